@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian machine:
+#   ./setup.sh run   install what is missing, build, run the game on the demo data
+#   ./setup.sh test  install what is missing, build with sanitizers, run every test headless
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode="${1:-run}"
+shift || true
+
+./tools/install-deps.sh
+
+jobs="$(nproc)"
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+
+case "$mode" in
+  run)
+    if [ ! -f build/CMakeCache.txt ]; then
+      cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF
+    fi
+    cmake --build build -j"$jobs" --target starwake
+    exec ./build/app/starwake "$@"
+    ;;
+  test)
+    if [ ! -f build-test/CMakeCache.txt ]; then
+      cmake -S . -B build-test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON
+    fi
+    cmake --build build-test -j"$jobs"
+    cd build-test
+    export ALSOFT_DRIVERS=null
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" "$@"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
