@@ -1,0 +1,27 @@
+// OvDebugLineSink: where the maths code's debug drawing (DrawDebugBox) sends its lines.
+// Stand-in for the debug manager's line list (OvDebugManager::DrawLineList): the
+// debug-drawing library implements this interface and installs it with
+// SetDebugLineSink; until then no sink is installed and nothing is drawn.
+// Owner: the installer keeps the sink alive while it is installed and uninstalls it
+// (SetDebugLineSink(nullptr)) before destroying it; core never owns or deletes it.
+// Thread: main thread only, like all debug drawing. Errors: none.
+#pragma once
+
+#include <cstdint>
+
+class OvVector3;
+
+class OvDebugLineSink
+{
+public:
+    virtual ~OvDebugLineSink() = default;
+
+    // Draws count / 2 separate segments from consecutive point pairs in one colour word
+    // (0xAARRGGBB). The points are only valid during the call. The sink takes care of
+    // the primitive node it draws with and of its counted reference.
+    virtual void DrawLineList(uint32_t colour, const OvVector3* points, uint32_t count) = 0;
+};
+
+// Installs the sink (nullptr uninstalls). Returns the sink installed before.
+OvDebugLineSink* SetDebugLineSink(OvDebugLineSink* pSink);
+OvDebugLineSink* GetDebugLineSink();
