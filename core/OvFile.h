@@ -8,12 +8,13 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "core/OvDummyBaseClass.h"
+
 class OvPackedFile;
 
-class OvFile
+class OvFile : public OvDummyBaseClass
 {
 public:
-    virtual ~OvFile() = default;
 
     // Current position.
     virtual int32_t Tell() = 0;

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <type_traits>
 
-// STAND-IN for the engine's root class (OvDummyBaseClass, which comes with the
-// node base): the items of an owning array point at objects of this type and are
-// destroyed through its virtual (deleting) destructor.
+// The items of an owning array point at objects of this type and are destroyed
+// through its virtual (deleting) destructor. OvDummyBaseClass, the root of every
+// object with a class record, derives from it, so the array needs no node header.
 class OvOwnedObject
 {
 public:
