@@ -11,10 +11,30 @@
 // Errors: as each operation says; none throws.
 #include <cstdint>
 
+#include "core/OvClassId.h"
+
 class OV_RTTI;
 class OvAttribute;
+class OvDefNode;
 class OvDummyBaseClass;
+class OvManagerBase;
 class OvNodeBase;
+class OvSgNode;
+
+// The clock's date: eight 32-bit words in this order. On this platform every word
+// is 0, so saved files and time stamps repeat from run to run.
+struct OvDateTime
+{
+    float m_fSubSecond;
+    int32_t m_iSecond;
+    int32_t m_iMinute;
+    int32_t m_iHour;
+    int32_t m_iMonth;
+    int32_t m_iYear;
+    int32_t m_iUnused;
+    int32_t m_iDay;
+};
+static_assert(sizeof(OvDateTime) == 32);
 
 // Run states of the application.
 inline constexpr int32_t OV_RUN_STATE_RUNNING = 0;
@@ -72,6 +92,30 @@ public:
     // The file manager's release of the image block a FromFile node was made
     // from; 0 when there is no file manager.
     virtual int FreeImage(OvNodeBase* pNode) { return 0; }
+
+    // The first manager whose class list holds a record with that class id, or null.
+    virtual OvManagerBase* FindManagerOfClassId(OvClassId cClassId) { return nullptr; }
+
+    // Links a node in front of the children of the scene graph manager's third root.
+    virtual void AttachToSceneRoot(OvSgNode* pNode) {}
+
+    // Records the definition the editor chose (a definition's command message id 4).
+    virtual void SetChosenDefNode(OvDefNode* pDef) {}
+
+    // The clock's published values of the previous tick (all 0 without a clock).
+    virtual float GetFrameTime() const { return 0.0f; }          // seconds, scaled
+    virtual uint32_t GetSeconds() const { return 0; }            // whole seconds since start
+    virtual float GetSecondFraction() const { return 0.0f; }     // 0..1 within the second
+    virtual OvDateTime GetDateTime() const { return OvDateTime{}; }
+
+    // The thread manager's registry of definitions whose attribute tracks advance
+    // every frame. Without a thread manager nothing is registered.
+    virtual void RegisterDefNode(OvDefNode* pDef) {}
+    virtual void UnregisterDefNode(OvDefNode* pDef) {}
+
+    // The window manager's DirtyTransformList: transform nodes whose world matrix must
+    // be recomputed after the update traversal. The frame driver walks and empties it.
+    virtual void AppendDirtyTransform(OvSgNode* pNode) {}
 };
 
 // The installed application, or null.
