@@ -1,0 +1,116 @@
+// lstate.h - script threads, the state they share and call records.
+//
+// A script state is one GlobalState plus its threads (lua_State). The main
+// thread and the GlobalState are one allocation made by lua_newstate and
+// released last by lua_close; other threads are collectable objects freed by
+// the collector (or by lua_close). Each thread owns its stack and its array of
+// call records; both may be reallocated when they grow, so pointers into them
+// are valid only until the next call that can grow them. One system thread
+// uses a state at a time. Allocation failures raise the memory error in the
+// thread that asked; lua_newstate answers null instead.
+#pragma once
+
+#include "script/lang/lobject.h"
+#include "script/lang/ltm.h"
+#include "script/lang/lzio.h"
+
+struct RecoveryRecord; // ldo.cpp: the innermost protected run
+
+// Slots kept beyond stack_last that frames never use.
+#define EXTRA_STACK 10
+// Initial size of the call record array and of the stack's usable part.
+#define BASIC_CI_SIZE 8
+#define BASIC_STACK_SIZE (2 * LUA_MINSTACK)
+// Initial number of string-table buckets.
+#define MINSTRTABSIZE 32
+
+struct StringTable {
+    GcObject **hash; // bucket heads; strings chain through their header's next
+    lu_int32 nuse;   // strings interned
+    int size;        // buckets, a power of 2
+};
+
+// One active call.
+struct CallRecord {
+    StkId base;                    // first slot of the frame
+    StkId func;                    // slot of the called function
+    StkId top;                     // the frame's limit
+    const Instruction *savedpc;    // where the function continues
+    int nresults;                  // results the caller wants, -1 for all
+    int tailcalls;                 // tail calls this record stands for
+};
+
+struct GlobalState {
+    StringTable strt;
+    lua_Alloc frealloc;
+    void *ud;
+    lu_byte currentwhite;
+    lu_byte gcstate;
+    int sweepstrgc;       // next string bucket to sweep
+    GcObject *rootgc;     // every collectable object but strings; main thread first
+    GcObject **sweepgc;   // where sweeping continues
+    GcObject *gray;
+    GcObject *grayagain;
+    GcObject *weak;
+    GcObject *tmudata;    // userdata waiting for their finalizer (circular, last element)
+    CharBuffer buff;      // joins strings (concatenation, formatting)
+    lu_mem GCthreshold;
+    lu_mem totalbytes;    // every byte obtained through frealloc, LG included
+    lu_mem estimate;
+    lu_mem gcdept;
+    int gcpause;
+    int gcstepmul;
+    lua_CFunction panic;
+    TaggedValue l_registry;
+    lua_State *mainthread;
+    UpvalueObject uvhead; // head of the doubly linked list of all open upvalues
+    TableObject *mt[NUM_TAGS]; // basic-type metatables, null for none
+    StringObject *tmname[TM_N]; // metamethod names
+    lua_PrintFunc printfunc;
+    void *printfunc_ud;
+};
+
+struct lua_State {
+    GcObjectHeader gch;
+    lu_byte status;
+    lu_byte yieldrequest; // 1 lua_yield, 2 lua_yield2, read after a native call
+    StkId top;            // first free slot
+    StkId base;           // first slot of the running function's frame
+    GlobalState *l_G;
+    CallRecord *ci;       // the running function's record
+    const Instruction *savedpc;
+    StkId stack_last;     // last slot frames may use: stack + stacksize - EXTRA_STACK - 1
+    StkId stack;
+    CallRecord *end_ci;   // last entry of the record array
+    CallRecord *base_ci;  // first entry of the record array
+    int stacksize;
+    int size_ci;
+    unsigned short nCcalls;
+    unsigned short baseCcalls;
+    lu_byte hookmask;
+    lu_byte allowhook;
+    int basehookcount;
+    int hookcount;
+    lua_Hook hook;
+    TaggedValue l_gt;     // table of globals
+    TaggedValue env;      // scratch slot for the running function's environment
+    GcObject *openupval;  // open upvalues, highest stack slot first
+    GcObject *gclist;
+    RecoveryRecord *errorJmp;
+    ptrdiff_t errfunc;    // stack offset of the error handler, 0 for none
+};
+
+inline GlobalState *G(lua_State *L) { return L->l_G; }
+inline TaggedValue *gt(lua_State *L) { return &L->l_gt; }
+inline TaggedValue *registry(lua_State *L) { return &L->l_G->l_registry; }
+
+inline Closure *curr_func(lua_State *L) { return clvalue(L->ci->func); }
+inline Closure *ci_func(CallRecord *ci) { return clvalue(ci->func); }
+inline bool f_isLua(CallRecord *ci) { return !ci_func(ci)->c.isC; }
+inline bool isLua(CallRecord *ci) { return ttisfunction(ci->func) && f_isLua(ci); }
+
+// Creates a thread that shares L's globals and hook; linked for the collector.
+lua_State *state_new_thread(lua_State *L);
+// Frees a thread that is not the main thread: closes its open upvalues and
+// releases its records, stack and itself (used by the collector).
+void state_free_thread(lua_State *L, lua_State *L1);

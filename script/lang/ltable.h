@@ -1,0 +1,61 @@
+// ltable.h - tables: an array part for keys 1..arraysize and a hash part.
+//
+// A table is a collectable object; its parts are replaced only by a resize,
+// which happens when an insertion finds no free hash node (rehash) or when
+// asked (tbl_resize_array). Pointers to value slots returned here are valid
+// until the next insertion into the same table. Lookups never raise errors and
+// return luaO_nilobject() when the key is absent. Stores raise run-time
+// errors: "table index is nil", "table index is NaN", "table overflow",
+// "invalid key to 'next'", and the memory errors.
+//
+// NaN keys: comparisons follow IEEE, so a NaN equals nothing. Reading with a
+// NaN key therefore finds nothing, and storing with one raises "table index is
+// NaN" (a NaN key could never be found again).
+//
+// Thread: the state's one thread.
+#pragma once
+
+#include "script/lang/lobject.h"
+
+// Largest log2 of the hash part, and the largest array index a rehash counts.
+#define MAXBITS 26
+#define MAXASIZE (1 << MAXBITS)
+
+// The shared, never written, node of every table with no hash part.
+extern const HashNode dummynode_;
+
+inline HashNode *gnode(TableObject *t, int i) { return &t->hashpart[i]; }
+inline TaggedValue *gkey(HashNode *n) { return &n->i_key.tvk; }
+inline TaggedValue *gval(HashNode *n) { return &n->i_val; }
+inline HashNode *&gnext(HashNode *n) { return n->i_key.next; }
+inline int sizenode(const TableObject *t) { return 1 << t->lsizenode; }
+inline bool isdummy(const TableObject *t) { return t->hashpart == &dummynode_; }
+
+// A new table with `narray` array slots and room for `nhash` hash entries.
+TableObject *tbl_new(lua_State *L, int narray, int nhash);
+void tbl_free(lua_State *L, TableObject *t);
+
+const TaggedValue *tbl_get(TableObject *t, const TaggedValue *key);
+const TaggedValue *tbl_getnum(TableObject *t, int key);
+const TaggedValue *tbl_getstr(TableObject *t, StringObject *key);
+
+// The value slot of key, created (holding nil) when absent. tbl_set also
+// clears the table's tmcache, since the store may add a metamethod; callers
+// store the value and apply the collector's barrier.
+TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key);
+TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key);
+TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key);
+
+// Writes the key after *key and its value into key[0] and key[1]: 1, or 0 at
+// the end. A nil key starts the traversal.
+int tbl_next(lua_State *L, TableObject *t, StkId key);
+
+// A border of t (the length operator).
+int tbl_length(TableObject *t);
+
+// Sets the array part to nasize slots, keeping the hash part's size.
+void tbl_resize_array(lua_State *L, TableObject *t, int nasize);
+
+// The node where a key's collision chain starts (exposed for the collector
+// and tests).
+HashNode *tbl_main_position(TableObject *t, const TaggedValue *key);

@@ -1,0 +1,61 @@
+// luaconf.h - build-time configuration of the script runtime.
+//
+// Fixes the number types, the numeric text formats and the limits the runtime
+// is built with. The runtime keeps the rules of the 32-bit program it replaces
+// on this 64-bit build: API integers are 32-bit, and every double-to-integer
+// conversion checks its range first (an out-of-range conversion is undefined
+// in C++). Header only; no state, no threads, no errors.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+// The type of numbers in scripts: a 64-bit IEEE double.
+#define LUA_NUMBER double
+// The type of API integers and table indices: a signed 32-bit integer.
+#define LUA_INTEGER int32_t
+
+// Text of a number: "%.14g"; the longest such text fits 32 bytes.
+#define LUA_NUMBER_FMT "%.14g"
+#define LUAI_MAXNUMBER2STR 32
+
+// Size of the buffer that holds a chunk id in debug information.
+#define LUA_IDSIZE 60
+
+// Call records one thread may use.
+#define LUAI_MAXCALLS 20000
+// Nesting of calls through the C stack.
+#define LUAI_MAXCCALLS 200
+// Stack slots lua_checkstack accepts in total.
+#define LUAI_MAXCSTACK 8000
+
+// Writes the text of number n into s (at least LUAI_MAXNUMBER2STR bytes);
+// returns the length.
+inline int lua_number2str(char *s, double n)
+{
+    return std::snprintf(s, LUAI_MAXNUMBER2STR, LUA_NUMBER_FMT, n);
+}
+
+inline double lua_str2number(const char *s, char **end)
+{
+    return std::strtod(s, end);
+}
+
+// Truncation toward zero to a 32-bit integer. Values outside the range of
+// int32_t (and NaN) give INT32_MIN, as the 32-bit x86 conversion did.
+inline int32_t lua_number2int(double d)
+{
+    if (d > -2147483649.0 && d < 2147483648.0)
+        return static_cast<int32_t>(d);
+    return INT32_MIN;
+}
+
+// True when d is exactly the integer *k (range checked before converting).
+inline bool lua_number2int_exact(double d, int32_t *k)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0))
+        return false;
+    *k = static_cast<int32_t>(d);
+    return static_cast<double>(*k) == d;
+}

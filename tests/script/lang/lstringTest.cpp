@@ -1,0 +1,163 @@
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "ScriptTestState.h"
+#include "script/lang/lgc.h"
+#include "script/lang/llex.h"
+#include "script/lang/lstring.h"
+#include "script/lang/ltm.h"
+
+namespace {
+
+using LstringTest = ScriptTestState;
+
+// Positions whose byte changes the hash of a string of length n.
+int HashedBytes(size_t n)
+{
+    std::string base(n, 'a');
+    lu_int32 h = str_hash(base.data(), n);
+    int count = 0;
+    for (size_t i = 0; i < n; i++) {
+        std::string changed = base;
+        changed[i] = 'b';
+        if (str_hash(changed.data(), n) != h)
+            count++;
+    }
+    return count;
+}
+
+TEST(LstringHashTest, ShortStringsHashEveryByteLongOnesASample)
+{
+    EXPECT_EQ(HashedBytes(1), 1);
+    EXPECT_EQ(HashedBytes(31), 31);
+    EXPECT_EQ(HashedBytes(32), 16);
+    EXPECT_EQ(HashedBytes(64), 21); // step 3
+    // The sampled bytes of a 32-byte string are the odd positions, from the end.
+    std::string s(32, 'a');
+    lu_int32 h = str_hash(s.data(), 32);
+    s[0] = 'z';
+    EXPECT_EQ(str_hash(s.data(), 32), h);
+    s[1] = 'z';
+    EXPECT_NE(str_hash(s.data(), 32), h);
+}
+
+TEST_F(LstringTest, EqualBytesGiveTheSameObject)
+{
+    StringObject *a = str_new(L, "door");
+    StringObject *b = str_new(L, std::string("door").c_str());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->length, 4u);
+    EXPECT_EQ(getstr(a)[4], '\0');
+    EXPECT_EQ(a->hashvalue, str_hash("door", 4));
+    EXPECT_EQ(a->wordindex, 0);
+    EXPECT_EQ(a->gch.tt, LUA_TSTRING);
+    EXPECT_EQ(a->gch.marked, gc_white(g()));
+
+    // Embedded zeros are part of the text.
+    StringObject *z1 = str_new(L, "a\0b", 3);
+    StringObject *z2 = str_new(L, "a\0c", 3);
+    EXPECT_NE(z1, z2);
+    EXPECT_EQ(z1, str_new(L, "a\0b", 3));
+    EXPECT_NE(z1, str_new(L, "a", 1));
+
+    StringObject *e = str_new(L, "", 0);
+    EXPECT_EQ(e->length, 0u);
+    EXPECT_EQ(e, str_new(L, ""));
+}
+
+TEST_F(LstringTest, ANumberIsNeverRawEqualToANumericString)
+{
+    TaggedValue n, s, s2;
+    setnvalue(&n, 10);
+    setsvalue(L, &s, str_new(L, "10"));
+    setsvalue(L, &s2, str_new(L, "10"));
+    EXPECT_EQ(luaO_rawequalObj(&n, &s), 0);
+    EXPECT_EQ(luaO_rawequalObj(&s, &s2), 1);
+}
+
+TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
+{
+    EXPECT_EQ(g()->strt.nuse, 42u); // 17 event names, 24 reserved strings, the memory message
+    EXPECT_EQ(g()->strt.size, 64);
+    std::set<std::string> fixed;
+    for (int i = 0; i < g()->strt.size; i++) {
+        for (GcObject *o = g()->strt.hash[i]; o != nullptr; o = o->next) {
+            EXPECT_TRUE(isfixed(o)) << getstr(gco2ts(o));
+            fixed.insert(getstr(gco2ts(o)));
+        }
+    }
+    EXPECT_EQ(fixed.size(), 42u);
+    EXPECT_TRUE(fixed.count("not enough memory"));
+    EXPECT_TRUE(fixed.count("__index"));
+    EXPECT_TRUE(fixed.count("__call"));
+    EXPECT_TRUE(fixed.count("::"));
+
+    // The bucket array started at 32 heads and was replaced by 64 while opening.
+    const size_t head = sizeof(GcObject *);
+    bool made32 = false, made64 = false, freed32 = false;
+    for (const auto &r : alloc.log) {
+        if (r.osize == 0 && r.nsize == 32 * head)
+            made32 = true;
+        if (made32 && r.osize == 0 && r.nsize == 64 * head)
+            made64 = true;
+        if (made64 && r.osize == 32 * head && r.nsize == 0)
+            freed32 = true;
+    }
+    EXPECT_TRUE(freed32);
+}
+
+TEST_F(LstringTest, ReservedStringsCarryTheirPosition)
+{
+    for (int i = 0; i < NUM_RESERVED; i++) {
+        StringObject *s = str_new(L, luaX_tokens[i]);
+        EXPECT_EQ(s->wordindex, i + 1) << luaX_tokens[i];
+    }
+    EXPECT_EQ(str_new(L, "<name>")->wordindex, 0);
+    EXPECT_EQ(str_new(L, "..")->wordindex, 0);
+}
+
+TEST(LlexTokensTest, TokenNamesFollowTheCodes)
+{
+    EXPECT_STREQ(luaX_tokens[TK_AND - FIRST_RESERVED], "and");
+    EXPECT_STREQ(luaX_tokens[TK_WHILE - FIRST_RESERVED], "while");
+    EXPECT_STREQ(luaX_tokens[TK_GLOBAL - FIRST_RESERVED], "global");
+    EXPECT_STREQ(luaX_tokens[TK_HANDLER - FIRST_RESERVED], "handler");
+    EXPECT_STREQ(luaX_tokens[TK_SAY - FIRST_RESERVED], "::");
+    EXPECT_STREQ(luaX_tokens[TK_NE - FIRST_RESERVED], "~=");
+    EXPECT_STREQ(luaX_tokens[TK_EOS - FIRST_RESERVED], "<eof>");
+    EXPECT_EQ(luaX_tokens[NUM_TOKENS], nullptr);
+    EXPECT_EQ(TK_WHILE, 277);
+    EXPECT_EQ(TK_SAY, 280);
+    EXPECT_EQ(TK_EOS, 290);
+    EXPECT_EQ(NUM_RESERVED, 24);
+    for (int i = 0; i < NUM_RESERVED; i++)
+        EXPECT_LE(std::strlen(luaX_tokens[i]), 8u);
+}
+
+TEST_F(LstringTest, TableGrowsWhenStringsOutnumberBuckets)
+{
+    int size = g()->strt.size;
+    for (int i = 0; g()->strt.nuse <= static_cast<lu_int32>(size); i++)
+        str_new(L, ("s" + std::to_string(i)).c_str());
+    EXPECT_EQ(g()->strt.size, 2 * size);
+    // Every string is still found after the rehash.
+    EXPECT_EQ(str_new(L, "s0"), str_new(L, "s0"));
+    lu_int32 nuse = g()->strt.nuse;
+    str_new(L, "s1");
+    EXPECT_EQ(g()->strt.nuse, nuse);
+}
+
+TEST_F(LstringTest, UserdataFollowTheMainThread)
+{
+    TableObject *env = hvalue(gt(L));
+    UserdataObject *u = str_new_userdata(L, 24, env);
+    EXPECT_EQ(L->gch.next, obj2gco(u));
+    EXPECT_EQ(u->length, 24u);
+    EXPECT_EQ(u->env, env);
+    EXPECT_EQ(u->metatable, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(getudata(u)) % 16, 0u);
+    std::memset(getudata(u), 0xAB, 24);
+}
+
+} // namespace
