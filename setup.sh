@@ -16,16 +16,15 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
 case "$mode" in
   run)
-    if [ ! -f build/CMakeCache.txt ]; then
-      cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF
-    fi
+    # Configure every time: new library folders are picked up when they appear.
+    [ -f build/CMakeCache.txt ] && generator=()
+    cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF >/dev/null
     cmake --build build -j"$jobs" --target starwake
     exec ./build/app/starwake "$@"
     ;;
   test)
-    if [ ! -f build-test/CMakeCache.txt ]; then
-      cmake -S . -B build-test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON
-    fi
+    [ -f build-test/CMakeCache.txt ] && generator=()
+    cmake -S . -B build-test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON >/dev/null
     cmake --build build-test -j"$jobs"
     cd build-test
     export ALSOFT_DRIVERS=null
