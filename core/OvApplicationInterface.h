@@ -17,6 +17,7 @@ class OV_RTTI;
 class OvAttribute;
 class OvDefNode;
 class OvDummyBaseClass;
+class OvFile;
 class OvManagerBase;
 class OvNodeBase;
 class OvSgNode;
@@ -45,6 +46,9 @@ inline constexpr int32_t OV_RUN_STATE_ALTERNATE = 4;
 inline constexpr int32_t OV_RUN_STATE_NO_FRAME = 5;
 inline constexpr int32_t OV_RUN_STATE_SHUT_DOWN = 6;
 inline constexpr int32_t OV_RUN_STATE_IDLE = 7;
+
+// Writes the contents of a file opened for it (see ReplaceTextFile); 1 when every write succeeded.
+using OvFileWriter = int (*)(OvFile* pFile, void* pUser);
 
 // Size of the path buffers of the project-path operations (511 characters and the terminator).
 inline constexpr int OV_PROJECT_PATH_SIZE = 512;
@@ -116,6 +120,24 @@ public:
     // The window manager's DirtyTransformList: transform nodes whose world matrix must
     // be recomputed after the update traversal. The frame driver walks and empties it.
     virtual void AppendDirtyTransform(OvSgNode* pNode) {}
+
+    // The file manager's opens; null without a file manager or when the file cannot
+    // be opened. The caller owns the file and closes it by destroying it. Any thread.
+    // OpenFile: a file to read, from the packs first, then the disk (bForceDisk
+    // allows the disk whatever the application's flags say).
+    virtual OvFile* OpenFile(const char* pcName, int bForceDisk) { return nullptr; }
+    // OpenFile wrapped in a text file with CR LF line ends.
+    virtual OvFile* OpenText(const char* pcName, int bForceDisk) { return nullptr; }
+    // A disk file opened to write, wrapped in a text file with CR LF line ends.
+    virtual OvFile* OpenTextForWrite(const char* pcName) { return nullptr; }
+    // Replaces a whole file so that a crash or a full disk never loses the previous
+    // version: opens a text file with CR LF line ends on a temporary file beside
+    // pcName and calls pfnWrite (file, pUser). When it answers 1 and every byte
+    // reached the disk (flushed and closed without error), renames the temporary
+    // file over pcName and answers 1; otherwise removes the temporary file, leaves
+    // pcName as it was and answers 0. The file is destroyed before this returns;
+    // pfnWrite must not keep it. 0 without a file manager.
+    virtual int ReplaceTextFile(const char* pcName, OvFileWriter pfnWrite, void* pUser) { return 0; }
 };
 
 // The installed application, or null.

@@ -26,6 +26,7 @@
 
 class OvNodeBase;
 class OvDataTypeBase;
+class OvFile;
 
 // Kind word: bits 0-7 type code, bits 8-15 editor widget code, bits 16-31 flags.
 inline constexpr uint32_t ATTR_TYPE_MASK = 0x000000FFu;
@@ -175,6 +176,12 @@ public:
 
     // The converter that writes and clamps this attribute: the override, else the type code's.
     OvDataTypeBase* GetDataType() const;
+
+    // Writes the attribute and its subtree as indented XML elements, each leaf's value
+    // from its text or its converter, '&' and '<' written as references. Main thread
+    // only: the indentation is shared. Answers 1 when every write succeeded; 0 when
+    // one failed or the tree would nest deeper than a file may (nothing is written then).
+    static int WriteXml(const OvAttribute* pAttribute, OvFile* pFile);
 
     // Destroys every child and frees the child storage.
     void DestroyChildren();

@@ -1,6 +1,7 @@
 // OvFile: the interface through which the engine reads and writes every file: byte,
-// character and formatted operations. Concrete files (disk, text, packed, trace)
-// implement it. The caller that receives a file owns it and closes it by destroying it.
+// character and formatted operations, and the name the file was opened with.
+// Concrete files (disk, text, packed, trace) implement it. The caller that receives
+// a file owns it and closes it by destroying it.
 // Thread: one thread at a time per file; nothing here is locked.
 // Errors: operations answer false, -1 or a negative count; they never throw.
 #pragma once
@@ -9,12 +10,23 @@
 #include <cstdint>
 
 #include "core/OvDummyBaseClass.h"
+#include "core/OvString.h"
 
 class OvPackedFile;
 
 class OvFile : public OvDummyBaseClass
 {
 public:
+    OvFile() = default;
+    // Shares the name; an empty name leaves the file without one.
+    explicit OvFile(const OvString& name)
+    {
+        if (!name.IsEmpty())
+            m_Name = name;
+    }
+
+    // The path the file was opened with (empty when it has none).
+    const OvString& GetName() const { return m_Name; }
 
     // Current position.
     virtual int32_t Tell() = 0;
@@ -58,4 +70,7 @@ public:
         uint32_t uiCount = 0;
         return WriteCount(uiSize, pBuffer, uiCount) && uiCount == uiSize;
     }
+
+private:
+    OvString m_Name;
 };

@@ -1,0 +1,3 @@
+#include "runtime/OvFileHandleBase.h"
+
+OvFileHandleBase::~OvFileHandleBase() = default;

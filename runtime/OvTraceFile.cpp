@@ -1,0 +1,3 @@
+#include "runtime/OvTraceFile.h"
+
+OvTraceFile::~OvTraceFile() = default;
