@@ -77,3 +77,6 @@ void lua_close(lua_State *L);
 // Sets the function called on an error outside any protected run; returns
 // the previous one.
 lua_CFunction lua_atpanic(lua_State *L, lua_CFunction panicf);
+
+// Results wanted: all of them.
+#define LUA_MULTRET (-1)
