@@ -6,6 +6,7 @@
 #include "core/OvClassMatrix.h"
 #include "core/OvDataTypeTable.h"
 #include "core/OvDummyBaseClass.h"
+#include "core/OvManagerBase.h"
 #include "core/OvMenu.h"
 #include "core/OvNodeBase.h"
 
@@ -90,8 +91,10 @@ void OV_RTTI::RegisterWithManager()
 {
     if (m_Header.m_cClassId == OV_DEFAULT_CLASS_ID || !m_ppManagerSlot || !*m_ppManagerSlot)
         return;
-    // STAND-IN: the manager base and its class list come with the managers; until
-    // then there is no list to join.
+    // Numbering may run again when records appear later (tests, tools); a record
+    // is listed with its manager once.
+    if (OvManagerBase* pManager = dynamic_cast<OvManagerBase*>(*m_ppManagerSlot))
+        pManager->AddClass(this);
 }
 
 int OV_RTTI::IsKindOf(const OV_RTTI* pRecord, const OV_RTTI* pOther)

@@ -7,8 +7,11 @@
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvDataTypeTable.h"
+#include "core/OvDefNode.h"
+#include "core/OvManagerBase.h"
 #include "core/OvMessage.h"
 #include "core/OvNodeBaseRecord.h"
+#include "core/OvSgNode.h"
 #include "core/OvString.h"
 
 OV_RTTI OvNodeBase::s_Rtti(OV_CLASS_KIND_NODE, "OvNodeBase", nullptr, OvMakeClassId("OCNB"), 0,
@@ -87,13 +90,6 @@ void OvNodeBase::DeleteRuntimeData()
     FreeAttributeChunks();
     if (!IsFromFile())
         SetName(nullptr);
-}
-
-void OvNodeBase::FreeAttributeChunks()
-{
-    // STAND-IN: attribute chunks are not built yet, so nothing ever attaches a
-    // chunk list to a node; clearing the head is all there is to do.
-    m_pAttributeChunks = nullptr;
 }
 
 OV_RTTI* OvNodeBase::GetClassRtti() const
@@ -284,8 +280,15 @@ void OvNodeBase::DestroyUnreferenced(OvNodeBase* pNode)
         pApp->ForgetNode(pNode);
     if (pNode->IsStatic())
         return;
-    // Managed nodes (Bnf_Managed) go to their manager's RemoveNode here once the
-    // manager base exists.
+    // A listed node goes back to its manager, which unlinks it and defers it.
+    if (pNode->m_uiExtFlags & Bnf_Managed)
+    {
+        if (OvManagerBase* pManager = OvManagerBase::GetManagerOf(pNode))
+        {
+            pManager->RemoveNode(pNode);
+            return;
+        }
+    }
     if (count.load(std::memory_order_acquire) != 0)
         return;
     if (pApp)
@@ -367,9 +370,42 @@ OvNodeBase* CreateNodeOfClass(const OvClassHeader* pHeader, int bWithRuntimeData
         OvDestroyAndNull(pObject);
         return nullptr;
     }
-    // Instances join their manager, and definitions get an automatic name and
-    // join theirs, here once those classes exist; plain nodes need neither.
+    OvManagerBase* pManager = OvManagerBase::GetManagerOf(pNode);
+    if (pNode->IsKindOf(&OvSgNode::s_Rtti))
+    {
+        OvSgNode* pInstance = dynamic_cast<OvSgNode*>(pNode);
+        if (pManager && pInstance)
+            pManager->AddSgNode(pInstance);
+    }
+    OvDefNode* pDef = pNode->IsKindOf(&OvDefNode::s_Rtti) ? dynamic_cast<OvDefNode*>(pNode) : nullptr;
+    if (!pDef)
+    {
+        if (bWithRuntimeData)
+            pNode->CreateRuntimeData();
+        return pNode;
+    }
+
+    // A definition is named after its class and its manager's running number. The
+    // name grows in a string: every '0' appended on a clash makes a new name, so
+    // the search for a free one always ends, however long the class name is.
+    uint32_t uiNumber = 0;
+    if (pManager)
+        uiNumber = pManager->m_uiDefCount++;
+    const OV_RTTI* pRecord = pNode->GetRtti();
+    OvString name;
+    name.Format("%s%d", (pRecord && pRecord->GetName()) ? pRecord->GetName() : "", int32_t(uiNumber));
+    if (OvApplicationInterface* pApp = OvGetApplication())
+    {
+        while (OvNodeBase* pFound = pApp->FindNodeByName(name.GetCString()))
+        {
+            OvNodeBase::Release(pFound);
+            name.AppendChar('0');
+        }
+    }
+    pDef->SetName(name.GetCString());
+    if (pManager)
+        pManager->AddDefNode(pDef);
     if (bWithRuntimeData)
-        pNode->CreateRuntimeData();
-    return pNode;
+        pDef->CreateRuntimeData();
+    return pDef;
 }

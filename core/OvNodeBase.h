@@ -195,13 +195,20 @@ public:
     // last-release path runs. Null is ignored.
     static void Release(OvNodeBase* pNode);
     // The last-release path: nothing for a delete-pending, re-referenced or static
-    // node; the debug overlay is told first while debug mode is on; otherwise the
-    // application's DeferDelete (without an application, tools and tests, the
-    // node is destroyed at once).
+    // node; the debug overlay is told first while debug mode is on; a managed node
+    // goes to its manager's RemoveNode; otherwise the application's DeferDelete
+    // (without an application, tools and tests, the node is destroyed at once).
     static void DestroyUnreferenced(OvNodeBase* pNode);
 
     // Drops the attribute-chunk list (chunks that lie in an image are left alone).
     void FreeAttributeChunks();
+    // The per-frame step of a definition's animated chunks: advances them by
+    // fTimeStep seconds and writes the bound ones, while the node is enabled and
+    // updating, neither DisableUpdate nor SeraliseExt is set and the first chunk
+    // is not player-driven.
+    void UpdateAnimatedAttributes(float fTimeStep);
+    // Rewinds every animated chunk to time 0 and key 0 and writes the list again.
+    void ResetAnimatedAttributes();
 
     // --- Queries -------------------------------------------------------------
     const char* GetName() const { return m_pcName; }
@@ -241,8 +248,11 @@ protected:
 };
 
 // Creates a node of the class whose class header is given, through the class's
-// CreateNew; with bWithRuntimeData its CreateRuntimeData runs. The caller holds no
-// reference on the result. Null for a null header or a class not yet built.
+// CreateNew. An instance joins its manager's list; a definition is named after its
+// class and its manager's next definition number (with '0' appended while the
+// name is taken) and goes in front of its manager's list. With bWithRuntimeData
+// its CreateRuntimeData runs last. The caller holds no reference on the result.
+// Null for a null header or a class not yet built.
 OvNodeBase* CreateNodeOfClass(const OvClassHeader* pHeader, int bWithRuntimeData);
 
 // Declares the class-record members of a node class. Put it in the class body;

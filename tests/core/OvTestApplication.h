@@ -1,13 +1,25 @@
 #pragma once
 // OvTestApplication: the application stand-in that core tests install. It
 // records what the core asks of the application (deferred deletions, nodes the
-// overlay is told to forget, selection changes, class-section notifications),
-// lets a test set the run state and the overlay's debug mode, and finds nodes by
-// name among the nodes a test lists with AddNamedNode.
+// overlay is told to forget, selection changes, class-section notifications,
+// chosen definitions, scene-root attachments, registered definitions, dirty
+// transforms), lets a test set the run state, the overlay's debug mode and the
+// clock's values, finds nodes by name among the nodes a test lists with
+// AddNamedNode (and, with m_bFindInManagers, in every manager's lists as the
+// application does), finds the manager of a class id, and runs frames.
 //
-// Ownership: constructing it installs it as the application, destroying it puts
-// the previous one back and destroys every node still queued for deletion.
+// Deferred deletion goes through a real OvDeferredDeleteList: RunFrame runs the
+// update walk over the scene roots a test lists in m_SceneRoots, the frame
+// driver's pass over the dirty transforms, then the end-of-frame flush of the
+// other bank and the frame-buffer index flip; so a node released in frame N is
+// destroyed at the end of frame N + 1. FlushDeferred destroys everything queued.
+//
+// Ownership: constructing it installs it as the application and puts the frame
+// indices back to 0 and 1; destroying it destroys every node still queued
+// (including nodes those destructions release), puts the indices back and
+// reinstalls the previous application. It holds no node references.
 // Thread: the test's thread. Errors: none.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -15,15 +27,21 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvClassMatrix.h"
+#include "core/OvDefNode.h"
+#include "core/OvDeferredDeleteList.h"
+#include "core/OvFrameBufferIndex.h"
+#include "core/OvManagerBase.h"
 #include "core/OvNodeBase.h"
+#include "core/OvSgNode.h"
 
 class OvTestApplication : public OvApplicationInterface
 {
 public:
-    OvTestApplication() : m_pPrevious(OvSetApplication(this)) {}
+    OvTestApplication() : m_pPrevious(OvSetApplication(this)) { OvResetFrameBufferIndex(); }
     ~OvTestApplication() override
     {
         FlushDeferred();
+        OvResetFrameBufferIndex();
         OvSetApplication(m_pPrevious);
     }
     OvTestApplication(const OvTestApplication&) = delete;
@@ -32,22 +50,59 @@ public:
     int32_t GetRunState() const override { return m_iRunState; }
     void SetRunState(int32_t iState) { m_iRunState = iState; }
 
-    // Queues the node as the deferred-deletion list does: it becomes delete pending.
+    // Queues the node in the deferred-deletion list (it becomes delete pending)
+    // and records it in m_Deferred until its bank is flushed.
     void DeferDelete(OvNodeBase* pNode) override
     {
-        pNode->m_uiExtFlags |= Bnf_DeletePending;
+        if (!pNode || pNode->IsDeletePending())
+            return;
         m_Deferred.push_back(pNode);
+        m_DeferredBank.push_back(FrameBufferIndex.load() & 1u);
+        m_DeleteList.Add(pNode);
     }
-    // Destroys the queued nodes, as the end-of-frame flush does.
+    // Destroys every queued node, and the nodes those destructions release.
     void FlushDeferred()
     {
-        std::vector<OvNodeBase*> nodes;
-        nodes.swap(m_Deferred);
-        for (OvNodeBase* pNode : nodes)
+        while (m_DeleteList.GetCount(0) != 0 || m_DeleteList.GetCount(1) != 0)
+            m_DeleteList.FlushBank(-1);
+        m_Deferred.clear();
+        m_DeferredBank.clear();
+    }
+    bool IsQueuedForDeletion(const OvNodeBase* pNode) const { return m_DeleteList.Contains(pNode); }
+
+    // One frame: the update walk (mask 0x101) over each listed scene root whose
+    // Enabled and ActiveUpdate flags are set; the frame driver's pass over the
+    // dirty transforms (UpdateWorldMatrix, then the flags age); the flush of the
+    // bank queued in the previous frame; the index flip. m_DirtyTransforms holds
+    // the frame's appended nodes afterwards.
+    void RunFrame()
+    {
+        m_DirtyTransforms.clear();
+        for (OvSgNode* pRoot : m_SceneRoots)
         {
-            pNode->m_uiExtFlags |= Bnf_Flushing;
-            pNode->Destroy();
+            if (pRoot && (pRoot->m_uiBaseFlags & OV_UPDATE_MASK) == OV_UPDATE_MASK)
+                pRoot->UpdateTree(OV_UPDATE_MASK);
         }
+        for (OvSgNode* pNode : m_DirtyTransforms)
+        {
+            pNode->UpdateWorldMatrix();
+            pNode->AgeWorldMatrixFlags();
+        }
+        const uint32_t uiBank = OtherFrameBufferIndex.load() & 1u;
+        m_DeleteList.FlushCurrent();
+        size_t uiKept = 0;
+        for (size_t i = 0; i < m_Deferred.size(); ++i)
+        {
+            if (m_DeferredBank[i] == uiBank)
+                continue;  // destroyed by this flush
+            m_Deferred[uiKept] = m_Deferred[i];
+            m_DeferredBank[uiKept] = m_DeferredBank[i];
+            ++uiKept;
+        }
+        m_Deferred.resize(uiKept);
+        m_DeferredBank.resize(uiKept);
+        OvFlipFrameBufferIndex();
+        ++m_uiFrame;
     }
 
     OvNodeBase* FindNodeByName(const char* pcName) override
@@ -63,8 +118,72 @@ public:
                 return pNode;
             }
         }
+        if (!m_bFindInManagers)
+            return nullptr;
+        // As the application: per manager its definitions, then its instances.
+        for (OvManagerBase* pManager : GetManagers())
+        {
+            if (OvNodeBase* pFound = pManager->FindDefNodeByName(pcName))
+                return pFound;
+            if (OvNodeBase* pFound = pManager->FindSgNodeByName(pcName))
+                return pFound;
+        }
         return nullptr;
     }
+
+    // m_Managers when a test listed some, else every manager the class records
+    // made, in record order.
+    std::vector<OvManagerBase*> GetManagers() const
+    {
+        if (!m_Managers.empty())
+            return m_Managers;
+        std::vector<OvManagerBase*> managers;
+        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+        {
+            OvManagerBase* pManager = dynamic_cast<OvManagerBase*>(pRecord->m_pSingleton);
+            if (pManager && std::find(managers.begin(), managers.end(), pManager) == managers.end())
+                managers.push_back(pManager);
+        }
+        return managers;
+    }
+    OvManagerBase* FindManagerOfClassId(OvClassId cClassId) override
+    {
+        for (OvManagerBase* pManager : GetManagers())
+        {
+            if (pManager->FindClassOfId(cClassId))
+                return pManager;
+        }
+        return nullptr;
+    }
+
+    // Links the node in front of m_pSceneRoot's children when a test set one.
+    void AttachToSceneRoot(OvSgNode* pNode) override
+    {
+        m_Attached.push_back(pNode);
+        if (m_pSceneRoot && pNode)
+            m_pSceneRoot->AddChildFirst(pNode);
+    }
+    void SetChosenDefNode(OvDefNode* pDef) override { m_ChosenDefs.push_back(pDef); }
+
+    // The clock double: the values a test sets are what the core reads.
+    float GetFrameTime() const override { return m_fFrameTime; }
+    uint32_t GetSeconds() const override { return m_uiSeconds; }
+    float GetSecondFraction() const override { return m_fSecondFraction; }
+    OvDateTime GetDateTime() const override { return m_DateTime; }
+
+    void RegisterDefNode(OvDefNode* pDef) override
+    {
+        if (std::find(m_RegisteredDefs.begin(), m_RegisteredDefs.end(), pDef) == m_RegisteredDefs.end())
+            m_RegisteredDefs.push_back(pDef);
+    }
+    void UnregisterDefNode(OvDefNode* pDef) override
+    {
+        m_RegisteredDefs.erase(std::remove(m_RegisteredDefs.begin(), m_RegisteredDefs.end(), pDef),
+                               m_RegisteredDefs.end());
+    }
+
+    // The recording dirty-transform sink.
+    void AppendDirtyTransform(OvSgNode* pNode) override { m_DirtyTransforms.push_back(pNode); }
     // Makes a node findable by name (no reference is held).
     void AddNamedNode(OvNodeBase* pNode) { m_Named.push_back(pNode); }
     void ClearNamedNodes() { m_Named.clear(); }
@@ -122,7 +241,9 @@ public:
     OvNodeBase* m_pSelected = nullptr;
     int m_iGetSelectedCalls = 0;
     int m_iFindCalls = 0;
+    OvDeferredDeleteList m_DeleteList;
     std::vector<OvNodeBase*> m_Deferred;         // queued, not yet destroyed
+    std::vector<uint32_t> m_DeferredBank;        // the bank each entry of m_Deferred went to
     std::vector<OvNodeBase*> m_Forgotten;
     std::vector<size_t> m_ForgetBeforeDefer;     // deferred count when each ForgetNode came
     std::vector<OvNodeBase*> m_SelectionCalls;
@@ -132,6 +253,19 @@ public:
     std::vector<OvNodeBase*> m_Named;
     std::function<int(const char*, char*)> m_MakeRelative;
     std::function<int(const char*, char*)> m_Resolve;
+    bool m_bFindInManagers = false;              // FindNodeByName also searches the managers
+    std::vector<OvManagerBase*> m_Managers;      // the manager list; empty: every record's manager
+    std::vector<OvSgNode*> m_SceneRoots;         // what RunFrame updates; no references
+    OvSgNode* m_pSceneRoot = nullptr;            // where AttachToSceneRoot links; no reference
+    std::vector<OvSgNode*> m_Attached;
+    std::vector<OvDefNode*> m_ChosenDefs;
+    std::vector<OvDefNode*> m_RegisteredDefs;
+    std::vector<OvSgNode*> m_DirtyTransforms;    // appended since the current frame began
+    float m_fFrameTime = 0.0f;                   // seconds, scaled
+    uint32_t m_uiSeconds = 0;
+    float m_fSecondFraction = 0.0f;
+    OvDateTime m_DateTime{};
+    uint32_t m_uiFrame = 0;                      // frames run
 
 private:
     OvApplicationInterface* m_pPrevious;
