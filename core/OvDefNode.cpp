@@ -8,6 +8,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvManagerBase.h"
+#include "core/OvResNode.h"
 #include "core/OvMessage.h"
 #include "core/OvSgManager.h"
 #include "core/OvSgNode.h"
@@ -175,10 +176,16 @@ void OvDefNode::HandleMessage(OvMessage* pMessage)
 
 void OvDefNode::SetAssociatedNode(OvNodeBase* pNode)
 {
-    // STAND-IN: the resource's link back to its definition (the first field of
-    // resource classes) comes with the resource nodes; until then only the
-    // definition's counted link is kept.
+    // The resource keeps an uncounted link back to the definition that holds it;
+    // clear it on the old resource before that resource may go.
+    if (OvResNode* pOld = dynamic_cast<OvResNode*>(m_pAssociatedNode))
+    {
+        if (pOld->GetDefinition() == this)
+            pOld->SetDefinition(nullptr);
+    }
     OvSetCountedLink(m_pAssociatedNode, pNode);
+    if (OvResNode* pNew = dynamic_cast<OvResNode*>(pNode))
+        pNew->SetDefinition(this);
 }
 
 OvSgNode* OvDefNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)

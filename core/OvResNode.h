@@ -1,12 +1,17 @@
 #pragma once
 // OvResNode: the base of resource nodes (textures, meshes, collision objects,
 // animation streams, navigation meshes, light and visibility volumes). It adds
-// no fields, only the two operations through which the image loader shares
-// resources. It has no class record; each resource class registers its own.
+// the link back to the definition that holds it and the two operations through
+// which the image loader shares resources. It has no class record; each resource
+// class registers its own.
 //
-// Ownership, lifetime, thread and errors: as OvNodeBase.
+// Ownership: the definition holds a counted reference on its resource (its
+// associated node); the back link is not counted and is cleared by the
+// definition when it lets the resource go. Lifetime, thread and errors: as
+// OvNodeBase.
 #include "core/OvNodeBase.h"
 
+class OvDefNode;
 class OvFile;
 
 class OvResNode : public OvNodeBase
@@ -19,4 +24,11 @@ public:
     virtual OvResNode* GetSharedResource() { return this; }
     // Told with the open image file after the resource was loaded; nothing here.
     virtual void ResourceNotify(OvFile* pImageFile) {}
+
+    // The definition whose associated node this resource is, or null.
+    OvDefNode* GetDefinition() const { return m_pDefinition; }
+    void SetDefinition(OvDefNode* pDef) { m_pDefinition = pDef; }
+
+private:
+    OvDefNode* m_pDefinition = nullptr;  // not counted: the definition holds us
 };

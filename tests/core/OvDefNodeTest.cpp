@@ -13,6 +13,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvManagerBase.h"
+#include "core/OvResNode.h"
 #include "core/OvMessage.h"
 #include "core/OvSgManager.h"
 #include "core/OvSgNode.h"
@@ -403,6 +404,28 @@ TEST_F(OvDefNodeTest, RemovingAnInstanceMovesTheLastIntoItsPlace)
     def.RemoveInstance(&b);
     def.RemoveInstance(&c);
     EXPECT_EQ(def.GetInstanceCount(), 0u);
+}
+
+TEST_F(OvDefNodeTest, AnAssociatedResourceLinksBackToItsDefinitionUntilReplaced)
+{
+    DefTestDef* pDef = MakeDef("Mesh");
+    OvResNode* pFirst = new OvResNode;
+    OvResNode* pSecond = new OvResNode;
+    Hold(pFirst);
+    Hold(pSecond);
+
+    pDef->SetAssociatedNode(pFirst);
+    EXPECT_EQ(pFirst->GetDefinition(), pDef);
+    pDef->SetAssociatedNode(pFirst);
+    EXPECT_EQ(pFirst->GetDefinition(), pDef);
+
+    pDef->SetAssociatedNode(pSecond);
+    EXPECT_EQ(pFirst->GetDefinition(), nullptr);
+    EXPECT_EQ(pSecond->GetDefinition(), pDef);
+    EXPECT_EQ(pFirst->GetRefCount(), 1);
+
+    pDef->SetAssociatedNode(nullptr);
+    EXPECT_EQ(pSecond->GetDefinition(), nullptr);
 }
 
 TEST_F(OvDefNodeTest, DeletingRuntimeDataDetachesTheAssociatedNodeAndEveryInstance)
