@@ -1,16 +1,19 @@
-// ldo.h - protected runs, throwing errors and stack growth.
+// ldo.h - the call machinery: calls, protected runs, errors, stack growth,
+// hooks and the resume step of coroutines.
 //
 // An error is a non-local jump (setjmp/longjmp) to the innermost protected
 // run of the thread, carrying a status code (LUA_ERRRUN, LUA_ERRMEM, ...); no
 // C++ exception is used, so nothing with a destructor may live in a frame an
-// error can jump over. A throw with no protected run calls the panic function
-// and ends the process. Growing the stack moves it: stack pointers must be
-// saved as offsets (savestack/restorestack) across anything that can grow it.
+// error can jump over (native functions called by scripts included). A throw
+// with no protected run calls the panic function and ends the process with
+// status 1. Growing the stack moves it: stack pointers must be saved as
+// offsets (savestack/restorestack) across anything that can grow it, and that
+// is every call, every allocation that may raise an error handler, and every
+// luaD_checkstack.
 //
-// STAND-IN until the call machinery is built: only the protected run, the
-// throw and the stack and record array resizing are here; the calls, the
-// protected call that restores the thread, hooks and coroutines come with it
-// and keep these names. Thread: the state's one thread.
+// Calls from native code nest on the C stack (counted in L->nCcalls, limit
+// 200); calls between script functions stay inside one run of the interpreter
+// (lvm). Thread: the state's one system thread.
 #pragma once
 
 #include <cstddef>
@@ -18,14 +21,46 @@
 #include "script/lang/lobject.h"
 
 struct lua_State;
+struct InputStream;
 
 // A routine run under protection.
 typedef void (*Pfunc)(lua_State *L, void *ud);
+
+// Answers of luaD_precall.
+#define PCRLUA 0   // a script function's frame is ready: run the interpreter
+#define PCRC 1     // a C function ran to completion; its results are in place
+#define PCRYIELD 2 // a C function suspended the thread; its frame stays open
+
+// Flag of luaD_call/luaD_precall: the C function must not grow the stack and
+// must return no results (it gets 7 free slots instead of 20).
+#define LUAD_NOSTACKREALLOC 1
 
 // Runs f(L, ud); answers 0, or the status of the error thrown inside it.
 int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud);
 // Jumps to the innermost protected run with status errcode.
 [[noreturn]] void luaD_throw(lua_State *L, int errcode);
+// Runs f(L, u) protected; after an error the thread is brought back to the
+// record it had, the upvalues above old_top are closed and the error value is
+// left at old_top. ef is the error handler's stack offset (0: none).
+int luaD_pcall(lua_State *L, Pfunc func, void *u, ptrdiff_t old_top, ptrdiff_t ef);
+// Stores the error value of status errcode at oldtop; L->top follows it.
+void luaD_seterrorobj(lua_State *L, int errcode, StkId oldtop);
+
+// Calls the value at func with the values above it; nresults wanted
+// (LUA_MULTRET: all). Counts one C-call level.
+void luaD_call(lua_State *L, StkId func, int nresults, int flags = 0);
+// The two halves the interpreter uses: prepare a call (PCRLUA, PCRC or
+// PCRYIELD), and finish one given its first result (answers 1 when the caller
+// wanted a fixed number of results).
+int luaD_precall(lua_State *L, StkId func, int nresults, int flags = 0);
+int luaD_poscall(lua_State *L, StkId firstResult);
+
+// Compiles a chunk from z under protection and pushes its main function;
+// answers the status (the error message on the top after a failure).
+int luaD_protectedparser(lua_State *L, InputStream *z, const char *name);
+
+// Calls the thread's hook for an event (line: -1 when none).
+void luaD_callhook(lua_State *L, int event, int line);
 
 // Stack slots are saved as byte offsets across a stack reallocation.
 ptrdiff_t savestack(lua_State *L, const TaggedValue *p);

@@ -13,6 +13,7 @@
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
 #include "script/lang/ltm.h"
+#include "script/lang/lvm.h"
 
 // One open block.
 struct BlockScope {
@@ -264,28 +265,18 @@ static void mark_upval(FunctionState *fs, int level)
 static bool global_is_known(lua_State *L, StringObject *name)
 {
     // The read may call a metamethod on this stack; every function being
-    // compiled has taken two slots of it already.
+    // compiled has taken two slots of it already. The result goes in a slot of
+    // its own above the top, kept as an offset because a call may move the stack.
     luaD_checkstack(L, LUA_MINSTACK);
-    const TaggedValue *t = gt(L);
-    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
-        const TaggedValue *tm;
-        if (ttistable(t)) {
-            TableObject *h = hvalue(t);
-            if (!ttisnil(tbl_getstr(h, name)))
-                return true;
-            tm = tm_fast(G(L), h->metatable, TM_INDEX);
-            if (tm == nullptr)
-                return false;
-        } else {
-            tm = tm_get_by_object(L, t, TM_INDEX);
-            if (ttisnil(tm))
-                luaG_runerror(L, "attempt to index a %s value", obj_typename(ttype(t)));
-        }
-        if (ttisfunction(tm))
-            return false;
-        t = tm;
-    }
-    luaG_runerror(L, "loop in gettable");
+    setnilvalue(L->top);
+    L->top++;
+    const ptrdiff_t result = savestack(L, L->top - 1);
+    TaggedValue key;
+    setsvalue(L, &key, name);
+    vm_gettable(L, gt(L), &key, restorestack(L, result));
+    const bool known = !ttisnil(restorestack(L, result));
+    L->top--;
+    return known;
 }
 
 // Finds n from level fs; `base` is true for the function the search started

@@ -8,6 +8,7 @@
 // innermost protected run; they never leave the runtime as C++ exceptions.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 #include "script/lang/luaconf.h"
@@ -78,5 +79,137 @@ void lua_close(lua_State *L);
 // the previous one.
 lua_CFunction lua_atpanic(lua_State *L, lua_CFunction panicf);
 
+// ---- the C interface: stack indices and calls ----
+
 // Results wanted: all of them.
 #define LUA_MULTRET (-1)
+
+// Pseudo-indices.
+#define LUA_REGISTRYINDEX (-10000)
+#define LUA_ENVIRONINDEX (-10001)
+#define LUA_GLOBALSINDEX (-10002)
+#define lua_upvalueindex(i) (LUA_GLOBALSINDEX - (i))
+
+// The activation record of a running function, filled for hooks (event,
+// currentline and the record index) and by the debug interface.
+struct lua_Debug {
+    int event;
+    const char *name;
+    const char *namewhat;
+    const char *what;
+    const char *source;
+    int currentline;
+    int nups;
+    int linedefined;
+    int lastlinedefined;
+    char short_src[LUA_IDSIZE];
+    int nparams;             // fixed parameters (0 for a C function)
+    const char *docstring;   // the function's documentation, or null
+    const char **paramdocs;  // supplied by the caller; receives parameter documentation
+    int i_ci;                // the call record described (0 for a lost tail call)
+};
+
+// A violated precondition of these calls is a fatal assertion; errors raised
+// inside them (run-time, memory) jump to the innermost protected run.
+
+lua_State *lua_newthread(lua_State *L);
+int lua_status(lua_State *L);
+
+int lua_gettop(lua_State *L);
+void lua_settop(lua_State *L, int idx);
+int lua_absindex(lua_State *L, int idx);
+void lua_pushvalue(lua_State *L, int idx);
+void lua_remove(lua_State *L, int idx);
+void lua_insert(lua_State *L, int idx);
+void lua_replace(lua_State *L, int idx);
+int lua_checkstack(lua_State *L, int sz);
+void lua_xmove(lua_State *from, lua_State *to, int n);
+
+int lua_type(lua_State *L, int idx);
+const char *lua_typename(lua_State *L, int tp);
+int lua_isnumber(lua_State *L, int idx);
+int lua_isstring(lua_State *L, int idx);
+int lua_iscfunction(lua_State *L, int idx);
+int lua_isuserdata(lua_State *L, int idx);
+int lua_rawequal(lua_State *L, int idx1, int idx2);
+int lua_lessthan(lua_State *L, int idx1, int idx2);
+lua_Number lua_tonumber(lua_State *L, int idx);
+lua_Integer lua_tointeger(lua_State *L, int idx);
+int lua_toboolean(lua_State *L, int idx);
+const char *lua_tolstring(lua_State *L, int idx, size_t *len);
+size_t lua_objlen(lua_State *L, int idx);
+lua_CFunction lua_tocfunction(lua_State *L, int idx);
+void *lua_touserdata(lua_State *L, int idx);
+lua_State *lua_tothread(lua_State *L, int idx);
+const void *lua_topointer(lua_State *L, int idx);
+
+void lua_pushnil(lua_State *L);
+void lua_pushnumber(lua_State *L, lua_Number n);
+void lua_pushinteger(lua_State *L, lua_Integer n);
+void lua_pushlstring(lua_State *L, const char *s, size_t l);
+void lua_pushstring(lua_State *L, const char *s);
+const char *lua_pushvfstring(lua_State *L, const char *fmt, va_list argp);
+const char *lua_pushfstring(lua_State *L, const char *fmt, ...);
+void lua_pushcclosure(lua_State *L, lua_CFunction fn, int n);
+void lua_pushboolean(lua_State *L, int b);
+void lua_pushlightuserdata(lua_State *L, void *p);
+int lua_pushthread(lua_State *L);
+
+void lua_gettable(lua_State *L, int idx);
+void lua_getfield(lua_State *L, int idx, const char *k);
+void lua_rawget(lua_State *L, int idx);
+void lua_rawgeti(lua_State *L, int idx, int n);
+void lua_createtable(lua_State *L, int narr, int nrec);
+void *lua_newuserdata(lua_State *L, size_t sz);
+int lua_getmetatable(lua_State *L, int objindex);
+void lua_getfenv(lua_State *L, int idx);
+
+void lua_settable(lua_State *L, int idx);
+void lua_setfield(lua_State *L, int idx, const char *k);
+void lua_rawset(lua_State *L, int idx);
+void lua_rawseti(lua_State *L, int idx, int n);
+int lua_setmetatable(lua_State *L, int objindex);
+int lua_setfenv(lua_State *L, int idx);
+
+void lua_call(lua_State *L, int nargs, int nresults);
+int lua_pcall(lua_State *L, int nargs, int nresults, int errfunc);
+int lua_load(lua_State *L, lua_Reader reader, void *dt, const char *chunkname);
+
+// Coroutines. lua_yield and lua_yield2 are returned by the C function that
+// calls them. lua_resume continues a fresh thread or one suspended by
+// lua_yield; lua_resumecontinue also one suspended by lua_yield2, which calls
+// the waiting C function again (lua_isfirstcall then answers 0).
+int lua_yield(lua_State *L, int nresults);
+int lua_yield2(lua_State *L);
+int lua_resume(lua_State *L, int narg);
+int lua_resumecontinue(lua_State *L);
+int lua_isfirstcall(lua_State *L);
+void lua_copyccalls(lua_State *from, lua_State *to);
+
+int lua_error(lua_State *L);
+int lua_next(lua_State *L, int idx);
+void lua_concat(lua_State *L, int n);
+
+int lua_sethook(lua_State *L, lua_Hook func, int mask, int count);
+lua_Hook lua_gethook(lua_State *L);
+int lua_gethookmask(lua_State *L);
+int lua_gethookcount(lua_State *L);
+
+inline void lua_pop(lua_State *L, int n) { lua_settop(L, -(n)-1); }
+inline void lua_newtable(lua_State *L) { lua_createtable(L, 0, 0); }
+inline void lua_pushcfunction(lua_State *L, lua_CFunction f) { lua_pushcclosure(L, f, 0); }
+inline bool lua_isfunction(lua_State *L, int n) { return lua_type(L, n) == LUA_TFUNCTION; }
+inline bool lua_istable(lua_State *L, int n) { return lua_type(L, n) == LUA_TTABLE; }
+inline bool lua_isnil(lua_State *L, int n) { return lua_type(L, n) == LUA_TNIL; }
+inline bool lua_isboolean(lua_State *L, int n) { return lua_type(L, n) == LUA_TBOOLEAN; }
+inline bool lua_isthread(lua_State *L, int n) { return lua_type(L, n) == LUA_TTHREAD; }
+inline bool lua_isnone(lua_State *L, int n) { return lua_type(L, n) == LUA_TNONE; }
+inline bool lua_isnoneornil(lua_State *L, int n) { return lua_type(L, n) <= 0; }
+inline void lua_setglobal(lua_State *L, const char *s) { lua_setfield(L, LUA_GLOBALSINDEX, s); }
+inline void lua_getglobal(lua_State *L, const char *s) { lua_getfield(L, LUA_GLOBALSINDEX, s); }
+inline const char *lua_tostring(lua_State *L, int i) { return lua_tolstring(L, i, nullptr); }
+inline void lua_register(lua_State *L, const char *n, lua_CFunction f)
+{
+    lua_pushcfunction(L, f);
+    lua_setglobal(L, n);
+}

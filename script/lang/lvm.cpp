@@ -1,0 +1,792 @@
+#include "script/lang/lvm.h"
+
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+
+#include "script/lang/ldebug.h"
+#include "script/lang/ldo.h"
+#include "script/lang/lfunc.h"
+#include "script/lang/lgc.h"
+#include "script/lang/lmem.h"
+#include "script/lang/lopcodes.h"
+#include "script/lang/lstate.h"
+#include "script/lang/lstring.h"
+#include "script/lang/ltable.h"
+#include "script/lang/ltm.h"
+
+// Links a chain of __index or __newindex values may have.
+static constexpr int MAXTAGLOOP = 100;
+
+// ---- coercions ----
+
+const TaggedValue *vm_tonumber(const TaggedValue *obj, TaggedValue *n)
+{
+    if (ttisnumber(obj))
+        return obj;
+    lua_Number num;
+    if (ttisstring(obj) && obj_text_to_number(svalue(obj), &num)) {
+        setnvalue(n, num);
+        return n;
+    }
+    return nullptr;
+}
+
+int vm_tostring(lua_State *L, StkId obj)
+{
+    if (ttisstring(obj))
+        return 1;
+    if (!ttisnumber(obj))
+        return 0;
+    char s[LUAI_MAXNUMBER2STR];
+    int l = lua_number2str(s, nvalue(obj));
+    setsvalue2s(L, obj, str_new(L, s, static_cast<size_t>(l)));
+    return 1;
+}
+
+// ---- metamethod calls ----
+
+// res = f(p1, p2); res must be a stack slot.
+static void callTMres(lua_State *L, StkId res, const TaggedValue *f, const TaggedValue *p1, const TaggedValue *p2)
+{
+    ptrdiff_t result = savestack(L, res);
+    luaD_checkstack(L, 3);
+    setobj2s(L, L->top, f);
+    setobj2s(L, L->top + 1, p1);
+    setobj2s(L, L->top + 2, p2);
+    L->top += 3;
+    luaD_call(L, L->top - 3, 1);
+    res = restorestack(L, result);
+    L->top--;
+    setobjs2s(L, res, L->top);
+}
+
+// f(p1, p2, p3) with no results.
+static void callTM(lua_State *L, const TaggedValue *f, const TaggedValue *p1, const TaggedValue *p2,
+                   const TaggedValue *p3)
+{
+    luaD_checkstack(L, 4);
+    setobj2s(L, L->top, f);
+    setobj2s(L, L->top + 1, p1);
+    setobj2s(L, L->top + 2, p2);
+    setobj2s(L, L->top + 3, p3);
+    L->top += 4;
+    luaD_call(L, L->top - 4, 0);
+}
+
+static const TaggedValue *fasttm(lua_State *L, TableObject *mt, TMS event)
+{
+    return tm_fast(G(L), mt, event);
+}
+
+// The binary metamethod of p1, else of p2; 0 when neither has one.
+static int call_binTM(lua_State *L, const TaggedValue *p1, const TaggedValue *p2, StkId res, TMS event)
+{
+    const TaggedValue *tm = tm_get_by_object(L, p1, event);
+    if (ttisnil(tm))
+        tm = tm_get_by_object(L, p2, event);
+    if (ttisnil(tm))
+        return 0;
+    callTMres(L, res, tm, p1, p2);
+    return 1;
+}
+
+// The __eq of two metatables when both give the same one; null otherwise.
+static const TaggedValue *get_compTM(lua_State *L, TableObject *mt1, TableObject *mt2, TMS event)
+{
+    const TaggedValue *tm1 = fasttm(L, mt1, event);
+    if (tm1 == nullptr)
+        return nullptr;
+    if (mt1 == mt2)
+        return tm1;
+    const TaggedValue *tm2 = fasttm(L, mt2, event);
+    if (tm2 == nullptr)
+        return nullptr;
+    if (luaO_rawequalObj(tm1, tm2))
+        return tm1;
+    return nullptr;
+}
+
+// The truth of the shared ordering metamethod of p1 and p2, or -1 when they
+// do not share one.
+static int call_orderTM(lua_State *L, const TaggedValue *p1, const TaggedValue *p2, TMS event)
+{
+    const TaggedValue *tm1 = tm_get_by_object(L, p1, event);
+    if (ttisnil(tm1))
+        return -1;
+    const TaggedValue *tm2 = tm_get_by_object(L, p2, event);
+    if (!luaO_rawequalObj(tm1, tm2))
+        return -1;
+    callTMres(L, L->top, tm1, p1, p2);
+    return !l_isfalse(L->top);
+}
+
+// ---- table access ----
+
+void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+{
+    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+        const TaggedValue *tm;
+        if (ttistable(t)) {
+            TableObject *h = hvalue(t);
+            const TaggedValue *res = tbl_get(h, key);
+            if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
+                setobj2s(L, val, res);
+                return;
+            }
+        } else if (ttisnil(tm = tm_get_by_object(L, t, TM_INDEX))) {
+            luaG_typeerror(L, t, "index");
+        }
+        if (ttisfunction(tm)) {
+            callTMres(L, val, tm, t, key);
+            return;
+        }
+        t = tm; // read from the next link; nothing is written meanwhile
+    }
+    luaG_runerror(L, "loop in gettable");
+}
+
+void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)
+{
+    TaggedValue temp;
+    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+        const TaggedValue *tm;
+        if (ttistable(t)) {
+            TableObject *h = hvalue(t);
+            TaggedValue *oldval = tbl_set(L, h, key);
+            if (!ttisnil(oldval) || (tm = fasttm(L, h->metatable, TM_NEWINDEX)) == nullptr) {
+                setobj2t(L, oldval, val);
+                gc_barrier_table(L, h, val);
+                return;
+            }
+        } else if (ttisnil(tm = tm_get_by_object(L, t, TM_NEWINDEX))) {
+            luaG_typeerror(L, t, "index");
+        }
+        if (ttisfunction(tm)) {
+            callTM(L, tm, t, key, val);
+            return;
+        }
+        // A copy: the store into the next link may rehash the table tm is in.
+        setobj(L, &temp, tm);
+        t = &temp;
+    }
+    luaG_runerror(L, "loop in settable");
+}
+
+// ---- comparisons ----
+
+// Compares two strings with strcoll piece by piece across embedded zeros; a
+// string that is a prefix of the other is smaller.
+static int l_strcmp(const StringObject *ls, const StringObject *rs)
+{
+    const char *l = getstr(ls);
+    size_t ll = ls->length;
+    const char *r = getstr(rs);
+    size_t lr = rs->length;
+    for (;;) {
+        int temp = std::strcoll(l, r);
+        if (temp != 0)
+            return temp;
+        // Equal up to the first zero byte of both.
+        size_t len = std::strlen(l);
+        if (len == lr)
+            return len == ll ? 0 : 1;
+        if (len == ll)
+            return -1;
+        len++; // past the zero
+        l += len;
+        ll -= len;
+        r += len;
+        lr -= len;
+    }
+}
+
+int vm_lessthan(lua_State *L, const TaggedValue *l, const TaggedValue *r)
+{
+    if (ttype(l) != ttype(r))
+        luaG_ordererror(L, l, r);
+    if (ttisnumber(l))
+        return nvalue(l) < nvalue(r);
+    if (ttisstring(l))
+        return l_strcmp(rawtsvalue(l), rawtsvalue(r)) < 0;
+    int res = call_orderTM(L, l, r, TM_LT);
+    if (res != -1)
+        return res;
+    luaG_ordererror(L, l, r);
+}
+
+int vm_lessequal(lua_State *L, const TaggedValue *l, const TaggedValue *r)
+{
+    if (ttype(l) != ttype(r))
+        luaG_ordererror(L, l, r);
+    if (ttisnumber(l))
+        return nvalue(l) <= nvalue(r);
+    if (ttisstring(l))
+        return l_strcmp(rawtsvalue(l), rawtsvalue(r)) <= 0;
+    int res = call_orderTM(L, l, r, TM_LE);
+    if (res != -1)
+        return res;
+    res = call_orderTM(L, r, l, TM_LT); // a <= b as not (b < a)
+    if (res != -1)
+        return !res;
+    luaG_ordererror(L, l, r);
+}
+
+int vm_equal(lua_State *L, const TaggedValue *t1, const TaggedValue *t2)
+{
+    lua_assert(ttype(t1) == ttype(t2));
+    const TaggedValue *tm;
+    switch (ttype(t1)) {
+    case LUA_TNIL:
+        return 1;
+    case LUA_TNUMBER:
+        return nvalue(t1) == nvalue(t2);
+    case LUA_TBOOLEAN:
+        return bvalue(t1) == bvalue(t2);
+    case LUA_TLIGHTUSERDATA:
+        return pvalue(t1) == pvalue(t2);
+    case LUA_TUSERDATA:
+        if (uvalue(t1) == uvalue(t2))
+            return 1;
+        tm = get_compTM(L, uvalue(t1)->metatable, uvalue(t2)->metatable, TM_EQ);
+        break;
+    case LUA_TTABLE:
+        if (hvalue(t1) == hvalue(t2))
+            return 1;
+        tm = get_compTM(L, hvalue(t1)->metatable, hvalue(t2)->metatable, TM_EQ);
+        break;
+    default:
+        return gcvalue(t1) == gcvalue(t2);
+    }
+    if (tm == nullptr)
+        return 0;
+    callTMres(L, L->top, tm, t1, t2);
+    return !l_isfalse(L->top);
+}
+
+// ---- concatenation ----
+
+void vm_concat(lua_State *L, int total, int last)
+{
+    do {
+        StkId top = L->base + last + 1;
+        int n = 2; // values handled by this round
+        if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !vm_tostring(L, top - 1)) {
+            if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT))
+                luaG_concaterror(L, top - 2, top - 1);
+        } else if (tsvalue(top - 1)->length == 0) {
+            vm_tostring(L, top - 2); // the lower value is the result
+        } else {
+            size_t tl = tsvalue(top - 1)->length;
+            for (n = 1; n < total && vm_tostring(L, top - n - 1); n++) {
+                size_t l = tsvalue(top - n - 1)->length;
+                if (l >= MAX_SIZET - tl)
+                    luaG_runerror(L, "string length overflow");
+                tl += l;
+            }
+            char *buffer = buffer_reserve(L, &G(L)->buff, tl);
+            tl = 0;
+            for (int i = n; i > 0; i--) {
+                size_t l = tsvalue(top - i)->length;
+                std::memcpy(buffer + tl, svalue(top - i), l);
+                tl += l;
+            }
+            setsvalue2s(L, top - n, str_new(L, buffer, tl));
+        }
+        total -= n - 1;
+        last -= n - 1;
+    } while (total > 1);
+}
+
+// ---- arithmetic ----
+
+static void Arith(lua_State *L, StkId ra, const TaggedValue *rb, const TaggedValue *rc, TMS op)
+{
+    TaggedValue tempb, tempc;
+    const TaggedValue *b, *c;
+    if ((b = vm_tonumber(rb, &tempb)) != nullptr && (c = vm_tonumber(rc, &tempc)) != nullptr) {
+        lua_Number nb = nvalue(b), nc = nvalue(c);
+        switch (op) {
+        case TM_ADD: setnvalue(ra, nb + nc); break;
+        case TM_SUB: setnvalue(ra, nb - nc); break;
+        case TM_MUL: setnvalue(ra, nb * nc); break;
+        case TM_DIV: setnvalue(ra, nb / nc); break;
+        case TM_MOD: setnvalue(ra, nb - std::floor(nb / nc) * nc); break;
+        case TM_POW: setnvalue(ra, std::pow(nb, nc)); break;
+        case TM_UNM: setnvalue(ra, -nb); break;
+        default: lua_assert(0); break;
+        }
+    } else if (!call_binTM(L, rb, rc, ra, op)) {
+        luaG_aritherror(L, rb, rc);
+    }
+}
+
+// ---- for-loop preparation ----
+
+// Replaces the control value in slot by its number; raises msg when it has none.
+static void forprep_number(lua_State *L, StkId slot, const char *msg)
+{
+    TaggedValue temp;
+    const TaggedValue *n = vm_tonumber(slot, &temp);
+    if (n == nullptr)
+        luaG_runerror(L, "%s", msg);
+    setnvalue(slot, nvalue(n));
+}
+
+// ---- the hook step ----
+
+static int getline(const FunctionPrototype *p, int pc)
+{
+    return (p->lines != nullptr && pc >= 0 && pc < p->linecount) ? p->lines[pc] : 0;
+}
+
+// Count and line events before the instruction pc - 1.
+static void traceexec(lua_State *L, const Instruction *pc)
+{
+    lu_byte mask = L->hookmask;
+    const Instruction *oldpc = L->savedpc;
+    L->savedpc = pc;
+    if ((mask & LUA_MASKCOUNT) && L->hookcount == 0) {
+        L->hookcount = L->basehookcount;
+        luaD_callhook(L, LUA_HOOKCOUNT, -1);
+    }
+    if (mask & LUA_MASKLINE) {
+        const FunctionPrototype *p = ci_func(L->ci)->l.p;
+        int npc = static_cast<int>(pc - p->code) - 1;
+        int newline = getline(p, npc);
+        // The previous position is compared as a line only when it lies in
+        // this function's code; otherwise the line counts as new.
+        uintptr_t code = reinterpret_cast<uintptr_t>(p->code);
+        uintptr_t old = reinterpret_cast<uintptr_t>(oldpc);
+        bool inFunction = old > code && old <= code + sizeof(Instruction) * static_cast<size_t>(p->codecount);
+        if (npc == 0 || !inFunction || pc <= oldpc ||
+            newline != getline(p, static_cast<int>(oldpc - p->code) - 1))
+            luaD_callhook(L, LUA_HOOKLINE, newline);
+    }
+}
+
+// ---- the interpreter ----
+
+void vm_execute(lua_State *L, int nexeccalls)
+{
+    ScriptClosure *cl;
+    StkId base;
+    TaggedValue *k;
+    const Instruction *pc;
+
+// Register and operand access; base, k and pc are the loop's locals.
+#define RA(i) (base + GETARG_A(i))
+#define RB(i) (base + GETARG_B(i))
+#define RC(i) (base + GETARG_C(i))
+#define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
+#define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
+#define KBx(i) (k + GETARG_Bx(i))
+#define dojump(n) ((pc) += (n))
+// Saves the position for errors and hooks, runs x (which may move the stack)
+// and reloads the frame base.
+#define Protect(x)            \
+    {                         \
+        L->savedpc = pc;      \
+        {                     \
+            x;                \
+        }                     \
+        base = L->base;       \
+    }
+#define arith_op(op, tm)                                                        \
+    {                                                                           \
+        TaggedValue *rb = RKB(i);                                               \
+        TaggedValue *rc = RKC(i);                                               \
+        if (ttisnumber(rb) && ttisnumber(rc)) {                                 \
+            lua_Number nb = nvalue(rb), nc = nvalue(rc);                        \
+            setnvalue(ra, op(nb, nc));                                          \
+        } else {                                                                \
+            Protect(Arith(L, ra, rb, rc, tm));                                  \
+        }                                                                       \
+    }
+#define num_add(a, b) ((a) + (b))
+#define num_sub(a, b) ((a) - (b))
+#define num_mul(a, b) ((a) * (b))
+#define num_div(a, b) ((a) / (b))
+#define num_mod(a, b) ((a) - std::floor((a) / (b)) * (b))
+#define num_pow(a, b) (std::pow(a, b))
+
+reentry: // entered, or back in, a script function
+    lua_assert(isLua(L->ci));
+    pc = L->savedpc;
+    cl = &clvalue(L->ci->func)->l;
+    base = L->base;
+    k = cl->p->k;
+    for (;;) {
+        const Instruction i = *pc++;
+        StkId ra;
+        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {
+            // Counted down with wrap-around: a count that is never reached
+            // (a count of 0, or the line mask alone) must not overflow.
+            L->hookcount = static_cast<int>(static_cast<unsigned>(L->hookcount) - 1u);
+            if (L->hookcount == 0 || (L->hookmask & LUA_MASKLINE)) {
+                traceexec(L, pc);
+                // Only a run at the resume's own level may suspend here; a
+                // script run by a C function that is being called again after
+                // lua_yield2 also reads status 2, and must carry on.
+                if (L->nCcalls == L->baseCcalls) {
+                    if (L->status == LUA_YIELD) {
+                        L->savedpc = pc - 1; // runs again when resumed
+                        return;
+                    }
+                    if (L->status == LUA_YIELD2)
+                        return;
+                }
+                base = L->base;
+            }
+        }
+        ra = RA(i);
+        lua_assert(base == L->base && L->base == L->ci->base);
+        lua_assert(base <= L->top && L->top <= L->stack + L->stacksize);
+        lua_assert(L->top == L->ci->top || luaG_checkopenop(i));
+        switch (GET_OPCODE(i)) {
+        case OP_MOVE:
+            setobjs2s(L, ra, RB(i));
+            continue;
+        case OP_LOADK:
+            setobj2s(L, ra, KBx(i));
+            continue;
+        case OP_LOADBOOL:
+            setbvalue(ra, GETARG_B(i) != 0);
+            if (GETARG_C(i))
+                pc++;
+            continue;
+        case OP_LOADNIL: {
+            TaggedValue *rb = RB(i);
+            do {
+                setnilvalue(rb--);
+            } while (rb >= ra);
+            continue;
+        }
+        case OP_GETUPVAL:
+            setobj2s(L, ra, cl->upvals[GETARG_B(i)]->v);
+            continue;
+        case OP_GETGLOBAL: {
+            TaggedValue g;
+            TaggedValue *rb = KBx(i);
+            sethvalue(L, &g, cl->env);
+            lua_assert(ttisstring(rb));
+            Protect(vm_gettable(L, &g, rb, ra));
+            continue;
+        }
+        case OP_GETTABLE:
+            Protect(vm_gettable(L, RB(i), RKC(i), ra));
+            continue;
+        case OP_SETGLOBAL: {
+            TaggedValue g;
+            sethvalue(L, &g, cl->env);
+            lua_assert(ttisstring(KBx(i)));
+            Protect(vm_settable(L, &g, KBx(i), ra));
+            continue;
+        }
+        case OP_SETUPVAL: {
+            UpvalueObject *uv = cl->upvals[GETARG_B(i)];
+            setobj(L, uv->v, ra);
+            gc_barrier(L, obj2gco(uv), ra);
+            continue;
+        }
+        case OP_SETTABLE:
+            Protect(vm_settable(L, ra, RKB(i), RKC(i)));
+            continue;
+        case OP_NEWTABLE: {
+            int b = GETARG_B(i);
+            int c = GETARG_C(i);
+            Protect(sethvalue(L, RA(i), tbl_new(L, obj_float_byte_value(b), obj_float_byte_value(c)));
+                    gc_check(L));
+            continue;
+        }
+        case OP_SELF: {
+            StkId rb = RB(i);
+            setobjs2s(L, ra + 1, rb);
+            Protect(vm_gettable(L, rb, RKC(i), ra));
+            continue;
+        }
+        case OP_ADD:
+            arith_op(num_add, TM_ADD);
+            continue;
+        case OP_SUB:
+            arith_op(num_sub, TM_SUB);
+            continue;
+        case OP_MUL:
+            arith_op(num_mul, TM_MUL);
+            continue;
+        case OP_DIV:
+            arith_op(num_div, TM_DIV);
+            continue;
+        case OP_MOD:
+            arith_op(num_mod, TM_MOD);
+            continue;
+        case OP_POW:
+            arith_op(num_pow, TM_POW);
+            continue;
+        case OP_UNM: {
+            TaggedValue *rb = RB(i);
+            if (ttisnumber(rb)) {
+                lua_Number nb = nvalue(rb);
+                setnvalue(ra, -nb);
+            } else {
+                Protect(Arith(L, ra, rb, rb, TM_UNM));
+            }
+            continue;
+        }
+        case OP_NOT: {
+            int res = l_isfalse(RB(i));
+            setbvalue(ra, res);
+            continue;
+        }
+        case OP_LEN: {
+            const TaggedValue *rb = RB(i);
+            switch (ttype(rb)) {
+            case LUA_TTABLE:
+                setnvalue(ra, static_cast<lua_Number>(tbl_length(hvalue(rb))));
+                break;
+            case LUA_TSTRING:
+                setnvalue(ra, static_cast<lua_Number>(tsvalue(rb)->length));
+                break;
+            default:
+                Protect(if (!call_binTM(L, rb, luaO_nilobject(), ra, TM_LEN))
+                            luaG_typeerror(L, rb, "get length of"));
+            }
+            continue;
+        }
+        case OP_CONCAT: {
+            int b = GETARG_B(i);
+            int c = GETARG_C(i);
+            Protect(vm_concat(L, c - b + 1, c); gc_check(L));
+            setobjs2s(L, RA(i), base + b);
+            continue;
+        }
+        case OP_JMP:
+            dojump(GETARG_sBx(i));
+            continue;
+        case OP_EQ: {
+            TaggedValue *rb = RKB(i);
+            TaggedValue *rc = RKC(i);
+            Protect(if (vm_equalobj(L, rb, rc) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+            pc++;
+            continue;
+        }
+        case OP_LT:
+            Protect(if (vm_lessthan(L, RKB(i), RKC(i)) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+            pc++;
+            continue;
+        case OP_LE:
+            Protect(if (vm_lessequal(L, RKB(i), RKC(i)) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+            pc++;
+            continue;
+        case OP_TEST:
+            if (static_cast<int>(l_isfalse(ra)) != GETARG_C(i))
+                dojump(GETARG_sBx(*pc));
+            pc++;
+            continue;
+        case OP_TESTSET: {
+            TaggedValue *rb = RB(i);
+            if (static_cast<int>(l_isfalse(rb)) != GETARG_C(i)) {
+                setobjs2s(L, ra, rb);
+                dojump(GETARG_sBx(*pc));
+            }
+            pc++;
+            continue;
+        }
+        case OP_CALL: {
+            int b = GETARG_B(i);
+            int nresults = GETARG_C(i) - 1;
+            if (b != 0)
+                L->top = ra + b; // else the previous instruction set the top
+            L->savedpc = pc;
+            switch (luaD_precall(L, ra, nresults)) {
+            case PCRLUA:
+                nexeccalls++;
+                goto reentry; // the callee runs in this same loop
+            case PCRC:
+                if (nresults >= 0)
+                    L->top = L->ci->top;
+                base = L->base;
+                continue;
+            default:
+                // The C function suspended the thread; the resume continues
+                // this frame from savedpc.
+                lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
+                return;
+            }
+        }
+        case OP_TAILCALL: {
+            int b = GETARG_B(i);
+            if (b != 0)
+                L->top = ra + b;
+            L->savedpc = pc;
+            lua_assert(GETARG_C(i) - 1 == LUA_MULTRET);
+            switch (luaD_precall(L, ra, LUA_MULTRET)) {
+            case PCRLUA: {
+                // The callee's frame replaces its caller's.
+                CallRecord *ci = L->ci - 1;
+                StkId func = ci->func;
+                StkId pfunc = (ci + 1)->func;
+                if (L->openupval != nullptr)
+                    func_close(L, ci->base);
+                L->base = ci->base = ci->func + ((ci + 1)->base - pfunc);
+                int aux;
+                for (aux = 0; pfunc + aux < L->top; aux++)
+                    setobjs2s(L, func + aux, pfunc + aux);
+                ci->top = L->top = func + aux;
+                lua_assert(L->top == L->base + clvalue(func)->l.p->maxstacksize);
+                ci->savedpc = L->savedpc;
+                ci->tailcalls++;
+                L->ci--;
+                goto reentry;
+            }
+            case PCRC:
+                base = L->base;
+                continue;
+            default:
+                lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
+                return;
+            }
+        }
+        case OP_RETURN: {
+            int b = GETARG_B(i);
+            if (b != 0)
+                L->top = ra + b - 1;
+            if (L->openupval != nullptr)
+                func_close(L, base);
+            L->savedpc = pc;
+            b = luaD_poscall(L, ra);
+            if (--nexeccalls == 0) {
+                L->status = 0; // the outermost frame of this run returned
+                return;
+            }
+            if (b)
+                L->top = L->ci->top;
+            lua_assert(isLua(L->ci));
+            lua_assert(GET_OPCODE(*((L->ci)->savedpc - 1)) == OP_CALL);
+            goto reentry;
+        }
+        case OP_FORLOOP: {
+            lua_assert(ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2));
+            lua_Number step = nvalue(ra + 2);
+            lua_Number idx = nvalue(ra) + step;
+            lua_Number limit = nvalue(ra + 1);
+            setnvalue(ra, idx);
+            if (step > 0 ? idx <= limit : limit <= idx) {
+                dojump(GETARG_sBx(i));
+                setnvalue(ra + 3, idx);
+            }
+            continue;
+        }
+        case OP_FORPREP: {
+            L->savedpc = pc; // for the error messages
+            forprep_number(L, ra, "'for' initial value must be a number");
+            forprep_number(L, ra + 1, "'for' limit must be a number");
+            forprep_number(L, ra + 2, "'for' step must be a number");
+            setnvalue(ra, nvalue(ra) - nvalue(ra + 2));
+            dojump(GETARG_sBx(i));
+            continue;
+        }
+        case OP_TFORLOOP: {
+            StkId cb = ra + 3; // the call base
+            setobjs2s(L, cb + 2, ra + 2);
+            setobjs2s(L, cb + 1, ra + 1);
+            setobjs2s(L, cb, ra);
+            L->top = cb + 3;
+            Protect(luaD_call(L, cb, GETARG_C(i)));
+            L->top = L->ci->top;
+            cb = RA(i) + 3;
+            if (!ttisnil(cb)) {
+                setobjs2s(L, cb - 1, cb); // the control variable
+                dojump(GETARG_sBx(*pc));
+            }
+            pc++;
+            continue;
+        }
+        case OP_SETLIST: {
+            int n = GETARG_B(i);
+            long long c = GETARG_C(i);
+            if (n == 0) {
+                n = static_cast<int>(L->top - ra) - 1;
+                L->top = L->ci->top;
+            }
+            if (c == 0)
+                c = static_cast<long long>(*pc++); // the block number is the next word
+            if (!ttistable(ra))
+                continue;
+            TableObject *h = hvalue(ra);
+            long long last = (c - 1) * LFIELDS_PER_FLUSH + n;
+            if (c < 1 || last > MAX_INT) {
+                L->savedpc = pc;
+                mem_too_big(L); // no table can hold such indices
+            }
+            if (last > h->arraysize)
+                Protect(tbl_resize_array(L, h, static_cast<int>(last)));
+            ra = RA(i);
+            int index = static_cast<int>(last);
+            for (; n > 0; n--) {
+                TaggedValue *val = ra + n;
+                setobj2t(L, tbl_setnum(L, h, index--), val);
+                gc_barrier_table(L, h, val);
+            }
+            continue;
+        }
+        case OP_CLOSE:
+            func_close(L, ra);
+            continue;
+        case OP_CLOSURE: {
+            FunctionPrototype *p = cl->p->protos[GETARG_Bx(i)];
+            int nup = p->nups;
+            L->savedpc = pc; // allocation errors carry the position
+            Closure *ncl = func_new_lclosure(L, nup, cl->env);
+            ncl->l.p = p;
+            for (int j = 0; j < nup; j++, pc++) {
+                if (GET_OPCODE(*pc) == OP_GETUPVAL) {
+                    ncl->l.upvals[j] = cl->upvals[GETARG_B(*pc)];
+                } else {
+                    lua_assert(GET_OPCODE(*pc) == OP_MOVE);
+                    ncl->l.upvals[j] = func_find_upval(L, base + GETARG_B(*pc));
+                }
+            }
+            setclvalue(L, ra, ncl);
+            Protect(gc_check(L));
+            continue;
+        }
+        case OP_VARARG: {
+            int b = GETARG_B(i) - 1;
+            CallRecord *ci = L->ci;
+            int n = static_cast<int>(ci->base - ci->func) - cl->p->paramcount - 1;
+            if (b == LUA_MULTRET) {
+                Protect(luaD_checkstack(L, n));
+                ra = RA(i);
+                b = n;
+                L->top = ra + n;
+            }
+            for (int j = 0; j < b; j++) {
+                if (j < n)
+                    setobjs2s(L, ra + j, ci->base - n + j);
+                else
+                    setnilvalue(ra + j);
+            }
+            continue;
+        }
+        default:
+            continue; // opcodes beyond the set do nothing
+        }
+    }
+#undef RA
+#undef RB
+#undef RC
+#undef RKB
+#undef RKC
+#undef KBx
+#undef dojump
+#undef Protect
+#undef arith_op
+#undef num_add
+#undef num_sub
+#undef num_mul
+#undef num_div
+#undef num_mod
+#undef num_pow
+}

@@ -1,0 +1,311 @@
+#include <string>
+#include <vector>
+
+#include "ScriptRun.h"
+
+namespace {
+
+// What the waiting test functions saw on each call.
+struct Seen {
+    std::vector<int> firstcall; // lua_isfirstcall
+    std::vector<int> status;    // lua_status of the thread while called
+    std::vector<int> argument;  // their first argument
+};
+Seen g_seen;
+
+void Note(lua_State *L)
+{
+    g_seen.firstcall.push_back(lua_isfirstcall(L));
+    g_seen.status.push_back(lua_status(L));
+    g_seen.argument.push_back(static_cast<int>(lua_tointeger(L, 1)));
+}
+
+// Waits exactly one resume.
+int WaitOne(lua_State *L)
+{
+    Note(L);
+    if (lua_isfirstcall(L))
+        return lua_yield2(L);
+    return 0;
+}
+
+// Waits n resumes with a counter on its frame: pushed before suspending,
+// popped on the next call. The final pop leaves nothing above the top it was
+// continued with, so it has no results whatever count it answers.
+int WaitN(lua_State *L)
+{
+    Note(L);
+    int n = static_cast<int>(lua_tointeger(L, 1));
+    if (lua_isfirstcall(L)) {
+        lua_pushinteger(L, 1);
+        return lua_yield2(L);
+    }
+    int counter = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    if (counter < n) {
+        lua_pushinteger(L, counter + 1);
+        return lua_yield2(L);
+    }
+    return 1;
+}
+
+// Waits one resume, then answers "ready".
+int WaitValue(lua_State *L)
+{
+    if (lua_isfirstcall(L))
+        return lua_yield2(L);
+    lua_pushstring(L, "ready");
+    return 1;
+}
+
+// Calls WaitOne through lua_call: a C-call boundary.
+int CallWait(lua_State *L)
+{
+    lua_pushcfunction(L, WaitOne);
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+// Resumes the thread given; answers its status and the values it handed out
+// (or its message).
+int TryResume(lua_State *L)
+{
+    lua_State *co = lua_tothread(L, 1);
+    int status = lua_resume(co, 0);
+    lua_pushinteger(L, status);
+    int n = status == 0 || status == LUA_YIELD ? lua_gettop(co) : 1;
+    lua_xmove(co, L, n);
+    return n + 1;
+}
+
+// Waits one resume; while called again, runs the function given as its
+// argument through lua_call and then tries to continue its own thread.
+int WaitThenRun(lua_State *L)
+{
+    if (lua_isfirstcall(L))
+        return lua_yield2(L);
+    int refused = lua_resumecontinue(L);
+    lua_pop(L, 1); // the refusal's message
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    lua_pushinteger(L, refused);
+    return 2;
+}
+
+class CoroutineTest : public ScriptRunTest {
+protected:
+    void SetUp() override
+    {
+        ScriptRunTest::SetUp();
+        g_seen = Seen();
+        lua_register(L, "wait1", WaitOne);
+        lua_register(L, "waitn", WaitN);
+        lua_register(L, "waitvalue", WaitValue);
+        lua_register(L, "callwait", CallWait);
+        lua_register(L, "tryresume", TryResume);
+        lua_register(L, "waitthenrun", WaitThenRun);
+    }
+
+    // A new thread (kept on L's stack) with the compiled source ready to start.
+    lua_State *NewCoroutine(const std::string &source)
+    {
+        lua_State *co = lua_newthread(L);
+        EXPECT_EQ(LoadSource(co, source), 0);
+        return co;
+    }
+};
+
+TEST_F(CoroutineTest, AFreshCoroutineRunsToItsEndAndLeavesStatusZero)
+{
+    lua_State *co = NewCoroutine("local a, b = ... return b, a");
+    lua_pushnumber(co, 1);
+    lua_pushnumber(co, 2);
+    EXPECT_EQ(lua_resume(co, 2), 0);
+    EXPECT_EQ(lua_status(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "2, 1");
+    // With its results taken, nothing is left to start.
+    lua_settop(co, 0);
+    EXPECT_EQ(lua_resume(co, 0), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co, -1), "cannot resume non-suspended coroutine");
+}
+
+TEST_F(CoroutineTest, YieldHandsValuesOutAndResumeHandsThemIn)
+{
+    lua_State *co = NewCoroutine("local a, b = yield(1, 2) local c = yield(a + b) return c, \"end\"");
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD);
+    EXPECT_EQ(lua_status(co), LUA_YIELD);
+    EXPECT_EQ(ValuesText(co, 1), "1, 2");
+    lua_settop(co, 0);
+    lua_pushnumber(co, 10);
+    lua_pushnumber(co, 20);
+    EXPECT_EQ(lua_resume(co, 2), LUA_YIELD);
+    EXPECT_EQ(ValuesText(co, 1), "30");
+    lua_settop(co, 0);
+    lua_pushstring(co, "c");
+    EXPECT_EQ(lua_resumecontinue(co), 0); // passes nothing: yield answers no values
+    EXPECT_EQ(lua_status(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "nil, end");
+}
+
+TEST_F(CoroutineTest, ACFunctionBodyThatYieldsFinishesOnItsNextResume)
+{
+    lua_State *co = lua_newthread(L);
+    lua_pushcfunction(co, script_run::Yield);
+    lua_pushnumber(co, 1);
+    lua_pushnumber(co, 2);
+    EXPECT_EQ(lua_resume(co, 2), LUA_YIELD);
+    EXPECT_EQ(ValuesText(co, 1), "1, 2");
+    lua_settop(co, 0);
+    lua_pushnumber(co, 9);
+    EXPECT_EQ(lua_resume(co, 1), 0);
+    EXPECT_EQ(ValuesText(co, 1), "9");
+
+    lua_State *waiter = lua_newthread(L);
+    lua_pushcfunction(waiter, WaitValue);
+    EXPECT_EQ(lua_resume(waiter, 0), LUA_YIELD2);
+    EXPECT_EQ(lua_resumecontinue(waiter), 0);
+    EXPECT_EQ(ValuesText(waiter, 1), "ready");
+}
+
+TEST_F(CoroutineTest, TheSecondYieldCallsTheWaitingFunctionAgain)
+{
+    lua_State *co = NewCoroutine("local a, b = wait1(7) return a == nil and b == nil, \"after\"");
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD2);
+    EXPECT_EQ(lua_status(co), LUA_YIELD2);
+
+    // lua_resume refuses it and leaves it as it was.
+    EXPECT_EQ(lua_resume(co, 0), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co, -1), "cannot resume non-suspended coroutine");
+    lua_pop(co, 1);
+    EXPECT_EQ(lua_status(co), LUA_YIELD2);
+
+    EXPECT_EQ(lua_resumecontinue(co), 0);
+    EXPECT_EQ(lua_status(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "true, after");
+    EXPECT_EQ(g_seen.firstcall, (std::vector<int>{1, 0}));
+    EXPECT_EQ(g_seen.status, (std::vector<int>{0, LUA_YIELD2}));
+    EXPECT_EQ(g_seen.argument, (std::vector<int>{7, 7}));
+}
+
+TEST_F(CoroutineTest, StateKeptOnTheFrameSurvivesEachResumeAndIsNoResult)
+{
+    lua_State *co = NewCoroutine("local r = waitn(3) return r, \"done\"");
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD2);
+    for (int i = 0; i < 2; i++) {
+        // A refusal in between must not touch the waiting frame.
+        EXPECT_EQ(lua_resume(co, 0), LUA_ERRRUN);
+        EXPECT_EQ(ValueText(co, -1), "cannot resume non-suspended coroutine");
+        lua_pop(co, 1);
+        EXPECT_EQ(lua_resumecontinue(co), LUA_YIELD2);
+    }
+    EXPECT_EQ(lua_resumecontinue(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "nil, done");
+    EXPECT_EQ(g_seen.argument, (std::vector<int>{3, 3, 3, 3}));
+    EXPECT_EQ(g_seen.firstcall, (std::vector<int>{1, 0, 0, 0}));
+}
+
+TEST_F(CoroutineTest, AWaitingFunctionsResultsAreWhatItPushesWhenContinued)
+{
+    lua_State *co = NewCoroutine("local v = waitvalue() local w = waitvalue() return v, w, waitvalue()");
+    int resumes = 0;
+    int status = lua_resume(co, 0);
+    for (; status == LUA_YIELD2; resumes++)
+        status = lua_resumecontinue(co);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(resumes, 3);
+    EXPECT_EQ(ValuesText(co, 1), "ready, ready, ready");
+}
+
+TEST_F(CoroutineTest, TheSecondYieldIsRefusedAcrossACBoundaryAndOutsideAResume)
+{
+    lua_State *co = NewCoroutine("callwait()");
+    EXPECT_EQ(lua_resume(co, 0), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co, -1), "attempt to yield2 across metamethod/C-call boundary");
+    EXPECT_EQ(lua_status(co), LUA_ERRRUN);
+
+    EXPECT_EQ(Run("wait1()"), "error: attempt to yield2 across metamethod/C-call boundary");
+    EXPECT_EQ(Run("yield()"), "error: attempt to yield across metamethod/C-call boundary");
+
+    lua_State *co2 = NewCoroutine("local t = setmetatable({}, {__index = yield}) return t.x");
+    EXPECT_EQ(lua_resume(co2, 0), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co2, -1), "attempt to yield across metamethod/C-call boundary");
+}
+
+TEST_F(CoroutineTest, AThreadThatIsRunningCannotBeResumed)
+{
+    // inner tries to resume outer, which is resuming it.
+    lua_State *outer = NewCoroutine("global inner return tryresume(inner)");
+    lua_State *inner = lua_newthread(L);
+    lua_setglobal(L, "inner");
+    ASSERT_EQ(LoadSource(inner, "global outer return tryresume(outer)"), 0);
+    lua_pushthread(outer);
+    lua_xmove(outer, L, 1);
+    lua_setglobal(L, "outer");
+    EXPECT_EQ(lua_resume(outer, 0), 0);
+    // outer got inner's status (0) and results: outer's refusal.
+    EXPECT_EQ(ValuesText(outer, 1), "0, 3, cannot resume non-suspended coroutine");
+
+    // A waiting function being called again cannot continue its own thread,
+    // and script code it calls runs to its end under a count hook.
+    lua_State *co = NewCoroutine("local r, refused = waitthenrun(function() local s = 0 for i = 1, 50 do s = s + i end "
+                                 "return s end) return r, refused");
+    lua_sethook(co, [](lua_State *, lua_Debug *) {}, LUA_MASKCOUNT, 1);
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD2);
+    EXPECT_EQ(lua_resumecontinue(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "1275, 3");
+}
+
+TEST_F(CoroutineTest, ResumingAtTheCDepthLimitIsRefusedWithoutChangingTheThread)
+{
+    lua_State *co = NewCoroutine("local r = waitn(1) return \"finished\"");
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD2);
+    int top = lua_gettop(co);
+
+    L->nCcalls = LUAI_MAXCCALLS;
+    lua_copyccalls(L, co);
+    L->nCcalls = 0;
+    EXPECT_EQ(lua_resumecontinue(co), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co, -1), "C stack overflow");
+    EXPECT_EQ(lua_status(co), LUA_YIELD2);
+    lua_pop(co, 1);
+    EXPECT_EQ(lua_gettop(co), top);
+
+    lua_State *fresh = NewCoroutine("return 1");
+    lua_copyccalls(co, fresh);
+    EXPECT_EQ(lua_resume(fresh, 0), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(fresh, -1), "C stack overflow");
+    EXPECT_EQ(lua_status(fresh), 0);
+    lua_pop(fresh, 1);
+
+    // One below the limit both run.
+    L->nCcalls = LUAI_MAXCCALLS - 1;
+    lua_copyccalls(L, co);
+    lua_copyccalls(L, fresh);
+    L->nCcalls = 0;
+    EXPECT_EQ(lua_resumecontinue(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "finished");
+    EXPECT_EQ(lua_resume(fresh, 0), 0);
+    EXPECT_EQ(ValuesText(fresh, 1), "1");
+}
+
+TEST_F(CoroutineTest, AnErrorKillsTheCoroutine)
+{
+    lua_State *co = NewCoroutine("yield(1);\n\n(0).b = 2");
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD);
+    lua_settop(co, 0);
+    EXPECT_EQ(lua_resume(co, 0), LUA_ERRRUN);
+    EXPECT_EQ(lua_status(co), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co, -1), "test:3: attempt to index a number value");
+    EXPECT_EQ(lua_resumecontinue(co), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(co, -1), "cannot resume non-suspended coroutine");
+}
+
+TEST_F(CoroutineTest, ATailCalledWaitingFunctionReturnsFromTheCoroutine)
+{
+    lua_State *co = NewCoroutine("return waitvalue()");
+    EXPECT_EQ(lua_resume(co, 0), LUA_YIELD2);
+    EXPECT_EQ(lua_resumecontinue(co), 0);
+    EXPECT_EQ(ValuesText(co, 1), "ready");
+}
+
+} // namespace

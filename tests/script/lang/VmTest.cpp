@@ -1,0 +1,281 @@
+#include <string>
+
+#include "ScriptRun.h"
+#include "script/lang/lopcodes.h"
+#include "script/lang/lfunc.h"
+#include "script/lang/lmem.h"
+#include "script/lang/lstring.h"
+
+namespace {
+
+class VmTest : public ScriptRunTest {};
+
+struct Case {
+    std::string source;
+    std::string expected;
+};
+
+std::string Chain(const char *op, int links)
+{
+    // `links` tables, each one's metamethod leading to the next.
+    return "local t = {} local first = t\n"
+           "for i = 1, " + std::to_string(links) + " do local nxt = {} setmetatable(t, {" + op +
+           " = nxt}) t = nxt end\n";
+}
+
+TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
+{
+    const Case cases[] = {
+        // numeric for-loops
+        {"local n = 0 for i = 1, 3 do n = n + 1 end return n", "3"},
+        {"local n = 0 for i = 3, 1 do n = n + 1 end return n", "0"},
+        {"local n = 0 for i = 1, 2, 0.5 do n = n + 1 end return n", "3"},
+        {"local s = 0 for i = 1, 5, \"2\" do s = s + i end return s", "9"},
+        {"local s = 0 for i = \"1\", \"3\" do s = s + i end return s", "6"},
+        {"local last for i = 1, 3 do last = i end return last", "3"},
+        {"for i = \"a\", 2 do end", "error: test:1: 'for' initial value must be a number"},
+        {"for i = 1, {} do end", "error: test:1: 'for' limit must be a number"},
+        {"for i = 1, 2, {} do end", "error: test:1: 'for' step must be a number"},
+        {"local z = 0 local n = 0 for i = 1, z / z do n = n + 1 end return n", "0"},
+        // arithmetic and coercions
+        {"return \"10\" + 1", "11"},
+        {"local s = \"0x10\" return s * 2", "32"},
+        {"return \"abc\" + 1", "error: test:1: attempt to perform arithmetic on a string value"},
+        {"local function f() end return 1 + f()", "error: test:1: attempt to perform arithmetic on a nil value"},
+        {"local a, b = 7, -3 return a % b", "-2"},
+        {"local a, b = -7, 3 return a % b", "2"},
+        {"local a, b = 2, 10 return a ^ b, a / 4, a - b, -a", "1024, 0.5, -8, -2"},
+        {"local a = \"3\" return -a", "-3"},
+        {"return -{}", "error: test:1: attempt to perform arithmetic on a table value"},
+        // concatenation
+        {"local a, b = 1, 2 return a .. b", "12"},
+        {"local a = 5 return a .. \"\"", "5"},
+        {"local a, b, c = \"x\", 1.5, \"y\" return a .. b .. c", "x1.5y"},
+        {"return {} .. \"x\"", "error: test:1: attempt to concatenate a table value"},
+        {"return \"x\" .. true", "error: test:1: attempt to concatenate a boolean value"},
+        {"local mt = {__concat = function(a, b) return \"cat\" end}\n"
+         "local t = setmetatable({}, mt) return t .. \"x\", \"x\" .. t, 1 .. t",
+         "cat, cat, cat"},
+        // metamethod chains: 99 links work, the 100th is a loop
+        {Chain("__index", 99) + "return first.missing", "nil"},
+        {Chain("__index", 100) + "return first.missing", "error: test:3: loop in gettable"},
+        {Chain("__newindex", 99) + "first.x = 1 return t.x, first.x", "1, nil"},
+        {Chain("__newindex", 100) + "first.x = 1", "error: test:3: loop in settable"},
+        {"local t = setmetatable({}, {__index = function(t, k) return k .. \"!\" end}) return t.a, t[1]",
+         "a!, 1!"},
+        {"global log\nlocal t = setmetatable({}, {__newindex = function(t, k, v) log = k .. v end})\n"
+         "t.a = 1 return log, t.a",
+         "a1, nil"},
+        {"return (nil).x", "error: test:1: attempt to index a nil value"},
+        {"(1).x = 2", "error: test:1: attempt to index a number value"},
+        {"local t = {} t[nil] = 1", "error: test:1: table index is nil"},
+        // length
+        {"local t = setmetatable({1, 2}, {__len = function() return 99 end}) return #t", "2"},
+        {"local u = newud({__len = function(u, n) return n == nil and 42 end}) return #u", "42"},
+        {"return #newud()", "error: test:1: attempt to get length of a userdata value"},
+        {"local s = \"abc\" return #s", "3"},
+        // equality: __eq only when both metatables give the same function
+        {"global calls calls = 0\nlocal function eq(a, b) calls = calls + 1 return true end\n"
+         "local a = setmetatable({}, {__eq = eq}) local b = setmetatable({}, {__eq = eq})\n"
+         "return a == b, a ~= b, calls",
+         "true, false, 2"},
+        {"global others others = 0\n"
+         "local a = setmetatable({}, {__eq = function() others = others + 1 return true end})\n"
+         "local b = setmetatable({}, {__eq = function() others = others + 1 return true end})\n"
+         "return a == b, others",
+         "false, 0"},
+        {"local mt = {__eq = function() return 1 end}\n"
+         "local a, b = setmetatable({}, mt), setmetatable({}, mt) return a == b, a == {}",
+         "true, false"},
+        {"local a, b = 1, \"1\" return a == b, nil == false, 0 == -0", "false, false, true"},
+        // ordering
+        {"local a, b = 1, 2 return a < b, b <= a, a <= a, b > a", "true, false, true, true"},
+        {"local a, b, c = \"a\", \"b\", \"ab\" return a < b, a < c, c < b, a <= a", "true, true, true, true"},
+        {"local a, b = \"a\\0b\", \"a\\0c\" return a < b, b < a", "true, false"},
+        {"local a, b = \"a\", \"a\\0\" return a < b, b < a, a <= b", "true, false, true"},
+        {"local mt = {__lt = function(a, b) return a.v < b.v end}\n"
+         "local x, y = setmetatable({v = 1}, mt), setmetatable({v = 2}, mt)\n"
+         "return x < y, x <= y, y <= x, x >= y",
+         "true, true, false, false"},
+        {"local mt = {__le = function(a, b) return \"yes\" end}\n"
+         "local x, y = setmetatable({}, mt), setmetatable({}, mt) return x <= y, x >= y",
+         "true, true"},
+        {"local a, b = {}, {} return a < b", "error: test:1: attempt to compare two table values"},
+        {"local a, b = 1, \"x\" return a < b", "error: test:1: attempt to compare number with string"},
+        {"local a, b = {}, nil return a <= b", "error: test:1: attempt to compare table with nil"},
+        {"local x = setmetatable({}, {__lt = function() return true end})\n"
+         "local y = setmetatable({}, {__lt = function() return true end}) return x < y",
+         "error: test:2: attempt to compare two table values"},
+        // logic and tests
+        {"local a, b = nil, 3 return a or b, a and b, not a, not b", "3, nil, true, false"},
+        {"local a, b = false, 0 local c = a or b return c, b and \"z\"", "0, z"},
+        // tables and varargs
+        {"local function f(...) return ... end return f(1, nil, 3)", "1, nil, 3"},
+        {"local function f(...) local a, b, c, d = ... return d, c end return f(1, 2, 3)", "nil, 3"},
+        {"local function f(...) local t = {...} return #t, t[3] end return f(4, 5, 6)", "3, 6"},
+        {"local function f(...) return arg.n, arg[1], arg[2], arg[3] end return f(4, nil)", "2, 4, nil, nil"},
+        {"local function f(a, ...) return a, arg.n end return f()", "nil, 0"},
+        {"local function three() return 1, 2, 3 end local t = {three(), three()} return #t",
+         "4"},
+        {"local t = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,"
+         " 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,"
+         " 51, 52} return #t, t[51], t[1]",
+         "52, 51, 1"},
+        // calls
+        {"local function f(n) if n == 0 then return \"done\" end return f(n - 1) end return f(100000)", "done"},
+        {"local o = {v = 3} function o:get(d) return self.v + d end return o:get(4)", "7"},
+        {"local t = setmetatable({}, {__call = function(self, a, b) return self, a, b end})\n"
+         "local s, a, b = t(5, 6) return s == t, a, b",
+         "true, 5, 6"},
+        {"local function f() end f()()", "error: test:1: attempt to call a nil value"},
+        {"setmetatable({}, {__call = 1})()", "error: test:1: attempt to call a table value"},
+        {"local function iter(s, i) if i < s then return i + 1 end end\n"
+         "local n = 0 for i in iter, 4, 0 do n = n + i end return n",
+         "10"},
+        // errors keep their value and line
+        {"\n\nerror(\"plain\")", "error: plain"},
+        {"local f = function() end\n\nreturn 1 + f()", "error: test:3: attempt to perform arithmetic on a nil value"},
+        {"return pcall(error, 7)", "false, 7"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
+TEST_F(VmTest, ClosuresOfOneLocalShareItsUpvalueAfterTheBlockEnds)
+{
+    EXPECT_EQ(Run("local get, set\n"
+                  "do\n"
+                  "  local v = 1\n"
+                  "  get = function() return v end\n"
+                  "  set = function(x) v = x end\n"
+                  "  set(5)\n"
+                  "end\n"
+                  "local atClose = get()\n"
+                  "set(7)\n"
+                  "return atClose, get()"),
+              "5, 7");
+    // Each pass of a loop has its own local.
+    EXPECT_EQ(Run("local fs = {}\n"
+                  "for i = 1, 3 do fs[i] = function() return i end end\n"
+                  "return fs[1](), fs[2](), fs[3]()"),
+              "1, 2, 3");
+    // A closure made inside a closure reaches the outer local through an upvalue.
+    EXPECT_EQ(Run("local n = 0\n"
+                  "local function outer() return function() n = n + 1 return n end end\n"
+                  "local inc = outer() inc() inc() return n"),
+              "2");
+}
+
+TEST_F(VmTest, GlobalsLiveInTheFunctionsEnvironment)
+{
+    EXPECT_EQ(Run("global x; x = 41; x = x + 1; return x"), "42");
+    lua_getglobal(L, "x");
+    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    lua_pop(L, 1);
+    // Compiling the declaration again now finds x in the global table.
+    EXPECT_EQ(Run("global x"), "error: [status 4] test:1: variable \"x\" already defined near '<eof>'");
+}
+
+// The global table's metamethods take part in strict-name resolution.
+TEST_F(VmTest, AFunctionIndexOnTheGlobalsDecidesWhichNamesAreKnown)
+{
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_newtable(L);
+    lua_pushcfunction(L, [](lua_State *L) {
+        lua_pushvalue(L, 2); // every name reads as its own text
+        return 1;
+    });
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    EXPECT_EQ(Run("return anything, somethingElse"), "anything, somethingElse");
+
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_getmetatable(L, -1);
+    lua_pushcfunction(L, [](lua_State *L) {
+        lua_pushstring(L, "no such name");
+        return lua_error(L);
+    });
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 2);
+    EXPECT_EQ(Run("return anything"), "error: no such name");
+    EXPECT_EQ(Run("return pcall"), "function"); // names present are read raw first
+}
+
+// A stored prototype for the cases the compiler never emits.
+class HandAssembled : public VmTest {
+protected:
+    // A main function with the given code and constants, pushed as a closure.
+    void Push(std::initializer_list<Instruction> code, std::initializer_list<double> constants, int maxstack)
+    {
+        FunctionPrototype *p = func_new_proto(L);
+        setptvalue2s(L, L->top, p); // anchored while it is built
+        incr_top(L);
+        p->source = str_new(L, "=asm");
+        p->code = mem_new_vector<Instruction>(L, code.size());
+        p->codecount = static_cast<int>(code.size());
+        int n = 0;
+        for (Instruction i : code)
+            p->code[n++] = i;
+        p->k = mem_new_vector<TaggedValue>(L, constants.size());
+        p->kcount = static_cast<int>(constants.size());
+        n = 0;
+        for (double d : constants)
+            setnvalue(&p->k[n++], d);
+        p->maxstacksize = static_cast<lu_byte>(maxstack);
+        Closure *cl = func_new_lclosure(L, 0, hvalue(gt(L)));
+        cl->l.p = p;
+        L->top--;
+        setclvalue(L, L->top, cl);
+        incr_top(L);
+    }
+};
+
+TEST_F(HandAssembled, SetListTakesItsBlockFromTheNextWordAndUnknownOpcodesDoNothing)
+{
+    // t = {}; t[(600 - 1) * 50 + 1] = 7 through a SETLIST whose C is in the next word.
+    Push({CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABx(OP_LOADK, 1, 0), CREATE_ABC(OP_SETLIST, 0, 1, 0), 600,
+          CREATE_ABC(63, 0, 0, 0), CREATE_ABC(OP_RETURN, 0, 2, 0)},
+         {7}, 2);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    lua_rawgeti(L, -1, 599 * 50 + 1);
+    EXPECT_EQ(lua_tonumber(L, -1), 7);
+    lua_pop(L, 2);
+
+    // A block number no table can hold is refused, not wrapped.
+    Push({CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_SETLIST, 0, 1, 0), 0xFFFFFFFFu,
+          CREATE_ABC(OP_RETURN, 0, 1, 0)},
+         {}, 2);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_EQ(ValueText(L, -1), "asm:0: memory allocation error: block too big");
+    lua_pop(L, 1);
+}
+
+// A vararg frame starts above its moved parameters; the stack must have room
+// for both.
+TEST_F(VmTest, AVarargFunctionWithManyParametersGetsItsWholeFrame)
+{
+    std::string params;
+    for (int i = 1; i <= 60; i++)
+        params += "p" + std::to_string(i) + ", ";
+    for (int args : {0, 1, 70}) {
+        std::string list;
+        for (int i = 1; i <= args; i++)
+            list += (i > 1 ? ", " : "") + std::to_string(i);
+        EXPECT_EQ(Run("local function f(" + params + "...) local a, b = ... return p1, p60, a, b end\n"
+                      "return f(" + list + ")"),
+                  args == 0 ? "nil, nil, nil, nil" : args == 1 ? "1, nil, nil, nil" : "1, 60, 61, 62")
+            << args;
+    }
+}
+
+TEST_F(VmTest, ErrorPositionsUseTheChunkIdAndTheCurrentLine)
+{
+    std::string longName = "@" + std::string(70, 'd') + "/script.lua";
+    std::string expected = "..." + longName.substr(longName.size() - 52) + ":2: attempt to call a nil value";
+    EXPECT_EQ(Run("local f = function() end\nf()()", longName.c_str()), "error: " + expected);
+    EXPECT_EQ(Run("local f = function() end\n\nf()()", "local f"),
+              "error: [string \"local f\"]:3: attempt to call a nil value");
+}
+
+} // namespace
