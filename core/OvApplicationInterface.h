@@ -21,6 +21,8 @@ class OvFile;
 class OvManagerBase;
 class OvNodeBase;
 class OvSgNode;
+class OvSgTransformNode;
+class OvVector3;
 
 // The clock's date: eight 32-bit words in this order. On this platform every word
 // is 0, so saved files and time stamps repeat from run to run.
@@ -100,6 +102,13 @@ public:
     // The first manager whose class list holds a record with that class id, or null.
     virtual OvManagerBase* FindManagerOfClassId(OvClassId cClassId) { return nullptr; }
 
+    // The head of the manager list (open order), linked through each manager's
+    // m_pNextManager; null without managers.
+    virtual OvManagerBase* GetFirstManager() const { return nullptr; }
+    // Appends a manager to the update list (its Update runs first in every frame),
+    // taking a reference on it. Managers join from their Open.
+    virtual void JoinUpdateList(OvManagerBase* pManager) {}
+
     // Links a node in front of the children of the scene graph manager's third root.
     virtual void AttachToSceneRoot(OvSgNode* pNode) {}
 
@@ -120,6 +129,15 @@ public:
     // The window manager's DirtyTransformList: transform nodes whose world matrix must
     // be recomputed after the update traversal. The frame driver walks and empties it.
     virtual void AppendDirtyTransform(OvSgNode* pNode) {}
+
+    // The clock's frame counter: frames ticked since start (0 without a clock).
+    virtual uint32_t GetFrameCount() const { return 0; }
+    // The camera manager's active camera, which transform nodes face, measure
+    // levels of detail from and test views against; null without one. No reference.
+    virtual OvSgTransformNode* GetActiveCamera() { return nullptr; }
+    // The debug overlay's text at a world position, projected with the active
+    // camera; nothing without an overlay. Colour word 0xAARRGGBB.
+    virtual void DrawWorldText(uint32_t uiColour, const OvVector3& position, const char* pcText, float fScale) {}
 
     // The file manager's opens; null without a file manager or when the file cannot
     // be opened. The caller owns the file and closes it by destroying it. Any thread.

@@ -2,6 +2,7 @@
 
 #include "core/OvNodeBase.h"
 #include "core/OvPtrArray.h"
+#include "core/OvStringArray.h"
 
 namespace
 {
@@ -57,4 +58,22 @@ const OvMessageEntry* OvMessageHandlerBase::GetMessage(int32_t iIndex) const
     if (iIndex < 0 || size_t(iIndex) >= m_Messages.size())
         return nullptr;
     return &m_Messages[size_t(iIndex)];
+}
+
+int32_t OvMessageHandlerBase::FindMessageIndex(const char* pcName) const
+{
+    if (!pcName)
+        return 0;
+    for (size_t i = 0; i < m_Messages.size(); ++i)
+    {
+        if (m_Messages[i].m_Name.IsEqualCString(pcName))
+            return int32_t(i);
+    }
+    return 0;
+}
+
+void OvMessageHandlerBase::ListMessageNames(OvStringArray& rList) const
+{
+    for (const OvMessageEntry& entry : m_Messages)
+        rList.Add(entry.m_Name);
 }

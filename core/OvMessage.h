@@ -17,6 +17,7 @@
 
 class OvMessageHandlerBase;
 class OvNodeBase;
+class OvStringArray;
 
 class OvMessage
 {
@@ -71,6 +72,11 @@ public:
     int32_t AddMessage(const char* pcName, uint32_t uiCode);
     int32_t GetMessageCount() const { return int32_t(m_Messages.size()); }
     const OvMessageEntry* GetMessage(int32_t iIndex) const;
+    // The index of the first entry whose name is exactly the text; 0, the
+    // "INVALID" entry of every channel, when there is none (or for null).
+    int32_t FindMessageIndex(const char* pcName) const;
+    // Appends every entry's name to the list, in entry order.
+    void ListMessageNames(OvStringArray& rList) const;
 
     OvNodeBase* m_pOwner = nullptr;   // the manager the channel belongs to; may be null
     OvString m_Name;                  // "Invalid" until the subclass names the channel

@@ -1,0 +1,5 @@
+#include "runtime/OvAppBase.h"
+
+OvAppBase::OvAppBase() = default;
+
+OvAppBase::~OvAppBase() = default;
