@@ -1,0 +1,224 @@
+// Body node base defaults: the collision group in the flags word and the
+// broad-phase handle, the body's answers, SetBodyTransform's placement with the
+// inverse 3x3 block and its world inverse inertia, and the mass notification.
+#include "core/OvSgBodyNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/OvMatrix44.h"
+#include "core/OvNodeBase.h"
+
+namespace
+{
+// A body as the physics subsystem derives one: records SetMass and, at the moment
+// UpdateCollisionTransform comes, the placement the body then holds.
+class RecordingBody : public OvSgBodyNode
+{
+public:
+    void SetMass(float fMass) override { m_MassCalls.push_back(fMass); }
+    void UpdateCollisionTransform() override
+    {
+        ++m_iUpdateCalls;
+        m_vPositionAtUpdate = m_vPosition;
+        m_InvInertiaWorldAtUpdate = m_InvInertiaWorld;
+    }
+    const OvVector3* GetShapeCentreOffset() const override { return m_bHasShape ? &m_vShapeOffset : nullptr; }
+
+    OvRecordedFrame* CreateFrames(uint32_t uiCount) override { return nullptr; }
+    void DestroyFrames(OvRecordedFrame*& rpFrames) override { rpFrames = nullptr; }
+    void PlaybackFrame(const OvRecordedFrame* pA, const OvRecordedFrame* pB, float fT) override {}
+    void RecordFrame(OvRecordedFrame* pFrame) override {}
+    OvRecordedFrame* GetFrame(OvRecordedFrame* pFrames, uint32_t uiIndex) override { return pFrames; }
+
+    bool m_bHasShape = false;
+    OvVector3 m_vShapeOffset;
+    std::vector<float> m_MassCalls;
+    int m_iUpdateCalls = 0;
+    OvVector3 m_vPositionAtUpdate;
+    OvMatrix33 m_InvInertiaWorldAtUpdate;
+};
+
+void ExpectVector(const OvVector3& v, float fX, float fY, float fZ)
+{
+    EXPECT_NEAR(v.x, fX, 1e-5f);
+    EXPECT_NEAR(v.y, fY, 1e-5f);
+    EXPECT_NEAR(v.z, fZ, 1e-5f);
+}
+
+// Rotation of fDegrees about Z in row form, scaled by fScale, translated by t.
+OvMatrix44 RotationZ(float fDegrees, float fScale, const OvVector3& t)
+{
+    const float fRad = fDegrees * 3.14159265358979f / 180.0f;
+    const float c = std::cos(fRad) * fScale;
+    const float s = std::sin(fRad) * fScale;
+    return OvMatrix44(OvVector3(c, s, 0.0f), OvVector3(-s, c, 0.0f), OvVector3(0.0f, 0.0f, fScale), t);
+}
+}  // namespace
+
+TEST(OvCollisionObjectTest, GroupIsReadFromBitsThreeToSeven)
+{
+    struct Case
+    {
+        uint32_t uiFlags;
+        uint32_t uiGroup;
+        int bZeroOrFour;
+    };
+    const Case cases[] = {
+        {0x0u, 0, 1},
+        {0x2u | 0x4u, 0, 1},               // static and enabled bits are not the group
+        {1u << 3, 1, 0},
+        {4u << 3, 4, 1},
+        {(5u << 3) | 0x7u, 5, 0},
+        {(31u << 3) | 0xFFFFFF07u, 31, 0}, // bits above 7 are not the group either
+    };
+    for (const Case& c : cases)
+    {
+        OvCollisionObject object;
+        object.m_uiCollisionFlags = c.uiFlags;
+        EXPECT_EQ(object.GetGroup(), c.uiGroup) << std::hex << c.uiFlags;
+        EXPECT_EQ(object.IsGroupZeroOrFour(), c.bZeroOrFour) << std::hex << c.uiFlags;
+    }
+}
+
+TEST(OvCollisionObjectTest, SetGroupClearsTheHandleOnlyWhenTheGroupChanges)
+{
+    struct Case
+    {
+        uint32_t uiCurrent;
+        uint32_t uiNew;
+        uint32_t uiStored;
+        bool bHandleKept;
+    };
+    const Case cases[] = {
+        {3, 3, 3, true},
+        {3, 4, 4, false},
+        {0, 31, 31, false},
+        {3, 35, 3, true},    // 35 & 31 is the current group
+        {2, 32, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        OvCollisionObject object;
+        object.m_uiCollisionFlags = 0xFFFFFF07u | (c.uiCurrent << 3);
+        object.m_uiBroadPhaseHandle = 77;
+        EXPECT_EQ(object.SetGroup(c.uiNew), c.uiStored) << c.uiNew;
+        EXPECT_EQ(object.GetGroup(), c.uiStored);
+        EXPECT_EQ(object.m_uiCollisionFlags & ~OV_COLLISION_GROUP_MASK, 0xFFFFFF07u) << "other bits kept";
+        EXPECT_EQ(object.m_uiBroadPhaseHandle, c.bHandleKept ? 77u : 0u) << c.uiCurrent << " -> " << c.uiNew;
+    }
+}
+
+TEST(OvSgBodyNodeTest, DefaultAnswersOfObjectAndBody)
+{
+    OvCollisionObject object;
+    EXPECT_EQ(object.GetBodyNode(), nullptr);
+    EXPECT_EQ(object.GetBodyNode2(), nullptr);
+    EXPECT_EQ(object.UsesWorldSecondaryList(), 0);
+
+    RecordingBody body;
+    OvCollisionObject& asObject = body;
+    EXPECT_EQ(asObject.GetBodyNode(), &body);
+    EXPECT_EQ(asObject.GetBodyNode2(), &body);
+    const OvRecordable& asRecordable = body;
+    EXPECT_EQ(asRecordable.GetRecordingWord(), 0);
+
+    OvNodeBase owner;
+    EXPECT_EQ(body.SetOwnerNode(&owner), &body);
+    EXPECT_EQ(body.GetOwnerNode(), &owner);
+    EXPECT_EQ(owner.GetRefCount(), 0) << "the owner link holds no reference";
+    body.SetOwnerNode(nullptr);
+}
+
+TEST(OvSgBodyNodeTest, ShapeChangeRecomputesMassPropertiesWithTheCurrentMass)
+{
+    RecordingBody body;
+    body.m_fMass = 7.5f;
+    OvCollisionObject& asObject = body;
+    asObject.OnShapeChanged();
+    ASSERT_EQ(body.m_MassCalls.size(), 1u);
+    EXPECT_EQ(body.m_MassCalls[0], 7.5f);
+}
+
+TEST(OvSgBodyNodeTest, SetBodyTransformPlacesTheCentreAndTurnsTheInertiaIntoWorldSpace)
+{
+    RecordingBody body;
+    body.m_bHasShape = true;
+    body.m_vShapeOffset = OvVector3(1.0f, 0.0f, 0.0f);
+    body.m_InvInertiaBody = OvMatrix33(OvVector3(1, 0, 0), OvVector3(0, 2, 0), OvVector3(0, 0, 3));
+    // 30 degrees about Z with scale 2: the inverse block is the transpose over 2.
+    const OvMatrix44 matrix = RotationZ(30.0f, 2.0f, OvVector3(10.0f, 20.0f, 30.0f));
+    body.SetBodyTransform(matrix);
+
+    const float c = std::cos(3.14159265358979f / 6.0f);
+    ExpectVector(body.m_vPosition, 10.0f + c / 2.0f, 20.0f - 0.25f, 30.0f);
+    EXPECT_EQ(body.m_vPosition.w, 0.0f);
+    for (int iRow = 0; iRow < 3; ++iRow)
+    {
+        for (int iCol = 0; iCol < 4; ++iCol)
+            EXPECT_EQ(body.m_Rotation.m[iRow][iCol], matrix.m[iRow][iCol]) << iRow << "," << iCol;
+    }
+    // transpose(R) x diag(1, 2, 3) x R, worked by hand: sum of Ib_k * r_k r_k^T.
+    const float expected[3][3] = {{5.0f, -1.7320508f, 0.0f}, {-1.7320508f, 7.0f, 0.0f}, {0.0f, 0.0f, 12.0f}};
+    for (int iRow = 0; iRow < 3; ++iRow)
+    {
+        for (int iCol = 0; iCol < 3; ++iCol)
+            EXPECT_NEAR(body.m_InvInertiaWorld.m[iRow][iCol], expected[iRow][iCol], 1e-5f) << iRow << "," << iCol;
+    }
+    // The collision object is told last, with the finished placement.
+    EXPECT_EQ(body.m_iUpdateCalls, 1);
+    ExpectVector(body.m_vPositionAtUpdate, body.m_vPosition.x, body.m_vPosition.y, body.m_vPosition.z);
+    EXPECT_NEAR(body.m_InvInertiaWorldAtUpdate.m[0][1], expected[0][1], 1e-5f);
+}
+
+TEST(OvSgBodyNodeTest, StaticBodyTakesThePlacementButKeepsItsWorldInertia)
+{
+    RecordingBody body;
+    body.m_uiCollisionFlags = OV_COLLISION_STATIC;
+    body.m_InvInertiaBody = OvMatrix33(OvVector3(1, 0, 0), OvVector3(0, 2, 0), OvVector3(0, 0, 3));
+    body.m_InvInertiaWorld = OvMatrix33(OvVector3(9, 0, 0), OvVector3(0, 9, 0), OvVector3(0, 0, 9));
+    body.SetBodyTransform(RotationZ(30.0f, 1.0f, OvVector3(4.0f, 5.0f, 6.0f)));
+
+    ExpectVector(body.m_vPosition, 4.0f, 5.0f, 6.0f);
+    EXPECT_NEAR(body.m_Rotation.m[0][1], 0.5f, 1e-6f);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(body.m_InvInertiaWorld.m[i][j], i == j ? 9.0f : 0.0f);
+    }
+    EXPECT_EQ(body.m_iUpdateCalls, 1);
+}
+
+TEST(OvSgBodyNodeTest, BlockThatCannotBeInvertedUsesTheUnrotatedOffset)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* pcWhat;
+        float fDiagonal;
+    };
+    // All zeros, not a number, and a determinant whose reciprocal overflows.
+    const Case cases[] = {{"zero", 0.0f}, {"nan", fNaN}, {"tiny", 1e-15f}};
+    for (const Case& c : cases)
+    {
+        RecordingBody body;
+        body.m_bHasShape = true;
+        body.m_vShapeOffset = OvVector3(0.5f, -1.0f, 2.0f);
+        OvMatrix44 matrix(OvVector3(c.fDiagonal, 0, 0), OvVector3(0, c.fDiagonal, 0), OvVector3(0, 0, c.fDiagonal),
+                          OvVector3(1.0f, 2.0f, 3.0f));
+        body.SetBodyTransform(matrix);
+        ExpectVector(body.m_vPosition, 1.5f, 1.0f, 5.0f);
+        EXPECT_TRUE(std::isfinite(body.m_vPosition.x)) << c.pcWhat;
+        EXPECT_EQ(body.m_iUpdateCalls, 1) << c.pcWhat;
+    }
+}
+
+TEST(OvSgBodyNodeTest, ShapelessBodySitsAtRowThree)
+{
+    RecordingBody body;
+    body.SetBodyTransform(RotationZ(45.0f, 3.0f, OvVector3(-7.0f, 8.0f, 0.25f)));
+    ExpectVector(body.m_vPosition, -7.0f, 8.0f, 0.25f);
+}
