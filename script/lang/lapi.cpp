@@ -1,11 +1,10 @@
-// The C interface: stack access, pushing, reading and writing values, calls
-// and loading. Coroutines and hooks are with the call machinery (ldo.cpp).
-//
-// STAND-IN for the rest of the interface: lua_gc, lua_dump, the upvalue and
-// debug entries, lua_clonelclosure and the print hook entries come with the
-// C interface's own work; the entries here are in their final form.
+// The C interface: stack access, pushing, reading and writing values, calls,
+// loading, the collector's controls, upvalues, closure copies and the print
+// hook. Coroutines and hooks are with the call machinery (ldo.cpp), the debug
+// interface with the debug information (ldebug.cpp).
 //
 // Every precondition is an API check: a fatal assertion naming the condition.
+// Call sites spell the checked expressions the way the report should read.
 #include <cstring>
 
 #include "script/lang/ldebug.h"
@@ -91,6 +90,40 @@ lua_State *lua_newthread(lua_State *L)
     return L1;
 }
 
+int lua_gc(lua_State *L, int what, int data)
+{
+    GlobalState *g = G(L);
+    switch (what) {
+    case LUA_GCSTOP:
+        g->GCthreshold = GCTHRESHOLD_STOPPED;
+        return 0;
+    case LUA_GCRESTART:
+        g->GCthreshold = g->totalbytes;
+        return 0;
+    case LUA_GCCOLLECT:
+        gc_full(L);
+        return 0;
+    case LUA_GCCOUNT:
+        return static_cast<int>(g->totalbytes >> 10);
+    case LUA_GCCOUNTB:
+        return static_cast<int>(g->totalbytes & 0x3ff);
+    case LUA_GCSTEP:
+        return gc_step_request(L, data);
+    case LUA_GCSETPAUSE: {
+        int previous = g->gcpause;
+        g->gcpause = data;
+        return previous;
+    }
+    case LUA_GCSETSTEPMUL: {
+        int previous = g->gcstepmul;
+        g->gcstepmul = data;
+        return previous;
+    }
+    default:
+        return -1;
+    }
+}
+
 // ---- stack ----
 
 int lua_gettop(lua_State *L)
@@ -106,7 +139,7 @@ void lua_settop(lua_State *L, int idx)
             setnilvalue(L->top++);
         L->top = L->base + idx;
     } else {
-        api_check(L, -(idx + 1) <= (L->top - L->base));
+        api_check(L, -(idx+1) <= (L->top - L->base));
         L->top += idx + 1;
     }
 }
@@ -268,6 +301,8 @@ const char *lua_tolstring(lua_State *L, int idx, size_t *len)
         gc_check(L);
         o = index2adr(L, idx);
         vm_tostring(L, o);
+        if (idx < LUA_GLOBALSINDEX) // a C function's upvalue now holds a new string
+            gc_barrier(L, obj2gco(curr_func(L)), o);
     }
     if (len != nullptr)
         *len = tsvalue(o)->length;
@@ -452,9 +487,9 @@ void lua_rawget(lua_State *L, int idx)
 
 void lua_rawgeti(lua_State *L, int idx, int n)
 {
-    StkId o = index2adr(L, idx);
-    api_check(L, (((o)->tt) == 5));
-    setobj2s(L, L->top, tbl_getnum(hvalue(o), n));
+    StkId t = index2adr(L, idx);
+    api_check(L, (((t)->tt) == 5));
+    setobj2s(L, L->top, tbl_getnum(hvalue(t), n));
     api_incr_top(L);
 }
 
@@ -543,10 +578,10 @@ void lua_rawset(lua_State *L, int idx)
 void lua_rawseti(lua_State *L, int idx, int n)
 {
     api_checknelems(L, 1);
-    StkId o = index2adr(L, idx);
-    api_check(L, (((o)->tt) == 5));
-    setobj2t(L, tbl_setnum(L, hvalue(o), n), L->top - 1);
-    gc_barrier_table(L, hvalue(o), L->top - 1);
+    StkId t = index2adr(L, idx);
+    api_check(L, (((t)->tt) == 5));
+    setobj2t(L, tbl_setnum(L, hvalue(t), n), L->top - 1);
+    gc_barrier_table(L, hvalue(t), L->top - 1);
     L->top--;
 }
 
@@ -608,8 +643,14 @@ int lua_setfenv(lua_State *L, int idx)
     return res;
 }
 
+// The largest userdata block, as on the 32-bit program, where its 20-byte
+// header plus the block could not exceed 2^32 - 3 bytes.
+static constexpr size_t MAXUDATASIZE = 4294967273u;
+
 void *lua_newuserdata(lua_State *L, size_t size)
 {
+    if (size > MAXUDATASIZE)
+        mem_too_big(L);
     gc_check(L);
     UserdataObject *u = str_new_userdata(L, size, getcurrenv(L));
     setuvalue(L, L->top, u);
@@ -621,7 +662,7 @@ void *lua_newuserdata(lua_State *L, size_t size)
 
 void lua_call(lua_State *L, int nargs, int nresults)
 {
-    api_checknelems(L, nargs + 1);
+    api_checknelems(L, nargs+1);
     checkresults(L, nargs, nresults);
     StkId func = L->top - (nargs + 1);
     luaD_call(L, func, nresults);
@@ -641,7 +682,7 @@ static void f_call(lua_State *L, void *ud)
 
 int lua_pcall(lua_State *L, int nargs, int nresults, int errfunc)
 {
-    api_checknelems(L, nargs + 1);
+    api_checknelems(L, nargs+1);
     checkresults(L, nargs, nresults);
     ptrdiff_t func = 0;
     if (errfunc != 0) {
@@ -699,4 +740,114 @@ void lua_concat(lua_State *L, int n)
         setsvalue2s(L, L->top, str_new(L, "", 0));
         api_incr_top(L);
     }
+}
+
+// ---- binary chunks ----
+
+// STAND-IN for the binary chunk writer, which comes with binary chunks:
+// nothing is written and the dump answers 1, as a failed writer would.
+static int dump_standin(lua_State *, const FunctionPrototype *, lua_Writer, void *)
+{
+    return 1;
+}
+
+int lua_dump(lua_State *L, lua_Writer writer, void *data)
+{
+    api_checknelems(L, 1);
+    TaggedValue *o = L->top - 1;
+    if (!ttisfunction(o) || clvalue(o)->c.isC)
+        return 1;
+    return dump_standin(L, clvalue(o)->l.p, writer, data);
+}
+
+// ---- upvalues ----
+
+// Upvalue n of the function fi: its name, with *val its value slot and
+// *owner the object a store into it must pass the barrier for; or null.
+static const char *aux_upvalue(StkId fi, int n, TaggedValue **val, GcObject **owner)
+{
+    if (!ttisfunction(fi))
+        return nullptr;
+    Closure *f = clvalue(fi);
+    if (f->c.isC) {
+        if (!(1 <= n && n <= f->c.nupvalues))
+            return nullptr;
+        *val = &f->c.upvalue[n - 1];
+        *owner = obj2gco(f);
+        return "";
+    }
+    const FunctionPrototype *p = f->l.p;
+    if (!(1 <= n && n <= p->upvaluecount && n <= f->l.nupvalues))
+        return nullptr;
+    UpvalueObject *uv = f->l.upvals[n - 1];
+    *val = uv->v;
+    // The value lives in the upvalue, which other closures may share.
+    *owner = obj2gco(uv);
+    return getstr(p->upvalues[n - 1]);
+}
+
+const char *lua_getupvalue(lua_State *L, int funcindex, int n)
+{
+    TaggedValue *val = nullptr;
+    GcObject *owner = nullptr;
+    const char *name = aux_upvalue(index2adr(L, funcindex), n, &val, &owner);
+    if (name != nullptr) {
+        setobj2s(L, L->top, val);
+        api_incr_top(L);
+    }
+    return name;
+}
+
+const char *lua_setupvalue(lua_State *L, int funcindex, int n)
+{
+    TaggedValue *val = nullptr;
+    GcObject *owner = nullptr;
+    StkId fi = index2adr(L, funcindex);
+    api_checknelems(L, 1);
+    const char *name = aux_upvalue(fi, n, &val, &owner);
+    if (name != nullptr) {
+        L->top--;
+        setobj(L, val, L->top);
+        gc_barrier(L, owner, L->top);
+    }
+    return name;
+}
+
+// ---- this runtime's additions ----
+
+// Raises msg as the auxiliary library's errors read: after the position of
+// the script function that called the running C function, when there is one.
+[[noreturn]] static void api_error(lua_State *L, const char *msg)
+{
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+        obj_push_format(L, "%s:%d: %s", ar.short_src, ar.currentline, msg);
+    else
+        obj_push_format(L, "%s", msg);
+    luaG_errormsg(L);
+}
+
+void lua_clonelclosure(lua_State *L)
+{
+    api_checknelems(L, 1);
+    if (!ttisfunction(L->top - 1))
+        api_error(L, "clonelclosure: not a function");
+    if (clvalue(L->top - 1)->c.isC)
+        api_error(L, "clonelclosure: is a C function");
+    gc_check(L);
+    Closure *copy = func_clone_lclosure(L, clvalue(L->top - 1));
+    setclvalue(L, L->top - 1, copy);
+}
+
+void lua_setprintfunc(lua_State *L, lua_PrintFunc func, void *ud)
+{
+    G(L)->printfunc = func;
+    G(L)->printfunc_ud = ud;
+}
+
+lua_PrintFunc lua_getprintfunc(lua_State *L, void **ud)
+{
+    if (ud != nullptr)
+        *ud = G(L)->printfunc_ud;
+    return G(L)->printfunc;
 }

@@ -1,17 +1,20 @@
-// ldebug.h - raising run-time errors, and the current line of a running
-// function.
+// ldebug.h - debug information: stack levels, function descriptions, local
+// variables, naming the value behind a run-time error, raising run-time
+// errors, and the code verifier.
 //
-// luaG_runerror formats a message (obj_push_vformat), prefixes "chunk:line: "
-// when the running function is a script function, and raises it through
-// luaG_errormsg, which first passes the value to the error handler of the
-// innermost protected call (when there is one) and then throws LUA_ERRRUN to
-// the innermost protected run. None of the raising functions return.
+// The public half (lua_getstack, lua_getinfo, lua_getlocal, lua_setlocal) is
+// declared in lua.h. luaG_runerror formats a message (obj_push_vformat),
+// prefixes "chunk:line: " when the running function is a script function, and
+// raises it through luaG_errormsg, which first passes the value to the error
+// handler of the innermost protected call (when there is one) and then throws
+// LUA_ERRRUN to the innermost protected run. None of the raising functions
+// return. The type errors name the offending value ("local 't'", "global
+// 'g'", "field 'x'", "upvalue 'u'", "method 'm'") when it sits in a register of
+// the running script function and the code shows where it came from.
 //
-// STAND-IN until the debug information is built: the type errors never name
-// the offending variable ("local", "global", "field", ...); they always use
-// the unnamed form "attempt to %s a %s value". lua_getstack, lua_getinfo, the
-// locals and the code verifier come with the debug information as well.
-// Thread: the state's one thread.
+// luaG_checkcode verifies a prototype's code (the parser asserts it on every
+// function it closes; the binary chunk reader refuses what it rejects). It
+// reads the prototype only. Thread: the state's one thread.
 #pragma once
 
 #include "script/lang/lobject.h"
@@ -42,3 +45,7 @@ int luaG_currentline(lua_State *L, CallRecord *ci);
 // May instruction i follow an instruction that left an open number of values
 // (CALL, TAILCALL, RETURN or SETLIST with B 0)?
 int luaG_checkopenop(Instruction i);
+// 1 when the prototype's code is well formed (frame size, operands, jumps,
+// the words after SETLIST and CLOSURE, open value counts), else 0. Nested
+// prototypes are not visited: each is checked on its own.
+int luaG_checkcode(const FunctionPrototype *pt);

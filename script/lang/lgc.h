@@ -1,14 +1,28 @@
-// lgc.h - the collector's mark bits, object linking and write barriers.
+// lgc.h - the incremental collector: mark bits, object linking, steps, full
+// cycles, write barriers, finalizers and freeing everything at close.
 //
-// Every new object is linked at the head of g->rootgc with the current white
-// (strings go to the string table instead, full userdata right after the main
-// thread), so closing a state can free them all. The colour helpers here are
-// those every part of the runtime uses to decide whether a barrier is needed.
+// The collector is an incremental tri-colour mark and sweep with two
+// alternating whites. Every new object is linked at the head of g->rootgc with
+// the current white (strings go to the string table instead, full userdata
+// right after the main thread). Work is done in small steps from the
+// allocating operations (gc_check), paced by g->GCthreshold, g->gcdept,
+// g->gcpause and g->gcstepmul; gc_full runs a whole cycle. Its state lives in
+// GlobalState (lstate.h). A step may run a `__gc` finalizer, whose error
+// propagates from the operation that triggered the step, like any error of a
+// call from native code; apart from that the collector raises only the memory
+// error (when shrinking). Broken invariants are fatal assertions.
+// Thread: the state's one thread.
 //
-// STAND-IN until the incremental collector is built: gc_step does no work,
-// the write barriers are empty, and gc_free_all frees every object directly.
-// The interface is the collector's own, so the collector replaces the bodies
-// in lgc.cpp without touching its callers. Thread: the state's one thread.
+// How lua_gc drives it (g = G(L); the fields are GlobalState's):
+//   LUA_GCSTOP       g->GCthreshold = GCTHRESHOLD_STOPPED; result 0
+//   LUA_GCRESTART    g->GCthreshold = g->totalbytes; result 0
+//   LUA_GCCOLLECT    gc_full(L); result 0
+//   LUA_GCCOUNT      result int(g->totalbytes >> 10)
+//   LUA_GCCOUNTB     result int(g->totalbytes & 0x3ff)
+//   LUA_GCSTEP       result gc_step_request(L, data) (1 when a cycle ended)
+//   LUA_GCSETPAUSE   result old g->gcpause; g->gcpause = data
+//   LUA_GCSETSTEPMUL result old g->gcstepmul; g->gcstepmul = data
+//   anything else    result -1
 #pragma once
 
 #include "script/lang/lobject.h"
@@ -61,9 +75,25 @@ void gc_link(lua_State *L, GcObject *o, lu_byte tt);
 // Links an upvalue that has just been closed.
 void gc_link_upvalue(lua_State *L, UpvalueObject *uv);
 
-// One incremental step; gc_check runs it when the threshold is reached.
+// Threshold that stops automatic steps (LUA_GCSTOP); explicit steps still run.
+constexpr lu_mem GCTHRESHOLD_STOPPED = 4294967293u;
+
+// One incremental step; gc_check runs it when g->totalbytes reaches the
+// threshold. Either may run a finalizer and so raise its error.
 void gc_step(lua_State *L);
 void gc_check(lua_State *L);
+// A complete cycle: discards the marks of a cycle in progress, sweeps, runs
+// the pending finalizers and marks and sweeps again from scratch.
+void gc_full(lua_State *L);
+// The work of lua_gc(LUA_GCSTEP, data): threshold = totalbytes - data * 1024
+// (0 when negative), then steps while totalbytes >= threshold, stopping when a
+// cycle ends. Answers 1 when a cycle ended, else 0.
+int gc_step_request(lua_State *L, int data);
+// One unit of work of the current phase (pause: mark the roots; propagate:
+// traverse one gray object or run the atomic phase; sweep: one string bucket
+// or up to 40 objects; finalize: one finalizer or back to pause). Answers its
+// cost. Used by the steps above, and by tests that stop in a given phase.
+lu_mem gc_single_step(lua_State *L);
 
 // The write barriers; callers test the colours first through the helpers below.
 void gc_barrier_forward(lua_State *L, GcObject *o, GcObject *v);

@@ -31,10 +31,6 @@ struct LhsAssign {
     ExprDesc v;
 };
 
-// STAND-IN for the code verifier of the debug information: accepts every
-// prototype until the verifier is built.
-static bool luaG_checkcode(const FunctionPrototype *) { return true; }
-
 // Metamethod links a global-table read follows at most.
 static constexpr int MAXTAGLOOP = 100;
 

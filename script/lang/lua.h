@@ -3,9 +3,12 @@
 // The interface the engine and the standard libraries use to talk to a
 // script state: value type tags, thread status codes, the function types
 // a host supplies (allocator, native function, reader, writer, hook, print
-// hook) and the state's life-cycle calls. A state belongs to one system thread
-// at a time. Errors inside the runtime are raised by a non-local jump to the
-// innermost protected run; they never leave the runtime as C++ exceptions.
+// hook), the state's life-cycle calls, the stack-based C interface and the
+// debug interface. A state belongs to one system thread at a time. Errors
+// inside the runtime are raised by a non-local jump to the innermost
+// protected run; they never leave the runtime as C++ exceptions. Misuse of the
+// C interface (a bad index, too few values, a push beyond the frame's room) is
+// a fatal assertion that names the violated condition and aborts.
 #pragma once
 
 #include <cstdarg>
@@ -70,6 +73,16 @@ typedef void (*lua_Hook)(lua_State *L, lua_Debug *ar);
 // Receives each piece of text the base library's print writes.
 typedef void (*lua_PrintFunc)(void *ud, const char *text);
 
+// Options of lua_gc.
+#define LUA_GCSTOP 0
+#define LUA_GCRESTART 1
+#define LUA_GCCOLLECT 2
+#define LUA_GCCOUNT 3
+#define LUA_GCCOUNTB 4
+#define LUA_GCSTEP 5
+#define LUA_GCSETPAUSE 6
+#define LUA_GCSETSTEPMUL 7
+
 // Creates a script state; returns its main thread, or null when the memory
 // for it could not be had.
 lua_State *lua_newstate(lua_Alloc f, void *ud);
@@ -114,6 +127,9 @@ struct lua_Debug {
 
 lua_State *lua_newthread(lua_State *L);
 int lua_status(lua_State *L);
+// Drives the collector (LUA_GCSTOP ... LUA_GCSETSTEPMUL); unknown options
+// answer -1.
+int lua_gc(lua_State *L, int what, int data);
 
 int lua_gettop(lua_State *L);
 void lua_settop(lua_State *L, int idx);
@@ -150,6 +166,8 @@ void lua_pushlstring(lua_State *L, const char *s, size_t l);
 void lua_pushstring(lua_State *L, const char *s);
 const char *lua_pushvfstring(lua_State *L, const char *fmt, va_list argp);
 const char *lua_pushfstring(lua_State *L, const char *fmt, ...);
+// A string literal without its length computed at run time.
+#define lua_pushliteral(L, s) lua_pushlstring(L, "" s, (sizeof(s) / sizeof(char)) - 1)
 void lua_pushcclosure(lua_State *L, lua_CFunction fn, int n);
 void lua_pushboolean(lua_State *L, int b);
 void lua_pushlightuserdata(lua_State *L, void *p);
@@ -174,6 +192,9 @@ int lua_setfenv(lua_State *L, int idx);
 void lua_call(lua_State *L, int nargs, int nresults);
 int lua_pcall(lua_State *L, int nargs, int nresults, int errfunc);
 int lua_load(lua_State *L, lua_Reader reader, void *dt, const char *chunkname);
+// Writes the script function on the top as a binary chunk through writer;
+// answers 1 without writing when the top is not a script function.
+int lua_dump(lua_State *L, lua_Writer writer, void *data);
 
 // Coroutines. lua_yield and lua_yield2 are returned by the C function that
 // calls them. lua_resume continues a fresh thread or one suspended by
@@ -190,6 +211,40 @@ int lua_error(lua_State *L);
 int lua_next(lua_State *L, int idx);
 void lua_concat(lua_State *L, int n);
 
+// Replaces the script function on the top by a new closure of the same
+// prototype and environment (the function must have no upvalues). Raises
+// "clonelclosure: not a function" or "clonelclosure: is a C function".
+void lua_clonelclosure(lua_State *L);
+
+// The hook the base library's print hands its text to (null: none), and its
+// user data. lua_getprintfunc stores the user data through ud unless ud is
+// null.
+void lua_setprintfunc(lua_State *L, lua_PrintFunc func, void *ud);
+lua_PrintFunc lua_getprintfunc(lua_State *L, void **ud);
+
+// Upvalue n (from 1) of the function at funcindex: its name ("" for a C
+// function's), or null when there is no such upvalue. get pushes the value;
+// set pops the top value into it.
+const char *lua_getupvalue(lua_State *L, int funcindex, int n);
+const char *lua_setupvalue(lua_State *L, int funcindex, int n);
+
+// ---- the debug interface ----
+
+// Fills ar's record index for the function at `level` (0: the running one);
+// answers 0 when there is no such level. A level inside a run of tail calls
+// answers 1 with record index 0 (a lost tail call).
+int lua_getstack(lua_State *L, int level, lua_Debug *ar);
+// Fills the fields the letters of `what` ask for: S source, l current line,
+// u upvalues, n name, f pushes the function, L pushes its table of lines,
+// D parameters and documentation. A leading '>' describes the function on
+// the top (popped) instead of ar's record. Answers 0 when a letter is unknown.
+int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar);
+// The name of local n (from 1) of ar's record, "(*temporary)" for other
+// values of its frame, or null. get pushes the value; set pops the top value
+// into it (the top is popped in any case).
+const char *lua_getlocal(lua_State *L, const lua_Debug *ar, int n);
+const char *lua_setlocal(lua_State *L, const lua_Debug *ar, int n);
+
 int lua_sethook(lua_State *L, lua_Hook func, int mask, int count);
 lua_Hook lua_gethook(lua_State *L);
 int lua_gethookmask(lua_State *L);
@@ -205,6 +260,10 @@ inline bool lua_isboolean(lua_State *L, int n) { return lua_type(L, n) == LUA_TB
 inline bool lua_isthread(lua_State *L, int n) { return lua_type(L, n) == LUA_TTHREAD; }
 inline bool lua_isnone(lua_State *L, int n) { return lua_type(L, n) == LUA_TNONE; }
 inline bool lua_isnoneornil(lua_State *L, int n) { return lua_type(L, n) <= 0; }
+inline bool lua_islightuserdata(lua_State *L, int n) { return lua_type(L, n) == LUA_TLIGHTUSERDATA; }
+inline size_t lua_strlen(lua_State *L, int i) { return lua_objlen(L, i); }
+inline void lua_getregistry(lua_State *L) { lua_pushvalue(L, LUA_REGISTRYINDEX); }
+inline int lua_getgccount(lua_State *L) { return lua_gc(L, LUA_GCCOUNT, 0); }
 inline void lua_setglobal(lua_State *L, const char *s) { lua_setfield(L, LUA_GLOBALSINDEX, s); }
 inline void lua_getglobal(lua_State *L, const char *s) { lua_getfield(L, LUA_GLOBALSINDEX, s); }
 inline const char *lua_tostring(lua_State *L, int i) { return lua_tolstring(L, i, nullptr); }

@@ -81,6 +81,8 @@ TEST_F(CallTest, AHandlerThatIsNotAFunctionOrThatOverflowsIsAnErrorInErrorHandli
 
 TEST_F(CallTest, DeepRecursionOverflowsTheRecordsAndRecovers)
 {
+    // The collector halves idle record arrays; keep it out of the size checks.
+    lua_gc(L, LUA_GCSTOP, 0);
     ASSERT_EQ(Run("global function f() return 1 + f() end"), "");
     EXPECT_EQ(Run("return pcall(f)"), "false, test:1: stack overflow");
     EXPECT_EQ(L->size_ci, LUAI_MAXCALLS);
