@@ -16,6 +16,7 @@
 #include "script/lang/lstate.h"
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
+#include "script/lang/lundump.h"
 #include "script/lang/lvm.h"
 
 #define api_check(L, o) lua_assert(o)
@@ -744,20 +745,13 @@ void lua_concat(lua_State *L, int n)
 
 // ---- binary chunks ----
 
-// STAND-IN for the binary chunk writer, which comes with binary chunks:
-// nothing is written and the dump answers 1, as a failed writer would.
-static int dump_standin(lua_State *, const FunctionPrototype *, lua_Writer, void *)
-{
-    return 1;
-}
-
 int lua_dump(lua_State *L, lua_Writer writer, void *data)
 {
     api_checknelems(L, 1);
     TaggedValue *o = L->top - 1;
     if (!ttisfunction(o) || clvalue(o)->c.isC)
         return 1;
-    return dump_standin(L, clvalue(o)->l.p, writer, data);
+    return chunk_dump(L, clvalue(o)->l.p, writer, data, 0);
 }
 
 // ---- upvalues ----

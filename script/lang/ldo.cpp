@@ -14,6 +14,7 @@
 #include "script/lang/lstate.h"
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
+#include "script/lang/lundump.h"
 #include "script/lang/lvm.h"
 
 // One active protected run, innermost first. Lives in the frame of
@@ -455,26 +456,14 @@ struct ParserArgs {
     const char *name;
 };
 
-// STAND-IN for the binary chunk reader: every binary chunk is refused with
-// the reader's "bad header" message until the reader is built.
-[[noreturn]] static void undump_standin(lua_State *L, const char *name)
-{
-    if (*name == '@' || *name == '=')
-        name++;
-    else if (*name == 27)
-        name = "binary string";
-    obj_push_format(L, "%s: %s in precompiled chunk", name, "bad header");
-    luaD_throw(L, LUA_ERRSYNTAX);
-}
-
 static void f_parser(lua_State *L, void *ud)
 {
     ParserArgs *p = static_cast<ParserArgs *>(ud);
     gc_check(L);
+    // A chunk that starts with the escape of the signature is binary.
     int c = stream_peek(p->z);
-    if (c == 27)
-        undump_standin(L, p->name);
-    FunctionPrototype *tf = parse_chunk(L, p->z, &p->buff, p->name);
+    FunctionPrototype *tf = c == 27 ? chunk_undump(L, p->z, &p->buff, p->name)
+                                    : parse_chunk(L, p->z, &p->buff, p->name);
     Closure *cl = func_new_lclosure(L, tf->nups, hvalue(gt(L)));
     cl->l.p = tf;
     for (int i = 0; i < tf->nups; i++)

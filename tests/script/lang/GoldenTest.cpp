@@ -1,5 +1,5 @@
-// Golden scripts: every golden/<name>.lua beside this file runs and its output
-// must equal golden/<name>.out byte for byte.
+// Golden scripts: every golden/<name>.lua beside this file runs with the base
+// library and what it prints must equal golden/<name>.out byte for byte.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,19 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string g_output;
-
-// Stands in for the base library's print: the arguments with no separator,
-// then a newline.
-int Print(lua_State *L)
-{
-    int n = lua_gettop(L);
-    for (int i = 1; i <= n; i++)
-        g_output += ValueText(L, i);
-    g_output += "\n";
-    return 0;
-}
 
 std::string ReadFile(const fs::path &path)
 {
@@ -38,7 +25,7 @@ fs::path GoldenDir()
     return fs::path(__FILE__).parent_path() / "golden";
 }
 
-class GoldenTest : public ScriptRunTest {};
+class GoldenTest : public ScriptLibTest {};
 
 TEST_F(GoldenTest, ScriptsPrintTheirExpectedOutput)
 {
@@ -47,14 +34,13 @@ TEST_F(GoldenTest, ScriptsPrintTheirExpectedOutput)
         if (entry.path().extension() == ".lua")
             scripts.push_back(entry.path());
     ASSERT_FALSE(scripts.empty()) << GoldenDir();
-    lua_register(L, "print", Print);
     for (const fs::path &script : scripts) {
-        g_output.clear();
         std::string name = "@" + script.filename().string();
-        std::string result = RunSource(L, ReadFile(script), name.c_str());
+        std::string result;
+        std::string output = RunCapturingOutput(ReadFile(script), &result, name.c_str());
         fs::path expected = script;
         expected.replace_extension(".out");
-        EXPECT_EQ(g_output, ReadFile(expected)) << script;
+        EXPECT_EQ(output, ReadFile(expected)) << script;
         EXPECT_EQ(result, "") << script;
     }
 }

@@ -6,7 +6,9 @@
 // run-time error). ScriptRunTest is a ScriptTestState with a few small native
 // functions registered as globals, standing in for the libraries:
 // setmetatable(t, mt), newud([mt]) (a userdata with an optional metatable),
-// pcall(f, ...), error(value) and yield(...).
+// pcall(f, ...), error(value) and yield(...). ScriptLibTest opens the real
+// base library instead (OpenBaseLibrary) and can capture the standard output
+// that print writes.
 //
 // The native functions here are called by scripts, so an error may jump over
 // their frames: they hold nothing with a destructor. Single thread.
@@ -17,6 +19,7 @@
 
 #include "ScriptTestState.h"
 #include "script/lang/lua.h"
+#include "script/lang/lualib.h"
 
 struct StringReader {
     const char *text;
@@ -158,5 +161,41 @@ protected:
     std::string Run(const std::string &source, const char *chunkname = "=test")
     {
         return RunSource(L, source, chunkname);
+    }
+};
+
+// Opens the base and coroutine libraries on L.
+inline void OpenBaseLibrary(lua_State *L)
+{
+    lua_pushcfunction(L, luaopen_base);
+    lua_call(L, 0, 0);
+}
+
+class ScriptLibTest : public ScriptTestState {
+protected:
+    void SetUp() override
+    {
+        ScriptTestState::SetUp();
+        OpenBaseLibrary(L);
+    }
+
+    std::string Run(const std::string &source, const char *chunkname = "=test")
+    {
+        return RunSource(L, source, chunkname);
+    }
+
+    // Runs source while capturing the standard output; answers what was
+    // written, and the run's result through *result when asked.
+    std::string RunCapturingOutput(const std::string &source, std::string *result = nullptr,
+                                   const char *chunkname = "=test")
+    {
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        std::string out = RunSource(L, source, chunkname);
+        std::fflush(stdout);
+        std::string written = ::testing::internal::GetCapturedStdout();
+        if (result != nullptr)
+            *result = out;
+        return written;
     }
 };

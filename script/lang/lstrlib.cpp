@@ -1,0 +1,931 @@
+// The string library: the table "string" of byte-string functions, the
+// pattern matcher behind find, match, gmatch and gsub, string.format, and the
+// metatable shared by every string value so that strings answer method calls.
+//
+// Script errors long-jump over these functions: nothing here holds an object
+// with a destructor across a call that can raise. A match state lives on the
+// C stack of the function that searches.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "script/lang/lauxlib.h"
+#include "script/lang/lualib.h"
+
+namespace {
+
+// A position argument: negative counts from the end (-1 the last byte); a
+// result below 0 becomes 0.
+ptrdiff_t RelativePosition(ptrdiff_t pos, size_t len)
+{
+    if (pos < 0)
+        pos += static_cast<ptrdiff_t>(len) + 1;
+    return pos >= 0 ? pos : 0;
+}
+
+int str_len(lua_State *L)
+{
+    size_t l = 0;
+    luaL_checklstring(L, 1, &l);
+    lua_pushinteger(L, static_cast<lua_Integer>(l));
+    return 1;
+}
+
+int str_sub(lua_State *L)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, 1, &l);
+    ptrdiff_t start = RelativePosition(luaL_checkinteger(L, 2), l);
+    ptrdiff_t end = RelativePosition(luaL_optinteger(L, 3, -1), l);
+    if (start < 1)
+        start = 1;
+    if (end > static_cast<ptrdiff_t>(l))
+        end = static_cast<ptrdiff_t>(l);
+    if (start <= end)
+        lua_pushlstring(L, s + start - 1, static_cast<size_t>(end - start + 1));
+    else
+        lua_pushliteral(L, "");
+    return 1;
+}
+
+int str_reverse(lua_State *L)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, 1, &l);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    while (l > 0)
+        luaL_addchar(&b, s[--l]);
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int str_lower(lua_State *L)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, 1, &l);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (size_t i = 0; i < l; i++)
+        luaL_addchar(&b, static_cast<char>(std::tolower(static_cast<unsigned char>(s[i]))));
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int str_upper(lua_State *L)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, 1, &l);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (size_t i = 0; i < l; i++)
+        luaL_addchar(&b, static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))));
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int str_rep(lua_State *L)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, 1, &l);
+    int n = luaL_checkint(L, 2);
+    if (l == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    while (n-- > 0)
+        luaL_addlstring(&b, s, l);
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int str_byte(lua_State *L)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, 1, &l);
+    ptrdiff_t posi = RelativePosition(luaL_optinteger(L, 2, 1), l);
+    ptrdiff_t pose = RelativePosition(luaL_optinteger(L, 3, static_cast<lua_Integer>(posi)), l);
+    if (posi <= 0)
+        posi = 1;
+    if (pose > static_cast<ptrdiff_t>(l))
+        pose = static_cast<ptrdiff_t>(l);
+    if (posi > pose)
+        return 0;
+    ptrdiff_t count = pose - posi + 1;
+    if (count > INT32_MAX)
+        return luaL_error(L, "string slice too long");
+    int n = static_cast<int>(count);
+    luaL_checkstack(L, n, "string slice too long");
+    for (int i = 0; i < n; i++)
+        lua_pushinteger(L, static_cast<unsigned char>(s[posi + i - 1]));
+    return n;
+}
+
+int str_char(lua_State *L)
+{
+    int n = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= n; i++) {
+        int c = luaL_checkint(L, i);
+        luaL_argcheck(L, c >= 0 && c <= 255, i, "invalid value");
+        luaL_addchar(&b, static_cast<char>(static_cast<unsigned char>(c)));
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int DumpWriter(lua_State *, const void *p, size_t size, void *ud)
+{
+    luaL_addlstring(static_cast<luaL_Buffer *>(ud), static_cast<const char *>(p), size);
+    return 0;
+}
+
+int str_dump(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, 1);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    if (lua_dump(L, DumpWriter, &b) != 0)
+        return luaL_error(L, "unable to dump given function");
+    luaL_pushresult(&b);
+    return 1;
+}
+
+// ---- pattern matching ----
+
+constexpr char ESCAPE = '%';
+constexpr const char *SPECIALS = "^$*+?.([%-";
+constexpr int MAX_CAPTURES = 32;
+constexpr ptrdiff_t CAP_UNFINISHED = -1;
+constexpr ptrdiff_t CAP_POSITION = -2;
+// Nested matcher calls allowed: the matcher recurses for captures, optional
+// items and repetitions, so a long enough pattern would otherwise run the C
+// stack out. Plain single-byte items loop and do not count.
+constexpr int MAX_MATCH_DEPTH = 200;
+
+struct MatchState {
+    const char *srcInit; // first byte of the subject
+    const char *srcEnd;  // one past its last byte
+    const char *patEnd;  // the pattern's first zero byte
+    lua_State *L;
+    int level; // captures opened so far
+    int depth; // matcher calls in progress
+    struct {
+        const char *init;
+        ptrdiff_t len; // CAP_UNFINISHED while open, CAP_POSITION for ()
+    } capture[MAX_CAPTURES];
+};
+
+const char *DoMatch(MatchState *ms, const char *s, const char *p);
+
+int CheckCapture(MatchState *ms, int l)
+{
+    l -= '1';
+    if (l < 0 || l >= ms->level || ms->capture[l].len == CAP_UNFINISHED)
+        return luaL_error(ms->L, "invalid capture index");
+    return l;
+}
+
+int CaptureToClose(MatchState *ms)
+{
+    int level = ms->level;
+    for (level--; level >= 0; level--)
+        if (ms->capture[level].len == CAP_UNFINISHED)
+            return level;
+    return luaL_error(ms->L, "invalid pattern capture");
+}
+
+// The end of the single item (class, escape or set) that starts at p.
+const char *ClassEnd(MatchState *ms, const char *p)
+{
+    switch (*p++) {
+    case ESCAPE:
+        if (p == ms->patEnd)
+            luaL_error(ms->L, "malformed pattern (ends with '%%')");
+        return p + 1;
+    case '[':
+        if (*p == '^')
+            p++;
+        // The first member is always taken, so a ']' right here is a member.
+        do {
+            if (p == ms->patEnd)
+                luaL_error(ms->L, "malformed pattern (missing ']')");
+            if (*p++ == ESCAPE && p < ms->patEnd)
+                p++;
+        } while (*p != ']');
+        return p + 1;
+    default:
+        return p;
+    }
+}
+
+bool MatchClass(int c, int cl)
+{
+    bool res;
+    switch (std::tolower(cl)) {
+    case 'a': res = std::isalpha(c) != 0; break;
+    case 'c': res = std::iscntrl(c) != 0; break;
+    case 'd': res = std::isdigit(c) != 0; break;
+    case 'l': res = std::islower(c) != 0; break;
+    case 'p': res = std::ispunct(c) != 0; break;
+    case 's': res = std::isspace(c) != 0; break;
+    case 'u': res = std::isupper(c) != 0; break;
+    case 'w': res = std::isalnum(c) != 0; break;
+    case 'x': res = std::isxdigit(c) != 0; break;
+    case 'z': res = c == 0; break;
+    default: return cl == c;
+    }
+    return std::islower(cl) ? res : !res;
+}
+
+// p points at the '[' of a set and ec at its closing ']'.
+bool MatchBracketClass(int c, const char *p, const char *ec)
+{
+    bool member = true;
+    if (*(p + 1) == '^') {
+        member = false;
+        p++;
+    }
+    while (++p < ec) {
+        if (*p == ESCAPE) {
+            p++;
+            if (MatchClass(c, static_cast<unsigned char>(*p)))
+                return member;
+        } else if (*(p + 1) == '-' && p + 2 < ec) {
+            p += 2;
+            if (static_cast<unsigned char>(*(p - 2)) <= c && c <= static_cast<unsigned char>(*p))
+                return member;
+        } else if (static_cast<unsigned char>(*p) == c) {
+            return member;
+        }
+    }
+    return !member;
+}
+
+// Whether the subject byte at s matches the item p..ep; nothing matches at
+// the end of the subject.
+bool SingleMatch(MatchState *ms, const char *s, const char *p, const char *ep)
+{
+    if (s >= ms->srcEnd)
+        return false;
+    int c = static_cast<unsigned char>(*s);
+    switch (*p) {
+    case '.': return true;
+    case ESCAPE: return MatchClass(c, static_cast<unsigned char>(*(p + 1)));
+    case '[': return MatchBracketClass(c, p, ep - 1);
+    default: return static_cast<unsigned char>(*p) == c;
+    }
+}
+
+const char *MatchBalance(MatchState *ms, const char *s, const char *p)
+{
+    if (p >= ms->patEnd || p + 1 >= ms->patEnd)
+        luaL_error(ms->L, "unbalanced pattern");
+    if (s >= ms->srcEnd || *s != *p)
+        return nullptr;
+    char open = *p;
+    char close = *(p + 1);
+    int cont = 1;
+    while (++s < ms->srcEnd) {
+        if (*s == close) {
+            if (--cont == 0)
+                return s + 1;
+        } else if (*s == open) {
+            cont++;
+        }
+    }
+    return nullptr;
+}
+
+// Greedy repetition: the longest run of matches of p..ep starting at s, then
+// ever shorter runs down to none, each followed by the rest of the pattern.
+const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
+{
+    ptrdiff_t i = 0;
+    while (SingleMatch(ms, s + i, p, ep))
+        i++;
+    while (i >= 0) {
+        const char *res = DoMatch(ms, s + i, ep + 1);
+        if (res != nullptr)
+            return res;
+        i--;
+    }
+    return nullptr;
+}
+
+// Lazy repetition: the rest of the pattern first, one more byte after each
+// failure.
+const char *MinExpand(MatchState *ms, const char *s, const char *p, const char *ep)
+{
+    for (;;) {
+        const char *res = DoMatch(ms, s, ep + 1);
+        if (res != nullptr)
+            return res;
+        if (SingleMatch(ms, s, p, ep))
+            s++;
+        else
+            return nullptr;
+    }
+}
+
+const char *StartCapture(MatchState *ms, const char *s, const char *p, ptrdiff_t what)
+{
+    int level = ms->level;
+    if (level >= MAX_CAPTURES)
+        luaL_error(ms->L, "too many captures");
+    ms->capture[level].init = s;
+    ms->capture[level].len = what;
+    ms->level = level + 1;
+    const char *res = DoMatch(ms, s, p);
+    if (res == nullptr)
+        ms->level--;
+    return res;
+}
+
+const char *EndCapture(MatchState *ms, const char *s, const char *p)
+{
+    int l = CaptureToClose(ms);
+    ms->capture[l].len = s - ms->capture[l].init;
+    const char *res = DoMatch(ms, s, p);
+    if (res == nullptr)
+        ms->capture[l].len = CAP_UNFINISHED;
+    return res;
+}
+
+const char *MatchCapture(MatchState *ms, const char *s, int l)
+{
+    l = CheckCapture(ms, l);
+    ptrdiff_t len = ms->capture[l].len;
+    // A position capture has no text to compare: it never matches.
+    if (len >= 0 && ms->srcEnd - s >= len && std::memcmp(ms->capture[l].init, s, static_cast<size_t>(len)) == 0)
+        return s + len;
+    return nullptr;
+}
+
+// Tries the pattern at p against the subject at s; answers the subject
+// position after the match, or null.
+const char *MatchAt(MatchState *ms, const char *s, const char *p)
+{
+    for (;;) {
+        if (p == ms->patEnd)
+            return s;
+        switch (*p) {
+        case '(':
+            if (p + 1 < ms->patEnd && *(p + 1) == ')')
+                return StartCapture(ms, s, p + 2, CAP_POSITION);
+            return StartCapture(ms, s, p + 1, CAP_UNFINISHED);
+        case ')':
+            return EndCapture(ms, s, p + 1);
+        case ESCAPE:
+            if (p + 1 < ms->patEnd) {
+                char next = *(p + 1);
+                if (next == 'b') {
+                    s = MatchBalance(ms, s, p + 2);
+                    if (s == nullptr)
+                        return nullptr;
+                    p += 4;
+                    continue;
+                }
+                if (next == 'f') {
+                    p += 2;
+                    if (p >= ms->patEnd || *p != '[')
+                        luaL_error(ms->L, "missing '[' after '%%f' in pattern");
+                    const char *ep = ClassEnd(ms, p);
+                    int previous = (s == ms->srcInit) ? 0 : static_cast<unsigned char>(*(s - 1));
+                    int current = (s < ms->srcEnd) ? static_cast<unsigned char>(*s) : 0;
+                    if (MatchBracketClass(previous, p, ep - 1) || !MatchBracketClass(current, p, ep - 1))
+                        return nullptr;
+                    p = ep;
+                    continue;
+                }
+                if (std::isdigit(static_cast<unsigned char>(next))) {
+                    s = MatchCapture(ms, s, static_cast<unsigned char>(next));
+                    if (s == nullptr)
+                        return nullptr;
+                    p += 2;
+                    continue;
+                }
+            }
+            break;
+        case '$':
+            if (p + 1 == ms->patEnd)
+                return (s == ms->srcEnd) ? s : nullptr;
+            break;
+        default:
+            break;
+        }
+        // A single item, possibly followed by a repetition suffix.
+        const char *ep = ClassEnd(ms, p);
+        bool m = SingleMatch(ms, s, p, ep);
+        char suffix = ep < ms->patEnd ? *ep : '\0';
+        switch (suffix) {
+        case '?': {
+            if (m) {
+                const char *res = DoMatch(ms, s + 1, ep + 1);
+                if (res != nullptr)
+                    return res;
+            }
+            p = ep + 1;
+            continue;
+        }
+        case '*':
+            return MaxExpand(ms, s, p, ep);
+        case '+':
+            return m ? MaxExpand(ms, s + 1, p, ep) : nullptr;
+        case '-':
+            return MinExpand(ms, s, p, ep);
+        default:
+            if (!m)
+                return nullptr;
+            s++;
+            p = ep;
+            continue;
+        }
+    }
+}
+
+const char *DoMatch(MatchState *ms, const char *s, const char *p)
+{
+    if (++ms->depth > MAX_MATCH_DEPTH)
+        luaL_error(ms->L, "pattern too complex");
+    const char *res = MatchAt(ms, s, p);
+    ms->depth--;
+    return res;
+}
+
+// Starts a fresh attempt: no captures open.
+const char *Match(MatchState *ms, const char *s, const char *p)
+{
+    ms->level = 0;
+    ms->depth = 0;
+    return DoMatch(ms, s, p);
+}
+
+void InitMatch(MatchState *ms, lua_State *L, const char *s, size_t ls, const char *p)
+{
+    ms->L = L;
+    ms->srcInit = s;
+    ms->srcEnd = s + ls;
+    ms->patEnd = p + std::strlen(p);
+    ms->level = 0;
+    ms->depth = 0;
+}
+
+// Pushes capture i of the match s..e (the whole match when there are no
+// captures and i is 0).
+void PushOneCapture(MatchState *ms, int i, const char *s, const char *e)
+{
+    if (i >= ms->level) {
+        if (i == 0)
+            lua_pushlstring(ms->L, s, static_cast<size_t>(e - s));
+        else
+            luaL_error(ms->L, "invalid capture index");
+        return;
+    }
+    ptrdiff_t l = ms->capture[i].len;
+    if (l == CAP_UNFINISHED)
+        luaL_error(ms->L, "unfinished capture");
+    if (l == CAP_POSITION)
+        lua_pushinteger(ms->L, static_cast<lua_Integer>(ms->capture[i].init - ms->srcInit + 1));
+    else
+        lua_pushlstring(ms->L, ms->capture[i].init, static_cast<size_t>(l));
+}
+
+// Pushes every capture, or the whole match s..e when there are none and s is
+// given; answers the count.
+int PushCaptures(MatchState *ms, const char *s, const char *e)
+{
+    int nlevels = (ms->level == 0 && s != nullptr) ? 1 : ms->level;
+    luaL_checkstack(ms->L, nlevels, "too many captures");
+    for (int i = 0; i < nlevels; i++)
+        PushOneCapture(ms, i, s, e);
+    return nlevels;
+}
+
+// A plain search of s2 (all l2 bytes) in s1.
+const char *FindPlain(const char *s1, size_t l1, const char *s2, size_t l2)
+{
+    if (l2 == 0)
+        return s1;
+    if (l2 > l1)
+        return nullptr;
+    size_t rest = l1 - l2 + 1; // positions where s2 can still start
+    while (rest > 0) {
+        const char *init = static_cast<const char *>(std::memchr(s1, *s2, rest));
+        if (init == nullptr)
+            return nullptr;
+        if (std::memcmp(init + 1, s2 + 1, l2 - 1) == 0)
+            return init;
+        rest -= static_cast<size_t>(init + 1 - s1);
+        s1 = init + 1;
+    }
+    return nullptr;
+}
+
+int FindAux(lua_State *L, bool find)
+{
+    size_t l1 = 0;
+    size_t l2 = 0;
+    const char *s = luaL_checklstring(L, 1, &l1);
+    const char *p = luaL_checklstring(L, 2, &l2);
+    ptrdiff_t init = RelativePosition(luaL_optinteger(L, 3, 1), l1) - 1;
+    if (init < 0)
+        init = 0;
+    else if (init > static_cast<ptrdiff_t>(l1))
+        init = static_cast<ptrdiff_t>(l1);
+    if (find && (lua_toboolean(L, 4) || std::strpbrk(p, SPECIALS) == nullptr)) {
+        const char *s2 = FindPlain(s + init, l1 - static_cast<size_t>(init), p, l2);
+        if (s2 != nullptr) {
+            lua_pushinteger(L, static_cast<lua_Integer>(s2 - s + 1));
+            lua_pushinteger(L, static_cast<lua_Integer>(s2 - s + static_cast<ptrdiff_t>(l2)));
+            return 2;
+        }
+    } else {
+        MatchState ms;
+        InitMatch(&ms, L, s, l1, p);
+        bool anchor = (*p == '^');
+        if (anchor)
+            p++;
+        const char *s1 = s + init;
+        do {
+            const char *e = Match(&ms, s1, p);
+            if (e != nullptr) {
+                if (find) {
+                    lua_pushinteger(L, static_cast<lua_Integer>(s1 - s + 1));
+                    lua_pushinteger(L, static_cast<lua_Integer>(e - s));
+                    return PushCaptures(&ms, nullptr, nullptr) + 2;
+                }
+                return PushCaptures(&ms, s1, e);
+            }
+        } while (s1++ < ms.srcEnd && !anchor);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int str_find(lua_State *L)
+{
+    return FindAux(L, true);
+}
+
+int str_match(lua_State *L)
+{
+    return FindAux(L, false);
+}
+
+int gmatch_aux(lua_State *L)
+{
+    size_t ls = 0;
+    const char *s = lua_tolstring(L, lua_upvalueindex(1), &ls);
+    const char *p = lua_tostring(L, lua_upvalueindex(2));
+    MatchState ms;
+    InitMatch(&ms, L, s, ls, p);
+    ptrdiff_t start = static_cast<ptrdiff_t>(lua_tointeger(L, lua_upvalueindex(3)));
+    if (start < 0)
+        start = 0;
+    for (const char *src = s + start; src <= ms.srcEnd; src++) {
+        const char *e = Match(&ms, src, p);
+        if (e != nullptr) {
+            ptrdiff_t next = e - s;
+            if (e == src)
+                next++; // an empty match: move on, or the iteration would stop here
+            lua_pushinteger(L, static_cast<lua_Integer>(next));
+            lua_replace(L, lua_upvalueindex(3));
+            return PushCaptures(&ms, src, e);
+        }
+    }
+    return 0;
+}
+
+int str_gmatch(lua_State *L)
+{
+    luaL_checkstring(L, 1);
+    luaL_checkstring(L, 2);
+    lua_settop(L, 2);
+    lua_pushinteger(L, 0);
+    lua_pushcclosure(L, gmatch_aux, 3);
+    return 1;
+}
+
+// Appends the replacement string (argument 3) for the match s..e.
+void AddString(MatchState *ms, luaL_Buffer *b, const char *s, const char *e)
+{
+    size_t l = 0;
+    const char *news = lua_tolstring(ms->L, 3, &l);
+    for (size_t i = 0; i < l; i++) {
+        if (news[i] != ESCAPE) {
+            luaL_addchar(b, news[i]);
+            continue;
+        }
+        if (++i == l) {
+            luaL_addchar(b, ESCAPE); // a lone percent sign at the end stands for itself
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(news[i]);
+        if (!std::isdigit(c)) {
+            luaL_addchar(b, news[i]);
+        } else if (c == '0') {
+            luaL_addlstring(b, s, static_cast<size_t>(e - s));
+        } else {
+            PushOneCapture(ms, c - '1', s, e);
+            luaL_addvalue(b);
+        }
+    }
+}
+
+void AddValue(MatchState *ms, luaL_Buffer *b, const char *s, const char *e)
+{
+    lua_State *L = ms->L;
+    switch (lua_type(L, 3)) {
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+        AddString(ms, b, s, e);
+        return;
+    case LUA_TFUNCTION: {
+        lua_pushvalue(L, 3);
+        int n = PushCaptures(ms, s, e);
+        lua_call(L, n, 1);
+        break;
+    }
+    case LUA_TTABLE:
+        PushOneCapture(ms, 0, s, e);
+        lua_gettable(L, 3);
+        break;
+    }
+    if (!lua_toboolean(L, -1)) { // nil or false: keep the matched text
+        lua_pop(L, 1);
+        lua_pushlstring(L, s, static_cast<size_t>(e - s));
+    } else if (!lua_isstring(L, -1)) {
+        luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+    }
+    luaL_addvalue(b);
+}
+
+int str_gsub(lua_State *L)
+{
+    size_t srcl = 0;
+    const char *src = luaL_checklstring(L, 1, &srcl);
+    const char *p = luaL_checkstring(L, 2);
+    int tr = lua_type(L, 3);
+    lua_Integer maxDefault = srcl < static_cast<size_t>(INT32_MAX) ? static_cast<lua_Integer>(srcl) + 1 : INT32_MAX;
+    lua_Integer maxS = luaL_optinteger(L, 4, maxDefault);
+    luaL_argcheck(L, tr == LUA_TNUMBER || tr == LUA_TSTRING || tr == LUA_TFUNCTION || tr == LUA_TTABLE, 3,
+                  "string/function/table expected");
+    bool anchor = (*p == '^');
+    if (anchor)
+        p++;
+    MatchState ms;
+    InitMatch(&ms, L, src, srcl, p);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    lua_Integer n = 0;
+    while (n < maxS) {
+        const char *e = Match(&ms, src, p);
+        if (e != nullptr) {
+            n++;
+            AddValue(&ms, &b, src, e);
+        }
+        if (e != nullptr && e > src)
+            src = e;
+        else if (src < ms.srcEnd)
+            luaL_addchar(&b, *src++);
+        else
+            break;
+        if (anchor)
+            break;
+    }
+    luaL_addlstring(&b, src, static_cast<size_t>(ms.srcEnd - src));
+    luaL_pushresult(&b);
+    lua_pushinteger(L, n);
+    return 2;
+}
+
+// ---- format ----
+
+constexpr const char *FORMAT_FLAGS = "-+ #0";
+constexpr size_t MAX_FLAGS = 5;
+// An item format: '%', five flags, two width digits, '.', two precision
+// digits, the length modifier, the conversion and the terminator.
+constexpr size_t MAX_ITEM_FORMAT = 18;
+// What one formatted item may produce ("%99.99f" of the largest double fits).
+constexpr size_t MAX_ITEM = 512;
+// A string at least this long, in an item without a precision, is appended
+// whole instead of going through the C library.
+constexpr size_t LONG_STRING = 100;
+
+void AddQuoted(lua_State *L, luaL_Buffer *b, int arg)
+{
+    size_t l = 0;
+    const char *s = luaL_checklstring(L, arg, &l);
+    luaL_addchar(b, '"');
+    for (size_t i = 0; i < l; i++) {
+        switch (s[i]) {
+        case '"':
+        case '\\':
+        case '\n':
+            luaL_addchar(b, '\\');
+            luaL_addchar(b, s[i]);
+            break;
+        case '\r':
+            luaL_addlstring(b, "\\r", 2);
+            break;
+        case '\0':
+            luaL_addlstring(b, "\\000", 4);
+            break;
+        default:
+            luaL_addchar(b, s[i]);
+            break;
+        }
+    }
+    luaL_addchar(b, '"');
+}
+
+// Reads the flags, width and precision of the item at strfrmt into form
+// (after its '%') and answers the conversion character's position.
+const char *ScanFormat(lua_State *L, const char *strfrmt, char *form)
+{
+    const char *p = strfrmt;
+    while (*p != '\0' && std::strchr(FORMAT_FLAGS, *p) != nullptr)
+        p++;
+    if (static_cast<size_t>(p - strfrmt) > MAX_FLAGS)
+        luaL_error(L, "invalid format (repeated flags)");
+    for (int digits = 0; digits < 2 && std::isdigit(static_cast<unsigned char>(*p)); digits++)
+        p++;
+    if (std::isdigit(static_cast<unsigned char>(*p)))
+        luaL_error(L, "invalid format (width or precision too long)");
+    if (*p == '.') {
+        p++;
+        for (int digits = 0; digits < 2 && std::isdigit(static_cast<unsigned char>(*p)); digits++)
+            p++;
+        if (std::isdigit(static_cast<unsigned char>(*p)))
+            luaL_error(L, "invalid format (width or precision too long)");
+    }
+    *form++ = '%';
+    size_t n = static_cast<size_t>(p - strfrmt) + 1;
+    std::memcpy(form, strfrmt, n);
+    form[n] = '\0';
+    return p;
+}
+
+// Puts the "l" length modifier before the conversion character of form.
+void AddLengthModifier(char *form)
+{
+    size_t l = std::strlen(form);
+    char spec = form[l - 1];
+    form[l - 1] = 'l';
+    form[l] = spec;
+    form[l + 1] = '\0';
+}
+
+// The number truncated to a signed 32-bit integer; out of range (and NaN)
+// gives the lowest value.
+long ToSigned32(lua_Number d)
+{
+    return static_cast<long>(lua_number2int(d));
+}
+
+// The number truncated to an unsigned 32-bit integer, clamped to its range
+// (NaN gives 0).
+unsigned long ToUnsigned32(lua_Number d)
+{
+    if (!(d > 0))
+        return 0;
+    if (d >= 4294967295.0)
+        return 4294967295ul;
+    return static_cast<unsigned long>(d);
+}
+
+// A missing argument would otherwise be read from the buffer's pieces above
+// the arguments; it fails like any check of an absent value.
+void CheckPresent(lua_State *L, int arg, int top, const char *tname)
+{
+    if (arg > top)
+        luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", tname));
+}
+
+int str_format(lua_State *L)
+{
+    int top = lua_gettop(L);
+    int arg = 1;
+    size_t sfl = 0;
+    const char *strfrmt = luaL_checklstring(L, arg, &sfl);
+    const char *strfrmtEnd = strfrmt + sfl;
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    while (strfrmt < strfrmtEnd) {
+        if (*strfrmt != '%') {
+            luaL_addchar(&b, *strfrmt++);
+            continue;
+        }
+        if (*++strfrmt == '%') {
+            luaL_addchar(&b, *strfrmt++);
+            continue;
+        }
+        char form[MAX_ITEM_FORMAT];
+        char buff[MAX_ITEM];
+        arg++;
+        strfrmt = ScanFormat(L, strfrmt, form);
+        char conversion = *strfrmt;
+        if (strfrmt < strfrmtEnd)
+            strfrmt++;
+        switch (conversion) {
+        case 'c':
+            CheckPresent(L, arg, top, "number");
+            std::snprintf(buff, sizeof(buff), form, static_cast<int>(lua_number2int(luaL_checknumber(L, arg))));
+            break;
+        case 'd':
+        case 'i':
+            CheckPresent(L, arg, top, "number");
+            AddLengthModifier(form);
+            std::snprintf(buff, sizeof(buff), form, ToSigned32(luaL_checknumber(L, arg)));
+            break;
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            CheckPresent(L, arg, top, "number");
+            AddLengthModifier(form);
+            std::snprintf(buff, sizeof(buff), form, ToUnsigned32(luaL_checknumber(L, arg)));
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G':
+            CheckPresent(L, arg, top, "number");
+            std::snprintf(buff, sizeof(buff), form, static_cast<double>(luaL_checknumber(L, arg)));
+            break;
+        case 'q':
+            CheckPresent(L, arg, top, "string");
+            AddQuoted(L, &b, arg);
+            continue;
+        case 's': {
+            CheckPresent(L, arg, top, "string");
+            size_t l = 0;
+            const char *s = luaL_checklstring(L, arg, &l);
+            if (std::strchr(form, '.') == nullptr && l >= LONG_STRING) {
+                lua_pushvalue(L, arg);
+                luaL_addvalue(&b);
+                continue;
+            }
+            std::snprintf(buff, sizeof(buff), form, s);
+            break;
+        }
+        default:
+            return luaL_error(L, "invalid option '%%%c' to 'format'", conversion);
+        }
+        luaL_addlstring(&b, buff, std::strlen(buff));
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
+const luaL_Reg strlib[] = {
+    {"byte", str_byte},
+    {"char", str_char},
+    {"dump", str_dump},
+    {"find", str_find},
+    {"format", str_format},
+    {"gfind", str_gmatch},
+    {"gmatch", str_gmatch},
+    {"gsub", str_gsub},
+    {"len", str_len},
+    {"lower", str_lower},
+    {"match", str_match},
+    {"rep", str_rep},
+    {"reverse", str_reverse},
+    {"sub", str_sub},
+    {"upper", str_upper},
+    {nullptr, nullptr},
+};
+
+// Gives every string the metatable whose "__index" is the library table.
+void CreateStringMetatable(lua_State *L)
+{
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "");
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+int luaopen_string(lua_State *L)
+{
+    luaL_register(L, LUA_STRLIBNAME, strlib);
+    // gfind is the very same function as gmatch.
+    lua_getfield(L, -1, "gmatch");
+    lua_setfield(L, -2, "gfind");
+    CreateStringMetatable(L);
+    return 1;
+}

@@ -1,0 +1,288 @@
+// The string library: positions, the pattern matcher and its limits,
+// gsub/gmatch, format with its 32-bit conversions, and the shared string
+// metatable.
+#include <string>
+
+#include "ScriptRun.h"
+#include "script/lang/lauxlib.h"
+
+namespace {
+
+struct Case {
+    const char *source;
+    const char *expected;
+};
+
+class StringLibTest : public ScriptLibTest {
+protected:
+    void SetUp() override
+    {
+        ScriptLibTest::SetUp();
+        lua_pushcfunction(L, luaopen_string);
+        lua_call(L, 0, 0);
+    }
+
+    void Expect(const Case *cases, size_t count)
+    {
+        for (size_t i = 0; i < count; i++)
+            EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
+    }
+};
+
+TEST_F(StringLibTest, OpeningRegistersTheFieldsAndTheStringMetatable)
+{
+    lua_pushcfunction(L, luaopen_string);
+    lua_call(L, 0, LUA_MULTRET);
+    ASSERT_EQ(lua_gettop(L), 1);
+    lua_getglobal(L, "string");
+    EXPECT_TRUE(lua_rawequal(L, 1, 2));
+    lua_settop(L, 0);
+
+    const Case cases[] = {
+        {"local n = 0\nfor k, v in pairs(string) do n = n + 1 end\nreturn n", "15"},
+        {"return string.gfind == string.gmatch, getmetatable('').__index == string, getmetatable('x') == "
+         "getmetatable('y')",
+         "true, true, true"},
+        {"local s = 'ab'\nreturn s:rep(3), ('x'):upper(), s:len(), #s:reverse()", "ababab, X, 2, 2"},
+    };
+    Expect(cases, std::size(cases));
+    luaL_findtable(L, LUA_REGISTRYINDEX, "_LOADED", 1);
+    lua_getfield(L, -1, "string");
+    lua_getglobal(L, "string");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+}
+
+// The string cases the library must answer, as one table.
+TEST_F(StringLibTest, AcceptanceCases)
+{
+    const Case cases[] = {
+        {"local s = 'abcde'\nreturn s:sub(2, -2), s:sub(0), s:sub(10) == ''", "bcd, abcde, true"},
+        {"return select('#', string.byte('')), string.char() == ''", "0, true"},
+        {"string.char(256)", "error: test:1: bad argument #1 to 'char' (invalid value)"},
+        {"return string.find('a.b', '.', 1, true)", "2, 2"},
+        {"return ('abc'):find(''), ('abc'):find('', 10)", "1, 4, 3"},
+        {"return string.gsub('hello world', 'o', '0', 1)", "hell0 world, 1"},
+        {"return string.gsub('abc', '%w*', 'x')", "xx, 2"},
+        {"return string.gsub('one two', '%w+', {})", "one two, 2"},
+        {"local out = {}\nfor m in string.gmatch('baaac', 'a*') do out[#out + 1] = '<' .. m .. '>' end\n"
+         "return #out, out[1] .. out[2] .. out[3] .. out[4]",
+         "4, <><aaa><><>"},
+        {"return ('%5.2f'):format(3.14159265358979), ('%d'):format(3.7), ('%x'):format(-1)", " 3.14, 3, 0"},
+        {"return ('%100d'):format(1)", "error: test:1: invalid format (width or precision too long)"},
+        {"return ('%q'):format('a\\nb') == '\"a\\\\\\nb\"'", "true"},
+        {"return ('x(a(b)(c)d)y)'):match('%b()')", "(a(b)(c)d)"},
+        {"local out = ''\nfor w in ('THE (quick) fox'):gmatch('%f[%w]%w+') do out = out .. w .. '|' end\n"
+         "return out",
+         "THE|quick|fox|"},
+        {"return ('ab'):rep(3)", "ababab"},
+        {"return select('#', string.rep('a', 32):match(string.rep('(a)', 32)))", "32"},
+        {"string.rep('a', 33):match(string.rep('(a)', 33))", "error: test:1: too many captures"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+TEST_F(StringLibTest, PositionsCountFromEitherEnd)
+{
+    const Case cases[] = {
+        {"return ('abcde'):sub(-3), ('abcde'):sub(-100, 2), ('abcde'):sub(3, 2) == '', ('abcde'):sub(2, 100)",
+         "cde, ab, true, bcde"},
+        // out-of-range numbers become the lowest 32-bit integer, as on the
+        // 32-bit build: both count from far before the start
+        {"return ('abcde'):sub(1e10), ('abcde'):sub(-1e10)", "abcde, abcde"},
+        {"return ('abc'):byte(), ('abc'):byte(-1), ('abc'):byte(1, -1)", "97, 99, 97, 98, 99"},
+        {"return select('#', ('abc'):byte(0)), select('#', ('abc'):byte(4)), select('#', ('abc'):byte(3, 2))",
+         "0, 0, 0"},
+        {"return ('abc'):byte(0, 1)", "97"},
+        {"return ('\\255\\0'):byte(1, 2)", "255, 0"},
+        {"return string.char(104, 105, 0, 255) == 'hi\\0\\255'", "true"},
+        {"string.char(-1)", "error: test:1: bad argument #1 to 'char' (invalid value)"},
+        {"string.char(65, 'x')", "error: test:1: bad argument #2 to 'char' (number expected, got string)"},
+        {"string.rep('x', 9000):byte(1, -1)", "error: test:1: stack overflow (string slice too long)"},
+        {"return ('x'):rep(0) == '', ('x'):rep(-3) == '', (''):rep(2e9) == ''", "true, true, true"},
+        {"return ('MiXeD 1'):lower(), ('MiXeD 1'):upper(), ('a\\0b'):len(), ('abc'):reverse()",
+         "mixed 1, MIXED 1, 3, cba"},
+        {"('x'):rep()", "error: test:1: bad argument #1 to 'rep' (number expected, got no value)"},
+        {"string.len()", "error: test:1: bad argument #1 to 'len' (string expected, got no value)"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+TEST_F(StringLibTest, FindAndMatchFollowThePatternRules)
+{
+    const Case cases[] = {
+        // find: positions then captures; match: captures or the whole match
+        {"return ('hello world'):find('o w')", "5, 7"},
+        {"return ('hello world'):find('(o)(r)')", "8, 9, o, r"},
+        {"return ('hello world'):match('l+'), ('hello world'):match('(h)(e)')", "ll, h, e"},
+        {"return ('hello'):find('()ll()')", "3, 4, 3, 5"},
+        {"return ('hello'):find('l', -2)", "4, 4"},
+        {"return ('hello'):find('h', -100)", "1, 1"},
+        {"return ('hello'):find('x'), ('hello'):match('x')", "nil, nil"},
+        {"return ('abc'):match('^(b)'), ('abc'):match('^(a)'), ('abc'):find('b', 2, true)", "nil, a, 2, 2"},
+        {"return ('a+b'):find('+', 1, true)", "2, 2"},
+        {"return ('a.b\\0c'):find('b\\0c', 1, true)", "3, 5"},
+        // a zero byte ends the pattern, except for the plain search
+        {"return ('xa\\0'):match('a\\0b'), ('a\\0b'):find('%z')", "a, 2, 2"},
+        // classes, complements and sets
+        {"return ('ab12'):match('%A+'), ('\\tx'):match('%c') == '\\t', ('  x1_'):match('%s*(%a)(%d)(%p)')",
+         "12, true, x, 1, _"},
+        {"return ('Hello'):match('%u%l+'), ('0xfF'):match('%x+', 3), ('a b'):match('%S+$')", "Hello, fF, b"},
+        {"return ('a]b'):match('[^]]+$'), ('x-y'):match('[a-]'), ('x-y'):match('[%-]'), ('a]b'):find('[]]')",
+         "b, -, -, 2, 2"},
+        {"return ('cab'):match('[a-b]+'), ('\\200\\150'):match('[\\100-\\250]+') == '\\200\\150', ('%'):match('[%%]')",
+         "ab, true, %"},
+        {"return ('x.y'):match('%.'), ('a$b'):match('$b'), ('ab'):match('b$'), ('ab'):match('a$')", "., $b, b, nil"},
+        // repetitions: greedy, lazy, optional
+        {"return ('<a><b>'):match('<.*>'), ('<a><b>'):match('<.->'), ('ac'):match('ab?c'), ('aaa'):match('a+')",
+         "<a><b>, <a>, ac, aaa"},
+        {"return ('abc'):match('x*'), ('abc'):match('.-$'), ('abbbc'):match('ab-c')", ", abc, abbbc"},
+        // back-references, balance and frontier
+        {"return ([[say \"hi\" and 'yo']]):match([[([\"'])(.-)%1]])", "\", hi"},
+        {"return ('((x)'):match('%b()'), ('(('):match('%b()'), ('f(a(b)c) d'):find('%b()')", "(x), nil, 2, 8"},
+        {"return ('THE END'):find('%f[%a]%a+', 4)", "5, 7"},
+        {"return ('xy'):find('%f[%z]')", "3, 2"},
+        // an empty match is found at the very end
+        {"return ('abc'):match('()$'), ('abc'):find('$')", "4, 4, 3"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+TEST_F(StringLibTest, MalformedPatternsRaiseTheirMessages)
+{
+    const Case cases[] = {
+        {"('a'):find('a%')", "error: test:1: malformed pattern (ends with '%')"},
+        {"('a'):find('[a')", "error: test:1: malformed pattern (missing ']')"},
+        {"('a'):find('[a%')", "error: test:1: malformed pattern (missing ']')"},
+        {"('a'):find('[]')", "error: test:1: malformed pattern (missing ']')"},
+        {"('a'):find('%f')", "error: test:1: missing '[' after '%f' in pattern"},
+        {"('a'):find('%fa')", "error: test:1: missing '[' after '%f' in pattern"},
+        {"('a'):find('%b')", "error: test:1: unbalanced pattern"},
+        {"('a'):find('%b(')", "error: test:1: unbalanced pattern"},
+        {"('a'):match('a)')", "error: test:1: invalid pattern capture"},
+        {"('a'):find('%1')", "error: test:1: invalid capture index"},
+        {"('a'):find('(a%1)')", "error: test:1: invalid capture index"},
+        {"('a'):match('(a')", "error: test:1: unfinished capture"},
+        {"('a'):gsub('a', '%2')", "error: test:1: invalid capture index"},
+        {"('a'):gsub('(a)', '%2')", "error: test:1: invalid capture index"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+TEST_F(StringLibTest, DeepPatternsRaiseInsteadOfExhaustingTheStack)
+{
+    EXPECT_EQ(Run("return #(string.rep('a', 100)):match(string.rep('a?', 100))"), "100");
+    EXPECT_EQ(Run("(string.rep('a', 5000)):match(string.rep('a?', 5000))"), "error: test:1: pattern too complex");
+    EXPECT_EQ(Run("(string.rep('a', 5000)):find(string.rep('(a)', 20) .. string.rep('a*', 5000))"),
+              "error: test:1: pattern too complex");
+    // Plain items loop and do not count towards the limit.
+    EXPECT_EQ(Run("local s = string.rep('ab', 5000)\nreturn #s:match(string.rep('a.', 5000))"), "10000");
+}
+
+TEST_F(StringLibTest, GmatchIteratesAndTreatsTheCaretAsAByte)
+{
+    const Case cases[] = {
+        {"local out = ''\nfor k, v in ('a=1, b=22'):gmatch('(%w+)=(%w+)') do out = out .. k .. v .. ';' end\n"
+         "return out",
+         "a1;b22;"},
+        {"local out = ''\nfor m in ('^a^a'):gmatch('^a') do out = out .. m .. ';' end\nreturn out", "^a;^a;"},
+        {"local out = ''\nfor p in ('abc'):gmatch('()') do out = out .. p end\nreturn out", "1234"},
+        {"local it = ('ab'):gmatch('.')\nreturn it(), it(), it(), (it())", "a, b, nil, nil"},
+        {"string.gmatch('a')", "error: test:1: bad argument #2 to 'gmatch' (string expected, got no value)"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+TEST_F(StringLibTest, GsubReplacements)
+{
+    const Case cases[] = {
+        {"return ('hello world'):gsub('(%w+)', '<%1>')", "<hello> <world>, 2"},
+        {"return ('hello'):gsub('l', '%0%0')", "hellllo, 2"},
+        {"return ('abc'):gsub('%w', '%1-')", "a-b-c-, 3"},
+        {"return ('a'):gsub('a', '%%%x')", "%x, 1"},
+        {"return ('abc'):gsub('', '-')", "-a-b-c-, 4"},
+        {"return ('abc'):gsub('^', '>')", ">abc, 1"},
+        {"return ('aaa'):gsub('^a', 'b')", "baa, 1"},
+        {"return ('abc'):gsub('b', 5)", "a5c, 1"},
+        {"return ('abc'):gsub('.', 'x', 0)", "abc, 0"},
+        {"return ('abc'):gsub('.', 'x', -1)", "abc, 0"},
+        {"return ('a b'):gsub('%w', {a = 'A', b = false})", "A b, 2"},
+        {"return ('$x $y'):gsub('%$(%w+)', {x = 10})", "10 $y, 2"},
+        {"return ('a b'):gsub('(%w)', function(c) if c == 'a' then return 'A' end end)", "A b, 2"},
+        {"return ('k=v'):gsub('(%w)=(%w)', function(k, v) return v .. '=' .. k end)", "v=k, 1"},
+        {"return ('ab'):gsub('x*', '-')", "-a-b-, 3"},
+        // a lone percent sign at the end of the replacement stands for itself
+        {"return ('a'):gsub('a', 'b%')", "b%, 1"},
+        {"('a'):gsub('a', {a = {}})", "error: test:1: invalid replacement value (a table)"},
+        {"('a'):gsub('a', function() return true end)", "error: test:1: invalid replacement value (a boolean)"},
+        {"string.gsub('a', 'a', true)", "error: test:1: bad argument #3 to 'gsub' (string/function/table expected)"},
+        {"string.gsub('a', 'a')", "error: test:1: bad argument #3 to 'gsub' (string/function/table expected)"},
+        {"string.gsub('a', '(a)', '%1', 'x')",
+         "error: test:1: bad argument #4 to 'gsub' (number expected, got string)"},
+    };
+    Expect(cases, std::size(cases));
+    // A long result passes through the buffer's pieces intact.
+    EXPECT_EQ(Run("local s = string.rep('ab', 3000)\nlocal r, n = s:gsub('a', 'xyz')\n"
+                  "return #r, n, r:sub(1, 8), r:sub(-4)"),
+              "12000, 3000, xyzbxyzb, xyzb");
+}
+
+TEST_F(StringLibTest, FormatConversions)
+{
+    const Case cases[] = {
+        {"return ('%d|%i'):format(3e9, -3e9)", "-2147483648|-2147483648"},
+        {"return ('%d|%i|%d'):format(-7.9, 2147483647, 0/0)", "-7|2147483647|-2147483648"},
+        {"return ('%u|%x|%X|%o'):format(-5, 1e10, 255, 8)", "0|ffffffff|FF|10"},
+        {"return ('%u|%x'):format(4294967295, 0/0)", "4294967295|0"},
+        {"return ('%-+ #0d|'):format(5), ('%05d'):format(-42), ('%+.3d'):format(7), ('%#x'):format(255)",
+         "+5|, -0042, +007, 0xff"},
+        {"('%-+ #0-d'):format(1)", "error: test:1: invalid format (repeated flags)"},
+        {"('%1.100f'):format(1)", "error: test:1: invalid format (width or precision too long)"},
+        {"return ('%99.99f'):format(1e308):len()", "409"},
+        {"return ('%c%c'):format(104, 105), ('%5.1f|%-6g|%e'):format(2.25, 0.5, 1000)",
+         "hi,   2.2|0.5   |1.000000e+03"},
+        {"return ('%s=%s'):format('a', 1), ('%5s|%-5s|%.2s'):format('ab', 'cd', 'xyz')", "a=1,    ab|cd   |xy"},
+        {"return ('100%% %s'):format('sure')", "100% sure"},
+        {"('%y'):format(1)", "error: test:1: invalid option '%y' to 'format'"},
+        {"string.format('%d', 'x')", "error: test:1: bad argument #2 to 'format' (number expected, got string)"},
+        {"string.format('%d %d', 1)", "error: test:1: bad argument #3 to 'format' (number expected, got no value)"},
+        {"string.format('%s')", "error: test:1: bad argument #2 to 'format' (string expected, got no value)"},
+        {"string.format('%s', {})", "error: test:1: bad argument #2 to 'format' (string expected, got table)"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+TEST_F(StringLibTest, FormatLongStringsAndQuoting)
+{
+    const Case cases[] = {
+        // 100 bytes or more without a precision: appended whole, zero bytes
+        // and all, with no width applied
+        {"local s = string.rep('a', 99) .. '\\0b'\nlocal r = ('%5s'):format(s)\nreturn #r, r == s", "101, true"},
+        {"local s = string.rep('a', 97) .. '\\0b'\nreturn #('%s'):format(s)", "97"},
+        {"return ('%.3s|'):format(string.rep('z', 200))", "zzz|"},
+        {"return ('%q'):format('say \"hi\"\\\\ \\r\\0!') == [[\"say \\\"hi\\\"\\\\ \\r\\000!\"]]", "true"},
+        {"return ('%q'):format(12)", "\"12\""},
+    };
+    Expect(cases, std::size(cases));
+    // An argument missing after the result has grown into stack pieces is
+    // still reported as missing, not read from those pieces.
+    EXPECT_EQ(Run("string.format(string.rep('a', 3000) .. '%s')"),
+              "error: test:1: bad argument #2 to 'format' (string expected, got no value)");
+    EXPECT_EQ(Run("local s = string.format(string.rep('a', 3000) .. '%d|%s', 5, 'x')\nreturn #s, s:sub(-4)"),
+              "3003, a5|x");
+}
+
+TEST_F(StringLibTest, DumpGivesALoadableChunkAndRefusesNativeFunctions)
+{
+    const Case cases[] = {
+        {"local f = loadstring(string.dump(function(a) return a * 2 end))\nreturn f(21)", "42"},
+        // a chunk longer than the buffer's array arrives whole
+        {"local src = string.rep('local x = 1 ', 150) .. 'return x + 1'\n"
+         "local chunk = string.dump(loadstring(src))\nreturn #chunk > 1024, chunk:byte(1), loadstring(chunk)()",
+         "true, 27, 2"},
+        {"string.dump(print)", "error: test:1: unable to dump given function"},
+        {"string.dump(1)", "error: test:1: bad argument #1 to 'dump' (function expected, got number)"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+} // namespace
