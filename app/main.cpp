@@ -1,37 +1,142 @@
-// Entry point of the starwake executable.
+// Entry point of the starwake executable: the game's application object, the
+// stand-ins for the window and camera managers until those exist, and main.
+#include <cstdint>
 #include <cstdio>
 
 #include "OvBuildId.h"
-#include "runtime/OvApp.h"
-#include "runtime/OvCommandLine.h"
+#include "core/OV_RTTI.h"
+#include "core/OvManagerBase.h"
+#include "platform/CocoaGame.h"
+#include "platform/CocoaGameApplication.h"
+#include "runtime/OvNeighbourInterfaces.h"
+#include "runtime/Starwake_OvApp.h"
 
 namespace
 {
 // The one application object, made before main as the engine expects.
-OvApp g_App;
+Starwake_OvApp g_App;
 
-// Stand-in for the platform shell's engine loop, until the platform shell
-// exists: the kept arguments through the engine switches, Start, then one
-// RunFrame per frame until it answers 0. The process then ends without
-// Shutdown, as the shell does.
-int RunEngineStandIn(int argc, char** argv)
+// The OpenGL calls of the stand-in's clear, reached through the platform layer
+// (no GL header outside the renderer).
+using ClearColourFunction = void (*)(float, float, float, float);
+using ClearDepthFunction = void (*)(double);
+using ClearStencilFunction = void (*)(int32_t);
+using ClearFunction = void (*)(uint32_t);
+constexpr uint32_t CLEAR_COLOUR_BIT = 0x4000;
+constexpr uint32_t CLEAR_DEPTH_BIT = 0x0100;
+constexpr uint32_t CLEAR_STENCIL_BIT = 0x0400;
+
+// Stand-in for the window manager until it exists (it replaces this class and
+// its record). Its Open does what the window manager's Open does with the
+// platform layer: the settings step, the video configuration {4, 800, 600, 32,
+// none, 0, 1, 1, 0} made a window of the application's size when windowed (else
+// full screen), CocoaGame_InitVideo, CocoaGame_InitGL with {24, 0, 0, 0, 0, 1},
+// one clear and present. Its frame driver only presents a cleared frame: with no
+// input manager the real one would run no pass either.
+class OvWindowManagerStandIn : public OvManagerBase, public OvWindowManagerInterface
 {
-    ParseEngineCommandLine(g_iKeptArgc, g_ppcKeptArgv);
-    if (!g_App.Start())
+public:
+    static OV_RTTI s_Rtti;
+    static OvNodeBase* s_pInstance;
+
+    OvWindowManagerStandIn() { m_iPriority = -970; }
+    OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
+    OV_RTTI* GetRtti() const override { return &s_Rtti; }
+
+    int Open() override
     {
-        std::fprintf(stderr, "Start-up failed: the platform or a manager could not open.\n");
+        // The settings step clears the application's windowed flag: read it first.
+        m_bWindowed = g_App.m_bWindowed;
+        g_App.LoadSettings();
+
+        // {4, 800, 600, 32, none, 0, 1, 1, 0}, then the disposition and size.
+        CocoaGameVideoConfig config;
+        config.mode = CocoaGameVideoMode{800, 600, 32};
+        config.captureDisplays = 1;
+        config.resizable = 1;
+        config.disposition = m_bWindowed ? COCOAGAME_VIDEO_WINDOW : COCOAGAME_VIDEO_FULL_SCREEN;
+        if (m_bWindowed)
+        {
+            config.mode.width = g_App.m_iWidth;
+            config.mode.height = g_App.m_iHeight;
+        }
+        config.title = g_App.m_AppName.GetCString() ? g_App.m_AppName.GetCString() : "";
+        if (!CocoaGame_InitVideo(&config))
+        {
+            CocoaGame_Shutdown();
+            return 0;
+        }
+        CocoaGameGLConfig gl;
+        gl.colourBits = 24;
+        gl.swapInterval = 1;
+        if (!CocoaGame_InitGL(&gl))
+        {
+            CocoaGame_Shutdown();
+            return 0;
+        }
+        if (CocoaGame_BeginRender() == 1)
+            ClearAndPresent();
         return 1;
     }
-    while (g_App.RunFrame())
+
+    void RenderAllWindows() override { ClearAndPresent(); }
+    // The shell's loop ends the program; nothing to close here.
+    void RequestClose() override {}
+    int IsWindowed() const override { return m_bWindowed; }
+    // No scene exists to refresh.
+    void AppendDirtyTransform(OvSgNode* pNode) override {}
+
+private:
+    void ClearAndPresent()
     {
+        auto pfnClearColour = reinterpret_cast<ClearColourFunction>(CocoaGame_GetGLProcAddress("glClearColor"));
+        auto pfnClearDepth = reinterpret_cast<ClearDepthFunction>(CocoaGame_GetGLProcAddress("glClearDepth"));
+        auto pfnClearStencil = reinterpret_cast<ClearStencilFunction>(CocoaGame_GetGLProcAddress("glClearStencil"));
+        auto pfnClear = reinterpret_cast<ClearFunction>(CocoaGame_GetGLProcAddress("glClear"));
+        if (pfnClearColour && pfnClearDepth && pfnClearStencil && pfnClear)
+        {
+            pfnClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+            pfnClearStencil(0);
+            pfnClearDepth(1.0);
+            pfnClear(CLEAR_COLOUR_BIT | CLEAR_DEPTH_BIT | CLEAR_STENCIL_BIT);
+        }
+        CocoaGame_EndRender();
     }
-    return 0;
-}
+
+    int m_bWindowed = 0;
+};
+OvNodeBase* OvWindowManagerStandIn::s_pInstance = nullptr;
+OV_RTTI OvWindowManagerStandIn::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManager", &OvManagerBase::s_Rtti,
+                                       OvMakeClassId("OWMS"), 0, 192, &OvWindowManagerStandIn::s_pInstance,
+                                       &OvNewObject<OvWindowManagerStandIn>);
+
+// Stand-in for the camera manager until it exists (it replaces this class and
+// its record): the application runs frames only while a camera manager is
+// cached, and its start sets a bit of the manager's state word.
+class OvCameraManagerStandIn : public OvManagerBase, public OvCameraManagerInterface
+{
+public:
+    static OV_RTTI s_Rtti;
+    static OvNodeBase* s_pInstance;
+
+    OvCameraManagerStandIn() { m_iPriority = -975; }
+    OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
+    OV_RTTI* GetRtti() const override { return &s_Rtti; }
+    uint32_t GetCameraState() const override { return m_uiState; }
+    void SetCameraState(uint32_t uiState) override { m_uiState = uiState; }
+
+private:
+    uint32_t m_uiState = 0;
+};
+OvNodeBase* OvCameraManagerStandIn::s_pInstance = nullptr;
+OV_RTTI OvCameraManagerStandIn::s_Rtti(OV_CLASS_KIND_MANAGER, "OvCameraManager", &OvManagerBase::s_Rtti,
+                                       OvMakeClassId("OCMS"), 0, 192, &OvCameraManagerStandIn::s_pInstance,
+                                       &OvNewObject<OvCameraManagerStandIn>);
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::printf("Build ID: %s\n", OV_BUILD_ID);
     std::fflush(stdout);
-    return PlatformMain(argc, argv, &RunEngineStandIn);
+    return PlatformMain(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "core/OvSgNode.h"
 #include "runtime/OvClockManagerBase.h"
 #include "runtime/OvCommandLine.h"
+#include "runtime/OvFileManagerBase.h"
 #include "runtime/OvNeighbourInterfaces.h"
 #include "runtime/OvPlatformGlue.h"
 #include "runtime/OvThreadManagerBase.h"
@@ -595,4 +596,44 @@ void OvApp::AppendDirtyTransform(OvSgNode* pNode)
 {
     if (m_pWindowHooks && pNode)
         m_pWindowHooks->AppendDirtyTransform(pNode);
+}
+
+// The file manager's services go through the cached pointer; a cached manager of
+// another kind (a test's stand-in) offers none.
+namespace
+{
+OvFileManagerBase* CachedFileManager(OvManagerBase* pManager)
+{
+    return dynamic_cast<OvFileManagerBase*>(pManager);
+}
+}  // namespace
+
+OvFile* OvApp::OpenFile(const char* pcName, int bForceDisk)
+{
+    OvFileManagerBase* pFiles = CachedFileManager(m_apCachedManagers[OvCached_File]);
+    return pFiles ? pFiles->OpenFile(pcName, bForceDisk) : nullptr;
+}
+
+OvFile* OvApp::OpenText(const char* pcName, int bForceDisk)
+{
+    OvFileManagerBase* pFiles = CachedFileManager(m_apCachedManagers[OvCached_File]);
+    return pFiles ? pFiles->OpenText(pcName, bForceDisk) : nullptr;
+}
+
+OvFile* OvApp::OpenTextForWrite(const char* pcName)
+{
+    OvFileManagerBase* pFiles = CachedFileManager(m_apCachedManagers[OvCached_File]);
+    return pFiles ? pFiles->OpenTextForWrite(pcName) : nullptr;
+}
+
+int OvApp::ReplaceTextFile(const char* pcName, OvFileWriter pfnWrite, void* pUser)
+{
+    OvFileManagerBase* pFiles = CachedFileManager(m_apCachedManagers[OvCached_File]);
+    return pFiles ? pFiles->ReplaceTextFile(pcName, pfnWrite, pUser) : 0;
+}
+
+int OvApp::FreeImage(OvNodeBase* pNode)
+{
+    OvFileManagerBase* pFiles = CachedFileManager(m_apCachedManagers[OvCached_File]);
+    return pFiles ? pFiles->FreeNodeImage(pNode) : 0;
 }

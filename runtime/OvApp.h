@@ -219,6 +219,13 @@ public:
     void AppendDirtyTransform(OvSgNode* pNode) override;
     int MakeProjectRelativePath(const char* pcPath, char* pcOut) override;
     int ResolveProjectPath(const char* pcPath, char* pcOut) override;
+    // The cached file manager's opens, whole-file replacement and image release;
+    // null or 0 without a file manager.
+    OvFile* OpenFile(const char* pcName, int bForceDisk) override;
+    OvFile* OpenText(const char* pcName, int bForceDisk) override;
+    OvFile* OpenTextForWrite(const char* pcName) override;
+    int ReplaceTextFile(const char* pcName, OvFileWriter pfnWrite, void* pUser) override;
+    int FreeImage(OvNodeBase* pNode) override;
     void NotifyAttributesChanged(OvNodeBase* pNode) override { OvApplicationInterface::NotifyAttributesChanged(pNode); }
 
     // --- Start-up and close ------------------------------------------------------

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config ccache
           libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libopenal-dev libvorbis-dev
-          libgl1-mesa-dev libgl1-mesa-dri xvfb xauth)
+          libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,260 @@
+// The settings file, the start-up switches read with it, and the default
+// resolution and graphics quality.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "OvBuildId.h"
+#include "core/OvAttribute.h"
+#include "core/OvCString.h"
+#include "core/OvFile.h"
+#include "core/OvXmlDocument.h"
+#include "runtime/OvFileManager.h"
+#include "runtime/OvGameNeighbours.h"
+#include "runtime/Starwake_OvApp.h"
+
+namespace
+{
+// The keys, in the order they are written.
+constexpr const char* KEY_WIDTH = "m_uiWidth";
+constexpr const char* KEY_HEIGHT = "m_uiHeight";
+constexpr const char* KEY_QUALITY = "m_uiGraphicsQuality";
+constexpr const char* KEY_LEVEL_OF_DETAIL = "LevelOfDetailSetting";
+constexpr const char* KEY_TEXTURE_SIZE = "TextureSize";
+
+// The level-of-detail and texture-size settings run from 0 to 3.
+constexpr int32_t SETTING_MIN = 0;
+constexpr int32_t SETTING_MAX = 3;
+
+int32_t ClampSetting(int32_t iValue)
+{
+    return iValue < SETTING_MIN ? SETTING_MIN : (iValue > SETTING_MAX ? SETTING_MAX : iValue);
+}
+
+// The value of a key element, or false when the element is missing.
+bool ReadKey(const OvAttribute& rRoot, const char* pcKey, int32_t& riValue)
+{
+    const OvAttribute* pKey = rRoot.FindChild(pcKey);
+    if (!pKey)
+        return false;
+    riValue = Starwake_OvApp::ParseDecimal(pKey->m_Text.GetCString());
+    return true;
+}
+
+void AddKey(OvAttribute& rRoot, const char* pcKey, int32_t iValue)
+{
+    OvString text;
+    text.Format("%d", iValue);
+    rRoot.AddAttribute(pcKey, MakeAttributeType(ATTR_TYPE_NONE), nullptr)->SetText(text);
+}
+}  // namespace
+
+int32_t Starwake_OvApp::ParseDecimal(const char* pcText)
+{
+    if (!pcText)
+        return 0;
+    errno = 0;
+    char* pcEnd = nullptr;
+    const long lValue = std::strtol(pcText, &pcEnd, 10);
+    if (pcEnd == pcText)
+        return 0;
+    if (lValue > INT32_MAX)
+        return INT32_MAX;
+    if (lValue < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(lValue);
+}
+
+OvString Starwake_OvApp::GetSettingsFolder()
+{
+    auto* pFiles = dynamic_cast<OvFileManager*>(GetFiles());
+    if (!pFiles)
+        return OvString();
+    OvString folder = pFiles->GetPreferencesFolder();
+    // Without a preferences folder the path would start at the file system's root.
+    if (folder.IsEmpty())
+        return OvString();
+    folder.AppendCString(STARWAKE_SETTINGS_SUBFOLDER);
+    return folder;
+}
+
+OvString Starwake_OvApp::GetSettingsPath()
+{
+    OvString path = GetSettingsFolder();
+    if (!path.IsEmpty())
+        path.AppendCString(STARWAKE_SETTINGS_FILE);
+    return path;
+}
+
+void Starwake_OvApp::LoadSettings()
+{
+    FetchReleasedEpisodeCount();
+    // The window manager took its own copy of the flag before this call.
+    m_bWindowed = 0;
+
+    for (const OvString& argument : m_Arguments)
+    {
+        if (StringCompareNoCase(argument.GetCString(), "-SafeMode") == 0)
+            m_bSafeMode = 1;
+        if (StringCompareNoCase(argument.GetCString(), "-ShowBuildId") == 0)
+        {
+            OvString text("Build ID: ");
+            text.AppendCString(OV_BUILD_ID);
+            GetInformationAlert()(text.GetCString());
+            // The alert ends the process; should an installed one return, the
+            // switch still means "show and stop".
+            std::exit(1);
+        }
+    }
+
+    OvGraphicsSettingsInterface* pGraphics = GetGraphics();
+    if (m_bSafeMode == 1)
+    {
+        m_iWidth = 640;
+        m_iHeight = 480;
+        if (pGraphics)
+            pGraphics->ApplyGraphicsQuality(0);
+        SaveSettings();
+        return;
+    }
+
+    const OvString path = GetSettingsPath();
+    std::unique_ptr<OvFile> pFile(path.IsEmpty() ? nullptr : OpenText(path.GetCString(), 1));
+    if (!pFile)
+    {
+        UseDefaultSettings();
+        if (pGraphics && pGraphics->GetCurrentGraphicsQuality() == 1)
+            m_bQualityNotice = 1;
+        return;
+    }
+
+    OvXmlDocument document;
+    const int bRead = document.Load(pFile.get());
+    pFile.reset();
+    if (!bRead)
+    {
+        UseDefaultSettings();
+        return;
+    }
+    ReadSettingsKeys(document);
+    SaveSettings();
+}
+
+void Starwake_OvApp::UseDefaultSettings()
+{
+    SetDefaultResolution();
+    SetDefaultQuality(0);
+    SaveSettings();
+}
+
+void Starwake_OvApp::ReadSettingsKeys(const OvXmlDocument& rDocument)
+{
+    // The root's name is not checked: any root element holding the keys will do.
+    const OvAttribute& rRoot = rDocument.GetRoot();
+    OvGraphicsSettingsInterface* pGraphics = GetGraphics();
+
+    int32_t iValue = 0;
+    if (ReadKey(rRoot, KEY_WIDTH, iValue))
+    {
+        m_iWidth = iValue;
+        if (ReadKey(rRoot, KEY_HEIGHT, iValue))
+            m_iHeight = iValue;
+        else
+            m_iHeight = int32_t(float(m_iWidth) * 0.75f);
+    }
+    else
+    {
+        SetDefaultResolution();
+    }
+
+    if (ReadKey(rRoot, KEY_QUALITY, iValue))
+    {
+        if (pGraphics)
+            pGraphics->ApplyGraphicsQuality(iValue);
+    }
+    else
+    {
+        SetDefaultQuality(0);
+    }
+
+    if (ReadKey(rRoot, KEY_LEVEL_OF_DETAIL, iValue))
+    {
+        if (pGraphics)
+            pGraphics->SetLevelOfDetailSetting(ClampSetting(iValue));
+        m_bLevelOfDetailPresent = 1;
+    }
+
+    if (ReadKey(rRoot, KEY_TEXTURE_SIZE, iValue))
+    {
+        if (auto* pTextures = dynamic_cast<OvTextureSizeSettingInterface*>(m_apCachedManagers[OvCached_Texture]))
+            pTextures->SetTextureSizeSetting(ClampSetting(iValue));
+        m_bTextureSizePresent = 1;
+    }
+}
+
+void Starwake_OvApp::SaveSettings()
+{
+    const OvString folder = GetSettingsFolder();
+    if (folder.IsEmpty())
+        return;
+
+    OvXmlDocument document;
+    OvAttribute& rRoot = document.GetRoot();
+    rRoot.SetName(STARWAKE_SETTINGS_ROOT);
+    AddKey(rRoot, KEY_WIDTH, m_iWidth);
+    AddKey(rRoot, KEY_HEIGHT, m_iHeight);
+    // Values kept by a manager that is absent are left out rather than invented.
+    OvGraphicsSettingsInterface* pGraphics = GetGraphics();
+    if (pGraphics)
+        AddKey(rRoot, KEY_QUALITY, pGraphics->GetPendingGraphicsQuality());
+    if (m_bLevelOfDetailPresent == 1 && pGraphics)
+        AddKey(rRoot, KEY_LEVEL_OF_DETAIL, pGraphics->GetLevelOfDetailSetting());
+    if (m_bTextureSizePresent == 1)
+    {
+        if (auto* pTextures = dynamic_cast<OvTextureSizeSettingInterface*>(m_apCachedManagers[OvCached_Texture]))
+            AddKey(rRoot, KEY_TEXTURE_SIZE, pTextures->GetTextureSizeSetting());
+    }
+
+    OvFileManagerBase* pFiles = GetFiles();
+    if (!pFiles)
+        return;
+    pFiles->CreateDirectory(folder.GetCString());
+    // The file manager replaces the file as a whole, so a failed write leaves the
+    // previous settings in place.
+    OvString path = folder;
+    path.AppendCString(STARWAKE_SETTINGS_FILE);
+    auto WriteDocument = [](OvFile* pFile, void* pDocument) {
+        return static_cast<OvXmlDocument*>(pDocument)->Save(pFile);
+    };
+    pFiles->ReplaceTextFile(path.GetCString(), WriteDocument, &document);
+}
+
+void Starwake_OvApp::SetDefaultResolution()
+{
+    OvGraphicsSettingsInterface* pGraphics = GetGraphics();
+    if (!pGraphics)
+        return;
+    if (pGraphics->QueryWideDesktop() == OV_DESKTOP_WIDE)
+    {
+        m_iWidth = 1280;
+        m_iHeight = 720;
+    }
+    else
+    {
+        m_iWidth = 800;
+        m_iHeight = 600;
+    }
+}
+
+void Starwake_OvApp::SetDefaultQuality(int bDeferred)
+{
+    OvGraphicsSettingsInterface* pGraphics = GetGraphics();
+    if (!pGraphics)
+        return;
+    const int32_t iQuality = pGraphics->GetOpenGLMajorVersion() >= 2 ? 1 : 0;
+    if (bDeferred)
+        pGraphics->SetPendingGraphicsQuality(iQuality);
+    else
+        pGraphics->ApplyGraphicsQuality(iQuality);
+}

@@ -1,0 +1,103 @@
+#!/bin/sh
+# End-to-end runs of the starwake program. Usage: starwake_test.sh <case> <starwake>
+#   windowed      under an X server: "-windowed" opens a window of the size the
+#                 settings file gives, runs frames, and a termination signal (SDL's
+#                 quit event, as the close button) ends it with status 0.
+#   installation  a data folder without a current stamp: the installation alert on
+#                 the error stream (no display) and status 1.
+#   start-fails   no OpenGL (SDL's dummy driver): the start fails, the alert goes to
+#                 the error stream and the status is 1.
+#   build-id      "-ShowBuildId": the build id in the information alert, status 1.
+set -u
+case_name=$1
+starwake=$2
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/config/Starwake" "$tmp/data/Data/Common/VelaTool/MainMenu" "$tmp/empty"
+touch "$tmp/data/Data/Common/VelaTool/MainMenu/MainMenu.dat"
+# 1280 x 720 is the program's default; another size shows that the file was read.
+cat > "$tmp/config/Starwake/settings.xml" <<'XML'
+<Starwake_Settings>
+    <m_uiWidth>1024</m_uiWidth>
+    <m_uiHeight>576</m_uiHeight>
+</Starwake_Settings>
+XML
+export XDG_CONFIG_HOME="$tmp/config"
+unset STARWAKE_SERVICE_HOST
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- stdout"; cat "$tmp/out" 2>/dev/null
+    echo "--- stderr"; cat "$tmp/err" 2>/dev/null
+    exit 1
+}
+
+expect_status() {
+    [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"
+    head -n 1 "$tmp/out" | grep -q '^Build ID: ' || fail "the build id is not the first line"
+}
+
+case "$case_name" in
+windowed)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    STARWAKE_DATA_FOLDER="$tmp/data" "$starwake" -windowed >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    # Wait for the window (up to 60 s). Without xwininfo, the settings file being
+    # written back shows that the layer (and SDL's signal handling) is up.
+    opened=""
+    i=0
+    while [ $i -lt 600 ]; do
+        kill -0 $pid 2>/dev/null || break
+        if command -v xwininfo >/dev/null 2>&1; then
+            line=$(xwininfo -root -tree 2>/dev/null | grep '"Starwake": ("starwake"')
+            if [ -n "$line" ]; then
+                opened=$line
+                break
+            fi
+        elif grep -q 'Orvane Xml' "$tmp/config/Starwake/settings.xml" 2>/dev/null; then
+            opened="(settings written back; xwininfo not installed, size not checked)"
+            sleep 2
+            break
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    [ -n "$opened" ] || { kill -KILL $pid 2>/dev/null; fail "no window opened"; }
+    echo "window: $opened"
+    if command -v xwininfo >/dev/null 2>&1; then
+        echo "$opened" | grep -q ' 1024x576+' || { kill -KILL $pid; fail "window size is not 1024x576"; }
+    fi
+    # Frames keep running until the close request.
+    sleep 1
+    kill -0 $pid 2>/dev/null || fail "the program ended before it was asked to"
+    kill -TERM $pid
+    wait $pid
+    expect_status $? 0
+    ;;
+installation)
+    SDL_VIDEODRIVER=dummy STARWAKE_DATA_FOLDER="$tmp/empty" "$starwake" -windowed >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 1
+    grep -q '^An installation error has occurred\.$' "$tmp/err" || fail "no installation alert"
+    grep -q '^Please re-install the game using the current versions of the installers from the ORV website\.$' \
+        "$tmp/err" || fail "no installation alert text"
+    ;;
+start-fails)
+    SDL_VIDEODRIVER=dummy STARWAKE_DATA_FOLDER="$tmp/data" "$starwake" -windowed >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 1
+    grep -q '^CocoaGame_CreateOpenGLContext: unable to create GL context\.$' "$tmp/err" || fail "no GL message"
+    grep -q '^The game could not start\.$' "$tmp/err" || fail "no start alert"
+    if grep -q 'failed assertion' "$tmp/err"; then fail "the shell used the layer after the failed start"; fi
+    ;;
+build-id)
+    SDL_VIDEODRIVER=dummy STARWAKE_DATA_FOLDER="$tmp/data" "$starwake" -ShowBuildId >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 1
+    grep -q '^Information$' "$tmp/err" || fail "no information alert"
+    grep -q '^Build ID: ' "$tmp/err" || fail "no build id in the alert"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"

@@ -1,0 +1,63 @@
+// ovpack: writes a definition image from a description, or lists what an image holds.
+//
+//   ovpack write <description> <image.Epc>
+//   ovpack dump <image.Epc>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/pack/OvImageDump.h"
+#include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackDescription.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ovpack write <description> <image.Epc>\n"
+                 "       ovpack dump <image.Epc>\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
+    {
+        std::string listing;
+        if (!OvDumpImageFile(argv[2], listing))
+        {
+            std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::fputs(listing.c_str(), stdout);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "write") == 0)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        if (!in)
+        {
+            std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        OvImageWriter writer;
+        std::string error;
+        if (!OvParsePackDescription(text, writer, error))
+        {
+            std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        if (!writer.WriteFile(argv[3]))
+        {
+            std::fprintf(stderr, "ovpack: %s\n", writer.GetError().c_str());
+            return 1;
+        }
+        return 0;
+    }
+    return Usage();
+}

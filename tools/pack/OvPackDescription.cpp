@@ -1,0 +1,337 @@
+#include "tools/pack/OvPackDescription.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "tools/pack/OvImageWriter.h"
+
+namespace
+{
+using Fields = std::map<std::string, std::string>;
+
+// Splits "word key=value key="quoted text"" into the statement and its fields.
+bool SplitLine(const std::string& line, std::string& rWord, Fields& rFields, std::string& rError)
+{
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+    };
+    skipBlanks();
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+        rWord += line[i++];
+    for (;;)
+    {
+        skipBlanks();
+        if (i >= line.size())
+            return true;
+        std::string key;
+        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\t')
+            key += line[i++];
+        if (i >= line.size() || line[i] != '=')
+        {
+            rError = "\"" + key + "\" has no value";
+            return false;
+        }
+        ++i;
+        std::string value;
+        if (i < line.size() && line[i] == '"')
+        {
+            ++i;
+            while (i < line.size() && line[i] != '"')
+            {
+                if (line[i] == '\\' && i + 1 < line.size())
+                    ++i;
+                value += line[i++];
+            }
+            if (i >= line.size())
+            {
+                rError = "the text of \"" + key + "\" has no closing quote";
+                return false;
+            }
+            ++i;
+        }
+        else
+        {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                value += line[i++];
+        }
+        rFields[key] = value;
+    }
+}
+
+class Reader
+{
+public:
+    Reader(const Fields& fields, std::string& rError) : m_Fields(fields), m_rError(rError) {}
+
+    bool Has(const char* pcKey) const { return m_Fields.count(pcKey) != 0; }
+    std::string Text(const char* pcKey, const std::string& fallback = {}) const
+    {
+        auto it = m_Fields.find(pcKey);
+        return it == m_Fields.end() ? fallback : it->second;
+    }
+    int64_t Number(const char* pcKey, int64_t iFallback)
+    {
+        auto it = m_Fields.find(pcKey);
+        if (it == m_Fields.end())
+            return iFallback;
+        errno = 0;
+        char* pcEnd = nullptr;
+        const long long iValue = std::strtoll(it->second.c_str(), &pcEnd, 0);
+        if (errno || pcEnd == it->second.c_str() || *pcEnd)
+            Fail(std::string("\"") + pcKey + "\" is not a number");
+        return iValue;
+    }
+    float Float(const char* pcKey, float fFallback)
+    {
+        auto it = m_Fields.find(pcKey);
+        if (it == m_Fields.end())
+            return fFallback;
+        char* pcEnd = nullptr;
+        const float fValue = std::strtof(it->second.c_str(), &pcEnd);
+        if (pcEnd == it->second.c_str() || *pcEnd)
+            Fail(std::string("\"") + pcKey + "\" is not a number");
+        return fValue;
+    }
+    std::vector<float> Floats(const char* pcKey)
+    {
+        std::vector<float> values;
+        std::stringstream in(Text(pcKey));
+        std::string item;
+        while (std::getline(in, item, ','))
+        {
+            char* pcEnd = nullptr;
+            values.push_back(std::strtof(item.c_str(), &pcEnd));
+            if (pcEnd == item.c_str() || *pcEnd)
+                Fail(std::string("\"") + pcKey + "\" holds a word that is not a number");
+        }
+        return values;
+    }
+    OvClassId Id(const char* pcKey, OvClassId cFallback)
+    {
+        auto it = m_Fields.find(pcKey);
+        if (it == m_Fields.end())
+            return cFallback;
+        if (it->second.size() != 4)
+        {
+            Fail(std::string("\"") + pcKey + "\" is not a four-letter class id");
+            return cFallback;
+        }
+        const char* p = it->second.c_str();
+        return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
+               (uint32_t(uint8_t(p[3])) << 24);
+    }
+    void Fail(const std::string& text)
+    {
+        if (m_rError.empty())
+            m_rError = text;
+    }
+    bool Ok() const { return m_rError.empty(); }
+
+private:
+    const Fields& m_Fields;
+    std::string& m_rError;
+};
+}  // namespace
+
+bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std::string& rError)
+{
+    std::map<std::string, int32_t> blockLabels;
+    std::vector<std::pair<uint32_t, std::string>> headerBlocks;  // header index, data label
+    // Raw words and entries of the image block, added when it is laid out.
+    auto pokes = std::make_shared<std::vector<std::pair<OvPackRef, uint32_t>>>();
+    auto raws = std::make_shared<std::vector<std::vector<uint32_t>>>();
+
+    std::stringstream in(text);
+    std::string line;
+    for (int iLine = 1; std::getline(in, line); ++iLine)
+    {
+        const size_t uiHash = line.find('#');
+        if (uiHash != std::string::npos && line.find('"') > uiHash)
+            line.erase(uiHash);
+        std::string word;
+        Fields fields;
+        std::string error;
+        if (!SplitLine(line, word, fields, error))
+        {
+            rError = "line " + std::to_string(iLine) + ": " + error;
+            return false;
+        }
+        if (word.empty())
+            continue;
+        Reader r(fields, error);
+        if (word == "root")
+        {
+            rWriter.m_uiVersion = uint32_t(r.Number("version", rWriter.m_uiVersion));
+            rWriter.m_uiLoadFlags = uint32_t(r.Number("loadflags", rWriter.m_uiLoadFlags));
+            rWriter.m_uiBaseFlags = uint32_t(r.Number("base", rWriter.m_uiBaseFlags));
+            rWriter.m_uiExtFlags = uint32_t(r.Number("ext", rWriter.m_uiExtFlags));
+            if (r.Has("tag"))
+            {
+                rWriter.m_bHasTag = true;
+                rWriter.m_Tag = r.Text("tag");
+            }
+        }
+        else if (word == "header")
+        {
+            OvPackHeader header;
+            header.m_cClassId = r.Id("class", header.m_cClassId);
+            header.m_cDefClassId = r.Id("def", header.m_cDefClassId);
+            header.m_bHasName = r.Has("name");
+            header.m_Name = r.Text("name");
+            header.m_bHasTag = r.Has("tag");
+            header.m_Tag = r.Text("tag");
+            header.m_iParentIndex = int32_t(r.Number("parent", -1));
+            header.m_uiBaseFlags = uint32_t(r.Number("base", header.m_uiBaseFlags));
+            header.m_uiExtFlags = uint32_t(r.Number("ext", header.m_uiExtFlags));
+            header.m_uiMask = uint32_t(r.Number("mask", header.m_uiMask));
+            header.m_uiVersion = uint32_t(r.Number("version", 0));
+            if (r.Has("dataoffset"))
+            {
+                header.m_bSetDataOffset = true;
+                header.m_uiDataOffset = uint32_t(r.Number("dataoffset", 0));
+            }
+            header.m_bUnterminatedName = r.Number("unterminated", 0) != 0;
+            const uint32_t uiIndex = rWriter.AddHeader(header);
+            if (r.Has("data"))
+                headerBlocks.emplace_back(uiIndex, r.Text("data"));
+        }
+        else if (word == "attr")
+        {
+            if (rWriter.m_Headers.empty())
+                r.Fail("an attribute before any header");
+            OvPackAttribute attribute;
+            const std::string name = r.Text("name");
+            const uint32_t uiType = uint32_t(r.Number("type", r.Has("text") ? 11 : (r.Has("int") ? 5 : 7)));
+            if (r.Has("keys"))
+                attribute = OvPackAttribute::AnimatedFloat(name, r.Floats("keys"), r.Floats("times"),
+                                                           r.Float("loop", 0.0f));
+            else if (r.Has("text"))
+                attribute = OvPackAttribute::Text(name, r.Text("text"), uiType);
+            else if (r.Has("int"))
+                attribute = OvPackAttribute::Int(name, int32_t(r.Number("int", 0)), uiType);
+            else
+                attribute = OvPackAttribute::Float(name, r.Float("float", 0.0f));
+            attribute.m_uiTypeCode = uiType;
+            attribute.m_bStep = r.Number("step", 0) != 0;
+            if (r.Ok() && !rWriter.m_Headers.empty())
+                rWriter.m_Headers.back().m_Attributes.push_back(attribute);
+        }
+        else if (word == "data")
+        {
+            OvPackDataBlock block;
+            block.m_cClassId = r.Id("class", 0);
+            block.m_uiObjectSize = uint32_t(r.Number("size", 96));
+            block.m_bHasName = r.Has("name");
+            block.m_Name = r.Text("name");
+            block.m_bHasTag = r.Has("tag");
+            block.m_Tag = r.Text("tag");
+            block.m_uiBaseFlags = uint32_t(r.Number("base", block.m_uiBaseFlags));
+            block.m_uiExtFlags = uint32_t(r.Number("ext", block.m_uiExtFlags));
+            if (block.m_uiObjectSize > 96)
+                block.m_Fields.assign(block.m_uiObjectSize - 96, 0);
+            blockLabels[r.Text("label")] = int32_t(rWriter.AddDataBlock(block));
+        }
+        else if (word == "field")
+        {
+            if (rWriter.m_DataBlocks.empty())
+                r.Fail("a field before any data block");
+            else
+            {
+                OvPackDataBlock& rBlock = rWriter.m_DataBlocks.back();
+                const uint32_t uiOffset = uint32_t(r.Number("offset", 0));
+                if (r.Has("text"))
+                {
+                    rBlock.m_Texts.emplace_back(uiOffset, r.Text("text"));
+                }
+                else if (uiOffset < 96 || uiOffset + 4 > rBlock.m_uiObjectSize)
+                {
+                    r.Fail("the field lies outside the object's own bytes");
+                }
+                else
+                {
+                    const uint32_t uiWord = uint32_t(r.Number("word", 0));
+                    std::memcpy(rBlock.m_Fields.data() + (uiOffset - 96), &uiWord, 4);
+                }
+            }
+        }
+        else if (word == "knob")
+        {
+            OvPackBlock::FinishOptions& rFinish = rWriter.m_RootFinish;
+            if (r.Has("version"))
+                rWriter.m_uiVersion = uint32_t(r.Number("version", 47));
+            if (r.Has("classid"))
+            {
+                rFinish.m_bSetClassId = true;
+                rFinish.m_cClassId = r.Id("classid", 0);
+            }
+            if (r.Has("rootsize"))
+            {
+                rFinish.m_bSetObjectSize = true;
+                rFinish.m_uiObjectSize = uint32_t(r.Number("rootsize", 336));
+            }
+            if (r.Has("total"))
+            {
+                rFinish.m_bSetTotalSize = true;
+                rFinish.m_uiTotalSize = uint32_t(r.Number("total", 0));
+            }
+            rFinish.m_iTotalSizeDelta = r.Number("totaldelta", rFinish.m_iTotalSizeDelta);
+            rFinish.m_uiRelocFlagsOr = uint32_t(r.Number("relocflags", rFinish.m_uiRelocFlagsOr));
+            if (r.Has("chunkcount"))
+            {
+                rWriter.m_bSetChunkCount = true;
+                rWriter.m_uiChunkCount = uint32_t(r.Number("chunkcount", 0));
+            }
+            if (r.Has("filesize"))
+            {
+                rWriter.m_bSetFileSize = true;
+                rWriter.m_uiFileSize = uint32_t(r.Number("filesize", 0));
+            }
+        }
+        else if (word == "poke")
+        {
+            pokes->emplace_back(OvPackRef(r.Text("at"), r.Number("delta", 0)), uint32_t(r.Number("word", 0)));
+        }
+        else if (word == "reloc")
+        {
+            raws->push_back({uint32_t(r.Number("flags", 0)), uint32_t(r.Number("slot", 0)),
+                             uint32_t(r.Number("target", 0))});
+        }
+        else
+        {
+            r.Fail("unknown statement \"" + word + "\"");
+        }
+        if (!error.empty())
+        {
+            rError = "line " + std::to_string(iLine) + ": " + error;
+            return false;
+        }
+    }
+
+    for (const auto& entry : headerBlocks)
+    {
+        auto it = blockLabels.find(entry.second);
+        if (it == blockLabels.end())
+        {
+            rError = "header " + std::to_string(entry.first) + ": no data block \"" + entry.second + "\"";
+            return false;
+        }
+        rWriter.m_Headers[entry.first].m_iDataBlock = it->second;
+    }
+    if (!pokes->empty() || !raws->empty())
+    {
+        rWriter.m_Customise = [pokes, raws](OvPackBlock& rBlock) {
+            for (const auto& poke : *pokes)
+                rBlock.PatchWord(poke.first, poke.second);
+            for (const auto& raw : *raws)
+                rBlock.AddRawRelocation(raw[0], raw[1], raw[2]);
+        };
+    }
+    return true;
+}
