@@ -570,6 +570,11 @@ uint32_t OvApp::GetSeconds() const
     return m_pClock ? m_pClock->m_uiSeconds : 0;
 }
 
+uint32_t OvApp::GetFrameCount() const
+{
+    return m_pClock ? m_pClock->m_uiFrameCount : 0;
+}
+
 float OvApp::GetSecondFraction() const
 {
     return m_pClock ? m_pClock->m_fSecondFraction : 0.0f;

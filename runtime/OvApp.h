@@ -212,6 +212,7 @@ public:
     void SetChosenDefNode(OvDefNode* pDef) override;
     float GetFrameTime() const override;
     uint32_t GetSeconds() const override;
+    uint32_t GetFrameCount() const override;
     float GetSecondFraction() const override;
     OvDateTime GetDateTime() const override;
     void RegisterDefNode(OvDefNode* pDef) override;

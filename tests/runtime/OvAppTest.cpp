@@ -520,8 +520,10 @@ TEST(OvAppStartUp, StartMarksTheCameraAndPrimesTheClock)
         pClock->m_fFrameTime = 0.25f;
         pClock->m_uiSeconds = 12;
         pClock->m_fSecondFraction = 0.5f;
+        pClock->m_uiFrameCount = 7;
         EXPECT_EQ(pApp->GetFrameTime(), 0.25f);
         EXPECT_EQ(pApp->GetSeconds(), 12u);
+        EXPECT_EQ(pApp->GetFrameCount(), 7u);
         EXPECT_EQ(pApp->GetSecondFraction(), 0.5f);
         EXPECT_EQ(pApp->GetDateTime().m_iYear, 2009);
     });
@@ -1006,6 +1008,7 @@ TEST(OvAppCore, WithoutNeighboursRequestsAreSkipped)
     EXPECT_EQ(app.IsWindowed(), 0);
     EXPECT_EQ(app.GetFrameTime(), 0.0f);
     EXPECT_EQ(app.GetSeconds(), 0u);
+    EXPECT_EQ(app.GetFrameCount(), 0u);
     EXPECT_EQ(app.GetDateTime().m_iYear, 0);
     EXPECT_EQ(app.RunFrame(), 0) << "no camera manager";
     EXPECT_EQ(app.GetRefCount(), 1) << "the application's reference to itself";
