@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OvTestFolders.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -30,33 +32,6 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// Sets or unsets environment variables for one scope and puts them back after.
-class ScopedEnvironment
-{
-public:
-    void Set(const char* pcName, const char* pcValue)
-    {
-        const char* pcOld = std::getenv(pcName);
-        m_Saved.push_back({pcName, pcOld ? std::optional<std::string>(pcOld) : std::nullopt});
-        if (pcValue)
-            setenv(pcName, pcValue, 1);
-        else
-            unsetenv(pcName);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
-        {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
-};
 
 // A one-thread HTTP server (it also stands as the proxy) on 127.0.0.1 with an
 // ephemeral port. Each connection: read the request up to its empty line (or until

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "OvTestFolders.h"
+
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,22 +22,9 @@ namespace
 namespace fs = std::filesystem;
 
 // Runs each test inside a fresh temporary folder, the working folder for its duration.
-class OvDiskFileTest : public ::testing::Test
+class OvDiskFileTest : public OvTempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char acTemplate[] = "/tmp/ov_disk_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(acTemplate));
-        m_Root = acTemplate;
-        m_Previous = fs::current_path();
-        fs::current_path(m_Root);
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_Previous);
-        fs::remove_all(m_Root);
-    }
     static void MakeFile(const std::string& path, const std::string& contents)
     {
         const fs::path file(path);
@@ -63,8 +52,6 @@ protected:
         return "opened " + name;
     }
 
-    fs::path m_Root;
-    fs::path m_Previous;
 };
 
 TEST_F(OvDiskFileTest, OpenRemovesTheDevelopersPrefixAndFixesCase)

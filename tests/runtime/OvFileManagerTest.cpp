@@ -3,6 +3,8 @@
 // safe whole-file replacement.
 #include <gtest/gtest.h>
 
+#include "OvTestFolders.h"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -210,22 +212,9 @@ TEST(OvFileManager, ImageMemoryGoesThroughTheMemoryManagerWithTag5)
 }
 
 // Each test runs in a fresh temporary folder, the working folder for its duration.
-class OvFileManagerDiskTest : public ::testing::Test
+class OvFileManagerDiskTest : public OvTempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char acTemplate[] = "/tmp/ov_files_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(acTemplate));
-        m_Root = acTemplate;
-        m_Previous = fs::current_path();
-        fs::current_path(m_Root);
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_Previous);
-        fs::remove_all(m_Root);
-    }
     static void MakeFile(const fs::path& path, const std::string& contents)
     {
         if (path.has_parent_path())
@@ -241,8 +230,6 @@ protected:
         return names;
     }
 
-    fs::path m_Root;
-    fs::path m_Previous;
     OvFileManager m_Files;
 };
 
@@ -356,33 +343,6 @@ TEST_F(OvFileManagerDiskTest, RemoveFileAndFileExists)
     EXPECT_FALSE(m_Files.FileExists("Data/Foo.txt"));
 }
 
-// Sets or unsets environment variables for a scope.
-class ScopedEnvironment
-{
-public:
-    void Set(const char* pcName, const char* pcValue)
-    {
-        const char* pcOld = std::getenv(pcName);
-        m_Saved.push_back({pcName, pcOld ? std::optional<std::string>(pcOld) : std::nullopt});
-        if (pcValue)
-            setenv(pcName, pcValue, 1);
-        else
-            unsetenv(pcName);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
-        {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
-};
 
 TEST(OvFileManager, PreferencesFolderFollowsXdgConfigHomeElseHomeConfig)
 {

@@ -3,6 +3,8 @@
 // character limit that every one of them keeps.
 #include <gtest/gtest.h>
 
+#include "OvTestFolders.h"
+
 #include <stdlib.h>
 #include <strings.h>
 
@@ -160,24 +162,9 @@ TEST(OvFilePath, PathsOverTheLimitFail)
     EXPECT_EQ(manager.MakeRelativePath(deepBase.c_str(), ("d/" + std::string(100, 'x')).c_str(), acOut, nullptr), 0);
 }
 
-class OvResolveDataPathTest : public ::testing::Test
+class OvResolveDataPathTest : public OvTempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char acTemplate[] = "/tmp/ov_paths_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(acTemplate));
-        m_Root = acTemplate;
-        m_Previous = fs::current_path();
-        fs::current_path(m_Root);
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_Previous);
-        fs::remove_all(m_Root);
-    }
-    fs::path m_Root;
-    fs::path m_Previous;
 };
 
 TEST_F(OvResolveDataPathTest, NormalisesAndFixesTheLetterCaseUnderTheDataRoot)

@@ -9,6 +9,8 @@
 // them.
 #include <gtest/gtest.h>
 
+#include "OvTestFolders.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -314,34 +316,6 @@ public:
     std::vector<int> m_WithRuntimeData;
 };
 
-// Sets an environment variable for the test's lifetime (null unsets it).
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* pcName, const char* pcValue) : m_Name(pcName)
-    {
-        const char* pcOld = std::getenv(pcName);
-        m_bHad = pcOld != nullptr;
-        if (pcOld)
-            m_Old = pcOld;
-        if (pcValue)
-            setenv(pcName, pcValue, 1);
-        else
-            unsetenv(pcName);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_bHad)
-            setenv(m_Name.c_str(), m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_Old;
-    bool m_bHad = false;
-};
 
 inline std::string ReadWholeFile(const fs::path& path)
 {
