@@ -1,0 +1,105 @@
+#pragma once
+// The classes of the logic subsystem (timelines and their events, instant events,
+// trigger volumes, ramps and attribute setters, splines) as stubs: each has its
+// class record, the class-record accessors, an empty attribute declaration and a
+// factory with constructor defaults, so that loaded data binds to them by class id
+// and stored size and nodes report their managers. Each class moves to its own
+// header and source file, with its behaviour, when its own work is built; this
+// file then loses that class.
+//
+// Ownership: as every node and manager (managers are static singletons kept in
+// their s_pInstance slot). Thread: main thread. Errors: none.
+#include "core/OvDefNode.h"
+#include "core/OvDefTransformNode.h"
+#include "core/OvManagerBase.h"
+#include "core/OvSgNode.h"
+#include "core/OvSgTransformNode.h"
+
+// Stub of a manager class.
+#define OV_LOGIC_STUB_MANAGER(ClassName)                                              \
+    class ClassName : public OvManagerBase                                            \
+    {                                                                                 \
+        OV_DECLARE_NODE_CLASS(ClassName)                                              \
+                                                                                      \
+    public:                                                                           \
+        static OvNodeBase* s_pInstance;                                               \
+        ClassName() { SetName(#ClassName); }                                          \
+        void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override {}         \
+    };
+
+// Stub of a node class.
+#define OV_LOGIC_STUB_NODE(ClassName, ParentName)                                     \
+    class ClassName : public ParentName                                               \
+    {                                                                                 \
+        OV_DECLARE_NODE_CLASS(ClassName)                                              \
+                                                                                      \
+    public:                                                                           \
+        void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override {}         \
+    };
+
+// Stub: the timeline manager and its classes.
+OV_LOGIC_STUB_MANAGER(OvTimelineManager)
+OV_LOGIC_STUB_NODE(OvDefTimelineNode, OvDefTransformNode)
+OV_LOGIC_STUB_NODE(OvSgTimelineNode, OvSgTransformNode)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEventNodeBase, OvSgNode)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEventNode, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEventNodeBase, OvDefNode)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEventNode, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Attribute, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Attribute, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCut, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraCut, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCutStatic, OvDefTimeLineEvent_CameraCut)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraCutStatic, OvSgTimeLineEvent_CameraCut)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_FollowPath, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_FollowPath, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraShake, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraShake, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Audio, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Audio, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_ActorDialog, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_ActorDialog, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Animation, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Animation, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_FullScreenFade, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_FullScreenFade, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_TimeSlide, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_TimeSlide, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Move, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Move, OvSgTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_AnimationCutScene, OvDefTimeLineEventNode)
+OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_AnimationCutScene, OvSgTimeLineEventNode)
+OV_LOGIC_STUB_NODE(OvDefEventNode, OvDefNode)
+OV_LOGIC_STUB_NODE(OvSgEventNode, OvSgNode)
+OV_LOGIC_STUB_NODE(OvDefTimeLineFlowControlEventNode, OvDefTimeLineEventNodeBase)
+OV_LOGIC_STUB_NODE(OvSgTimeLineFlowControlEventNode, OvSgTimeLineEventNodeBase)
+
+// Stub: the trigger volumes.
+OV_LOGIC_STUB_MANAGER(OvTriggerVolumeManager)
+OV_LOGIC_STUB_NODE(OvDefTriggerVolumeNode, OvDefTransformNode)
+OV_LOGIC_STUB_NODE(OvSgTriggerVolumeNode, OvSgTransformNode)
+OV_LOGIC_STUB_NODE(OvDefTriggerWatchGroupNode, OvDefNode)
+OV_LOGIC_STUB_NODE(OvSgTriggerWatchGroupNode, OvSgNode)
+
+// Stub: the ramps and attribute setters.
+OV_LOGIC_STUB_MANAGER(OvRampManager)
+OV_LOGIC_STUB_NODE(OvDefRamp, OvDefNode)
+OV_LOGIC_STUB_NODE(OvSgRamp, OvSgNode)
+OV_LOGIC_STUB_NODE(OvDefRampGroup4, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefRampLinear, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefRampMultiPointVector4, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefRampMultiPointBezier1D, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefRampMultiPointBezier2D, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefRampMultiPointLinear, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefRampRandom, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvSgRampRandom, OvSgRamp)
+OV_LOGIC_STUB_NODE(OvDefRampSinWave, OvDefRamp)
+OV_LOGIC_STUB_NODE(OvDefSetAttr, OvDefNode)
+OV_LOGIC_STUB_NODE(OvSgSetAttr, OvSgNode)
+
+// Stub: the splines.
+OV_LOGIC_STUB_MANAGER(OvSplineManager)
+OV_LOGIC_STUB_NODE(OvDefSplineElementNode, OvDefTransformNode)
+OV_LOGIC_STUB_NODE(OvDefSplineNode, OvDefTransformNode)
+OV_LOGIC_STUB_NODE(OvSgSplineNode, OvSgTransformNode)
+OV_LOGIC_STUB_NODE(OvSgSplineElementNode, OvSgTransformNode)
