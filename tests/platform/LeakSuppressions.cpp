@@ -9,3 +9,22 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
            "leak:swrast_dri.so\n"
            "leak:libLLVM\n";
 }
+
+#include <dlfcn.h>
+
+namespace
+{
+// The GL drivers are unloaded when the last context and display go, before the leak
+// check runs; their allocations then show as "<unknown module>" and match nothing
+// above. Keeping them loaded for the life of the process keeps them nameable.
+struct KeepDriversLoaded
+{
+    KeepDriversLoaded()
+    {
+        const char* const apcLibraries[] = {"libGL.so.1", "libGLX_mesa.so.0", "libdbus-1.so.3",
+                                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+        for (const char* pcLibrary : apcLibraries)
+            dlopen(pcLibrary, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
+    }
+} g_KeepDriversLoaded;
+}  // namespace
