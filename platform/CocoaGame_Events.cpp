@@ -7,6 +7,7 @@
 
 #include "platform/CocoaGame.h"
 #include "platform/CocoaGameState.h"
+#include "platform/OvHid.h"
 
 namespace
 {
@@ -414,6 +415,10 @@ int CocoaGame_ProcessEvent(const SDL_Event* pEvent)
         // A termination signal or the last window's close: as the close button.
         CocoaGame_WindowShouldClose();
         return 1;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        // Pads come and go here, on the main thread, never inside a pad's update.
+        return hid_ProcessSdlEvent(pEvent);
     default:
         return 0;
     }

@@ -1,0 +1,159 @@
+#include "platform/OvKeyboard.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/OvApp.h"
+
+namespace
+{
+// Keys that are down, by usage; written only by the key records.
+uint32_t s_auiKeyTable[256] = {};
+}  // namespace
+
+OvBaseKeyboard::OvBaseKeyboard()
+{
+    m_uiKind = OV_INPUT_KEYBOARD;
+}
+
+int OvBaseKeyboard::IsKeyboardGateOpen()
+{
+    const OvApp* pApp = OvGetApp();
+    return !pApp || (pApp->m_uiAppFlags & OV_APP_INPUT) ? 1 : 0;
+}
+
+int OvBaseKeyboard::IsHeld(uint32_t uiKey)
+{
+    return uiKey < 256 && IsKeyboardGateOpen() && m_auiCurrent[uiKey] ? 1 : 0;
+}
+
+int OvBaseKeyboard::IsUp(uint32_t uiKey)
+{
+    if (!IsKeyboardGateOpen() || uiKey >= 256)
+        return 1;
+    return m_auiCurrent[uiKey] == 0 ? 1 : 0;
+}
+
+int OvBaseKeyboard::WasPressed(uint32_t uiKey)
+{
+    return uiKey < 256 && IsKeyboardGateOpen() && m_auiPressed[uiKey] ? 1 : 0;
+}
+
+float OvBaseKeyboard::GetAnalog(uint32_t uiKey)
+{
+    return uiKey < 256 && IsKeyboardGateOpen() && m_auiPressed[uiKey] ? 1.0f : 0.0f;
+}
+
+int OvBaseKeyboard::WasKeyReleased(uint32_t uiKey)
+{
+    return IsKeyboardGateOpen() && m_auiReleased[uiKey & 255] ? 1 : 0;
+}
+
+void OvBaseKeyboard::DebugPrint()
+{
+    float fX = 0.0f;
+    float fY = 0.0f;
+    DebugPrintBlockOrigin(fX, fY);
+    DebugPrintHeader("Device[%d]:%s Type:%s ", fX, fY);
+}
+
+OvKeyboard::OvKeyboard()
+{
+    if (OvApp* pApp = OvGetApp())
+        pApp->SetKeyboard(this);
+}
+
+OvKeyboard::~OvKeyboard()
+{
+    if (OvApp* pApp = OvGetApp())
+        if (pApp->GetKeyboard() == static_cast<OvPlatformEventSink*>(this))
+            pApp->SetKeyboard(nullptr);
+}
+
+void OvKeyboard::ClearKeyTable()
+{
+    std::memset(s_auiKeyTable, 0, sizeof(s_auiKeyTable));
+}
+
+void OvKeyboard::Update()
+{
+    std::memcpy(m_auiPrevious, m_auiCurrent, sizeof(m_auiCurrent));
+    std::memcpy(m_auiCurrent, s_auiKeyTable, sizeof(m_auiCurrent));
+    m_uiHeld = m_uiPressed = m_uiReleased = 0;
+    for (uint32_t u = 0; u < 256; ++u)
+    {
+        m_auiPressed[u] = (!m_auiPrevious[u] && m_auiCurrent[u]) ? 1 : 0;
+        m_auiReleased[u] = (m_auiPrevious[u] && !m_auiCurrent[u]) ? 1 : 0;
+        m_uiPressed |= m_auiPressed[u];
+        m_uiReleased |= m_auiReleased[u];
+    }
+}
+
+uint32_t OvKeyboard::UsageForCharacter(uint32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return 4 + (c - 'a');
+    if (c >= 'A' && c <= 'Z')
+        return 4 + (c - 'A');
+    if (c >= '1' && c <= '9')
+        return 30 + (c - '1');
+    if (c >= 0xF704 && c <= 0xF70F)
+        return 58 + (c - 0xF704);
+    switch (c)
+    {
+    case '0': case ')': return 39;
+    case '!': return 30;
+    case '@': return 31;
+    case '#': return 32;
+    case '$': return 33;
+    case '%': return 34;
+    case '^': return 35;
+    case '&': return 36;
+    case '*': return 37;
+    case '(': return 38;
+    case 10: case 13: return 40;
+    case 27: return 41;
+    case 8: case 127: return 42;
+    case 9: case 25: return 43;
+    case ' ': return 44;
+    case '-': case '_': return 45;
+    case '=': case '+': return 46;
+    case '[': case '{': return 47;
+    case ']': case '}': return 48;
+    case '`': case '~': return 50;
+    case ';': case ':': return 51;
+    case '\'': case '"': return 52;
+    case ',': case '<': return 54;
+    case '.': case '>': return 55;
+    case '/': case '?': return 56;
+    case 0xF72E: return 70;
+    case 0xF72F: return 71;
+    case 0xF730: return 72;
+    case 0xF727: return 73;
+    case 0xF729: return 74;
+    case 0xF72C: return 75;
+    case 0xF728: return 76;
+    case 0xF72B: return 77;
+    case 0xF72D: return 78;
+    case 0xF703: return 79;
+    case 0xF702: return 80;
+    case 0xF701: return 81;
+    case 0xF700: return 82;
+    case 3: return 88;
+    case '\\': case '|': return 100;
+    default: return 0;
+    }
+}
+
+void OvKeyboard::HandlePlatformEvent(const OvPlatformEvent* pEvent)
+{
+    if (!pEvent)
+        return;
+    if (pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_DOWN && pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_UP)
+        return;
+    // The record's words after the modifier mask are the payload; the first is the character.
+    const uint32_t uiUsage = UsageForCharacter(pEvent->m_auiData[1]);
+    if (uiUsage == 0)
+        return;
+    s_auiKeyTable[uiUsage] = pEvent->m_iKind == OV_PLATFORM_EVENT_KEY_DOWN ? 1u : 0u;
+}

@@ -1,0 +1,118 @@
+#include "platform/OvMouse.h"
+
+#include <cstring>
+
+#include "platform/CocoaGame.h"
+#include "runtime/OvApp.h"
+
+namespace
+{
+float s_fWindowManagerWidth = 0.0f;
+float s_fWindowManagerHeight = 0.0f;
+
+float FloatOf(uint32_t uiBits)
+{
+    float f = 0.0f;
+    std::memcpy(&f, &uiBits, sizeof(f));
+    return f;
+}
+
+const OvInputButtonMapEntry s_aButtonMap[3] = {{1, 32}, {2, 16}, {4, 64}};
+const OvInputAnalogMapEntry s_aAnalogMap[5] = {{0, 0}, {1, 3}, {2, 1}, {3, 4}, {4, 2}};
+}  // namespace
+
+void OvMouse::SetWindowManagerSizeStandIn(float fWidth, float fHeight)
+{
+    s_fWindowManagerWidth = fWidth;
+    s_fWindowManagerHeight = fHeight;
+}
+
+OvMouse::OvMouse()
+{
+    if (OvApp* pApp = OvGetApp())
+        pApp->SetMouse(this);
+    m_ButtonNames.Add(OvString("Left"));
+    m_ButtonNames.Add(OvString("Middle"));
+    m_ButtonNames.Add(OvString("Right"));
+    m_AnalogNames.Add(OvString("Horizontal-Abs"));
+    m_AnalogNames.Add(OvString("Horizontal-Rel"));
+    m_AnalogNames.Add(OvString("Vertical-Abs"));
+    m_AnalogNames.Add(OvString("Vertical-Rel"));
+    m_AnalogNames.Add(OvString("Wheel"));
+}
+
+OvMouse::~OvMouse()
+{
+    if (OvApp* pApp = OvGetApp())
+        if (pApp->GetMouse() == static_cast<OvPlatformEventSink*>(this))
+            pApp->SetMouse(nullptr);
+    m_fX = m_fDX = m_fY = m_fDY = m_fWheel = 0.0f;
+    m_uiButtons = 0;
+}
+
+void OvMouse::InitMappings()
+{
+    SetMappings(s_aButtonMap, 3, s_aAnalogMap, 5);
+}
+
+void OvMouse::Update()
+{
+    CocoaGame_SetCursorVisible(0);
+    const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
+    ApplyRawState(m_uiButtons, afValues);
+    m_fDX = m_fDY = m_fWheel = 0.0f;
+}
+
+void OvMouse::GetPosition(float* pfX, float* pfY) const
+{
+    if (pfX)
+        *pfX = m_fX;
+    if (pfY)
+        *pfY = m_fY;
+}
+
+void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
+{
+    if (!pEvent)
+        return;
+    // m_auiData[0] is the modifier mask; the payload follows.
+    const uint32_t* puiPayload = &pEvent->m_auiData[1];
+    switch (pEvent->m_iKind)
+    {
+    case OV_PLATFORM_EVENT_MOUSE_MOVE:
+    {
+        const CocoaGameVideoConfig* pConfig = CocoaGame_GetVideoConfig();
+        const float fModeWidth = pConfig ? float(pConfig->mode.width) : 0.0f;
+        const float fModeHeight = pConfig ? float(pConfig->mode.height) : 0.0f;
+        const float fWmWidth = s_fWindowManagerWidth > 0.0f ? s_fWindowManagerWidth : fModeWidth;
+        const float fWmHeight = s_fWindowManagerHeight > 0.0f ? s_fWindowManagerHeight : fModeHeight;
+        const float fEventX = float(int32_t(puiPayload[0]));
+        const float fEventY = float(int32_t(puiPayload[1]));
+        // Without a video mode there is no scale; the position stays as it was
+        // rather than turning into a division by zero.
+        if (fModeWidth > 0.0f && fModeHeight > 0.0f)
+        {
+            m_fX = fEventX / fModeWidth * fWmWidth;
+            m_fY = (fModeHeight - fEventY) / fModeHeight * fWmHeight;
+        }
+        m_fDX += FloatOf(puiPayload[2]);
+        m_fDY += FloatOf(puiPayload[3]);
+        break;
+    }
+    case OV_PLATFORM_EVENT_MOUSE_DOWN:
+        m_uiButtons |= 1u << (puiPayload[2] & 31);
+        break;
+    case OV_PLATFORM_EVENT_MOUSE_UP:
+        m_uiButtons &= ~(1u << (puiPayload[2] & 31));
+        break;
+    case OV_PLATFORM_EVENT_SCROLL:
+        m_fWheel += FloatOf(puiPayload[1]);
+        break;
+    case OV_PLATFORM_EVENT_DEACTIVATED:
+    case OV_PLATFORM_EVENT_ACTIVATED:
+        m_uiButtons = 0;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// OvMouse: the platform mouse. It takes the pointer records of the platform event
+// pump (kinds 5 to 10) into a position in the game's screen coordinates (origin
+// top left), motion and wheel sums and a platform button mask, and its Update
+// hands them to ApplyRawState: buttons left/right/middle as engine bits 32/16/64,
+// x, y on channels 0, 1, dx, dy on 3, 4 and the wheel on 2.
+//
+// Ownership: the input manager makes, owns and deletes it; the constructor
+// registers it as the application's mouse and the destructor clears that.
+// Thread: main thread. Errors: none; button numbers wrap onto bits 0..31.
+#include <cstdint>
+
+#include "platform/OvInputDevice.h"
+#include "runtime/OvPlatformInterfaces.h"
+
+class OvBaseMouse : public OvInputDevice
+{
+public:
+    OvBaseMouse() { m_uiKind = OV_INPUT_MOUSE; }
+    virtual void ReservedMouseHook() {}
+};
+
+class OvMouse : public OvBaseMouse, public OvPlatformEventSink
+{
+public:
+    OvMouse();
+    ~OvMouse() override;
+    void InitMappings() override;
+    void Update() override;
+    void DebugPrint() override { DebugPrintDeviceBlock(false); }
+    void HandlePlatformEvent(const OvPlatformEvent* pEvent) override;
+    // (x, y) without the input gate.
+    void GetPosition(float* pfX, float* pfY) const;
+
+    // Stand-in for the window manager's width and height (floats) until the
+    // window manager exists: 0 (the default) uses the video mode's own size.
+    static void SetWindowManagerSizeStandIn(float fWidth, float fHeight);
+
+    float m_fX = 0.0f;
+    float m_fDX = 0.0f;
+    float m_fY = 0.0f;
+    float m_fDY = 0.0f;
+    float m_fWheel = 0.0f;
+    uint32_t m_uiButtons = 0;
+};

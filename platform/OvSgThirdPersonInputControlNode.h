@@ -1,0 +1,97 @@
+#pragma once
+// OvSgThirdPersonInputControlNode ('OICS'): turns keyboard, mouse and game-pad
+// state into the player actor's per-frame control input. Placed as a child of the
+// actor; each Update reads the input manager's devices through its definition's
+// bindings and hands ThirdPersonInputState to the parent: a look vector, movement
+// relative to the camera in world space and in input space, and eight actions
+// pressed and held. Keyboard movement fades in and out over frames (keyRamp).
+//
+// Ownership: a scene-graph node made by its definition's CreateInstance; it
+// keeps no pointer to a device or camera across frames. Thread: main thread.
+// Errors: none; missing devices and shut input read as no input.
+#include <cstdint>
+
+#include "core/OvSgNode.h"
+
+struct ThirdPersonInputState
+{
+    float look[4];
+    float move[4];
+    float inputMove[4];
+    float pressed[8];
+    float held[8];
+    float cameraForward[4];
+    float cameraRight[4];
+    float unused[4];
+};
+static_assert(sizeof(ThirdPersonInputState) == 160, "the control record is 40 floats");
+
+// Stand-in for the player actor until the actor node exists: the parent that
+// takes the control record (its slot 96) and the word it sets once it has found
+// its animation controller.
+class OvThirdPersonActorStandIn
+{
+public:
+    virtual ~OvThirdPersonActorStandIn() = default;
+    virtual uint32_t GetAnimationControllerLink() const = 0;
+    virtual void TakeInputState(const ThirdPersonInputState* pState) = 0;
+};
+
+// Stand-ins until their subsystems exist: the player options of the
+// adventure-game manager, the UI runtime's pointer-mode flag, and the camera
+// manager's debug and default cameras (world matrices as rows, x y z w).
+struct OvThirdPersonStandIns
+{
+    uint32_t m_bInvertMouseX = 0;
+    uint32_t m_bInvertMouseY = 0;
+    uint32_t m_uiMouseSensitivity = 2;
+    uint32_t m_uiPointerMode = 0;
+    int32_t m_bDebugCameraMode = 0;
+    float m_afDebugCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    float m_afDefaultCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    float m_fDefaultVertFov = 0.0f;      // "OvDefaultCamera" "VertFov", degrees
+    float m_fDefaultHorizFov = 0.0f;     // "OvDefaultCamera" "HorizFov", degrees
+    int32_t m_bDefaultProjectionDirty = 0;
+};
+OvThirdPersonStandIns& OvGetThirdPersonStandIns();
+
+class OvInputDevice;
+
+class OvSgThirdPersonInputControlNode : public OvSgNode
+{
+    OV_DECLARE_NODE_CLASS(OvSgThirdPersonInputControlNode)
+
+public:
+    OvSgThirdPersonInputControlNode();
+    ~OvSgThirdPersonInputControlNode() override;
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // The default camera's fields of view become 65 (marked for rebuild when they change); 1.
+    int CreateRuntimeData() override;
+    // Actions, look, movement, then the parent takes inputState; only with a
+    // definition and a parent whose animation-controller link is set.
+    void Update() override;
+
+    void UpdateActions();
+    void UpdateLook();
+    void UpdateMovement();
+
+    float m_fMouseDirectionMul = 0.05f;
+    float m_fKeyDirectionMul = 1.0f;
+    float m_fGamePadDirectionMul = 2.0f;
+    float keyRamp = 0.0f;                 // 0..1
+    uint32_t ComboTest = 0;               // the game pad used, 0..3
+    uint32_t m_bCamInvertY_Mouse = 0;
+    uint32_t m_bCamInvertY_Keys = 0;
+    uint32_t m_bCamInvertY_Gamepad = 0;
+    uint32_t m_bCamInvertX_Mouse = 0;
+    uint32_t m_bCamInvertX_Keys = 0;
+    uint32_t m_bCamInvertX_Gamepad = 0;
+    ThirdPersonInputState inputState = {};
+
+private:
+    // The device of a binding's device number, or null.
+    OvInputDevice* DeviceOf(uint32_t uiDevice) const;
+    // The binding's value (vx, vy); false when the binding is skipped.
+    bool ValueOf(uint32_t uiDevice, int32_t iElement, uint32_t uiAnalog, float fScaleX, float fScaleY, float& rfX,
+                 float& rfY) const;
+};

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "platform/OvKeyboard.h"
+#include "runtime/OvApp.h"
+
+namespace
+{
+OvPlatformEvent KeyEvent(int32_t iKind, uint32_t uiCharacter)
+{
+    OvPlatformEvent event;
+    event.m_iKind = iKind;
+    event.m_auiData[1] = uiCharacter;
+    return event;
+}
+
+class OvKeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { OvKeyboard::ClearKeyTable(); }
+    void TearDown() override { OvKeyboard::ClearKeyTable(); }
+    void Send(int32_t iKind, uint32_t uiCharacter)
+    {
+        const OvPlatformEvent event = KeyEvent(iKind, uiCharacter);
+        m_Keyboard.HandlePlatformEvent(&event);
+    }
+    void Down(uint32_t c) { Send(OV_PLATFORM_EVENT_KEY_DOWN, c); }
+    void Up(uint32_t c) { Send(OV_PLATFORM_EVENT_KEY_UP, c); }
+
+    OvKeyboard m_Keyboard;
+};
+
+TEST_F(OvKeyboardTest, CharactersMapToUsages)
+{
+    const struct
+    {
+        uint32_t uiCharacter;
+        uint32_t uiUsage;
+    } cases[] = {{'a', 4},     {'A', 4},     {'z', 29},    {'1', 30},    {'!', 30},     {')', 39},  {'0', 39},
+                 {10, 40},     {13, 40},     {27, 41},     {127, 42},    {25, 43},      {' ', 44},  {'~', 50},
+                 {'"', 52},    {'?', 56},    {0xF704, 58}, {0xF70F, 69}, {0xF730, 72},  {0xF72D, 78},
+                 {0xF703, 79}, {0xF702, 80}, {0xF701, 81}, {0xF700, 82}, {3, 88},       {'\\', 100}, {'|', 100}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(OvKeyboard::UsageForCharacter(c.uiCharacter), c.uiUsage) << c.uiCharacter;
+        Down(c.uiCharacter);
+        m_Keyboard.Update();
+        EXPECT_EQ(m_Keyboard.IsHeld(c.uiUsage), 1) << c.uiCharacter;
+        Up(c.uiCharacter);
+        m_Keyboard.Update();
+        EXPECT_EQ(m_Keyboard.IsHeld(c.uiUsage), 0) << c.uiCharacter;
+    }
+    // An unlisted character changes nothing.
+    Down(0xE9);
+    Down(0xF710);
+    m_Keyboard.Update();
+    for (uint32_t u = 0; u < 256; ++u)
+        EXPECT_EQ(m_Keyboard.m_auiCurrent[u], 0u) << u;
+}
+
+TEST_F(OvKeyboardTest, PressedAndReleasedLastOneFrame)
+{
+    Down('w');
+    const int aiHeld[] = {1, 1, 1, 0, 0};
+    const int aiPressed[] = {1, 0, 0, 0, 0};
+    const int aiKeyReleased[] = {0, 0, 0, 1, 0};
+    for (int i = 0; i < 5; ++i)
+    {
+        if (i == 3)
+            Up('W');
+        m_Keyboard.Update();
+        EXPECT_EQ(m_Keyboard.IsHeld(26), aiHeld[i]) << i;
+        EXPECT_EQ(m_Keyboard.IsUp(26), 1 - aiHeld[i]) << i;
+        EXPECT_EQ(m_Keyboard.WasPressed(26), aiPressed[i]) << i;
+        EXPECT_EQ(m_Keyboard.GetAnalog(26), aiPressed[i] ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(m_Keyboard.WasKeyReleased(26 + 256), aiKeyReleased[i]) << i;
+        EXPECT_EQ(m_Keyboard.WasReleased(1), aiKeyReleased[i]) << i;
+        EXPECT_EQ(m_Keyboard.WasPressed(44), 0);
+    }
+}
+
+TEST_F(OvKeyboardTest, ActivationNeitherClearsKeysNorOneDrainLeavesATrace)
+{
+    Down('a');
+    Send(OV_PLATFORM_EVENT_DEACTIVATED, 0);
+    Send(OV_PLATFORM_EVENT_ACTIVATED, 0);
+    // A press and release in one drain.
+    Down('s');
+    Up('s');
+    // Modifier records carry no key.
+    Send(OV_PLATFORM_EVENT_MODIFIERS, 0);
+    m_Keyboard.Update();
+    EXPECT_EQ(m_Keyboard.IsHeld(4), 1);
+    EXPECT_EQ(m_Keyboard.IsHeld(22), 0);
+    EXPECT_EQ(m_Keyboard.WasPressed(22), 0);
+    for (uint32_t u = 224; u < 232; ++u)
+        EXPECT_EQ(m_Keyboard.m_auiCurrent[u], 0u);
+}
+
+TEST_F(OvKeyboardTest, ShutGateAnswersOnlyIsUp)
+{
+    OvApp app;
+    OvKeyboard keyboard;   // registers with the application
+    EXPECT_EQ(app.GetKeyboard(), static_cast<OvPlatformEventSink*>(&keyboard));
+    const OvPlatformEvent event = KeyEvent(OV_PLATFORM_EVENT_KEY_DOWN, 'q');
+    keyboard.HandlePlatformEvent(&event);
+    keyboard.Update();
+    app.m_uiAppFlags &= ~OV_APP_INPUT;
+    EXPECT_EQ(keyboard.IsHeld(20), 0);
+    EXPECT_EQ(keyboard.WasPressed(20), 0);
+    EXPECT_EQ(keyboard.GetAnalog(20), 0.0f);
+    EXPECT_EQ(keyboard.IsUp(20), 1);
+    app.m_uiAppFlags |= OV_APP_INPUT;
+    EXPECT_EQ(keyboard.IsHeld(20), 1);
+}
+}  // namespace

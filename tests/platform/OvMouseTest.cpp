@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/CocoaGame.h"
+#include "platform/CocoaGameState.h"
+#include "platform/OvMouse.h"
+#include "runtime/OvApp.h"
+
+namespace
+{
+uint32_t Bits(float f)
+{
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+class OvMouseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedMode = CocoaGame_GetVideoConfig()->mode;
+        CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{1280, 720, 32};
+        m_Mouse.InitMappings();
+    }
+    void TearDown() override
+    {
+        CocoaGame_GetVideoConfig()->mode = m_SavedMode;
+        OvMouse::SetWindowManagerSizeStandIn(0.0f, 0.0f);
+    }
+    void Send(int32_t iKind, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        OvPlatformEvent event;
+        event.m_iKind = iKind;
+        event.m_auiData[1] = a;
+        event.m_auiData[2] = b;
+        event.m_auiData[3] = c;
+        event.m_auiData[4] = d;
+        m_Mouse.HandlePlatformEvent(&event);
+    }
+    void Move(int32_t x, int32_t y, float dx, float dy)
+    {
+        Send(OV_PLATFORM_EVENT_MOUSE_MOVE, uint32_t(x), uint32_t(y), Bits(dx), Bits(dy));
+    }
+    void Button(bool bDown, uint32_t uiButton)
+    {
+        Send(bDown ? OV_PLATFORM_EVENT_MOUSE_DOWN : OV_PLATFORM_EVENT_MOUSE_UP, 0, 0, uiButton, 0);
+    }
+
+    CocoaGameVideoMode m_SavedMode;
+    OvMouse m_Mouse;
+};
+
+TEST_F(OvMouseTest, MotionSumsOverOneFrameAndWheelToo)
+{
+    Move(10, 10, 3.0f, 1.0f);
+    Move(12, 11, 4.0f, -2.0f);
+    Send(OV_PLATFORM_EVENT_SCROLL, Bits(0.0f), Bits(1.5f), 0, 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.GetAnalog(3), 7.0f);
+    EXPECT_EQ(m_Mouse.GetAnalog(4), -1.0f);
+    EXPECT_EQ(m_Mouse.GetAnalog(2), 1.5f);
+    EXPECT_EQ(m_Mouse.GetAnalog(0), 12.0f);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.GetAnalog(3), 0.0f);
+    EXPECT_EQ(m_Mouse.GetAnalog(2), 0.0f);
+    EXPECT_EQ(m_Mouse.GetAnalog(0), 12.0f);
+}
+
+TEST_F(OvMouseTest, PositionMeasuresFromTopAndScalesToTheWindowManager)
+{
+    Move(0, 0, 0.0f, 0.0f);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.GetAnalog(1), 720.0f);
+    OvMouse::SetWindowManagerSizeStandIn(640.0f, 360.0f);
+    Move(640, 180, 0.0f, 0.0f);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.GetAnalog(0), 320.0f);
+    EXPECT_EQ(m_Mouse.GetAnalog(1), 270.0f);
+}
+
+TEST_F(OvMouseTest, ButtonsMapAndDeactivationReleasesThem)
+{
+    Button(true, 0);
+    Button(true, 1);
+    Button(true, 2);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.m_uiHeld, 32u | 16u | 64u);
+    Button(false, 1);
+    Button(true, 3);   // no engine bit
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.m_uiRawMask, 1u | 4u | 8u);
+    EXPECT_EQ(m_Mouse.m_uiHeld, 32u | 64u);
+    EXPECT_EQ(m_Mouse.WasReleased(16), 1);
+    Send(OV_PLATFORM_EVENT_DEACTIVATED, 0, 0, 0, 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.m_uiHeld, 0u);
+    EXPECT_EQ(m_Mouse.WasReleased(32 | 64), 1);
+    EXPECT_EQ(m_Mouse.m_uiReleased, 32u | 64u);
+    Button(true, 32 + 1);   // wraps onto bit 1
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.m_uiHeld, 16u);
+}
+
+TEST_F(OvMouseTest, PositionAnswersWithTheGateShutAndUpdateHidesTheCursor)
+{
+    OvApp app;
+    OvMouse mouse;
+    EXPECT_EQ(app.GetMouse(), static_cast<OvPlatformEventSink*>(&mouse));
+    mouse.InitMappings();
+    OvPlatformEvent event;
+    event.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
+    event.m_auiData[1] = 100;
+    event.m_auiData[2] = 620;
+    mouse.HandlePlatformEvent(&event);
+    CocoaGame_SetCursorVisible(1);
+    mouse.Update();
+    EXPECT_EQ(g_CocoaGame.bCursorVisible, 0);   // the request; shown only while a window is up
+    CocoaGame_SetCursorVisible(1);
+    app.m_uiAppFlags &= ~OV_APP_INPUT;
+    float fX = 0.0f;
+    float fY = 0.0f;
+    mouse.GetPosition(&fX, &fY);
+    EXPECT_EQ(fX, 100.0f);
+    EXPECT_FLOAT_EQ(fY, 100.0f);
+    EXPECT_EQ(mouse.GetAnalog(0), 0.0f);
+}
+}  // namespace
