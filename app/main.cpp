@@ -109,29 +109,6 @@ OvNodeBase* OvWindowManagerStandIn::s_pInstance = nullptr;
 OV_RTTI OvWindowManagerStandIn::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManager", &OvManagerBase::s_Rtti,
                                        OvMakeClassId("OWMS"), 0, 192, &OvWindowManagerStandIn::s_pInstance,
                                        &OvNewObject<OvWindowManagerStandIn>);
-
-// Stand-in for the camera manager until it exists (it replaces this class and
-// its record): the application runs frames only while a camera manager is
-// cached, and its start sets a bit of the manager's state word.
-class OvCameraManagerStandIn : public OvManagerBase, public OvCameraManagerInterface
-{
-public:
-    static OV_RTTI s_Rtti;
-    static OvNodeBase* s_pInstance;
-
-    OvCameraManagerStandIn() { m_iPriority = -975; }
-    OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
-    OV_RTTI* GetRtti() const override { return &s_Rtti; }
-    uint32_t GetCameraState() const override { return m_uiState; }
-    void SetCameraState(uint32_t uiState) override { m_uiState = uiState; }
-
-private:
-    uint32_t m_uiState = 0;
-};
-OvNodeBase* OvCameraManagerStandIn::s_pInstance = nullptr;
-OV_RTTI OvCameraManagerStandIn::s_Rtti(OV_CLASS_KIND_MANAGER, "OvCameraManager", &OvManagerBase::s_Rtti,
-                                       OvMakeClassId("OCMS"), 0, 192, &OvCameraManagerStandIn::s_pInstance,
-                                       &OvNewObject<OvCameraManagerStandIn>);
 }  // namespace
 
 int main(int argc, char** argv)

@@ -597,6 +597,11 @@ void OvApp::UnregisterDefNode(OvDefNode* pDef)
         m_pThreads->UnregisterDefNode(pDef);
 }
 
+OvSgTransformNode* OvApp::GetActiveCamera()
+{
+    return m_pCameraHooks ? m_pCameraHooks->GetActiveTransformCamera() : nullptr;
+}
+
 void OvApp::AppendDirtyTransform(OvSgNode* pNode)
 {
     if (m_pWindowHooks && pNode)

@@ -218,6 +218,8 @@ public:
     void RegisterDefNode(OvDefNode* pDef) override;
     void UnregisterDefNode(OvDefNode* pDef) override;
     void AppendDirtyTransform(OvSgNode* pNode) override;
+    // The camera manager's active camera (no reference); null without one.
+    OvSgTransformNode* GetActiveCamera() override;
     int MakeProjectRelativePath(const char* pcPath, char* pcOut) override;
     int ResolveProjectPath(const char* pcPath, char* pcOut) override;
     // The cached file manager's opens, whole-file replacement and image release;

@@ -12,6 +12,7 @@
 
 class OvNodeBase;
 class OvSgNode;
+class OvSgTransformNode;
 
 // Camera manager: its state word. While bit value 2 is set, a camera header
 // creates no camera from loaded data; the application's Start sets it.
@@ -23,6 +24,8 @@ public:
     virtual ~OvCameraManagerInterface() = default;
     virtual uint32_t GetCameraState() const = 0;
     virtual void SetCameraState(uint32_t uiState) = 0;
+    // The active camera when it is a transform node, else null; no reference.
+    virtual OvSgTransformNode* GetActiveTransformCamera() const { return nullptr; }
 };
 
 // Window manager: the frame driver, the close request, the windowed query and

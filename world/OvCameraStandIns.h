@@ -1,0 +1,94 @@
+#pragma once
+// Stand-ins for what the cameras and scenes read of subsystems that are not built
+// yet: the window manager's display values and window requests, the render
+// context's published camera, the animator's camera channel samples, the light
+// manager's stacks and arrays and the projector manager's active array. Each is
+// a plain global record that the real subsystem replaces when it lands; tests
+// set the values directly.
+//
+// Ownership: nothing here owns a node; pointers are plain and valid for the
+// frame. Thread: main thread only. Errors: none.
+#include <cstdint>
+#include <vector>
+
+#include "core/OvVector3.h"
+
+class OvNodeBase;
+class OvSgNode;
+
+// STAND-IN for the window manager (display sizes, aspect mode, current window
+// flags, camera switch requests).
+inline constexpr uint32_t OV_WINDOW_ALLOW_DEBUG_CAMERA = 0x2000u;  // bit 13 of a window's m_uiFlags
+
+struct OvWindowStandIn
+{
+    float m_fVirtualWidth = 1000.0f;
+    float m_fVirtualHeight = 1000.0f;
+    uint32_t DefaultTargetWidth = 1280;
+    uint32_t DefaultTargetHeight = 720;
+    uint32_t m_uiAspectMode = 0;
+    int m_bHasCurrentWindow = 1;
+    uint32_t m_uiCurrentWindowFlags = 0;
+    // Requests of a camera channel's sample bit 0x8000.
+    int m_iQueuedFromDefault = 0;
+    int m_iQueuedRelease = 0;
+    // Scene lists of the default and overlay windows ("OvDefaultWindow",
+    // "OverlayWindow"); m_bHasWindows 0 means the window manager made none.
+    int m_bHasWindows = 1;
+    std::vector<OvSgNode*> m_DefaultWindowScenes;
+    std::vector<OvSgNode*> m_OverlayWindowScenes;
+
+    // Takes a scene out of every window's list.
+    void RemoveSceneFromWindows(OvSgNode* pScene);
+};
+OvWindowStandIn& OvGetWindowStandIn();
+
+// STAND-IN for the render context's camera slot.
+struct OvRenderContextStandIn
+{
+    int m_bExists = 1;
+    int m_bHasCamera = 0;
+    uint32_t m_uiCameraFrame = 0;
+    OvNodeBase* m_pCamera = nullptr;   // no reference
+    OvVector3 m_CameraPosition;
+};
+OvRenderContextStandIn& OvGetRenderContextStandIn();
+
+// STAND-IN for an animator's camera channel sample of the current frame buffer.
+struct OvCameraChannelSample
+{
+    uint32_t m_uiFlags = 0;       // 0x1000 near, 0x2000 far, 0x4000 field of view, 0x8000 switch
+    float m_fNear = 0.0f;
+    float m_fFar = 0.0f;
+    float m_fFov = 0.0f;          // radians
+    uint32_t m_uiActive = 0;
+};
+
+// STAND-IN for the light manager's fog and scattering stacks and light arrays,
+// and the projector manager's active array.
+inline constexpr uint32_t OV_MAX_ACTIVE_LIGHTS = 128;
+inline constexpr uint32_t OV_MAX_ACTIVE_PROJECTORS = 128;
+
+struct OvLightStandIn
+{
+    std::vector<const void*> m_FogStack;
+    std::vector<const void*> m_ScatterStack;
+    OvNodeBase* m_apGlobal[OV_MAX_ACTIVE_LIGHTS] = {};
+    uint32_t m_uiGlobalCount = 0;
+    OvNodeBase* m_apLocal[OV_MAX_ACTIVE_LIGHTS] = {};
+    uint32_t m_uiLocalCount = 0;
+    OvNodeBase* m_apProjectors[OV_MAX_ACTIVE_PROJECTORS] = {};
+    uint32_t m_uiProjectorCount = 0;
+};
+OvLightStandIn& OvGetLightStandIn();
+
+// STAND-IN for what a scene reads of a light (Enabled is the base flag): its
+// current strength and its definition's flag word; and of a projector.
+class OvSceneLightStandIn
+{
+public:
+    virtual ~OvSceneLightStandIn() = default;
+    virtual int HasLightDefinition() const = 0;
+    virtual float GetCurrentStrength() const = 0;
+    virtual uint32_t GetDefinitionLightFlags() const = 0;
+};
