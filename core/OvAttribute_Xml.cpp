@@ -9,6 +9,7 @@
 #include "core/OvDataTypeBase.h"
 #include "core/OvDataTypeTable.h"
 #include "core/OvFile.h"
+#include "core/OvStringFile.h"
 #include "core/OvXmlParser.h"
 
 namespace
@@ -17,48 +18,6 @@ namespace
 constexpr size_t kIndentStep = 4;
 char s_acIndent[1024];
 size_t s_uiIndent = 0;
-
-// Collects what a converter writes, so that it can be escaped and its writes checked.
-class CaptureFile : public OvFile
-{
-public:
-    const std::string& Text() const { return m_Text; }
-
-    int32_t Tell() override { return int32_t(m_Text.size()); }
-    bool Seek(int32_t) override { return false; }
-    bool ReadCount(uint32_t, void*, uint32_t& uiCount) override
-    {
-        uiCount = 0;
-        return false;
-    }
-    bool WriteCount(uint32_t uiSize, const void* pBuffer, uint32_t& uiCount) override
-    {
-        m_Text.append(static_cast<const char*>(pBuffer), uiSize);
-        uiCount = uiSize;
-        return true;
-    }
-    uint32_t GetSize() override { return uint32_t(m_Text.size()); }
-    int VPrintf(const char* pcFormat, va_list args) override
-    {
-        va_list copy;
-        va_copy(copy, args);
-        const int iLength = std::vsnprintf(nullptr, 0, pcFormat, copy);
-        va_end(copy);
-        if (iLength <= 0)
-            return iLength;
-        const size_t uiStart = m_Text.size();
-        m_Text.resize(uiStart + size_t(iLength) + 1);
-        std::vsnprintf(&m_Text[uiStart], size_t(iLength) + 1, pcFormat, args);
-        m_Text.resize(uiStart + size_t(iLength));
-        return iLength;
-    }
-    int GetChar() override { return -1; }
-    void UngetChar() override {}
-    void* GetHandle() override { return nullptr; }
-
-private:
-    std::string m_Text;
-};
 
 // Writes the bytes with '&' and '<' as references, which the reader decodes; every
 // other byte, a NUL included, goes out unchanged.
@@ -94,7 +53,7 @@ bool WriteValue(const OvAttribute* pAttribute, OvFile* pFile)
         pDataType = OvDataTypeTable::GetDataType(pAttribute->GetTypeCode());
     if (!pDataType)
         return true;
-    CaptureFile capture;
+    OvStringFile capture;  // the converter's text, escaped and checked before it goes out
     pDataType->WriteText(&capture, *pAttribute);
     return WriteEscaped(pFile, capture.Text().data(), capture.Text().size());
 }
