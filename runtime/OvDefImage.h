@@ -175,6 +175,20 @@ using OvImageRecordFunction = bool (*)(OvDummyBaseClass* pObject, const OvImageB
 // base; classes without one add nothing. A second registration replaces the first;
 // null removes it.
 void OvRegisterImageRecordFunction(const OV_RTTI* pRecord, OvImageRecordFunction pfnRead);
+// The common body of a record function: reads the class's stored record TRecord at
+// uiOffset (a record running past its block refuses the image, naming pcWhat) and
+// hands it to the object when it is of class THeader.
+template <class TRecord, class THeader>
+bool OvReadImageRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
+                       OvImageCheck& rCheck, const char* pcWhat, void (THeader::*pfnStore)(const TRecord&))
+{
+    TRecord record{};
+    if (!block.ReadRecord(uiOffset, record))
+        return rCheck.Fail("%s at %u runs past its block", pcWhat, uiOffset);
+    if (auto* pHeader = dynamic_cast<THeader*>(pObject))
+        (pHeader->*pfnStore)(record);
+    return true;
+}
 // The registered functions of a class chain, root-most first.
 std::vector<OvImageRecordFunction> OvGetImageRecordFunctions(const OV_RTTI* pRecord);
 // The functions Read checks an object of that stored class id with: those of the

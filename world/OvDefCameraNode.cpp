@@ -38,23 +38,15 @@ OvMatrix44 MatrixOf(const float (&afRows)[4][4])
 bool ReadDefCameraRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                          OvImageCheck& rCheck)
 {
-    OvDefCameraHeaderRecord record{};
-    if (!block.ReadRecord(uiOffset, record))
-        return rCheck.Fail("camera definition header at %u runs past its block", uiOffset);
-    if (auto* pHeader = dynamic_cast<OvDefCameraHeader*>(pObject))
-        pHeader->ReadStoredFields(record);
-    return true;
+    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "camera definition header",
+                             &OvDefCameraHeader::ReadStoredFields);
 }
 
 bool ReadSgCameraRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                         OvImageCheck& rCheck)
 {
-    OvSgCameraHeaderRecord record{};
-    if (!block.ReadRecord(uiOffset, record))
-        return rCheck.Fail("camera instance header at %u runs past its block", uiOffset);
-    if (auto* pHeader = dynamic_cast<OvSgCameraHeader*>(pObject))
-        pHeader->ReadStoredFields(record);
-    return true;
+    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "camera instance header",
+                             &OvSgCameraHeader::ReadStoredFields);
 }
 
 const bool g_bCameraHeadersRegistered =

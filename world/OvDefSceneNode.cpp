@@ -20,12 +20,7 @@ namespace
 bool ReadSceneHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                            OvImageCheck& rCheck)
 {
-    OvDefSceneHeaderRecord record{};
-    if (!block.ReadRecord(uiOffset, record))
-        return rCheck.Fail("scene header at %u runs past its block", uiOffset);
-    if (auto* pHeader = dynamic_cast<OvDefSceneHeader*>(pObject))
-        pHeader->ReadStoredSettings(record);
-    return true;
+    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "scene header", &OvDefSceneHeader::ReadStoredSettings);
 }
 
 const bool g_bSceneHeaderRegistered =
