@@ -8,6 +8,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvDataTypes.h"
 #include "core/OvManagerBase.h"
+#include "core/OvMenu.h"
 #include "core/OvSgNode.h"
 #include "core/OvString.h"
 #include "runtime/OvDefFileNode.h"
@@ -53,6 +54,12 @@ void OvDefProjectNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     s_Rtti.m_pcIcon = "Icons/OvProjectNode.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OvProjectNode.bmp";
+    s_Rtti.m_iClassFlagA = 1;
+    s_Rtti.m_iClassFlagB = 0;
+    s_Rtti.m_iClassFlagD = 1;
+    // Command 22 of kind 7: the editing side decides what it does.
+    if (pMenu)
+        AddMenuEntry(pMenu->GetRoot(), "Add File to Project...", 1, 7, 22, 0, 0);
     if (pRoot)
         pRoot->AddAttribute(
             "Master_Project",

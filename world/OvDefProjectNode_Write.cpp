@@ -12,6 +12,7 @@
 #include "core/OvFile.h"
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
+#include "core/OvStringFile.h"
 #include "core/OvXmlDocument.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvDefFileNode.h"
@@ -29,41 +30,6 @@ OvClassId ClassIdOf(const OvNodeBase* pNode)
     return pRecord ? pRecord->GetClassId() : 0;
 }
 
-// Collects what a data type writes, to fix a value's text at the time of writing.
-class TextCapture : public OvFile
-{
-public:
-    const std::string& Text() const { return m_Text; }
-    int32_t Tell() override { return int32_t(m_Text.size()); }
-    bool Seek(int32_t) override { return false; }
-    bool ReadCount(uint32_t, void*, uint32_t& uiCount) override
-    {
-        uiCount = 0;
-        return false;
-    }
-    bool WriteCount(uint32_t uiSize, const void* pBuffer, uint32_t& uiCount) override
-    {
-        m_Text.append(static_cast<const char*>(pBuffer), uiSize);
-        uiCount = uiSize;
-        return true;
-    }
-    uint32_t GetSize() override { return uint32_t(m_Text.size()); }
-    int VPrintf(const char* pcFormat, va_list args) override
-    {
-        char acBuffer[256];
-        const int iLength = std::vsnprintf(acBuffer, sizeof(acBuffer), pcFormat, args);
-        if (iLength > 0)
-            m_Text.append(acBuffer, size_t(iLength) < sizeof(acBuffer) ? size_t(iLength) : sizeof(acBuffer) - 1);
-        return iLength;
-    }
-    int GetChar() override { return -1; }
-    void UngetChar() override {}
-    void* GetHandle() override { return nullptr; }
-
-private:
-    std::string m_Text;
-};
-
 // The written tree points at the node's fields and is turned into text only when
 // the document is saved; the named values take their text now instead.
 void FreezeValues(OvAttribute* pNode, const char* pcName)
@@ -77,7 +43,7 @@ void FreezeValues(OvAttribute* pNode, const char* pcName)
             pType = OvDataTypeTable::GetDataType(pNode->GetTypeCode());
         if (pType)
         {
-            TextCapture capture;
+            OvStringFile capture;  // the value's text, fixed at the time of writing
             pType->WriteText(&capture, *pNode);
             pNode->SetText(capture.Text().c_str());
         }

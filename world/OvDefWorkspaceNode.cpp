@@ -2,6 +2,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
+#include "core/OvMenu.h"
 #include "world/OvWorkspaceManager.h"
 
 OV_RTTI OvDefWorkspaceNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefWorkspaceNode", &OvDefNode::s_Rtti, OvMakeClassId("OVWD"),
@@ -14,7 +15,15 @@ OvDefWorkspaceNode::~OvDefWorkspaceNode()
     m_Instances.Clear();
 }
 
-void OvDefWorkspaceNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) {}
+void OvDefWorkspaceNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
+{
+    s_Rtti.m_iClassFlagA = 0;
+    s_Rtti.m_iClassFlagB = 1;
+    s_Rtti.m_iClassFlagD = 1;
+    // Choosing the entry makes a project definition ('OVPD') in the workspace.
+    if (pMenu)
+        AddMenuEntry(pMenu->GetRoot(), "Add Project to Workspace...", 1, 1, 1, OvMakeClassId("OVPD"), 0);
+}
 
 void OvDefWorkspaceNode::DeleteRuntimeData()
 {

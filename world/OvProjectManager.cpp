@@ -181,6 +181,8 @@ void OvProjectManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon = "Icons/OvProjectNode.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OvProjectNode.bmp";
     s_Rtti.m_pcCategory = "Editor";
+    s_Rtti.m_iClassFlagA = 1;
+    s_Rtti.m_iClassFlagB = 0;
 }
 
 OvNodeBase* OvProjectManager::CreateNode(const char* pcName, const OV_RTTI* pRecord)

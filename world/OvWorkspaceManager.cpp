@@ -78,6 +78,8 @@ void OvWorkspaceManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon = "Icons/OWSM.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OWSM.bmp";
     s_Rtti.m_pcCategory = "Editor";
+    s_Rtti.m_iClassFlagA = 0;
+    s_Rtti.m_iClassFlagB = 0;
 }
 
 void OvWorkspaceManager::DeleteRuntimeData()

@@ -18,6 +18,8 @@
 #include "core/OvDefNode.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvManagerBase.h"
+#include "core/OvMenu.h"
+#include "core/OvMessage.h"
 #include "core/OvSgNode.h"
 #include "core/OvTestApplication.h"
 #include "core/OvXmlDocument.h"
@@ -31,6 +33,8 @@
 #include "world/OvDefProjectNode.h"
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
+#include "world/OvSceneGraphManager.h"
+#include "world/OvSgSceneNode.h"
 #include "world/OvWorkspaceManager.h"
 
 namespace fs = std::filesystem;
@@ -792,4 +796,110 @@ TEST_F(OvProjectManagerTest, AWrittenProjectReadBackRestoresValuesAndParents)
     EXPECT_EQ(FindDef(s + "Base")->m_uiValue, 21u);
     EXPECT_EQ(pSpoke->GetParent(), FindInstance(s + "Hub"));
     EXPECT_EQ(CountInstances(s + "Spoke"), 1);
+}
+
+TEST_F(OvProjectManagerTest, TheSceneWalkWritesHeldInstancesInTreeOrderBeforeTheRestOfTheList)
+{
+    const std::string s = m_Tag;
+    OvSceneGraphManager* pScenes = OvSceneGraphManager::Get();
+    ASSERT_NE(pScenes, nullptr);
+    m_App.m_apCachedManagers[OvCached_SceneGraph] = pScenes;
+    Held<OvDefProjectNode> other(
+        Load(Project("o.zov", Def(s + "OtherDef") + Inst(s + "Outsider", s + "OtherDef", Parent("x")))));
+    // The list order differs from the tree order on purpose; C is in no scene.
+    Held<OvDefProjectNode> project(Load(Project(
+        "scene.zov", Def(s + "Base") + Inst(s + "Free", s + "Base", Parent("x")) +
+                         Inst(s + "Skip", s + "Base", Parent("x")) + Inst(s + "C", s + "Base", Parent("x")) +
+                         Inst(s + "B", s + "Base", Parent("x")) + Inst(s + "A", s + "Base", Parent("x")))));
+    ASSERT_NE(project.p, nullptr);
+    ASSERT_NE(other.p, nullptr);
+    Held<OvSgSceneNode> scene(pScenes->CreateScene());
+    OvTestWorldInstance* pA = FindInstance(s + "A");
+    OvTestWorldInstance* pB = FindInstance(s + "B");
+    OvTestWorldInstance* pC = FindInstance(s + "C");
+    OvTestWorldInstance* pSkip = FindInstance(s + "Skip");
+    OvTestWorldInstance* pOutsider = FindInstance(s + "Outsider");
+    ASSERT_TRUE(pA && pB && pC && pSkip && pOutsider);
+    scene->AddChild(pA);
+    pA->AddChild(pB);
+    scene->AddChild(pOutsider);
+    scene->AddChild(pSkip);
+    pSkip->m_uiExtFlags |= 0x00400000u;
+
+    for (int iMode = 0; iMode < 2; ++iMode)
+    {
+        OvXmlDocument document;
+        ProjectWriteAttributes(project.p, &document, iMode);
+        const std::vector<std::string> expected = {"D-OqWM-OqWD " + s + "Base", "I-OqWM-OqWS " + s + "A",
+                                                   "I-OqWM-OqWS " + s + "B",    "I-OqWM-OqWS " + s + "Free",
+                                                   "I-OqWM-OqWS " + s + "Skip", "I-OqWM-OqWS " + s + "C"};
+        EXPECT_EQ(EntryKeysAndNames(document), expected) << iMode;
+    }
+    // The walk counts every held node it meets, written or skipped.
+    OvXmlDocument counted;
+    uint32_t uiCounter = 0;
+    project->WriteSceneSubtree(&counted, scene.p, &uiCounter, 0);
+    EXPECT_EQ(uiCounter, 3u);
+    EXPECT_EQ(EntryKeysAndNames(counted).size(), 2u);
+    project->m_Written.Clear();
+
+    scene->RemoveFromTree(1, 1);
+}
+
+TEST_F(OvProjectManagerTest, ProjectAndWorkspaceClassesCarryTheirEditorDataAndMenus)
+{
+    struct Case
+    {
+        OV_RTTI* pRecord;
+        const char* pcIcon;
+        const char* pcCategory;
+        int32_t iWordA;
+        int32_t iWordB;
+        int32_t iFlagD;
+    };
+    const Case aCases[] = {
+        {&OvProjectManager::s_Rtti, "Icons/OvProjectNode.bmp", "Editor", 1, 0, 0},
+        {&OvDefProjectNode::s_Rtti, "Icons/OvProjectNode.bmp", nullptr, 1, 0, 1},
+        {&OvWorkspaceManager::s_Rtti, "Icons/OWSM.bmp", "Editor", 0, 0, 0},
+        {&OvDefWorkspaceNode::s_Rtti, nullptr, nullptr, 0, 1, 1},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pRecord->GetName());
+        EXPECT_STREQ(c.pRecord->m_pcIcon, c.pcIcon);
+        EXPECT_STREQ(c.pRecord->m_pcIcon2, c.pcIcon);
+        EXPECT_STREQ(c.pRecord->m_pcCategory, c.pcCategory);
+        EXPECT_EQ(c.pRecord->m_iClassFlagA, c.iWordA);
+        EXPECT_EQ(c.pRecord->m_iClassFlagB, c.iWordB);
+        EXPECT_EQ(c.pRecord->m_iClassFlagD, c.iFlagD);
+    }
+    // The node answers with its record's words.
+    Held<OvDefWorkspaceNode> workspace(new OvDefWorkspaceNode);
+    workspace->AddRef();
+    EXPECT_EQ(workspace->GetClassFlagA(), 0);
+    EXPECT_EQ(workspace->GetClassFlagB(), 1);
+
+    OvMenu* pProjectMenu = OvDefProjectNode::s_Rtti.m_pMenu;
+    ASSERT_NE(pProjectMenu, nullptr);
+    ASSERT_EQ(pProjectMenu->GetRoot()->GetChildCount(), 1);
+    OvMenuEntry* pAddFile = pProjectMenu->GetRoot()->GetChild(0);
+    EXPECT_STREQ(pAddFile->m_Label.GetCString(), "Add File to Project...");
+    EXPECT_EQ(pAddFile->m_pMessage->m_uiCommand, 1 + 2 * 22);
+    EXPECT_EQ(pAddFile->m_pMessage->m_uiKind, 7);
+    EXPECT_EQ(pAddFile->m_pMessage->m_uiParam, 0u);
+    EXPECT_EQ(pAddFile->m_pMenu, pProjectMenu);
+
+    OvMenu* pWorkspaceMenu = OvDefWorkspaceNode::s_Rtti.m_pMenu;
+    ASSERT_NE(pWorkspaceMenu, nullptr);
+    ASSERT_EQ(pWorkspaceMenu->GetRoot()->GetChildCount(), 1);
+    OvMenuEntry* pAddProject = pWorkspaceMenu->GetRoot()->GetChild(0);
+    EXPECT_STREQ(pAddProject->m_Label.GetCString(), "Add Project to Workspace...");
+    EXPECT_EQ(pAddProject->m_pMessage->m_uiCommand, 3);  // flag 1, id 1
+    EXPECT_EQ(pAddProject->m_pMessage->m_uiKind, 1);
+    EXPECT_EQ(pAddProject->m_pMessage->m_uiParam, OvDefProjectNode::s_Rtti.GetClassId());
+    EXPECT_EQ(pAddProject->m_pMessage->m_uiParam, OvMakeClassId("OVPD"));
+
+    // The managers offer no menu entries.
+    EXPECT_EQ(OvProjectManager::s_Rtti.m_pMenu->GetRoot()->GetChildCount(), 0);
+    EXPECT_EQ(OvWorkspaceManager::s_Rtti.m_pMenu->GetRoot()->GetChildCount(), 0);
 }
