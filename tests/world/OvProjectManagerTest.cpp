@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +31,9 @@
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
 #include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackWorldHeaders.h"
 #include "world/OvDefProjectNode.h"
+#include "world/OvDefSceneNode.h"
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
 #include "world/OvSceneGraphManager.h"
@@ -101,6 +104,26 @@ class OvTestSplineElement : public OvSgNode
 };
 OV_RTTI OvTestSplineElement::s_Rtti(OV_CLASS_KIND_NODE, "OvTestSplineElement", &OvSgNode::s_Rtti, OvMakeClassId("OSNT"),
                                     0, 400, &OvTestWorldManager::s_pInstance, &OvNewObject<OvTestSplineElement>);
+
+// A window that takes scenes, recording the scenes it was given.
+class OvTestSceneWindow : public OvSgNode, public OvSceneWindowInterface
+{
+    OV_DECLARE_NODE_CLASS(OvTestSceneWindow)
+public:
+    ~OvTestSceneWindow() override
+    {
+        for (OvSgNode* pScene : m_Scenes)
+            OvNodeBase::Release(pScene);
+    }
+    void AddScene(OvSgNode* pScene) override
+    {
+        pScene->AddRef();
+        m_Scenes.push_back(pScene);
+    }
+    std::vector<OvSgNode*> m_Scenes;  // counted
+};
+OV_RTTI OvTestSceneWindow::s_Rtti(OV_CLASS_KIND_NODE, "OvTestSceneWindow", &OvSgNode::s_Rtti, OvMakeClassId("OqSW"), 0,
+                                  400, &OvTestWorldManager::s_pInstance, &OvNewObject<OvTestSceneWindow>);
 
 class OvTestWorldDef : public OvDefNode
 {
@@ -378,6 +401,56 @@ TEST_F(OvProjectManagerTest, AnImageEntryLoadsTheImageOnceRelativeToTheProjectAn
     ASSERT_GE(document.GetRoot().GetChildCount(), 1);
     EXPECT_TRUE(document.GetRoot().GetChild(0)->IsNamed("D-OFIM-OVDF"));
     EXPECT_STREQ(document.GetRoot().GetChild(0)->GetChild(0)->m_Text.GetCString(), "quarry");
+}
+
+TEST_F(OvProjectManagerTest, AnImageEntryWithoutParentLoadsIntoTheDefaultWindowAndMakesItsInstances)
+{
+    const std::string s = m_Tag;
+    // The scene class's manager, outliving everything the image makes below.
+    struct SceneManager
+    {
+        SceneManager(OvApp& rApp, OvManagerBase* pLast) : m_rApp(rApp), m_pLast(pLast)
+        {
+            for (OV_RTTI* pRecord : {&OvDefSceneHeader::s_Rtti, &OvDefSceneNode::s_Rtti, &OvSgSceneNode::s_Rtti})
+                m_pManager->AddClass(pRecord);
+            OvSceneGraphManager::s_pInstance = m_pManager.get();
+            m_pLast->m_pNextManager = m_pManager.get();
+        }
+        ~SceneManager()
+        {
+            m_rApp.FlushAllDeferredDeletions();
+            m_pLast->m_pNextManager = nullptr;
+            OvSceneGraphManager::s_pInstance = m_pSaved;
+        }
+        OvApp& m_rApp;
+        OvManagerBase* m_pLast;
+        OvNodeBase* m_pSaved = OvSceneGraphManager::s_pInstance;
+        std::unique_ptr<OvSceneGraphManager> m_pManager = std::make_unique<OvSceneGraphManager>();
+    } scenes(m_App, m_pFiles);
+    m_App.m_apCachedManagers[OvCached_Window] = m_pWorld;
+    Held<OvNodeBase> window(m_pWorld->CreateNode("OvDefaultWindow", &OvTestSceneWindow::s_Rtti));
+    auto* pWindow = dynamic_cast<OvTestSceneWindow*>(window.p);
+    ASSERT_NE(pWindow, nullptr);
+    OvImageWriter writer;
+    OvDefSceneHeaderRecord scene{};
+    scene.m_Base.m_cClassId = OvMakeClassId("OSDH");
+    scene.m_Base.m_uiObjectSize = OV_DEF_SCENE_HEADER_STORED_SIZE;
+    scene.m_Base.m_uiMask = 1023;
+    writer.AddHeader(OvPackSceneHeader(s + "Vista", scene));
+    ASSERT_TRUE(writer.WriteFile((m_Folder / "vista.Epc").string())) << writer.GetError();
+    Held<OvDefProjectNode> project(
+        Load(Project("vista.zov", "<D-OFIM-OVDF><OvNodeName>vista.xml</OvNodeName></D-OFIM-OVDF>")));
+    ASSERT_NE(project.p, nullptr);
+    ASSERT_EQ(project->m_FileNodes.GetCount(), 1u);
+    auto* pImage = dynamic_cast<OvDefFileNode*>(project->m_FileNodes.Get(0));
+    ASSERT_NE(pImage, nullptr);
+
+    // The request carried the make-instances flag, so the top-level scene was
+    // instanced and handed to the window the request named as parent.
+    EXPECT_NE(pImage->GetLoadFlags() & OV_LOAD_MAKE_INSTANCES, 0u);
+    ASSERT_EQ(pImage->GetImageInstanceCount(), 1u);
+    OvSgNode* pScene = pImage->GetImageInstanceAt(0);
+    EXPECT_EQ(pWindow->m_Scenes, std::vector<OvSgNode*>{pScene});
 }
 
 TEST_F(OvProjectManagerTest, AWindowMadeFromItsClassLooksThroughTheDefaultCameraAndIsListedOnce)
