@@ -1,5 +1,5 @@
 // Entry point of the starwake executable: the game's application object, the
-// stand-ins for the window and camera managers until those exist, and main.
+// stand-in for the window manager until it exists, and main.
 #include <cstdint>
 #include <cstdio>
 

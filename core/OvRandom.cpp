@@ -14,8 +14,8 @@ constexpr uint32_t UPPER_MASK = 0xFFF80000u;
 constexpr uint32_t LOWER_MASK = 0x0007FFFFu;
 constexpr uint32_t MATRIX_WORD = 0xEABD75F5u;
 
-// STAND-IN for the clock's random seed until the clock registers its own; the
-// platform clock answers 1 as well.
+// The seed before a clock registers its own; the platform clock answers 1 as well,
+// so sequences repeat from run to run either way.
 uint32_t DefaultRandomSeed()
 {
     return 1;

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "core/OV_RTTI.h"
+#include "core/OvRandom.h"
 #include "runtime/OvApp.h"
 
 OvTimeval StartTime;
@@ -30,6 +31,13 @@ OvTimeval OvReadMonotonicTime(void* pUser)
     return value;
 }
 
+// The engine's random generators seed from the clock's GetRandomSeed.
+uint32_t ClockRandomSeed()
+{
+    OvClockManager* pClock = OvClockManager::Get();
+    return pClock ? pClock->GetRandomSeed() : 1;
+}
+
 OvClockManager* OvClockManager::Get()
 {
     return dynamic_cast<OvClockManager*>(s_pInstance);
@@ -50,6 +58,7 @@ int OvClockManager::Open()
     const OvTimeval now = m_pfnTimeSource(m_pTimeSourceUser);
     StartTime = now;
     m_LastSample = now;
+    OvRandom::SetSeedSource(&ClockRandomSeed);
     // The clock's own EndFrame does nothing; it is listed as the engine lists it.
     if (OvApp* pApp = OvGetApp())
         pApp->JoinEndFrameList(this);

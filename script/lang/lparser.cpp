@@ -253,11 +253,7 @@ static void mark_upval(FunctionState *fs, int level)
 }
 
 // Whether `name` reads as a non-nil value from the compiling thread's table of
-// globals, as a script read would see it.
-//
-// STAND-IN until the virtual machine exists: the read follows table-valued
-// __index chains only; a function __index (which needs a call) is taken to
-// answer nil. The virtual machine's table read takes its place.
+// globals, as a script read would see it (metamethods included).
 static bool global_is_known(lua_State *L, StringObject *name)
 {
     // The read may call a metamethod on this stack; every function being
