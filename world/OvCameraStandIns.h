@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for what the cameras and scenes read of subsystems that are not built
 // yet: the window manager's display values and window requests, the render
-// context's published camera, the animator's camera channel samples, the light
+// context's published camera, the animator node's samples and players, the light
 // manager's stacks and arrays and the projector manager's active array. Each is
 // a plain global record that the real subsystem replaces when it lands; tests
 // set the values directly.
@@ -11,13 +11,39 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/OvSgTransformNode.h"
 #include "core/OvVector3.h"
+#include "world/OvSgAnimatorNodeInterface.h"
 
 class OvNodeBase;
 class OvSgNode;
 
+// What cameras and scenes ask of the window manager, which lives above this
+// library: the window manager implements it and installs itself in the window
+// record below (m_pServices); without one (tools, the world tests) the record's
+// own lists and counters serve.
+class OvWorldWindowServices
+{
+public:
+    virtual ~OvWorldWindowServices() = default;
+    // 1 when the default and overlay windows exist.
+    virtual int HasBuiltInWindows() const = 0;
+    // Adds the scene to the default window's ("OvDefaultWindow") or the overlay
+    // window's ("OverlayWindow") scene list.
+    virtual void AddSceneToDefaultWindow(OvSgNode* pScene) = 0;
+    virtual void AddSceneToOverlayWindow(OvSgNode* pScene) = 0;
+    // Takes a scene out of every window's list.
+    virtual void RemoveSceneFromWindows(OvSgNode* pScene) = 0;
+    // The camera-switch requests of an animated camera (the camera is counted by
+    // the queue until the next frame).
+    virtual void QueueCameraFromDefault(OvSgNode* pCamera) = 0;
+    virtual void QueueCameraRelease(OvSgNode* pCamera) = 0;
+};
+
 // STAND-IN for the window manager (display sizes, aspect mode, current window
-// flags, camera switch requests).
+// flags, camera switch requests) while no window manager is installed. An
+// installed window manager keeps the display values and the current window's
+// flags here up to date and answers the requests itself.
 inline constexpr uint32_t OV_WINDOW_ALLOW_DEBUG_CAMERA = 0x2000u;  // bit 13 of a window's m_uiFlags
 
 struct OvWindowStandIn
@@ -37,9 +63,17 @@ struct OvWindowStandIn
     int m_bHasWindows = 1;
     std::vector<OvSgNode*> m_DefaultWindowScenes;
     std::vector<OvSgNode*> m_OverlayWindowScenes;
+    // The installed window manager, or null; not owned.
+    OvWorldWindowServices* m_pServices = nullptr;
 
+    int HasWindows() const;
+    void AddSceneToDefaultWindow(OvSgNode* pScene);
+    void AddSceneToOverlayWindow(OvSgNode* pScene);
     // Takes a scene out of every window's list.
     void RemoveSceneFromWindows(OvSgNode* pScene);
+    // Counts the request and hands it to the window manager when one is installed.
+    void QueueCameraFromDefault(OvSgNode* pCamera);
+    void QueueCameraRelease(OvSgNode* pCamera);
 };
 OvWindowStandIn& OvGetWindowStandIn();
 
@@ -54,14 +88,25 @@ struct OvRenderContextStandIn
 };
 OvRenderContextStandIn& OvGetRenderContextStandIn();
 
-// STAND-IN for an animator's camera channel sample of the current frame buffer.
-struct OvCameraChannelSample
+// STAND-IN for the animator node (OvSgAnimatorNode) until animation lands: a
+// transform node of the animators' class id, so that FindAnimatorNode finds it,
+// answering the camera's animator interface from plain fields that tests set. A
+// buffer whose sample list is empty has no data; the player lists hold no
+// ownership and an empty outer list means the animator keeps none.
+class OvSgAnimatorNodeStandIn : public OvSgTransformNode, public OvSgAnimatorNodeInterface
 {
-    uint32_t m_uiFlags = 0;       // 0x1000 near, 0x2000 far, 0x4000 field of view, 0x8000 switch
-    float m_fNear = 0.0f;
-    float m_fFar = 0.0f;
-    float m_fFov = 0.0f;          // radians
-    uint32_t m_uiActive = 0;
+    OV_DECLARE_NODE_CLASS(OvSgAnimatorNodeStandIn)
+
+public:
+    uint32_t GetChannelCount() const override { return m_uiChannelCount; }
+    const OvCameraChannelSample* GetChannelSample(uint32_t uiBuffer, uint32_t uiChannel) const override;
+    int HasAttributePlayerLists() const override { return m_PlayerLists.empty() ? 0 : 1; }
+    uint32_t GetAttributePlayerCount(uint32_t uiChannel) const override;
+    OvAttributeAnimPlayer* GetAttributePlayer(uint32_t uiChannel, uint32_t uiIndex) const override;
+
+    uint32_t m_uiChannelCount = 0;
+    std::vector<OvCameraChannelSample> m_Samples[2];                 // per frame buffer, one per channel
+    std::vector<std::vector<OvAttributeAnimPlayer*>> m_PlayerLists;  // per channel, not owned
 };
 
 // STAND-IN for the light manager's fog and scattering stacks and light arrays,

@@ -67,19 +67,19 @@ int OvSceneGraphManager::CreateRuntimeData()
     OvWindowStandIn& windows = OvGetWindowStandIn();
     // Without the windows that show them the built-in scenes are of no use:
     // start-up fails.
-    if (!windows.m_bHasWindows)
+    if (!windows.HasWindows())
         return 0;
     if (!m_pDefaultScene)
     {
         m_pDefaultScene = CreateScene();
         m_pDefaultScene->SetName("OvDefaultScene");
-        windows.m_DefaultWindowScenes.push_back(m_pDefaultScene);
+        windows.AddSceneToDefaultWindow(m_pDefaultScene);
     }
     if (!m_pOverlayScene)
     {
         m_pOverlayScene = CreateScene();
         m_pOverlayScene->SetName("OverlayScene");
-        windows.m_OverlayWindowScenes.push_back(m_pOverlayScene);
+        windows.AddSceneToOverlayWindow(m_pOverlayScene);
     }
     return 1;
 }
@@ -107,12 +107,19 @@ void OvSceneGraphManager::UpdateAllScenes()
 
 OvSgNode* OvSceneGraphManager::GetRootNode(int iIndex) const
 {
-    if (iIndex < 0)
-        return nullptr;
-    OvSgNode* pNode = m_pSgNodes;
-    for (int i = 0; pNode && i < iIndex; ++i)
-        pNode = pNode->m_pNextInstance;
-    if (!pNode && iIndex == OV_SCENE_ROOT_ATTACH_INDEX)
+    // The manager's own roots are its two built-in scenes, whatever other scenes
+    // its instance list holds in front of them. It keeps no third one: what the
+    // application attaches there (a previewed instance) goes to the default
+    // scene, where it is seen.
+    switch (iIndex)
+    {
+    case 0:
         return m_pDefaultScene;
-    return pNode;
+    case 1:
+        return m_pOverlayScene;
+    case OV_SCENE_ROOT_ATTACH_INDEX:
+        return m_pDefaultScene;
+    default:
+        return nullptr;
+    }
 }

@@ -47,9 +47,9 @@ public:
     // ActiveUpdate, in list order.
     void UpdateAllScenes();
 
-    // Root iIndex is the iIndex-th scene of the instance list; the index the
-    // application attaches to falls back to the default scene while fewer
-    // scenes exist.
+    // Root 0 is the default scene, root 1 the overlay scene; the index the
+    // application attaches to (2) has no scene of its own and answers the
+    // default scene. Other indices, and roots not made yet, answer null.
     OvSgNode* GetRootNode(int iIndex) const override;
 
     OvSgSceneNode* GetDefaultScene() const { return m_pDefaultScene; }

@@ -5,9 +5,11 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeAnimPlayer.h"
 #include "world/OvCameraConstraint.h"
 #include "world/OvCameraManager.h"
 #include "world/OvCameraStandIns.h"
+#include "world/OvSgAnimatorNodeInterface.h"
 #include "runtime/OvClockManager.h"
 
 // Stored size of a camera instance in the engine's images.
@@ -205,26 +207,59 @@ void OvSgCameraNode::UpdateAspectFromDisplay()
     SetAspectRatio(fAspect);
 }
 
+OvSgAnimatorNodeInterface* OvSgCameraNode::FindCameraAnimator()
+{
+    FindAnimatorNode();
+    return dynamic_cast<OvSgAnimatorNodeInterface*>(GetAnimator());
+}
+
+const OvCameraChannelSample* OvSgCameraNode::GetControlChannelSample()
+{
+    if (!IsBoundToChannel())
+        return nullptr;
+    OvSgAnimatorNodeInterface* pAnimator = FindCameraAnimator();
+    const uint32_t uiChannel = uint32_t(m_iAnimatorControlChannelIndex);
+    if (!pAnimator || uiChannel >= pAnimator->GetChannelCount())
+        return nullptr;
+    return pAnimator->GetChannelSample(FrameBufferIndex.load() & 1u, uiChannel);
+}
+
+void OvSgCameraNode::ApplyAttributePlayers()
+{
+    if (m_iAttributeChannel < 0)
+        return;
+    OvSgAnimatorNodeInterface* pAnimator = FindCameraAnimator();
+    const uint32_t uiChannel = uint32_t(m_iAttributeChannel);
+    if (!pAnimator || !pAnimator->HasAttributePlayerLists() || uiChannel >= pAnimator->GetChannelCount())
+        return;
+    // The camera's own channel decides, not channel 0: a camera on another
+    // channel is animated whatever channel 0 holds.
+    const uint32_t uiCount = pAnimator->GetAttributePlayerCount(uiChannel);
+    for (uint32_t i = 0; i < uiCount; ++i)
+    {
+        if (OvAttributeAnimPlayer* pPlayer = pAnimator->GetAttributePlayer(uiChannel, i))
+            pPlayer->ApplyToNode(this);
+    }
+}
+
 void OvSgCameraNode::Update()
 {
     if (!(m_uiBaseFlags & Bnf_ActiveUpdate))
         return;
+    ApplyAttributePlayers();
     m_uiExtFlags |= Bnf_WorldChanged;
-    if (IsBoundToChannel() && m_pChannelSampleStandIn)
+    const OvCameraChannelSample* pSample = GetControlChannelSample();
+    if (pSample && (pSample->m_uiFlags & OV_SAMPLE_CAMERA_BITS))
     {
-        const OvCameraChannelSample& sample = *m_pChannelSampleStandIn;
-        if (sample.m_uiFlags & 0xF000u)
-        {
-            if (sample.m_uiFlags & 0x1000u)
-                NearZ = sample.m_fNear;
-            if (sample.m_uiFlags & 0x2000u)
-                FarZ = sample.m_fFar;
-            if (sample.m_uiFlags & 0x4000u)
-                VertFov = HorizFov = sample.m_fFov * 57.29578f;
-            if ((sample.m_uiFlags & 0x8000u) && sample.m_uiActive)
-                HorizFov = VertFov;
-            UpdateAspectFromDisplay();
-        }
+        if (pSample->m_uiFlags & OV_SAMPLE_CAMERA_NEAR)
+            NearZ = pSample->m_fNear;
+        if (pSample->m_uiFlags & OV_SAMPLE_CAMERA_FAR)
+            FarZ = pSample->m_fFar;
+        if (pSample->m_uiFlags & OV_SAMPLE_CAMERA_FOV)
+            VertFov = HorizFov = pSample->m_fFov * 57.29578f;
+        if ((pSample->m_uiFlags & OV_SAMPLE_CAMERA_ACTIVE) && pSample->m_uiActive)
+            HorizFov = VertFov;
+        UpdateAspectFromDisplay();
     }
     m_bProjectionDirty = 1;
     if (!(NearZ >= 0.1f))
@@ -239,17 +274,18 @@ void OvSgCameraNode::Update()
 
 void OvSgCameraNode::ApplyAnimatorChannel()
 {
-    if (!IsBoundToChannel() || !m_pChannelSampleStandIn || !(m_pChannelSampleStandIn->m_uiFlags & 0x8000u))
+    const OvCameraChannelSample* pSample = GetControlChannelSample();
+    if (!pSample || !(pSample->m_uiFlags & OV_SAMPLE_CAMERA_ACTIVE))
         return;
     OvWindowStandIn& window = OvGetWindowStandIn();
-    if (m_pChannelSampleStandIn->m_uiActive)
+    if (pSample->m_uiActive)
     {
         HorizFov = VertFov;
-        ++window.m_iQueuedFromDefault;
+        window.QueueCameraFromDefault(this);
     }
     else
     {
-        ++window.m_iQueuedRelease;
+        window.QueueCameraRelease(this);
     }
 }
 
@@ -301,8 +337,10 @@ void OvSgCameraNode::BuildProjectionMatrix()
     OvMatrix44& p = m_Projection;
     if (Perspective)
     {
+        // A bound camera's width comes from the vertical field of view alone, so
+        // only that one is tested; a zero one would divide by tan 0 = 0.
         const bool bBound = IsBoundToChannel();
-        if (bBound || (v > 0.0f && h > 0.0f))
+        if (v > 0.0f && (bBound || h > 0.0f))
         {
             std::memset(p.m, 0, sizeof(p.m));
             p.m[0][0] = a / std::tan((bBound ? v : h) * 0.5f);

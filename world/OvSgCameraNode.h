@@ -20,6 +20,7 @@
 #include "world/OvFrustum.h"
 
 class OvConstraint;
+class OvSgAnimatorNodeInterface;
 struct OvCameraChannelSample;
 
 // The editor command that places a camera at the debug camera.
@@ -60,7 +61,8 @@ public:
     // 1 for the camera manager's debug camera, untouched; otherwise drops the
     // current area, then the transform node's reset.
     int Reset(OvMessage* pMessage) override;
-    // The per-frame chain: samples, clamps, projection, view, view-projection, frustum.
+    // The per-frame chain: attribute players, the animator channel's sample,
+    // clamps, projection, view, view-projection, frustum.
     void Update() override;
     // One blend step, the transform node's world matrix, re-orthonormalisation, Update.
     void UpdateWorldMatrix() override;
@@ -102,9 +104,13 @@ public:
     OvSgNode* GetCurrentArea() const { return m_pCurrentArea; }
     bool IsBoundToChannel() const { return m_iAnimatorControlChannelIndex >= 0; }
 
-    // STAND-IN for the animator's camera channel sample of the current frame
-    // buffer, until animators land; null means no sample data.
-    const OvCameraChannelSample* m_pChannelSampleStandIn = nullptr;
+    // The animator that drives the camera (found and kept by FindAnimatorNode)
+    // when it offers the animator interface, else null.
+    OvSgAnimatorNodeInterface* FindCameraAnimator();
+    // The sample of the bound control channel for the current frame buffer; null
+    // when the camera is not bound, has no animator, the channel is out of range
+    // or the animator has no data for this buffer.
+    const OvCameraChannelSample* GetControlChannelSample();
 
     // --- Fields, in the engine's order ------------------------------------------
     float VertFov = 60.0f;               // degrees
@@ -136,6 +142,8 @@ public:
     int32_t m_iAttributeChannel = -1;    // attribute-animation channel from the definition, -1 none
 
 private:
+    // Step 1 of the update: the animator's attribute players of the camera's channel.
+    void ApplyAttributePlayers();
     void PlaneSetFromFrustum() { m_Frustum.ToPlaneSet(m_ViewPlanes); }
     void NearFarPoints(OvVector3& rNear, OvVector3& rFar) const;
     OvPlaneSet m_ViewPlanes;             // the frustum's planes as the transform node's view test reads them

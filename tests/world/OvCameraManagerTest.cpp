@@ -145,6 +145,23 @@ TEST_F(CameraManagerTest, ShakeRotatesAboutXOnlyWithinItsAmplitude)
     }
 }
 
+// All three angles and offsets at once: the closed form is the rotation product
+// for the draws taken z, y, x (angles), then z, y, x (offsets).
+TEST_F(CameraManagerTest, ShakeMatchesTheRotationProductOnEveryAxis)
+{
+    m_pManager->m_ShakeAngles = OvVector3(4.0f, 7.0f, 11.0f);
+    m_pManager->m_ShakeOffsets = OvVector3(0.5f, 1.5f, 2.5f);
+    m_pClock->m_uiFrameCount = 9;
+    std::srand(123);
+    ASSERT_EQ(m_pManager->UpdateShake(), 1);
+    std::srand(123);
+    const OvMatrix44 expected = ExpectedShake(m_pManager->m_ShakeAngles, m_pManager->m_ShakeOffsets);
+    const OvMatrix44& m = m_pManager->GetShakeMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(m.m[r][c], expected.m[r][c], 1e-6f) << r << "," << c;
+}
+
 TEST_F(CameraManagerTest, ShakeSkipsPausedAndRepeatedFramesAndIsIdentityWithoutAmplitude)
 {
     m_pManager->m_ShakeAngles = OvVector3(5.0f, 5.0f, 5.0f);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the camera tests: a clock and a camera manager installed as
-// the singletons the cameras read, and helpers that make cameras.
+// the singletons the cameras read, and helpers that make cameras and give them
+// a stand-in animator.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,6 +33,13 @@ protected:
 
     void TearDown() override
     {
+        // Tree links are counted both ways: unlink before letting go.
+        for (OvSgAnimatorNodeStandIn* pAnimator : m_Animators)
+        {
+            pAnimator->RemoveFromTree(1, 0);
+            OvNodeBase::Release(pAnimator);
+        }
+        m_Animators.clear();
         for (OvSgCameraNode* pCamera : m_Cameras)
             OvNodeBase::Release(pCamera);
         m_Cameras.clear();
@@ -51,9 +59,22 @@ protected:
         return pCamera;
     }
 
+    // A stand-in animator with uiChannels channels (no samples, no player lists),
+    // linked as the camera's child, where FindAnimatorNode looks first.
+    OvSgAnimatorNodeStandIn* AttachAnimator(OvSgCameraNode* pCamera, uint32_t uiChannels)
+    {
+        auto* pAnimator = new OvSgAnimatorNodeStandIn;
+        pAnimator->AddRef();
+        m_Animators.push_back(pAnimator);
+        pAnimator->m_uiChannelCount = uiChannels;
+        pCamera->AddChild(pAnimator);
+        return pAnimator;
+    }
+
     std::unique_ptr<OvClockManager> m_pClock;
     std::unique_ptr<OvCameraManager> m_pManager;
     std::vector<OvSgCameraNode*> m_Cameras;
+    std::vector<OvSgAnimatorNodeStandIn*> m_Animators;
     OvNodeBase* m_pSavedClock = nullptr;
     OvNodeBase* m_pSavedManager = nullptr;
 };

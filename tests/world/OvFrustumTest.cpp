@@ -189,3 +189,96 @@ TEST_F(FrustumTest, SliceTakesItsWidthFromVertFovAndAspect)
     ExpectPlane(slice.m_aPlanes[4], OvVector4(0, 0, 1, -5));
     ExpectPlane(slice.m_aPlanes[5], OvVector4(0, 0, -1, 10));
 }
+
+// Known answers: the far rectangle from the fields of view, the aspect and the
+// given distance; the near rectangle from the given half-extents at NearZ (a
+// half-width below 0.001 falls back to the point (0.001, 0.001, 0.001)); the
+// viewport cuts both; the corners go through the world matrix and the eye is
+// its translation. Every plane holds its face's corners and has the frustum's
+// centre inside.
+TEST_F(FrustumTest, CustomFrustumKnownAnswers)
+{
+    struct Case
+    {
+        const char* pcWhat;
+        float fAspect, fFov, fNearZ;
+        OvVector3 nearPoint;
+        float fFar;
+        OvVector4 viewPort;   // applied unless it is (0, 0, 1, 1)
+        OvMatrix44 world;
+        OvVector3 farCorner2, nearCorner6;
+        OvVector4 nearPlane, farPlane;
+        OvVector3 boxMin, boxMax;
+    };
+    OvMatrix44 moved;
+    moved.SetTranslation(OvVector3(5, -2, 3));
+    OvMatrix44 turned;   // looks along world +X, camera +X (its left) along world -Z
+    turned.SetRow(0, OvVector3(0, 0, -1));
+    turned.SetRow(1, OvVector3(0, 1, 0));
+    turned.SetRow(2, OvVector3(1, 0, 0));
+    const OvVector4 full(0, 0, 1, 1);
+    const Case aCases[] = {
+        {"square lens", 1.0f, 90.0f, 1.0f, OvVector3(0.5f, 0.25f, 99.0f), 10.0f, full, OvMatrix44(),
+         OvVector3(10, 10, 10), OvVector3(0.5f, 0.25f, 1), OvVector4(0, 0, 1, -1), OvVector4(0, 0, -1, 10),
+         OvVector3(-10, -10, 1), OvVector3(10, 10, 10)},
+        {"aspect widens the far rectangle", 0.5f, 90.0f, 2.0f, OvVector3(1, 1, 0), 20.0f, full, OvMatrix44(),
+         OvVector3(40, 20, 20), OvVector3(1, 1, 2), OvVector4(0, 0, 1, -2), OvVector4(0, 0, -1, 20),
+         OvVector3(-40, -20, 2), OvVector3(40, 20, 20)},
+        {"viewport keeps the right half", 1.0f, 90.0f, 1.0f, OvVector3(0.5f, 0.5f, 0), 10.0f,
+         OvVector4(0.5f, 0, 0.5f, 1), OvMatrix44(), OvVector3(0, 10, 10), OvVector3(0, 0.5f, 1),
+         OvVector4(0, 0, 1, -1), OvVector4(0, 0, -1, 10), OvVector3(-10, -10, 1), OvVector3(0, 10, 10)},
+        {"tiny near point", 1.0f, 90.0f, 1.0f, OvVector3(0.0005f, 0.5f, 0), 10.0f, full, OvMatrix44(),
+         OvVector3(10, 10, 10), OvVector3(0.001f, 0.001f, 0.001f), OvVector4(0, 0, 1, -0.001f),
+         OvVector4(0, 0, -1, 10), OvVector3(-10, -10, 0.001f), OvVector3(10, 10, 10)},
+        {"moved camera", 1.0f, 90.0f, 1.0f, OvVector3(0.5f, 0.25f, 0), 10.0f, full, moved, OvVector3(15, 8, 13),
+         OvVector3(5.5f, -1.75f, 4), OvVector4(0, 0, 1, -4), OvVector4(0, 0, -1, 13), OvVector3(-5, -12, 4),
+         OvVector3(15, 8, 13)},
+        {"turned camera", 1.0f, 90.0f, 1.0f, OvVector3(0.5f, 0.25f, 0), 10.0f, full, turned,
+         OvVector3(10, 10, -10), OvVector3(1, 0.25f, -0.5f), OvVector4(1, 0, 0, -1), OvVector4(-1, 0, 0, 10),
+         OvVector3(1, -10, -10), OvVector3(10, 10, 10)},
+    };
+    auto expectNear = [](const OvVector3& a, const OvVector3& b) {
+        EXPECT_NEAR(a.x, b.x, 1e-3f);
+        EXPECT_NEAR(a.y, b.y, 1e-3f);
+        EXPECT_NEAR(a.z, b.z, 1e-3f);
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pcWhat);
+        OvSgCameraNode* pCamera = MakeCamera(c.world);
+        pCamera->SetAspectRatio(c.fAspect);
+        pCamera->VertFov = pCamera->HorizFov = c.fFov;
+        pCamera->NearZ = c.fNearZ;
+        pCamera->bEnableViewPort = 1;
+        pCamera->ViewPort = c.viewPort;
+        pCamera->UpdateFrustumCustom(c.nearPoint, c.fFar);
+
+        const OvFrustum& f = pCamera->m_Frustum;
+        ASSERT_EQ(f.m_uiPlaneCount, 6u);
+        EXPECT_EQ(f.m_bValid, 1u);
+        expectNear(f.m_aPoints[2], c.farCorner2);
+        expectNear(f.m_aPoints[6], c.nearCorner6);
+        ExpectPlane(f.m_aPlanes[4], c.nearPlane);
+        ExpectPlane(f.m_aPlanes[5], c.farPlane);
+        expectNear(f.m_BoxMin, c.boxMin);
+        expectNear(f.m_BoxMax, c.boxMax);
+        expectNear(f.m_Eye, c.world.GetTranslation());
+
+        OvVector3 centre;
+        for (const OvVector3& p : f.m_aPoints)
+            centre = centre + p * 0.125f;
+        for (int iFace = 0; iFace < 6; ++iFace)
+        {
+            const OvVector4& plane = f.m_aPlanes[iFace];
+            EXPECT_NEAR(OvVector3(plane.x, plane.y, plane.z).Length(), 1.0f, 1e-5f) << iFace;
+            OvVector3 aCorners[4];
+            GetFrustumFaceCorners(f, iFace, aCorners);
+            for (const OvVector3& p : aCorners)
+                EXPECT_NEAR(PlaneDistance(plane, p), 0.0f, 1e-3f) << iFace;
+            EXPECT_GT(PlaneDistance(plane, centre), 0.0f) << iFace;
+        }
+        // The camera's view test reads the same planes.
+        ASSERT_NE(pCamera->GetViewPlanes(), nullptr);
+        EXPECT_EQ(pCamera->GetViewPlanes()->m_uiCount, 6u);
+    }
+}

@@ -236,3 +236,28 @@ TEST_F(SceneTest, RemovedSceneLeavesEveryWindow)
     EXPECT_TRUE(windows.m_DefaultWindowScenes.empty());
     EXPECT_TRUE(windows.m_OverlayWindowScenes.empty());
 }
+
+// The manager's own roots are its built-in scenes (default first, overlay
+// second) however many scenes are made in front of them in its list; it has no
+// third root, so the index the application attaches previews to answers the
+// default scene. Before the built-in scenes exist every root is null.
+TEST_F(SceneTest, RootNodesAreTheBuiltInScenesWhateverElseIsListed)
+{
+    const OvSceneGraphManagerInterface& roots = *m_pManager;
+    for (int iIndex : {-1, 0, 1, OV_SCENE_ROOT_ATTACH_INDEX, 3})
+        EXPECT_EQ(roots.GetRootNode(iIndex), nullptr) << iIndex;
+    ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
+    OvSgNode* pDefault = m_pManager->GetDefaultScene();
+    OvSgNode* pOverlay = m_pManager->GetOverlayScene();
+    for (int iExtra = 0; iExtra <= 3; ++iExtra)
+    {
+        SCOPED_TRACE(iExtra);
+        if (iExtra > 0)
+            OvNodeBase::Release(Hold(m_pManager->CreateScene()));
+        EXPECT_EQ(roots.GetRootNode(0), pDefault);
+        EXPECT_EQ(roots.GetRootNode(1), pOverlay);
+        EXPECT_EQ(roots.GetRootNode(OV_SCENE_ROOT_ATTACH_INDEX), pDefault);
+        EXPECT_EQ(roots.GetRootNode(3), nullptr);
+        EXPECT_EQ(roots.GetRootNode(-1), nullptr);
+    }
+}

@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
 #include "OvCameraTestFixture.h"
+#include "core/OvAttribute.h"
+#include "core/OvAttributeAnimPlayer.h"
+#include "core/OvAttributeChunk.h"
 #include "world/OvCameraConstraint.h"
 
 namespace
@@ -133,21 +137,137 @@ TEST_F(CameraMathsTest, OrthographicProjection)
 TEST_F(CameraMathsTest, ChannelSampleWithOnlyFovBit)
 {
     OvSgCameraNode* pCamera = MakeCamera();
+    OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 1);
     pCamera->m_iAnimatorControlChannelIndex = 0;
     pCamera->NearZ = 0.5f;
     pCamera->FarZ = 200.0f;
     OvCameraChannelSample sample;
-    sample.m_uiFlags = 0x4000;
+    sample.m_uiFlags = OV_SAMPLE_CAMERA_FOV;
     sample.m_fNear = 9.0f;
     sample.m_fFar = 9.0f;
     sample.m_fFov = 0.5f;
-    pCamera->m_pChannelSampleStandIn = &sample;
+    pAnimator->m_Samples[0] = pAnimator->m_Samples[1] = {sample};
     pCamera->Update();
     EXPECT_FLOAT_EQ(pCamera->VertFov, 0.5f * 57.29578f);
     EXPECT_FLOAT_EQ(pCamera->HorizFov, 0.5f * 57.29578f);
     EXPECT_FLOAT_EQ(pCamera->NearZ, 0.5f);
     EXPECT_FLOAT_EQ(pCamera->FarZ, 200.0f);
-    pCamera->m_pChannelSampleStandIn = nullptr;
+    EXPECT_FLOAT_EQ(pCamera->m_fAspect, 0.5625f);   // the display's 1280 x 720
+    // A bound camera takes its width from the vertical field of view.
+    EXPECT_NEAR(pCamera->m_Projection.m[0][0], 0.5625f / std::tan(0.25f), 1e-4f);
+}
+
+// The sample step needs a bound camera, an animator channel in range, data for
+// the current frame buffer and at least one camera bit in the sample.
+TEST_F(CameraMathsTest, ChannelSampleStepNeedsBindingRangeDataAndCameraBits)
+{
+    struct Case
+    {
+        const char* pcWhat;
+        int32_t iChannel;
+        bool bCurrentBuffer;
+        uint32_t uiFlags;
+        bool bApplied;
+    };
+    const Case aCases[] = {{"not bound", -1, true, OV_SAMPLE_CAMERA_BITS, false},
+                           {"channel out of range", 2, true, OV_SAMPLE_CAMERA_BITS, false},
+                           {"data only for the other buffer", 1, false, OV_SAMPLE_CAMERA_BITS, false},
+                           {"no camera bit", 1, true, 0x0FFFu, false},
+                           {"near and far", 1, true, OV_SAMPLE_CAMERA_NEAR | OV_SAMPLE_CAMERA_FAR, true}};
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pcWhat);
+        OvSgCameraNode* pCamera = MakeCamera();
+        OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 2);
+        pCamera->m_iAnimatorControlChannelIndex = c.iChannel;
+        OvCameraChannelSample sample;
+        sample.m_uiFlags = c.uiFlags;
+        sample.m_fNear = 2.0f;
+        sample.m_fFar = 300.0f;
+        sample.m_fFov = 1.0f;
+        const uint32_t uiBuffer = FrameBufferIndex.load() & 1u;
+        pAnimator->m_Samples[c.bCurrentBuffer ? uiBuffer : uiBuffer ^ 1u].assign(3, sample);
+        pCamera->Update();
+        EXPECT_FLOAT_EQ(pCamera->NearZ, c.bApplied ? 2.0f : 0.1f);
+        EXPECT_FLOAT_EQ(pCamera->FarZ, c.bApplied ? 300.0f : 1000.0f);
+        EXPECT_FLOAT_EQ(pCamera->VertFov, 60.0f);
+        EXPECT_FLOAT_EQ(pCamera->m_fAspect, c.bApplied ? 0.5625f : 1.0f);
+    }
+}
+
+namespace
+{
+// A player of one float attribute: a static chunk holding the value. A static
+// chunk is written once in its player's life.
+struct FloatPlayer
+{
+    FloatPlayer(const char* pcName, float fValue)
+        : m_pChunk(OvCreateAttributeChunk(pcName, ATTR_TYPE_F32, &fValue, sizeof(fValue)))
+    {
+        m_pPlayer->Init(m_pChunk);
+    }
+    ~FloatPlayer()
+    {
+        m_pPlayer.reset();
+        OvFreeAttributeChunk(m_pChunk);
+    }
+    OvAttributeChunk* m_pChunk;
+    std::unique_ptr<OvAttributeAnimPlayer> m_pPlayer = std::make_unique<OvAttributeAnimPlayer>();
+};
+}  // namespace
+
+// Step 1 applies the players listed for the camera's attribute-animation
+// channel, in list order, before the lens is built; another channel's players,
+// a channel out of range and an animator without player lists apply nothing.
+TEST_F(CameraMathsTest, AttributePlayersOfTheCamerasChannelApplyInListOrder)
+{
+    struct Case
+    {
+        const char* pcWhat;
+        int32_t iChannel;
+        bool bLists;
+        uint32_t uiListChannel;
+        float fVertFov;
+    };
+    const Case aCases[] = {{"own channel, channel 0 empty", 1, true, 1, 50.0f},
+                           {"own channel 0", 0, true, 0, 50.0f},
+                           {"another channel's players", 1, true, 0, 60.0f},
+                           {"no attribute channel", -1, true, 0, 60.0f},
+                           {"channel out of range", 2, true, 2, 60.0f},
+                           {"no player lists", 1, false, 1, 60.0f}};
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pcWhat);
+        OvSgCameraNode* pCamera = MakeCamera();
+        pCamera->m_iAttributeChannel = c.iChannel;
+        OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 2);
+        FloatPlayer first("VertFov", 40.0f), second("VertFov", 50.0f), far("FarZ", 5000.0f);
+        if (c.bLists)
+        {
+            pAnimator->m_PlayerLists.resize(3);
+            pAnimator->m_PlayerLists[c.uiListChannel] = {first.m_pPlayer.get(), second.m_pPlayer.get(),
+                                                         far.m_pPlayer.get()};
+        }
+        pCamera->Update();
+        EXPECT_FLOAT_EQ(pCamera->VertFov, c.fVertFov);
+        EXPECT_FLOAT_EQ(pCamera->FarZ, 1000.0f);   // clamped after the players wrote it
+        // The projection of this update already has the players' lens.
+        EXPECT_NEAR(pCamera->m_Projection.m[1][1], -1.0f / std::tan(c.fVertFov * 0.008726646f), 1e-4f);
+    }
+
+    // The channel sample comes after the players and wins.
+    OvSgCameraNode* pCamera = MakeCamera();
+    pCamera->m_iAttributeChannel = 0;
+    pCamera->m_iAnimatorControlChannelIndex = 0;
+    OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 1);
+    FloatPlayer player("VertFov", 40.0f);
+    pAnimator->m_PlayerLists = {{player.m_pPlayer.get()}};
+    OvCameraChannelSample sample;
+    sample.m_uiFlags = OV_SAMPLE_CAMERA_FOV;
+    sample.m_fFov = 0.5f;
+    pAnimator->m_Samples[0] = pAnimator->m_Samples[1] = {sample};
+    pCamera->Update();
+    EXPECT_FLOAT_EQ(pCamera->VertFov, 0.5f * 57.29578f);
 }
 
 TEST_F(CameraMathsTest, DegenerateInputsKeepThePreviousMatrices)
@@ -165,6 +285,16 @@ TEST_F(CameraMathsTest, DegenerateInputsKeepThePreviousMatrices)
     pCamera->VertFov = 0.0f;
     pCamera->Update();
     ExpectMatrixEq(pCamera->m_Projection, projection);
+
+    // A camera bound to an animator channel skips the horizontal test, but a zero
+    // vertical field of view (its width's source too) keeps the projection as well.
+    pCamera->m_iAnimatorControlChannelIndex = 0;
+    pCamera->HorizFov = 0.0f;
+    pCamera->Update();
+    ExpectMatrixEq(pCamera->m_Projection, projection);
+    pCamera->VertFov = 90.0f;
+    pCamera->Update();
+    EXPECT_NEAR(pCamera->m_Projection.m[0][0], 1.0f, 1e-5f);   // aspect / tan 45, HorizFov 0 is not read
 }
 
 TEST_F(CameraMathsTest, LookAtMatrixMatchesTheCameraAxes)
@@ -407,21 +537,27 @@ TEST_F(CameraMathsTest, AspectFromDisplayAndChannelSwitchRequests)
         EXPECT_FLOAT_EQ(pCamera->m_fInvAspect, 1.0f / c.fAspect);
     }
 
+    OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 2);
     OvCameraChannelSample sample;
-    sample.m_uiFlags = 0x8000;
+    sample.m_uiFlags = OV_SAMPLE_CAMERA_ACTIVE;
     sample.m_uiActive = 1;
+    pAnimator->m_Samples[0] = pAnimator->m_Samples[1] = {sample, sample};
     pCamera->VertFov = 30.0f;
-    pCamera->m_pChannelSampleStandIn = &sample;
     pCamera->ApplyAnimatorChannel();   // not bound to a channel: nothing
+    EXPECT_EQ(window.m_iQueuedFromDefault, 0);
+    pCamera->m_iAnimatorControlChannelIndex = 2;   // out of range: nothing
+    pCamera->ApplyAnimatorChannel();
     EXPECT_EQ(window.m_iQueuedFromDefault, 0);
     pCamera->m_iAnimatorControlChannelIndex = 1;
     pCamera->ApplyAnimatorChannel();
     EXPECT_EQ(window.m_iQueuedFromDefault, 1);
     EXPECT_FLOAT_EQ(pCamera->HorizFov, 30.0f);
-    sample.m_uiActive = 0;
+    pAnimator->m_Samples[0][1].m_uiActive = pAnimator->m_Samples[1][1].m_uiActive = 0;
     pCamera->ApplyAnimatorChannel();
     EXPECT_EQ(window.m_iQueuedRelease, 1);
-    pCamera->m_pChannelSampleStandIn = nullptr;
+    pAnimator->m_Samples[0][1].m_uiFlags = pAnimator->m_Samples[1][1].m_uiFlags = OV_SAMPLE_CAMERA_FOV;
+    pCamera->ApplyAnimatorChannel();   // without the switch bit: no request
+    EXPECT_EQ(window.m_iQueuedFromDefault + window.m_iQueuedRelease, 2);
 }
 
 TEST_F(CameraMathsTest, ScreenRayGoesFromTheNearPlaneAwayFromTheEye)
@@ -456,3 +592,75 @@ TEST_F(CameraMathsTest, FrustumFromAnotherMatrixIgnoresTheViewPort)
     ASSERT_NE(pCamera->GetViewPlanes(), nullptr);
     EXPECT_EQ(pCamera->GetViewPlanes()->m_uiCount, 6u);
 }
+
+namespace
+{
+OvMatrix44 Rows(const OvVector3& r0, const OvVector3& r1, const OvVector3& r2, const OvVector3& t = OvVector3())
+{
+    OvMatrix44 m;
+    m.SetRow(0, r0);
+    m.SetRow(1, r1);
+    m.SetRow(2, r2);
+    m.SetRow(3, t);
+    m.m[3][3] = 1.0f;
+    return m;
+}
+}  // namespace
+
+// Known answers: each row of the camera's local matrix projected onto the rows
+// of the node's world matrix (sum of (L . Wk) Wk), then normalised unless it is
+// no longer than 1.1920929e-7. Translations take no part.
+TEST_F(CameraMathsTest, CameraRelativeAxesKnownAnswers)
+{
+    const float c = 0.70710678f;
+    const float k = 1.0f / std::sqrt(26.0f);
+    struct Case
+    {
+        const char* pcWhat;
+        OvMatrix44 cameraLocal;
+        OvMatrix44 nodeWorld;
+        OvVector3 aExpected[3];
+    };
+    const Case aCases[] = {
+        {"orthonormal node rows keep the camera rows",
+         Rows(OvVector3(1, 0, 0), OvVector3(0, c, c), OvVector3(0, -c, c), OvVector3(5, 6, 7)), OvMatrix44(),
+         {OvVector3(1, 0, 0), OvVector3(0, c, c), OvVector3(0, -c, c)}},
+        {"a node flattened along z",
+         Rows(OvVector3(1, 0, 0), OvVector3(0, c, c), OvVector3(0, -c, c)),
+         Rows(OvVector3(1, 0, 0), OvVector3(0, 1, 0), OvVector3(0, 0, 0)),
+         {OvVector3(1, 0, 0), OvVector3(0, 1, 0), OvVector3(0, -1, 0)}},
+        {"sheared node rows",
+         OvMatrix44(),
+         Rows(OvVector3(2, 0, 0), OvVector3(1, 1, 0), OvVector3(0, 0, 1), OvVector3(9, 9, 9)),
+         {OvVector3(5 * k, k, 0), OvVector3(c, c, 0), OvVector3(0, 0, 1)}},
+        {"a vanishing result stays unnormalised",
+         OvMatrix44(),
+         Rows(OvVector3(1e-4f, 0, 0), OvVector3(0, 0, 0), OvVector3(0, 0, 2)),
+         {OvVector3(1e-8f, 0, 0), OvVector3(0, 0, 0), OvVector3(0, 0, 1)}},
+    };
+    for (const Case& tc : aCases)
+    {
+        SCOPED_TRACE(tc.pcWhat);
+        OvSgCameraNode* pCamera = MakeCamera(tc.cameraLocal);
+        OvSgCameraNode* pNode = MakeCamera();
+        pNode->WorldMatrix() = tc.nodeWorld;
+        OvVector4 aOut[3];
+        ComputeCameraRelativeAxes(pCamera, pNode, aOut);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float fTol = tc.aExpected[i].Length() < 1e-6f ? 1e-12f : 1e-5f;
+            EXPECT_NEAR(aOut[i].x, tc.aExpected[i].x, fTol) << i;
+            EXPECT_NEAR(aOut[i].y, tc.aExpected[i].y, fTol) << i;
+            EXPECT_NEAR(aOut[i].z, tc.aExpected[i].z, fTol) << i;
+            EXPECT_EQ(aOut[i].w, 0.0f) << i;
+        }
+    }
+
+    // Without a camera or a node the results are left as they were.
+    OvVector4 aUntouched[3] = {OvVector4(7, 7, 7, 7), OvVector4(7, 7, 7, 7), OvVector4(7, 7, 7, 7)};
+    ComputeCameraRelativeAxes(nullptr, MakeCamera(), aUntouched);
+    ComputeCameraRelativeAxes(MakeCamera(), nullptr, aUntouched);
+    EXPECT_EQ(aUntouched[0].x, 7.0f);
+    EXPECT_EQ(aUntouched[2].w, 7.0f);
+}
+
