@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/OV_RTTI.h"
@@ -13,6 +14,9 @@
 #include "runtime/OvMemoryManager.h"
 #include "script/OvDefLuaLibraryScriptNode.h"
 #include "script/OvDefLuaScriptNode.h"
+#include "script/OvLuaBindingClass.h"
+#include "script/OvLuaBindingRegistrar.h"
+#include "script/OvLuaScriptGlobals.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
@@ -74,7 +78,7 @@ OvLuaScriptManager* OvLuaScriptManager::Get()
     return dynamic_cast<OvLuaScriptManager*>(s_pInstance);
 }
 
-OvLuaScriptManager::OvLuaScriptManager()
+OvLuaScriptManager::OvLuaScriptManager() : m_MessageHandler(this)
 {
     for (int& iRef : m_aiStringRefs)
         iRef = OV_SCRIPT_NO_REF;
@@ -101,8 +105,124 @@ OvNodeBase* OvLuaScriptManager::CreateNew()
 
 int OvLuaScriptManager::CreateRuntimeData()
 {
-    // Stand-in: the "LUA" message handler joins m_MessageHandlers here once it exists.
+    for (uint32_t i = 0; i < m_MessageHandlers.GetCount(); ++i)
+    {
+        if (m_MessageHandlers.Get(i) == static_cast<void*>(&m_MessageHandler))
+            return 1;
+    }
+    m_MessageHandlers.Append(static_cast<void*>(&m_MessageHandler));
     return 1;
+}
+
+void OvLuaScriptManager::Update()
+{
+    OvLuaScriptGlobals::LoadScriptGlobals(this);
+}
+
+void OvLuaScriptManager::SaveScriptGlobals(OvAttribute* pTree)
+{
+    OvLuaScriptGlobals::SaveScriptGlobals(this, pTree);
+}
+
+void OvLuaScriptManager::LoadManagerState(OvXmlDocument* pDocument)
+{
+    OvLuaScriptGlobals::LoadManagerState(this, pDocument);
+}
+
+int OvLuaScriptManager::IsLoadComplete()
+{
+    return OvLuaScriptGlobals::IsLoadComplete(this);
+}
+
+void OvLuaScriptManager::RegisterBindingClasses(lua_State* pState)
+{
+    ::RegisterBindingClasses(pState);
+}
+
+void OvLuaScriptManager::RegisterEngineBindings(lua_State* pState, int* piVectorMetatableRef)
+{
+    OvLuaBindingRegistrar::RegisterAll(pState, piVectorMetatableRef);
+}
+
+int32_t OvLuaScriptManager::ClassSlot(const OV_RTTI* pRecord) const
+{
+    if (!pRecord || !m_piResolvedMethodRefs)
+        return -1;
+    const int32_t iIndex = pRecord->GetClassIndex();
+    return iIndex >= 0 && iIndex < m_iClassArrayCount ? iIndex : -1;
+}
+
+void OvLuaScriptManager::ResolveClassBindings()
+{
+    for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+    {
+        const int32_t iSlot = ClassSlot(pRecord);
+        if (iSlot < 0)
+            continue;
+        OvLuaPushFunction pfnPush = nullptr;
+        int32_t iMethods = OV_SCRIPT_NO_REF;
+        for (const OV_RTTI* pUp = pRecord; pUp && (!pfnPush || iMethods == OV_SCRIPT_NO_REF); pUp = pUp->GetParent())
+        {
+            const int32_t iUp = ClassSlot(pUp);
+            if (iUp < 0)
+                continue;
+            if (!pfnPush)
+                pfnPush = m_ppDeclaredPushFunctions[iUp];
+            if (iMethods == OV_SCRIPT_NO_REF)
+                iMethods = m_piDeclaredMethodRefs[iUp];
+        }
+        m_ppResolvedPushFunctions[iSlot] = pfnPush;
+        m_piResolvedMethodRefs[iSlot] = iMethods;
+    }
+}
+
+void OvLuaScriptManager::SetClassMethodTable(lua_State* pState, const OV_RTTI* pRecord)
+{
+    int iRef = OV_SCRIPT_NO_REF;
+    StoreRegistryRef(pState, &iRef);
+    if (!pRecord || !pRecord->GetName())
+        return;
+    for (OV_RTTI* pClass = OV_RTTI::GetFirstClass(); pClass; pClass = OV_RTTI::GetNextClass(pClass))
+    {
+        const int32_t iSlot = ClassSlot(pClass);
+        if (iSlot >= 0 && pClass->GetName() && std::strcmp(pClass->GetName(), pRecord->GetName()) == 0)
+            m_piDeclaredMethodRefs[iSlot] = iRef;
+    }
+    ResolveClassBindings();
+}
+
+void OvLuaScriptManager::SetClassPushFunction(lua_State* pState, const OV_RTTI* pRecord, OvLuaPushFunction pfnPush)
+{
+    if (!pRecord)
+        return;
+    for (OV_RTTI* pClass = OV_RTTI::GetFirstClass(); pClass; pClass = OV_RTTI::GetNextClass(pClass))
+    {
+        const int32_t iSlot = ClassSlot(pClass);
+        if (iSlot >= 0 && pClass->GetClassId() == pRecord->GetClassId())
+            m_ppDeclaredPushFunctions[iSlot] = pfnPush;
+    }
+    ResolveClassBindings();
+}
+
+void OvLuaScriptManager::PushClassMetatable(lua_State* pState, OvNodeBase* pNode)
+{
+    const int32_t iSlot = pNode ? ClassSlot(pNode->GetClassRtti()) : -1;
+    if (iSlot >= 0 && m_ppResolvedPushFunctions[iSlot])
+    {
+        m_ppResolvedPushFunctions[iSlot](pState, pNode);
+        return;
+    }
+    const int32_t iRef = iSlot >= 0 ? m_piResolvedMethodRefs[iSlot] : OV_SCRIPT_NO_REF;
+    if (iRef == OV_SCRIPT_NO_REF)
+        lua_pushnil(pState);
+    else
+        lua_rawgeti(pState, LUA_REGISTRYINDEX, iRef);
+}
+
+int OvLuaScriptManager::GetClassMethodTableRef(const OV_RTTI* pRecord) const
+{
+    const int32_t iSlot = ClassSlot(pRecord);
+    return iSlot >= 0 ? m_piResolvedMethodRefs[iSlot] : OV_SCRIPT_NO_REF;
 }
 
 int OvLuaScriptManager::Reset(OvMessage* pMessage)
@@ -119,8 +239,8 @@ int OvLuaScriptManager::Open()
     m_iClassArrayCount = iClasses;
     m_piResolvedMethodRefs = new int32_t[size_t(iClasses) + 1];
     m_piDeclaredMethodRefs = new int32_t[size_t(iClasses) + 1];
-    m_ppResolvedPushFunctions = new void*[size_t(iClasses) + 1];
-    m_ppDeclaredPushFunctions = new void*[size_t(iClasses) + 1];
+    m_ppResolvedPushFunctions = new OvLuaPushFunction[size_t(iClasses) + 1];
+    m_ppDeclaredPushFunctions = new OvLuaPushFunction[size_t(iClasses) + 1];
     for (int32_t i = 0; i <= iClasses; ++i)
     {
         m_piResolvedMethodRefs[i] = OV_SCRIPT_NO_REF;
@@ -136,6 +256,7 @@ int OvLuaScriptManager::Open()
         std::fprintf(stderr, "OvLuaScriptManager::Open: could not create the script state.\n");
         return 0;
     }
+    ++m_uiStateGeneration;
     lua_atpanic(m_pState, &ScriptPanic);
     RegisterBindingClasses(m_pState);
     // Registering creates many objects at once; nothing is garbage yet.
@@ -189,6 +310,12 @@ void OvLuaScriptManager::Close()
         }
         lua_close(m_pState);
         m_pState = nullptr;
+        // The binding classes' tables died with the state.
+        for (OvLuaBindingClass* pClass = OvLuaBindingClass::GetFirst(); pClass; pClass = pClass->m_pNext)
+        {
+            pClass->m_iMethodTableRef = OV_SCRIPT_NO_REF;
+            pClass->m_iIdentityTableRef = OV_SCRIPT_NO_REF;
+        }
     }
     for (int& iRef : m_aiStringRefs)
         iRef = OV_SCRIPT_NO_REF;

@@ -3,8 +3,10 @@
 // state of the program (opened with the engine allocator, the standard libraries
 // and the engine bindings, with `require` answered only from script library
 // nodes), keeps registry references to the strings the script instances use as
-// keys, compiles script definitions on that state, and shows script and game
-// error messages on three on-screen lines.
+// keys, compiles script definitions on that state, embeds the "LUA" message
+// channel, keeps the per-engine-class method tables and push functions through
+// which nodes appear in scripts, and shows script and game error messages on
+// three on-screen lines.
 //
 // Ownership: made by its class record at start-up (static singleton, kept in
 // s_pInstance, the manager slot of the Lua script classes). The state lives from
@@ -19,6 +21,7 @@
 
 #include "core/OvManagerBase.h"
 #include "core/OvString.h"
+#include "script/OvLuaScriptMessageHandler.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -26,6 +29,11 @@ class OvDebugTextSink;
 class OvDefLuaScriptNode;
 class OvDefNode;
 class OvXmlDocument;
+class OvAttribute;
+class OV_RTTI;
+
+// Pushes the metatable to use for a node's script value (a class's push function).
+using OvLuaPushFunction = void (*)(lua_State* pState, OvNodeBase* pNode);
 
 // The memory functions the script allocator goes through; the defaults forward to
 // the engine memory manager. Tests may replace them to watch the calls.
@@ -73,20 +81,25 @@ public:
     OvNodeBase* CreateNew() override;
     OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
     OV_RTTI* GetRtti() const override { return &s_Rtti; }
-    // Stand-in until the "LUA" message handler exists: answers 1 and appends nothing.
+    // Appends the embedded "LUA" channel to the message channels (once); returns 1.
     int CreateRuntimeData() override;
     // Clears the lines and the suspend flag, then resets every definition and instance.
     int Reset(OvMessage* pMessage) override;
     void DebugRender() override { DrawMessages(); }
-    // Stand-in until saved script globals are restored here: nothing.
-    void Update() override {}
+    // While a saved game's document is pending: the restore of the script
+    // globals (OvLuaScriptGlobals::LoadScriptGlobals); otherwise nothing.
+    void Update() override;
     // Opens the script state (see the .cpp for the order). 0 only when the state
     // cannot be created.
     int Open() override;
     // Releases the references, closes the state and frees the per-class arrays.
     void Close() override;
-    // Stand-in until saved script globals exist: always complete.
-    int IsLoadComplete() { return 1; }
+    // The saved-game operations (OvLuaScriptGlobals): the globals of every
+    // script instance into the save's tree; a document to restore them from;
+    // 1 once no restore is pending.
+    void SaveScriptGlobals(OvAttribute* pTree);
+    void LoadManagerState(OvXmlDocument* pDocument);
+    int IsLoadComplete();
 
     // --- Services ----------------------------------------------------------------
     // printf-style text into the free line, else the one shown longest (the
@@ -102,6 +115,26 @@ public:
     void CollectGarbage();
     // Pops the top of the stack into a new registry reference stored through piRef.
     static void StoreRegistryRef(lua_State* pState, int* piRef);
+    // The embedded "LUA" channel.
+    OvLuaScriptMessageHandler* GetMessageHandler() { return &m_MessageHandler; }
+    // The saved-game restore is pending (Init is then called by the restore).
+    bool HasPendingSaveDocument() const { return m_pPendingSaveDocument != nullptr; }
+    // Counts the states opened: script nodes compare it to know whether their
+    // registry references still belong to the current state.
+    uint32_t GetStateGeneration() const { return m_uiStateGeneration; }
+
+    // --- Per-engine-class bindings ----------------------------------------------
+    // Pops the table on the top of the stack into a registry reference, declares
+    // it as the method table of every class record of the same name, resolves.
+    void SetClassMethodTable(lua_State* pState, const OV_RTTI* pRecord);
+    // Declares the push function of every class record with the same class id,
+    // resolves.
+    void SetClassPushFunction(lua_State* pState, const OV_RTTI* pRecord, OvLuaPushFunction pfnPush);
+    // Pushes the metatable for the node's script value: the resolved push
+    // function's, else the resolved method table (nil when none).
+    void PushClassMetatable(lua_State* pState, OvNodeBase* pNode);
+    // The resolved method-table reference of a class record (-2 when none).
+    int GetClassMethodTableRef(const OV_RTTI* pRecord) const;
 
     // Reads the file through the file manager and compiles it: true and a new
     // chunk reference, or false and the error text.
@@ -141,12 +174,13 @@ public:
     lua_State* m_pState = nullptr;
     int32_t* m_piResolvedMethodRefs = nullptr;   // per class record index
     int32_t* m_piDeclaredMethodRefs = nullptr;
-    void** m_ppResolvedPushFunctions = nullptr;
-    void** m_ppDeclaredPushFunctions = nullptr;
+    OvLuaPushFunction* m_ppResolvedPushFunctions = nullptr;
+    OvLuaPushFunction* m_ppDeclaredPushFunctions = nullptr;
     int32_t m_iClassArrayCount = 0;
     int m_iVectorMetatableRef = OV_SCRIPT_NO_REF;
     int m_aiStringRefs[OvScriptRef_Count];
     OvXmlDocument* m_pPendingSaveDocument = nullptr;   // not owned: the adventure-game manager's
+    OvLuaScriptMessageHandler m_MessageHandler;
     struct MessageLine
     {
         OvString m_Text;
@@ -156,11 +190,16 @@ public:
     int32_t m_bSuspended = 0;
 
 protected:
-    // Stand-ins until the binding classes and the engine bindings exist: they
-    // register nothing. Open calls them in their places.
-    virtual void RegisterBindingClasses(lua_State* pState) {}
-    virtual void RegisterEngineBindings(lua_State* pState, int* piVectorMetatableRef) {}
+    // Open calls them in their places: the binding classes' tables, then every
+    // binding registrar (OvLuaBindingRegistrar). Tests replace them to watch.
+    virtual void RegisterBindingClasses(lua_State* pState);
+    virtual void RegisterEngineBindings(lua_State* pState, int* piVectorMetatableRef);
 
 private:
+    // Fills the resolved arrays from the declared ones along each parent chain.
+    void ResolveClassBindings();
+    int32_t ClassSlot(const OV_RTTI* pRecord) const;
+
     OvDebugTextSink* m_pTextSink = nullptr;
+    uint32_t m_uiStateGeneration = 0;
 };

@@ -184,7 +184,9 @@ TEST(ScriptAllocatorTest, EveryCaseGoesThroughTheMemoryManagerWithTagOneAndAlign
     {
         EXPECT_EQ(call.uiTag, 1u);
         if (call.cKind != 'f')
+        {
             EXPECT_EQ(call.uiAlign, 16u);
+        }
     }
 }
 

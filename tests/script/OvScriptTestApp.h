@@ -1,8 +1,9 @@
 #pragma once
 // OvScriptTestApp: the test application of the script tests. On top of the core
 // test application it serves files from memory (m_Files, by exact name), records
-// the managers that join the update list, and offers a fake overlay text drawer
-// that records each line drawn.
+// the managers that join the update list, answers a settable manager list (where
+// the message channels are found), and offers a fake overlay text drawer that
+// records each line drawn.
 //
 // Ownership: holds no node references. Thread: the test's thread. Errors: a file
 // that is not in m_Files does not open.
@@ -23,9 +24,12 @@ public:
         return it == m_Files.end() ? nullptr : new OvMemoryFile(it->second);
     }
     void JoinUpdateList(OvManagerBase* pManager) override { m_UpdateList.push_back(pManager); }
+    // The manager list the message channels are searched in (null: none).
+    OvManagerBase* GetFirstManager() const override { return m_pFirstManager; }
 
     std::map<std::string, std::string> m_Files;
     std::vector<OvManagerBase*> m_UpdateList;
+    OvManagerBase* m_pFirstManager = nullptr;
 };
 
 class OvFakeTextDrawer : public OvDebugTextSink
