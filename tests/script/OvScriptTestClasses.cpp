@@ -153,7 +153,7 @@ bool TestTakeBeacon(TestMiniBeacon* p)
     return p == &g_TestMiniBeacon;
 }
 
-// Stand-ins for the node methods "__eq" and "__gc".
+// "__eq" and "__gc" for the test prop class, which has no real method table.
 int StandInNodeEq(lua_State* pState)
 {
     OvNodeBase* pA = nullptr;
@@ -201,21 +201,6 @@ void RegisterTestBindings(lua_State* pState, int*)
     lua_pop(pState, 1);
 
     OvLuaScriptManager* pManager = OvLuaScriptManager::Get();
-    // Stub: stand-ins for the node methods, only while no real node table is
-    // registered. Every node value then still gives its reference back when
-    // collected, and script instances answer "IsEqual".
-    if (pManager->GetClassMethodTableRef(&OvSgNode::s_Rtti) == OV_SCRIPT_NO_REF)
-    {
-        NewClassMethodTable(pState);
-        lua_pushcfunction(pState, &StandInNodeEq);
-        lua_setfield(pState, -2, "__eq");
-        lua_pushcfunction(pState, &StandInNodeGc);
-        lua_setfield(pState, -2, "__gc");
-        lua_pushcfunction(pState, &StandInNodeEq);
-        lua_setfield(pState, -2, "IsEqual");
-        pManager->SetClassMethodTable(pState, &OvSgNode::s_Rtti);
-    }
-
     NewClassMethodTable(pState);
     lua_pushcfunction(pState, &StandInNodeEq);
     lua_setfield(pState, -2, "__eq");
