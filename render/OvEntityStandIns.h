@@ -1,0 +1,122 @@
+#pragma once
+// Stand-ins for what entities read of subsystems that are not built yet: the
+// material's run-time flags and sort bits, the shadow manager, the light
+// manager's light-sample volumes, shadow focus and scattering light, the light
+// choice, the PVS gathering, the projector passes, the debug overlay's entity
+// settings and the window's unlit value. Each is a plain global record or a small
+// interface that the real subsystem replaces when it lands; tests set the values.
+//
+// Ownership: nothing here owns a node unless a field says so; pointers are plain
+// and valid for the frame. Thread: main thread, except the volume-list lock,
+// which the loader thread may take too. Errors: none.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/OvMatrix44.h"
+#include "core/OvNodeBase.h"
+#include "core/OvSpinLock.h"
+#include "core/OvVector3.h"
+
+class OvResEntityBase;
+class OvSgEntityNode;
+struct OvEntitySection;
+
+// What entity code reads and writes of a material. STAND-IN: the material
+// definition class derives from it when materials land.
+inline constexpr uint32_t OV_MATERIAL_RUNTIME_OVERRIDE_BITS = 0x60u;  // bits 5 and 6
+inline constexpr uint32_t OV_MATERIAL_EXT_PARAMETERS_CHANGED = 0x80000000u;  // ext bit 31
+class OvEntityMaterial
+{
+public:
+    virtual ~OvEntityMaterial() = default;
+    virtual uint32_t& GetRuntimeFlagsWord() = 0;
+    // The four special sort bits (non-zero: the section carries scratch bit 17).
+    virtual uint32_t GetSortBits() const { return 0; }
+};
+
+// STAND-IN material node: a node with the run-time flags word and sort bits.
+class OvMaterialStandIn : public OvNodeBase, public OvEntityMaterial
+{
+public:
+    uint32_t& GetRuntimeFlagsWord() override { return m_uiRuntimeFlags; }
+    uint32_t GetSortBits() const override { return m_uiSortBits; }
+    uint32_t m_uiRuntimeFlags = 0;
+    uint32_t m_uiSortBits = 0;
+};
+
+// Light-sample block of an entity: byte 0 bit 0 set when a sample was found.
+inline constexpr uint32_t OV_LIGHT_SAMPLE_FOUND = 0x1u;
+
+// STAND-IN for a light-sample volume: SamplePlsVolume answers 1 and fills the
+// block when the point lies in the volume's grid.
+class OvLightSampleVolumeStandIn
+{
+public:
+    virtual ~OvLightSampleVolumeStandIn() = default;
+    virtual int SamplePlsVolume(const OvVector3& point, void* pSampleBlock, OvVector3& rDirection) = 0;
+    uint32_t m_uiFlags = 1;   // bit 0: enabled
+};
+
+// STAND-IN for the shadow manager, the light manager's shadow focus and sample
+// volumes, the scattering light and the light choice.
+struct OvEntityLightingStandIn
+{
+    // Shadow manager (absent when m_bHasShadowManager is 0).
+    int m_bHasShadowManager = 1;
+    float m_fShadowHeightLimit = 0.0f;          // 0 or less: off
+    int m_bHasShadowMap = 0;
+    OvMatrix44 m_aShadowMatrices[3];
+    OvMatrix44 m_FocusMatrix;
+    OvVector3 m_LightDirection;
+    uint32_t m_uiShadowFlags = 0;               // bit 5: projected shadows on
+    std::vector<OvNodeBase*> m_ProjectedCasters;  // counted
+    uint32_t m_uiProjectedCasterCapacity = 0;
+    // Light manager.
+    OvNodeBase* m_pShadowFocusEntity = nullptr; // no reference
+    uint32_t m_uiShadowFocusFrame = 0;
+    float m_fShadowFocusHeight = 0.0f;
+    OvSpinLock m_VolumeLock;
+    std::vector<OvLightSampleVolumeStandIn*> m_Volumes;  // no references
+    OvNodeBase* m_pScatteringLight = nullptr;   // a transform node; no reference
+    // SelectEntityLights: the number of lights it chooses for any entity.
+    uint32_t m_uiLightsToChoose = 0;
+    int m_iSelectCalls = 0;
+
+    // Releases the caster list's references.
+    void ClearProjectedCasters();
+    // Back to the values above (casters released, volumes forgotten).
+    void Reset();
+};
+OvEntityLightingStandIn& OvGetEntityLightingStandIn();
+
+// STAND-IN for the light manager's choice of run-time lights: writes the count
+// into bits 20..24 of the entity's lighting word.
+void SelectEntityLights(OvSgEntityNode* pEntity);
+
+// STAND-IN for the debug overlay's entity settings.
+struct OvEntityOverlayStandIn
+{
+    int32_t m_iEntityBoxMode = -2;       // -2 off, -1 entity box, n: section boxes up to index n
+    int32_t m_iCullClassFilter = -1;     // -1 all classes
+    int32_t m_iSectionFilter = -1;       // -1 all sections
+    uint32_t m_uiEntityBoxColour = 0xFFFFFFFFu;
+    float m_fUnlitValue = 1.0f;          // the window's unlit value (fourth float of register 3)
+    std::vector<uint32_t> m_DrawnBoxColours;  // colours of the boxes drawn (for tests)
+};
+OvEntityOverlayStandIn& OvGetEntityOverlayStandIn();
+
+// STAND-IN for the PVS gathering: answers 0 (cull by frustum) unless a test
+// installs a gatherer.
+using OvPvsGatherer = std::function<int(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity)>;
+void OvSetPvsGatherer(OvPvsGatherer gatherer);
+int GatherPvsVisibleSections(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity);
+
+// STAND-IN for the projector manager's passes of a submitted section: nothing.
+void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);
+
+// The section submission's observer, for tests: called for every section that
+// SubmitEntitySection was asked to submit, before its tests.
+using OvSectionSubmitObserver =
+    std::function<void(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity)>;
+void OvSetSectionSubmitObserver(OvSectionSubmitObserver observer);

@@ -1,0 +1,177 @@
+#pragma once
+// OvSgEntityNode: an entity instance, a placed drawable mesh in a scene. It keeps
+// per-instance boxes (the entity, each level of detail and each section, local
+// and world), the material-override sets of its resource chain, its light sample
+// and two per-frame constant sets (one per frame buffer). Every frame its Render
+// decides whether it is drawn in the current window (window mask, frustum, PVS,
+// distance classes), builds its per-frame shader constants once per clock frame,
+// a packet with the world-view-projection matrix for this view, and hands its
+// visible sections to the section submission. Its Update hands the shadow focus
+// on, joins the projected-shadow casters, applies attribute players and marks
+// static entities; its traversal skips it in cube-map windows when asked.
+// Areas, cube maps, code-built entities, reflectors and render targets derive
+// from it.
+//
+// Ownership: a counted node listed by the entity manager. Material-override
+// entries and "SHLightingProxy" are counted references, released by
+// DeleteRuntimeData and the destructor. Packets and constant blocks live in the
+// window manager's per-frame memory until the frame's lists have been drawn.
+// Thread: main thread. Errors: nothing is reported; a failed per-frame
+// allocation drops only the step that needed it.
+#include <cstdint>
+#include <vector>
+
+#include "core/OvBoundingBox.h"
+#include "core/OvString.h"
+#include "core/OvTransformNeighbours.h"
+#include "render/OvDisplayList.h"
+#include "render/OvSgRenderNode.h"
+
+class OvDefEntityNode;
+class OvResEntityBase;
+class OvSgEntityNode;
+struct OvEntitySection;
+
+// Instance render flags (m_uiRenderFlags) an entity derives and writes.
+inline constexpr uint32_t OV_ENT_FRUSTUM_MASK = 0x3u;           // bits 0..1: 0 out, 2 in, 3 partly
+inline constexpr uint32_t OV_ENT_FROM_DEF_BIT21 = 0x4u;         // bit 2
+inline constexpr uint32_t OV_ENT_REFLECTION = 0x80u;            // bit 7, from definition bit 3
+inline constexpr uint32_t OV_ENT_RENDER_TARGET = 0x100u;        // bit 8, from definition bit 4
+inline constexpr uint32_t OV_ENT_NOT_EXCLUDED = 0x200u;         // bit 9, definition bit 22 clear
+inline constexpr uint32_t OV_ENT_FROM_DEF_BIT13 = 0x400u;       // bit 10
+inline constexpr uint32_t OV_ENT_SHADOW_MAP_CAST = 0x4000u;     // bit 14 "AllowRenderToShadowMap"
+inline constexpr uint32_t OV_ENT_DISABLE_PLS = 0x2000000u;      // bit 25 "DisablePLSLighting"
+// Window "m_uiFlags" bits tested against the instance flags.
+inline constexpr uint32_t OV_WINDOW_MASK_BITS = 0x4380u;        // reflection, target, cube map, shadow map
+inline constexpr uint32_t OV_WINDOW_SHARE_BITS = 0x4780u;
+inline constexpr uint32_t OV_WINDOW_CUBE_ENV = 0x200u;          // bit 9 "CubeEnvRender"
+// Base flags of an instance.
+inline constexpr uint32_t Bnf_PreLit = 0x04000000u;             // bit 26
+inline constexpr uint32_t Bnf_NoLightSample = 0x08000000u;      // bit 27
+// Ext flags of an instance.
+inline constexpr uint32_t Bnf_NoLightSampleExt = 0x00002000u;   // bit 13
+
+// Constant-set flags.
+inline constexpr uint32_t OV_CONSTANTS_FOG = 0x2000000u;        // bit 25
+inline constexpr uint32_t OV_CONSTANTS_SCATTERING = 0x4000000u; // bit 26
+inline constexpr uint32_t OV_CONSTANTS_SHADOW_RECEIVER = 0x8000000u;  // bit 27
+
+// The shader-constant registers an entity writes.
+inline constexpr uint32_t OV_REG_WORLD_VIEW_PROJECTION = 1;     // 1..4, packet list
+inline constexpr uint32_t OV_REG_FOG_COLOUR = 2;                // list A
+inline constexpr uint32_t OV_REG_UNLIT = 3;                     // list A
+inline constexpr uint32_t OV_REG_WORLD = 5;                     // 5..8, list B
+inline constexpr uint32_t OV_REG_SHADOW = 30;                   // 30..41, list B
+inline constexpr uint32_t OV_REG_FOG = 42;                      // list B
+inline constexpr uint32_t OV_REG_SCATTERING = 84;               // 84..88, list B
+
+// One frame buffer's constants of an instance besides its list B (world,
+// shadow, fog and scattering registers), which the instance keeps as a pair of
+// lists (m_aListB) so that its display-list entries can name the pair.
+struct OvEntityConstantSet
+{
+    OvShaderConstantList m_ListA{nullptr, nullptr};
+    uint32_t m_uiFlags = 0;           // OV_CONSTANTS_*
+    uint32_t m_uiRenderFlags = 0;     // the instance's render-state flags | the default state's
+    OvSgEntityNode* m_pOwner = nullptr;
+};
+
+// The per-view packet: the constant-set pair, two words the entity leaves
+// unset and the packet's own constant list (world x view-projection).
+struct OvEntityRenderPacket
+{
+    OvEntityConstantSet* m_pConstantSets;
+    void* m_apUnset[2];
+    OvShaderConstantList m_Constants;
+};
+
+// One entry of a material-override set (one per distinct material of the chain).
+struct OvMaterialOverrideEntry
+{
+    uint32_t m_uiWord0 = 1;
+    OvNodeBase* m_pMaterial = nullptr;    // counted
+    const void* m_pDefaultState = nullptr;
+    uint32_t m_uiWord3 = 28;
+    uint32_t m_uiWord4 = 0;
+    uint32_t m_uiWord5 = 256;
+    uint32_t m_auiWords[8] = {};
+};
+using OvMaterialOverrideSet = std::vector<OvMaterialOverrideEntry>;
+
+class OvSgEntityNode : public OvSgRenderNode, public OvEntitySections
+{
+    OV_DECLARE_NODE_CLASS(OvSgEntityNode)
+
+public:
+    OvSgEntityNode();
+    ~OvSgEntityNode() override;
+
+    // --- Operations replaced -----------------------------------------------------------
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // Releases the proxy, every override set (and its materials) and the boxes,
+    // then the scene node's release.
+    void DeleteRuntimeData() override;
+    void Render() override;
+    void Update() override;
+    // The render node's traversal, unless the entity is excluded from the window.
+    void VisitRender(uint32_t uiMask) override;
+    // Box record 0's world box; without boxes 0.5 around the world position. 1.
+    int GetBoundingBox(OvBoundingBox& box) override;
+    // Every world box from its local box and the world matrix of this frame buffer.
+    void UpdateSectionBounds() override;
+    OvEntitySections* GetEntitySections() override { return this; }
+    void FlagOverrideMaterials() override;
+
+    // --- Entity operations ---------------------------------------------------------------
+    // 1 when the first resource is animated, or when the parent is an entity or has
+    // an entity descendant whose first resource is.
+    virtual int HasAnimatedMesh();
+    // Box record 0 (the empty box without boxes).
+    virtual OvBoundingBox GetBox() const;
+    // The box array: the entity box, one per level, one per section of each level.
+    virtual void FillBoxes(const OvBoundingBox& entityBox);
+    // The debug text shown by the overlay.
+    virtual OvString GetDebugText();
+    // Rebuilds the material-override set; answers its entry count.
+    uint32_t BuildMaterialOverrides();
+    // Per-frame fog and scattering constants of a constant set.
+    // Per-frame fog and scattering constants of the constant set of bank uiBank.
+    void GatherFogConstants(uint32_t uiBank);
+    void GatherVolumeEffects(uint32_t uiBank);
+
+    OvDefEntityNode* GetEntityDefinition() const;
+    OvResEntityBase* GetFirstResource() const;
+    uint32_t GetFrustumResult() const { return m_uiRenderFlags & OV_ENT_FRUSTUM_MASK; }
+
+    // --- OvEntitySections ------------------------------------------------------------------
+    uint32_t GetSectionBoxCount() const override { return uint32_t(m_Boxes.size()); }
+    OvBoundingBox* GetSectionBox(uint32_t i) override { return i < m_Boxes.size() ? &m_Boxes[i] : nullptr; }
+    void AddSectionBox(const OvBoundingBox& box) override { m_Boxes.push_back(box); }
+    OvEntityRenderWords* GetRenderWords() override { return nullptr; }
+
+    // --- Fields ---------------------------------------------------------------------------
+    uint32_t m_uiConstantFrameStamp = 0xFFFFFFFFu;   // clock frame of the last constant build
+    OvEntityConstantSet m_aConstantSets[2];
+    OvShaderConstantList m_aListB[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    OvEntityRenderPacket* m_pCurrentPacket = nullptr; // frame memory
+    std::vector<OvBoundingBox> m_Boxes;               // local pair, world pair
+    std::vector<uint8_t> m_OverrideFlagBytes;
+    std::vector<OvMaterialOverrideSet> m_OverrideSets;
+    OvNodeBase* SHLightingProxy = nullptr;            // counted
+
+private:
+    void ReleaseOverrideSets();
+    void DrawDebugBoxes();
+    void SubmitWhollyInside(OvResEntityBase* pResource, bool bDistanceTests);
+    void SubmitPartlyInside(OvResEntityBase* pResource);
+    void LookUpLightSample();
+    void BuildFrameConstants(uint32_t uiBank, uint32_t uiFrame);
+};
+
+// The frustum test of a box's world pair: 0 outside, 2 wholly inside, 3 partly
+// inside. Culling off or no planes gives 2.
+int OvClassifyEntityBox(const OvBoundingBox& box, const OvPlaneSet* pPlanes, bool bCullingOff);
+
+// The section submission: appends the section's display-list entry to the
+// current window (see the .cpp). STAND-IN until the full submission lands.
+void SubmitEntitySection(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);
