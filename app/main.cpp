@@ -1,14 +1,13 @@
 // Entry point of the starwake executable: the game's application object, the
-// stand-in for the window manager until it exists, and main.
+// stand-in for the OpenGL window manager until it exists, and main.
 #include <cstdint>
 #include <cstdio>
 
 #include "OvBuildId.h"
 #include "core/OV_RTTI.h"
-#include "core/OvManagerBase.h"
 #include "platform/CocoaGame.h"
 #include "platform/CocoaGameApplication.h"
-#include "runtime/OvNeighbourInterfaces.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "runtime/Starwake_OvApp.h"
 
 namespace
@@ -26,25 +25,26 @@ constexpr uint32_t CLEAR_COLOUR_BIT = 0x4000;
 constexpr uint32_t CLEAR_DEPTH_BIT = 0x0100;
 constexpr uint32_t CLEAR_STENCIL_BIT = 0x0400;
 
-// Stand-in for the window manager until it exists (it replaces this class and
-// its record). Its Open does what the window manager's Open does with the
-// platform layer: the settings step, the video configuration {4, 800, 600, 32,
-// none, 0, 1, 1, 0} made a window of the application's size when windowed (else
-// full screen), CocoaGame_InitVideo, CocoaGame_InitGL with {24, 0, 0, 0, 0, 1},
-// one clear and present. Its frame driver only presents a cleared frame: with no
-// input manager the real one would run no pass either.
-class OvWindowManagerStandIn : public OvManagerBase, public OvWindowManagerInterface
+// STAND-IN for the OpenGL window manager until it exists (it replaces this class
+// and its record). The frame driver, windows, frame memory and graphics settings
+// are the real window manager base's. Its Open does what the OpenGL window
+// manager's Open does with the platform layer: the base part, the settings step,
+// the video configuration {4, 800, 600, 32, none, 0, 1, 1, 0} made a window of
+// the application's size when windowed (else full screen), CocoaGame_InitVideo,
+// CocoaGame_InitGL with {24, 0, 0, 0, 0, 1}, one clear and present. Its render
+// job only clears and presents the frame.
+class OvWindowManagerStandIn : public OvWindowManagerBase
 {
 public:
     static OV_RTTI s_Rtti;
-    static OvNodeBase* s_pInstance;
 
-    OvWindowManagerStandIn() { m_iPriority = -970; }
     OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
     OV_RTTI* GetRtti() const override { return &s_Rtti; }
 
     int Open() override
     {
+        if (!OvWindowManagerBase::Open())
+            return 0;
         // The settings step clears the application's windowed flag: read it first.
         m_bWindowed = g_App.m_bWindowed;
         g_App.LoadSettings();
@@ -74,17 +74,24 @@ public:
             CocoaGame_Shutdown();
             return 0;
         }
+        const CocoaGameVideoConfig* pVideo = CocoaGame_GetVideoConfig();
+        const CocoaGameVideoMode& mode = pVideo ? pVideo->mode : config.mode;
+        DefaultTargetWidth = mode.width > 0 ? uint32_t(mode.width) : 0u;
+        DefaultTargetHeight = mode.height > 0 ? uint32_t(mode.height) : 0u;
         if (CocoaGame_BeginRender() == 1)
             ClearAndPresent();
         return 1;
     }
 
-    void RenderAllWindows() override { ClearAndPresent(); }
+    int CanRender() const override { return 1; }
+    void Present() override
+    {
+        OvWindowManagerBase::Present();
+        ClearAndPresent();
+    }
     // The shell's loop ends the program; nothing to close here.
     void RequestClose() override {}
     int IsWindowed() const override { return m_bWindowed; }
-    // No scene exists to refresh.
-    void AppendDirtyTransform(OvSgNode* pNode) override {}
 
 private:
     void ClearAndPresent()
@@ -105,9 +112,8 @@ private:
 
     int m_bWindowed = 0;
 };
-OvNodeBase* OvWindowManagerStandIn::s_pInstance = nullptr;
-OV_RTTI OvWindowManagerStandIn::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManager", &OvManagerBase::s_Rtti,
-                                       OvMakeClassId("OWMS"), 0, 192, &OvWindowManagerStandIn::s_pInstance,
+OV_RTTI OvWindowManagerStandIn::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManager", &OvWindowManagerBase::s_Rtti,
+                                       OvMakeClassId("OWMS"), 0, 192, &OvWindowManagerBase::s_pInstance,
                                        &OvNewObject<OvWindowManagerStandIn>);
 }  // namespace
 

@@ -86,7 +86,9 @@ void OvDeferredDeleteList::FlushBank(int32_t iBank)
 
 void OvDeferredDeleteList::FlushAll()
 {
-    while (GetCount(0) != 0)
+    // Both banks are tested: with only bank 1 holding nodes, testing bank 0 alone
+    // left them queued and a caller waiting for an empty list spun for ever.
+    while (GetCount(0) != 0 || GetCount(1) != 0)
         FlushBank(-1);
 }
 

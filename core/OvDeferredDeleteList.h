@@ -43,7 +43,7 @@ public:
     // appended to that bank meanwhile included, and empties it; the storage stays.
     // -1 flushes 0 then 1, and again while bank 0 is not empty.
     void FlushBank(int32_t iBank);
-    // Flushes both banks while bank 0 is not empty (the application's last step).
+    // Flushes both banks while either is not empty (the application's last step).
     void FlushAll();
     // Flushes bank OtherFrameBufferIndex (the end-of-frame step, before the flip).
     void FlushCurrent();

@@ -112,9 +112,12 @@ void OvRenderFrameServicesStandIn::SetExecutingWindow(OvWindowDisplayLists* pWin
     OvLetGoNode(previous);
 }
 
-float OvRenderFrameServicesStandIn::GetDistanceCullSquared(int32_t iIndex) const
+float OvRenderFrameServicesStandIn::GetDistanceCullSquared(int32_t iLevel, uint32_t uiClass) const
 {
-    if (iIndex < 0 || size_t(iIndex) >= m_CullTable.size())
+    if (iLevel < 0 || uiClass < 1 || uiClass > 4)
+        return -1.0f;
+    const int64_t iIndex = int64_t(iLevel) * 4 + (4 - int64_t(uiClass));
+    if (size_t(iIndex) >= m_CullTable.size())
         return -1.0f;
     return m_CullTable[size_t(iIndex)];
 }

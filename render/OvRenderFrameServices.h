@@ -68,9 +68,10 @@ public:
     virtual const uint8_t* GetDisplayListSortModes() const = 0;
     // Section distance-cull level, -1 off.
     virtual int32_t GetDistanceCullLevel() const = 0;
-    // Squared distance of table entry iIndex (4 x level - class); an index outside
-    // the table answers a negative value, and callers cull nothing for it.
-    virtual float GetDistanceCullSquared(int32_t iIndex) const = 0;
+    // Squared cull distance of detail class uiClass (1 to 4) at level iLevel: row
+    // iLevel, column 4 - class of the level-of-detail table. Class 0, or a level
+    // or class outside the table, answers a negative value: nothing is culled.
+    virtual float GetDistanceCullSquared(int32_t iLevel, uint32_t uiClass) const = 0;
 
     // --- The window manager's render-job operations --------------------------------
     // The manager's render job: Present and nothing else.
@@ -118,7 +119,7 @@ public:
     }
     const uint8_t* GetDisplayListSortModes() const override { return m_aucSortModes; }
     int32_t GetDistanceCullLevel() const override { return m_iCullLevel; }
-    float GetDistanceCullSquared(int32_t iIndex) const override;
+    float GetDistanceCullSquared(int32_t iLevel, uint32_t uiClass) const override;
 
     // The window manager's reset of a drawn bank: zero what was handed out, the
     // position back to the base, link records back to 0.
@@ -131,7 +132,7 @@ public:
     OvWindowDisplayLists* m_pDefaultWindow = nullptr;   // no reference
     uint8_t m_aucSortModes[OV_DISPLAY_LIST_COUNT];
     int32_t m_iCullLevel = -1;
-    std::vector<float> m_CullTable;
+    std::vector<float> m_CullTable;   // row-major, four columns per level
 
 private:
     struct Arena

@@ -120,8 +120,9 @@ bool PushVector(OvShaderConstantList& rList, uint32_t uiFirst, float x, float y,
 }
 
 // Distance culling of a section of class c at cull level L: hidden when the
-// squared distance from the eye to the centre of its world box exceeds table
-// entry 4L - c. Class 0 and level -1 never hide anything.
+// squared distance from the eye to the centre of its world box exceeds row L,
+// column 4 - c of the level-of-detail table. Class 0 and level -1 never hide
+// anything.
 bool DistanceCulled(const OvBoundingBox& box, uint32_t uiClass, const OvVector3& eye)
 {
     if (uiClass == 0)
@@ -130,7 +131,7 @@ bool DistanceCulled(const OvBoundingBox& box, uint32_t uiClass, const OvVector3&
     const int32_t iLevel = pServices ? pServices->GetDistanceCullLevel() : -1;
     if (iLevel < 0)
         return false;
-    const float fLimit = pServices->GetDistanceCullSquared(4 * iLevel - int32_t(uiClass));
+    const float fLimit = pServices->GetDistanceCullSquared(iLevel, uiClass);
     if (fLimit < 0.0f)
         return false;
     return (BoxCentre(box) - eye).LengthSquared() > fLimit;

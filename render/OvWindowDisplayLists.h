@@ -97,9 +97,10 @@ public:
     // --- Submission (update side, bank W) ---------------------------------------
     // A new pass in frame memory of bank W appended to that bank's list, all queues
     // empty, matrices identity (the caller fills the camera's); null when the
-    // allocation fails.
-    WindowRenderPass* BeginRenderPass(uint32_t uiClearMask, uint32_t uiClearColour, float fClearDepth,
-                                      int32_t iClearStencil, uint32_t uiFlag);
+    // allocation fails. Virtual so that every submitter (the portal walk too) gets
+    // the window's own version, which fills the camera's matrices.
+    virtual WindowRenderPass* BeginRenderPass(uint32_t uiClearMask, uint32_t uiClearColour, float fClearDepth,
+                                              int32_t iClearStencil, uint32_t uiFlag);
     // The newest pass of bank W, or null.
     WindowRenderPass* GetNewestPass() const;
     // Appends steps 3-5: sets bank W's has-content flag, then links the entry at the

@@ -208,6 +208,17 @@ TEST_F(DeferredDeleteListTest, FlushAllEmptiesBothBanksAndDoesNothingWhenEmpty)
     m_App.m_List.FlushBank(7);  // not a bank: ignored
 }
 
+TEST_F(DeferredDeleteListTest, FlushAllEmptiesBankOneWhenBankZeroIsEmpty)
+{
+    OvFlipFrameBufferIndex();
+    m_App.m_List.Add(new DyingNode(&m_Log));
+    ASSERT_EQ(m_App.m_List.GetCount(0), 0u);
+    ASSERT_EQ(m_App.m_List.GetCount(1), 1u);
+    m_App.m_List.FlushAll();
+    EXPECT_EQ(m_Log.size(), 1u);
+    EXPECT_EQ(m_App.m_List.GetCount(1), 0u);
+}
+
 TEST_F(DeferredDeleteListTest, FlushKeepsTheBankStorage)
 {
     m_App.m_List.Add(new DyingNode(&m_Log));

@@ -151,8 +151,8 @@ TEST_F(EntityRenderTest, TheFrustumTestUsesTheFarthestAndNearestCornerOfEachPlan
 TEST_F(EntityRenderTest, DistanceClassesCullLeavesFarFromTheCamera)
 {
     // Sections at x = 0 and x = 50 in classes 0 and 1; the limit of class 1 at
-    // level 1 (entry 4 x 1 - 1 = 3) is 100 (10 units).
-    m_Services.m_CullTable = {0, 0, 0, 100.0f};
+    // level 1 (row 1, column 3) is 100 (10 units).
+    m_Services.m_CullTable = {0, 0, 0, 0, 0, 0, 0, 100.0f};
     const struct
     {
         int32_t m_iLevel;
@@ -162,7 +162,7 @@ TEST_F(EntityRenderTest, DistanceClassesCullLeavesFarFromTheCamera)
         {1, 1, false},
         {1, 0, true},    // class 0 is never distance-culled
         {-1, 1, true},   // level -1 culls nothing
-        {2, 1, true},    // entry 7 lies past the table: nothing culled
+        {2, 1, true},    // row 2 lies past the table: nothing culled
     };
     MakeCamera();
     for (const auto& c : cases)
@@ -179,7 +179,7 @@ TEST_F(EntityRenderTest, DistanceClassesCullLeavesFarFromTheCamera)
 
 TEST_F(EntityRenderTest, AnAnimatedEntityStraddlingAPlaneCountsAsWhollyInsideWithDistanceClasses)
 {
-    m_Services.m_CullTable = {0, 0, 0, 100.0f};
+    m_Services.m_CullTable = {0, 0, 0, 0, 0, 0, 0, 100.0f};
     m_Services.m_iCullLevel = 1;
     OvTestPlaneCamera* pCamera = MakeCamera();
     pCamera->m_TestPlanes.AddPlane(1, 0, 0, 0.5f);   // x >= -0.5 cuts the entity box

@@ -1,0 +1,122 @@
+#include "render/gl/OvShaderDefinitionTable.h"
+
+#include <iterator>
+
+namespace HLSLBuilder
+{
+OvShaderDefinitionBase OvShader_Default("HLSLBuilder::OvShader_Default");
+OvShaderDefinitionBase OvShader_Default3D("HLSLBuilder::OvShader_Default3D");
+OvShaderDefinitionBase OvShader_Projector_Default3D("HLSLBuilder::OvShader_Projector_Default3D");
+OvShaderDefinitionBase OvShader_ProjectionPaint("HLSLBuilder::OvShader_ProjectionPaint");
+OvShaderDefinitionBase OvShader_NrmGloss_CustomCarPaint("HLSLBuilder::OvShader_NrmGloss_CustomCarPaint");
+OvShaderDefinitionBase OvShader_Water("HLSLBuilder::OvShader_Water");
+OvShaderDefinitionBase OvShader_Refract("HLSLBuilder::OvShader_Refract");
+OvShaderDefinitionBase OvShader_Landscape("HLSLBuilder::OvShader_Landscape");
+OvShaderDefinitionBase OvShader_Ocean("HLSLBuilder::OvShader_Ocean");
+}  // namespace HLSLBuilder
+
+namespace
+{
+using namespace HLSLBuilder;
+
+// PLACEHOLDER template texts: the naming comment of each; the program text comes
+// with the source builder.
+const char s_acPlaceholder[] = " ";
+const char s_acDefault3D[] = "// Ov_HLSL_Default3D_Tex_RTDLS\n";
+const char s_acDefault3DReduced[] = "// Ov_HLSL_Default3D_Tex_RTDLS (reduced)\n";
+const char s_acDefault2DNoTex[] = "// Default 2D shader without a texture\n";
+const char s_acDefault2DTex[] = "// Default shader for textured 2D primitives\n";
+const char s_acProjector[] = "// Projector: projected texture on 3D geometry\n";
+const char s_acProjectTo[] = "// Default3D_ProjectTo_Tex\n";
+const char s_acZPrepass1[] = "// z Prepass (first form)\n";
+const char s_acToShadowMap[] = "// To Shadow Map\n";
+const char s_acZPrepass2[] = "// z Prepass (second form)\n";
+const char s_acColour3D[] = "// Ov_HLSL_Default3D_Colour\n";
+const char s_acCarPaint[] = "// Ov_HLSL_CustomCarPaint\n";
+const char s_acColourFilter2[] = "// Post-process colour-change filter (second form)\n";
+const char s_acBloomFilter[] = "// Bloom filter\n";
+const char s_acLuminance1[] = "// Luminance texture generation (first form)\n";
+const char s_acWater[] = "// Water\n";
+const char s_acProjectionPaint[] = "// Ov_HLSL_Default3D_ProjectionPaint_RTDLS\n";
+const char s_acBlit[] = "// Blit: straight copy from texture to target\n";
+const char s_acRefract[] = "// Refraction\n";
+const char s_acDepthOfField[] = "// Depth of field\n";
+const char s_acHsv[] = "// Colour change in HSV space\n";
+const char s_acYuv[] = "// YUV to RGB conversion\n";
+const char s_acBlurH[] = "// Horizontal Gaussian blur\n";
+const char s_acBlurV[] = "// Vertical Gaussian blur\n";
+const char s_acLuminance2[] = "// Luminance texture generation (second form)\n";
+const char s_acLuminanceBrightest[] = "// Luminance extract brightest\n";
+const char s_acLuminanceFinal1[] = "// Luminance final composite (first form)\n";
+const char s_acBloomFinal[] = "// Final bloom composite\n";
+const char s_acColourFilter1[] = "// Post-process colour-change filter (first form)\n";
+const char s_acLuminanceFinal2[] = "// Luminance final composite (second form)\n";
+const char s_acLuminanceFinal3[] = "// Luminance final composite (third form)\n";
+const char s_acTerrainSplat[] = "// Ov_HLSL_Default3D_TerrainPaint_Splat\n";
+const char s_acTerrainTile[] = "// Ov_HLSL_Default3D_TerrainPaint_Tile\n";
+
+const ShaderDefinitionEntry s_aCore[] = {
+    {nullptr, s_acPlaceholder},
+    {&OvShader_Default3D, s_acDefault3D},
+    {&OvShader_Default, s_acDefault2DNoTex},
+    {&OvShader_Default3D, s_acDefault3D},
+    {&OvShader_Default, s_acDefault2DTex},
+    {&OvShader_Default3D, s_acDefault3D},
+    {&OvShader_Projector_Default3D, s_acProjector},
+    {&OvShader_Default3D, s_acDefault3D},
+    {&OvShader_Default3D, s_acProjectTo},
+    {&OvShader_Default3D, s_acZPrepass1},
+    {&OvShader_Default3D, s_acToShadowMap},
+    {&OvShader_Default3D, s_acZPrepass2},
+    {&OvShader_Default3D, s_acColour3D},
+};
+
+// Indices 0-23, shared by levels 1-3.
+const ShaderDefinitionEntry s_aCustom[] = {
+    {nullptr, s_acPlaceholder},
+    {&OvShader_NrmGloss_CustomCarPaint, s_acCarPaint},
+    {&OvShader_Landscape, s_acDefault3D},
+    {&OvShader_Default, s_acColourFilter2},
+    {&OvShader_Default, s_acBloomFilter},
+    {&OvShader_Default, s_acLuminance1},
+    {&OvShader_Default3D, s_acDefault3DReduced},
+    {&OvShader_Ocean, s_acDefault3D},
+    {&OvShader_Water, s_acWater},
+    {&OvShader_ProjectionPaint, s_acProjectionPaint},
+    {&OvShader_Default, s_acBlit},
+    {&OvShader_Refract, s_acRefract},
+    {&OvShader_Default, s_acDepthOfField},
+    {&OvShader_Default, s_acHsv},
+    {&OvShader_Default, s_acYuv},
+    {&OvShader_Default, s_acBlurH},
+    {&OvShader_Default, s_acBlurV},
+    {&OvShader_Default, s_acLuminance2},
+    {&OvShader_Default, s_acLuminanceBrightest},
+    {&OvShader_Default, s_acLuminanceFinal1},
+    {&OvShader_Default, s_acBloomFinal},
+    {&OvShader_Default, s_acColourFilter1},
+    {&OvShader_Default, s_acLuminanceFinal2},
+    {&OvShader_Default, s_acLuminanceFinal3},
+};
+static_assert(sizeof(s_aCore) / sizeof(s_aCore[0]) == 13);
+static_assert(sizeof(s_aCustom) / sizeof(s_aCustom[0]) == 24);
+}  // namespace
+
+void OvAppendCoreDefinitions(ShaderDefinitionTable& rTable)
+{
+    rTable.m_Core.insert(rTable.m_Core.end(), std::begin(s_aCore), std::end(s_aCore));
+}
+
+void OvAppendCustomDefinitions(ShaderDefinitionTable& rTable, uint32_t uiLevel)
+{
+    rTable.m_Custom.insert(rTable.m_Custom.end(), std::begin(s_aCustom), std::end(s_aCustom));
+    if (uiLevel == 3)
+    {
+        rTable.m_Custom.push_back({&OvShader_Default, s_acTerrainSplat});
+        rTable.m_Custom.push_back({&OvShader_Default, s_acTerrainTile});
+    }
+    else
+    {
+        rTable.m_Custom.push_back({&OvShader_Default3D, s_acRefract});
+    }
+}

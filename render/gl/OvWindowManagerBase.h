@@ -1,0 +1,297 @@
+#pragma once
+// OvWindowManagerBase: the platform-independent window manager. It owns every
+// window and drives the whole frame: RenderAllWindows runs the managers' update,
+// the scene update, the queued camera changes, the world-matrix list, the
+// post-update, every window of the render list (update, scene walk, execution
+// job) and the end of frame. It also owns the per-bank frame memory and link
+// records that render nodes take while they submit, the three pools of temporary
+// windows, cameras and rectangles, the three camera queues, the default and
+// overlay windows, the display-list sort modes and the graphics settings.
+//
+// The OpenGL class derives from it; this base answers the platform hooks with
+// nothing (CanRender 0, Present only resets the texture stages).
+//
+// Ownership: made by its class record (a derived class's; this base has no
+// factory). Every window, camera and queue entry it keeps is counted; the
+// world-matrix and projector lists hold plain pointers for one frame. Frame
+// memory belongs to its bank until the bank's end-of-frame reset.
+// Thread: main thread only; the render list has a spin lock for appends.
+// Errors: frame memory and link records answer null when full (nothing is
+// reported); RenderAllWindows before the managers are open does nothing.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/OvManagerBase.h"
+#include "core/OvPtrArray.h"
+#include "core/OvSpinLock.h"
+#include "render/OvDisplayList.h"
+#include "render/OvRenderFrameServices.h"
+#include "render/gl/OvGraphicsSettings.h"
+#include "render/gl/Ov_TResourcePool.h"
+#include "runtime/OvGameNeighbours.h"
+#include "runtime/OvNeighbourInterfaces.h"
+#include "world/OvCameraStandIns.h"
+
+class OvApp;
+class OvCameraManager;
+class OvInputDevice;
+class OvSgCameraNode;
+class OvSgWindowNode;
+class OvSgWindowNodeBase;
+
+// A rectangle of the primitive batcher's clip rectangles, virtual units.
+struct OvRECT
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+// Bytes of one bank's frame-memory arena: half of the engine's frame-memory budget.
+inline constexpr size_t OV_FRAME_MEMORY_BUDGET = 8470528;
+inline constexpr size_t OV_FRAME_ARENA_BYTES = OV_FRAME_MEMORY_BUDGET / 2;
+// Bytes at the end of an arena that are never handed out.
+inline constexpr size_t OV_FRAME_ARENA_GUARD = 128;
+
+// HID usages read by the debug render-list selection.
+inline constexpr uint32_t OV_HID_SPACE = 44;
+inline constexpr uint32_t OV_HID_LEFT_CONTROL = 224;
+inline constexpr uint32_t OV_HID_LEFT_SHIFT = 225;
+// Application state bit that allows the debug render-list selection.
+inline constexpr uint32_t OV_APP_DEBUG_SELECTION_BIT = 0x4u;
+
+// STAND-IN hooks for the services of later subsystems that the frame calls: the
+// shadow manager, the audio listener, the primitive batcher, the debug overlay's
+// render and per-frame word, the vector particles' end of frame and projector
+// frusta. Each does nothing here; tests install a
+// recorder, and each manager takes its hook over when it lands.
+class OvFrameNeighbourHooks
+{
+public:
+    virtual ~OvFrameNeighbourHooks() = default;
+    virtual void ShadowPreUpdate() {}
+    virtual void ShadowUpdateCascades() {}
+    // A shadow-map window of bank uiBank stopped drawing.
+    virtual void ShadowWindowSkipped(uint32_t uiBank) {}
+    virtual void SetListenerCamera(OvNodeBase* pCamera) {}
+    virtual void PrimResetBatches() {}
+    virtual void PrimCloseBatchesAndFlush() {}
+    virtual void OverlayRender() {}
+    virtual void OverlayClearFrameWord() {}
+    virtual void VParticleEndFrame() {}
+    virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector) {}
+};
+
+// A per-bank frame-memory arena: a 16-byte aligned bump allocator.
+struct FrameMemoryArena
+{
+    unsigned char* m_pBase = nullptr;
+    unsigned char* m_pCurrent = nullptr;
+    size_t m_uiCapacity = 0;     // usable bytes: the size minus the guard
+    size_t m_uiBytesUsed = 0;    // requested, padding included, failed requests too
+};
+
+// One entry of the render list.
+struct WindowRenderListEntry
+{
+    OvSgWindowNodeBase* m_pWindow = nullptr;   // counted
+    WindowRenderListEntry* m_pNext = nullptr;
+    WindowRenderListEntry* m_pPrev = nullptr;
+};
+
+// A growable array of counted camera references.
+struct OvCameraQueue
+{
+    uint32_t m_uiCount = 0;
+    uint32_t m_uiCapacity = 0;
+    OvSgCameraNode** m_ppItems = nullptr;
+
+    // Grows to 4 when empty, else to 1.5 times the count; counts the camera.
+    void Append(OvSgCameraNode* pCamera);
+    // Releases every camera; the storage is kept.
+    void Empty();
+    // Empty, and the storage freed.
+    void Free();
+};
+
+class OvWindowManagerBase : public OvManagerBase,
+                            public OvRenderFrameServices,
+                            public OvWindowManagerInterface,
+                            public OvGraphicsSettingsInterface,
+                            public OvWorldWindowServices
+{
+public:
+    // "OvWindowManagerBase", 'OWIB', no factory. Derived window managers and the
+    // window node classes share the slot s_pInstance.
+    static OV_RTTI s_Rtti;
+    static OvNodeBase* s_pInstance;
+    static OvWindowManagerBase* Get();
+
+    OvWindowManagerBase();
+    ~OvWindowManagerBase() override;
+
+    // --- Manager operations -----------------------------------------------------------
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
+    OV_RTTI* GetRtti() const override { return &s_Rtti; }
+    void DeleteRuntimeData() override;
+    int CreateRuntimeData() override;
+    void DebugRender() override {}
+    // The debug render-list selection.
+    void Update() override;
+    int Open() override;
+    void Close() override;
+    void EndFrame() override;
+    // The job entry of the render job.
+    void Run(OvThreadBase* pThread) override { RunRenderJob(); }
+
+    virtual void RunRenderJob() { Present(); }
+    virtual void ClearDisplayLists();
+    // Platform hooks; nothing here.
+    virtual int CanRender() const { return 0; }
+    virtual void Present();
+    virtual void ReleaseWindowRef(OvSgWindowNodeBase** ppWindow);
+    virtual void ReleaseCameraRef(OvSgCameraNode** ppCamera);
+    virtual OvSgWindowNodeBase* AcquireTempWindow();
+    virtual OvSgCameraNode* AcquireTempCamera();
+    virtual int IsRenderingWindow() const { return m_bExecuting; }
+    virtual void SetRenderingWindow(int bOn) { m_bExecuting = bOn; }
+    // The frame (see the .cpp for its sixteen steps).
+    void RenderAllWindows() override;
+    // A new window in the instance list, with a reference for the caller.
+    virtual OvSgWindowNode* SpawnWindow();
+    // The keyboard the debug selection reads: the input manager's first.
+    virtual OvInputDevice* GetDebugKeyboard() const;
+
+    // --- Camera queues ------------------------------------------------------------------
+    void QueueCameraRelease(OvSgCameraNode* pCamera) { m_ReleaseQueue.Append(pCamera); }
+    void QueueCameraFromDefault(OvSgCameraNode* pCamera) { m_FromDefaultQueue.Append(pCamera); }
+    void QueuePlayerViewCamera(OvSgCameraNode* pCamera) { m_PlayerViewQueue.Append(pCamera); }
+    // Every window of the instance list showing B gets A as its pending camera.
+    void ReplaceCamera(OvSgCameraNode* pNew, OvSgCameraNode* pOld);
+    void RemoveSceneFromWindows(OvSgNode* pScene) override;
+
+    // --- Render list ----------------------------------------------------------------------
+    // Appends the window unless it is in the list already.
+    void AddWindowToRenderList(OvSgWindowNodeBase* pWindow);
+    uint32_t GetRenderListCount() const;
+    OvSgWindowNodeBase* GetRenderListWindow(uint32_t uiIndex) const;
+
+    // --- Windows ----------------------------------------------------------------------------
+    OvSgWindowNodeBase* GetCurrentWindowNode() const { return m_pCurrentWindow; }
+    // Counted; keeps the world's window record up to date.
+    void SetCurrentWindow(OvSgWindowNodeBase* pWindow);
+    OvSgWindowNodeBase* GetDefaultWindow() const { return m_pDefaultWindow; }
+    OvSgWindowNodeBase* GetOverlayWindow() const { return m_pOverlayWindow; }
+    OvSgWindowNodeBase* GetOverlayTarget() const { return m_pOverlayTarget; }
+    void SetOverlayTarget(OvSgWindowNodeBase* pWindow);
+    OvRECT* AllocateRect() { return m_RectPool.Take(); }
+
+    // --- Frame memory --------------------------------------------------------------------
+    void* AllocateFrameMemory(uint32_t uiBank, size_t uiBytes) override;
+    FrameLinkRecord* AllocateLinkRecord(uint32_t uiBank) override;
+    // Zeroes what the bank handed out (up to its position plus the guard), and
+    // puts the position and both counts back to 0.
+    void ResetFrameMemory(uint32_t uiBank);
+    const FrameMemoryArena& GetArena(uint32_t uiBank) const { return m_aArenas[uiBank & 1u]; }
+    uint32_t GetLinkRecordCount(uint32_t uiBank) const { return m_auiLinkRecordCounts[uiBank & 1u]; }
+
+    // --- Render-frame services ---------------------------------------------------------
+    OvWindowDisplayLists* GetCurrentWindow() const override;
+    OvWindowDisplayLists* GetExecutingWindow() const override;
+    void SetExecutingWindow(OvWindowDisplayLists* pWindow) override;
+    int IsDefaultWindow(const OvWindowDisplayLists* pWindow) const override;
+    const uint8_t* GetDisplayListSortModes() const override { return DisplayListSortModes; }
+    int32_t GetDistanceCullLevel() const override { return m_Graphics.LevelOfDetail; }
+    // Entry iIndex of the distance table read row by row (row = level, column =
+    // 4 - class gives index 4 x level + 4 - class); negative outside the table.
+    float GetDistanceCullSquared(int32_t iLevel, uint32_t uiClass) const override;
+
+    // --- Application hooks ----------------------------------------------------------------
+    void RequestClose() override {}
+    int IsWindowed() const override { return 0; }
+    void AppendDirtyTransform(OvSgNode* pNode) override;
+    void RegisterProjector(OvNodeBase* pProjector) { m_ProjectorList.Append(pProjector); }
+
+    // --- World hooks ------------------------------------------------------------------------
+    int HasBuiltInWindows() const override;
+    void AddSceneToDefaultWindow(OvSgNode* pScene) override;
+    void AddSceneToOverlayWindow(OvSgNode* pScene) override;
+    void QueueCameraFromDefault(OvSgNode* pCamera) override;
+    void QueueCameraRelease(OvSgNode* pCamera) override;
+
+    // --- Graphics settings -----------------------------------------------------------------
+    int32_t GetCurrentGraphicsQuality() const override { return int32_t(m_Graphics.m_uiGraphicsQuality); }
+    int32_t GetPendingGraphicsQuality() const override { return int32_t(m_Graphics.m_uiPendingGraphicsQuality); }
+    void ApplyGraphicsQuality(int32_t iLevel) override;
+    void SetPendingGraphicsQuality(int32_t iLevel) override;
+    int32_t GetLevelOfDetailSetting() const override { return m_Graphics.LevelOfDetail; }
+    void SetLevelOfDetailSetting(int32_t iSetting) override { m_Graphics.LevelOfDetail = iSetting; }
+    int QueryWideDesktop() const override { return OV_DESKTOP_WIDE; }
+    // The OpenGL major version of a probe context, asked once (tests set
+    // m_iOpenGLMajorVersion instead).
+    int32_t GetOpenGLMajorVersion() const override;
+    const OvGraphicsSettings& GetGraphics() const { return m_Graphics; }
+
+    // --- Neighbours -----------------------------------------------------------------------------
+    OvFrameNeighbourHooks& GetNeighbours() const { return *m_pNeighbours; }
+    // Null installs the empty hooks.
+    void SetNeighbours(OvFrameNeighbourHooks* pHooks);
+    OvCameraManager* GetCameraManager() const;
+    // Posts a job to the render worker when the job path is on, else runs it now.
+    void PostJob(OvNodeBase* pJob);
+    // Empties the light manager's render context for the next window.
+    void ResetLightRenderContext();
+
+    // --- Fields, in the engine's order -------------------------------------------------------
+    OvSgWindowNodeBase* m_pCurrentWindow = nullptr;    // counted
+    OvSgWindowNodeBase* m_pExecutingWindow = nullptr;  // counted
+    OvSgWindowNodeBase* m_pOverlayTarget = nullptr;    // counted; null: the default window
+    OvSgWindowNodeBase* m_pDefaultWindow = nullptr;    // counted
+    OvSgWindowNodeBase* m_pOverlayWindow = nullptr;    // counted
+    WindowRenderListEntry* m_pRenderListHead = nullptr;
+    WindowRenderListEntry* m_pRenderListTail = nullptr;
+    WindowRenderListEntry* m_pRenderListFree = nullptr;
+    OvSpinLock m_RenderListLock;
+    OvCameraQueue m_ReleaseQueue;
+    OvCameraQueue m_FromDefaultQueue;
+    OvCameraQueue m_PlayerViewQueue;
+    OvPtrArray m_WorldMatrixList;                      // OvSgNode*, this frame
+    OvPtrArray m_WorldMatrixScratch;
+    OvPtrArray m_ProjectorList;                        // OvNodeBase*, this frame
+    Ov_TResourcePool<OvSgWindowNode> m_WindowPool;
+    Ov_TResourcePoolBasic<OvRECT> m_RectPool;
+    Ov_TResourcePool<OvSgCameraNode> m_CameraPool;
+    FrameMemoryArena m_aArenas[2];
+    FrameLinkRecord m_aLinkRecords[2][OV_FRAME_LINK_RECORDS];
+    uint32_t m_auiLinkRecordCounts[2] = {0, 0};
+    float m_fVirtualWidth = 1000.0f;
+    float m_fVirtualHeight = 1000.0f;
+    uint32_t DefaultTargetWidth = 0;
+    uint32_t DefaultTargetHeight = 0;
+    uint32_t m_uiCurrentTargetWidth = 0;
+    uint32_t m_uiCurrentTargetHeight = 0;
+    OvGraphicsSettings m_Graphics;
+    OvPtrArray m_DisplayModes;
+    int32_t m_iCurrentDisplayMode = 0;
+    int32_t m_bRendering = 0;
+    int32_t m_bExecuting = 0;
+    uint32_t m_bDisableFrameBuffering = 1;
+    uint8_t DisplayListSortModes[OV_DISPLAY_LIST_COUNT];
+    mutable int32_t m_iOpenGLMajorVersion = -1;     // -1 until asked
+    uint32_t m_uiLastSelectionFrame = 0xFFFFFFFFu;   // clock frame of the last debug selection
+
+protected:
+    OvApp* GetApp() const;
+
+private:
+    void ApplyCameraQueues();
+    void ActivatePendingCameras();
+    void ProcessWorldMatrixList();
+    void RenderWindowOfList(OvSgWindowNodeBase* pWindow);
+    void UpdateListenerCamera();
+    void PublishWorldWindowValues();
+
+    OvFrameNeighbourHooks* m_pNeighbours;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// OvTextureCreateInterface: what code below the texture manager (render/gl)
+// asks of it: making a texture from pixels (texture manager slot 111) and three
+// questions about a texture node (its run-time data, whether it was drawn with
+// in this clock frame or the previous one, its texel offset).
+//
+// Who implements what: the texture manager implements the interface and
+// installs itself with OvSetTextureCreateInterface when it opens (null when it
+// closes). Until it does, OvTextureCreateStandIn (below, a stand-in) records
+// what it is asked and answers from fields a test sets.
+//
+// Ownership: the slot does not own the installed object. CreateTexture hands
+// one reference to the caller. Thread: main thread. Errors: CreateTexture
+// answers null when nothing could be made; nothing is reported here.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/OvVector4.h"
+
+class OvNodeBase;
+
+class OvTextureCreateInterface
+{
+public:
+    virtual ~OvTextureCreateInterface() = default;
+
+    // A texture node named pcName of the size and format, filled from pPixels
+    // (null: left empty), added to the texture manager; pExisting (or null) is a
+    // texture resource to wrap instead of making one. One reference for the caller.
+    virtual OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFlags,
+                                      uint32_t uiFormat, const void* pPixels, OvNodeBase* pExisting) = 0;
+    // 1 when the texture has its run-time data (a resource) behind it.
+    virtual int HasRuntimeData(OvNodeBase* pTexture) = 0;
+    // 1 when the texture's last-use stamp is the clock's current or previous frame.
+    virtual int WasUsedRecently(OvNodeBase* pTexture) = 0;
+    // The four-float sample offset of the texture (zero on this platform).
+    virtual OvVector4 GetTexelOffset(OvNodeBase* pTexture) = 0;
+};
+
+// The installed texture manager, or null.
+OvTextureCreateInterface* OvGetTextureCreateInterface();
+void OvSetTextureCreateInterface(OvTextureCreateInterface* pInterface);
+
+// STAND-IN for the texture manager until render/gl installs it: CreateTexture
+// makes a plain named node and records the request (pixels copied); the answers
+// of the queries come from the fields.
+class OvTextureCreateStandIn : public OvTextureCreateInterface
+{
+public:
+    struct Request
+    {
+        std::string m_Name;
+        uint32_t m_uiWidth = 0;
+        uint32_t m_uiHeight = 0;
+        uint32_t m_uiFlags = 0;
+        uint32_t m_uiFormat = 0;
+        std::vector<uint8_t> m_Pixels;   // width x height x 4 bytes when pixels were given
+        OvNodeBase* m_pTexture = nullptr; // the node made, no reference
+    };
+
+    // Installs itself; the destructor puts the previous interface back.
+    OvTextureCreateStandIn();
+    ~OvTextureCreateStandIn() override;
+    OvTextureCreateStandIn(const OvTextureCreateStandIn&) = delete;
+    OvTextureCreateStandIn& operator=(const OvTextureCreateStandIn&) = delete;
+
+    OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFlags,
+                              uint32_t uiFormat, const void* pPixels, OvNodeBase* pExisting) override;
+    int HasRuntimeData(OvNodeBase* pTexture) override { return m_bHasRuntimeData; }
+    int WasUsedRecently(OvNodeBase* pTexture) override { return m_bUsedRecently; }
+    OvVector4 GetTexelOffset(OvNodeBase* pTexture) override { return m_TexelOffset; }
+
+    std::vector<Request> m_Requests;
+    int m_bFail = 0;                     // CreateTexture answers null
+    int m_bHasRuntimeData = 1;
+    int m_bUsedRecently = 0;
+    OvVector4 m_TexelOffset{0.0f, 0.0f, 0.0f, 0.0f};
+
+private:
+    OvTextureCreateInterface* m_pPrevious = nullptr;
+};

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/OV_RTTI.h"
+#include "render/gl/OvDefWindowNode.h"
+#include "render/gl/OvWindowTestFixture.h"
+
+using frametest::Log;
+using frametest::RecordingNode;
+using frametest::RecordingWindow;
+
+namespace
+{
+class TestLight : public OvSgNode, public OvSceneLightStandIn
+{
+public:
+    TestLight(float fStrength, uint32_t uiFlags) : m_fStrength(fStrength), m_uiFlags(uiFlags) {}
+    int HasLightDefinition() const override { return 1; }
+    float GetCurrentStrength() const override { return m_fStrength; }
+    uint32_t GetDefinitionLightFlags() const override { return m_uiFlags; }
+    float m_fStrength;
+    uint32_t m_uiFlags;
+};
+
+OvWindowManagerBase* g_pManager = nullptr;
+OvSgWindowNodeBase* g_pSubWindow = nullptr;
+
+std::string ClassIdText(OvClassId cId)
+{
+    char ac[5] = {};
+    std::memcpy(ac, &cId, 4);
+    return ac;
+}
+}  // namespace
+
+class WindowNodeTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        g_pManager = m_pManager.get();
+    }
+    void TearDown() override
+    {
+        for (OvSgNode* pParent : m_Parents)
+            pParent->RemoveFromTree(1, 0);
+        m_Parents.clear();
+        g_pSubWindow = nullptr;
+        g_pManager = nullptr;
+        FrameTest::TearDown();
+    }
+
+    // Renders the window as the frame driver does, outside a frame.
+    void RenderAlone(OvSgWindowNodeBase* pWindow)
+    {
+        m_pManager->SetCurrentWindow(pWindow);
+        m_pCameras->SetActiveCamera(pWindow->GetActiveCamera());
+        pWindow->Render();
+    }
+
+    std::vector<OvSgNode*> m_Parents;
+};
+
+TEST_F(WindowNodeTest, ConstructionAndRuntimeDataGiveTheDocumentedDefaults)
+{
+    OvSgWindowNode* pWindow = Hold(new OvSgWindowNode);
+    EXPECT_EQ(pWindow->m_uiFlags, 0x0040041Fu);
+    EXPECT_EQ(pWindow->Exposure, 0.45f);
+    EXPECT_EQ(pWindow->HD_Range, 1.0f);
+    EXPECT_EQ(pWindow->m_uiAspectMode, 1u);
+    EXPECT_EQ(pWindow->m_Fog.FogFar, -1.0f);
+    EXPECT_EQ(pWindow->m_Scatter.RaylieghHeight, -1.0f);
+    EXPECT_EQ(pWindow->GetActiveCamera(), nullptr);
+    EXPECT_EQ(pWindow->GetMaxValue(), 1000000u);
+
+    ASSERT_EQ(pWindow->CreateRuntimeData(), 1);
+    EXPECT_EQ(pWindow->m_PackedClearColour, OvRGBA(162, 162, 162, 0));
+    EXPECT_FLOAT_EQ(pWindow->ClearColour.r, 162.0f / 255.0f);
+    EXPECT_EQ(pWindow->ClearColour.a, 0.0f);
+    EXPECT_EQ(pWindow->m_uiFlags & 0x3000u, 0x3000u);
+    EXPECT_EQ(pWindow->GetActiveCamera(), m_pCameras->GetDefaultCamera());
+    const float afExpected[4] = {0.0f, 0.0f, 1000.0f, 1000.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pWindow->GetViewport()[i], afExpected[i]);
+}
+
+TEST_F(WindowNodeTest, ClassRecordsAndDefinitionInstancesJoinTheRenderList)
+{
+    struct Row
+    {
+        const OV_RTTI* pRecord;
+        const char* pcId;
+        const OV_RTTI* pParent;
+    };
+    const Row aRows[] = {
+        {&OvSgWindowNode::s_Rtti, "OWIN", &OvSgNode::s_Rtti},
+        {&OvDefWindowNodeBase::s_Rtti, "OWDB", &OvDefNode::s_Rtti},
+        {&OvDefWindowNode::s_Rtti, "OWDN", &OvDefWindowNodeBase::s_Rtti},
+        {&OvWindowManagerBase::s_Rtti, "OWIB", &OvManagerBase::s_Rtti},
+    };
+    for (const Row& row : aRows)
+    {
+        EXPECT_EQ(ClassIdText(row.pRecord->GetClassId()), row.pcId);
+        EXPECT_EQ(row.pRecord->GetParent(), row.pParent);
+    }
+    EXPECT_EQ(OvWindowManagerBase::s_Rtti.GetFactory(), nullptr);
+
+    OvDefWindowNode* pDefinition = Hold(new OvDefWindowNode);
+    EXPECT_EQ(pDefinition->OnLoaded(), 1);
+    const uint32_t uiBefore = m_pManager->GetRenderListCount();
+    OvSgNode* pInstance = pDefinition->CreateInstance(0, "Win", nullptr, 0);
+    ASSERT_NE(pInstance, nullptr);
+    m_Held.push_back(pInstance);
+    EXPECT_NE(dynamic_cast<OvSgWindowNode*>(pInstance), nullptr);
+    EXPECT_EQ(m_pManager->GetRenderListCount(), uiBefore + 1);
+    EXPECT_EQ(m_pManager->GetRenderListWindow(uiBefore), pInstance);
+    pDefinition->DeleteRuntimeData();
+}
+
+TEST_F(WindowNodeTest, AWindowNobodyBeganAPassOnGetsOneClearlessPassPerFrame)
+{
+    RecordingWindow* pWindow = AddWindow("A");
+    RecordingNode* pSubmitter = MakeNode("n");
+    pSubmitter->m_bSubmit = 1;
+    pWindow->AddScene(pSubmitter);
+    pWindow->ClearColour = OvfRGBA(2.0f, -1.0f, 0.25f, 0.5f);
+    for (int iFrame = 0; iFrame < 3; ++iFrame)
+    {
+        const uint32_t uiBank = FrameBufferIndex.load();
+        RunFrames(1);
+        // The bank this frame wrote waits for its execution at the end of the next.
+        const WindowRenderPassList& rList = pWindow->m_aPassLists[uiBank];
+        ASSERT_EQ(rList.m_uiCount, 1u) << iFrame;
+        EXPECT_NE(rList.m_pFirst->m_apHeads[RenderList_Default_Opaque], nullptr);
+        EXPECT_EQ(rList.m_pFirst->m_uiControl & 0xFu, 0u);
+        EXPECT_EQ(rList.m_pFirst->m_uiClearColour, 0x7FFF003Fu);
+        EXPECT_EQ(rList.m_pFirst->m_fClearDepth, 1.0f);
+    }
+}
+
+TEST_F(WindowNodeTest, PackedClearColoursClampAtBothEnds)
+{
+    struct Case
+    {
+        OvfRGBA colour;
+        uint32_t uiPacked;
+    };
+    const Case aCases[] = {
+        {OvfRGBA(0.0f, 0.0f, 0.0f, 0.0f), 0x00000000u},
+        {OvfRGBA(1.0f, 1.0f, 1.0f, 1.0f), 0xFFFFFFFFu},
+        {OvfRGBA(1.5f, -0.5f, 0.5f, 1.01f), 0xFFFF007Fu},
+        {OvfRGBA(0.5f, 0.0f, 1000.0f, -3.0f), 0x007F00FFu},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(OvSgWindowNodeBase::PackPassClearColour(c.colour), c.uiPacked) << std::hex << c.uiPacked;
+
+    // The execution record takes the same colour: nothing wraps past 255.
+    RecordingWindow* pWindow = AddWindow("A");
+    pWindow->ClearColour = OvfRGBA(1.2f, -0.2f, 1.0f, 0.0f);
+    const uint32_t uiBank = FrameBufferIndex.load();
+    RunFrames(1);
+    EXPECT_EQ(pWindow->m_aExecution[uiBank].m_ClearColour, OvRGBA(255, 0, 255, 0));
+}
+
+TEST_F(WindowNodeTest, AWindowWhoseContentStopsIsExecutedOnceMoreThenSkipped)
+{
+    RecordingWindow* pWindow = AddWindow("A");
+    RecordingNode* pSubmitter = MakeNode("n");
+    pSubmitter->m_bSubmit = 1;
+    pWindow->AddScene(pSubmitter);
+    RunFrames(1);
+    EXPECT_NE(pWindow->m_uiFlags & OV_WINDOW_EXECUTED_LAST_FRAME, 0u);
+
+    pSubmitter->m_bSubmit = 0;
+    RunFrames(1);   // no content, but content the frame before: executed once more
+    EXPECT_EQ(pWindow->m_uiFlags & OV_WINDOW_EXECUTED_LAST_FRAME, 0u);
+    const uint32_t uiSkippedBank = FrameBufferIndex.load();
+    RunFrames(3);
+    EXPECT_EQ(Filtered("execute A").size(), 2u);
+    // A skipped window keeps no pass of that frame.
+    EXPECT_EQ(pWindow->m_aPassLists[uiSkippedBank].m_uiCount, 0u);
+    EXPECT_EQ(pWindow->m_pExecutingPass, nullptr);
+}
+
+TEST_F(WindowNodeTest, SubWindowsRenderAfterTheSceneWalkWithTheirOwnCamera)
+{
+    RecordingWindow* pWindow = AddWindow("A", false);
+    pWindow->AddScene(MakeNode("scene"));
+    RecordingWindow* pSub = AddWindow("Sub", false);
+    OvSgCameraNode* pSubCamera = MakeCamera("SubCamera");
+    pSub->SetActiveCamera(pSubCamera);
+    pSub->SetSharedSceneList(pWindow->GetOwnSceneList());
+    g_pSubWindow = pSub;
+    RecordingNode* pSubmitter = MakeNode("submitter");
+    pSubmitter->m_pOnUpdate = nullptr;
+    pWindow->AddScene(pSubmitter);
+    // The reflection-like node submits the sub-window while the scene is walked.
+    pWindow->m_pOnRender = [](RecordingWindow* pSelf) {
+        if (g_pSubWindow && pSelf != g_pSubWindow)
+            pSelf->SubmitNode(g_pSubWindow);
+    };
+
+    OvSgCameraNode* pMain = MakeCamera("Main");
+    pWindow->SetActiveCamera(pMain);
+    RenderAlone(pWindow);
+    const std::vector<std::string> expected = {"render A",    "draw scene", "draw submitter",
+                                               "render Sub",  "draw scene", "draw submitter"};
+    EXPECT_EQ(Log(), expected);
+    ASSERT_EQ(pSub->m_RenderedWith.size(), 1u);
+    EXPECT_EQ(pSub->m_RenderedWith[0], pSubCamera);
+    EXPECT_EQ(m_pManager->GetCurrentWindowNode(), pWindow);
+    EXPECT_EQ(m_pCameras->m_pActiveCamera, pMain);
+}
+
+TEST_F(WindowNodeTest, ASharedSceneListReplacesTheOwnList)
+{
+    RecordingWindow* pOwner = AddWindow("Owner", false);
+    pOwner->AddScene(MakeNode("shared"));
+    RecordingWindow* pAux = AddWindow("Aux", false);
+    pAux->AddScene(MakeNode("own"));
+    pAux->SetSharedSceneList(pOwner->GetOwnSceneList());
+    RenderAlone(pAux);
+    EXPECT_EQ(Filtered("draw"), (std::vector<std::string>{"draw shared"}));
+}
+
+TEST_F(WindowNodeTest, RemoveSceneMovesTheLastRootIntoThePlace)
+{
+    RecordingWindow* pWindow = AddWindow("A", false);
+    RecordingNode* apRoots[3] = {MakeNode("first"), MakeNode("second"), MakeNode("third")};
+    for (RecordingNode* pRoot : apRoots)
+        pWindow->AddScene(pRoot);
+    pWindow->RemoveScene(MakeNode("stranger"));
+    EXPECT_EQ(pWindow->GetSceneList().m_uiCount, 3u);
+    pWindow->RemoveScene(apRoots[0]);
+    ASSERT_EQ(pWindow->GetSceneList().m_uiCount, 2u);
+    EXPECT_EQ(pWindow->GetSceneList().Get(0), apRoots[2]);
+    EXPECT_EQ(pWindow->GetSceneList().Get(1), apRoots[1]);
+
+    // A scene that leaves the tree leaves every window.
+    m_pManager->RemoveSceneFromWindows(apRoots[2]);
+    EXPECT_EQ(pWindow->GetSceneList().m_uiCount, 1u);
+    pWindow->ClearScenes();
+    EXPECT_EQ(pWindow->GetSceneList().m_uiCount, 0u);
+}
+
+TEST_F(WindowNodeTest, UpdateGivesTheCameraTheTargetAspectOverTheViewportAspect)
+{
+    m_pManager->DefaultTargetWidth = 1280;
+    m_pManager->DefaultTargetHeight = 720;
+    RecordingWindow* pWindow = AddWindow("A", false);
+    OvSgCameraNode* pCamera = MakeCamera("C");
+    pWindow->SetActiveCamera(pCamera);
+    m_pCameras->SetActiveCamera(pCamera);
+    pWindow->Update();
+    EXPECT_FLOAT_EQ(pCamera->m_fAspect, 0.5625f);
+
+    pWindow->SetViewport(0.0f, 0.0f, 500.0f, 1000.0f);
+    pWindow->Update();
+    EXPECT_FLOAT_EQ(pCamera->m_fAspect, 0.28125f);
+
+    pCamera->SetAspectRatio(3.0f);
+    pWindow->SetAspectMode(0);
+    pWindow->Update();
+    EXPECT_EQ(pCamera->m_fAspect, 3.0f);
+}
+
+TEST_F(WindowNodeTest, ScreenPointsBecomeNormalisedDeviceCoordinatesOfTheViewport)
+{
+    struct Case
+    {
+        float afViewport[4];
+        float fX, fY;
+        float fNdcX, fNdcY;
+    };
+    const Case aCases[] = {
+        {{0.0f, 0.0f, 1000.0f, 1000.0f}, 0.0f, 1000.0f, -1.0f, 1.0f},
+        {{0.0f, 0.0f, 1000.0f, 1000.0f}, 500.0f, 250.0f, 0.0f, -0.5f},
+        {{100.0f, 200.0f, 500.0f, 250.0f}, 100.0f, 200.0f, -1.0f, -1.0f},
+        {{100.0f, 200.0f, 500.0f, 250.0f}, 350.0f, 325.0f, 0.0f, 0.0f},
+        {{100.0f, 200.0f, 500.0f, 250.0f}, 600.0f, 450.0f, 1.0f, 1.0f},
+    };
+    for (const Case& c : aCases)
+    {
+        float fX = 9.0f;
+        float fY = 9.0f;
+        OvSgWindowNodeBase::ViewportToNdc(c.afViewport, c.fX, c.fY, fX, fY);
+        EXPECT_FLOAT_EQ(fX, c.fNdcX);
+        EXPECT_FLOAT_EQ(fY, c.fNdcY);
+    }
+
+    // Through the camera: the viewport's centre lands where the camera puts the
+    // screen's centre.
+    RecordingWindow* pWindow = AddWindow("A", false);
+    OvSgCameraNode* pCamera = MakeCamera("C");
+    pCamera->UpdateWorldMatrix();
+    pWindow->SetActiveCamera(pCamera);
+    pWindow->SetViewport(100.0f, 200.0f, 500.0f, 250.0f);
+    const OvVector3 viaWindow = pWindow->ScreenToWorld(350.0f, 325.0f, 0.5f);
+    const OvVector3 direct = pCamera->ScreenToWorld(OvVector3(500.0f, 500.0f, 0.5f));
+    EXPECT_FLOAT_EQ(viaWindow.x, direct.x);
+    EXPECT_FLOAT_EQ(viaWindow.y, direct.y);
+    EXPECT_FLOAT_EQ(viaWindow.z, direct.z);
+}
+
+TEST_F(WindowNodeTest, RenderContextPushesFogLightsAndRestoresTheStacksExactly)
+{
+    RecordingWindow* pWindow = AddWindow("A", false);
+    m_Parents.push_back(pWindow);
+    auto addLight = [&](float fStrength, uint32_t uiFlags) {
+        auto* pLight = Hold(new TestLight(fStrength, uiFlags));
+        pWindow->AddChild(pLight);
+        return pLight;
+    };
+    TestLight* pGlobal30 = addLight(1.0f, 1u << 30);
+    TestLight* pGlobal31 = addLight(1.0f, 1u << 31);
+    TestLight* pLocal = addLight(0.0009765625f, 0);
+    addLight(0.0009765f, 0);   // below 1/1024
+    TestLight* pDisabled = addLight(1.0f, 0);
+    pDisabled->m_uiBaseFlags &= ~Bnf_Enabled;
+
+    OvLightStandIn& rLights = OvGetLightStandIn();
+    rLights.m_uiLocalCount = 3;
+    rLights.m_uiGlobalCount = 2;
+    rLights.m_FogStack.push_back(nullptr);
+
+    pWindow->PushRenderContext();   // FogFar and RaylieghHeight -1: nothing pushed
+    EXPECT_EQ(rLights.m_FogStack.size(), 1u);
+    EXPECT_TRUE(rLights.m_ScatterStack.empty());
+    EXPECT_EQ(rLights.m_uiLocalCount, 4u);
+    EXPECT_EQ(rLights.m_apLocal[3], pLocal);
+    EXPECT_EQ(rLights.m_uiGlobalCount, 4u);
+    EXPECT_EQ(rLights.m_apGlobal[2], pGlobal30);
+    EXPECT_EQ(rLights.m_apGlobal[3], pGlobal31);
+    pWindow->PopRenderContext();
+    EXPECT_EQ(rLights.m_uiLocalCount, 3u);
+    EXPECT_EQ(rLights.m_uiGlobalCount, 2u);
+    EXPECT_EQ(rLights.m_FogStack.size(), 1u);
+
+    pWindow->m_Fog.FogFar = 10.0f;
+    pWindow->m_Scatter.RaylieghHeight = 5.0f;
+    pWindow->PushRenderContext();
+    ASSERT_EQ(rLights.m_FogStack.size(), 2u);
+    EXPECT_EQ(rLights.m_FogStack[1], &pWindow->m_Fog);
+    ASSERT_EQ(rLights.m_ScatterStack.size(), 1u);
+    EXPECT_EQ(rLights.m_ScatterStack[0], &pWindow->m_Scatter);
+    pWindow->PopRenderContext();
+    EXPECT_EQ(rLights.m_FogStack.size(), 1u);
+    EXPECT_TRUE(rLights.m_ScatterStack.empty());
+}
+
+TEST_F(WindowNodeTest, AFullLightStackDropsFurtherLights)
+{
+    RecordingWindow* pWindow = AddWindow("A", false);
+    m_Parents.push_back(pWindow);
+    for (int i = 0; i < 130; ++i)
+        pWindow->AddChild(Hold(new TestLight(1.0f, 0)));
+    OvLightStandIn& rLights = OvGetLightStandIn();
+    rLights.m_uiLocalCount = 0;
+    pWindow->PushRenderContext();
+    EXPECT_EQ(rLights.m_uiLocalCount, OV_MAX_ACTIVE_LIGHTS);
+    pWindow->PopRenderContext();
+    EXPECT_EQ(rLights.m_uiLocalCount, 0u);
+}
+
+TEST_F(WindowNodeTest, RenderMarksTheApplicationWhileAWindowDrawsIntoATarget)
+{
+    RecordingWindow* pWindow = AddWindow("A", false);
+    m_pApp->m_uiAppFlags &= ~OV_APP_RENDER_BIT;
+    pWindow->SetRenderTarget(MakeNode("target"));
+    RenderAlone(pWindow);
+    EXPECT_NE(m_pApp->m_uiAppFlags & OV_APP_RENDER_BIT, 0u);
+    // A target that is no texture has no size.
+    EXPECT_EQ(pWindow->GetTargetWidth(), 0u);
+
+    pWindow->ReleaseRenderTarget();
+    m_pManager->DefaultTargetWidth = 640;
+    RenderAlone(pWindow);
+    EXPECT_EQ(m_pApp->m_uiAppFlags & OV_APP_RENDER_BIT, 0u);
+    EXPECT_EQ(pWindow->GetTargetWidth(), 640u);
+}
