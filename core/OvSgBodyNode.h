@@ -36,7 +36,7 @@ public:
     // The mass properties follow the new shape: SetMass with the current mass.
     void OnShapeChanged() override;
     OvSgBodyNode* GetBodyNode() override { return this; }
-    const OvSgBodyNode* GetBodyNode2() const override { return this; }
+    const OvSgBodyNode* GetBodyNode() const override { return this; }
 
     // --- Body operations ---------------------------------------------------------
     // Called by the physics step with the data of a contact between two bodies;

@@ -2,14 +2,18 @@
 //
 //   ovpack write <description> <image.Epc>
 //   ovpack dump <image.Epc>
+//   ovpack collmesh <mesh.txt> <image.Epc>    (a collision mesh from its text form)
+//   ovpack collmesh-dump <image.Epc>          (lists the collision meshes of an image)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/pack/OvImageDump.h"
 #include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackCollisionMesh.h"
 #include "tools/pack/OvPackDescription.h"
 
 namespace
@@ -18,7 +22,9 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: ovpack write <description> <image.Epc>\n"
-                 "       ovpack dump <image.Epc>\n");
+                 "       ovpack dump <image.Epc>\n"
+                 "       ovpack collmesh <mesh.txt> <image.Epc>\n"
+                 "       ovpack collmesh-dump <image.Epc>\n");
     return 2;
 }
 }  // namespace
@@ -57,6 +63,49 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: %s\n", writer.GetError().c_str());
             return 1;
         }
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "collmesh") == 0)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        if (!in)
+        {
+            std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        OvPackCollMeshInput input;
+        std::string error;
+        OvImageWriter writer;
+        if (!OvPackParseCollisionMeshText(text, input, error) ||
+            !OvPackAddCollisionMesh(writer, input, nullptr, error))
+        {
+            std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        if (!writer.WriteFile(argv[3]))
+        {
+            std::fprintf(stderr, "ovpack: %s\n", writer.GetError().c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "collmesh-dump") == 0)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string listing;
+        if (!in.good() && file.empty())
+        {
+            std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        if (!OvPackDumpCollisionMeshes(file, listing))
+        {
+            std::fprintf(stderr, "ovpack: %s holds no collision mesh\n", argv[2]);
+            return 1;
+        }
+        std::fputs(listing.c_str(), stdout);
         return 0;
     }
     return Usage();

@@ -1,12 +1,15 @@
-// Body node base defaults: the collision group in the flags word and the
-// broad-phase handle, the body's answers, SetBodyTransform's placement with the
-// inverse 3x3 block and its world inverse inertia, and the mass notification.
+// Collision object and body node base defaults: the flags word, the activation
+// state and the handle, the services through which the core reaches physics, the
+// body's answers, SetBodyTransform's placement with the inverse 3x3 block and its
+// world inverse inertia, and the mass notification.
 #include "core/OvSgBodyNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/OvMatrix44.h"
@@ -59,70 +62,139 @@ OvMatrix44 RotationZ(float fDegrees, float fScale, const OvVector3& t)
 }
 }  // namespace
 
-TEST(OvCollisionObjectTest, GroupIsReadFromBitsThreeToSeven)
+TEST(OvCollisionObjectTest, NewObjectIsAnEnabledCollisionMemberInNoWorld)
+{
+    OvCollisionObject object;
+    EXPECT_EQ(object.m_uiCollisionFlags, 0x15u);
+    EXPECT_EQ(object.GetActivationState(), 2u);
+    EXPECT_TRUE(object.IsBroadPhaseEnabled());
+    EXPECT_FALSE(object.IsStatic());
+    EXPECT_EQ(object.GetHandle(), -1);
+    EXPECT_EQ(object.GetWorld(), nullptr);
+    EXPECT_EQ(object.m_uiDeactivation, 0u);
+    EXPECT_TRUE(object.IsCollisionObject());
+    EXPECT_FALSE(object.IsRay());
+    EXPECT_EQ(object.m_DebugColour.GetWord(), 0xFF808080u);
+}
+
+TEST(OvCollisionObjectTest, ActivationStateIsReadFromBitsThreeToSeven)
 {
     struct Case
     {
         uint32_t uiFlags;
-        uint32_t uiGroup;
-        int bZeroOrFour;
+        uint32_t uiState;
+        bool bInactive;
     };
     const Case cases[] = {
-        {0x0u, 0, 1},
-        {0x2u | 0x4u, 0, 1},               // static and enabled bits are not the group
-        {1u << 3, 1, 0},
-        {4u << 3, 4, 1},
-        {(5u << 3) | 0x7u, 5, 0},
-        {(31u << 3) | 0xFFFFFF07u, 31, 0}, // bits above 7 are not the group either
+        {0x0u, 0, true},
+        {0x2u | 0x4u, 0, true},               // static and enabled bits are not the state
+        {1u << 3, 1, false},
+        {4u << 3, 4, true},
+        {(5u << 3) | 0x7u, 5, false},
+        {(31u << 3) | 0xFFFFFF07u, 31, false}, // bits above 7 are not the state either
     };
     for (const Case& c : cases)
     {
         OvCollisionObject object;
         object.m_uiCollisionFlags = c.uiFlags;
-        EXPECT_EQ(object.GetGroup(), c.uiGroup) << std::hex << c.uiFlags;
-        EXPECT_EQ(object.IsGroupZeroOrFour(), c.bZeroOrFour) << std::hex << c.uiFlags;
+        EXPECT_EQ(object.GetActivationState(), c.uiState) << std::hex << c.uiFlags;
+        EXPECT_EQ(object.IsInactive(), c.bInactive) << std::hex << c.uiFlags;
     }
 }
 
-TEST(OvCollisionObjectTest, SetGroupClearsTheHandleOnlyWhenTheGroupChanges)
+TEST(OvCollisionObjectTest, ChangedActivationStateZeroesTheDeactivationWordAndKeepsTheHandle)
 {
     struct Case
     {
         uint32_t uiCurrent;
         uint32_t uiNew;
         uint32_t uiStored;
-        bool bHandleKept;
+        bool bWordKept;
     };
     const Case cases[] = {
         {3, 3, 3, true},
         {3, 4, 4, false},
         {0, 31, 31, false},
-        {3, 35, 3, true},    // 35 & 31 is the current group
+        {3, 35, 3, true},    // 35 & 31 is the current state
         {2, 32, 0, false},
     };
     for (const Case& c : cases)
     {
         OvCollisionObject object;
         object.m_uiCollisionFlags = 0xFFFFFF07u | (c.uiCurrent << 3);
-        object.m_uiBroadPhaseHandle = 77;
-        EXPECT_EQ(object.SetGroup(c.uiNew), c.uiStored) << c.uiNew;
-        EXPECT_EQ(object.GetGroup(), c.uiStored);
-        EXPECT_EQ(object.m_uiCollisionFlags & ~OV_COLLISION_GROUP_MASK, 0xFFFFFF07u) << "other bits kept";
-        EXPECT_EQ(object.m_uiBroadPhaseHandle, c.bHandleKept ? 77u : 0u) << c.uiCurrent << " -> " << c.uiNew;
+        object.m_uiDeactivation = 77;
+        object.m_iHandle = 12;
+        EXPECT_EQ(object.SetActivationState(c.uiNew), c.uiStored) << c.uiNew;
+        EXPECT_EQ(object.GetActivationState(), c.uiStored);
+        EXPECT_EQ(object.m_uiCollisionFlags & ~OV_COLLISION_ACTIVATION_MASK, 0xFFFFFF07u) << "other bits kept";
+        EXPECT_EQ(object.m_uiDeactivation, c.bWordKept ? 77u : 0u) << c.uiCurrent << " -> " << c.uiNew;
+        EXPECT_EQ(object.m_iHandle, 12) << "a handle word of 0 would name another object's handle";
+        object.m_iHandle = -1;
     }
+}
+
+namespace
+{
+// Records what the core asks of the physics library.
+class RecordingServices : public OvCollisionObjectServices
+{
+public:
+    uint32_t AllocateObjectId() override { return m_uiNextId++; }
+    void FreeObjectId(uint32_t uiId) override { m_Log.push_back("free " + std::to_string(uiId)); }
+    void DeleteShape(OvCollShape*) override { m_Log.push_back("delete shape"); }
+    void SetInBroadPhase(OvCollisionObject*, bool bOn) override { m_Log.push_back(bOn ? "attach" : "detach"); }
+    void DrawBoundsAndShape(const OvCollisionObject*, bool bBox, const uint32_t* puiColour) override
+    {
+        m_Log.push_back(std::string("draw ") + (bBox ? "box " : "") + (puiColour ? std::to_string(*puiColour) : "own"));
+    }
+    uint32_t m_uiNextId = 40;
+    std::vector<std::string> m_Log;
+};
+}  // namespace
+
+TEST(OvCollisionObjectTest, BroadPhaseAndDrawingGoThroughTheInstalledServices)
+{
+    // Without services the flag still follows and nothing else happens.
+    {
+        OvCollisionObject object;
+        object.SetBroadPhaseEnabled(false);
+        EXPECT_FALSE(object.IsBroadPhaseEnabled());
+        object.DebugDraw(true, nullptr);
+    }
+    RecordingServices services;
+    OvCollisionObjectServices* pPrevious = SetCollisionObjectServices(&services);
+    {
+        OvCollisionObject object;
+        EXPECT_EQ(object.GetObjectId(), 40u);
+        object.SetBroadPhaseEnabled(true);  // already enabled: nothing
+        object.SetBroadPhaseEnabled(false);
+        object.SetBroadPhaseEnabled(false);
+        object.SetBroadPhaseEnabled(true);
+        object.DebugDraw(true, nullptr);    // no shape: nothing drawn
+        // Never dereferenced by the core: it only asks whether a shape is set.
+        alignas(16) unsigned char acShape[64] = {};
+        object.SetShapeOverride(reinterpret_cast<OvCollShape*>(acShape));
+        const uint32_t uiColour = 7;
+        object.DebugDraw(true, nullptr);
+        object.DebugDraw(false, &uiColour);
+        object.SetShapeOverride(nullptr);
+    }
+    const std::vector<std::string> expected = {"detach", "attach", "draw box own", "draw 7", "free 40", "detach"};
+    EXPECT_EQ(services.m_Log, expected);
+    SetCollisionObjectServices(pPrevious);
 }
 
 TEST(OvSgBodyNodeTest, DefaultAnswersOfObjectAndBody)
 {
     OvCollisionObject object;
     EXPECT_EQ(object.GetBodyNode(), nullptr);
-    EXPECT_EQ(object.GetBodyNode2(), nullptr);
-    EXPECT_EQ(object.UsesWorldSecondaryList(), 0);
+    EXPECT_EQ(std::as_const(object).GetBodyNode(), nullptr);
+    EXPECT_FALSE(object.IsWorldListener());
 
     RecordingBody body;
     OvCollisionObject& asObject = body;
     EXPECT_EQ(asObject.GetBodyNode(), &body);
-    EXPECT_EQ(asObject.GetBodyNode2(), &body);
+    EXPECT_EQ(std::as_const(asObject).GetBodyNode(), &body);
     const OvRecordable& asRecordable = body;
     EXPECT_EQ(asRecordable.GetRecordingWord(), 0);
 

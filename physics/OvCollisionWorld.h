@@ -1,0 +1,82 @@
+#pragma once
+// OvCollisionWorld: every collision object of the running scene, kept in a
+// sweep-and-prune broad phase. Once per physics step Collide runs the narrow
+// phase over the broad phase's overlapping pairs: each pair that may collide
+// goes to the algorithm of a 7 x 7 table indexed by the two shapes' kinds, which
+// writes contact points into the pair's manifolds; then all manifolds are
+// refreshed.
+//
+// Ownership: the physics manager embeds one. The world owns its broad phase, its
+// three algorithms and its contact pair cache; it never owns the objects, whose
+// owners remove them (RemoveObject) before destroying them.
+// Thread: main thread. AddObject, RemoveObject and Collide hold the world lock;
+// nested locks are taken in the order world lock, global collision-object lock,
+// broad-phase lock.
+// Errors: none reported; adding an object that is already in a world is refused
+// with a message.
+#include <cstdint>
+#include <vector>
+
+#include "core/OvSpinLock.h"
+#include "physics/OvCollisionWorldSAPAddPairs.h"
+#include "physics/OvOverlappingPairCache.h"
+
+class OvCollShape;
+class OvCollisionAlgorithm;
+class OvCollisionObject;
+class OvContactPairCache;
+class OvSAPBroadPhase;
+struct OvContactManifold;
+
+inline constexpr uint32_t OV_COLLISION_TABLE_SIZE = 7;
+
+class OvCollisionWorld
+{
+public:
+    OvCollisionWorld();
+    virtual ~OvCollisionWorld();
+    OvCollisionWorld(const OvCollisionWorld&) = delete;
+    OvCollisionWorld& operator=(const OvCollisionWorld&) = delete;
+
+    // Appends the object, makes this its world and attaches it to the broad phase
+    // when it is enabled there.
+    void AddObject(OvCollisionObject* pObject);
+    // Takes the object out of the lists (last entry into its place), frees its
+    // contacts, detaches it and clears its world; the contacts, handle and world
+    // are cleared even when it was not in the list.
+    void RemoveObject(OvCollisionObject* pObject);
+    // The narrow-phase pass over the broad phase's pairs, the listeners, and the
+    // manifold refresh.
+    void Collide();
+    // The table's algorithm for two shapes that may collide (each one's group
+    // shares a bit with the other's mask), else null.
+    OvCollisionAlgorithm* FindAlgorithm(const OvCollShape* pShapeA, const OvCollShape* pShapeB) const;
+    // The manifold of (A, B, key), made when new; (B, A, key) gives the same one.
+    OvContactManifold* GetManifold(OvCollisionObject* pA, OvCollisionObject* pB, int32_t iKey);
+    OvSAPBroadPhase* GetBroadPhase() const { return m_pBroadPhase; }
+
+    OvCollisionAlgorithm* GetAlgorithm(uint32_t uiRow, uint32_t uiColumn) const;
+    // Puts an algorithm (not owned) into a cell; out-of-range cells are ignored.
+    void SetAlgorithm(uint32_t uiRow, uint32_t uiColumn, OvCollisionAlgorithm* pAlgorithm);
+    OvCollisionAlgorithm* GetConvexConvexAlgorithm() const { return m_pConvexConvex; }
+    OvCollisionAlgorithm* GetConvexConcaveAlgorithm() const { return m_pConvexConcave; }
+    OvCollisionAlgorithm* GetGroupAlgorithm() const { return m_pGroup; }
+    OvContactPairCache* GetContactPairCache() const { return m_pContactPairs; }
+    OvOverlappingPairCache& GetQueryPairCache() { return m_QueryPairs; }
+    const std::vector<OvCollisionObject*>& GetObjects() const { return m_Objects; }
+    const std::vector<OvCollisionObject*>& GetListeners() const { return m_Listeners; }
+    bool IsLocked() const { return m_Lock.IsLocked(); }
+
+private:
+    OvSAPBroadPhase* m_pBroadPhase = nullptr;
+    std::vector<OvCollisionObject*> m_Objects;
+    std::vector<OvCollisionObject*> m_Listeners;
+    OvCollisionAlgorithm* m_apTable[OV_COLLISION_TABLE_SIZE][OV_COLLISION_TABLE_SIZE] = {};
+    OvCollisionAlgorithm* m_pConvexConvex = nullptr;
+    OvCollisionAlgorithm* m_pConvexConcave = nullptr;
+    OvCollisionAlgorithm* m_pGroup = nullptr;
+    OvOverlappingPairCache m_QueryPairs;
+    OvContactPairCache* m_pContactPairs = nullptr;
+    OvCollisionWorldSAPAddPairs m_PairFilter;
+    OvSpinLock m_Lock;
+};

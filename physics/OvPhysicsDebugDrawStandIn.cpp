@@ -1,0 +1,36 @@
+#include "physics/OvPhysicsDebugDrawStandIn.h"
+
+namespace
+{
+OvPhysicsDebugDrawStandIn* g_pDraw = nullptr;
+}
+
+OvPhysicsDebugDrawStandIn* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawStandIn* pDraw)
+{
+    OvPhysicsDebugDrawStandIn* pOld = g_pDraw;
+    g_pDraw = pDraw;
+    return pOld;
+}
+
+OvPhysicsDebugDrawStandIn* OvGetPhysicsDebugDraw()
+{
+    return g_pDraw;
+}
+
+uint32_t& OvCollDebugInfo()
+{
+    static uint32_t s_uiValue = 0;
+    return s_uiValue;
+}
+
+uint32_t& OvCollShowPvs()
+{
+    static uint32_t s_uiValue = 0;
+    return s_uiValue;
+}
+
+uint32_t& OvCollShowOpaque()
+{
+    static uint32_t s_uiValue = 0;
+    return s_uiValue;
+}
