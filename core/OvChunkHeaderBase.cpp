@@ -107,10 +107,25 @@ OvDefNode* OvChunkHeaderBase::CreateDefNode()
     if (!pDef)
         return nullptr;
 
+    // Made through its class, the definition is listed already.
+    CopyFlagsKeepingLifeState(pDef);
+    NameListAndBind(pDef, nullptr);
+    pDef->OnLoaded();
+    return pDef;
+}
+
+void OvChunkHeaderBase::CopyFlagsKeepingLifeState(OvDefNode* pDef) const
+{
     pDef->m_uiBaseFlags = m_uiBaseFlags;
     pDef->m_uiExtFlags = (m_uiExtFlags & ~kLifeStateExtFlags) | (pDef->m_uiExtFlags & kLifeStateExtFlags);
+}
+
+void OvChunkHeaderBase::NameListAndBind(OvDefNode* pDef, OvManagerBase* pManager)
+{
     pDef->SetName(m_pcName);
     pDef->SetTag(m_pcTag);
+    if (pManager)
+        pManager->AppendDefNode(pDef);
 
     m_pDefNode = pDef;
     pDef->SetChunkHeader(this);
@@ -119,8 +134,7 @@ OvDefNode* OvChunkHeaderBase::CreateDefNode()
     {
         pDef->m_pAttributeChunks = m_pAttributeChunks;
         BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        pApp->RegisterDefNode(pDef);
+        if (OvApplicationInterface* pApp = OvGetApplication())
+            pApp->RegisterDefNode(pDef);
     }
-    pDef->OnLoaded();
-    return pDef;
 }

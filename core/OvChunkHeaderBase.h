@@ -24,6 +24,7 @@
 
 class OV_RTTI;
 class OvDefNode;
+class OvManagerBase;
 struct OvAttributeChunk;
 struct OvChunkHeaderRecord;
 
@@ -66,6 +67,18 @@ public:
     // slots are the loader's to resolve.
     void ReadStoredWords(const OvChunkHeaderRecord& record);
 
+protected:
+    // Steps shared by every header class's CreateDefNode.
+    // The header's base flags and its extension flags, except the bits that say
+    // where the definition itself stands (listed, queued for deletion, ...): a
+    // stored word must not clear "managed" from a listed definition.
+    void CopyFlagsKeepingLifeState(OvDefNode* pDef) const;
+    // Names and tags pDef, lists it with pManager (when there is one), links it
+    // and this header both ways and hands it the attribute chunks: bound,
+    // applied and registered with the application for per-frame tracks.
+    void NameListAndBind(OvDefNode* pDef, OvManagerBase* pManager);
+
+public:
     // --- Fields, in the engine's order ----------------------------------------
     OvClassId m_cClassId = OV_DEFAULT_CLASS_ID;  // class header: the header's own class
     uint32_t m_uiVersion = 0;

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
-#include "core/OvAttributeChunk.h"
 #include "core/OvDefTemplateHeaderRecord.h"
 #include "core/OvDefTemplateNode.h"
 #include "core/OvTemplateBase.h"
@@ -14,13 +12,6 @@
 OV_RTTI OvDefTemplateHeader::s_Rtti(OV_CLASS_KIND_HEADER, "OvDefTemplateHeader", &OvChunkHeaderBase::s_Rtti,
                                     OvMakeClassId("OTEH"), 0, OV_DEF_TEMPLATE_HEADER_STORED_SIZE,
                                     &OvTemplateManager::s_pInstance, &OvNewObject<OvDefTemplateHeader>);
-
-namespace
-{
-// Extension bits that say where the definition itself stands; as for every
-// header, the stored flags never decide them.
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
-}  // namespace
 
 OvDefTemplateHeader::OvDefTemplateHeader()
 {
@@ -69,25 +60,10 @@ OvDefNode* OvDefTemplateHeader::CreateDefNode()
     OvDefTemplateNode* pDef = new OvDefTemplateNode;
     // The class header words, as every definition made through its class gets them.
     pDef->CreateRuntimeData();
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
-    pDef->m_uiExtFlags = (m_uiExtFlags & ~kLifeStateExtFlags) | (pDef->m_uiExtFlags & kLifeStateExtFlags);
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
+    CopyFlagsKeepingLifeState(pDef);
     pDef->m_uiTemplateManagerTypeId = m_uiTemplateManagerTypeId;
     pDef->m_TemplateNodeName = m_pcTemplateNodeName;
-
-    pManager->AppendDefNode(pDef);
-
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    NameListAndBind(pDef, pManager);
     pDef->OnLoaded();
     return pDef;
 }

@@ -139,13 +139,34 @@ void OvManagerBase::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 void OvManagerBase::DeleteRuntimeData()
 {
     GrowArrayFree(&m_Classes);
+    // The forgotten nodes leave the manager for good: a node that still looked
+    // managed would be handed back here at its last release, found in no list
+    // and never freed.
     {
         OvSpinLockGuard guard(m_Lock);
+        OvSgNode* pNode = m_pSgNodes;
         m_pSgNodes = nullptr;
+        while (pNode)
+        {
+            OvSgNode* pNext = pNode->m_pNextInstance;
+            pNode->m_pNextInstance = nullptr;
+            pNode->m_pPrevInstance = nullptr;
+            pNode->m_uiExtFlags &= ~Bnf_Managed;
+            pNode = pNext;
+        }
     }
     {
         OvSpinLockGuard guard(m_Lock);
+        OvDefNode* pDef = m_pDefNodes;
         m_pDefNodes = nullptr;
+        while (pDef)
+        {
+            OvDefNode* pNext = pDef->m_pNextDef;
+            pDef->m_pNextDef = nullptr;
+            pDef->m_pPrevDef = nullptr;
+            pDef->m_uiExtFlags &= ~Bnf_Managed;
+            pDef = pNext;
+        }
     }
 }
 

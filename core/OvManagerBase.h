@@ -52,8 +52,8 @@ public:
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     // Null: a manager is made only by its class record's factory.
     OvNodeBase* CreateNew() override { return nullptr; }
-    // Empties m_Classes and forgets both list heads (the nodes and their links
-    // are left as they are).
+    // Empties m_Classes and empties both lists: each node is unlinked and no
+    // longer marked managed, so its last release frees it like any unlisted node.
     void DeleteRuntimeData() override;
     OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
     OV_RTTI* GetRtti() const override { return &s_Rtti; }

@@ -1,15 +1,30 @@
 #include "physics/OvCollisionWorld.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/OvCollisionObject.h"
 #include "physics/OvCollShape.h"
-#include "physics/OvCollisionAlgorithmStandIns.h"
+#include "physics/OvCollisionAlgorithmConvexConcave.h"
+#include "physics/OvCollisionAlgorithmConvexConvex.h"
+#include "physics/OvCollisionAlgorithmGroup.h"
+#include "physics/OvCollisionRay.h"
 #include "physics/OvPersistentManifold.h"
 #include "physics/OvSAPBroadPhase.h"
 
 namespace
 {
+#ifndef NDEBUG
+[[noreturn]] void WorldAssertFailed(const char* pcFile, unsigned uiLine, const char* pcExpr)
+{
+    std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", pcFile, uiLine, pcExpr);
+    std::abort();
+}
+#define OV_WORLD_ASSERT(e) ((e) ? (void)0 : WorldAssertFailed(__FILE__, __LINE__, #e))
+#else
+#define OV_WORLD_ASSERT(e) ((void)0)
+#endif
+
 void RemoveSwapLast(std::vector<OvCollisionObject*>& rList, OvCollisionObject* pObject)
 {
     for (size_t i = 0; i < rList.size(); ++i)
@@ -52,6 +67,23 @@ OvCollisionWorld::OvCollisionWorld()
 
 OvCollisionWorld::~OvCollisionWorld()
 {
+    // Rays still attached forget this world, so that their own detach (or
+    // destruction) later does not reach a broad phase that is gone.
+    {
+        OvSpinLockGuard guard(OvCollisionRay::GetAttachLock());
+        for (uint32_t i = 0; i < m_pBroadPhase->GetHandleCount(); ++i)
+        {
+            OvSAPObject* pOwner = m_pBroadPhase->GetHandle(i).m_pOwner;
+            if (!pOwner || !pOwner->IsRay())
+                continue;
+            auto* pRay = static_cast<OvCollisionRay*>(pOwner);
+            if (pRay->m_pWorld != this)
+                continue;
+            pRay->m_pWorld = nullptr;
+            pRay->m_iHandle = -1;
+            pRay->GetPairCache().Reset();
+        }
+    }
     delete m_pConvexConvex;
     delete m_pConvexConcave;
     delete m_pGroup;
@@ -141,7 +173,14 @@ void OvCollisionWorld::Collide()
             (pShapeFirst->GetCollisionMask() & pShapeSecond->GetCollisionGroup()) == 0)
             continue;
         if (OvCollisionAlgorithm* pAlgorithm = GetAlgorithm(pShapeFirst->GetKind(), pShapeSecond->GetKind()))
+        {
             pAlgorithm->ProcessCollision(pFirst, pSecond, this);
+            // The compound algorithms put back every field they borrow.
+            OV_WORLD_ASSERT(!pFirst->GetShapeOverride() && !pSecond->GetShapeOverride());
+            OV_WORLD_ASSERT(!m_pConvexConvex->m_pPartKey && !m_pConvexConvex->m_pResultCallback);
+            OV_WORLD_ASSERT(!m_pConvexConcave->m_pPartKey && !m_pConvexConcave->m_pResultCallback);
+            OV_WORLD_ASSERT(!m_pGroup->m_pPartKey && !m_pGroup->m_pResultCallback);
+        }
     }
     for (OvCollisionObject* pListener : m_Listeners)
         pListener->OnWorldCollided(this);

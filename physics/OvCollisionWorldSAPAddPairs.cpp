@@ -1,10 +1,11 @@
 #include "physics/OvCollisionWorldSAPAddPairs.h"
 
 #include "core/OvCollisionObject.h"
+#include "physics/OvCollisionRay.h"
 
-OvOverlappingPairCache* OvCollisionWorldSAPAddPairs::GetRayPairCache(OvSAPObject*)
+OvOverlappingPairCache* OvCollisionWorldSAPAddPairs::GetRayPairCache(OvSAPObject* pRay)
 {
-    return nullptr;
+    return pRay && pRay->IsRay() ? &static_cast<OvCollisionRay*>(pRay)->GetPairCache() : nullptr;
 }
 
 void OvCollisionWorldSAPAddPairs::AddPair(uint32_t uiIdA, uint32_t uiIdB, OvSAPObject* pOwnerA, OvSAPObject* pOwnerB)

@@ -15,7 +15,6 @@ public:
     void RemovePair(uint32_t uiIdA, uint32_t uiIdB, OvSAPObject* pOwnerA, OvSAPObject* pOwnerB) override;
 
 protected:
-    // The ray's own pair cache. Stand-in until rays join the broad phase: no
-    // ray carries a cache yet, so this answers null and ray pairs are dropped.
+    // The ray's own pair cache (every member of type bit 2 is an OvCollisionRay).
     virtual OvOverlappingPairCache* GetRayPairCache(OvSAPObject* pRay);
 };

@@ -4,7 +4,7 @@
 
 #include "core/OvMatrix44.h"
 #include "physics/OvCollShapeConvex.h"
-#include "physics/OvConvexRayResultStandIn.h"
+#include "physics/OvRayResult.h"
 #include "physics/OvSimplexSolver.h"
 
 namespace

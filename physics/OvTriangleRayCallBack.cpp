@@ -2,7 +2,7 @@
 
 #include "core/OvCollisionObject.h"
 #include "physics/OvCollMeshTriangle.h"
-#include "physics/OvConvexRayResultStandIn.h"
+#include "physics/OvRayResult.h"
 
 OvRayCastTriangleCallBack::OvRayCastTriangleCallBack(bool bCullBackFaces, const OvVector3& start,
                                                      const OvVector3& delta, OvRayResult* pResult,

@@ -12,6 +12,7 @@
 
 #include "core/OvChunkHeaderRecord.h"
 #include "core/OvNodeBaseRecord.h"
+#include "world/OvScatterRecord.h"
 
 // One portal polygon: four corners of (x, y, z) and a pad word each.
 struct OvAreaPortalRecord
@@ -46,13 +47,7 @@ struct OvDefAreaHeaderRecord
     float m_fFogMin;
     float m_fFogMax;
     float m_afFogColour[4];            // r, g, b, a
-    float m_fRaylieghHeight;
-    float m_fMieHeight;
-    float m_fSunIntensity;
-    float m_fDepthMultiplier;
-    float m_afRaylieghScatter[4];
-    float m_afMieScatter[4];
-    float m_afMieScatterParams[4];
+    OvScatterRecord m_Scatter;
 };
 static_assert(std::is_standard_layout_v<OvDefAreaHeaderRecord>);
 static_assert(std::is_trivially_copyable_v<OvDefAreaHeaderRecord>);
@@ -70,10 +65,6 @@ static_assert(offsetof(OvDefAreaHeaderRecord, m_pNodeReference) == 216);
 static_assert(offsetof(OvDefAreaHeaderRecord, m_fFogNear) == 224);
 static_assert(offsetof(OvDefAreaHeaderRecord, m_fFogFar) == 228);
 static_assert(offsetof(OvDefAreaHeaderRecord, m_afFogColour) == 240);
-static_assert(offsetof(OvDefAreaHeaderRecord, m_fRaylieghHeight) == 256);
-static_assert(offsetof(OvDefAreaHeaderRecord, m_fDepthMultiplier) == 268);
-static_assert(offsetof(OvDefAreaHeaderRecord, m_afRaylieghScatter) == 272);
-static_assert(offsetof(OvDefAreaHeaderRecord, m_afMieScatter) == 288);
-static_assert(offsetof(OvDefAreaHeaderRecord, m_afMieScatterParams) == 304);
+static_assert(offsetof(OvDefAreaHeaderRecord, m_Scatter) == 256);
 
 inline constexpr uint32_t OV_DEF_AREA_HEADER_STORED_SIZE = sizeof(OvDefAreaHeaderRecord);

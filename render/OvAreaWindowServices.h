@@ -7,10 +7,14 @@
 // Windows are seen through their display-list side (OvWindowDisplayLists),
 // which also gives "m_uiFlags" and the window node's base flags.
 //
-// Who implements what: the window manager implements the interface and installs
-// itself with OvSetAreaWindowServices. Until it does, the built-in stand-in
-// serves: its windows are OvAreaStandInWindow (below, a stand-in), whose fields
-// tests read; windows of another class are left alone and answer null.
+// The window being traversed comes from OvRenderFrameServices (also the window
+// manager's); this interface holds only what that one does not.
+//
+// Who implements what: the window manager (OvWindowManagerAreaServices, render/gl)
+// implements the interface and installs it with OvSetAreaWindowServices. Where no
+// window manager is (tests and tools of render/), the built-in stand-in serves:
+// its windows are OvAreaStandInWindow (below, a stand-in), whose fields tests
+// read; windows of another class are left alone and answer null.
 //
 // Ownership: CreateWindowNode hands one reference (on the window node) to the
 // caller. Cameras and render targets set here are counted by the window; the

@@ -5,9 +5,10 @@
 // job-path switch. The frame's join step (Join) runs every pending job on the
 // calling thread, in the order posted, by calling the object's Run.
 //
-// STAND-IN for the thread manager's worker records and join step until they
-// land in runtime/: the frame driver is to call Join after the scene update. The
-// worker count is 0 until then, so area updates run at once.
+// STAND-IN for the thread manager's worker records until they land in runtime/.
+// The window manager makes one record per processor when it opens (none again
+// when it closes) and its frame driver calls Join at the worker-join step, after
+// the scene update. With no records (tools, tests) area updates run at once.
 //
 // A ring never overwrites a job that has not run: Post answers false when the
 // chosen worker's ring is full, and the poster runs the job itself.

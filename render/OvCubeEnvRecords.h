@@ -11,6 +11,7 @@
 
 #include "core/OvChunkHeaderRecord.h"
 #include "core/OvNodeBaseRecord.h"
+#include "world/OvScatterRecord.h"
 
 // The mode word: bits 0-2 the update mode, bits 3-10 renders per second (mode 3).
 inline constexpr uint32_t OV_CUBE_ENV_MODE_MASK = 0x7u;
@@ -31,13 +32,7 @@ struct OvDefCubeEnvHeaderRecord
     float m_afFog[8];                  // FogNear, FogFar, FogMin, FogMax, colour r, g, b, a
     uint32_t m_uiModeWord;
     uint8_t m_aReserved260[12];
-    float m_fRaylieghHeight;
-    float m_fMieHeight;
-    float m_fSunIntensity;
-    float m_fDepthMultiplier;
-    float m_afRaylieghScatter[4];
-    float m_afMieScatter[4];
-    float m_afMieScatterParams[4];
+    OvScatterRecord m_Scatter;
 };
 static_assert(std::is_standard_layout_v<OvDefCubeEnvHeaderRecord>);
 static_assert(std::is_trivially_copyable_v<OvDefCubeEnvHeaderRecord>);
@@ -50,10 +45,6 @@ static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_iLodIndex) == 192);
 static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_pNodeReference) == 216);
 static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_afFog) == 224);
 static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_uiModeWord) == 256);
-static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_fRaylieghHeight) == 272);
-static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_fDepthMultiplier) == 284);
-static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_afRaylieghScatter) == 288);
-static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_afMieScatter) == 304);
-static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_afMieScatterParams) == 320);
+static_assert(offsetof(OvDefCubeEnvHeaderRecord, m_Scatter) == 272);
 
 inline constexpr uint32_t OV_DEF_CUBE_ENV_HEADER_STORED_SIZE = sizeof(OvDefCubeEnvHeaderRecord);

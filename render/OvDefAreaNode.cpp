@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeChunk.h"
 #include "render/OvAreaManager.h"
@@ -68,8 +67,6 @@ OvString ChunkText(const OvAttributeChunk* pChunk)
         return OvString();
     return OvString(pcData, uint32_t(strnlen(pcData, pChunk->m_uiDataSize)));
 }
-
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 }  // namespace
 
 // --- OvDefAreaNode ----------------------------------------------------------------------------
@@ -156,22 +153,7 @@ OvSgNode* OvDefAreaNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgN
         pArea->AddSectionBox(box);
     }
 
-    uint32_t uiFlags = pArea->m_uiRenderFlags & ~(OV_ENT_FROM_DEF_BIT21 | OV_ENT_REFLECTION | OV_ENT_RENDER_TARGET |
-                                                  OV_ENT_NOT_EXCLUDED | OV_ENT_FROM_DEF_BIT13 |
-                                                  OV_ENT_SHADOW_MAP_CAST);
-    if (m_uiRenderFlags & OV_DEF_RESET_LIGHT_STACK)
-        uiFlags |= OV_ENT_FROM_DEF_BIT21;
-    if (m_uiRenderFlags & OV_DEF_REFLECTION_RENDER)
-        uiFlags |= OV_ENT_REFLECTION;
-    if (m_uiRenderFlags & OV_DRNF_ALLOW_RENDER_TARGET)
-        uiFlags |= OV_ENT_RENDER_TARGET;
-    if (!(m_uiRenderFlags & OV_DEF_EXCLUDE_CUBE_ENV))
-        uiFlags |= OV_ENT_NOT_EXCLUDED;
-    if (m_uiRenderFlags & OV_DEF_RENDER_DEFAULT)
-        uiFlags |= OV_ENT_FROM_DEF_BIT13;
-    if (m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_CAST)
-        uiFlags |= OV_ENT_SHADOW_MAP_CAST;
-    pArea->m_uiRenderFlags = uiFlags;
+    pArea->m_uiRenderFlags = InstanceRenderFlags(pArea->m_uiRenderFlags);
     return pArea;
 }
 
@@ -206,20 +188,9 @@ void OvDefAreaHeader::ReadStoredSettings(const OvDefAreaHeaderRecord& r)
     for (int i = 0; i < 4; ++i)
         m_Lod.m_afDistances[i] = r.m_afLodDistances[i];
     m_Lod.m_uiWord = r.m_uiLodWord;
-    m_Fog.FogNear = r.m_fFogNear;
-    m_Fog.FogFar = r.m_fFogFar;
-    m_Fog.FogMin = r.m_fFogMin;
-    m_Fog.FogMax = r.m_fFogMax;
-    m_Fog.FogColour = OvfRGBA(r.m_afFogColour[0], r.m_afFogColour[1], r.m_afFogColour[2], r.m_afFogColour[3]);
-    m_Scatter.RaylieghHeight = r.m_fRaylieghHeight;
-    m_Scatter.MieHeight = r.m_fMieHeight;
-    m_Scatter.SunIntensity = r.m_fSunIntensity;
-    m_Scatter.DepthMultiplier = r.m_fDepthMultiplier;
-    m_Scatter.RaylieghScatter =
-        OvVector3(r.m_afRaylieghScatter[0], r.m_afRaylieghScatter[1], r.m_afRaylieghScatter[2]);
-    m_Scatter.MieScatter = OvVector3(r.m_afMieScatter[0], r.m_afMieScatter[1], r.m_afMieScatter[2]);
-    m_Scatter.MieScatterParams = OvVector4(r.m_afMieScatterParams[0], r.m_afMieScatterParams[1],
-                                           r.m_afMieScatterParams[2], r.m_afMieScatterParams[3]);
+    m_Fog = OvFogBlock{r.m_fFogNear, r.m_fFogFar, r.m_fFogMin, r.m_fFogMax,
+                       OvfRGBA(r.m_afFogColour[0], r.m_afFogColour[1], r.m_afFogColour[2], r.m_afFogColour[3])};
+    m_Scatter = ReadStoredScatter(r.m_Scatter);
 }
 
 OvDefNode* OvDefAreaHeader::CreateDefNode()
@@ -227,22 +198,8 @@ OvDefNode* OvDefAreaHeader::CreateDefNode()
     OvDefAreaNode* pDef = new OvDefAreaNode;
     pDef->OvNodeBase::CreateRuntimeData();
 
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
-    pDef->m_uiExtFlags = (m_uiExtFlags & ~kLifeStateExtFlags) | (pDef->m_uiExtFlags & kLifeStateExtFlags);
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
-    if (OvAreaManager* pManager = OvAreaManager::Get())
-        pManager->AppendDefNode(pDef);
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    CopyFlagsKeepingLifeState(pDef);
+    NameListAndBind(pDef, OvAreaManager::Get());
 
     pDef->m_uiPortalCountWord = m_uiPortalCount;
     uint32_t uiCount = m_uiPortalCount & OV_AREA_PORTAL_COUNT_MASK;

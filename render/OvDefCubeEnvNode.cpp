@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
-#include "core/OvAttributeChunk.h"
 #include "render/OvEntityManager.h"
 #include "render/OvSgCubeEnvNode.h"
 #include "runtime/OvDefImage.h"
@@ -30,8 +28,6 @@ bool ReadCubeEnvHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& 
 
 const bool g_bCubeEnvHeaderRegistered =
     (OvRegisterImageRecordFunction(&OvDefCubeEnvHeader::s_Rtti, &ReadCubeEnvHeaderRecord), true);
-
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 }  // namespace
 
 // --- OvDefCubeEnvNode --------------------------------------------------------------------------
@@ -88,21 +84,10 @@ void OvDefCubeEnvHeader::ReadStoredSettings(const OvDefCubeEnvHeaderRecord& r)
     for (int i = 0; i < 4; ++i)
         m_Lod.m_afDistances[i] = r.m_afLodDistances[i];
     m_Lod.m_uiWord = r.m_uiLodWord;
-    m_Fog.FogNear = r.m_afFog[0];
-    m_Fog.FogFar = r.m_afFog[1];
-    m_Fog.FogMin = r.m_afFog[2];
-    m_Fog.FogMax = r.m_afFog[3];
-    m_Fog.FogColour = OvfRGBA(r.m_afFog[4], r.m_afFog[5], r.m_afFog[6], r.m_afFog[7]);
+    m_Fog = OvFogBlock{r.m_afFog[0], r.m_afFog[1], r.m_afFog[2], r.m_afFog[3],
+                       OvfRGBA(r.m_afFog[4], r.m_afFog[5], r.m_afFog[6], r.m_afFog[7])};
     m_uiModeWord = r.m_uiModeWord;
-    m_Scatter.RaylieghHeight = r.m_fRaylieghHeight;
-    m_Scatter.MieHeight = r.m_fMieHeight;
-    m_Scatter.SunIntensity = r.m_fSunIntensity;
-    m_Scatter.DepthMultiplier = r.m_fDepthMultiplier;
-    m_Scatter.RaylieghScatter =
-        OvVector3(r.m_afRaylieghScatter[0], r.m_afRaylieghScatter[1], r.m_afRaylieghScatter[2]);
-    m_Scatter.MieScatter = OvVector3(r.m_afMieScatter[0], r.m_afMieScatter[1], r.m_afMieScatter[2]);
-    m_Scatter.MieScatterParams = OvVector4(r.m_afMieScatterParams[0], r.m_afMieScatterParams[1],
-                                           r.m_afMieScatterParams[2], r.m_afMieScatterParams[3]);
+    m_Scatter = ReadStoredScatter(r.m_Scatter);
 }
 
 OvDefNode* OvDefCubeEnvHeader::CreateDefNode()
@@ -110,21 +95,8 @@ OvDefNode* OvDefCubeEnvHeader::CreateDefNode()
     OvDefCubeEnvNode* pDef = new OvDefCubeEnvNode;
     pDef->OvNodeBase::CreateRuntimeData();
 
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
-    pDef->m_uiExtFlags = (m_uiExtFlags & ~kLifeStateExtFlags) | (pDef->m_uiExtFlags & kLifeStateExtFlags);
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
-    if (OvEntityManager* pManager = OvEntityManager::Get())
-        pManager->AppendDefNode(pDef);
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    CopyFlagsKeepingLifeState(pDef);
+    NameListAndBind(pDef, OvEntityManager::Get());
 
     pDef->m_uiOvDefTransformFlags = m_uiTransformFlags;
     pDef->m_LocalToWorld = m_LocalToWorld;

@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
-#include "core/OvAttributeChunk.h"
 #include "core/OvSgTransformNode.h"
 #include "render/OvEntityManager.h"
 #include "render/OvResEntity.h"
@@ -201,9 +199,19 @@ OvSgEntityNode* OvDefEntityNode::InstantiateEntity(uint32_t uiId, const char* pc
     }
     pEntity->FillBoxes(entityBox);
 
-    uint32_t uiFlags = pEntity->m_uiRenderFlags & ~(OV_ENT_FROM_DEF_BIT21 | OV_ENT_REFLECTION | OV_ENT_RENDER_TARGET |
-                                                    OV_ENT_NOT_EXCLUDED | OV_ENT_FROM_DEF_BIT13 |
-                                                    OV_ENT_SHADOW_MAP_CAST);
+    pEntity->m_uiRenderFlags = InstanceRenderFlags(pEntity->m_uiRenderFlags);
+    pEntity->m_uiExtFlags |= Bnf_UpdateScope;
+    pEntity->m_iSecondChannelIndex = m_iSecondChannelIndex;
+
+    if (ContainsNoCase(GetNameOrDefault(), kShadowExclusionName))
+        pEntity->m_uiRenderFlags &= ~OV_ENT_SHADOW_MAP_CAST;
+    return pEntity;
+}
+
+uint32_t OvDefEntityNode::InstanceRenderFlags(uint32_t uiInstanceFlags) const
+{
+    uint32_t uiFlags = uiInstanceFlags & ~(OV_ENT_FROM_DEF_BIT21 | OV_ENT_REFLECTION | OV_ENT_RENDER_TARGET |
+                                           OV_ENT_NOT_EXCLUDED | OV_ENT_FROM_DEF_BIT13 | OV_ENT_SHADOW_MAP_CAST);
     if (m_uiRenderFlags & OV_DEF_RESET_LIGHT_STACK)
         uiFlags |= OV_ENT_FROM_DEF_BIT21;
     if (m_uiRenderFlags & OV_DEF_REFLECTION_RENDER)
@@ -216,13 +224,7 @@ OvSgEntityNode* OvDefEntityNode::InstantiateEntity(uint32_t uiId, const char* pc
         uiFlags |= OV_ENT_FROM_DEF_BIT13;
     if (m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_CAST)
         uiFlags |= OV_ENT_SHADOW_MAP_CAST;
-    pEntity->m_uiRenderFlags = uiFlags;
-    pEntity->m_uiExtFlags |= Bnf_UpdateScope;
-    pEntity->m_iSecondChannelIndex = m_iSecondChannelIndex;
-
-    if (ContainsNoCase(GetNameOrDefault(), kShadowExclusionName))
-        pEntity->m_uiRenderFlags &= ~OV_ENT_SHADOW_MAP_CAST;
-    return pEntity;
+    return uiFlags;
 }
 
 // --- Copies ---------------------------------------------------------------------------------
@@ -320,13 +322,6 @@ uint32_t OvDefEntityNode::CollectMaterials(OvPtrArray& rArray, int bAppend)
     return rArray.m_uiCount;
 }
 
-// --- OvDefRuntimeEntityNode -----------------------------------------------------------------
-
-OvDefRuntimeEntityNode::OvDefRuntimeEntityNode()
-{
-    SetName("Runtime Entities");
-}
-
 // --- OvDefEntityHeader ------------------------------------------------------------------------
 
 OvDefEntityHeader::OvDefEntityHeader()
@@ -356,32 +351,24 @@ void OvDefEntityHeader::ReadStoredSettings(const OvDefEntityHeaderRecord& r)
     for (int i = 0; i < 4; ++i)
         m_Lod.m_afDistances[i] = r.m_afLodDistances[i];
     m_Lod.m_uiWord = r.m_uiLodWord;
-    m_Fog.FogNear = r.m_fFogNear;
-    m_Fog.FogFar = r.m_fFogFar;
-    m_Fog.FogMin = r.m_fFogMin;
-    m_Fog.FogMax = r.m_fFogMax;
-    m_Fog.FogColour = OvfRGBA(r.m_afFogColour[0], r.m_afFogColour[1], r.m_afFogColour[2], r.m_fFogColourA);
-    m_Scatter.RaylieghHeight = r.m_fRaylieghHeight;
-    m_Scatter.MieHeight = r.m_fMieHeight;
-    m_Scatter.SunIntensity = r.m_fSunIntensity;
-    m_Scatter.DepthMultiplier = r.m_fDepthMultiplier;
-    m_Scatter.RaylieghScatter =
-        OvVector3(r.m_afRaylieghScatter[0], r.m_afRaylieghScatter[1], r.m_afRaylieghScatter[2]);
-    m_Scatter.MieScatter = OvVector3(r.m_afMieScatter[0], r.m_afMieScatter[1], r.m_afMieScatter[2]);
-    m_Scatter.MieScatterParams = OvVector4(r.m_afMieScatterParams[0], r.m_afMieScatterParams[1],
-                                           r.m_afMieScatterParams[2], r.m_afMieScatterParams[3]);
+    m_Fog = OvFogBlock{r.m_fFogNear, r.m_fFogFar, r.m_fFogMin, r.m_fFogMax,
+                       OvfRGBA(r.m_afFogColour[0], r.m_afFogColour[1], r.m_afFogColour[2], r.m_fFogColourA)};
+    m_Scatter = ReadStoredScatter(r.m_Scatter);
+}
+
+OvDefEntityNode* OvDefEntityHeader::NewDefinition() const
+{
+    return new OvDefEntityNode;
 }
 
 OvDefNode* OvDefEntityHeader::CreateDefNode()
 {
-    OvDefEntityNode* pDef = new OvDefEntityNode;
+    OvDefEntityNode* pDef = NewDefinition();
     pDef->CreateRuntimeData();
     m_uiMask = 0;
     pDef->m_iSecondChannelIndex = 0;
     pDef->m_uiBaseFlags = m_uiBaseFlags;
     pDef->m_uiExtFlags = m_uiExtFlags;
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
 
     pDef->m_Lod = m_Lod;
     pDef->m_Fog = m_Fog;
@@ -389,18 +376,7 @@ OvDefNode* OvDefEntityHeader::CreateDefNode()
     pDef->m_Scatter.RaylieghScatter.w = 0.0f;
     pDef->m_Scatter.MieScatter.w = 0.0f;
     pDef->SetNodeReference(nullptr);
-
-    if (OvEntityManager* pManager = OvEntityManager::Get())
-        pManager->AppendDefNode(pDef);
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    NameListAndBind(pDef, OvEntityManager::Get());
     pDef->m_uiOvDefTransformFlags = m_uiTransformFlags;
     pDef->m_LocalToWorld = m_LocalToWorld;
     pDef->m_iAnimatorControlChannelIndex = m_iAnimatorChannel;

@@ -7,7 +7,6 @@
 // OvDefEntityHeader: the entity chunk ('OEDH', 336 bytes) from which a loaded
 // entity definition is made; read from a definition image (its stored record is
 // OvDefEntityHeaderRecord) or made at run time with the chunk's defaults.
-// OvDefRuntimeEntityNode: the code-built entity definition ("Runtime Entities").
 //
 // Ownership: definitions are counted nodes listed by the entity manager; the
 // resource chain is counted by the definition. A header belongs to its image,
@@ -83,13 +82,12 @@ public:
 
     // --- Fields -------------------------------------------------------------------------
     OvPtrArray m_PvsData;   // PVS data items; Render tests only whether it is empty
-};
 
-class OvDefRuntimeEntityNode : public OvDefEntityNode
-{
-public:
-    OvDefRuntimeEntityNode();
-    OvDefRuntimeEntityNode* CreateNew() override { return new OvDefRuntimeEntityNode; }
+protected:
+    // An instance's render flags with the bits this definition decides (light
+    // stack reset, reflection, render target, cube-map exclusion, default
+    // rendering, shadow-map casting) set from the definition's flags.
+    uint32_t InstanceRenderFlags(uint32_t uiInstanceFlags) const;
 };
 
 class OvDefEntityHeader : public OvChunkHeaderBase
@@ -107,6 +105,9 @@ public:
     // Builds, names, lists and links an OvDefEntityNode with every field copied and
     // the attribute chunks bound.
     OvDefNode* CreateDefNode() override;
+    // The definition CreateDefNode fills: an OvDefEntityNode here; the headers
+    // that share this layout (reflectors, render targets) make their own class.
+    virtual OvDefEntityNode* NewDefinition() const;
 
     // The fields of a stored record (the base's words are read by the loader).
     void ReadStoredSettings(const OvDefEntityHeaderRecord& record);

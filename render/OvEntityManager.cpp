@@ -5,6 +5,7 @@
 #include "core/OvVector3.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvRenderState.h"
+#include "render/OvDefRuntimeEntityNode.h"
 #include "render/OvRenderStream.h"
 #include "render/OvResEntity.h"
 
@@ -115,7 +116,7 @@ OvDefEntityNode* OvEntityManager::CreateRuntimeEntity(int bRegister, int bWithRe
     return pDef;
 }
 
-OvRenderStreamOverride* OvEntityManager::CreateStreamOverride()
+OvRenderStreamOverride* OvEntityManager::CreateRenderStreamOverride()
 {
     OvRenderStreamOverride* pOverride = new OvRenderStreamOverride;
     pOverride->AddRef();

@@ -55,7 +55,7 @@ public:
     // new OvResEntity is marked built at run time.
     virtual OvDefEntityNode* CreateRuntimeEntity(int bRegister, int bWithResource);
     // A new empty override set; its reference is the caller's.
-    virtual OvRenderStreamOverride* CreateStreamOverride();
+    virtual OvRenderStreamOverride* CreateRenderStreamOverride();
     // A new render stream of that kind for the resource (mode: see OvRenderStreamBase).
     virtual OvRenderStreamBase* CreateRenderStream(uint32_t uiKind, OvResEntityBase* pResource, uint32_t uiMode);
 

@@ -15,6 +15,7 @@
 
 #include "core/OvChunkHeaderRecord.h"
 #include "core/OvNodeBaseRecord.h"
+#include "world/OvScatterRecord.h"
 
 // The entity chunk, 336 bytes.
 struct OvDefEntityHeaderRecord
@@ -38,13 +39,7 @@ struct OvDefEntityHeaderRecord
     float m_afFogColour[3];
     float m_fFogColourA;
     uint8_t m_aNotRead[16];
-    float m_fRaylieghHeight;
-    float m_fMieHeight;
-    float m_fSunIntensity;
-    float m_fDepthMultiplier;
-    float m_afRaylieghScatter[4];      // the fourth word is not read
-    float m_afMieScatter[4];           // the fourth word is not read
-    float m_afMieScatterParams[4];
+    OvScatterRecord m_Scatter;
 };
 static_assert(std::is_standard_layout_v<OvDefEntityHeaderRecord>);
 static_assert(std::is_trivially_copyable_v<OvDefEntityHeaderRecord>);
@@ -60,11 +55,7 @@ static_assert(offsetof(OvDefEntityHeaderRecord, m_pNodeReference) == 216);
 static_assert(offsetof(OvDefEntityHeaderRecord, m_fFogNear) == 224);
 static_assert(offsetof(OvDefEntityHeaderRecord, m_afFogColour) == 240);
 static_assert(offsetof(OvDefEntityHeaderRecord, m_fFogColourA) == 252);
-static_assert(offsetof(OvDefEntityHeaderRecord, m_fRaylieghHeight) == 272);
-static_assert(offsetof(OvDefEntityHeaderRecord, m_fDepthMultiplier) == 284);
-static_assert(offsetof(OvDefEntityHeaderRecord, m_afRaylieghScatter) == 288);
-static_assert(offsetof(OvDefEntityHeaderRecord, m_afMieScatter) == 304);
-static_assert(offsetof(OvDefEntityHeaderRecord, m_afMieScatterParams) == 320);
+static_assert(offsetof(OvDefEntityHeaderRecord, m_Scatter) == 272);
 
 inline constexpr uint32_t OV_DEF_ENTITY_HEADER_STORED_SIZE = sizeof(OvDefEntityHeaderRecord);
 

@@ -1,7 +1,60 @@
 #include "render/OvEntityStandIns.h"
 
+#include "core/OV_RTTI.h"
 #include "render/OvRenderState.h"
 #include "render/OvSgEntityNode.h"
+
+namespace
+{
+class OvDefaultMaterialAccess : public OvEntityMaterialAccess
+{
+public:
+    // The material classes are known here by their class record's name only.
+    bool IsMaterial(const OvNodeBase* pNode) const override
+    {
+        return pNode && (dynamic_cast<const OvEntityMaterial*>(pNode) ||
+                         OV_RTTI::IsKindOfByName(pNode->GetRtti(), "OvDefMaterialNodeBase") ||
+                         OV_RTTI::IsKindOfByName(pNode->GetRtti(), "OvDefMaterialNode"));
+    }
+    uint32_t* GetKeyModifierWord(OvNodeBase* pMaterial) const override
+    {
+        auto* p = dynamic_cast<OvEntityMaterial*>(pMaterial);
+        return p ? &p->GetRuntimeFlagsWord() : nullptr;
+    }
+    uint32_t GetSortBits(const OvNodeBase* pMaterial) const override
+    {
+        const auto* p = dynamic_cast<const OvEntityMaterial*>(pMaterial);
+        return p ? p->GetSortBits() : 0u;
+    }
+};
+const OvDefaultMaterialAccess g_DefaultMaterialAccess;
+const OvEntityMaterialAccess* g_pMaterialAccess = &g_DefaultMaterialAccess;
+}  // namespace
+
+void OvSetEntityMaterialAccess(const OvEntityMaterialAccess* pAccess)
+{
+    g_pMaterialAccess = pAccess ? pAccess : &g_DefaultMaterialAccess;
+}
+
+const OvEntityMaterialAccess& OvGetEntityMaterialAccess()
+{
+    return *g_pMaterialAccess;
+}
+
+void OvMarkMaterialFeatureBits(OvNodeBase* pMaterial)
+{
+    if (!pMaterial)
+        return;
+    if (uint32_t* puiWord = g_pMaterialAccess->GetKeyModifierWord(pMaterial))
+        *puiWord |= OV_MATERIAL_RUNTIME_OVERRIDE_BITS;
+    pMaterial->m_uiExtFlags |= OV_MATERIAL_EXT_PARAMETERS_CHANGED;
+}
+
+OvLightListBasesStandIn& OvGetLightListBasesStandIn()
+{
+    static OvLightListBasesStandIn s_Bases;
+    return s_Bases;
+}
 
 OvEntityLightingStandIn& OvGetEntityLightingStandIn()
 {

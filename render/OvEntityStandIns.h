@@ -1,6 +1,8 @@
 #pragma once
-// Stand-ins for what entities read of subsystems that are not built yet: the
-// material's run-time flags and sort bits, the shadow manager, the light
+// The accessor through which render/ reaches material definitions (declared
+// here, registered by the material classes above this folder), and stand-ins for
+// what entities read of subsystems that are not built yet: a material node, the
+// light manager's list bases, the shadow manager, the light
 // manager's light-sample volumes, shadow focus and scattering light, the light
 // choice, the PVS gathering, the projector passes, the debug overlay's entity
 // settings and the window's unlit value. Each is a plain global record or a small
@@ -22,10 +24,35 @@ class OvResEntityBase;
 class OvSgEntityNode;
 struct OvEntitySection;
 
-// What entity code reads and writes of a material. STAND-IN: the material
-// definition class derives from it when materials land.
-inline constexpr uint32_t OV_MATERIAL_RUNTIME_OVERRIDE_BITS = 0x60u;  // bits 5 and 6
+// What render/ reads and writes of a material definition. The material classes
+// live in render/gl, above this folder, so render/ reaches them only through this
+// accessor: render/gl registers one that knows its material node; until it does,
+// the default accessor serves nodes that mix in OvEntityMaterial (the stand-in
+// material below). Materials are plain counted nodes everywhere else (packets
+// and override entries hold an OvNodeBase* reference).
+inline constexpr uint32_t OV_MATERIAL_RUNTIME_OVERRIDE_BITS = 0x60u;  // key modifier bits 5 and 6
 inline constexpr uint32_t OV_MATERIAL_EXT_PARAMETERS_CHANGED = 0x80000000u;  // ext bit 31
+class OvEntityMaterialAccess
+{
+public:
+    virtual ~OvEntityMaterialAccess() = default;
+    // Whether the node is a material definition.
+    virtual bool IsMaterial(const OvNodeBase* pNode) const = 0;
+    // The material's key modifier word, or null when the node is not a material.
+    virtual uint32_t* GetKeyModifierWord(OvNodeBase* pMaterial) const = 0;
+    // Non-zero when the material sorts specially (it has a particle type): the
+    // section walk then marks the section (scratch bit 17).
+    virtual uint32_t GetSortBits(const OvNodeBase* pMaterial) const = 0;
+};
+// Installs the accessor of the material classes (null: back to the default).
+// Not owned; it must outlive its installation.
+void OvSetEntityMaterialAccess(const OvEntityMaterialAccess* pAccess);
+const OvEntityMaterialAccess& OvGetEntityMaterialAccess();
+// Sets key modifier bits 5 and 6 and ext flag bit 31 (parameters changed) of a
+// material; nothing for null.
+void OvMarkMaterialFeatureBits(OvNodeBase* pMaterial);
+
+// The interface the default accessor reads: a node that is a material mixes it in.
 class OvEntityMaterial
 {
 public:
@@ -35,7 +62,7 @@ public:
     virtual uint32_t GetSortBits() const { return 0; }
 };
 
-// STAND-IN material node: a node with the run-time flags word and sort bits.
+// STAND-IN material node: a node with the key modifier word and sort bits.
 class OvMaterialStandIn : public OvNodeBase, public OvEntityMaterial
 {
 public:
@@ -44,6 +71,16 @@ public:
     uint32_t m_uiRuntimeFlags = 0;
     uint32_t m_uiSortBits = 0;
 };
+
+// STAND-IN for the light manager's two list base indices: where the current light
+// scope starts in the first (local) and the second (global-light) list. A render
+// node with "ResetLightStack" moves them to the current tops for its subtree.
+struct OvLightListBasesStandIn
+{
+    uint32_t m_uiLocalBase = 0;
+    uint32_t m_uiGlobalBase = 0;
+};
+OvLightListBasesStandIn& OvGetLightListBasesStandIn();
 
 // Light-sample block of an entity: byte 0 bit 0 set when a sample was found.
 inline constexpr uint32_t OV_LIGHT_SAMPLE_FOUND = 0x1u;

@@ -32,11 +32,11 @@ OvRenderStreamOverride::~OvRenderStreamOverride()
 uint32_t OvRenderStreamOverride::AddStream(OvRenderStreamBase* pStream)
 {
     if (!pStream || pStream->GetKind() >= OV_RENDER_STREAM_KINDS)
-        return GetLevelCount();
+        return GetEntryCount();
     if (!m_aBuckets[pStream->GetKind()].Append(static_cast<void*>(pStream)))
-        return GetLevelCount();
+        return GetEntryCount();
     m_Levels.Append(reinterpret_cast<void*>(intptr_t(pStream->GetLodLevel())));
-    return GetLevelCount();
+    return GetEntryCount();
 }
 
 OvRenderStreamBase* OvRenderStreamOverride::GetStream(uint32_t uiBucket, uint32_t uiPosition) const

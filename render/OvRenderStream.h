@@ -66,7 +66,7 @@ public:
     virtual uint32_t AddStream(OvRenderStreamBase* pStream);
     // The stream at that position of that bucket, or null.
     virtual OvRenderStreamBase* GetStream(uint32_t uiBucket, uint32_t uiPosition) const;
-    virtual uint32_t GetLevelCount() const { return uint32_t(m_Levels.m_uiCount); }
+    virtual uint32_t GetEntryCount() const { return uint32_t(m_Levels.m_uiCount); }
     // The level recorded at position i (in the order streams were added).
     int32_t GetLevel(uint32_t i) const;
     // Destroys owned streams and empties every bucket and the level list.

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 
 #include "core/OV_RTTI.h"
 #include "core/OvDefNode.h"
 #include "render/OvEntityManager.h"
 #include "render/OvEntityStandIns.h"
+#include "core/OvChunkHeaderBase.h"
+#include "runtime/OvDefFileNode.h"
 #include "runtime/OvDefImage.h"
+#include "runtime/OvFileManager.h"
 
 OV_RTTI OvResEntityBase::s_Rtti(OV_CLASS_KIND_NODE, "OvResEntityBase", &OvNodeBase::s_Rtti, OV_DEFAULT_CLASS_ID, 0,
                                 OV_RES_ENTITY_BASE_STORED_SIZE, &OvEntityManager::s_pInstance, nullptr);
@@ -88,7 +92,7 @@ int OvResEntityBase::Prepare()
 void OvResEntityBase::SetSections(std::vector<OvEntitySection> sections)
 {
     m_Sections = std::move(sections);
-    BuildLeaves();
+    RebuildLeafList();
 }
 
 OvEntityPacket* OvResEntityBase::NewPacket()
@@ -125,11 +129,87 @@ OvEntityPacket* OvResEntityBase::AddPacket(uint32_t uiSection, OvNodeBase* pMate
     while (*ppLink)
         ppLink = &(*ppLink)->m_pNext;
     *ppLink = pPacket;
-    BuildLeaves();
+    RebuildLeafList();
     return pPacket;
 }
 
-void OvResEntityBase::BuildLeaves()
+namespace
+{
+struct ResolveContext
+{
+    const OvDefFileNode* m_pImage;
+    const char* m_pcEntity;
+};
+
+// Points the packet at the definition made by the image's chunk header of its
+// stored index. The index comes from the data: it is bounded by the image's
+// header count before any header is looked at.
+void ResolveSectionMaterialRef(OvEntitySection& rSection, OvEntityPacket& rPacket, void* pUser)
+{
+    const auto& context = *static_cast<const ResolveContext*>(pUser);
+    if (rPacket.m_uiPrimitiveKind > 5)
+        std::printf("OvResEntity: a packet has primitive kind %u, which names no drawing mode; it is not drawn (%s)\n",
+                    unsigned(rPacket.m_uiPrimitiveKind), context.m_pcEntity);
+    // Indices name headers of the image being loaded; outside a load (runtime data
+    // made again later) there is nothing to resolve against and the packets keep
+    // what they hold.
+    if (rPacket.m_iImageMaterial < 0 || !context.m_pImage)
+        return;
+    OvResEntityBase::SetPacketMaterial(rPacket, nullptr);
+    const uint32_t uiIndex = uint32_t(rPacket.m_iImageMaterial);
+    const OvChunkHeaderBase* pHeader = nullptr;
+    if (uiIndex < context.m_pImage->GetChunkHeaderCount())
+        pHeader = context.m_pImage->GetChunkHeader(uiIndex);
+    if (!pHeader)
+    {
+        std::printf("OvResEntity: material %u names no chunk header of the image; the packet has no material (%s)\n",
+                    uiIndex, context.m_pcEntity);
+        return;
+    }
+    // A header of another kind would tie the packet to an unrelated definition
+    // (the entity's own, making a reference cycle).
+    if (!OvGetEntityMaterialAccess().IsMaterial(pHeader->m_pDefNode))
+    {
+        std::printf("OvResEntity: chunk header %u made no material; the packet has no material (%s)\n", uiIndex,
+                    context.m_pcEntity);
+        return;
+    }
+    OvResEntityBase::SetPacketMaterial(rPacket, pHeader->m_pDefNode);
+}
+
+void ReleaseSectionMaterialRef(OvEntitySection& rSection, OvEntityPacket& rPacket, void* pUser)
+{
+    OvResEntityBase::SetPacketMaterial(rPacket, nullptr);
+}
+}  // namespace
+
+int OvResEntityBase::BuildLeaves()
+{
+    if (!m_Sections.empty() && IsLoadedInPlace())
+    {
+        const OvFileManager* pFiles = OvFileManager::Get();
+        OvNodeBase* pDef = GetDefinition();
+        ResolveContext context{pFiles ? pFiles->m_pCurrentImage : nullptr,
+                               pDef ? pDef->GetNameOrDefault() : GetNameOrDefault()};
+        ForEachPacket(&ResolveSectionMaterialRef, &context);
+    }
+    for (OvEntitySection& rSection : m_Sections)
+        rSection.m_uiScratch &= ~OV_SECTION_SCRATCH_PARENT_MASK;
+    RebuildLeafList();
+    return 1;
+}
+
+void OvResEntityBase::DeleteRuntimeData()
+{
+    if (m_pNextLod)
+        m_pNextLod->DeleteRuntimeData();
+    if (!m_Sections.empty() && IsLoadedInPlace())
+        ForEachPacket(&ReleaseSectionMaterialRef, nullptr);
+    m_Leaves.clear();
+    OvResNode::DeleteRuntimeData();
+}
+
+void OvResEntityBase::RebuildLeafList()
 {
     m_Leaves.clear();
     for (uint32_t i = 0; i < m_Sections.size(); ++i)
@@ -139,7 +219,7 @@ void OvResEntityBase::BuildLeaves()
     }
 }
 
-void OvResEntityBase::ForEachStream(StreamCallback pfnCallback, void* pUser)
+void OvResEntityBase::ForEachPacket(PacketCallback pfnCallback, void* pUser)
 {
     for (OvEntitySection& rSection : m_Sections)
         rSection.m_uiScratch = 0;
@@ -174,8 +254,8 @@ void OvResEntityBase::ForEachStream(StreamCallback pfnCallback, void* pUser)
         for (OvEntityPacket* pPacket = rSection.m_pFirstPacket; pPacket; pPacket = pPacket->m_pNext)
         {
             pfnCallback(rSection, *pPacket, pUser);
-            const auto* pMaterial = dynamic_cast<const OvEntityMaterial*>(pPacket->m_pMaterial);
-            if ((pMaterial && pMaterial->GetSortBits() != 0) || (rSection.m_uiScratch & OV_SECTION_SCRATCH_SPECIAL_SORT))
+            if ((pPacket->m_pMaterial && OvGetEntityMaterialAccess().GetSortBits(pPacket->m_pMaterial) != 0) ||
+                (rSection.m_uiScratch & OV_SECTION_SCRATCH_SPECIAL_SORT))
                 rSection.m_uiScratch |= OV_SECTION_SCRATCH_SPECIAL_SORT;
         }
     }
@@ -188,7 +268,8 @@ OvResEntity::~OvResEntity() = default;
 
 void OvResEntity::Draw(OvEntityPacket* pPacket, OvDisplayListEntry* pEntry)
 {
-    if (pPacket)
+    // The drawing modes are six; any other kind was reported when the resource was bound.
+    if (pPacket && pPacket->m_uiPrimitiveKind <= 5)
         ++m_uiDrawCount;
 }
 
@@ -257,6 +338,8 @@ public:
         for (uint32_t uiLevel : levels)
         {
             OvResEntity* pResource = pPrevious ? new OvResEntity : pFirst;
+            // Every level lies in the image, as the first does.
+            pResource->m_uiBaseFlags |= Bnf_FromFile;
             ReadLevel(block, uiLevel, *pResource);
             if (pPrevious)
                 pPrevious->SetNextLod(pResource);

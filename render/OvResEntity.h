@@ -124,8 +124,8 @@ public:
     // Calls fn for every packet of every section, walking the section tree from
     // section 0 with an explicit stack; records parent indices and the special
     // sort bit in the sections' scratch words.
-    using StreamCallback = void (*)(OvEntitySection& rSection, OvEntityPacket& rPacket, void* pUser);
-    void ForEachStream(StreamCallback pfnCallback, void* pUser);
+    using PacketCallback = void (*)(OvEntitySection& rSection, OvEntityPacket& rPacket, void* pUser);
+    void ForEachPacket(PacketCallback pfnCallback, void* pUser);
 
     // --- Sections -----------------------------------------------------------------------
     uint32_t GetSectionCount() const { return uint32_t(m_Sections.size()); }
@@ -145,7 +145,22 @@ public:
     static void SetPacketMaterial(OvEntityPacket& rPacket, OvNodeBase* pMaterial);
     // The sections that have a first packet, in index order.
     const std::vector<uint16_t>& GetLeaves() const { return m_Leaves; }
-    void BuildLeaves();
+    // The leaves of this level, prepared once the resource is bound: a resource
+    // loaded in place (FromFile) first resolves its packets' material indices
+    // against the chunk headers of the image being loaded (the file manager's
+    // current image; outside a load the packets keep what they hold). An index
+    // past the image's headers, or a header that made no material, leaves the
+    // packet without material, with a message naming the entity; a packet whose
+    // primitive kind names no drawing mode (above 5) is
+    // reported and never drawn. Then every section's parent word is cleared and
+    // the leaves list rebuilt. Answers 1.
+    virtual int BuildLeaves();
+    // A loaded-in-place resource lets its packets' resolved materials go (the next
+    // level first), empties the leaves list, then the node base's release.
+    void DeleteRuntimeData() override;
+    // Whether the resource lies in a loaded image (base flag FromFile) rather
+    // than being built at run time.
+    bool IsLoadedInPlace() const { return IsFromFile(); }
 
     // --- Chain ---------------------------------------------------------------------------
     OvResEntityBase* GetNextLod() const { return m_pNextLod; }
@@ -164,6 +179,8 @@ public:
     uint16_t m_uiBoxIndex = 0;         // this resource's record in each instance's box array
 
 protected:
+    // The list of sections with packets, in index order (no material work).
+    void RebuildLeafList();
     // Makes the further resource of a chain with this resource's class.
     virtual OvResEntityBase* MakeLevel() { return nullptr; }
 
@@ -189,8 +206,27 @@ public:
 
     // STAND-IN for the OpenGL entity draw: counts the draws; the back-end
     // replaces it (binding buffers, constants and the material, drawing the
-    // packet's index range).
+    // packet's index range). A packet whose primitive kind names no drawing
+    // mode (above 5) is never drawn.
     virtual void Draw(OvEntityPacket* pPacket, OvDisplayListEntry* pEntry);
+    // STAND-IN for the OpenGL upload (buffer objects made when missing, vertices
+    // and indices sent again): counts the uploads until the back-end builds it.
+    virtual void UploadGeometry() { ++m_uiUploadCount; }
+
+    // --- Counts -------------------------------------------------------------------------
+    // Streams of a list kind (0 positions ... 6 skin weights); 0 past the kinds.
+    uint32_t GetStreamCount(uint32_t uiKind) const
+    {
+        return uiKind < OV_STREAM_LIST_COUNT ? uint32_t(m_aStreams[uiKind].size()) : 0u;
+    }
+    uint32_t GetVertexCount() const { return m_uiVertexCount; }
+    uint32_t GetIndexCount() const { return m_uiIndexCount; }
+    uint32_t GetUvSetCount() const { return GetStreamCount(OV_STREAMS_TEXCOORD); }
+    uint32_t GetColourStreamCount() const { return GetStreamCount(OV_STREAMS_COLOUR); }
+    uint32_t GetNormalStreamCount() const { return GetStreamCount(OV_STREAMS_NORMAL); }
+    uint32_t GetPositionStreamCount() const { return GetStreamCount(OV_STREAMS_POSITION); }
+    // The bounds record (the first local box leads it).
+    OvEntityBox* GetBoundsRecord() { return &m_Bounds; }
 
     // Copies vertex data, bounds, counts and every stream list from another resource.
     void CopyVertexDataFrom(const OvResEntity& source);
@@ -205,6 +241,7 @@ public:
     uint32_t m_uiVertexStride = 0;
     uint8_t m_aucUnitMap[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     uint32_t m_uiDrawCount = 0;        // draws made (stand-in bookkeeping)
+    uint32_t m_uiUploadCount = 0;      // uploads made (stand-in bookkeeping)
 
 protected:
     OvResEntityBase* MakeLevel() override { return new OvResEntity; }

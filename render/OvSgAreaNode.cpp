@@ -3,7 +3,6 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
-#include "render/OvAreaEntityOperations.h"
 #include "render/OvAreaManager.h"
 #include "render/OvAreaPortalStandIn.h"
 #include "render/OvAreaWindowServices.h"
@@ -67,7 +66,7 @@ int OvSgAreaNode::RemoveFromTree(int bRecursive, int bNotify)
 
 int OvSgAreaNode::ContainsPoint(const OvVector3& point)
 {
-    return OvBoundsHoldPoint(*OvEntityGetBounds(this), point) ? 1 : 0;
+    return OvBoundsHoldPoint(*GetBounds(), point) ? 1 : 0;
 }
 
 // --- Update ------------------------------------------------------------------------------
@@ -133,14 +132,7 @@ void OvSgAreaNode::DrawAsRenderNode(uint32_t uiMask, bool bResetVisible)
 {
     if (!HasMask(m_uiBaseFlags, uiMask))
         return;
-    PushRenderLights();
-    PushRenderProjectors();
-    if (m_pPreRenderHook)
-        m_pPreRenderHook->PreRenderHook(this);
-    if (!(m_uiExtFlags & Bnf_DisableRender) && !(m_uiBaseFlags & Bnf_ResetPending))
-        Render();
-    if (m_pPostRenderHook)
-        m_pPostRenderHook->PostRenderHook(this);
+    PushScopeAndRender();
     if (bResetVisible)
     {
         if (m_uiBaseFlags & OV_AREA_HAS_PORTALS)
@@ -150,8 +142,7 @@ void OvSgAreaNode::DrawAsRenderNode(uint32_t uiMask, bool bResetVisible)
     }
     if (m_pFirstChild)
         VisitSceneNode(m_pFirstChild, uiMask);
-    PopRenderProjectors();
-    PopRenderLights();
+    PopRenderScope();
 }
 
 void OvSgAreaNode::VisitRender(uint32_t uiMask)

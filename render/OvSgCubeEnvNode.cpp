@@ -166,7 +166,7 @@ int OvSgCubeEnvNode::CreateRuntimeData()
             pWindows->SetCurrentCamera(pWindow, nullptr);
             pWindows->SetOwner(pWindow, this);
             pWindow->SetFlags(0, OV_WINDOW_FACE_BIT5);
-            pWindow->SetFlags(m_bClearColour ? OV_WINDOW_CLEAR_COLOUR : 0u, OV_WINDOW_CLEAR_COLOUR);
+            pWindow->SetFlags(m_bClearColour ? OV_FACE_WINDOW_CLEAR_COLOUR : 0u, OV_FACE_WINDOW_CLEAR_COLOUR);
             pWindows->SetLinkedWindow(pWindow, nullptr);
             pWindow->SetFlags(OV_WINDOW_REFLECTOR | OV_WINDOW_CUBE_ENV,
                               OV_WINDOW_REFLECTOR | OV_WINDOW_CUBE_ENV | OV_WINDOW_RENDER_TARGET | OV_WINDOW_NORMAL);
@@ -300,22 +300,14 @@ void OvSgCubeEnvNode::VisitRender(uint32_t uiMask)
 {
     if (!(m_uiExtFlags & Bnf_AsyncOutOfService) && HasMask(m_uiBaseFlags, uiMask))
     {
-        PushRenderLights();
-        PushRenderProjectors();
-        if (m_pPreRenderHook)
-            m_pPreRenderHook->PreRenderHook(this);
-        if (!(m_uiExtFlags & Bnf_DisableRender) && !(m_uiBaseFlags & Bnf_ResetPending))
-            Render();
-        if (m_pPostRenderHook)
-            m_pPostRenderHook->PostRenderHook(this);
+        PushScopeAndRender();
         if (m_uiBaseFlags & Bnf_VisibleOnce)
             m_uiBaseFlags &= ~Bnf_Visible;
         else
             m_uiBaseFlags |= Bnf_Visible;
         if (m_pFirstChild)
             VisitSceneNode(m_pFirstChild, uiMask);
-        PopRenderProjectors();
-        PopRenderLights();
+        PopRenderScope();
     }
     if (!m_pPrevSibling)
     {

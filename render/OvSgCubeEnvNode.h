@@ -29,7 +29,7 @@ inline constexpr uint32_t OV_CUBE_FACE_COUNT = 6;
 inline constexpr uint32_t OV_CUBE_FACE_BASE_FLAGS = 0x20100u;
 inline constexpr uint32_t OV_CUBE_FACE_MARK = 0x20000u;
 // Window "m_uiFlags" bits set up on face windows.
-inline constexpr uint32_t OV_WINDOW_CLEAR_COLOUR = 0x1u;        // bit 0 ClearColourRGBA
+inline constexpr uint32_t OV_FACE_WINDOW_CLEAR_COLOUR = 0x1u;   // bit 0 ClearColourRGBA
 inline constexpr uint32_t OV_WINDOW_FACE_BIT4 = 0x10u;
 inline constexpr uint32_t OV_WINDOW_FACE_BIT5 = 0x20u;
 inline constexpr uint32_t OV_WINDOW_REFLECTOR = 0x80u;          // ReflectorRender

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <vector>
 
 #include "core/OV_RTTI.h"
@@ -16,6 +17,7 @@
 #include "render/OvResEntity.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/OvRenderFrameServices.h"
+#include "world/OvSgAnimatorNodeInterface.h"
 
 // Not stored in images; the size is the class's recorded object size.
 static constexpr uint32_t OV_SG_ENTITY_NODE_OBJECT_SIZE = 1488;
@@ -218,14 +220,57 @@ void OvSgEntityNode::FlagOverrideMaterials()
     for (OvMaterialOverrideSet& rSet : m_OverrideSets)
     {
         for (OvMaterialOverrideEntry& rEntry : rSet)
-        {
-            if (!rEntry.m_pMaterial)
-                continue;
-            if (auto* pMaterial = dynamic_cast<OvEntityMaterial*>(rEntry.m_pMaterial))
-                pMaterial->GetRuntimeFlagsWord() |= OV_MATERIAL_RUNTIME_OVERRIDE_BITS;
-            rEntry.m_pMaterial->m_uiExtFlags |= OV_MATERIAL_EXT_PARAMETERS_CHANGED;
-        }
+            OvMarkMaterialFeatureBits(rEntry.m_pMaterial);
     }
+}
+
+bool OvBoundsHoldPoint(const OvBoundingBox& box, const OvVector3& point)
+{
+    return box.vMin2.x <= point.x && point.x <= box.vMax2.x && box.vMin2.y <= point.y && point.y <= box.vMax2.y &&
+           box.vMin2.z <= point.z && point.z <= box.vMax2.z;
+}
+
+OvBoundingBox* OvSgEntityNode::GetBounds()
+{
+    if (m_Boxes.empty())
+        m_Boxes.push_back(OvBoundingBox(OvVector3(), OvVector3()));
+    return &m_Boxes[0];
+}
+
+int OvSgEntityNode::ContainsPoint(const OvVector3& point)
+{
+    OvBoundingBox box;
+    if (!GetBoundingBox(box))
+        return 0;
+    return OvBoundsHoldPoint(box, point) ? 1 : 0;
+}
+
+int OvSgEntityNode::SetSHLightingProxy(OvNodeBase* pNode)
+{
+    if (pNode && !OV_RTTI::IsKindOfByName(pNode->GetRtti(), "OvSgTransformNode"))
+    {
+        std::printf("SHLightingProxy: %s is not an OvSgTransformNode (%s)\n", pNode->GetNameOrDefault(),
+                    GetNameOrDefault());
+        return 0;
+    }
+    OvSetCountedLink(SHLightingProxy, pNode);
+    return 1;
+}
+
+void OvSgEntityNode::OnAttributesChanged(int iReason)
+{
+    OvSgRenderNode::OnAttributesChanged(iReason);
+    if (SHLightingProxy && !SetSHLightingProxy(SHLightingProxy))
+        OvSetCountedLink(SHLightingProxy, static_cast<OvNodeBase*>(nullptr));
+}
+
+void OvSgEntityNode::ApplyAttributePlayers()
+{
+    if (m_iSecondChannelIndex < 0)
+        return;
+    FindAnimatorNode();
+    if (auto* pAnimator = dynamic_cast<OvSgAnimatorNodeInterface*>(GetAnimator()))
+        pAnimator->ApplyAttributePlayers(uint32_t(m_iSecondChannelIndex), this);
 }
 
 // --- Update and traversal -----------------------------------------------------------------------
@@ -253,6 +298,7 @@ void OvSgEntityNode::Update()
     if (!pDef->m_pAttributeChunks && !(pDef->m_uiRenderFlags & (OV_DEF_SHADOW_FOCUS | OV_DEF_PROJECTED_SHADOW_CAST)) &&
         m_iSecondChannelIndex == -1)
         m_uiExtFlags |= Bnf_DisableUpdate;
+    ApplyAttributePlayers();
 }
 
 void OvSgEntityNode::VisitRender(uint32_t uiMask)

@@ -113,6 +113,10 @@ public:
     void DeleteRuntimeData() override;
     void Render() override;
     void Update() override;
+    // The transform node's handling; then a "SHLightingProxy" that the attribute
+    // system stored and that is not a transform instance is refused (cleared with
+    // a message).
+    void OnAttributesChanged(int iReason) override;
     // The render node's traversal, unless the entity is excluded from the window.
     void VisitRender(uint32_t uiMask) override;
     // Box record 0's world box; without boxes 0.5 around the world position. 1.
@@ -120,7 +124,11 @@ public:
     // Every world box from its local box and the world matrix of this frame buffer.
     void UpdateSectionBounds() override;
     OvEntitySections* GetEntitySections() override { return this; }
+    // Bits 5 and 6 of the key modifier word and ext bit 31 of every override's material.
     void FlagOverrideMaterials() override;
+    // 1 when the point lies in the entity's world box (GetBoundingBox), boundaries
+    // included; 0 outside or when no box results.
+    int ContainsPoint(const OvVector3& point) override;
 
     // --- Entity operations ---------------------------------------------------------------
     // 1 when the first resource is animated, or when the parent is an entity or has
@@ -132,6 +140,17 @@ public:
     virtual void FillBoxes(const OvBoundingBox& entityBox);
     // The debug text shown by the overlay.
     virtual OvString GetDebugText();
+    // The first box record (its second pair is the world box). An entity without
+    // one first gets a record of four zero vectors, so the answer is never null.
+    OvBoundingBox* GetBounds();
+    // The override materials' parameters changed: FlagOverrideMaterials.
+    void InvalidateOverrideMaterials() { FlagOverrideMaterials(); }
+    // Sets "SHLightingProxy" (counted). A node that is not a transform instance is
+    // refused with a message; null clears it. 1 when taken.
+    int SetSHLightingProxy(OvNodeBase* pNode);
+    // Applies the attribute players of the animator channel the instance follows
+    // (its second channel index), when it has an animator with player lists.
+    void ApplyAttributePlayers();
     // Rebuilds the material-override set; answers its entry count.
     uint32_t BuildMaterialOverrides();
     // Per-frame fog and scattering constants of a constant set.
@@ -167,6 +186,10 @@ private:
     void LookUpLightSample();
     void BuildFrameConstants(uint32_t uiBank, uint32_t uiFrame);
 };
+
+// The bounds test shared by the lookups: min <= p <= max on each axis of the
+// record's second (world) pair.
+bool OvBoundsHoldPoint(const OvBoundingBox& box, const OvVector3& point);
 
 // The frustum test of a box's world pair: 0 outside, 2 wholly inside, 3 partly
 // inside. Culling off or no planes gives 2.

@@ -6,6 +6,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvTransformNeighbours.h"
+#include "render/OvEntityStandIns.h"
 #include "render/OvDisplayList.h"
 #include "world/OvCameraStandIns.h"
 
@@ -137,23 +138,34 @@ void OvSgRenderNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
 // --- Render traversal ----------------------------------------------------------------
 
-void OvSgRenderNode::VisitRender(uint32_t uiMask)
+void OvSgRenderNode::PushScopeAndRender()
+{
+    PushRenderLights();
+    PushRenderProjectors();
+    if (m_pPreRenderHook)
+        m_pPreRenderHook->PreRenderHook(this);
+    if (!(m_uiExtFlags & Bnf_DisableRender) && !(m_uiBaseFlags & Bnf_ResetPending))
+        Render();
+    if (m_pPostRenderHook)
+        m_pPostRenderHook->PostRenderHook(this);
+}
+
+void OvSgRenderNode::PopRenderScope()
+{
+    PopRenderProjectors();
+    PopRenderLights();
+}
+
+void OvSgRenderNode::Traverse(uint32_t uiMask)
 {
     if (!(m_uiExtFlags & Bnf_AsyncOutOfService) && HasMask(m_uiBaseFlags, uiMask))
     {
-        PushRenderLights();
-        PushRenderProjectors();
-        if (m_pPreRenderHook)
-            m_pPreRenderHook->PreRenderHook(this);
-        if (!(m_uiExtFlags & Bnf_DisableRender) && !(m_uiBaseFlags & Bnf_ResetPending))
-            Render();
-        if (m_pPostRenderHook)
-            m_pPostRenderHook->PostRenderHook(this);
+        PushScopeAndRender();
         if (m_pFirstChild)
             VisitSceneNode(m_pFirstChild, uiMask);
+        // Always, unlike the plain visit: a render node that was walked is visible.
         m_uiBaseFlags |= Bnf_Visible;
-        PopRenderProjectors();
-        PopRenderLights();
+        PopRenderScope();
     }
     if (!m_pPrevSibling)
     {
@@ -172,32 +184,20 @@ void OvSgRenderNode::PushRenderLights()
     m_bPushedScatter = m_State.m_Scatter.RaylieghHeight > 0.0f;
     if (m_bPushedScatter)
         lights.m_ScatterStack.push_back(&m_State.m_Scatter);
-    m_uiSavedGlobalLights = lights.m_uiGlobalCount;
-    m_uiSavedLocalLights = lights.m_uiLocalCount;
     if (m_uiRenderFlags & OV_RNF_RESET_LIGHT_STACK)
     {
-        // The subtree's light scope starts at the current tops.
-        m_uiSavedLightBase = lights.m_uiLocalCount;
-        m_uiRenderFlags = (m_uiRenderFlags & ~OV_RNF_SAVED_LIGHT_MASK) | ((lights.m_uiGlobalCount & 0xFFu) << 17);
+        // The subtree's light scope starts at the current tops; the ancestors'
+        // bases are kept in the node until the pop.
+        OvLightListBasesStandIn& bases = OvGetLightListBasesStandIn();
+        m_uiSavedLightBase = bases.m_uiLocalBase;
+        bases.m_uiLocalBase = lights.m_uiLocalCount;
+        m_uiRenderFlags = (m_uiRenderFlags & ~OV_RNF_SAVED_LIGHT_MASK) | ((bases.m_uiGlobalBase & 0xFFu) << 17);
+        bases.m_uiGlobalBase = lights.m_uiGlobalCount;
     }
+    m_uiSavedGlobalLights = lights.m_uiGlobalCount;
+    m_uiSavedLocalLights = lights.m_uiLocalCount;
     for (uint32_t i = 0; i < m_Lights.m_uiCount; ++i)
-    {
-        OvNodeBase* pNode = static_cast<OvNodeBase*>(m_Lights.Get(i));
-        const auto* pLight = dynamic_cast<const OvSceneLightStandIn*>(pNode);
-        if (!pLight || !pLight->HasLightDefinition() || !(pNode->m_uiBaseFlags & Bnf_Enabled))
-            continue;
-        if (pLight->GetCurrentStrength() < OV_MIN_ACTIVE_LIGHT_STRENGTH)
-            continue;
-        if (pLight->GetDefinitionLightFlags() & OV_LIGHT_GLOBAL_BITS)
-        {
-            if (lights.m_uiGlobalCount < OV_MAX_ACTIVE_LIGHTS)
-                lights.m_apGlobal[lights.m_uiGlobalCount++] = pNode;
-        }
-        else if (lights.m_uiLocalCount < OV_MAX_ACTIVE_LIGHTS)
-        {
-            lights.m_apLocal[lights.m_uiLocalCount++] = pNode;
-        }
-    }
+        ActivateSceneLight(static_cast<OvNodeBase*>(m_Lights.Get(i)), lights);
 }
 
 void OvSgRenderNode::PopRenderLights()
@@ -212,6 +212,9 @@ void OvSgRenderNode::PopRenderLights()
     lights.m_uiLocalCount = m_uiSavedLocalLights;
     if (m_uiRenderFlags & OV_RNF_RESET_LIGHT_STACK)
     {
+        OvLightListBasesStandIn& bases = OvGetLightListBasesStandIn();
+        bases.m_uiLocalBase = m_uiSavedLightBase;
+        bases.m_uiGlobalBase = (m_uiRenderFlags & OV_RNF_SAVED_LIGHT_MASK) >> 17;
         m_uiSavedLightBase = 0;
         m_uiRenderFlags &= ~OV_RNF_SAVED_LIGHT_MASK;
     }
@@ -219,14 +222,7 @@ void OvSgRenderNode::PopRenderLights()
 
 void OvSgRenderNode::PushRenderProjectors()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
-    m_uiSavedProjectors = lights.m_uiProjectorCount;
-    for (uint32_t i = 0; i < m_Projectors.m_uiCount && lights.m_uiProjectorCount < OV_MAX_ACTIVE_PROJECTORS; ++i)
-    {
-        OvNodeBase* pNode = static_cast<OvNodeBase*>(m_Projectors.Get(i));
-        if (pNode && (pNode->m_uiBaseFlags & Bnf_Enabled))
-            lights.m_apProjectors[lights.m_uiProjectorCount++] = pNode;
-    }
+    m_uiSavedProjectors = ActivateSceneProjectors(m_Projectors, OvGetLightStandIn());
 }
 
 void OvSgRenderNode::PopRenderProjectors()
@@ -274,8 +270,48 @@ void OvSgRenderNode::SetSortBiasInTree(float fBias)
 
 void OvSgRenderNode::FlagOverrideMaterialsInTree()
 {
-    WalkRenderNodes(this, [](OvSgRenderNode* pNode) {
-        if (OvSgTransformNode::HasClassIdOnChain(pNode, OV_CLASS_ID_ENTITY))
-            pNode->FlagOverrideMaterials();
-    });
+    WalkRenderNodes(this, [](OvSgRenderNode* pNode) { SetEntityMaterialFeatureBits(pNode); });
+}
+
+// --- Spherical-harmonics lighting and material feature bits ----------------------------
+
+OvShLightingBlock& AccumulateShLighting(OvShLightingBlock& rAccumulator, const OvShLightingBlock& source,
+                                        float fWeight)
+{
+    if (!(source.m_uiFlags & 1u))
+        return rAccumulator;
+    rAccumulator.m_uiFlags |= 1u;
+    for (int i = 0; i < 9; ++i)
+    {
+        rAccumulator.m_aCoefficients[i].x += fWeight * source.m_aCoefficients[i].x;
+        rAccumulator.m_aCoefficients[i].y += fWeight * source.m_aCoefficients[i].y;
+        rAccumulator.m_aCoefficients[i].z += fWeight * source.m_aCoefficients[i].z;
+        rAccumulator.m_aCoefficients[i].w += fWeight * source.m_aCoefficients[i].w;
+    }
+    return rAccumulator;
+}
+
+void PackShLightingConstants(const OvShLightingBlock& block, float* pfOut)
+{
+    if (!pfOut)
+        return;
+    const OvVector4* v = block.m_aCoefficients;
+    const float afPacked[28] = {
+        v[3].x, v[1].x, v[2].x, v[0].x - v[6].x,  //
+        v[3].y, v[1].y, v[2].y, v[0].y - v[6].y,  //
+        v[3].z, v[1].z, v[2].z, v[0].z - v[6].z,  //
+        v[4].x, v[5].x, v[6].x, v[7].x,           //
+        v[4].y, v[5].y, v[6].y, v[7].y,           //
+        v[4].z, v[5].z, v[6].z, v[7].z,           //
+        v[8].x, v[8].y, v[8].z, 1.0f,
+    };
+    std::memcpy(pfOut, afPacked, sizeof(afPacked));
+}
+
+void SetEntityMaterialFeatureBits(OvSgNode* pNode)
+{
+    if (!pNode || !OvSgTransformNode::HasClassIdOnChain(pNode, OV_CLASS_ID_ENTITY))
+        return;
+    if (auto* pRender = dynamic_cast<OvSgRenderNode*>(pNode))
+        pRender->FlagOverrideMaterials();
 }

@@ -57,16 +57,19 @@ public:
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     // Nothing in the base: derived classes submit display-list entries.
     void Render() override {}
-    // The render traversal of the node and its subtree (see the .cpp).
-    void VisitRender(uint32_t uiMask) override;
+    // The scene traversal's visit of a render node: Traverse.
+    void VisitRender(uint32_t uiMask) override { Traverse(uiMask); }
+    // The render traversal of the node and its subtree (see the .cpp): the
+    // node's fog, scattering, lights and projectors are in force below it.
+    void Traverse(uint32_t uiMask);
     // Fog, scattering and attached lights; and their removal.
     void PushRenderLights() override;
     void PopRenderLights() override;
     void PushRenderProjectors() override;
     void PopRenderProjectors() override;
 
-    // Marks the override materials of the node itself; nothing for plain render
-    // nodes, entities mark theirs.
+    // Sets the feature bits of the node's override materials (see
+    // SetEntityMaterialFeatureBits); nothing for plain render nodes.
     virtual void FlagOverrideMaterials() {}
 
     // --- Subtree operations: the node itself, then its descendants in pre-order.
@@ -79,7 +82,7 @@ public:
     virtual void RaiseRenderFlagInTree();
     virtual void LowerRenderFlagInTree();
     virtual void SetSortBiasInTree(float fBias);
-    // Render nodes that are entities mark their override materials.
+    // SetEntityMaterialFeatureBits on the node and every node of its subtree.
     virtual void FlagOverrideMaterialsInTree();
 
     // The render-node test: the class chain of the node holds 'OSRN'.
@@ -88,7 +91,7 @@ public:
     // --- Fields -----------------------------------------------------------------
     uint32_t m_uiRenderFlags = 0;
     int32_t m_iRenderWord = -1;
-    uint32_t m_uiSavedLightBase = 0;
+    uint32_t m_uiSavedLightBase = 0;           // first-list base saved by the light scope
     int32_t RenderListOverride = 0;            // 0 none, v: queue v - 1
     OvRenderStateBlock m_State;                // fog, scattering, colours, flags, lighting
     OvRenderLodBlock m_Lod;                    // from the definition
@@ -98,6 +101,14 @@ public:
     OvVector4 m_SecondColourMul{1.0f, 1.0f, 1.0f, 1.0f};
     float m_fSortBias = 0.0f;                  // added to the sort keys of the node's entries
 
+protected:
+    // The steps every render-node visit opens with: lights and projectors
+    // pushed, then the pre-render hook, Render (skipped while rendering is
+    // disabled or a reset is pending) and the post-render hook.
+    void PushScopeAndRender();
+    // The closing steps: projectors, then lights, taken off again.
+    void PopRenderScope();
+
 private:
     // Counts saved by the push, restored by the pop.
     uint32_t m_uiSavedGlobalLights = 0;
@@ -106,3 +117,15 @@ private:
     bool m_bPushedFog = false;
     bool m_bPushedScatter = false;
 };
+
+// Mixes a light sample into an accumulator: a source without data (flag bit 0
+// clear) leaves it unchanged; else the accumulator is marked as holding data and
+// gains fWeight times each of the 36 coefficient floats. Answers rAccumulator.
+OvShLightingBlock& AccumulateShLighting(OvShLightingBlock& rAccumulator, const OvShLightingBlock& source,
+                                        float fWeight);
+// The 28 vertex-program floats of a block: seven vectors of the nine
+// coefficient vectors rearranged for the programs' evaluation.
+void PackShLightingConstants(const OvShLightingBlock& block, float* pfOut);
+// For an entity: bits 5 and 6 of the key modifier word and ext bit 31 of the
+// base material of every override. Nothing for other nodes or null.
+void SetEntityMaterialFeatureBits(OvSgNode* pNode);

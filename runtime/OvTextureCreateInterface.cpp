@@ -34,7 +34,7 @@ OvTextureCreateStandIn::~OvTextureCreateStandIn()
 }
 
 OvNodeBase* OvTextureCreateStandIn::CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight,
-                                                  uint32_t uiFlags, uint32_t uiFormat, const void* pPixels,
+                                                  uint32_t uiFormatWord, uint32_t uiLevelCount, const void* pPixels,
                                                   OvNodeBase* pExisting)
 {
     if (m_bFail)
@@ -43,8 +43,8 @@ OvNodeBase* OvTextureCreateStandIn::CreateTexture(const char* pcName, uint32_t u
     request.m_Name = pcName ? pcName : "";
     request.m_uiWidth = uiWidth;
     request.m_uiHeight = uiHeight;
-    request.m_uiFlags = uiFlags;
-    request.m_uiFormat = uiFormat;
+    request.m_uiFormatWord = uiFormatWord;
+    request.m_uiLevelCount = uiLevelCount;
     if (pPixels)
     {
         const size_t uiBytes = size_t(uiWidth) * uiHeight * 4u;

@@ -4,8 +4,8 @@
 // questions about a texture node (its run-time data, whether it was drawn with
 // in this clock frame or the previous one, its texel offset).
 //
-// Who implements what: the texture manager implements the interface and
-// installs itself with OvSetTextureCreateInterface when it opens (null when it
+// Who implements what: the texture manager (render/gl) implements the interface
+// and installs it with OvSetTextureCreateInterface when it opens (null when it
 // closes). Until it does, OvTextureCreateStandIn (below, a stand-in) records
 // what it is asked and answers from fields a test sets.
 //
@@ -25,11 +25,16 @@ class OvTextureCreateInterface
 public:
     virtual ~OvTextureCreateInterface() = default;
 
-    // A texture node named pcName of the size and format, filled from pPixels
-    // (null: left empty), added to the texture manager; pExisting (or null) is a
-    // texture resource to wrap instead of making one. One reference for the caller.
-    virtual OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFlags,
-                                      uint32_t uiFormat, const void* pPixels, OvNodeBase* pExisting) = 0;
+    // A texture definition named pcName of the size, format word (format id in
+    // bits 0-4 and the flags: 0x2000 render target, 0x8000 cube map, ...) and
+    // mip-level count, filled from pPixels (null: left empty; the texture keeps
+    // its own copy, so the caller may free them at once), added to the texture
+    // manager; pExisting (or null) is a texture resource to fill instead of
+    // making one (it then reads pPixels when its OpenGL texture is made, so they
+    // must outlive it). One reference for the caller; null when nothing could be
+    // made.
+    virtual OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormatWord,
+                                      uint32_t uiLevelCount, const void* pPixels, OvNodeBase* pExisting) = 0;
     // 1 when the texture has its run-time data (a resource) behind it.
     virtual int HasRuntimeData(OvNodeBase* pTexture) = 0;
     // 1 when the texture's last-use stamp is the clock's current or previous frame.
@@ -53,8 +58,8 @@ public:
         std::string m_Name;
         uint32_t m_uiWidth = 0;
         uint32_t m_uiHeight = 0;
-        uint32_t m_uiFlags = 0;
-        uint32_t m_uiFormat = 0;
+        uint32_t m_uiFormatWord = 0;
+        uint32_t m_uiLevelCount = 0;
         std::vector<uint8_t> m_Pixels;   // width x height x 4 bytes when pixels were given
         OvNodeBase* m_pTexture = nullptr; // the node made, no reference
     };
@@ -65,8 +70,8 @@ public:
     OvTextureCreateStandIn(const OvTextureCreateStandIn&) = delete;
     OvTextureCreateStandIn& operator=(const OvTextureCreateStandIn&) = delete;
 
-    OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFlags,
-                              uint32_t uiFormat, const void* pPixels, OvNodeBase* pExisting) override;
+    OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormatWord,
+                              uint32_t uiLevelCount, const void* pPixels, OvNodeBase* pExisting) override;
     int HasRuntimeData(OvNodeBase* pTexture) override { return m_bHasRuntimeData; }
     int WasUsedRecently(OvNodeBase* pTexture) override { return m_bUsedRecently; }
     OvVector4 GetTexelOffset(OvNodeBase* pTexture) override { return m_TexelOffset; }

@@ -27,6 +27,30 @@ int Usage()
                  "       ovpack collmesh-dump <image.Epc>\n");
     return 2;
 }
+
+// The whole of a text file; false (and said on stderr) when it cannot be opened.
+bool ReadTextFile(const char* pcPath, std::string& rText)
+{
+    std::ifstream in(pcPath, std::ios::binary);
+    if (!in)
+    {
+        std::fprintf(stderr, "ovpack: cannot read %s\n", pcPath);
+        return false;
+    }
+    rText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Writes the image; answers the tool's exit status.
+int WriteImageFile(OvImageWriter& rWriter, const char* pcPath)
+{
+    if (!rWriter.WriteFile(pcPath))
+    {
+        std::fprintf(stderr, "ovpack: %s\n", rWriter.GetError().c_str());
+        return 1;
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -44,13 +68,9 @@ int main(int argc, char** argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "write") == 0)
     {
-        std::ifstream in(argv[2], std::ios::binary);
-        if (!in)
-        {
-            std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
+        std::string text;
+        if (!ReadTextFile(argv[2], text))
             return 1;
-        }
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         OvImageWriter writer;
         std::string error;
         if (!OvParsePackDescription(text, writer, error))
@@ -58,22 +78,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
-        if (!writer.WriteFile(argv[3]))
-        {
-            std::fprintf(stderr, "ovpack: %s\n", writer.GetError().c_str());
-            return 1;
-        }
-        return 0;
+        return WriteImageFile(writer, argv[3]);
     }
     if (argc == 4 && std::strcmp(argv[1], "collmesh") == 0)
     {
-        std::ifstream in(argv[2], std::ios::binary);
-        if (!in)
-        {
-            std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
+        std::string text;
+        if (!ReadTextFile(argv[2], text))
             return 1;
-        }
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         OvPackCollMeshInput input;
         std::string error;
         OvImageWriter writer;
@@ -83,12 +94,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
-        if (!writer.WriteFile(argv[3]))
-        {
-            std::fprintf(stderr, "ovpack: %s\n", writer.GetError().c_str());
-            return 1;
-        }
-        return 0;
+        return WriteImageFile(writer, argv[3]);
     }
     if (argc == 3 && std::strcmp(argv[1], "collmesh-dump") == 0)
     {

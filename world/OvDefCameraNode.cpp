@@ -5,9 +5,7 @@
 #include <strings.h>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
-#include "core/OvAttributeChunk.h"
 #include "runtime/OvDefImage.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
@@ -175,19 +173,7 @@ OvDefNode* OvDefCameraHeader::CreateDefNode()
     pDef->m_iAttributeChannel = DecodeAttributeChannel(m_uiMask);
     pDef->m_uiBaseFlags = m_uiBaseFlags;
     pDef->m_uiExtFlags = m_uiExtFlags;
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
-    if (OvCameraManager* pManager = OvCameraManager::Get())
-        pManager->AppendDefNode(pDef);
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    NameListAndBind(pDef, OvCameraManager::Get());
     SetIfDifferent(pDef->VertFov, m_fVertFov, pDef->m_bChanged);
     SetIfDifferent(pDef->HorizFov, m_fHorizFov, pDef->m_bChanged);
     SetIfDifferent(pDef->NearZ, m_fNearZ, pDef->m_bChanged);

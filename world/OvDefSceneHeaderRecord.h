@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/OvChunkHeaderRecord.h"
+#include "world/OvScatterRecord.h"
 
 // The stored scene chunk, 208 bytes.
 struct OvDefSceneHeaderRecord
@@ -19,22 +20,12 @@ struct OvDefSceneHeaderRecord
     float m_fFogMax;
     float m_afFogColour[4];
     uint8_t m_aReserved[8];
-    float m_fRaylieghHeight;
-    float m_fMieHeight;
-    float m_fSunIntensity;
-    float m_fDepthMultiplier;
-    float m_afRaylieghScatter[4];   // the fourth float is not read
-    float m_afMieScatter[4];        // the fourth float is not read
-    float m_afMieScatterParams[4];
+    OvScatterRecord m_Scatter;
 };
 static_assert(std::is_standard_layout_v<OvDefSceneHeaderRecord>);
 static_assert(sizeof(OvDefSceneHeaderRecord) == 208);
 static_assert(offsetof(OvDefSceneHeaderRecord, m_fFogNear) == 104);
 static_assert(offsetof(OvDefSceneHeaderRecord, m_afFogColour) == 120);
-static_assert(offsetof(OvDefSceneHeaderRecord, m_fRaylieghHeight) == 144);
-static_assert(offsetof(OvDefSceneHeaderRecord, m_fDepthMultiplier) == 156);
-static_assert(offsetof(OvDefSceneHeaderRecord, m_afRaylieghScatter) == 160);
-static_assert(offsetof(OvDefSceneHeaderRecord, m_afMieScatter) == 176);
-static_assert(offsetof(OvDefSceneHeaderRecord, m_afMieScatterParams) == 192);
+static_assert(offsetof(OvDefSceneHeaderRecord, m_Scatter) == 144);
 
 inline constexpr uint32_t OV_DEF_SCENE_HEADER_STORED_SIZE = 208;

@@ -1,8 +1,6 @@
 #include "world/OvDefSceneNode.h"
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
-#include "core/OvAttributeChunk.h"
 #include "runtime/OvDefImage.h"
 #include "world/OvSceneGraphManager.h"
 
@@ -66,39 +64,16 @@ OvDefSceneHeader::OvDefSceneHeader()
 void OvDefSceneHeader::ReadStoredSettings(const OvDefSceneHeaderRecord& r)
 {
     ReadStoredWords(r.m_Base);
-    m_Fog.FogNear = r.m_fFogNear;
-    m_Fog.FogFar = r.m_fFogFar;
-    m_Fog.FogMin = r.m_fFogMin;
-    m_Fog.FogMax = r.m_fFogMax;
-    m_Fog.FogColour = OvfRGBA(r.m_afFogColour[0], r.m_afFogColour[1], r.m_afFogColour[2], r.m_afFogColour[3]);
-    m_Scatter.RaylieghHeight = r.m_fRaylieghHeight;
-    m_Scatter.MieHeight = r.m_fMieHeight;
-    m_Scatter.SunIntensity = r.m_fSunIntensity;
-    m_Scatter.DepthMultiplier = r.m_fDepthMultiplier;
-    m_Scatter.RaylieghScatter =
-        OvVector3(r.m_afRaylieghScatter[0], r.m_afRaylieghScatter[1], r.m_afRaylieghScatter[2]);
-    m_Scatter.MieScatter = OvVector3(r.m_afMieScatter[0], r.m_afMieScatter[1], r.m_afMieScatter[2]);
-    m_Scatter.MieScatterParams = OvVector4(r.m_afMieScatterParams[0], r.m_afMieScatterParams[1],
-                                           r.m_afMieScatterParams[2], r.m_afMieScatterParams[3]);
+    m_Fog = OvFogBlock{r.m_fFogNear, r.m_fFogFar, r.m_fFogMin, r.m_fFogMax,
+                       OvfRGBA(r.m_afFogColour[0], r.m_afFogColour[1], r.m_afFogColour[2], r.m_afFogColour[3])};
+    m_Scatter = ReadStoredScatter(r.m_Scatter);
 }
 
 OvDefNode* OvDefSceneHeader::CreateDefNode()
 {
     OvDefSceneNode* pDef = new OvDefSceneNode;
     pDef->CreateRuntimeData();
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
-    if (OvSceneGraphManager* pManager = OvSceneGraphManager::Get())
-        pManager->AppendDefNode(pDef);
     CopySceneSettings(m_Fog, m_Scatter, pDef->m_Fog, pDef->m_Scatter);
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    NameListAndBind(pDef, OvSceneGraphManager::Get());
     return pDef;
 }

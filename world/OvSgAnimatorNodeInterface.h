@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class OvAttributeAnimPlayer;
+class OvNodeBase;
 
 // Bits of a sample's flags word that say which camera values it carries.
 inline constexpr uint32_t OV_SAMPLE_CAMERA_NEAR = 0x1000u;    // m_fNear
@@ -47,4 +48,8 @@ public:
     // (0 and null for a channel out of range).
     virtual uint32_t GetAttributePlayerCount(uint32_t uiChannel) const = 0;
     virtual OvAttributeAnimPlayer* GetAttributePlayer(uint32_t uiChannel, uint32_t uiIndex) const = 0;
+
+    // Applies the players of channel uiChannel to pNode in list order; nothing
+    // without player lists or for a channel out of range.
+    void ApplyAttributePlayers(uint32_t uiChannel, OvNodeBase* pNode) const;
 };

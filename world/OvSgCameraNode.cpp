@@ -5,7 +5,6 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
-#include "core/OvAttributeAnimPlayer.h"
 #include "world/OvCameraConstraint.h"
 #include "world/OvCameraManager.h"
 #include "world/OvCameraStandIns.h"
@@ -228,18 +227,10 @@ void OvSgCameraNode::ApplyAttributePlayers()
 {
     if (m_iAttributeChannel < 0)
         return;
-    OvSgAnimatorNodeInterface* pAnimator = FindCameraAnimator();
-    const uint32_t uiChannel = uint32_t(m_iAttributeChannel);
-    if (!pAnimator || !pAnimator->HasAttributePlayerLists() || uiChannel >= pAnimator->GetChannelCount())
-        return;
     // The camera's own channel decides, not channel 0: a camera on another
     // channel is animated whatever channel 0 holds.
-    const uint32_t uiCount = pAnimator->GetAttributePlayerCount(uiChannel);
-    for (uint32_t i = 0; i < uiCount; ++i)
-    {
-        if (OvAttributeAnimPlayer* pPlayer = pAnimator->GetAttributePlayer(uiChannel, i))
-            pPlayer->ApplyToNode(this);
-    }
+    if (OvSgAnimatorNodeInterface* pAnimator = FindCameraAnimator())
+        pAnimator->ApplyAttributePlayers(uint32_t(m_iAttributeChannel), this);
 }
 
 void OvSgCameraNode::Update()

@@ -3,6 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "world/OvCameraStandIns.h"
+#include "world/OvScatterRecord.h"
 #include "world/OvSceneGraphManager.h"
 
 // Stored size of a scene instance in the engine's images.
@@ -16,6 +17,50 @@ namespace
 {
 bool HasMask(uint32_t uiFlags, uint32_t uiMask) { return (uiFlags & uiMask) == uiMask; }
 }  // namespace
+
+void ActivateSceneLight(OvNodeBase* pNode, OvLightStandIn& rLights)
+{
+    const auto* pLight = dynamic_cast<const OvSceneLightStandIn*>(pNode);
+    if (!pLight || !pLight->HasLightDefinition() || !(pNode->m_uiBaseFlags & Bnf_Enabled))
+        return;
+    if (pLight->GetCurrentStrength() < OV_MIN_ACTIVE_LIGHT_STRENGTH)
+        return;
+    if (pLight->GetDefinitionLightFlags() & OV_LIGHT_GLOBAL_BITS)
+    {
+        if (rLights.m_uiGlobalCount < OV_MAX_ACTIVE_LIGHTS)
+            rLights.m_apGlobal[rLights.m_uiGlobalCount++] = pNode;
+    }
+    else if (rLights.m_uiLocalCount < OV_MAX_ACTIVE_LIGHTS)
+    {
+        rLights.m_apLocal[rLights.m_uiLocalCount++] = pNode;
+    }
+}
+
+uint32_t ActivateSceneProjectors(const OvPtrArray& projectors, OvLightStandIn& rLights)
+{
+    const uint32_t uiSaved = rLights.m_uiProjectorCount;
+    for (uint32_t i = 0; i < projectors.m_uiCount && rLights.m_uiProjectorCount < OV_MAX_ACTIVE_PROJECTORS; ++i)
+    {
+        OvNodeBase* pNode = static_cast<OvNodeBase*>(projectors.Get(i));
+        if (pNode && (pNode->m_uiBaseFlags & Bnf_Enabled))
+            rLights.m_apProjectors[rLights.m_uiProjectorCount++] = pNode;
+    }
+    return uiSaved;
+}
+
+OvScatterBlock ReadStoredScatter(const OvScatterRecord& r)
+{
+    OvScatterBlock scatter;
+    scatter.RaylieghHeight = r.m_fRaylieghHeight;
+    scatter.MieHeight = r.m_fMieHeight;
+    scatter.SunIntensity = r.m_fSunIntensity;
+    scatter.DepthMultiplier = r.m_fDepthMultiplier;
+    scatter.RaylieghScatter = OvVector3(r.m_afRaylieghScatter[0], r.m_afRaylieghScatter[1], r.m_afRaylieghScatter[2]);
+    scatter.MieScatter = OvVector3(r.m_afMieScatter[0], r.m_afMieScatter[1], r.m_afMieScatter[2]);
+    scatter.MieScatterParams = OvVector4(r.m_afMieScatterParams[0], r.m_afMieScatterParams[1],
+                                         r.m_afMieScatterParams[2], r.m_afMieScatterParams[3]);
+    return scatter;
+}
 
 void DeclareSceneSettings(OvAttribute* pRoot, OvFogBlock& fog, OvScatterBlock& scatter)
 {
@@ -124,23 +169,7 @@ void OvSgSceneNode::PushRenderState()
     m_uiSavedGlobalLightCount = lights.m_uiGlobalCount;
     m_uiSavedLocalLightTop = lights.m_uiLocalCount;
     for (uint32_t i = 0; i < m_Lights.m_uiCount; ++i)
-    {
-        OvNodeBase* pNode = static_cast<OvNodeBase*>(m_Lights.Get(i));
-        const OvSceneLightStandIn* pLight = dynamic_cast<const OvSceneLightStandIn*>(pNode);
-        if (!pLight || !pLight->HasLightDefinition() || !(pNode->m_uiBaseFlags & Bnf_Enabled))
-            continue;
-        if (pLight->GetCurrentStrength() < OV_MIN_ACTIVE_LIGHT_STRENGTH)
-            continue;
-        if (pLight->GetDefinitionLightFlags() & OV_LIGHT_GLOBAL_BITS)
-        {
-            if (lights.m_uiGlobalCount < OV_MAX_ACTIVE_LIGHTS)
-                lights.m_apGlobal[lights.m_uiGlobalCount++] = pNode;
-        }
-        else if (lights.m_uiLocalCount < OV_MAX_ACTIVE_LIGHTS)
-        {
-            lights.m_apLocal[lights.m_uiLocalCount++] = pNode;
-        }
-    }
+        ActivateSceneLight(static_cast<OvNodeBase*>(m_Lights.Get(i)), lights);
 }
 
 void OvSgSceneNode::PopRenderState()
@@ -156,14 +185,7 @@ void OvSgSceneNode::PopRenderState()
 
 void OvSgSceneNode::PushProjectors()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
-    m_uiSavedProjectorTop = lights.m_uiProjectorCount;
-    for (uint32_t i = 0; i < m_Projectors.m_uiCount && lights.m_uiProjectorCount < OV_MAX_ACTIVE_PROJECTORS; ++i)
-    {
-        OvNodeBase* pNode = static_cast<OvNodeBase*>(m_Projectors.Get(i));
-        if (pNode && (pNode->m_uiBaseFlags & Bnf_Enabled))
-            lights.m_apProjectors[lights.m_uiProjectorCount++] = pNode;
-    }
+    m_uiSavedProjectorTop = ActivateSceneProjectors(m_Projectors, OvGetLightStandIn());
 }
 
 void OvSgSceneNode::PopProjectors()

@@ -20,6 +20,8 @@
 #include "world/OvNodeRefArray.h"
 
 class OvAttribute;
+struct OvLightStandIn;
+struct OvScatterRecord;
 
 // The fog block: its member order is read by the drawing code through the light
 // manager's fog stack.
@@ -49,10 +51,22 @@ static_assert(sizeof(OvScatterBlock) == 64);
 static_assert(offsetof(OvScatterBlock, RaylieghScatter) == 16);
 static_assert(offsetof(OvScatterBlock, MieScatterParams) == 48);
 
+// The scattering settings of a stored chunk (the fourth floats of the stored
+// scatter vectors are not read).
+OvScatterBlock ReadStoredScatter(const OvScatterRecord& record);
+
 // The smallest current strength at which a light is made active.
 inline constexpr float OV_MIN_ACTIVE_LIGHT_STRENGTH = 0.0009765625f;
 // Light definition flags that send a light to the global array.
 inline constexpr uint32_t OV_LIGHT_GLOBAL_BITS = 0xC0000000u;
+
+// Makes pNode an active light of the frame when it is an enabled light with a
+// definition and at least the smallest active strength: global lights go to the
+// global array, the others to the local one; a full array drops it.
+void ActivateSceneLight(OvNodeBase* pNode, OvLightStandIn& rLights);
+// Makes the enabled projectors of the array active, in order, until the active
+// array is full; answers the active count before them, for the pop to restore.
+uint32_t ActivateSceneProjectors(const OvPtrArray& projectors, OvLightStandIn& rLights);
 // Extension flags every scene carries.
 inline constexpr uint32_t OV_SCENE_EXT_FLAGS = 0x100u | Bnf_CustomRenderVisit;
 // The scene update mask of the frame driver: Enabled and ActiveUpdate.

@@ -122,11 +122,6 @@ void OvDefMaterialNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
     }
 }
 
-int OvDefMaterialNode::Bind(void* pRenderEntry)
-{
-    return OvDefMaterialNodeBase::PrepareForRender(pRenderEntry);
-}
-
 OvDefMaterialNode* OvDefMaterialNode::Duplicate()
 {
     OvMaterialManager* pManager = OvMaterialManager::Get();

@@ -20,12 +20,19 @@ public:
     // The sixty attribute rows; editor icon "Icons/OvMaterialNode.bmp".
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
 
-    // The bind's preparation step (the GL state follows with material binding).
+    // Binding before a draw: composes the draw's state words and colours,
+    // completes the key, finds the shader, applies state, constants and textures.
+    // Non-zero when the entry is to be drawn. A null entry only prepares.
     int PrepareForRender(void* pRenderEntry) override { return Bind(pRenderEntry); }
     virtual int Bind(void* pRenderEntry);
+    // Binding without an entry (post effects): the stored key, the current
+    // instance record's override mask, no composition.
+    virtual void Apply();
     // A new material of the manager (counted for the caller) holding a copy of
     // this one; null without a material manager.
     virtual OvDefMaterialNode* Duplicate();
+
+    bool m_bReportedNoShader = false;   // a key without a shader was reported once
 };
 
 // Choice names of the render-state fields, value i at index i.

@@ -31,13 +31,35 @@ constexpr uint32_t s_uiOwnExtFlags = 0x40u | 0x800u | 0x02000000u | 0x20000000u 
 constexpr size_t OV_DUPLICATE_NAME_SIZE = 1024;
 }  // namespace
 
+namespace
+{
+// Every material alive, so that released shaders can be forgotten by all of them.
+OvDefMaterialNodeBase* g_pLiveMaterials = nullptr;
+}  // namespace
+
 OvDefMaterialNodeBase::OvDefMaterialNodeBase()
 {
     m_Key.m_auiWords[0] = OV_MATERIAL_DEFAULT_SHADER_CODE;
+    m_pNextLive = g_pLiveMaterials;
+    if (g_pLiveMaterials)
+        g_pLiveMaterials->m_pPrevLive = this;
+    g_pLiveMaterials = this;
+}
+
+void OvDefMaterialNodeBase::ForgetAllShaders()
+{
+    for (OvDefMaterialNodeBase* p = g_pLiveMaterials; p; p = p->m_pNextLive)
+        p->m_pCachedShader = nullptr;
 }
 
 OvDefMaterialNodeBase::~OvDefMaterialNodeBase()
 {
+    if (m_pPrevLive)
+        m_pPrevLive->m_pNextLive = m_pNextLive;
+    else
+        g_pLiveMaterials = m_pNextLive;
+    if (m_pNextLive)
+        m_pNextLive->m_pPrevLive = m_pPrevLive;
     ReleaseStageTextures();
     m_Stages.Free();
     m_FragmentUserData.clear();

@@ -168,6 +168,11 @@ public:
     OvMaterialStageArray m_Stages;
     OvMaterialConstantBlock m_ConstantBlock;
 
+    // Every live material forgets its cached shader (the shader manager releases them).
+    static void ForgetAllShaders();
+
 private:
     void ReleaseStageTextures();
+    OvDefMaterialNodeBase* m_pNextLive = nullptr;   // list of live materials; no ownership
+    OvDefMaterialNodeBase* m_pPrevLive = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
+#include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvTextureStandIns.h"
 
 OV_RTTI OvDefRenderTargetTextureBaseNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRenderTargetTextureBaseNode",
@@ -135,7 +136,7 @@ void OvDefRenderTargetTextureNode::BeginRender(int bWithDepthBuffer)
                 CreateFramebuffer();
             CheckGLError();
             gl.FramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-            SetDepthTestEnable_StandIn(0);
+            SetDepthTestEnable(0);
         }
         m_uiDepthFlag = bWithDepthBuffer ? 1 : 0;
     }

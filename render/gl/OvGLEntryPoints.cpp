@@ -65,6 +65,8 @@ bool OvGLLoadEntryPoints(OvGLProcLoader pfnLoader, std::string* pMissing)
     OV_GL_LOAD(Enable, "glEnable");
     OV_GL_LOAD(Disable, "glDisable");
     OV_GL_LOAD(IsEnabled, "glIsEnabled");
+    OV_GL_LOAD(GetFloatv, "glGetFloatv");
+    OV_GL_LOAD(PolygonOffset, "glPolygonOffset");
     OV_GL_LOAD(DisableClientState, "glDisableClientState");
     OV_GL_LOAD(Viewport, "glViewport");
     OV_GL_LOAD(BindTexture, "glBindTexture");
@@ -100,6 +102,14 @@ bool OvGLLoadEntryPoints(OvGLProcLoader pfnLoader, std::string* pMissing)
     OV_GL_LOAD(GetProgramLocalParameterfvARB, "glGetProgramLocalParameterfvARB");
     OV_GL_LOAD(ProgramEnvParameters4fvEXT, "glProgramEnvParameters4fvEXT");
     OV_GL_LOAD(ProgramLocalParameters4fvEXT, "glProgramLocalParameters4fvEXT");
+    OV_GL_LOAD(CullFace, "glCullFace");
+    OV_GL_LOAD(DepthMask, "glDepthMask");
+    OV_GL_LOAD(DepthFunc, "glDepthFunc");
+    OV_GL_LOAD(AlphaFunc, "glAlphaFunc");
+    OV_GL_LOAD(PolygonMode, "glPolygonMode");
+    OV_GL_LOAD(ColorMask, "glColorMask");
+    OV_GL_LOAD(BlendFuncSeparate, "glBlendFuncSeparate");
+    OV_GL_LOAD(BlendEquationSeparate, "glBlendEquationSeparate");
     OV_GL_LOAD(GenFramebuffersEXT, "glGenFramebuffersEXT");
     OV_GL_LOAD(DeleteFramebuffersEXT, "glDeleteFramebuffersEXT");
     OV_GL_LOAD(BindFramebufferEXT, "glBindFramebufferEXT");

@@ -24,6 +24,8 @@ struct OvGLEntryPoints
     decltype(&::glEnable) Enable = nullptr;
     decltype(&::glDisable) Disable = nullptr;
     decltype(&::glIsEnabled) IsEnabled = nullptr;
+    decltype(&::glGetFloatv) GetFloatv = nullptr;
+    decltype(&::glPolygonOffset) PolygonOffset = nullptr;
     decltype(&::glDisableClientState) DisableClientState = nullptr;
     decltype(&::glViewport) Viewport = nullptr;
     decltype(&::glBindTexture) BindTexture = nullptr;
@@ -61,6 +63,16 @@ struct OvGLEntryPoints
     PFNGLGETPROGRAMLOCALPARAMETERFVARBPROC GetProgramLocalParameterfvARB = nullptr;
     PFNGLPROGRAMENVPARAMETERS4FVEXTPROC ProgramEnvParameters4fvEXT = nullptr;
     PFNGLPROGRAMLOCALPARAMETERS4FVEXTPROC ProgramLocalParameters4fvEXT = nullptr;
+
+    // Material state: culling, depth, alpha test, blending, fill and write masks.
+    decltype(&::glCullFace) CullFace = nullptr;
+    decltype(&::glDepthMask) DepthMask = nullptr;
+    decltype(&::glDepthFunc) DepthFunc = nullptr;
+    decltype(&::glAlphaFunc) AlphaFunc = nullptr;
+    decltype(&::glPolygonMode) PolygonMode = nullptr;
+    decltype(&::glColorMask) ColorMask = nullptr;
+    PFNGLBLENDFUNCSEPARATEPROC BlendFuncSeparate = nullptr;
+    PFNGLBLENDEQUATIONSEPARATEPROC BlendEquationSeparate = nullptr;
 
     // Frame-buffer and render-buffer objects.
     PFNGLGENFRAMEBUFFERSEXTPROC GenFramebuffersEXT = nullptr;

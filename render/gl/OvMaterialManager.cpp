@@ -1,7 +1,9 @@
 #include "render/gl/OvMaterialManager.h"
 
 #include "core/OV_RTTI.h"
-#include "render/gl/OvMaterialStandIns.h"
+#include "render/gl/OvDeviceState.h"
+#include "render/gl/OvShaderCache.h"
+#include "render/gl/OvShaderSource.h"
 
 OvNodeBase* OvMaterialManager::s_pInstance = nullptr;
 OV_RTTI OvMaterialManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvMaterialManager", &OvMaterialManagerBase::s_Rtti,
@@ -16,14 +18,23 @@ OvMaterialManager* OvMaterialManager::Get()
 OvMaterialManager::OvMaterialManager()
 {
     m_iPriority = -949;
+    m_fVersion = 0.874f;
     SetName("OvMaterialManager");
+}
+
+int OvMaterialManager::Open()
+{
+    OvMaterialManagerBase::Open();
+    ShaderModelLevel = 2.0f;
+    return 1;
 }
 
 void OvMaterialManager::ResetGLStateCache()
 {
-    OvMaterialStateCacheStandIn& rCache = OvGetMaterialStateCache_StandIn();
-    rCache.m_pLastShader = nullptr;
-    rCache.m_pLastConstantsMaterial = nullptr;
-    rCache.m_uiStateA = 0;
-    rCache.m_uiStateB = 0;
+    ::ResetGLStateCache();
+}
+
+void OvMaterialManager::LoadShaderCache()
+{
+    ::LoadShaderCache();
 }

@@ -4,9 +4,11 @@
 #include "core/OvAttribute.h"
 #include "core/OvFrameBufferIndex.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvGLMaterialState.h"
+#include "render/gl/OvMaterialEntityAccess.h"
 #include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvShaderManagerBase.h"
-#include "render/gl/OvShaderManagerBase_StandIns.h"
+#include "render/gl/OvShaderManager.h"
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManager.h"
@@ -75,9 +77,6 @@ OvMaterialManagerBase::OvMaterialManagerBase()
 {
     m_iPriority = -949;
     m_Pool.m_uiRecycleHook = 1;
-    OvMaterialStateCacheStandIn& rCache = OvGetMaterialStateCache_StandIn();
-    rCache.m_uiStateA = OV_MATERIAL_DEFAULT_STATE;
-    rCache.m_uiStateB = OV_MATERIAL_DEFAULT_STATE1;
     g_uiShaderModel = 3;
 }
 
@@ -101,7 +100,10 @@ void OvMaterialManagerBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
     if (!pRoot)
         return;
-    GetClassRtti()->m_pcCategory = "Gfx";
+    OV_RTTI* pRecord = GetClassRtti();
+    pRecord->m_pcCategory = "Gfx";
+    pRecord->m_pcIcon = "Icons/OvMaterialNode.bmp";
+    pRecord->m_pcIcon2 = "Icons/OvMaterialNode.bmp";
     const OvAttributeType type = MakeAttributeType(0x10005u);
     pRoot->AddAttribute("m_uiEnableNormalMaps", type, &m_uiEnableNormalMaps);
     pRoot->AddAttribute("m_uiEnableGlossMaps", type, &m_uiEnableGlossMaps);
@@ -143,6 +145,7 @@ int OvMaterialManagerBase::Open()
     rShaders.m_uiSerial = 0;
     rShaders.m_uiSpare = 0;
     rShaders.BuildShaderDefinitionTables();
+    OvSetEntityMaterialAccess(&OvMaterialEntityAccess::Get());
     return 1;
 }
 
@@ -151,6 +154,8 @@ void OvMaterialManagerBase::Close()
     OvShaderManagerBase& rShaders = OvGetShaderManager();
     rShaders.Clear();
     rShaders.DeleteRegisteredTables();
+    if (&OvGetEntityMaterialAccess() == &OvMaterialEntityAccess::Get())
+        OvSetEntityMaterialAccess(nullptr);
     OvManagerBase::Close();
 }
 
@@ -199,11 +204,10 @@ void OvMaterialManagerBase::InvalidateShaders()
     rShaders.m_uiSerial = 0;
     rShaders.m_uiSpare = 0;
     rShaders.BuildShaderDefinitionTables();
-    OvMaterialStateCacheStandIn& rCache = OvGetMaterialStateCache_StandIn();
-    rCache.m_pLastShader = nullptr;
-    rCache.m_pLastConstantsMaterial = nullptr;
-    rCache.m_uiStateA = 0;
-    rCache.m_uiStateB = 0;
+    GLMaterialStateCache& rState = OvGetGLMaterialState();
+    rState.m_uiStateA = 0;
+    rState.m_uiStateB = 0;
+    rState.m_pCurrentMaterial = nullptr;
 }
 
 OvDefMaterialNode* OvMaterialManagerBase::TakePooledMaterial()

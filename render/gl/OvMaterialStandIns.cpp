@@ -10,12 +10,6 @@ namespace
 OvDefTextureNode* g_pScreenTarget = nullptr;
 }
 
-OvMaterialStateCacheStandIn& OvGetMaterialStateCache_StandIn()
-{
-    static OvMaterialStateCacheStandIn s_Cache;
-    return s_Cache;
-}
-
 OvDefTextureNode* OvGetScreenMultipleRenderTarget_StandIn(uint32_t, uint32_t uiWidth)
 {
     if (!g_pScreenTarget)

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
-#include "core/OvAttributeChunk.h"
 #include "runtime/OvDefImage.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvTextureManager.h"
@@ -61,19 +59,7 @@ OvDefNode* OvResTextureHeader::CreateDefNode()
     // Every loaded texture can become a target; until then it is a plain texture.
     auto* pDef = new OvDefRenderTargetTextureNode;
     pDef->CreateRuntimeData();
-    pDef->SetName(m_pcName);
-    pDef->SetTag(m_pcTag);
-    if (OvTextureManager* pManager = OvTextureManager::Get())
-        pManager->AppendDefNode(pDef);
-    m_pDefNode = pDef;
-    pDef->SetChunkHeader(this);
-    if (m_pAttributeChunks)
-    {
-        pDef->m_pAttributeChunks = m_pAttributeChunks;
-        BindAttributeChunks(m_pAttributeChunks, pDef, 1);
-        if (OvApplicationInterface* pApp = OvGetApplication())
-            pApp->RegisterDefNode(pDef);
-    }
+    NameListAndBind(pDef, OvTextureManager::Get());
     pDef->m_fMipMapBias = m_fMipMapBias;
     pDef->m_uiSamplerFlags = m_uiSamplerFlags;
     pDef->m_BorderColour = m_BorderColour;

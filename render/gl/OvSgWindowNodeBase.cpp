@@ -85,10 +85,10 @@ OvSgWindowNodeBase::OvSgWindowNodeBase()
 
 OvSgWindowNodeBase::~OvSgWindowNodeBase()
 {
-    OvNodeBase* apHeld[] = {m_pPendingCamera, Active_Camera, m_pOneFrameReference, m_pRenderTarget, m_pSpareReference};
+    OvNodeBase* apHeld[] = {m_pPendingCamera, Active_Camera, m_pOneFrameReference, m_pRenderTarget, m_pCurrentCamera};
     m_pPendingCamera = nullptr;
     Active_Camera = nullptr;
-    m_pOneFrameReference = m_pRenderTarget = m_pSpareReference = nullptr;
+    m_pOneFrameReference = m_pRenderTarget = m_pCurrentCamera = nullptr;
     for (OvNodeBase* pNode : apHeld)
         OvNodeBase::Release(pNode);
     GrowArrayFree(&m_Scenes);
@@ -102,9 +102,7 @@ void OvSgWindowNodeBase::DeleteRuntimeData()
     ClearActiveCamera();
     ReleaseOneFrameReference();
     ReleaseRenderTarget();
-    OvNodeBase* pSpare = m_pSpareReference;
-    m_pSpareReference = nullptr;
-    OvNodeBase::Release(pSpare);
+    SetCurrentCamera(nullptr);
     m_auiSpareWords[0] = 0;
     OvSgNode::DeleteRuntimeData();
 }
@@ -271,22 +269,7 @@ void OvSgWindowNodeBase::PushRenderContext()
     m_uiSavedGlobalLightCount = rLights.m_uiGlobalCount;
     // Lights become a window's by being its children.
     for (OvSgNode* pChild = GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
-    {
-        const auto* pLight = dynamic_cast<const OvSceneLightStandIn*>(pChild);
-        if (!pLight || !pLight->HasLightDefinition() || !(pChild->m_uiBaseFlags & Bnf_Enabled))
-            continue;
-        if (pLight->GetCurrentStrength() < OV_MIN_ACTIVE_LIGHT_STRENGTH)
-            continue;
-        if (pLight->GetDefinitionLightFlags() & OV_LIGHT_GLOBAL_BITS)
-        {
-            if (rLights.m_uiGlobalCount < OV_MAX_ACTIVE_LIGHTS)
-                rLights.m_apGlobal[rLights.m_uiGlobalCount++] = pChild;
-        }
-        else if (rLights.m_uiLocalCount < OV_MAX_ACTIVE_LIGHTS)
-        {
-            rLights.m_apLocal[rLights.m_uiLocalCount++] = pChild;
-        }
-    }
+        ActivateSceneLight(pChild, rLights);
 }
 
 void OvSgWindowNodeBase::PopRenderContext()
@@ -395,6 +378,11 @@ void OvSgWindowNodeBase::ReleaseOneFrameReference()
 void OvSgWindowNodeBase::SetRenderTarget(OvNodeBase* pTarget)
 {
     ReplaceCounted(m_pRenderTarget, pTarget);
+}
+
+void OvSgWindowNodeBase::SetCurrentCamera(OvNodeBase* pCamera)
+{
+    ReplaceCounted(m_pCurrentCamera, pCamera);
 }
 
 void OvSgWindowNodeBase::SetOneFrameReference(OvNodeBase* pNode)

@@ -10,8 +10,10 @@
 //
 // Ownership: reference counted; listed by the window manager (instance list).
 // Active_Camera, the pending camera, the render target, the one-frame reference
-// and the spare reference are counted. Scene roots are plain pointers: a scene
-// that goes away takes itself out of every window (RemoveSceneFromWindows).
+// and the current camera are counted; the owner (a cube map or other node that
+// made the window and holds it) is a plain pointer its owner clears first.
+// Scene roots are plain pointers: a scene that goes away takes itself out of
+// every window (RemoveSceneFromWindows).
 // Auxiliary windows may point at another window's scene list (not owned).
 // Thread: main thread only. Errors: nothing is reported; a pass that does not
 // fit in frame memory is not begun, a full light stack drops further lights.
@@ -135,6 +137,10 @@ public:
     void SetSharedSceneList(const OvPtrArray* pScenes) { m_pSharedScenes = pScenes; }
     // Holds a node until the end of this window's next Render.
     void SetOneFrameReference(OvNodeBase* pNode);
+    // The camera area traversals prefer to the camera manager's active one
+    // (counted; null: none).
+    OvNodeBase* GetCurrentCamera() const { return m_pCurrentCamera; }
+    void SetCurrentCamera(OvNodeBase* pCamera);
 
     // ClearColour times 255 in the pass's 0xAARRGGBB form: components at 1 or
     // above give 255, negative ones 0, others truncate.
@@ -162,7 +168,10 @@ public:
     uint32_t m_uiAspectMode = 1;                  // 1: the window sets its camera's aspect
     OvNodeBase* m_pRenderTarget = nullptr;        // counted render-target texture definition
     uint32_t m_uiTargetWord = 0;
-    OvNodeBase* m_pSpareReference = nullptr;      // counted
+    OvNodeBase* m_pCurrentCamera = nullptr;       // counted, see GetCurrentCamera
+    int32_t m_iFaceIndex = 0;                     // cube face drawn into (0 to 5) on a cube-map face window
+    OvNodeBase* m_pOwner = nullptr;               // plain: the node that made the window and holds it
+    void* m_pLinkedWindow = nullptr;              // plain: a window this one is linked to; not read here
     OvPtrArray m_SpareArray;
     uint32_t m_auiSpareWords[3] = {0, 0, 0};
     // The light manager's stack positions saved by PushRenderContext.

@@ -2,44 +2,33 @@
 
 #include <iterator>
 
-namespace HLSLBuilder
-{
-OvShaderDefinitionBase OvShader_Default("HLSLBuilder::OvShader_Default");
-OvShaderDefinitionBase OvShader_Default3D("HLSLBuilder::OvShader_Default3D");
-OvShaderDefinitionBase OvShader_Projector_Default3D("HLSLBuilder::OvShader_Projector_Default3D");
-OvShaderDefinitionBase OvShader_ProjectionPaint("HLSLBuilder::OvShader_ProjectionPaint");
-OvShaderDefinitionBase OvShader_NrmGloss_CustomCarPaint("HLSLBuilder::OvShader_NrmGloss_CustomCarPaint");
-OvShaderDefinitionBase OvShader_Water("HLSLBuilder::OvShader_Water");
-OvShaderDefinitionBase OvShader_Refract("HLSLBuilder::OvShader_Refract");
-OvShaderDefinitionBase OvShader_Landscape("HLSLBuilder::OvShader_Landscape");
-OvShaderDefinitionBase OvShader_Ocean("HLSLBuilder::OvShader_Ocean");
-}  // namespace HLSLBuilder
+#include "render/gl/OvHLSLTemplates.h"
 
 namespace
 {
 using namespace HLSLBuilder;
 
-// PLACEHOLDER template texts: the naming comment of each; the program text comes
-// with the source builder.
+// The 3D templates are the source builder's; the 2D and post-process texts are
+// still PLACEHOLDERS (the naming comment of each).
 const char s_acPlaceholder[] = " ";
-const char s_acDefault3D[] = "// Ov_HLSL_Default3D_Tex_RTDLS\n";
-const char s_acDefault3DReduced[] = "// Ov_HLSL_Default3D_Tex_RTDLS (reduced)\n";
+constexpr const char* s_acDefault3D = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS;
+constexpr const char* s_acDefault3DReduced = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS_Reduced;
 const char s_acDefault2DNoTex[] = "// Default 2D shader without a texture\n";
 const char s_acDefault2DTex[] = "// Default shader for textured 2D primitives\n";
-const char s_acProjector[] = "// Projector: projected texture on 3D geometry\n";
-const char s_acProjectTo[] = "// Default3D_ProjectTo_Tex\n";
-const char s_acZPrepass1[] = "// z Prepass (first form)\n";
-const char s_acToShadowMap[] = "// To Shadow Map\n";
-const char s_acZPrepass2[] = "// z Prepass (second form)\n";
-const char s_acColour3D[] = "// Ov_HLSL_Default3D_Colour\n";
-const char s_acCarPaint[] = "// Ov_HLSL_CustomCarPaint\n";
+constexpr const char* s_acProjector = HLSLBuilder::Ov_HLSL_Projector_Default3D;
+constexpr const char* s_acProjectTo = HLSLBuilder::Ov_HLSL_Default3D_ProjectTo_Tex;
+constexpr const char* s_acZPrepass1 = HLSLBuilder::Ov_HLSL_Default3D_ZPrepass1;
+constexpr const char* s_acToShadowMap = HLSLBuilder::Ov_HLSL_Default3D_ToShadowMap;
+constexpr const char* s_acZPrepass2 = HLSLBuilder::Ov_HLSL_Default3D_ZPrepass2;
+constexpr const char* s_acColour3D = HLSLBuilder::Ov_HLSL_Default3D_Colour;
+constexpr const char* s_acCarPaint = HLSLBuilder::Ov_HLSL_CustomCarPaint;
 const char s_acColourFilter2[] = "// Post-process colour-change filter (second form)\n";
 const char s_acBloomFilter[] = "// Bloom filter\n";
 const char s_acLuminance1[] = "// Luminance texture generation (first form)\n";
-const char s_acWater[] = "// Water\n";
-const char s_acProjectionPaint[] = "// Ov_HLSL_Default3D_ProjectionPaint_RTDLS\n";
+constexpr const char* s_acWater = HLSLBuilder::Ov_HLSL_Water;
+constexpr const char* s_acProjectionPaint = HLSLBuilder::Ov_HLSL_Default3D_ProjectionPaint_RTDLS;
 const char s_acBlit[] = "// Blit: straight copy from texture to target\n";
-const char s_acRefract[] = "// Refraction\n";
+constexpr const char* s_acRefract = HLSLBuilder::Ov_HLSL_Refract;
 const char s_acDepthOfField[] = "// Depth of field\n";
 const char s_acHsv[] = "// Colour change in HSV space\n";
 const char s_acYuv[] = "// YUV to RGB conversion\n";

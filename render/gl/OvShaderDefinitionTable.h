@@ -14,31 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-// STAND-IN (placeholder) for the source builder's definition base class.
-class OvShaderDefinitionBase
-{
-public:
-    explicit OvShaderDefinitionBase(const char* pcName) : m_pcName(pcName) {}
-    virtual ~OvShaderDefinitionBase() = default;
-    const char* GetName() const { return m_pcName; }
-
-private:
-    const char* m_pcName;
-};
-
-// PLACEHOLDER definition objects, one per source-builder class.
-namespace HLSLBuilder
-{
-extern OvShaderDefinitionBase OvShader_Default;
-extern OvShaderDefinitionBase OvShader_Default3D;
-extern OvShaderDefinitionBase OvShader_Projector_Default3D;
-extern OvShaderDefinitionBase OvShader_ProjectionPaint;
-extern OvShaderDefinitionBase OvShader_NrmGloss_CustomCarPaint;
-extern OvShaderDefinitionBase OvShader_Water;
-extern OvShaderDefinitionBase OvShader_Refract;
-extern OvShaderDefinitionBase OvShader_Landscape;
-extern OvShaderDefinitionBase OvShader_Ocean;
-}  // namespace HLSLBuilder
+// The definition base class and the nine definition objects of the source builder.
+#include "render/gl/OvShaderSourceDefinitions.h"
 
 struct ShaderDefinitionEntry
 {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "render/gl/OvShaderManagerBase_StandIns.h"
+#include "render/gl/OvShader.h"
 
 OvShaderManagerBase::~OvShaderManagerBase()
 {

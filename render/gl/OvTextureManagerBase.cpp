@@ -1,7 +1,9 @@
 #include "render/gl/OvTextureManagerBase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
@@ -12,6 +14,7 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
+#include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvTextureStandIns.h"
 
 OV_RTTI OvTextureManagerBase::s_Rtti(OV_CLASS_KIND_NODE, "OvTextureManagerBase", &OvManagerBase::s_Rtti,
@@ -24,6 +27,8 @@ OvTextureManagerBase::OvTextureManagerBase()
 
 OvTextureManagerBase::~OvTextureManagerBase()
 {
+    if (OvGetTextureCreateInterface() == &m_CreateInterface)
+        OvSetTextureCreateInterface(nullptr);
     OvDefTextureNode* pWhite = m_pNullWhite;
     OvDefTextureNode* pBlack = m_pNullBlack;
     m_pNullWhite = m_pNullBlack = nullptr;
@@ -80,12 +85,15 @@ int OvTextureManagerBase::Open()
     if (OvApp* pApp = OvGetApp())
         pApp->JoinEndFrameList(this);
     GetClassRtti()->m_pcIcon = "Icons/OvTextureNode.bmp";
+    OvSetTextureCreateInterface(&m_CreateInterface);
     return 1;
 }
 
 void OvTextureManagerBase::Close()
 {
     ResetTextureStages();
+    if (OvGetTextureCreateInterface() == &m_CreateInterface)
+        OvSetTextureCreateInterface(nullptr);
     if (OvTextureManager::s_pInstance == this)
         OvTextureManager::s_pInstance = nullptr;
     OvManagerBase::Close();
@@ -135,7 +143,7 @@ OvDefTextureNode* OvTextureManagerBase::CreateTexture(const char* pcName, uint32
 
 void OvTextureManagerBase::ResetTextureStages()
 {
-    ResetCurrentMaterialState_StandIn();
+    ResetCurrentMaterialState();
     // Before the context exists (tools, a manager reset at start) there is no
     // unit to unbind.
     const bool bHasContext = OvGL().ActiveTexture != nullptr;
@@ -197,4 +205,80 @@ OvString TextureFormatName(const OvResTextureBase* pResource)
     if (uiFormat & OV_TF_LINEAR)
         name.AppendCString(":Linear");
     return name;
+}
+
+// --- Texture creation for the lower layers ------------------------------------------------
+
+namespace
+{
+// A resource that owns a copy of the pixels it was made from, so that the lazy
+// creation of its OpenGL texture never reads a caller's freed buffer.
+class OvResTextureOwnedPixels final : public OvResTexture
+{
+public:
+    std::vector<uint8_t> m_Pixels;
+};
+
+OvResTexture* ResourceOf(OvNodeBase* pTexture)
+{
+    if (auto* pDef = dynamic_cast<OvDefTextureNode*>(pTexture))
+        return pDef->GetResource();
+    return dynamic_cast<OvResTexture*>(pTexture);
+}
+}  // namespace
+
+OvNodeBase* OvTextureCreateAdapter::CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight,
+                                                  uint32_t uiFormatWord, uint32_t uiLevelCount, const void* pPixels,
+                                                  OvNodeBase* pExisting)
+{
+    OvResTexture* pResource = nullptr;
+    if (pExisting)
+    {
+        pResource = dynamic_cast<OvResTexture*>(pExisting);
+        if (!pResource)
+        {
+            std::printf("OvTextureManager::CreateTexture: %s is not a texture resource; %s is not created\n",
+                        pExisting->GetNameOrDefault(), pcName ? pcName : "NoName");
+            return nullptr;
+        }
+    }
+    else if (pPixels)
+    {
+        auto* pOwned = new OvResTextureOwnedPixels;
+        pOwned->m_uiWidth = uint16_t(uiWidth);
+        pOwned->m_uiHeight = uint16_t(uiHeight);
+        pOwned->m_uiFormat = uiFormatWord;
+        pOwned->SetLevelCount(uiLevelCount);
+        const uint64_t uiBytes = pOwned->GetRequiredDataSize();
+        const auto* pcBytes = static_cast<const uint8_t*>(pPixels);
+        pOwned->m_Pixels.assign(pcBytes, pcBytes + uiBytes);
+        pOwned->m_uiDataSize = uint32_t(uiBytes);
+        pPixels = pOwned->m_Pixels.empty() ? nullptr : pOwned->m_Pixels.data();
+        pResource = pOwned;
+    }
+    return m_rManager.CreateTexture(pcName, uiWidth, uiHeight, uiFormatWord, uiLevelCount, pPixels, pResource);
+}
+
+int OvTextureCreateAdapter::HasRuntimeData(OvNodeBase* pTexture)
+{
+    OvResTexture* pResource = ResourceOf(pTexture);
+    return pResource && pResource->GetRuntimeData() ? 1 : 0;
+}
+
+int OvTextureCreateAdapter::WasUsedRecently(OvNodeBase* pTexture)
+{
+    auto* pDef = dynamic_cast<OvDefTextureNode*>(pTexture);
+    if (!pDef)
+    {
+        // A resource answers for the definition that holds it.
+        if (OvResTexture* pResource = dynamic_cast<OvResTexture*>(pTexture))
+            pDef = dynamic_cast<OvDefTextureNode*>(pResource->GetDefinition());
+    }
+    return pDef && pDef->WasUsedRecently() ? 1 : 0;
+}
+
+OvVector4 OvTextureCreateAdapter::GetTexelOffset(OvNodeBase* pTexture)
+{
+    OvResTexture* pResource = ResourceOf(pTexture);
+    return pResource ? pResource->GetTexelOffset() : OvVector4(0.0f, 0.0f, 0.0f, 0.0f);
 }

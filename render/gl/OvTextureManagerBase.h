@@ -6,6 +6,10 @@
 // definition the material layer bound last and the resource bound last, and the
 // last sampler flags and mip-map bias applied to each unit.
 //
+// Code below render/gl (platform, render) reaches texture creation and the
+// texture queries through OvTextureCreateInterface: the manager's adapter
+// (m_CreateInterface) is installed by Open and taken out by Close.
+//
 // Ownership: the class record owns the manager singleton (OvTextureManager). The
 // built-in definitions are held by one reference each; the per-unit words hold
 // none. Thread: main thread; FindDuplicateTexture walks the definition list under
@@ -17,6 +21,7 @@
 #include "core/OvRGBA.h"
 #include "core/OvString.h"
 #include "runtime/OvDefFileNode.h"
+#include "runtime/OvTextureCreateInterface.h"
 
 class OvDefTextureNode;
 class OvResTexture;
@@ -24,6 +29,29 @@ class OvResTextureBase;
 
 inline constexpr uint32_t OV_TEXTURE_UNITS = 8;
 inline constexpr uint32_t OV_BUILT_IN_TEXTURE_BYTES = 1024;   // 16 x 16 texels, 4 bytes each
+
+class OvTextureManagerBase;
+
+// The texture manager as the lower layers see it. CreateTexture forwards to
+// OvTextureManagerBase::CreateTexture (format word and level count as given);
+// pixels it is handed are copied into the new resource, since a caller below
+// render/gl cannot know that the resource reads them again when its OpenGL
+// texture is made on first use. An existing resource (pExisting) is filled
+// instead, and then reads the caller's pixels as the manager's own creation does.
+// The queries accept a texture definition or its resource.
+class OvTextureCreateAdapter final : public OvTextureCreateInterface
+{
+public:
+    explicit OvTextureCreateAdapter(OvTextureManagerBase& rManager) : m_rManager(rManager) {}
+    OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormatWord,
+                              uint32_t uiLevelCount, const void* pPixels, OvNodeBase* pExisting) override;
+    int HasRuntimeData(OvNodeBase* pTexture) override;
+    int WasUsedRecently(OvNodeBase* pTexture) override;
+    OvVector4 GetTexelOffset(OvNodeBase* pTexture) override;
+
+private:
+    OvTextureManagerBase& m_rManager;
+};
 
 class OvTextureManagerBase : public OvManagerBase, public OvTextureDuplicateInterface
 {
@@ -43,9 +71,11 @@ public:
     int CreateRuntimeData() override;
     // Releases the built-ins, resets the texture stages, then the manager's part.
     void DeleteRuntimeData() override;
-    // Joins the application's end-of-frame list; sets the editor icon; answers 1.
+    // Joins the application's end-of-frame list; sets the editor icon; installs
+    // the texture-creation interface; answers 1.
     int Open() override;
-    // Resets the texture stages; the singleton pointer becomes null.
+    // Resets the texture stages; takes the interface out; the singleton pointer
+    // becomes null.
     void Close() override;
 
     // --- Texture operations ------------------------------------------------------------
@@ -68,6 +98,7 @@ public:
     OvNodeBase* FindDuplicateTexture(OvNodeBase* pTexture) override;
 
     OvDefTextureNode* GetNullWhite() const { return m_pNullWhite; }
+    OvTextureCreateInterface* GetCreateInterface() { return &m_CreateInterface; }
     OvDefTextureNode* GetNullBlack() const { return m_pNullBlack; }
 
     // --- Fields ------------------------------------------------------------------------
@@ -81,6 +112,9 @@ public:
     OvRGBA m_aNullWhitePixels[OV_BUILT_IN_TEXTURE_BYTES / 4];
     OvRGBA m_aNullBlackPixels[OV_BUILT_IN_TEXTURE_BYTES / 4];
     uint32_t m_uiTextureQualityBias = 0;
+
+private:
+    OvTextureCreateAdapter m_CreateInterface{*this};
 };
 
 // The format's name ("OvTF_ARGB8888", "Unknown" for ids without one), then

@@ -19,16 +19,6 @@ void OvWindowManager_SetRenderTarget_StandIn(OvDefRenderTargetTextureNode* pTarg
     r.m_uiCurrentHeight = pResource ? pResource->m_uiHeight : r.m_uiDefaultTargetHeight;
 }
 
-void SetDepthTestEnable_StandIn(int bEnable)
-{
-    if (bEnable)
-        OvGL().Enable(GL_DEPTH_TEST);
-    else
-        OvGL().Disable(GL_DEPTH_TEST);
-}
-
-void ResetCurrentMaterialState_StandIn() {}
-
 OvCurrentMaterialStandIn& OvGetCurrentMaterialStandIn()
 {
     static OvCurrentMaterialStandIn s_StandIn;

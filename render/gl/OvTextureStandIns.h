@@ -3,8 +3,7 @@
 // texture and render-target code calls before those layers exist: the window
 // layer's render targets (OvWindowManager::SetRenderTarget keeps the current
 // target and its size; the base target is the one the current window draws
-// into), SetDepthTestEnable (the depth-test call), ResetCurrentMaterialState
-// (nothing), the window manager's DefaultTargetWidth/Height and 2D extent, the
+// into), the window manager's DefaultTargetWidth/Height and 2D extent, the
 // renderer's current material as far as the texture bind reads it, and the
 // current window camera's view of the drawn instance (camera-aligned textures).
 // Each goes when the layer that owns it lands.
@@ -35,10 +34,6 @@ OvRenderTargetStandIn& OvGetRenderTargetStandIn();
 // STAND-IN for OvWindowManager::SetRenderTarget (window manager, texture, 0, 0):
 // the texture becomes the current target and its size the current size.
 void OvWindowManager_SetRenderTarget_StandIn(OvDefRenderTargetTextureNode* pTarget);
-// STAND-IN for the material state's SetDepthTestEnable: switches GL_DEPTH_TEST.
-void SetDepthTestEnable_StandIn(int bEnable);
-// STAND-IN for the material state's ResetCurrentMaterialState: nothing yet.
-void ResetCurrentMaterialState_StandIn();
 
 // STAND-IN: what the texture bind reads of the renderer's current material.
 struct OvCurrentMaterialStandIn

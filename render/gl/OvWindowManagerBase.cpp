@@ -11,7 +11,9 @@
 #include "core/OvSgNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
+#include "render/OvAreaWorkers.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvTextureManagerBase.h"
@@ -123,6 +125,7 @@ OvWindowManagerBase::OvWindowManagerBase() : m_pNeighbours(&g_NoNeighbours)
     if (!s_pInstance)
         s_pInstance = this;
     OvSetRenderFrameServices(this);
+    OvSetAreaWindowServices(&m_AreaServices);
     OvGetWindowStandIn().m_pServices = this;
 }
 
@@ -143,6 +146,8 @@ OvWindowManagerBase::~OvWindowManagerBase()
     GrowArrayFree(&m_DisplayModes);
     if (OvGetRenderFrameServices() == this)
         OvSetRenderFrameServices(nullptr);
+    if (OvGetAreaWindowServices() == &m_AreaServices)
+        OvSetAreaWindowServices(nullptr);
     if (OvGetWindowStandIn().m_pServices == this)
         OvGetWindowStandIn().m_pServices = nullptr;
     if (s_pInstance == this)
@@ -182,7 +187,13 @@ int OvWindowManagerBase::Open()
     }
     s_pInstance = this;
     OvSetRenderFrameServices(this);
+    OvSetAreaWindowServices(&m_AreaServices);
     OvGetWindowStandIn().m_pServices = this;
+    // Area updates are posted to these records in the scene update and run at the
+    // frame's worker join (no worker thread ever drains them in this program).
+    OvAreaWorkers& rWorkers = OvAreaWorkers::Get();
+    rWorkers.m_bJobPath = UseWorkerJobs != 0;
+    rWorkers.SetWorkerCount(OV_PROCESSOR_COUNT);
     for (FrameMemoryArena& rArena : m_aArenas)
     {
         if (!rArena.m_pBase)
@@ -283,6 +294,9 @@ void OvWindowManagerBase::Close()
     }
     if (OvGetRenderFrameServices() == this)
         OvSetRenderFrameServices(nullptr);
+    if (OvGetAreaWindowServices() == &m_AreaServices)
+        OvSetAreaWindowServices(nullptr);
+    OvAreaWorkers::Get().SetWorkerCount(0);
 }
 
 void OvWindowManagerBase::EndFrame()
@@ -310,8 +324,9 @@ void OvWindowManagerBase::RenderAllWindows()
     if (auto* pScenes = dynamic_cast<OvSceneGraphManager*>(pApp->GetCachedManager(OvCached_SceneGraph)))
         pScenes->UpdateAllScenes();
 
-    // 4. Worker join: no CPU worker runs area jobs in this program, so nothing
-    // waits in a worker queue here.
+    // 4. Worker join: no worker thread runs in this program, so the area update
+    // jobs posted during the scene update run here, in posting order.
+    OvAreaWorkers::Get().Join();
     auto* pThreads = dynamic_cast<OvThreadManagerBase*>(pApp->GetCachedManager(OvCached_Thread));
 
     // 5. Animated cameras may queue camera switches.
@@ -833,7 +848,13 @@ float OvWindowManagerBase::GetDistanceCullSquared(int32_t iLevel, uint32_t uiCla
 void OvWindowManagerBase::ApplyGraphicsQuality(int32_t iLevel)
 {
     m_Graphics.ApplyGraphicsQuality(uint32_t(iLevel), GetOpenGLMajorVersion());
-    OvTextureSizeLevel() = OvGetGraphicsQualitySwitches().m_iTextureSizeLevel;
+    const OvGraphicsQualitySwitches& rSwitches = OvGetGraphicsQualitySwitches();
+    OvTextureSizeLevel() = rSwitches.m_iTextureSizeLevel;
+    if (OvMaterialManager* pMaterials = OvMaterialManager::Get())
+    {
+        pMaterials->m_uiEnableNormalMaps = rSwitches.m_uiEnableNormalMaps;
+        pMaterials->m_uiEnableGlossMaps = rSwitches.m_uiEnableGlossMaps;
+    }
 }
 
 int32_t OvWindowManagerBase::GetOpenGLMajorVersion() const
@@ -848,4 +869,85 @@ int32_t OvWindowManagerBase::GetOpenGLMajorVersion() const
 void OvWindowManagerBase::SetPendingGraphicsQuality(int32_t iLevel)
 {
     m_Graphics.SetPendingGraphicsQuality(uint32_t(iLevel), GetOpenGLMajorVersion());
+}
+
+// --- Area window services ------------------------------------------------------------------------
+
+namespace
+{
+OvSgWindowNodeBase* AsWindow(OvWindowDisplayLists* pWindow)
+{
+    return dynamic_cast<OvSgWindowNodeBase*>(pWindow);
+}
+}  // namespace
+
+OvWindowDisplayLists* OvWindowManagerAreaServices::CreateWindowNode()
+{
+    auto* pWindow = new OvSgWindowNode;
+    pWindow->AddRef();
+    return pWindow;
+}
+
+OvNodeBase* OvWindowManagerAreaServices::GetCurrentCamera(OvWindowDisplayLists* pWindow)
+{
+    OvSgWindowNodeBase* p = AsWindow(pWindow);
+    return p ? p->GetCurrentCamera() : nullptr;
+}
+
+void OvWindowManagerAreaServices::SetCurrentCamera(OvWindowDisplayLists* pWindow, OvNodeBase* pCamera)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->SetCurrentCamera(pCamera);
+}
+
+void OvWindowManagerAreaServices::SetActiveCamera(OvWindowDisplayLists* pWindow, OvNodeBase* pCamera)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->SetActiveCamera(dynamic_cast<OvSgCameraNode*>(pCamera));
+}
+
+void OvWindowManagerAreaServices::SetFaceIndex(OvWindowDisplayLists* pWindow, int32_t iFace)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->m_iFaceIndex = iFace;
+}
+
+void OvWindowManagerAreaServices::SetOwner(OvWindowDisplayLists* pWindow, OvNodeBase* pOwner)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->m_pOwner = pOwner;
+}
+
+void OvWindowManagerAreaServices::SetLinkedWindow(OvWindowDisplayLists* pWindow, void* pLinked)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->m_pLinkedWindow = pLinked;
+}
+
+void OvWindowManagerAreaServices::CopyClearColour(OvWindowDisplayLists* pTo, OvWindowDisplayLists* pFrom)
+{
+    OvSgWindowNodeBase* pT = AsWindow(pTo);
+    OvSgWindowNodeBase* pF = AsWindow(pFrom);
+    if (!pT || !pF)
+        return;
+    pT->m_PackedClearColour = pF->m_PackedClearColour;
+    pT->ClearColour = pF->ClearColour;
+}
+
+const OvPtrArray* OvWindowManagerAreaServices::GetOwnSceneList(OvWindowDisplayLists* pWindow)
+{
+    OvSgWindowNodeBase* p = AsWindow(pWindow);
+    return p ? p->GetOwnSceneList() : nullptr;
+}
+
+void OvWindowManagerAreaServices::SetSceneRootList(OvWindowDisplayLists* pWindow, const OvPtrArray* pList)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->SetSharedSceneList(pList);
+}
+
+void OvWindowManagerAreaServices::SetRenderTarget(OvWindowDisplayLists* pWindow, OvNodeBase* pTarget)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->SetRenderTarget(pTarget);
 }

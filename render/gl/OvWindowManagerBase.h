@@ -11,6 +11,11 @@
 // The OpenGL class derives from it; this base answers the platform hooks with
 // nothing (CanRender 0, Present only resets the texture stages).
 //
+// Areas and cube maps reach windows through OvAreaWindowServices (installed with
+// the frame services at construction and Open, taken out at Close). The frame's
+// worker join runs the area update jobs (OvAreaWorkers), whose worker records
+// Open makes: one per processor, with the thread manager's job path.
+//
 // Ownership: made by its class record (a derived class's; this base has no
 // factory). Every window, camera and queue entry it keeps is counted; the
 // world-matrix and projector lists hold plain pointers for one frame. Frame
@@ -24,6 +29,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvPtrArray.h"
 #include "core/OvSpinLock.h"
+#include "render/OvAreaWindowServices.h"
 #include "render/OvDisplayList.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/gl/OvGraphicsSettings.h"
@@ -113,6 +119,30 @@ struct OvCameraQueue
     void Empty();
     // Empty, and the storage freed.
     void Free();
+};
+
+// The window manager as areas and cube maps (render/) see it: window creation
+// and the fields of OvSgWindowNodeBase they set. Windows of another class are
+// left alone and answer null. The current window comes from the frame services
+// (OvRenderFrameServices), which the manager also implements.
+class OvWindowManagerAreaServices final : public OvAreaWindowServices
+{
+public:
+    // OvWindowManagerBase::CreateWindowNode: a new OvSgWindowNode, not in the
+    // instance list, one reference for the caller.
+    OvWindowDisplayLists* CreateWindowNode() override;
+    OvNodeBase* GetCurrentCamera(OvWindowDisplayLists* pWindow) override;
+    void SetCurrentCamera(OvWindowDisplayLists* pWindow, OvNodeBase* pCamera) override;
+    // Only a camera node becomes Active_Camera; anything else clears it.
+    void SetActiveCamera(OvWindowDisplayLists* pWindow, OvNodeBase* pCamera) override;
+    void SetFaceIndex(OvWindowDisplayLists* pWindow, int32_t iFace) override;
+    void SetOwner(OvWindowDisplayLists* pWindow, OvNodeBase* pOwner) override;
+    void SetLinkedWindow(OvWindowDisplayLists* pWindow, void* pLinked) override;
+    void CopyClearColour(OvWindowDisplayLists* pTo, OvWindowDisplayLists* pFrom) override;
+    const OvPtrArray* GetOwnSceneList(OvWindowDisplayLists* pWindow) override;
+    // The window walks that list instead of its own (null: its own again).
+    void SetSceneRootList(OvWindowDisplayLists* pWindow, const OvPtrArray* pList) override;
+    void SetRenderTarget(OvWindowDisplayLists* pWindow, OvNodeBase* pTarget) override;
 };
 
 class OvWindowManagerBase : public OvManagerBase,
@@ -243,6 +273,7 @@ public:
     void PostJob(OvNodeBase* pJob);
     // Empties the light manager's render context for the next window.
     void ResetLightRenderContext();
+    OvAreaWindowServices* GetAreaWindowServices() { return &m_AreaServices; }
 
     // --- Fields, in the engine's order -------------------------------------------------------
     OvSgWindowNodeBase* m_pCurrentWindow = nullptr;    // counted
@@ -294,4 +325,5 @@ private:
     void PublishWorldWindowValues();
 
     OvFrameNeighbourHooks* m_pNeighbours;
+    OvWindowManagerAreaServices m_AreaServices;
 };

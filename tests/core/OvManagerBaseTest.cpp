@@ -543,6 +543,40 @@ TEST_F(OvManagerBaseTest, DeleteRuntimeDataForgetsClassesAndListHeads)
     EXPECT_EQ(manager.GetName(), nullptr);
 }
 
+TEST_F(OvManagerBaseTest, NodesReleasedAfterDeleteRuntimeDataAreFreedNotLeaked)
+{
+    // One node alone in its list (no links left to show it was listed) and two
+    // linked ones, of both kinds.
+    MgrTestManager manager;
+    manager.m_uiExtFlags |= Bnf_Static;
+    g_pMgrTestManager = &manager;   // where the nodes' last release goes
+    auto* pAlone = new MgrTestSg;
+    auto* pFirst = new MgrTestDef;
+    auto* pSecond = new MgrTestDef;
+    for (OvNodeBase* pNode : {static_cast<OvNodeBase*>(pAlone), static_cast<OvNodeBase*>(pFirst),
+                              static_cast<OvNodeBase*>(pSecond)})
+        pNode->AddRef();
+    manager.AppendSgNode(pAlone);
+    manager.AppendDefNode(pFirst);
+    manager.AppendDefNode(pSecond);
+
+    manager.DeleteRuntimeData();
+    for (OvNodeBase* pNode : {static_cast<OvNodeBase*>(pAlone), static_cast<OvNodeBase*>(pFirst),
+                              static_cast<OvNodeBase*>(pSecond)})
+        EXPECT_FALSE(pNode->m_uiExtFlags & Bnf_Managed);
+    EXPECT_EQ(pFirst->m_pNextDef, nullptr);
+    EXPECT_EQ(pSecond->m_pPrevDef, nullptr);
+
+    OvNodeBase::Release(pAlone);
+    OvNodeBase::Release(pSecond);
+    OvNodeBase::Release(pFirst);
+    EXPECT_TRUE(m_App.IsQueuedForDeletion(pAlone)) << "the lone node was never freed";
+    EXPECT_TRUE(m_App.IsQueuedForDeletion(pFirst));
+    EXPECT_TRUE(m_App.IsQueuedForDeletion(pSecond));
+    m_App.FlushDeferred();
+    g_pMgrTestManager = m_pManager;
+}
+
 TEST_F(OvManagerBaseTest, ClassRecordsJoinTheirManagerOnce)
 {
     const OvPtrArray& classes = m_pManager->GetClasses();

@@ -105,7 +105,9 @@ void ExpectAttributes(const OV_RTTI& record, const std::vector<AttributeRow>& ro
         EXPECT_EQ(pAttr->GetKind(), rows[i].uiKind);
         EXPECT_EQ(pAttr->m_iBitIndex, rows[i].iBit);
         if (rows[i].pField)
+        {
             EXPECT_EQ(pAttr->m_iOffset, static_cast<const char*>(rows[i].pField) - pcBase);
+        }
     }
 }
 

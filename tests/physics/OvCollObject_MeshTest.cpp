@@ -28,6 +28,8 @@
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackCollisionMesh.h"
 
+#include "OvTestImageLoad.h"
+
 // The definition that holds a collision mesh until the collision definition exists:
 // a plain definition class of the tests, listed by the scene-graph manager.
 class OvTestCollisionDefNode : public OvDefNode
@@ -81,23 +83,13 @@ std::vector<uint8_t> WriteImage(const OvPackCollMeshInput& input)
     OvImageWriter writer;
     std::string error;
     EXPECT_TRUE(OvPackAddCollisionMesh(writer, input, nullptr, error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(writer.Write(bytes)) << writer.GetError();
-    return bytes;
+    return OvTestWriteImage(writer);
 }
 
 // The first half of a load over image bytes: read, checked, relocated.
-struct ReadImage
+struct ReadImage : OvTestReadImage
 {
-    explicit ReadImage(const std::vector<uint8_t>& bytes)
-        : m_File(std::string(bytes.begin(), bytes.end())), m_Image(nullptr)
-    {
-        m_Image.SetQuiet(true);
-        m_eState = m_Image.ReadFrom(&m_File, "Levels/Yard.Epc", "Yard");
-    }
-    OvMemoryFile m_File;
-    OvDefImage m_Image;
-    OvImageReadState m_eState;
+    explicit ReadImage(const std::vector<uint8_t>& bytes) : OvTestReadImage(bytes, "Levels/Yard.Epc", "Yard") {}
 };
 
 class RecordingCallBack : public OvTriangleCallBack
@@ -107,40 +99,6 @@ public:
     std::vector<uint32_t> m_Seen;
 };
 
-class ImageApplication : public OvTestApplication
-{
-public:
-    ImageApplication() { m_bFindInManagers = true; }
-    int FreeImage(OvNodeBase* pNode) override
-    {
-        OvTestApplication::FreeImage(pNode);
-        return OvReleaseNodeImageBlock(pNode);
-    }
-};
-
-void Drain(OvTestApplication& rApp, std::initializer_list<OvManagerBase*> managers)
-{
-    for (int iPass = 0; iPass < 8; ++iPass)
-    {
-        rApp.FlushDeferred();
-        std::vector<OvNodeBase*> nodes;
-        for (OvManagerBase* pManager : managers)
-        {
-            for (OvDefNode* pDef = pManager ? pManager->m_pDefNodes : nullptr; pDef; pDef = pDef->m_pNextDef)
-                nodes.push_back(pDef);
-            for (OvSgNode* pNode = pManager ? pManager->m_pSgNodes : nullptr; pNode; pNode = pNode->m_pNextInstance)
-                nodes.push_back(pNode);
-        }
-        if (nodes.empty())
-            return;
-        for (OvNodeBase* pNode : nodes)
-            pNode->AddRef();
-        for (OvNodeBase* pNode : nodes)
-            pNode->RemoveFromTree(1, 0);
-        for (OvNodeBase* pNode : nodes)
-            OvNodeBase::Release(pNode);
-    }
-}
 }  // namespace
 
 TEST(OvPackCollisionMeshTest, WriterWeldsBuildsATreeAndTheRawRecordsReadBack)
@@ -309,7 +267,7 @@ TEST(OvCollObject_MeshTest, BrokenMeshesRefuseTheirImageNamingFileMeshAndOffset)
 TEST(OvCollObject_MeshTest, LoadedMeshResolvesMaterialsOfItsOwnImageAndTheWalkTestsTheirFlags)
 {
     OvTestBuildAndNumberClasses();
-    ImageApplication app;
+    OvTestImageApplication app;
     OvFileManager* pFiles = OvFileManager::Get();
     ASSERT_NE(pFiles, nullptr);
     // Until the physics manager lists the mesh class, the scene-graph manager does.
@@ -393,8 +351,8 @@ TEST(OvCollObject_MeshTest, LoadedMeshResolvesMaterialsOfItsOwnImageAndTheWalkTe
         }
         OvNodeBase::Release(pRoot);
     }
-    Drain(app, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get(),
-                dynamic_cast<OvManagerBase*>(OvMaterialManager::s_pInstance)});
+    OvTestDrainManagers(app, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get(),
+                              dynamic_cast<OvManagerBase*>(OvMaterialManager::s_pInstance)});
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

@@ -10,7 +10,7 @@
 #include "physics/OvCollShapeCylinder.h"
 #include "physics/OvCollShapeSphere.h"
 #include "physics/OvConvexRayCast.h"
-#include "physics/OvConvexRayResultStandIn.h"
+#include "physics/OvRayResult.h"
 
 namespace
 {

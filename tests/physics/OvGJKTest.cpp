@@ -50,7 +50,9 @@ TEST(OvGJKArena, AllocateSucceedsOnlyStrictlyBelowCapacity)
     {
         BorrowedArena a(64);
         if (c.uiUsedBefore)
+        {
             ASSERT_NE(a.m_Arena.Allocate(c.uiUsedBefore), nullptr);
+        }
         void* p = a.m_Arena.Allocate(c.uiRequest);
         EXPECT_EQ(p != nullptr, c.bFits) << c.uiUsedBefore << " + " << c.uiRequest;
         if (p)

@@ -11,7 +11,7 @@
 #include "core/OvCollisionObject.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollisionCache.h"
-#include "physics/OvConvexRayResultStandIn.h"
+#include "physics/OvRayResult.h"
 #include "physics/OvTriangleRayCallBack.h"
 
 namespace

@@ -60,8 +60,8 @@ TEST_F(ImageCaptureManagerTest, StartUpMakesTheDummysSixteenBySixteenFaceTexture
     EXPECT_EQ(request.m_Name, "OvImageCaptureDeviceDummy");
     EXPECT_EQ(request.m_uiWidth, 16u);
     EXPECT_EQ(request.m_uiHeight, 16u);
-    EXPECT_EQ(request.m_uiFlags, 1u);
-    EXPECT_EQ(request.m_uiFormat, 0u);
+    EXPECT_EQ(request.m_uiFormatWord, 1u);
+    EXPECT_EQ(request.m_uiLevelCount, 0u);
     ASSERT_EQ(request.m_Pixels.size(), 16u * 16u * 4u);
     for (uint32_t uiRow = 0; uiRow < 16; ++uiRow)
     {

@@ -5,34 +5,20 @@
 #include <vector>
 
 #include "core/OvMemoryFile.h"
-#include "render/OvAreaEntityOperations.h"
 #include "render/OvAreaTestFixture.h"
 #include "render/OvDefCubeEnvNode.h"
 #include "render/OvSgCubeEnvNode.h"
 #include "runtime/OvDefImage.h"
 #include "tools/pack/OvPackAreaHeaders.h"
 
+#include "OvTestImageLoad.h"
+
 namespace
 {
-struct ReadImage
+struct ReadImage : OvTestReadImage
 {
-    explicit ReadImage(const std::vector<uint8_t>& bytes)
-        : m_File(std::string(bytes.begin(), bytes.end())), m_Image(nullptr)
-    {
-        m_Image.SetQuiet(true);
-        m_eState = m_Image.ReadFrom(&m_File, "Levels/Cave.Epc", "Cave");
-    }
-    OvMemoryFile m_File;
-    OvDefImage m_Image;
-    OvImageReadState m_eState;
+    explicit ReadImage(const std::vector<uint8_t>& bytes) : OvTestReadImage(bytes, "Levels/Cave.Epc", "Cave") {}
 };
-
-std::vector<uint8_t> Write(OvImageWriter& writer)
-{
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(writer.Write(bytes)) << writer.GetError();
-    return bytes;
-}
 
 // A square portal in the plane x = fX.
 OvAreaPortalRecord Portal(float fX)
@@ -76,12 +62,12 @@ TEST_F(AreaChunkTest, AChunkWithoutPortalsGivesAWorldPlacedDefinitionWithTheChun
     record.m_fFogFar = 40.0f;
     record.m_afFogColour[1] = 0.5f;
     record.m_afFogColour[3] = 0.75f;
-    record.m_fRaylieghHeight = 8.0f;
-    record.m_fDepthMultiplier = 3.0f;
-    record.m_afMieScatterParams[3] = 4.0f;
+    record.m_Scatter.m_fRaylieghHeight = 8.0f;
+    record.m_Scatter.m_fDepthMultiplier = 3.0f;
+    record.m_Scatter.m_afMieScatterParams[3] = 4.0f;
     OvImageWriter writer;
     writer.AddHeader(OvPackAreaHeader("Cave", record));
-    ReadImage read(Write(writer));
+    ReadImage read(OvTestWriteImage(writer));
     ASSERT_EQ(read.m_eState, OvImageReadState::Ready) << read.m_Image.GetMessage();
 
     OvDefAreaHeader header;
@@ -120,7 +106,7 @@ TEST_F(AreaChunkTest, PortalsTakeTheirCornersAndTheirTargetsFromPortalAttributeC
     packed.m_Attributes.push_back(OvPackAttribute::Text("Portal 12", "NotThisOne"));
     OvImageWriter writer;
     writer.AddHeader(packed);
-    ReadImage read(Write(writer));
+    ReadImage read(OvTestWriteImage(writer));
     ASSERT_EQ(read.m_eState, OvImageReadState::Ready) << read.m_Image.GetMessage();
 
     OvDefAreaHeader header;
@@ -165,7 +151,7 @@ TEST_F(AreaChunkTest, PortalRecordsThatDoNotLieInTheImageRefuseIt)
         record.m_uiPortalCount = c.m_uiCount;
         OvImageWriter writer;
         writer.AddHeader(OvPackAreaHeader("Bad", record, c.m_Records));
-        ReadImage read(Write(writer));
+        ReadImage read(OvTestWriteImage(writer));
         if (!c.m_pcMessage)
         {
             EXPECT_EQ(read.m_eState, OvImageReadState::Ready) << c.m_pcName << ": " << read.m_Image.GetMessage();
@@ -212,12 +198,12 @@ TEST_F(AreaChunkTest, GetBoundsNeverAnswersAnEmptyList)
     OvDefAreaNode* pDef = MakeAreaDefinition("Empty", 0);
     auto* pArea = dynamic_cast<OvSgAreaNode*>(Keep(pDef->CreateInstance(0, nullptr, nullptr, 0)));
     ASSERT_EQ(pArea->GetSectionBoxCount(), 0u);
-    OvBoundingBox* pBox = OvEntityGetBounds(pArea);
+    OvBoundingBox* pBox = pArea->GetBounds();
     ASSERT_NE(pBox, nullptr);
     EXPECT_EQ(pArea->GetSectionBoxCount(), 1u);
     for (const OvVector3& v : {pBox->vMin, pBox->vMax, pBox->vMin2, pBox->vMax2})
         EXPECT_EQ(v.LengthSquared(), 0.0f);
-    EXPECT_EQ(OvEntityGetBounds(pArea), pBox) << "a second call appends nothing";
+    EXPECT_EQ(pArea->GetBounds(), pBox) << "a second call appends nothing";
     EXPECT_EQ(pArea->GetSectionBoxCount(), 1u);
     EXPECT_EQ(pArea->ContainsPoint(OvVector3()), 1) << "the zero box holds only the origin";
     EXPECT_EQ(pArea->ContainsPoint(OvVector3(0.001f, 0, 0)), 0);
@@ -345,7 +331,7 @@ TEST_F(AreaChunkTest, InvalidatingOverrideMaterialsMarksEveryMaterialOfEverySet)
     OvDefEntityNode* pDef = MakeDefinition({{OvVector3(), OvVector3(1, 1, 1), -1, -1, 0, {&m_Stone, nullptr, &m_Moss}}});
     OvSgEntityNode* pEntity = MakeEntity(pDef);
     ASSERT_EQ(pEntity->m_OverrideSets.size(), 1u);
-    OvEntityInvalidateOverrideMaterials(pEntity);
+    pEntity->InvalidateOverrideMaterials();
     for (OvMaterialStandIn* p : {&m_Stone, &m_Moss})
     {
         EXPECT_EQ(p->m_uiRuntimeFlags & 0x60u, 0x60u) << p->GetName();
@@ -358,9 +344,8 @@ TEST_F(AreaChunkTest, AnEntityContainsAPointInItsWorldBoxBoundariesIncluded)
 {
     OvDefEntityNode* pDef = MakeDefinition({}, OvVector3(-1, -1, -1), OvVector3(1, 1, 1));
     OvSgEntityNode* pEntity = MakeEntity(pDef, OvVector3(10, 0, 0));
-    EXPECT_EQ(OvEntityContainsPoint(pEntity, OvVector3(11, 1, -1)), 1);
-    EXPECT_EQ(OvEntityContainsPoint(pEntity, OvVector3(0, 0, 0)), 0);
-    EXPECT_EQ(OvEntityContainsPoint(nullptr, OvVector3()), 0);
+    EXPECT_EQ(pEntity->ContainsPoint(OvVector3(11, 1, -1)), 1);
+    EXPECT_EQ(pEntity->ContainsPoint(OvVector3(0, 0, 0)), 0);
 }
 
 namespace

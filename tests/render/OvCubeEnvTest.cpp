@@ -120,8 +120,8 @@ TEST_F(CubeEnvTest, APackedChunkGivesADefinitionWithTheChunksFields)
     record.m_afFog[1] = 30.0f;
     record.m_afFog[7] = 0.5f;
     record.m_uiModeWord = 3u | (4u << 3);
-    record.m_fRaylieghHeight = 6.0f;
-    record.m_afMieScatter[1] = 2.0f;
+    record.m_Scatter.m_fRaylieghHeight = 6.0f;
+    record.m_Scatter.m_afMieScatter[1] = 2.0f;
     OvImageWriter writer;
     writer.AddHeader(OvPackCubeEnvHeader("Mirror", record));
     std::vector<uint8_t> bytes;

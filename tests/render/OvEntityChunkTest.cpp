@@ -15,33 +15,15 @@
 #include "runtime/OvFileManager.h"
 #include "tools/pack/OvPackRenderHeaders.h"
 
+#include "OvTestImageLoad.h"
+
 namespace
 {
 // Reads image bytes the way the loader's first half does (check and relocate).
-struct ReadImage
+struct ReadImage : OvTestReadImage
 {
-    explicit ReadImage(const std::vector<uint8_t>& bytes)
-        : m_File(std::string(bytes.begin(), bytes.end())), m_Image(nullptr)
-    {
-        m_Image.SetQuiet(true);
-        m_eState = m_Image.ReadFrom(&m_File, "Levels/Rock.Epc", "Rock");
-    }
-    OvImageBlockView DataBlock(uint32_t uiChunk) const
-    {
-        const OvDefImageChunk& chunk = m_Image.GetChunk(uiChunk);
-        return OvImageBlockView(chunk.m_pDataBlock, chunk.m_uiDataSize);
-    }
-    OvMemoryFile m_File;
-    OvDefImage m_Image;
-    OvImageReadState m_eState;
+    explicit ReadImage(const std::vector<uint8_t>& bytes) : OvTestReadImage(bytes, "Levels/Rock.Epc", "Rock") {}
 };
-
-std::vector<uint8_t> Write(OvImageWriter& writer)
-{
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(writer.Write(bytes)) << writer.GetError();
-    return bytes;
-}
 
 std::vector<uint8_t> Bytes(uint32_t uiCount, uint8_t uiFirst)
 {
@@ -97,7 +79,7 @@ std::vector<uint8_t> EntityImage(const std::vector<OvPackEntityLevel>& levels,
         };
     }
     writer.AddDataBlock(block);
-    return Write(writer);
+    return OvTestWriteImage(writer);
 }
 
 // The resource of the image's first data block, made as the loader makes it.
@@ -127,14 +109,14 @@ TEST_F(EntityChunkTest, APackedChunkGivesADefinitionWithTheChunksFields)
     record.m_fFogFar = 50.0f;
     record.m_afFogColour[2] = 0.5f;
     record.m_fFogColourA = 0.25f;
-    record.m_fRaylieghHeight = 8.0f;
-    record.m_afRaylieghScatter[3] = 9.0f;
-    record.m_afMieScatterParams[3] = 4.0f;
+    record.m_Scatter.m_fRaylieghHeight = 8.0f;
+    record.m_Scatter.m_afRaylieghScatter[3] = 9.0f;
+    record.m_Scatter.m_afMieScatterParams[3] = 4.0f;
     OvImageWriter writer;
     OvPackHeader header = OvPackEntityHeader("Boulder", record);
     header.m_Attributes.push_back(OvPackAttribute::Float("NotAnAttribute", 1.0f));
     writer.AddHeader(header);
-    ReadImage read(Write(writer));
+    ReadImage read(OvTestWriteImage(writer));
     ASSERT_EQ(read.m_eState, OvImageReadState::Ready) << read.m_Image.GetMessage();
 
     const OvDefImageChunk& chunk = read.m_Image.GetChunk(0);
@@ -304,7 +286,7 @@ TEST_F(EntityChunkTest, AResourceWithBadCountsLinksOrChainsRefusesTheImage)
     }
 }
 
-TEST_F(EntityChunkTest, ForEachStreamVisitsEveryPacketOfTheTreeAndMarksSpecialSortSections)
+TEST_F(EntityChunkTest, ForEachPacketVisitsEveryPacketOfTheTreeAndMarksSpecialSortSections)
 {
     OvMaterialStandIn& plain = m_Stone;
     OvMaterialStandIn& sorted = m_Sorted;
@@ -316,7 +298,7 @@ TEST_F(EntityChunkTest, ForEachStreamVisitsEveryPacketOfTheTreeAndMarksSpecialSo
                                             {OvVector3(), OvVector3(), -1, -1, 0, {&sorted}}});
     OvResEntityBase* pResource = pDef->GetResource();
     std::vector<std::pair<const OvEntitySection*, const OvEntityPacket*>> visits;
-    pResource->ForEachStream(
+    pResource->ForEachPacket(
         [](OvEntitySection& rSection, OvEntityPacket& rPacket, void* pUser) {
             static_cast<decltype(visits)*>(pUser)->push_back({&rSection, &rPacket});
         },
@@ -469,51 +451,10 @@ TEST_F(EntityChunkTest, DuplicatesSplitsReplacementsAndCollectionsFollowThePacke
     GrowArrayFree(&materials);
 }
 
-namespace
-{
-// The application of a real load: image blocks go back as the engine gives them.
-class ImageApplication : public OvTestApplication
-{
-public:
-    ImageApplication() { m_bFindInManagers = true; }
-    int FreeImage(OvNodeBase* pNode) override
-    {
-        OvTestApplication::FreeImage(pNode);
-        return OvReleaseNodeImageBlock(pNode);
-    }
-};
-
-// Unlinks and releases whatever the managers still list, until nothing is left.
-void Drain(OvTestApplication& rApp, std::initializer_list<OvManagerBase*> managers)
-{
-    for (int iPass = 0; iPass < 8; ++iPass)
-    {
-        rApp.FlushDeferred();
-        std::vector<OvNodeBase*> nodes;
-        for (OvManagerBase* pManager : managers)
-        {
-            for (OvDefNode* pDef = pManager ? pManager->m_pDefNodes : nullptr; pDef; pDef = pDef->m_pNextDef)
-                nodes.push_back(pDef);
-            for (OvSgNode* pNode = pManager ? pManager->m_pSgNodes : nullptr; pNode; pNode = pNode->m_pNextInstance)
-                nodes.push_back(pNode);
-        }
-        if (nodes.empty())
-            return;
-        for (OvNodeBase* pNode : nodes)
-            pNode->AddRef();
-        for (OvNodeBase* pNode : nodes)
-            pNode->RemoveFromTree(1, 0);
-        for (OvNodeBase* pNode : nodes)
-            OvNodeBase::Release(pNode);
-    }
-    ADD_FAILURE() << "nodes stayed listed";
-}
-}  // namespace
-
 TEST(EntityImage, ALoadedImageGivesAnEntityDefinitionWhoseResourceChainInstantiates)
 {
     OvTestBuildAndNumberClasses();
-    ImageApplication app;
+    OvTestImageApplication app;
     OvFileManager* pFiles = OvFileManager::Get();
     OvEntityManager* pEntities = OvEntityManager::Get();
     ASSERT_TRUE(pFiles && pEntities);
@@ -552,12 +493,113 @@ TEST(EntityImage, ALoadedImageGivesAnEntityDefinitionWhoseResourceChainInstantia
 
         OvSgEntityNode* pEntity = pDef->InstantiateEntity(0, nullptr, nullptr, 0);
         EXPECT_EQ(pEntity->m_Boxes.size(), 1u + 2u + 6u);
-        EXPECT_EQ(pEntity->m_OverrideSets[0].size(), 1u) << "no material is resolved yet: one null entry";
+        EXPECT_EQ(pEntity->m_OverrideSets[0].size(), 1u)
+        << "index 0 names the entity's own header and index 1 no header: no material, one null entry";
         EXPECT_NE(pEntity->m_uiRenderFlags & OV_ENT_SHADOW_MAP_CAST, 0u);
         OvNodeBase::Release(pEntity);
         OvNodeBase::Release(pRoot);
     }
-    Drain(app, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get(), pEntities});
+    EXPECT_TRUE(OvTestDrainManagers(
+        app, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get(), pEntities}))
+        << "nodes stayed listed";
     std::error_code error;
     std::filesystem::remove_all(folder, error);
+}
+
+// Every float column of the chunk lands in the definition field it names: each
+// column gets a distinct value, so a swapped or dropped copy shows.
+TEST_F(EntityChunkTest, EveryColumnOfTheChunkReachesItsDefinitionField)
+{
+    OvDefEntityHeaderRecord record = OvPackDefaultEntityHeaderRecord();
+    OvDefEntityHeader defaults;
+    defaults.ReadStoredSettings(record);
+    auto* pDefaultDef = dynamic_cast<OvDefEntityNode*>(defaults.CreateDefNode());
+    ASSERT_NE(pDefaultDef, nullptr);
+    Keep(pDefaultDef)->AddRef();
+
+    OvDefEntityHeaderRecord& r = record;
+    float* apfColumns[] = {&r.m_fFogNear,
+                           &r.m_fFogFar,
+                           &r.m_fFogMin,
+                           &r.m_fFogMax,
+                           &r.m_afFogColour[0],
+                           &r.m_afFogColour[1],
+                           &r.m_afFogColour[2],
+                           &r.m_fFogColourA,
+                           &r.m_Scatter.m_fRaylieghHeight,
+                           &r.m_Scatter.m_fMieHeight,
+                           &r.m_Scatter.m_fSunIntensity,
+                           &r.m_Scatter.m_fDepthMultiplier,
+                           &r.m_Scatter.m_afRaylieghScatter[0],
+                           &r.m_Scatter.m_afRaylieghScatter[1],
+                           &r.m_Scatter.m_afRaylieghScatter[2],
+                           &r.m_Scatter.m_afMieScatter[0],
+                           &r.m_Scatter.m_afMieScatter[1],
+                           &r.m_Scatter.m_afMieScatter[2],
+                           &r.m_Scatter.m_afMieScatterParams[0],
+                           &r.m_Scatter.m_afMieScatterParams[1],
+                           &r.m_Scatter.m_afMieScatterParams[2],
+                           &r.m_Scatter.m_afMieScatterParams[3],
+                           &r.m_afLodDistances[0],
+                           &r.m_afLodDistances[1],
+                           &r.m_afLodDistances[2],
+                           &r.m_afLodDistances[3]};
+    auto fields = [](OvDefEntityNode& d) {
+        return std::vector<float*>{&d.m_Fog.FogNear,
+                                   &d.m_Fog.FogFar,
+                                   &d.m_Fog.FogMin,
+                                   &d.m_Fog.FogMax,
+                                   &d.m_Fog.FogColour.r,
+                                   &d.m_Fog.FogColour.g,
+                                   &d.m_Fog.FogColour.b,
+                                   &d.m_Fog.FogColour.a,
+                                   &d.m_Scatter.RaylieghHeight,
+                                   &d.m_Scatter.MieHeight,
+                                   &d.m_Scatter.SunIntensity,
+                                   &d.m_Scatter.DepthMultiplier,
+                                   &d.m_Scatter.RaylieghScatter.x,
+                                   &d.m_Scatter.RaylieghScatter.y,
+                                   &d.m_Scatter.RaylieghScatter.z,
+                                   &d.m_Scatter.MieScatter.x,
+                                   &d.m_Scatter.MieScatter.y,
+                                   &d.m_Scatter.MieScatter.z,
+                                   &d.m_Scatter.MieScatterParams.x,
+                                   &d.m_Scatter.MieScatterParams.y,
+                                   &d.m_Scatter.MieScatterParams.z,
+                                   &d.m_Scatter.MieScatterParams.w,
+                                   &d.m_Lod.m_afDistances[0],
+                                   &d.m_Lod.m_afDistances[1],
+                                   &d.m_Lod.m_afDistances[2],
+                                   &d.m_Lod.m_afDistances[3]};
+    };
+    const std::vector<float> defaultsExpected = {-1, -1, 0, 0, 0, 0, 0, 0, -1, -1, -1, 1, 0,
+                                                 0,  0,  0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1};
+    const std::vector<float*> defaultFields = fields(*pDefaultDef);
+    ASSERT_EQ(defaultFields.size(), defaultsExpected.size());
+    for (size_t i = 0; i < defaultFields.size(); ++i)
+        EXPECT_EQ(*defaultFields[i], defaultsExpected[i]) << "default of column " << i;
+    EXPECT_EQ(pDefaultDef->m_Lod.m_iIndex, -1);
+
+    for (size_t i = 0; i < std::size(apfColumns); ++i)
+        *apfColumns[i] = 100.0f + float(i);
+    r.m_Scatter.m_afRaylieghScatter[3] = 55.0f;
+    r.m_Scatter.m_afMieScatter[3] = 56.0f;
+    r.m_iLodIndex = 4;
+    r.m_uiLodWord = 0xBEEFu;
+    r.m_iAnimatorChannel = 6;
+    OvDefEntityHeader header;
+    header.ReadStoredSettings(record);
+    auto* pDef = dynamic_cast<OvDefEntityNode*>(header.CreateDefNode());
+    ASSERT_NE(pDef, nullptr);
+    Keep(pDef)->AddRef();
+    const std::vector<float*> defFields = fields(*pDef);
+    for (size_t i = 0; i < defFields.size(); ++i)
+        EXPECT_EQ(*defFields[i], 100.0f + float(i)) << "column " << i;
+    EXPECT_EQ(pDef->m_Scatter.RaylieghScatter.w, 0.0f);
+    EXPECT_EQ(pDef->m_Scatter.MieScatter.w, 0.0f);
+    EXPECT_EQ(pDef->m_Lod.m_iIndex, 4);
+    EXPECT_EQ(pDef->m_Lod.m_uiWord, 0xBEEFu);
+    EXPECT_EQ(pDef->m_iAnimatorControlChannelIndex, 6);
+    EXPECT_EQ(pDef->m_pNodeReference, nullptr) << "the header's node reference is never copied";
+    EXPECT_EQ(header.m_uiMask, 0u);
 }

@@ -60,7 +60,9 @@ TEST_F(EntityLifecycleTest, StaticEntitiesStopUpdatingAndShadowEntitiesKeepUpdat
             EXPECT_EQ(pEntity->GetRefCount(), iRefs + 1) << "the caster list holds a reference";
         }
         if (c.m_uiDefFlags & OV_DEF_SHADOW_FOCUS)
+        {
             EXPECT_FLOAT_EQ(lighting.m_FocusMatrix.m[3][1], 5.0f) << "the focus takes the world matrix";
+        }
     }
     lighting.ClearProjectedCasters();
 

@@ -60,7 +60,7 @@ TEST_F(EntityManagerTest, StreamOverridesBucketStreamsByKindAndRefuseKindsPastTh
     resource.m_uiExtFlags |= Bnf_Static;
     resource.m_iLodLevel = 2;
     resource.m_uiVertexCount = 30;
-    OvRenderStreamOverride* pOverride = m_pEntities->CreateStreamOverride();
+    OvRenderStreamOverride* pOverride = m_pEntities->CreateRenderStreamOverride();
     EXPECT_EQ(pOverride->GetRefCount(), 1);
 
     std::vector<OvRenderStreamBase*> streams;
@@ -78,7 +78,7 @@ TEST_F(EntityManagerTest, StreamOverridesBucketStreamsByKindAndRefuseKindsPastTh
     EXPECT_EQ(pOverride->GetStream(0, 0), streams[2]);
     EXPECT_EQ(pOverride->GetStream(6, 0), streams[3]) << "index 6 lands in the last bucket";
     EXPECT_EQ(pOverride->GetStream(7, 0), nullptr);
-    EXPECT_EQ(pOverride->GetLevelCount(), 4u);
+    EXPECT_EQ(pOverride->GetEntryCount(), 4u);
     EXPECT_EQ(pOverride->GetLevel(3), 2);
 
     EXPECT_EQ(streams[2]->m_bEnabled, 0u) << "mode 1 starts disabled";

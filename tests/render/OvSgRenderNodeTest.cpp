@@ -6,6 +6,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvManagerBase.h"
 #include "core/OvTestApplication.h"
+#include "core/OvTestNodes.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvDefRenderNode.h"
 #include "render/OvEntityManager.h"
@@ -41,16 +42,7 @@ class RenderNodeTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
     void SetUp() override { OvGetLightStandIn() = OvLightStandIn(); }
-    void TearDown() override
-    {
-        // Unlink from the deepest node up, so no destructor recurses through a chain.
-        for (auto it = m_Nodes.rbegin(); it != m_Nodes.rend(); ++it)
-            (*it)->RemoveFromTree(0, 0);
-        for (auto it = m_Nodes.rbegin(); it != m_Nodes.rend(); ++it)
-            OvNodeBase::Release(*it);
-        m_Nodes.clear();
-        m_App.FlushDeferred();
-    }
+    void TearDown() override { OvReleaseTestNodes(m_Nodes, m_App); }
 
     template <class T>
     T* Node(OvSgNode* pParent = nullptr)
@@ -264,9 +256,13 @@ TEST(RenderSceneClassRecords, IdsKindsManagersAndStoredSizesAreAsTabled)
         EXPECT_EQ(c.m_pRecord->GetKind(), c.m_iKind);
         EXPECT_EQ(c.m_pRecord->GetManagerSlot(), c.m_ppManager);
         if (c.m_uiSize != 0)
+        {
             EXPECT_EQ(c.m_pRecord->GetHeader()->m_uiObjectSize, c.m_uiSize);
+        }
         if (c.m_pRecord != &OvResEntityBase::s_Rtti)
+        {
             EXPECT_NE(c.m_pRecord->GetFactory(), nullptr);
+        }
     }
     EXPECT_EQ(OvResEntityBase::s_Rtti.GetFactory(), nullptr) << "a resource base is never made alone";
 }

@@ -16,13 +16,9 @@
 #include "runtime/OvFileManager.h"
 #include "tools/pack/OvImageWriter.h"
 
-// --- Application and memory ----------------------------------------------------------------
+#include "OvTestImageLoad.h"
 
-int OvImageTestApplication::FreeImage(OvNodeBase* pNode)
-{
-    OvTestApplication::FreeImage(pNode);
-    return OvReleaseNodeImageBlock(pNode);
-}
+// --- Application and memory ----------------------------------------------------------------
 
 namespace
 {
@@ -235,31 +231,10 @@ void OvTestSgWindowNode::DeleteRuntimeData()
 
 void OvDrainImageTestManagers(OvTestApplication& rApp)
 {
-    OvManagerBase* apManagers[] = {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get(),
-                                   dynamic_cast<OvManagerBase*>(OvTestTextureManager::s_pInstance)};
-    for (int iPass = 0; iPass < 8; ++iPass)
-    {
-        rApp.FlushDeferred();
-        std::vector<OvNodeBase*> nodes;
-        for (OvManagerBase* pManager : apManagers)
-        {
-            if (!pManager)
-                continue;
-            for (OvDefNode* pDef = pManager->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
-                nodes.push_back(pDef);
-            for (OvSgNode* pNode = pManager->m_pSgNodes; pNode; pNode = pNode->m_pNextInstance)
-                nodes.push_back(pNode);
-        }
-        if (nodes.empty())
-            return;
-        for (OvNodeBase* pNode : nodes)
-            pNode->AddRef();
-        for (OvNodeBase* pNode : nodes)
-            pNode->RemoveFromTree(1, 0);
-        for (OvNodeBase* pNode : nodes)
-            OvNodeBase::Release(pNode);
-    }
-    ADD_FAILURE() << "nodes stayed listed";
+    EXPECT_TRUE(OvTestDrainManagers(rApp, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance),
+                                           OvSgManager::Get(),
+                                           dynamic_cast<OvManagerBase*>(OvTestTextureManager::s_pInstance)}))
+        << "nodes stayed listed";
 }
 
 // --- Fixture -----------------------------------------------------------------------------------

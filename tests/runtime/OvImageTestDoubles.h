@@ -23,17 +23,14 @@
 #include "core/OvTestApplication.h"
 #include "runtime/OvDefFileNode.h"
 
+#include "OvTestImageLoad.h"
+
 class OvDefFileNode;
 class OvFile;
 class OvFileManager;
 
 // The test application with the engine's release of image blocks.
-class OvImageTestApplication : public OvTestApplication
-{
-public:
-    OvImageTestApplication() { m_bFindInManagers = true; }
-    int FreeImage(OvNodeBase* pNode) override;
-};
+using OvImageTestApplication = OvTestImageApplication;
 
 // Counts image memory while it lives (installed as the file manager's entry points).
 class OvImageMemoryWatch

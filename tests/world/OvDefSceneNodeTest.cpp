@@ -19,6 +19,8 @@
 #include "world/OvDefSceneNode.h"
 #include "world/OvSceneGraphManager.h"
 
+#include "OvTestImageLoad.h"
+
 TEST(SceneChunk, RuntimeHeaderHoldsTheDefaults)
 {
     OvDefSceneHeader header;
@@ -56,14 +58,14 @@ TEST(SceneChunk, StoredHeaderGivesADefinitionAndInstancesWithEverySetting)
     for (int i = 0; i < 4; ++i)
     {
         record.m_afFogColour[i] = 0.1f * float(i + 1);
-        record.m_afRaylieghScatter[i] = 10.0f + float(i);
-        record.m_afMieScatter[i] = 20.0f + float(i);
-        record.m_afMieScatterParams[i] = 30.0f + float(i);
+        record.m_Scatter.m_afRaylieghScatter[i] = 10.0f + float(i);
+        record.m_Scatter.m_afMieScatter[i] = 20.0f + float(i);
+        record.m_Scatter.m_afMieScatterParams[i] = 30.0f + float(i);
     }
-    record.m_fRaylieghHeight = 5.0f;
-    record.m_fMieHeight = 6.0f;
-    record.m_fSunIntensity = 7.0f;
-    record.m_fDepthMultiplier = 8.0f;
+    record.m_Scatter.m_fRaylieghHeight = 5.0f;
+    record.m_Scatter.m_fMieHeight = 6.0f;
+    record.m_Scatter.m_fSunIntensity = 7.0f;
+    record.m_Scatter.m_fDepthMultiplier = 8.0f;
     OvDefSceneHeader header;
     header.ReadStoredSettings(record);
     header.SetNameText("Skyline");
@@ -123,8 +125,8 @@ TEST(SceneChunk, PackedHeaderIsReadBackAndAShortOneIsRefused)
     OvDefSceneHeaderRecord record{};
     record.m_fFogFar = 12.0f;
     record.m_afFogColour[3] = 0.5f;
-    record.m_fDepthMultiplier = 3.0f;
-    record.m_afMieScatterParams[2] = 9.0f;
+    record.m_Scatter.m_fDepthMultiplier = 3.0f;
+    record.m_Scatter.m_afMieScatterParams[2] = 9.0f;
     const OvPackHeader packed = OvPackSceneHeader("Packed", record);
     EXPECT_EQ(packed.m_cClassId, OvMakeClassId("OSDH"));
     ASSERT_EQ(packed.m_Extra.size() + 104, 208u);
@@ -209,28 +211,7 @@ protected:
     // Takes every definition and instance out of the file and scene managers.
     void Drain()
     {
-        OvManagerBase* apManagers[] = {m_pFiles, m_pScenes.get()};
-        for (int iPass = 0; iPass < 8; ++iPass)
-        {
-            m_App.FlushDeferred();
-            std::vector<OvNodeBase*> nodes;
-            for (OvManagerBase* pManager : apManagers)
-            {
-                for (OvDefNode* pDef = pManager->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
-                    nodes.push_back(pDef);
-                for (OvSgNode* pNode = pManager->m_pSgNodes; pNode; pNode = pNode->m_pNextInstance)
-                    nodes.push_back(pNode);
-            }
-            if (nodes.empty())
-                return;
-            for (OvNodeBase* pNode : nodes)
-                pNode->AddRef();
-            for (OvNodeBase* pNode : nodes)
-                pNode->RemoveFromTree(1, 0);
-            for (OvNodeBase* pNode : nodes)
-                OvNodeBase::Release(pNode);
-        }
-        ADD_FAILURE() << "nodes stayed listed";
+        EXPECT_TRUE(OvTestDrainManagers(m_App, {m_pFiles, m_pScenes.get()})) << "nodes stayed listed";
     }
 
     SceneImageApplication m_App;
@@ -255,14 +236,14 @@ TEST_F(SceneImageTest, LoadedSceneChunkGivesADefinitionWithItsSettingsAndBoundAt
     for (int i = 0; i < 4; ++i)
     {
         record.m_afFogColour[i] = 0.1f * float(i + 1);
-        record.m_afRaylieghScatter[i] = 10.0f + float(i);
-        record.m_afMieScatter[i] = 20.0f + float(i);
-        record.m_afMieScatterParams[i] = 30.0f + float(i);
+        record.m_Scatter.m_afRaylieghScatter[i] = 10.0f + float(i);
+        record.m_Scatter.m_afMieScatter[i] = 20.0f + float(i);
+        record.m_Scatter.m_afMieScatterParams[i] = 30.0f + float(i);
     }
-    record.m_fRaylieghHeight = 5.0f;
-    record.m_fMieHeight = 6.0f;
-    record.m_fSunIntensity = 7.0f;
-    record.m_fDepthMultiplier = 8.0f;
+    record.m_Scatter.m_fRaylieghHeight = 5.0f;
+    record.m_Scatter.m_fMieHeight = 6.0f;
+    record.m_Scatter.m_fSunIntensity = 7.0f;
+    record.m_Scatter.m_fDepthMultiplier = 8.0f;
     OvPackHeader header = OvPackSceneHeader("Skyline", record);
     header.m_bHasTag = true;
     header.m_Tag = "Outdoor";

@@ -10,6 +10,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvAttributeAnimPlayer.h"
 #include "core/OvAttributeChunk.h"
+#include "core/OvTestFloatPlayer.h"
 #include "world/OvCameraConstraint.h"
 
 namespace
@@ -195,27 +196,6 @@ TEST_F(CameraMathsTest, ChannelSampleStepNeedsBindingRangeDataAndCameraBits)
     }
 }
 
-namespace
-{
-// A player of one float attribute: a static chunk holding the value. A static
-// chunk is written once in its player's life.
-struct FloatPlayer
-{
-    FloatPlayer(const char* pcName, float fValue)
-        : m_pChunk(OvCreateAttributeChunk(pcName, ATTR_TYPE_F32, &fValue, sizeof(fValue)))
-    {
-        m_pPlayer->Init(m_pChunk);
-    }
-    ~FloatPlayer()
-    {
-        m_pPlayer.reset();
-        OvFreeAttributeChunk(m_pChunk);
-    }
-    OvAttributeChunk* m_pChunk;
-    std::unique_ptr<OvAttributeAnimPlayer> m_pPlayer = std::make_unique<OvAttributeAnimPlayer>();
-};
-}  // namespace
-
 // Step 1 applies the players listed for the camera's attribute-animation
 // channel, in list order, before the lens is built; another channel's players,
 // a channel out of range and an animator without player lists apply nothing.
@@ -241,7 +221,7 @@ TEST_F(CameraMathsTest, AttributePlayersOfTheCamerasChannelApplyInListOrder)
         OvSgCameraNode* pCamera = MakeCamera();
         pCamera->m_iAttributeChannel = c.iChannel;
         OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 2);
-        FloatPlayer first("VertFov", 40.0f), second("VertFov", 50.0f), far("FarZ", 5000.0f);
+        OvTestFloatPlayer first("VertFov", 40.0f), second("VertFov", 50.0f), far("FarZ", 5000.0f);
         if (c.bLists)
         {
             pAnimator->m_PlayerLists.resize(3);
@@ -260,7 +240,7 @@ TEST_F(CameraMathsTest, AttributePlayersOfTheCamerasChannelApplyInListOrder)
     pCamera->m_iAttributeChannel = 0;
     pCamera->m_iAnimatorControlChannelIndex = 0;
     OvSgAnimatorNodeStandIn* pAnimator = AttachAnimator(pCamera, 1);
-    FloatPlayer player("VertFov", 40.0f);
+    OvTestFloatPlayer player("VertFov", 40.0f);
     pAnimator->m_PlayerLists = {{player.m_pPlayer.get()}};
     OvCameraChannelSample sample;
     sample.m_uiFlags = OV_SAMPLE_CAMERA_FOV;

@@ -2,24 +2,11 @@
 
 #include <cstddef>
 
+#include "tools/pack/OvPackRenderHeaders.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 
 namespace
 {
-template <class Record>
-OvPackHeader MakeHeader(OvClassId cClassId, OvClassId cDefClassId, const std::string& name, const Record& record)
-{
-    OvPackHeader header;
-    header.m_cClassId = cClassId;
-    header.m_cDefClassId = cDefClassId;
-    header.m_Name = name;
-    header.m_uiMask = record.m_Base.m_uiMask;
-    header.m_uiBaseFlags = record.m_Base.m_uiBaseFlags;
-    header.m_uiExtFlags = record.m_Base.m_uiExtFlags;
-    header.m_Extra = OvPackRecordTail(record);
-    return header;
-}
-
 OvChunkHeaderRecord NewBase()
 {
     OvChunkHeaderRecord base{};
@@ -40,22 +27,16 @@ OvDefAreaHeaderRecord OvPackDefaultAreaHeaderRecord()
         r.m_afBoundsA[i] = r.m_afBoundsMin[i] = 1000000.0f;
         r.m_afBoundsB[i] = r.m_afBoundsMax[i] = -1000000.0f;
     }
-    r.m_iLodIndex = -1;
-    for (float& f : r.m_afLodDistances)
-        f = -1.0f;
+    OvPackDefaultLodAndScatter(r);
     r.m_fFogNear = -1.0f;
     r.m_fFogFar = -1.0f;
-    r.m_fRaylieghHeight = -1.0f;
-    r.m_fMieHeight = -1.0f;
-    r.m_fSunIntensity = -1.0f;
-    r.m_fDepthMultiplier = 1.0f;
     return r;
 }
 
 OvPackHeader OvPackAreaHeader(const std::string& name, const OvDefAreaHeaderRecord& record,
                               const std::vector<OvAreaPortalRecord>& portals)
 {
-    OvPackHeader header = MakeHeader(OvMakeClassId("OVAH"), OvMakeClassId("ODAN"), name, record);
+    OvPackHeader header = OvPackRecordHeaderWithFlags(OvMakeClassId("OVAH"), OvMakeClassId("ODAN"), name, record);
     if (!portals.empty())
     {
         const char* pcBytes = reinterpret_cast<const char*>(portals.data());
@@ -85,19 +66,13 @@ OvDefCubeEnvHeaderRecord OvPackDefaultCubeEnvHeaderRecord()
     r.m_afCameraValues[1] = 90.0f;
     r.m_afCameraValues[2] = 0.01f;
     r.m_afCameraValues[3] = 1000.0f;
-    r.m_iLodIndex = -1;
-    for (float& f : r.m_afLodDistances)
-        f = -1.0f;
+    OvPackDefaultLodAndScatter(r);
     r.m_afFog[0] = -1.0f;
     r.m_afFog[1] = -1.0f;
-    r.m_fRaylieghHeight = -1.0f;
-    r.m_fMieHeight = -1.0f;
-    r.m_fSunIntensity = -1.0f;
-    r.m_fDepthMultiplier = 1.0f;
     return r;
 }
 
 OvPackHeader OvPackCubeEnvHeader(const std::string& name, const OvDefCubeEnvHeaderRecord& record)
 {
-    return MakeHeader(OvMakeClassId("OCVH"), OvMakeClassId("OCVD"), name, record);
+    return OvPackRecordHeaderWithFlags(OvMakeClassId("OCVH"), OvMakeClassId("OCVD"), name, record);
 }

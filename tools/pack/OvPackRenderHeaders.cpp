@@ -101,29 +101,15 @@ OvDefEntityHeaderRecord OvPackDefaultEntityHeaderRecord()
     record.m_Base.m_uiMask = 1023;
     for (int i = 0; i < 4; ++i)
         record.m_afLocalMatrix[i * 5] = 1.0f;
-    record.m_iLodIndex = -1;
-    for (float& rDistance : record.m_afLodDistances)
-        rDistance = -1.0f;
+    OvPackDefaultLodAndScatter(record);
     record.m_fFogNear = -1.0f;
     record.m_fFogFar = -1.0f;
-    record.m_fRaylieghHeight = -1.0f;
-    record.m_fMieHeight = -1.0f;
-    record.m_fSunIntensity = -1.0f;
-    record.m_fDepthMultiplier = 1.0f;
     return record;
 }
 
 OvPackHeader OvPackEntityHeader(const std::string& name, const OvDefEntityHeaderRecord& record)
 {
-    OvPackHeader header;
-    header.m_cClassId = OvMakeClassId("OEDH");
-    header.m_cDefClassId = OvMakeClassId("OVDE");
-    header.m_Name = name;
-    header.m_uiMask = record.m_Base.m_uiMask;
-    header.m_uiBaseFlags = record.m_Base.m_uiBaseFlags;
-    header.m_uiExtFlags = record.m_Base.m_uiExtFlags;
-    header.m_Extra = OvPackRecordTail(record);
-    return header;
+    return OvPackRecordHeaderWithFlags(OvMakeClassId("OEDH"), OvMakeClassId("OVDE"), name, record);
 }
 
 OvPackEntitySection OvPackMakeSection(const float (&afMin)[3], const float (&afMax)[3], int16_t iNextSibling,

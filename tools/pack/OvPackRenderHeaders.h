@@ -25,6 +25,21 @@ OvPackHeader OvPackEntityHeader(const std::string& name, const OvDefEntityHeader
 // scattering defaults).
 OvDefEntityHeaderRecord OvPackDefaultEntityHeaderRecord();
 
+// The defaults the entity, area and cube-map chunks share: level-of-detail index
+// -1 and distances -1.0, and no scattering (heights and intensity -1.0, depth
+// multiplier 1.0).
+template <class Record>
+void OvPackDefaultLodAndScatter(Record& rRecord)
+{
+    rRecord.m_iLodIndex = -1;
+    for (float& rDistance : rRecord.m_afLodDistances)
+        rDistance = -1.0f;
+    rRecord.m_Scatter.m_fRaylieghHeight = -1.0f;
+    rRecord.m_Scatter.m_fMieHeight = -1.0f;
+    rRecord.m_Scatter.m_fSunIntensity = -1.0f;
+    rRecord.m_Scatter.m_fDepthMultiplier = 1.0f;
+}
+
 struct OvPackEntitySection
 {
     OvEntitySectionRecord m_Record{};          // links and fields; slots are the builder's

@@ -22,3 +22,30 @@ std::vector<uint8_t> OvPackRecordTail(const Record& record)
     const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(&record);
     return std::vector<uint8_t>(pBytes + sizeof(OvChunkHeaderRecord), pBytes + sizeof(Record));
 }
+
+// The header description of a chunk record: its class, its definition's class,
+// the name, the mask of the record's base and the bytes behind it; the flags
+// stay the writer's defaults.
+template <class Record>
+OvPackHeader OvPackRecordHeader(OvClassId cClassId, OvClassId cDefClassId, const std::string& name,
+                                const Record& record)
+{
+    OvPackHeader header;
+    header.m_cClassId = cClassId;
+    header.m_cDefClassId = cDefClassId;
+    header.m_Name = name;
+    header.m_uiMask = record.m_Base.m_uiMask;
+    header.m_Extra = OvPackRecordTail(record);
+    return header;
+}
+
+// The same with the base and extension flags of the record's base.
+template <class Record>
+OvPackHeader OvPackRecordHeaderWithFlags(OvClassId cClassId, OvClassId cDefClassId, const std::string& name,
+                                         const Record& record)
+{
+    OvPackHeader header = OvPackRecordHeader(cClassId, cDefClassId, name, record);
+    header.m_uiBaseFlags = record.m_Base.m_uiBaseFlags;
+    header.m_uiExtFlags = record.m_Base.m_uiExtFlags;
+    return header;
+}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "render/OvAreaWindowServices.h"
+#include "render/OvAreaWorkers.h"
+#include "render/OvSgAreaNode.h"
 #include "render/gl/OvWindowTestFixture.h"
 
 using frametest::Log;
@@ -421,4 +425,39 @@ TEST_F(FrameDriverTest, DeleteRuntimeDataLetsGoOfEveryWindowQueuedCameraAndPoolI
     EXPECT_EQ(m_pManager->m_WindowPool.GetInUseCount(), 0u);
     EXPECT_EQ(m_pManager->m_RectPool.GetFreeHead(), nullptr);
     EXPECT_EQ(m_pManager->HasBuiltInWindows(), 0);
+}
+
+TEST_F(FrameDriverTest, AreaUpdatesPostedDuringTheSceneUpdateRunAtTheWorkerJoin)
+{
+    // Open made the worker records the areas post to.
+    ASSERT_TRUE(OvAreaWorkers::Get().CanPost());
+    // The area comes first in its scene, so run at once its child would update
+    // before the area's sibling.
+    OvSgSceneNode* pScene = AddSceneWithChild("Rooms", MakeNode("sibling"));
+    auto* pArea = Hold(new OvSgAreaNode);
+    pArea->SetName("Room");
+    pScene->AddChildFirst(pArea);
+    pArea->AddChild(MakeNode("inside"));
+    ASSERT_EQ(pScene->GetFirstChild(), pArea);
+
+    RunFrames(1);
+    const std::vector<std::string> expected = {"update managers", "update sibling", "update inside"};
+    EXPECT_EQ(Filtered("update "), expected);
+    const std::vector<std::string>& log = Log();
+    const auto itInside = std::find(log.begin(), log.end(), "update inside");
+    const auto itPost = std::find(log.begin(), log.end(), "post-update");
+    EXPECT_LT(itInside, itPost) << "the join runs before the post-update";
+    EXPECT_EQ(OvAreaWorkers::Get().GetWorker(0).m_uiPending.load(), 0u);
+}
+
+TEST_F(FrameDriverTest, OpenInstallsTheAreaServicesAndWorkerRecordsAndCloseTakesThemOut)
+{
+    EXPECT_EQ(OvGetAreaWindowServices(), m_pManager->GetAreaWindowServices());
+    EXPECT_EQ(OvAreaWorkers::Get().GetWorkerCount(), 1u);
+    m_pManager->Close();
+    EXPECT_NE(OvGetAreaWindowServices(), m_pManager->GetAreaWindowServices());
+    EXPECT_NE(OvGetAreaWindowServices(), nullptr) << "the built-in stand-in serves again";
+    EXPECT_EQ(OvAreaWorkers::Get().GetWorkerCount(), 0u);
+    ASSERT_EQ(m_pManager->Open(), 1);
+    EXPECT_EQ(OvGetAreaWindowServices(), m_pManager->GetAreaWindowServices());
 }

@@ -1,7 +1,6 @@
 #include "OvGLTestContext.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,33 +8,8 @@
 
 #include "render/gl/OvDeviceState.h"
 
-// The system libraries SDL and the GL driver load keep allocations for the life of
-// the process; the leak checker is told to ignore them.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n"
-           "leak:libX11.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libGLdispatch.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libLLVM\n";
-}
-
 namespace
 {
-// Keeps the GL drivers loaded to the end, so their allocations stay nameable
-// for the leak check.
-struct KeepDriversLoaded
-{
-    KeepDriversLoaded()
-    {
-        const char* const apcLibraries[] = {"libGL.so.1", "libGLX_mesa.so.0", "libdbus-1.so.3",
-                                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
-        for (const char* pcLibrary : apcLibraries)
-            dlopen(pcLibrary, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
-    }
-} g_KeepDriversLoaded;
-
 struct ContextState
 {
     bool m_bTried = false;
@@ -284,6 +258,56 @@ void APIENTRY DeleteTextures(GLsizei n, const GLuint* puiNames)
     Record("glDeleteTextures", {n, n > 0 ? int64_t(puiNames[0]) : 0});
     g_Forward.DeleteTextures(n, puiNames);
 }
+void APIENTRY CullFace(GLenum e)
+{
+    Record("glCullFace", {e});
+    g_Forward.CullFace(e);
+}
+void APIENTRY DepthMask(GLboolean b)
+{
+    Record("glDepthMask", {b});
+    g_Forward.DepthMask(b);
+}
+void APIENTRY DepthFunc(GLenum e)
+{
+    Record("glDepthFunc", {e});
+    g_Forward.DepthFunc(e);
+}
+void APIENTRY AlphaFunc(GLenum e, GLclampf fRef)
+{
+    Record("glAlphaFunc", {e}, {fRef});
+    g_Forward.AlphaFunc(e, fRef);
+}
+void APIENTRY PolygonMode(GLenum eFace, GLenum eMode)
+{
+    Record("glPolygonMode", {eFace, eMode});
+    g_Forward.PolygonMode(eFace, eMode);
+}
+void APIENTRY ColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a)
+{
+    Record("glColorMask", {r, g, b, a});
+    g_Forward.ColorMask(r, g, b, a);
+}
+void APIENTRY BlendFuncSeparate(GLenum eSrc, GLenum eDst, GLenum eSrcA, GLenum eDstA)
+{
+    Record("glBlendFuncSeparate", {eSrc, eDst, eSrcA, eDstA});
+    g_Forward.BlendFuncSeparate(eSrc, eDst, eSrcA, eDstA);
+}
+void APIENTRY BlendEquationSeparate(GLenum eRgb, GLenum eAlpha)
+{
+    Record("glBlendEquationSeparate", {eRgb, eAlpha});
+    g_Forward.BlendEquationSeparate(eRgb, eAlpha);
+}
+void APIENTRY BindProgramARB(GLenum eTarget, GLuint uiName)
+{
+    Record("glBindProgramARB", {eTarget, uiName});
+    g_Forward.BindProgramARB(eTarget, uiName);
+}
+void APIENTRY GenProgramsARB(GLsizei n, GLuint* puiNames)
+{
+    g_Forward.GenProgramsARB(n, puiNames);
+    Record("glGenProgramsARB", {n, n > 0 ? int64_t(puiNames[0]) : 0});
+}
 }  // namespace
 
 OvGLRecorder::OvGLRecorder() : m_Saved(OvGL())
@@ -312,6 +336,16 @@ OvGLRecorder::OvGLRecorder() : m_Saved(OvGL())
     gl.DrawBuffer = &DrawBuffer;
     gl.ReadBuffer = &ReadBuffer;
     gl.DeleteTextures = &DeleteTextures;
+    gl.CullFace = &CullFace;
+    gl.DepthMask = &DepthMask;
+    gl.DepthFunc = &DepthFunc;
+    gl.AlphaFunc = &AlphaFunc;
+    gl.PolygonMode = &PolygonMode;
+    gl.ColorMask = &ColorMask;
+    gl.BlendFuncSeparate = &BlendFuncSeparate;
+    gl.BlendEquationSeparate = &BlendEquationSeparate;
+    gl.BindProgramARB = &BindProgramARB;
+    gl.GenProgramsARB = &GenProgramsARB;
 }
 
 OvGLRecorder::~OvGLRecorder()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/gl/OvGraphicsSettings.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvWindowTestFixture.h"
 
@@ -106,8 +107,34 @@ TEST(GraphicsSettingsTest, ReadersIndexRowLevelAndColumnFourMinusClass)
 
 // --- Through the window manager -----------------------------------------------------------
 
+// Applying a level writes process-wide switches and the material manager's maps:
+// each test leaves them as it found them.
 class GraphicsManagerTest : public FrameTest
 {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_SavedSwitches = OvGetGraphicsQualitySwitches();
+        if (OvMaterialManager* pMaterials = OvMaterialManager::Get())
+        {
+            m_uiSavedNormalMaps = pMaterials->m_uiEnableNormalMaps;
+            m_uiSavedGlossMaps = pMaterials->m_uiEnableGlossMaps;
+        }
+    }
+    void TearDown() override
+    {
+        OvGetGraphicsQualitySwitches() = m_SavedSwitches;
+        if (OvMaterialManager* pMaterials = OvMaterialManager::Get())
+        {
+            pMaterials->m_uiEnableNormalMaps = m_uiSavedNormalMaps;
+            pMaterials->m_uiEnableGlossMaps = m_uiSavedGlossMaps;
+        }
+        FrameTest::TearDown();
+    }
+    OvGraphicsQualitySwitches m_SavedSwitches;
+    uint32_t m_uiSavedNormalMaps = 1;
+    uint32_t m_uiSavedGlossMaps = 1;
 };
 
 TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSetsTheTextureSizeAndHonoursTheOpenGLVersion)
@@ -127,6 +154,24 @@ TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSetsTheTextureSizeAndHonoursTh
     EXPECT_EQ(m_pManager->GetPendingGraphicsQuality(), 3);
     EXPECT_EQ(m_pManager->GetCurrentGraphicsQuality(), 0);
     OvTextureSizeLevel() = iSavedTextureSize;
+}
+
+TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSwitchesTheMaterialManagersMaps)
+{
+    OvNodeBase* pSaved = OvMaterialManager::s_pInstance;
+    auto* pMaterials = new OvMaterialManager;
+    pMaterials->AddRef();
+    OvMaterialManager::s_pInstance = pMaterials;
+    m_pManager->m_iOpenGLMajorVersion = 2;
+    for (int32_t iLevel = 0; iLevel <= 3; ++iLevel)
+    {
+        m_pManager->ApplyGraphicsQuality(iLevel);
+        const OvGraphicsQualitySwitches& rSwitches = OvGetGraphicsQualitySwitches();
+        EXPECT_EQ(pMaterials->m_uiEnableNormalMaps, rSwitches.m_uiEnableNormalMaps) << iLevel;
+        EXPECT_EQ(pMaterials->m_uiEnableGlossMaps, rSwitches.m_uiEnableGlossMaps) << iLevel;
+    }
+    OvMaterialManager::s_pInstance = pSaved;
+    OvNodeBase::Release(pMaterials);
 }
 
 TEST_F(GraphicsManagerTest, TheDistanceTableIsReadRowByRowThroughTheFrameServices)

@@ -5,12 +5,16 @@
 
 #include "OvTextureTestFixture.h"
 #include "core/OV_RTTI.h"
+#include "core/OvAttribute.h"
 #include "core/OvFrameBufferIndex.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvShaderManagerBase.h"
-#include "render/gl/OvShaderManagerBase_StandIns.h"
+#include "render/gl/OvGLMaterialState.h"
+#include "render/gl/OvShader.h"
+#include "render/gl/OvShaderManager.h"
+#include "render/OvEntityStandIns.h"
 
 namespace
 {
@@ -21,7 +25,9 @@ protected:
     {
         TextureTest::SetUp();
         if (!m_pManager->GetNullWhite())
+        {
             ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
+        }
         m_pMaterials = OvMaterialManager::Get();
         ASSERT_NE(m_pMaterials, nullptr);
         ASSERT_EQ(m_pMaterials->Open(), 1);
@@ -174,7 +180,7 @@ TEST_F(MaterialManagerTest, InvalidateShadersForgetsEveryShaderAndRestartsTheCac
     pListed->m_pCachedShader = pShader;
     OvDefMaterialNode* pPooled = m_pMaterials->TakePooledMaterial();
     pPooled->m_pCachedShader = pShader;
-    OvGetMaterialStateCache_StandIn().m_pLastShader = pShader;
+    OvGetGLMaterialState().m_pBoundShader = pShader;
     pShaders->FindOrCreateShader(nullptr, m_pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_ADD)->m_Key, nullptr);
 
     m_pMaterials->InvalidateShaders();
@@ -185,8 +191,8 @@ TEST_F(MaterialManagerTest, InvalidateShadersForgetsEveryShaderAndRestartsTheCac
     EXPECT_EQ(pShaders->GetShaderCount(), 0u);
     EXPECT_EQ(pShaders->m_uiSerial, 0u);
     ASSERT_NE(pShaders->GetEffectiveTable(1), nullptr);
-    EXPECT_EQ(OvGetMaterialStateCache_StandIn().m_pLastShader, nullptr);
-    EXPECT_EQ(OvGetMaterialStateCache_StandIn().m_uiStateA, 0u);
+    EXPECT_EQ(OvGetGLMaterialState().m_pBoundShader, nullptr);
+    EXPECT_EQ(OvGetGLMaterialState().m_uiStateA, 0u);
     OvShader* pAgain = pShaders->FindOrCreateShader(nullptr, pListed->m_Key, nullptr);
     EXPECT_EQ(pAgain->m_uiSerial, 0u);
 }
@@ -205,4 +211,49 @@ TEST_F(MaterialManagerTest, DuplicateMakesAListedCopy)
     Hold(pOther);
     m_pMaterials->CopyMaterial(pSource, pOther);
     EXPECT_EQ(pOther->m_BasicState_m_uiState, pSource->m_BasicState_m_uiState);
+}
+
+TEST_F(MaterialManagerTest, TheManagerDeclaresItsSwitchesAndOpensAtPriority949)
+{
+    const OvAttribute& root = OvMaterialManager::s_Rtti.m_RootAttribute;
+    ASSERT_EQ(root.GetChildCount(), 4);
+    const char* apcNames[] = {"m_uiEnableNormalMaps", "m_uiEnableGlossMaps", "m_uiShaderModel",
+                              "m_uiAllowIHVShaderModel"};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(root.GetChild(i)->IsNamed(apcNames[i])) << i;
+        EXPECT_TRUE(root.GetChild(i)->HasFlag(ATTR_NOT_SAVED)) << i;
+    }
+    EXPECT_EQ(g_uiShaderModel, 3u);
+    EXPECT_EQ(m_pMaterials->m_iPriority, -949);
+    EXPECT_EQ(m_pMaterials->m_uiEnableNormalMaps, 1u);
+    EXPECT_EQ(m_pMaterials->m_uiEnableGlossMaps, 1u);
+    EXPECT_EQ(m_pMaterials->m_uiAllowIHVShaderModel, 0u);
+    EXPECT_STREQ(OvMaterialManager::s_Rtti.m_pcCategory, "Gfx");
+    EXPECT_STREQ(OvMaterialManager::s_Rtti.m_pcIcon, "Icons/OvMaterialNode.bmp");
+    EXPECT_EQ(OvMaterialManager::s_Rtti.GetClassId(), OvMakeClassId("OVAT"));
+    EXPECT_EQ(OvMaterialManagerBase::s_Rtti.GetClassId(), OvMakeClassId("OVAM"));
+}
+
+TEST_F(MaterialManagerTest, TheRenderSceneReadsMaterialsThroughTheOpenManager)
+{
+    const OvEntityMaterialAccess& rAccess = OvGetEntityMaterialAccess();
+    OvDefMaterialNode* pMaterial = Find("Ov_Material_Glow_Add");
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_TRUE(rAccess.IsMaterial(pMaterial));
+    EXPECT_FALSE(rAccess.IsMaterial(m_pManager->GetNullWhite()));
+    EXPECT_EQ(rAccess.GetKeyModifierWord(pMaterial), &pMaterial->m_uiKeyModifiers);
+    EXPECT_EQ(rAccess.GetKeyModifierWord(m_pManager->GetNullWhite()), nullptr);
+
+    pMaterial->m_uiParticleWord = (pMaterial->m_uiParticleWord & ~0xFu) | 3u;
+    EXPECT_EQ(rAccess.GetSortBits(pMaterial), 3u);
+
+    const uint32_t uiBefore = pMaterial->m_uiKeyModifiers;
+    OvMarkMaterialFeatureBits(pMaterial);
+    EXPECT_EQ(pMaterial->m_uiKeyModifiers, uiBefore | OV_MATERIAL_RUNTIME_OVERRIDE_BITS);
+    EXPECT_NE(pMaterial->m_uiExtFlags & OV_MATERIAL_EXT_PARAMETERS_CHANGED, 0u);
+
+    m_pMaterials->Close();
+    EXPECT_NE(&OvGetEntityMaterialAccess(), &rAccess) << "Close takes the accessor out";
+    ASSERT_EQ(m_pMaterials->Open(), 1);
 }

@@ -143,6 +143,17 @@ TEST_F(MaterialTest, ANewMaterialHasTheDefaultStateWordsAndReadsThemByName)
         EXPECT_EQ(ReadField(pMaterial, flag.m_pcName), flag.m_uiValue) << flag.m_pcName;
 }
 
+TEST_F(MaterialTest, ResetMarksTheMaterialResetPending)
+{
+    OvDefMaterialNode* pMaterial = Material();
+    pMaterial->m_uiBaseFlags &= ~OV_MATERIAL_RESET_PENDING;
+    EXPECT_EQ(pMaterial->Reset(nullptr), 1);
+    EXPECT_EQ(pMaterial->m_uiBaseFlags & OV_MATERIAL_RESET_PENDING, OV_MATERIAL_RESET_PENDING);
+    EXPECT_EQ(pMaterial->CreateRuntimeData(), 1);
+    EXPECT_EQ(pMaterial->GetNodeReference(), nullptr);
+    EXPECT_EQ(pMaterial->GetStageTexture(0), nullptr);
+}
+
 TEST_F(MaterialTest, TheClassDeclaresSixtyRowsInOrder)
 {
     const OvAttribute& root = OvDefMaterialNode::s_Rtti.m_RootAttribute;

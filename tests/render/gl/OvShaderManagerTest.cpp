@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render/gl/OvShaderManagerBase.h"
-#include "render/gl/OvShaderManagerBase_StandIns.h"
+#include "render/gl/OvShader.h"
 
 namespace
 {
@@ -67,7 +67,7 @@ TEST_F(ShaderManagerTest, KeysDifferingInWordSevenLieSideBySideNewestFirstAndAre
     EXPECT_NE(pA, pB);
     EXPECT_EQ(pA->m_uiSerial, 1u);
     EXPECT_EQ(pB->m_uiSerial, 2u);
-    EXPECT_EQ(pB->m_uiLoaded, 0u);   // the stand-in load reads no programs
+    EXPECT_EQ(pB->m_uiLoaded, 1u);   // a load always ends with a usable pair
     EXPECT_EQ(pA->m_Key, a);
 
     const ShaderCacheBucket& rBucket = m_Manager.GetBucket(6);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/OV_RTTI.h"
+#include "render/OvSgCubeEnvNode.h"
 #include "render/gl/OvDefWindowNode.h"
 #include "render/gl/OvWindowTestFixture.h"
 
@@ -381,4 +382,106 @@ TEST_F(WindowNodeTest, RenderMarksTheApplicationWhileAWindowDrawsIntoATarget)
     RenderAlone(pWindow);
     EXPECT_EQ(m_pApp->m_uiAppFlags & OV_APP_RENDER_BIT, 0u);
     EXPECT_EQ(pWindow->GetTargetWidth(), 640u);
+}
+
+TEST_F(WindowNodeTest, AreaServicesSetTheFaceWindowFieldsOfRealWindowsAndCountWhatTheyHold)
+{
+    OvAreaWindowServices* pServices = OvGetAreaWindowServices();
+    ASSERT_EQ(pServices, m_pManager->GetAreaWindowServices());
+
+    OvWindowDisplayLists* pLists = pServices->CreateWindowNode();
+    auto* pFace = dynamic_cast<OvSgWindowNode*>(pLists);
+    ASSERT_NE(pFace, nullptr);
+    EXPECT_EQ(pFace->GetRefCount(), 1);
+    m_Held.push_back(pFace);   // CreateWindowNode's reference
+
+    OvSgCameraNode* pCamera = MakeCamera("Face");
+    OvSgCameraNode* pCurrent = MakeCamera("Current");
+    const int32_t iCameraCount = pCamera->GetRefCount();
+    pServices->SetActiveCamera(pFace, pCamera);
+    pServices->SetCurrentCamera(pFace, pCurrent);
+    EXPECT_EQ(pFace->GetActiveCamera(), pCamera);
+    EXPECT_EQ(pServices->GetCurrentCamera(pFace), pCurrent);
+    EXPECT_EQ(pCamera->GetRefCount(), iCameraCount + 1);
+    EXPECT_EQ(pCurrent->GetRefCount(), iCameraCount + 1);
+
+    RecordingNode* pOwner = MakeNode("Owner");
+    pServices->SetFaceIndex(pFace, 4);
+    pServices->SetOwner(pFace, pOwner);
+    pServices->SetLinkedWindow(pFace, pFace);
+    EXPECT_EQ(pFace->m_iFaceIndex, 4);
+    EXPECT_EQ(pFace->m_pOwner, pOwner);
+    EXPECT_EQ(pFace->m_pLinkedWindow, static_cast<void*>(pFace));
+
+    RecordingWindow* pDrawn = AddWindow("Drawn");
+    pDrawn->ClearColour = OvfRGBA(0.25f, 0.5f, 0.75f, 1.0f);
+    pDrawn->m_PackedClearColour = OvRGBA(10, 20, 30, 40);
+    pServices->CopyClearColour(pFace, pDrawn);
+    EXPECT_EQ(pFace->ClearColour.r, 0.25f);
+    EXPECT_EQ(pFace->ClearColour.a, 1.0f);
+    EXPECT_EQ(std::memcmp(&pFace->m_PackedClearColour, &pDrawn->m_PackedClearColour, sizeof(OvRGBA)), 0);
+
+    // The face walks the drawn window's own list until given its own back.
+    EXPECT_EQ(pServices->GetOwnSceneList(pDrawn), pDrawn->GetOwnSceneList());
+    pServices->SetSceneRootList(pFace, pServices->GetOwnSceneList(pDrawn));
+    EXPECT_EQ(&pFace->GetSceneList(), pDrawn->GetOwnSceneList());
+    pServices->SetSceneRootList(pFace, nullptr);
+    EXPECT_EQ(&pFace->GetSceneList(), pFace->GetOwnSceneList());
+
+    RecordingNode* pTarget = MakeNode("Target");
+    pServices->SetRenderTarget(pFace, pTarget);
+    EXPECT_EQ(pFace->GetRenderTarget(), pTarget);
+    EXPECT_EQ(pTarget->GetRefCount(), 2);
+
+    // DeleteRuntimeData lets go of what the services gave the window.
+    pFace->DeleteRuntimeData();
+    EXPECT_EQ(pFace->GetActiveCamera(), nullptr);
+    EXPECT_EQ(pServices->GetCurrentCamera(pFace), nullptr);
+    EXPECT_EQ(pCamera->GetRefCount(), iCameraCount);
+    EXPECT_EQ(pCurrent->GetRefCount(), iCameraCount);
+    EXPECT_EQ(pTarget->GetRefCount(), 1);
+}
+
+TEST_F(WindowNodeTest, AreaServicesLeaveWindowsOfAnotherClassAlone)
+{
+    OvAreaWindowServices* pServices = m_pManager->GetAreaWindowServices();
+    auto* pOther = Hold(new OvAreaStandInWindow);
+    OvSgCameraNode* pCamera = MakeCamera("Face");
+    pServices->SetCurrentCamera(pOther, pCamera);
+    pServices->SetRenderTarget(pOther, pCamera);
+    pServices->SetFaceIndex(pOther, 3);
+    EXPECT_EQ(pServices->GetCurrentCamera(pOther), nullptr);
+    EXPECT_EQ(pServices->GetOwnSceneList(pOther), nullptr);
+    EXPECT_EQ(pOther->m_pCurrentCamera, nullptr);
+    EXPECT_EQ(pOther->m_pRenderTarget, nullptr);
+    EXPECT_EQ(pOther->m_iFaceIndex, -1);
+}
+
+TEST_F(WindowNodeTest, ACubeMapsFaceWindowsAreRealWindowsSetUpThroughTheWindowManager)
+{
+    auto* pCube = Hold(new OvSgCubeEnvNode);
+    EXPECT_EQ(pCube->CreateRuntimeData(), 0) << "no definition, so no cube texture";
+    for (uint32_t i = 0; i < OV_CUBE_FACE_COUNT; ++i)
+    {
+        auto* pFace = dynamic_cast<OvSgWindowNode*>(pCube->GetFaceWindow(i));
+        ASSERT_NE(pFace, nullptr) << i;
+        EXPECT_EQ(pFace->GetRefCount(), 1);
+        EXPECT_EQ(pFace->m_iFaceIndex, int32_t(i));
+        EXPECT_EQ(pFace->m_pOwner, pCube);
+        EXPECT_EQ(pFace->m_pLinkedWindow, nullptr);
+        EXPECT_EQ(pFace->GetActiveCamera(), pCube->GetFaceCamera(i));
+        EXPECT_EQ(pFace->GetCurrentCamera(), nullptr);
+        EXPECT_EQ(pFace->m_uiFlags & (OV_WINDOW_REFLECTOR_RENDER | OV_WINDOW_CUBE_ENV_RENDER),
+                  OV_WINDOW_REFLECTOR_RENDER | OV_WINDOW_CUBE_ENV_RENDER);
+        const uint32_t uiCleared = OV_WINDOW_RENDER_TARGET_RENDER | OV_WINDOW_NORMAL_RENDER | OV_WINDOW_CLEAR_COLOUR;
+        EXPECT_EQ(pFace->m_uiFlags & uiCleared, 0u);
+        EXPECT_EQ(pFace->m_uiBaseFlags & 0x20100u, 0x20100u);
+    }
+
+    // Letting go of the faces first makes them forget their owner.
+    auto* pFirst = Hold(dynamic_cast<OvSgWindowNode*>(pCube->GetFaceWindow(0)));
+    pCube->DeleteRuntimeData();
+    EXPECT_EQ(pCube->GetFaceWindow(0), nullptr);
+    EXPECT_EQ(pFirst->m_pOwner, nullptr);
+    EXPECT_EQ(pFirst->GetRefCount(), 1);
 }

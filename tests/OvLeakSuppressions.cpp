@@ -1,5 +1,10 @@
-// The system libraries SDL loads (D-Bus, the X and GL drivers) keep allocations
-// for the life of the process; the leak checker is told to ignore them.
+// Leak-check set-up for the test programs that open an SDL window or a GL context
+// (each lists this source in its tests/<folder>/CMakeLists.txt).
+#include <dlfcn.h>
+
+// The system libraries SDL and the GL driver load (D-Bus, the X and GL drivers)
+// keep allocations for the life of the process; the leak checker is told to
+// ignore them.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"
@@ -9,8 +14,6 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
            "leak:swrast_dri.so\n"
            "leak:libLLVM\n";
 }
-
-#include <dlfcn.h>
 
 namespace
 {

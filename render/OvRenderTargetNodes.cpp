@@ -1,0 +1,34 @@
+#include "render/OvRenderTargetNodes.h"
+
+#include "core/OV_RTTI.h"
+#include "render/OvEntityManager.h"
+#include "runtime/OvDefImage.h"
+
+static constexpr uint32_t OV_DEF_RENDER_TARGET_STORED_SIZE = 640;
+
+OV_RTTI OvDefRenderTargetNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRenderTargetNode", &OvDefEntityNode::s_Rtti,
+                                      OvMakeClassId("OTDN"), 0, OV_DEF_RENDER_TARGET_STORED_SIZE,
+                                      &OvEntityManager::s_pInstance, &OvNewObject<OvDefRenderTargetNode>);
+// The header keeps the entity chunk's layout but is recorded as a plain chunk header.
+OV_RTTI OvDefRenderTargetHeader::s_Rtti(OV_CLASS_KIND_HEADER, "OvDefRenderTargetHeader", &OvChunkHeaderBase::s_Rtti,
+                                        OvMakeClassId("OTDH"), 0, OV_DEF_ENTITY_HEADER_STORED_SIZE,
+                                        &OvEntityManager::s_pInstance, &OvNewObject<OvDefRenderTargetHeader>);
+
+namespace
+{
+bool ReadRenderTargetHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
+                                  OvImageCheck& rCheck)
+{
+    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "render-target header",
+                             &OvDefEntityHeader::ReadStoredSettings);
+}
+
+const bool g_bRenderTargetHeaderRegistered =
+    (OvRegisterImageRecordFunction(&OvDefRenderTargetHeader::s_Rtti, &ReadRenderTargetHeaderRecord), true);
+}  // namespace
+
+OvDefRenderTargetHeader::OvDefRenderTargetHeader()
+{
+    m_cClassId = s_Rtti.GetClassId();
+    m_cDefClassId = OvDefRenderTargetNode::s_Rtti.GetClassId();
+}

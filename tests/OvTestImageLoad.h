@@ -1,0 +1,96 @@
+#pragma once
+// OvTestImageLoad: what the tests that load definition images through the real
+// loader share.
+//   OvTestImageApplication: the test application of a real load; it finds
+//   classes through the managers and gives image blocks back as the engine does.
+//   OvTestDrainManagers: unlinks and releases whatever the managers still list,
+//   so the next test starts with empty lists.
+//   OvTestWriteImage / OvTestReadImage: an image written to bytes, and the first
+//   half of a load over those bytes (read, checked, relocated; quiet).
+//
+// Header only, so every test program that links core and runtime can use it.
+// Thread: the test's. Errors: OvTestDrainManagers answers false when nodes stay
+// listed after its passes; the caller decides whether that fails the test.
+// OvTestWriteImage fails the test when the writer refuses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/OvDefNode.h"
+#include "core/OvManagerBase.h"
+#include "core/OvMemoryFile.h"
+#include "core/OvSgNode.h"
+#include "core/OvTestApplication.h"
+#include "runtime/OvDefImage.h"
+#include "tools/pack/OvImageWriter.h"
+
+class OvTestImageApplication : public OvTestApplication
+{
+public:
+    OvTestImageApplication() { m_bFindInManagers = true; }
+    int FreeImage(OvNodeBase* pNode) override
+    {
+        OvTestApplication::FreeImage(pNode);
+        return OvReleaseNodeImageBlock(pNode);
+    }
+};
+
+// Each pass flushes the deferred deletions, then takes every definition and
+// instance out of the listed managers (null ones are skipped); releasing a node
+// can list or free others, hence several passes.
+inline bool OvTestDrainManagers(OvTestApplication& rApp, std::initializer_list<OvManagerBase*> managers)
+{
+    for (int iPass = 0; iPass < 8; ++iPass)
+    {
+        rApp.FlushDeferred();
+        std::vector<OvNodeBase*> nodes;
+        for (OvManagerBase* pManager : managers)
+        {
+            if (!pManager)
+                continue;
+            for (OvDefNode* pDef = pManager->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
+                nodes.push_back(pDef);
+            for (OvSgNode* pNode = pManager->m_pSgNodes; pNode; pNode = pNode->m_pNextInstance)
+                nodes.push_back(pNode);
+        }
+        if (nodes.empty())
+            return true;
+        for (OvNodeBase* pNode : nodes)
+            pNode->AddRef();
+        for (OvNodeBase* pNode : nodes)
+            pNode->RemoveFromTree(1, 0);
+        for (OvNodeBase* pNode : nodes)
+            OvNodeBase::Release(pNode);
+    }
+    return false;
+}
+
+inline std::vector<uint8_t> OvTestWriteImage(OvImageWriter& rWriter)
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(rWriter.Write(bytes)) << rWriter.GetError();
+    return bytes;
+}
+
+// pcPath and pcName are the file and request names the image is read under.
+struct OvTestReadImage
+{
+    OvTestReadImage(const std::vector<uint8_t>& bytes, const char* pcPath, const char* pcName)
+        : m_File(std::string(bytes.begin(), bytes.end())), m_Image(nullptr)
+    {
+        m_Image.SetQuiet(true);
+        m_eState = m_Image.ReadFrom(&m_File, pcPath, pcName);
+    }
+    // The data block of chunk uiChunk.
+    OvImageBlockView DataBlock(uint32_t uiChunk) const
+    {
+        const OvDefImageChunk& chunk = m_Image.GetChunk(uiChunk);
+        return OvImageBlockView(chunk.m_pDataBlock, chunk.m_uiDataSize);
+    }
+    OvMemoryFile m_File;
+    OvDefImage m_Image;
+    OvImageReadState m_eState;
+};
