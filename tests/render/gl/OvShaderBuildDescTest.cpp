@@ -2,6 +2,8 @@
 // emitters append to.
 #include <gtest/gtest.h>
 
+#include "OvShaderTextTestFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -15,25 +17,9 @@ using namespace HLSLBuilder;
 
 namespace
 {
-class ShaderBuildDescTest : public ::testing::Test
+// Each case sets both map switches itself; the base puts them back afterwards.
+class ShaderBuildDescTest : public ShaderTextTest
 {
-protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override
-    {
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        m_uiSavedNormal = m_pMaterials->m_uiEnableNormalMaps;
-        m_uiSavedGloss = m_pMaterials->m_uiEnableGlossMaps;
-    }
-    void TearDown() override
-    {
-        m_pMaterials->m_uiEnableNormalMaps = m_uiSavedNormal;
-        m_pMaterials->m_uiEnableGlossMaps = m_uiSavedGloss;
-    }
-    OvMaterialManager* m_pMaterials = nullptr;
-    uint32_t m_uiSavedNormal = 1;
-    uint32_t m_uiSavedGloss = 1;
 };
 
 struct DecodeCase

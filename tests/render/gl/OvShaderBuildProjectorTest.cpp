@@ -1,6 +1,8 @@
 // The projector and projection-paint builds.
 #include <gtest/gtest.h>
 
+#include "OvShaderTextTestFixture.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -15,38 +17,15 @@ using namespace HLSLBuilder;
 
 namespace
 {
-class ShaderBuildProjectorTest : public ::testing::Test
+class ShaderBuildProjectorTest : public ShaderTextTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override
-    {
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        m_uiSavedNormal = m_pMaterials->m_uiEnableNormalMaps;
-        m_pMaterials->m_uiEnableNormalMaps = 1;
-    }
-    void TearDown() override { m_pMaterials->m_uiEnableNormalMaps = m_uiSavedNormal; }
     std::string Build(OvShaderDefinitionBase& rDefinition, const char* pcTemplate, std::initializer_list<uint32_t> words)
     {
-        uint32_t i = 0;
-        for (uint32_t w : words)
-            m_Shader.m_Key.m_auiWords[i++] = w;
-        for (; i < 8; ++i)
-            m_Shader.m_Key.m_auiWords[i] = 0;
+        FillKey(m_Shader.m_Key.m_auiWords, words);
         rDefinition.Build(pcTemplate, &m_Shader);
         return ShaderBody().GetCString();
     }
-    static bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-    static size_t Count(const std::string& text, const std::string& what)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-    OvMaterialManager* m_pMaterials = nullptr;
-    uint32_t m_uiSavedNormal = 1;
     OvShader m_Shader;
 };
 }  // namespace

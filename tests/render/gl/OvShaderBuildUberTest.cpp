@@ -2,6 +2,8 @@
 // the statement order of the uber template, and repeatability.
 #include <gtest/gtest.h>
 
+#include "OvShaderTextTestFixture.h"
+
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -20,38 +22,15 @@ using namespace HLSLBuilder;
 
 namespace
 {
-class ShaderBuildUberTest : public ::testing::Test
+class ShaderBuildUberTest : public ShaderTextTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override
-    {
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        m_uiSavedNormal = m_pMaterials->m_uiEnableNormalMaps;
-        m_uiSavedGloss = m_pMaterials->m_uiEnableGlossMaps;
-        m_pMaterials->m_uiEnableNormalMaps = 1;
-        m_pMaterials->m_uiEnableGlossMaps = 1;
-    }
-    void TearDown() override
-    {
-        m_pMaterials->m_uiEnableNormalMaps = m_uiSavedNormal;
-        m_pMaterials->m_uiEnableGlossMaps = m_uiSavedGloss;
-    }
     std::string Build(std::initializer_list<uint32_t> words, const char* pcTemplate = nullptr)
     {
-        uint32_t i = 0;
-        for (uint32_t w : words)
-            m_Shader.m_Key.m_auiWords[i++] = w;
-        for (; i < 8; ++i)
-            m_Shader.m_Key.m_auiWords[i] = 0;
+        FillKey(m_Shader.m_Key.m_auiWords, words);
         HLSLBuilder::OvShader_Default3D.Build(pcTemplate ? pcTemplate : GetUberTemplate(), &m_Shader);
         return ShaderBody().GetCString();
     }
-    static bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-    OvMaterialManager* m_pMaterials = nullptr;
-    uint32_t m_uiSavedNormal = 1;
-    uint32_t m_uiSavedGloss = 1;
     OvShader m_Shader;
 };
 

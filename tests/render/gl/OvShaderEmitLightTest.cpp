@@ -3,6 +3,8 @@
 // and spherical harmonics.
 #include <gtest/gtest.h>
 
+#include "OvShaderTextTestFixture.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -16,28 +18,9 @@ using namespace HLSLBuilder;
 
 namespace
 {
-class ShaderEmitLightTest : public ::testing::Test
+class ShaderEmitLightTest : public ShaderTextTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override
-    {
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        m_uiSavedGloss = m_pMaterials->m_uiEnableGlossMaps;
-        m_pMaterials->m_uiEnableGlossMaps = 1;
-    }
-    void TearDown() override { m_pMaterials->m_uiEnableGlossMaps = m_uiSavedGloss; }
-    static ShaderBuildDesc Desc(std::initializer_list<uint32_t> words)
-    {
-        uint32_t auiKey[8] = {};
-        uint32_t i = 0;
-        for (uint32_t w : words)
-            auiKey[i++] = w;
-        ShaderBuildDesc desc;
-        desc.InitFromKey(auiKey);
-        return desc;
-    }
     static std::string Vertex(const ShaderBuildDesc& desc, uint32_t uiType)
     {
         SizedShaderFrag<51200u> frag;
@@ -50,9 +33,6 @@ protected:
         EmitPixelLights(frag, desc, uiType, ruiFlags);
         return frag.GetText();
     }
-    static bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-    OvMaterialManager* m_pMaterials = nullptr;
-    uint32_t m_uiSavedGloss = 1;
 };
 
 constexpr uint32_t PIX = 1u << 9;

@@ -2,6 +2,8 @@
 // occlusion reads, the cube-environment add and the shadow-map receive block.
 #include <gtest/gtest.h>
 
+#include "OvShaderTextTestFixture.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -15,34 +17,9 @@ using namespace HLSLBuilder;
 
 namespace
 {
-class ShaderEmitPixelTest : public ::testing::Test
+class ShaderEmitPixelTest : public ShaderTextTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override
-    {
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        m_uiSavedNormal = m_pMaterials->m_uiEnableNormalMaps;
-        m_uiSavedGloss = m_pMaterials->m_uiEnableGlossMaps;
-        m_pMaterials->m_uiEnableNormalMaps = 1;
-        m_pMaterials->m_uiEnableGlossMaps = 1;
-    }
-    void TearDown() override
-    {
-        m_pMaterials->m_uiEnableNormalMaps = m_uiSavedNormal;
-        m_pMaterials->m_uiEnableGlossMaps = m_uiSavedGloss;
-    }
-    static ShaderBuildDesc Desc(std::initializer_list<uint32_t> words)
-    {
-        uint32_t auiKey[8] = {};
-        uint32_t i = 0;
-        for (uint32_t w : words)
-            auiKey[i++] = w;
-        ShaderBuildDesc desc;
-        desc.InitFromKey(auiKey);
-        return desc;
-    }
     // Blend fragment, light-baking fragment.
     static std::pair<std::string, std::string> Stages(const ShaderBuildDesc& desc, bool bProjector = false)
     {
@@ -50,24 +27,6 @@ protected:
         EmitTextureStages(a, b, desc, bProjector);
         return {b.GetText(), a.GetText()};
     }
-    template <typename F>
-    static std::string Emit(F emitter, const ShaderBuildDesc& desc)
-    {
-        SizedShaderFrag<51200u> frag;
-        emitter(frag, desc);
-        return frag.GetText();
-    }
-    static bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
-    static size_t Count(const std::string& text, const std::string& what)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-    OvMaterialManager* m_pMaterials = nullptr;
-    uint32_t m_uiSavedNormal = 1;
-    uint32_t m_uiSavedGloss = 1;
 };
 
 const uint32_t PIX = 1u << 9;

@@ -2,6 +2,8 @@
 // transforms, and the switches that choose fog, fresnel and skinning text.
 #include <gtest/gtest.h>
 
+#include "OvShaderTextTestFixture.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -15,45 +17,9 @@ using namespace HLSLBuilder;
 
 namespace
 {
-class ShaderEmitVertexTest : public ::testing::Test
+class ShaderEmitVertexTest : public ShaderTextTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override
-    {
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        m_uiSaved = m_pMaterials->m_uiEnableNormalMaps;
-        m_pMaterials->m_uiEnableNormalMaps = 1;
-    }
-    void TearDown() override { m_pMaterials->m_uiEnableNormalMaps = m_uiSaved; }
-
-    ShaderBuildDesc Desc(std::initializer_list<uint32_t> words)
-    {
-        uint32_t auiKey[8] = {};
-        uint32_t i = 0;
-        for (uint32_t w : words)
-            auiKey[i++] = w;
-        ShaderBuildDesc desc;
-        desc.InitFromKey(auiKey);
-        return desc;
-    }
-    template <typename F>
-    std::string Emit(F emitter, const ShaderBuildDesc& desc)
-    {
-        SizedShaderFrag<51200u> frag;
-        emitter(frag, desc);
-        return frag.GetText();
-    }
-    static size_t Count(const std::string& text, const std::string& what)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-    OvMaterialManager* m_pMaterials = nullptr;
-    uint32_t m_uiSaved = 1;
 };
 
 const std::string kDecl0 = " \tfloat4 UV0\t\t\t\t\t\t\t\t: TEXCOORD2;\n";
