@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "OvGLTestContext.h"
 #include "OvTextureTestFixture.h"
@@ -338,6 +340,52 @@ TEST_F(MaterialStateTest, SamplingTheCurrentTargetRefusesAndTexturesOffKeepsOnly
     OvGetRenderTargetStandIn().m_pCurrentTarget = reinterpret_cast<OvDefRenderTargetTextureNode*>(pPlain);
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 0);
     OvGetRenderTargetStandIn().m_pCurrentTarget = nullptr;
+}
+
+TEST_F(MaterialStateTest, TexturesOffPutsNullWhiteOnEveryUnitButTheKeptFormats)
+{
+    OV_REQUIRE_GL();
+    ASSERT_NE(m_pMaterials, nullptr);
+    struct Case
+    {
+        const char* m_pcName;
+        uint32_t m_uiFlag;
+        bool m_bKept;
+    };
+    const Case aCases[] = {
+        {"Plain", 0, false},
+        {"Flag200", 0x200, true},
+        {"ForceFilter", OV_TF_FORCE_FILTER, true},
+        {"CubeFlag", OV_TF_CUBE_MAP, true},
+        {"Compressed", OV_TF_COMPRESSED, false},
+        {"RenderTargetFlag", OV_TF_RENDER_TARGET, false},
+    };
+    OvDefMaterialNode* pMaterial = Material();
+    std::vector<OvDefTextureNode*> textures;
+    for (uint32_t i = 0; i < std::size(aCases); ++i)
+    {
+        pMaterial->AddStage();
+        OvDefTextureNode* pTexture = Texture(aCases[i].m_pcName);
+        ASSERT_NE(pTexture->GetResource(), nullptr);
+        // Only the flag word matters to the switch; the texture itself stays a plain 2D one.
+        pTexture->GetResource()->m_uiFormat |= aCases[i].m_uiFlag;
+        pMaterial->SetStageTexture(i, pTexture);
+        textures.push_back(pTexture);
+    }
+    OvDefTextureNode* pNullWhite = m_pManager->GetNullWhite();
+    g_bRenderDebugTexturesOff_StandIn = true;
+    EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
+    for (uint32_t i = 0; i < std::size(aCases); ++i)
+        EXPECT_EQ(m_pManager->m_apUnitDefinition[i], aCases[i].m_bKept ? textures[i] : pNullWhite)
+            << aCases[i].m_pcName;
+
+    // Switched back on, every unit gets its own texture again.
+    g_bRenderDebugTexturesOff_StandIn = false;
+    EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
+    for (uint32_t i = 0; i < std::size(aCases); ++i)
+        EXPECT_EQ(m_pManager->m_apUnitDefinition[i], textures[i]) << aCases[i].m_pcName;
+    for (uint32_t i = 0; i < std::size(aCases); ++i)
+        textures[i]->GetResource()->m_uiFormat &= ~aCases[i].m_uiFlag;
 }
 
 TEST_F(MaterialStateTest, DepthTestAndColourMaskHelpers)

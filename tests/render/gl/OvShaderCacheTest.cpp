@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvShader.h"
 #include "render/gl/OvShaderCache.h"
+#include "render/gl/OvShaderManager.h"
+#include "render/gl/OvShaderSource.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackShaderCache.h"
 
@@ -84,6 +88,28 @@ const char* const kGreenFragmentText =
     "!!ARBfp1.0\n"
     "PARAM green = { 0.0, 1.0, 0.0, 1.0 };\n"
     "MOV result.color, green;\n"
+    "END\n";
+// The 2D key's vertex program (the blits' form): x and y in the 0-1000 screen
+// space go to clip space through the screen-mapping register 0, as
+// clip = position * (z, w) - (x, y).
+const char* const kScreenVertexText =
+    "!!ARBvp1.0\n"
+    "PARAM mapping = program.env[0];\n"
+    "PARAM zw = { 0.0, 0.0, 0.0, 1.0 };\n"
+    "TEMP R0;\n"
+    "MOV R0, zw;\n"
+    "MAD R0.xy, vertex.position, mapping.zwzw, -mapping;\n"
+    "MOV result.position, R0;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "END\n";
+// Texture times vertex colour, then the material's colour multiply (29) and add (30).
+const char* const kColourFragmentText =
+    "!!ARBfp1.0\n"
+    "TEMP R0;\n"
+    "TEX R0, fragment.texcoord[0], texture[0], 2D;\n"
+    "MUL R0, R0, fragment.color;\n"
+    "MAD result.color, R0, program.env[29], program.env[30];\n"
     "END\n";
 const char* const kRejectedText = "!!ARBfp1.0\nMOV result.color, nonsense;\nEND\n";
 
@@ -385,8 +411,9 @@ namespace
 {
 // Draws a full-target quad with the shader's pair into a 16 x 16 target whose
 // unit 0 holds a 1 x 1 texture of (255, 128, 0, 255), vertex colour (1, 1, 0.5, 1);
-// answers the centre pixel.
-std::vector<uint8_t> DrawWithShader(const OvShader& shader)
+// answers the pixel at (iReadX, 8). A screen-space draw covers the left half of the
+// 0-1000 screen space with the default screen mapping in vertex register 0.
+std::vector<uint8_t> DrawWithShader(const OvShader& shader, bool bScreenSpace = false, int iReadX = 8)
 {
     OvGLEntryPoints& gl = OvGL();
     const GLboolean bVertexOn = gl.IsEnabled(GL_VERTEX_PROGRAM_ARB);
@@ -416,6 +443,8 @@ std::vector<uint8_t> DrawWithShader(const OvShader& shader)
     gl.ColorMask(1, 1, 1, 1);
     const float afRows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     gl.ProgramEnvParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, 1, 4, &afRows[0][0]);
+    const float afMapping[4] = {1.0f, -1.0f, 0.002f, -0.002f};
+    gl.ProgramEnvParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, 0, 1, afMapping);
     gl.Enable(GL_VERTEX_PROGRAM_ARB);
     gl.Enable(GL_FRAGMENT_PROGRAM_ARB);
     gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, shader.m_uiVertexProgram);
@@ -423,8 +452,9 @@ std::vector<uint8_t> DrawWithShader(const OvShader& shader)
     gl.ClearColor(0, 0, 0, 0);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     gl.Begin(GL_QUADS);
-    const float afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& corner : afCorners)
+    const float afClipCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const float afScreenCorners[4][2] = {{0, 1000}, {500, 1000}, {500, 0}, {0, 0}};
+    for (const auto& corner : bScreenSpace ? afScreenCorners : afClipCorners)
     {
         gl.Color4f(1.0f, 1.0f, 0.5f, 1.0f);
         gl.TexCoord2f(0.5f, 0.5f);
@@ -432,7 +462,7 @@ std::vector<uint8_t> DrawWithShader(const OvShader& shader)
     }
     gl.End();
     std::vector<uint8_t> pixel(4);
-    gl.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    gl.ReadPixels(iReadX, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     gl.DeleteFramebuffersEXT(1, &uiFrame);
     gl.DeleteTextures(1, &uiTarget);
@@ -472,4 +502,55 @@ TEST_F(ShaderCacheTest, CacheProgramsAreDrawnWithAndTheFallbackIsTextureTimesCol
     EXPECT_NEAR(product[1], 128, 1);
     EXPECT_EQ(product[2], 0);
     EXPECT_EQ(product[3], 255);
+}
+
+TEST_F(ShaderCacheTest, TheTwoDimensionalKeyPlacesThroughTheScreenMappingAndUsesColourRegisters)
+{
+    OV_REQUIRE_GL();
+    const OvShaderKey key = Key(0x108);   // definition index 4, the 2D textured material
+    ASSERT_EQ(key.GetDefinitionIndex(), 4u);
+    WritePair(key, 0, kScreenVertexText, 0, kColourFragmentText);
+    LoadShaderCache();
+    OvShader shader;
+    shader.m_Key = key;
+    EXPECT_EQ(shader.Load(nullptr, nullptr, 0), 1);
+    ASSERT_FALSE(shader.OwnsPrograms());   // both programs came from the cache
+
+    OvGLEntryPoints& gl = OvGL();
+    const float afRegisters[2][4] = {{0.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.5f, 0.0f}};
+    gl.ProgramEnvParameters4fvEXT(GL_FRAGMENT_PROGRAM_ARB, 29, 2, &afRegisters[0][0]);
+    // texel (255, 128, 0, 255) x colour (1, 1, 0.5, 1) x (0, 1, 1, 1) + (0, 0, 0.5, 0)
+    const std::vector<uint8_t> inside = DrawWithShader(shader, true, 4);
+    const std::vector<uint8_t> outside = DrawWithShader(shader, true, 12);
+    const float afZero[2][4] = {};
+    gl.ProgramEnvParameters4fvEXT(GL_FRAGMENT_PROGRAM_ARB, 29, 2, &afZero[0][0]);
+    ASSERT_EQ(inside.size(), 4u);
+    EXPECT_EQ(inside[0], 0);
+    EXPECT_NEAR(inside[1], 128, 1);
+    EXPECT_NEAR(inside[2], 128, 1);
+    EXPECT_EQ(inside[3], 255);
+    EXPECT_EQ(outside, (std::vector<uint8_t>{0, 0, 0, 0}));   // screen x 500-1000 is not drawn
+}
+
+TEST(ShaderGenerateSourceTest, TheTestMaterialKeyGivesPreludeAndTheDefault3DBody)
+{
+    if (!OvGetShaderManager().GetEffectiveTable(2))
+    {
+        ASSERT_EQ(OvGetShaderManager().Init(), 1);
+    }
+    // The textured 3D test material's key: core index 3, one "over" stage, one directional light.
+    OvShader shader;
+    const uint32_t auiKey[8] = {0x106, 0x02, 0, 0, 0, 0x1, 0, 0x10};
+    std::copy(std::begin(auiKey), std::end(auiKey), shader.m_Key.m_auiWords);
+    ASSERT_EQ(shader.m_Key.GetDefinitionIndex(), 3u);
+    const char* pcText = shader.GenerateSource();
+    ASSERT_NE(pcText, nullptr);
+    const std::string text = pcText;
+    const std::string prelude = HLSLBuilder::ShaderHeaderPrelude;
+    ASSERT_GT(text.size(), prelude.size());
+    EXPECT_EQ(text.compare(0, prelude.size(), prelude), 0);
+    const std::string body = text.substr(prelude.size());
+    EXPECT_NE(body.find("VS_OUTPUT VS_main(VS_INPUT In)"), std::string::npos);
+    EXPECT_NE(body.find("LightColour = m_LightColour0;"), std::string::npos);
+    EXPECT_EQ(shader.m_uiConstantMask, ShaderConstantUsageOf(body.c_str()));
 }
