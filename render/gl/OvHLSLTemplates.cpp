@@ -1023,3 +1023,180 @@ const char Ov_HLSL_Refract[] =
     "#endif\n";
 
 }  // namespace HLSLBuilder
+
+namespace HLSLBuilder
+{
+// 2D vertices arrive in screen units; m_ViewportData maps them to clip space
+// (xy scale, zw offset), so one program serves every window size.
+#define OV_2D_VS_MAP                                                                  \
+    "\tOut.ClipSpacePosition = float4(In.ScreenPosition.xy * m_ViewportData.xy + m_ViewportData.zw, " \
+    "In.ScreenPosition.z, 1.0);\n"
+
+const char Ov_HLSL_Default2D_NoTex[] =
+    "// Ov_HLSL_Default2D_NoTex\n"
+    "#ifndef NO_VS\n"
+    "struct VS_INPUT\n"
+    "{\n"
+    "\tfloat4 ScreenPosition : POSITION0;\n"
+    "\tfloat4 Colour0 : COLOR0;\n"
+    "};\n"
+    "struct VS_OUTPUT\n"
+    "{\n"
+    "\tfloat4 ClipSpacePosition : POSITION;\n"
+    "\tfloat4 Colour0 : COLOR0;\n"
+    "};\n"
+    "VS_OUTPUT VS_main(VS_INPUT In)\n"
+    "{\n"
+    "\tVS_OUTPUT Out;\n"
+    OV_2D_VS_MAP
+    "\tOut.Colour0 = In.Colour0;\n"
+    "\treturn Out;\n"
+    "}\n"
+    "#endif\n"
+    "#ifndef NO_PS\n"
+    "struct PS_INPUT\n"
+    "{\n"
+    "\tfloat4 Colour0 : COLOR0;\n"
+    "};\n"
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\treturn In.Colour0;\n"
+    "}\n"
+    "#endif\n";
+
+const char Ov_HLSL_Default2D_Tex[] =
+    "// Ov_HLSL_Default2D_Tex\n"
+    "#ifndef NO_VS\n"
+    "struct VS_INPUT\n"
+    "{\n"
+    "\tfloat4 ScreenPosition : POSITION0;\n"
+    "\tfloat4 Colour0 : COLOR0;\n"
+    "\tfloat2 UV0 : TEXCOORD0;\n"
+    "};\n"
+    "struct VS_OUTPUT\n"
+    "{\n"
+    "\tfloat4 ClipSpacePosition : POSITION;\n"
+    "\tfloat4 Colour0 : COLOR0;\n"
+    "\tfloat2 UV0 : TEXCOORD0;\n"
+    "};\n"
+    "VS_OUTPUT VS_main(VS_INPUT In)\n"
+    "{\n"
+    "\tVS_OUTPUT Out;\n"
+    OV_2D_VS_MAP
+    "\tOut.Colour0 = In.Colour0;\n"
+    "\tOut.UV0 = In.UV0;\n"
+    "\treturn Out;\n"
+    "}\n"
+    "#endif\n"
+    "#ifndef NO_PS\n"
+    "sampler2D Texture0 : register(s0);\n"
+    "struct PS_INPUT\n"
+    "{\n"
+    "\tfloat4 Colour0 : COLOR0;\n"
+    "\tfloat2 UV0 : TEXCOORD0;\n"
+    "};\n"
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\treturn tex2D(Texture0, In.UV0) * In.Colour0;\n"
+    "}\n"
+    "#endif\n";
+
+// Full-target passes: the quad comes in clip space with its UV.
+#define OV_POST_VS                                                    \
+    "#ifndef NO_VS\n"                                                 \
+    "struct VS_INPUT\n"                                               \
+    "{\n"                                                             \
+    "\tfloat4 ClipSpacePosition : POSITION0;\n"                       \
+    "\tfloat2 UV0 : TEXCOORD0;\n"                                     \
+    "};\n"                                                            \
+    "struct VS_OUTPUT\n"                                              \
+    "{\n"                                                             \
+    "\tfloat4 ClipSpacePosition : POSITION;\n"                        \
+    "\tfloat2 UV0 : TEXCOORD0;\n"                                     \
+    "};\n"                                                            \
+    "VS_OUTPUT VS_main(VS_INPUT In)\n"                                \
+    "{\n"                                                             \
+    "\tVS_OUTPUT Out;\n"                                              \
+    "\tOut.ClipSpacePosition = In.ClipSpacePosition;\n"               \
+    "\tOut.UV0 = In.UV0;\n"                                           \
+    "\treturn Out;\n"                                                 \
+    "}\n"                                                             \
+    "#endif\n"                                                        \
+    "#ifndef NO_PS\n"                                                 \
+    "sampler2D Texture0 : register(s0);\n"                            \
+    "struct PS_INPUT\n"                                               \
+    "{\n"                                                             \
+    "\tfloat2 UV0 : TEXCOORD0;\n"                                     \
+    "};\n"
+
+const char Ov_HLSL_Blit[] =
+    "// Ov_HLSL_Blit\n"
+    OV_POST_VS
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\treturn tex2D(Texture0, In.UV0);\n"
+    "}\n"
+    "#endif\n";
+
+// Nine-tap Gaussian; m_Ps_User0.xy is one texel step along the blur axis.
+#define OV_BLUR_PS(AXIS)                                                                         \
+    "float4 PS_main(PS_INPUT In) : COLOR\n"                                                      \
+    "{\n"                                                                                        \
+    "\tconst float afWeight[5] = {0.2270270, 0.1945946, 0.1216216, 0.0540541, 0.0162162};\n"    \
+    "\tfloat2 f2Step = float2(" AXIS ");\n"                                                      \
+    "\tfloat4 f4Sum = tex2D(Texture0, In.UV0) * afWeight[0];\n"                                  \
+    "\tfor (int i = 1; i < 5; i++)\n"                                                            \
+    "\t{\n"                                                                                      \
+    "\t\tf4Sum += tex2D(Texture0, In.UV0 + f2Step * i) * afWeight[i];\n"                         \
+    "\t\tf4Sum += tex2D(Texture0, In.UV0 - f2Step * i) * afWeight[i];\n"                         \
+    "\t}\n"                                                                                      \
+    "\treturn f4Sum;\n"                                                                          \
+    "}\n"                                                                                        \
+    "#endif\n"
+
+// m_Ps_User0: x hue shift in turns, y saturation scale, z value scale.
+const char Ov_HLSL_HsvChange[] =
+    "// Ov_HLSL_HsvChange\n"
+    OV_POST_VS
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Colour = tex2D(Texture0, In.UV0);\n"
+    "\tfloat4 K = float4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);\n"
+    "\tfloat4 p = lerp(float4(f4Colour.bg, K.wz), float4(f4Colour.gb, K.xy), step(f4Colour.b, f4Colour.g));\n"
+    "\tfloat4 q = lerp(float4(p.xyw, f4Colour.r), float4(f4Colour.r, p.yzx), step(p.x, f4Colour.r));\n"
+    "\tfloat d = q.x - min(q.w, q.y);\n"
+    "\tfloat3 f3Hsv = float3(abs(q.z + (q.w - q.y) / (6.0 * d + 1.0e-10)), d / (q.x + 1.0e-10), q.x);\n"
+    "\tf3Hsv.x = frac(f3Hsv.x + m_Ps_User0.x);\n"
+    "\tf3Hsv.y = saturate(f3Hsv.y * m_Ps_User0.y);\n"
+    "\tf3Hsv.z = f3Hsv.z * m_Ps_User0.z;\n"
+    "\tfloat3 f3P = abs(frac(f3Hsv.xxx + float3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);\n"
+    "\tfloat3 f3Rgb = f3Hsv.z * lerp(float3(1.0, 1.0, 1.0), saturate(f3P - 1.0), f3Hsv.y);\n"
+    "\treturn float4(f3Rgb, f4Colour.a);\n"
+    "}\n"
+    "#endif\n";
+
+// Video frames come as three planes; the full-range BT.601 matrix turns them to RGB.
+const char Ov_HLSL_YuvToRgb[] =
+    "// Ov_HLSL_YuvToRgb\n"
+    OV_POST_VS
+    "sampler2D Texture1 : register(s1);\n"
+    "sampler2D Texture2 : register(s2);\n"
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat3 f3Yuv = float3(tex2D(Texture0, In.UV0).r, tex2D(Texture1, In.UV0).r - 0.5, "
+    "tex2D(Texture2, In.UV0).r - 0.5);\n"
+    "\tfloat3 f3Rgb;\n"
+    "\tf3Rgb.r = f3Yuv.x + 1.402 * f3Yuv.z;\n"
+    "\tf3Rgb.g = f3Yuv.x - 0.344136 * f3Yuv.y - 0.714136 * f3Yuv.z;\n"
+    "\tf3Rgb.b = f3Yuv.x + 1.772 * f3Yuv.y;\n"
+    "\treturn float4(saturate(f3Rgb), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+const char Ov_HLSL_BlurH[] = "// Ov_HLSL_BlurH\n" OV_POST_VS OV_BLUR_PS("m_Ps_User0.x, 0.0");
+const char Ov_HLSL_BlurV[] = "// Ov_HLSL_BlurV\n" OV_POST_VS OV_BLUR_PS("0.0, m_Ps_User0.y");
+
+#undef OV_BLUR_PS
+#undef OV_POST_VS
+#undef OV_2D_VS_MAP
+}  // namespace HLSLBuilder

@@ -27,6 +27,17 @@ extern const char Ov_HLSL_Default3D_Tex_RTDLS_Reduced[];
 extern const char Ov_HLSL_Water[];
 extern const char Ov_HLSL_Refract[];
 
+// The 2D programs (core indices 2 and 4): screen units placed through m_ViewportData.
+extern const char Ov_HLSL_Default2D_NoTex[];
+extern const char Ov_HLSL_Default2D_Tex[];
+// Post-process programs: blit (custom index 10), HSV colour change (13), YUV
+// to RGB (14), horizontal and vertical Gaussian blur (15 and 16).
+extern const char Ov_HLSL_Blit[];
+extern const char Ov_HLSL_HsvChange[];
+extern const char Ov_HLSL_YuvToRgb[];
+extern const char Ov_HLSL_BlurH[];
+extern const char Ov_HLSL_BlurV[];
+
 inline const char* GetUberTemplate() { return Ov_HLSL_Default3D_Tex_RTDLS; }
 inline const char* GetProjectorTemplate() { return Ov_HLSL_Projector_Default3D; }
 inline const char* GetProjectionPaintTemplate() { return Ov_HLSL_Default3D_ProjectionPaint_RTDLS; }

@@ -8,13 +8,13 @@ namespace
 {
 using namespace HLSLBuilder;
 
-// The 3D templates are the source builder's; the 2D and post-process texts are
-// still PLACEHOLDERS (the naming comment of each).
+// The 3D, 2D, blit, HSV, YUV and blur templates are the source builder's; the other
+// post-process texts are still placeholders (the naming comment of each).
 const char s_acPlaceholder[] = " ";
 constexpr const char* s_acDefault3D = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS;
 constexpr const char* s_acDefault3DReduced = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS_Reduced;
-const char s_acDefault2DNoTex[] = "// Default 2D shader without a texture\n";
-const char s_acDefault2DTex[] = "// Default shader for textured 2D primitives\n";
+constexpr const char* s_acDefault2DNoTex = HLSLBuilder::Ov_HLSL_Default2D_NoTex;
+constexpr const char* s_acDefault2DTex = HLSLBuilder::Ov_HLSL_Default2D_Tex;
 constexpr const char* s_acProjector = HLSLBuilder::Ov_HLSL_Projector_Default3D;
 constexpr const char* s_acProjectTo = HLSLBuilder::Ov_HLSL_Default3D_ProjectTo_Tex;
 constexpr const char* s_acZPrepass1 = HLSLBuilder::Ov_HLSL_Default3D_ZPrepass1;
@@ -27,13 +27,13 @@ const char s_acBloomFilter[] = "// Bloom filter\n";
 const char s_acLuminance1[] = "// Luminance texture generation (first form)\n";
 constexpr const char* s_acWater = HLSLBuilder::Ov_HLSL_Water;
 constexpr const char* s_acProjectionPaint = HLSLBuilder::Ov_HLSL_Default3D_ProjectionPaint_RTDLS;
-const char s_acBlit[] = "// Blit: straight copy from texture to target\n";
+constexpr const char* s_acBlit = HLSLBuilder::Ov_HLSL_Blit;
 constexpr const char* s_acRefract = HLSLBuilder::Ov_HLSL_Refract;
 const char s_acDepthOfField[] = "// Depth of field\n";
-const char s_acHsv[] = "// Colour change in HSV space\n";
-const char s_acYuv[] = "// YUV to RGB conversion\n";
-const char s_acBlurH[] = "// Horizontal Gaussian blur\n";
-const char s_acBlurV[] = "// Vertical Gaussian blur\n";
+constexpr const char* s_acHsv = HLSLBuilder::Ov_HLSL_HsvChange;
+constexpr const char* s_acYuv = HLSLBuilder::Ov_HLSL_YuvToRgb;
+constexpr const char* s_acBlurH = HLSLBuilder::Ov_HLSL_BlurH;
+constexpr const char* s_acBlurV = HLSLBuilder::Ov_HLSL_BlurV;
 const char s_acLuminance2[] = "// Luminance texture generation (second form)\n";
 const char s_acLuminanceBrightest[] = "// Luminance extract brightest\n";
 const char s_acLuminanceFinal1[] = "// Luminance final composite (first form)\n";

@@ -5,9 +5,9 @@
 // turns the template text and a key into program source; drawing never calls it,
 // since every program comes from the shader cache.
 //
-// The definition objects and template texts here are PLACEHOLDERS until the
-// shader source builder lands: each object only carries its class name and each
-// text only the comment line that names it.
+// The 3D, 2D, blit, HSV, YUV and blur entries carry the source builder's
+// templates; the remaining post-process entries still hold a one-line comment
+// naming their program, which the copying definition passes through unchanged.
 //
 // Ownership: tables are owned by the shader manager's arrays; entries point at
 // static objects and static texts. Thread: main thread. Errors: none.
