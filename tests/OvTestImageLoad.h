@@ -7,6 +7,8 @@
 //   so the next test starts with empty lists.
 //   OvTestWriteImage / OvTestReadImage: an image written to bytes, and the first
 //   half of a load over those bytes (read, checked, relocated; quiet).
+//   OvTestLoadImageFile: an image written into a folder and loaded whole through
+//   the file manager.
 //
 // Header only, so every test program that links core and runtime can use it.
 // Thread: the test's. Errors: OvTestDrainManagers answers false when nodes stay
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,7 +27,9 @@
 #include "core/OvMemoryFile.h"
 #include "core/OvSgNode.h"
 #include "core/OvTestApplication.h"
+#include "runtime/OvDefFileNode.h"
 #include "runtime/OvDefImage.h"
+#include "runtime/OvFileManager.h"
 #include "tools/pack/OvImageWriter.h"
 
 class OvTestImageApplication : public OvTestApplication
@@ -73,6 +78,27 @@ inline std::vector<uint8_t> OvTestWriteImage(OvImageWriter& rWriter)
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(rWriter.Write(bytes)) << rWriter.GetError();
     return bytes;
+}
+
+// Writes the image as "<name>.Epc" in the folder and loads it quietly through the
+// file manager under "<name>.xml". The root is appended to rRoots (the caller
+// releases it) and answered, or null; pMessage gets the loader's message.
+inline OvDefFileNode* OvTestLoadImageFile(OvImageWriter& rWriter, const std::filesystem::path& folder,
+                                          const std::string& name, std::vector<OvNodeBase*>& rRoots,
+                                          std::string* pMessage = nullptr)
+{
+    EXPECT_TRUE(rWriter.WriteFile((folder / (name + ".Epc")).string())) << rWriter.GetError();
+    const std::string request = (folder / (name + ".xml")).string();
+    OvDefImage image(OvFileManager::Get());
+    image.SetQuiet(true);
+    OvDefImageRequest r;
+    r.m_pcFileName = request.c_str();
+    OvDefFileNode* pRoot = image.Load(r);
+    if (pMessage)
+        *pMessage = image.GetMessage();
+    if (pRoot)
+        rRoots.push_back(pRoot);
+    return pRoot;
 }
 
 // pcPath and pcName are the file and request names the image is read under.

@@ -77,7 +77,7 @@ void OvShader_Landscape::WriteTextureStages(ShaderFrag& rLightBaking, ShaderFrag
                     text += FormatText("  landStart = lerp (landStart,tex%d,landBlendAmount.%c);\n", st, "xyz"[j - 2]);
                 if (j == uiLast)
                     text += "  Out.rgb *= landStart.rgb; // landscape \n"
-                            "  // Update the spec mul with this value\n"
+                            "  // Scale the specular multiplier by the blend alpha\n"
                             "  fSpecMul *= landStart.a;\n";
             }
             else if (j == uiLast + 1 && bExtraAlpha)

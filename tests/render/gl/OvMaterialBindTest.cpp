@@ -27,25 +27,6 @@ void OvRebuildConstantLists(OvDefMaterialNodeBase& m, uint32_t uiMask);
 
 namespace
 {
-// Puts back the GL state these tests change, so later tests start from the defaults.
-inline void RestoreMaterialGLState()
-{
-    std::string message;
-    if (!OvGLTestContext::Acquire(message))
-        return;
-    OvGLEntryPoints& gl = OvGL();
-    gl.ColorMask(1, 1, 1, 1);
-    gl.DepthMask(GL_TRUE);
-    gl.DepthFunc(GL_LESS);
-    gl.AlphaFunc(GL_ALWAYS, 0.0f);
-    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    gl.BlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
-    gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-    gl.CullFace(GL_BACK);
-    for (GLenum eCap : {GL_BLEND, GL_ALPHA_TEST, GL_CULL_FACE, GL_DEPTH_TEST})
-        gl.Disable(eCap);
-}
-
 class BindTestWindows : public OvWindowManagerBase
 {
 public:

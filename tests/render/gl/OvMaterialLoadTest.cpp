@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OvTestImageLoad.h"
 #include "OvTextureTestFixture.h"
 #include "render/gl/OvDefMaterialHeader.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -73,18 +74,7 @@ protected:
     }
     OvDefFileNode* Load(OvImageWriter& rWriter, const std::string& name, std::string* pMessage = nullptr)
     {
-        EXPECT_TRUE(rWriter.WriteFile((m_Folder / (name + ".Epc")).string())) << rWriter.GetError();
-        const std::string request = (m_Folder / (name + ".xml")).string();
-        OvDefImage image(OvFileManager::Get());
-        image.SetQuiet(true);
-        OvDefImageRequest r;
-        r.m_pcFileName = request.c_str();
-        OvDefFileNode* pRoot = image.Load(r);
-        if (pMessage)
-            *pMessage = image.GetMessage();
-        if (pRoot)
-            m_Roots.push_back(pRoot);
-        return pRoot;
+        return OvTestLoadImageFile(rWriter, m_Folder, name, m_Roots, pMessage);
     }
     // The definition made by the image's header number uiIndex.
     static OvDefMaterialNode* MaterialAt(OvDefFileNode* pRoot, uint32_t uiIndex)
