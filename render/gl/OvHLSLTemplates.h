@@ -24,7 +24,6 @@ extern const char Ov_HLSL_Default3D_Colour[];
 extern const char Ov_HLSL_Default3D_Tex_RTDLS_Reduced[];
 // Water (custom index 8) and refraction (custom index 11 and level 2 index 24);
 // the refraction text names its screen texture and interpolator with "|" infixes.
-extern const char Ov_HLSL_Water[];
 extern const char Ov_HLSL_Refract[];
 
 // The 2D programs (core indices 2 and 4): screen units placed through m_ViewportData.

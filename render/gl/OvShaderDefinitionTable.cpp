@@ -25,7 +25,8 @@ constexpr const char* s_acCarPaint = HLSLBuilder::Ov_HLSL_CustomCarPaint;
 const char s_acColourFilter2[] = "// Post-process colour-change filter (second form)\n";
 const char s_acBloomFilter[] = "// Bloom filter\n";
 const char s_acLuminance1[] = "// Luminance texture generation (first form)\n";
-constexpr const char* s_acWater = HLSLBuilder::Ov_HLSL_Water;
+// Water runs the uber steps (its build lights them per pixel).
+constexpr const char* s_acWater = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS;
 constexpr const char* s_acProjectionPaint = HLSLBuilder::Ov_HLSL_Default3D_ProjectionPaint_RTDLS;
 constexpr const char* s_acBlit = HLSLBuilder::Ov_HLSL_Blit;
 constexpr const char* s_acRefract = HLSLBuilder::Ov_HLSL_Refract;
