@@ -120,6 +120,34 @@ bool OvGLLoadEntryPoints(OvGLProcLoader pfnLoader, std::string* pMissing)
     OV_GL_LOAD(RenderbufferStorageEXT, "glRenderbufferStorageEXT");
     OV_GL_LOAD(FramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT");
     OV_GL_LOAD(GetFramebufferAttachmentParameterivEXT, "glGetFramebufferAttachmentParameterivEXT");
+    OV_GL_LOAD(EnableClientState, "glEnableClientState");
+    OV_GL_LOAD(VertexPointer, "glVertexPointer");
+    OV_GL_LOAD(NormalPointer, "glNormalPointer");
+    OV_GL_LOAD(ColorPointer, "glColorPointer");
+    OV_GL_LOAD(TexCoordPointer, "glTexCoordPointer");
+    OV_GL_LOAD(DrawElements, "glDrawElements");
+    OV_GL_LOAD(DrawArrays, "glDrawArrays");
+    OV_GL_LOAD(Vertex3f, "glVertex3f");
+    OV_GL_LOAD(Color4ub, "glColor4ub");
+    OV_GL_LOAD(ClearDepth, "glClearDepth");
+    OV_GL_LOAD(Scissor, "glScissor");
+    OV_GL_LOAD(BlendFunc, "glBlendFunc");
+    OV_GL_LOAD(DepthRange, "glDepthRange");
+    OV_GL_LOAD(Flush, "glFlush");
+    OV_GL_LOAD(MatrixMode, "glMatrixMode");
+    OV_GL_LOAD(LoadIdentity, "glLoadIdentity");
+    OV_GL_LOAD(LoadMatrixf, "glLoadMatrixf");
+    OV_GL_LOAD(FrontFace, "glFrontFace");
+    OV_GL_LOAD(ClientActiveTexture, "glClientActiveTexture");
+    OV_GL_LOAD(SecondaryColorPointer, "glSecondaryColorPointer");
+    OV_GL_LOAD(DrawRangeElements, "glDrawRangeElements");
+    OV_GL_LOAD(GenBuffersARB, "glGenBuffersARB");
+    OV_GL_LOAD(DeleteBuffersARB, "glDeleteBuffersARB");
+    OV_GL_LOAD(BindBufferARB, "glBindBufferARB");
+    OV_GL_LOAD(BufferDataARB, "glBufferDataARB");
+    OV_GL_LOAD(BufferSubDataARB, "glBufferSubDataARB");
+    OV_GL_LOAD(ProgramEnvParameter4fvARB, "glProgramEnvParameter4fvARB");
+    OV_GL_LOAD(ProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB");
 #undef OV_GL_LOAD
     g_bLoaded = missing.empty();
     if (pMissing)

@@ -85,6 +85,37 @@ struct OvGLEntryPoints
     PFNGLRENDERBUFFERSTORAGEEXTPROC RenderbufferStorageEXT = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC FramebufferRenderbufferEXT = nullptr;
     PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC GetFramebufferAttachmentParameterivEXT = nullptr;
+
+    // Geometry: client arrays, buffer objects and element draws; immediate-mode
+    // helpers and fixed matrices for screen quads.
+    decltype(&::glEnableClientState) EnableClientState = nullptr;
+    decltype(&::glVertexPointer) VertexPointer = nullptr;
+    decltype(&::glNormalPointer) NormalPointer = nullptr;
+    decltype(&::glColorPointer) ColorPointer = nullptr;
+    decltype(&::glTexCoordPointer) TexCoordPointer = nullptr;
+    decltype(&::glDrawElements) DrawElements = nullptr;
+    decltype(&::glDrawArrays) DrawArrays = nullptr;
+    decltype(&::glVertex3f) Vertex3f = nullptr;
+    decltype(&::glColor4ub) Color4ub = nullptr;
+    decltype(&::glClearDepth) ClearDepth = nullptr;
+    decltype(&::glScissor) Scissor = nullptr;
+    decltype(&::glBlendFunc) BlendFunc = nullptr;
+    decltype(&::glDepthRange) DepthRange = nullptr;
+    decltype(&::glFlush) Flush = nullptr;
+    decltype(&::glMatrixMode) MatrixMode = nullptr;
+    decltype(&::glLoadIdentity) LoadIdentity = nullptr;
+    decltype(&::glLoadMatrixf) LoadMatrixf = nullptr;
+    decltype(&::glFrontFace) FrontFace = nullptr;
+    PFNGLCLIENTACTIVETEXTUREARBPROC ClientActiveTexture = nullptr;
+    PFNGLSECONDARYCOLORPOINTEREXTPROC SecondaryColorPointer = nullptr;
+    PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
+    PFNGLGENBUFFERSARBPROC GenBuffersARB = nullptr;
+    PFNGLDELETEBUFFERSARBPROC DeleteBuffersARB = nullptr;
+    PFNGLBINDBUFFERARBPROC BindBufferARB = nullptr;
+    PFNGLBUFFERDATAARBPROC BufferDataARB = nullptr;
+    PFNGLBUFFERSUBDATAARBPROC BufferSubDataARB = nullptr;
+    PFNGLPROGRAMENVPARAMETER4FVARBPROC ProgramEnvParameter4fvARB = nullptr;
+    PFNGLPROGRAMLOCALPARAMETER4FVARBPROC ProgramLocalParameter4fvARB = nullptr;
 };
 
 // The table the back-end calls through.
