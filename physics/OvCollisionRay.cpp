@@ -9,7 +9,7 @@
 #include "physics/OvCollShape.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvCollisionWorld.h"
-#include "physics/OvPhysicsManagerStandIn.h"
+#include "physics/OvPhysicsManager.h"
 #include "physics/OvSAPBroadPhase.h"
 #include "physics/OvTriangleRayCallBack.h"
 
@@ -74,6 +74,11 @@ OvCollisionRay* OvCollisionRay::Construct(void* pStorage)
     return pStorage ? new (pStorage) OvCollisionRay : nullptr;
 }
 
+OvCollisionRay* OvCollisionRay::Create()
+{
+    return new OvCollisionRay;
+}
+
 bool OvCollisionRay::PassesObjectTests(OvCollisionObject* pObject, uint32_t uiObjectMask,
                                        const OvCollisionObject* pSkipped) const
 {
@@ -128,7 +133,8 @@ int OvCollisionRay::Cast(const OvVector3* pStart, const OvVector3* pDelta, uint3
 
     if (!IsAttached())
     {
-        OvCollisionWorld* pWorld = OvGetPhysicsWorld();
+        OvPhysicsManager* pPhysics = OvPhysicsManager::GetCurrent();
+        OvCollisionWorld* pWorld = pPhysics ? &pPhysics->GetWorld() : nullptr;
         m_iHit = pWorld ? pWorld->RayCast(&m_Result, &start, &delta, uiObjectMask, uiSurfaceMask, iTwoSided) : 0;
         return m_iHit;
     }

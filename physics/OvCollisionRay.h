@@ -37,6 +37,8 @@ public:
     ~OvCollisionRay() override;
     // Makes a ray in the given storage (which must suit an OvCollisionRay).
     static OvCollisionRay* Construct(void* pStorage);
+    // A new ray on the heap, owned by the caller (delete it).
+    static OvCollisionRay* Create();
 
     // The nearest hit along start .. start + delta among objects whose shape's group
     // word shares a bit with the object mask; returns 1 on a hit and fills the

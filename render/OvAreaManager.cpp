@@ -2,7 +2,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvVector3.h"
-#include "render/OvAreaPortalStandIn.h"
+#include "render/OvAreaPortal.h"
 #include "render/OvSgAreaNode.h"
 
 OvNodeBase* OvAreaManager::s_pInstance = nullptr;

@@ -1,45 +1,35 @@
 #include "render/OvBlitManager.h"
 
 #include "core/OV_RTTI.h"
-#include "render/OvBlitManagerStandIns.h"
 #include "runtime/OvTextureCreateInterface.h"
 
 OV_RTTI OvBlitManagerBase::s_Rtti(OV_CLASS_KIND_NODE, "OvBlitManagerBase", &OvManagerBase::s_Rtti,
                                   OvMakeClassId("OBMB"), 0, 208, nullptr, nullptr);
-OvNodeBase* OvBlitManager::s_pInstance = nullptr;
-OV_RTTI OvBlitManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvBlitManager", &OvBlitManagerBase::s_Rtti,
-                              OvMakeClassId("OBLM"), 0, 208, &OvBlitManager::s_pInstance,
-                              &OvNewObject<OvBlitManager>);
 
 namespace
 {
 // Blend function 1, "Over NoAlpha (Src)": the source replaces the destination.
 constexpr uint32_t kBlendReplace = 1;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlitDefinitionIndex = 4;
-constexpr uint32_t kDepthAlways = 7;
-constexpr uint32_t kBlendOverSrcModDst = 2;
+constexpr OvRGBA kOpaqueWhite(255, 255, 255, 255);
 
-OvNodeBase* MakeBlitMaterial()
+class NoMaterialStages final : public OvMaterialStageAccess
 {
-    OvNodeBase* pMaterial = OvCreateRuntimeMaterial();
-    if (auto* pStages = dynamic_cast<OvMaterialStages*>(pMaterial))
-    {
-        // One stage without a texture: each blit binds its own.
-        pStages->SetStageTexture(0, nullptr);
-        uint32_t& ruiCode = pStages->ShaderCodeState();
-        ruiCode = (ruiCode & ~OV_SHADER_DEFINITION_INDEX_MASK) |
-                  (kBlitDefinitionIndex << OV_SHADER_DEFINITION_INDEX_SHIFT);
-        uint32_t& ruiBasic = pStages->BasicState();
-        ruiBasic = (ruiBasic & ~(OV_BASIC_DEPTH_FUNC_MASK | OV_BASIC_BLEND_FUNC_MASK)) | OV_BASIC_ALPHA_BLEND |
-                   OV_BASIC_ALPHA_TEST | (kDepthAlways << OV_BASIC_DEPTH_FUNC_SHIFT) |
-                   (kBlendOverSrcModDst << OV_BASIC_BLEND_FUNC_SHIFT);
-    }
-    return pMaterial;
-}
+public:
+    OvNodeBase* GetStageTexture(OvNodeBase*, uint32_t) const override { return nullptr; }
+};
+const NoMaterialStages s_NoMaterialStages;
+const OvMaterialStageAccess* g_pMaterialStageAccess = nullptr;
 }  // namespace
 
-// --- OvBlitManagerBase -----------------------------------------------------------------------
+void OvSetMaterialStageAccess(const OvMaterialStageAccess* pAccess)
+{
+    g_pMaterialStageAccess = pAccess;
+}
+
+const OvMaterialStageAccess& OvGetMaterialStageAccess()
+{
+    return g_pMaterialStageAccess ? *g_pMaterialStageAccess : s_NoMaterialStages;
+}
 
 OvBlitManagerBase::OvBlitManagerBase()
 {
@@ -61,7 +51,7 @@ int OvBlitManagerBase::CreateRuntimeData()
     for (OvNodeBase*& rpMaterial : m_apMaterials)
     {
         OvNodeBase* pOld = rpMaterial;
-        rpMaterial = MakeBlitMaterial();
+        rpMaterial = CreateBlitMaterial();
         OvNodeBase::Release(pOld);
     }
     return 1;
@@ -71,8 +61,8 @@ void OvBlitManagerBase::DeleteRuntimeData()
 {
     for (OvNodeBase* pMaterial : m_apMaterials)
     {
-        if (auto* pStages = dynamic_cast<OvMaterialStages*>(pMaterial))
-            pStages->ReleaseStages();
+        if (pMaterial)
+            ReleaseMaterialStages(pMaterial);
     }
     for (int i = 1; i >= 0; --i)
     {
@@ -87,39 +77,17 @@ void OvBlitManagerBase::PingPongBlit(OvNodeBase* pA, OvNodeBase* pB, int32_t iPa
 {
     if (!pA || !pB || iPasses <= 0)
         return;
-    const OvBlitExtentStandIn& extent = OvGetBlitExtentStandIn();
+    float fWidth = 0.0f;
+    float fHeight = 0.0f;
+    Get2DExtent(fWidth, fHeight);
     OvTextureCreateInterface* pTextures = OvGetTextureCreateInterface();
     auto texelOffset = [pTextures](OvNodeBase* pTexture) {
-        return pTextures ? pTextures->GetTexelOffset(pTexture) : OvVector4();
+        const OvVector4 offset = pTextures ? pTextures->GetTexelOffset(pTexture) : OvVector4();
+        return OvVector3(offset.x, offset.y, offset.z);
     };
     for (int32_t i = 0; i < iPasses; ++i)
     {
-        BlitTexture(pA, pB, kBlendReplace, kOpaqueWhite, texelOffset(pB), extent.m_fWidth, extent.m_fHeight, 0);
-        BlitTexture(pB, pA, kBlendReplace, kOpaqueWhite, texelOffset(pA), extent.m_fWidth, extent.m_fHeight, 0);
+        BlitTexture(pA, pB, kBlendReplace, kOpaqueWhite, texelOffset(pB), fWidth, fHeight, 0);
+        BlitTexture(pB, pA, kBlendReplace, kOpaqueWhite, texelOffset(pA), fWidth, fHeight, 0);
     }
-}
-
-// --- OvBlitManager ----------------------------------------------------------------------------
-
-OvBlitManager* OvBlitManager::Get()
-{
-    return dynamic_cast<OvBlitManager*>(s_pInstance);
-}
-
-OvBlitManager::OvBlitManager() = default;
-OvBlitManager::~OvBlitManager() = default;
-
-void OvBlitManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
-{
-    if (!pRoot || GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcCategory = "Sfx";
-    s_Rtti.m_iClassFlagB = 0;
-}
-
-void OvBlitManager::BlitTexture(OvNodeBase* pSource, OvNodeBase* pDestination, uint32_t uiBlend, uint32_t uiColour,
-                                const OvVector4& texelOffset, float fWidth, float fHeight, int bClear)
-{
-    if (OvBlitBackEnd* pBackEnd = OvGetBlitBackEnd())
-        pBackEnd->BlitTexture(pSource, pDestination, uiBlend, uiColour, texelOffset, fWidth, fHeight, bClear);
 }

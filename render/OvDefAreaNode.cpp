@@ -9,7 +9,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvAttributeChunk.h"
 #include "render/OvAreaManager.h"
-#include "render/OvAreaPortalStandIn.h"
+#include "render/OvAreaPortal.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgAreaNode.h"
 #include "runtime/OvDefImage.h"
@@ -115,10 +115,12 @@ OvAreaPortal* OvDefAreaNode::GetPortal(uint32_t i) const
 
 void OvDefAreaNode::DestroyPortals()
 {
-    // delete[] destroys the portals from the last to the first.
-    delete[] m_pPortals;
+    // The array leaves the definition before its portals go (last to first), so a
+    // portal clearing its partner's link never reaches a portal of this array.
+    OvAreaPortal* pPortals = m_pPortals;
     m_pPortals = nullptr;
     m_uiPortalArrayCount = 0;
+    delete[] pPortals;
 }
 
 void OvDefAreaNode::DeleteRuntimeData()
@@ -225,7 +227,7 @@ OvDefNode* OvDefAreaHeader::CreateDefNode()
         {
             if (pChunk->GetName() && strcasecmp(pChunk->GetName(), acName) == 0)
             {
-                pPortal->m_TargetName = ChunkText(pChunk);
+                pPortal->m_Name = ChunkText(pChunk);
                 break;
             }
         }

@@ -108,22 +108,59 @@ struct OvShaderConstantList
 
 // --- The entry ------------------------------------------------------------------
 
+struct OvEntityRenderPacket;
+struct OvEntityConstantSet;
+
+// Entry flags.
+inline constexpr uint32_t OV_ENTRY_MORPH_COUNT_SHIFT = 5;          // bits 5..8: morph channels (0..8)
+inline constexpr uint32_t OV_ENTRY_MORPH_COUNT_MASK = 0xFu << OV_ENTRY_MORPH_COUNT_SHIFT;
+inline constexpr uint32_t OV_ENTRY_DEFAULT_STATE_BIT = 0x100000u;  // bit 20: entity manager state bit 10
+inline constexpr uint32_t OV_ENTRY_MAX_MORPH_CHANNELS = 8;
+
 // One submission. Arrives zero-filled from frame memory: a field a submitter does
 // not write reads as 0 or null. At least a packet or a node is set.
+//
+// An entity section entry (OvSgEntityNode::SubmitSection) carries three levels of
+// program parameters, staged by the draw in this order: the instance record's
+// vertex and fragment blocks, the instance render block's vertex and fragment
+// blocks, then the entry's own vertex and fragment blocks. The record and render
+// block pointers name the data of the bank the entry was built in, which is the
+// bank drawn a frame later, so the draw follows them as they are.
+// Copies of an entry (bloom, glow, accumulate, depth pre-pass, screen refraction)
+// share its blocks; a copy never changes them.
 struct OvDisplayListEntry
 {
-    OvShaderConstantList m_Constants;      // the entry's own constant blocks (per-draw constants)
+    OvShaderConstantList m_Constants;      // the entry's fragment-program blocks (the entity submit leaves them empty)
     OvDisplayListEntry* m_pNext;           // link inside the queue; null at the tail
-    OvShaderConstantList* m_pConstantSets; // the submitter's per-bank pair [2]; the draw uses [R]
+    OvShaderConstantList* m_pConstantSets; // the instance's per-bank pair of record vertex lists [2]; the draw uses [R]
     OvNodeBase* m_pResource;               // the mesh resource (an OvResEntity) whose buffers the draw binds
-    void* m_pPacket;                       // what OvResEntity::Draw draws (a mesh section); null: node only
-    OvNodeBase* m_pNode;                   // whose Draw (slot 39) runs after the packet; null: packet only
-    float m_fSortKey;                      // read only by sorting queues
-    uint32_t m_uiFlags;                    // draw flags (bit 20: entity manager default-state bit 10)
-    OvNodeBase* m_pMaterial;               // an OvDefMaterialNode; the window's forced material wins
-    float m_afColourAdd[4];                // "ColourAdd"
-    float m_afColourMul[4];                // "ColourMul"; 1.0 each where the submitter has no colour
-    uint8_t m_aucIndices[8];               // per-draw indices written by the section submission
+    void* m_pPacket;                       // what OvResEntity::Draw draws: the OvEntitySection; null: node only
+    OvNodeBase* m_pNode;                   // whose Draw (slot 39) runs after the packet; null: packet only (entities)
+    float m_fSortKey;                      // read only by sorting queues; 0 for copies made before the key
+    uint32_t m_uiFlags;                    // OV_ENTRY_*: bits 5..8 morph channel count, bit 20 default-state bit
+    OvNodeBase* m_pMaterial;               // override material (an OvDefMaterialNode); null: each packet's own
+                                           // (or the instance's override of its slot). The window's forced
+                                           // material wins over both.
+    float m_afColourAdd[4];                // "ColourAdd" of the instance
+    float m_afColourMul[4];                // "ColourMul" of the instance; 1.0 each where the submitter has no colour
+    uint8_t m_aucIndices[8];               // morph channels: channel number - the resource's first morph channel,
+                                           // the first (flags bits 5..8) of them used, in weight order
+
+    // --- Added for the entity section draw (offsets from 112) ---------------------
+    OvShaderConstantList m_VertexConstants;  // the entry's vertex-program blocks: registers 45..48 camera
+                                             // view-projection, 52..54 camera world rows 0..2 (merged into one
+                                             // block with 45.. only when contiguous), 50..51 morph weights
+    OvShaderConstantList* m_pRecordVertex;   // the instance record's vertex blocks (world, shadow, fog,
+                                             // scattering); null: none. Same list as m_pConstantSets[bank built]
+    OvShaderConstantList* m_pRecordFragment; // the instance record's fragment blocks (unlit value, fog colour)
+    OvShaderConstantList* m_pBlockVertex;    // the render block's vertex blocks (1..4 world x view-projection)
+    OvShaderConstantList* m_pBlockFragment;  // the render block's fragment blocks
+    OvEntityRenderPacket* m_pRenderBlock;    // the instance render block of this view (frame memory); null: none
+    OvEntityConstantSet* m_pInstanceRecord;  // the per-buffer instance record (light word, override mask,
+                                             // instance): what the draw stores in the window's current-instance slot
+    OvNodeBase* m_pInstance;                 // the submitting OvSgEntityNode; no reference (nodes die a frame late)
+    const float* m_pfMorphWeights;           // the eight signed weights of the chosen channels (frame memory; the
+                                             // data of register 50..51); null without morphing
 };
 using OvRenderEntry = OvDisplayListEntry;
 static_assert(offsetof(OvDisplayListEntry, m_Constants) == 0);
@@ -138,7 +175,9 @@ static_assert(offsetof(OvDisplayListEntry, m_pMaterial) == 64);
 static_assert(offsetof(OvDisplayListEntry, m_afColourAdd) == 72);
 static_assert(offsetof(OvDisplayListEntry, m_afColourMul) == 88);
 static_assert(offsetof(OvDisplayListEntry, m_aucIndices) == 104);
-static_assert(sizeof(OvDisplayListEntry) == 112);
+static_assert(offsetof(OvDisplayListEntry, m_VertexConstants) == 112);
+static_assert(offsetof(OvDisplayListEntry, m_pfMorphWeights) == 184);
+static_assert(sizeof(OvDisplayListEntry) == 192);
 
 // --- The render pass ------------------------------------------------------------
 

@@ -1,6 +1,11 @@
 #include "render/OvEntityStandIns.h"
 
+#include <algorithm>
+
 #include "core/OV_RTTI.h"
+#include "core/OvApplicationInterface.h"
+#include "core/OvDefNode.h"
+#include "core/OvManagerBase.h"
 #include "render/OvRenderState.h"
 #include "render/OvSgEntityNode.h"
 
@@ -122,9 +127,71 @@ void OvSetPvsGatherer(OvPvsGatherer gatherer)
     Gatherer() = std::move(gatherer);
 }
 
-int GatherPvsVisibleSections(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity)
+const OvPvsGatherer& OvGetPvsGatherer()
 {
-    return Gatherer() ? Gatherer()(pFirstResource, pEntity) : 0;
+    return Gatherer();
+}
+
+OvDefNode* OvFindDefNodeByName(const char* pcName)
+{
+    if (!pcName)
+        return nullptr;
+    OvApplicationInterface* pApp = OvGetApplication();
+    if (OvManagerBase* pFirst = pApp ? pApp->GetFirstManager() : nullptr)
+    {
+        for (OvManagerBase* pManager = pFirst; pManager; pManager = pManager->m_pNextManager)
+        {
+            if (OvDefNode* pFound = pManager->FindDefNodeByName(pcName))
+                return pFound;
+        }
+        return nullptr;
+    }
+    std::vector<OvManagerBase*> seen;
+    for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+    {
+        OvNodeBase** ppSlot = pRecord->GetManagerSlot();
+        auto* pManager = ppSlot ? dynamic_cast<OvManagerBase*>(*ppSlot) : nullptr;
+        if (!pManager || std::find(seen.begin(), seen.end(), pManager) != seen.end())
+            continue;
+        seen.push_back(pManager);
+        if (OvDefNode* pFound = pManager->FindDefNodeByName(pcName))
+            return pFound;
+    }
+    return nullptr;
+}
+
+OvDebugTextStandIn& OvGetDebugTextStandIn()
+{
+    static OvDebugTextStandIn s_Text;
+    return s_Text;
+}
+
+void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pcText)
+{
+    OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
+    if (!rText.m_bRecording)
+        return;
+    OvDebugTextEntry entry;
+    entry.m_uiColour = uiColour;
+    entry.m_fX = fX;
+    entry.m_fY = fY;
+    entry.m_Text = pcText ? pcText : "";
+    rText.m_Entries.push_back(std::move(entry));
+}
+
+void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText, float fScale)
+{
+    OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
+    if (!rText.m_bRecording)
+        return;
+    OvDebugTextEntry entry;
+    entry.m_uiColour = uiColour;
+    entry.m_bWorld = true;
+    entry.m_Point = point;
+    entry.m_iMode = iMode;
+    entry.m_fScale = fScale;
+    entry.m_Text = pcText ? pcText : "";
+    rText.m_Entries.push_back(std::move(entry));
 }
 
 void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity)

@@ -1,11 +1,12 @@
 #pragma once
 // The accessor through which render/ reaches material definitions (declared
-// here, registered by the material classes above this folder), and stand-ins for
-// what entities read of subsystems that are not built yet: a material node, the
-// light manager's list bases, the shadow manager, the light
-// manager's light-sample volumes, shadow focus and scattering light, the light
-// choice, the PVS gathering, the projector passes, the debug overlay's entity
-// settings and the window's unlit value. Each is a plain global record or a small
+// here, registered by the material classes above this folder), the hook of the
+// PVS gathering, and stand-ins for what entities read of subsystems that are not
+// built yet: a material node, the light manager's list bases, the shadow manager,
+// the light manager's light-sample volumes, shadow focus and scattering light,
+// the light choice, the projector passes, the debug overlay's entity settings and
+// the window's unlit value, the application's definition search by name and the
+// debug manager's text drawing. Each is a plain global record or a small
 // interface that the real subsystem replaces when it lands; tests set the values.
 //
 // Ownership: nothing here owns a node unless a field says so; pointers are plain
@@ -13,6 +14,7 @@
 // which the loader thread may take too. Errors: none.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/OvMatrix44.h"
@@ -20,6 +22,7 @@
 #include "core/OvSpinLock.h"
 #include "core/OvVector3.h"
 
+class OvDefNode;
 class OvResEntityBase;
 class OvSgEntityNode;
 struct OvEntitySection;
@@ -143,11 +146,45 @@ struct OvEntityOverlayStandIn
 };
 OvEntityOverlayStandIn& OvGetEntityOverlayStandIn();
 
-// STAND-IN for the PVS gathering: answers 0 (cull by frustum) unless a test
-// installs a gatherer.
+// The PVS gathering of an entity's sections (render/OvPvsGather.cpp): 1 when the
+// sections were submitted through the entity definition's PVS volumes, 0 when no
+// volume has the active camera in a cell (the caller then runs its ordinary loop).
+// A test of the entity render may install a gatherer that answers in its place.
 using OvPvsGatherer = std::function<int(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity)>;
 void OvSetPvsGatherer(OvPvsGatherer gatherer);
+const OvPvsGatherer& OvGetPvsGatherer();
 int GatherPvsVisibleSections(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity);
+
+// STAND-IN for the application's search of a definition by name across the
+// managers (each manager in turn, the first definition whose name equals the text
+// without regard to case): the application's manager list, or, without one (tools
+// and tests), the managers of the class records. A counted reference or null.
+OvDefNode* OvFindDefNodeByName(const char* pcName);
+
+// STAND-IN for the debug manager's text drawing (subsystem 26 is not built):
+// screen text at (x, y) of the 1000 x 1000 screen, and world text at a point with
+// a mode and a scale. Nothing is drawn; while m_bRecording is set (tests) each
+// call is appended to m_Entries. Colours are 0xAARRGGBB words. Lines go through
+// the debug-line sink (core/OvDebugLineSink.h).
+struct OvDebugTextEntry
+{
+    uint32_t m_uiColour = 0;
+    bool m_bWorld = false;
+    float m_fX = 0.0f;                   // screen text
+    float m_fY = 0.0f;
+    OvVector3 m_Point;                   // world text
+    int32_t m_iMode = 0;
+    float m_fScale = 1.0f;
+    std::string m_Text;
+};
+struct OvDebugTextStandIn
+{
+    bool m_bRecording = false;
+    std::vector<OvDebugTextEntry> m_Entries;
+};
+OvDebugTextStandIn& OvGetDebugTextStandIn();
+void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pcText);
+void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText, float fScale);
 
 // STAND-IN for the projector manager's passes of a submitted section: nothing.
 void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);

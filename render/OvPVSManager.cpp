@@ -15,6 +15,15 @@ OvPVSManager::OvPVSManager()
 {
     SetName("OvPVSManager");
     m_iPriority = -899;
+    GrowArrayInit(&m_Volumes);
+}
+
+OvPVSManager::~OvPVSManager()
+{
+    if (m_Volumes.OwnsItems())
+        GrowArrayEmpty(&m_Volumes);
+    else
+        GrowArrayFree(&m_Volumes);
 }
 
 void OvPVSManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
@@ -24,4 +33,25 @@ void OvPVSManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon = "Icons/OvLightNode.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OvLightNode.bmp";
     s_Rtti.m_pcCategory = "Gfx";
+}
+
+void OvPVSManager::AddVolume(OvDefPvsVolumeNode* pVolume)
+{
+    if (!pVolume)
+        return;
+    OvSpinLockGuard guard(m_VolumeLock);
+    m_Volumes.Append(static_cast<void*>(pVolume));
+}
+
+void OvPVSManager::RemoveVolume(OvDefPvsVolumeNode* pVolume)
+{
+    OvSpinLockGuard guard(m_VolumeLock);
+    for (uint32_t i = 0; i < m_Volumes.GetCount(); ++i)
+    {
+        if (m_Volumes.m_ppItems[i] == pVolume)
+        {
+            m_Volumes.RemoveAt(i);
+            return;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "render/OvRenderBackEnd.h"
 
 #include "core/OvNodeBase.h"
+#include "render/OvResEntity.h"
 
 namespace
 {
@@ -53,6 +54,24 @@ void OvRenderBackEnd::DrawNode(OvNodeBase* pNode, OvDisplayListEntry* pEntry)
 {
     if (pNode)
         pNode->Draw(pEntry);
+}
+
+void OvRenderBackEnd::DrawEntitySection(OvResEntity* pResource, OvEntitySection* pSection, OvDisplayListEntry*)
+{
+    if (!pResource || !pSection)
+        return;
+    // The drawing modes are six; a packet of any other kind is never drawn.
+    for (const OvEntityPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNext)
+    {
+        if (pPacket->m_uiPrimitiveKind <= 5)
+            ++pResource->m_uiDrawCount;
+    }
+}
+
+void OvRenderBackEnd::DrawEntitySectionWithMaterial(OvResEntity* pResource, OvEntitySection* pSection,
+                                                    OvDisplayListEntry* pEntry, OvNodeBase*)
+{
+    OvRenderBackEnd::DrawEntitySection(pResource, pSection, pEntry);
 }
 
 OvRenderBackEnd* OvGetRenderBackEnd()

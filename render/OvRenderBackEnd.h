@@ -1,6 +1,7 @@
 #pragma once
 // OvRenderBackEnd: every call the display-list executor makes outward while it
 // draws a window's passes: packet draws with their material, node Draws, the
+// entity mesh draws and geometry uploads (OvResEntity forwards to them), the
 // polygon offset, the blit manager's operations, the shadow and effects
 // managers' texture begin/end/clear calls, the post-process target pool, the
 // texture manager's bound-texture reset and the trace hook.
@@ -18,7 +19,9 @@
 #include <cstdint>
 
 struct OvDisplayListEntry;
+struct OvEntitySection;
 class OvNodeBase;
+class OvResEntity;
 
 class OvRenderBackEnd
 {
@@ -26,10 +29,27 @@ public:
     virtual ~OvRenderBackEnd() = default;
 
     // --- Drawing ---------------------------------------------------------------
-    // OvResEntity::Draw (packet, entry): binds the entry's resource, uploads its
-    // constants (set of bank R) and draws pEntry->m_pPacket with pMaterial, which
-    // is the drawn window's forced material when set, else the entry's material.
+    // An entry's packet: pEntry->m_pPacket is a section of pEntry->m_pResource;
+    // pMaterial is the drawn window's forced material when set, else the entry's
+    // material (the executor's choice; the GL back-end draws the section through
+    // OvResEntity::Draw, which makes the same choice itself).
     virtual void DrawPacket(OvDisplayListEntry* pEntry, OvNodeBase* pMaterial) = 0;
+
+    // --- Entity geometry (what OvResEntity forwards) ------------------------------
+    // Draws one section of the resource for the entry. Here (no geometry): counts
+    // the section's packets whose primitive kind names a drawing mode into the
+    // resource's m_uiDrawCount.
+    virtual void DrawEntitySection(OvResEntity* pResource, OvEntitySection* pSection, OvDisplayListEntry* pEntry);
+    // The per-packet loop of a section with one override material. Here: as
+    // DrawEntitySection.
+    virtual void DrawEntitySectionWithMaterial(OvResEntity* pResource, OvEntitySection* pSection,
+                                               OvDisplayListEntry* pEntry, OvNodeBase* pMaterial);
+    // Makes the resource's vertex and index buffers when missing and sends the
+    // vertices and indices again. Nothing here.
+    virtual void UploadEntityGeometry(OvResEntity* pResource) {}
+    // The resource is going away: its buffer names are deleted. Nothing here.
+    virtual void ReleaseEntityGeometry(OvResEntity* pResource) {}
+
     // The node's Draw (slot 39) with the entry (null for the glow node's call).
     virtual void DrawNode(OvNodeBase* pNode, OvDisplayListEntry* pEntry);
     // GL_POLYGON_OFFSET_FILL on or off, and glPolygonOffset(factor, units).

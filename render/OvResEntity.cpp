@@ -9,6 +9,7 @@
 #include "core/OvDefNode.h"
 #include "render/OvEntityManager.h"
 #include "render/OvEntityStandIns.h"
+#include "render/OvRenderBackEnd.h"
 #include "core/OvChunkHeaderBase.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvDefImage.h"
@@ -264,13 +265,47 @@ void OvResEntityBase::ForEachPacket(PacketCallback pfnCallback, void* pUser)
 // --- OvResEntity ----------------------------------------------------------------------
 
 OvResEntity::OvResEntity() = default;
-OvResEntity::~OvResEntity() = default;
 
-void OvResEntity::Draw(OvEntityPacket* pPacket, OvDisplayListEntry* pEntry)
+OvResEntity::~OvResEntity()
 {
-    // The drawing modes are six; any other kind was reported when the resource was bound.
-    if (pPacket && pPacket->m_uiPrimitiveKind <= 5)
-        ++m_uiDrawCount;
+    if (m_uiVertexBuffer != 0 || m_uiIndexBuffer != 0)
+        OvGetRenderBackEnd()->ReleaseEntityGeometry(this);
+}
+
+void OvResEntity::Draw(OvEntitySection* pSection, OvDisplayListEntry* pEntry)
+{
+    OvGetRenderBackEnd()->DrawEntitySection(this, pSection, pEntry);
+}
+
+void OvResEntity::DrawWithMaterialOverride(OvEntitySection* pSection, OvDisplayListEntry* pEntry,
+                                           OvNodeBase* pMaterial)
+{
+    OvGetRenderBackEnd()->DrawEntitySectionWithMaterial(this, pSection, pEntry, pMaterial);
+}
+
+void OvResEntity::UploadGeometry()
+{
+    ++m_uiUploadCount;
+    OvGetRenderBackEnd()->UploadEntityGeometry(this);
+}
+
+void OvResEntity::ComputeBounds(OvEntityBox& rBox) const
+{
+    if (m_aStreams[OV_STREAMS_POSITION].empty())
+        return;
+    const std::vector<uint8_t>& positions = m_aStreams[OV_STREAMS_POSITION][0];
+    const size_t uiVertices = std::min<size_t>(m_uiVertexCount, positions.size() / 16);
+    OvVector3 minimum = rBox.m_LocalMin;
+    OvVector3 maximum = rBox.m_LocalMax;
+    for (size_t v = 0; v < uiVertices; ++v)
+    {
+        float af[3];
+        std::memcpy(af, positions.data() + v * 16, sizeof(af));
+        minimum = OvVector3(std::min(minimum.x, af[0]), std::min(minimum.y, af[1]), std::min(minimum.z, af[2]));
+        maximum = OvVector3(std::max(maximum.x, af[0]), std::max(maximum.y, af[1]), std::max(maximum.z, af[2]));
+    }
+    rBox.m_LocalMin = rBox.m_WorldMin = minimum;
+    rBox.m_LocalMax = rBox.m_WorldMax = maximum;
 }
 
 void OvResEntity::CopyVertexDataFrom(const OvResEntity& source)

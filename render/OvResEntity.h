@@ -202,16 +202,23 @@ public:
     OvResEntity* CreateNew() override { return new OvResEntity; }
 
     OvResEntity();
+    // Hands its buffer names (when made) to the back-end to delete.
     ~OvResEntity() override;
 
-    // STAND-IN for the OpenGL entity draw: counts the draws; the back-end
-    // replaces it (binding buffers, constants and the material, drawing the
-    // packet's index range). A packet whose primitive kind names no drawing
-    // mode (above 5) is never drawn.
-    virtual void Draw(OvEntityPacket* pPacket, OvDisplayListEntry* pEntry);
-    // STAND-IN for the OpenGL upload (buffer objects made when missing, vertices
-    // and indices sent again): counts the uploads until the back-end builds it.
-    virtual void UploadGeometry() { ++m_uiUploadCount; }
+    // Draws one section for one render entry through the installed render
+    // back-end (the OpenGL one builds the buffers on first use, stages the
+    // entry's constants, binds each packet's material and draws it).
+    virtual void Draw(OvEntitySection* pSection, OvDisplayListEntry* pEntry);
+    // The per-packet loop of a section with one override material.
+    virtual void DrawWithMaterialOverride(OvEntitySection* pSection, OvDisplayListEntry* pEntry,
+                                          OvNodeBase* pMaterial);
+    // Makes the buffer objects when missing and sends vertices and indices again:
+    // the only way to refresh them after geometry built at run time changed.
+    virtual void UploadGeometry();
+    // Widens the box to every vertex of the first position stream: the local pair
+    // and the world pair both receive the same minimum and maximum (w 0). The
+    // caller initialises the box.
+    void ComputeBounds(OvEntityBox& rBox) const;
 
     // --- Counts -------------------------------------------------------------------------
     // Streams of a list kind (0 positions ... 6 skin weights); 0 past the kinds.
@@ -240,8 +247,9 @@ public:
     uint32_t m_uiIndexBuffer = 0;
     uint32_t m_uiVertexStride = 0;
     uint8_t m_aucUnitMap[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    uint32_t m_uiDrawCount = 0;        // draws made (stand-in bookkeeping)
-    uint32_t m_uiUploadCount = 0;      // uploads made (stand-in bookkeeping)
+    uint32_t m_uiDrawCount = 0;        // packets drawn
+    uint32_t m_uiUploadCount = 0;      // UploadGeometry calls
+    bool m_bLongPaletteReported = false;   // the draw reported a palette past the registers once
 
 protected:
     OvResEntityBase* MakeLevel() override { return new OvResEntity; }

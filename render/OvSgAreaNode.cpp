@@ -4,7 +4,7 @@
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "render/OvAreaManager.h"
-#include "render/OvAreaPortalStandIn.h"
+#include "render/OvAreaPortal.h"
 #include "render/OvAreaWindowServices.h"
 #include "render/OvAreaWorkers.h"
 #include "render/OvDefAreaNode.h"

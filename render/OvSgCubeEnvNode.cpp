@@ -7,7 +7,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "render/OvAreaWindowServices.h"
-#include "render/OvBlitManagerStandIns.h"
+#include "render/OvBlitManager.h"
 #include "render/OvDefCubeEnvNode.h"
 #include "render/OvEntityManager.h"
 #include "render/OvRenderFrameServices.h"
@@ -189,8 +189,7 @@ int OvSgCubeEnvNode::CreateRuntimeData()
             pMaterial = p->m_pMaterial;
         if (!pMaterial)
             continue;
-        auto* pStages = dynamic_cast<OvMaterialStages*>(pMaterial);
-        OvNodeBase* pTexture = pStages ? pStages->GetStageTexture(0) : nullptr;
+        OvNodeBase* pTexture = OvGetMaterialStageAccess().GetStageTexture(pMaterial, 0);
         if (pTexture)
             pTexture->AddRef();
         ReleaseField(m_pCubeTexture);

@@ -29,6 +29,7 @@
 
 class OvDefEntityNode;
 class OvResEntityBase;
+class OvSgCameraNode;
 class OvSgEntityNode;
 struct OvEntitySection;
 
@@ -76,12 +77,13 @@ struct OvEntityConstantSet
     OvSgEntityNode* m_pOwner = nullptr;
 };
 
-// The per-view packet: the constant-set pair, two words the entity leaves
-// unset and the packet's own constant list (world x view-projection).
+// The per-view packet (the instance render block of the entries of one view):
+// the constant-set pair, the block's fragment-program list (left empty by the
+// entity) and its vertex-program list (world x view-projection).
 struct OvEntityRenderPacket
 {
     OvEntityConstantSet* m_pConstantSets;
-    void* m_apUnset[2];
+    OvShaderConstantList m_FragmentConstants;
     OvShaderConstantList m_Constants;
 };
 
@@ -158,6 +160,14 @@ public:
     void GatherFogConstants(uint32_t uiBank);
     void GatherVolumeEffects(uint32_t uiBank);
 
+    // Turns one visible section of pEntity into render entries of the window being
+    // built: camera and morph blocks, the queue, the bloom, accumulate and glow
+    // copies, the screen-refraction copy, the depth pre-pass copy of translucent
+    // geometry, the sort key, projector passes and the shadow hook. Everything
+    // comes from frame memory of the update bank; what does not fit is left out.
+    // Main thread only (the morph scratch list is shared).
+    static void SubmitSection(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);
+
     OvDefEntityNode* GetEntityDefinition() const;
     OvResEntityBase* GetFirstResource() const;
     uint32_t GetFrustumResult() const { return m_uiRenderFlags & OV_ENT_FRUSTUM_MASK; }
@@ -195,6 +205,20 @@ bool OvBoundsHoldPoint(const OvBoundingBox& box, const OvVector3& point);
 // inside. Culling off or no planes gives 2.
 int OvClassifyEntityBox(const OvBoundingBox& box, const OvPlaneSet* pPlanes, bool bCullingOff);
 
-// The section submission: appends the section's display-list entry to the
-// current window (see the .cpp). STAND-IN until the full submission lands.
+// The section submission (OvSgEntityNode::SubmitSection), under the name the
+// render walk and the PVS gathering call.
 void SubmitEntitySection(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);
+
+// Shared by the entity's render and its section submit (main thread).
+// The clock frame per-frame work is keyed on: the clock manager's frame count,
+// else the application's.
+uint32_t OvEntityClockFrame();
+// The camera of the view being built: the current window's Active_Camera, else
+// the camera manager's active camera; null without either.
+OvSgCameraNode* OvEntityCurrentCamera();
+// Copies uiCount registers (4 floats each) into frame memory of the update bank
+// and appends them to the list; the tail record grows instead when it ends just
+// before them in registers and in memory. Answers the copied data, or null when
+// the data or a link record cannot be had (the registers are then left out).
+const float* OvPushFrameRegisters(OvShaderConstantList& rList, uint32_t uiFirst, uint32_t uiCount,
+                                  const float* pfValues);

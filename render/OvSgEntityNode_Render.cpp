@@ -21,9 +21,7 @@
 #include "world/OvCameraStandIns.h"
 #include "world/OvSgCameraNode.h"
 
-namespace
-{
-uint32_t ClockFrame()
+uint32_t OvEntityClockFrame()
 {
     if (OvClockManager* pClock = OvClockManager::Get())
         return pClock->m_uiFrameCount;
@@ -31,6 +29,52 @@ uint32_t ClockFrame()
     return pApp ? pApp->GetFrameCount() : 0u;
 }
 
+OvSgCameraNode* OvEntityCurrentCamera()
+{
+    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
+    if (OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr)
+    {
+        if (auto* pCamera = dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode()))
+            return pCamera;
+    }
+    OvCameraManager* pManager = OvCameraManager::Get();
+    return pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr;
+}
+
+const float* OvPushFrameRegisters(OvShaderConstantList& rList, uint32_t uiFirst, uint32_t uiCount,
+                                  const float* pfValues)
+{
+    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
+    auto* pfData = pServices ? static_cast<float*>(pServices->AllocateUpdateMemory(size_t(uiCount) * 16u)) : nullptr;
+    if (!pfData)
+        return nullptr;
+    std::memcpy(pfData, pfValues, size_t(uiCount) * 16u);
+    // The last record grows when it ends just before these registers, in
+    // registers and in memory, so that the draw stages them as one range.
+    FrameLinkRecord* pTail = rList.m_pTail;
+    if (pTail && pTail->m_uiFirstRegister + pTail->m_uiRegisterCount == uiFirst &&
+        pTail->m_pfData + size_t(pTail->m_uiRegisterCount) * 4u == pfData)
+    {
+        pTail->m_uiRegisterCount += uiCount;
+        return pfData;
+    }
+    FrameLinkRecord* pRecord = pServices->AllocateUpdateLinkRecord();
+    if (!pRecord)
+        return nullptr;
+    pRecord->m_uiFirstRegister = uiFirst;
+    pRecord->m_uiRegisterCount = uiCount;
+    pRecord->m_pfData = pfData;
+    pRecord->m_pNext = nullptr;
+    if (pTail)
+        pTail->m_pNext = pRecord;
+    else
+        rList.m_pHead = pRecord;
+    rList.m_pTail = pRecord;
+    return pfData;
+}
+
+namespace
+{
 OvWindowDisplayLists* CurrentWindow()
 {
     OvRenderFrameServices* pServices = OvGetRenderFrameServices();
@@ -41,19 +85,6 @@ uint32_t CurrentWindowFlags()
 {
     OvWindowDisplayLists* pWindow = CurrentWindow();
     return pWindow ? pWindow->GetFlags() : 0u;
-}
-
-// The camera of the current view: the window's Active_Camera, else the camera
-// manager's active camera.
-OvSgCameraNode* CurrentCamera()
-{
-    if (OvWindowDisplayLists* pWindow = CurrentWindow())
-    {
-        if (auto* pCamera = dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode()))
-            return pCamera;
-    }
-    OvCameraManager* pManager = OvCameraManager::Get();
-    return pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr;
 }
 
 bool CullingOff()
@@ -67,45 +98,10 @@ OvVector3 BoxCentre(const OvBoundingBox& box)
     return (box.vMin2 + box.vMax2) * 0.5f;
 }
 
-// Appends registers [first, first + count) whose data lies in frame memory: the
-// list's last block grows when it ends just before them, in registers and in
-// memory; otherwise a new block from the pool is linked. False when the pool is
-// full (the registers are then dropped).
-bool AppendRegisters(OvShaderConstantList& rList, uint32_t uiFirst, uint32_t uiCount, float* pfData)
-{
-    FrameLinkRecord* pTail = rList.m_pTail;
-    if (pTail && pTail->m_uiFirstRegister + pTail->m_uiRegisterCount == uiFirst &&
-        pTail->m_pfData + pTail->m_uiRegisterCount * 4 == pfData)
-    {
-        pTail->m_uiRegisterCount += uiCount;
-        return true;
-    }
-    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
-    FrameLinkRecord* pBlock = pServices ? pServices->AllocateUpdateLinkRecord() : nullptr;
-    if (!pBlock)
-        return false;
-    pBlock->m_uiFirstRegister = uiFirst;
-    pBlock->m_uiRegisterCount = uiCount;
-    pBlock->m_pfData = pfData;
-    pBlock->m_pNext = nullptr;
-    if (pTail)
-        pTail->m_pNext = pBlock;
-    else
-        rList.m_pHead = pBlock;
-    rList.m_pTail = pBlock;
-    return true;
-}
-
-// Copies uiCount registers into frame memory and appends them; a failed
-// allocation skips only these registers.
+// A failed allocation skips only these registers.
 bool PushRegisters(OvShaderConstantList& rList, uint32_t uiFirst, uint32_t uiCount, const float* pfValues)
 {
-    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
-    auto* pfData = pServices ? static_cast<float*>(pServices->AllocateUpdateMemory(uiCount * 16)) : nullptr;
-    if (!pfData)
-        return false;
-    std::memcpy(pfData, pfValues, uiCount * 16);
-    return AppendRegisters(rList, uiFirst, uiCount, pfData);
+    return OvPushFrameRegisters(rList, uiFirst, uiCount, pfValues) != nullptr;
 }
 
 bool PushMatrix(OvShaderConstantList& rList, uint32_t uiFirst, const OvMatrix44& m)
@@ -177,7 +173,7 @@ int OvClassifyEntityBox(const OvBoundingBox& box, const OvPlaneSet* pPlanes, boo
 void OvSgEntityNode::Render()
 {
     const uint32_t uiWindowFlags = CurrentWindowFlags();
-    const uint32_t uiFrame = ClockFrame();
+    const uint32_t uiFrame = OvEntityClockFrame();
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
 
     // 1. Shadow casters far above the focus are left out of shadow maps.
@@ -204,7 +200,7 @@ void OvSgEntityNode::Render()
     if (uiMask & ~m_uiRenderFlags)
         return;
     // 6. Frustum.
-    OvSgCameraNode* pCamera = CurrentCamera();
+    OvSgCameraNode* pCamera = OvEntityCurrentCamera();
     const OvPlaneSet* pPlanes = pCamera ? pCamera->GetViewPlanes() : nullptr;
     const bool bCullingOff = CullingOff();
     int iResult = OvClassifyEntityBox(GetBox(), pPlanes, bCullingOff);
@@ -280,7 +276,7 @@ void OvSgEntityNode::Render()
 
 void OvSgEntityNode::SubmitWhollyInside(OvResEntityBase* pLevel, bool bDistanceTests)
 {
-    const OvSgCameraNode* pCamera = CurrentCamera();
+    const OvSgCameraNode* pCamera = OvEntityCurrentCamera();
     const OvVector3 eye = pCamera ? pCamera->GetWorldPosition() : OvVector3();
     for (uint16_t uiIndex : pLevel->GetLeaves())
     {
@@ -296,7 +292,7 @@ void OvSgEntityNode::SubmitWhollyInside(OvResEntityBase* pLevel, bool bDistanceT
 
 void OvSgEntityNode::SubmitPartlyInside(OvResEntityBase* pLevel)
 {
-    OvSgCameraNode* pCamera = CurrentCamera();
+    OvSgCameraNode* pCamera = OvEntityCurrentCamera();
     const OvPlaneSet* pPlanes = pCamera ? pCamera->GetViewPlanes() : nullptr;
     const bool bCullingOff = CullingOff();
     if (bCullingOff || !pPlanes || pPlanes->m_uiCount == 0)
@@ -619,40 +615,5 @@ void SubmitEntitySection(OvEntitySection* pSection, OvResEntityBase* pResource, 
         return;
     if (SubmitObserver())
         SubmitObserver()(pSection, pResource, pEntity);
-    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
-    OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr;
-    if (!pWindow)
-        return;
-    // Shadow maps take only the sections marked as casters.
-    if ((pWindow->GetFlags() & OV_WINDOW_SHADOW_MAP) && !(pSection->m_uiFlags & OV_SECTION_SHADOW_CASTER))
-        return;
-    OvDisplayListEntry* pEntry = OvAllocateDisplayListEntry();
-    if (!pEntry)
-        return;
-    if (OvEntityRenderPacket* pPacket = pEntity->m_pCurrentPacket)
-        pEntry->m_Constants = pPacket->m_Constants;
-    pEntry->m_pConstantSets = pEntity->m_aListB;
-    pEntry->m_pResource = pResource;
-    pEntry->m_pPacket = pSection;
-    const OvRenderStateBlock* pDefault = OvGetDefaultRenderState();
-    if (pDefault && (pDefault->m_uiFlags & OV_DEFAULT_STATE_ENTRY_BIT))
-        pEntry->m_uiFlags |= 0x100000u;
-    OvNodeBase* pMaterial = pEntity->m_pMaterialOverride;
-    if (!pMaterial && pSection->m_pFirstPacket)
-        pMaterial = pSection->m_pFirstPacket->m_pMaterial;
-    pEntry->m_pMaterial = pMaterial;
-    const OvRenderColours& colours = pEntity->m_State.m_Colours;
-    std::memcpy(pEntry->m_afColourAdd, &colours.ColourAdd, sizeof(pEntry->m_afColourAdd));
-    std::memcpy(pEntry->m_afColourMul, &colours.ColourMul, sizeof(pEntry->m_afColourMul));
-
-    uint32_t uiQueue = pSection->GetQueue();
-    const int32_t iOverride = pEntity->RenderListOverride;
-    // The bloom and accumulate lists are never redirected.
-    if (iOverride > 0 && iOverride <= int32_t(OV_DISPLAY_LIST_COUNT) && uiQueue != RenderList_Bloom &&
-        uiQueue != RenderList_Accumulate)
-        uiQueue = uint32_t(iOverride - 1);
-    if (uiQueue < OV_DISPLAY_LIST_COUNT && pServices->GetDisplayListSortModes()[uiQueue] != 0)
-        pEntry->m_fSortKey = float((pSection->m_uiSubmitFlags >> 13) & 0x7u) + pEntity->m_fSortBias;
-    AddProjectorPasses(pSection, pResource, pEntity);
-    OvSubmitDisplayListEntry(uiQueue, pEntry);
+    OvSgEntityNode::SubmitSection(pSection, pResource, pEntity);
 }

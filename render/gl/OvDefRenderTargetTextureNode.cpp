@@ -7,7 +7,7 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvGLMaterialState.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvWindowManager.h"
 
 OV_RTTI OvDefRenderTargetTextureBaseNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRenderTargetTextureBaseNode",
                                                  &OvDefTextureNode::s_Rtti, OV_DEFAULT_CLASS_ID, 0,
@@ -46,6 +46,15 @@ GLuint SharedDepthBuffer(uint32_t uiWidth, uint32_t uiHeight)
 SharedDepthRenderbuffer* OvGetSharedDepthRenderbuffers()
 {
     return g_pSharedDepthBuffers;
+}
+
+void OvForgetSharedDepthRenderbuffers()
+{
+    while (SharedDepthRenderbuffer* p = g_pSharedDepthBuffers)
+    {
+        g_pSharedDepthBuffers = p->m_pNext;
+        delete p;
+    }
 }
 
 OvDefRenderTargetTextureBaseNode::~OvDefRenderTargetTextureBaseNode()
@@ -114,7 +123,7 @@ void OvDefRenderTargetTextureNode::BeginRender(int bWithDepthBuffer)
     // definition held it still needs its frame buffer.
     if (!m_uiFramebuffer && !m_bFramebufferCreated)
         CreateFramebuffer();
-    SetPreviousTarget(OvGetRenderTargetStandIn().m_pBaseTarget);
+    SetPreviousTarget(OvWindowManager::GetCurrentDepthTarget());
     const float* pfViewport = GetViewport();
     for (int i = 0; i < 4; ++i)
         m_afSavedViewport[i] = pfViewport[i];
@@ -140,14 +149,13 @@ void OvDefRenderTargetTextureNode::BeginRender(int bWithDepthBuffer)
         }
         m_uiDepthFlag = bWithDepthBuffer ? 1 : 0;
     }
-    OvWindowManager_SetRenderTarget_StandIn(this);
+    OvWindowManager::SetRenderTargetOfLayer(this, 0, 0);
     const float afViewport[4] = {0.0f, 0.0f, float(uiWidth), float(uiHeight)};
     SetViewport(afViewport);
-    const OvRenderTargetStandIn& window = OvGetRenderTargetStandIn();
     VertexProgramParameters[0][0] = 1.0f;
     VertexProgramParameters[0][1] = -1.0f;
-    VertexProgramParameters[0][2] = 2.0f / window.m_fExtentWidth;
-    VertexProgramParameters[0][3] = -2.0f / window.m_fExtentHeight;
+    VertexProgramParameters[0][2] = 2.0f / OvWindowManager::GetExtentWidth();
+    VertexProgramParameters[0][3] = -2.0f / OvWindowManager::GetExtentHeight();
     MarkVertexProgramParametersDirty(0, 1);
     FramebufferBoundHook();
 }

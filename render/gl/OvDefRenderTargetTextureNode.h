@@ -2,8 +2,9 @@
 // OvDefRenderTargetTextureNode: a texture that can be drawn into. Each target owns
 // one frame-buffer object; depth buffers are render buffers shared by every target
 // of the same size (one global list, never freed). BeginRender makes the target
-// current (viewport, screen-mapping register 0), EndRender returns to the
-// window's base target that was current at BeginRender, Clear clears the bound
+// current (viewport, screen-mapping register 0) through the window layer
+// (OvWindowManager), EndRender returns to the window's base target (the layer's
+// current depth target) that was current at BeginRender, Clear clears the bound
 // target. Every texture loaded from an image is of this class as well and simply
 // never becomes a target. OvDefRenderTargetTextureBaseNode is its
 // platform-independent base.
@@ -52,6 +53,9 @@ struct SharedDepthRenderbuffer
 };
 // The head of the list, newest first.
 SharedDepthRenderbuffer* OvGetSharedDepthRenderbuffers();
+// Empties the list without touching OpenGL: the context that owned the render
+// buffers is gone (a test or a tool that makes contexts of its own).
+void OvForgetSharedDepthRenderbuffers();
 
 class OvDefRenderTargetTextureNode : public OvDefRenderTargetTextureBaseNode
 {

@@ -12,6 +12,7 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvWindowManager.h"
 
 OV_RTTI OvDefTextureNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTextureNode", &OvDefNode::s_Rtti, OvMakeClassId("OVDT"), 0,
                                  OV_DEF_NODE_STORED_SIZE, &OvTextureManager::s_pInstance,
@@ -226,10 +227,9 @@ void OvDefTextureNode::Bind(uint32_t uiUnit)
     if (material.m_bPresent && uiUnit < material.m_uiStageCount &&
         material.m_auiStageUvKind[uiUnit] == kScreenWithOffsetUvKind && !(material.m_uiFlags & 0x2u))
     {
-        const OvRenderTargetStandIn& window = OvGetRenderTargetStandIn();
-        const float fAspect = window.m_uiDefaultTargetWidth
-                                  ? float(window.m_uiDefaultTargetHeight) / float(window.m_uiDefaultTargetWidth)
-                                  : 1.0f;
+        const uint32_t uiTargetWidth = OvWindowManager::GetDefaultTargetWidth();
+        const float fAspect =
+            uiTargetWidth ? float(OvWindowManager::GetDefaultTargetHeight()) / float(uiTargetWidth) : 1.0f;
         for (float& f : matrix.m[0])
             f *= fAspect;
     }

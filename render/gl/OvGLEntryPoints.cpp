@@ -148,6 +148,8 @@ bool OvGLLoadEntryPoints(OvGLProcLoader pfnLoader, std::string* pMissing)
     OV_GL_LOAD(BufferSubDataARB, "glBufferSubDataARB");
     OV_GL_LOAD(ProgramEnvParameter4fvARB, "glProgramEnvParameter4fvARB");
     OV_GL_LOAD(ProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB");
+    OV_GL_LOAD(MapBufferARB, "glMapBufferARB");
+    OV_GL_LOAD(UnmapBufferARB, "glUnmapBufferARB");
 #undef OV_GL_LOAD
     g_bLoaded = missing.empty();
     if (pMissing)

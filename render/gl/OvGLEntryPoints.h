@@ -116,6 +116,8 @@ struct OvGLEntryPoints
     PFNGLBUFFERSUBDATAARBPROC BufferSubDataARB = nullptr;
     PFNGLPROGRAMENVPARAMETER4FVARBPROC ProgramEnvParameter4fvARB = nullptr;
     PFNGLPROGRAMLOCALPARAMETER4FVARBPROC ProgramLocalParameter4fvARB = nullptr;
+    PFNGLMAPBUFFERARBPROC MapBufferARB = nullptr;
+    PFNGLUNMAPBUFFERARBPROC UnmapBufferARB = nullptr;
 };
 
 // The table the back-end calls through.

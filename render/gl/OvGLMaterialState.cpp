@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/OvFrameBufferIndex.h"
 #include "core/OvMatrix44.h"
 #include "core/OvVector3.h"
+#include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
@@ -19,6 +21,7 @@
 #include "render/gl/OvShader.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvWindowManager.h"
 #include "render/gl/OvWindowManagerBase.h"
 
 const int32_t VertexConstantRegister[5] = {44, 44, 76, 102, -1};
@@ -228,8 +231,9 @@ int ApplyMaterialStateWords(OvMaterialManager*, OvDefMaterialNodeBase* pMaterial
     if (Field(pMaterial->m_BasicState_m_uiState, OV_MS_LIGHTING_SHIFT, 5) == 4)
     {
         OvVector3 v(pMaterial->m_LightingVector.x, pMaterial->m_LightingVector.y, pMaterial->m_LightingVector.z);
-        if (const OvMatrix44* pMatrix = OvGetMaterialInstanceStandIn().m_pWorldMatrix)
-            v = RotateVector(v, *pMatrix);
+        const OvEntityConstantSet* pRecord = OvGetCurrentInstanceRecord();
+        if (pRecord && pRecord->m_pOwner)
+            v = RotateVector(v, pRecord->m_pOwner->GetWorldMatrix(OtherFrameBufferIndex.load()));
         const float fProduct = rBlock.m_PsEffectAttribute[1] * rBlock.m_PsEffectAttribute[2];
         rBlock.m_LightAttribute[0] = v.x;
         rBlock.m_LightAttribute[1] = v.y;
@@ -286,7 +290,7 @@ int BindMaterialTextures(OvMaterialManager* pManager, OvDefMaterialNodeBase* pMa
                 pTexture = pNullWhite;
             }
             if (pTexture && ((pWindow && pWindow->GetRenderTarget() == pTexture) ||
-                             static_cast<OvDefTextureNode*>(OvGetRenderTargetStandIn().m_pCurrentTarget) == pTexture))
+                             static_cast<OvDefTextureNode*>(OvWindowManager::GetCurrentColourTarget()) == pTexture))
                 return 0;
             if (pTexture && pTextures && pTextures->m_apUnitDefinition[i] != pTexture)
             {
@@ -369,8 +373,17 @@ void OvForgetHeldShaders()
     OvMaterialOverride::ForgetAllShaders();
 }
 
-OvMaterialInstanceStandIn& OvGetMaterialInstanceStandIn()
+namespace
 {
-    static OvMaterialInstanceStandIn s_Instance;
-    return s_Instance;
+const OvEntityConstantSet* g_pCurrentInstanceRecord = nullptr;
+}
+
+void OvSetCurrentInstanceRecord(const OvEntityConstantSet* pRecord)
+{
+    g_pCurrentInstanceRecord = pRecord;
+}
+
+const OvEntityConstantSet* OvGetCurrentInstanceRecord()
+{
+    return g_pCurrentInstanceRecord;
 }

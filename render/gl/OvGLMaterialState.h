@@ -17,6 +17,7 @@
 
 class OvDefMaterialNodeBase;
 class OvDefTextureNode;
+struct OvEntityConstantSet;
 class OvMaterialManager;
 class OvMatrix44;
 class OvShader;
@@ -83,14 +84,10 @@ OvShadowStateStandIn& OvGetShadowStateStandIn();
 // STAND-IN for the render debug switch labelled "Textures Off".
 extern bool g_bRenderDebugTexturesOff_StandIn;
 
-// STAND-IN for the current window's current-instance record (the per-buffer
-// instance record the entity draw stores before it binds), until the entity draw
-// lands: its light word, render override mask and world matrix (no ownership).
-struct OvMaterialInstanceStandIn
-{
-    bool m_bPresent = false;
-    uint32_t m_uiLightWord = 0;
-    uint32_t m_uiOverrideMask = 0;
-    const OvMatrix44* m_pWorldMatrix = nullptr;
-};
-OvMaterialInstanceStandIn& OvGetMaterialInstanceStandIn();
+// The current window's current-instance record: the per-buffer instance record
+// (light word, render override mask, the instance) that the entity draw stores
+// before it binds materials. Binds without an entry of their own (Apply) and the
+// lighting-model-4 light vector read it; null when no entity was drawn yet. No
+// ownership: the record lives in the instance until the node goes.
+void OvSetCurrentInstanceRecord(const OvEntityConstantSet* pRecord);
+const OvEntityConstantSet* OvGetCurrentInstanceRecord();

@@ -1,7 +1,11 @@
 #include "render/gl/OvGLRenderBackEnd.h"
 
+#include "render/OvDisplayList.h"
+#include "render/OvResEntity.h"
+#include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLEntryPoints.h"
+#include "render/gl/OvGLResEntity.h"
 
 OvGLRenderBackEnd::~OvGLRenderBackEnd()
 {
@@ -40,4 +44,40 @@ OvNodeBase* OvGLRenderBackEnd::GetProjectedShadowTexture(uint32_t, uint32_t* pui
     if (puiWidth)
         *puiWidth = 0;
     return nullptr;
+}
+
+void OvGLRenderBackEnd::DrawPacket(OvDisplayListEntry* pEntry, OvNodeBase* pMaterial)
+{
+    if (!pEntry)
+        return;
+    // The executor has chosen the window's forced material, else the entry's.
+    if (auto* pResource = dynamic_cast<OvResEntity*>(pEntry->m_pResource))
+        OvGLResEntity::DrawChosen(*pResource, static_cast<OvEntitySection*>(pEntry->m_pPacket), pEntry, pMaterial);
+}
+
+void OvGLRenderBackEnd::DrawEntitySection(OvResEntity* pResource, OvEntitySection* pSection,
+                                          OvDisplayListEntry* pEntry)
+{
+    if (pResource)
+        OvGLResEntity::Draw(*pResource, pSection, pEntry);
+}
+
+void OvGLRenderBackEnd::DrawEntitySectionWithMaterial(OvResEntity* pResource, OvEntitySection* pSection,
+                                                      OvDisplayListEntry* pEntry, OvNodeBase* pMaterial)
+{
+    if (pResource)
+        OvGLResEntity::DrawWithMaterialOverride(*pResource, pSection, pEntry,
+                                                dynamic_cast<OvDefMaterialNode*>(pMaterial));
+}
+
+void OvGLRenderBackEnd::UploadEntityGeometry(OvResEntity* pResource)
+{
+    if (pResource)
+        OvGLResEntity::UploadGeometry(*pResource);
+}
+
+void OvGLRenderBackEnd::ReleaseEntityGeometry(OvResEntity* pResource)
+{
+    if (pResource)
+        OvGLResEntity::DeleteBuffers(*pResource);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // OvGLRenderBackEnd: the OpenGL implementation of the display-list executor's
-// back-end (OvRenderBackEnd). This is the start of it: only the polygon offset
-// that shadow-map windows execute with goes to OpenGL; every other operation
-// still does what the null back-end does (draws nothing, answers "none") until
-// the OpenGL back-end is completed.
+// back-end (OvRenderBackEnd). Entity packets, the entity mesh draws and geometry
+// uploads (OvGLResEntity) and the polygon offset that shadow-map windows execute
+// with go to OpenGL; the effect, shadow and blit operations still do what the
+// null back-end does (nothing, answering "none") until their managers land.
 //
 // Ownership: whoever installs it (OvSetRenderBackEnd) keeps it alive while it is
 // installed; the destructor takes it out if it still is. Thread: the main thread,
@@ -26,8 +26,16 @@ public:
     // glPolygonOffset (factor, units).
     void SetPolygonOffset(float fFactor, float fUnits) override;
 
+    // The entry's section drawn with the executor's choice of override material
+    // (the window's forced material, else the entry's).
+    void DrawPacket(OvDisplayListEntry* pEntry, OvNodeBase* pMaterial) override;
+    void DrawEntitySection(OvResEntity* pResource, OvEntitySection* pSection, OvDisplayListEntry* pEntry) override;
+    void DrawEntitySectionWithMaterial(OvResEntity* pResource, OvEntitySection* pSection, OvDisplayListEntry* pEntry,
+                                       OvNodeBase* pMaterial) override;
+    void UploadEntityGeometry(OvResEntity* pResource) override;
+    void ReleaseEntityGeometry(OvResEntity* pResource) override;
+
     // --- Not on OpenGL yet: as the null back-end ---------------------------------
-    void DrawPacket(OvDisplayListEntry*, OvNodeBase*) override {}
     void SmoothTexture(OvNodeBase*, OvNodeBase*, uint32_t) override {}
     void ResetColourMask() override {}
     void CopyScreenToTexture(OvNodeBase*) override {}

@@ -200,8 +200,8 @@ const char Ov_HLSL_Projector_Default3D[] =
     "float4 PS_main(PS_INPUT In) : COLOR\n"
     "{\n"
     "\tfloat4 Out = float4(1.0f, 1.0f, 1.0f, 1.0f);\n"
-    "\tfloat2 f2Projected = In.UV0.xy / In.UV0.w;\n"
-    "\tfloat4 tex0 = tex2D(Texture0, f2Projected);\n"
+    "\t// every stage reads at the projected coordinate\n"
+    "\tIn.UV0.xy = In.UV0.xy / In.UV0.w;\n"
     "\t" OVT "OV_TOKEN_PS_BLENDEDTEXTURES_FRAG\n"
     "\tOut = Out * m_Ps_ColourMul_ToFix + m_Ps_ColourAdd_ToFix;\n"
     "\t// nothing is projected behind the projector\n"
@@ -961,77 +961,132 @@ const char Ov_HLSL_Default2D_Tex[] =
     "}\n"
     "#endif\n";
 
-// Full-target passes: the quad comes in clip space with its UV.
+// Full-target passes: the blit manager draws one quad over the virtual screen,
+// so the vertex stage maps it like the 2D programs and passes the vertex colour
+// and the texture coordinate through. The samplers are each program's own.
 #define OV_POST_VS                                                    \
     "#ifndef NO_VS\n"                                                 \
     "struct VS_INPUT\n"                                               \
     "{\n"                                                             \
-    "\tfloat4 ClipSpacePosition : POSITION0;\n"                       \
+    "\tfloat4 ScreenPosition : POSITION0;\n"                          \
+    "\tfloat4 Colour0 : COLOR0;\n"                                    \
     "\tfloat2 UV0 : TEXCOORD0;\n"                                     \
     "};\n"                                                            \
     "struct VS_OUTPUT\n"                                              \
     "{\n"                                                             \
     "\tfloat4 ClipSpacePosition : POSITION;\n"                        \
+    "\tfloat4 Colour0 : COLOR0;\n"                                    \
     "\tfloat2 UV0 : TEXCOORD0;\n"                                     \
     "};\n"                                                            \
     "VS_OUTPUT VS_main(VS_INPUT In)\n"                                \
     "{\n"                                                             \
     "\tVS_OUTPUT Out;\n"                                              \
-    "\tOut.ClipSpacePosition = In.ClipSpacePosition;\n"               \
+    OV_2D_VS_MAP                                                      \
+    "\tOut.Colour0 = In.Colour0;\n"                                   \
     "\tOut.UV0 = In.UV0;\n"                                           \
     "\treturn Out;\n"                                                 \
     "}\n"                                                             \
     "#endif\n"                                                        \
-    "#ifndef NO_PS\n"                                                 \
-    "sampler2D Texture0 : register(s0);\n"                            \
+    "#ifndef NO_PS\n"
+
+#define OV_POST_PS_INPUT                                              \
     "struct PS_INPUT\n"                                               \
     "{\n"                                                             \
+    "\tfloat4 Colour0 : COLOR0;\n"                                    \
     "\tfloat2 UV0 : TEXCOORD0;\n"                                     \
     "};\n"
+
+#define OV_POST_SAMPLER0 "sampler2D Texture0 : register(s0);\n"
+#define OV_POST_SAMPLER1 "sampler2D Texture1 : register(s1);\n"
+#define OV_POST_SAMPLER2 "sampler2D Texture2 : register(s2);\n"
 
 const char Ov_HLSL_Blit[] =
     "// Ov_HLSL_Blit\n"
     OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
     "float4 PS_main(PS_INPUT In) : COLOR\n"
     "{\n"
     "\treturn tex2D(Texture0, In.UV0);\n"
     "}\n"
     "#endif\n";
 
-// Nine-tap Gaussian; m_Ps_User0.xy is one texel step along the blur axis.
-#define OV_BLUR_PS(AXIS)                                                                         \
-    "float4 PS_main(PS_INPUT In) : COLOR\n"                                                      \
-    "{\n"                                                                                        \
-    "\tconst float afWeight[5] = {0.2270270, 0.1945946, 0.1216216, 0.0540541, 0.0162162};\n"    \
-    "\tfloat2 f2Step = float2(" AXIS ");\n"                                                      \
-    "\tfloat4 f4Sum = tex2D(Texture0, In.UV0) * afWeight[0];\n"                                  \
-    "\tfor (int i = 1; i < 5; i++)\n"                                                            \
-    "\t{\n"                                                                                      \
-    "\t\tf4Sum += tex2D(Texture0, In.UV0 + f2Step * i) * afWeight[i];\n"                         \
-    "\t\tf4Sum += tex2D(Texture0, In.UV0 - f2Step * i) * afWeight[i];\n"                         \
-    "\t}\n"                                                                                      \
-    "\treturn f4Sum;\n"                                                                          \
-    "}\n"                                                                                        \
+// Nine taps along one axis, texture v flipped. m_Ps_User0 holds the texel step
+// (x for the horizontal pass, y for the vertical one); m_Ps_User1 the weights of
+// the taps one to four texels out; the centre weight is the unit normal density
+// at 0, which the caller's weights are scaled against.
+#define OV_BLUR_PS(AXIS)                                                                               \
+    "float4 PS_main(PS_INPUT In) : COLOR\n"                                                            \
+    "{\n"                                                                                              \
+    "\tfloat2 f2UV = float2(In.UV0.x, 1.0 - In.UV0.y);\n"                                               \
+    "\tfloat2 f2Step = float2(" AXIS ");\n"                                                            \
+    "\tfloat4 f4Sum = tex2D(Texture0, f2UV) * 0.19947115;\n"                                           \
+    "\tf4Sum += (tex2D(Texture0, f2UV - f2Step) + tex2D(Texture0, f2UV + f2Step)) * m_Ps_User1.x;\n"   \
+    "\tf4Sum += (tex2D(Texture0, f2UV - 2.0 * f2Step) + tex2D(Texture0, f2UV + 2.0 * f2Step)) * m_Ps_User1.y;\n" \
+    "\tf4Sum += (tex2D(Texture0, f2UV - 3.0 * f2Step) + tex2D(Texture0, f2UV + 3.0 * f2Step)) * m_Ps_User1.z;\n" \
+    "\tf4Sum += (tex2D(Texture0, f2UV - 4.0 * f2Step) + tex2D(Texture0, f2UV + 4.0 * f2Step)) * m_Ps_User1.w;\n" \
+    "\tf4Sum.a = 1.0;\n"                                                                               \
+    "\treturn saturate(f4Sum);\n"                                                                      \
+    "}\n"                                                                                              \
     "#endif\n"
 
-// m_Ps_User0: x hue shift in turns, y saturation scale, z value scale.
+// m_Ps_User0 multiplies and m_Ps_User1 adds to hue (in turns), saturation and
+// value; their w are the brightness added and the contrast. The target clamps.
 const char Ov_HLSL_HsvChange[] =
     "// Ov_HLSL_HsvChange\n"
     OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
     "float4 PS_main(PS_INPUT In) : COLOR\n"
     "{\n"
-    "\tfloat4 f4Colour = tex2D(Texture0, In.UV0);\n"
-    "\tfloat4 K = float4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);\n"
-    "\tfloat4 p = lerp(float4(f4Colour.bg, K.wz), float4(f4Colour.gb, K.xy), step(f4Colour.b, f4Colour.g));\n"
-    "\tfloat4 q = lerp(float4(p.xyw, f4Colour.r), float4(f4Colour.r, p.yzx), step(p.x, f4Colour.r));\n"
-    "\tfloat d = q.x - min(q.w, q.y);\n"
-    "\tfloat3 f3Hsv = float3(abs(q.z + (q.w - q.y) / (6.0 * d + 1.0e-10)), d / (q.x + 1.0e-10), q.x);\n"
-    "\tf3Hsv.x = frac(f3Hsv.x + m_Ps_User0.x);\n"
-    "\tf3Hsv.y = saturate(f3Hsv.y * m_Ps_User0.y);\n"
-    "\tf3Hsv.z = f3Hsv.z * m_Ps_User0.z;\n"
-    "\tfloat3 f3P = abs(frac(f3Hsv.xxx + float3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);\n"
-    "\tfloat3 f3Rgb = f3Hsv.z * lerp(float3(1.0, 1.0, 1.0), saturate(f3P - 1.0), f3Hsv.y);\n"
-    "\treturn float4(f3Rgb, f4Colour.a);\n"
+    "\tfloat4 f4Source = tex2D(Texture0, In.UV0);\n"
+    "\tfloat v = max(f4Source.r, max(f4Source.g, f4Source.b));\n"
+    "\tfloat d = v - min(f4Source.r, min(f4Source.g, f4Source.b));\n"
+    "\tfloat s = (v != 0.0) ? d / v : 0.0;\n"
+    "\tfloat h = 0.0;\n"
+    "\tif (s != 0.0)\n"
+    "\t{\n"
+    "\t\tif (f4Source.r == v)\n"
+    "\t\t\th = (f4Source.g - f4Source.b) / d;\n"
+    "\t\telse if (f4Source.g == v)\n"
+    "\t\t\th = 2.0 + (f4Source.b - f4Source.r) / d;\n"
+    "\t\telse\n"
+    "\t\t\th = 4.0 + (f4Source.r - f4Source.g) / d;\n"
+    "\t\th = h * (60.0 / 360.0);\n"
+    "\t\tif (h < 0.0)\n"
+    "\t\t\th = h + 1.0;\n"
+    "\t}\n"
+    "\tfloat4 f4Hsv = float4(h, s, v, 0.0) * m_Ps_User0 + m_Ps_User1;\n"
+    "\tfloat4 f4Out;\n"
+    "\tif (f4Hsv.y == 0.0)\n"
+    "\t{\n"
+    "\t\tf4Out = float4(f4Hsv.z, f4Hsv.z, f4Hsv.z, 0.0);\n"
+    "\t}\n"
+    "\telse\n"
+    "\t{\n"
+    "\t\tfloat h6 = f4Hsv.x / (60.0 / 360.0);\n"
+    "\t\tfloat i = floor(h6);\n"
+    "\t\tfloat f = h6 - i;\n"
+    "\t\tfloat p = f4Hsv.z * (1.0 - f4Hsv.y);\n"
+    "\t\tfloat q = f4Hsv.z * (1.0 - f4Hsv.y * f);\n"
+    "\t\tfloat t = f4Hsv.z * (1.0 - f4Hsv.y * (1.0 - f));\n"
+    "\t\tif (i == 0.0)\n"
+    "\t\t\tf4Out = float4(f4Hsv.z, t, p, 0.0);\n"
+    "\t\telse if (i == 1.0)\n"
+    "\t\t\tf4Out = float4(q, f4Hsv.z, p, 0.0);\n"
+    "\t\telse if (i == 2.0)\n"
+    "\t\t\tf4Out = float4(p, f4Hsv.z, t, 0.0);\n"
+    "\t\telse if (i == 3.0)\n"
+    "\t\t\tf4Out = float4(p, q, f4Hsv.z, 0.0);\n"
+    "\t\telse if (i == 4.0)\n"
+    "\t\t\tf4Out = float4(t, p, f4Hsv.z, 0.0);\n"
+    "\t\telse\n"
+    "\t\t\tf4Out = float4(f4Hsv.z, p, q, 0.0);\n"
+    "\t}\n"
+    "\tf4Out = f4Out + float4(m_Ps_User0.w, m_Ps_User0.w, m_Ps_User0.w, m_Ps_User0.w);\n"
+    "\tf4Out = f4Out * (1.0 + m_Ps_User1.w);\n"
+    "\tf4Out.a = 1.0;\n"
+    "\treturn f4Out;\n"
     "}\n"
     "#endif\n";
 
@@ -1039,8 +1094,10 @@ const char Ov_HLSL_HsvChange[] =
 const char Ov_HLSL_YuvToRgb[] =
     "// Ov_HLSL_YuvToRgb\n"
     OV_POST_VS
-    "sampler2D Texture1 : register(s1);\n"
-    "sampler2D Texture2 : register(s2);\n"
+    OV_POST_SAMPLER0
+    OV_POST_SAMPLER1
+    OV_POST_SAMPLER2
+    OV_POST_PS_INPUT
     "float4 PS_main(PS_INPUT In) : COLOR\n"
     "{\n"
     "\tfloat3 f3Yuv = float3(tex2D(Texture0, In.UV0).r, tex2D(Texture1, In.UV0).r - 0.5, "
@@ -1053,10 +1110,217 @@ const char Ov_HLSL_YuvToRgb[] =
     "}\n"
     "#endif\n";
 
-const char Ov_HLSL_BlurH[] = "// Ov_HLSL_BlurH\n" OV_POST_VS OV_BLUR_PS("m_Ps_User0.x, 0.0");
-const char Ov_HLSL_BlurV[] = "// Ov_HLSL_BlurV\n" OV_POST_VS OV_BLUR_PS("0.0, m_Ps_User0.y");
+const char Ov_HLSL_BlurH[] = "// Ov_HLSL_BlurH\n" OV_POST_VS OV_POST_SAMPLER0 OV_POST_PS_INPUT OV_BLUR_PS("m_Ps_User0.x, 0.0");
+const char Ov_HLSL_BlurV[] = "// Ov_HLSL_BlurV\n" OV_POST_VS OV_POST_SAMPLER0 OV_POST_PS_INPUT OV_BLUR_PS("0.0, m_Ps_User0.y");
+
+// Colour multiplier in m_Ps_User0; tint colour and amount in m_Ps_User1. The grey
+// is taken before the multiply, so a full tint ignores the multiplier.
+const char Ov_HLSL_ColourFilter[] =
+    "// Post-process colour-change filter (second form): multiply, then blend towards a tinted grey\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 c = tex2D(Texture0, In.UV0);\n"
+    "\tfloat fAverage = (c.r + c.g + c.b) * 0.33333;\n"
+    "\tc.rgb = c.rgb * m_Ps_User0.rgb;\n"
+    "\tc.a = In.Colour0.a;\n"
+    "\tc.rgb = c.rgb * (1.0 - m_Ps_User1.a) + fAverage * m_Ps_User1.rgb * m_Ps_User1.a;\n"
+    "\treturn saturate(c);\n"
+    "}\n"
+    "#endif\n";
+
+// m_Ps_User0: threshold min, threshold max, bloom gain, desaturation;
+// m_Ps_User1: luminance weights of r, g, b and the overall gain (also the alpha).
+const char Ov_HLSL_BloomFilter[] =
+    "// Bloom filter: keeps what is brighter than the threshold\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 c = tex2D(Texture0, In.UV0);\n"
+    "\tfloat fLum = (c.r * m_Ps_User1.x + c.g * m_Ps_User1.y + c.b * m_Ps_User1.z) * m_Ps_User1.w;\n"
+    "\tfloat a = saturate(fLum - m_Ps_User0.x) / (m_Ps_User0.y - m_Ps_User0.x) * m_Ps_User0.z;\n"
+    "\tfloat4 f4Colour = float4(c.r * a, c.g * a, c.b * a, m_Ps_User1.w);\n"
+    "\treturn saturate(m_Ps_User0.w * float4(a, a, a, a) + (1.0 - m_Ps_User0.w) * f4Colour);\n"
+    "}\n"
+    "#endif\n";
+
+// Five-tap cross average; m_Ps_User0.xy is one texel, m_Ps_User1.xyz the
+// luminance weights.
+const char Ov_HLSL_Luminance1[] =
+    "// Luminance texture generation (first form): five-tap cross average\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 c = tex2D(Texture0, In.UV0);\n"
+    "\tc += tex2D(Texture0, In.UV0 + float2(-m_Ps_User0.x, 0.0));\n"
+    "\tc += tex2D(Texture0, In.UV0 + float2(m_Ps_User0.x, 0.0));\n"
+    "\tc += tex2D(Texture0, In.UV0 + float2(0.0, -m_Ps_User0.y));\n"
+    "\tc += tex2D(Texture0, In.UV0 + float2(0.0, m_Ps_User0.y));\n"
+    "\tfloat3 f3Rgb = 0.2 * c.rgb;\n"
+    "\tfloat fLum = dot(f3Rgb, m_Ps_User1.xyz);\n"
+    "\treturn saturate(float4(fLum, fLum, fLum, 1.0));\n"
+    "}\n"
+    "#endif\n";
+
+// m_Ps_User0: near plane, focus target and far plane as depth-buffer values, and
+// the blend towards the blurred copy.
+const char Ov_HLSL_DepthOfField[] =
+    "// Depth of field: sharp and blurred frame mixed by depth\n"
+    OV_POST_VS
+    "sampler2D BackBuffer : register(s0);\n"
+    "sampler2D BlurredBackBuffer : register(s1);\n"
+    "sampler2D DepthBuffer : register(s2);\n"
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Crisp = tex2D(BackBuffer, In.UV0);\n"
+    "\tfloat4 f4Blurry = tex2D(BlurredBackBuffer, In.UV0);\n"
+    "\tfloat fDepth = tex2D(DepthBuffer, In.UV0).x;\n"
+    "\tfloat t;\n"
+    "\tif (fDepth < m_Ps_User0.y)\n"
+    "\t\tt = saturate((m_Ps_User0.y - fDepth) / (m_Ps_User0.y - m_Ps_User0.x));\n"
+    "\telse\n"
+    "\t\tt = saturate((fDepth - m_Ps_User0.y) / (m_Ps_User0.z - m_Ps_User0.y));\n"
+    "\treturn float4(f4Crisp.rgb + (f4Blurry.rgb - f4Crisp.rgb) * (t * m_Ps_User0.w), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// The four texels of a 2 by 2 target (m_Ps_User0.xy is half its size in texture
+// units); luminance weights in m_Ps_User1.xyz; m_Ps_User0.w is the alpha, so an
+// "over" blend moves the target that fraction towards the new mean.
+const char Ov_HLSL_Luminance2[] =
+    "// Luminance texture generation (second form): mean of four samples\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Mean = tex2D(Texture0, In.UV0 + float2(-m_Ps_User0.x, -m_Ps_User0.y)) * 0.25;\n"
+    "\tf4Mean += tex2D(Texture0, In.UV0 + float2(m_Ps_User0.x, -m_Ps_User0.y)) * 0.25;\n"
+    "\tf4Mean += tex2D(Texture0, In.UV0 + float2(-m_Ps_User0.x, m_Ps_User0.y)) * 0.25;\n"
+    "\tf4Mean += tex2D(Texture0, In.UV0 + float2(m_Ps_User0.x, m_Ps_User0.y)) * 0.25;\n"
+    "\tfloat fLum = dot(f4Mean.rgb, m_Ps_User1.xyz);\n"
+    "\treturn saturate(float4(fLum, fLum, fLum, m_Ps_User0.w));\n"
+    "}\n"
+    "#endif\n";
+
+// Stage 0 the picture, stage 1 the adapted luminance (one texel). m_Ps_User0:
+// threshold rgb and pre-gain; m_Ps_User1.x the post-gain.
+const char Ov_HLSL_LuminanceBrightest[] =
+    "// Luminance extract brightest\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_SAMPLER1
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Picture = tex2D(Texture0, In.UV0);\n"
+    "\tfloat fAdapted = tex2D(Texture1, float2(0.5, 0.5)).r;\n"
+    "\tfloat3 f3Bright = saturate(f4Picture.rgb - m_Ps_User0.rgb) * m_Ps_User0.w * (1.0 - fAdapted) * m_Ps_User1.x;\n"
+    "\treturn float4(f3Bright, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// Stage 0 the blurred glare, stage 1 the copy of the frame.
+const char Ov_HLSL_LuminanceFinal1[] =
+    "// Luminance final composite (first form): frame plus glare\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_SAMPLER1
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Glare = tex2D(Texture0, In.UV0);\n"
+    "\tfloat4 f4Frame = tex2D(Texture1, In.UV0);\n"
+    "\treturn float4(f4Frame.rgb + f4Glare.rgb, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// One blurred level tinted by m_Ps_User0 (its alpha is the output alpha).
+const char Ov_HLSL_BloomFinal[] =
+    "// Final bloom composite\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Level = tex2D(Texture0, float2(In.UV0.x, 1.0 - In.UV0.y));\n"
+    "\treturn float4(f4Level.rgb * m_Ps_User0.rgb, m_Ps_User0.a);\n"
+    "}\n"
+    "#endif\n";
+
+// The picture unchanged but opaque; the constants are not read.
+const char Ov_HLSL_ColourFilterOpaque[] =
+    "// Post-process colour-change filter (first form): alpha forced to one\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 c = tex2D(Texture0, In.UV0);\n"
+    "\tc.a = 1.0;\n"
+    "\treturn saturate(c);\n"
+    "}\n"
+    "#endif\n";
+
+// Stage 0 the frame, stage 1 the blurred glare, stage 2 the adapted luminance.
+// m_Ps_User0: exposure and range. A dark adapted scene gets a factor above one.
+// Not clamped: the frame buffer clamps.
+const char Ov_HLSL_LuminanceFinal2[] =
+    "// Luminance final composite (second form): tone mapped\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_SAMPLER1
+    OV_POST_SAMPLER2
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat4 f4Frame = tex2D(Texture0, In.UV0);\n"
+    "\tfloat4 f4Glare = tex2D(Texture1, In.UV0);\n"
+    "\tfloat k = m_Ps_User0.x;\n"
+    "\tfloat r = m_Ps_User0.y;\n"
+    "\tfloat3 c = (f4Frame.rgb + f4Glare.rgb) * r;\n"
+    "\tfloat a = tex2D(Texture2, float2(0.5, 0.5)).r * r;\n"
+    "\tfloat fFactor = k * (k / a + 1.0) / (k + 1.0);\n"
+    "\treturn float4(c * fFactor, 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// Light shafts: 64 samples of the frame copy along the line towards the light's
+// point in texture space (m_Ps_User1.xy), each weaker by the decay.
+// m_Ps_User0: density, weight, decay, exposure.
+const char Ov_HLSL_LuminanceFinal3[] =
+    "// Luminance final composite (third form): radial light shafts\n"
+    OV_POST_VS
+    OV_POST_SAMPLER0
+    OV_POST_PS_INPUT
+    "float4 PS_main(PS_INPUT In) : COLOR\n"
+    "{\n"
+    "\tfloat2 f2UV = In.UV0;\n"
+    "\tfloat2 f2Delta = (f2UV - m_Ps_User1.xy) * (1.0 / 64.0) * m_Ps_User0.x;\n"
+    "\tfloat3 f3Colour = float3(0.0, 0.0, 0.0);\n"
+    "\tfloat fDecay = 1.0;\n"
+    "\tfor (int i = 0; i < 64; i++)\n"
+    "\t{\n"
+    "\t\tf2UV = saturate(f2UV - f2Delta);\n"
+    "\t\tf3Colour += tex2D(Texture0, f2UV).rgb * fDecay * m_Ps_User0.y;\n"
+    "\t\tfDecay = fDecay * m_Ps_User0.z;\n"
+    "\t}\n"
+    "\treturn float4(f3Colour * m_Ps_User0.w, 1.0) * In.Colour0;\n"
+    "}\n"
+    "#endif\n";
 
 #undef OV_BLUR_PS
+#undef OV_POST_SAMPLER2
+#undef OV_POST_SAMPLER1
+#undef OV_POST_SAMPLER0
+#undef OV_POST_PS_INPUT
 #undef OV_POST_VS
 #undef OV_2D_VS_MAP
 }  // namespace HLSLBuilder

@@ -4,14 +4,17 @@
 // constant lists it needs and hands everything to the OpenGL material state.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "render/OvDisplayList.h"
+#include "render/OvResEntity.h"
+#include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvMaterialOverride.h"
-#include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvShader.h"
 #include "render/gl/OvShaderManager.h"
@@ -75,6 +78,73 @@ uint32_t ApplyOverrideMask(uint32_t uiA, uint32_t uiMask)
     return uiA;
 }
 
+// What a bind reads of the draw: the render entry, its mesh resource and
+// section, and the per-buffer instance record with its instance.
+struct DrawView
+{
+    OvShaderKeyStreams m_Streams;                  // the mesh resource's stream counts
+    uint32_t m_uiSectionFlags = 0;                 // bit 2 forces translucency
+    uint32_t m_uiPaletteLength = 0;                // non-zero when the section is skinned
+    uint32_t m_uiFlags = 0;                        // bit 20 drawn mirrored
+    OvfRGBA m_ColourAdd{0.0f, 0.0f, 0.0f, 0.0f};
+    OvfRGBA m_ColourMul{1.0f, 1.0f, 1.0f, 1.0f};
+    const OvEntityConstantSet* m_pRecord = nullptr;  // of the drawn frame-buffer index
+    OvSgEntityNode* m_pInstance = nullptr;
+};
+
+DrawView ViewOf(const OvDisplayListEntry& entry)
+{
+    DrawView view;
+    // The packet is a mesh section only in entries whose resource is a mesh.
+    if (const auto* pResource = dynamic_cast<const OvResEntity*>(entry.m_pResource))
+    {
+        OvShaderKeyStreams& rStreams = view.m_Streams;
+        rStreams.m_uiPositionStreams = pResource->GetStreamCount(OV_STREAMS_POSITION);
+        rStreams.m_uiNormalStreams = pResource->GetStreamCount(OV_STREAMS_NORMAL);
+        rStreams.m_uiColourStreams = pResource->GetStreamCount(OV_STREAMS_COLOUR);
+        rStreams.m_uiTexCoordStreams = pResource->GetStreamCount(OV_STREAMS_TEXCOORD);
+        rStreams.m_uiIndexStreams = pResource->GetStreamCount(OV_STREAMS_INDEX);
+        rStreams.m_uiSkinIndexStreams = pResource->GetStreamCount(OV_STREAMS_SKIN_INDEX);
+        rStreams.m_uiSkinWeightStreams = pResource->GetStreamCount(OV_STREAMS_SKIN_WEIGHT);
+        std::memcpy(rStreams.m_aucUnitMap, pResource->m_aucUnitMap, sizeof(rStreams.m_aucUnitMap));
+        rStreams.m_uiMorphChannelCount = pResource->m_uiMorphChannelCount;
+        if (const auto* pSection = static_cast<const OvEntitySection*>(entry.m_pPacket))
+        {
+            view.m_uiSectionFlags = pSection->m_uiFlags;
+            view.m_uiPaletteLength = pSection->m_uiPaletteLength;
+        }
+    }
+    view.m_Streams.m_uiEntryFlags = entry.m_uiFlags;
+    view.m_uiFlags = entry.m_uiFlags;
+    view.m_ColourAdd = OvfRGBA(entry.m_afColourAdd[0], entry.m_afColourAdd[1], entry.m_afColourAdd[2],
+                               entry.m_afColourAdd[3]);
+    view.m_ColourMul = OvfRGBA(entry.m_afColourMul[0], entry.m_afColourMul[1], entry.m_afColourMul[2],
+                               entry.m_afColourMul[3]);
+    view.m_pRecord = entry.m_pInstanceRecord;
+    view.m_pInstance = view.m_pRecord && view.m_pRecord->m_pOwner ? view.m_pRecord->m_pOwner
+                                                                  : dynamic_cast<OvSgEntityNode*>(entry.m_pInstance);
+    return view;
+}
+
+OvfRGBA ToColour(const OvVector4& v)
+{
+    return OvfRGBA(v.x, v.y, v.z, v.w);
+}
+
+uint32_t DefinitionBaseFlags(const OvSgEntityNode* n)
+{
+    const OvNodeBase* pDef = n ? n->GetDefinition() : nullptr;
+    return pDef ? pDef->m_uiBaseFlags : 0u;
+}
+
+bool HasAnimator(OvSgEntityNode* n)
+{
+    if (!n)
+        return false;
+    n->FindAnimatorNode();
+    return n->GetAnimator() != nullptr;
+}
+
 struct DrawInputs
 {
     uint32_t m_uiLightWord = 0;
@@ -83,7 +153,7 @@ struct DrawInputs
 };
 
 // Fills the key bits the draw decides; the rest keep the material's values.
-void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA, const OvRenderEntryStandIn& entry,
+void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA, const DrawView& entry,
                  const DrawInputs& inputs)
 {
     uint32_t& w0 = rKey.m_auiWords[0];
@@ -93,12 +163,12 @@ void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA
     const uint32_t uiQuality = OvGetShaderCacheQualityLevel();
     const bool bLowQuality = uiQuality <= 1;
     const uint32_t uiParticleType = m.m_uiParticleWord & 0xFu;
-    const OvEntityInstanceStandIn* n = entry.m_pRecord ? entry.m_pRecord->m_pInstance : nullptr;
+    const OvSgEntityNode* n = entry.m_pInstance;
+    const uint32_t uiDefFlags = DefinitionBaseFlags(n);
 
     SetBit(w0, 10, entry.m_Streams.m_uiColourStreams > 1);
     SetBit(w0, 24, !(WindowFlags() & OV_WINDOW_NO_SPECULAR));
-    const bool bSelfLit = (uiA & OV_MS_PRELIT) ||
-                          (n && (!(n->m_uiDefinitionBaseFlags & (1u << 25)) || (n->m_uiDefinitionBaseFlags & (1u << 26))));
+    const bool bSelfLit = (uiA & OV_MS_PRELIT) || (n && (!(uiDefFlags & (1u << 25)) || (uiDefFlags & (1u << 26))));
     SetBit(w0, 26, bSelfLit);
     SetField(w5, 0, 4, bSelfLit ? 0 : lw & 0xFu);
     SetField(w5, 4, 4, bSelfLit ? 0 : (lw >> 5) & 0xFu);
@@ -121,9 +191,7 @@ void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA
     if (rKey.GetDefinitionIndex() == 0)
         SetField(w0, OV_KEY_INDEX_SHIFT, 6, 1);
     SetField(w0, 20, 4, (m.m_uiKeyModifiers >> 1) & 0xFu);
-    OvShaderKeyStreams streams = entry.m_Streams;
-    streams.m_uiEntryFlags = entry.m_uiFlags;
-    BuildShaderKeyFromStages(rKey, streams, m.m_Stages);
+    BuildShaderKeyFromStages(rKey, entry.m_Streams, m.m_Stages);
 }
 
 bool RefusedAtLowQuality(const OvDefMaterialNodeBase& m)
@@ -210,7 +278,7 @@ int OvDefMaterialNode::Bind(void* pRenderEntry)
 {
     if (!pRenderEntry)
         return OvDefMaterialNodeBase::PrepareForRender(pRenderEntry);
-    const OvRenderEntryStandIn& entry = *static_cast<const OvRenderEntryStandIn*>(pRenderEntry);
+    const DrawView entry = ViewOf(*static_cast<const OvDisplayListEntry*>(pRenderEntry));
     OvDefMaterialNodeBase::PrepareForRender(pRenderEntry);
     OvfRGBA add = Add(ColourAdd, entry.m_ColourAdd);
     OvfRGBA mul = Mul(ColourMul, entry.m_ColourMul);
@@ -221,8 +289,8 @@ int OvDefMaterialNode::Bind(void* pRenderEntry)
     }
     if (mul.a + add.a == 0.0f)
         return 0;
-    const OvMaterialInstanceStandIn& current = OvGetMaterialInstanceStandIn();
-    uint32_t uiA = ApplyOverrideMask(m_BasicState_m_uiState, current.m_bPresent ? current.m_uiOverrideMask : 0);
+    const OvEntityConstantSet* pCurrent = OvGetCurrentInstanceRecord();
+    uint32_t uiA = ApplyOverrideMask(m_BasicState_m_uiState, pCurrent ? pCurrent->m_uiRenderFlags : 0);
     const uint32_t uiB = m_BasicState_m_uiState1;
     if ((entry.m_uiFlags & OV_ENTRY_MIRRORED) && ((uiA & OV_MS_CULL_MASK) == 1 || (uiA & OV_MS_CULL_MASK) == 2))
         uiA ^= OV_MS_CULL_MASK;
@@ -231,9 +299,8 @@ int OvDefMaterialNode::Bind(void* pRenderEntry)
     uiA = bTranslucent ? (uiA | OV_MS_ALPHA_BLEND | OV_MS_ALPHA_TEST) : (uiA & ~(OV_MS_ALPHA_BLEND | OV_MS_ALPHA_TEST));
 
     DrawInputs inputs;
-    inputs.m_uiLightWord = current.m_bPresent ? current.m_uiLightWord : 0;
-    const OvEntityInstanceStandIn* n = entry.m_pRecord ? entry.m_pRecord->m_pInstance : nullptr;
-    inputs.m_bSkinned = entry.m_Streams.m_uiSkinWeightStreams != 0 && n && n->m_bHasAnimator;
+    inputs.m_uiLightWord = pCurrent ? pCurrent->m_uiFlags : 0;
+    inputs.m_bSkinned = entry.m_Streams.m_uiSkinWeightStreams != 0 && HasAnimator(entry.m_pInstance);
     CompleteKey(m_Key, *this, uiA, entry, inputs);
     if (RefusedAtLowQuality(*this))
         return 0;
@@ -262,37 +329,37 @@ int OvMaterialOverride::Bind(void* pRenderEntry)
     OvDefMaterialNode* m = m_pMaterial;
     if (!m || !pRenderEntry)
         return 0;
-    const OvRenderEntryStandIn& entry = *static_cast<const OvRenderEntryStandIn*>(pRenderEntry);
+    const DrawView entry = ViewOf(*static_cast<const OvDisplayListEntry*>(pRenderEntry));
     if ((m->m_uiExtFlags & OV_MATERIAL_PARAMETERS_CHANGED) || !m_pShader)
         m_uiFlags |= OV_OVERRIDE_CHANGED;
     m->OvDefMaterialNodeBase::PrepareForRender(pRenderEntry);
-    const OvInstanceRecordStandIn* r = entry.m_pRecord;
-    const OvEntityInstanceStandIn* n = r ? r->m_pInstance : nullptr;
+    const OvEntityConstantSet* r = entry.m_pRecord;
     OvfRGBA add = Add(m->ColourAdd, entry.m_ColourAdd);
     OvfRGBA mul = Mul(m->ColourMul, entry.m_ColourMul);
     const uint32_t uiWindow = WindowFlags();
-    const OvEntityInstanceStandIn neutral;
-    const OvEntityInstanceStandIn& pass = n ? *n : neutral;
+    // An entry without an instance passes neutral colours.
+    const OvRenderColours neutral;
+    const OvRenderColours& pass = entry.m_pInstance ? entry.m_pInstance->m_State.m_Colours : neutral;
     if (uiWindow & OV_WINDOW_GLOW_PASS)
     {
-        add = Add(m->GlowColourAdd, pass.GlowColourAdd);
-        mul = Mul(m->GlowColourMul, pass.GlowColourMul);
+        add = Add(m->GlowColourAdd, ToColour(pass.GlowColourAdd));
+        mul = Mul(m->GlowColourMul, ToColour(pass.GlowColourMul));
     }
     if (uiWindow & OV_WINDOW_BLOOM_PASS)
     {
-        add = Add(m->BloomColourAdd, pass.BloomColourAdd);
-        mul = Mul(m->BloomColourMul, pass.BloomColourMul);
+        add = Add(m->BloomColourAdd, ToColour(pass.BloomColourAdd));
+        mul = Mul(m->BloomColourMul, ToColour(pass.BloomColourMul));
     }
     if (uiWindow & OV_WINDOW_ACCUMULATE_PASS)
     {
-        add = Add(m->AccumulateColourAdd, pass.AccumulateColourAdd);
-        mul = Mul(m->AccumulateColourMul, pass.AccumulateColourMul);
+        add = Add(m->AccumulateColourAdd, ToColour(pass.AccumulateColourAdd));
+        mul = Mul(m->AccumulateColourMul, ToColour(pass.AccumulateColourMul));
     }
     m_ColourAdd = add;
     m_ColourMul = mul;
     if (mul.a + add.a == 0.0f)
         return 0;
-    uint32_t uiA = ApplyOverrideMask(m->m_BasicState_m_uiState, r ? r->m_uiOverrideMask : 0);
+    uint32_t uiA = ApplyOverrideMask(m->m_BasicState_m_uiState, r ? r->m_uiRenderFlags : 0);
     const uint32_t uiB = m->m_BasicState_m_uiState1;
     if ((entry.m_uiFlags & OV_ENTRY_MIRRORED) && ((uiA & OV_MS_CULL_MASK) == 1 || (uiA & OV_MS_CULL_MASK) == 2))
         uiA ^= OV_MS_CULL_MASK;
@@ -304,7 +371,7 @@ int OvMaterialOverride::Bind(void* pRenderEntry)
 
     m_Key = m->m_Key;
     DrawInputs inputs;
-    inputs.m_uiLightWord = r ? r->m_uiLightWord : 0;
+    inputs.m_uiLightWord = r ? r->m_uiFlags : 0;
     inputs.m_bSkinned = entry.m_Streams.m_uiSkinWeightStreams != 0 && entry.m_uiPaletteLength != 0;
     inputs.m_bOverrideBind = true;
     CompleteKey(m_Key, *m, uiA, entry, inputs);
@@ -335,9 +402,9 @@ int OvMaterialOverride::Bind(void* pRenderEntry)
 void OvDefMaterialNode::Apply()
 {
     uint32_t uiA = m_BasicState_m_uiState;
-    const OvMaterialInstanceStandIn& current = OvGetMaterialInstanceStandIn();
-    if (CurrentWindow() && current.m_bPresent)
-        uiA = ApplyOverrideMask(uiA, current.m_uiOverrideMask);
+    const OvEntityConstantSet* pCurrent = OvGetCurrentInstanceRecord();
+    if (CurrentWindow() && pCurrent)
+        uiA = ApplyOverrideMask(uiA, pCurrent->m_uiRenderFlags);
     ApplyStateWordChanges(uiA, m_BasicState_m_uiState1, false);
     if (m_Key.GetDefinitionIndex() != 0 && (!m_pCachedShader || m_pCachedShader->m_Key != m_Key))
         m_pCachedShader = OvGetShaderManager().FindOrCreateShader(nullptr, m_Key, this);

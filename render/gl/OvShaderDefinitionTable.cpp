@@ -8,8 +8,8 @@ namespace
 {
 using namespace HLSLBuilder;
 
-// The 3D, 2D, blit, HSV, YUV and blur templates are the source builder's; the other
-// post-process texts are still placeholders (the naming comment of each).
+// Every template is the source builder's, except the level 3 terrain-paint texts,
+// which stay a naming comment: level 3 is never selected (builds run at level 2).
 const char s_acPlaceholder[] = " ";
 constexpr const char* s_acDefault3D = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS;
 constexpr const char* s_acDefault3DReduced = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS_Reduced;
@@ -22,26 +22,26 @@ constexpr const char* s_acToShadowMap = HLSLBuilder::Ov_HLSL_Default3D_ToShadowM
 constexpr const char* s_acZPrepass2 = HLSLBuilder::Ov_HLSL_Default3D_ZPrepass2;
 constexpr const char* s_acColour3D = HLSLBuilder::Ov_HLSL_Default3D_Colour;
 constexpr const char* s_acCarPaint = HLSLBuilder::Ov_HLSL_CustomCarPaint;
-const char s_acColourFilter2[] = "// Post-process colour-change filter (second form)\n";
-const char s_acBloomFilter[] = "// Bloom filter\n";
-const char s_acLuminance1[] = "// Luminance texture generation (first form)\n";
+constexpr const char* s_acColourFilter2 = HLSLBuilder::Ov_HLSL_ColourFilter;
+constexpr const char* s_acBloomFilter = HLSLBuilder::Ov_HLSL_BloomFilter;
+constexpr const char* s_acLuminance1 = HLSLBuilder::Ov_HLSL_Luminance1;
 // Water runs the uber steps (its build lights them per pixel).
 constexpr const char* s_acWater = HLSLBuilder::Ov_HLSL_Default3D_Tex_RTDLS;
 constexpr const char* s_acProjectionPaint = HLSLBuilder::Ov_HLSL_Default3D_ProjectionPaint_RTDLS;
 constexpr const char* s_acBlit = HLSLBuilder::Ov_HLSL_Blit;
 constexpr const char* s_acRefract = HLSLBuilder::Ov_HLSL_Refract;
-const char s_acDepthOfField[] = "// Depth of field\n";
+constexpr const char* s_acDepthOfField = HLSLBuilder::Ov_HLSL_DepthOfField;
 constexpr const char* s_acHsv = HLSLBuilder::Ov_HLSL_HsvChange;
 constexpr const char* s_acYuv = HLSLBuilder::Ov_HLSL_YuvToRgb;
 constexpr const char* s_acBlurH = HLSLBuilder::Ov_HLSL_BlurH;
 constexpr const char* s_acBlurV = HLSLBuilder::Ov_HLSL_BlurV;
-const char s_acLuminance2[] = "// Luminance texture generation (second form)\n";
-const char s_acLuminanceBrightest[] = "// Luminance extract brightest\n";
-const char s_acLuminanceFinal1[] = "// Luminance final composite (first form)\n";
-const char s_acBloomFinal[] = "// Final bloom composite\n";
-const char s_acColourFilter1[] = "// Post-process colour-change filter (first form)\n";
-const char s_acLuminanceFinal2[] = "// Luminance final composite (second form)\n";
-const char s_acLuminanceFinal3[] = "// Luminance final composite (third form)\n";
+constexpr const char* s_acLuminance2 = HLSLBuilder::Ov_HLSL_Luminance2;
+constexpr const char* s_acLuminanceBrightest = HLSLBuilder::Ov_HLSL_LuminanceBrightest;
+constexpr const char* s_acLuminanceFinal1 = HLSLBuilder::Ov_HLSL_LuminanceFinal1;
+constexpr const char* s_acBloomFinal = HLSLBuilder::Ov_HLSL_BloomFinal;
+constexpr const char* s_acColourFilter1 = HLSLBuilder::Ov_HLSL_ColourFilterOpaque;
+constexpr const char* s_acLuminanceFinal2 = HLSLBuilder::Ov_HLSL_LuminanceFinal2;
+constexpr const char* s_acLuminanceFinal3 = HLSLBuilder::Ov_HLSL_LuminanceFinal3;
 const char s_acTerrainSplat[] = "// Ov_HLSL_Default3D_TerrainPaint_Splat\n";
 const char s_acTerrainTile[] = "// Ov_HLSL_Default3D_TerrainPaint_Tile\n";
 

@@ -5,9 +5,9 @@
 // turns the template text and a key into program source; drawing never calls it,
 // since every program comes from the shader cache.
 //
-// The 3D, 2D, blit, HSV, YUV and blur entries carry the source builder's
-// templates; the remaining post-process entries still hold a one-line comment
-// naming their program, which the copying definition passes through unchanged.
+// Every entry of levels 1 and 2 carries a whole program template; the two
+// terrain-paint entries of level 3 (never selected: builds run at level 2) hold a
+// one-line comment naming their program.
 //
 // Ownership: tables are owned by the shader manager's arrays; entries point at
 // static objects and static texts. Thread: main thread. Errors: none.

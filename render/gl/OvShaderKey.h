@@ -37,11 +37,11 @@ inline constexpr uint32_t OV_KEY_INDEX_MASK = 0x3Fu << OV_KEY_INDEX_SHIFT;
 inline constexpr uint32_t OV_KEY_NORMAL_MAP_STAGE = 1u << 20;   // last stage has operation 13
 inline constexpr uint32_t OV_KEY_OP12_STAGE = 1u << 21;         // last stage has operation 12
 
-// STAND-IN for what the key fill reads of the draw's render entry and its mesh
-// resource, until material binding fills it from them: the seven stream counts,
-// the texture-coordinate unit map (entry s: the stream that carries UV set s),
-// the resource's morph channel count and the entry's flags word (bits 5-8: its
-// morph channels).
+// What the key fill reads of the draw's render entry and its mesh resource
+// (material binding fills it from them): the seven stream counts, the
+// texture-coordinate unit map (entry s: the stream that carries UV set s), the
+// resource's morph channel count and the entry's flags word (bits 5-8: its morph
+// channels).
 struct OvShaderKeyStreams
 {
     uint32_t m_uiPositionStreams = 1;

@@ -66,12 +66,16 @@ void OvShader_Projector_Default3D::Build(const char* pcTemplate, OvShader* pShad
         aTable[i].Set(bindings[i].first, bindings[i].second->GetText());
     SubstituteShaderTokens(aTable, 18, OV_SHADER_TOKEN_MARKER, OV_SHADER_TOKEN_MARKER, pcTemplate, ShaderBody());
 
-    // Inserted fragments may carry the BRDF tokens; projector programs have no BRDF.
+    RemoveBrdfTokens(ShaderBody());
+    ScanShaderConstantUsage(this, pShader);
+}
+
+void OvShader_Projector_Default3D::RemoveBrdfTokens(OvString& rBody)
+{
     ShaderTokenEntry aBrdf[2];
     aBrdf[0].Set("OV_TOKEN_VS_BRDF_START", "");
     aBrdf[1].Set("OV_TOKEN_VS_BRDF_MULTIPLY", "");
-    const std::string body = ShaderBody().GetCString();
-    SubstituteShaderTokens(aBrdf, 2, OV_SHADER_TOKEN_MARKER, OV_SHADER_TOKEN_MARKER, body.c_str(), ShaderBody());
-    ScanShaderConstantUsage(this, pShader);
+    const std::string body = rBody.GetCString() ? rBody.GetCString() : "";
+    SubstituteShaderTokens(aBrdf, 2, OV_SHADER_TOKEN_MARKER, OV_SHADER_TOKEN_MARKER, body.c_str(), rBody);
 }
 }  // namespace HLSLBuilder

@@ -6,6 +6,8 @@
 // "class HLSLBuilder::OvShader_Projector_Default3D". Thread: main thread. Errors: none.
 #include "render/gl/OvShaderSource.h"
 
+class OvString;
+
 namespace HLSLBuilder
 {
 class OvShader_Projector_Default3D : public OvShaderDefinitionBase
@@ -13,6 +15,10 @@ class OvShader_Projector_Default3D : public OvShaderDefinitionBase
 public:
     OvShader_Projector_Default3D() : OvShaderDefinitionBase("HLSLBuilder::OvShader_Projector_Default3D") {}
     void Build(const char* pcTemplate, OvShader* pShader) override;
+    // The build's last pass over the substituted body: inserted fragments may
+    // carry the BRDF tokens, which a projector program has no use for; both
+    // vanish (their delimiters stay).
+    static void RemoveBrdfTokens(OvString& rBody);
 };
 extern class OvShader_Projector_Default3D OvShader_Projector_Default3D;
 }  // namespace HLSLBuilder

@@ -1,6 +1,6 @@
 // Collision object and body node base defaults: the flags word, the activation
 // state and the handle, the services through which the core reaches physics, the
-// body's answers, SetBodyTransform's placement with the inverse 3x3 block and its
+// body's answers, SetWorldTransform's placement with the inverse 3x3 block and its
 // world inverse inertia, and the mass notification.
 #include "core/OvSgBodyNode.h"
 
@@ -14,35 +14,53 @@
 
 #include "core/OvMatrix44.h"
 #include "core/OvNodeBase.h"
+#include "core/OvSgTransformNode.h"
 
 namespace
 {
-// A body as the physics subsystem derives one: records SetMass and, at the moment
-// UpdateCollisionTransform comes, the placement the body then holds.
+// A body that records SetMass and, at the moment SyncWorldTransform comes, the
+// placement the body then holds.
 class RecordingBody : public OvSgBodyNode
 {
 public:
-    void SetMass(float fMass) override { m_MassCalls.push_back(fMass); }
-    void UpdateCollisionTransform() override
+    void SetMass(float fMass) override
+    {
+        m_MassCalls.push_back(fMass);
+        OvSgBodyNode::SetMass(fMass);
+    }
+    void SyncWorldTransform() override
     {
         ++m_iUpdateCalls;
-        m_vPositionAtUpdate = m_vPosition;
+        m_vPositionAtUpdate = m_Placement.m_vPosition;
         m_InvInertiaWorldAtUpdate = m_InvInertiaWorld;
+        OvSgBodyNode::SyncWorldTransform();
     }
-    const OvVector3* GetShapeCentreOffset() const override { return m_bHasShape ? &m_vShapeOffset : nullptr; }
 
-    OvRecordedFrame* CreateFrames(uint32_t uiCount) override { return nullptr; }
-    void DestroyFrames(OvRecordedFrame*& rpFrames) override { rpFrames = nullptr; }
-    void PlaybackFrame(const OvRecordedFrame* pA, const OvRecordedFrame* pB, float fT) override {}
-    void RecordFrame(OvRecordedFrame* pFrame) override {}
-    OvRecordedFrame* GetFrame(OvRecordedFrame* pFrames, uint32_t uiIndex) override { return pFrames; }
-
-    bool m_bHasShape = false;
-    OvVector3 m_vShapeOffset;
     std::vector<float> m_MassCalls;
     int m_iUpdateCalls = 0;
     OvVector3 m_vPositionAtUpdate;
     OvMatrix33 m_InvInertiaWorldAtUpdate;
+};
+
+// What the physics library would answer for a body's shape: a fixed offset, no
+// inertia, and the matrix stored. A body counts as having a shape when its
+// shape override points at the dummy (never dereferenced by the core).
+class FakeShapeServices : public OvBodyShapeServices
+{
+public:
+    FakeShapeServices() { m_pPrevious = OvSgBodyNode::SetShapeServices(this); }
+    ~FakeShapeServices() override { OvSgBodyNode::SetShapeServices(m_pPrevious); }
+    OvVector3 GetShapeLocalOffset(const OvCollisionObject&) const override { return m_vOffset; }
+    bool GetShapeLocalInertia(const OvCollisionObject&, float, OvVector3&) const override { return false; }
+    void SetTransform(OvCollisionObject& object, const OvMatrix44& matrix) const override
+    {
+        object.m_WorldMatrix = matrix;
+    }
+    void GiveShape(OvSgBodyNode& body) { body.SetShapeOverride(reinterpret_cast<OvCollShape*>(m_acDummy)); }
+
+    OvVector3 m_vOffset;
+    const OvBodyShapeServices* m_pPrevious = nullptr;
+    alignas(16) unsigned char m_acDummy[64] = {};
 };
 
 void ExpectVector(const OvVector3& v, float fX, float fY, float fZ)
@@ -196,13 +214,13 @@ TEST(OvSgBodyNodeTest, DefaultAnswersOfObjectAndBody)
     EXPECT_EQ(asObject.GetBodyNode(), &body);
     EXPECT_EQ(std::as_const(asObject).GetBodyNode(), &body);
     const OvRecordable& asRecordable = body;
-    EXPECT_EQ(asRecordable.GetRecordingWord(), 0);
+    EXPECT_EQ(asRecordable.GetWord(), 0);
 
-    OvNodeBase owner;
-    EXPECT_EQ(body.SetOwnerNode(&owner), &body);
-    EXPECT_EQ(body.GetOwnerNode(), &owner);
-    EXPECT_EQ(owner.GetRefCount(), 0) << "the owner link holds no reference";
-    body.SetOwnerNode(nullptr);
+    OvSgTransformNode node;
+    body.SetLinkedNode(&node);
+    EXPECT_EQ(body.GetLinkedNode(), &node);
+    EXPECT_EQ(node.GetRefCount(), 0) << "the link holds no reference";
+    body.SetLinkedNode(nullptr);
 }
 
 TEST(OvSgBodyNodeTest, ShapeChangeRecomputesMassPropertiesWithTheCurrentMass)
@@ -213,25 +231,28 @@ TEST(OvSgBodyNodeTest, ShapeChangeRecomputesMassPropertiesWithTheCurrentMass)
     asObject.OnShapeChanged();
     ASSERT_EQ(body.m_MassCalls.size(), 1u);
     EXPECT_EQ(body.m_MassCalls[0], 7.5f);
+    EXPECT_EQ(body.GetInverseMass(), 1.0f / 7.5f);
 }
 
-TEST(OvSgBodyNodeTest, SetBodyTransformPlacesTheCentreAndTurnsTheInertiaIntoWorldSpace)
+TEST(OvSgBodyNodeTest, SetWorldTransformPlacesTheCentreAndTurnsTheInertiaIntoWorldSpace)
 {
+    FakeShapeServices services;
+    services.m_vOffset = OvVector3(1.0f, 0.0f, 0.0f);
     RecordingBody body;
-    body.m_bHasShape = true;
-    body.m_vShapeOffset = OvVector3(1.0f, 0.0f, 0.0f);
-    body.m_InvInertiaBody = OvMatrix33(OvVector3(1, 0, 0), OvVector3(0, 2, 0), OvVector3(0, 0, 3));
-    // 30 degrees about Z with scale 2: the inverse block is the transpose over 2.
+    services.GiveShape(body);
+    body.m_iUpdateCalls = 0;
+    body.m_InvInertiaLocal = OvMatrix33(OvVector3(1, 0, 0), OvVector3(0, 2, 0), OvVector3(0, 0, 3));
+    // 30 degrees about Z with scale 2: the offset maps to row 0, (2 cos 30, 1, 0).
     const OvMatrix44 matrix = RotationZ(30.0f, 2.0f, OvVector3(10.0f, 20.0f, 30.0f));
-    body.SetBodyTransform(matrix);
+    body.SetWorldTransform(matrix);
 
     const float c = std::cos(3.14159265358979f / 6.0f);
-    ExpectVector(body.m_vPosition, 10.0f + c / 2.0f, 20.0f - 0.25f, 30.0f);
-    EXPECT_EQ(body.m_vPosition.w, 0.0f);
+    ExpectVector(body.m_Placement.m_vPosition, 10.0f + 2.0f * c, 21.0f, 30.0f);
+    EXPECT_EQ(body.m_Placement.m_vPosition.w, 0.0f);
     for (int iRow = 0; iRow < 3; ++iRow)
     {
         for (int iCol = 0; iCol < 4; ++iCol)
-            EXPECT_EQ(body.m_Rotation.m[iRow][iCol], matrix.m[iRow][iCol]) << iRow << "," << iCol;
+            EXPECT_EQ(body.m_Placement.m_Rotation.m[iRow][iCol], matrix.m[iRow][iCol]) << iRow << "," << iCol;
     }
     // transpose(R) x diag(1, 2, 3) x R, worked by hand: sum of Ib_k * r_k r_k^T.
     const float expected[3][3] = {{5.0f, -1.7320508f, 0.0f}, {-1.7320508f, 7.0f, 0.0f}, {0.0f, 0.0f, 12.0f}};
@@ -242,20 +263,21 @@ TEST(OvSgBodyNodeTest, SetBodyTransformPlacesTheCentreAndTurnsTheInertiaIntoWorl
     }
     // The collision object is told last, with the finished placement.
     EXPECT_EQ(body.m_iUpdateCalls, 1);
-    ExpectVector(body.m_vPositionAtUpdate, body.m_vPosition.x, body.m_vPosition.y, body.m_vPosition.z);
+    ExpectVector(body.m_vPositionAtUpdate, body.m_Placement.m_vPosition.x, body.m_Placement.m_vPosition.y, body.m_Placement.m_vPosition.z);
     EXPECT_NEAR(body.m_InvInertiaWorldAtUpdate.m[0][1], expected[0][1], 1e-5f);
 }
 
 TEST(OvSgBodyNodeTest, StaticBodyTakesThePlacementButKeepsItsWorldInertia)
 {
     RecordingBody body;
+    body.m_iUpdateCalls = 0;
     body.m_uiCollisionFlags = OV_COLLISION_STATIC;
-    body.m_InvInertiaBody = OvMatrix33(OvVector3(1, 0, 0), OvVector3(0, 2, 0), OvVector3(0, 0, 3));
+    body.m_InvInertiaLocal = OvMatrix33(OvVector3(1, 0, 0), OvVector3(0, 2, 0), OvVector3(0, 0, 3));
     body.m_InvInertiaWorld = OvMatrix33(OvVector3(9, 0, 0), OvVector3(0, 9, 0), OvVector3(0, 0, 9));
-    body.SetBodyTransform(RotationZ(30.0f, 1.0f, OvVector3(4.0f, 5.0f, 6.0f)));
+    body.SetWorldTransform(RotationZ(30.0f, 1.0f, OvVector3(4.0f, 5.0f, 6.0f)));
 
-    ExpectVector(body.m_vPosition, 4.0f, 5.0f, 6.0f);
-    EXPECT_NEAR(body.m_Rotation.m[0][1], 0.5f, 1e-6f);
+    ExpectVector(body.m_Placement.m_vPosition, 4.0f, 5.0f, 6.0f);
+    EXPECT_NEAR(body.m_Placement.m_Rotation.m[0][1], 0.5f, 1e-6f);
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 3; ++j)
@@ -264,33 +286,51 @@ TEST(OvSgBodyNodeTest, StaticBodyTakesThePlacementButKeepsItsWorldInertia)
     EXPECT_EQ(body.m_iUpdateCalls, 1);
 }
 
-TEST(OvSgBodyNodeTest, BlockThatCannotBeInvertedUsesTheUnrotatedOffset)
+// The collision object puts the shape at the offset mapped by the world matrix,
+// so the centre must be found the same way: SetWorldTransform then gives the
+// collision object exactly the matrix it was handed, rotated, scaled or flat.
+TEST(OvSgBodyNodeTest, SetWorldTransformHandsTheSameMatrixToTheCollisionObject)
 {
-    const float fNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
         const char* pcWhat;
-        float fDiagonal;
+        OvMatrix44 matrix;
     };
-    // All zeros, not a number, and a determinant whose reciprocal overflows.
-    const Case cases[] = {{"zero", 0.0f}, {"nan", fNaN}, {"tiny", 1e-15f}};
+    const Case cases[] = {
+        {"turned", RotationZ(30.0f, 1.0f, OvVector3(4.0f, -5.0f, 6.0f))},
+        {"turned and scaled", RotationZ(-120.0f, 2.5f, OvVector3(1.0f, 2.0f, 3.0f))},
+        {"flat", OvMatrix44(OvVector3(), OvVector3(), OvVector3(), OvVector3(1.0f, 2.0f, 3.0f))},
+        {"tiny", OvMatrix44(OvVector3(1e-15f, 0, 0), OvVector3(0, 1e-15f, 0), OvVector3(0, 0, 1e-15f),
+                            OvVector3(1.0f, 2.0f, 3.0f))},
+    };
     for (const Case& c : cases)
     {
+        FakeShapeServices services;
+        services.m_vOffset = OvVector3(0.5f, -1.0f, 2.0f);
         RecordingBody body;
-        body.m_bHasShape = true;
-        body.m_vShapeOffset = OvVector3(0.5f, -1.0f, 2.0f);
-        OvMatrix44 matrix(OvVector3(c.fDiagonal, 0, 0), OvVector3(0, c.fDiagonal, 0), OvVector3(0, 0, c.fDiagonal),
-                          OvVector3(1.0f, 2.0f, 3.0f));
-        body.SetBodyTransform(matrix);
-        ExpectVector(body.m_vPosition, 1.5f, 1.0f, 5.0f);
-        EXPECT_TRUE(std::isfinite(body.m_vPosition.x)) << c.pcWhat;
+        services.GiveShape(body);
+        body.m_iUpdateCalls = 0;
+        body.SetWorldTransform(c.matrix);
         EXPECT_EQ(body.m_iUpdateCalls, 1) << c.pcWhat;
+        for (int iRow = 0; iRow < 4; ++iRow)
+        {
+            for (int iCol = 0; iCol < 3; ++iCol)
+                EXPECT_NEAR(body.m_WorldMatrix.m[iRow][iCol], c.matrix.m[iRow][iCol], 1e-5f)
+                    << c.pcWhat << " " << iRow << "," << iCol;
+        }
     }
+    // Not-a-number input is carried, not fatal.
+    FakeShapeServices services;
+    RecordingBody body;
+    services.GiveShape(body);
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    body.SetWorldTransform(OvMatrix44(OvVector3(fNaN, 0, 0), OvVector3(0, fNaN, 0), OvVector3(0, 0, fNaN),
+                                      OvVector3(1.0f, 2.0f, 3.0f)));
 }
 
 TEST(OvSgBodyNodeTest, ShapelessBodySitsAtRowThree)
 {
     RecordingBody body;
-    body.SetBodyTransform(RotationZ(45.0f, 3.0f, OvVector3(-7.0f, 8.0f, 0.25f)));
-    ExpectVector(body.m_vPosition, -7.0f, 8.0f, 0.25f);
+    body.SetWorldTransform(RotationZ(45.0f, 3.0f, OvVector3(-7.0f, 8.0f, 0.25f)));
+    ExpectVector(body.m_Placement.m_vPosition, -7.0f, 8.0f, 0.25f);
 }

@@ -134,6 +134,7 @@ TEST_F(DeferredDeleteListTest, NodeQueuedInFrameNIsDestroyedAtTheEndOfFrameNPlus
         SCOPED_TRACE(iStartFrame);
         if (iStartFrame == 1)
             m_App.EndFrame();  // start on the other bank
+        m_Log.clear();  // the new node may take the address of the one destroyed before
         auto* pNode = new DyingNode(&m_Log);
         bool bFlushedFirst = false;
         pNode->m_pbFlushedFirst = &bFlushedFirst;

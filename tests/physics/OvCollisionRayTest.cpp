@@ -14,7 +14,7 @@
 #include "physics/OvCollisionCache.h"
 #include "physics/OvCollisionRay.h"
 #include "physics/OvCollisionWorld.h"
-#include "physics/OvPhysicsManagerStandIn.h"
+#include "physics/OvPhysicsManager.h"
 #include "physics/OvSAPBroadPhase.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "runtime/OvApp.h"
@@ -99,7 +99,7 @@ protected:
         CacheInstaller() { OvCollisionCache::Install(); }
     } m_Installer;
     OvApp m_App;
-    OvPhysicsManagerStandIn m_Physics;
+    OvPhysicsManager m_Physics;
     OvCollisionWorld& m_World = m_Physics.m_World;
 
     MeshObject m_Floor{OvTwoTriangleFloor()};

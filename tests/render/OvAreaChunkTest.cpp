@@ -118,15 +118,16 @@ TEST_F(AreaChunkTest, PortalsTakeTheirCornersAndTheirTargetsFromPortalAttributeC
     for (uint32_t i = 0; i < 3; ++i)
     {
         const OvAreaPortal* pPortal = pDef->GetPortal(i);
-        EXPECT_STREQ(pPortal->m_TargetName.GetCString(), apcNames[i]) << i;
+        EXPECT_STREQ(pPortal->m_Name.GetCString(), apcNames[i]) << i;
         EXPECT_FLOAT_EQ(pPortal->m_aCorners[2].x, float(i + 1)) << i;
         EXPECT_FLOAT_EQ(pPortal->m_aCorners[2].y, 2.0f) << i;
         EXPECT_EQ(pPortal->m_aCorners[2].w, 0.0f) << i;
         EXPECT_FLOAT_EQ(pPortal->m_Centre.x, float(i + 1)) << "the centre is the corners' mean";
         EXPECT_FLOAT_EQ(pPortal->m_Centre.z, 1.0f);
         EXPECT_NEAR(std::abs(pPortal->m_Plane.x), 1.0f, 1e-6f) << "the plane faces along x";
-        EXPECT_EQ(pPortal->m_pTargetArea, nullptr);
-        EXPECT_EQ(pPortal->m_iTargetPortal, -1);
+        EXPECT_EQ(pPortal->m_pLinkedArea, nullptr);
+        EXPECT_EQ(pPortal->m_uiLinked, 0u);
+        EXPECT_EQ(pPortal->m_uiSeen, 0u);
     }
     EXPECT_EQ(m_App.m_RegisteredDefs, std::vector<OvDefNode*>{pDef});
 }
@@ -296,34 +297,6 @@ TEST_F(AreaChunkTest, CloseHasThePortalSystemLetGoOfEveryArea)
     m_Log.clear();
     m_pAreas->Close();
     EXPECT_EQ(m_Log, (std::vector<std::string>{"detach B unlinked", "detach A unlinked"}));
-}
-
-TEST_F(AreaChunkTest, TheBuiltInPortalSystemLinksByNameAndDetachDropsTheReferences)
-{
-    OvDefAreaHeader hallHeader;
-    hallHeader.SetNameText("Hall");
-    hallHeader.m_uiPortalCount = 1;
-    hallHeader.m_PortalRecords.assign(1, Portal(1.0f));
-    auto* pHallDef = static_cast<OvDefAreaNode*>(hallHeader.CreateDefNode());
-    Keep(pHallDef)->AddRef();
-    pHallDef->SetChunkHeader(nullptr);
-    pHallDef->GetPortal(0)->m_TargetName = "cellar";
-    OvDefAreaNode* pCellarDef = MakeAreaDefinition("Cellar", 1);
-    pCellarDef->GetPortal(0)->m_TargetName = "Hall";
-
-    OvLoggingArea* pHall = MakeArea("Hall", pHallDef);
-    OvLoggingArea* pCellar = MakeArea("Cellar", pCellarDef);
-    pHall->CreateRuntimeData();
-    EXPECT_EQ(pHallDef->GetPortal(0)->m_pTargetArea, pCellar);
-    EXPECT_EQ(pHallDef->GetPortal(0)->m_pOwnerArea, pHall);
-    EXPECT_EQ(pHallDef->GetPortal(0)->m_iTargetPortal, 0);
-    EXPECT_EQ(pCellarDef->GetPortal(0)->m_pTargetArea, pHall) << "both records are filled";
-
-    pCellar->RemoveFromTree(1, 0);
-    EXPECT_EQ(pHallDef->GetPortal(0)->m_pTargetArea, nullptr);
-    EXPECT_EQ(pCellarDef->GetPortal(0)->m_pOwnerArea, nullptr);
-    pHall->RemoveFromTree(1, 0);
-    EXPECT_EQ(pCellarDef->GetPortal(0)->m_pTargetArea, nullptr);
 }
 
 TEST_F(AreaChunkTest, InvalidatingOverrideMaterialsMarksEveryMaterialOfEverySet)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/OvAreaManager.h"
-#include "render/OvAreaPortalStandIn.h"
+#include "render/OvAreaPortal.h"
 #include "render/OvAreaWindowServices.h"
 #include "render/OvAreaWorkers.h"
 #include "render/OvDefAreaNode.h"

@@ -220,7 +220,20 @@ TEST_F(AreaTraversalTest, AnAreaWithPortalsIsDrawnOnlyThroughThePortalSystem)
 
     m_Log.clear();
     m_pPortalSystem->m_bBuiltIn = true;
+    m_pClock->m_uiFrameCount++;
     OvSgNode::VisitSceneNode(pArea, OV_RENDER_MASK);
+    EXPECT_EQ(m_Log, std::vector<std::string>{"clip Hall"}) << "no camera stands in it";
+
+    // The walk starts from the area the active camera stands in.
+    auto* pCamera = Keep(new OvTestPlaneCamera);
+    pCamera->AddRef();
+    OvTestDisplayWindow::SetField(m_pCameras->m_pActiveCamera, pCamera);
+    m_Log.clear();
+    m_pClock->m_uiFrameCount++;
+    OvSgNode::VisitSceneNode(pArea, OV_RENDER_MASK);
+    EXPECT_EQ(pCamera->GetCurrentArea(), pArea) << "the camera's area is found by its bounds";
+    pCamera->SetCurrentArea(nullptr);
+    OvTestDisplayWindow::ReleaseField(m_pCameras->m_pActiveCamera);
     EXPECT_EQ(m_Log, (std::vector<std::string>{"clip Hall", "render Hall"}));
     EXPECT_NE(pArea->m_uiBaseFlags & OV_AREA_SEEN_THROUGH_PORTAL, 0u) << "the portal system marks what it drew";
     EXPECT_TRUE(pArea->m_bRenderedAsCurrent);

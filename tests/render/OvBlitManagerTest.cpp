@@ -1,37 +1,68 @@
+// The platform-independent blit manager: material life, the repeated two-way blit
+// and the class record of the base.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "core/OvTestApplication.h"
 #include "render/OvBlitManager.h"
-#include "render/OvBlitManagerStandIns.h"
 #include "runtime/OvTextureCreateInterface.h"
 
 namespace
 {
-class RecordingBlitBackEnd : public OvBlitBackEnd
+// A platform part that records BlitTexture, makes plain nodes as materials and
+// records which materials had their stages released.
+class RecordingBlitManager : public OvBlitManagerBase
 {
 public:
     struct Call
     {
-        OvNodeBase* m_pSource;
-        OvNodeBase* m_pDestination;
+        OvNodeBase* m_pTexture;
+        OvNodeBase* m_pTarget;
         uint32_t m_uiBlend;
-        uint32_t m_uiColour;
-        OvVector4 m_TexelOffset;
+        OvRGBA m_Colour;
+        OvVector3 m_Position;
         float m_fWidth;
         float m_fHeight;
         int m_bClear;
     };
-    RecordingBlitBackEnd() { OvSetBlitBackEnd(this); }
-    ~RecordingBlitBackEnd() override { OvSetBlitBackEnd(nullptr); }
-    void BlitTexture(OvNodeBase* pSource, OvNodeBase* pDestination, uint32_t uiBlend, uint32_t uiColour,
-                     const OvVector4& texelOffset, float fWidth, float fHeight, int bClear) override
+    OvNodeBase* CreateBlitMaterial() override
     {
-        m_Calls.push_back({pSource, pDestination, uiBlend, uiColour, texelOffset, fWidth, fHeight, bClear});
+        auto* pMaterial = new OvNodeBase;
+        pMaterial->AddRef();   // the test's
+        pMaterial->AddRef();   // handed to the manager
+        m_Made.push_back(pMaterial);
+        return pMaterial;
     }
+    void ReleaseMaterialStages(OvNodeBase* pMaterial) override { m_Emptied.push_back(pMaterial); }
+    void Get2DExtent(float& rfWidth, float& rfHeight) const override
+    {
+        rfWidth = m_fExtentWidth;
+        rfHeight = m_fExtentHeight;
+    }
+    void BlitTexture(OvNodeBase* pTexture, OvNodeBase* pTarget, uint32_t uiBlend, OvRGBA colour,
+                     const OvVector3& position, float fWidth, float fHeight, int bClear) override
+    {
+        m_Calls.push_back({pTexture, pTarget, uiBlend, colour, position, fWidth, fHeight, bClear});
+    }
+    void FillTarget(OvNodeBase*, uint32_t, OvRGBA) override {}
+    void FillScreen(uint32_t, OvRGBA) override {}
+    void DrawRect(OvRGBA, const OvVector3&, float, float) override {}
+    void DrawTextureToBackBuffer(OvNodeBase*) override {}
+    void DrawQuadRect(OvRGBA, const OvVector3&, float, float) override {}
+    void CopyTexture(OvNodeBase*, OvNodeBase*, const OvBlitRect*, const OvBlitRect*, OvRGBA) override {}
+    void BlitTextureRegion(OvNodeBase*, OvNodeBase*, uint32_t, OvRGBA, const OvVector3&, float, float,
+                           const OvBlitRect&, int, uint32_t) override
+    {
+    }
+    void DrawRectUV(OvRGBA, const OvVector3&, float, float, const OvBlitRect&) override {}
+    void DrawWithMaterial(OvNodeBase*, OvNodeBase*, OvRGBA, const OvVector3&, float, float, int) override {}
+
     std::vector<Call> m_Calls;
+    std::vector<OvNodeBase*> m_Made;
+    std::vector<OvNodeBase*> m_Emptied;
+    float m_fExtentWidth = 1000.0f;
+    float m_fExtentHeight = 1000.0f;
 };
 
 // A texture stand-in whose texel offset is its own.
@@ -40,7 +71,7 @@ class OffsetTextures : public OvTextureCreateStandIn
 public:
     OvVector4 GetTexelOffset(OvNodeBase* pTexture) override
     {
-        return OvVector4(pTexture->GetName()[0] == 'A' ? 1.0f : 2.0f, 0.0f, 0.0f, 0.0f);
+        return OvVector4(pTexture->GetName()[0] == 'A' ? 1.0f : 2.0f, 0.5f, 0.0f, 0.0f);
     }
 };
 
@@ -54,95 +85,85 @@ protected:
             p->m_uiExtFlags |= Bnf_Static;
         m_A.SetName("A");
         m_B.SetName("B");
-        OvGetBlitExtentStandIn() = OvBlitExtentStandIn();
     }
     OvTestApplication m_App;
-    RecordingBlitBackEnd m_BackEnd;
     OffsetTextures m_Textures;
     OvNodeBase m_A;
     OvNodeBase m_B;
 };
 }  // namespace
 
-TEST_F(BlitManagerTest, BothMaterialsHaveAnEmptyStageIndexFourAndTheBlitStateWithOtherBitsKept)
+TEST_F(BlitManagerTest, MaterialsLiveFromCreateRuntimeDataToDeleteRuntimeDataWithTheirStagesEmptied)
 {
-    OvMaterialStandInNode* apMade[2] = {nullptr, nullptr};
-    int iMade = 0;
-    OvSetRuntimeMaterialFactory([&]() -> OvNodeBase* {
-        auto* pMaterial = new OvMaterialStandInNode;
-        pMaterial->m_uiShaderCodeState = 0xFFFFFFFFu;   // every other bit must survive
-        pMaterial->m_uiBasicState = 0x80000001u | (5u << 11) | (9u << 17);
-        pMaterial->AddRef();   // the test's
-        pMaterial->AddRef();   // handed to the manager
-        apMade[iMade++] = pMaterial;
-        return pMaterial;
-    });
+    std::vector<OvNodeBase*> made;
     {
-        OvBlitManager manager;
-        ASSERT_EQ(manager.CreateRuntimeData(), 1);
-        for (int i = 0; i < 2; ++i)
-        {
-            auto* pMaterial = dynamic_cast<OvMaterialStandInNode*>(manager.GetMaterial(i));
-            ASSERT_EQ(pMaterial, apMade[i]);
-            EXPECT_EQ(pMaterial->GetStageCount(), 1u);
-            EXPECT_EQ(pMaterial->GetStageTexture(0), nullptr);
-            EXPECT_EQ(pMaterial->m_uiShaderCodeState, (0xFFFFFFFFu & ~0x7Eu) | (4u << 1));
-            EXPECT_EQ(pMaterial->m_uiBasicState, 0x80000001u | 0x8u | 0x10u | (7u << 11) | (2u << 17));
-            EXPECT_EQ(pMaterial->GetRefCount(), 2) << "the factory's test reference and the manager's";
-        }
-        apMade[0]->SetStageTexture(0, &m_A);
-        EXPECT_EQ(m_A.GetRefCount(), 1);
-        manager.DeleteRuntimeData();
+        RecordingBlitManager manager;
         EXPECT_EQ(manager.GetMaterial(0), nullptr);
-        EXPECT_EQ(m_A.GetRefCount(), 0) << "the stage textures are let go";
-        EXPECT_EQ(apMade[0]->GetStageCount(), 0u);
-        EXPECT_EQ(apMade[1]->GetRefCount(), 1);
+        ASSERT_EQ(manager.CreateRuntimeData(), 1);
+        made = manager.m_Made;
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(manager.GetMaterial(0), made[0]);
+        EXPECT_EQ(manager.GetMaterial(1), made[1]);
+        EXPECT_EQ(manager.GetMaterial(2), nullptr);
+        EXPECT_EQ(made[0]->GetRefCount(), 2) << "the test's reference and the manager's";
+
+        manager.DeleteRuntimeData();
+        EXPECT_EQ(manager.m_Emptied, made) << "both materials' stages are emptied, first then second";
+        EXPECT_EQ(manager.GetMaterial(0), nullptr);
+        EXPECT_EQ(manager.GetMaterial(1), nullptr);
+        EXPECT_EQ(made[0]->GetRefCount(), 1);
+        EXPECT_EQ(made[1]->GetRefCount(), 1);
+
+        // Made again, they are released when the manager goes.
+        ASSERT_EQ(manager.CreateRuntimeData(), 1);
+        made.insert(made.end(), manager.m_Made.begin() + 2, manager.m_Made.end());
     }
-    OvSetRuntimeMaterialFactory(nullptr);
-    for (OvMaterialStandInNode* p : apMade)
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(made[2]->GetRefCount(), 1);
+    EXPECT_EQ(made[3]->GetRefCount(), 1);
+    for (OvNodeBase* p : made)
         OvNodeBase::Release(p);
     m_App.FlushDeferred();
 }
 
-TEST_F(BlitManagerTest, PingPongBlitCopiesBothWaysEachPass)
+TEST_F(BlitManagerTest, PingPongBlitCopiesBothWaysEachPassOverTheExtent)
 {
-    OvBlitManager manager;
+    RecordingBlitManager manager;
+    manager.m_fExtentWidth = 800.0f;
+    manager.m_fExtentHeight = 600.0f;
     manager.PingPongBlit(&m_A, &m_B, 2);
-    ASSERT_EQ(m_BackEnd.m_Calls.size(), 4u);
+    ASSERT_EQ(manager.m_Calls.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
     {
-        const RecordingBlitBackEnd::Call& call = m_BackEnd.m_Calls[i];
+        const RecordingBlitManager::Call& call = manager.m_Calls[i];
         const bool bIntoB = i % 2 == 0;
-        EXPECT_EQ(call.m_pSource, bIntoB ? &m_A : &m_B) << i;
-        EXPECT_EQ(call.m_pDestination, bIntoB ? &m_B : &m_A) << i;
+        EXPECT_EQ(call.m_pTexture, bIntoB ? &m_A : &m_B) << i;
+        EXPECT_EQ(call.m_pTarget, bIntoB ? &m_B : &m_A) << i;
         EXPECT_EQ(call.m_uiBlend, 1u);
-        EXPECT_EQ(call.m_uiColour, 0xFFFFFFFFu);
-        EXPECT_FLOAT_EQ(call.m_TexelOffset.x, bIntoB ? 2.0f : 1.0f) << "the destination's offset";
-        EXPECT_FLOAT_EQ(call.m_fWidth, 1000.0f);
-        EXPECT_FLOAT_EQ(call.m_fHeight, 1000.0f);
+        EXPECT_EQ(call.m_Colour, OvRGBA(255, 255, 255, 255));
+        EXPECT_FLOAT_EQ(call.m_Position.x, bIntoB ? 2.0f : 1.0f) << "the destination's offset";
+        EXPECT_FLOAT_EQ(call.m_Position.y, 0.5f);
+        EXPECT_FLOAT_EQ(call.m_fWidth, 800.0f);
+        EXPECT_FLOAT_EQ(call.m_fHeight, 600.0f);
         EXPECT_EQ(call.m_bClear, 0);
     }
 }
 
 TEST_F(BlitManagerTest, PingPongBlitWithoutPassesOrTexturesDrawsNothing)
 {
-    OvBlitManager manager;
+    RecordingBlitManager manager;
     manager.PingPongBlit(&m_A, &m_B, 0);
     manager.PingPongBlit(&m_A, &m_B, -3);
     manager.PingPongBlit(nullptr, &m_B, 2);
     manager.PingPongBlit(&m_A, nullptr, 2);
-    EXPECT_TRUE(m_BackEnd.m_Calls.empty());
+    EXPECT_TRUE(manager.m_Calls.empty());
 }
 
-TEST_F(BlitManagerTest, TheBaseClassRecordMakesNoObjectAndThePlatformClassIsTheSingleton)
+TEST_F(BlitManagerTest, TheBaseClassRecordMakesNoObjectAndKnowsNoMaterialStages)
 {
     EXPECT_EQ(OvBlitManagerBase::s_Rtti.GetFactory(), nullptr);
     EXPECT_EQ(CreateNodeOfClass(OvBlitManagerBase::s_Rtti.GetHeader(), 1), nullptr);
     EXPECT_EQ(OvBlitManagerBase::s_Rtti.GetClassId(), OvMakeClassId("OBMB"));
-    EXPECT_EQ(OvBlitManager::s_Rtti.GetClassId(), OvMakeClassId("OBLM"));
-    EXPECT_EQ(OvBlitManager::s_Rtti.GetKind(), int32_t(OV_CLASS_KIND_MANAGER));
-    ASSERT_NE(OvBlitManager::Get(), nullptr);
-    EXPECT_STREQ(OvBlitManager::Get()->GetName(), "OvBlitManager");
-    EXPECT_STREQ(OvBlitManager::s_Rtti.m_pcCategory, "Sfx");
-    EXPECT_EQ(OvBlitManager::Get()->m_iPriority, -600);
+    // Without the OpenGL layer no material has stages.
+    EXPECT_EQ(OvGetMaterialStageAccess().GetStageTexture(&m_A, 0), nullptr);
 }

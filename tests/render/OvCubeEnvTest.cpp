@@ -6,7 +6,7 @@
 
 #include "core/OvMemoryFile.h"
 #include "render/OvAreaTestFixture.h"
-#include "render/OvBlitManagerStandIns.h"
+#include "render/OvBlitManager.h"
 #include "render/OvDefCubeEnvNode.h"
 #include "render/OvSgCubeEnvNode.h"
 #include "runtime/OvDefImage.h"
@@ -43,13 +43,13 @@ protected:
         m_CubeMaterial.m_uiExtFlags |= Bnf_Static;
         m_CubeTexture.m_uiExtFlags |= Bnf_Static;
         m_CubeTexture.SetName("CubeTexture");
-        m_CubeMaterial.SetStageTexture(0, &m_CubeTexture);
+        OvSetMaterialStageAccess(&m_Stages);
         m_pCurrent = UseStandInWindow();
         m_App.m_fFrameTime = 1.0f / 60.0f;
     }
     void TearDown() override
     {
-        m_CubeMaterial.ReleaseStages();
+        OvSetMaterialStageAccess(nullptr);
         OvAreaTest::TearDown();
     }
 
@@ -104,8 +104,19 @@ protected:
     }
 
     OvTextureCreateStandIn m_Textures;
-    OvMaterialStandInNode m_CubeMaterial;
+    OvNodeBase m_CubeMaterial;
     OvNodeBase m_CubeTexture;
+    // The cube material's stage 0 holds the cube texture.
+    class CubeStages : public OvMaterialStageAccess
+    {
+    public:
+        explicit CubeStages(CubeEnvTest* pTest) : m_pTest(pTest) {}
+        OvNodeBase* GetStageTexture(OvNodeBase* pMaterial, uint32_t uiStage) const override
+        {
+            return pMaterial == &m_pTest->m_CubeMaterial && uiStage == 0 ? &m_pTest->m_CubeTexture : nullptr;
+        }
+        CubeEnvTest* m_pTest;
+    } m_Stages{this};
     OvAreaStandInWindow* m_pCurrent = nullptr;
 };
 

@@ -177,5 +177,8 @@ TEST_F(EntityLifecycleTest, AnEntitySubmittedInFrameNIsDrawnByTheRenderJobOfFram
     EXPECT_TRUE(backEnd.Filter({"packet"}).empty()) << "bank R is still empty in frame N";
     m_Services.EndFrame();
     m_pWindow->ExecuteViews();
-    EXPECT_EQ(backEnd.Filter({"packet"}), std::vector<std::string>{"packet ? Stone"});
+    // No override: the draw binds each packet's own material (Stone).
+    EXPECT_EQ(backEnd.Filter({"packet"}), std::vector<std::string>{"packet ? none"});
+    ASSERT_EQ(backEnd.m_Packets.size(), 1u);
+    EXPECT_EQ(backEnd.m_Packets[0]->m_pPacket, pDef->GetResource()->GetSection(0));
 }

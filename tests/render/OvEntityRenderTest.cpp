@@ -407,27 +407,46 @@ TEST_F(EntityRenderTest, AFullConstantPoolOrArenaDropsOnlyWhatNeededIt)
     OvSetRenderFrameServices(&m_Services);
 }
 
-TEST_F(EntityRenderTest, SectionEntriesGoToTheirQueueOrTheOverrideButBloomStaysPut)
+TEST_F(EntityRenderTest, SectionEntriesGoToTheirQueueOrTheOverrideAndBloomSectionsFollowTheBloomSwitch)
 {
+    struct BloomSwitch
+    {
+        uint32_t m_uiSaved = OvGetDisplayListEffectsStandIn().m_uiEnableBloom;
+        ~BloomSwitch() { OvGetDisplayListEffectsStandIn().m_uiEnableBloom = m_uiSaved; }
+        void Set(uint32_t ui) { OvGetDisplayListEffectsStandIn().m_uiEnableBloom = ui; }
+    } bloomSwitch;
     OvTestSection opaque = Leaf(0, 0, &m_Stone);
     OvTestSection bloom = Leaf(0, 0, &m_Moss);
     bloom.m_uiQueue = RenderList_Bloom;
     OvDefEntityNode* pDef = MakeDefinition({opaque, bloom});
     pDef->GetResource()->GetSection(0)->m_iNextSibling = 1;
     OvSgEntityNode* pEntity = MakeEntity(pDef);
+    bloomSwitch.Set(0);
     pEntity->Render();
     ASSERT_EQ(Queue(RenderList_Default_Opaque).size(), 1u);
     ASSERT_EQ(Queue(RenderList_Bloom).size(), 1u);
-    EXPECT_EQ(Queue(RenderList_Default_Opaque)[0]->m_pMaterial, &m_Stone);
-    EXPECT_EQ(Queue(RenderList_Default_Opaque)[0]->m_pResource, pDef->GetResource());
-    EXPECT_EQ(Queue(RenderList_Default_Opaque)[0]->m_pConstantSets, pEntity->m_aListB);
+    const OvDisplayListEntry* pOpaque = Queue(RenderList_Default_Opaque)[0];
+    EXPECT_EQ(pOpaque->m_pPacket, pDef->GetResource()->GetSection(0));
+    EXPECT_EQ(Queue(RenderList_Bloom)[0]->m_pPacket, pDef->GetResource()->GetSection(1));
+    EXPECT_EQ(pOpaque->m_pMaterial, nullptr) << "no override: each packet draws with its own material";
+    EXPECT_EQ(pOpaque->m_pResource, pDef->GetResource());
+    EXPECT_EQ(pOpaque->m_pConstantSets, pEntity->m_aListB);
 
+    // With the switch on, the bloom section leaves a copy in the bloom queue and
+    // is itself drawn with the opaque geometry.
+    bloomSwitch.Set(1);
+    pEntity->Render();
+    EXPECT_EQ(Queue(RenderList_Default_Opaque).size(), 3u);
+    EXPECT_EQ(Queue(RenderList_Bloom).size(), 2u);
+
+    bloomSwitch.Set(0);
     pEntity->RenderListOverride = 1 + RenderList_Default_Alpha;
     pEntity->m_fSortBias = 2.5f;
     pEntity->Render();
     ASSERT_EQ(Queue(RenderList_Default_Alpha).size(), 1u);
-    EXPECT_FLOAT_EQ(Queue(RenderList_Default_Alpha)[0]->m_fSortKey, 2.5f) << "queue 3 sorts: the bias is added";
-    EXPECT_EQ(Queue(RenderList_Bloom).size(), 2u) << "the bloom list is never redirected";
+    EXPECT_FLOAT_EQ(Queue(RenderList_Default_Alpha)[0]->m_fSortKey, 20.0f)
+        << "queue 3 sorts: (squared distance 0 + the node's bias) x 8";
+    EXPECT_EQ(Queue(RenderList_Bloom).size(), 3u) << "the bloom list is never redirected";
 
     // Bit 10 of the default render state becomes bit 20 of every entry; the
     // window share bit follows the window's classes.

@@ -180,10 +180,8 @@ TEST_F(EntityResourceImageTest, APacketOfAnUnknownPrimitiveKindIsNeverDrawnAndTh
     ASSERT_NE(pResource, nullptr);
     OvEntityPacket* pBad = pResource->GetSection(1)->m_pFirstPacket;
     ASSERT_EQ(pBad->m_uiPrimitiveKind, 9u);
-    pResource->Draw(pBad, nullptr);
-    EXPECT_EQ(pResource->m_uiDrawCount, 0u);
-    pResource->Draw(pBad->m_pNext, nullptr);
-    EXPECT_EQ(pResource->m_uiDrawCount, 1u);
+    pResource->Draw(pResource->GetSection(1), nullptr);
+    EXPECT_EQ(pResource->m_uiDrawCount, 1u) << "only the packet of a known kind is drawn";
     OvNodeBase::Release(pRoot);
 }
 

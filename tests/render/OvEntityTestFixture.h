@@ -47,6 +47,9 @@ struct OvTestSection
 class OvEntityTest : public ::testing::Test
 {
 protected:
+    // Window flag bit 10 "NormalRender".
+    static constexpr uint32_t kNormalRenderWindow = 0x400u;
+
     static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
 
     void SetUp() override
@@ -79,6 +82,9 @@ protected:
         OvSetRenderFrameServices(&m_Services);
         m_pWindow = new OvTestDisplayWindow("Win", nullptr);
         m_pWindow->AddRef();
+        // A main view ("NormalRender"), as a window node starts: entities made with the
+        // definition defaults share its class and so append their section entries.
+        m_pWindow->m_uiFlags = kNormalRenderWindow;
         m_Services.m_pCurrentWindow = m_pWindow;
         ASSERT_NE(m_pWindow->BeginRenderPass(7, 0, 1.0f, 0, 0), nullptr);
         OvSetSectionSubmitObserver([this](OvEntitySection* pSection, OvResEntityBase*, OvSgEntityNode* pEntity) {

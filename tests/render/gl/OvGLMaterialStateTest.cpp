@@ -21,8 +21,12 @@
 #include "render/gl/OvShader.h"
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvSgWindowNode.h"
+#include "core/OvFrameBufferIndex.h"
+#include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvWindowManager.h"
 #include "render/gl/OvWindowManagerBase.h"
 
 namespace
@@ -58,7 +62,7 @@ protected:
         GLMaterialStateCache& rState = OvGetGLMaterialState();
         rState = GLMaterialStateCache();
         OvGetShadowStateStandIn() = OvShadowStateStandIn();
-        OvGetRenderTargetStandIn().m_pCurrentTarget = nullptr;
+        OvWindowManager::SetCurrentColourTarget(nullptr);
         g_bRenderDebugTexturesOff_StandIn = false;
         if (m_pMaterials)
             m_pMaterials->m_uiPreviousStageCount = 0;
@@ -252,6 +256,28 @@ TEST_F(MaterialStateTest, LightingModelFourSetsTheLightAttributeFromTheEffectVec
     pOther->m_LightingVector = OvVector4(0.0f, 0.0f, 1.0f, 9.0f);
     Apply(pOther, pOther->m_BasicState_m_uiState, kDefaultB);
     EXPECT_EQ(pOther->m_ConstantBlock.m_LightAttribute[3], 9.0f);
+
+    // The vector turns with the drawn bank's world matrix of the instance whose
+    // record the entity draw made current.
+    auto* pInstance = Hold(new OvSgEntityNode);
+    pInstance->AddRef();
+    OvMatrix44 turn;
+    const float afTurn[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    std::memcpy(turn.m, afTurn, sizeof(afTurn));
+    pInstance->GetWorldMatrix(OtherFrameBufferIndex.load()) = turn;
+    pInstance->GetWorldMatrix(FrameBufferIndex.load()) = OvMatrix44::Identity;
+    OvEntityConstantSet record;
+    record.m_pOwner = pInstance;
+    OvSetCurrentInstanceRecord(&record);
+    OvDefMaterialNode* pTurned = Material();
+    pTurned->SetStateBits(OV_MS_LIGHTING_SHIFT, 5, 4);
+    pTurned->m_LightingVector = OvVector4(1.0f, 0.0f, 0.0f, 9.0f);
+    Apply(pTurned, pTurned->m_BasicState_m_uiState, kDefaultB);
+    OvSetCurrentInstanceRecord(nullptr);
+    const OvVector3 expected = RotateVector(OvVector3(1.0f, 0.0f, 0.0f), turn);
+    ASSERT_NE(expected.x, 1.0f);
+    EXPECT_EQ(pTurned->m_ConstantBlock.m_LightAttribute[0], expected.x);
+    EXPECT_EQ(pTurned->m_ConstantBlock.m_LightAttribute[1], expected.y);
 }
 
 TEST_F(MaterialStateTest, TexturesBindWithTheirGainsAndUnusedUnitsGetNullWhite)
@@ -304,7 +330,7 @@ TEST_F(MaterialStateTest, SamplingTheCurrentTargetRefusesAndTexturesOffKeepsOnly
     OvDefMaterialNode* pMaterial = Material();
     pMaterial->AddStage();
     pMaterial->AddStage();
-    OvDefTextureNode* pPlain = Texture("Plain", 1);
+    OvDefTextureNode* pPlain = Texture("Plain", 1 | OV_TF_RENDER_TARGET);
     OvDefTextureNode* pCube = Texture("Marked", 1 | OV_TF_FORCE_FILTER);
     pMaterial->SetStageTexture(0, pPlain);
     pMaterial->SetStageTexture(1, pCube);
@@ -318,9 +344,9 @@ TEST_F(MaterialStateTest, SamplingTheCurrentTargetRefusesAndTexturesOffKeepsOnly
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
     EXPECT_NE(m_pManager->m_apUnitDefinition[OV_SHADOW_MAP_UNIT], pCube);   // no current window: no shadow map
 
-    OvGetRenderTargetStandIn().m_pCurrentTarget = reinterpret_cast<OvDefRenderTargetTextureNode*>(pPlain);
+    OvWindowManager::SetCurrentColourTarget(dynamic_cast<OvDefRenderTargetTextureNode*>(pPlain));
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 0);
-    OvGetRenderTargetStandIn().m_pCurrentTarget = nullptr;
+    OvWindowManager::SetCurrentColourTarget(nullptr);
 }
 
 TEST_F(MaterialStateTest, TexturesOffPutsNullWhiteOnEveryUnitButTheKeptFormats)

@@ -9,19 +9,23 @@
 
 #include "OvGLTestContext.h"
 #include "OvTextureTestFixture.h"
+#include "render/OvDefEntityNode.h"
+#include "render/OvDisplayList.h"
+#include "render/OvResEntity.h"
+#include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvMaterialOverride.h"
-#include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvShader.h"
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvShaderCache.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackShaderCache.h"
+#include "world/OvCameraStandIns.h"
 
 void OvRebuildConstantLists(OvDefMaterialNodeBase& m, uint32_t uiMask);
 
@@ -47,14 +51,30 @@ protected:
         OvWindowManagerBase::s_pInstance = &m_Windows;
         m_Windows.m_Graphics.m_uiGraphicsQuality = 3;
         OvGetGLMaterialState() = GLMaterialStateCache();
-        OvGetMaterialInstanceStandIn() = OvMaterialInstanceStandIn();
+        OvSetCurrentInstanceRecord(nullptr);
         OvGetShadowStateStandIn() = OvShadowStateStandIn();
         if (!OvGetShaderManager().GetEffectiveTable(1))
             OvGetShaderManager().BuildShaderDefinitionTables();
-        m_Entry.m_Streams.m_uiColourStreams = 1;
-        m_Entry.m_Streams.m_uiTexCoordStreams = 1;
-        m_Entry.m_pRecord = &m_Record;
-        m_Record.m_pInstance = &m_Instance;
+        // The draw a bind reads: a mesh with one colour and one texture-coordinate
+        // stream, one section, the per-buffer record and its (lit) instance.
+        m_pResource = new OvResEntity;
+        m_pResource->AddRef();
+        SetStreams(OV_STREAMS_POSITION, 1);
+        SetStreams(OV_STREAMS_COLOUR, 1);
+        SetStreams(OV_STREAMS_TEXCOORD, 1);
+        m_pDefinition = new OvDefEntityNode;
+        m_pDefinition->AddRef();
+        m_pDefinition->m_uiBaseFlags = 1u << 25;
+        m_pInstance = new OvSgEntityNode;
+        m_pInstance->AddRef();
+        m_pInstance->SetDefinition(m_pDefinition);
+        m_Record.m_pOwner = m_pInstance;
+        m_Entry.m_pResource = m_pResource;
+        m_Entry.m_pPacket = &m_Section;
+        m_Entry.m_pInstanceRecord = &m_Record;
+        m_Entry.m_pInstance = m_pInstance;
+        for (float& f : m_Entry.m_afColourMul)
+            f = 1.0f;
     }
     void TearDown() override
     {
@@ -67,7 +87,12 @@ protected:
         OvGetShaderManager().BuildShaderDefinitionTables();
         RestoreMaterialGLState();
         OvGetGLMaterialState() = GLMaterialStateCache();
-        OvGetMaterialInstanceStandIn() = OvMaterialInstanceStandIn();
+        OvSetCurrentInstanceRecord(nullptr);
+        SetAnimator(false);
+        m_pInstance->SetDefinition(nullptr);
+        OvNodeBase::Release(m_pInstance);
+        OvNodeBase::Release(m_pDefinition);
+        OvNodeBase::Release(m_pResource);
         TextureTest::TearDown();
         OvWindowManagerBase::s_pInstance = m_pSavedWindows;
     }
@@ -93,12 +118,37 @@ protected:
         m_pWindow->m_uiFlags = uiFlags;
     }
 
+    void SetStreams(uint32_t uiKind, uint32_t uiCount)
+    {
+        m_pResource->m_aStreams[uiKind].assign(uiCount, std::vector<uint8_t>(16, 0));
+    }
+    // The instance's animator (a child node of the animator class) present or not.
+    void SetAnimator(bool bOn)
+    {
+        if (bOn && !m_pAnimator)
+        {
+            m_pAnimator = new OvSgAnimatorNodeStandIn;
+            m_pAnimator->AddRef();
+            m_pInstance->AddChild(m_pAnimator);
+        }
+        else if (!bOn && m_pAnimator)
+        {
+            m_pAnimator->RemoveFromTree(1, 1);
+            OvNodeBase::Release(m_pAnimator);
+            m_pAnimator = nullptr;
+        }
+    }
+
     BindTestWindows m_Windows;
     OvNodeBase* m_pSavedWindows = nullptr;
     OvSgWindowNode* m_pWindow = nullptr;
-    OvEntityInstanceStandIn m_Instance;
-    OvInstanceRecordStandIn m_Record;
-    OvRenderEntryStandIn m_Entry;
+    OvResEntity* m_pResource = nullptr;
+    OvDefEntityNode* m_pDefinition = nullptr;
+    OvSgEntityNode* m_pInstance = nullptr;
+    OvSgAnimatorNodeStandIn* m_pAnimator = nullptr;
+    OvEntitySection m_Section;
+    OvEntityConstantSet m_Record;
+    OvDisplayListEntry m_Entry{};
 };
 }  // namespace
 
@@ -115,39 +165,39 @@ TEST_F(MaterialBindTest, CompositionOfOneDrawForBothBinds)
     struct Case
     {
         const char* m_pcWhat;
-        void (*m_pfnSetUp)(OvDefMaterialNode&, OvRenderEntryStandIn&, OvInstanceRecordStandIn&);
+        void (*m_pfnSetUp)(OvDefMaterialNode&, OvDisplayListEntry&, OvEntityConstantSet&);
         Check m_eCheck;
         uint32_t m_uiExpected;
     };
     const Case aCases[] = {
         {"invisible",
-         [](OvDefMaterialNode& m, OvRenderEntryStandIn&, OvInstanceRecordStandIn&) {
+         [](OvDefMaterialNode& m, OvDisplayListEntry&, OvEntityConstantSet&) {
              m.ColourMul.a = 0.0f;
              m.ColourAdd.a = 0.0f;
          },
          kSkipped, 0},
         {"mirrored anticlockwise culls the front",
-         [](OvDefMaterialNode& m, OvRenderEntryStandIn& e, OvInstanceRecordStandIn&) {
+         [](OvDefMaterialNode& m, OvDisplayListEntry& e, OvEntityConstantSet&) {
              m.SetStateBits(0, 2, 1);
              e.m_uiFlags |= 1u << 20;
          },
          kCull, 2},
         {"alpha test alone is dropped",
-         [](OvDefMaterialNode& m, OvRenderEntryStandIn&, OvInstanceRecordStandIn&) {
+         [](OvDefMaterialNode& m, OvDisplayListEntry&, OvEntityConstantSet&) {
              m.m_BasicState_m_uiState |= OV_MS_ALPHA_TEST;
          },
          kBlendAndTest, 0},
         {"entry alpha 0.5 blends and tests",
-         [](OvDefMaterialNode&, OvRenderEntryStandIn& e, OvInstanceRecordStandIn&) { e.m_ColourMul.a = 0.5f; },
+         [](OvDefMaterialNode&, OvDisplayListEntry& e, OvEntityConstantSet&) { e.m_afColourMul[3] = 0.5f; },
          kBlendAndTest, OV_MS_ALPHA_BLEND | OV_MS_ALPHA_TEST},
         {"override bits 6 and 8 give Less",
-         [](OvDefMaterialNode&, OvRenderEntryStandIn&, OvInstanceRecordStandIn& r) {
-             r.m_uiOverrideMask = (1u << 6) | (1u << 8);
+         [](OvDefMaterialNode&, OvDisplayListEntry&, OvEntityConstantSet& r) {
+             r.m_uiRenderFlags = (1u << 6) | (1u << 8);
          },
          kDepthFunc, 1},
         {"override bits 2 and 5 give Clockwise",
-         [](OvDefMaterialNode&, OvRenderEntryStandIn&, OvInstanceRecordStandIn& r) {
-             r.m_uiOverrideMask = (1u << 2) | (1u << 5);
+         [](OvDefMaterialNode&, OvDisplayListEntry&, OvEntityConstantSet& r) {
+             r.m_uiRenderFlags = (1u << 2) | (1u << 5);
          },
          kCull, 2},
     };
@@ -157,14 +207,13 @@ TEST_F(MaterialBindTest, CompositionOfOneDrawForBothBinds)
         {
             SCOPED_TRACE(std::string(c.m_pcWhat) + (bOverride ? " (override bind)" : " (material bind)"));
             OvDefMaterialNode* pMaterial = Material();
-            OvRenderEntryStandIn entry = m_Entry;
-            OvInstanceRecordStandIn record = m_Record;
-            entry.m_pRecord = &record;
+            OvDisplayListEntry entry = m_Entry;
+            OvEntityConstantSet record = m_Record;
+            entry.m_pInstanceRecord = &record;
             c.m_pfnSetUp(*pMaterial, entry, record);
             const uint32_t uiOwnA = pMaterial->m_BasicState_m_uiState;
             // The material bind reads the current instance record; the override its entry's.
-            OvGetMaterialInstanceStandIn().m_bPresent = true;
-            OvGetMaterialInstanceStandIn().m_uiOverrideMask = record.m_uiOverrideMask;
+            OvSetCurrentInstanceRecord(&record);
             OvGetGLMaterialState().m_uiForceMask = 0xFFFFFFFFu;
             OvMaterialOverride override(pMaterial);
             OvGLRecorder recorder;
@@ -206,8 +255,8 @@ TEST_F(MaterialBindTest, TheGlowPassTakesTheInstanceColoursInTheOverrideAndTheEn
     SetWindowFlags(OV_WINDOW_FLAGS_DEFAULT | OV_WINDOW_GLOW_PASS);
     OvDefMaterialNode* pMaterial = Material();
     pMaterial->GlowColourMul = OvfRGBA(0.5f, 0.5f, 0.5f, 1.0f);
-    m_Instance.GlowColourMul = OvfRGBA(0.5f, 1.0f, 1.0f, 1.0f);
-    m_Entry.m_ColourMul = OvfRGBA(1.0f, 0.25f, 1.0f, 1.0f);
+    m_pInstance->m_State.m_Colours.GlowColourMul = OvVector4(0.5f, 1.0f, 1.0f, 1.0f);
+    m_Entry.m_afColourMul[1] = 0.25f;
     OvMaterialOverride override(pMaterial);
     ASSERT_EQ(override.Bind(&m_Entry), 1);
     EXPECT_EQ(FragmentProgramParameters[29][0], 0.25f);
@@ -253,10 +302,10 @@ TEST_F(MaterialBindTest, KeyCompletionFollowsTheDraw)
         SetWindowFlags(OV_WINDOW_FLAGS_DEFAULT | c.m_uiWindowFlags);
         m_Windows.m_Graphics.m_uiGraphicsQuality = c.m_uiQuality;
         OvGetShadowStateStandIn().m_bActive = c.m_bShadowsActive;
-        m_Entry.m_Streams.m_uiColourStreams = c.m_uiColourStreams;
-        m_Instance.m_uiDefinitionBaseFlags = c.m_uiInstanceFlags;
-        OvGetMaterialInstanceStandIn().m_bPresent = true;
-        OvGetMaterialInstanceStandIn().m_uiLightWord = c.m_uiLightWord;
+        SetStreams(OV_STREAMS_COLOUR, c.m_uiColourStreams);
+        m_pDefinition->m_uiBaseFlags = c.m_uiInstanceFlags;
+        m_Record.m_uiFlags = c.m_uiLightWord;
+        OvSetCurrentInstanceRecord(&m_Record);
         EXPECT_EQ(pMaterial->Bind(&m_Entry), 1);
         const uint32_t w0 = pMaterial->m_Key.m_auiWords[0];
         EXPECT_EQ(w0 & c.m_uiWord0Set, c.m_uiWord0Set);
@@ -492,9 +541,9 @@ TEST_F(MaterialBindTest, TheOverrideKeyTakesSkinningParticlesLightingModelAndEff
     pMaterial->m_ConstantBlock.m_PsEffectAttribute[1] = -0.5f;
     pMaterial->m_uiKeyModifiers = OV_KM_DEFAULT | OV_KM_CUBE_MAP;
     OvGetShadowStateStandIn().m_bActive = true;
-    m_Record.m_uiLightWord = 1u << 27;
-    m_Entry.m_Streams.m_uiSkinWeightStreams = 1;
-    m_Entry.m_uiPaletteLength = 12;
+    m_Record.m_uiFlags = 1u << 27;
+    SetStreams(OV_STREAMS_SKIN_WEIGHT, 1);
+    m_Section.m_uiPaletteLength = 12;
     OvMaterialOverride override(pMaterial);
     ASSERT_EQ(override.Bind(&m_Entry), 1);
     const OvShaderKey& key = override.m_Key;
@@ -509,12 +558,12 @@ TEST_F(MaterialBindTest, TheOverrideKeyTakesSkinningParticlesLightingModelAndEff
     EXPECT_EQ(pMaterial->m_Key.m_auiWords[6] & 0xFF0000u, 0u);   // the material's own key is untouched
 
     // The material bind leaves word 5 bit 21 as the material has it and skins only with an animator.
-    m_Instance.m_bHasAnimator = false;
-    OvGetMaterialInstanceStandIn().m_bPresent = true;
+    SetAnimator(false);
+    OvSetCurrentInstanceRecord(&m_Record);
     ASSERT_EQ(pMaterial->Bind(&m_Entry), 1);
     EXPECT_EQ(pMaterial->m_Key.m_auiWords[5] & (1u << 21), 0u);
     EXPECT_EQ((pMaterial->m_Key.m_auiWords[0] >> 17) & 0x7u, 0u);
-    m_Instance.m_bHasAnimator = true;
+    SetAnimator(true);
     ASSERT_EQ(pMaterial->Bind(&m_Entry), 1);
     EXPECT_EQ((pMaterial->m_Key.m_auiWords[0] >> 17) & 0x7u, 4u);
 }

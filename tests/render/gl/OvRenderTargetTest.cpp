@@ -7,6 +7,7 @@
 
 #include "OvTextureTestFixture.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvWindowManager.h"
 
 namespace
 {
@@ -16,13 +17,13 @@ protected:
     void SetUp() override
     {
         TextureTest::SetUp();
-        m_SavedWindow = OvGetRenderTargetStandIn();
+        OvWindowManager::ReleaseCurrentTargets();
     }
     void TearDown() override
     {
         if (OvGL().BindFramebufferEXT)
             OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        OvGetRenderTargetStandIn() = m_SavedWindow;
+        OvWindowManager::ReleaseCurrentTargets();
         TextureTest::TearDown();
     }
     OvDefRenderTargetTextureNode* MakeTarget(const char* pcName, uint32_t uiWidth, uint32_t uiHeight,
@@ -38,7 +39,6 @@ protected:
                                                       GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &iName);
         return iName;
     }
-    OvRenderTargetStandIn m_SavedWindow;
 };
 }  // namespace
 
@@ -122,19 +122,18 @@ TEST_F(RenderTargetTest, EndingATargetReturnsToTheWindowsBaseTargetNotToTheOneBe
     OvDefRenderTargetTextureNode* pBase = MakeTarget("Base", 128, 96);
     OvDefRenderTargetTextureNode* pA = MakeTarget("A", 32, 32);
     OvDefRenderTargetTextureNode* pB = MakeTarget("B", 16, 16);
-    OvRenderTargetStandIn& window = OvGetRenderTargetStandIn();
-    window.m_pBaseTarget = pBase;
+    OvWindowManager::SetCurrentDepthTarget(pBase);
     pBase->BeginRender(1);
     pA->BeginRender(1);
     pB->BeginRender(1);
-    EXPECT_EQ(window.m_pCurrentTarget, pB);
+    EXPECT_EQ(OvWindowManager::GetCurrentColourTarget(), pB);
     EXPECT_EQ(pB->GetPreviousTarget(), pBase);
     EXPECT_FLOAT_EQ(pB->m_afSavedViewport[2], 32.0f);
     OvGLRecorder recorder;
     pB->EndRender();
-    EXPECT_EQ(window.m_pCurrentTarget, pBase);
-    EXPECT_EQ(window.m_uiCurrentWidth, 128u);
-    EXPECT_EQ(window.m_uiCurrentHeight, 96u);
+    EXPECT_EQ(OvWindowManager::GetCurrentColourTarget(), pBase);
+    EXPECT_EQ(OvWindowManager::GetCurrentTargetWidth(), 128u);
+    EXPECT_EQ(OvWindowManager::GetCurrentTargetHeight(), 96u);
     const auto binds = recorder.Named("glBindFramebufferEXT");
     ASSERT_FALSE(binds.empty());
     EXPECT_EQ(binds.back().m_Ints[1], int64_t(pBase->m_uiFramebuffer));
@@ -209,7 +208,6 @@ TEST_F(RenderTargetTest, DeletingTheRuntimeDataDeletesTheFrameBufferAndKeepsTheC
 TEST_F(RenderTargetTest, EndingATargetBegunWithoutABaseTargetOnlyEnds)
 {
     OV_REQUIRE_GL();
-    OvGetRenderTargetStandIn().m_pBaseTarget = nullptr;
     OvDefRenderTargetTextureNode* pTarget = MakeTarget("Alone", 8, 8);
     pTarget->BeginRender(1);
     OvGLRecorder recorder;

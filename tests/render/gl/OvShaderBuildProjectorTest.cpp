@@ -47,6 +47,18 @@ TEST_F(ShaderBuildProjectorTest, ProjectorCopiesEveryStageThroughTheProjectedCoo
     EXPECT_EQ(m_Shader.m_uiConstantMask & ((1u << 10) | (1u << 13)), (1u << 10) | (1u << 13));
 }
 
+TEST(ShaderProjectorBrdfTest, BrdfTokensInInsertedTextVanish)
+{
+    const std::string M(1, char(0xAC));
+    OvString body;
+    body = ("\tfloat4 c = 1;\n\t" + M + "OV_TOKEN_VS_BRDF_START\n\tc *= 2;" + M + "OV_TOKEN_VS_BRDF_MULTIPLY;\n" +
+            "\t//" + M + "OV_TOKEN_VS_BRDF_START\n")
+               .c_str();
+    HLSLBuilder::OvShader_Projector_Default3D::RemoveBrdfTokens(body);
+    // Both tokens go with their marker; delimiters and commented-out tokens stay.
+    EXPECT_STREQ(body.GetCString(), ("\tfloat4 c = 1;\n\t\n\tc *= 2;;\n\t//" + M + "OV_TOKEN_VS_BRDF_START\n").c_str());
+}
+
 TEST_F(ShaderBuildProjectorTest, ProjectionPaintNormalMapAndPackedMasks)
 {
     const std::string plain =
@@ -82,9 +94,9 @@ TEST_F(ShaderBuildProjectorTest, CarPaintComposesItsOwnStages)
 {
     const char* pcPaint = GetCarPaintTemplate();
     const std::string tail = " //no specular lights to affect // fSpecMul *= shininess;";
-    // No ordinary stage (a gloss and a normal map only): no gradient, detail or occlusion.
-    const std::string none =
-        Build(HLSLBuilder::OvShader_NrmGloss_CustomCarPaint, pcPaint, {1u | (1u << 1), 0x0D0C, 0, 0, 0, 0, 0, 0x20});
+    // No ordinary stage (a gloss map and both kinds of normal map): no gradient, detail or occlusion.
+    const std::string none = Build(HLSLBuilder::OvShader_NrmGloss_CustomCarPaint, pcPaint,
+                                   {1u | (1u << 1), 0x0F0D0C, 0, 0, 0, 0, 0, 0x20});
     EXPECT_FALSE(Has(none, "fGradientInf"));
     EXPECT_FALSE(Has(none, "occ.a"));
     EXPECT_TRUE(Has(none, tail));

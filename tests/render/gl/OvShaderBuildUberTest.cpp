@@ -4,9 +4,7 @@
 
 #include "OvShaderTextTestFixture.h"
 
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,43 +35,6 @@ protected:
 constexpr uint32_t PIX = 1u << 9;
 constexpr uint32_t SKIN = 1u << 17;
 
-// The expectation files live beside this source.
-std::string ExpectDir()
-{
-    const std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/')) + "/shader_expect";
-}
-
-// Whitespace runs become one blank; lines that are only a comment are dropped.
-std::string Normalise(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string line;
-    std::string out;
-    while (std::getline(in, line))
-    {
-        const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line.compare(first, 2, "//") == 0)
-            continue;
-        bool bSpace = false;
-        std::string norm;
-        for (size_t i = first; i < line.size(); ++i)
-        {
-            const char c = line[i];
-            if (c == ' ' || c == '\t' || c == '\r')
-            {
-                bSpace = true;
-                continue;
-            }
-            if (bSpace && !norm.empty())
-                norm += ' ';
-            bSpace = false;
-            norm += c;
-        }
-        out += norm + "\n";
-    }
-    return out;
-}
 }  // namespace
 
 TEST_F(ShaderBuildUberTest, NormalStreamDecidesTheNormalTexts)
@@ -254,6 +215,11 @@ TEST_F(ShaderBuildUberTest, KeysMatchTheirExpectations)
         {"uber_particle.txt", {(1u << 1) | (1u << 13), 0x01, 0, 0, 0, 0, 0, 0}},
         // Skinning with two bones, two deformer streams from POSITION1, otherwise as the first.
         {"uber_skinned_deformed.txt", {(1u << 1) | (2u << 17), 0x02, 0, 0, 0, 0x1, 0, (2u << 16) | 0x10u | 1u}},
+        // Per pixel: "over", normal map, gloss map and an added cube map, all on
+        // stream 0; two tangent frames; one directional light; shadow receive
+        // with four taps.
+        {"uber_per_pixel_normal_gloss_cube_shadow.txt",
+         {(1u << 1) | PIX, 0x040C0D02, 0, 0, 0, 0x1u | (1u << 18) | (1u << 19), 0xC0, 0x20}},
     };
     for (const ExpectCase& tc : cases)
     {
@@ -262,11 +228,9 @@ TEST_F(ShaderBuildUberTest, KeysMatchTheirExpectations)
             m_Shader.m_Key.m_auiWords[i++] = w;
         HLSLBuilder::OvShader_Default3D.Build(GetUberTemplate(), &m_Shader);
         const std::string text = ShaderBody().GetCString();
-        std::ifstream file(ExpectDir() + "/" + tc.pcFile);
-        ASSERT_TRUE(file.good()) << tc.pcFile;
-        std::stringstream expected;
-        expected << file.rdbuf();
-        EXPECT_EQ(Normalise(text), Normalise(expected.str())) << tc.pcFile;
+        const std::string expected = ReadShaderExpectation(tc.pcFile);
+        ASSERT_FALSE(expected.empty()) << tc.pcFile;
+        EXPECT_EQ(NormaliseShaderText(text), NormaliseShaderText(expected)) << tc.pcFile;
     }
 }
 

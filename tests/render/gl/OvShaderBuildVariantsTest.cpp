@@ -1,5 +1,9 @@
-// The definitions derived from the uber shader: water, refraction and landscape.
+// The definitions derived from the uber shader (water, refraction, landscape,
+// ocean), and one key of every build other than the uber shader's against its
+// hand-written expectation.
 #include <gtest/gtest.h>
+
+#include "OvShaderTextTestFixture.h"
 
 #include <initializer_list>
 #include <memory>
@@ -247,4 +251,46 @@ TEST_F(ShaderBuildVariantsTest, TablesPairTheBuildsWithTheirTemplates)
     EXPECT_FALSE(Has(reduced, "f4CurrentVertexWorldLight"));
     EXPECT_FALSE(Has(reduced, "SpotDirection = m_Ps_SpotLightDir"));
     EXPECT_TRUE(Has(reduced, "float3x3 mat"));   // the normal map is still read
+}
+
+// One key per build through the definition tables, against the expectation
+// files written from the builds' steps and tables.
+TEST_F(ShaderBuildVariantsTest, OtherBuildsMatchTheirExpectations)
+{
+    QualityScope quality(2);
+    ASSERT_TRUE(quality.Valid());
+    struct ExpectCase
+    {
+        const char* pcFile;
+        uint32_t uiIndex;
+        uint32_t uiList;
+        std::initializer_list<uint32_t> key;
+    };
+    const ExpectCase cases[] = {
+        // Paint per pixel: gradient, detail, added cube map; flakes on (bit 25).
+        {"paint_gradient_detail_cube.txt", 1, 1, {1u | (1u << 1) | OCEAN_PIX | (1u << 25), 0x040202, 0, 0, 0, 0, 0x30, 0x10}},
+        // Water: a per-vertex key, one "over" stage.
+        {"water_per_pixel.txt", 8, 1, {1u | (8u << 1), 0x02, 0, 0, 0, 0, 0, 0x10}},
+        // Refraction: stage 0 on stream 0, stage 1 on stream 1.
+        {"refract_two_streams.txt", 11, 1, {1u | (11u << 1), 0x0202, 0, 0, 0x10, 0, 0, 0x10}},
+        // Landscape: three counted stages.
+        {"landscape_three_layers.txt", 2, 1, {1u | (2u << 1), 0x020202, 0, 0, 0, 0, 0, 0x10}},
+        // Ocean at quality 2: base, added cube map, normal map; two tangent frames.
+        {"ocean_cube_normal_map.txt", 7, 1, {1u | (7u << 1) | OCEAN_PIX, 0x0D0402, 0, 0, 0, 0, 0x0C, 0x20}},
+        // Projector with fog, one stage.
+        {"projector_fog.txt", 6, 0, {(6u << 1) | (1u << 11), 0x02}},
+        // Projection paint, two stages, packed masks (bit 25).
+        {"projection_paint_packed.txt", 9, 1, {1u | (9u << 1) | (1u << 25), 0x0202}},
+    };
+    const size_t uiPrelude = std::string(ShaderHeaderPrelude).size();
+    for (const ExpectCase& tc : cases)
+    {
+        SetKey(tc.key);
+        const char* pcText = GenerateShaderSource(tc.uiIndex, tc.uiList, 0, &m_Shader);
+        ASSERT_NE(pcText, nullptr) << tc.pcFile;
+        const std::string expected = ReadShaderExpectation(tc.pcFile);
+        ASSERT_FALSE(expected.empty()) << tc.pcFile;
+        EXPECT_EQ(NormaliseShaderText(std::string(pcText).substr(uiPrelude)), NormaliseShaderText(expected))
+            << tc.pcFile;
+    }
 }

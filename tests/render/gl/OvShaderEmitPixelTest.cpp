@@ -231,12 +231,24 @@ TEST_F(ShaderEmitPixelTest, EveryOcclusionStageIsReadInFull)
 
 TEST_F(ShaderEmitPixelTest, ShadowReceivePicksTheTapsByFilter)
 {
-    const std::pair<uint32_t, const char*> filters[] = {
-        {0, "// one tap"}, {1, "// four taps, bilinear"}, {2, "// nine taps"}, {3, "// one tap"}};
-    for (const auto& [uiFilter, pcComment] : filters)
+    // Filter 3 does not occur; it samples as filter 0.
+    const struct
+    {
+        uint32_t uiFilter;
+        const char* pcComment;
+        bool bBilinear;   // blended with the texel fraction
+        bool bNeighbourhood;   // the 3x3 taps in four 2x2 sums
+    } filters[] = {{0, "// one tap", false, false},
+                   {1, "// four taps, bilinear", true, false},
+                   {2, "// nine taps", true, true},
+                   {3, "// one tap", false, false}};
+    for (const auto& [uiFilter, pcComment, bBilinear, bNeighbourhood] : filters)
     {
         const std::string text = Emit(EmitShadowMapSample, Desc({0, 0, 0, 0, 0, (1u << 18) | (uiFilter << 19)}));
         EXPECT_TRUE(Has(text, pcComment)) << uiFilter;
+        EXPECT_EQ(Has(text, "frac(f4Light.xy / oneShadowMapPixel)"), bBilinear) << uiFilter;
+        EXPECT_EQ(Count(text, "* 2.25 * 0.25;"), bNeighbourhood ? 4u : 0u) << uiFilter;
+        EXPECT_EQ(Has(text, "float2(i - 1, j - 1) * oneShadowMapPixel"), bNeighbourhood) << uiFilter;
         EXPECT_FALSE(Has(text, "OV_SHADOWMAP_SAMPLE")) << uiFilter;
         EXPECT_TRUE(Has(text, "Diffuse.rgb *= 1.0 - m_Ps_ShadowMapData0.w * (1.0 - contribution);")) << uiFilter;
         EXPECT_TRUE(Has(text, "f4SpecularAccumulator *= contribution;")) << uiFilter;

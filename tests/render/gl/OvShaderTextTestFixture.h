@@ -1,17 +1,66 @@
 #pragma once
 // The base of the shader-text tests: the material manager's normal- and gloss-map
 // switches on for each test (and put back after it), descriptions and keys made
-// from a list of key words, and searches in the generated text.
+// from a list of key words, searches in the generated text, and the comparison
+// with the hand-written expectation files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 #include "core/OvTestApplication.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvShaderBuildDesc.h"
 #include "render/gl/OvShaderFrag.h"
+
+// Whitespace runs become one blank (none at either end of a line); empty lines and
+// lines that are only a comment are dropped. Generated text and expectation files
+// are compared in this form: their whitespace and comment lines are free.
+inline std::string NormaliseShaderText(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string out;
+    while (std::getline(in, line))
+    {
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line.compare(first, 2, "//") == 0)
+            continue;
+        bool bSpace = false;
+        std::string norm;
+        for (size_t i = first; i < line.size(); ++i)
+        {
+            const char c = line[i];
+            if (c == ' ' || c == '\t' || c == '\r')
+            {
+                bSpace = true;
+                continue;
+            }
+            if (bSpace && !norm.empty())
+                norm += ' ';
+            bSpace = false;
+            norm += c;
+        }
+        out += norm + "\n";
+    }
+    return out;
+}
+
+// The text of an expectation file under shader_expect beside this header, or
+// "" when it cannot be read.
+inline std::string ReadShaderExpectation(const char* pcFile)
+{
+    const std::string header = __FILE__;
+    std::ifstream file(header.substr(0, header.find_last_of('/')) + "/shader_expect/" + pcFile);
+    if (!file.good())
+        return std::string();
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 class ShaderTextTest : public ::testing::Test
 {

@@ -1,0 +1,5 @@
+#include "physics/OvSgRigidBodyNode.h"
+
+OvSgRigidBodyNode::OvSgRigidBodyNode() = default;
+
+OvSgRigidBodyNode::~OvSgRigidBodyNode() = default;

@@ -1,0 +1,55 @@
+#include "render/OvSectionSubmitServices.h"
+
+#include "render/OvDisplayListStandIns.h"
+#include "render/OvEntityStandIns.h"
+
+namespace
+{
+const OvSectionSubmitServices* s_pInstalled = nullptr;
+}  // namespace
+
+uint32_t OvSectionSubmitServices::GetShaderCodeState(const OvNodeBase*) const
+{
+    return 0;
+}
+
+int OvSectionSubmitServices::AttachScreenTarget(OvNodeBase*) const
+{
+    return 0;
+}
+
+OvNodeBase* OvSectionSubmitServices::MakeDepthOnlyClone(OvNodeBase*) const
+{
+    return nullptr;
+}
+
+uint32_t OvSectionSubmitServices::GetBloomSwitch() const
+{
+    // STAND-IN: the effects manager's switch, until render/post lands, is the
+    // same stand-in record the display-list executor reads.
+    return OvGetDisplayListEffectsStandIn().m_uiEnableBloom;
+}
+
+void OvSectionSubmitServices::ShadowEntityHook(OvDisplayListEntry* pEntry) const
+{
+    EntityDebugHookNoOp(nullptr, pEntry);
+}
+
+const OvSectionSubmitServices& OvGetSectionSubmitServices()
+{
+    static const OvSectionSubmitServices s_Default;
+    if (s_pInstalled)
+        return *s_pInstalled;
+    if (auto* pFromMaterials = dynamic_cast<const OvSectionSubmitServices*>(&OvGetEntityMaterialAccess()))
+        return *pFromMaterials;
+    return s_Default;
+}
+
+void OvSetSectionSubmitServices(const OvSectionSubmitServices* pServices)
+{
+    s_pInstalled = pServices;
+}
+
+void EntityDebugHookNoOp(OvNodeBase*, OvDisplayListEntry*)
+{
+}

@@ -1,0 +1,82 @@
+// The level-image builder: chunk order and links, the meshes' streams, the
+// 565 colours, and the references it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/OvEntityRecords.h"
+#include "tools/pack/OvPackLevelImage.h"
+
+TEST(PackLevelImageTest, TexturesComeBeforeMaterialsBeforeEntitiesAndLinksFollowTheChunkIndices)
+{
+    OvLevelImageBuilder level = OvPackFirstPictureLevel("T_");
+    ASSERT_EQ(level.m_Textures.size(), 2u);
+    ASSERT_EQ(level.m_Materials.size(), 2u);
+    ASSERT_EQ(level.m_Meshes.size(), 4u);
+    OvImageWriter writer;
+    ASSERT_TRUE(level.Build(writer)) << level.GetError();
+    ASSERT_EQ(writer.m_Headers.size(), 8u);
+    const OvClassId acClasses[8] = {OvMakeClassId("OVTH"), OvMakeClassId("OVTH"), OvMakeClassId("OVDH"),
+                                    OvMakeClassId("OVDH"), OvMakeClassId("OEDH"), OvMakeClassId("OEDH"),
+                                    OvMakeClassId("OEDH"), OvMakeClassId("OEDH")};
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(writer.m_Headers[i].m_cClassId, acClasses[i]) << i;
+    EXPECT_EQ(level.m_TextureChunks, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(level.m_MaterialChunks, (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(level.m_EntityChunks, (std::vector<uint32_t>{4, 5, 6, 7}));
+    EXPECT_EQ(writer.m_Headers[0].m_Name, "T_Tex_Clay");
+    EXPECT_EQ(writer.m_Headers[7].m_Name, "T_Tint");
+    // Every entity has a data block of its own.
+    for (size_t i = 4; i < 8; ++i)
+        EXPECT_GE(writer.m_Headers[i].m_iDataBlock, 0);
+    EXPECT_EQ(writer.m_Headers[4].m_iDataBlock + 3, writer.m_Headers[7].m_iDataBlock);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(level.Write(bytes)) << level.GetError();
+    EXPECT_GT(bytes.size(), 1000u);
+}
+
+TEST(PackLevelImageTest, AQuadHasTwoTrianglesOneColourAndFullUVs)
+{
+    const float afCorners[4][3] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    const OvLevelMesh quad = OvLevelMesh::Quad("Q", afCorners, OvRGBA(1, 2, 3, 4), 0);
+    ASSERT_EQ(quad.m_Vertices.size(), 4u);
+    EXPECT_EQ(quad.m_Indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(quad.m_Vertices[2].m_Colour, OvRGBA(1, 2, 3, 4));
+    EXPECT_FLOAT_EQ(quad.m_Vertices[2].u, 1.0f);
+    EXPECT_FLOAT_EQ(quad.m_Vertices[2].v, 1.0f);
+    EXPECT_FLOAT_EQ(quad.m_Vertices[3].x, -1.0f);
+}
+
+TEST(PackLevelImageTest, ColoursRoundTripThrough565AsTheTextureUnitExpandsThem)
+{
+    EXPECT_EQ(OvPackColour565(OvRGBA(255, 255, 0, 255)), 0xFFE0u);
+    EXPECT_EQ(OvUnpackColour565(0xFFE0u), OvRGBA(255, 255, 0, 255));
+    EXPECT_EQ(OvPackColour565(OvRGBA(0, 0, 0, 255)), 0u);
+    EXPECT_EQ(OvUnpackColour565(OvPackColour565(OvRGBA(200, 100, 50, 255))), OvRGBA(198, 101, 49, 255));
+}
+
+TEST(PackLevelImageTest, ReferencesOutsideTheLevelAreRefused)
+{
+    struct Case
+    {
+        const char* m_pcWhat;
+        void (*m_pfnBreak)(OvLevelImageBuilder&);
+        const char* m_pcMessage;
+    };
+    const Case aCases[] = {
+        {"texture", [](OvLevelImageBuilder& l) { l.m_Materials[1].m_iTexture = 2; }, "names texture 2 of 2"},
+        {"material", [](OvLevelImageBuilder& l) { l.m_Meshes[0].m_iMaterial = 5; }, "names material 5 of 2"},
+        {"index", [](OvLevelImageBuilder& l) { l.m_Meshes[2].m_Indices[4] = 4; }, "do not make triangles"},
+        {"triangles", [](OvLevelImageBuilder& l) { l.m_Meshes[3].m_Indices.pop_back(); }, "do not make triangles"},
+    };
+    for (const Case& c : aCases)
+    {
+        OvLevelImageBuilder level = OvPackFirstPictureLevel();
+        c.m_pfnBreak(level);
+        OvImageWriter writer;
+        EXPECT_FALSE(level.Build(writer)) << c.m_pcWhat;
+        EXPECT_NE(level.GetError().find(c.m_pcMessage), std::string::npos) << level.GetError();
+        EXPECT_TRUE(writer.m_Headers.empty()) << "nothing is added before the level is checked";
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// OvPackLevelImage: builds one definition image holding a small level from the
+// texture, material and entity writers: the texture chunks first, then the
+// material chunks (their stages name textures by chunk index, so textures must
+// come first), then the entity chunks, each with its mesh resource as a data
+// block. A mesh is one section with one packet of triangles over its own
+// vertices (position, one colour stream, one texture-coordinate set), drawn with
+// one of the level's materials, and placed by the translation of its entity's
+// local matrix.
+//
+// OvPackFirstPictureLevel is the level the first-picture test draws: two solid
+// textures (one ARGB8888, one DXT1), an opaque and a translucent material, and
+// four quads facing the camera at known places and depths (see the .cpp).
+//
+// Ownership: plain values. Thread: any. Errors: Build answers false with a
+// message for a material naming a texture, or a mesh naming a material, that the
+// level does not have, or a mesh whose indices do not fit its vertices.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/OvRGBA.h"
+#include "tools/pack/OvImageWriter.h"
+
+struct OvLevelTexture
+{
+    std::string m_Name;
+    uint16_t m_uiWidth = 4;
+    uint16_t m_uiHeight = 4;
+    bool m_bDxt1 = false;          // one solid DXT1 block per 4 x 4 texels, else ARGB8888
+    OvRGBA m_Colour;               // the solid colour (DXT1: rounded to 565)
+};
+
+struct OvLevelMaterial
+{
+    std::string m_Name;
+    int32_t m_iTexture = -1;       // index into the level's textures, -1 for none
+    bool m_bTranslucent = false;   // alpha blend "Over (SrcModDst)", no depth writes
+    bool m_bTwoSided = true;       // no face culling
+};
+
+struct OvLevelVertex
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    OvRGBA m_Colour;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct OvLevelMesh
+{
+    std::string m_Name;
+    std::vector<OvLevelVertex> m_Vertices;   // at most 65,535
+    std::vector<uint16_t> m_Indices;         // triangles
+    int32_t m_iMaterial = -1;                // index into the level's materials
+    uint32_t m_uiQueue = 0;                  // display-list queue of the section (3: default alpha)
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the entity's local matrix
+    uint32_t m_uiRenderFlags = 0x2000u;      // the entity chunk's render flags (a new definition's)
+
+    // A quad of two triangles from its four corners (top left, top right,
+    // bottom right, bottom left), one colour, UV (0, 0) to (1, 1).
+    static OvLevelMesh Quad(const std::string& name, const float (&afCorners)[4][3], OvRGBA colour,
+                            int32_t iMaterial);
+};
+
+class OvLevelImageBuilder
+{
+public:
+    std::vector<OvLevelTexture> m_Textures;
+    std::vector<OvLevelMaterial> m_Materials;
+    std::vector<OvLevelMesh> m_Meshes;
+
+    // Adds every chunk to the writer (textures, materials, entities); false with
+    // a message when the level refers to something it does not hold.
+    bool Build(OvImageWriter& rWriter);
+    // Build into a new writer and write the file's bytes.
+    bool Write(std::vector<uint8_t>& rBytes);
+    bool WriteFile(const std::string& path);
+    const std::string& GetError() const { return m_Error; }
+
+    // Chunk-header indices of the last Build: textures, materials, entities.
+    std::vector<uint32_t> m_TextureChunks;
+    std::vector<uint32_t> m_MaterialChunks;
+    std::vector<uint32_t> m_EntityChunks;
+
+private:
+    std::string m_Error;
+};
+
+// 565 of an 8-bit colour (rounded), and back as the texture unit expands it.
+uint16_t OvPackColour565(OvRGBA colour);
+OvRGBA OvUnpackColour565(uint16_t uiColour);
+
+// The first-picture level; pcPrefix starts every name.
+OvLevelImageBuilder OvPackFirstPictureLevel(const std::string& prefix = "FirstPicture_");
