@@ -1,10 +1,11 @@
 // Entry point of the starwake executable: the game's application object and main.
 // The application makes its managers from their class records, the OpenGL window
-// manager among them.
+// manager and the physics manager among them.
 #include <cstdio>
 
 #include "OvBuildId.h"
 #include "core/OV_RTTI.h"
+#include "physics/OvPhysicsManager.h"
 #include "platform/CocoaGameApplication.h"
 #include "render/gl/OvWindowManager.h"
 #include "runtime/Starwake_OvApp.h"
@@ -14,9 +15,10 @@ namespace
 // The one application object, made before main as the engine expects.
 Starwake_OvApp g_App;
 
-// Keeps the renderer's library, and with it the window manager's record, in the
-// program however the linker treats libraries nothing else names.
+// Keep the renderer's and the physics libraries, and with them their managers'
+// records, in the program however the linker treats libraries nothing else names.
 [[maybe_unused]] OV_RTTI* const g_pWindowManagerRecord = &OvWindowManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pPhysicsManagerRecord = &OvPhysicsManager::s_Rtti;
 }  // namespace
 
 int main(int argc, char** argv)

@@ -50,6 +50,8 @@ inline constexpr uint32_t OV_SG_FRAME_STAMP_MASK = 0x1FFFFFFEu;
 // Debug text of a transform node.
 inline constexpr uint32_t OV_TRANSFORM_DEBUG_TEXT_COLOUR = 0x40C0C0FFu;
 
+class OvSgBodyNode;
+
 class OvSgTransformNode : public OvSgNode
 {
     OV_DECLARE_NODE_CLASS(OvSgTransformNode)
@@ -185,6 +187,7 @@ public:
     // --- Fields, in the engine's order --------------------------------------------
     OvMatrix44 m_LocalToWorld;                   // placement in the parent's space
     OvMatrix44 m_WorldMatrix[2];                 // one per frame buffer
+    OvSgBodyNode* m_pAttachedBody = nullptr;     // no reference: the body a collision definition made for it
     OvSgTransformNode* m_pAnimator = nullptr;    // no reference; forgotten on leaving the tree
     int32_t m_iTransformReserved = -1;           // derived classes' word
     float m_fLodNear = -1.0f;                    // squared distance above which this level is chosen

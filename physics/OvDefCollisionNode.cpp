@@ -15,7 +15,6 @@
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollShapeSphere.h"
 #include "physics/OvPhysicsManager.h"
-#include "physics/OvPhysicsManagerStandIns.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "physics/OvSgRigidBodyNode.h"
 #include "runtime/OvDefImage.h"
@@ -162,7 +161,7 @@ OvSgNode* OvDefCollisionNode::CreateInstance(uint32_t uiId, const char* pcName, 
         // The parent carries the body and follows it.
         if (OvSgTransformNode* pParentNode = pParent->GetTransformNode())
         {
-            OvSetAttachedBody(pParentNode, pBody);
+            pParentNode->m_pAttachedBody = pBody;
             pBody->SetLinkedNode(pParentNode);
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/OV_RTTI.h"
 #include "core/OvSgBodyNode.h"
@@ -52,6 +53,15 @@ OvSgBodyNode* BodyOf(OvCollisionObject* pObject)
 {
     return pObject ? pObject->GetBodyNode() : nullptr;
 }
+
+// The living managers in the order they were made. Bodies read the settings of
+// the newest; when it goes, those of the newest one left, so the settings
+// installed never outlive their manager whatever order managers go in.
+std::vector<OvPhysicsManager*>& LivingManagers()
+{
+    static std::vector<OvPhysicsManager*> s_Managers;
+    return s_Managers;
+}
 }  // namespace
 
 OvPhysicsManager* OvPhysicsManager::Get()
@@ -73,15 +83,18 @@ OvPhysicsManager::OvPhysicsManager()
     m_WakeList.Reserve(128);
     // Images bind collision meshes through the manager that lists their class.
     AddClass(&OvCollObject_Mesh::s_Rtti);
-    m_pPreviousSettings = OvSgBodyNode::SetSimulationSettings(&m_Settings);
+    LivingManagers().push_back(this);
+    OvSgBodyNode::SetSimulationSettings(&m_Settings);
     if (OvApp* pApp = OvGetApp(); pApp && !pApp->m_apCachedManagers[OvCached_Physics])
         pApp->m_apCachedManagers[OvCached_Physics] = this;
 }
 
 OvPhysicsManager::~OvPhysicsManager()
 {
+    std::vector<OvPhysicsManager*>& rLiving = LivingManagers();
+    rLiving.erase(std::remove(rLiving.begin(), rLiving.end(), this), rLiving.end());
     if (&OvSgBodyNode::GetSimulationSettings() == &m_Settings)
-        OvSgBodyNode::SetSimulationSettings(m_pPreviousSettings);
+        OvSgBodyNode::SetSimulationSettings(rLiving.empty() ? nullptr : &rLiving.back()->m_Settings);
     if (OvApp* pApp = OvGetApp(); pApp && pApp->m_apCachedManagers[OvCached_Physics] == this)
         pApp->m_apCachedManagers[OvCached_Physics] = nullptr;
 }

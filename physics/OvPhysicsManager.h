@@ -107,9 +107,10 @@ public:
     // manager when there is an application and none is cached yet, and installs
     // its settings for the bodies.
     OvPhysicsManager();
-    // Leaves the application's cached pointer when it names this manager and puts
-    // back the body settings it replaced; the bodies, static objects and
-    // listeners are left alone.
+    // Leaves the application's cached pointer when it names this manager; when
+    // bodies read its settings, they read those of the newest manager left (the
+    // defaults when none is). The bodies, static objects and listeners are left
+    // alone.
     ~OvPhysicsManager() override;
 
     OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
@@ -187,7 +188,6 @@ private:
     void AddObject(OvSgBodyNode* pBody, bool bStatic);
     OvClockManagerBase* GetClock() const;
 
-    const OvBodySimulationSettings* m_pPreviousSettings = nullptr;
     std::mutex m_Mutex;
     std::atomic<std::thread::id> m_LockOwner{};
 };

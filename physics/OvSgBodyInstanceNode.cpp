@@ -7,7 +7,6 @@
 #include "core/OvMatrix33.h"
 #include "core/OvSgBodyNode.h"
 #include "core/OvSgTransformNodeRecord.h"
-#include "physics/OvPhysicsManagerStandIns.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManagerBase.h"
 
@@ -41,10 +40,7 @@ OvMatrix33 RotationOf(const OvMatrix44& m)
 
 OvSgBodyInstanceNode::OvSgBodyInstanceNode() = default;
 
-OvSgBodyInstanceNode::~OvSgBodyInstanceNode()
-{
-    OvSetAttachedBody(this, nullptr);
-}
+OvSgBodyInstanceNode::~OvSgBodyInstanceNode() = default;
 
 void OvSgBodyInstanceNode::AddBody(OvSgBodyNode* pBody)
 {
@@ -61,7 +57,11 @@ void OvSgBodyInstanceNode::DeleteRuntimeData()
             pPhysics->RemoveObject(pBody);
         if (!pBody)
             continue;
-        OvForgetAttachedBody(pBody);
+        // The node the body was made for must not keep it once it is gone.
+        if (OvSgTransformNode* pNode = pBody->GetLinkedNode(); pNode && pNode->m_pAttachedBody == pBody)
+            pNode->m_pAttachedBody = nullptr;
+        if (m_pAttachedBody == pBody)
+            m_pAttachedBody = nullptr;
         delete pBody;
     }
     m_Bodies.Clear();
@@ -80,8 +80,8 @@ void OvSgBodyInstanceNode::OnRemovingFromTree()
 {
     if (OvPhysicsManager* pPhysics = OvPhysicsManager::GetCurrent())
     {
-        if (OvSgBodyNode* pBody = OvGetAttachedBody(this))
-            pPhysics->RemoveObject(pBody);
+        if (m_pAttachedBody)
+            pPhysics->RemoveObject(m_pAttachedBody);
     }
     OvSgTransformNode::OnRemovingFromTree();
 }

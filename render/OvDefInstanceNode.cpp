@@ -53,10 +53,7 @@ OvDefInstanceHeader::OvDefInstanceHeader()
 OvDefNode* OvDefInstanceHeader::CreateDefNode()
 {
     auto* pDef = new OvDefInstanceNode;
-    ListAndBind(pDef);
-    pDef->m_uiOvDefTransformFlags = m_uiTransformFlags;
-    pDef->m_iAnimatorControlChannelIndex = m_iAnimatorChannel;
-    pDef->m_LocalToWorld = m_LocalToWorld;
+    ListAndPlace(pDef);
     pDef->OnLoaded();
     return pDef;
 }

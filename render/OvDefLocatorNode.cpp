@@ -56,6 +56,14 @@ void OvDefPlacedHeaderBase::ListAndBind(OvDefTransformNode* pDef)
         pManager->AddDefNode(pDef);
 }
 
+void OvDefPlacedHeaderBase::ListAndPlace(OvDefTransformNode* pDef)
+{
+    ListAndBind(pDef);
+    pDef->m_uiOvDefTransformFlags = m_uiTransformFlags;
+    pDef->m_iAnimatorControlChannelIndex = m_iAnimatorChannel;
+    pDef->m_LocalToWorld = m_LocalToWorld;
+}
+
 // --- Locators -------------------------------------------------------------------------------------
 
 OvDefLocatorHeader::OvDefLocatorHeader()
@@ -66,10 +74,7 @@ OvDefLocatorHeader::OvDefLocatorHeader()
 OvDefNode* OvDefLocatorHeader::CreateDefNode()
 {
     auto* pDef = new OvDefLocatorNode;
-    ListAndBind(pDef);
-    pDef->m_uiOvDefTransformFlags = m_uiTransformFlags;
-    pDef->m_iAnimatorControlChannelIndex = m_iAnimatorChannel;
-    pDef->m_LocalToWorld = m_LocalToWorld;
+    ListAndPlace(pDef);
     pDef->OnLoaded();
     return pDef;
 }

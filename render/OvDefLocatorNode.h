@@ -38,6 +38,9 @@ protected:
     // chunks and the front of the entity manager's list. The caller copies its
     // fields and runs OnLoaded.
     void ListAndBind(OvDefTransformNode* pDef);
+    // ListAndBind, then the transform flags, animator channel and placement of a
+    // locator or instance definition. The caller runs OnLoaded.
+    void ListAndPlace(OvDefTransformNode* pDef);
 };
 
 // The record function of the three headers.

@@ -158,7 +158,7 @@ struct OvDisplayListEntry
     OvEntityRenderPacket* m_pRenderBlock;    // the instance render block of this view (frame memory); null: none
     OvEntityConstantSet* m_pInstanceRecord;  // the per-buffer instance record (light word, override mask,
                                              // instance): what the draw stores in the window's current-instance slot
-    OvNodeBase* m_pInstance;                 // the submitting OvSgEntityNode; no reference (nodes die a frame late)
+    OvNodeBase* m_pInstance;                 // the submitting OvSgEntityNode; the window holds it until the bank is drawn
     const float* m_pfMorphWeights;           // the eight signed weights of the chosen channels (frame memory; the
                                              // data of register 50..51); null without morphing
 };

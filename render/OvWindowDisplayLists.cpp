@@ -136,6 +136,7 @@ int OvWindowDisplayLists::AppendEntry(uint32_t uiQueue, OvDisplayListEntry* pEnt
     // The entry borrows these until bank R is drawn; hold them so that no release
     // in between can free what the draw will touch.
     HoldForBank(uiBank, pEntry->m_pNode);
+    HoldForBank(uiBank, pEntry->m_pInstance);   // an entity's entry points into the entity
     HoldForBank(uiBank, pEntry->m_pMaterial);
     HoldForBank(uiBank, pEntry->m_pResource);
     return 1;

@@ -11,6 +11,7 @@
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLBlitManager.h"
 #include "render/gl/OvGLEntryPoints.h"
+#include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvApp.h"
@@ -117,6 +118,8 @@ void OvWindowManager::Close()
     // The base frees the list's storage; the entries are ours.
     ClearDisplayModes();
     ReleaseCurrentTargets();
+    if (m_pBackEnd && OvGetRenderBackEnd() == m_pBackEnd.get())
+        OvSetRenderBackEnd(nullptr);
     OvWindowManagerBase::Close();
 }
 
@@ -182,6 +185,9 @@ int OvWindowManager::Open()
         CocoaGame_Shutdown();
         return 0;
     }
+    if (!m_pBackEnd)
+        m_pBackEnd = std::make_unique<OvGLRenderBackEnd>();
+    OvSetRenderBackEnd(m_pBackEnd.get());
 
     if (CocoaGame_BeginRender() == 1)
     {

@@ -22,10 +22,12 @@
 // OpenGL context (the platform layer reports why); Present does nothing before a
 // successful Open.
 #include <cstdint>
+#include <memory>
 
 #include "render/gl/OvWindowManagerBase.h"
 
 class OvDefRenderTargetTextureNode;
+class OvGLRenderBackEnd;
 
 class OvWindowManager : public OvWindowManagerBase
 {
@@ -143,6 +145,9 @@ public:
     uint32_t m_uiTargetWord = 0;
     OvDefRenderTargetTextureNode* m_pBackBufferTarget = nullptr;   // counted
     OvNodeBase* m_pSpareReference = nullptr;                       // counted; stays null
+    // The OpenGL back-end entity draws go through, installed by Open once the
+    // context and its entry points are there, uninstalled by Close.
+    std::unique_ptr<OvGLRenderBackEnd> m_pBackEnd;
 
 private:
     void ClearDisplayModes();

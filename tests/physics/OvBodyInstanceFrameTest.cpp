@@ -45,11 +45,14 @@ protected:
     }
     void TearDown() override
     {
+        if (m_pScene)
+            m_pScene->RemoveFromTree(1, 0);
         m_pApp->m_PostUpdateList.Empty();
         delete m_pPhysics;
         FrameTest::TearDown();
     }
     OvPhysicsManager* m_pPhysics = nullptr;
+    OvSgSceneNode* m_pScene = nullptr;
 };
 }  // namespace
 
@@ -64,10 +67,10 @@ TEST_F(OvBodyInstanceFrameTest, StaticBodiesFollowTheirNodeBeforeTheFramesPhysic
     pBody->m_uiCollisionFlags |= OV_COLLISION_STATIC;
     pInstance->AddBody(pBody);
     m_pPhysics->AddStaticObject(pBody);
-    OvSgSceneNode* pScene = m_pScenes->CreateScene();
-    m_Held.push_back(pScene);
-    pScene->m_uiBaseFlags &= ~Bnf_ResetPending;
-    pScene->AddChild(pInstance);
+    m_pScene = m_pScenes->CreateScene();
+    m_Held.push_back(m_pScene);  // CreateScene's reference
+    m_pScene->m_uiBaseFlags &= ~Bnf_ResetPending;
+    m_pScene->AddChild(pInstance);
 
     FrameStartListener listener(*pBody);
     m_pPhysics->m_Listeners.Append(&listener);

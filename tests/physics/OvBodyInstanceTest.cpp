@@ -4,7 +4,6 @@
 
 #include "core/OvFrameBufferIndex.h"
 #include "physics/OvNavMeshBodyNode.h"
-#include "physics/OvPhysicsManagerStandIns.h"
 #include "physics/OvSgBodyInstanceNode.h"
 
 #include "physics/OvPhysicsTestFixture.h"
@@ -146,11 +145,11 @@ TEST_F(OvBodyInstanceTest, RemovingFromTheTreeTakesTheAttachedBodyOutOfTheSimula
 {
     auto* pBody = Own(new OvSgRigidBodyNode);
     m_Physics.AddRigidBody(pBody);
-    OvSetAttachedBody(m_pNode, pBody);
+    m_pNode->m_pAttachedBody = pBody;
     m_pNode->OnRemovingFromTree();
     EXPECT_EQ(m_Physics.GetBodies().GetCount(), 0u);
     EXPECT_EQ(pBody->GetWorld(), nullptr);
-    OvSetAttachedBody(m_pNode, nullptr);
+    m_pNode->m_pAttachedBody = nullptr;
     m_pNode->OnRemovingFromTree();  // nothing attached: nothing happens
 }
 

@@ -18,7 +18,6 @@
 #include "physics/OvDefCollisionHeader.h"
 #include "physics/OvDefCollisionNode.h"
 #include "physics/OvPhysicsManager.h"
-#include "physics/OvPhysicsManagerStandIns.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "physics/OvSgRigidBodyNode.h"
 #include "render/gl/OvMaterialManager.h"
@@ -65,7 +64,7 @@ protected:
             pInstance->DeleteRuntimeData();
             OvNodeBase::Release(pInstance);
         }
-        OvSetAttachedBody(m_pParent, nullptr);
+        m_pParent->m_pAttachedBody = nullptr;
         OvNodeBase::Release(m_pParent);
         for (OvNodeBase* pRoot : m_Roots)
             OvNodeBase::Release(pRoot);
@@ -145,7 +144,7 @@ TEST_F(OvCollisionDefTest, AChunkGivesTheDefaultsAndAStaticMeshBody)
     ASSERT_NE(pPhysics, nullptr);
     ASSERT_EQ(pPhysics->GetBodies().GetCount(), 1u);
     EXPECT_EQ(pPhysics->GetBodies()[0], pBody);
-    EXPECT_EQ(OvGetAttachedBody(m_pParent), pBody);
+    EXPECT_EQ(m_pParent->m_pAttachedBody, pBody);
     EXPECT_EQ(pBody->GetLinkedNode(), m_pParent);
     EXPECT_EQ(pInstance->GetRtti(), &OvSgBodyInstanceNode::s_Rtti);
     EXPECT_TRUE(pInstance->m_uiExtFlags & 0x80u);

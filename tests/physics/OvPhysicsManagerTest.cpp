@@ -55,6 +55,16 @@ TEST_F(OvPhysicsManagerTest, ConstructionDefaultsAndCachedPointer)
     }
     EXPECT_EQ(m_App.GetCachedManager(OvCached_Physics), nullptr);
     m_App.m_apCachedManagers[OvCached_Physics] = &m_Physics;
+
+    // Managers that go in another order than they came never leave the bodies
+    // reading the settings of one that is gone.
+    auto* pFirst = new OvPhysicsManager;
+    auto* pSecond = new OvPhysicsManager;
+    EXPECT_EQ(&OvSgBodyNode::GetSimulationSettings(), &pSecond->m_Settings) << "the newest manager's";
+    delete pFirst;
+    EXPECT_EQ(&OvSgBodyNode::GetSimulationSettings(), &pSecond->m_Settings);
+    delete pSecond;
+    EXPECT_EQ(&OvSgBodyNode::GetSimulationSettings(), &m_Physics.m_Settings);
 }
 
 // One frame per case through PostUpdate, the listener recording the calls and

@@ -7,24 +7,7 @@
 
 namespace
 {
-struct Block
-{
-    uint32_t m_uiFirst;
-    uint32_t m_uiCount;
-    bool operator==(const Block&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Block& b)
-{
-    return os << "[" << b.m_uiFirst << "+" << b.m_uiCount << "]";
-}
 
-std::vector<Block> Blocks(const OvShaderConstantList& list)
-{
-    std::vector<Block> blocks;
-    for (const FrameLinkRecord* p = list.m_pHead; p; p = p->m_pNext)
-        blocks.push_back({p->m_uiFirstRegister, p->m_uiRegisterCount});
-    return blocks;
-}
 
 // The four floats of register r in a list, or empty.
 std::vector<float> Register(const OvShaderConstantList& list, uint32_t r)
@@ -270,10 +253,10 @@ TEST_F(EntityRenderTest, TwoWindowsInOneFrameBuildTheFrameConstantsOnceAndTwoPac
     pEntity->Render();
     EXPECT_NE(pEntity->m_pCurrentPacket, pFirst);
     EXPECT_EQ(pEntity->m_aListB[0].m_pHead, pWorld);
-    EXPECT_EQ(Blocks(pEntity->m_aListB[0]), (std::vector<Block>{{5, 4}, {42, 1}}));
+    EXPECT_EQ(OvTestRegisterBlocks(pEntity->m_aListB[0]), (std::vector<OvTestRegisterBlock>{{5, 4}, {42, 1}}));
     EXPECT_EQ(OvGetEntityLightingStandIn().m_iSelectCalls, 1);
-    EXPECT_EQ(Blocks(pFirst->m_Constants), (std::vector<Block>{{1, 4}}));
-    EXPECT_EQ(Blocks(pEntity->m_pCurrentPacket->m_Constants), (std::vector<Block>{{1, 4}}));
+    EXPECT_EQ(OvTestRegisterBlocks(pFirst->m_Constants), (std::vector<OvTestRegisterBlock>{{1, 4}}));
+    EXPECT_EQ(OvTestRegisterBlocks(pEntity->m_pCurrentPacket->m_Constants), (std::vector<OvTestRegisterBlock>{{1, 4}}));
 
     m_pClock->m_uiFrameCount++;
     pEntity->Render();
@@ -307,9 +290,9 @@ TEST_F(EntityRenderTest, RegistersGoToTheirListsAndContiguousRangesMerge)
     OvSgEntityNode* pEntity = MakeEntity(pDef);
     pEntity->Render();
     const OvEntityConstantSet& set = pEntity->m_aConstantSets[0];
-    EXPECT_EQ(Blocks(pEntity->m_pCurrentPacket->m_Constants), (std::vector<Block>{{1, 4}}));
-    EXPECT_EQ(Blocks(set.m_ListA), (std::vector<Block>{{3, 1}, {2, 1}}));
-    EXPECT_EQ(Blocks(pEntity->m_aListB[0]), (std::vector<Block>{{5, 4}, {30, 13}, {84, 5}}))
+    EXPECT_EQ(OvTestRegisterBlocks(pEntity->m_pCurrentPacket->m_Constants), (std::vector<OvTestRegisterBlock>{{1, 4}}));
+    EXPECT_EQ(OvTestRegisterBlocks(set.m_ListA), (std::vector<OvTestRegisterBlock>{{3, 1}, {2, 1}}));
+    EXPECT_EQ(OvTestRegisterBlocks(pEntity->m_aListB[0]), (std::vector<OvTestRegisterBlock>{{5, 4}, {30, 13}, {84, 5}}))
         << "30..41 and 42 lie side by side in registers and in memory";
     EXPECT_EQ(Register(set.m_ListA, 3), (std::vector<float>{0, 0, 0, 0.5f}));
     EXPECT_EQ(Register(pEntity->m_aListB[0], 42), (std::vector<float>{2.0f, 0.25f, 0.25f, 0.5f}));
@@ -387,7 +370,7 @@ TEST_F(EntityRenderTest, AFullConstantPoolOrArenaDropsOnlyWhatNeededIt)
     ASSERT_NE(m_pWindow->BeginRenderPass(7, 0, 1.0f, 0, 0), nullptr);
     OvSgEntityNode* pEntity = MakeEntity(MakeDefinition({Leaf(0)}));
     pEntity->Render();
-    EXPECT_EQ(Blocks(pEntity->m_pCurrentPacket->m_Constants), (std::vector<Block>{{1, 4}}));
+    EXPECT_EQ(OvTestRegisterBlocks(pEntity->m_pCurrentPacket->m_Constants), (std::vector<OvTestRegisterBlock>{{1, 4}}));
     EXPECT_EQ(pEntity->m_aListB[0].m_pHead, nullptr) << "the world matrix found no block";
     EXPECT_EQ(SubmittedCount(), 1u) << "the entity is still drawn";
     EXPECT_EQ(Queue(0).size(), 1u);

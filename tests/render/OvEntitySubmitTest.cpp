@@ -68,23 +68,6 @@ public:
     int m_iRecordsLeft = -1;
 };
 
-struct Block
-{
-    uint32_t m_uiFirst;
-    uint32_t m_uiCount;
-    bool operator==(const Block&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Block& b)
-{
-    return os << "[" << b.m_uiFirst << "+" << b.m_uiCount << "]";
-}
-std::vector<Block> Blocks(const OvShaderConstantList& list)
-{
-    std::vector<Block> blocks;
-    for (const FrameLinkRecord* p = list.m_pHead; p; p = p->m_pNext)
-        blocks.push_back({p->m_uiFirstRegister, p->m_uiRegisterCount});
-    return blocks;
-}
 // The floats of registers [r, r + n) in a list, or empty when a register is missing.
 std::vector<float> Registers(const OvShaderConstantList& list, uint32_t r, uint32_t n)
 {
@@ -405,7 +388,7 @@ TEST_F(EntitySubmitTest, CameraBlocksMergeWhereContiguousAndTheEntryCarriesWhatT
     ASSERT_EQ(Queue(0).size(), 1u);
     const OvDisplayListEntry* pEntry = Queue(0)[0];
 
-    EXPECT_EQ(Blocks(pEntry->m_VertexConstants), (std::vector<Block>{{45, 4}, {52, 3}}));
+    EXPECT_EQ(OvTestRegisterBlocks(pEntry->m_VertexConstants), (std::vector<OvTestRegisterBlock>{{45, 4}, {52, 3}}));
     std::vector<float> viewProjection(16);
     std::vector<float> worldRows(12);
     for (int i = 0; i < 16; ++i)
@@ -431,7 +414,7 @@ TEST_F(EntitySubmitTest, CameraBlocksMergeWhereContiguousAndTheEntryCarriesWhatT
     EXPECT_EQ(pEntry->m_pRecordVertex, &pEntity->m_aListB[0]);
     EXPECT_EQ(pEntry->m_pRecordFragment, &pEntity->m_aConstantSets[0].m_ListA);
     EXPECT_EQ(pEntry->m_pConstantSets, pEntity->m_aListB);
-    EXPECT_EQ(Blocks(*pEntry->m_pBlockVertex), (std::vector<Block>{{1, 4}}));
+    EXPECT_EQ(OvTestRegisterBlocks(*pEntry->m_pBlockVertex), (std::vector<OvTestRegisterBlock>{{1, 4}}));
     EXPECT_EQ(pEntry->m_pfMorphWeights, nullptr);
 }
 
@@ -485,7 +468,7 @@ TEST_F(EntitySubmitTest, UpToEightMorphChannelsAreChosenByTheSizeOfTheirWeight)
         EXPECT_EQ(std::vector<uint8_t>(pEntry->m_aucIndices, pEntry->m_aucIndices + uiCount), c.m_Chosen);
         if (c.m_Chosen.size() > 4)
         {
-            EXPECT_EQ(Blocks(pEntry->m_VertexConstants), (std::vector<Block>{{45, 4}, {52, 3}, {50, 2}}));
+            EXPECT_EQ(OvTestRegisterBlocks(pEntry->m_VertexConstants), (std::vector<OvTestRegisterBlock>{{45, 4}, {52, 3}, {50, 2}}));
             const std::vector<float> weights = Registers(pEntry->m_VertexConstants, 50, 2);
             ASSERT_EQ(weights.size(), 8u);
             for (size_t i = 0; i < 8; ++i)
@@ -494,14 +477,14 @@ TEST_F(EntitySubmitTest, UpToEightMorphChannelsAreChosenByTheSizeOfTheirWeight)
         }
         else if (!c.m_Register50.empty())
         {
-            EXPECT_EQ(Blocks(pEntry->m_VertexConstants), (std::vector<Block>{{45, 4}, {52, 3}, {50, 1}}));
+            EXPECT_EQ(OvTestRegisterBlocks(pEntry->m_VertexConstants), (std::vector<OvTestRegisterBlock>{{45, 4}, {52, 3}, {50, 1}}));
             EXPECT_EQ(Registers(pEntry->m_VertexConstants, 50, 1), c.m_Register50);
             ASSERT_NE(pEntry->m_pfMorphWeights, nullptr);
             EXPECT_EQ(pEntry->m_pfMorphWeights[0], c.m_Register50[0]);
         }
         else
         {
-            EXPECT_EQ(Blocks(pEntry->m_VertexConstants), (std::vector<Block>{{45, 4}, {52, 3}}));
+            EXPECT_EQ(OvTestRegisterBlocks(pEntry->m_VertexConstants), (std::vector<OvTestRegisterBlock>{{45, 4}, {52, 3}}));
             EXPECT_EQ(pEntry->m_pfMorphWeights, nullptr);
         }
     }
@@ -525,14 +508,14 @@ TEST_F(EntitySubmitTest, UpToEightMorphChannelsAreChosenByTheSizeOfTheirWeight)
     for (const OvDisplayListEntry* pEntry : Queue(0))
     {
         EXPECT_EQ(pEntry->m_uiFlags & OV_ENTRY_MORPH_COUNT_MASK, 0u);
-        EXPECT_EQ(Blocks(pEntry->m_VertexConstants).size(), 2u);
+        EXPECT_EQ(OvTestRegisterBlocks(pEntry->m_VertexConstants).size(), 2u);
     }
 }
 
 TEST_F(EntitySubmitTest, WhatFrameMemoryOrLinkRecordsCannotHoldIsLeftOut)
 {
     MakeCamera();
-    using B = std::vector<Block>;
+    using B = std::vector<OvTestRegisterBlock>;
     const struct
     {
         const char* m_pcName;
@@ -561,7 +544,7 @@ TEST_F(EntitySubmitTest, WhatFrameMemoryOrLinkRecordsCannotHoldIsLeftOut)
         ASSERT_EQ(Queue(0).size(), c.m_bAppended ? 1u : 0u);
         if (c.m_bAppended)
         {
-            EXPECT_EQ(Blocks(Queue(0)[0]->m_VertexConstants), c.m_Blocks);
+            EXPECT_EQ(OvTestRegisterBlocks(Queue(0)[0]->m_VertexConstants), c.m_Blocks);
         }
     }
 

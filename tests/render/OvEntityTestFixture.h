@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "core/OvPlaneSet.h"
@@ -22,6 +23,26 @@
 #include "world/OvCameraManager.h"
 #include "world/OvCameraStandIns.h"
 #include "world/OvSgCameraNode.h"
+
+// One run of registers in a constant list: first register and count.
+struct OvTestRegisterBlock
+{
+    uint32_t m_uiFirst;
+    uint32_t m_uiCount;
+    bool operator==(const OvTestRegisterBlock&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const OvTestRegisterBlock& b)
+{
+    return os << "[" << b.m_uiFirst << "+" << b.m_uiCount << "]";
+}
+// The runs of a constant list, in list order.
+inline std::vector<OvTestRegisterBlock> OvTestRegisterBlocks(const OvShaderConstantList& list)
+{
+    std::vector<OvTestRegisterBlock> blocks;
+    for (const FrameLinkRecord* p = list.m_pHead; p; p = p->m_pNext)
+        blocks.push_back({p->m_uiFirstRegister, p->m_uiRegisterCount});
+    return blocks;
+}
 
 // A camera whose view planes a test sets.
 class OvTestPlaneCamera : public OvSgCameraNode

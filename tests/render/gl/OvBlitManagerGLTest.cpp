@@ -460,3 +460,50 @@ TEST_F(BlitGLTest, CopyToWindowPutsTheTexturesBottomRowAtTheBottomOfTheWindow)
     EXPECT_GT(top.g, 150);
     EXPECT_EQ(bottom.b + top.b, 0);
 }
+
+TEST_F(BlitGLTest, MaskedAndRegionBlitsWriteThroughTheirMaskAndOnlyTheRegionKeepsItsTexture)
+{
+    OV_REQUIRE_GL();
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    OvDefTextureNode* pTexture = MakeTexture("Red", red);
+    OvDefRenderTargetTextureNode* pTarget = MakeTarget("Masked", 8);
+    OvDefMaterialNode* pMaterial = m_Blits.GetBlitMaterial();
+    struct Case
+    {
+        bool m_bRegion;
+        uint32_t m_uiMask;
+        Pixel m_Expected;
+    };
+    // Blend 1 replaces: only the masked channels take the texture's.
+    const Case aCases[] = {{false, 8, {10, 20, 30, 255}}, {false, 15, {255, 0, 0, 255}}, {true, 1, {255, 20, 30, 40}}};
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_bRegion ? "region" : "masked") + " mask " + std::to_string(c.m_uiMask));
+        ClearTarget(pTarget, OvRGBA(10, 20, 30, 40));
+        QuadRecorder recorder;
+        if (c.m_bRegion)
+            m_Blits.BlitTextureRegion(pTexture, pTarget, 1, OvRGBA(255, 255, 255, 255), OvVector3(0, 0, 0), 1000.0f,
+                                      1000.0f, OvBlitRect{0.25f, 0.5f, 0.5f, 0.25f}, 0, c.m_uiMask);
+        else
+            m_Blits.BlitTextureMasked(pTexture, pTarget, c.m_uiMask, 1, OvRGBA(255, 255, 255, 255),
+                                      OvVector3(0, 0, 0), 1000.0f, 1000.0f, 0);
+        EXPECT_PIXEL(ReadTargetPixel(pTarget, 4, 4), c.m_Expected.r, c.m_Expected.g, c.m_Expected.b, c.m_Expected.a);
+        GLint abMask[4] = {};
+        OvGL().GetIntegerv(GL_COLOR_WRITEMASK, abMask);
+        EXPECT_TRUE(abMask[0] && abMask[1] && abMask[2] && abMask[3]) << "all channels written again";
+        const std::vector<QuadCall> uvs = recorder.Named("glTexCoord");
+        ASSERT_EQ(uvs.size(), 4u);
+        if (c.m_bRegion)
+        {
+            EXPECT_EQ(uvs[0].m_Values, (std::vector<float>{0.25f, 0.5f}));
+            EXPECT_EQ(uvs[2].m_Values, (std::vector<float>{0.75f, 0.75f}));
+            EXPECT_EQ(pMaterial->GetStageTexture(0), pTexture) << "the region blit keeps its texture";
+        }
+        else
+        {
+            EXPECT_EQ(uvs[2].m_Values, (std::vector<float>{1.0f, 1.0f}));
+            EXPECT_EQ(pMaterial->GetStageTexture(0), nullptr);
+        }
+    }
+    pMaterial->SetTexture(nullptr);
+}

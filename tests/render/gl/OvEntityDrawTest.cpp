@@ -700,6 +700,7 @@ TEST_F(EntityDrawTest, TheForcedMaterialWinsOverTheEntryOverrideAndGlowSubDrawsW
     OvDefMaterialNode* pGlowSub = Material("Ov_Material_Glow_Sub");
     pResource->SetSections({OvEntitySection::MakeInitial()});
     pResource->AddPacket(0, pOwn, 3, 0, 2);
+    pResource->AddPacket(0, pOwn, 9, 0, 2);   // a kind past the six modes: never drawn on this path either
     pResource->AddPacket(0, pOwn, 3, 6, 2);
     Instance();
     OvDisplayListEntry entry = Entry(pResource, pResource->GetSection(0));

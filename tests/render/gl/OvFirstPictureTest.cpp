@@ -1,74 +1,43 @@
 // The first picture, end to end: a level image from the level-image builder is
-// loaded through the real loader, its entities are placed in the default window's
-// scene, the real window layer opens a 64 x 64 window on the platform layer, and
-// after a few frames the back-buffer target and the window are read back.
+// loaded through the real loader, its entities are placed in a scene of a window
+// made in code, the real window layer opens a 64 x 64 window on the platform
+// layer, and after a few frames (they are drawn one frame late) the back-buffer
+// target and the window are read back: once with the test's cache programs for
+// the keys the picture draws with, once with an empty shader cache.
 //
 // The level (tools/pack/OvPackLevelImage.cpp), seen by the default camera at the
 // origin looking down +z with 60 degree fields of view on a square window:
-//   "Back"  clay texture (200, 100, 50) x white, z 10, x -9..1, y -4..4
-//   "Front" clay x cyan, z 5, x -2.5..-1.5, y -1..1: in front of Back
+//   "Front" clay texture (200, 100, 50) x cyan, z 5, x -2.5..-1.5, y -1..1
+//   "Back"  clay x white, z 10, x -9..1, y -4..4: behind Front, drawn after it
 //   "Glass" DXT1 lemon (255, 255, 0) x cyan at alpha 128, z 8, x -0.8..2.4,
 //           y -0.8..0.8: translucent, half over Back and half over the clear
 //   "Tint"  clay x (255, 128, 255), z 10, x 4..8, y -8..-4: alone in a corner
-// A point (x, y, z) lands at normalised x / (z tan 30), and the camera's y axis
-// points down the screen as the virtual screen's does; the expected pixels below
-// follow from that, BeginExecute's viewport rule (virtual y down, GL y up) and
-// the copy to the window (the texture's bottom row at the bottom of the window).
+// A point (x, y, z) lands at normalised (-x, -y) / (z tan 30) (the camera's look-at
+// turns x, its projection turns y down the screen as the virtual screen's is);
+// the expected pixels follow from that, BeginExecute's viewport rule (virtual y
+// down, OpenGL y up) and the copy to the window (the texture's bottom row at the
+// bottom of the window), so the target and the window agree pixel for pixel.
 //
 // Setting OV_TEST_PICTURE_DIR to a folder writes the frames read back as PNG
 // files there, for looking at; they are not compared.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "OvGLTestContext.h"
-#include "OvTestImageLoad.h"
-#include "core/OV_RTTI.h"
-#include "core/OvFrameBufferIndex.h"
-#include "platform/CocoaGame.h"
-#include "platform/OvInputManager.h"
-#include "render/OvEntityManager.h"
-#include "render/OvEntityStandIns.h"
-#include "render/OvDefEntityNode.h"
-#include "render/OvSgEntityNode.h"
+#include "OvPictureTestFixture.h"
 #include "render/gl/OvDefMaterialNode.h"
-#include "render/gl/OvDefRenderTargetTextureNode.h"
-#include "render/gl/OvDeviceState.h"
-#include "render/gl/OvGLBlitManager.h"
-#include "render/gl/OvGLMaterialState.h"
-#include "render/gl/OvGLRenderBackEnd.h"
-#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvShader.h"
-#include "render/gl/OvShaderCache.h"
-#include "render/gl/OvShaderManager.h"
-#include "render/gl/OvSgWindowNode.h"
-#include "render/gl/OvTextureManager.h"
-#include "render/gl/OvWindowManager.h"
-#include "runtime/OvApp.h"
-#include "runtime/OvClockManager.h"
-#include "runtime/OvFileManager.h"
-#include "runtime/OvThreadManager.h"
-#include "runtime/OvThreadWorkerProcessor.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPngWriter.h"
-#include "world/OvCameraManager.h"
-#include "world/OvSceneGraphManager.h"
-#include "world/OvSgCameraNode.h"
-#include "world/OvSgSceneNode.h"
 
 namespace
 {
-constexpr int32_t kSize = 64;
-
 // The test's programs. Entities: the position through the world x view x
 // projection rows the draw stages in registers 1-4, texture unit 0 times the
 // vertex colour, then the material's colour multiply and add. 2D: the screen
@@ -109,84 +78,6 @@ const char* const kFragment2D =
     "MUL result.color, fragment.color.primary, c;\n"
     "END\n";
 
-struct Rgb
-{
-    int r, g, b;
-};
-std::ostream& operator<<(std::ostream& rOut, const Rgb& c)
-{
-    return rOut << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// A frame read back: RGBA rows bottom up, as OpenGL gives them.
-struct Frame
-{
-    std::vector<uint8_t> m_Pixels;
-    bool Empty() const { return m_Pixels.empty(); }
-    Rgb At(int32_t iX, int32_t iY) const
-    {
-        const size_t i = (size_t(iY) * kSize + size_t(iX)) * 4;
-        return Rgb{m_Pixels[i], m_Pixels[i + 1], m_Pixels[i + 2]};
-    }
-};
-
-Frame ReadBound()
-{
-    Frame frame;
-    frame.m_Pixels.resize(size_t(kSize) * kSize * 4);
-    OvGL().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    OvGL().ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, frame.m_Pixels.data());
-    return frame;
-}
-
-// The window's back buffer, just before it is handed to the platform.
-void ReadWindow(OvWindowManager*, void* pUser)
-{
-    OvGL().ReadBuffer(GL_BACK);
-    *static_cast<Frame*>(pUser) = ReadBound();
-}
-
-bool HasXDisplay()
-{
-    const char* pcDisplay = std::getenv("DISPLAY");
-    const char* pcDriver = std::getenv("SDL_VIDEODRIVER");
-    return pcDisplay && pcDisplay[0] && !(pcDriver && std::string(pcDriver) == "dummy");
-}
-
-// The settings step keeps the small windowed size.
-class PictureApp : public OvApp
-{
-public:
-    void LoadSettings() override
-    {
-        m_bWindowed = 1;
-        m_iWidth = kSize;
-        m_iHeight = kSize;
-    }
-    // The test lists only the frame's managers; the loader's (files, textures,
-    // materials, entities) are the singletons of their class records.
-    OvManagerBase* FindManagerOfClassId(OvClassId cClassId) override
-    {
-        if (OvManagerBase* pManager = OvApp::FindManagerOfClassId(cClassId))
-            return pManager;
-        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-        {
-            auto* pManager = dynamic_cast<OvManagerBase*>(pRecord->m_pSingleton);
-            if (pManager && pManager->FindClassOfId(cClassId))
-                return pManager;
-        }
-        return nullptr;
-    }
-};
-
-template <class T>
-T* MakeStatic()
-{
-    T* p = new T;
-    p->m_uiExtFlags |= Bnf_Static;
-    return p;
-}
-
 // Every shader the manager holds, by key.
 std::vector<OvShader*> HeldShaders()
 {
@@ -199,161 +90,11 @@ std::vector<OvShader*> HeldShaders()
 }
 }  // namespace
 
-class FirstPictureTest : public ::testing::Test
+class FirstPictureTest : public OvPictureTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-
-    void SetUp() override
-    {
-        if (!HasXDisplay())
-            GTEST_SKIP() << "no X display for the platform layer's window";
-        m_SavedFolder = std::filesystem::current_path();
-        m_Folder = std::filesystem::temp_directory_path() / ("ovpicture-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Folder / "Data/ShaderCache");
-        std::filesystem::current_path(m_Folder);
-
-        OvResetFrameBufferIndex();
-        m_pSavedWindowManager = OvWindowManagerBase::s_pInstance;
-        m_pSavedCameras = OvCameraManager::s_pInstance;
-        m_pSavedScenes = OvSceneGraphManager::s_pInstance;
-
-        m_pApp = std::make_unique<PictureApp>();
-        m_pClock.reset(MakeStatic<OvClockManager>());
-        m_pThreads.reset(MakeStatic<OvThreadManager>());
-        m_pThreads->SetClock(m_pClock.get());
-        m_pCameras.reset(MakeStatic<OvCameraManager>());
-        OvCameraManager::s_pInstance = m_pCameras.get();
-        m_pScenes.reset(MakeStatic<OvSceneGraphManager>());
-        OvSceneGraphManager::s_pInstance = m_pScenes.get();
-        m_pInput.reset(MakeStatic<OvInputManager>());
-        m_pWindows.reset(MakeStatic<OvWindowManager>());
-        // Named as its class record names the one the application makes.
-        m_pWindows->SetName("OvWindowManager");
-        OvWindowManagerBase::s_pInstance = m_pWindows.get();
-        OvWindowManager::ReleaseCurrentTargets();
-
-        OvManagerBase* apManagers[] = {m_pClock.get(), m_pCameras.get(), m_pWindows.get(), m_pScenes.get(),
-                                       m_pInput.get(), m_pThreads.get()};
-        for (size_t i = 0; i + 1 < std::size(apManagers); ++i)
-            apManagers[i]->m_pNextManager = apManagers[i + 1];
-        m_pApp->m_pFirstManager = apManagers[0];
-        m_pApp->CacheManagerPointers();
-
-        ASSERT_EQ(CocoaGame_Init(), 1);
-        ASSERT_EQ(m_pWindows->Open(), 1);
-        m_bOpen = true;
-        ASSERT_EQ(CocoaGame_GetVideoConfig()->mode.width, kSize);
-        // A new context: nothing of an earlier one is bound or cached.
-        OvGetGLMaterialState() = GLMaterialStateCache();
-        OvSetCurrentInstanceRecord(nullptr);
-        OvGetShaderManager().Clear();
-        OvGetShaderManager().BuildShaderDefinitionTables();
-        OvGetShaderCacheBlock().m_uiCount = 0;
-        m_pCameras->CreateRuntimeData();
-        ASSERT_EQ(m_pWindows->CreateRuntimeData(), 1);
-        ASSERT_EQ(m_pScenes->CreateRuntimeData(), 1);
-        m_pBlits = OvBlitManager::Get();
-        ASSERT_NE(m_pBlits, nullptr);
-        ASSERT_EQ(m_pBlits->CreateRuntimeData(), 1);
-        // The OpenGL back end draws the queued entries (the application installs it).
-        OvSetRenderBackEnd(&m_BackEnd);
-    }
-
-    void TearDown() override
-    {
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-        if (!m_pApp)
-        {
-            RestoreFolder();
-            return;
-        }
-        if (m_bOpen)
-        {
-            m_pWindows->SetCurrentWindow(nullptr);
-            m_pCameras->SetActiveCamera(nullptr);
-        }
-        if (m_pWindow)
-        {
-            m_pWindow->ClearScenes();
-            OvNodeBase::Release(m_pWindow);
-            m_pWindow = nullptr;
-        }
-        for (OvSgNode* pInstance : m_Instances)
-        {
-            pInstance->RemoveFromTree(1, 0);
-            OvNodeBase::Release(pInstance);
-        }
-        m_Instances.clear();
-        if (m_pScene)
-        {
-            m_pScene->RemoveFromTree(1, 0);
-            OvNodeBase::Release(m_pScene);
-            m_pScene = nullptr;
-        }
-        for (OvNodeBase* pRoot : m_Roots)
-            OvNodeBase::Release(pRoot);
-        m_Roots.clear();
-        FlushDeferred();
-        if (m_pBlits)
-            m_pBlits->DeleteRuntimeData();
-        m_pWindows->DeleteRuntimeData();
-        m_pScenes->DeleteRuntimeData();
-        if (m_pThreads->GetRenderWorker())
-            m_pThreads->GetRenderWorker()->ClearBanks();
-        FlushDeferred();
-        m_pCameras->DeleteRuntimeData();
-        FlushDeferred();
-        OvGetShaderManager().Clear();
-        OvGetShaderManager().BuildShaderDefinitionTables();
-        OvGetShaderCacheBlock().m_uiCount = 0;
-        OvGetGLMaterialState() = GLMaterialStateCache();
-        OvSetCurrentInstanceRecord(nullptr);
-        m_pWindows->Close();
-        m_pApp->m_pFirstManager = nullptr;
-        m_pApp.reset();
-        m_pWindows.reset();
-        m_pInput.reset();
-        m_pScenes.reset();
-        m_pCameras.reset();
-        m_pThreads.reset();
-        m_pClock.reset();
-        if (CocoaGame_IsInitialised())
-            CocoaGame_Shutdown();
-        OvForgetSharedDepthRenderbuffers();
-        OvWindowManager::ReleaseCurrentTargets();
-        OvWindowManagerBase::s_pInstance = m_pSavedWindowManager;
-        OvCameraManager::s_pInstance = m_pSavedCameras;
-        OvSceneGraphManager::s_pInstance = m_pSavedScenes;
-        OvResetFrameBufferIndex();
-        if (OvGetRenderBackEnd() == &m_BackEnd)
-            OvSetRenderBackEnd(nullptr);
-        // Later tests draw in the test program's own context.
-        OvGLTestContext::MakeCurrent();
-        RestoreFolder();
-    }
-
-    void RestoreFolder()
-    {
-        if (m_SavedFolder.empty())
-            return;
-        std::filesystem::current_path(m_SavedFolder);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
-
-    void FlushDeferred()
-    {
-        OvDeferredDeleteList& rList = m_pApp->GetDeferredDeleteList();
-        while (rList.GetCount(0) != 0 || rList.GetCount(1) != 0)
-        {
-            rList.FlushBank(0);
-            rList.FlushBank(1);
-        }
-    }
-
     // The level loaded through the loader; its entities placed in a scene of the
-    // default window.
+    // picture's window.
     void LoadLevel()
     {
         OvLevelImageBuilder level = OvPackFirstPictureLevel("FirstPicture_");
@@ -362,41 +103,9 @@ protected:
         std::string message;
         OvDefFileNode* pRoot = OvTestLoadImageFile(writer, m_Folder, "FirstPicture", m_Roots, &message);
         ASSERT_NE(pRoot, nullptr) << message;
-
-        m_pScene = m_pScenes->CreateScene();
-        m_pScene->SetName("FirstPictureScene");
-        m_pScene->m_uiBaseFlags &= ~Bnf_ResetPending;
-
-        // The picture's window: a spawned window made ready as a new window node is
-        // (its grey clear), over the whole back-buffer target, through the default
-        // camera with known fields of view. The built-in default window stays out.
-        m_pWindows->GetDefaultWindow()->m_uiBaseFlags &= ~Bnf_Enabled;
-        m_pWindow = m_pWindows->SpawnWindow();
-        m_pWindow->SetName("FirstPictureWindow");
-        ASSERT_EQ(m_pWindow->CreateRuntimeData(), 1);
-        OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
-        ASSERT_NE(pCamera, nullptr);
-        pCamera->SetVertFov(60.0f);
-        pCamera->SetHorizFov(60.0f);
-        pCamera->SetNearZ(1.0f);
-        pCamera->SetFarZ(100.0f);
-        m_pWindow->SetActiveCamera(pCamera);
-        m_pWindow->AddScene(m_pScene);
-        m_pWindows->AddWindowToRenderList(m_pWindow);
-        OvEntityManager* pEntities = OvEntityManager::Get();
-        ASSERT_NE(pEntities, nullptr);
+        MakeSceneAndWindow("FirstPictureScene", "FirstPictureWindow");
         for (const OvLevelMesh& mesh : level.m_Meshes)
-        {
-            OvDefNode* pFound = nullptr;
-            for (OvDefNode* pDef = pEntities->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
-                if (pDef->GetName() && mesh.m_Name == pDef->GetName())
-                    pFound = pDef;
-            auto* pDef = dynamic_cast<OvDefEntityNode*>(pFound);
-            ASSERT_NE(pDef, nullptr) << mesh.m_Name;
-            OvSgNode* pInstance = pDef->CreateInstance(0, mesh.m_Name.c_str(), m_pScene, 0);
-            ASSERT_NE(pInstance, nullptr) << mesh.m_Name;
-            m_Instances.push_back(pInstance);
-        }
+            PlaceMesh(mesh.m_Name, m_pScene);
     }
 
     // Cache programs for the keys the picture draws with: the 2D pair for the
@@ -415,23 +124,6 @@ protected:
         LoadShaderCache();
     }
 
-    void RunFrames(int iCount)
-    {
-        for (int i = 0; i < iCount; ++i)
-            m_pWindows->RenderAllWindows();
-    }
-
-    Frame ReadBackBufferTarget()
-    {
-        OvDefRenderTargetTextureNode* pTarget = m_pWindows->GetBackBufferTarget();
-        GLint iBound = 0;
-        OvGL().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &iBound);
-        OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, pTarget->m_uiFramebuffer);
-        const Frame frame = ReadBound();
-        OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(iBound));
-        return frame;
-    }
-
     // With OV_TEST_PICTURE_DIR set, the frame goes there as a PNG.
     static void Dump(const Frame& frame, const std::string& name)
     {
@@ -439,8 +131,8 @@ protected:
         if (!pcFolder || !pcFolder[0] || frame.Empty())
             return;
         OvPngPicture picture;
-        picture.m_uiWidth = kSize;
-        picture.m_uiHeight = kSize;
+        picture.m_uiWidth = kPictureSize;
+        picture.m_uiHeight = kPictureSize;
         picture.m_uiChannels = 4;
         picture.m_bBottomUp = true;
         picture.m_pPixels = frame.m_Pixels.data();
@@ -449,26 +141,6 @@ protected:
         EXPECT_TRUE(OvWritePng((std::filesystem::path(pcFolder) / (name + ".png")).string(), picture, &error))
             << error;
     }
-
-    std::unique_ptr<PictureApp> m_pApp;
-    std::unique_ptr<OvClockManager> m_pClock;
-    std::unique_ptr<OvThreadManager> m_pThreads;
-    std::unique_ptr<OvCameraManager> m_pCameras;
-    std::unique_ptr<OvSceneGraphManager> m_pScenes;
-    std::unique_ptr<OvInputManager> m_pInput;
-    std::unique_ptr<OvWindowManager> m_pWindows;
-    OvBlitManager* m_pBlits = nullptr;
-    OvSgSceneNode* m_pScene = nullptr;
-    OvSgWindowNode* m_pWindow = nullptr;   // SpawnWindow's reference
-    OvGLRenderBackEnd m_BackEnd;
-    std::vector<OvSgNode*> m_Instances;
-    std::vector<OvNodeBase*> m_Roots;
-    bool m_bOpen = false;
-    OvNodeBase* m_pSavedWindowManager = nullptr;
-    OvNodeBase* m_pSavedCameras = nullptr;
-    OvNodeBase* m_pSavedScenes = nullptr;
-    std::filesystem::path m_SavedFolder;
-    std::filesystem::path m_Folder;
 };
 
 // The expected pixels (x, y with OpenGL's y up, the same in the target and on
@@ -501,9 +173,7 @@ void ExpectPicture(const Frame& frame, const char* pcWhere)
     for (const Probe& p : kProbes)
     {
         const Rgb got = frame.At(p.m_iX, p.m_iY);
-        const bool bClose = std::abs(got.r - p.m_Expected.r) <= 3 && std::abs(got.g - p.m_Expected.g) <= 3 &&
-                            std::abs(got.b - p.m_Expected.b) <= 3;
-        EXPECT_TRUE(bClose) << pcWhere << ", " << p.m_pcWhat << " at (" << p.m_iX << ", " << p.m_iY << "): got "
+        EXPECT_TRUE(NearRgb(got, p.m_Expected)) << pcWhere << ", " << p.m_pcWhat << " at (" << p.m_iX << ", " << p.m_iY << "): got "
                             << got << ", expected " << p.m_Expected;
     }
 }
@@ -540,7 +210,7 @@ TEST_F(FirstPictureTest, TheCacheProgramsDrawTheLevelIntoTheBackBufferTargetAndO
     WriteCachePrograms({MakeKey(kEntityKey), MakeKey(kBlitKey)});
     LoadLevel();
     Frame window;
-    OvWindowManager::SetBeforeEndRenderHook(&ReadWindow, &window);
+    OvWindowManager::SetBeforeEndRenderHook(&ReadWindowFrame, &window);
     // Frames are drawn one frame late.
     RunFrames(3);
     const Frame target = ReadBackBufferTarget();

@@ -16,27 +16,13 @@ namespace
 // Render state word B: WriteMaskRed, Green, Blue and Alpha.
 constexpr uint32_t kWriteMasks = 0xFu << 2;
 
-class MaterialEntityAccessTest : public TextureTest
+class MaterialEntityAccessTest : public OpenMaterialsTest
 {
 protected:
-    void SetUp() override
-    {
-        TextureTest::SetUp();
-        if (!m_pManager->GetNullWhite())
-        {
-            ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
-        }
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        ASSERT_EQ(m_pMaterials->Open(), 1);
-        ASSERT_EQ(m_pMaterials->CreateRuntimeData(), 1);
-    }
     void TearDown() override
     {
         OvReleaseScreenTarget_StandIn();
-        m_pMaterials->DeleteMaterials();
-        OvGetShaderManager().Clear();
-        TextureTest::TearDown();
+        OpenMaterialsTest::TearDown();
     }
     // A listed material with the given number of stages, each on the null-white texture.
     OvDefMaterialNode* MakeMaterial(uint32_t uiStages)
@@ -50,7 +36,6 @@ protected:
         }
         return pMaterial;
     }
-    OvMaterialManager* m_pMaterials = nullptr;
 };
 }  // namespace
 

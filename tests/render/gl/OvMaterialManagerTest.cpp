@@ -18,34 +18,15 @@
 
 namespace
 {
-class MaterialManagerTest : public TextureTest
+class MaterialManagerTest : public OpenMaterialsTest
 {
 protected:
-    void SetUp() override
-    {
-        TextureTest::SetUp();
-        if (!m_pManager->GetNullWhite())
-        {
-            ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
-        }
-        m_pMaterials = OvMaterialManager::Get();
-        ASSERT_NE(m_pMaterials, nullptr);
-        ASSERT_EQ(m_pMaterials->Open(), 1);
-        ASSERT_EQ(m_pMaterials->CreateRuntimeData(), 1);
-    }
-    void TearDown() override
-    {
-        m_pMaterials->DeleteMaterials();
-        OvGetShaderManager().Clear();
-        TextureTest::TearDown();
-    }
     OvDefMaterialNode* Find(const char* pcName)
     {
         OvDefNode* pDef = m_pMaterials->FindDefNodeByName(pcName);
         OvNodeBase::Release(pDef);
         return dynamic_cast<OvDefMaterialNode*>(pDef);
     }
-    OvMaterialManager* m_pMaterials = nullptr;
 };
 
 struct BuiltIn

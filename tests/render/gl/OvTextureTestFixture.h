@@ -12,7 +12,9 @@
 #include "core/OvTestApplication.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
+#include "render/gl/OvShaderManager.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvTextureStandIns.h"
 #include "runtime/OvClockManager.h"
@@ -100,4 +102,32 @@ protected:
     OvClockManager* m_pClock = nullptr;
     std::vector<OvNodeBase*> m_Held;
     int32_t m_iSavedSizeLevel = 1;
+};
+
+// The texture fixture with the material manager opened and its run-time data
+// made (null-white texture and built-in materials); materials and shaders are
+// dropped again afterwards.
+class OpenMaterialsTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        if (!m_pManager->GetNullWhite())
+        {
+            ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
+        }
+        m_pMaterials = OvMaterialManager::Get();
+        ASSERT_NE(m_pMaterials, nullptr);
+        ASSERT_EQ(m_pMaterials->Open(), 1);
+        ASSERT_EQ(m_pMaterials->CreateRuntimeData(), 1);
+    }
+    void TearDown() override
+    {
+        m_pMaterials->DeleteMaterials();
+        OvGetShaderManager().Clear();
+        TextureTest::TearDown();
+    }
+
+    OvMaterialManager* m_pMaterials = nullptr;
 };

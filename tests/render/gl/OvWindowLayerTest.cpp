@@ -1,8 +1,8 @@
 // The OpenGL window layer: opening the display through the platform layer (the
 // display-mode list, the back-buffer target, the black first frame, the failures
 // of the video and the context), presenting, the render-target statics, the
-// desktop's aspect class, and the window node's execution steps (viewport rule,
-// clears, constants).
+// desktop's aspect class, the window node's execution steps (viewport rule,
+// clears, constants), and whole frames read back from the target and the window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -462,6 +462,16 @@ TEST_F(WindowLayerTest, TheFullScreenModeListHoldsTheOfferedSizesThatFitTheVideo
     *CocoaGame_GetVideoConfig() = saved;
 }
 
+TEST_F(WindowLayerTest, OpenBeforeThePlatformLayerStartsAnswersZeroInsteadOfAborting)
+{
+    ASSERT_EQ(CocoaGame_IsInitialised(), 0);
+    EXPECT_EQ(m_pManager->Open(), 0);
+    EXPECT_EQ(m_pManager->GetBackBufferTarget(), nullptr);
+    EXPECT_EQ(m_pManager->IsPresentEnabled(), 0);
+    m_pManager->Present();
+    EXPECT_EQ(m_pApp->m_uiPresentedFrameCount, 0u);
+}
+
 TEST_F(WindowLayerTest, AFailingVideoStartReturnsZeroWithNothingElseDone)
 {
     OV_START_LAYER();
@@ -823,13 +833,17 @@ protected:
     bool m_bRuntimeData = false;
 };
 
-// The default window clears to grey 162 and draws a frame late: the first frame
-// presents the black of the fresh target, the second the grey, on the target and
-// on the window.
-TEST_F(WindowFrameTest, TheDefaultWindowsGreyReachesTheTargetAndTheWindowOneFrameLate)
+// A window made as window definitions make theirs clears to grey 162 and draws
+// a frame late, after the built-in windows: the frame that submits presents
+// nothing, the next shows the grey on the target and on the window.
+TEST_F(WindowFrameTest, AWindowsGreyReachesTheTargetAndTheWindowOneFrameLate)
 {
     OV_START_LAYER();
     ASSERT_TRUE(OpenAt(64, 64));
+    OvSgWindowNode* pWindow = m_pManager->SpawnWindow();
+    m_Held.push_back(pWindow);   // SpawnWindow's reference
+    ASSERT_EQ(pWindow->CreateRuntimeData(), 1);
+    m_pManager->AddWindowToRenderList(pWindow);
     BlitsForTheWindow blits;
     ASSERT_TRUE(blits.Start());
     WindowProbe probe;
@@ -839,17 +853,7 @@ TEST_F(WindowFrameTest, TheDefaultWindowsGreyReachesTheTargetAndTheWindowOneFram
 
     m_pManager->RenderAllWindows();
     EXPECT_EQ(m_pApp->m_uiPresentedFrameCount, 0u) << "nothing is drawn in the frame that submits";
-    {
-        OvGLRecorder rec;
-        m_pManager->RenderAllWindows();
-        for (const OvGLCall& c : rec.Calls())
-        {
-            std::string line = c.m_Name;
-            for (auto i : c.m_Ints) line += " " + std::to_string(i);
-            for (auto f : c.m_Floats) line += " " + std::to_string(f);
-            std::fprintf(stderr, "DBG %s\n", line.c_str());
-        }
-    }
+    m_pManager->RenderAllWindows();
     EXPECT_EQ(m_pApp->m_uiPresentedFrameCount, 1u);
     EXPECT_EQ(probe.m_Read, std::vector<Pixel>(3, grey));
 

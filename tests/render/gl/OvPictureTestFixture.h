@@ -1,0 +1,389 @@
+#pragma once
+// Shared set-up of the end-to-end picture tests: the frame's managers made in
+// code around a small application, the real window layer opening a 64 x 64
+// window on the platform layer, a scene and a spawned window through the default
+// camera (60 degree fields of view, near 1, far 100), level images loaded through
+// the real loader, frames drawn with the clock ticking as the frame loop's does,
+// and the back-buffer target (or the window) read back.
+//
+// Each test runs in a temporary folder of its own, which is removed afterwards;
+// tests skip without an X display.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "OvGLTestContext.h"
+#include "OvTestImageLoad.h"
+#include "core/OV_RTTI.h"
+#include "core/OvFrameBufferIndex.h"
+#include "platform/CocoaGame.h"
+#include "platform/OvInputManager.h"
+#include "render/OvDefEntityNode.h"
+#include "render/OvEntityManager.h"
+#include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvDeviceState.h"
+#include "render/gl/OvGLBlitManager.h"
+#include "render/gl/OvGLEntryPoints.h"
+#include "render/gl/OvGLMaterialState.h"
+#include "render/gl/OvShaderCache.h"
+#include "render/gl/OvShaderManager.h"
+#include "render/gl/OvSgWindowNode.h"
+#include "render/gl/OvTextureManager.h"
+#include "render/gl/OvWindowManager.h"
+#include "runtime/OvApp.h"
+#include "runtime/OvClockManager.h"
+#include "runtime/OvThreadManager.h"
+#include "runtime/OvThreadWorkerProcessor.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSceneGraphManager.h"
+#include "world/OvSgCameraNode.h"
+#include "world/OvSgSceneNode.h"
+
+inline constexpr int32_t kPictureSize = 64;
+
+struct Rgb
+{
+    int r, g, b;
+};
+inline std::ostream& operator<<(std::ostream& rOut, const Rgb& c)
+{
+    return rOut << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+// Within 3 per channel: filtering and blending round.
+inline bool NearRgb(const Rgb& a, const Rgb& b)
+{
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+}
+
+// A frame read back: RGBA rows bottom up, as OpenGL gives them.
+struct Frame
+{
+    std::vector<uint8_t> m_Pixels;
+    bool Empty() const { return m_Pixels.empty(); }
+    Rgb At(int32_t iX, int32_t iY) const
+    {
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        return Rgb{m_Pixels[i], m_Pixels[i + 1], m_Pixels[i + 2]};
+    }
+};
+
+// The bound read frame buffer.
+inline Frame ReadBoundFrame()
+{
+    Frame frame;
+    frame.m_Pixels.resize(size_t(kPictureSize) * kPictureSize * 4);
+    OvGL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    OvGL().ReadPixels(0, 0, kPictureSize, kPictureSize, GL_RGBA, GL_UNSIGNED_BYTE, frame.m_Pixels.data());
+    return frame;
+}
+
+// A present hook: the window's back buffer, just before it goes to the platform.
+inline void ReadWindowFrame(OvWindowManager*, void* pUser)
+{
+    OvGL().ReadBuffer(GL_BACK);
+    *static_cast<Frame*>(pUser) = ReadBoundFrame();
+}
+
+inline bool HasXDisplay()
+{
+    const char* pcDisplay = std::getenv("DISPLAY");
+    const char* pcDriver = std::getenv("SDL_VIDEODRIVER");
+    return pcDisplay && pcDisplay[0] && !(pcDriver && std::string(pcDriver) == "dummy");
+}
+
+// The settings step keeps the small windowed size.
+class OvPictureApp : public OvApp
+{
+public:
+    void LoadSettings() override
+    {
+        m_bWindowed = 1;
+        m_iWidth = kPictureSize;
+        m_iHeight = kPictureSize;
+    }
+    // The test lists only the frame's managers; the loader's (files, textures,
+    // materials, entities) are the singletons of their class records.
+    OvManagerBase* FindManagerOfClassId(OvClassId cClassId) override
+    {
+        if (OvManagerBase* pManager = OvApp::FindManagerOfClassId(cClassId))
+            return pManager;
+        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+        {
+            auto* pManager = dynamic_cast<OvManagerBase*>(pRecord->m_pSingleton);
+            if (pManager && pManager->FindClassOfId(cClassId))
+                return pManager;
+        }
+        return nullptr;
+    }
+};
+
+template <class T>
+T* MakeStaticManager()
+{
+    T* p = new T;
+    p->m_uiExtFlags |= Bnf_Static;
+    return p;
+}
+
+class OvPictureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
+
+    void SetUp() override
+    {
+        if (!HasXDisplay())
+            GTEST_SKIP() << "no X display for the platform layer's window";
+        m_SavedFolder = std::filesystem::current_path();
+        m_Folder = std::filesystem::temp_directory_path() / ("ovpicture-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_Folder / "Data/ShaderCache");
+        std::filesystem::current_path(m_Folder);
+
+        OvResetFrameBufferIndex();
+        m_pSavedWindowManager = OvWindowManagerBase::s_pInstance;
+        m_pSavedCameras = OvCameraManager::s_pInstance;
+        m_pSavedScenes = OvSceneGraphManager::s_pInstance;
+        m_pSavedClock = OvClockManager::s_pInstance;
+
+        m_pApp = std::make_unique<OvPictureApp>();
+        m_pClock.reset(MakeStaticManager<OvClockManager>());
+        m_pThreads.reset(MakeStaticManager<OvThreadManager>());
+        m_pThreads->SetClock(m_pClock.get());
+        // Per-frame work is keyed on the clock's frame: the frames below tick it.
+        OvClockManager::s_pInstance = m_pClock.get();
+        m_pCameras.reset(MakeStaticManager<OvCameraManager>());
+        OvCameraManager::s_pInstance = m_pCameras.get();
+        m_pScenes.reset(MakeStaticManager<OvSceneGraphManager>());
+        OvSceneGraphManager::s_pInstance = m_pScenes.get();
+        m_pInput.reset(MakeStaticManager<OvInputManager>());
+        m_pWindows.reset(MakeStaticManager<OvWindowManager>());
+        // Named as its class record names the one the application makes.
+        m_pWindows->SetName("OvWindowManager");
+        OvWindowManagerBase::s_pInstance = m_pWindows.get();
+        OvWindowManager::ReleaseCurrentTargets();
+
+        OvManagerBase* apManagers[] = {m_pClock.get(), m_pCameras.get(), m_pWindows.get(), m_pScenes.get(),
+                                       m_pInput.get(), m_pThreads.get()};
+        for (size_t i = 0; i + 1 < std::size(apManagers); ++i)
+            apManagers[i]->m_pNextManager = apManagers[i + 1];
+        m_pApp->m_pFirstManager = apManagers[0];
+        m_pApp->CacheManagerPointers();
+
+        ASSERT_EQ(CocoaGame_Init(), 1);
+        ASSERT_EQ(m_pWindows->Open(), 1);
+        m_bOpen = true;
+        ASSERT_EQ(CocoaGame_GetVideoConfig()->mode.width, kPictureSize);
+        // A new context: nothing of an earlier one is bound or cached.
+        OvGetGLMaterialState() = GLMaterialStateCache();
+        OvSetCurrentInstanceRecord(nullptr);
+        OvGetShaderManager().Clear();
+        OvGetShaderManager().BuildShaderDefinitionTables();
+        OvGetShaderCacheBlock().m_uiCount = 0;
+        ForgetBoundTextures();
+        m_pCameras->CreateRuntimeData();
+        ASSERT_EQ(m_pWindows->CreateRuntimeData(), 1);
+        ASSERT_EQ(m_pScenes->CreateRuntimeData(), 1);
+        m_pBlits = OvBlitManager::Get();
+        ASSERT_NE(m_pBlits, nullptr);
+        ASSERT_EQ(m_pBlits->CreateRuntimeData(), 1);
+    }
+
+    void TearDown() override
+    {
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        if (!m_pApp)
+        {
+            RestoreFolder();
+            return;
+        }
+        if (m_bOpen)
+        {
+            m_pWindows->SetCurrentWindow(nullptr);
+            m_pCameras->SetActiveCamera(nullptr);
+        }
+        if (m_pWindow)
+        {
+            m_pWindow->ClearScenes();
+            OvNodeBase::Release(m_pWindow);
+            m_pWindow = nullptr;
+        }
+        // Children before their parents, then what they were made from.
+        for (auto it = m_Instances.rbegin(); it != m_Instances.rend(); ++it)
+        {
+            (*it)->RemoveFromTree(1, 0);
+            OvNodeBase::Release(*it);
+        }
+        m_Instances.clear();
+        for (OvNodeBase* pNode : m_Held)
+            OvNodeBase::Release(pNode);
+        m_Held.clear();
+        if (m_pScene)
+        {
+            m_pScene->RemoveFromTree(1, 0);
+            OvNodeBase::Release(m_pScene);
+            m_pScene = nullptr;
+        }
+        for (OvNodeBase* pRoot : m_Roots)
+            OvNodeBase::Release(pRoot);
+        m_Roots.clear();
+        FlushDeferred();
+        if (m_pBlits)
+            m_pBlits->DeleteRuntimeData();
+        m_pWindows->DeleteRuntimeData();
+        m_pScenes->DeleteRuntimeData();
+        if (m_pThreads->GetRenderWorker())
+            m_pThreads->GetRenderWorker()->ClearBanks();
+        FlushDeferred();
+        m_pCameras->DeleteRuntimeData();
+        FlushDeferred();
+        OvGetShaderManager().Clear();
+        OvGetShaderManager().BuildShaderDefinitionTables();
+        OvGetShaderCacheBlock().m_uiCount = 0;
+        OvGetGLMaterialState() = GLMaterialStateCache();
+        OvSetCurrentInstanceRecord(nullptr);
+        ForgetBoundTextures();
+        m_pWindows->Close();
+        m_pApp->m_pFirstManager = nullptr;
+        m_pApp.reset();
+        m_pWindows.reset();
+        m_pInput.reset();
+        m_pScenes.reset();
+        m_pCameras.reset();
+        m_pThreads.reset();
+        m_pClock.reset();
+        if (CocoaGame_IsInitialised())
+            CocoaGame_Shutdown();
+        OvForgetSharedDepthRenderbuffers();
+        OvWindowManager::ReleaseCurrentTargets();
+        OvWindowManagerBase::s_pInstance = m_pSavedWindowManager;
+        OvCameraManager::s_pInstance = m_pSavedCameras;
+        OvSceneGraphManager::s_pInstance = m_pSavedScenes;
+        OvClockManager::s_pInstance = m_pSavedClock;
+        OvResetFrameBufferIndex();
+        // Later tests draw in the test program's own context.
+        OvGLTestContext::MakeCurrent();
+        RestoreFolder();
+    }
+
+    // What the texture manager believes bound belongs to the other context.
+    static void ForgetBoundTextures()
+    {
+        OvTextureManager* pTextures = OvTextureManager::Get();
+        if (!pTextures)
+            return;
+        for (uint32_t i = 0; i < OV_TEXTURE_UNITS; ++i)
+        {
+            pTextures->m_apUnitResource[i] = nullptr;
+            pTextures->m_apUnitDefinition[i] = nullptr;
+        }
+        VertexProgramDirtyRanges.m_uiCount = 0;
+        FragmentProgramDirtyRanges.m_uiCount = 0;
+    }
+
+    void RestoreFolder()
+    {
+        if (m_SavedFolder.empty())
+            return;
+        std::filesystem::current_path(m_SavedFolder);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    void FlushDeferred()
+    {
+        OvDeferredDeleteList& rList = m_pApp->GetDeferredDeleteList();
+        while (rList.GetCount(0) != 0 || rList.GetCount(1) != 0)
+        {
+            rList.FlushBank(0);
+            rList.FlushBank(1);
+        }
+    }
+
+    // A scene, and a spawned window made ready as a new window node is (its grey
+    // clear) over the whole back-buffer target, showing the scene through the
+    // default camera. The built-in default window stays out.
+    void MakeSceneAndWindow(const char* pcScene, const char* pcWindow)
+    {
+        m_pScene = m_pScenes->CreateScene();
+        m_pScene->SetName(pcScene);
+        m_pScene->m_uiBaseFlags &= ~Bnf_ResetPending;
+
+        m_pWindows->GetDefaultWindow()->m_uiBaseFlags &= ~Bnf_Enabled;
+        m_pWindow = m_pWindows->SpawnWindow();
+        m_pWindow->SetName(pcWindow);
+        ASSERT_EQ(m_pWindow->CreateRuntimeData(), 1);
+        OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+        ASSERT_NE(pCamera, nullptr);
+        pCamera->SetVertFov(60.0f);
+        pCamera->SetHorizFov(60.0f);
+        pCamera->SetNearZ(1.0f);
+        pCamera->SetFarZ(100.0f);
+        m_pWindow->SetActiveCamera(pCamera);
+        m_pWindow->AddScene(m_pScene);
+        m_pWindows->AddWindowToRenderList(m_pWindow);
+    }
+
+    // An instance of the loaded entity definition of that name below pParent.
+    void PlaceMesh(const std::string& name, OvSgNode* pParent)
+    {
+        OvEntityManager* pEntities = OvEntityManager::Get();
+        ASSERT_NE(pEntities, nullptr);
+        OvDefEntityNode* pFound = nullptr;
+        for (OvDefNode* pDef = pEntities->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
+            if (pDef->GetName() && name == pDef->GetName())
+                pFound = dynamic_cast<OvDefEntityNode*>(pDef);
+        ASSERT_NE(pFound, nullptr) << name;
+        OvSgNode* pInstance = pFound->CreateInstance(0, name.c_str(), pParent, 0);
+        ASSERT_NE(pInstance, nullptr) << name;
+        m_Instances.push_back(pInstance);
+    }
+
+    // Frames are drawn one frame late; the clock ticks once per frame.
+    void RunFrames(int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            ++m_pClock->m_uiFrameCount;
+            m_pWindows->RenderAllWindows();
+        }
+    }
+
+    Frame ReadBackBufferTarget()
+    {
+        OvDefRenderTargetTextureNode* pTarget = m_pWindows->GetBackBufferTarget();
+        GLint iBound = 0;
+        OvGL().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &iBound);
+        OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, pTarget->m_uiFramebuffer);
+        const Frame frame = ReadBoundFrame();
+        OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(iBound));
+        return frame;
+    }
+
+    std::unique_ptr<OvPictureApp> m_pApp;
+    std::unique_ptr<OvClockManager> m_pClock;
+    std::unique_ptr<OvThreadManager> m_pThreads;
+    std::unique_ptr<OvCameraManager> m_pCameras;
+    std::unique_ptr<OvSceneGraphManager> m_pScenes;
+    std::unique_ptr<OvInputManager> m_pInput;
+    std::unique_ptr<OvWindowManager> m_pWindows;
+    OvBlitManager* m_pBlits = nullptr;
+    OvSgSceneNode* m_pScene = nullptr;
+    OvSgWindowNode* m_pWindow = nullptr;   // SpawnWindow's reference
+    std::vector<OvSgNode*> m_Instances;   // one reference each, parents before children
+    std::vector<OvNodeBase*> m_Held;      // one reference each, released after the instances
+    std::vector<OvNodeBase*> m_Roots;
+    bool m_bOpen = false;
+    OvNodeBase* m_pSavedWindowManager = nullptr;
+    OvNodeBase* m_pSavedCameras = nullptr;
+    OvNodeBase* m_pSavedScenes = nullptr;
+    OvNodeBase* m_pSavedClock = nullptr;
+    std::filesystem::path m_SavedFolder;
+    std::filesystem::path m_Folder;
+};
