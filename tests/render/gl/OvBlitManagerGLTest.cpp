@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OvGLTestContext.h"
+#include "OvTestWindowSupport.h"
 #include "OvTextureTestFixture.h"
 #include "platform/CocoaGame.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -25,24 +26,6 @@
 
 namespace
 {
-// The 2D programs: the screen-mapping register 0 {1, -1, 2 / width, -2 / height}
-// takes the 2D space to clip space; texture unit 0 times the vertex colour.
-const char* const k2DVertex =
-    "!!ARBvp1.0\n"
-    "PARAM map = program.env[0];\n"
-    "MAD result.position.x, vertex.position.x, map.z, map.y;\n"
-    "MAD result.position.y, vertex.position.y, map.w, map.x;\n"
-    "MOV result.position.zw, vertex.position;\n"
-    "MOV result.color, vertex.color;\n"
-    "MOV result.texcoord[0], vertex.texcoord[0];\n"
-    "END\n";
-const char* const k2DFragment =
-    "!!ARBfp1.0\n"
-    "TEMP R0;\n"
-    "TEX R0, fragment.texcoord[0], texture[0], 2D;\n"
-    "MUL result.color, fragment.color.primary, R0;\n"
-    "END\n";
-
 // The immediate-mode calls of a quad, recorded on top of the driver.
 struct QuadCall
 {
@@ -178,7 +161,7 @@ protected:
         for (int i = 0; i < 2; ++i)
         {
             ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", key.m_auiWords, OvGetShaderCacheQualityLevel(), 0,
-                                              k2DVertex, k2DFragment, &error))
+                                              kTest2DVertexProgram, kTest2DFragmentProgram, &error))
                 << error;
             key.m_auiWords[0] &= ~1u;
         }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "OvPictureTestFixture.h"
+#include "OvTestWindowSupport.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvShader.h"
 #include "tools/pack/OvPackLevelImage.h"
@@ -62,22 +63,6 @@ const char* const kFragment3D =
     "MUL c, fragment.color.primary, c;\n"
     "MAD result.color, c, mul, add;\n"
     "END\n";
-const char* const kVertex2D =
-    "!!ARBvp1.0\n"
-    "PARAM map = program.env[0];\n"
-    "MAD result.position.x, vertex.position.x, map.z, map.y;\n"
-    "MAD result.position.y, vertex.position.y, map.w, map.x;\n"
-    "MOV result.position.zw, vertex.position;\n"
-    "MOV result.color, vertex.color;\n"
-    "MOV result.texcoord[0], vertex.texcoord[0];\n"
-    "END\n";
-const char* const kFragment2D =
-    "!!ARBfp1.0\n"
-    "TEMP c;\n"
-    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
-    "MUL result.color, fragment.color.primary, c;\n"
-    "END\n";
-
 // Every shader the manager holds, by key.
 std::vector<OvShader*> HeldShaders()
 {
@@ -118,7 +103,8 @@ protected:
             const bool b2D = key == blit;
             std::string error;
             ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", key.m_auiWords, OvGetShaderCacheQualityLevel(), 0,
-                                              b2D ? kVertex2D : kVertex3D, b2D ? kFragment2D : kFragment3D, &error))
+                                              b2D ? kTest2DVertexProgram : kVertex3D,
+                                              b2D ? kTest2DFragmentProgram : kFragment3D, &error))
                 << error;
         }
         LoadShaderCache();

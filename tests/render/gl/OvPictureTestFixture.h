@@ -21,6 +21,7 @@
 
 #include "OvGLTestContext.h"
 #include "OvTestImageLoad.h"
+#include "OvTestWindowSupport.h"
 #include "core/OV_RTTI.h"
 #include "core/OvFrameBufferIndex.h"
 #include "platform/CocoaGame.h"
@@ -89,13 +90,6 @@ inline void ReadWindowFrame(OvWindowManager*, void* pUser)
 {
     OvGL().ReadBuffer(GL_BACK);
     *static_cast<Frame*>(pUser) = ReadBoundFrame();
-}
-
-inline bool HasXDisplay()
-{
-    const char* pcDisplay = std::getenv("DISPLAY");
-    const char* pcDriver = std::getenv("SDL_VIDEODRIVER");
-    return pcDisplay && pcDisplay[0] && !(pcDriver && std::string(pcDriver) == "dummy");
 }
 
 // The settings step keeps the small windowed size.

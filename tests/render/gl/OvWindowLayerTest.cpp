@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OvGLTestContext.h"
+#include "OvTestWindowSupport.h"
 #include "OvWindowTestFixture.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvTestApplication.h"
@@ -114,31 +115,6 @@ Pixel ReadPixel(int32_t iX, int32_t iY)
     return Pixel{auc[0], auc[1], auc[2]};
 }
 
-bool HasXDisplay()
-{
-    const char* pcDisplay = std::getenv("DISPLAY");
-    const char* pcDriver = std::getenv("SDL_VIDEODRIVER");
-    return pcDisplay && pcDisplay[0] && !(pcDriver && std::string(pcDriver) == "dummy");
-}
-
-// The 2D programs of the blit material: register 0 maps the 2D space to clip
-// space; texture unit 0 times the vertex colour.
-const char* const k2DVertex =
-    "!!ARBvp1.0\n"
-    "PARAM map = program.env[0];\n"
-    "MAD result.position.x, vertex.position.x, map.z, map.y;\n"
-    "MAD result.position.y, vertex.position.y, map.w, map.x;\n"
-    "MOV result.position.zw, vertex.position;\n"
-    "MOV result.color, vertex.color;\n"
-    "MOV result.texcoord[0], vertex.texcoord[0];\n"
-    "END\n";
-const char* const k2DFragment =
-    "!!ARBfp1.0\n"
-    "TEMP R0;\n"
-    "TEX R0, fragment.texcoord[0], texture[0], 2D;\n"
-    "MUL result.color, fragment.color.primary, R0;\n"
-    "END\n";
-
 // The window's pixels at the probe points, read just before the frame is handed
 // to the platform.
 struct WindowProbe
@@ -175,8 +151,8 @@ public:
         std::filesystem::current_path(m_Folder);
         const OvShaderKey key = m_Blits.GetBlitMaterial()->m_Key;
         std::string error;
-        if (!WriteShaderCacheFiles("Data/ShaderCache", key.m_auiWords, OvGetShaderCacheQualityLevel(), 0, k2DVertex,
-                                   k2DFragment, &error))
+        if (!WriteShaderCacheFiles("Data/ShaderCache", key.m_auiWords, OvGetShaderCacheQualityLevel(), 0, kTest2DVertexProgram,
+                                   kTest2DFragmentProgram, &error))
         {
             ADD_FAILURE() << error;
             return false;
