@@ -1,7 +1,12 @@
 #include "core/OvApplicationInterface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "core/OV_RTTI.h"
+#include "core/OvDefNode.h"
+#include "core/OvManagerBase.h"
 #include "core/OvNodeBase.h"
 
 namespace
@@ -17,6 +22,23 @@ int CopyPath(const char* pcPath, char* pcOut)
         return 0;
     memcpy(pcOut, pcPath, uiLength + 1);
     return 1;
+}
+
+// Each manager of the class records once, in record order.
+OvDefNode* FindDefNodeInClassManagers(const char* pcName)
+{
+    std::vector<OvManagerBase*> seen;
+    for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+    {
+        OvNodeBase** ppSlot = pRecord->GetManagerSlot();
+        auto* pManager = ppSlot ? dynamic_cast<OvManagerBase*>(*ppSlot) : nullptr;
+        if (!pManager || std::find(seen.begin(), seen.end(), pManager) != seen.end())
+            continue;
+        seen.push_back(pManager);
+        if (OvDefNode* pFound = pManager->FindDefNodeByName(pcName))
+            return pFound;
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -46,4 +68,27 @@ int OvApplicationInterface::MakeProjectRelativePath(const char* pcPath, char* pc
 int OvApplicationInterface::ResolveProjectPath(const char* pcPath, char* pcOut)
 {
     return CopyPath(pcPath, pcOut);
+}
+
+OvDefNode* OvApplicationInterface::FindDefNode(const char* pcName)
+{
+    if (!pcName)
+        return nullptr;
+    OvManagerBase* pFirst = GetFirstManager();
+    if (!pFirst)
+        return FindDefNodeInClassManagers(pcName);
+    for (OvManagerBase* pManager = pFirst; pManager; pManager = pManager->m_pNextManager)
+    {
+        if (OvDefNode* pFound = pManager->FindDefNodeByName(pcName))
+            return pFound;
+    }
+    return nullptr;
+}
+
+OvDefNode* OvFindDefNodeByName(const char* pcName)
+{
+    if (!pcName)
+        return nullptr;
+    OvApplicationInterface* pApp = OvGetApplication();
+    return pApp ? pApp->FindDefNode(pcName) : FindDefNodeInClassManagers(pcName);
 }

@@ -71,6 +71,12 @@ public:
     // caller, or null.
     virtual OvNodeBase* FindNodeByName(const char* pcName) { return nullptr; }
 
+    // The first definition of that name a manager holds (each manager of the
+    // application's list in turn, or of the class records when there is no list;
+    // names compared without regard to case), with one reference for the caller,
+    // or null.
+    virtual OvDefNode* FindDefNode(const char* pcName);
+
     // The editor's selected node (no reference held).
     virtual OvNodeBase* GetSelectedNode() = 0;
     virtual void SetSelectedNode(OvNodeBase* pNode) = 0;
@@ -159,6 +165,9 @@ public:
 };
 
 // The installed application, or null.
+// The application's FindDefNode; without an application (tools and tests), the
+// managers of the class records are asked.
+OvDefNode* OvFindDefNodeByName(const char* pcName);
 OvApplicationInterface* OvGetApplication();
 // Installs the application (null uninstalls); returns the one installed before.
 OvApplicationInterface* OvSetApplication(OvApplicationInterface* pApplication);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/OvApplicationInterface.h"
 #include "core/OV_RTTI.h"
 #include "core/OvSgNode.h"
 #include "core/OvSgTransformNode.h"

@@ -132,34 +132,6 @@ const OvPvsGatherer& OvGetPvsGatherer()
     return Gatherer();
 }
 
-OvDefNode* OvFindDefNodeByName(const char* pcName)
-{
-    if (!pcName)
-        return nullptr;
-    OvApplicationInterface* pApp = OvGetApplication();
-    if (OvManagerBase* pFirst = pApp ? pApp->GetFirstManager() : nullptr)
-    {
-        for (OvManagerBase* pManager = pFirst; pManager; pManager = pManager->m_pNextManager)
-        {
-            if (OvDefNode* pFound = pManager->FindDefNodeByName(pcName))
-                return pFound;
-        }
-        return nullptr;
-    }
-    std::vector<OvManagerBase*> seen;
-    for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-    {
-        OvNodeBase** ppSlot = pRecord->GetManagerSlot();
-        auto* pManager = ppSlot ? dynamic_cast<OvManagerBase*>(*ppSlot) : nullptr;
-        if (!pManager || std::find(seen.begin(), seen.end(), pManager) != seen.end())
-            continue;
-        seen.push_back(pManager);
-        if (OvDefNode* pFound = pManager->FindDefNodeByName(pcName))
-            return pFound;
-    }
-    return nullptr;
-}
-
 OvDebugTextStandIn& OvGetDebugTextStandIn()
 {
     static OvDebugTextStandIn s_Text;

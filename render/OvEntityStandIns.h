@@ -155,11 +155,6 @@ void OvSetPvsGatherer(OvPvsGatherer gatherer);
 const OvPvsGatherer& OvGetPvsGatherer();
 int GatherPvsVisibleSections(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity);
 
-// STAND-IN for the application's search of a definition by name across the
-// managers (each manager in turn, the first definition whose name equals the text
-// without regard to case): the application's manager list, or, without one (tools
-// and tests), the managers of the class records. A counted reference or null.
-OvDefNode* OvFindDefNodeByName(const char* pcName);
 
 // STAND-IN for the debug manager's text drawing (subsystem 26 is not built):
 // screen text at (x, y) of the 1000 x 1000 screen, and world text at a point with

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/OvApplicationInterface.h"
 #include "core/OV_RTTI.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvDefPvsVolumeNode.h"
