@@ -8,7 +8,7 @@
 
 namespace
 {
-[[noreturn]] void ArenaAssertFailed(const char* pcFile, unsigned uiLine, const char* pcExpr)
+[[noreturn, maybe_unused]] void ArenaAssertFailed(const char* pcFile, unsigned uiLine, const char* pcExpr)
 {
     std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", pcFile, uiLine, pcExpr);
     std::abort();

@@ -26,7 +26,7 @@ OV_RTTI OvPhysicsManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvPhysicsManager", &OvM
 
 namespace
 {
-[[noreturn]] void PhysicsAssertFailed(const char* pcFile, unsigned uiLine, const char* pcExpr)
+[[noreturn, maybe_unused]] void PhysicsAssertFailed(const char* pcFile, unsigned uiLine, const char* pcExpr)
 {
     std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", pcFile, uiLine, pcExpr);
     std::abort();
