@@ -24,6 +24,17 @@ int IsDigitChar(int c)
     return c >= '0' && c <= '9' ? 1 : 0;
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 int StringCopy(char* pcDestination, size_t size, const char* pcSource)
 {
     if (size == 0)

@@ -15,6 +15,9 @@
 // 1 for the bytes '0'..'9', else 0.
 int IsDigitChar(int c);
 
+// The value of a hexadecimal digit (either case), or -1 for any other byte.
+int HexDigitValue(char c);
+
 // Copies at most size - 1 characters of source and always terminates; size 0
 // writes nothing. Returns 0.
 int StringCopy(char* pcDestination, size_t size, const char* pcSource);

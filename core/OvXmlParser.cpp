@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/OvCString.h"
 #include "core/OvXmlHandler.h"
 
 namespace
@@ -26,16 +27,6 @@ bool IsNameChar(char c)
            c == '_' || c == ':' || c == '!';
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 // The working state of one parse.
@@ -186,7 +177,7 @@ OvXmlParser::RefResult OvXmlParser::ReadReference()
             Put(char(uiValue & 0xFFu));
             return RefResult::Ok;
         }
-        const int iDigit = bHex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        const int iDigit = bHex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (iDigit < 0)
             return RefResult::Invalid;
         uiValue = uiValue * (bHex ? 16u : 10u) + uint32_t(iDigit);

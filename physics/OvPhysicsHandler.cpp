@@ -138,6 +138,23 @@ void SolveFrictionRow(OvSgBodyNode& a, OvSgBodyNode& b, OvContactPoint& point, c
     if (fDelta != 0.0f)
         ApplyPair(a, b, point, t * fDelta);
 }
+// Calls f (a, b, point) for each point of the manifold the passes solve;
+// nothing for a manifold without its two bodies.
+template <class F>
+void ForEachSolvedPoint(OvContactManifold* pManifold, F&& f)
+{
+    if (!pManifold)
+        return;
+    const Bodies bodies = GetBodies(*pManifold);
+    if (!bodies.pA)
+        return;
+    for (uint32_t i = 0; i < pManifold->m_uiPointCount; ++i)
+    {
+        OvContactPoint& point = pManifold->m_aPoints[i];
+        if (IsSolved(point))
+            f(*bodies.pA, *bodies.pB, point);
+    }
+}
 }  // namespace
 
 void OvPhysicsHandler::PrepareContacts(OvContactManifold* pManifold, float fStep)
@@ -210,18 +227,7 @@ void OvPhysicsHandler::PrepareContacts(OvContactManifold* pManifold, float fStep
 
 void OvPhysicsHandler::SolveNormalImpulses(OvContactManifold* pManifold, float fStep)
 {
-    if (!pManifold)
-        return;
-    const Bodies bodies = GetBodies(*pManifold);
-    if (!bodies.pA)
-        return;
-    OvSgBodyNode& a = *bodies.pA;
-    OvSgBodyNode& b = *bodies.pB;
-    for (uint32_t i = 0; i < pManifold->m_uiPointCount; ++i)
-    {
-        OvContactPoint& point = pManifold->m_aPoints[i];
-        if (!IsSolved(point))
-            continue;
+    ForEachSolvedPoint(pManifold, [](OvSgBodyNode& a, OvSgBodyNode& b, OvContactPoint& point) {
         const OvVector3& n = point.m_vSolverNormal;
         const OvVector3 u = RelativeVelocity(a, b, point);
         const float fOld = point.m_fNormalImpulse;
@@ -232,34 +238,25 @@ void OvPhysicsHandler::SolveNormalImpulses(OvContactManifold* pManifold, float f
         const float fDelta = fNew - fOld;
         if (fDelta != 0.0f)
             ApplyPair(a, b, point, OvVector3(n.x, n.y, n.z) * fDelta);
-    }
+    });
 }
 
 void OvPhysicsHandler::SolveFrictionImpulses(OvContactManifold* pManifold, float fStep)
 {
-    if (!pManifold)
-        return;
-    const Bodies bodies = GetBodies(*pManifold);
-    if (!bodies.pA)
-        return;
-    OvSgBodyNode& a = *bodies.pA;
-    OvSgBodyNode& b = *bodies.pB;
-    for (uint32_t i = 0; i < pManifold->m_uiPointCount; ++i)
-    {
-        OvContactPoint& point = pManifold->m_aPoints[i];
-        if (!IsSolved(point) || (point.m_fFriction == 0.0f && point.m_fSecondFriction == 0.0f))
-            continue;
+    ForEachSolvedPoint(pManifold, [](OvSgBodyNode& a, OvSgBodyNode& b, OvContactPoint& point) {
+        if (point.m_fFriction == 0.0f && point.m_fSecondFriction == 0.0f)
+            return;
         // The cone's bound from the normal impulse this iteration's normal pass left.
         const float fNormal = point.m_fNormalImpulse;
         if (!(fNormal > 0.0f))
-            continue;
+            return;
         // A negative coefficient from bad data still gives a sound interval.
         const float fBound = std::fabs(point.m_fFriction * fNormal);
         SolveFrictionRow(a, b, point, point.m_vFriction1Dir, point.m_fFriction1InvMass, point.m_fFriction1Impulse,
                          fBound);
         SolveFrictionRow(a, b, point, point.m_vFriction2Dir, point.m_fFriction2InvMass, point.m_fFriction2Impulse,
                          fBound);
-    }
+    });
 }
 
 void OvPhysicsHandler::SolveContactPairs(OvContactPairCache& rCache, float fStep, uint32_t uiIterations)

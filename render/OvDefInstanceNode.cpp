@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/OvApplicationInterface.h"
 #include "core/OV_RTTI.h"
+#include "core/OvApplicationInterface.h"
 #include "core/OvSgNode.h"
 #include "core/OvSgTransformNode.h"
 #include "render/OvEntityManager.h"

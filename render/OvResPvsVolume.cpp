@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/OvApplicationInterface.h"
 #include "core/OV_RTTI.h"
+#include "core/OvApplicationInterface.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvDefPvsVolumeNode.h"
 #include "render/OvEntityStandIns.h"

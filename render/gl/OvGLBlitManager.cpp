@@ -300,7 +300,8 @@ void OvBlitManager::BlitTextureMasked(OvNodeBase* pTexture, OvNodeBase* pTarget,
 }
 
 void OvBlitManager::Blit(OvNodeBase* pTexture, OvNodeBase* pTarget, const uint32_t* puiColourMask, uint32_t uiBlend,
-                         OvRGBA colour, const OvVector3& position, float fWidth, float fHeight, int bClear)
+                         OvRGBA colour, const OvVector3& position, float fWidth, float fHeight, int bClear,
+                         const OvBlitRect* pUv)
 {
     OvDefMaterialNode* pMaterial = GetBlitMaterial();
     if (!pMaterial)
@@ -317,10 +318,14 @@ void OvBlitManager::Blit(OvNodeBase* pTexture, OvNodeBase* pTarget, const uint32
     pMaterial->Apply();
     if (puiColourMask)
         SetGLColourMask(*puiColourMask);
-    DrawRect(colour, position, fWidth, fHeight);
+    if (pUv)
+        DrawRectUV(colour, position, fWidth, fHeight, *pUv);
+    else
+        DrawRect(colour, position, fWidth, fHeight);
     if (puiColourMask)
         SetGLColourMask(kAllChannels);
-    pMaterial->SetTexture(nullptr);
+    if (!pUv)
+        pMaterial->SetTexture(nullptr);
     if (pDestination)
         pDestination->EndRender();
 }
@@ -329,24 +334,7 @@ void OvBlitManager::BlitTextureRegion(OvNodeBase* pTexture, OvNodeBase* pTarget,
                                       const OvVector3& position, float fWidth, float fHeight, const OvBlitRect& uv,
                                       int bClear, uint32_t uiColourMask)
 {
-    OvDefMaterialNode* pMaterial = GetBlitMaterial();
-    if (!pMaterial)
-        return;
-    OvDefRenderTargetTextureNode* pDestination = AsTarget(pTarget);
-    if (pDestination)
-    {
-        pDestination->BeginRender(0);
-        if (bClear)
-            pDestination->Clear(1, kOpaqueBlack);
-    }
-    pMaterial->SetTexture(AsTexture(pTexture));
-    SetTexturedState(*pMaterial, uiBlend);
-    pMaterial->Apply();
-    SetGLColourMask(uiColourMask);
-    DrawRectUV(colour, position, fWidth, fHeight, uv);
-    SetGLColourMask(kAllChannels);
-    if (pDestination)
-        pDestination->EndRender();
+    Blit(pTexture, pTarget, &uiColourMask, uiBlend, colour, position, fWidth, fHeight, bClear, &uv);
 }
 
 void OvBlitManager::HalfTexelShift(float& rfX, float& rfY) const

@@ -149,10 +149,12 @@ public:
     OvDefMaterialNode* GetBlitMaterial() const;
 
 private:
-    // BlitTexture, and with a colour mask (set after the material, all channels
-    // again after the quad) BlitTextureMasked.
+    // BlitTexture; with a colour mask (set after the material, all channels
+    // again after the quad) BlitTextureMasked; with a source rectangle as well
+    // BlitTextureRegion, which leaves its texture on the material.
     void Blit(OvNodeBase* pTexture, OvNodeBase* pTarget, const uint32_t* puiColourMask, uint32_t uiBlend,
-              OvRGBA colour, const OvVector3& position, float fWidth, float fHeight, int bClear);
+              OvRGBA colour, const OvVector3& position, float fWidth, float fHeight, int bClear,
+              const OvBlitRect* pUv = nullptr);
     void CopyQuad(OvDefRenderTargetTextureNode* pTarget, const OvBlitRect* pSource, const OvBlitRect* pDestination,
                   OvRGBA colour, float fShiftX, float fShiftY);
     void HalfTexelShift(float& rfX, float& rfY) const;

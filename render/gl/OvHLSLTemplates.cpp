@@ -450,95 +450,58 @@ const char Ov_HLSL_Default3D_ToShadowMap[] =
     "}\n"
     "#endif\n";
 
-const char Ov_HLSL_Default3D_ZPrepass1[] =
-    "// z Prepass (first form)\n"
-    "#ifndef NO_VS\n"
-    "struct VS_INPUT\n"
-    "{\n"
-    "\tfloat4 LocalSpacePosition0 : POSITION0;\n"
-    "\tfloat4 Colour0 : COLOR0;\n"
-    "\t" OVT "OV_TOKEN_VS_IN_PARTICLE_STREAM_DECL\n"
-    "\t" OVT "OV_TOKEN_VS_IN_UV_STREAM_VS_DECL\n"
-    "\t" OVT "OV_TOKEN_VS_IN_DEFORMER_STREAM_DECL\n"
-    "\t" OVT "OV_TOKEN_VS_IN_SKIN_STREAM_DECL\n"
-    "};\n"
-    "struct VS_OUTPUT\n"
-    "{\n"
-    "\tfloat4 ClipSpacePosition : POSITION;\n"
-    "\tfloat4 Colour0 : COLOR0;\n"
-    "\tfloat4 Colour1 : COLOR1;\n"
-    "};\n"
-    "" OVT "OV_TOKEN_FN_VS_COMPUTE_DOF\n"
-    "VS_OUTPUT VS_main(VS_INPUT In)\n"
-    "{\n"
-    "\tVS_OUTPUT Out;\n"
-    "\tfloat4 f4CurrentVertexPos0 = In.LocalSpacePosition0;\n"
-    "\tfloat4 f4CurrentVertexPos;\n"
-    "\tfloat3 f3Normal0 = float3(0.0f, 0.0f, 1.0f);\n"
-    "\tfloat4 f4CurrentVertexColAcc = float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
-    "\tfloat4 f4SpecularAccumulator = float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
-    "\t" OVT "OV_TOKEN_VS_DEFMOER_FRAG\n"
-    "\t" OVT "OV_TOKEN_VS_SKINNING_FRAG\n"
-    "\tfloat4 f4CurrentVertexWorld = MulRowMajor(m_WorldMatrix, f4CurrentVertexPos);\n"
-    "\tfloat3 f3CurrentNormalWorld = m_WorldMatrix[2].xyz;\n"
-    "\t" OVT "OV_TOKEN_VS_PARTICLE_FRAG\n"
-    "\t" OVT "OV_TOKEN_XFORM_POS_APPLY_VS_COLOUR\n"
-    "\t" OVT "OV_TOKEN_VS_OUTPUT_DOF_DEPTH\n"
-    "\treturn Out;\n"
-    "}\n"
+// The two z pre-pass templates differ only in their first line.
+#define OV_ZPREPASS_BODY \
+    "#ifndef NO_VS\n" \
+    "struct VS_INPUT\n" \
+    "{\n" \
+    "\tfloat4 LocalSpacePosition0 : POSITION0;\n" \
+    "\tfloat4 Colour0 : COLOR0;\n" \
+    "\t" OVT "OV_TOKEN_VS_IN_PARTICLE_STREAM_DECL\n" \
+    "\t" OVT "OV_TOKEN_VS_IN_UV_STREAM_VS_DECL\n" \
+    "\t" OVT "OV_TOKEN_VS_IN_DEFORMER_STREAM_DECL\n" \
+    "\t" OVT "OV_TOKEN_VS_IN_SKIN_STREAM_DECL\n" \
+    "};\n" \
+    "struct VS_OUTPUT\n" \
+    "{\n" \
+    "\tfloat4 ClipSpacePosition : POSITION;\n" \
+    "\tfloat4 Colour0 : COLOR0;\n" \
+    "\tfloat4 Colour1 : COLOR1;\n" \
+    "};\n" \
+    "" OVT "OV_TOKEN_FN_VS_COMPUTE_DOF\n" \
+    "VS_OUTPUT VS_main(VS_INPUT In)\n" \
+    "{\n" \
+    "\tVS_OUTPUT Out;\n" \
+    "\tfloat4 f4CurrentVertexPos0 = In.LocalSpacePosition0;\n" \
+    "\tfloat4 f4CurrentVertexPos;\n" \
+    "\tfloat3 f3Normal0 = float3(0.0f, 0.0f, 1.0f);\n" \
+    "\tfloat4 f4CurrentVertexColAcc = float4(0.0f, 0.0f, 0.0f, 0.0f);\n" \
+    "\tfloat4 f4SpecularAccumulator = float4(0.0f, 0.0f, 0.0f, 0.0f);\n" \
+    "\t" OVT "OV_TOKEN_VS_DEFMOER_FRAG\n" \
+    "\t" OVT "OV_TOKEN_VS_SKINNING_FRAG\n" \
+    "\tfloat4 f4CurrentVertexWorld = MulRowMajor(m_WorldMatrix, f4CurrentVertexPos);\n" \
+    "\tfloat3 f3CurrentNormalWorld = m_WorldMatrix[2].xyz;\n" \
+    "\t" OVT "OV_TOKEN_VS_PARTICLE_FRAG\n" \
+    "\t" OVT "OV_TOKEN_XFORM_POS_APPLY_VS_COLOUR\n" \
+    "\t" OVT "OV_TOKEN_VS_OUTPUT_DOF_DEPTH\n" \
+    "\treturn Out;\n" \
+    "}\n" \
+    "#endif\n" \
+    "#ifndef NO_PS\n" \
+    "" OVT "OV_TOKEN_PS_TEXTURE_SAMPLERS_FRAG\n" \
+    "float4 PS_main() : COLOR\n" \
+    "{\n" \
+    "\treturn float4(0.0f, 0.0f, 0.0f, 0.0f);\n" \
+    "}\n" \
     "#endif\n"
-    "#ifndef NO_PS\n"
-    "" OVT "OV_TOKEN_PS_TEXTURE_SAMPLERS_FRAG\n"
-    "float4 PS_main() : COLOR\n"
-    "{\n"
-    "\treturn float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
-    "}\n"
-    "#endif\n";
+
+const char Ov_HLSL_Default3D_ZPrepass1[] =
+    "// z Prepass (first form)\n" OV_ZPREPASS_BODY;
 
 const char Ov_HLSL_Default3D_ZPrepass2[] =
-    "// z Prepass (second form)\n"
-    "#ifndef NO_VS\n"
-    "struct VS_INPUT\n"
-    "{\n"
-    "\tfloat4 LocalSpacePosition0 : POSITION0;\n"
-    "\tfloat4 Colour0 : COLOR0;\n"
-    "\t" OVT "OV_TOKEN_VS_IN_PARTICLE_STREAM_DECL\n"
-    "\t" OVT "OV_TOKEN_VS_IN_UV_STREAM_VS_DECL\n"
-    "\t" OVT "OV_TOKEN_VS_IN_DEFORMER_STREAM_DECL\n"
-    "\t" OVT "OV_TOKEN_VS_IN_SKIN_STREAM_DECL\n"
-    "};\n"
-    "struct VS_OUTPUT\n"
-    "{\n"
-    "\tfloat4 ClipSpacePosition : POSITION;\n"
-    "\tfloat4 Colour0 : COLOR0;\n"
-    "\tfloat4 Colour1 : COLOR1;\n"
-    "};\n"
-    "" OVT "OV_TOKEN_FN_VS_COMPUTE_DOF\n"
-    "VS_OUTPUT VS_main(VS_INPUT In)\n"
-    "{\n"
-    "\tVS_OUTPUT Out;\n"
-    "\tfloat4 f4CurrentVertexPos0 = In.LocalSpacePosition0;\n"
-    "\tfloat4 f4CurrentVertexPos;\n"
-    "\tfloat3 f3Normal0 = float3(0.0f, 0.0f, 1.0f);\n"
-    "\tfloat4 f4CurrentVertexColAcc = float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
-    "\tfloat4 f4SpecularAccumulator = float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
-    "\t" OVT "OV_TOKEN_VS_DEFMOER_FRAG\n"
-    "\t" OVT "OV_TOKEN_VS_SKINNING_FRAG\n"
-    "\tfloat4 f4CurrentVertexWorld = MulRowMajor(m_WorldMatrix, f4CurrentVertexPos);\n"
-    "\tfloat3 f3CurrentNormalWorld = m_WorldMatrix[2].xyz;\n"
-    "\t" OVT "OV_TOKEN_VS_PARTICLE_FRAG\n"
-    "\t" OVT "OV_TOKEN_XFORM_POS_APPLY_VS_COLOUR\n"
-    "\t" OVT "OV_TOKEN_VS_OUTPUT_DOF_DEPTH\n"
-    "\treturn Out;\n"
-    "}\n"
-    "#endif\n"
-    "#ifndef NO_PS\n"
-    "" OVT "OV_TOKEN_PS_TEXTURE_SAMPLERS_FRAG\n"
-    "float4 PS_main() : COLOR\n"
-    "{\n"
-    "\treturn float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
-    "}\n"
-    "#endif\n";
+    "// z Prepass (second form)\n" OV_ZPREPASS_BODY;
+
+#undef OV_ZPREPASS_BODY
 
 const char Ov_HLSL_Default3D_ProjectTo_Tex[] =
     "// Default3D_ProjectTo_Tex\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OvCString.h"
 #include "core/OvFile.h"
 #include "core/OvStringIdHash.h"
 #include "render/gl/OvGLEntryPoints.h"
@@ -88,16 +89,6 @@ bool ListCacheFolder(std::vector<std::string>& rNames)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 ShaderCacheBlock& OvGetShaderCacheBlock()
@@ -113,10 +104,10 @@ uint32_t ParseShaderCacheMask(const char* pcHeader)
     const char* p = acHeader;
     while (*p == ' ' || *p == '\t')
         ++p;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0)
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0)
         p += 2;
     uint32_t uiMask = 0;
-    for (int iDigit; (iDigit = HexDigit(*p)) >= 0; ++p)
+    for (int iDigit; (iDigit = HexDigitValue(*p)) >= 0; ++p)
         uiMask = (uiMask << 4) | uint32_t(iDigit);
     return uiMask;
 }
