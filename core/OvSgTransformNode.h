@@ -187,7 +187,7 @@ public:
     // --- Fields, in the engine's order --------------------------------------------
     OvMatrix44 m_LocalToWorld;                   // placement in the parent's space
     OvMatrix44 m_WorldMatrix[2];                 // one per frame buffer
-    OvSgBodyNode* m_pAttachedBody = nullptr;     // no reference: the body a collision definition made for it
+    OvSgBodyNode* m_pAttachedBody = nullptr;     // no reference: the body a collision definition made for it (declared only: bodies live in physics/)
     OvSgTransformNode* m_pAnimator = nullptr;    // no reference; forgotten on leaving the tree
     int32_t m_iTransformReserved = -1;           // derived classes' word
     float m_fLodNear = -1.0f;                    // squared distance above which this level is chosen

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/OvBoundingBox.h"
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "core/OvRGBA.h"
 #include "physics/OvCollObject_Mesh.h"

@@ -1,6 +1,6 @@
 #include "physics/OvCollisionAlgorithmConvexConcave.h"
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollMeshTriangle.h"
 #include "physics/OvCollShapeConcave.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "physics/OvCollShapeConvex.h"
 #include "physics/OvCollisionGJKPenetration.h"
 #include "physics/OvCollisionWorld.h"

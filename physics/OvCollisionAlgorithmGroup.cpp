@@ -1,6 +1,6 @@
 #include "physics/OvCollisionAlgorithmGroup.h"
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollShapeGroup.h"
 #include "physics/OvCollisionWorld.h"

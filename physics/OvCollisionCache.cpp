@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "physics/OvCollShape.h"
 
 #define OV_CACHE_ASSERT(expr) ((expr) ? (void)0 : CacheAssertFailed(__FILE__, __LINE__, #expr))
@@ -20,7 +20,7 @@ namespace
 }
 
 // The collision objects' services: ids from the cache in use, shape deletion,
-// and the broad-phase attach and drawing the core cannot reach itself.
+// and the broad-phase attach and drawing the object's own file does not include.
 class CacheObjectServices final : public OvCollisionObjectServices
 {
 public:

@@ -1,10 +1,10 @@
 // The broad-phase side of the collision object (declared in
-// core/OvCollisionObject.h): attaching to and detaching from the world's broad
+// physics/OvCollisionObject.h): attaching to and detaching from the world's broad
 // phase, and the drawing of DebugDraw. Defined here because it needs the world,
-// the broad phase and the shapes; the core reaches it through the services the
-// collision cache installs.
+// the broad phase and the shapes; the object's own file reaches it through the
+// services the collision cache installs.
 #include "core/OvBoundingBox.h"
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvSpinLock.h"
 #include "physics/OvCollShape.h"
 #include "physics/OvCollisionCache.h"

@@ -1,6 +1,6 @@
-// The shape side of the collision object (declared in core/OvCollisionObject.h):
+// The shape side of the collision object (declared in physics/OvCollisionObject.h):
 // defined here because it needs the shapes, the collision cache and the broad phase.
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 
 #include "physics/OvCollShape.h"
 #include "physics/OvCollisionCache.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvSpinLock.h"
 #include "physics/OvCollMeshTriangle.h"
 #include "physics/OvCollObject_Mesh.h"

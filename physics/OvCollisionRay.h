@@ -14,7 +14,7 @@
 // Errors: none; a miss is a return of 0 with fraction OV_RAY_NO_HIT.
 #include <cstdint>
 
-#include "core/OvSAPObject.h"
+#include "physics/OvSAPObject.h"
 #include "physics/OvOverlappingPairCache.h"
 #include "physics/OvRayResult.h"
 

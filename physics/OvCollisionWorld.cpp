@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "physics/OvCollShape.h"
 #include "physics/OvCollisionAlgorithmConvexConcave.h"
 #include "physics/OvCollisionAlgorithmConvexConvex.h"

@@ -1,6 +1,6 @@
 #include "physics/OvCollisionWorldSAPAddPairs.h"
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "physics/OvCollisionRay.h"
 
 OvOverlappingPairCache* OvCollisionWorldSAPAddPairs::GetRayPairCache(OvSAPObject* pRay)

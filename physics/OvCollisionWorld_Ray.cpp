@@ -1,7 +1,7 @@
 // The ray queries of the collision world (declared in OvCollisionWorld.h).
 #include <algorithm>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollShapeConcave.h"
 #include "physics/OvCollShapeConvex.h"

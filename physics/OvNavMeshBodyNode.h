@@ -9,7 +9,7 @@
 // Thread: main thread. Errors: none.
 #include <cstdint>
 
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 
 inline constexpr uint32_t OV_SAP_TYPE_NAV_MESH_BODY = 0x2u;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollShape.h"
 #include "physics/OvCollisionAlgorithm.h"

@@ -1,6 +1,6 @@
 #pragma once
 // OvPhysicsBodyShapeServices: the physics library's answer to what a body
-// (core/OvSgBodyNode.h) needs of its shape: the shape's local offset, its local
+// (physics/OvSgBodyNode.h) needs of its shape: the shape's local offset, its local
 // inertia, and placing the collision object with the broad-phase update. The
 // library installs one instance while it is loaded, so every body with a shape
 // reaches it; Install is there for callers that want to be explicit.
@@ -8,7 +8,7 @@
 // Ownership: one static instance with no data, never uninstalled by the
 // library. Thread: main thread. Errors: none; a body without a shape gets no
 // inertia and a zero offset.
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 
 class OvPhysicsBodyShapeServices : public OvBodyShapeServices
 {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "physics/OvPersistentManifold.h"
 
 namespace

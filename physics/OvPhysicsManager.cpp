@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/OV_RTTI.h"
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "core/OvSgNode.h"
 #include "core/OvSgTransformNode.h"
 #include "physics/OvCollObject_Mesh.h"

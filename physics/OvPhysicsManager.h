@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "core/OvManagerBase.h"
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "physics/OvCollisionWorld.h"
 #include "physics/OvPhysicsHandler.h"
 

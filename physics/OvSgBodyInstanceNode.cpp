@@ -5,7 +5,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvMatrix33.h"
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "core/OvSgTransformNodeRecord.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManagerBase.h"

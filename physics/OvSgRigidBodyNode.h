@@ -7,7 +7,7 @@
 // Ownership: owned by its creator (as a rule an OvSgBodyInstanceNode), which
 // removes it from the physics manager before deleting it.
 // Thread: main thread. Errors: none.
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 
 class OvSgRigidBodyNode : public OvSgBodyNode
 {

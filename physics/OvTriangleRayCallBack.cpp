@@ -1,6 +1,6 @@
 #include "physics/OvTriangleRayCallBack.h"
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "physics/OvCollMeshTriangle.h"
 #include "physics/OvRayResult.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/OvMatrix44.h"
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "core/OvSgTransformNode.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeSphere.h"

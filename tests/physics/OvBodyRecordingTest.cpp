@@ -10,8 +10,8 @@
 
 #include "core/OvMatrix44.h"
 #include "core/OvQuaternion.h"
-#include "core/OvSgBodyNode.h"
-#include "core/OvSgBodyRecFrame.h"
+#include "physics/OvSgBodyNode.h"
+#include "physics/OvSgBodyRecFrame.h"
 #include "core/OvSgTransformNode.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "OvCollMeshTestData.h"
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollisionCache.h"

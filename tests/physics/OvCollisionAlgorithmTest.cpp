@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollPackedMesh.h"
 #include "physics/OvCollShapeBox.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollPackedMesh.h"
 #include "physics/OvCollShapeBox.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvDebugLineSink.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSpinLock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvPersistentManifold.h"
 #include "physics/OvPhysicsHandler.h"

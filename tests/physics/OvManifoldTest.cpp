@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix44.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollisionAlgorithm.h"

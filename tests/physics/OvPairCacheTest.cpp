@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/OvSAPObject.h"
+#include "physics/OvSAPObject.h"
 #include "physics/OvOverlappingPairCache.h"
 
 namespace

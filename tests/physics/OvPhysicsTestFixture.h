@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/OvNodeBase.h"
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollisionCache.h"

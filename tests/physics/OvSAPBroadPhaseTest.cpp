@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/OvCollisionObject.h"
-#include "core/OvSAPObject.h"
+#include "physics/OvCollisionObject.h"
+#include "physics/OvSAPObject.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvCollisionWorldSAPAddPairs.h"
 #include "physics/OvSAPBroadPhase.h"

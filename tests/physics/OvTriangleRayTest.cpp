@@ -8,7 +8,7 @@
 
 #include "OvCollMeshTestData.h"
 #include "OvGJKTestShapes.h"
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvRayResult.h"

@@ -9,8 +9,10 @@
 // its public fields. The physics manager drives it through the step operations;
 // the contact solver changes its velocities through ApplyImpulse.
 //
-// Layering: the body lives in the core, which cannot see the physics library.
-// Everything here is implemented in the core; the three things a body needs of
+// Layering: the body and its step operations (gravity, integration, damping,
+// sleeping) live here in physics/, beside the solver that drives them; the core
+// keeps only a declared pointer to it in the transform node. The body's own
+// files stay free of the shape classes: the three things a body needs of
 // its shape (the shape's local offset, its local inertia, and placing the
 // collision object with a broad-phase update) are reached through
 // OvBodyShapeServices, which the physics library installs when it is loaded
@@ -31,9 +33,9 @@
 // as it is by OrthonormaliseRotation.
 #include <cstdint>
 
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 #include "core/OvMatrix33.h"
-#include "core/OvRecordable.h"
+#include "physics/OvRecordable.h"
 #include "core/OvVector3.h"
 
 class OvMatrix44;

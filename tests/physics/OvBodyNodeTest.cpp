@@ -1,8 +1,8 @@
 // Collision object and body node base defaults: the flags word, the activation
-// state and the handle, the services through which the core reaches physics, the
+// state and the handle, the services through which the object reaches the rest of physics, the
 // body's answers, SetWorldTransform's placement with the inverse 3x3 block and its
 // world inverse inertia, and the mass notification.
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ public:
 
 // What the physics library would answer for a body's shape: a fixed offset, no
 // inertia, and the matrix stored. A body counts as having a shape when its
-// shape override points at the dummy (never dereferenced by the core).
+// shape override points at the dummy (never dereferenced by the body).
 class FakeShapeServices : public OvBodyShapeServices
 {
 public:
@@ -153,7 +153,7 @@ TEST(OvCollisionObjectTest, ChangedActivationStateZeroesTheDeactivationWordAndKe
 
 namespace
 {
-// Records what the core asks of the physics library.
+// Records what the collision object asks of the rest of physics.
 class RecordingServices : public OvCollisionObjectServices
 {
 public:
@@ -189,7 +189,7 @@ TEST(OvCollisionObjectTest, BroadPhaseAndDrawingGoThroughTheInstalledServices)
         object.SetBroadPhaseEnabled(false);
         object.SetBroadPhaseEnabled(true);
         object.DebugDraw(true, nullptr);    // no shape: nothing drawn
-        // Never dereferenced by the core: it only asks whether a shape is set.
+        // Never dereferenced by the body: it only asks whether a shape is set.
         alignas(16) unsigned char acShape[64] = {};
         object.SetShapeOverride(reinterpret_cast<OvCollShape*>(acShape));
         const uint32_t uiColour = 7;

@@ -10,10 +10,10 @@
 // UpdateCollisionMatrix, SetInBroadPhase and the drawing of DebugDraw) are
 // defined by the physics library (physics/OvCollisionObject_Shape.cpp,
 // physics/OvCollisionObject_BroadPhase.cpp), so only code that links physics
-// calls them. What the core itself needs of physics (the object id, deleting the
-// own shape, leaving the broad phase at destruction, broad-phase attach for
-// SetBroadPhaseEnabled, the drawing) goes through the services the physics
-// library installs with its collision cache; an object made before that has no
+// calls them. What the object's own file needs of the rest of physics (the
+// object id, deleting the own shape, leaving the broad phase at destruction,
+// broad-phase attach for SetBroadPhaseEnabled, the drawing) goes through the
+// services the collision cache installs; an object made before that has no
 // id, and without the services nothing is attached or drawn.
 //
 // Ownership: owned by whoever created it; the collision world keeps a plain
@@ -29,7 +29,7 @@
 
 #include "core/OvMatrix44.h"
 #include "core/OvRGBA.h"
-#include "core/OvSAPObject.h"
+#include "physics/OvSAPObject.h"
 
 class OvCollShape;
 class OvCollisionObject;
@@ -45,8 +45,8 @@ inline constexpr uint32_t OV_COLLISION_ACTIVATION_MASK = 0xF8u;  // bits 3-7: th
 // At construction: bit 0, in the broad phase, activation state 2.
 inline constexpr uint32_t OV_COLLISION_INITIAL_FLAGS = 0x15u;
 
-// Reached upward: the physics library implements this and installs it with
-// SetCollisionObjectServices when its collision cache is installed.
+// The collision cache implements this and installs it with
+// SetCollisionObjectServices when it is installed.
 class OvCollisionObjectServices
 {
 public:

@@ -1,4 +1,4 @@
-#include "core/OvCollisionObject.h"
+#include "physics/OvCollisionObject.h"
 
 #include "core/OvSpinLock.h"
 

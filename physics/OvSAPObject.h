@@ -1,8 +1,8 @@
 #pragma once
 // OvSAPObject: what the broad phase holds a handle for. Its type word says which
 // kind of member it is, and the pair filter and every pair walk test it: bit 0 a
-// collision object, bit 2 a ray. It lives in the core because every collision
-// object (bodies included) is one.
+// collision object, bit 2 a ray. Every collision object (bodies included) is
+// one.
 //
 // Ownership: owned by whoever made the derived object; the broad phase and the
 // pair caches keep plain pointers, valid while the member holds its handle.

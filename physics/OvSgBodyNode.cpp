@@ -1,4 +1,4 @@
-#include "core/OvSgBodyNode.h"
+#include "physics/OvSgBodyNode.h"
 
 #include <bit>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "core/OvMatrix44.h"
 #include "core/OvQuaternion.h"
-#include "core/OvSgBodyRecFrame.h"
+#include "physics/OvSgBodyRecFrame.h"
 #include "core/OvSgTransformNode.h"
 
 namespace

@@ -8,7 +8,7 @@
 // and freed by OvSgBodyNode::DestroyRecordFrames. Thread: main thread.
 // Errors: none.
 #include "core/OvQuaternion.h"
-#include "core/OvRecordedFrame.h"
+#include "physics/OvRecordedFrame.h"
 
 class OvSgBodyRecFrame : public OvRecordedFrame
 {
