@@ -131,6 +131,20 @@ void StageFragmentProgramParameters(uint32_t uiFirst, uint32_t uiCount, const fl
     MarkDirty(FragmentProgramDirtyRanges, uiFirst, uiCount, false);
 }
 
+void Stage3DVertexProgramParameters(uint32_t uiFirst, uint32_t uiCount, const float* pfValues)
+{
+    StageVertexProgramParameters(uiFirst, uiCount, pfValues);
+    for (uint32_t uiMatrix : OV_CLIP_MATRIX_FIRST_REGISTERS)
+        for (uint32_t r = uiMatrix; r < uiMatrix + 4; ++r)
+            if (r >= uiFirst && r - uiFirst < uiCount)
+                VertexProgramParameters[r][1] = -VertexProgramParameters[r][1];
+}
+
+void SetFaceWinding3D(bool b3D)
+{
+    OvGL().FrontFace(b3D ? GL_CW : GL_CCW);
+}
+
 void FlushVertexProgramParameters(OvDirtyRangeList* pList, bool bClear)
 {
     OvGLEntryPoints& gl = OvGL();

@@ -53,6 +53,24 @@ void MarkFragmentProgramParametersDirty(uint32_t uiFirst, uint32_t uiCount);
 void StageVertexProgramParameters(uint32_t uiFirst, uint32_t uiCount, const float* pfValues);
 void StageFragmentProgramParameters(uint32_t uiFirst, uint32_t uiCount, const float* pfValues);
 
+// 3D draws: the camera's projection puts its +Y at negative clip y (the virtual
+// screen's y runs down), while OpenGL puts positive clip y at the top of the
+// viewport and the 2D screen mapping keeps the virtual top there. So every
+// clip-space matrix of a 3D draw (world x view x projection in 1-4, the camera's
+// view x projection in 45-48) reaches OpenGL with its y column negated, and the
+// front face turns clockwise with it (SetFaceWinding3D), so culling and the
+// mirrored material bit keep the faces they name. The staging array holds the
+// negated values: the programs and the screen-space lookups derived from the
+// clip position all see OpenGL's orientation, and render targets keep the one
+// orientation the 2D mapping gives them.
+inline constexpr uint32_t OV_CLIP_MATRIX_FIRST_REGISTERS[2] = {1, 45};
+// StageVertexProgramParameters for a 3D draw's registers: a register inside one
+// of the clip-space matrices goes in with its y component negated.
+void Stage3DVertexProgramParameters(uint32_t uiFirst, uint32_t uiCount, const float* pfValues);
+// The front face: clockwise for 3D draws (their clip y is negated), OpenGL's
+// anticlockwise for 2D ones.
+void SetFaceWinding3D(bool b3D);
+
 // Sends every range of the list in order; a range goes out whole by the kind of
 // its first register. With bClear the list is emptied afterwards.
 void FlushVertexProgramParameters(OvDirtyRangeList* pList, bool bClear);

@@ -379,7 +379,8 @@ bool IsNamed(const OvNodeBase* pNode, const char* pcName)
 
 // Copies every block of the list into the staging array at its first register.
 // A block that would reach past the array is left out: the register numbers come
-// from frame data, and the array must never be overrun.
+// from frame data, and the array must never be overrun. Vertex blocks go in as
+// a 3D draw's, their clip-space matrices turned to OpenGL's y.
 void StageList(const OvShaderConstantList* pList, bool bVertex)
 {
     if (!pList)
@@ -392,7 +393,7 @@ void StageList(const OvShaderConstantList* pList, bool bVertex)
             pBlock->m_uiRegisterCount > uiRegisters - pBlock->m_uiFirstRegister)
             continue;
         if (bVertex)
-            StageVertexProgramParameters(pBlock->m_uiFirstRegister, pBlock->m_uiRegisterCount, pBlock->m_pfData);
+            Stage3DVertexProgramParameters(pBlock->m_uiFirstRegister, pBlock->m_uiRegisterCount, pBlock->m_pfData);
         else
             StageFragmentProgramParameters(pBlock->m_uiFirstRegister, pBlock->m_uiRegisterCount, pBlock->m_pfData);
         if (pBlock == pList->m_pTail)
@@ -488,6 +489,7 @@ void OvGLResEntity::DrawChosen(OvResEntity& rResource, OvEntitySection* pSection
 
     SetVertexArrays(rResource);
     OvGL().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, rResource.m_uiIndexBuffer);
+    SetFaceWinding3D(true);
 
     StageList(pEntry->m_pRecordVertex, true);
     StageList(pEntry->m_pRecordFragment, false);

@@ -157,6 +157,7 @@ void OvSgWindowNode::BeginExecute()
     ::SetViewport(afPixels);
 
     OvGLEntryPoints& rGL = OvGL();
+    SetFaceWinding3D(false);
     const GLbitfield uiMask = ClearMask(m_uiFlags);
     rGL.ClearStencil(0);
     rGL.Disable(GL_STENCIL_TEST);

@@ -13,6 +13,7 @@ namespace
 {
 // Render-state bits of a stored material.
 constexpr uint32_t kCullMask = 0x3u;
+constexpr uint32_t kCullFront = 0x2u;
 constexpr uint32_t kAlphaBlend = 1u << 3;
 constexpr uint32_t kDepthWrite = 1u << 5;
 constexpr uint32_t kBlendFuncShift = 17;
@@ -59,6 +60,8 @@ OvPackMaterial PackMaterial(const OvLevelMaterial& material, int32_t iTextureChu
     packed.m_Name = material.m_Name;
     if (material.m_bTwoSided)
         packed.m_uiState &= ~kCullMask;
+    else if (material.m_bMirrored)
+        packed.m_uiState = (packed.m_uiState & ~kCullMask) | kCullFront;
     if (material.m_bTranslucent)
     {
         packed.m_uiState |= kAlphaBlend;

@@ -37,6 +37,7 @@ struct OvLevelMaterial
     int32_t m_iTexture = -1;       // index into the level's textures, -1 for none
     bool m_bTranslucent = false;   // alpha blend "Over (SrcModDst)", no depth writes
     bool m_bTwoSided = true;       // no face culling
+    bool m_bMirrored = false;      // one-sided and drawn mirrored: front faces are culled
 };
 
 struct OvLevelVertex

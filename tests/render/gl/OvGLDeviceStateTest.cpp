@@ -123,6 +123,34 @@ TEST_F(DeviceStateTest, AFullListIsFlushedBeforeItTakesAnotherRangeSoNothingIsLo
     EXPECT_EQ(FragmentProgramDirtyRanges.m_uiCount, 5u);
 }
 
+TEST_F(DeviceStateTest, A3DDrawsClipMatricesGoInWithTheirYColumnNegatedAndNothingElseChanges)
+{
+    struct Case
+    {
+        uint32_t m_uiFirst, m_uiCount;
+    };
+    // Blocks over the whole world x view x projection, over its edges, and over
+    // the camera's view x projection with the registers around it.
+    for (const Case& c : {Case{1, 4}, Case{0, 3}, Case{3, 4}, Case{44, 6}, Case{10, 4}})
+    {
+        SCOPED_TRACE(c.m_uiFirst);
+        const std::vector<float> values = Registers(c.m_uiCount, 1.0f);
+        Stage3DVertexProgramParameters(c.m_uiFirst, c.m_uiCount, values.data());
+        for (uint32_t i = 0; i < c.m_uiCount; ++i)
+        {
+            const uint32_t r = c.m_uiFirst + i;
+            const bool bClip = (r >= 1 && r <= 4) || (r >= 45 && r <= 48);
+            for (uint32_t k = 0; k < 4; ++k)
+            {
+                const float fStaged = values[4 * i + k];
+                EXPECT_EQ(VertexProgramParameters[r][k], bClip && k == 1 ? -fStaged : fStaged) << r << "." << k;
+            }
+        }
+        EXPECT_EQ(Ranges(VertexProgramDirtyRanges).back(), std::make_pair(c.m_uiFirst, c.m_uiCount));
+        VertexProgramDirtyRanges.m_uiCount = 0;
+    }
+}
+
 TEST_F(DeviceStateTest, ViewportTruncatesForOpenGLAndKeepsTheFloats)
 {
     OV_REQUIRE_GL();

@@ -29,10 +29,12 @@
 #include "render/OvDefEntityNode.h"
 #include "render/OvEntityManager.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLBlitManager.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLMaterialState.h"
+#include "render/gl/OvShader.h"
 #include "render/gl/OvShaderCache.h"
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvSgWindowNode.h"
@@ -42,12 +44,62 @@
 #include "runtime/OvClockManager.h"
 #include "runtime/OvThreadManager.h"
 #include "runtime/OvThreadWorkerProcessor.h"
+#include "tools/pack/OvPackLevelImage.h"
+#include "tools/pack/OvPackShaderCache.h"
+#include "tools/pack/OvPngWriter.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
 #include "world/OvSgSceneNode.h"
 
 inline constexpr int32_t kPictureSize = 64;
+
+// The pictures' entity programs. The position through the world x view x
+// projection rows the draw stages in registers 1-4, texture unit 0 times the
+// vertex colour, then the material's colour multiply and add.
+inline const char* const kPictureVertex3D =
+    "!!ARBvp1.0\n"
+    "PARAM m[4] = { program.env[1..4] };\n"
+    "TEMP p;\n"
+    "MUL p, vertex.position.x, m[0];\n"
+    "MAD p, vertex.position.y, m[1], p;\n"
+    "MAD p, vertex.position.z, m[2], p;\n"
+    "MAD result.position, vertex.position.w, m[3], p;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "END\n";
+inline const char* const kPictureFragment3D =
+    "!!ARBfp1.0\n"
+    "PARAM mul = program.env[29];\n"
+    "PARAM add = program.env[30];\n"
+    "TEMP c;\n"
+    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
+    "MUL c, fragment.color.primary, c;\n"
+    "MAD result.color, c, mul, add;\n"
+    "END\n";
+
+// The key the level builder's materials draw with on a picture's window,
+// whatever their render state.
+inline constexpr uint32_t kPictureEntityKey[8] = {0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u};
+
+inline OvShaderKey MakePictureKey(const uint32_t (&auiWords)[8])
+{
+    OvShaderKey key;
+    for (int i = 0; i < 8; ++i)
+        key.m_auiWords[i] = auiWords[i];
+    return key;
+}
+
+// Every shader the manager holds.
+inline std::vector<OvShader*> HeldShaders()
+{
+    std::vector<OvShader*> shaders;
+    for (uint32_t i = 0; i < OV_SHADER_BUCKETS; ++i)
+        for (ShaderCacheNode* p = OvGetShaderManager().GetBucket(i).m_pInUse; p; p = p->m_pNext)
+            if (p->m_pShader)
+                shaders.push_back(p->m_pShader);
+    return shaders;
+}
 
 struct Rgb
 {
@@ -74,6 +126,23 @@ struct Frame
         return Rgb{m_Pixels[i], m_Pixels[i + 1], m_Pixels[i + 2]};
     }
 };
+
+// With OV_TEST_PICTURE_DIR set, the frame goes there as a PNG for looking at.
+inline void DumpFrame(const Frame& frame, const std::string& name)
+{
+    const char* pcFolder = std::getenv("OV_TEST_PICTURE_DIR");
+    if (!pcFolder || !pcFolder[0] || frame.Empty())
+        return;
+    OvPngPicture picture;
+    picture.m_uiWidth = kPictureSize;
+    picture.m_uiHeight = kPictureSize;
+    picture.m_uiChannels = 4;
+    picture.m_bBottomUp = true;
+    picture.m_pPixels = frame.m_Pixels.data();
+    picture.m_uiSize = frame.m_Pixels.size();
+    std::string error;
+    EXPECT_TRUE(OvWritePng((std::filesystem::path(pcFolder) / (name + ".png")).string(), picture, &error)) << error;
+}
 
 // The bound read frame buffer.
 inline Frame ReadBoundFrame()
@@ -322,6 +391,38 @@ protected:
         m_pWindow->SetActiveCamera(pCamera);
         m_pWindow->AddScene(m_pScene);
         m_pWindows->AddWindowToRenderList(m_pWindow);
+    }
+
+    // The level loaded through the loader from an image file of that name; its
+    // entities placed in a scene of the picture's window.
+    void LoadLevel(OvLevelImageBuilder& rLevel, const char* pcName)
+    {
+        OvImageWriter writer;
+        ASSERT_TRUE(rLevel.Build(writer)) << rLevel.GetError();
+        std::string message;
+        OvDefFileNode* pRoot = OvTestLoadImageFile(writer, m_Folder, pcName, m_Roots, &message);
+        ASSERT_NE(pRoot, nullptr) << message;
+        MakeSceneAndWindow((std::string(pcName) + "Scene").c_str(), (std::string(pcName) + "Window").c_str());
+        for (const OvLevelMesh& mesh : rLevel.m_Meshes)
+            PlaceMesh(mesh.m_Name, m_pScene);
+    }
+
+    // Cache programs for the keys given: the 2D pair for the blit material's
+    // key, the entity pair for every other. Keys left out draw with the
+    // built-in fallback pair.
+    void WriteCachePrograms(const std::vector<OvShaderKey>& keys)
+    {
+        const OvShaderKey blit = m_pBlits->GetBlitMaterial()->m_Key;
+        for (const OvShaderKey& key : keys)
+        {
+            const bool b2D = key == blit;
+            std::string error;
+            ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", key.m_auiWords, OvGetShaderCacheQualityLevel(), 0,
+                                              b2D ? kTest2DVertexProgram : kPictureVertex3D,
+                                              b2D ? kTest2DFragmentProgram : kPictureFragment3D, &error))
+                << error;
+        }
+        LoadShaderCache();
     }
 
     // An instance of the loaded entity definition of that name below pParent.

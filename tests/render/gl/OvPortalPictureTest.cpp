@@ -10,7 +10,7 @@
 //
 // The scene, seen by the default camera at the origin looking down +z with 60
 // degree fields of view on a square window; a point (x, y, z) lands at pixel
-// 32 + 32 (-x, -y) / (z tan 30), OpenGL's y up:
+// 32 + 32 (-x, y) / (z tan 30), OpenGL's y up:
 //   "Near" area: the camera; box x, y -10..10, z -10..5; a marker quad at z 4,
 //          x -2.5..-1.5, y -0.5..0.5 (pixels x 52.8-64, y 25-39), magenta.
 //   Doorway: the square x, y -1..1 in the plane z = 5 (pixels 20.9-43.1).
