@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/CocoaGameDisplayBackend.h"
 #include "platform/CocoaGameState.h"
@@ -41,6 +42,13 @@ int CreateDelegate()
     return 1;
 }
 
+void ReportNoDisplay(const char* pcReason)
+{
+    g_CocoaGame.bNoDisplay = 1;
+    CocoaGame_SystemLog("%s: no display (%s): start the game on a desktop, or run it under xvfb-run.",
+                        "CocoaGame_Init", pcReason);
+}
+
 void ReleaseDelegate()
 {
     if (!g_CocoaGame.bDelegate)
@@ -49,6 +57,17 @@ void ReleaseDelegate()
     g_CocoaGame.bDelegate = 0;
 }
 }  // namespace
+
+bool CocoaGame_IsEnvSet(const char* pcName)
+{
+    const char* pcValue = std::getenv(pcName);
+    return pcValue && pcValue[0];
+}
+
+bool CocoaGame_IsHeadlessDriver(const char* pcDriver)
+{
+    return pcDriver && (SDL_strcasecmp(pcDriver, "dummy") == 0 || SDL_strcasecmp(pcDriver, "offscreen") == 0);
+}
 
 void CocoaGame_AssertFailed(const char* pcFile, unsigned uiLine, const char* pcText)
 {
@@ -80,6 +99,11 @@ void CocoaGame_SystemLog(const char* pcFormat, ...)
     va_end(args);
 }
 
+int CocoaGame_HasNoDisplay()
+{
+    return g_CocoaGame.bNoDisplay;
+}
+
 int CocoaGame_IsInitialised()
 {
     return g_CocoaGame.isInitialised;
@@ -91,10 +115,33 @@ int CocoaGame_Init()
     COCOAGAME_REQUIRE(!s.isInitialised, "! isInitialised");
 
     // Without a display the layer cannot start; that is the environment, not a
-    // programming error, so the caller hears 0 and reports it.
+    // programming error, so the caller hears 0 and one line saying what to do.
+    s.bNoDisplay = 0;
+    const char* pcDriver = std::getenv("SDL_VIDEODRIVER");
+    const bool bDriverChosen = pcDriver && pcDriver[0];
+    if (!bDriverChosen && !CocoaGame_IsEnvSet("DISPLAY") && !CocoaGame_IsEnvSet("WAYLAND_DISPLAY"))
+    {
+        ReportNoDisplay("DISPLAY is not set");
+        return 0;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        CocoaGame_SystemLog("%s: unable to initialise video: %s", "CocoaGame_Init", SDL_GetError());
+        s.bNoDisplay = 1;
+        CocoaGame_SystemLog("%s: unable to initialise video: %s (no display: check DISPLAY, or run under xvfb-run).",
+                            "CocoaGame_Init", SDL_GetError());
+        return 0;
+    }
+    // SDL falls back to a driver without a screen when the display named cannot be
+    // reached; the game would then run on with no window anywhere. Tests that want
+    // such a driver ask for it by name.
+    if (!bDriverChosen && CocoaGame_IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* pcDisplay = std::getenv("DISPLAY");
+        const std::string reason = pcDisplay && pcDisplay[0]
+                                       ? std::string("DISPLAY \"") + pcDisplay + "\" cannot be opened"
+                                       : std::string("DISPLAY is not set");
+        ReportNoDisplay(reason.c_str());
         return 0;
     }
     CocoaGameVideoMode original;

@@ -135,6 +135,10 @@ int CocoaGame_Init();
 // Video down, context and window destroyed, SDL's video ended.
 void CocoaGame_Shutdown();
 int CocoaGame_IsInitialised();
+// 1 when the last CocoaGame_Init failed for want of a display (no DISPLAY, one
+// that cannot be opened, or no video driver): the one line saying so is written,
+// and the program should end rather than run without a window.
+int CocoaGame_HasNoDisplay();
 // Debug lines are written while the argument is non-null.
 void CocoaGame_SetLogging(const void* pEnable);
 // A debug line (only while logging is on), at most 1022 characters, newline added.

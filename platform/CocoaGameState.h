@@ -12,12 +12,14 @@
 
 #include "platform/CocoaGame.h"
 #include "platform/CocoaGameContextBackend.h"
+#include "platform/CocoaGameDisplayBackend.h"
 
 class CocoaGameDisplayBackend;
 
 struct CocoaGameState
 {
     int32_t isInitialised = 0;
+    int32_t bNoDisplay = 0;                      // the last CocoaGame_Init found no display
     CocoaGameVideoConfig videoConfig;
     std::string title;                          // the copy videoConfig.title points at
     CocoaGameVideoMode originalMode;
@@ -30,6 +32,7 @@ struct CocoaGameState
     CocoaGameWindowSpec windowSpec;              // how the window was made, for GL re-creation
     uint32_t windowStyleMask = 0;
     int32_t bModeSwitched = 0;                   // disposition 3 switched the display
+    CocoaGameDisplayBounds fullScreenBounds;     // the display's bounds when full screen went up
     void* openGLContext = nullptr;
     int32_t bContextNeedsUpdate = 0;
     int32_t attachedWidth = 0;                   // client size when the context was last attached
@@ -104,3 +107,12 @@ void CocoaGame_ReassociateMouse();
 void CocoaGame_ReadMousePosition();
 void CocoaGame_ApplyCursorState();
 void CocoaGame_ShowCursor();
+
+// Full screen: when the window's size differs from the mode's, says so and makes
+// the mode the window's size; 1 when it changed the mode.
+int CocoaGame_TakeFullScreenWindowSize();
+
+// True when the environment variable is set and not empty.
+bool CocoaGame_IsEnvSet(const char* pcName);
+// SDL's video drivers that run without any screen ("dummy", "offscreen").
+bool CocoaGame_IsHeadlessDriver(const char* pcDriver);

@@ -7,21 +7,11 @@
 #include <cstring>
 
 #include "platform/CocoaGame.h"
+#include "platform/CocoaGameState.h"
 
 namespace
 {
 CocoaGameAlertFunction g_pfnAlert = nullptr;
-
-bool IsHeadlessDriver(const char* pcDriver)
-{
-    return pcDriver && (SDL_strcasecmp(pcDriver, "dummy") == 0 || SDL_strcasecmp(pcDriver, "offscreen") == 0);
-}
-
-bool IsSet(const char* pcName)
-{
-    const char* pcValue = std::getenv(pcName);
-    return pcValue && pcValue[0];
-}
 
 // A message box needs a window system: not SDL's dummy or offscreen driver, and
 // an X or Wayland display to talk to.
@@ -29,14 +19,14 @@ bool HasUsableDisplay()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
     {
-        if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
+        if (CocoaGame_IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
             return false;
     }
-    else if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
+    else if (CocoaGame_IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
     {
         return false;
     }
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    return CocoaGame_IsEnvSet("DISPLAY") || CocoaGame_IsEnvSet("WAYLAND_DISPLAY");
 }
 
 void WriteAlert(const char* pcTitle, const char* pcText)

@@ -261,14 +261,19 @@ int CocoaGame_BeginRender()
     else
     {
         iResult = CocoaGame_IsActive();
+        // The display is compared with its bounds when full screen went up, not
+        // with the mode: the mode holds the window's size, which may differ.
         CocoaGameDisplayBounds bounds;
         if (CocoaGame_Display()->GetBounds(&bounds) &&
-            (bounds.width != s.videoConfig.mode.width || bounds.height != s.videoConfig.mode.height))
+            (bounds.width != s.fullScreenBounds.width || bounds.height != s.fullScreenBounds.height))
         {
             CocoaGame_SystemLog("%s: video mode changed externally!\n", "CocoaGame_BeginRender");
             CocoaGame_Display()->GetCurrentMode(&s.videoConfig.mode);
+            s.fullScreenBounds = bounds;
             s.bContextNeedsUpdate = 1;
         }
+        if (CocoaGame_TakeFullScreenWindowSize())
+            s.bContextNeedsUpdate = 1;
     }
     if (s.bContextNeedsUpdate)
         CocoaGame_UpdateOpenGLContext();

@@ -207,6 +207,25 @@ int CocoaGame_ShowFullScreenWindow(uint32_t uiWindowLevel, int bHideOnDeactivate
     return ShowWindowOverDisplay(0, uiWindowLevel != COCOAGAME_WINDOW_LEVEL_NORMAL);
 }
 
+int CocoaGame_TakeFullScreenWindowSize()
+{
+    // The window manager has the last word on the window's size (panels, scaling,
+    // a refused mode switch): the game carries on with the size it got, which the
+    // mode list, the virtual screen and the viewports then follow.
+    CocoaGameState& s = g_CocoaGame;
+    int32_t iWidth = 0;
+    int32_t iHeight = 0;
+    CocoaGame_GetViewSize(&iWidth, &iHeight);
+    if (iWidth <= 0 || iHeight <= 0 || (iWidth == s.videoConfig.mode.width && iHeight == s.videoConfig.mode.height))
+        return 0;
+    CocoaGame_SystemLog("%s: the window is %dx%d, not the screen's %dx%d; carrying on at %dx%d.",
+                        "CocoaGame_InitVideoFullScreen", int(iWidth), int(iHeight), int(s.videoConfig.mode.width),
+                        int(s.videoConfig.mode.height), int(iWidth), int(iHeight));
+    s.videoConfig.mode.width = iWidth;
+    s.videoConfig.mode.height = iHeight;
+    return 1;
+}
+
 int CocoaGame_InitVideoFullScreenSetMode(const CocoaGameVideoConfig* pConfig, int bSwitchMode)
 {
     CocoaGameState& s = g_CocoaGame;
@@ -249,9 +268,14 @@ int CocoaGame_InitVideoFullScreenSetMode(const CocoaGameVideoConfig* pConfig, in
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
     CocoaGame_GetViewSize(&windowWidth, &windowHeight);
-    COCOAGAME_REQUIRE(windowWidth == s.videoConfig.mode.width && windowHeight == s.videoConfig.mode.height,
-                      "windowWidth == videoConfig.mode.width && windowHeight == videoConfig.mode.height && "
-                      "\"CocoaGame_InitVideoFullScreen: window bounds don't match screen!\"");
+    CocoaGameDisplayBounds bounds;
+    if (!CocoaGame_Display()->GetBounds(&bounds))
+    {
+        bounds.width = s.videoConfig.mode.width;
+        bounds.height = s.videoConfig.mode.height;
+    }
+    s.fullScreenBounds = bounds;
+    CocoaGame_TakeFullScreenWindowSize();
     s.videoConfig.disposition = bSwitchMode ? COCOAGAME_VIDEO_FULL_SCREEN_SET_MODE : COCOAGAME_VIDEO_FULL_SCREEN;
     CocoaGame_Log("%s: full-screen video initialised.\n", INIT_FULL_SCREEN);
     return 1;

@@ -42,6 +42,10 @@ void MacAppDelegate::runOrvane()
     // A failed start has already shut the layer down: nothing of it may be used.
     if (!pApp || pApp->Start() != 1)
     {
+        // With no display the layer has said so in one line; an alert could not
+        // be shown anyway.
+        if (CocoaGame_HasNoDisplay())
+            CocoaGameExitProcess(1);
         CocoaGame_ShowAlert(COCOAGAME_START_FAILED_TITLE, COCOAGAME_START_FAILED_TEXT);
         CocoaGameExitProcess(1);
     }

@@ -49,6 +49,8 @@ inline constexpr const char* STARWAKE_TITLE = "Starwake";
 // The settings file, below the preferences folder.
 inline constexpr const char* STARWAKE_SETTINGS_SUBFOLDER = "/Starwake/";
 inline constexpr const char* STARWAKE_SETTINGS_FILE = "settings.xml";
+// Where a settings file that does not parse is kept before the defaults replace it.
+inline constexpr const char* STARWAKE_SETTINGS_BAD_FILE = "settings.xml.bad";
 inline constexpr const char* STARWAKE_SETTINGS_ROOT = "Starwake_Settings";
 // The player identifier's own file, beside the settings file.
 inline constexpr const char* STARWAKE_PLAYER_ID_FILE = "PlayerId.txt";
@@ -178,6 +180,9 @@ private:
     void UseDefaultSettings();
     // Reads the keys of a settings document into the settings.
     void ReadSettingsKeys(const OvXmlDocument& rDocument);
+    // Copies the unreadable settings file byte for byte to STARWAKE_SETTINGS_BAD_FILE
+    // beside it (replacing an older copy) and says so; false when the copy failed.
+    bool KeepBadSettingsFile(const OvString& rPath);
     // Reads the identifier's file; false when it holds no valid identifier.
     bool ReadPlayerId(const OvString& path);
     void DropActRoot();

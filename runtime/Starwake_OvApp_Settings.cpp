@@ -2,8 +2,10 @@
 // resolution and graphics quality.
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "OvBuildId.h"
 #include "core/OvAttribute.h"
@@ -134,11 +136,44 @@ void Starwake_OvApp::LoadSettings()
     pFile.reset();
     if (!bRead)
     {
+        // A hand-edited file with one typo is not silently lost: its bytes are
+        // kept aside before the defaults are written over it.
+        if (KeepBadSettingsFile(path))
+            std::printf("The settings file %s could not be read; it was kept as %s and the defaults are used.\n",
+                        path.GetCString(), STARWAKE_SETTINGS_BAD_FILE);
+        else
+            std::printf("The settings file %s could not be read and could not be kept aside; the defaults are used.\n",
+                        path.GetCString());
+        std::fflush(stdout);
         UseDefaultSettings();
         return;
     }
     ReadSettingsKeys(document);
     SaveSettings();
+}
+
+bool Starwake_OvApp::KeepBadSettingsFile(const OvString& rPath)
+{
+    OvFileManagerBase* pFiles = GetFiles();
+    if (!pFiles)
+        return false;
+    std::unique_ptr<OvFile> pIn(pFiles->OpenFile(rPath.GetCString(), 1));
+    if (!pIn)
+        return false;
+    std::vector<uint8_t> bytes(pIn->GetSize());
+    uint32_t uiRead = 0;
+    if (!bytes.empty() && (!pIn->ReadCount(uint32_t(bytes.size()), bytes.data(), uiRead) || uiRead != bytes.size()))
+        return false;
+    pIn.reset();
+
+    OvString bad = GetSettingsFolder();
+    bad.AppendCString(STARWAKE_SETTINGS_BAD_FILE);
+    std::unique_ptr<OvFile> pOut(pFiles->OpenFileForWrite(bad.GetCString()));
+    if (!pOut)
+        return false;
+    uint32_t uiWritten = 0;
+    return bytes.empty() ||
+           (pOut->WriteCount(uint32_t(bytes.size()), bytes.data(), uiWritten) && uiWritten == bytes.size());
 }
 
 void Starwake_OvApp::UseDefaultSettings()

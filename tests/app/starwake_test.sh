@@ -8,6 +8,8 @@
 #   start-fails   no OpenGL (SDL's dummy driver): the start fails, the alert goes to
 #                 the error stream and the status is 1.
 #   build-id      "-ShowBuildId": the build id in the information alert, status 1.
+#   no-display    no DISPLAY, and a video driver that cannot open: one line naming
+#                 DISPLAY and xvfb-run, status 1, and no game running on blind.
 set -u
 case_name=$1
 starwake=$2
@@ -94,6 +96,18 @@ build-id)
     expect_status $? 1
     grep -q '^Information$' "$tmp/err" || fail "no information alert"
     grep -q '^Build ID: ' "$tmp/err" || fail "no build id in the alert"
+    ;;
+no-display)
+    # A blind run would never end: the time limit turns that into a failure.
+    for driver in "" no-such-driver; do
+        env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER="$driver" STARWAKE_DATA_FOLDER="$tmp/data" \
+            timeout 10 "$starwake" -windowed >"$tmp/out" 2>"$tmp/err"
+        status=$?
+        [ $status -ne 124 ] || fail "driver '$driver': still running after 10 s"
+        expect_status $status 1
+        [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "driver '$driver': not one line"
+        grep -q '^CocoaGame_Init: .*DISPLAY.*xvfb-run' "$tmp/err" || fail "driver '$driver': no reason"
+    done
     ;;
 *)
     echo "unknown case $case_name"

@@ -257,15 +257,44 @@ TEST_F(CocoaGameVideoTest, ShutdownGivesEverythingBack)
     CocoaGame_SetCursorVisible(1);
 }
 
-TEST_F(CocoaGameVideoTest, WithoutADisplayTheLayerDoesNotStart)
+TEST_F(CocoaGameVideoTest, WithoutADisplayTheLayerSaysSoInOneLineAndDoesNotStart)
 {
-    ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(CocoaGame_Init(), 0);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log.rfind("CocoaGame_Init: unable to initialise video: ", 0), 0u) << log;
-    EXPECT_EQ(CocoaGame_IsInitialised(), 0);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    struct Case
+    {
+        const char* pcDriver;
+        const char* pcDisplay;
+        const char* pcLine;   // the start of the one line
+    };
+    const Case cases[] = {
+        {"no-such-driver", ":0", "CocoaGame_Init: unable to initialise video: "},
+        {nullptr, nullptr, "CocoaGame_Init: no display (DISPLAY is not set): "},
+        // SDL would fall back to its screenless driver and the game run on blind.
+        {nullptr, ":987", "CocoaGame_Init: no display (DISPLAY \":987\" cannot be opened): "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcLine);
+        ScopedEnv driver("SDL_VIDEODRIVER", c.pcDriver);
+        ScopedEnv display("DISPLAY", c.pcDisplay);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CocoaGame_Init(), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        // Other libraries may have their say before it; the layer's line is the last.
+        const size_t uiLine = log.rfind("CocoaGame_Init: ");
+        ASSERT_NE(uiLine, std::string::npos) << log;
+        const std::string line = log.substr(uiLine);
+        EXPECT_EQ(line.rfind(c.pcLine, 0), 0u) << line;
+        EXPECT_NE(line.find("DISPLAY"), std::string::npos) << line;
+        EXPECT_NE(line.find("xvfb-run"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        EXPECT_EQ(CocoaGame_HasNoDisplay(), 1);
+        EXPECT_EQ(CocoaGame_IsInitialised(), 0);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+    // A start that finds its display clears the mark.
+    Init();
+    EXPECT_EQ(CocoaGame_HasNoDisplay(), 0);
 }
 
 TEST_F(CocoaGameVideoTest, AnInvalidDispositionIsAProgrammerError)

@@ -162,19 +162,48 @@ TEST_F(StarwakeSettingsTest, ValuesReadAsPercentDDoes)
     EXPECT_EQ(m_App.m_iHeight, 0);
 }
 
-TEST_F(StarwakeSettingsTest, AnUnreadableFileFallsBackToTheDefaultsAndIsRewritten)
+TEST_F(StarwakeSettingsTest, AnUnreadableFileIsKeptAsideAndTheDefaultsAreWrittenAndUsed)
 {
-    for (const char* pcText : {"", "this is not <xml", "<a><b></a>"})
+    const std::string bad = (m_Folder / "Starwake" / "settings.xml.bad").string();
+    // An older copy aside is replaced; the file's bytes go over unchanged (CR LF too).
+    WriteWholeFile(bad, "an older damaged copy, longer than the new one");
+    for (const char* pcText : {"", "this is not <xml", "width 1024\r\nheight 576\r\n"})
     {
         SCOPED_TRACE(pcText);
         WriteSettings(pcText);
         m_App.m_iWidth = 1;
+        testing::internal::CaptureStdout();
         m_App.LoadSettings();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("The settings file " + SettingsPath().string() + " could not be read; it was kept as "
+                           "settings.xml.bad and the defaults are used.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(ReadWholeFile(bad), pcText);
         EXPECT_EQ(m_App.m_iWidth, 1280);
         EXPECT_EQ(m_App.m_iHeight, 720);
         EXPECT_EQ(WrittenKeys(), (Keys{{"m_uiWidth", "1280"}, {"m_uiHeight", "720"}, {"m_uiGraphicsQuality", "1"}}));
         // Only a file that would not open raises the notice.
         EXPECT_EQ(m_App.GetQualityNoticeFlag(), 0);
+    }
+}
+
+TEST_F(StarwakeSettingsTest, AReadableFileIsNeverKeptAside)
+{
+    // A document without the keys still reads: its keys take their defaults.
+    const struct
+    {
+        std::string text;
+        int32_t iWidth;
+    } cases[] = {{SettingsText({{"m_uiWidth", "1024"}, {"m_uiHeight", "576"}}), 1024}, {"<a><b></a>", 1280}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        WriteSettings(c.text);
+        m_App.LoadSettings();
+        m_App.LoadSettings();   // and again over the rewritten file
+        EXPECT_EQ(m_App.m_iWidth, c.iWidth);
+        EXPECT_FALSE(fs::exists(m_Folder / "Starwake" / "settings.xml.bad"));
     }
 }
 

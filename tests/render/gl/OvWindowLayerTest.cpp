@@ -20,6 +20,7 @@
 #include "platform/CocoaGame.h"
 #include "platform/CocoaGameContextBackend.h"
 #include "platform/CocoaGameDisplayBackend.h"
+#include "platform/CocoaGameState.h"
 #include "render/OvDisplayList.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -319,6 +320,31 @@ protected:
         return dynamic_cast<OvDefRenderTargetTextureNode*>(pTexture);
     }
 
+    // The X screen's own size, as SDL reads it (the layer must be started).
+    static CocoaGameVideoMode RealDesktop()
+    {
+        CocoaGameVideoMode mode;
+        EXPECT_EQ(CocoaGame_GetSdlDisplayBackend()->GetCurrentMode(&mode), 1);
+        return mode;
+    }
+
+    // Every offered size fits the video mode, and the application's size is the
+    // current display mode.
+    void ExpectModesFitAndTheApplicationsSizeIsCurrent(uint32_t uiWidth, uint32_t uiHeight)
+    {
+        const CocoaGameVideoMode& mode = CocoaGame_GetVideoConfig()->mode;
+        ASSERT_GT(m_pManager->GetDisplayModeCount(), 0u);
+        for (uint32_t i = 0; i < m_pManager->GetDisplayModeCount(); ++i)
+        {
+            EXPECT_LE(int32_t(m_pManager->GetDisplayMode(i)->m_uiWidth), mode.width);
+            EXPECT_LE(int32_t(m_pManager->GetDisplayMode(i)->m_uiHeight), mode.height);
+        }
+        ASSERT_GE(m_pManager->m_iCurrentDisplayMode, 0);
+        const OvWindowManager::DisplayMode* pCurrent = m_pManager->GetDisplayMode(uint32_t(m_pManager->m_iCurrentDisplayMode));
+        EXPECT_EQ(pCurrent->m_uiWidth, uiWidth);
+        EXPECT_EQ(pCurrent->m_uiHeight, uiHeight);
+    }
+
     std::unique_ptr<SettingsApp> m_pApp;
     std::unique_ptr<OvWindowManager> m_pManager;
     FakeDesktop m_Desktop;
@@ -387,19 +413,61 @@ TEST_F(WindowLayerTest, AWindowedStartGivesOneModeTheBackBufferTargetAndABlackFi
 
 TEST_F(WindowLayerTest, AFullScreenStartOffersTheSizesThatFitTheDesktopAndFindsTheApplicationsSize)
 {
-    // The virtual screen is 1920 x 1200, so the captured full screen is too.
-    m_Desktop.m_Desktop = CocoaGameVideoMode{1920, 1200, 32};
     OV_START_LAYER();
+    // The captured full screen is whatever the X screen is; the desktop says the same.
+    m_Desktop.m_Desktop = RealDesktop();
     m_pApp->m_bWindowed = 0;
-    m_pApp->m_iSettingsWidth = 1280;
-    m_pApp->m_iSettingsHeight = 800;
+    m_pApp->m_iSettingsWidth = 1024;
+    m_pApp->m_iSettingsHeight = 640;
     ASSERT_EQ(m_pManager->Open(), 1);
     EXPECT_EQ(CocoaGame_GetVideoConfig()->disposition, uint32_t(COCOAGAME_VIDEO_FULL_SCREEN));
-    ASSERT_EQ(m_pManager->GetDisplayModeCount(), 7u);
-    EXPECT_EQ(m_pManager->GetDisplayMode(0)->m_uiWidth, 1920u);
-    EXPECT_EQ(m_pManager->m_iCurrentDisplayMode, 4);   // 1280 x 800
-    EXPECT_EQ(m_pManager->GetBackBufferTarget()->GetResource()->m_uiWidth, 1280u);
-    EXPECT_EQ(m_pManager->GetBackBufferTarget()->GetResource()->m_uiHeight, 800u);
+    EXPECT_EQ(CocoaGame_GetVideoConfig()->mode.width, m_Desktop.m_Desktop.width);
+    EXPECT_EQ(CocoaGame_GetVideoConfig()->mode.height, m_Desktop.m_Desktop.height);
+    ExpectModesFitAndTheApplicationsSizeIsCurrent(1024, 640);
+    EXPECT_EQ(m_pManager->GetBackBufferTarget()->GetResource()->m_uiWidth, 1024u);
+    EXPECT_EQ(m_pManager->GetBackBufferTarget()->GetResource()->m_uiHeight, 640u);
+}
+
+TEST_F(WindowLayerTest, AFullScreenWindowOfAnotherSizeThanTheModeCarriesOnWithTheWindowsSize)
+{
+    OV_START_LAYER();
+    // The display claims a mode larger than the screen, so the window (which the
+    // X server keeps on its screen) comes back smaller than the mode.
+    const CocoaGameVideoMode real = RealDesktop();
+    m_Desktop.m_Desktop = CocoaGameVideoMode{real.width + 96, real.height + 64, 32};
+    m_pApp->m_bWindowed = 0;
+    m_pApp->m_iSettingsWidth = 1024;
+    m_pApp->m_iSettingsHeight = 640;
+    HookLog frames;
+    OvWindowManager::SetBeforeEndRenderHook(&RecordFrame, &frames);
+    testing::internal::CaptureStderr();
+    const int iOpened = m_pManager->Open();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(iOpened, 1) << log;
+
+    int32_t iWindowWidth = 0;
+    int32_t iWindowHeight = 0;
+    CocoaGame_GetViewSize(&iWindowWidth, &iWindowHeight);
+    const std::string sizes = std::to_string(iWindowWidth) + "x" + std::to_string(iWindowHeight);
+    const std::string expected = "CocoaGame_InitVideoFullScreen: the window is " + sizes + ", not the screen's " +
+                                 std::to_string(real.width + 96) + "x" + std::to_string(real.height + 64) +
+                                 "; carrying on at " + sizes + ".\n";
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    // The layer reports the size obtained, and the mode list and viewport follow it.
+    EXPECT_EQ(CocoaGame_GetVideoConfig()->mode.width, iWindowWidth);
+    EXPECT_EQ(CocoaGame_GetVideoConfig()->mode.height, iWindowHeight);
+    ExpectModesFitAndTheApplicationsSizeIsCurrent(1024, 640);
+    GLint aiViewport[4] = {};
+    OvGL().GetIntegerv(GL_VIEWPORT, aiViewport);
+    EXPECT_EQ(aiViewport[2], iWindowWidth);
+    EXPECT_EQ(aiViewport[3], iWindowHeight);
+
+    // The black first frame, and a presented one after it, reach the window.
+    EXPECT_EQ(frames.m_iCalls, 1);
+    EXPECT_EQ(frames.m_Centre, (Pixel{0, 0, 0}));
+    m_pManager->Present();
+    EXPECT_EQ(frames.m_iCalls, 2);
+    EXPECT_EQ(frames.m_iBoundFramebuffer, 0);
 }
 
 TEST_F(WindowLayerTest, TheFullScreenModeListHoldsTheOfferedSizesThatFitTheVideoMode)
