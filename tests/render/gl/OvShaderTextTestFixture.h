@@ -53,8 +53,7 @@ inline std::string NormaliseShaderText(const std::string& text)
 // "" when it cannot be read.
 inline std::string ReadShaderExpectation(const char* pcFile)
 {
-    const std::string header = __FILE__;
-    std::ifstream file(header.substr(0, header.find_last_of('/')) + "/shader_expect/" + pcFile);
+    std::ifstream file(std::string(OV_SOURCE_DIR) + "/tests/render/gl/shader_expect/" + pcFile);
     if (!file.good())
         return std::string();
     std::stringstream text;

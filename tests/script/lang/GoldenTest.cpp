@@ -22,7 +22,7 @@ std::string ReadFile(const fs::path &path)
 
 fs::path GoldenDir()
 {
-    return fs::path(__FILE__).parent_path() / "golden";
+    return fs::path(OV_SOURCE_DIR) / "tests/script/lang/golden";
 }
 
 class GoldenTest : public ScriptLibTest {};

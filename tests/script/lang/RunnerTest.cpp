@@ -35,7 +35,7 @@ std::string Masked(const std::string &text)
 
 fs::path GoldenDir()
 {
-    return fs::path(__FILE__).parent_path() / "golden";
+    return fs::path(OV_SOURCE_DIR) / "tests/script/lang/golden";
 }
 
 ChildResult Runner(const std::vector<std::string> &args, const fs::path &dir = {}, const std::string &input = "")
