@@ -145,8 +145,13 @@ void OvResNavMesh::BuildPolygons()
         }
         entry.m_uiBlockCount = 0;
     }
+    // The boundary polygons depend on the mask only: found once for every polygon.
+    std::vector<OvVector3> boundary;
+    for (uint32_t q = 0; q < n; ++q)
+        if (IsBoundaryPolygon(int32_t(q), OV_NAV_WALK_MASK))
+            boundary.push_back(m_pPolygons[q].m_vCentre);
     for (uint32_t j = 0; j < n; ++j)
-        m_pPolygons[j].m_fClearance = ComputeClearance(int32_t(j), OV_NAV_WALK_MASK);
+        m_pPolygons[j].m_fClearance = ComputeClearance(int32_t(j), OV_NAV_WALK_MASK, boundary);
 }
 
 bool OvResNavMesh::HasFullPassingRing(int32_t p, uint32_t uiMask) const
@@ -169,7 +174,7 @@ bool OvResNavMesh::IsBoundaryPolygon(int32_t q, uint32_t uiMask) const
     return false;
 }
 
-float OvResNavMesh::ComputeClearance(int32_t p, uint32_t uiMask) const
+float OvResNavMesh::ComputeClearance(int32_t p, uint32_t uiMask, const std::vector<OvVector3>& boundary) const
 {
     if (p == -1)
         return 0.0f;
@@ -180,13 +185,9 @@ float OvResNavMesh::ComputeClearance(int32_t p, uint32_t uiMask) const
     const OvCollMeshTriangle* t = GetTriangle(uint32_t(p));
     const OvVector3 v[3] = {t->GetVertex(0), t->GetVertex(1), t->GetVertex(2)};
     float fBest = 3.4028235e37f;
-    for (uint32_t q = 0; q < m_pPolygons.size(); ++q)
-    {
-        if (!IsBoundaryPolygon(int32_t(q), uiMask))
-            continue;
+    for (const OvVector3& centre : boundary)
         for (const OvVector3& corner : v)
-            fBest = std::min(fBest, (m_pPolygons[q].m_vCentre - corner).LengthSquared());
-    }
+            fBest = std::min(fBest, (centre - corner).LengthSquared());
     return std::sqrt(fBest);
 }
 

@@ -126,7 +126,9 @@ public:
                                 OvImageCheck& rCheck);
 
 private:
-    float ComputeClearance(int32_t iPolygon, uint32_t uiMask) const;
+    // The distance from the polygon's corners to the nearest boundary centre (the
+    // centres of the mask's boundary polygons); 0 within two rings of the boundary.
+    float ComputeClearance(int32_t iPolygon, uint32_t uiMask, const std::vector<OvVector3>& boundary) const;
     // Slots and (with a mask) the neighbours' triangles all there and passing.
     bool HasFullPassingRing(int32_t iPolygon, uint32_t uiMask) const;
     bool IsBoundaryPolygon(int32_t iPolygon, uint32_t uiMask) const;
