@@ -80,8 +80,8 @@ void OvResNavMesh::DeleteRuntimeData()
     // A hole must never unblock through a mesh that is gone.
     OvNavMeshManager::ForgetMeshInHoles(this);
     OvCollObject_Mesh::DeleteRuntimeData();
-    m_pPolygons.clear();
-    m_pPolygons.shrink_to_fit();
+    m_Polygons.clear();
+    m_Polygons.shrink_to_fit();
     delete m_pSearchRecord;
     m_pSearchRecord = nullptr;
 }
@@ -99,12 +99,12 @@ void OvResNavMesh::BuildPolygons()
     if (!m_pSearchRecord)
         m_pSearchRecord = new NavSearchRecord;
     m_pSearchRecord->m_Blocks.resize(n);
-    m_pPolygons.assign(n, NavPolygon());
+    m_Polygons.assign(n, NavPolygon());
     for (uint32_t i = 0; i < n; ++i)
     {
         const OvCollMeshTriangle* t = GetTriangle(i);
         const OvVector3 a = t->GetVertex(0), b = t->GetVertex(1), c = t->GetVertex(2);
-        NavPolygon& p = m_pPolygons[i];
+        NavPolygon& p = m_Polygons[i];
         p.m_vCentre = OvVector3((a.x + b.x + c.x) * OV_NAV_CENTRE_WEIGHT, (a.y + b.y + c.y) * OV_NAV_CENTRE_WEIGHT,
                                 (a.z + b.z + c.z) * OV_NAV_CENTRE_WEIGHT);
         p.m_vNormal = OvVector3(t->m_afNormal[0], t->m_afNormal[1], t->m_afNormal[2]);
@@ -127,21 +127,21 @@ void OvResNavMesh::BuildPolygons()
                 continue;
             const int32_t j = it->second;
             edges.erase(it);
-            PutInFirstFreeSlot(m_pPolygons[size_t(j)].m_aiNeighbour, int32_t(i));
-            PutInFirstFreeSlot(m_pPolygons[i].m_aiNeighbour, j);
+            PutInFirstFreeSlot(m_Polygons[size_t(j)].m_aiNeighbour, int32_t(i));
+            PutInFirstFreeSlot(m_Polygons[i].m_aiNeighbour, j);
         }
     }
 
     for (uint32_t i = 0; i < n; ++i)
     {
-        NavPolygon& p = m_pPolygons[i];
+        NavPolygon& p = m_Polygons[i];
         NavBlockEntry& entry = m_pSearchRecord->m_Blocks[i];
         for (int k = 0; k < 3; ++k)
         {
             entry.m_aiSaved[k] = p.m_aiNeighbour[k];
             p.m_afNeighbourDistance[k] =
                 p.m_aiNeighbour[k] == -1 ? 0.0f
-                                         : SafeDistance(p.m_vCentre, m_pPolygons[size_t(p.m_aiNeighbour[k])].m_vCentre);
+                                         : SafeDistance(p.m_vCentre, m_Polygons[size_t(p.m_aiNeighbour[k])].m_vCentre);
         }
         entry.m_uiBlockCount = 0;
     }
@@ -149,14 +149,14 @@ void OvResNavMesh::BuildPolygons()
     std::vector<OvVector3> boundary;
     for (uint32_t q = 0; q < n; ++q)
         if (IsBoundaryPolygon(int32_t(q), OV_NAV_WALK_MASK))
-            boundary.push_back(m_pPolygons[q].m_vCentre);
+            boundary.push_back(m_Polygons[q].m_vCentre);
     for (uint32_t j = 0; j < n; ++j)
-        m_pPolygons[j].m_fClearance = ComputeClearance(int32_t(j), OV_NAV_WALK_MASK, boundary);
+        m_Polygons[j].m_fClearance = ComputeClearance(int32_t(j), OV_NAV_WALK_MASK, boundary);
 }
 
 bool OvResNavMesh::HasFullPassingRing(int32_t p, uint32_t uiMask) const
 {
-    for (int32_t q : m_pPolygons[size_t(p)].m_aiNeighbour)
+    for (int32_t q : m_Polygons[size_t(p)].m_aiNeighbour)
     {
         if (q == -1 || (uiMask != OV_NAV_ANY_MASK && !TrianglePasses(q, uiMask)))
             return false;
@@ -168,7 +168,7 @@ bool OvResNavMesh::IsBoundaryPolygon(int32_t q, uint32_t uiMask) const
 {
     if (!HasFullPassingRing(q, uiMask))
         return true;
-    for (int32_t r : m_pPolygons[size_t(q)].m_aiNeighbour)
+    for (int32_t r : m_Polygons[size_t(q)].m_aiNeighbour)
         if (!HasFullPassingRing(r, uiMask))
             return true;
     return false;
@@ -195,7 +195,7 @@ float OvResNavMesh::ComputeClearance(int32_t p, uint32_t uiMask, const std::vect
 
 float OvResNavMesh::GetCentreDistance(int32_t iA, int32_t iB) const
 {
-    const float fSquared = (m_pPolygons[size_t(iA)].m_vCentre - m_pPolygons[size_t(iB)].m_vCentre).LengthSquared();
+    const float fSquared = (m_Polygons[size_t(iA)].m_vCentre - m_Polygons[size_t(iB)].m_vCentre).LengthSquared();
     if (fSquared < OV_NAV_SAFE_LENGTH_SQUARED)
         return 0.0f;
     const float f = std::sqrt(fSquared) - 0.0001f;
@@ -206,9 +206,9 @@ int32_t OvResNavMesh::FindNearestPolygon(const OvVector3& point) const
 {
     int32_t iBest = -1;
     float fBest = 0.0f;
-    for (uint32_t i = 0; i < m_pPolygons.size(); ++i)
+    for (uint32_t i = 0; i < m_Polygons.size(); ++i)
     {
-        const float f = (m_pPolygons[i].m_vCentre - point).LengthSquared();
+        const float f = (m_Polygons[i].m_vCentre - point).LengthSquared();
         if (iBest == -1 || f < fBest)
         {
             iBest = int32_t(i);
@@ -222,7 +222,7 @@ bool OvResNavMesh::HasMissingNeighbour(uint32_t uiPolygon) const
 {
     if (!IsValid(uiPolygon))
         return false;
-    for (int32_t q : m_pPolygons[uiPolygon].m_aiNeighbour)
+    for (int32_t q : m_Polygons[uiPolygon].m_aiNeighbour)
         if (q == -1)
             return true;
     return false;
@@ -244,7 +244,7 @@ bool OvResNavMesh::IsNearBoundary(uint32_t uiPolygon, uint32_t uiMask) const
 
 float OvResNavMesh::GetPolygonClearance(uint32_t uiPolygon, uint32_t uiMask) const
 {
-    return IsValid(uiPolygon) ? m_pPolygons[uiPolygon].m_fClearance : 0.0f;
+    return IsValid(uiPolygon) ? m_Polygons[uiPolygon].m_fClearance : 0.0f;
 }
 
 // --- Blocking ------------------------------------------------------------------------------
@@ -259,10 +259,10 @@ uint32_t OvResNavMesh::BlockPolygon(int32_t p)
             const int32_t q = entry.m_aiSaved[k];
             if (q == -1)
                 continue;
-            m_pPolygons[size_t(p)].m_aiNeighbour[k] = -1;
+            m_Polygons[size_t(p)].m_aiNeighbour[k] = -1;
             const int kBack = SlotSaving(m_pSearchRecord->m_Blocks[size_t(q)], p);
             if (kBack != -1)
-                m_pPolygons[size_t(q)].m_aiNeighbour[kBack] = -1;
+                m_Polygons[size_t(q)].m_aiNeighbour[kBack] = -1;
         }
     }
     return ++entry.m_uiBlockCount;
@@ -279,10 +279,10 @@ uint32_t OvResNavMesh::UnblockPolygon(int32_t p)
         const int32_t q = entry.m_aiSaved[k];
         if (q == -1 || m_pSearchRecord->m_Blocks[size_t(q)].m_uiBlockCount != 0)
             continue;
-        m_pPolygons[size_t(p)].m_aiNeighbour[k] = q;
+        m_Polygons[size_t(p)].m_aiNeighbour[k] = q;
         const int kBack = SlotSaving(m_pSearchRecord->m_Blocks[size_t(q)], p);
         if (kBack != -1)
-            m_pPolygons[size_t(q)].m_aiNeighbour[kBack] = p;
+            m_Polygons[size_t(q)].m_aiNeighbour[kBack] = p;
     }
     return 0;
 }
@@ -291,12 +291,12 @@ void OvResNavMesh::RestoreAllLinks()
 {
     if (!m_pSearchRecord || m_pSearchRecord->m_Blocks.empty() || GetTriangleCount() == 0)
         return;
-    const size_t n = std::min(m_pPolygons.size(), m_pSearchRecord->m_Blocks.size());
+    const size_t n = std::min(m_Polygons.size(), m_pSearchRecord->m_Blocks.size());
     for (size_t i = 0; i < n; ++i)
     {
         NavBlockEntry& entry = m_pSearchRecord->m_Blocks[i];
         entry.m_uiBlockCount = 0;
         for (int k = 0; k < 3; ++k)
-            m_pPolygons[i].m_aiNeighbour[k] = entry.m_aiSaved[k];
+            m_Polygons[i].m_aiNeighbour[k] = entry.m_aiSaved[k];
     }
 }

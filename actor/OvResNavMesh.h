@@ -92,7 +92,7 @@ public:
     void DeleteRuntimeData() override;
 
     virtual float GetCentreDistance(int32_t iA, int32_t iB) const;
-    virtual const NavPolygon* GetPolygons() const { return m_pPolygons.empty() ? nullptr : m_pPolygons.data(); }
+    virtual const NavPolygon* GetPolygons() const { return m_Polygons.empty() ? nullptr : m_Polygons.data(); }
     virtual void FindPath(const OvVector3& start, const OvVector3& goal, NavPathPoints& rOut, uint32_t uiFlags,
                           const OvVector3* pRay, uint32_t uiObjectMask, uint32_t uiMask, NavCostCallback pfnCost);
     virtual void FindPolygonPath(int32_t iStart, int32_t iGoal, NavPathPoints& rOut, uint32_t uiFlags,
@@ -116,7 +116,7 @@ public:
 
     // Polygon i's triangle passes the mask: no material, or a shared bit.
     bool TrianglePasses(int32_t iPolygon, uint32_t uiMask) const;
-    uint32_t GetPolygonCount() const { return uint32_t(m_pPolygons.size()); }
+    uint32_t GetPolygonCount() const { return uint32_t(m_Polygons.size()); }
     NavSearchRecord* GetSearchRecord() const { return m_pSearchRecord; }
     // The polygons in order, from start to goal (1, the next polygon, ...).
     void PolygonPathToPoints(NavPathPoints& rOut, const std::vector<int32_t>& path, uint32_t uiFlags) const;
@@ -134,9 +134,9 @@ private:
     bool IsBoundaryPolygon(int32_t iPolygon, uint32_t uiMask) const;
     // Polygon p for the point, found by a short ray; -1 when none.
     int32_t LocatePolygon(const OvVector3& point, const OvVector3& ray, uint32_t uiObjectMask, uint32_t uiMask);
-    bool IsValid(uint32_t uiPolygon) const { return uiPolygon < m_pPolygons.size(); }
+    bool IsValid(uint32_t uiPolygon) const { return uiPolygon < m_Polygons.size(); }
 
-    std::vector<NavPolygon> m_pPolygons;          // one a triangle; empty before the build
+    std::vector<NavPolygon> m_Polygons;          // one a triangle; empty before the build
     NavSearchRecord* m_pSearchRecord = nullptr;   // owned
 };
 

@@ -288,10 +288,10 @@ int32_t OvResNavMesh::LocatePolygon(const OvVector3& point, const OvVector3& ray
     if (!pMeshShape || pMeshShape->GetMesh() != this)
         return -1;
     const uint32_t uiIndex = result.m_pHitTriangle->m_uiOwnIndex;
-    if (uiIndex >= m_pPolygons.size())
+    if (uiIndex >= m_Polygons.size())
         return -1;
     // Refused unless some neighbour is there and passes the mask.
-    for (int32_t q : m_pPolygons[uiIndex].m_aiNeighbour)
+    for (int32_t q : m_Polygons[uiIndex].m_aiNeighbour)
         if (q != -1 && (uiMask == OV_NAV_ANY_MASK || TrianglePasses(q, uiMask)))
             return int32_t(uiIndex);
     return -1;
@@ -313,7 +313,7 @@ void OvResNavMesh::FindPath(const OvVector3& start, const OvVector3& goal, NavPa
 void OvResNavMesh::FindPolygonPath(int32_t iStart, int32_t iGoal, NavPathPoints& rOut, uint32_t uiFlags,
                                    uint32_t uiMask, NavCostCallback pfnCost)
 {
-    if (!m_pSearchRecord || m_pPolygons.empty())
+    if (!m_pSearchRecord || m_Polygons.empty())
         return;
     std::vector<int32_t>& rPath = m_pSearchRecord->m_PolygonPath;
     rPath.clear();
@@ -328,7 +328,7 @@ void OvResNavMesh::PolygonPathToPoints(NavPathPoints& rOut, const std::vector<in
         return;
     rOut.m_Points.clear();
     rOut.m_Points.reserve(n);
-    const NavPolygon* pPolygons = m_pPolygons.data();
+    const NavPolygon* pPolygons = m_Polygons.data();
     if (n == 1)
     {
         rOut.m_Points.push_back(pPolygons[path[0]].m_vCentre);

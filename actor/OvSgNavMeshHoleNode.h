@@ -29,7 +29,6 @@ public:
     // The transform node's reset, then stamp 0, active, dirty, not applied, no
     // mesh, no polygons; the blocks are not lifted (the manager's reset does it).
     int Reset(OvMessage* pMessage) override;
-    void PostReset() override { OvSgTransformNode::PostReset(); }
     // Three white circles of the radius around the position, 32 segments each.
     void DebugRender() override;
     void Update() override;

@@ -93,6 +93,16 @@ TEST_F(OvNavMeshChunkTest, RawOffsetsReadWhatTheWriterWrote)
     }
     EXPECT_TRUE(bHeader);
     EXPECT_TRUE(bMesh);
+
+    // The dump mode lists the nav record with its two slots as stored.
+    std::string listing;
+    ASSERT_TRUE(OvPackDumpNavMeshes(bytes, listing));
+    EXPECT_NE(listing.find("mesh \"Raw\""), std::string::npos) << listing;
+    EXPECT_NE(listing.find("6 vertices, 2 triangles"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("slot 240: 0 0"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("slot 248: 0 0"), std::string::npos) << listing;
+    std::string none;
+    EXPECT_FALSE(OvPackDumpCollisionMeshes(bytes, none));
 }
 
 TEST_F(OvNavMeshChunkTest, NumberedMeshesShareTheirCarrierAndEachAddsAStaticBody)
