@@ -1,8 +1,9 @@
 // The path queries of OvResNavMesh: locating the start and goal polygons with
 // short rays, the A* search (NavSearch) and turning polygon paths into points.
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "actor/OvNavSearch.h"
 #include "actor/OvResNavMesh.h"
@@ -32,6 +33,19 @@ SearchState& State()
 {
     static SearchState s_State;
     return s_State;
+}
+
+// The engine's assertion: debug builds only.
+void CheckNotRunning([[maybe_unused]] bool bRunning)
+{
+#ifndef NDEBUG
+    if (bRunning)
+    {
+        std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", __FILE__, unsigned(__LINE__),
+                     "NavSearch::Run is not re-entered");
+        std::abort();
+    }
+#endif
 }
 
 float Clamp01(float f)
@@ -234,7 +248,7 @@ void NavSearch::Run(int32_t iStart, int32_t iGoal, OvResNavMesh* pMesh, std::vec
                     uint32_t uiMask, NavCostCallback pfnCost)
 {
     SearchState& s = State();
-    assert(!s.m_bRunning && "NavSearch::Run re-entered");
+    CheckNotRunning(s.m_bRunning);
     s.m_bRunning = true;
     s.m_uiGrowStep = kFirstGrowStep;
     s.m_pMesh = pMesh;

@@ -1,6 +1,5 @@
 // Navigation meshes: the quadratic polygon build (clearance) of a 2,000-triangle
 // mesh, and a path query across a grid.
-#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -9,8 +8,8 @@
 
 namespace
 {
-// A w x h grid of unit cells, two triangles a cell, with a one-node tree (the
-// build reads no tree).
+// A w x h grid of unit cells, two triangles a cell, with a chain tree that only
+// passes the mesh checks (neither the build nor the search reads it).
 struct GridMesh
 {
     std::vector<OvCollMeshVertex> m_Vertices;

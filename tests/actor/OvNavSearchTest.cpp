@@ -348,3 +348,25 @@ TEST(OvNavSearchOrder, ThePoolStartsEverySearchWithAGrowStepOf512)
     mesh->FindPolygonPath(3, 3, out, 0, OV_NAV_ANY_MASK, &DistanceCost);
     EXPECT_EQ(NavSearch::GetPoolGrowStep(), 512u);
 }
+
+#ifndef NDEBUG
+namespace
+{
+OvResNavMesh* g_pReentered = nullptr;
+float ReenteringCost(OvResNavMesh* pMesh, int32_t p, int32_t k, uint32_t uiMask)
+{
+    NavPathPoints inner;
+    g_pReentered->FindPolygonPath(0, 1, inner, 0, OV_NAV_ANY_MASK, &DistanceCost);
+    return 1.0f;
+}
+}  // namespace
+
+TEST(OvNavSearchOrderDeathTest, ASearchStartedInsideAnotherFailsAnAssertion)
+{
+    OvNavTestMesh mesh;
+    mesh.Build(OvNavGrid(2));
+    g_pReentered = mesh.m_pMesh.get();
+    NavPathPoints out;
+    EXPECT_DEATH(mesh->FindPolygonPath(0, 7, out, 0, OV_NAV_ANY_MASK, &ReenteringCost), "failed assertion");
+}
+#endif
