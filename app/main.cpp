@@ -1,9 +1,11 @@
 // Entry point of the starwake executable: the game's application object and main.
 // The application makes its managers from their class records, the OpenGL window
-// manager and the physics manager among them.
+// manager, the physics manager and the AI and nav-mesh managers among them.
 #include <cstdio>
 
 #include "OvBuildId.h"
+#include "actor/OvAIManager.h"
+#include "actor/OvNavMeshManager.h"
 #include "core/OV_RTTI.h"
 #include "physics/OvPhysicsManager.h"
 #include "platform/CocoaGameApplication.h"
@@ -15,10 +17,13 @@ namespace
 // The one application object, made before main as the engine expects.
 Starwake_OvApp g_App;
 
-// Keep the renderer's and the physics libraries, and with them their managers'
-// records, in the program however the linker treats libraries nothing else names.
+// Keep the renderer's, the physics and the navigation libraries, and with them
+// their managers' records, in the program however the linker treats libraries
+// nothing else names.
 [[maybe_unused]] OV_RTTI* const g_pWindowManagerRecord = &OvWindowManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pPhysicsManagerRecord = &OvPhysicsManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pAIManagerRecord = &OvAIManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pNavMeshManagerRecord = &OvNavMeshManager::s_Rtti;
 }  // namespace
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 // Ownership: owned by the OvSgBodyInstanceNode it is added to.
 // Thread: main thread. Errors: none.
 #include <cstdint>
+#include <string>
 
 #include "physics/OvSgBodyNode.h"
 
@@ -18,4 +19,11 @@ class OvNavMeshBodyNode : public OvSgBodyNode
 public:
     OvNavMeshBodyNode();
     ~OvNavMeshBodyNode() override;
+
+    // The body is named after the definition that made it ("NoName" without one).
+    void SetName(const char* pcName) { m_Name = pcName ? pcName : "NoName"; }
+    const char* GetName() const { return m_Name.c_str(); }
+
+private:
+    std::string m_Name = "NoName";
 };

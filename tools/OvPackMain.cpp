@@ -4,6 +4,8 @@
 //   ovpack dump <image.Epc>
 //   ovpack collmesh <mesh.txt> <image.Epc>    (a collision mesh from its text form)
 //   ovpack collmesh-dump <image.Epc>          (lists the collision meshes of an image)
+//   ovpack navmesh <mesh.txt> <image.Epc>     (a navigation mesh from the same text form)
+//   ovpack navmesh-dump <image.Epc>           (lists the navigation meshes of an image)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackCollisionMesh.h"
 #include "tools/pack/OvPackDescription.h"
+#include "tools/pack/OvPackNavMesh.h"
 
 namespace
 {
@@ -24,7 +27,9 @@ int Usage()
                  "usage: ovpack write <description> <image.Epc>\n"
                  "       ovpack dump <image.Epc>\n"
                  "       ovpack collmesh <mesh.txt> <image.Epc>\n"
-                 "       ovpack collmesh-dump <image.Epc>\n");
+                 "       ovpack collmesh-dump <image.Epc>\n"
+                 "       ovpack navmesh <mesh.txt> <image.Epc>\n"
+                 "       ovpack navmesh-dump <image.Epc>\n");
     return 2;
 }
 
@@ -80,23 +85,25 @@ int main(int argc, char** argv)
         }
         return WriteImageFile(writer, argv[3]);
     }
-    if (argc == 4 && std::strcmp(argv[1], "collmesh") == 0)
+    const bool bNav = argc >= 2 && std::strncmp(argv[1], "navmesh", 7) == 0;
+    if (argc == 4 && (std::strcmp(argv[1], "collmesh") == 0 || std::strcmp(argv[1], "navmesh") == 0))
     {
         std::string text;
         if (!ReadTextFile(argv[2], text))
             return 1;
-        OvPackCollMeshInput input;
+        OvPackNavMeshInput input;
         std::string error;
         OvImageWriter writer;
-        if (!OvPackParseCollisionMeshText(text, input, error) ||
-            !OvPackAddCollisionMesh(writer, input, nullptr, error))
+        if (!OvPackParseCollisionMeshText(text, input.m_Mesh, error) ||
+            !(bNav ? OvPackAddNavMesh(writer, input, nullptr, error)
+                   : OvPackAddCollisionMesh(writer, input.m_Mesh, nullptr, error)))
         {
             std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
         return WriteImageFile(writer, argv[3]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "collmesh-dump") == 0)
+    if (argc == 3 && (std::strcmp(argv[1], "collmesh-dump") == 0 || std::strcmp(argv[1], "navmesh-dump") == 0))
     {
         std::ifstream in(argv[2], std::ios::binary);
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -106,9 +113,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
             return 1;
         }
-        if (!OvPackDumpCollisionMeshes(file, listing))
+        if (!(bNav ? OvPackDumpNavMeshes(file, listing) : OvPackDumpCollisionMeshes(file, listing)))
         {
-            std::fprintf(stderr, "ovpack: %s holds no collision mesh\n", argv[2]);
+            std::fprintf(stderr, "ovpack: %s holds no %s mesh\n", argv[2], bNav ? "navigation" : "collision");
             return 1;
         }
         std::fputs(listing.c_str(), stdout);

@@ -177,6 +177,12 @@ bool OvPackBuildCollisionMesh(const OvPackCollMeshInput& input, uint32_t uiFirst
         {
             const auto key = std::make_tuple(src.m_afVertex[v][0], src.m_afVertex[v][1], src.m_afVertex[v][2]);
             auto it = welded.find(key);
+            if (input.m_bNoWeld)
+            {
+                t.m_auiVertex[v] = uint32_t(rOut.m_Vertices.size());
+                rOut.m_Vertices.push_back({src.m_afVertex[v][0], src.m_afVertex[v][1], src.m_afVertex[v][2]});
+                continue;
+            }
             if (it == welded.end())
             {
                 it = welded.emplace(key, uint32_t(rOut.m_Vertices.size())).first;
@@ -243,14 +249,15 @@ bool OvPackBuildCollisionMesh(const OvPackCollMeshInput& input, uint32_t uiFirst
     return true;
 }
 
-OvPackDataBlock OvPackCollisionMeshBlock(const OvPackCollMeshData& data, const std::string& name)
+OvPackDataBlock OvPackCollisionMeshBlock(const OvPackCollMeshData& data, const std::string& name, OvClassId cClassId,
+                                         uint32_t uiObjectSize)
 {
     OvPackDataBlock block;
-    block.m_cClassId = OvMakeClassId("OCMN");
-    block.m_uiObjectSize = kMeshSize;
+    block.m_cClassId = cClassId;
+    block.m_uiObjectSize = std::max(uiObjectSize, kMeshSize);
     block.m_bHasName = true;
     block.m_Name = name;
-    block.m_Fields.assign(kMeshSize - OV_NODE_BASE_STORED_SIZE, 0);
+    block.m_Fields.assign(block.m_uiObjectSize - OV_NODE_BASE_STORED_SIZE, 0);
     auto field = [&](uint32_t uiAt) { return uiAt - OV_NODE_BASE_STORED_SIZE; };
     const uint16_t usGrowStep = 1;
     std::memcpy(block.m_Fields.data() + field(kExtraGrowStep), &usGrowStep, 2);
@@ -342,7 +349,8 @@ bool OvPackAddCollisionMesh(OvImageWriter& rWriter, const OvPackCollMeshInput& i
     owner.m_cClassId = input.m_cOwnerHeaderClassId;
     owner.m_cDefClassId = input.m_cOwnerDefClassId;
     owner.m_Name = input.m_OwnerName.empty() ? input.m_Name : input.m_OwnerName;
-    owner.m_iDataBlock = int32_t(rWriter.AddDataBlock(OvPackCollisionMeshBlock(data, input.m_Name)));
+    owner.m_iDataBlock = int32_t(
+        rWriter.AddDataBlock(OvPackCollisionMeshBlock(data, input.m_Name, input.m_cMeshClassId, input.m_uiMeshObjectSize)));
     const uint32_t uiHeader = rWriter.AddHeader(owner);
     if (puiHeader)
         *puiHeader = uiHeader;
@@ -409,6 +417,8 @@ bool OvPackParseCollisionMeshText(const std::string& text, OvPackCollMeshInput& 
                 rOut.m_bMaterialPastList = true;
             else if (knob == "one-sided")
                 rOut.m_bOneSidedTree = true;
+            else if (knob == "no-weld")
+                rOut.m_bNoWeld = true;
             else
                 return fail("unknown knob \"" + knob + "\"");
         }
@@ -422,15 +432,21 @@ bool OvPackParseCollisionMeshText(const std::string& text, OvPackCollMeshInput& 
 
 bool OvPackDumpCollisionMeshes(const std::vector<uint8_t>& file, std::string& rOut)
 {
+    return OvPackDumpMeshBlocks(file, OvMakeClassId("OCMN"), kMeshSize, rOut);
+}
+
+bool OvPackDumpMeshBlocks(const std::vector<uint8_t>& file, OvClassId cClassId, uint32_t uiObjectSize,
+                          std::string& rOut)
+{
     // Data blocks follow the image block at 16-byte boundaries; a mesh block is known
     // by its class id (at 8) and object size (at 20). Slots hold offsets from the
     // block's start, as stored.
     const uint32_t uiImageSize = GetWord(file, 12);
     uint32_t uiMeshes = 0;
     char acLine[256];
-    for (uint64_t uiAt = (uint64_t(uiImageSize) + 15) / 16 * 16; uiAt + kMeshSize <= file.size(); uiAt += 16)
+    for (uint64_t uiAt = (uint64_t(uiImageSize) + 15) / 16 * 16; uiAt + uiObjectSize <= file.size(); uiAt += 16)
     {
-        if (GetWord(file, uiAt + 8) != OvMakeClassId("OCMN") || GetWord(file, uiAt + 20) != kMeshSize)
+        if (GetWord(file, uiAt + 8) != cClassId || GetWord(file, uiAt + 20) != uiObjectSize)
             continue;
         const uint64_t uiTotal = GetWord(file, uiAt + 12);
         ++uiMeshes;
@@ -448,6 +464,12 @@ bool OvPackDumpCollisionMeshes(const std::vector<uint8_t>& file, std::string& rO
                       "mesh \"%s\" at %" PRIu64 " (%" PRIu64 " bytes): %u vertices, %u triangles, %u nodes, %u tints\n",
                       name.c_str(), uiAt, uiTotal, uiVertices, uiTriangles, uiNodes, GetWord(file, uiAt + kTintCount));
         rOut += acLine;
+        for (uint32_t uiSlot = kMeshSize; uiSlot + 8 <= uiObjectSize; uiSlot += 8)
+        {
+            std::snprintf(acLine, sizeof(acLine), "  slot %u: %u %u\n", uiSlot, GetWord(file, uiAt + uiSlot),
+                          GetWord(file, uiAt + uiSlot + 4));
+            rOut += acLine;
+        }
         const uint64_t uiV = uiAt + GetWord(file, uiAt + kVertexSlot);
         for (uint32_t i = 0; i < uiVertices && uiV + uint64_t(i + 1) * kVertex <= file.size(); ++i)
         {

@@ -43,6 +43,11 @@ struct OvPackCollMeshInput
     OvClassId m_cOwnerHeaderClassId = OvMakeClassId("OCHB");
     OvClassId m_cOwnerDefClassId = OvMakeClassId("OBDN");
     std::string m_OwnerName;         // empty: the mesh's name
+    // The mesh block's class and object size (a navigation mesh: 'ONRN', 256 bytes
+    // with two null pointer slots behind the collision mesh's 240).
+    OvClassId m_cMeshClassId = OvMakeClassId("OCMN");
+    uint32_t m_uiMeshObjectSize = 240;
+    bool m_bNoWeld = false;          // every triangle corner its own vertex, equal positions kept apart
 
     // Knobs for broken meshes.
     bool m_bBadVertexIndex = false;  // triangle 0's last vertex index = vertex count
@@ -82,8 +87,10 @@ struct OvPackCollMeshData
 // uiFirstMaterialHeader (the header index of the input's first material).
 bool OvPackBuildCollisionMesh(const OvPackCollMeshInput& input, uint32_t uiFirstMaterialHeader,
                               OvPackCollMeshData& rOut, std::string& rError);
-// The data block of a built mesh.
-OvPackDataBlock OvPackCollisionMeshBlock(const OvPackCollMeshData& data, const std::string& name);
+// The data block of a built mesh; the class and object size default to a
+// collision mesh's (a larger size is zero-filled behind the 240-byte record).
+OvPackDataBlock OvPackCollisionMeshBlock(const OvPackCollMeshData& data, const std::string& name,
+                                         OvClassId cClassId = OvMakeClassId("OCMN"), uint32_t uiObjectSize = 240);
 // Adds the materials, the mesh block and the owning chunk header; answers the
 // owning header's index in *puiHeader.
 bool OvPackAddCollisionMesh(OvImageWriter& rWriter, const OvPackCollMeshInput& input, uint32_t* puiHeader,
@@ -93,9 +100,13 @@ bool OvPackAddCollisionMesh(OvImageWriter& rWriter, const OvPackCollMeshInput& i
 //   name <mesh name>
 //   material <name> <surface flags> <surface kind>      (numbers in C notation)
 //   tri x0 y0 z0 x1 y1 z1 x2 y2 z2 <material index or -1> [tint]
-//   knob bad-vertex | cycle | wrong-own-index | material-past-list | one-sided
+//   knob bad-vertex | cycle | wrong-own-index | material-past-list | one-sided | no-weld
 bool OvPackParseCollisionMeshText(const std::string& text, OvPackCollMeshInput& rOut, std::string& rError);
 
 // Lists every collision mesh of an image file as stored: counts, vertices,
 // triangles and nodes. False when the file cannot be read or holds no mesh block.
 bool OvPackDumpCollisionMeshes(const std::vector<uint8_t>& file, std::string& rOut);
+// The same for the mesh blocks of another class and object size; the eight-byte
+// slots behind the 240-byte record are listed as stored.
+bool OvPackDumpMeshBlocks(const std::vector<uint8_t>& file, OvClassId cClassId, uint32_t uiObjectSize,
+                          std::string& rOut);
