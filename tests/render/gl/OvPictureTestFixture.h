@@ -46,7 +46,7 @@
 #include "runtime/OvThreadWorkerProcessor.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackShaderCache.h"
-#include "tools/pack/OvPngWriter.h"
+#include "runtime/OvPngWriter.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
