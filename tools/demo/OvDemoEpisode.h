@@ -8,8 +8,8 @@
 //   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for.
 // The level, seen by the default camera (at the origin, looking down +z, up +y):
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
-// coloured pillars, and a stack of boxes with moving bodies over the floor's
-// static collision mesh. Everything is in world units (metres); the boxes'
+// coloured pillars, and a leaning stack of boxes in the air with moving bodies,
+// which drop onto the floor's static collision mesh and come to rest there. Everything is in world units (metres); the boxes'
 // meshes and collision meshes sit where they start, so their entities follow
 // their bodies from the origin.
 //
@@ -34,7 +34,7 @@ struct OvDemoBox
 
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
-// The stack, bottom box first.
+// The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 
 // The shader keys the level's materials and the window copy draw with on the
