@@ -7,6 +7,7 @@
 // README's screenshot): "-Frames <n>" ends the program (as the close button
 // does) once n frames were presented, and "-Screenshot <file.png>" saves the
 // last of them through the image capture manager and prints where.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ Starwake_OvApp g_App;
 [[maybe_unused]] OV_RTTI* const g_pWindowManagerRecord = &OvWindowManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pPhysicsManagerRecord = &OvPhysicsManager::s_Rtti;
 
+// Taken while the program's objects are made, before main.
+const std::chrono::steady_clock::time_point g_Start = std::chrono::steady_clock::now();
+
 struct FrameLimit
 {
     long m_lFrames = 0;           // frames to present, 0 for no limit
@@ -48,6 +52,8 @@ void AtPresent(OvWindowManager*, void* pUser)
     if (rLimit.m_bDone || ++rLimit.m_lHookCalls <= rLimit.m_lFrames)
         return;
     rLimit.m_bDone = true;
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - g_Start;
+    std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, elapsed.count());
     if (rLimit.m_pcScreenshot)
     {
         std::string error;

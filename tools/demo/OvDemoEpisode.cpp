@@ -259,12 +259,12 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& rErro
 
 const std::vector<OvDemoBox>& OvDemoBoxes()
 {
-    // A leaning stack in the air, each box a little more than its width beside
-    // the one below, so that each drops straight onto the floor.
+    // A leaning stack in the air, each box beside the one below with a gap, so
+    // that each drops straight onto the floor.
     static const std::vector<OvDemoBox> s_Boxes = {
-        {"Demo_Box_Red", {1.2f, kDemoFloorHeight + 1.5f, 11.0f}, 0.5f, OvRGBA(220, 50, 40, 255)},
-        {"Demo_Box_Green", {0.0f, kDemoFloorHeight + 2.7f, 11.0f}, 0.5f, OvRGBA(60, 190, 70, 255)},
-        {"Demo_Box_Blue", {-1.2f, kDemoFloorHeight + 3.9f, 11.0f}, 0.5f, OvRGBA(50, 90, 220, 255)},
+        {"Demo_Box_Red", {1.5f, kDemoFloorHeight + 1.5f, 8.5f}, 0.5f, OvRGBA(220, 50, 40, 255)},
+        {"Demo_Box_Green", {0.0f, kDemoFloorHeight + 2.7f, 8.5f}, 0.5f, OvRGBA(60, 190, 70, 255)},
+        {"Demo_Box_Blue", {-1.5f, kDemoFloorHeight + 3.9f, 8.5f}, 0.5f, OvRGBA(50, 90, 220, 255)},
     };
     return s_Boxes;
 }
@@ -272,8 +272,9 @@ const std::vector<OvDemoBox>& OvDemoBoxes()
 const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
 {
     // The keys the level's materials (one texture stage, vertex colours) and the
-    // window copy's blit material complete on the default window: the game's
-    // start-up sets bit 22 of word 5 where a bare window layer does not.
+    // window copy's blit material complete on the default window; word 5 of the
+    // entity key differs between the game's start-up and a bare window layer
+    // (the tests'), so both are written.
     static const std::vector<OvDemoShaderKey> s_Keys = {
         {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
