@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine:
 #   ./setup.sh run   install what is missing, build, run the game on the demo episode
-#                    (without a display: 600 frames under xvfb-run, then a screenshot)
+#                    (without a display: 1500 frames under xvfb-run, then a screenshot)
 #   ./setup.sh test  install what is missing, build with sanitizers, run every test headless
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,10 +31,10 @@ case "$mode" in
     fi
     # No display to open a window on: show that the demo runs all the same, on a
     # virtual screen for a fixed number of frames, and keep its last frame.
-    echo "No display found (DISPLAY is '${DISPLAY:-}'): running the demo under xvfb-run for 600 frames instead."
+    echo "No display found (DISPLAY is '${DISPLAY:-}'): running the demo under xvfb-run for 1500 frames instead."
     shot="$PWD/build/starwake-demo.png"
     exec xvfb-run -a -s "-screen 0 1280x720x24" \
-      ./build/app/starwake "${args[@]}" -Frames 600 -Screenshot "$shot" "$@"
+      ./build/app/starwake "${args[@]}" -Frames 1500 -Screenshot "$shot" "$@"
     ;;
   test)
     [ -f build-test/CMakeCache.txt ] && generator=()

@@ -5,8 +5,10 @@
 // Two switches of this program serve runs without a person in front of them (the
 // run command on a machine without a display, the start-time benchmark, the
 // README's screenshot): "-Frames <n>" ends the program (as the close button
-// does) once n frames were presented, and "-Screenshot <file.png>" saves the
-// last of them through the image capture manager and prints where.
+// does) once n frames were presented, printing how long after the start the
+// first frame with the act and the last frame were presented, and
+// "-Screenshot <file.png>" saves the last frame through the image capture
+// manager and prints where.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,8 +42,14 @@ struct FrameLimit
     long m_lFrames = 0;           // frames to present, 0 for no limit
     const char* m_pcScreenshot = nullptr;
     long m_lHookCalls = 0;
+    bool m_bActShown = false;
     bool m_bDone = false;
 };
+
+double MillisecondsSinceStart()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_Start).count();
+}
 FrameLimit g_Limit;
 
 // Runs before each presented frame reaches the window (and once when the window
@@ -49,11 +57,16 @@ FrameLimit g_Limit;
 void AtPresent(OvWindowManager*, void* pUser)
 {
     auto& rLimit = *static_cast<FrameLimit*>(pUser);
+    // The act is adopted by a frame's update, and that frame's draw shows it.
+    if (!rLimit.m_bActShown && g_App.m_pActRoot)
+    {
+        rLimit.m_bActShown = true;
+        std::printf("Act: first frame presented %.1f ms after the start\n", MillisecondsSinceStart());
+    }
     if (rLimit.m_bDone || ++rLimit.m_lHookCalls <= rLimit.m_lFrames)
         return;
     rLimit.m_bDone = true;
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - g_Start;
-    std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, elapsed.count());
+    std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, MillisecondsSinceStart());
     if (rLimit.m_pcScreenshot)
     {
         std::string error;

@@ -1,7 +1,7 @@
-// Start time of the demo: from the start of the starwake process to its first
-// presented frame of the demo episode ("-Episode 1 -windowed -Frames 1", which
-// prints that time and ends the program). Needs a display (run under xvfb-run);
-// without one the benchmark reports an error instead of a time.
+// Start time of the demo: from the start of the starwake process to the first
+// frame presented with the demo episode's act adopted ("-Episode 1 -windowed
+// -Frames 30" prints that time and ends the program). Needs a display (run under
+// xvfb-run); without one the benchmark reports an error instead of a time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,14 +18,14 @@ namespace
 double StartToFirstFrame(const std::string& configFolder)
 {
     const std::string command = "XDG_CONFIG_HOME='" + configFolder + "' ALSOFT_DRIVERS=null '" OV_STARWAKE_PATH
-                                "' -Episode 1 -windowed -Frames 1 2>/dev/null";
+                                "' -Episode 1 -windowed -Frames 30 2>/dev/null";
     FILE* pPipe = popen(command.c_str(), "r");
     if (!pPipe)
         return -1.0;
     double dMilliseconds = -1.0;
     char acLine[512];
     while (std::fgets(acLine, sizeof(acLine), pPipe))
-        std::sscanf(acLine, "Frames: %*d presented, the last %lf ms after the start", &dMilliseconds);
+        std::sscanf(acLine, "Act: first frame presented %lf ms after the start", &dMilliseconds);
     pclose(pPipe);
     return dMilliseconds;
 }

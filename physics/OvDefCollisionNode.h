@@ -60,7 +60,7 @@ public:
 
     // Stand-in: until the image loader makes definitions stored whole, a
     // collision chunk carries the values a stored definition would in
-    // attribute chunks named after its fields (OV_COLLISION_SETTING_CHUNKS);
+    // attribute chunks named after its fields (the OV_COLLISION_*_CHUNK names);
     // the chunk's definition takes them once it holds the chunk list. Chunks of
     // another size are ignored.
     void ReadSettingChunks();

@@ -39,7 +39,10 @@ bool OvImageCaptureManagerBase::SaveScreenshot(const char* pcPath, std::string* 
     std::vector<uint8_t> rgb;
     rgb.reserve(frame.m_Pixels.size() / 4 * 3);
     for (size_t i = 0; i + 3 < frame.m_Pixels.size(); i += 4)
-        rgb.insert(rgb.end(), frame.m_Pixels.begin() + std::ptrdiff_t(i), frame.m_Pixels.begin() + std::ptrdiff_t(i + 3));
+    {
+        const auto first = frame.m_Pixels.begin() + std::ptrdiff_t(i);
+        rgb.insert(rgb.end(), first, first + 3);
+    }
     OvPngPicture picture;
     picture.m_uiWidth = frame.m_uiWidth;
     picture.m_uiHeight = frame.m_uiHeight;

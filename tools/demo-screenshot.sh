@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the README's picture of the demo episode, docs/demo.png: the
-# program built by "./setup.sh run" draws 600 frames in a 320 x 180 window on a
+# program built by "./setup.sh run" draws 1500 frames in a 320 x 180 window on a
 # virtual screen (xvfb-run) and saves the last one.
 #   tools/demo-screenshot.sh [path of the starwake program]
 set -euo pipefail
@@ -18,4 +18,4 @@ cat > "$tmp/Starwake/settings.xml" <<'XML'
 XML
 mkdir -p docs
 XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$starwake" -Episode 1 -windowed -Frames 600 -Screenshot "$PWD/docs/demo.png"
+  "$starwake" -Episode 1 -windowed -Frames 1500 -Screenshot "$PWD/docs/demo.png"
