@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine:
-#   ./setup.sh run   install what is missing, build, run the game on the demo data
+#   ./setup.sh run   install what is missing, build, run the game on the demo episode
+#                    (without a display: 1500 frames under xvfb-run, then a screenshot)
 #   ./setup.sh test  install what is missing, build with sanitizers, run every test headless
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,8 +20,21 @@ case "$mode" in
     # Configure every time: new library folders are picked up when they appear.
     [ -f build/CMakeCache.txt ] && generator=()
     cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF >/dev/null
+    # Building the program also writes the demo episode into build/Data.
     cmake --build build -j"$jobs" --target starwake
-    exec ./build/app/starwake "$@"
+    args=(-Episode 1)
+    # Windowed unless the settings file asks for the full screen.
+    settings="${XDG_CONFIG_HOME:-$HOME/.config}/Starwake/settings.xml"
+    grep -qs '<m_bWindowed>0</m_bWindowed>' "$settings" || args+=(-windowed)
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+      exec ./build/app/starwake "${args[@]}" "$@"
+    fi
+    # No display to open a window on: show that the demo runs all the same, on a
+    # virtual screen for a fixed number of frames, and keep its last frame.
+    echo "No display found (DISPLAY is '${DISPLAY:-}'): running the demo under xvfb-run for 1500 frames instead."
+    shot="$PWD/build/starwake-demo.png"
+    exec xvfb-run -a -s "-screen 0 1280x720x24" \
+      ./build/app/starwake "${args[@]}" -Frames 1500 -Screenshot "$shot" "$@"
     ;;
   test)
     [ -f build-test/CMakeCache.txt ] && generator=()

@@ -1,7 +1,20 @@
 // Entry point of the starwake executable: the game's application object and main.
 // The application makes its managers from their class records, the OpenGL window
 // manager, the physics manager and the AI and nav-mesh managers among them.
+//
+// Two switches of this program serve runs without a person in front of them (the
+// run command on a machine without a display, the start-time benchmark, the
+// README's screenshot): "-Frames <n>" ends the program (as the close button
+// does) once n frames were presented, printing how long after the start the
+// first frame with the act and the last frame were presented, and
+// "-Screenshot <file.png>" saves the last frame through the image capture
+// manager and prints where.
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "OvBuildId.h"
 #include "actor/OvAIManager.h"
@@ -9,6 +22,7 @@
 #include "core/OV_RTTI.h"
 #include "physics/OvPhysicsManager.h"
 #include "platform/CocoaGameApplication.h"
+#include "platform/OvImageCaptureManagerBase.h"
 #include "render/gl/OvWindowManager.h"
 #include "runtime/Starwake_OvApp.h"
 
@@ -24,11 +38,73 @@ Starwake_OvApp g_App;
 [[maybe_unused]] OV_RTTI* const g_pPhysicsManagerRecord = &OvPhysicsManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pAIManagerRecord = &OvAIManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pNavMeshManagerRecord = &OvNavMeshManager::s_Rtti;
+
+// Taken while the program's objects are made, before main.
+const std::chrono::steady_clock::time_point g_Start = std::chrono::steady_clock::now();
+
+struct FrameLimit
+{
+    long m_lFrames = 0;           // frames to present, 0 for no limit
+    const char* m_pcScreenshot = nullptr;
+    long m_lHookCalls = 0;
+    bool m_bActShown = false;
+    bool m_bDone = false;
+};
+
+double MillisecondsSinceStart()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_Start).count();
+}
+FrameLimit g_Limit;
+
+// Runs before each presented frame reaches the window (and once when the window
+// opens, before any frame).
+void AtPresent(OvWindowManager*, void* pUser)
+{
+    auto& rLimit = *static_cast<FrameLimit*>(pUser);
+    // The act is adopted by a frame's update, and that frame's draw shows it.
+    if (!rLimit.m_bActShown && g_App.m_pActRoot)
+    {
+        rLimit.m_bActShown = true;
+        std::printf("Act: first frame presented %.1f ms after the start\n", MillisecondsSinceStart());
+    }
+    if (rLimit.m_bDone || ++rLimit.m_lHookCalls <= rLimit.m_lFrames)
+        return;
+    rLimit.m_bDone = true;
+    std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, MillisecondsSinceStart());
+    if (rLimit.m_pcScreenshot)
+    {
+        std::string error;
+        if (OvImageCaptureManagerBase::SaveScreenshot(rLimit.m_pcScreenshot, &error))
+            std::printf("Screenshot: %s\n", rLimit.m_pcScreenshot);
+        else
+            std::fprintf(stderr, "%s\n", error.c_str());
+        std::fflush(stdout);
+    }
+    // As the close button: the platform layer ends the run loop and the program.
+    std::raise(SIGTERM);
+}
+
+void ReadFrameSwitches(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "-Frames") == 0)
+            g_Limit.m_lFrames = std::strtol(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "-Screenshot") == 0)
+            g_Limit.m_pcScreenshot = argv[i + 1];
+    }
+    if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
+        g_Limit.m_lFrames = 1;
+    if (g_Limit.m_lFrames > 0)
+        OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::printf("Build ID: %s\n", OV_BUILD_ID);
     std::fflush(stdout);
+    ReadFrameSwitches(argc, argv);
     return PlatformMain(argc, argv);
 }

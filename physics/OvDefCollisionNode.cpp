@@ -69,6 +69,27 @@ void OvDefCollisionNode::ReadStoredSettings(const OvDefCollisionNodeRecord& r)
     m_uiUserWord = r.m_uiUserWord;
 }
 
+void OvDefCollisionNode::ReadSettingChunks()
+{
+    const struct
+    {
+        const char* m_pcName;
+        void* m_pField;
+    } aFields[] = {{OV_COLLISION_SHAPE_KIND_CHUNK, &m_uiShapeKind},
+                   {OV_COLLISION_DYNAMIC_CHUNK, &m_uiDynamic},
+                   {OV_COLLISION_MASS_CHUNK, &m_fMass}};
+    for (OvAttributeChunk* pChunk = m_pAttributeChunks; pChunk; pChunk = pChunk->GetNext())
+    {
+        const char* pcChunkName = pChunk->GetName();
+        const void* pData = pChunk->GetData();
+        if (!pcChunkName || !pData || pChunk->m_uiDataSize != 4)
+            continue;
+        for (const auto& field : aFields)
+            if (strcasecmp(pcChunkName, field.m_pcName) == 0)
+                std::memcpy(field.m_pField, pData, 4);
+    }
+}
+
 OvDefCollisionNode* OvDefCollisionNode::CreateFromStoredRecord(const OvImageBlockView& block, uint32_t uiOffset,
                                                                OvImageCheck& rCheck)
 {
@@ -156,6 +177,12 @@ OvSgNode* OvDefCollisionNode::CreateInstance(uint32_t uiId, const char* pcName, 
     {
         pBody = new OvSgRigidBodyNode;
         BuildCollision(pBody);
+        // A moving body starts where its parent stands: left at its constructor's
+        // placement, its centre would start at the world's origin whatever the
+        // level says, and every such body of a level would start in one place.
+        OvSgTransformNode* pPlace = pParent->GetTransformNode();
+        if (pPlace && !pBody->IsStatic())
+            pBody->SetWorldTransform(*pPlace->GetLocalMatrix() * pPlace->GetParentSpaceMatrix());
         if (OvPhysicsManager* pPhysics = OvPhysicsManager::GetCurrent())
             pPhysics->AddRigidBody(pBody);
         // The parent carries the body and follows it.

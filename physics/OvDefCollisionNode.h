@@ -28,6 +28,11 @@ class OvSgBodyInstanceNode;
 // The attribute chunk that sets an instance's animator control channel.
 inline constexpr const char* OV_COLLISION_CHANNEL_ATTRIBUTE = "m_iAnimatorControlChannelIndex";
 
+// Stand-in: the attribute-chunk names ReadSettingChunks takes, all 32-bit.
+inline constexpr const char* OV_COLLISION_SHAPE_KIND_CHUNK = "m_uiShapeKind";
+inline constexpr const char* OV_COLLISION_DYNAMIC_CHUNK = "m_uiDynamic";
+inline constexpr const char* OV_COLLISION_MASS_CHUNK = "m_fMass";
+
 class OvDefCollisionNode : public OvDefNode
 {
     OV_DECLARE_NODE_CLASS(OvDefCollisionNode)
@@ -52,6 +57,13 @@ public:
     // word and static flag (only the static flag without a collision mesh).
     virtual void BuildCollision(OvSgBodyNode* pBody);
     virtual void SetShapeKind(uint32_t uiKind) { m_uiShapeKind = uiKind; }
+
+    // Stand-in: until the image loader makes definitions stored whole, a
+    // collision chunk carries the values a stored definition would in
+    // attribute chunks named after its fields (the OV_COLLISION_*_CHUNK names);
+    // the chunk's definition takes them once it holds the chunk list. Chunks of
+    // another size are ignored.
+    void ReadSettingChunks();
 
     // The collision fields of a stored definition (the definition base's part is
     // the loader's).

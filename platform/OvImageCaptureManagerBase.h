@@ -13,6 +13,8 @@
 // thread. Errors: nothing is reported.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/OvManagerBase.h"
 #include "core/OvPtrArray.h"
@@ -50,6 +52,16 @@ public:
 protected:
     OvNodeBase* m_pTexture = nullptr;  // counted
 };
+
+// A frame of the window as the renderer reads it back.
+struct OvCapturedFrame
+{
+    uint32_t m_uiWidth = 0;
+    uint32_t m_uiHeight = 0;
+    std::vector<uint8_t> m_Pixels;   // RGBA, bottom row first
+};
+// Reads the frame being presented into rFrame; false when it cannot.
+using OvFrameReader = bool (*)(OvCapturedFrame& rFrame);
 
 inline constexpr int32_t OV_IMAGE_CAPTURE_MANAGER_PRIORITY = -942;
 inline constexpr float OV_IMAGE_CAPTURE_PERIOD = 1.0f / 30.0f;   // seconds
@@ -89,6 +101,18 @@ public:
     {
         return static_cast<OvImageCaptureDeviceBase*>(m_Devices.Get(i));
     }
+
+    // --- Screenshots -------------------------------------------------------------------------
+    // The window itself as an image source: the renderer (above this layer)
+    // registers how it reads back the frame being presented; null removes it.
+    // Main thread, like the frame.
+    static void SetFrameReader(OvFrameReader pfnReader);
+    // The frame being presented (call it from the renderer's present hook);
+    // false without a reader or when the read fails.
+    static bool CaptureFrame(OvCapturedFrame& rFrame);
+    // That frame written as a PNG file (replacing the file); false with a
+    // message naming the file or what was missing.
+    static bool SaveScreenshot(const char* pcPath, std::string* pError);
 
     OvPtrArray m_Devices;                          // OvImageCaptureDeviceBase*, grow step 1
     float m_fCountdown = 0.0f;                     // seconds to the next capture pass

@@ -25,6 +25,7 @@
 #include "core/OvVector3.h"
 #include "core/OvfRGBA.h"
 #include "render/OvWindowDisplayLists.h"
+#include "runtime/OvDefFileNode.h"
 #include "world/OvSgSceneNode.h"
 
 class OvSgCameraNode;
@@ -57,7 +58,9 @@ struct OvWindowExecutionRecord
     OvRGBA m_ClearColour;
 };
 
-class OvSgWindowNodeBase : public OvSgNode, public OvWindowDisplayLists
+// The loader hands a window the scenes an image makes for it (an act's level
+// into the default window) through OvSceneWindowInterface.
+class OvSgWindowNodeBase : public OvSgNode, public OvWindowDisplayLists, public OvSceneWindowInterface
 {
 public:
     OvSgWindowNodeBase();
@@ -100,7 +103,7 @@ public:
     // (x, y) in virtual units through the active camera's inverse projection;
     // the origin when the window has no camera or no viewport size.
     virtual OvVector3 ScreenToWorld(float fX, float fY, float fDepth);
-    virtual void AddScene(OvSgNode* pScene);
+    void AddScene(OvSgNode* pScene) override;
     // Moves the last root into the removed one's place; unknown roots are ignored.
     virtual void RemoveScene(OvSgNode* pScene);
     void ClearScenes() override { m_Scenes.m_uiCount = 0; }

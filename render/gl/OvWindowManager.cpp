@@ -7,6 +7,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "platform/CocoaGame.h"
+#include "platform/OvImageCaptureManagerBase.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLBlitManager.h"
@@ -44,6 +45,29 @@ OvDefRenderTargetTextureNode* g_pCurrentColourTarget = nullptr;   // counted
 OvDefRenderTargetTextureNode* g_pCurrentDepthTarget = nullptr;    // counted
 OvWindowManager::PresentHook g_pfnBeforeEndRender = nullptr;
 void* g_pBeforeEndRenderUser = nullptr;
+
+// The window's back buffer as the present hook sees it: the frame copied in,
+// not yet shown. Screenshots are taken through the image capture manager.
+bool ReadPresentedFrame(OvCapturedFrame& rFrame)
+{
+    const CocoaGameVideoConfig* pConfig = CocoaGame_GetVideoConfig();
+    if (!OvGLIsLoaded() || !pConfig || pConfig->mode.width <= 0 || pConfig->mode.height <= 0)
+        return false;
+    rFrame.m_uiWidth = uint32_t(pConfig->mode.width);
+    rFrame.m_uiHeight = uint32_t(pConfig->mode.height);
+    rFrame.m_Pixels.assign(size_t(rFrame.m_uiWidth) * rFrame.m_uiHeight * 4, 0);
+    OvGLEntryPoints& gl = OvGL();
+    GLint iBound = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &iBound);
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    gl.ReadBuffer(GL_BACK);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, GLsizei(rFrame.m_uiWidth), GLsizei(rFrame.m_uiHeight), GL_RGBA, GL_UNSIGNED_BYTE,
+                  rFrame.m_Pixels.data());
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(iBound));
+    return true;
+}
+const bool g_bFrameReaderRegistered = (OvImageCaptureManagerBase::SetFrameReader(&ReadPresentedFrame), true);
 
 void ReplaceCounted(OvDefRenderTargetTextureNode*& rpField, OvDefRenderTargetTextureNode* pNew)
 {

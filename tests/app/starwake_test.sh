@@ -10,6 +10,10 @@
 #   build-id      "-ShowBuildId": the build id in the information alert, status 1.
 #   no-display    no DISPLAY, and a video driver that cannot open: one line naming
 #                 DISPLAY and xvfb-run, status 1, and no game running on blind.
+#   demo          under an X server, on the demo data the build wrote beside the
+#                 program: "-Episode 1 -windowed -Frames 60 -Screenshot <file>"
+#                 ends with status 0 after saving a PNG of a picture that is not
+#                 one colour, and no shader-cache program is missing.
 set -u
 case_name=$1
 starwake=$2
@@ -108,6 +112,19 @@ no-display)
         [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "driver '$driver': not one line"
         grep -q '^CocoaGame_Init: .*DISPLAY.*xvfb-run' "$tmp/err" || fail "driver '$driver': no reason"
     done
+    ;;
+demo)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    shot="$tmp/demo.png"
+    "$starwake" -Episode 1 -windowed -Frames 60 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Screenshot: $shot\$" "$tmp/out" || fail "the screenshot's path was not printed"
+    [ "$(head -c 4 "$shot" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no PNG file"
+    # A stored PNG holds its pixels as they are: a picture of one colour has few
+    # distinct byte values.
+    values=$(od -An -v -tu1 "$shot" | tr -s ' ' '\n' | sort -u | wc -l)
+    [ "$values" -gt 64 ] || fail "the picture is (nearly) one colour: $values byte values"
+    if grep -q 'COULD NOT OPEN: Data/ShaderCache' "$tmp/out" "$tmp/err"; then fail "a cache program is missing"; fi
     ;;
 *)
     echo "unknown case $case_name"

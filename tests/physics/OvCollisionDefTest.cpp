@@ -190,6 +190,34 @@ TEST_F(OvCollisionDefTest, TheTagAndTheFirstChannelChunkReachTheInstance)
     EXPECT_EQ(pSecond->m_iAnimatorControlChannelIndex, 3);
 }
 
+TEST_F(OvCollisionDefTest, SettingChunksMakeAMovingBoxThatStartsWhereItsParentStands)
+{
+    OvPackCollisionChunkInput input;
+    input.m_Mesh = BoxSpanningMesh(OvVector3(0, 3, 10), OvVector3(0.5f, 0.5f, 0.5f));
+    input.m_Mesh.m_Name = "Crate";
+    OvPackAttribute wide = OvPackAttribute::Float("m_fMass", 9.0f);
+    wide.m_Data.resize(8, 0);
+    input.m_Attributes = {OvPackAttribute::Int("m_uiShapeKind", 0), OvPackAttribute::Int("M_UIDYNAMIC", 1),
+                          OvPackAttribute::Float("m_fMass", 2.0f), wide};
+    OvDefCollisionNode* pDef = LoadChunk(input);
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->m_uiShapeKind, 0u);
+    EXPECT_EQ(pDef->m_uiDynamic, 1u);
+    EXPECT_FLOAT_EQ(pDef->m_fMass, 2.0f) << "a chunk of another size is ignored";
+    m_pParent->GetLocalMatrixForWrite()->SetRow(3, OvVector3(1, 2, 3));
+    OvSgBodyNode* pBody = BodyOf(Instance(pDef, m_pParent));
+    ASSERT_NE(pBody, nullptr);
+    EXPECT_FALSE(pBody->IsStatic());
+    EXPECT_FLOAT_EQ(pBody->m_fMass, 2.0f);
+    // The box's centre (0, 3, 10) in the parent's place, not at the world's origin.
+    EXPECT_NEAR((pBody->GetPosition() - OvVector3(1, 5, 13)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((m_pParent->GetLocalMatrix()->GetTranslation() - OvVector3(1, 2, 3)).Length(), 0.0f, 1e-5f)
+        << "the parent follows the body from where it stands";
+    auto* pGroup = dynamic_cast<OvCollShapeGroup*>(pBody->GetShape());
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_NE(dynamic_cast<OvCollShapeBox*>(pGroup->GetEntry(0).pShape), nullptr);
+}
+
 TEST_F(OvCollisionDefTest, WithoutAParentThereIsNoBodyAndWithoutAMeshOnlyTheStaticFlag)
 {
     OvPackCollisionChunkInput input;

@@ -46,7 +46,7 @@
 #include "runtime/OvThreadWorkerProcessor.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackShaderCache.h"
-#include "tools/pack/OvPngWriter.h"
+#include "runtime/OvPngWriter.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
@@ -161,21 +161,23 @@ inline void ReadWindowFrame(OvWindowManager*, void* pUser)
     *static_cast<Frame*>(pUser) = ReadBoundFrame();
 }
 
-// The settings step keeps the small windowed size.
-class OvPictureApp : public OvApp
+// The settings step keeps the small windowed size; Base is the application
+// class the test runs (the engine's, or the game's).
+template <class Base>
+class OvPictureAppOf : public Base
 {
 public:
     void LoadSettings() override
     {
-        m_bWindowed = 1;
-        m_iWidth = kPictureSize;
-        m_iHeight = kPictureSize;
+        this->m_bWindowed = 1;
+        this->m_iWidth = kPictureSize;
+        this->m_iHeight = kPictureSize;
     }
     // The test lists only the frame's managers; the loader's (files, textures,
     // materials, entities) are the singletons of their class records.
     OvManagerBase* FindManagerOfClassId(OvClassId cClassId) override
     {
-        if (OvManagerBase* pManager = OvApp::FindManagerOfClassId(cClassId))
+        if (OvManagerBase* pManager = Base::FindManagerOfClassId(cClassId))
             return pManager;
         for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
         {
@@ -186,6 +188,7 @@ public:
         return nullptr;
     }
 };
+using OvPictureApp = OvPictureAppOf<OvApp>;
 
 template <class T>
 T* MakeStaticManager()
@@ -215,7 +218,7 @@ protected:
         m_pSavedScenes = OvSceneGraphManager::s_pInstance;
         m_pSavedClock = OvClockManager::s_pInstance;
 
-        m_pApp = std::make_unique<OvPictureApp>();
+        m_pApp = MakeApp();
         m_pClock.reset(MakeStaticManager<OvClockManager>());
         m_pThreads.reset(MakeStaticManager<OvThreadManager>());
         m_pThreads->SetClock(m_pClock.get());
@@ -334,6 +337,8 @@ protected:
         OvGLTestContext::MakeCurrent();
         RestoreFolder();
     }
+
+    virtual std::unique_ptr<OvApp> MakeApp() { return std::make_unique<OvPictureApp>(); }
 
     // What the texture manager believes bound belongs to the other context.
     static void ForgetBoundTextures()
@@ -461,7 +466,7 @@ protected:
         return frame;
     }
 
-    std::unique_ptr<OvPictureApp> m_pApp;
+    std::unique_ptr<OvApp> m_pApp;
     std::unique_ptr<OvClockManager> m_pClock;
     std::unique_ptr<OvThreadManager> m_pThreads;
     std::unique_ptr<OvCameraManager> m_pCameras;

@@ -228,7 +228,7 @@ TEST_F(WindowNodeTest, ASharedSceneListReplacesTheOwnList)
     EXPECT_EQ(Filtered("draw"), (std::vector<std::string>{"draw shared"}));
 }
 
-TEST_F(WindowNodeTest, RemoveSceneMovesTheLastRootIntoThePlace)
+TEST_F(WindowNodeTest, TheLoaderAddsScenesAndRemoveSceneMovesTheLastRootIntoThePlace)
 {
     RecordingWindow* pWindow = AddWindow("A", false);
     RecordingNode* apRoots[3] = {MakeNode("first"), MakeNode("second"), MakeNode("third")};
@@ -236,6 +236,13 @@ TEST_F(WindowNodeTest, RemoveSceneMovesTheLastRootIntoThePlace)
         pWindow->AddScene(pRoot);
     pWindow->RemoveScene(MakeNode("stranger"));
     EXPECT_EQ(pWindow->GetSceneList().m_uiCount, 3u);
+    // The loader hands a window the scenes an image makes for it.
+    auto* pLoaderView = dynamic_cast<OvSceneWindowInterface*>(static_cast<OvSgNode*>(pWindow));
+    ASSERT_NE(pLoaderView, nullptr);
+    RecordingNode* pLoaded = MakeNode("loaded");
+    pLoaderView->AddScene(pLoaded);
+    EXPECT_EQ(pWindow->GetSceneList().Get(3), pLoaded);
+    pWindow->RemoveScene(pLoaded);
     pWindow->RemoveScene(apRoots[0]);
     ASSERT_EQ(pWindow->GetSceneList().m_uiCount, 2u);
     EXPECT_EQ(pWindow->GetSceneList().Get(0), apRoots[2]);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pack/OvPngWriter.h"
+#include "runtime/OvPngWriter.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #pragma once
-// OvPngWriter: writes 8-bit RGB or RGBA pictures as PNG files, for looking at
+// OvPngWriter: writes 8-bit RGB or RGBA pictures as PNG files: screenshots, and
 // what a test drew. The pixels go uncompressed into stored deflate blocks (at
 // most 65,535 bytes each) of one zlib stream with its Adler-32, in one IDAT
 // chunk; every chunk carries its CRC-32. No image library is involved.

@@ -1,4 +1,4 @@
-#include "tools/pack/OvPngWriter.h"
+#include "runtime/OvPngWriter.h"
 
 #include <array>
 #include <cstdio>

@@ -1,0 +1,224 @@
+// The generated demo episode: the generator writes the same bytes every time,
+// and, end to end, the game application loads the act it wrote through the real
+// loader (an asynchronous act request served by the loader, adopted by the
+// game's frame), the real window layer draws it in a 64 x 64 window through the
+// default window and camera while the physics manager steps at a fixed 1/60 s,
+// and after 300 frames the boxes rest on the floor and show where WorldToScreen
+// puts them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "physics/OvCollisionCache.h"
+#include "physics/OvPhysicsManager.h"
+#include "physics/OvSgBodyInstanceNode.h"
+#include "platform/OvImageCaptureManagerBase.h"
+#include "render/gl/OvPictureTestFixture.h"
+#include "runtime/OvDefAsyncFileHandle.h"
+#include "runtime/OvDefFileNode.h"
+#include "runtime/OvFileManager.h"
+#include "runtime/Starwake_OvApp.h"
+#include "tools/demo/OvDemoEpisode.h"
+#include "world/OvDefProjectNode.h"
+#include "world/OvDefWorkspaceNode.h"
+#include "world/OvProjectManager.h"
+#include "world/OvWorkspaceManager.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::map<std::string, std::string> ReadTree(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+}  // namespace
+
+TEST(OvDemoEpisodeTest, GeneratingTwiceWritesTheSameFiles)
+{
+    const fs::path root = fs::temp_directory_path() / ("ovdemo-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode((root / "a").string(), &error)) << error;
+    ASSERT_TRUE(OvWriteDemoEpisode((root / "b").string(), &error)) << error;
+    const auto a = ReadTree(root / "a");
+    const auto b = ReadTree(root / "b");
+    EXPECT_TRUE(a.count("Data/Episode_1/Workspace/Episode1_Act1.rur"));
+    EXPECT_TRUE(a.count("Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"));
+    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a)
+    {
+        ASSERT_TRUE(b.count(name)) << name;
+        EXPECT_TRUE(bytes == b.at(name)) << name << " differs between the runs";
+    }
+    fs::remove_all(root);
+}
+
+class OvDemoEpisodeRunTest : public OvPictureTest
+{
+protected:
+    std::unique_ptr<OvApp> MakeApp() override { return std::make_unique<OvPictureAppOf<Starwake_OvApp>>(); }
+
+    void SetUp() override
+    {
+        OvCollisionCache::Install();
+        OvPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The loader's and the simulation's managers are their class records' own,
+        // listed behind the frame's so the game finds them as it looks for them.
+        m_pFileManager = dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance);
+        ASSERT_NE(m_pFileManager, nullptr);
+        ASSERT_NE(OvPhysicsManager::Get(), nullptr);
+        m_Listed = {m_pFileManager, OvWorkspaceManager::Get(), OvProjectManager::Get(), OvPhysicsManager::Get()};
+        OvManagerBase* pLast = m_pThreads.get();
+        for (OvManagerBase* pManager : m_Listed)
+        {
+            ASSERT_NE(pManager, nullptr);
+            pLast->m_pNextManager = pManager;
+            pLast = pManager;
+        }
+        pLast->m_pNextManager = nullptr;
+        m_pApp->CacheManagerPointers();
+    }
+
+    void TearDown() override
+    {
+        if (auto* pGame = dynamic_cast<Starwake_OvApp*>(m_pApp.get()))
+        {
+            OvNodeBase::Release(pGame->m_pActRoot);
+            pGame->m_pActRoot = nullptr;
+            FlushDeferred();
+        }
+        if (OvPhysicsManager* pPhysics = OvPhysicsManager::Get())
+            pPhysics->RemoveAllObjects();
+        if (!m_Listed.empty())
+        {
+            for (OvManagerBase* pManager : m_Listed)
+                if (pManager)
+                    pManager->m_pNextManager = nullptr;
+            m_pThreads->m_pNextManager = nullptr;
+            m_pApp->CacheManagerPointers();
+        }
+        OvPictureTest::TearDown();
+    }
+
+    Starwake_OvApp& Game() { return *dynamic_cast<Starwake_OvApp*>(m_pApp.get()); }
+
+    OvManagerBase* m_pFileManager = nullptr;
+    std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
+
+    // The body of each box, by the box's name, from the adopted act.
+    std::map<std::string, OvSgBodyNode*> Boxes()
+    {
+        std::map<std::string, OvSgBodyNode*> bodies;
+        auto* pWorkspace = dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot);
+        for (uint32_t i = 0; pWorkspace && i < pWorkspace->m_Projects.GetCount(); ++i)
+        {
+            auto* pProject = dynamic_cast<OvDefProjectNode*>(pWorkspace->m_Projects.Get(i));
+            for (uint32_t j = 0; pProject && j < pProject->m_FileNodes.GetCount(); ++j)
+            {
+                auto* pImage = dynamic_cast<OvDefFileNode*>(pProject->m_FileNodes.Get(j));
+                for (uint32_t k = 0; pImage && k < pImage->GetImageInstanceCount(); ++k)
+                {
+                    auto* pBodies = dynamic_cast<OvSgBodyInstanceNode*>(pImage->GetImageInstanceAt(k));
+                    if (!pBodies || pBodies->GetBodies().GetCount() == 0 || !pBodies->GetName())
+                        continue;
+                    for (const OvDemoBox& box : OvDemoBoxes())
+                        if (std::string(pBodies->GetName()).rfind(box.m_Name + "_Body", 0) == 0)
+                            bodies[box.m_Name] = pBodies->GetBodies()[0];
+                }
+            }
+        }
+        return bodies;
+    }
+};
+
+TEST_F(OvDemoEpisodeRunTest, TheActLoadsAndItsBoxesFallAndRestOnTheFloorWhereTheWindowShowsThem)
+{
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+
+    // As "-Episode 1": the act requested, read by the loader, adopted by a frame.
+    Game().LoadEpisodeAct(1, 1);
+    auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
+    std::thread loader([pFiles] { pFiles->ServeOneJob(); });
+    loader.join();
+    pFiles->Update();
+    Game().Update();
+    ASSERT_NE(dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot), nullptr) << "the act root was not adopted";
+    const std::map<std::string, OvSgBodyNode*> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), OvDemoBoxes().size());
+
+    OvCapturedFrame frame;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &frame);
+    OvPhysicsManager* pPhysics = OvPhysicsManager::Get();
+    std::map<std::string, OvVector3> second;   // a second before the end
+    for (int i = 0; i < 300; ++i)
+    {
+        ++m_pClock->m_uiFrameCount;
+        m_pClock->m_fFrameTime = 1.0f / 60.0f;
+        pPhysics->PostUpdate();
+        m_pWindows->RenderAllWindows();
+        if (i == 239)
+            for (const auto& [name, pBody] : boxes)
+                second[name] = pBody->GetPosition();
+    }
+    ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
+
+    // Each box fell and rests on the floor.
+    for (const OvDemoBox& box : OvDemoBoxes())
+    {
+        SCOPED_TRACE(box.m_Name);
+        const OvVector3 at = boxes.at(box.m_Name)->GetPosition();
+        EXPECT_LT(at.y, box.m_afCentre[1] - 0.5f) << "it did not fall";
+        EXPECT_NEAR(at.y, kDemoFloorHeight + box.m_fHalf, 0.01f);
+        EXPECT_GT(at.y - box.m_fHalf, kDemoFloorHeight - 0.01f) << "below the floor";
+        EXPECT_LT((at - second[box.m_Name]).Length(), 0.01f) << "still moving in the last second";
+
+        // Its colour where WorldToScreen puts its centre: one of its faces, the
+        // level's plaster texture times the vertex colour in that face's shade
+        // (the same fraction of every channel).
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        ASSERT_TRUE(iX >= 0 && iX < kPictureSize && iY >= 0 && iY < kPictureSize) << iX << ", " << iY;
+        const uint8_t* p = &frame.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
+        const float afBase[3] = {box.m_Colour.r * 236.0f / 255.0f, box.m_Colour.g * 232.0f / 255.0f,
+                                 box.m_Colour.b * 220.0f / 255.0f};
+        float fLow = 2.0f, fHigh = 0.0f;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float fShade = (float(p[c]) + 0.5f) / (afBase[c] + 0.5f);
+            fLow = std::min(fLow, fShade);
+            fHigh = std::max(fHigh, fShade);
+        }
+        EXPECT_TRUE(fLow > 0.4f && fHigh < 1.05f && fHigh - fLow < 0.1f)
+            << "(" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ") at (" << iX << ", " << iY
+            << ") is no shade of the box's colour";
+    }
+    // The floor below the stack, the clear colour high above it.
+    const uint8_t* pTop = &frame.m_Pixels[(size_t(kPictureSize - 2) * kPictureSize + kPictureSize / 2) * 4];
+    const uint8_t* pBottom = &frame.m_Pixels[(size_t(1) * kPictureSize + kPictureSize / 2) * 4];
+    EXPECT_EQ(pTop[0] + pTop[1] + pTop[2], 0) << "the clear colour above";
+    EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], 200) << "the floor below";
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
+}

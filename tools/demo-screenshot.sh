@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Regenerates the README's picture of the demo episode, docs/demo.png: the
+# program built by "./setup.sh run" draws 1500 frames in a 320 x 180 window on a
+# virtual screen (xvfb-run) and saves the last one.
+#   tools/demo-screenshot.sh [path of the starwake program]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+starwake="${1:-./build/app/starwake}"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/Starwake"
+cat > "$tmp/Starwake/settings.xml" <<'XML'
+<Starwake_Settings>
+    <m_uiWidth>320</m_uiWidth>
+    <m_uiHeight>180</m_uiHeight>
+</Starwake_Settings>
+XML
+mkdir -p docs
+XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
+  "$starwake" -Episode 1 -windowed -Frames 1500 -Screenshot "$PWD/docs/demo.png"

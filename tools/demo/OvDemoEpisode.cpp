@@ -1,0 +1,328 @@
+#include "tools/demo/OvDemoEpisode.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackCollisionDefs.h"
+#include "tools/pack/OvPackLevelImage.h"
+#include "tools/pack/OvPackShaderCache.h"
+#include "tools/pack/OvPackWorldHeaders.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kWorkspaceFolder = "Data/Episode_1/Workspace";
+constexpr const char* kActName = "Episode1_Act1";
+
+// The level's programs. Entities: the position through the world x view x
+// projection rows the draw stages in registers 1-4, texture unit 0 times the
+// vertex colour, then the material's colour multiply and add. 2D (the copy to
+// the window): register 0 maps the 2D space to clip space.
+const char* const kEntityVertexProgram =
+    "!!ARBvp1.0\n"
+    "PARAM m[4] = { program.env[1..4] };\n"
+    "TEMP p;\n"
+    "MUL p, vertex.position.x, m[0];\n"
+    "MAD p, vertex.position.y, m[1], p;\n"
+    "MAD p, vertex.position.z, m[2], p;\n"
+    "MAD result.position, vertex.position.w, m[3], p;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "END\n";
+const char* const kEntityFragmentProgram =
+    "!!ARBfp1.0\n"
+    "PARAM mul = program.env[29];\n"
+    "PARAM add = program.env[30];\n"
+    "TEMP c;\n"
+    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
+    "MUL c, fragment.color.primary, c;\n"
+    "MAD result.color, c, mul, add;\n"
+    "END\n";
+const char* const k2DVertexProgram =
+    "!!ARBvp1.0\n"
+    "PARAM map = program.env[0];\n"
+    "MAD result.position.x, vertex.position.x, map.z, map.y;\n"
+    "MAD result.position.y, vertex.position.y, map.w, map.x;\n"
+    "MOV result.position.zw, vertex.position;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "END\n";
+const char* const k2DFragmentProgram =
+    "!!ARBfp1.0\n"
+    "TEMP R0;\n"
+    "TEX R0, fragment.texcoord[0], texture[0], 2D;\n"
+    "MUL result.color, fragment.color.primary, R0;\n"
+    "END\n";
+// Every graphics quality the settings can pick names its own cache files.
+constexpr uint32_t kQualityLevels = 4;
+
+struct Vec3
+{
+    float x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+OvRGBA Shade(OvRGBA c, float f)
+{
+    auto k = [f](uint8_t v) { return uint8_t(float(v) * f + 0.5f); };
+    return OvRGBA(k(c.r), k(c.g), k(c.b), c.a);
+}
+
+// Appends a quad facing along its normal: centre c, half axes u and v with
+// u x v pointing against the normal, so the corners run clockwise as a viewer
+// in front of it sees them (the front of a one-sided material).
+void AddQuad(OvLevelMesh& rMesh, Vec3 c, Vec3 u, Vec3 v, OvRGBA colour)
+{
+    const Vec3 aCorners[4] = {c + u + v, c - u + v, c - u - v, c + u - v};
+    const float afUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    const uint16_t uiFirst = uint16_t(rMesh.m_Vertices.size());
+    for (int i = 0; i < 4; ++i)
+    {
+        OvLevelVertex vertex;
+        vertex.x = aCorners[i].x;
+        vertex.y = aCorners[i].y;
+        vertex.z = aCorners[i].z;
+        vertex.m_Colour = colour;
+        vertex.u = afUV[i][0];
+        vertex.v = afUV[i][1];
+        rMesh.m_Vertices.push_back(vertex);
+    }
+    for (uint16_t i : {0, 1, 2, 0, 2, 3})
+        rMesh.m_Indices.push_back(uint16_t(uiFirst + i));
+}
+
+// A box of half sizes h around c, its faces shaded as if lit from above and the
+// camera's side: the top brightest, the sides darker, the bottom darkest.
+void AddBox(OvLevelMesh& rMesh, Vec3 c, Vec3 h, OvRGBA colour)
+{
+    const Vec3 x{h.x, 0, 0}, y{0, h.y, 0}, z{0, 0, h.z};
+    AddQuad(rMesh, c + y, x, z, colour);                      // top (+y)
+    AddQuad(rMesh, c - y, z, x, Shade(colour, 0.45f));        // bottom (-y)
+    AddQuad(rMesh, c - z, x, y, Shade(colour, 0.85f));        // facing the camera (-z)
+    AddQuad(rMesh, c + z, y, x, Shade(colour, 0.55f));        // back (+z)
+    AddQuad(rMesh, c + x, z, y, Shade(colour, 0.7f));         // +x
+    AddQuad(rMesh, c - x, y, z, Shade(colour, 0.65f));        // -x
+}
+
+OvPackCollTriangle Triangle(Vec3 a, Vec3 b, Vec3 c)
+{
+    OvPackCollTriangle t;
+    const Vec3 aCorners[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+    {
+        t.m_afVertex[i][0] = aCorners[i].x;
+        t.m_afVertex[i][1] = aCorners[i].y;
+        t.m_afVertex[i][2] = aCorners[i].z;
+    }
+    return t;
+}
+
+// The level: floor tiles, walls, pillars and the boxes, with their materials.
+OvLevelImageBuilder BuildLevel()
+{
+    OvLevelImageBuilder level;
+    level.m_Textures = {{"Demo_Tex_Plaster", 4, 4, false, OvRGBA(236, 232, 220, 255)},
+                        {"Demo_Tex_Sandstone", 8, 8, true, OvRGBA(214, 170, 112, 255)}};
+    // One-sided: each face below runs clockwise towards the side it is seen from.
+    level.m_Materials = {{"Demo_Mat_Plaster", 0, false, false}, {"Demo_Mat_Sandstone", 1, false, false}};
+
+    // The floor: 8 x 8 tiles of 2 m over x -8..8, z 2..18, in two tones.
+    OvLevelMesh floor;
+    floor.m_Name = "Demo_Floor";
+    floor.m_iMaterial = 1;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+        {
+            const OvRGBA tone = (i + j) % 2 ? OvRGBA(255, 255, 255, 255) : OvRGBA(190, 200, 215, 255);
+            AddQuad(floor, {-7.0f + 2.0f * float(i), kDemoFloorHeight, 3.0f + 2.0f * float(j)}, {1, 0, 0}, {0, 0, 1},
+                    tone);
+        }
+    level.m_Meshes.push_back(floor);
+
+    // Low walls: at the back (facing the camera) and on both sides (facing in).
+    OvLevelMesh walls;
+    walls.m_Name = "Demo_Walls";
+    walls.m_iMaterial = 1;
+    const float fWallTop = kDemoFloorHeight + 1.5f;
+    const float fWallMid = (kDemoFloorHeight + fWallTop) * 0.5f;
+    const float fWallHalf = (fWallTop - kDemoFloorHeight) * 0.5f;
+    const OvRGBA brick(230, 120, 90, 255);
+    AddQuad(walls, {0, fWallMid, 18}, {8, 0, 0}, {0, fWallHalf, 0}, brick);
+    AddQuad(walls, {8, fWallMid, 10}, {0, fWallHalf, 0}, {0, 0, 8}, Shade(brick, 0.8f));
+    AddQuad(walls, {-8, fWallMid, 10}, {0, 0, 8}, {0, fWallHalf, 0}, Shade(brick, 0.8f));
+    level.m_Meshes.push_back(walls);
+
+    // Pillars either side of the stack.
+    const struct
+    {
+        const char* m_pcName;
+        Vec3 m_Base;
+        OvRGBA m_Colour;
+    } aPillars[] = {{"Demo_Pillar_Teal", {3.5f, kDemoFloorHeight, 13.0f}, OvRGBA(40, 170, 160, 255)},
+                    {"Demo_Pillar_Gold", {-3.5f, kDemoFloorHeight, 13.0f}, OvRGBA(235, 190, 40, 255)},
+                    {"Demo_Pillar_Violet", {5.5f, kDemoFloorHeight, 16.0f}, OvRGBA(140, 80, 200, 255)}};
+    for (const auto& p : aPillars)
+    {
+        OvLevelMesh pillar;
+        pillar.m_Name = p.m_pcName;
+        pillar.m_iMaterial = 0;
+        AddBox(pillar, p.m_Base + Vec3{0, 1.25f, 0}, {0.4f, 1.25f, 0.4f}, p.m_Colour);
+        level.m_Meshes.push_back(pillar);
+    }
+
+    for (const OvDemoBox& box : OvDemoBoxes())
+    {
+        OvLevelMesh mesh;
+        mesh.m_Name = box.m_Name;
+        mesh.m_iMaterial = 0;
+        const Vec3 c{box.m_afCentre[0], box.m_afCentre[1], box.m_afCentre[2]};
+        AddBox(mesh, c, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
+        level.m_Meshes.push_back(mesh);
+    }
+    return level;
+}
+
+// The level image: a scene holding every entity; the floor carries its static
+// collision mesh, each box a moving box body fitted to its own collision mesh.
+bool BuildImage(OvImageWriter& rWriter, std::string& rError)
+{
+    OvDefSceneHeaderRecord scene{};
+    scene.m_Base.m_cClassId = OvMakeClassId("OSDH");
+    scene.m_Base.m_uiObjectSize = OV_DEF_SCENE_HEADER_STORED_SIZE;
+    scene.m_Base.m_uiMask = 1023;
+    const uint32_t uiScene = rWriter.AddHeader(OvPackSceneHeader("Demo_Scene", scene));
+
+    OvLevelImageBuilder level = BuildLevel();
+    if (!level.Build(rWriter))
+    {
+        rError = level.GetError();
+        return false;
+    }
+    for (uint32_t uiEntity : level.m_EntityChunks)
+        rWriter.m_Headers[uiEntity].m_iParentIndex = int32_t(uiScene);
+
+    // The collision chunk of the floor's entity (chunk 0 of the meshes).
+    OvPackCollisionChunkInput floor;
+    floor.m_Mesh.m_Name = "Demo_Floor_Collision";
+    const float y = kDemoFloorHeight;
+    const Vec3 a{-8, y, 2}, b{-8, y, 18}, c{8, y, 18}, d{8, y, 2};
+    // Wound so that the normals face +y.
+    floor.m_Mesh.m_Triangles = {Triangle(a, b, c), Triangle(a, c, d)};
+    uint32_t uiHeader = 0;
+    if (!OvPackAddCollisionChunk(rWriter, floor, &uiHeader, rError))
+        return false;
+    rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[0]);
+
+    const std::vector<OvDemoBox>& boxes = OvDemoBoxes();
+    const size_t uiFirstBox = level.m_Meshes.size() - boxes.size();
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const OvDemoBox& box = boxes[i];
+        const Vec3 centre{box.m_afCentre[0], box.m_afCentre[1], box.m_afCentre[2]};
+        const Vec3 h{box.m_fHalf, box.m_fHalf, box.m_fHalf};
+        const Vec3 lo = centre - h, hi = centre + h;
+        OvPackCollisionChunkInput body;
+        body.m_Mesh.m_Name = box.m_Name + "_Body";
+        // Two triangles spanning the box: its root box is the box itself.
+        body.m_Mesh.m_Triangles = {Triangle(lo, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}),
+                                   Triangle({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, hi)};
+        body.m_Attributes = {OvPackAttribute::Int("m_uiShapeKind", 0), OvPackAttribute::Int("m_uiDynamic", 1),
+                             OvPackAttribute::Float("m_fMass", 5.0f)};
+        if (!OvPackAddCollisionChunk(rWriter, body, &uiHeader, rError))
+            return false;
+        rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
+    }
+    return true;
+}
+
+bool WriteText(const fs::path& path, const std::string& text, std::string& rError)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+    {
+        rError = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+const std::vector<OvDemoBox>& OvDemoBoxes()
+{
+    // A leaning stack in the air, each box beside the one below with a gap, so
+    // that each drops straight onto the floor.
+    static const std::vector<OvDemoBox> s_Boxes = {
+        {"Demo_Box_Red", {1.5f, kDemoFloorHeight + 1.5f, 8.5f}, 0.5f, OvRGBA(220, 50, 40, 255)},
+        {"Demo_Box_Green", {0.0f, kDemoFloorHeight + 2.7f, 8.5f}, 0.5f, OvRGBA(60, 190, 70, 255)},
+        {"Demo_Box_Blue", {-1.5f, kDemoFloorHeight + 3.9f, 8.5f}, 0.5f, OvRGBA(50, 90, 220, 255)},
+    };
+    return s_Boxes;
+}
+
+const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
+{
+    // The keys the level's materials (one texture stage, vertex colours) and the
+    // window copy's blit material complete on the default window; word 5 of the
+    // entity key differs between the game's start-up and a bare window layer
+    // (the tests'), so both are written.
+    static const std::vector<OvDemoShaderKey> s_Keys = {
+        {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
+        {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        {{0x108u, 0, 0, 0, 0, 0, 0, 0}, true},
+    };
+    return s_Keys;
+}
+
+bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
+{
+    std::string error;
+    auto Fail = [&](const std::string& message) {
+        if (pError)
+            *pError = message;
+        return false;
+    };
+    const fs::path root(rootFolder);
+    const fs::path workspace = root / kWorkspaceFolder;
+    const fs::path cache = root / "Data/ShaderCache";
+    std::error_code ec;
+    fs::create_directories(workspace, ec);
+    fs::create_directories(cache, ec);
+    if (!fs::is_directory(workspace) || !fs::is_directory(cache))
+        return Fail("cannot make the folders below " + root.string());
+
+    const std::string act = kActName;
+    // Names inside the act are relative to the file that names them.
+    if (!WriteText(workspace / (act + ".rur"),
+                   "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + act +
+                       ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
+                   error) ||
+        !WriteText(workspace / (act + ".zov"),
+                   "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF></OrvaneKilnProject>\n",
+                   error))
+        return Fail(error);
+
+    OvImageWriter writer;
+    if (!BuildImage(writer, error))
+        return Fail("demo level: " + error);
+    if (!writer.WriteFile((workspace / (act + "_Level.Epc")).string()))
+        return Fail("demo level: " + writer.GetError());
+
+    for (const OvDemoShaderKey& key : OvDemoShaderKeys())
+        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+            if (!WriteShaderCacheFiles(cache.string(), key.m_auiWords, uiLevel, 0,
+                                       key.m_b2D ? k2DVertexProgram : kEntityVertexProgram,
+                                       key.m_b2D ? k2DFragmentProgram : kEntityFragmentProgram, &error))
+                return Fail(error);
+    return true;
+}

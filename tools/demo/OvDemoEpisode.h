@@ -1,0 +1,50 @@
+#pragma once
+// OvDemoEpisode: the generated demo episode, the one place where what a player
+// sees when the game is run is put together from the data writers. It writes,
+// below a folder that holds (or will hold) "Data":
+//   "Data/Episode_1/Workspace/Episode1_Act1.rur"  the act's workspace, naming
+//   "Data/Episode_1/Workspace/Episode1_Act1.zov"  its project, whose image entry loads
+//   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
+//   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for.
+// The level, seen by the default camera (at the origin, looking down +z, up +y):
+// a floor of vertex-coloured tiles, a back wall and two side walls, a few
+// coloured pillars, and a leaning stack of boxes in the air with moving bodies,
+// which drop onto the floor's static collision mesh and come to rest there. Everything is in world units (metres); the boxes'
+// meshes and collision meshes sit where they start, so their entities follow
+// their bodies from the origin.
+//
+// The output depends only on this code: two runs write the same bytes.
+//
+// Ownership: plain functions and values. Thread: any. Errors: OvWriteDemoEpisode
+// answers false with a message naming what could not be built or written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/OvRGBA.h"
+
+// One box of the stack as it starts.
+struct OvDemoBox
+{
+    std::string m_Name;         // the entity's; its collision definition adds "_Body"
+    float m_afCentre[3];        // where it starts
+    float m_fHalf;              // half its side
+    OvRGBA m_Colour;
+};
+
+// The top of the floor (its collision mesh and its tiles), metres.
+inline constexpr float kDemoFloorHeight = -2.0f;
+// The boxes as they start, lowest first.
+const std::vector<OvDemoBox>& OvDemoBoxes();
+
+// The shader keys the level's materials and the window copy draw with on the
+// default window, and the graphics quality levels they are written for.
+struct OvDemoShaderKey
+{
+    uint32_t m_auiWords[8];
+    bool m_b2D;                 // the blit material's: the 2D program pair
+};
+const std::vector<OvDemoShaderKey>& OvDemoShaderKeys();
+
+// Writes every file of the demo below rootFolder (created as needed).
+bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError);
