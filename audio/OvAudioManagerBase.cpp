@@ -274,6 +274,7 @@ void OvAudioManagerBase::FadeCategories(uint32_t uiDirection, float fDuration, u
     m_uiFadeMask = uiMask;
     if (!m_bFadeActive)
     {
+        m_bFadeApplied = 0;
         m_bFadeActive = 1;
         m_uiFadeDirection = uiDirection;
         m_fFadeDuration = fDuration;
@@ -283,6 +284,7 @@ void OvAudioManagerBase::FadeCategories(uint32_t uiDirection, float fDuration, u
     if (uiDirection == m_uiFadeDirection)
         return;
     m_uiFadeDirection = uiDirection;
+    m_bFadeApplied = 0;
     const float r = m_fFadeDuration > 0.0f ? m_fFadeElapsed / m_fFadeDuration : 1.0f;
     if (r > 1.0f)
     {
@@ -523,7 +525,9 @@ void OvAudioManagerBase::AudioTick(float fDelta)
 
     if (m_bFadeActive)
     {
-        if (m_fFadeElapsed >= m_fFadeDuration)
+        // A fade sets its level at least once, so one of duration 0 reaches its end
+        // level on the next tick instead of ending unseen.
+        if (m_fFadeElapsed >= m_fFadeDuration && m_bFadeApplied)
         {
             if (!m_bFadeHold)
                 m_bFadeActive = 0;
@@ -534,6 +538,7 @@ void OvAudioManagerBase::AudioTick(float fDelta)
             float f = m_fFadeDuration > 1e-7f ? m_fFadeElapsed / m_fFadeDuration : 1.0f;
             if (m_uiFadeDirection == 0)
                 f = 1.0f - f;
+            m_bFadeApplied = 1;
             for (uint32_t c = 0; c < OV_AUDIO_CATEGORY_COUNT; ++c)
             {
                 if (m_uiFadeMask & (1u << c))

@@ -157,6 +157,7 @@ public:
     uint32_t m_bFadeActive = 0;
     uint32_t m_bFadeHold = 0;
     uint32_t m_uiFadeDirection = 1;
+    uint32_t m_bFadeApplied = 0;      // the running fade has set its level since it (re)started
     uint32_t m_auiMuted[OV_AUDIO_CATEGORY_COUNT] = {};
     uint32_t m_uiFadeMask = 0xFFFFu;
     float m_fNonSpeechScale = 1.0f;

@@ -161,8 +161,6 @@ protected:
     }
     ~OvAudioTest() override
     {
-        for (OvNodeBase* p : m_Held)
-            OvNodeBase::Release(p);
         CloseAudio();
         m_App.m_apCachedManagers[OvCached_File] = nullptr;
         m_App.m_apCachedManagers[OvCached_Clock] = nullptr;
@@ -181,14 +179,22 @@ protected:
             m_pAudio->m_Thread.Stop();
         return *m_pAudio;
     }
+    // Releases the test's nodes and closes the manager; derived fixtures whose nodes
+    // point into their own members call it from their destructor.
     void CloseAudio()
     {
+        for (OvNodeBase* p : m_Held)
+            OvNodeBase::Release(p);
+        m_Held.clear();
         if (!m_pAudio)
             return;
         m_pAudio->DeleteRuntimeData();
         m_pAudio->Close();
         for (int i = 0; i < 3; ++i)
             m_App.FlushAllDeferredDeletions();
+        // The lists Open joined hold references: empty them before the manager goes.
+        m_App.m_UpdateList.Empty();
+        m_App.m_PostUpdateList.Empty();
         m_pAudio.reset();
     }
     // A definition of the file, loaded; the test holds a reference.
