@@ -182,7 +182,7 @@ void OvAudioManagerBase::AddActiveNode(OvSgAudioNode* pNode)
         return;
     OvSpinLockGuard guard(m_ActiveLock);
     pNode->AddRef();
-    pNode->m_uiInActiveList = 1;
+    pNode->SetInActiveListWord(1);
     m_ActiveList.PushFront(pNode);
 }
 
@@ -193,12 +193,12 @@ void OvAudioManagerBase::RemoveActiveNode(OvSgAudioNode* pNode)
     bool bWasLinked = false;
     {
         OvSpinLockGuard guard(m_ActiveLock);
-        if (pNode->m_uiInActiveList.load())
+        if (pNode->m_pNextItem || pNode->m_pPrevItem || m_ActiveList.m_pHead == pNode)
         {
             m_ActiveList.Unlink(pNode);
             bWasLinked = true;
         }
-        pNode->m_uiInActiveList = 0;
+        pNode->SetInActiveListWord(0);
     }
     // Released outside the lock: a last release may run the node's teardown.
     if (bWasLinked)
@@ -233,7 +233,7 @@ uint32_t OvAudioManagerBase::GetActiveCount()
 
 bool OvAudioManagerBase::IsInActiveList(const OvSgAudioNode* pNode)
 {
-    return pNode && pNode->m_uiInActiveList.load() != 0;
+    return pNode && pNode->IsInActiveListWord();
 }
 
 void OvAudioManagerBase::PauseAll()
@@ -366,6 +366,11 @@ float OvAudioManagerBase::GetCategoryGain(uint32_t uiCategory)
 
 const char* OvAudioManagerBase::GetCategoryName(uint32_t uiIndex)
 {
+    return GetCategoryNameOf(uiIndex);
+}
+
+const char* OvAudioManagerBase::GetCategoryNameOf(uint32_t uiIndex)
+{
     return kCategoryNames[CategoryOf(uiIndex)];
 }
 
@@ -423,6 +428,18 @@ OvMatrix44 OvAudioManagerBase::GetListenerMatrix()
     return m_ListenerMatrix;
 }
 
+OvVector3 OvAudioManagerBase::GetListenerPosition()
+{
+    OvSpinLockGuard guard(m_ListenerLock);
+    return OvVector3(m_afActiveListenerPosition[0], m_afActiveListenerPosition[1], m_afActiveListenerPosition[2]);
+}
+
+bool OvAudioManagerBase::IsLinkedInActiveList(const OvSgAudioNode* pNode)
+{
+    OvSpinLockGuard guard(m_ActiveLock);
+    return pNode && (pNode->m_pNextItem || pNode->m_pPrevItem || m_ActiveList.m_pHead == pNode);
+}
+
 void OvAudioManagerBase::SetListenerMatrix(const OvMatrix44& m)
 {
     OvSpinLockGuard guard(m_ListenerLock);
@@ -466,7 +483,7 @@ void OvAudioManagerBase::StopUnvisitedNodes()
             auto* pAudio = dynamic_cast<OvSgAudioNode*>(pNode);
             if (!pAudio || !pAudio->GetParent() || pAudio->m_uiUpdateStamp == m_uiUpdateCount)
                 continue;
-            const uint32_t uiState = pAudio->CurrentState.load();
+            const uint32_t uiState = pAudio->GetState();
             if (uiState != Ov_SgAn_LeadIn && uiState != Ov_SgAn_Playing)
                 continue;
             pAudio->AddRef();
@@ -515,7 +532,7 @@ void OvAudioManagerBase::AudioTick(float fDelta)
         OnUnpausedTick();
         for (OvSgAudioNode* pNode : nodes)
         {
-            if (pNode->IsPaused() && pNode->m_uiResumeAfterPause.load())
+            if (pNode->IsPaused() && pNode->ResumesAfterPause())
                 pNode->Resume();
             if (!pNode->IsPaused())
                 pNode->AudioStep(fDelta);
@@ -618,8 +635,8 @@ void OvAudioManagerBase::DebugRender()
                 pHandle && pDef->Size ? float(pHandle->GetPlayPosition()) * 100.0f / float(pDef->Size) : 0.0f;
             std::snprintf(acText, sizeof(acText),
                           " Cat[%d]:%2.2f CurrPitch:%2.2f (Mul:%2.2f) Vol:%2.2f, Percent:%2.2f Name:%s  ", int(c),
-                          GetCategoryVolume(c), pNode->CurrentPitch.load(), pNode->PitchMul,
-                          pNode->CurrentVolume.load(), fPercent, pNode->GetNameOrDefault());
+                          GetCategoryVolume(c), pNode->GetCurrentPitch(), pNode->PitchMul,
+                          pNode->GetCurrentVolume(), fPercent, pNode->GetNameOrDefault());
             OvDrawDebugScreenText(kDebugColour, 100.0f, y, acText);
             y += 15.0f;
         }

@@ -25,6 +25,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSpinLock.h"
+#include "core/OvVector3.h"
 #include "runtime/OvThreadBase.h"
 
 class OvAudioListenerBase;
@@ -94,6 +95,8 @@ public:
     // User volume 0 x MasterVolume x GetCategoryVolume x GetCategoryUserVolume.
     virtual float GetCategoryGain(uint32_t uiCategory);
     virtual const char* GetCategoryName(uint32_t uiIndex);
+    // The table's name of a category ("DEFAULT" outside 0..15).
+    static const char* GetCategoryNameOf(uint32_t uiIndex);
     // Exact, case-sensitive match in index order; -1 for none.
     virtual int32_t GetCategoryIndex(const char* pcName);
     virtual void SetAllCategoryTargets(const float afTargets[OV_AUDIO_CATEGORY_COUNT]);
@@ -140,6 +143,10 @@ public:
     OvMatrix44 GetListenerMatrix();
     void SetListenerMatrix(const OvMatrix44& m);
     const float* GetActiveListenerPosition() const { return m_afActiveListenerPosition; }
+    // The active listener position, copied under its lock.
+    OvVector3 GetListenerPosition();
+    // Linked into the active list (its links, or it is the head), under the list lock.
+    bool IsLinkedInActiveList(const OvSgAudioNode* pNode);
 
     // Atomic views of the shared volume fields.
     float LoadVolume(const float& rField) const;

@@ -158,7 +158,7 @@ void OvAudioStream::Prime()
 
 void OvAudioStream::UpdateSource(bool bForceGain)
 {
-    const float fVolume = m_pOwner->CurrentVolume.load();
+    const float fVolume = m_pOwner->GetCurrentVolume();
     if (bForceGain || fVolume != m_fLastGain)
     {
         m_fLastGain = fVolume;
@@ -168,7 +168,7 @@ void OvAudioStream::UpdateSource(bool bForceGain)
     if (m_bIs3d)
     {
         const OvMatrix44 world = m_pOwner->GetWorldMatrix(FrameBufferIndex.load());
-        alSourcef(m_uiSource, AL_MAX_DISTANCE, m_pOwner->CurrentMaxDist.load());
+        alSourcef(m_uiSource, AL_MAX_DISTANCE, m_pOwner->GetCurrentMaxDist());
         SendPlacement(m_uiSource, world);
     }
     else
@@ -180,7 +180,7 @@ void OvAudioStream::UpdateSource(bool bForceGain)
 
 bool OvAudioStream::Play()
 {
-    m_pOwner->m_uiSourcePlaying = 1;
+    m_pOwner->SetSourcePlaying(1);
     MakeCurrent();
     alGetError();
     if (!m_bStreaming && IsLooped())
@@ -248,13 +248,13 @@ bool OvAudioStream::Stop()
     m_uiConsumed = 0;
     if (m_pDataStream)
         m_pDataStream->Rewind();
-    m_pOwner->m_uiSourcePlaying = 0;
+    m_pOwner->SetSourcePlaying(0);
     return true;
 }
 
 bool OvAudioStream::Update()
 {
-    if (m_pOwner->m_uiSourcePlaying.load() == 0)
+    if (!m_pOwner->IsSourcePlaying())
         return true;
     MakeCurrent();
     alGetError();
@@ -265,7 +265,7 @@ bool OvAudioStream::Update()
     alGetSourcei(m_uiSource, AL_BUFFERS_PROCESSED, &iProcessed);
     alGetSourcei(m_uiSource, AL_SOURCE_STATE, &iState);
     if (iState == AL_INITIAL || iState == AL_STOPPED)
-        m_pOwner->m_uiSourcePlaying = 0;
+        m_pOwner->SetSourcePlaying(0);
     if (m_bStreaming && m_pDataStream)
     {
         const uint32_t uiStreamSize = m_pDataStream->GetSize();

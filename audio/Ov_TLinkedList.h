@@ -33,6 +33,18 @@ struct Ov_TLinkedList
         m_pHead = p;
         ++m_uiCount;
     }
+    void PushBack(T* p)
+    {
+        Ov_TLinkedList_Item<T>* pItem = p;
+        pItem->m_pNextItem = nullptr;
+        pItem->m_pPrevItem = m_pTail;
+        if (m_pTail)
+            static_cast<Ov_TLinkedList_Item<T>*>(m_pTail)->m_pNextItem = p;
+        else
+            m_pHead = p;
+        m_pTail = p;
+        ++m_uiCount;
+    }
     void Unlink(T* p)
     {
         Ov_TLinkedList_Item<T>* pItem = p;

@@ -40,15 +40,17 @@ protected:
             m_rLog.push_back(std::string(GetName()) + " Stop");
             return OvSgAudioNode::Stop();
         }
-        void Pause() override
+        int Pause() override
         {
             m_rLog.push_back(std::string(GetName()) + " Pause");
             m_uiFlags |= OV_AUDIO_SG_PAUSED;
+            return 1;
         }
-        void Resume() override
+        int Resume() override
         {
             m_rLog.push_back(std::string(GetName()) + " Resume");
             m_uiFlags &= ~OV_AUDIO_SG_PAUSED;
+            return 1;
         }
         void AudioStep(float fDelta) override { m_rLog.push_back(std::string(GetName()) + " Step"); }
         std::vector<std::string>& m_rLog;
@@ -456,9 +458,18 @@ TEST_F(OvAudioManagerTest, QueuedNodesWaitForTheQueueAndModeFourQueuesNothing)
     ASSERT_NE(pSecond, nullptr);
     EXPECT_FALSE(pFirst->IsPlaying());
     EXPECT_EQ(audio.GetMusicNode(), pSecond);
-    audio.Update();
+    EXPECT_EQ(pFirst->VolumeMul, 0.0f);
+    audio.Update();   // the first item starts ...
+    audio.Update();   // ... and is triggered
     EXPECT_TRUE(pFirst->IsPlaying());
+    EXPECT_FALSE(pSecond->IsPlaying());
+
+    // Mode 4: everything fades out or stops, and nothing is queued.
     EXPECT_EQ(audio.QueueAudioNode(pDef, OvVector3(), 0, 4, 0.0f, 0.5f, 0.0f), nullptr);
+    audio.Update();   // the waiting item stops and goes
+    EXPECT_EQ(audio.GetMusicNode(), pFirst);
+    for (int i = 0; i < 40; ++i)
+        audio.Update();
     EXPECT_EQ(audio.GetMusicNode(), nullptr);
     EXPECT_FALSE(pFirst->IsPlaying());
     EXPECT_EQ(audio.QueueAudioNode(nullptr, OvVector3(), 0, 1, 0.0f, 0.5f, 0.0f), nullptr);
@@ -573,6 +584,7 @@ TEST_F(OvAudioManagerTest, WhileOpenTheManagerTakesTheListenerHookAndServesScrip
     EXPECT_EQ(pScriptAudio->QueueAudioNode(pTheme, OvVector3(), 0, 3, 2.0f, 2.0f, -1.0f), 1);
     EXPECT_NE(audio.GetMusicNode(), nullptr);
     pScriptAudio->FadeOutQueue(0, 1, 0.5f);
+    audio.Update();
     EXPECT_EQ(audio.GetMusicNode(), nullptr);
 
     audio.Close();

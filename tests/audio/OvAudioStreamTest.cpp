@@ -61,12 +61,12 @@ protected:
     // Updates until the owner reports its source stopped (at most about 10 s).
     static bool WaitUntilStopped(OvSgAudioNode* pOwner, OvAudioStream& rHandle)
     {
-        for (int i = 0; i < 1000 && pOwner->m_uiSourcePlaying.load(); ++i)
+        for (int i = 0; i < 1000 && pOwner->m_uiSourcePlaying; ++i)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             rHandle.Update();
         }
-        return pOwner->m_uiSourcePlaying.load() == 0;
+        return pOwner->m_uiSourcePlaying == 0;
     }
 };
 }  // namespace
@@ -79,7 +79,7 @@ TEST_F(OvAudioStreamTest, AShortSoundQueuesOneBufferAndReportsItsEnd)
     ASSERT_TRUE(handle.Open());
     EXPECT_STREQ(handle.GetFileName().GetCString(), "short.wav");
     ASSERT_TRUE(handle.Play());
-    EXPECT_EQ(pOwner->m_uiSourcePlaying.load(), 1u);
+    EXPECT_EQ(pOwner->m_uiSourcePlaying, 1u);
     EXPECT_EQ(SourceInt(handle.GetSource(), AL_BUFFERS_QUEUED), 1);
     EXPECT_TRUE(WaitUntilStopped(pOwner, handle));
     EXPECT_EQ(SourceInt(handle.GetSource(), AL_BUFFERS_QUEUED), 0);
@@ -115,13 +115,13 @@ TEST_F(OvAudioStreamTest, ALoopedSoundFillsBlocksWithCopiesAndKeepsTwoBuffersQue
     }
     EXPECT_EQ(handle.GetConsumed(), OV_AUDIO_BLOCK_SIZE % wav.m_Pcm.size());
     EXPECT_EQ(SourceInt(handle.GetSource(), AL_BUFFERS_QUEUED), 2);
-    EXPECT_EQ(pOwner->m_uiSourcePlaying.load(), 1u);
+    EXPECT_EQ(pOwner->m_uiSourcePlaying, 1u);
 
     // Stop, then Play: from the start, with both buffers primed again.
     handle.Stop();
     EXPECT_EQ(SourceInt(handle.GetSource(), AL_BUFFERS_QUEUED), 0);
     EXPECT_EQ(handle.GetConsumed(), 0u);
-    EXPECT_EQ(pOwner->m_uiSourcePlaying.load(), 0u);
+    EXPECT_EQ(pOwner->m_uiSourcePlaying, 0u);
     ASSERT_TRUE(handle.Play());
     EXPECT_EQ(SourceInt(handle.GetSource(), AL_BUFFERS_QUEUED), 2);
     handle.Stop();

@@ -158,6 +158,7 @@ protected:
         m_App.m_apCachedManagers[OvCached_Clock] = &m_Clock;
         m_App.m_apCachedManagers[OvCached_File] = &m_Files;
         m_Clock.m_fFrameTime = 1.0f / 60.0f;
+        m_App.m_iRunState = OV_RUN_STATE_RUNNING;
     }
     ~OvAudioTest() override
     {
