@@ -17,6 +17,8 @@
 #include "audio/OvAudioManager.h"
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
+#include "core/OV_RTTI.h"
+#include "core/OvAttribute.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManager.h"
 #include "runtime/OvFileManager.h"
@@ -217,3 +219,32 @@ protected:
     std::unique_ptr<OvAudioManager> m_pAudio;
     std::vector<OvNodeBase*> m_Held;   // released before the manager closes
 };
+
+// Builds the class records of the audio nodes and their parents (prototypes and
+// attribute trees), as start-up does, so attributes can be written and read.
+inline void OvBuildAudioNodeRecords()
+{
+    for (OV_RTTI* pLeaf : {&OvDefAudioNode::s_Rtti, &OvSgAudioNode::s_Rtti})
+    {
+        std::vector<OV_RTTI*> chain;
+        for (OV_RTTI* p = pLeaf; p; p = p->GetParent())
+            chain.insert(chain.begin(), p);
+        for (OV_RTTI* p : chain)
+        {
+            if (!p->IsAttributeTreeBuilt())
+                p->BuildClassAttributes(nullptr);
+        }
+    }
+}
+
+// The names and kind words of a class's own attributes, in declaration order.
+inline std::vector<std::pair<std::string, uint32_t>> OvAttributeKinds(OV_RTTI& rRecord)
+{
+    std::vector<std::pair<std::string, uint32_t>> kinds;
+    for (int32_t i = 0; i < rRecord.m_RootAttribute.GetChildCount(); ++i)
+    {
+        const OvAttribute* p = rRecord.m_RootAttribute.GetChild(i);
+        kinds.emplace_back(p->m_Name.GetCString(), p->m_Type.m_uiKind);
+    }
+    return kinds;
+}
