@@ -1,10 +1,14 @@
 // The audio definition: when it loads its file and corrects Play3D, the reload
-// command, its attribute table, and what its instances take from it.
+// command, its attribute table, what its instances take from it, and the audio
+// chunk of definition images.
 #include <gtest/gtest.h>
 
+#include "audio/OvDefAudioHeader.h"
 #include "core/OvMessage.h"
+#include "tools/pack/OvPackAudioHeaders.h"
 
 #include "OvAudioTestSupport.h"
+#include "OvTestImageLoad.h"
 
 namespace
 {
@@ -219,4 +223,105 @@ TEST_F(OvDefAudioNodeTest, InstancesTakeTheRangeFlagsFromTheDefinition)
     // Not streamed: the handle opens at once.
     EXPECT_NE(pNode->GetHandle(), nullptr);
     EXPECT_TRUE(pNode->HasFlag(OV_AUDIO_SG_INITIALISED));
+}
+
+// --- The audio chunk ----------------------------------------------------------------------------
+
+namespace
+{
+OvDefAudioHeaderRecord PlacedRecord(uint32_t uiTransformFlags)
+{
+    OvDefAudioHeaderRecord record = OvPackDefaultAudioHeaderRecord();
+    record.m_uiTransformFlags = uiTransformFlags;
+    record.m_afLocalMatrix[12] = 4.0f;
+    record.m_afLocalMatrix[13] = 5.0f;
+    record.m_afLocalMatrix[14] = 6.0f;
+    record.m_iAnimatorChannel = 3;
+    record.m_Base.m_uiBaseFlags = 0x40080301u;
+    return record;
+}
+}  // namespace
+
+TEST_F(OvDefAudioNodeTest, TheAudioChunkBuildsAListedDefinitionWithoutLoadingItsSound)
+{
+    OvImageWriter writer;
+    std::vector<OvPackAttribute> attributes = {OvPackAttribute::Text("AudioFilename", "stereo.wav", 19),
+                                               OvPackAttribute::Int("Category", 4),
+                                               OvPackAttribute::Float("MaxRadius", 25.0f),
+                                               OvPackAttribute::Int("m_uiFlags", int32_t(OV_AUDIO_DEF_PLAY3D))};
+    OvPackHeader first = OvPackAudioHeader("Waterfall", PlacedRecord(0xFFFFFFFEu), attributes);
+    first.m_bHasTag = true;
+    first.m_Tag = "Ambience";
+    writer.AddHeader(first);
+    writer.AddHeader(OvPackAudioHeader("Birds", PlacedRecord(1), {}));
+    OvTestReadImage read(OvTestWriteImage(writer), "Levels/Glade.Epc", "Glade");
+    ASSERT_EQ(read.m_eState, OvImageReadState::Ready) << read.m_Image.GetMessage();
+
+    OvDefAudioNode* pEarlier = Definition(0);
+    std::vector<OvDefAudioNode*> defs;
+    OvDefAudioHeader headers[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const OvDefImageChunk& chunk = read.m_Image.GetChunk(i);
+        OvImageCheck check("Levels/Glade.Epc");
+        for (OvImageRecordFunction pfn : OvGetImageRecordFunctions(headers[i].GetRtti()))
+            EXPECT_TRUE(pfn(&headers[i], read.m_Image.GetRootBlock(), chunk.m_uiOffset, check)) << check.GetMessage();
+        headers[i].SetNameText(chunk.m_pcName);
+        headers[i].SetTagText(chunk.m_pcTag);
+        headers[i].m_pAttributeChunks = chunk.m_pAttributeChunks;
+        headers[i].m_uiBaseFlags = 0x40080301u;
+        auto* pDef = dynamic_cast<OvDefAudioNode*>(headers[i].CreateDefNode());
+        ASSERT_NE(pDef, nullptr);
+        pDef->AddRef();
+        m_Held.push_back(pDef);
+        defs.push_back(pDef);
+    }
+    OvDefAudioNode* pWaterfall = defs[0];
+    EXPECT_STREQ(pWaterfall->GetName(), "Waterfall");
+    EXPECT_STREQ(pWaterfall->GetTag(), "Ambience");
+    EXPECT_EQ(pWaterfall->m_uiBaseFlags & 0x381u, 0x301u);
+    EXPECT_STREQ(pWaterfall->AudioFilename.GetCString(), "stereo.wav");
+    EXPECT_EQ(pWaterfall->Category, 4u);
+    EXPECT_EQ(pWaterfall->MaxRadius, 25.0f);
+    EXPECT_EQ(pWaterfall->GetChannels(), 0u);   // nothing loaded
+    EXPECT_TRUE(pWaterfall->IsPlay3D());
+    EXPECT_EQ(pWaterfall->m_LocalToWorld.GetTranslation().y, 5.0f);
+    EXPECT_EQ(pWaterfall->m_iAnimatorControlChannelIndex, 3);
+    EXPECT_EQ(pWaterfall->m_uiOvDefTransformFlags & OV_DTF_INHERIT_TRANSFORM, 0u);
+    EXPECT_NE(defs[1]->m_uiOvDefTransformFlags & OV_DTF_INHERIT_TRANSFORM, 0u);
+    EXPECT_EQ(pWaterfall->GetChunkHeader(), &headers[0]);
+    // Appended behind the definitions listed before.
+    bool bAfter = false;
+    for (OvDefNode* p = m_pAudio->GetFirstDefNode(); p; p = p->m_pNextDef)
+    {
+        if (p == pEarlier)
+            bAfter = true;
+        if (p == pWaterfall)
+            EXPECT_TRUE(bAfter);
+    }
+    // Its instances do not inherit their parent's transform.
+    auto* pNode = static_cast<OvSgAudioNode*>(pWaterfall->CreateInstance(0, nullptr, nullptr, 1));
+    m_Held.push_back(pNode);
+    EXPECT_FALSE(pNode->InheritsTransform());
+    // The next load through OnLoaded corrects Play3D for the stereo file.
+    pWaterfall->OnLoaded();
+    EXPECT_EQ(pWaterfall->GetChannels(), 2u);
+    EXPECT_FALSE(pWaterfall->IsPlay3D());
+    for (OvDefAudioNode* pDef : defs)
+        pDef->m_pAttributeChunks = nullptr;   // the image's
+}
+
+TEST_F(OvDefAudioNodeTest, AShortAudioChunkIsRefusedWithItsMessage)
+{
+    OvImageWriter writer;
+    writer.AddHeader(OvPackAudioHeader("Cut", OvPackDefaultAudioHeaderRecord(), {}, 40));
+    OvTestReadImage read(OvTestWriteImage(writer), "Levels/Cut.Epc", "Cut");
+    EXPECT_NE(read.m_eState, OvImageReadState::Ready);
+    EXPECT_NE(std::string(read.m_Image.GetMessage()).find("Levels/Cut.Epc"), std::string::npos)
+        << read.m_Image.GetMessage();
+
+    OvImageWriter large;
+    large.AddHeader(OvPackAudioHeader("Large", OvPackDefaultAudioHeaderRecord(), {}, 0, true));
+    OvTestReadImage readLarge(OvTestWriteImage(large), "Levels/Large.Epc", "Large");
+    EXPECT_NE(readLarge.m_eState, OvImageReadState::Ready);
 }
