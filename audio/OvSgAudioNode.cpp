@@ -820,18 +820,15 @@ void OvSgAudioNode::DebugRender()
         ComputeCurrentParameters();
 }
 
-int OvSgAudioNode::GetBoundingBox(OvBoundingBox& box)
+void OvAudioRangeBox(const OvMatrix44& m, float fRadius, OvBoundingBox& rBox)
 {
-    if (!GetAudioDefinition())
-        return 0;
-    ComputeCurrentParameters();
-    const float r = CurrentMaxDist;
+    // The empty box grown by the two corners.
     OvBoundingBox local;
-    local.vMin = OvVector3(std::min(local.vMin.x, -r), std::min(local.vMin.y, -r), std::min(local.vMin.z, -r));
-    local.vMax = OvVector3(std::max(local.vMax.x, r), std::max(local.vMax.y, r), std::max(local.vMax.z, r));
-    local.vMin = OvVector3(std::min(local.vMin.x, r), std::min(local.vMin.y, r), std::min(local.vMin.z, r));
-    local.vMax = OvVector3(std::max(local.vMax.x, -r), std::max(local.vMax.y, -r), std::max(local.vMax.z, -r));
-    const OvMatrix44& m = GetWorldMatrix(FrameBufferIndex.load());
+    for (const float f : {-fRadius, fRadius})
+    {
+        local.vMin = OvVector3(std::min(local.vMin.x, f), std::min(local.vMin.y, f), std::min(local.vMin.z, f));
+        local.vMax = OvVector3(std::max(local.vMax.x, f), std::max(local.vMax.y, f), std::max(local.vMax.z, f));
+    }
     const float afLo[3] = {local.vMin.x, local.vMin.y, local.vMin.z};
     const float afHi[3] = {local.vMax.x, local.vMax.y, local.vMax.z};
     float afWorldLo[3], afWorldHi[3];
@@ -845,9 +842,17 @@ int OvSgAudioNode::GetBoundingBox(OvBoundingBox& box)
             afWorldHi[j] += std::max(a, b);
         }
     }
-    box.vMin = local.vMin;
-    box.vMax = local.vMax;
-    box.vMin2 = OvVector3(afWorldLo[0], afWorldLo[1], afWorldLo[2]);
-    box.vMax2 = OvVector3(afWorldHi[0], afWorldHi[1], afWorldHi[2]);
+    rBox.vMin = local.vMin;
+    rBox.vMax = local.vMax;
+    rBox.vMin2 = OvVector3(afWorldLo[0], afWorldLo[1], afWorldLo[2]);
+    rBox.vMax2 = OvVector3(afWorldHi[0], afWorldHi[1], afWorldHi[2]);
+}
+
+int OvSgAudioNode::GetBoundingBox(OvBoundingBox& box)
+{
+    if (!GetAudioDefinition())
+        return 0;
+    ComputeCurrentParameters();
+    OvAudioRangeBox(GetWorldMatrix(FrameBufferIndex.load()), CurrentMaxDist, box);
     return 1;
 }

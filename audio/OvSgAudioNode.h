@@ -26,7 +26,13 @@
 #include "core/OvSpinLock.h"
 
 class OvAudioStream;
+class OvBoundingBox;
 class OvDefAudioNode;
+class OvMatrix44;
+
+// The range box of a node: the local box ±fRadius into vMin/vMax, and the
+// axis-aligned box around it carried by the world matrix into vMin2/vMax2.
+void OvAudioRangeBox(const OvMatrix44& world, float fRadius, OvBoundingBox& rBox);
 
 // m_uiFlags of the instance.
 inline constexpr uint32_t OV_AUDIO_SG_INITIALISED = 0x1u;

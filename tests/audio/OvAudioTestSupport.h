@@ -157,8 +157,11 @@ protected:
         m_Root = acTemplate;
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(m_Root);
-        m_App.m_apCachedManagers[OvCached_Clock] = &m_Clock;
-        m_App.m_apCachedManagers[OvCached_File] = &m_Files;
+        // The application finds its clock (and with it the scene's frame time) in its list.
+        m_App.m_pFirstManager = &m_Clock;
+        m_Clock.m_pNextManager = &m_Files;
+        m_App.CacheManagerPointers();
+        m_App.m_pFirstManager = nullptr;
         m_Clock.m_fFrameTime = 1.0f / 60.0f;
         m_App.m_iRunState = OV_RUN_STATE_RUNNING;
     }
