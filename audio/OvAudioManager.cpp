@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "audio/OvAudioDataStreamOgg.h"
 #include "audio/OvAudioDataStreamWav.h"
 #include "audio/OvAudioFiles.h"
@@ -246,42 +249,45 @@ OvAudioListenerBase* OvAudioManager::CreateListener()
 
 // --- Loading ------------------------------------------------------------------------------------
 
+bool OvAudioManager::PrepareAudioData(const char* pcName, bool bStreaming, OvAudioPreparedSound& rSound)
+{
+    rSound = OvAudioPreparedSound();
+    OvString chosen;
+    const OvAudioFileKind eKind = OvChooseAudioFile(pcName, chosen);
+    if (eKind == OvAudioFileKind::None)
+        return false;
+    std::unique_ptr<OvDataStreamBase> pStream;
+    if (eKind == OvAudioFileKind::Ogg)
+        pStream.reset(new OvAudioDataStreamOgg);
+    else
+        pStream.reset(new OvAudioDataStreamWav);
+    if (!pStream->Open(chosen.GetCString()))
+        return false;
+    const OvAudioFormat format = pStream->GetFormat();
+    rSound.m_fRate = float(format.m_uiSamplesPerSec);
+    rSound.m_uiChannels = format.m_uiChannels & OV_AUDIO_DEF_CHANNELS;
+    rSound.m_uiSize = pStream->GetSize();
+    rSound.m_fDuration = format.m_uiAvgBytesPerSec ? float(rSound.m_uiSize) / float(format.m_uiAvgBytesPerSec) : -1.0f;
+    if (!bStreaming)
+    {
+        pStream->Rewind();
+        rSound.m_Data.resize(rSound.m_uiSize);
+        const int32_t iRead = rSound.m_uiSize ? pStream->Read(rSound.m_Data.data(), rSound.m_uiSize) : 0;
+        if (iRead >= 0 && uint32_t(iRead) < rSound.m_uiSize)
+            std::fill(rSound.m_Data.begin() + iRead, rSound.m_Data.end(), uint8_t(0));
+    }
+    rSound.m_bLoaded = true;
+    return true;
+}
+
 int32_t OvAudioManager::LoadAudioData(OvDefAudioNode* pDefinition)
 {
     if (!pDefinition)
         return 0;
-    OvString chosen;
-    const OvAudioFileKind eKind = OvChooseAudioFile(pDefinition->AudioFilename.GetCString(), chosen);
-    if (eKind == OvAudioFileKind::None)
+    OvAudioPreparedSound sound;
+    if (!PrepareAudioData(pDefinition->AudioFilename.GetCString(), pDefinition->IsStreaming(), sound))
         return 0;
-    OvDataStreamBase* pStream = nullptr;
-    if (eKind == OvAudioFileKind::Ogg)
-        pStream = new OvAudioDataStreamOgg;
-    else
-        pStream = new OvAudioDataStreamWav;
-    if (!pStream->Open(chosen.GetCString()))
-    {
-        delete pStream;
-        return 0;
-    }
-    const OvAudioFormat format = pStream->GetFormat();
-    pDefinition->Pitch = float(format.m_uiSamplesPerSec);
-    pDefinition->m_uiFlags = (pDefinition->m_uiFlags & ~OV_AUDIO_DEF_CHANNELS) | (format.m_uiChannels & 7u);
-    pDefinition->Size = pStream->GetSize();
-    pDefinition->Duration =
-        format.m_uiAvgBytesPerSec ? float(pDefinition->Size) / float(format.m_uiAvgBytesPerSec) : -1.0f;
-    if (!pDefinition->IsStreaming())
-    {
-        pStream->Rewind();
-        // The buffer grows with the sound, so a larger file loaded again is never
-        // read past its end.
-        if (uint8_t* pData = pDefinition->AllocateData(pDefinition->Size))
-        {
-            const int32_t iRead = pStream->Read(pData, pDefinition->Size);
-            (void)iRead;
-        }
-    }
-    delete pStream;
+    pDefinition->ApplyPreparedSound(sound);
     return 1;
 }
 

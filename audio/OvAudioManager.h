@@ -18,6 +18,7 @@
 // Thread: main thread; MakeContextCurrent from either thread.
 // Errors: Open answers 0 without a device or context; plays answer null.
 #include <cstdint>
+#include <vector>
 
 #include "audio/OvAudioManagerBase.h"
 #include "core/OvVector3.h"
@@ -25,6 +26,18 @@
 
 class OvAudioFrameHooks;
 class OvAudioScriptServices;
+
+// What loading learns of a sound file, measured on any thread and applied to a
+// definition on the main thread (OvDefAudioNode::ApplyPreparedSound).
+struct OvAudioPreparedSound
+{
+    bool m_bLoaded = false;        // the file was found and opened
+    uint32_t m_uiChannels = 0;
+    uint32_t m_uiSize = 0;         // bytes of PCM
+    float m_fDuration = 0.0f;      // seconds; -1 without a byte rate
+    float m_fRate = 0.0f;          // Hz
+    std::vector<uint8_t> m_Data;   // the whole PCM when not streamed
+};
 
 class OvAudioManager : public OvAudioManagerBase, public OvMasterVolumeInterface
 {
@@ -52,6 +65,10 @@ public:
     // Null while no device is open, else a listener following no node.
     OvAudioListenerBase* CreateListener() override;
     int32_t LoadAudioData(OvDefAudioNode* pDefinition) override;
+    // Finds, opens and measures the file for an authored name and, unless streamed,
+    // reads its whole PCM; touches no node, so any thread may call it. False when
+    // neither file exists or the chosen one does not open.
+    static bool PrepareAudioData(const char* pcName, bool bStreaming, OvAudioPreparedSound& rSound);
     virtual void ReservedPlatformHook1() {}
     virtual void ReservedPlatformHook2() {}
 

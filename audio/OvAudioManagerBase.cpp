@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/OvAudioListener.h"
@@ -76,10 +77,23 @@ OvClockManagerBase* OvAudioManagerBase::GetClock() const
     return OvClockManager::Get();
 }
 
+void OvAudioManagerBase::AssertMainThread() const
+{
+#ifndef NDEBUG
+    if (std::this_thread::get_id() != m_MainThread)
+    {
+        std::fprintf(stderr, "%s:%u: failed assertion `%s'\n", __FILE__, unsigned(__LINE__),
+                     "audio nodes are created on the main thread");
+        std::abort();
+    }
+#endif
+}
+
 // --- Lifecycle ----------------------------------------------------------------------------------
 
 int OvAudioManagerBase::Open()
 {
+    m_MainThread = std::this_thread::get_id();
     if (OvApp* pApp = OvGetApp())
     {
         pApp->JoinPostUpdateList(this);
@@ -396,6 +410,7 @@ void OvAudioManagerBase::SetAllCategoryTargets(const float afTargets[OV_AUDIO_CA
 
 OvDefAudioNode* OvAudioManagerBase::CreateAudioDefinition()
 {
+    AssertMainThread();
     auto* pDef = new OvDefAudioNode;
     pDef->CreateRuntimeData();
     char acName[32];

@@ -17,6 +17,7 @@
 // Thread: main thread, except Run and what it calls (AudioTick) on the audio thread.
 // Errors: none reported; see each operation.
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "audio/Ov_TEventQueue.h"
@@ -138,6 +139,9 @@ public:
     bool IsInActiveList(const OvSgAudioNode* pNode);
 
     OvClockManagerBase* GetClock() const;
+    // Debug builds: a failed assertion unless called on the thread that made or last
+    // opened the manager. Node creation checks it: nodes belong to the main thread.
+    void AssertMainThread() const;
     // The listener matrix, copied under its lock (stereo sources read it on the
     // audio thread while the listener writes it on the main thread).
     OvMatrix44 GetListenerMatrix();
@@ -192,4 +196,5 @@ protected:
     void StopAndRemoveAll();
 
     OvSpinLock m_ListenerLock;   // guards m_ListenerMatrix and the active listener position
+    std::thread::id m_MainThread = std::this_thread::get_id();
 };

@@ -1,6 +1,8 @@
 #include "audio/OvDefAudioNode.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "audio/OvAudioManager.h"
@@ -133,6 +135,30 @@ int OvDefAudioNode::SetAudioFilename(const char* pcName)
     return iLoaded;
 }
 
+int OvDefAudioNode::SetAudioFilenamePrepared(const char* pcName, const OvAudioPreparedSound& rSound)
+{
+    if (pcName && pcName != AudioFilename.GetCString())
+        AudioFilename = OvString(pcName);
+    if (!rSound.m_bLoaded)
+        return 0;
+    ApplyPreparedSound(rSound);
+    CorrectPlay3D();
+    return 1;
+}
+
+void OvDefAudioNode::ApplyPreparedSound(const OvAudioPreparedSound& rSound)
+{
+    Pitch = rSound.m_fRate;
+    m_uiFlags = (m_uiFlags & ~OV_AUDIO_DEF_CHANNELS) | (rSound.m_uiChannels & OV_AUDIO_DEF_CHANNELS);
+    Size = rSound.m_uiSize;
+    Duration = rSound.m_fDuration;
+    if (!IsStreaming() && rSound.m_Data.size() >= Size)
+    {
+        if (uint8_t* pData = AllocateData(Size))
+            std::memcpy(pData, rSound.m_Data.data(), std::min<size_t>(Size, m_uiDataSize));
+    }
+}
+
 void OvDefAudioNode::ReadAttributes(OvAttribute* pTree)
 {
     OvDefTransformNode::ReadAttributes(pTree);
@@ -173,6 +199,8 @@ void OvDefAudioNode::HandleMessage(OvMessage* pMessage)
 
 OvSgNode* OvDefAudioNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)
 {
+    if (OvAudioManager* pManager = Manager())
+        pManager->AssertMainThread();
     auto* pInstance = new OvSgAudioNode;
     pInstance->AddRef();
     Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);

@@ -22,6 +22,7 @@
 #include "core/OvString.h"
 
 class OvSgAudioNode;
+struct OvAudioPreparedSound;
 
 // m_uiFlags of the definition.
 inline constexpr uint32_t OV_AUDIO_DEF_CHANNELS = 0x7u;        // bits 0-2: channel count of the loaded file
@@ -67,6 +68,11 @@ public:
     // Takes the name (unless null or the buffer AudioFilename already holds), loads
     // the file and, on success, applies the Play3D correction. Null reloads.
     virtual int SetAudioFilename(const char* pcName);
+    // SetAudioFilename with what a loader thread measured and read already.
+    int SetAudioFilenamePrepared(const char* pcName, const OvAudioPreparedSound& rSound);
+    // Channels, Size, Duration and Pitch from a measured sound, and its data unless
+    // streamed (the buffer grows to a larger sound; never more than it holds is written).
+    void ApplyPreparedSound(const OvAudioPreparedSound& rSound);
 
     // A buffer of at least uiSize bytes: allocated when there is none, grown when
     // uiSize is larger than the one held. Null when memory runs out.
