@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/OvDefAudioHeader.h"
+#include "core/OvMemoryFile.h"
 #include "core/OvMessage.h"
+#include "core/OvXmlDocument.h"
 #include "tools/pack/OvPackAudioHeaders.h"
 
 #include "OvAudioTestSupport.h"
@@ -324,4 +326,50 @@ TEST_F(OvDefAudioNodeTest, AShortAudioChunkIsRefusedWithItsMessage)
     large.AddHeader(OvPackAudioHeader("Large", OvPackDefaultAudioHeaderRecord(), {}, 0, true));
     OvTestReadImage readLarge(OvTestWriteImage(large), "Levels/Large.Epc", "Large");
     EXPECT_NE(readLarge.m_eState, OvImageReadState::Ready);
+}
+
+TEST_F(OvDefAudioNodeTest, AnAuthoredDefinitionAndInstanceRoundTripThroughXml)
+{
+    auto roundTrip = [](OvNodeBase* pFrom, OvNodeBase* pTo) {
+        OvXmlDocument source;
+        source.GetRoot().SetName("Node");
+        pFrom->WriteAttributes(&source.GetRoot(), 0);
+        OvMemoryFile file;
+        EXPECT_EQ(source.Save(&file), 1);
+        OvMemoryFile text(file.Text());
+        OvXmlDocument copy;
+        EXPECT_EQ(copy.Load(&text), 1);
+        pTo->ReadAttributes(&copy.GetRoot());
+        return file.Text();
+    };
+    OvDefAudioNode* pDef = Definition(OV_AUDIO_DEF_PLAY_LOOPED | OV_AUDIO_DEF_ATTENUATE3D | OV_AUDIO_DEF_USE_INITIAL_DELAY);
+    pDef->AudioFilename = "mono.wav";
+    pDef->Volume = 0.25f;
+    pDef->Category = 42;   // out of the table: kept as authored
+    pDef->MaxRepeatDelay = 3.5f;
+    pDef->LeadOutTime = 2.0f;
+    OvDefAudioNode* pCopy = Definition(0);
+    const std::string text = roundTrip(pDef, pCopy);
+    EXPECT_STREQ(pCopy->AudioFilename.GetCString(), "mono.wav");
+    EXPECT_EQ(pCopy->m_uiFlags & ~OV_AUDIO_DEF_CHANNELS, pDef->m_uiFlags & ~OV_AUDIO_DEF_CHANNELS);
+    EXPECT_EQ(pCopy->GetChannels(), 1u);   // ReadAttributes loads the file
+    EXPECT_EQ(pCopy->Volume, 0.25f);
+    EXPECT_EQ(pCopy->Category, 42u);
+    EXPECT_EQ(pCopy->MaxRepeatDelay, 3.5f);
+    EXPECT_EQ(pCopy->LeadOutTime, 2.0f);
+    EXPECT_EQ(text.find("<PlayLooped>"), std::string::npos);
+
+    auto* pNode = static_cast<OvSgAudioNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
+    m_Held.push_back(pNode);
+    pNode->SetFlags(OV_AUDIO_SG_AUTO_RETRIGGER | OV_AUDIO_SG_INHERIT_PAN);
+    pNode->TriggerLimit = 3;
+    pNode->MaxDistMul = 0.5f;
+    pNode->CurrentState = Ov_SgAn_WaitingForAnimTrigger;   // run-time state: not saved
+    auto* pNodeCopy = static_cast<OvSgAudioNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
+    m_Held.push_back(pNodeCopy);
+    roundTrip(pNode, pNodeCopy);
+    EXPECT_TRUE(pNodeCopy->HasFlag(OV_AUDIO_SG_AUTO_RETRIGGER | OV_AUDIO_SG_INHERIT_PAN));
+    EXPECT_EQ(pNodeCopy->TriggerLimit, 3u);
+    EXPECT_EQ(pNodeCopy->MaxDistMul, 0.5f);
+    EXPECT_EQ(pNodeCopy->CurrentState, uint32_t(Ov_SgAn_WaitingToPlay));
 }
