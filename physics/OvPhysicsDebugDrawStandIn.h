@@ -36,6 +36,12 @@ public:
     virtual void DrawSphere(uint32_t uiColour, const OvMatrix44& world, float fRadius, uint32_t uiSegments) = 0;
     // A Y-axis cylinder.
     virtual void DrawCylinder(uint32_t uiColour, const OvMatrix44& world, float fHalfHeight, float fRadius) = 0;
+    // The debug manager's wire sphere: uiCircles circles of uiSegments segments
+    // around the centre (the audio directors' ranges); nothing by default.
+    virtual void DrawWireSphere(uint32_t uiColour, const OvVector3& centre, float fRadius, uint32_t uiCircles,
+                                uint32_t uiSegments)
+    {
+    }
 
     // The prim manager: reserves vertices and 16-bit indices; false when nothing
     // could be reserved (the caller then skips the batch).

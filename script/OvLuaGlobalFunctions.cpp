@@ -565,10 +565,11 @@ void PlayMusic(OvLuaNamedClassNode<OV_AUDIO_DEFINITION_CLASS> definition)
     OvScriptAudio* pAudio = Services().m_pAudio;
     if (!pAudio)
         return;
-    const float fVolume = (pAudio->GetAudioFlags(definition.m_pNode) & OV_AUDIO_FLAG_DEFAULT_VOLUME)
-                              ? -1.0f
-                              : pAudio->GetAudioVolume(definition.m_pNode);
-    pAudio->QueueAudioNode(definition.m_pNode, OvVector3(0.0f, 0.0f, 0.0f), 0, 3, 2.0f, 2.0f, fVolume);
+    // A looped definition plays until it is stopped, any other for its own length.
+    const float fDuration = (pAudio->GetAudioFlags(definition.m_pNode) & OV_AUDIO_FLAG_PLAY_LOOPED)
+                                ? -1.0f
+                                : pAudio->GetAudioDuration(definition.m_pNode);
+    pAudio->QueueAudioNode(definition.m_pNode, OvVector3(0.0f, 0.0f, 0.0f), 0, 3, 2.0f, 2.0f, fDuration);
 }
 
 void StopMusic()

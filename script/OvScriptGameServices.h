@@ -161,17 +161,18 @@ class OvScriptAudio
 {
 public:
     virtual ~OvScriptAudio() = default;
-    // Plays the definition through the event queue; answers the handle.
+    // Plays the definition through the event queue for fDuration seconds (-1: until
+    // stopped); answers the handle.
     virtual int32_t QueueAudioNode(OvNodeBase* pDefinition, const OvVector3& position, int32_t iQueue, int32_t iMode,
-                                   float fFadeIn, float fFadeOut, float fVolume) = 0;
+                                   float fFadeIn, float fFadeOut, float fDuration) = 0;
     virtual void FadeOutQueue(int32_t iQueue, int32_t iFlag, float fSeconds) = 0;
-    // The definition's flag word and volume.
+    // The definition's flag word and Duration (seconds).
     virtual uint32_t GetAudioFlags(OvNodeBase* pDefinition) = 0;
-    virtual float GetAudioVolume(OvNodeBase* pDefinition) = 0;
+    virtual float GetAudioDuration(OvNodeBase* pDefinition) = 0;
 };
 
-// Audio definition flag: the music plays at the queue's own volume.
-inline constexpr uint32_t OV_AUDIO_FLAG_DEFAULT_VOLUME = 0x40u;
+// Audio definition flag PlayLooped: the music plays until it is stopped.
+inline constexpr uint32_t OV_AUDIO_FLAG_PLAY_LOOPED = 0x40u;
 
 // OvTriggerVolumeManager.
 class OvScriptTriggerVolumes

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config ccache
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libopenal-dev libvorbis-dev
+          libsdl2-dev libopenal-dev libvorbis-dev vorbis-tools
           libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils)
 
 missing=()

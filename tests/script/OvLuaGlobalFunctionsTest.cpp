@@ -549,10 +549,11 @@ TEST_F(LuaGlobalFunctionsTest, QueriesAnswerFromTheGameSystems)
     EXPECT_EQ(EvalText("GetAct()"), "3");
 }
 
-TEST_F(LuaGlobalFunctionsTest, PlayMusicPassesQueueModeFadesAndTheDefinitionsVolume)
+TEST_F(LuaGlobalFunctionsTest, PlayMusicPassesQueueModeFadesAndThePlayLength)
 {
+    // The length is the definition's Duration, or -1 (until stopped) when it loops.
     GlbAudioDefNode* pMusic = MakeAudio("Theme");
-    pMusic->m_fVolume = 0.75f;
+    pMusic->m_fDuration = 0.75f;
     SetGlobalNode("music", pMusic);
     EXPECT_EQ(Run("PlayMusic(music)"), "");
     pMusic->m_uiFlags = 0x41;

@@ -175,10 +175,10 @@ uint32_t GlbFakeGameSystems::GetAudioFlags(OvNodeBase* pDefinition)
     return pAudio ? pAudio->m_uiFlags : 0;
 }
 
-float GlbFakeGameSystems::GetAudioVolume(OvNodeBase* pDefinition)
+float GlbFakeGameSystems::GetAudioDuration(OvNodeBase* pDefinition)
 {
     auto* pAudio = dynamic_cast<GlbAudioDefNode*>(pDefinition);
-    return pAudio ? pAudio->m_fVolume : 0.0f;
+    return pAudio ? pAudio->m_fDuration : 0.0f;
 }
 
 void GlbInstallGameFakes(GlbFakeGameManager* pManager, GlbFakeGameSystems* pSystems)

@@ -71,7 +71,7 @@ class GlbAudioDefNode : public OvDefNode
 
 public:
     uint32_t m_uiFlags = 0;
-    float m_fVolume = 1.0f;
+    float m_fDuration = 1.0f;
 };
 
 class GlbFakeCamera : public OvScriptFollowCamera
@@ -167,7 +167,7 @@ public:
                            float fFadeIn, float fFadeOut, float fVolume) override;
     void FadeOutQueue(int32_t iQueue, int32_t iFlag, float fSeconds) override;
     uint32_t GetAudioFlags(OvNodeBase* pDefinition) override;
-    float GetAudioVolume(OvNodeBase* pDefinition) override;
+    float GetAudioDuration(OvNodeBase* pDefinition) override;
 
     OvSgNode* GetTriggerNode() override { return m_pTriggerNode; }
 
