@@ -4,6 +4,7 @@
 //   ovpack dump <image.Epc>
 //   ovpack collmesh <mesh.txt> <image.Epc>    (a collision mesh from its text form)
 //   ovpack collmesh-dump <image.Epc>          (lists the collision meshes of an image)
+//   ovpack anim-dump <image.Epc>              (lists the animation streams and rigs of an image)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "tools/pack/OvImageDump.h"
 #include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackCollisionMesh.h"
 #include "tools/pack/OvPackDescription.h"
 
@@ -24,7 +26,8 @@ int Usage()
                  "usage: ovpack write <description> <image.Epc>\n"
                  "       ovpack dump <image.Epc>\n"
                  "       ovpack collmesh <mesh.txt> <image.Epc>\n"
-                 "       ovpack collmesh-dump <image.Epc>\n");
+                 "       ovpack collmesh-dump <image.Epc>\n"
+                 "       ovpack anim-dump <image.Epc>\n");
     return 2;
 }
 
@@ -96,7 +99,9 @@ int main(int argc, char** argv)
         }
         return WriteImageFile(writer, argv[3]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "collmesh-dump") == 0)
+    const bool bCollisionDump = argc == 3 && std::strcmp(argv[1], "collmesh-dump") == 0;
+    const bool bAnimDump = argc == 3 && std::strcmp(argv[1], "anim-dump") == 0;
+    if (bCollisionDump || bAnimDump)
     {
         std::ifstream in(argv[2], std::ios::binary);
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -106,9 +111,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
             return 1;
         }
-        if (!OvPackDumpCollisionMeshes(file, listing))
+        const bool bFound =
+            bCollisionDump ? OvPackDumpCollisionMeshes(file, listing) : OvPackDumpAnimation(file, listing);
+        if (!bFound)
         {
-            std::fprintf(stderr, "ovpack: %s holds no collision mesh\n", argv[2]);
+            std::fprintf(stderr, "ovpack: %s holds no %s\n", argv[2],
+                         bCollisionDump ? "collision mesh" : "animation stream or rig");
             return 1;
         }
         std::fputs(listing.c_str(), stdout);
