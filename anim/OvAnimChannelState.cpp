@@ -63,19 +63,22 @@ void OvAnimChannelState::SetFromMatrix(const OvMatrix44& m)
     auto rowIsZero = [&](int r) { return rows[r][0] == 0.0f && rows[r][1] == 0.0f && rows[r][2] == 0.0f; };
     if (!rowIsZero(0) && !rowIsZero(1) && !rowIsZero(2))
     {
-        float columns[3][3];
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                columns[c][r] = rows[r][c];
-        NormaliseIfLong(columns[0]);
-        RemovePart(columns[1], columns[0]);
-        NormaliseIfLong(columns[1]);
-        RemovePart(columns[2], columns[0]);
-        RemovePart(columns[2], columns[1]);
-        NormaliseIfLong(columns[2]);
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                rows[r][c] = columns[c][r];
+        // The axes are the rows (scale then rotation, as ToMatrix composes them):
+        // orthonormalising them removes a non-uniform scale exactly, which the
+        // columns would not.
+        float axes[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                axes[r][c] = rows[r][c];
+        NormaliseIfLong(axes[0]);
+        RemovePart(axes[1], axes[0]);
+        NormaliseIfLong(axes[1]);
+        RemovePart(axes[2], axes[0]);
+        RemovePart(axes[2], axes[1]);
+        NormaliseIfLong(axes[2]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rows[r][c] = axes[r][c];
     }
     OvQuaternion q;
     q.SetFromRows(rows);

@@ -54,9 +54,9 @@ struct OvAnimChannelState
     void SetTranslation(const OvVector3& v);
     bool IsVisible() const { return (m_auiWords[OV_STATE_WORD_VISIBILITY] & 1u) != 0; }
 
-    // Decomposes m: when all three rows of its 3x3 part are non-zero the columns
-    // are orthonormalised (Gram-Schmidt, each normalisation skipped at a length of
-    // 1.1920929e-7 or less) and the rotation taken by the trace method; scale =
+    // Decomposes m: when all three rows of its 3x3 part are non-zero the rows (the
+    // axes) are orthonormalised (Gram-Schmidt, each normalisation skipped at a
+    // length of 1.1920929e-7 or less) and the rotation taken by the trace method; scale =
     // the lengths of rows 0-2 of m, translation = row 3; word 11 and the flags
     // word become 0. Words 12-19 are left as they are.
     void SetFromMatrix(const OvMatrix44& m);

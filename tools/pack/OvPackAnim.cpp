@@ -1,5 +1,6 @@
 #include "tools/pack/OvPackAnim.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -189,8 +190,9 @@ bool OvPackAddAnimStream(OvImageWriter& rWriter, const OvPackAnimStreamInput& in
     Put(header.m_Extra, at(offsetof(R, m_uiFlags)), input.m_uiFlags);
     if (uiCount != 0)
     {
+        // A stored count set by the knob leaves the map at the channels' length.
         std::vector<uint16_t> map = input.m_ChannelMap;
-        map.resize(uiCount, OV_CHANNEL_MAP_NONE);
+        map.resize(input.m_bSetCount ? std::max<size_t>(input.m_Channels.size(), 1) : uiCount, OV_CHANNEL_MAP_NONE);
         const std::string label = "anim" + std::to_string(uiIndex) + ":map";
         header.m_ExtraData.push_back(OvPackHeaderData{label, Bytes(map.data(), map.size()), 8, {}});
         header.m_ExtraPointers.emplace_back(uint32_t(offsetof(R, m_pChannelMap)), label);

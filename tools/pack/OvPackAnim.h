@@ -74,7 +74,8 @@ struct OvPackAnimStreamInput
     bool m_bRecordsBeyondBlock = false;      // the record array's slot points past the block
     bool m_bSetRecordCount = false;          // store m_uiRecordCount in the resource
     uint32_t m_uiRecordCount = 0;
-    bool m_bSetCount = false;                // store m_uiCount in the header (AnimStreamTotal)
+    bool m_bSetCount = false;                // store m_uiCount in the header (AnimStreamTotal); the
+                                             // map keeps the channels' length
     uint32_t m_uiCount = 0;
 };
 
