@@ -4,6 +4,7 @@
 
 #include "anim/OvAnimationManager.h"
 #include "anim/OvResAnimStreamNode.h"
+#include "anim/OvSgAnimStreamNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvAttribute.h"
@@ -99,4 +100,20 @@ bool OvDefAnimStreamNode::ReadRigChannelNames(std::vector<std::string>& rNames) 
         uiAt += uiLength + 1;
     }
     return true;
+}
+
+OvSgNode* OvDefAnimStreamNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)
+{
+    auto* pStream = new OvSgAnimStreamNode(this);
+    Instantiate(pStream, uiId, pcName, pParent, bWithChildren, 1);
+    pStream->LocalTime = m_fStartTime;
+    uint32_t uiFlags = pStream->m_uiFlags & ~(OV_STREAM_AUTO_PLAY_OWN | OV_STREAM_LOOP | OV_STREAM_PLAYING);
+    if (IsAutoPlay())
+        uiFlags |= OV_STREAM_AUTO_PLAY_OWN;
+    if (IsPlayLooped())
+        uiFlags |= OV_STREAM_LOOP;
+    const bool bPlaying = (uiFlags & OV_STREAM_AUTO_FROM_DEF) ? IsAutoPlay() : (uiFlags & OV_STREAM_AUTO_PLAY_OWN) != 0;
+    pStream->m_uiFlags = bPlaying ? (uiFlags | OV_STREAM_PLAYING) : uiFlags;
+    pStream->AddRef();
+    return pStream;
 }

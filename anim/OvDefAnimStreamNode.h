@@ -28,6 +28,10 @@ public:
 
     // The "Add TimeLine" menu entry and the attributes; sets both icons.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // A new OvSgAnimStreamNode for this definition, attached by Instantiate: its
+    // time at StartTime, AutoPlay and Loop from the definition, Playing by the
+    // auto-play rule; one reference for the caller.
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
 
     // Replaces the channel map by a copy of uiCount entries (null: an empty map).
     void SetChannelMap(const uint16_t* puiMap, uint32_t uiCount);

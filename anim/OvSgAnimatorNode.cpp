@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "anim/OvAnimationManager.h"
+#include "anim/OvDefAnimStreamNode.h"
 #include "anim/OvDefAnimatorNode.h"
+#include "anim/OvSgAnimStreamNode.h"
+#include "core/OvFrameBufferIndex.h"
 #include "core/OV_RTTI.h"
 #include "core/OvSgTransformNodeRecord.h"
 #include "core/OvAttribute.h"
@@ -26,6 +29,7 @@ OvSgAnimatorNode::OvSgAnimatorNode()
 
 OvSgAnimatorNode::~OvSgAnimatorNode()
 {
+    PurgeQueues();
     EmptyGroups();
 }
 
@@ -129,9 +133,188 @@ void OvSgAnimatorNode::DeleteRuntimeData()
 
 void OvSgAnimatorNode::UpdateTree(uint32_t uiMask)
 {
+    const bool bUpdateDisabled = (m_uiExtFlags & Bnf_DisableUpdate) != 0;
+    if (!(m_uiExtFlags & Bnf_AsyncOutOfService))
+    {
+        if (!m_pPreUpdateHook)
+            SetPreUpdateHook(this);
+        if (!GetDefinition())
+        {
+            m_uiExtFlags |= Bnf_AsyncOutOfService;
+            return;
+        }
+        // Written channels keep last frame's result until streams move them.
+        const uint32_t b = FrameBufferIndex.load() & 1u;
+        const size_t uiCount = std::min<size_t>(m_uiChannelCount, std::min(m_aStates[0].size(), m_aStates[1].size()));
+        std::copy_n(m_aStates[b ^ 1u].begin(), uiCount, m_aStates[b].begin());
+        m_RootRotation = OvQuaternion();
+        m_RootDelta[0] = m_RootDelta[1] = OvVector3();
+        m_uiExtFlags |= Bnf_DisableUpdate;
+    }
+    OvSgTransformNode::UpdateTree(uiMask);
+    if (m_uiExtFlags & Bnf_AsyncOutOfService)
+        return;
+    if (bUpdateDisabled)
+        return;
+    m_uiExtFlags &= ~Bnf_DisableUpdate;
+    Update();
+}
+
+void OvSgAnimatorNode::GatherUpdateTree(uint32_t uiMask, OvUpdateFilter* pFilter, OvClassId cStopClassId)
+{
     if (!GetDefinition())
         m_uiExtFlags |= Bnf_AsyncOutOfService;
-    OvSgTransformNode::UpdateTree(uiMask);
+    std::vector<OvAnimChannelState>& bank = m_aStates[FrameBufferIndex.load() & 1u];
+    std::fill_n(bank.begin(), std::min<size_t>(m_uiChannelCount, bank.size()), OvAnimChannelState{});
+    OvSgTransformNode::GatherUpdateTree(uiMask, pFilter, cStopClassId);
+}
+
+void OvSgAnimatorNode::Update()
+{
+    if (OvSgNode* pParent = GetParent(); pParent && pParent->GetTransformNode())
+        pParent->m_uiExtFlags |= Bnf_WorldChanged;
+    const OvDefAnimatorNode* pDef = GetAnimatorDefinition();
+    if (!pDef || pDef->GetBindMatrices().size() < m_uiChannelCount)
+        return;
+    m_BoundMin = m_BoundMinCopy = OvVector3(kBoundStart, kBoundStart, kBoundStart);
+    m_BoundMax = m_BoundMaxCopy = OvVector3(-kBoundStart, -kBoundStart, -kBoundStart);
+    const uint32_t b = FrameBufferIndex.load() & 1u;
+    uint32_t uiWritten = 0;
+    for (uint32_t j = 0; j < m_uiChannelCount; ++j)
+    {
+        const OvAnimChannelState& state = m_aStates[b][j];
+        if (!(state.GetFlags() & OV_STATE_WRITTEN))
+        {
+            m_aModelMatrices[b][j] = pDef->GetBindMatrices()[j];
+            continue;
+        }
+        ++uiWritten;
+        const OvMatrix44 local = state.ToMatrix();
+        m_aLocalMatrices[b][j] = local;
+        const int32_t iParent = pDef->GetLink(j)->m_iParent;
+        OvMatrix44 model = local * m_OffsetMatrices[j];
+        if (iParent >= 0 && uint32_t(iParent) < j)
+            model = model * m_aModelMatrices[b][iParent];
+        const OvAnimChannelOverride& over = m_Overrides[j];
+        if (over.m_fRotationWeight != 0.0f || over.m_fTranslationWeight != 0.0f || over.m_fScaleWeight != 0.0f)
+        {
+            OvAnimChannelState& rDecomposed = m_aModelStates[b][j];
+            rDecomposed.SetFromMatrix(model);
+            const OvAnimChannelState target = over.GetState();
+            auto lerp = [](const OvVector3& a, const OvVector3& c, float w) {
+                return OvVector3(a.x + (c.x - a.x) * w, a.y + (c.y - a.y) * w, a.z + (c.z - a.z) * w);
+            };
+            rDecomposed.SetScale(lerp(rDecomposed.GetScale(), target.GetScale(), over.m_fScaleWeight));
+            OvQuaternion q = rDecomposed.GetRotation();
+            q.Nlerp(target.GetRotation(), over.m_fRotationWeight);
+            rDecomposed.SetRotation(q);
+            rDecomposed.SetTranslation(
+                lerp(rDecomposed.GetTranslation(), target.GetTranslation(), over.m_fTranslationWeight));
+            m_aModelMatrices[b][j] = rDecomposed.ToMatrix();
+        }
+        else
+        {
+            m_aModelMatrices[b][j] = model;
+        }
+        if (pDef->GetLink(j)->m_uiFlags & OV_LINK_BONE)
+        {
+            const OvVector3 t = model.GetTranslation();
+            m_BoundMin = m_BoundMinCopy =
+                OvVector3(std::min(m_BoundMin.x, t.x), std::min(m_BoundMin.y, t.y), std::min(m_BoundMin.z, t.z));
+            m_BoundMax = m_BoundMaxCopy =
+                OvVector3(std::max(m_BoundMax.x, t.x), std::max(m_BoundMax.y, t.y), std::max(m_BoundMax.z, t.z));
+        }
+    }
+    // The last animated pose is held for one more frame.
+    if (uiWritten == 0 && m_bAnimatedLastFrame)
+        m_aModelMatrices[b] = m_aModelMatrices[b ^ 1u];
+    m_uiExtFlags = uiWritten ? (m_uiExtFlags | Bnf_WorldChanged) : (m_uiExtFlags & ~Bnf_WorldChanged);
+    m_bAnimatedLastFrame = uiWritten ? 1u : 0u;
+    ApplyRootMotion();
+}
+
+// --- Queues --------------------------------------------------------------------------------------
+
+OvSgAnimStreamNode* OvSgAnimatorNode::QueueStream(uint32_t uiQueue, OvNodeBase* pObject, uint32_t uiBehaviour,
+                                                  float fSpeed, float fBlendIn, float fBlendOut, float fPlayLength)
+{
+    Ov_TEventQueue<OvSgAnimStreamNode>* pQueue = GetQueue(uiQueue);
+    if (!pQueue)
+        return nullptr;
+    if (uiBehaviour == OV_QUEUE_FLUSH)
+    {
+        pQueue->Add(nullptr, OV_QUEUE_FLUSH, fBlendIn, fBlendOut, fPlayLength);
+        return nullptr;
+    }
+    OvSgAnimStreamNode* pStream = nullptr;
+    if (auto* pDef = dynamic_cast<OvDefAnimStreamNode*>(pObject))
+    {
+        pStream = dynamic_cast<OvSgAnimStreamNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
+        if (!pStream)
+            return nullptr;
+        OvSgNode::ResetTree(pStream);
+        OvSgNode::PostResetTree(pStream);
+    }
+    else if ((pStream = dynamic_cast<OvSgAnimStreamNode*>(pObject)))
+    {
+        pStream->AddRef();
+    }
+    else
+    {
+        return nullptr;
+    }
+    if (!pStream->GetDefinition())
+    {
+        OvNodeBase::Release(pStream);
+        return nullptr;
+    }
+    if (uiQueue >= OV_QUEUE_EXPRESSION)
+        pStream->m_uiRotaionBlendMode = OV_BLEND_ADD;
+    pStream->SetParent(this);
+    pStream->LocalTimeScale = fSpeed;
+    pQueue->Add(pStream, uiBehaviour, fBlendIn, fBlendOut, fPlayLength);
+    return pStream;
+}
+
+void OvSgAnimatorNode::StopQueue(uint32_t uiQueue, int bBlendOut, float fTime)
+{
+    if (Ov_TEventQueue<OvSgAnimStreamNode>* pQueue = GetQueue(uiQueue))
+        pQueue->StopAll(bBlendOut != 0, fTime);
+}
+
+void OvSgAnimatorNode::PurgeQueues()
+{
+    for (Ov_TEventQueue<OvSgAnimStreamNode>& rQueue : m_aQueues)
+        rQueue.Purge();
+}
+
+void OvSgAnimatorNode::UpdateQueues()
+{
+    const float dt = GetDeltaTime();
+    for (Ov_TEventQueue<OvSgAnimStreamNode>& rQueue : m_aQueues)
+        rQueue.Update(dt);
+}
+
+void OvSgAnimatorNode::AddAttributePlayer(uint32_t uiGroup, OvAttributeAnimPlayer* pPlayer)
+{
+    if (uiGroup < m_Groups.size())
+        m_Groups[uiGroup].Append(static_cast<void*>(pPlayer));
+}
+
+void OvSgAnimatorNode::RemoveAttributePlayer(uint32_t uiGroup, OvAttributeAnimPlayer* pPlayer)
+{
+    if (uiGroup >= m_Groups.size())
+        return;
+    OvPtrArray& rGroup = m_Groups[uiGroup];
+    for (uint32_t i = 0; i < rGroup.m_uiCount; ++i)
+    {
+        if (rGroup.m_ppItems[i] != pPlayer)
+            continue;
+        rGroup.m_ppItems[i] = rGroup.m_ppItems[rGroup.m_uiCount - 1];
+        rGroup.m_ppItems[rGroup.m_uiCount - 1] = nullptr;
+        --rGroup.m_uiCount;
+        return;
+    }
 }
 
 void OvSgAnimatorNode::SetChannelMatrix(int32_t iChannel, float fRotationWeight, float fTranslationWeight,

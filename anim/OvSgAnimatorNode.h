@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "anim/OvAnimChannelState.h"
+#include "anim/Ov_TEventQueue.h"
 #include "core/OvMatrix44.h"
 #include "core/OvPtrArray.h"
 #include "core/OvSgTransformNode.h"
@@ -35,6 +36,18 @@
 #include "world/OvSgAnimatorNodeInterface.h"
 
 class OvDefAnimatorNode;
+class OvSgAnimStreamNode;
+
+// The five stream queues, stepped in this order.
+enum : uint32_t
+{
+    OV_QUEUE_BASE = 0,
+    OV_QUEUE_CUTSCENE = 1,
+    OV_QUEUE_EXPRESSION = 2,
+    OV_QUEUE_FACIAL_EXPRESSION = 3,
+    OV_QUEUE_LIPSYNC = 4,
+    OV_QUEUE_COUNT = 5,
+};
 
 class OvSgAnimatorNode : public OvSgTransformNode,
                          public OvAnimatorChannels,
@@ -59,9 +72,19 @@ public:
     int RemoveFromTree(int bRecursive, int bNotify) override;
     // Frees the arrays and the groups and purges the queues, then the node version.
     void DeleteRuntimeData() override;
-    // An instance without a definition sets its skip flag (0x400) the first time
-    // the traversal reaches it and is passed over from then on.
+    // The update traversal: the animator becomes its own pre-update hook (the
+    // queues), carries the other bank's channel states over, resets the root-motion
+    // accumulator, runs the node traversal (children, then the queues, then the
+    // following siblings) and then its Update. An instance without a definition
+    // sets its skip flag (0x400) the first time and is passed over from then on.
     void UpdateTree(uint32_t uiMask) override;
+    // As the node version, after zeroing the current bank's channel states.
+    void GatherUpdateTree(uint32_t uiMask, OvUpdateFilter* pFilter, OvClassId cStopClassId) override;
+    // The pre-update hook: UpdateQueues.
+    void PreUpdateHook(OvNodeBase* pNode) override { UpdateQueues(); }
+    // Channel states to model matrices (L x O x P), overrides, the bone bound, the
+    // one-frame hold after the last animated frame, the world-dirty flag and root motion.
+    void Update() override;
     OvAnimatorChannels* GetAnimatorChannels() override { return this; }
 
     // Makes the arrays for the definition's rig (see the header comment).
@@ -84,8 +107,27 @@ public:
     // delta, when "MoveParentEntity" is set and the rig has a distance channel.
     void ApplyRootMotion();
 
-    // Stand-in: purges the five stream queues once they exist; nothing yet.
-    void PurgeQueues() {}
+    // --- Queues ----------------------------------------------------------------------------
+    // Queues a stream (a stream definition is instantiated, reset and post-reset;
+    // an instance is taken as it is) on queue uiQueue with a behaviour, play speed,
+    // blend times and play length (0 or less: until stopped). FLUSH stops the queue
+    // and answers null. Answers the stream with a reference for the caller, or null.
+    OvSgAnimStreamNode* QueueStream(uint32_t uiQueue, OvNodeBase* pObject, uint32_t uiBehaviour, float fSpeed,
+                                    float fBlendIn, float fBlendOut, float fPlayLength);
+    // The queue's StopAll.
+    void StopQueue(uint32_t uiQueue, int bBlendOut, float fTime);
+    void PurgeQueues();
+    // Update on each queue in order, with the animator's own delta time.
+    void UpdateQueues();
+    Ov_TEventQueue<OvSgAnimStreamNode>* GetQueue(uint32_t uiQueue)
+    {
+        return uiQueue < OV_QUEUE_COUNT ? &m_aQueues[uiQueue] : nullptr;
+    }
+
+    // Players of a group (the attribute-chunk flag word's bits 23-31); nothing for
+    // a group the rig does not have.
+    void AddAttributePlayer(uint32_t uiGroup, OvAttributeAnimPlayer* pPlayer);
+    void RemoveAttributePlayer(uint32_t uiGroup, OvAttributeAnimPlayer* pPlayer);
 
     // --- Views -----------------------------------------------------------------------------
     uint32_t GetChannelCount() const override { return m_uiChannelCount; }
@@ -121,6 +163,7 @@ public:
     uint32_t DebugDrawChannelName = 1;
     uint32_t DebugDrawChannelPosition = 0;
     uint32_t DebugDrawAnims = 1;
+    Ov_TEventQueue<OvSgAnimStreamNode> m_aQueues[OV_QUEUE_COUNT];
 
 private:
     void FreeArrays();

@@ -50,8 +50,12 @@ protected:
             return nullptr;
         return dynamic_cast<T*>(pRoot->GetChunkHeader(uiHeader)->m_pDefNode);
     }
-    OvDefAnimStreamNode* LoadStream(const OvPackAnimStreamInput& input)
+    // A definition of a name already loaded would be reused: the default name
+    // gets a number.
+    OvDefAnimStreamNode* LoadStream(OvPackAnimStreamInput input)
     {
+        if (input.m_Name == "Stream")
+            input.m_Name += std::to_string(m_iImage);
         OvImageWriter writer;
         uint32_t uiHeader = 0;
         std::string error;
