@@ -135,6 +135,15 @@ struct Ov_TEventQueueItem
     }
 
 private:
+    // The item before starts blending out from weight 1. Its timer starts again
+    // at 0: an item that reached full weight in this very step still holds its
+    // blend-in time there, and would otherwise drop out at once.
+    static void BlendOut(Ov_TEventQueueItem* pItem)
+    {
+        pItem->m_uiState = OV_ITEM_BLENDING_OUT;
+        pItem->m_fTimer = 0.0f;
+    }
+
     void StepWaiting(Ov_TEventQueueItem* pBefore)
     {
         switch (m_uiBehaviour)
@@ -152,7 +161,7 @@ private:
             }
             else if (pBefore->m_uiState == OV_ITEM_PLAYING)
             {
-                pBefore->m_uiState = OV_ITEM_BLENDING_OUT;
+                BlendOut(pBefore);
                 m_uiBehaviour = OV_QUEUE_WAIT;
             }
             break;
@@ -167,7 +176,7 @@ private:
             }
             else if (pBefore->m_uiState == OV_ITEM_PLAYING)
             {
-                pBefore->m_uiState = OV_ITEM_BLENDING_OUT;
+                BlendOut(pBefore);
                 if (m_fBlendIn > 0.0f)
                     pBefore->m_fBlendOut = m_fBlendIn;
                 m_uiState = OV_ITEM_STARTING;
