@@ -107,3 +107,24 @@ void OvQuaternion::Slerp(const OvQuaternion& other, float t)
     z = w0 * z + w1 * to.z;
     w = w0 * w + w1 * to.w;
 }
+
+void OvQuaternion::Nlerp(const OvQuaternion& target, float t)
+{
+    OvQuaternion to = target;
+    if (!(Dot(to) >= 0.0f))
+        to = -to;
+    x += (to.x - x) * t;
+    y += (to.y - y) * t;
+    z += (to.z - z) * t;
+    w += (to.w - w) * t;
+    // 2^-46: below it the result counts as zero and keeps its length.
+    const float fLengthSq = Dot(*this);
+    if (fLengthSq >= 1.4210855e-14f)
+    {
+        const float fLength = std::sqrt(fLengthSq);
+        x /= fLength;
+        y /= fLength;
+        z /= fLength;
+        w /= fLength;
+    }
+}

@@ -49,6 +49,11 @@ public:
     // Spherical interpolation from this quaternion (t = 0) to other (t = 1) along the
     // shorter arc; nearly equal rotations (dot product >= 0.999999) blend linearly.
     void Slerp(const OvQuaternion& other, float t);
+    // Normalised linear interpolation towards target: the target is negated when
+    // the dot product is negative (or not a number), then this += (target - this)
+    // x t; the result is divided by its length when its squared length is at
+    // least 2^-46, else left as it is.
+    void Nlerp(const OvQuaternion& target, float t);
 
     void ToRotationRows(float (*m)[4]) const;
     void SetFromRows(const float (*m)[4]);

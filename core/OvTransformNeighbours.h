@@ -12,6 +12,7 @@
 // arrays they hand out belong to that node and stay valid for the current frame.
 // Thread: main thread. Errors: a missing array is answered with null, and the
 // transform node then falls back as if the channel were the identity.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/OvClassId.h"
@@ -28,15 +29,22 @@ inline constexpr OvClassId OV_CLASS_ID_SCENE = OvMakeClassId("OSCN");     // sce
 inline constexpr uint32_t Bnf_SectionBounds = 0x00000020u;       // entities: run the section-bounds hook
 inline constexpr uint32_t Bnf_AnimatorChannelsOff = 0x00800000u; // animators: no channel placement now
 
-// One channel's state record as the animator keeps it, 80 bytes. The transform
-// node reads only the flag byte and the visibility byte; the rest is the animator's.
+// One channel's state record as the animator keeps it, 80 bytes (twenty words).
+// The transform node reads only two bytes: the third byte of the flags word (word
+// 7), whose bit 2 is the word's bit 18 "carries a visibility", and the first byte
+// of word 18, whose bit 0 is the visibility. The rest is the animator's.
 struct OvAnimatorChannelState
 {
+    uint8_t m_auiAnimatorData[30];
     uint8_t m_uiFlags;       // bit 2: the record carries a visibility
+    uint8_t m_uiFlagsHigh;
+    uint8_t m_auiAnimatorData2[40];
     uint8_t m_uiVisibility;  // bit 0: the channel is visible
-    uint8_t m_auiAnimatorData[78];
+    uint8_t m_auiAnimatorData3[7];
 };
 static_assert(sizeof(OvAnimatorChannelState) == 80);
+static_assert(offsetof(OvAnimatorChannelState, m_uiFlags) == 30);
+static_assert(offsetof(OvAnimatorChannelState, m_uiVisibility) == 72);
 inline constexpr uint8_t OV_CHANNEL_STATE_HAS_VISIBILITY = 0x04u;
 inline constexpr uint8_t OV_CHANNEL_STATE_VISIBLE = 0x01u;
 

@@ -6,6 +6,7 @@
 //   ovpack collmesh-dump <image.Epc>          (lists the collision meshes of an image)
 //   ovpack navmesh <mesh.txt> <image.Epc>     (a navigation mesh from the same text form)
 //   ovpack navmesh-dump <image.Epc>           (lists the navigation meshes of an image)
+//   ovpack anim-dump <image.Epc>              (lists the animation streams and rigs of an image)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "tools/pack/OvImageDump.h"
 #include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackCollisionMesh.h"
 #include "tools/pack/OvPackDescription.h"
 #include "tools/pack/OvPackNavMesh.h"
@@ -29,7 +31,8 @@ int Usage()
                  "       ovpack collmesh <mesh.txt> <image.Epc>\n"
                  "       ovpack collmesh-dump <image.Epc>\n"
                  "       ovpack navmesh <mesh.txt> <image.Epc>\n"
-                 "       ovpack navmesh-dump <image.Epc>\n");
+                 "       ovpack navmesh-dump <image.Epc>\n"
+                 "       ovpack anim-dump <image.Epc>\n");
     return 2;
 }
 
@@ -103,7 +106,10 @@ int main(int argc, char** argv)
         }
         return WriteImageFile(writer, argv[3]);
     }
-    if (argc == 3 && (std::strcmp(argv[1], "collmesh-dump") == 0 || std::strcmp(argv[1], "navmesh-dump") == 0))
+    const bool bCollisionDump = argc == 3 && std::strcmp(argv[1], "collmesh-dump") == 0;
+    const bool bNavDump = argc == 3 && std::strcmp(argv[1], "navmesh-dump") == 0;
+    const bool bAnimDump = argc == 3 && std::strcmp(argv[1], "anim-dump") == 0;
+    if (bCollisionDump || bNavDump || bAnimDump)
     {
         std::ifstream in(argv[2], std::ios::binary);
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -113,9 +119,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: cannot read %s\n", argv[2]);
             return 1;
         }
-        if (!(bNav ? OvPackDumpNavMeshes(file, listing) : OvPackDumpCollisionMeshes(file, listing)))
+        const bool bFound = bCollisionDump ? OvPackDumpCollisionMeshes(file, listing)
+                            : bNavDump     ? OvPackDumpNavMeshes(file, listing)
+                                           : OvPackDumpAnimation(file, listing);
+        if (!bFound)
         {
-            std::fprintf(stderr, "ovpack: %s holds no %s mesh\n", argv[2], bNav ? "navigation" : "collision");
+            std::fprintf(stderr, "ovpack: %s holds no %s\n", argv[2],
+                         bCollisionDump ? "collision mesh" : bNavDump ? "navigation mesh" : "animation stream or rig");
             return 1;
         }
         std::fputs(listing.c_str(), stdout);

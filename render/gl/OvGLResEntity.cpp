@@ -627,7 +627,7 @@ void OvGLResEntity::UploadSkinningPalette(OvResEntity& rResource, const OvEntity
     if (!pInstance || !section.m_pPalette)
         return;
     pInstance->FindAnimatorNode();
-    const auto* pAnimator = dynamic_cast<const OvSkinningAnimatorStandIn*>(pInstance->GetAnimator());
+    const auto* pAnimator = dynamic_cast<const OvSkinningAnimator*>(pInstance->GetAnimator());
     if (!pAnimator)
         return;
     uint32_t uiLength = section.m_uiPaletteLength;

@@ -52,14 +52,14 @@ inline constexpr uint32_t OV_SKIN_PALETTE_FIRST_REGISTER = 103;
 inline constexpr uint32_t OV_SKIN_PALETTE_MAX_ENTRIES = 38;
 inline constexpr uint8_t OV_SKIN_PALETTE_EMPTY_SLOT = 255;
 
-// STAND-IN for what the skinning palette reads of the animator (subsystem 10)
-// until it lands: its definition's bone count and inverse bind matrices, and the
-// bone world matrices of a frame buffer. An animator node offers it by deriving
-// from it; the draw finds the instance's animator with FindAnimatorNode.
-class OvSkinningAnimatorStandIn
+// What the skinning palette reads of the animator (anim/OvSgAnimatorNode): its
+// definition's bone count and inverse bind matrices, and the bone world matrices
+// of a frame buffer. The animator node offers it by deriving from it; the draw
+// finds the instance's animator with FindAnimatorNode.
+class OvSkinningAnimator
 {
 public:
-    virtual ~OvSkinningAnimatorStandIn() = default;
+    virtual ~OvSkinningAnimator() = default;
     virtual uint32_t GetBoneCount() const = 0;
     // Bone count matrices each; null when there are none.
     virtual const OvMatrix44* GetInverseBindMatrices() const = 0;

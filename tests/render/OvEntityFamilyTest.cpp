@@ -12,6 +12,7 @@
 #include "render/OvReflectorNodes.h"
 #include "render/OvRenderTargetNodes.h"
 #include "world/OvCameraStandIns.h"
+#include "OvSgAnimatorNodeStandIn.h"
 
 namespace
 {

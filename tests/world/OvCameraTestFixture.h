@@ -12,6 +12,7 @@
 #include "world/OvCameraManager.h"
 #include "world/OvCameraStandIns.h"
 #include "world/OvSgCameraNode.h"
+#include "OvSgAnimatorNodeStandIn.h"
 
 class CameraTest : public ::testing::Test
 {

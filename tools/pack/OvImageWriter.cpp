@@ -201,6 +201,13 @@ bool OvImageWriter::Write(std::vector<uint8_t>& rOut)
             root.AppendText(header.m_ExtraTexts[k].second, Indexed("htext", i, k));
             root.SetPointer(uiAt + header.m_ExtraTexts[k].first, Indexed("htext", i, k));
         }
+        for (const OvPackHeaderData& data : header.m_ExtraData)
+        {
+            const uint32_t uiData = root.Append(data.m_Bytes.empty() ? nullptr : data.m_Bytes.data(),
+                                                uint32_t(data.m_Bytes.size()), data.m_uiAlign, data.m_Label);
+            for (const auto& pointer : data.m_Pointers)
+                root.SetPointer(uiData + pointer.first, pointer.second);
+        }
         for (const auto& pointer : header.m_ExtraPointers)
             root.SetPointer(uiAt + pointer.first, pointer.second);
 

@@ -48,6 +48,16 @@ struct OvPackAttribute
                                          const std::vector<float>& keyTimes, float fLoopLength);
 };
 
+// Bytes a header has the writer store in the image under a label of the caller's
+// (unique in the image), with pointer slots at offsets inside them.
+struct OvPackHeaderData
+{
+    std::string m_Label;
+    std::vector<uint8_t> m_Bytes;
+    uint32_t m_uiAlign = 8;
+    std::vector<std::pair<uint32_t, OvPackRef>> m_Pointers;
+};
+
 // One chunk header.
 struct OvPackHeader
 {
@@ -70,6 +80,8 @@ struct OvPackHeader
     std::vector<std::pair<uint32_t, OvPackRef>> m_ExtraPointers;
     // Texts the writer stores, their slots at offsets from the header's start.
     std::vector<std::pair<uint32_t, std::string>> m_ExtraTexts;
+    // Arrays and records the header's slots point at (stored behind the texts).
+    std::vector<OvPackHeaderData> m_ExtraData;
 
     // Knobs.
     bool m_bUnterminatedName = false;         // the name ends the image without a terminator

@@ -30,6 +30,7 @@
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "world/OvCameraStandIns.h"
+#include "OvSgAnimatorNodeStandIn.h"
 
 namespace
 {
@@ -172,7 +173,7 @@ public:
 };
 
 // An animator node with skinning data.
-class SkinnedAnimator : public OvSgAnimatorNodeStandIn, public OvSkinningAnimatorStandIn
+class SkinnedAnimator : public OvSgAnimatorNodeStandIn, public OvSkinningAnimator
 {
 public:
     uint32_t GetBoneCount() const override { return uint32_t(m_InverseBind.size()); }

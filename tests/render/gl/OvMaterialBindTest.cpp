@@ -26,6 +26,7 @@
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "world/OvCameraStandIns.h"
+#include "OvSgAnimatorNodeStandIn.h"
 
 void OvRebuildConstantLists(OvDefMaterialNodeBase& m, uint32_t uiMask);
 
