@@ -70,10 +70,6 @@ OV_RTTI OvDefTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvDefT
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_AnimationCutScene>);
 OV_RTTI OvSgTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_AnimationCutScene", &OvSgTimeLineEventNode::s_Rtti, OvMakeClassId("OE22"), 0, 320,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_AnimationCutScene>);
-OV_RTTI OvDefEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefEventNode", &OvDefNode::s_Rtti, OvMakeClassId("OEvD"), 0, 240,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefEventNode>);
-OV_RTTI OvSgEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgEventNode", &OvSgNode::s_Rtti, OvMakeClassId("OEvS"), 0, 256,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgEventNode>);
 OV_RTTI OvDefTimeLineFlowControlEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineFlowControlEventNode", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEFD"), 0, 224,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineFlowControlEventNode>);
 OV_RTTI OvSgTimeLineFlowControlEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineFlowControlEventNode", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEFS"), 0, 272,

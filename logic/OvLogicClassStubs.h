@@ -69,8 +69,6 @@ OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Move, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Move, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_AnimationCutScene, OvDefTimeLineEventNode)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_AnimationCutScene, OvSgTimeLineEventNode)
-OV_LOGIC_STUB_NODE(OvDefEventNode, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgEventNode, OvSgNode)
 OV_LOGIC_STUB_NODE(OvDefTimeLineFlowControlEventNode, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineFlowControlEventNode, OvSgTimeLineEventNodeBase)
 

@@ -2,6 +2,8 @@
 // id, kind, manager and stored size; the case-sensitive ids; is-kind-of; the
 // managers that instances report; binding of loaded objects by id and size.
 #include "logic/OvLogicClassStubs.h"
+#include "logic/OvDefEventNode.h"
+#include "logic/OvSgEventNode.h"
 
 #include <gtest/gtest.h>
 
