@@ -3,7 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvMenu.h"
-#include "logic/OvLogicClassStubs.h"
+#include "logic/OvTimelineManager.h"
 #include "logic/OvSgEventNode.h"
 
 OV_RTTI OvDefEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefEventNode", &OvDefNode::s_Rtti, OvMakeClassId("OEvD"), 0, 240,

@@ -2,30 +2,11 @@
 
 #include "core/OV_RTTI.h"
 
-OvNodeBase* OvTimelineManager::s_pInstance = nullptr;
 OvNodeBase* OvTriggerVolumeManager::s_pInstance = nullptr;
 OvNodeBase* OvRampManager::s_pInstance = nullptr;
 OvNodeBase* OvSplineManager::s_pInstance = nullptr;
 
 // Stub records: registration order follows the source files of the finished classes.
-OV_RTTI OvTimelineManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvTimelineManager", &OvManagerBase::s_Rtti, OvMakeClassId("OTLM"), 0, 192,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvTimelineManager>);
-OV_RTTI OvDefTimelineNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimelineNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OTLD"), 0, 304,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimelineNode>);
-OV_RTTI OvSgTimelineNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimelineNode", &OvSgTransformNode::s_Rtti, OvMakeClassId("OTLS"), 0, 672,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimelineNode>);
-OV_RTTI OvSgTimeLineEventNodeBase::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEventNodeBase", &OvSgNode::s_Rtti, OvMakeClassId("OE00"), 0, 256,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEventNodeBase>);
-OV_RTTI OvSgTimeLineEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEventNode", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEBS"), 0, 272,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEventNode>);
-OV_RTTI OvDefTimeLineEventNodeBase::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEventNodeBase", &OvDefNode::s_Rtti, OvMakeClassId("OEVB"), 0, 224,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEventNodeBase>);
-OV_RTTI OvDefTimeLineEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEventNode", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEVD"), 0, 288,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEventNode>);
-OV_RTTI OvDefTimeLineEvent_Attribute::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEvent_Attribute", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE0a"), 0, 224,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_Attribute>);
-OV_RTTI OvSgTimeLineEvent_Attribute::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_Attribute", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE03"), 0, 272,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_Attribute>);
 OV_RTTI OvDefTimeLineEvent_CameraCut::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEvent_CameraCut", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE01"), 0, 224,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_CameraCut>);
 OV_RTTI OvSgTimeLineEvent_CameraCut::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_CameraCut", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE02"), 0, 272,
@@ -70,10 +51,6 @@ OV_RTTI OvDefTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvDefT
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_AnimationCutScene>);
 OV_RTTI OvSgTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_AnimationCutScene", &OvSgTimeLineEventNode::s_Rtti, OvMakeClassId("OE22"), 0, 320,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_AnimationCutScene>);
-OV_RTTI OvDefTimeLineFlowControlEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineFlowControlEventNode", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEFD"), 0, 224,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineFlowControlEventNode>);
-OV_RTTI OvSgTimeLineFlowControlEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineFlowControlEventNode", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEFS"), 0, 272,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineFlowControlEventNode>);
 OV_RTTI OvTriggerVolumeManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvTriggerVolumeManager", &OvManagerBase::s_Rtti, OvMakeClassId("OTVM"), 0, 192,
     &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvTriggerVolumeManager>);
 OV_RTTI OvDefTriggerVolumeNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTriggerVolumeNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OTVD"), 0, 336,

@@ -14,6 +14,9 @@
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
 #include "core/OvSgTransformNode.h"
+#include "logic/OvDefTimeLineEventNode.h"
+#include "logic/OvSgTimeLineEventNode.h"
+#include "logic/OvTimelineManager.h"
 
 // Stub of a manager class.
 #define OV_LOGIC_STUB_MANAGER(ClassName)                                              \
@@ -37,16 +40,7 @@
         void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override {}         \
     };
 
-// Stub: the timeline manager and its classes.
-OV_LOGIC_STUB_MANAGER(OvTimelineManager)
-OV_LOGIC_STUB_NODE(OvDefTimelineNode, OvDefTransformNode)
-OV_LOGIC_STUB_NODE(OvSgTimelineNode, OvSgTransformNode)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEventNodeBase, OvSgNode)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEventNode, OvSgTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEventNodeBase, OvDefNode)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEventNode, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Attribute, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Attribute, OvSgTimeLineEventNodeBase)
+// Stub: the timeline event kinds.
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCut, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraCut, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCutStatic, OvDefTimeLineEvent_CameraCut)
@@ -69,8 +63,6 @@ OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Move, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Move, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_AnimationCutScene, OvDefTimeLineEventNode)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_AnimationCutScene, OvSgTimeLineEventNode)
-OV_LOGIC_STUB_NODE(OvDefTimeLineFlowControlEventNode, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineFlowControlEventNode, OvSgTimeLineEventNodeBase)
 
 // Stub: the trigger volumes.
 OV_LOGIC_STUB_MANAGER(OvTriggerVolumeManager)

@@ -3,7 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "logic/OvDefEventNode.h"
-#include "logic/OvLogicClassStubs.h"
+#include "logic/OvTimelineManager.h"
 
 OV_RTTI OvSgEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgEventNode", &OvSgNode::s_Rtti, OvMakeClassId("OEvS"), 0, 256,
                               &OvTimelineManager::s_pInstance, &OvNewObject<OvSgEventNode>);

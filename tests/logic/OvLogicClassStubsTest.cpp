@@ -4,6 +4,10 @@
 #include "logic/OvLogicClassStubs.h"
 #include "logic/OvDefEventNode.h"
 #include "logic/OvSgEventNode.h"
+#include "logic/OvDefTimelineNode.h"
+#include "logic/OvSgTimelineNode.h"
+#include "logic/OvTimeLineEvent_Attribute.h"
+#include "logic/OvTimeLineFlowControlEventNode.h"
 
 #include <gtest/gtest.h>
 
