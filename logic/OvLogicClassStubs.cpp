@@ -2,7 +2,6 @@
 
 #include "core/OV_RTTI.h"
 
-OvNodeBase* OvTriggerVolumeManager::s_pInstance = nullptr;
 OvNodeBase* OvRampManager::s_pInstance = nullptr;
 OvNodeBase* OvSplineManager::s_pInstance = nullptr;
 
@@ -51,16 +50,6 @@ OV_RTTI OvDefTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvDefT
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_AnimationCutScene>);
 OV_RTTI OvSgTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_AnimationCutScene", &OvSgTimeLineEventNode::s_Rtti, OvMakeClassId("OE22"), 0, 320,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_AnimationCutScene>);
-OV_RTTI OvTriggerVolumeManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvTriggerVolumeManager", &OvManagerBase::s_Rtti, OvMakeClassId("OTVM"), 0, 192,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvTriggerVolumeManager>);
-OV_RTTI OvDefTriggerVolumeNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTriggerVolumeNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OTVD"), 0, 336,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvDefTriggerVolumeNode>);
-OV_RTTI OvSgTriggerVolumeNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTriggerVolumeNode", &OvSgTransformNode::s_Rtti, OvMakeClassId("OTVS"), 0, 704,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvSgTriggerVolumeNode>);
-OV_RTTI OvDefTriggerWatchGroupNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTriggerWatchGroupNode", &OvDefNode::s_Rtti, OvMakeClassId("OTGD"), 0, 208,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvDefTriggerWatchGroupNode>);
-OV_RTTI OvSgTriggerWatchGroupNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTriggerWatchGroupNode", &OvSgNode::s_Rtti, OvMakeClassId("OTGS"), 0, 240,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvSgTriggerWatchGroupNode>);
 OV_RTTI OvRampManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvRampManager", &OvManagerBase::s_Rtti, OvMakeClassId("ORRM"), 0, 192,
     &OvRampManager::s_pInstance, &OvNewObject<OvRampManager>);
 OV_RTTI OvDefRamp::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRamp", &OvDefNode::s_Rtti, OvMakeClassId("ORRD"), 0, 288,

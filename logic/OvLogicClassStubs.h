@@ -64,12 +64,6 @@ OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Move, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_AnimationCutScene, OvDefTimeLineEventNode)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_AnimationCutScene, OvSgTimeLineEventNode)
 
-// Stub: the trigger volumes.
-OV_LOGIC_STUB_MANAGER(OvTriggerVolumeManager)
-OV_LOGIC_STUB_NODE(OvDefTriggerVolumeNode, OvDefTransformNode)
-OV_LOGIC_STUB_NODE(OvSgTriggerVolumeNode, OvSgTransformNode)
-OV_LOGIC_STUB_NODE(OvDefTriggerWatchGroupNode, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgTriggerWatchGroupNode, OvSgNode)
 
 // Stub: the ramps and attribute setters.
 OV_LOGIC_STUB_MANAGER(OvRampManager)

@@ -8,6 +8,9 @@
 #include "logic/OvSgTimelineNode.h"
 #include "logic/OvTimeLineEvent_Attribute.h"
 #include "logic/OvTimeLineFlowControlEventNode.h"
+#include "logic/OvTriggerVolumeManager.h"
+#include "logic/OvTriggerVolumeNode.h"
+#include "logic/OvTriggerWatchGroupNode.h"
 
 #include <gtest/gtest.h>
 

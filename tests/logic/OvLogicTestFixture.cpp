@@ -1,5 +1,7 @@
 #include "OvLogicTestFixture.h"
 
+#include "core/OvFrameBufferIndex.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvClockManager.h"
 #include "runtime/OvMessageManager.h"
 #include "script/OvDefLuaScriptNode.h"
@@ -92,6 +94,23 @@ void LogicSceneFixture::Frames(int iCount)
 {
     for (int i = 0; i < iCount; ++i)
         m_App.RunFrame();
+}
+
+void LogicSceneFixture::LateFrames(int iCount)
+{
+    for (int i = 0; i < iCount; ++i)
+    {
+        m_App.m_DirtyTransforms.clear();
+        for (OvSgNode* pRoot : m_App.m_SceneRoots)
+            pRoot->UpdateTree(OV_UPDATE_MASK);
+        for (OvSgNode* pNode : m_App.m_DirtyTransforms)
+        {
+            pNode->UpdateWorldMatrix();
+            pNode->AgeWorldMatrixFlags();
+        }
+        OvWindowManagerBase::Get()->RunLateUpdates();
+        OvFlipFrameBufferIndex();
+    }
 }
 
 std::vector<std::string> LogicSceneFixture::Lines() const

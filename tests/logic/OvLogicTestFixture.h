@@ -86,6 +86,9 @@ protected:
     // A script definition of the text and an instance of it under the parent (the root by default).
     OvSgLuaScriptNode* MakeScript(const char* pcName, const char* pcText, OvSgNode* pParent = nullptr);
     void Frames(int iCount = 1);
+    // Frames in the window manager's order: the update walk, the world matrices of
+    // the nodes that moved, the late updates, then the frame-buffer flip.
+    void LateFrames(int iCount = 1);
     // The script manager's message lines, without empty ones.
     std::vector<std::string> Lines() const;
     // Running index of a channel in the registry walk.
