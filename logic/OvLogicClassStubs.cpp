@@ -2,7 +2,6 @@
 
 #include "core/OV_RTTI.h"
 
-OvNodeBase* OvRampManager::s_pInstance = nullptr;
 OvNodeBase* OvSplineManager::s_pInstance = nullptr;
 
 // Stub records: registration order follows the source files of the finished classes.
@@ -50,34 +49,6 @@ OV_RTTI OvDefTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvDefT
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_AnimationCutScene>);
 OV_RTTI OvSgTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_AnimationCutScene", &OvSgTimeLineEventNode::s_Rtti, OvMakeClassId("OE22"), 0, 320,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_AnimationCutScene>);
-OV_RTTI OvRampManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvRampManager", &OvManagerBase::s_Rtti, OvMakeClassId("ORRM"), 0, 192,
-    &OvRampManager::s_pInstance, &OvNewObject<OvRampManager>);
-OV_RTTI OvDefRamp::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRamp", &OvDefNode::s_Rtti, OvMakeClassId("ORRD"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRamp>);
-OV_RTTI OvSgRamp::s_Rtti(OV_CLASS_KIND_NODE, "OvSgRamp", &OvSgNode::s_Rtti, OvMakeClassId("ORRI"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvSgRamp>);
-OV_RTTI OvDefRampGroup4::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampGroup4", &OvDefRamp::s_Rtti, OvMakeClassId("ORG4"), 0, 304,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampGroup4>);
-OV_RTTI OvDefRampLinear::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampLinear", &OvDefRamp::s_Rtti, OvMakeClassId("ORLL"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampLinear>);
-OV_RTTI OvDefRampMultiPointVector4::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointVector4", &OvDefRamp::s_Rtti, OvMakeClassId("ORV4"), 0, 336,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointVector4>);
-OV_RTTI OvDefRampMultiPointBezier1D::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointBezier1D", &OvDefRamp::s_Rtti, OvMakeClassId("ORBO"), 0, 336,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointBezier1D>);
-OV_RTTI OvDefRampMultiPointBezier2D::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointBezier2D", &OvDefRamp::s_Rtti, OvMakeClassId("ORBT"), 0, 368,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointBezier2D>);
-OV_RTTI OvDefRampMultiPointLinear::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointLinear", &OvDefRamp::s_Rtti, OvMakeClassId("ORML"), 0, 304,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointLinear>);
-OV_RTTI OvDefRampRandom::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampRandom", &OvDefRamp::s_Rtti, OvMakeClassId("ORRN"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampRandom>);
-OV_RTTI OvSgRampRandom::s_Rtti(OV_CLASS_KIND_NODE, "OvSgRampRandom", &OvSgRamp::s_Rtti, OvMakeClassId("ORRn"), 0, 304,
-    &OvRampManager::s_pInstance, &OvNewObject<OvSgRampRandom>);
-OV_RTTI OvDefRampSinWave::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampSinWave", &OvDefRamp::s_Rtti, OvMakeClassId("ORSW"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampSinWave>);
-OV_RTTI OvDefSetAttr::s_Rtti(OV_CLASS_KIND_NODE, "OvDefSetAttr", &OvDefNode::s_Rtti, OvMakeClassId("ORSA"), 0, 240,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefSetAttr>);
-OV_RTTI OvSgSetAttr::s_Rtti(OV_CLASS_KIND_NODE, "OvSgSetAttr", &OvSgNode::s_Rtti, OvMakeClassId("ORSa"), 0, 256,
-    &OvRampManager::s_pInstance, &OvNewObject<OvSgSetAttr>);
 OV_RTTI OvSplineManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvSplineManager", &OvManagerBase::s_Rtti, OvMakeClassId("OSNM"), 0, 208,
     &OvSplineManager::s_pInstance, &OvNewObject<OvSplineManager>);
 OV_RTTI OvDefSplineElementNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefSplineElementNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OSNE"), 0, 304,

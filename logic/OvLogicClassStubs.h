@@ -64,23 +64,6 @@ OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Move, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_AnimationCutScene, OvDefTimeLineEventNode)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_AnimationCutScene, OvSgTimeLineEventNode)
 
-
-// Stub: the ramps and attribute setters.
-OV_LOGIC_STUB_MANAGER(OvRampManager)
-OV_LOGIC_STUB_NODE(OvDefRamp, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgRamp, OvSgNode)
-OV_LOGIC_STUB_NODE(OvDefRampGroup4, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampLinear, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointVector4, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointBezier1D, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointBezier2D, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointLinear, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampRandom, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvSgRampRandom, OvSgRamp)
-OV_LOGIC_STUB_NODE(OvDefRampSinWave, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefSetAttr, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgSetAttr, OvSgNode)
-
 // Stub: the splines.
 OV_LOGIC_STUB_MANAGER(OvSplineManager)
 OV_LOGIC_STUB_NODE(OvDefSplineElementNode, OvDefTransformNode)

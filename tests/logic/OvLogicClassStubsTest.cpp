@@ -11,6 +11,11 @@
 #include "logic/OvTriggerVolumeManager.h"
 #include "logic/OvTriggerVolumeNode.h"
 #include "logic/OvTriggerWatchGroupNode.h"
+#include "logic/OvDefRampContainers.h"
+#include "logic/OvDefRampMultiPoint.h"
+#include "logic/OvRampFixedKinds.h"
+#include "logic/OvRampManager.h"
+#include "logic/OvSetAttr.h"
 
 #include <gtest/gtest.h>
 
