@@ -147,6 +147,9 @@ public:
     virtual void Draw(void* pDisplayListEntry) {}
     virtual void OnSceneUpdate() {}
     virtual void Update() { m_uiExtFlags |= Bnf_DisableUpdate; }
+    // Run by the window manager after the frame's post-update phase for each time
+    // the node appended itself to its late-update list during the update.
+    virtual void LateUpdate() {}
     virtual void PostResetUpdate() {}
     virtual void PreUpdateHook(OvNodeBase* pNode) {}
     virtual void PostUpdateHook(OvNodeBase* pNode) {}

@@ -2,30 +2,9 @@
 
 #include "core/OV_RTTI.h"
 
-OvNodeBase* OvTimelineManager::s_pInstance = nullptr;
-OvNodeBase* OvTriggerVolumeManager::s_pInstance = nullptr;
-OvNodeBase* OvRampManager::s_pInstance = nullptr;
 OvNodeBase* OvSplineManager::s_pInstance = nullptr;
 
 // Stub records: registration order follows the source files of the finished classes.
-OV_RTTI OvTimelineManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvTimelineManager", &OvManagerBase::s_Rtti, OvMakeClassId("OTLM"), 0, 192,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvTimelineManager>);
-OV_RTTI OvDefTimelineNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimelineNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OTLD"), 0, 304,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimelineNode>);
-OV_RTTI OvSgTimelineNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimelineNode", &OvSgTransformNode::s_Rtti, OvMakeClassId("OTLS"), 0, 672,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimelineNode>);
-OV_RTTI OvSgTimeLineEventNodeBase::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEventNodeBase", &OvSgNode::s_Rtti, OvMakeClassId("OE00"), 0, 256,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEventNodeBase>);
-OV_RTTI OvSgTimeLineEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEventNode", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEBS"), 0, 272,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEventNode>);
-OV_RTTI OvDefTimeLineEventNodeBase::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEventNodeBase", &OvDefNode::s_Rtti, OvMakeClassId("OEVB"), 0, 224,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEventNodeBase>);
-OV_RTTI OvDefTimeLineEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEventNode", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEVD"), 0, 288,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEventNode>);
-OV_RTTI OvDefTimeLineEvent_Attribute::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEvent_Attribute", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE0a"), 0, 224,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_Attribute>);
-OV_RTTI OvSgTimeLineEvent_Attribute::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_Attribute", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE03"), 0, 272,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_Attribute>);
 OV_RTTI OvDefTimeLineEvent_CameraCut::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineEvent_CameraCut", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE01"), 0, 224,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_CameraCut>);
 OV_RTTI OvSgTimeLineEvent_CameraCut::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_CameraCut", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OE02"), 0, 272,
@@ -70,52 +49,6 @@ OV_RTTI OvDefTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvDefT
     &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineEvent_AnimationCutScene>);
 OV_RTTI OvSgTimeLineEvent_AnimationCutScene::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineEvent_AnimationCutScene", &OvSgTimeLineEventNode::s_Rtti, OvMakeClassId("OE22"), 0, 320,
     &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineEvent_AnimationCutScene>);
-OV_RTTI OvDefEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefEventNode", &OvDefNode::s_Rtti, OvMakeClassId("OEvD"), 0, 240,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefEventNode>);
-OV_RTTI OvSgEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgEventNode", &OvSgNode::s_Rtti, OvMakeClassId("OEvS"), 0, 256,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgEventNode>);
-OV_RTTI OvDefTimeLineFlowControlEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTimeLineFlowControlEventNode", &OvDefTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEFD"), 0, 224,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvDefTimeLineFlowControlEventNode>);
-OV_RTTI OvSgTimeLineFlowControlEventNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTimeLineFlowControlEventNode", &OvSgTimeLineEventNodeBase::s_Rtti, OvMakeClassId("OEFS"), 0, 272,
-    &OvTimelineManager::s_pInstance, &OvNewObject<OvSgTimeLineFlowControlEventNode>);
-OV_RTTI OvTriggerVolumeManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvTriggerVolumeManager", &OvManagerBase::s_Rtti, OvMakeClassId("OTVM"), 0, 192,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvTriggerVolumeManager>);
-OV_RTTI OvDefTriggerVolumeNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTriggerVolumeNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OTVD"), 0, 336,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvDefTriggerVolumeNode>);
-OV_RTTI OvSgTriggerVolumeNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTriggerVolumeNode", &OvSgTransformNode::s_Rtti, OvMakeClassId("OTVS"), 0, 704,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvSgTriggerVolumeNode>);
-OV_RTTI OvDefTriggerWatchGroupNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTriggerWatchGroupNode", &OvDefNode::s_Rtti, OvMakeClassId("OTGD"), 0, 208,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvDefTriggerWatchGroupNode>);
-OV_RTTI OvSgTriggerWatchGroupNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTriggerWatchGroupNode", &OvSgNode::s_Rtti, OvMakeClassId("OTGS"), 0, 240,
-    &OvTriggerVolumeManager::s_pInstance, &OvNewObject<OvSgTriggerWatchGroupNode>);
-OV_RTTI OvRampManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvRampManager", &OvManagerBase::s_Rtti, OvMakeClassId("ORRM"), 0, 192,
-    &OvRampManager::s_pInstance, &OvNewObject<OvRampManager>);
-OV_RTTI OvDefRamp::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRamp", &OvDefNode::s_Rtti, OvMakeClassId("ORRD"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRamp>);
-OV_RTTI OvSgRamp::s_Rtti(OV_CLASS_KIND_NODE, "OvSgRamp", &OvSgNode::s_Rtti, OvMakeClassId("ORRI"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvSgRamp>);
-OV_RTTI OvDefRampGroup4::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampGroup4", &OvDefRamp::s_Rtti, OvMakeClassId("ORG4"), 0, 304,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampGroup4>);
-OV_RTTI OvDefRampLinear::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampLinear", &OvDefRamp::s_Rtti, OvMakeClassId("ORLL"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampLinear>);
-OV_RTTI OvDefRampMultiPointVector4::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointVector4", &OvDefRamp::s_Rtti, OvMakeClassId("ORV4"), 0, 336,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointVector4>);
-OV_RTTI OvDefRampMultiPointBezier1D::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointBezier1D", &OvDefRamp::s_Rtti, OvMakeClassId("ORBO"), 0, 336,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointBezier1D>);
-OV_RTTI OvDefRampMultiPointBezier2D::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointBezier2D", &OvDefRamp::s_Rtti, OvMakeClassId("ORBT"), 0, 368,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointBezier2D>);
-OV_RTTI OvDefRampMultiPointLinear::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampMultiPointLinear", &OvDefRamp::s_Rtti, OvMakeClassId("ORML"), 0, 304,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampMultiPointLinear>);
-OV_RTTI OvDefRampRandom::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampRandom", &OvDefRamp::s_Rtti, OvMakeClassId("ORRN"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampRandom>);
-OV_RTTI OvSgRampRandom::s_Rtti(OV_CLASS_KIND_NODE, "OvSgRampRandom", &OvSgRamp::s_Rtti, OvMakeClassId("ORRn"), 0, 304,
-    &OvRampManager::s_pInstance, &OvNewObject<OvSgRampRandom>);
-OV_RTTI OvDefRampSinWave::s_Rtti(OV_CLASS_KIND_NODE, "OvDefRampSinWave", &OvDefRamp::s_Rtti, OvMakeClassId("ORSW"), 0, 288,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefRampSinWave>);
-OV_RTTI OvDefSetAttr::s_Rtti(OV_CLASS_KIND_NODE, "OvDefSetAttr", &OvDefNode::s_Rtti, OvMakeClassId("ORSA"), 0, 240,
-    &OvRampManager::s_pInstance, &OvNewObject<OvDefSetAttr>);
-OV_RTTI OvSgSetAttr::s_Rtti(OV_CLASS_KIND_NODE, "OvSgSetAttr", &OvSgNode::s_Rtti, OvMakeClassId("ORSa"), 0, 256,
-    &OvRampManager::s_pInstance, &OvNewObject<OvSgSetAttr>);
 OV_RTTI OvSplineManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvSplineManager", &OvManagerBase::s_Rtti, OvMakeClassId("OSNM"), 0, 208,
     &OvSplineManager::s_pInstance, &OvNewObject<OvSplineManager>);
 OV_RTTI OvDefSplineElementNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefSplineElementNode", &OvDefTransformNode::s_Rtti, OvMakeClassId("OSNE"), 0, 304,

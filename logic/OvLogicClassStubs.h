@@ -14,6 +14,9 @@
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
 #include "core/OvSgTransformNode.h"
+#include "logic/OvDefTimeLineEventNode.h"
+#include "logic/OvSgTimeLineEventNode.h"
+#include "logic/OvTimelineManager.h"
 
 // Stub of a manager class.
 #define OV_LOGIC_STUB_MANAGER(ClassName)                                              \
@@ -37,16 +40,7 @@
         void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override {}         \
     };
 
-// Stub: the timeline manager and its classes.
-OV_LOGIC_STUB_MANAGER(OvTimelineManager)
-OV_LOGIC_STUB_NODE(OvDefTimelineNode, OvDefTransformNode)
-OV_LOGIC_STUB_NODE(OvSgTimelineNode, OvSgTransformNode)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEventNodeBase, OvSgNode)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEventNode, OvSgTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEventNodeBase, OvDefNode)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEventNode, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Attribute, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Attribute, OvSgTimeLineEventNodeBase)
+// Stub: the timeline event kinds.
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCut, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraCut, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCutStatic, OvDefTimeLineEvent_CameraCut)
@@ -69,33 +63,6 @@ OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Move, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Move, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_AnimationCutScene, OvDefTimeLineEventNode)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_AnimationCutScene, OvSgTimeLineEventNode)
-OV_LOGIC_STUB_NODE(OvDefEventNode, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgEventNode, OvSgNode)
-OV_LOGIC_STUB_NODE(OvDefTimeLineFlowControlEventNode, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineFlowControlEventNode, OvSgTimeLineEventNodeBase)
-
-// Stub: the trigger volumes.
-OV_LOGIC_STUB_MANAGER(OvTriggerVolumeManager)
-OV_LOGIC_STUB_NODE(OvDefTriggerVolumeNode, OvDefTransformNode)
-OV_LOGIC_STUB_NODE(OvSgTriggerVolumeNode, OvSgTransformNode)
-OV_LOGIC_STUB_NODE(OvDefTriggerWatchGroupNode, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgTriggerWatchGroupNode, OvSgNode)
-
-// Stub: the ramps and attribute setters.
-OV_LOGIC_STUB_MANAGER(OvRampManager)
-OV_LOGIC_STUB_NODE(OvDefRamp, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgRamp, OvSgNode)
-OV_LOGIC_STUB_NODE(OvDefRampGroup4, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampLinear, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointVector4, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointBezier1D, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointBezier2D, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampMultiPointLinear, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefRampRandom, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvSgRampRandom, OvSgRamp)
-OV_LOGIC_STUB_NODE(OvDefRampSinWave, OvDefRamp)
-OV_LOGIC_STUB_NODE(OvDefSetAttr, OvDefNode)
-OV_LOGIC_STUB_NODE(OvSgSetAttr, OvSgNode)
 
 // Stub: the splines.
 OV_LOGIC_STUB_MANAGER(OvSplineManager)

@@ -118,6 +118,7 @@ OvWindowManagerBase::OvWindowManagerBase() : m_pNeighbours(&g_NoNeighbours)
     GrowArrayInit(&m_WorldMatrixList);
     GrowArrayInit(&m_WorldMatrixScratch);
     GrowArrayInit(&m_ProjectorList);
+    GrowArrayInit(&m_LateUpdateList);
     GrowArrayInit(&m_DisplayModes);
     std::memset(m_aLinkRecords, 0, sizeof(m_aLinkRecords));
     std::memcpy(DisplayListSortModes, g_aucDefaultDisplayListSortModes, sizeof(DisplayListSortModes));
@@ -143,6 +144,7 @@ OvWindowManagerBase::~OvWindowManagerBase()
     GrowArrayFree(&m_WorldMatrixList);
     GrowArrayFree(&m_WorldMatrixScratch);
     GrowArrayFree(&m_ProjectorList);
+    GrowArrayFree(&m_LateUpdateList);
     GrowArrayFree(&m_DisplayModes);
     if (OvGetRenderFrameServices() == this)
         OvSetRenderFrameServices(nullptr);
@@ -255,6 +257,7 @@ void OvWindowManagerBase::DeleteRuntimeData()
     GrowArrayFree(&m_WorldMatrixList);
     GrowArrayFree(&m_WorldMatrixScratch);
     GrowArrayFree(&m_ProjectorList);
+    GrowArrayFree(&m_LateUpdateList);
 
     m_RenderListLock.Lock();
     WindowRenderListEntry* apLists[] = {m_pRenderListHead, m_pRenderListFree};
@@ -346,8 +349,10 @@ void OvWindowManagerBase::RenderAllWindows()
     // 8. World matrices of the nodes that moved this frame.
     ProcessWorldMatrixList();
 
-    // 9, 10. Post-update, then the frusta of the projectors registered meanwhile.
+    // 9, 10. Post-update, the late updates, then the frusta of the projectors
+    // registered meanwhile.
     pApp->PostUpdateManagers();
+    RunLateUpdates();
     for (uint32_t i = 0; i < m_ProjectorList.m_uiCount; ++i)
         m_pNeighbours->ProjectorUpdateFrustum(static_cast<OvNodeBase*>(m_ProjectorList.m_ppItems[i]));
     m_ProjectorList.m_uiCount = 0;
@@ -370,6 +375,14 @@ void OvWindowManagerBase::RenderAllWindows()
     // 16.
     m_bRendering = 0;
     m_pNeighbours->OverlayClearFrameWord();
+}
+
+void OvWindowManagerBase::RunLateUpdates()
+{
+    // By index: a late update may append further entries, which run in this pass too.
+    for (uint32_t i = 0; i < m_LateUpdateList.m_uiCount; ++i)
+        static_cast<OvNodeBase*>(m_LateUpdateList.m_ppItems[i])->LateUpdate();
+    m_LateUpdateList.m_uiCount = 0;
 }
 
 void OvWindowManagerBase::RenderWindowOfList(OvSgWindowNodeBase* pWindow)

@@ -243,6 +243,13 @@ public:
     int IsWindowed() const override { return 0; }
     void AppendDirtyTransform(OvSgNode* pNode) override;
     void RegisterProjector(OvNodeBase* pProjector) { m_ProjectorList.Append(pProjector); }
+    // Appends a node whose LateUpdate runs after this frame's post-update managers
+    // (once per append, in appending order); the list is emptied afterwards. No
+    // reference is held: nodes are destroyed a frame after their last release at
+    // the earliest, so an entry stays valid until the list is run.
+    void AppendLateUpdate(OvNodeBase* pNode) { m_LateUpdateList.Append(pNode); }
+    // Runs LateUpdate on every entry, then empties the list.
+    void RunLateUpdates();
 
     // --- World hooks ------------------------------------------------------------------------
     int HasBuiltInWindows() const override;
@@ -291,6 +298,7 @@ public:
     OvPtrArray m_WorldMatrixList;                      // OvSgNode*, this frame
     OvPtrArray m_WorldMatrixScratch;
     OvPtrArray m_ProjectorList;                        // OvNodeBase*, this frame
+    OvPtrArray m_LateUpdateList;                       // OvNodeBase*, this frame, no references
     Ov_TResourcePool<OvSgWindowNode> m_WindowPool;
     Ov_TResourcePoolBasic<OvRECT> m_RectPool;
     Ov_TResourcePool<OvSgCameraNode> m_CameraPool;

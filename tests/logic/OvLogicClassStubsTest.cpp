@@ -2,6 +2,20 @@
 // id, kind, manager and stored size; the case-sensitive ids; is-kind-of; the
 // managers that instances report; binding of loaded objects by id and size.
 #include "logic/OvLogicClassStubs.h"
+#include "logic/OvDefEventNode.h"
+#include "logic/OvSgEventNode.h"
+#include "logic/OvDefTimelineNode.h"
+#include "logic/OvSgTimelineNode.h"
+#include "logic/OvTimeLineEvent_Attribute.h"
+#include "logic/OvTimeLineFlowControlEventNode.h"
+#include "logic/OvTriggerVolumeManager.h"
+#include "logic/OvTriggerVolumeNode.h"
+#include "logic/OvTriggerWatchGroupNode.h"
+#include "logic/OvDefRampContainers.h"
+#include "logic/OvDefRampMultiPoint.h"
+#include "logic/OvRampFixedKinds.h"
+#include "logic/OvRampManager.h"
+#include "logic/OvSetAttr.h"
 
 #include <gtest/gtest.h>
 

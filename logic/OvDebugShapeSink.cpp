@@ -1,0 +1,37 @@
+#include "logic/OvDebugShapeSink.h"
+
+#include "core/OvDebugLineSink.h"
+#include "core/OvVector3.h"
+#include "render/OvEntityStandIns.h"
+
+namespace
+{
+OvDebugShapeSink* g_pShapeSink = nullptr;
+}  // namespace
+
+OvDebugShapeSink* SetDebugShapeSink(OvDebugShapeSink* pSink)
+{
+    OvDebugShapeSink* pOld = g_pShapeSink;
+    g_pShapeSink = pSink;
+    return pOld;
+}
+
+OvDebugShapeSink* GetDebugShapeSink()
+{
+    return g_pShapeSink;
+}
+
+void OvLogicDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& to)
+{
+    if (OvDebugLineSink* pSink = GetDebugLineSink())
+    {
+        const OvVector3 aPoints[2] = {from, to};
+        pSink->DrawLineList(uiColour, aPoints, 2);
+    }
+}
+
+void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle, const char* pcText, float fScale)
+{
+    if (pcText && *pcText)
+        OvDrawDebugWorldText(uiColour, point, iStyle, pcText, fScale);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// OvDebugShapeSink: Stand-in for the debug drawing manager's shape operations
+// (OvDebugManager::DrawLineTwoColour, DrawCircle, DrawTriangle, DrawQuad,
+// DrawWireSphere, PushTransform and PopTransform) until the debug-drawing library
+// is built; that library implements this interface and installs it. Single-colour
+// lines go through the line sink of core/OvDebugLineSink.h and world texts through
+// render/OvEntityStandIns.h, which exist already; the OvLogicDraw* helpers below
+// route each call to its sink.
+//
+// Owner: the installer keeps the sink alive while it is installed and uninstalls
+// it (SetDebugShapeSink(nullptr)) before destroying it. Thread: main thread only.
+// Errors: none; without a sink nothing is drawn.
+#include <cstdint>
+
+class OvMatrix44;
+class OvVector3;
+
+class OvDebugShapeSink
+{
+public:
+    virtual ~OvDebugShapeSink() = default;
+    // Colours are 0xAARRGGBB words; points are valid only during the call.
+    virtual void DrawLineTwoColour(uint32_t uiFrom, uint32_t uiTo, const OvVector3& from, const OvVector3& to) = 0;
+    // A circle of the radius as a strip of the segments; axis 3 is the XY plane; the
+    // flag adds the two diameters.
+    virtual void DrawCircle(const OvVector3& centre, uint32_t uiColour, float fRadius, int32_t iSegments,
+                            int bDiameters, int32_t iAxis) = 0;
+    // Filled in the manager's own fixed colours, with an outline.
+    virtual void DrawTriangle(const OvVector3& a, const OvVector3& b, const OvVector3& c) = 0;
+    virtual void DrawQuad(const OvVector3& a, const OvVector3& b, const OvVector3& c, const OvVector3& d) = 0;
+    virtual void DrawWireSphere(const OvVector3& centre, float fRadius, int32_t iSegments) = 0;
+    // The following primitives are drawn in the matrix's frame until the pop.
+    virtual void PushTransform(const OvMatrix44& matrix) = 0;
+    virtual void PopTransform() = 0;
+};
+
+// Installs the sink (nullptr uninstalls); returns the sink installed before.
+OvDebugShapeSink* SetDebugShapeSink(OvDebugShapeSink* pSink);
+OvDebugShapeSink* GetDebugShapeSink();
+
+// One line in one colour, through the debug line sink.
+void OvLogicDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& to);
+// A text at a world point (style, scale), through the world-text stand-in.
+void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle, const char* pcText, float fScale);
