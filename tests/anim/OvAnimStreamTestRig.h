@@ -27,7 +27,10 @@ protected:
         for (OvSgNode* pNode : m_Nodes)
             OvNodeBase::Release(pNode);
         for (OvDefNode* pDef : m_Defs)
+        {
+            pDef->RemoveFromTree(1, 0);
             OvNodeBase::Release(pDef);
+        }
         m_App.FlushDeferred();
         if (OvAnimationManager* pManager = OvAnimationManager::Get())
         {
