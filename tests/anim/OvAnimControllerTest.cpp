@@ -4,6 +4,7 @@
 
 #include "anim/OvAnimController.h"
 #include "render/OvEntityStandIns.h"
+#include "runtime/OvClockManager.h"
 
 #include "OvAnimStreamTestRig.h"
 
@@ -37,13 +38,7 @@ protected:
     // A stream definition of the given length on the rig's Root.
     OvDefAnimStreamNode* StreamOf(float fLength, uint32_t uiFlags = OV_STREAM_AUTO_PLAY)
     {
-        OvPackAnimStreamInput input;
-        input.m_fEndTime = fLength;
-        input.m_fDuration = fLength;
-        input.m_uiFlags = uiFlags;
-        input.m_Channels = {Full(OvQuaternion(), OvQuaternion(), OvVector3(), OvVector3(1, 0, 0), fLength)};
-        input.m_ChannelNames = {"Root"};
-        return LoadStream(input);
+        return LoadStream(OneChannel("Root", OvVector3(), OvVector3(1, 0, 0), fLength, uiFlags));
     }
     OvDefACStateNode* State(const char* pcName, float fBlendIn = 0.0f)
     {
@@ -253,4 +248,159 @@ TEST_F(OvAnimControllerTest, TheDebugViewListsStatesEntriesAndRequests)
     EXPECT_EQ(rText.m_Entries[3].m_fY, 40.0f + 20.0f + 32.0f);
     EXPECT_EQ(rText.m_Entries.back().m_Text, "1") << "the pool index of \"Run\"";
     EXPECT_EQ(rText.m_Entries[rText.m_Entries.size() - 2].m_Text, "01 Pending States:");
+}
+
+TEST_F(OvAnimControllerTest, StatesRunOutEndAndGiveWayByMode)
+{
+    OvDefAnimStreamNode* pStream = StreamOf(0.5f);
+    ASSERT_NE(pStream, nullptr) << m_Message;
+    Entry(State("Once"), pStream, 0);
+    Entry(State("Two"), pStream, 0);
+    OvSgAnimControllerNode* pController = Controller();
+    OvAnimControllerState* pOnce = pController->PlayState("Once", 0, 1, 1, 1);
+    pController->Update();
+    ASSERT_EQ(pOnce->m_uiStatus, OV_ACSTATE_RUNNING);
+    OvSgAnimStreamNode* pOnceStream = pOnce->m_Entries[0].m_pStream;
+    EXPECT_EQ(pOnceStream->GetParent(), pController);
+
+    // Mode 2 waits for the newest state's animations to end.
+    OvAnimControllerState* pTwo = pController->PlayState("Two", 2, 1, 1, 1);
+    pController->Update();
+    EXPECT_EQ(pController->GetNextState(), pTwo);
+    EXPECT_EQ(pTwo->m_uiStatus, OV_ACSTATE_IDLE);
+    pOnceStream->LocalTime = 0.5f;   // at its end, not looping
+    pController->Update();
+    EXPECT_EQ(pController->GetFirstActiveState(), pTwo);
+    EXPECT_EQ(pTwo->m_uiStatus, OV_ACSTATE_RUNNING);
+    EXPECT_EQ(pOnce->m_uiStatus, OV_ACSTATE_STOP) << "after WAITING_FOR_END, stopped as the new state runs";
+
+    // Alone and ended: WAITING_FOR_END, ENDED, IDLE over the following frames;
+    // the entries end and their streams leave the tree at time 0.
+    for (int i = 0; i < 4; ++i)
+        pController->Update();
+    ASSERT_EQ(pController->GetActiveCount(), 1u) << "the stopped state has ended";
+    pTwo->m_Entries[0].m_pStream->LocalTime = 0.5f;
+    std::vector<uint32_t> trace;
+    for (int i = 0; i < 4; ++i)
+    {
+        pController->Update();
+        trace.push_back(pTwo->m_uiStatus);
+    }
+    EXPECT_EQ(trace,
+              (std::vector<uint32_t>{OV_ACSTATE_ANIMS_ENDED, OV_ACSTATE_WAITING_FOR_END, OV_ACSTATE_ENDED,
+                                     OV_ACSTATE_IDLE}));
+    EXPECT_EQ(pController->GetActiveCount(), 0u);
+    EXPECT_EQ(pOnce->m_uiStatus, OV_ACSTATE_IDLE);
+    EXPECT_EQ(pOnceStream->GetParent(), nullptr);
+    EXPECT_EQ(pOnceStream->LocalTime, 0.0f);
+}
+
+TEST_F(OvAnimControllerTest, APausedClockStopsTheControllerExceptInASingleStep)
+{
+    OvClockManager* pClock = OvClockManager::Get();
+    ASSERT_NE(pClock, nullptr);
+    OvDefAnimStreamNode* pStream = StreamOf(1.0f);
+    ASSERT_NE(pStream, nullptr) << m_Message;
+    Entry(State("Walk"), pStream, OV_ACANIM_LOOPED);
+    OvSgAnimControllerNode* pController = Controller();
+    pController->PlayState("Walk", 0, 1, 1, 1);
+    pClock->m_bPaused = 1;
+    pClock->m_iStepFrames = 0;
+    pController->Update();
+    EXPECT_EQ(pController->GetPendingCount(), 1u) << "frozen";
+    pClock->m_iStepFrames = 1;
+    pController->Update();
+    EXPECT_EQ(pController->GetPendingCount(), 0u) << "the single-step frame runs";
+    pClock->m_bPaused = 0;
+    pClock->m_iStepFrames = 0;
+}
+
+TEST_F(OvAnimControllerTest, BlendInBeforePlayHoldsTheStreamStill)
+{
+    OvDefAnimStreamNode* pStream = StreamOf(1.0f);
+    ASSERT_NE(pStream, nullptr) << m_Message;
+    OvDefACAnimNode* pEntry = Entry(State("Hold"), pStream, OV_ACANIM_BLEND_IN);
+    pEntry->m_bBlend_In_BeforePlay = 1;
+    pEntry->m_fBlendInTime = 0.25f;
+    pEntry->m_fPlaybackSpeedMul = 2.0f;
+    OvSgAnimControllerNode* pController = Controller();
+    OvAnimControllerState* pState = pController->PlayState("Hold", 0, 1.5f, 1, 1);
+    const OvAnimControllerAnim& rEntry = pState->m_Entries[0];
+    std::vector<float> speeds;
+    for (int i = 0; i < 3; ++i)
+    {
+        pController->Update();
+        speeds.push_back(rEntry.m_pStream->LocalTimeScale);
+    }
+    EXPECT_EQ(speeds, (std::vector<float>{0.0f, 0.0f, 3.0f})) << "held while blending in, then 2 x 1.5";
+    EXPECT_EQ(rEntry.m_uiStatus, OV_ACANIM_RUNNING);
+}
+
+TEST_F(OvAnimControllerTest, DepthEntriesLayerByTheStatesDepth)
+{
+    OvDefAnimStreamNode* pOne = StreamOf(1.0f);
+    OvDefAnimStreamNode* pTwo = StreamOf(2.0f);
+    ASSERT_TRUE(pOne && pTwo) << m_Message;
+    OvDefACStateNode* pState = State("Locomotion");
+    const float afStart[3] = {0.0f, 0.5f, 1.0f};
+    OvDefAnimStreamNode* apStreams[3] = {pOne, pOne, pTwo};
+    for (int i = 0; i < 3; ++i)
+    {
+        OvDefACAnimNode* pEntry = Entry(pState, apStreams[i], OV_ACANIM_DEPTH | OV_ACANIM_LOOPED);
+        pEntry->m_fDepthStart = afStart[i];
+        pEntry->m_fDepthDuration = 1.0f;
+    }
+    struct Case
+    {
+        float fDepth;
+        float k[3];
+        float fSpeed1;   // entry 1's stream speed after the hand-over
+    };
+    for (const Case& c : std::vector<Case>{{0.25f, {1, 0, 0}, 1.0f},
+                                           {0.75f, {1, 0.5f, 0}, 1.0f},
+                                           {1.25f, {1, 1, 0.5f}, 0.75f},
+                                           {2.0f, {1, 1, 1}, 0.5f}})
+    {
+        SCOPED_TRACE(c.fDepth);
+        OvSgAnimControllerNode* pController = Controller();
+        OvAnimControllerState* pPlaying = pController->PlayState("Locomotion", 0, 1, 1, 1);
+        pPlaying->m_fDepth = c.fDepth;
+        pController->Update();   // started: speeds from the start
+        pController->Update();   // layered
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(pPlaying->m_Entries[i].m_pStream->m_fStreamWeight, c.k[i]) << "entry " << i;
+        EXPECT_FLOAT_EQ(pPlaying->m_Entries[1].m_pStream->LocalTimeScale, c.fSpeed1);
+        pController->Reset(nullptr);
+    }
+}
+
+TEST_F(OvAnimControllerTest, EntriesWaitWhileTheControllerIsNotUnderAnAnimator)
+{
+    OvDefAnimStreamNode* pStream = StreamOf(1.0f);
+    ASSERT_NE(pStream, nullptr) << m_Message;
+    Entry(State("Walk"), pStream, OV_ACANIM_LOOPED);
+    auto* pPlain = Keep(new OvSgNode);
+    auto* pController = static_cast<OvSgAnimControllerNode*>(m_pDef->CreateInstance(0, nullptr, pPlain, 0));
+    m_Nodes.push_back(pController);
+    OvAnimControllerState* pState = pController->PlayState("Walk", 0, 1, 1, 1);
+    pController->Update();
+    EXPECT_EQ(pState->m_Entries[0].m_uiStatus, OV_ACANIM_READY_TO_START);
+    EXPECT_EQ(pState->m_Entries[0].m_pStream->GetParent(), nullptr);
+}
+
+TEST_F(OvAnimControllerTest, QueueStreamsPrevailOverControllerStreams)
+{
+    OvDefAnimStreamNode* pWalk = StreamOf(4.0f, OV_STREAM_AUTO_PLAY | OV_STREAM_PLAY_LOOPED);
+    ASSERT_NE(pWalk, nullptr) << m_Message;
+    Entry(State("Walk"), pWalk, OV_ACANIM_LOOPED);
+    OvDefAnimStreamNode* pPose = LoadStream(OneChannel("Root", OvVector3(9, 0, 0), OvVector3(9, 0, 0), 4.0f));
+    ASSERT_NE(pPose, nullptr) << m_Message;
+    OvSgAnimControllerNode* pController = Controller();
+    pController->PlayState("Walk", 0, 1, 1, 1);
+    OvNodeBase::Release(m_pAnimator->QueueStream(OV_QUEUE_BASE, pPose, OV_QUEUE_OVER, 1, 0, 0, 0));
+    for (int i = 0; i < 4; ++i)
+        m_App.RunFrame();
+    const uint32_t b = Bank();
+    m_App.RunFrame();
+    EXPECT_FLOAT_EQ(m_pAnimator->m_aStates[b][0].GetFloat(8), 9.0f) << "the queue's stream decides";
 }
