@@ -629,7 +629,7 @@ void OvSgAnimControllerNode::UpdateAnimEntry(OvAnimControllerState* pState, uint
     const bool bDepth = def.Has(OV_ACANIM_DEPTH);
     const bool bOnce = !IsLooped(def);
 
-    // 1. The depth factor, and the hand-over between neighbouring depth entries.
+    // The depth factor, and the hand-over between neighbouring depth entries.
     float k = 1.0f;
     if (bDepth)
     {
@@ -671,7 +671,7 @@ void OvSgAnimControllerNode::UpdateAnimEntry(OvAnimControllerState* pState, uint
         }
     }
 
-    // 2. The entry's status.
+    // The entry's status.
     switch (rEntry.m_uiStatus)
     {
     case OV_ACANIM_READY_TO_START:
@@ -804,7 +804,7 @@ void OvSgAnimControllerNode::UpdateAnimEntry(OvAnimControllerState* pState, uint
         break;
     }
 
-    // 3. and 4.
+    // The frame count, and the stream weight from the state, the entry and the depth.
     if (!(pStream->m_uiFlags & OV_STREAM_WRAPPED))
         ++rEntry.m_uiFrameCount;
     const float fWeight = w * rEntry.m_fBlendFactor * k;
