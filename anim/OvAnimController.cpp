@@ -706,7 +706,9 @@ void OvSgAnimControllerNode::UpdateAnimEntry(OvAnimControllerState* pState, uint
     {
         if (def.m_bBlend_In_BeforePlay && bOnce)
             pStream->LocalTimeScale = 0.0f;
-        const OvAnimControllerState* pOlder = pState->m_pNext;
+        // The older state: the one behind this in the active list; for the state
+        // waiting to come in, the newest playing one.
+        const OvAnimControllerState* pOlder = pState == m_pNextState ? m_pActiveHead : pState->m_pNext;
         if (pOlder && def.m_fPhaseInDelay > 0.0f && !pOlder->m_Entries.empty())
         {
             const OvSgAnimStreamNode* pLast = pOlder->m_Entries.back().m_pStream;

@@ -384,7 +384,11 @@ TEST_F(OvAnimBlendTreeTest, TheMachineDrivesItsTreeNotItsChildrenAndGoesOnToItsS
     auto* pRoot = static_cast<OvAnimBlendTreeRoot*>(pMachine->GetCurrentState());
     const float fBefore = pRoot->GetTreeTime();
     m_App.RunFrame();
-    EXPECT_GT(pRoot->GetTreeTime(), fBefore);
+    const float dt = m_App.m_fFrameTime;
+    EXPECT_NEAR(pRoot->GetTreeTime(), fBefore + dt, 1e-6f);
+    m_App.RunFrame();
+    // The clip plays once a frame: the traversal does not reach it besides the machine.
+    EXPECT_NEAR(pRoot->GetClips()[0]->GetStream()->LocalTime, fBefore + 3 * dt, 1e-5f);
     EXPECT_NE(pSibling->m_uiExtFlags & Bnf_DisableUpdate, 0u) << "the sibling was updated";
 
     // Reset leaves it idle; the transitions are gone until it is linked again.

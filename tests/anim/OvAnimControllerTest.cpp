@@ -404,3 +404,40 @@ TEST_F(OvAnimControllerTest, QueueStreamsPrevailOverControllerStreams)
     m_App.RunFrame();
     EXPECT_FLOAT_EQ(m_pAnimator->m_aStates[b][0].GetFloat(8), 9.0f) << "the queue's stream decides";
 }
+
+TEST_F(OvAnimControllerTest, ThePhaseInDelayWaitsForTheOlderStatesStream)
+{
+    OvDefAnimStreamNode* pStream = StreamOf(1.0f);
+    ASSERT_NE(pStream, nullptr) << m_Message;
+    Entry(State("Walk"), pStream, OV_ACANIM_LOOPED);
+    OvDefACAnimNode* pRun = Entry(State("Run"), pStream, OV_ACANIM_LOOPED | OV_ACANIM_BLEND_IN);
+    pRun->m_fPhaseInDelay = 0.5f;
+    pRun->m_fBlendInTime = 0.5f;
+    OvSgAnimControllerNode* pController = Controller();
+    OvAnimControllerState* pWalk = pController->PlayState("Walk", 0, 1, 1, 1);
+    pController->Update();
+    OvSgAnimStreamNode* pOlder = pWalk->m_Entries[0].m_pStream;
+    OvAnimControllerState* pNew = pController->PlayState("Run", 0, 1, 1, 1);
+    const OvAnimControllerAnim& rEntry = pNew->m_Entries[0];
+    struct Step
+    {
+        float fOlderTime;
+        uint32_t uiPhase;
+        bool bHeld;   // the frame ended for the entry: its stream time back at 0
+    };
+    // Started, then: not yet back below the delay; below it; past it, going on.
+    const std::vector<Step> steps = {{0.8f, 0, false}, {0.8f, 0, true}, {0.3f, 1, true}, {0.6f, 2, false}};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        pOlder->LocalTime = steps[i].fOlderTime;
+        rEntry.m_pStream->LocalTime = 0.25f;
+        pController->Update();
+        EXPECT_EQ(rEntry.m_uiPhaseStep, steps[i].uiPhase);
+        if (i > 0)
+        {
+            EXPECT_EQ(rEntry.m_pStream->LocalTime == 0.0f, steps[i].bHeld);
+        }
+    }
+    EXPECT_GT(rEntry.m_fBlendTimer, 0.0f) << "blending in once past the delay";
+}
