@@ -293,6 +293,8 @@ TEST_F(OvAnimControllerTest, StatesRunOutEndAndGiveWayByMode)
     EXPECT_EQ(pOnce->m_uiStatus, OV_ACSTATE_IDLE);
     EXPECT_EQ(pOnceStream->GetParent(), nullptr);
     EXPECT_EQ(pOnceStream->LocalTime, 0.0f);
+    EXPECT_EQ(pController->PlayState("Two", 0, 1, 1, 1), pTwo) << "an idle, unrequested instance is reused";
+    EXPECT_EQ(pController->GetPoolSize(1), 1u);
 }
 
 TEST_F(OvAnimControllerTest, APausedClockStopsTheControllerExceptInASingleStep)
