@@ -27,7 +27,10 @@ protected:
         for (OvSgNode* pNode : m_Nodes)
             OvNodeBase::Release(pNode);
         for (OvDefNode* pDef : m_Defs)
+        {
+            pDef->RemoveFromTree(1, 0);
             OvNodeBase::Release(pDef);
+        }
         m_App.FlushDeferred();
         if (OvAnimationManager* pManager = OvAnimationManager::Get())
         {
@@ -118,4 +121,17 @@ inline OvPackAnimChannel Full(const OvQuaternion& q0, const OvQuaternion& q1, co
     channel.m_Curves.push_back(Line(9, p0.y, p1.y, fEnd));
     channel.m_Curves.push_back(Line(10, p0.z, p1.z, fEnd));
     return channel;
+}
+
+// A stream of one named channel moving from one position to another over fEnd seconds.
+inline OvPackAnimStreamInput OneChannel(const std::string& name, const OvVector3& from, const OvVector3& to, float fEnd,
+                                        uint32_t uiFlags = 0)
+{
+    OvPackAnimStreamInput input;
+    input.m_fEndTime = fEnd;
+    input.m_fDuration = fEnd;
+    input.m_uiFlags = uiFlags;
+    input.m_Channels = {Full(OvQuaternion(), OvQuaternion(), from, to, fEnd)};
+    input.m_ChannelNames = {name};
+    return input;
 }

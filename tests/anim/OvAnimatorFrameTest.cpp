@@ -189,11 +189,7 @@ TEST_F(OvAnimatorFrameTest, ALocatorStreamMovesTheParentEntity)
     OvDefAnimatorNode* pRig = Rig({"Hips", "Distance"}, {-1, 0});
     OvSgAnimatorNode* pAnimator = Animator(pRig, pEntity);
     pAnimator->MoveParentEntity = 1;
-    OvPackAnimStreamInput input;
-    input.m_fEndTime = 4.0f;
-    input.m_Channels = {Full(OvQuaternion(), OvQuaternion(), OvVector3(0, 0, 0), OvVector3(8, 0, 0), 4.0f)};
-    input.m_ChannelNames = {"OV_LOCATOR_Distance"};
-    OvDefAnimStreamNode* pDef = LoadStream(input);
+    OvDefAnimStreamNode* pDef = LoadStream(OneChannel("OV_LOCATOR_Distance", OvVector3(), OvVector3(8, 0, 0), 4.0f));
     ASSERT_NE(pDef, nullptr) << m_Message;
     m_App.m_fFrameTime = 0.25f;
     OvNodeBase::Release(pAnimator->QueueStream(OV_QUEUE_BASE, pDef, OV_QUEUE_OVER, 1, 0, 0, 0));
