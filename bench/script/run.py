@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Runs the script runtime's benchmark set against CPython.
+
+Every workload is a script NAME.lua beside NAME.py, which prints the same
+result. Each is run on ovscript (the state as the command-line runner opens
+it), on ovscript_engine (the state as the engine opens it: its allocator and
+memory tag) and on python3; the best wall time of --runs runs counts. The
+ratio is runtime seconds / CPython seconds and passes at 0.5 or below.
+
+Two more checks: creating n distinct live strings costs per string at
+n = 2,000,000 at most 1.3 times the cost at n = 125,000; and the time of a
+full collection of a state holding 500,000 live strings and one table.
+
+Configures and builds the release tree (default build-rel beside this
+checkout's top) unless --no-build is given. Exits 1 when a check fails.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+WORKLOADS = ["fib", "loops", "array", "hash", "strings", "closures", "methods", "coroutines", "gc"]
+RATIO_LIMIT = 0.5
+LINEAR_LIMIT = 1.3
+
+
+def build(tree):
+    subprocess.run(["cmake", "-S", TOP, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DOV_SANITIZE=OFF", "-DOV_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", tree, "--target", "ovscript", "ovscript_engine"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def timed(command, runs, env=None):
+    """Best wall time of the runs, and the output (the same every run)."""
+    best, output = None, None
+    for _ in range(runs):
+        start = time.perf_counter()
+        result = subprocess.run(command, cwd=HERE, env=env, capture_output=True, text=True)
+        elapsed = time.perf_counter() - start
+        if result.returncode != 0:
+            sys.exit("%s failed:\n%s" % (" ".join(command), result.stderr))
+        if output is not None and result.stdout != output:
+            sys.exit("%s printed different results from run to run" % " ".join(command))
+        output = result.stdout
+        best = elapsed if best is None else min(best, elapsed)
+    return best, output
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default=os.path.join(TOP, "build-rel"))
+    parser.add_argument("--no-build", action="store_true", help="use the release tree as it is")
+    parser.add_argument("--runs", type=int, default=3, help="runs per measurement; the best counts")
+    parser.add_argument("--python", default="python3")
+    parser.add_argument("workloads", nargs="*", default=WORKLOADS)
+    args = parser.parse_args()
+    if not args.no_build:
+        build(args.build_dir)
+    runners = [("ovscript", os.path.join(args.build_dir, "tools", "ovscript")),
+               ("engine", os.path.join(args.build_dir, "bench", "script", "ovscript_engine"))]
+    failed = False
+
+    print("%-11s %9s %9s %9s %9s %9s  %s" % ("workload", "python s", "ovscript", "ratio", "engine", "ratio", "result"))
+    for name in args.workloads:
+        py_time, py_out = timed([args.python, name + ".py"], args.runs)
+        row = "%-11s %9.3f" % (name, py_time)
+        ok = True
+        for label, runner in runners:
+            t, out = timed([runner, name + ".lua"], args.runs)
+            if out != py_out:
+                sys.exit("%s: %s printed %r, python %r" % (name, label, out, py_out))
+            ratio = t / py_time
+            ok = ok and ratio <= RATIO_LIMIT
+            row += " %9.3f %9.3f" % (t, ratio)
+        print(row + "  " + ("pass" if ok else "FAIL"))
+        failed = failed or not ok
+
+    print()
+    for label, runner in runners:
+        costs = []
+        for n in (125000, 2000000):
+            env = dict(os.environ, N=str(n))
+            t, _ = timed([runner, "livestrings.lua"], args.runs, env)
+            costs.append(t / n)
+        growth = costs[1] / costs[0]
+        ok = growth <= LINEAR_LIMIT
+        failed = failed or not ok
+        print("live strings, %-8s: %.3f us per string at 125000, %.3f us at 2000000: x%.2f (limit %.1f)  %s"
+              % (label, costs[0] * 1e6, costs[1] * 1e6, growth, LINEAR_LIMIT, "pass" if ok else "FAIL"))
+    for label, runner in runners:
+        _, out = timed([runner, "fullgc.lua"], 1)
+        print("full collection, 500000 live strings, %-8s: %s ms" % (label, out.strip()))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
