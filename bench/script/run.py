@@ -4,7 +4,7 @@
 Every workload is a script NAME.lua beside NAME.py, which prints the same
 result. Each is run on ovscript (the state as the command-line runner opens
 it), on ovscript_engine (the state as the engine opens it: its allocator and
-memory tag) and on python3; the best wall time of --runs runs counts. The
+memory tag) and on python3; the best processor time of --runs runs counts. The
 ratio is runtime seconds / CPython seconds and passes at 0.5 or below.
 
 Two more checks: creating n distinct live strings costs per string at
@@ -16,9 +16,9 @@ checkout's top) unless --no-build is given. Exits 1 when a check fails.
 """
 import argparse
 import os
+import resource
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -34,13 +34,19 @@ def build(tree):
                    stdout=subprocess.DEVNULL)
 
 
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed(command, runs, env=None):
-    """Best wall time of the runs, and the output (the same every run)."""
+    """Best processor time (user and system) of the runs, and the output (the
+    same every run). Processor time, not wall time: the machine may be shared."""
     best, output = None, None
     for _ in range(runs):
-        start = time.perf_counter()
+        start = cpu_seconds()
         result = subprocess.run(command, cwd=HERE, env=env, capture_output=True, text=True)
-        elapsed = time.perf_counter() - start
+        elapsed = cpu_seconds() - start
         if result.returncode != 0:
             sys.exit("%s failed:\n%s" % (" ".join(command), result.stderr))
         if output is not None and result.stdout != output:

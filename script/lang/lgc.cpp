@@ -613,6 +613,9 @@ lu_mem gc_single_step(lua_State *L)
         return 0;
     case GCSsweepstring: {
         lu_mem before = g->totalbytes;
+        // Later buckets' strings are fetched while this one is swept.
+        if (g->sweepstrgc + STRING_PREFETCH_DISTANCE < g->strt.size)
+            __builtin_prefetch(g->strt.hash[g->sweepstrgc + STRING_PREFETCH_DISTANCE], 1);
         sweep_list(L, &g->strt.hash[g->sweepstrgc++], ~static_cast<lu_mem>(0));
         if (g->sweepstrgc >= g->strt.size)
             g->gcstate = GCSsweep;
