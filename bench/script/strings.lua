@@ -9,8 +9,10 @@ for key, value in string.gmatch(text, "(%d+):v(%d+);") do
     fields = fields + 1
     total = total + value
 end
+-- Kept short: CPython appends in place to a string it holds the only
+-- reference to, so a long accumulation would compare different work.
 local s = ""
-for i = 1, 20000 do
+for i = 1, 2000 do
     s = s .. (i % 10)
 end
 local lines = {}

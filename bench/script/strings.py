@@ -9,8 +9,9 @@ fields, total = 0, 0
 for key, value in re.findall(r"(\d+):v(\d+);", text):
     fields = fields + 1
     total = total + int(value)
+# Kept short, as in strings.lua.
 s = ""
-for i in range(1, 20001):
+for i in range(1, 2001):
     s = s + str(i % 10)
 lines = []
 for i in range(1, 100001):

@@ -26,7 +26,7 @@ inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s,
 
 // How many buckets ahead the walks over the whole table (rehashing, the
 // collector's sweep) prefetch their strings.
-constexpr int STRING_PREFETCH_DISTANCE = 8;
+constexpr int STRING_PREFETCH_DISTANCE = 32;
 
 // Rehashes the string table into newsize buckets (a power of 2); does nothing
 // while the collector sweeps strings.
