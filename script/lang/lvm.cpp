@@ -746,7 +746,9 @@ reentry: // entered, or back in, a script function
             int b = GETARG_B(i);
             if (b != 0)
                 L->top = ra + b - 1;
-            if (L->openupval != nullptr)
+            // The list is ordered from the highest slot: only an upvalue of
+            // this frame at its head needs the call.
+            if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
             L->savedpc = pc;
             b = luaD_poscall(L, ra);
