@@ -124,13 +124,26 @@ static int call_orderTM(lua_State *L, const TaggedValue *p1, const TaggedValue *
 
 // ---- table access ----
 
+// The raw value of key in h: strings and array indices without a call, other
+// keys through tbl_get.
+static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
+{
+    if (ttisstring(key))
+        return tbl_getstr(h, rawtsvalue(key));
+    int32_t k;
+    if (ttisnumber(key) && lua_number2int_exact(nvalue(key), &k) &&
+        static_cast<lu_int32>(k) - 1u < static_cast<lu_int32>(h->arraysize))
+        return &h->array[k - 1];
+    return tbl_get(h, key);
+}
+
 void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
 {
     for (int loop = 0; loop < MAXTAGLOOP; loop++) {
         const TaggedValue *tm;
         if (ttistable(t)) {
             TableObject *h = hvalue(t);
-            const TaggedValue *res = tbl_get(h, key);
+            const TaggedValue *res = fast_get(h, key);
             if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
                 setobj2s(L, val, res);
                 return;
@@ -391,19 +404,6 @@ static void traceexec(lua_State *L, const Instruction *pc)
 }
 
 // ---- the interpreter ----
-
-// The raw value of key in h: strings and array indices without a call, other
-// keys through tbl_get.
-static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
-{
-    if (ttisstring(key))
-        return tbl_getstr(h, rawtsvalue(key));
-    int32_t k;
-    if (ttisnumber(key) && lua_number2int_exact(nvalue(key), &k) &&
-        static_cast<lu_int32>(k) - 1u < static_cast<lu_int32>(h->arraysize))
-        return &h->array[k - 1];
-    return tbl_get(h, key);
-}
 
 void vm_execute(lua_State *L, int nexeccalls)
 {
