@@ -546,6 +546,16 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
     return p;
 }
 
+// Sweeps the whole chain of one string-table bucket. The strings lie
+// anywhere in memory: a later bucket's first string is fetched meanwhile.
+static void sweep_string_bucket(lua_State *L, int i)
+{
+    StringTable *tb = &G(L)->strt;
+    if (i + STRING_PREFETCH_DISTANCE < tb->size)
+        __builtin_prefetch(tb->hash[i + STRING_PREFETCH_DISTANCE], 1);
+    sweep_list(L, &tb->hash[i], ~static_cast<lu_mem>(0));
+}
+
 // Lowers the estimate by what a sweep step freed. The estimate may be older
 // than the objects freed (a discarded cycle, or a buffer that grew after the
 // atomic phase), so it stops at zero.
@@ -630,10 +640,7 @@ lu_mem gc_single_step(lua_State *L)
         return 0;
     case GCSsweepstring: {
         lu_mem before = g->totalbytes;
-        // Later buckets' strings are fetched while this one is swept.
-        if (g->sweepstrgc + STRING_PREFETCH_DISTANCE < g->strt.size)
-            __builtin_prefetch(g->strt.hash[g->sweepstrgc + STRING_PREFETCH_DISTANCE], 1);
-        sweep_list(L, &g->strt.hash[g->sweepstrgc++], ~static_cast<lu_mem>(0));
+        sweep_string_bucket(L, g->sweepstrgc++);
         if (g->sweepstrgc >= g->strt.size)
             g->gcstate = GCSsweep;
         lower_estimate(g, before);
@@ -832,5 +839,5 @@ void gc_free_all(lua_State *L)
     g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT));
     sweep_list(L, &g->rootgc, ~static_cast<lu_mem>(0));
     for (int i = 0; i < g->strt.size; i++)
-        sweep_list(L, &g->strt.hash[i], ~static_cast<lu_mem>(0));
+        sweep_string_bucket(L, i);
 }
