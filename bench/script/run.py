@@ -4,8 +4,9 @@
 Every workload is a script NAME.lua beside NAME.py, which prints the same
 result. Each is run on ovscript (the state as the command-line runner opens
 it), on ovscript_engine (the state as the engine opens it: its allocator and
-memory tag) and on python3; the best processor time of --runs runs counts. The
-ratio is runtime seconds / CPython seconds and passes at 0.5 or below.
+memory tag) and on python3, the sides taken in turn; the best processor
+time of --runs runs counts. The ratio is runtime seconds / CPython seconds
+and passes at 0.5 or below.
 
 Two more checks: creating n distinct live strings costs per string at
 n = 2,000,000 at most 1.3 times the cost at n = 125,000; and the time of a
@@ -39,21 +40,31 @@ def cpu_seconds():
     return usage.ru_utime + usage.ru_stime
 
 
-def timed(command, runs, env=None):
-    """Best processor time (user and system) of the runs, and the output (the
-    same every run). Processor time, not wall time: the machine may be shared."""
-    best, output = None, None
+def run_once(command, env=None):
+    """Processor time (user and system) of one run, and its output. Processor
+    time, not wall time: the machine may be shared."""
+    start = cpu_seconds()
+    result = subprocess.run(command, cwd=HERE, env=env, capture_output=True, text=True)
+    elapsed = cpu_seconds() - start
+    if result.returncode != 0:
+        sys.exit("%s failed:\n%s" % (" ".join(command), result.stderr))
+    return elapsed, result.stdout
+
+
+def timed_side_by_side(commands, runs, env=None):
+    """Best time of each command over the runs, taken in turn so that a change
+    in the machine's load falls on every side alike; and each one's output
+    (the same every run)."""
+    best = [None] * len(commands)
+    outputs = [None] * len(commands)
     for _ in range(runs):
-        start = cpu_seconds()
-        result = subprocess.run(command, cwd=HERE, env=env, capture_output=True, text=True)
-        elapsed = cpu_seconds() - start
-        if result.returncode != 0:
-            sys.exit("%s failed:\n%s" % (" ".join(command), result.stderr))
-        if output is not None and result.stdout != output:
-            sys.exit("%s printed different results from run to run" % " ".join(command))
-        output = result.stdout
-        best = elapsed if best is None else min(best, elapsed)
-    return best, output
+        for i, command in enumerate(commands):
+            elapsed, out = run_once(command, env)
+            if outputs[i] is not None and out != outputs[i]:
+                sys.exit("%s printed different results from run to run" % " ".join(command))
+            outputs[i] = out
+            best[i] = elapsed if best[i] is None else min(best[i], elapsed)
+    return best, outputs
 
 
 def main():
@@ -72,33 +83,34 @@ def main():
 
     print("%-11s %9s %9s %9s %9s %9s  %s" % ("workload", "python s", "ovscript", "ratio", "engine", "ratio", "result"))
     for name in args.workloads:
-        py_time, py_out = timed([args.python, name + ".py"], args.runs)
-        row = "%-11s %9.3f" % (name, py_time)
+        commands = [[args.python, name + ".py"]] + [[runner, name + ".lua"] for _, runner in runners]
+        times, outputs = timed_side_by_side(commands, args.runs)
+        row = "%-11s %9.3f" % (name, times[0])
         ok = True
-        for label, runner in runners:
-            t, out = timed([runner, name + ".lua"], args.runs)
-            if out != py_out:
-                sys.exit("%s: %s printed %r, python %r" % (name, label, out, py_out))
-            ratio = t / py_time
+        for (label, _), t, out in zip(runners, times[1:], outputs[1:]):
+            if out != outputs[0]:
+                sys.exit("%s: %s printed %r, python %r" % (name, label, out, outputs[0]))
+            ratio = t / times[0]
             ok = ok and ratio <= RATIO_LIMIT
             row += " %9.3f %9.3f" % (t, ratio)
         print(row + "  " + ("pass" if ok else "FAIL"))
         failed = failed or not ok
 
     print()
-    for label, runner in runners:
-        costs = []
-        for n in (125000, 2000000):
-            env = dict(os.environ, N=str(n))
-            t, _ = timed([runner, "livestrings.lua"], args.runs, env)
-            costs.append(t / n)
-        growth = costs[1] / costs[0]
-        ok = growth <= LINEAR_LIMIT
+    costs = {}
+    for n in (125000, 2000000):
+        times, _ = timed_side_by_side([[runner, "livestrings.lua"] for _, runner in runners], args.runs,
+                                      dict(os.environ, N=str(n)))
+        for (label, _), t in zip(runners, times):
+            costs.setdefault(label, []).append(t / n)
+    for label, _ in runners:
+        small, large = costs[label]
+        ok = large / small <= LINEAR_LIMIT
         failed = failed or not ok
         print("live strings, %-8s: %.3f us per string at 125000, %.3f us at 2000000: x%.2f (limit %.1f)  %s"
-              % (label, costs[0] * 1e6, costs[1] * 1e6, growth, LINEAR_LIMIT, "pass" if ok else "FAIL"))
-    for label, runner in runners:
-        _, out = timed([runner, "fullgc.lua"], 1)
+              % (label, small * 1e6, large * 1e6, large / small, LINEAR_LIMIT, "pass" if ok else "FAIL"))
+    _, outputs = timed_side_by_side([[runner, "fullgc.lua"] for _, runner in runners], 1)
+    for (label, _), out in zip(runners, outputs):
         print("full collection, 500000 live strings, %-8s: %s ms" % (label, out.strip()))
     return 1 if failed else 0
 
