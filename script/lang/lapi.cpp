@@ -19,7 +19,7 @@
 #include "script/lang/lundump.h"
 #include "script/lang/lvm.h"
 
-#define api_check(L, o) lua_assert(o)
+#define api_check(L, o) lua_api_check(o)
 #define api_checknelems(L, n) api_check(L, (n) <= (L->top - L->base))
 #define api_checkvalidindex(L, i) api_check(L, (i) != (&luaO_nilobject_))
 #define api_incr_top(L)                       \

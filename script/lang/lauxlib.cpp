@@ -273,7 +273,7 @@ static int list_size(const luaL_Reg *l)
 // nup values on the stack top as upvalues; they are popped at the end.
 static void open_library(lua_State *L, const char *libname, const luaL_Reg *l, int nup)
 {
-    lua_assert(nup >= 0);
+    lua_api_check(nup >= 0);
     if (libname != nullptr) {
         int size = list_size(l);
         const char *clash = luaL_findtable(L, LUA_REGISTRYINDEX, "_LOADED", 1);

@@ -485,7 +485,7 @@ int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar)
     bool fromtop = *what == '>';
     if (fromtop) {
         StkId func = L->top - 1;
-        lua_assert((((func)->tt) == 6));
+        lua_api_check((((func)->tt) == 6));
         what++;
         f = clvalue(func);
         L->top--; // popped; the 'f' option pushes it back
@@ -532,7 +532,7 @@ const char *lua_getlocal(lua_State *L, const lua_Debug *ar, int n)
     const char *name = findlocal(L, ci, n);
     if (name != nullptr) {
         setobj2s(L, L->top, ci->base + (n - 1));
-        lua_assert(L->top < L->ci->top);
+        lua_api_check(L->top < L->ci->top);
         L->top++;
     }
     return name;
@@ -540,7 +540,7 @@ const char *lua_getlocal(lua_State *L, const lua_Debug *ar, int n)
 
 const char *lua_setlocal(lua_State *L, const lua_Debug *ar, int n)
 {
-    lua_assert((1) <= (L->top - L->base));
+    lua_api_check((1) <= (L->top - L->base));
     const char *name = nullptr;
     if (ar->i_ci != 0) {
         CallRecord *ci = L->base_ci + ar->i_ci;

@@ -596,7 +596,7 @@ static bool is_fresh(lua_State *L, StkId firstArg)
 
 int lua_resume(lua_State *L, int nargs)
 {
-    lua_assert((nargs) <= (L->top - L->base));
+    lua_api_check((nargs) <= (L->top - L->base));
     if ((L->status != LUA_YIELD && !is_fresh(L, L->top - nargs)) || is_running(L))
         return resume_refused(L, "cannot resume non-suspended coroutine");
     if (L->nCcalls >= LUAI_MAXCCALLS)
@@ -615,7 +615,7 @@ int lua_resumecontinue(lua_State *L)
 
 int lua_yield(lua_State *L, int nresults)
 {
-    lua_assert((nresults) <= (L->top - L->base));
+    lua_api_check((nresults) <= (L->top - L->base));
     if (L->nCcalls > L->baseCcalls)
         luaG_runerror(L, "attempt to yield across metamethod/C-call boundary");
     L->base = L->top - nresults; // the values the resume hands out
@@ -633,7 +633,7 @@ int lua_yield2(lua_State *L)
 
 int lua_isfirstcall(lua_State *L)
 {
-    lua_assert(L->status == 0 || L->status == LUA_YIELD || L->status == LUA_YIELD2);
+    lua_api_check(L->status == 0 || L->status == LUA_YIELD || L->status == LUA_YIELD2);
     return L->status != LUA_YIELD2;
 }
 

@@ -161,6 +161,17 @@ static lu_mem table_cost(const TableObject *h)
     return cost;
 }
 
+// The objects a large table holds lie anywhere in memory: marking asks for
+// the one this many entries ahead before it marks the current one, so that
+// their reads overlap.
+#define MARK_PREFETCH_DISTANCE 8
+
+static inline void prefetch_value(const TaggedValue *v)
+{
+    if (iscollectable(v))
+        __builtin_prefetch(gcvalue(v), 1);
+}
+
 // Marks what a table holds; a weak table goes on the weak list and stays gray.
 static void traverse_table(GlobalState *g, TableObject *h)
 {
@@ -184,13 +195,18 @@ static void traverse_table(GlobalState *g, TableObject *h)
         }
     }
     if (!weakvalue) {
-        for (int i = 0; i < h->arraysize; i++)
+        for (int i = 0; i < h->arraysize; i++) {
+            if (i + MARK_PREFETCH_DISTANCE < h->arraysize)
+                prefetch_value(&h->array[i + MARK_PREFETCH_DISTANCE]);
             mark_value(g, &h->array[i]);
+        }
     }
     if (isdummy(h))
         return;
     for (int i = sizenode(h) - 1; i >= 0; i--) {
         HashNode *n = gnode(h, i);
+        if (i >= MARK_PREFETCH_DISTANCE && !weakvalue)
+            prefetch_value(gval(gnode(h, i - MARK_PREFETCH_DISTANCE)));
         if (ttisnil(gval(n))) {
             // An empty entry keeps its place in the chain, but its key may be
             // collected: only its identity is kept, for `next`.
@@ -512,6 +528,7 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
     lu_byte deadmask = gc_otherwhite(g);
     GcObject *curr;
     while ((curr = *p) != nullptr && count-- > 0) {
+        __builtin_prefetch(curr->next, 1); // read while this one is handled
         if (curr->tt == LUA_TTHREAD) // its open upvalues are not on the object list
             sweep_list(L, &gco2th(curr)->openupval, ~static_cast<lu_mem>(0));
         if (((curr->marked ^ WHITEBITS) & deadmask) != 0) {
@@ -527,6 +544,16 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
         }
     }
     return p;
+}
+
+// Sweeps the whole chain of one string-table bucket. The strings lie
+// anywhere in memory: a later bucket's first string is fetched meanwhile.
+static void sweep_string_bucket(lua_State *L, int i)
+{
+    StringTable *tb = &G(L)->strt;
+    if (i + STRING_PREFETCH_DISTANCE < tb->size)
+        __builtin_prefetch(tb->hash[i + STRING_PREFETCH_DISTANCE], 1);
+    sweep_list(L, &tb->hash[i], ~static_cast<lu_mem>(0));
 }
 
 // Lowers the estimate by what a sweep step freed. The estimate may be older
@@ -613,7 +640,7 @@ lu_mem gc_single_step(lua_State *L)
         return 0;
     case GCSsweepstring: {
         lu_mem before = g->totalbytes;
-        sweep_list(L, &g->strt.hash[g->sweepstrgc++], ~static_cast<lu_mem>(0));
+        sweep_string_bucket(L, g->sweepstrgc++);
         if (g->sweepstrgc >= g->strt.size)
             g->gcstate = GCSsweep;
         lower_estimate(g, before);
@@ -812,5 +839,5 @@ void gc_free_all(lua_State *L)
     g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT));
     sweep_list(L, &g->rootgc, ~static_cast<lu_mem>(0));
     for (int i = 0; i < g->strt.size; i++)
-        sweep_list(L, &g->strt.hash[i], ~static_cast<lu_mem>(0));
+        sweep_string_bucket(L, i);
 }

@@ -21,10 +21,12 @@ void obj_assert_fail(const char *file, unsigned line, const char *expr)
     std::abort();
 }
 
+#if OV_SCRIPT_CHECKS
 void obj_check_liveness(lua_State *L, const TaggedValue *o)
 {
     lua_assert(!iscollectable(o) || (ttype(o) == o->value.gc->tt && !gc_isdead(G(L), o->value.gc)));
 }
+#endif
 
 int luaO_rawequalObj(const TaggedValue *t1, const TaggedValue *t2)
 {

@@ -7,8 +7,9 @@
 // its own type with the gco2... helpers. Objects are owned by their state's
 // collector (lgc) and live until it frees them or the state closes; pointers
 // to them stay valid while they are reachable. One system thread uses a state
-// at a time. Copying a value checks that its tag matches its object's and
-// that the object is not dead: a failure is a fatal assertion.
+// at a time. In builds with the internal checks (llimits.h), copying a value
+// checks that its tag matches its object's and that the object is not dead: a
+// failure is a fatal assertion.
 #pragma once
 
 #include <cstdarg>
@@ -237,8 +238,13 @@ inline bool iscfunction(const TaggedValue *o)
 // ---- writing values ----
 
 // Checks the invariant of every collectable value that is copied: its tag is
-// its object's, and the collector has not judged the object dead.
+// its object's, and the collector has not judged the object dead. Only in
+// builds with the internal checks: it reads the object's header.
+#if OV_SCRIPT_CHECKS
 void obj_check_liveness(lua_State *L, const TaggedValue *o);
+#else
+inline void obj_check_liveness(lua_State *, const TaggedValue *) {}
+#endif
 
 inline void setnilvalue(TaggedValue *o) { o->tt = LUA_TNIL; }
 inline void setnvalue(TaggedValue *o, lua_Number n)

@@ -26,6 +26,10 @@ void str_resize(lua_State *L, int newsize)
     for (int i = 0; i < newsize; i++)
         newhash[i] = nullptr;
     for (int i = 0; i < tb->size; i++) {
+        // The strings are scattered in memory: ask for the heads of later
+        // buckets early so that their reads overlap.
+        if (i + STRING_PREFETCH_DISTANCE < tb->size)
+            __builtin_prefetch(tb->hash[i + STRING_PREFETCH_DISTANCE]);
         GcObject *p = tb->hash[i];
         while (p) {
             GcObject *next = p->next;
@@ -70,7 +74,7 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     lua_assert(g->strt.size > 0 && (g->strt.size & (g->strt.size - 1)) == 0);
     for (GcObject *o = g->strt.hash[h & static_cast<lu_int32>(g->strt.size - 1)]; o != nullptr; o = o->next) {
         StringObject *ts = gco2ts(o);
-        if (ts->length == l && std::memcmp(str, getstr(ts), l) == 0) {
+        if (ts->hashvalue == h && ts->length == l && std::memcmp(str, getstr(ts), l) == 0) {
             if (gc_isdead(g, o))
                 gc_changewhite(o); // judged dead but still in use: revive it
             return ts;

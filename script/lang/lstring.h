@@ -24,6 +24,10 @@ lu_int32 str_hash(const char *s, size_t l);
 StringObject *str_new(lua_State *L, const char *s, size_t l);
 inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s, std::strlen(s)); }
 
+// How many buckets ahead the walks over the whole table (rehashing, the
+// collector's sweep) prefetch their strings.
+constexpr int STRING_PREFETCH_DISTANCE = 32;
+
 // Rehashes the string table into newsize buckets (a power of 2); does nothing
 // while the collector sweeps strings.
 void str_resize(lua_State *L, int newsize);

@@ -387,17 +387,6 @@ const TaggedValue *tbl_getnum(TableObject *t, int key)
     return luaO_nilobject();
 }
 
-const TaggedValue *tbl_getstr(TableObject *t, StringObject *key)
-{
-    HashNode *n = hashpow2(t, key->hashvalue);
-    do {
-        if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key)
-            return gval(n);
-        n = gnext(n);
-    } while (n);
-    return luaO_nilobject();
-}
-
 const TaggedValue *tbl_get(TableObject *t, const TaggedValue *key)
 {
     switch (ttype(key)) {

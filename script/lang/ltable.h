@@ -35,9 +35,20 @@ inline bool isdummy(const TableObject *t) { return t->hashpart == &dummynode_; }
 TableObject *tbl_new(lua_State *L, int narray, int nhash);
 void tbl_free(lua_State *L, TableObject *t);
 
+// The value of a key without metamethods, or the shared nil when absent.
 const TaggedValue *tbl_get(TableObject *t, const TaggedValue *key);
 const TaggedValue *tbl_getnum(TableObject *t, int key);
-const TaggedValue *tbl_getstr(TableObject *t, StringObject *key);
+// Inline: the virtual machine's field and method accesses come here.
+inline const TaggedValue *tbl_getstr(TableObject *t, StringObject *key)
+{
+    HashNode *n = gnode(t, static_cast<int>(key->hashvalue & static_cast<lu_int32>(sizenode(t) - 1)));
+    do {
+        if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key)
+            return gval(n);
+        n = gnext(n);
+    } while (n);
+    return luaO_nilobject();
+}
 
 // The value slot of key, created (holding nil) when absent. tbl_set also
 // clears the table's tmcache, since the store may add a metamethod; callers

@@ -7,6 +7,7 @@
 // in C++). Header only; no state, no threads, no errors.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,28 @@
 // returns the length.
 inline int lua_number2str(char *s, double n)
 {
+    // An integral value of at most 14 digits is written by "%.14g" as its plain
+    // digits: those are made here, as the C library's general path is slow.
+    // -0 keeps its sign through the library.
+    if (n > -1e14 && n < 1e14) {
+        int64_t k = static_cast<int64_t>(n);
+        if (static_cast<double>(k) == n && (k != 0 || !std::signbit(n))) {
+            char digits[16];
+            int count = 0;
+            uint64_t u = k < 0 ? static_cast<uint64_t>(-k) : static_cast<uint64_t>(k);
+            do {
+                digits[count++] = static_cast<char>('0' + u % 10);
+                u /= 10;
+            } while (u != 0);
+            int l = 0;
+            if (k < 0)
+                s[l++] = '-';
+            while (count > 0)
+                s[l++] = digits[--count];
+            s[l] = '\0';
+            return l;
+        }
+    }
     return std::snprintf(s, LUAI_MAXNUMBER2STR, LUA_NUMBER_FMT, n);
 }
 

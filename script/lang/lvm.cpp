@@ -124,13 +124,26 @@ static int call_orderTM(lua_State *L, const TaggedValue *p1, const TaggedValue *
 
 // ---- table access ----
 
+// The raw value of key in h: strings and array indices without a call, other
+// keys through tbl_get.
+static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
+{
+    if (ttisstring(key))
+        return tbl_getstr(h, rawtsvalue(key));
+    int32_t k;
+    if (ttisnumber(key) && lua_number2int_exact(nvalue(key), &k) &&
+        static_cast<lu_int32>(k) - 1u < static_cast<lu_int32>(h->arraysize))
+        return &h->array[k - 1];
+    return tbl_get(h, key);
+}
+
 void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
 {
     for (int loop = 0; loop < MAXTAGLOOP; loop++) {
         const TaggedValue *tm;
         if (ttistable(t)) {
             TableObject *h = hvalue(t);
-            const TaggedValue *res = tbl_get(h, key);
+            const TaggedValue *res = fast_get(h, key);
             if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
                 setobj2s(L, val, res);
                 return;
@@ -267,20 +280,43 @@ int vm_equal(lua_State *L, const TaggedValue *t1, const TaggedValue *t2)
 
 // ---- concatenation ----
 
+// True for the values concatenation takes as they are: strings and numbers.
+static inline bool concatenable(const TaggedValue *o)
+{
+    return ttisstring(o) || ttisnumber(o);
+}
+
+// The text of a concatenated value: a string's own bytes, or a number's text
+// written into `scratch` (LUAI_MAXNUMBER2STR bytes). A number is never made
+// into a string object of its own: its slot is a temporary the result
+// replaces, and interning its text would only make garbage.
+static inline const char *concat_text(const TaggedValue *o, char *scratch, size_t *length)
+{
+    if (ttisstring(o)) {
+        *length = tsvalue(o)->length;
+        return svalue(o);
+    }
+    *length = static_cast<size_t>(lua_number2str(scratch, nvalue(o)));
+    return scratch;
+}
+
 void vm_concat(lua_State *L, int total, int last)
 {
+    char scratch[LUAI_MAXNUMBER2STR];
     do {
         StkId top = L->base + last + 1;
         int n = 2; // values handled by this round
-        if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !vm_tostring(L, top - 1)) {
+        if (!concatenable(top - 2) || !concatenable(top - 1)) {
             if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT))
                 luaG_concaterror(L, top - 2, top - 1);
-        } else if (tsvalue(top - 1)->length == 0) {
+        } else if (ttisstring(top - 1) && tsvalue(top - 1)->length == 0) {
             vm_tostring(L, top - 2); // the lower value is the result
         } else {
-            size_t tl = tsvalue(top - 1)->length;
-            for (n = 1; n < total && vm_tostring(L, top - n - 1); n++) {
-                size_t l = tsvalue(top - n - 1)->length;
+            size_t tl;
+            concat_text(top - 1, scratch, &tl);
+            for (n = 1; n < total && concatenable(top - n - 1); n++) {
+                size_t l;
+                concat_text(top - n - 1, scratch, &l);
                 if (l >= MAX_SIZET - tl)
                     luaG_runerror(L, "string length overflow");
                 tl += l;
@@ -288,8 +324,9 @@ void vm_concat(lua_State *L, int total, int last)
             char *buffer = buffer_reserve(L, &G(L)->buff, tl);
             tl = 0;
             for (int i = n; i > 0; i--) {
-                size_t l = tsvalue(top - i)->length;
-                std::memcpy(buffer + tl, svalue(top - i), l);
+                size_t l;
+                const char *text = concat_text(top - i, scratch, &l);
+                std::memcpy(buffer + tl, text, l);
                 tl += l;
             }
             setsvalue2s(L, top - n, str_new(L, buffer, tl));
@@ -469,14 +506,32 @@ reentry: // entered, or back in, a script function
         case OP_GETGLOBAL: {
             TaggedValue g;
             TaggedValue *rb = KBx(i);
-            sethvalue(L, &g, cl->env);
             lua_assert(ttisstring(rb));
+            const TaggedValue *res = tbl_getstr(cl->env, rawtsvalue(rb));
+            if (!ttisnil(res) || cl->env->metatable == nullptr) {
+                setobj2s(L, ra, res);
+                continue;
+            }
+            sethvalue(L, &g, cl->env);
             Protect(vm_gettable(L, &g, rb, ra));
             continue;
         }
-        case OP_GETTABLE:
-            Protect(vm_gettable(L, RB(i), RKC(i), ra));
+        case OP_GETTABLE: {
+            TaggedValue *rb = RB(i);
+            TaggedValue *rc = RKC(i);
+            // A value present, or absent from a table with no metatable:
+            // no __index to consult.
+            if (ttistable(rb)) {
+                TableObject *h = hvalue(rb);
+                const TaggedValue *res = fast_get(h, rc);
+                if (!ttisnil(res) || h->metatable == nullptr) {
+                    setobj2s(L, ra, res);
+                    continue;
+                }
+            }
+            Protect(vm_gettable(L, rb, rc, ra));
             continue;
+        }
         case OP_SETGLOBAL: {
             TaggedValue g;
             sethvalue(L, &g, cl->env);
@@ -490,9 +545,23 @@ reentry: // entered, or back in, a script function
             gc_barrier(L, obj2gco(uv), ra);
             continue;
         }
-        case OP_SETTABLE:
-            Protect(vm_settable(L, ra, RKB(i), RKC(i)));
+        case OP_SETTABLE: {
+            TaggedValue *rb = RKB(i);
+            TaggedValue *rc = RKC(i);
+            // Replacing a present value never consults __newindex.
+            if (ttistable(ra)) {
+                TableObject *h = hvalue(ra);
+                TaggedValue *slot = const_cast<TaggedValue *>(fast_get(h, rb));
+                if (!ttisnil(slot)) {
+                    h->tmcache = 0;
+                    setobj2t(L, slot, rc);
+                    gc_barrier_table(L, h, rc);
+                    continue;
+                }
+            }
+            Protect(vm_settable(L, ra, rb, rc));
             continue;
+        }
         case OP_NEWTABLE: {
             int b = GETARG_B(i);
             int c = GETARG_C(i);
@@ -502,8 +571,17 @@ reentry: // entered, or back in, a script function
         }
         case OP_SELF: {
             StkId rb = RB(i);
+            TaggedValue *rc = RKC(i);
             setobjs2s(L, ra + 1, rb);
-            Protect(vm_gettable(L, rb, RKC(i), ra));
+            if (ttistable(rb)) {
+                TableObject *h = hvalue(rb);
+                const TaggedValue *res = fast_get(h, rc);
+                if (!ttisnil(res) || h->metatable == nullptr) {
+                    setobj2s(L, ra, res);
+                    continue;
+                }
+            }
+            Protect(vm_gettable(L, rb, rc, ra));
             continue;
         }
         case OP_ADD:
@@ -571,14 +649,30 @@ reentry: // entered, or back in, a script function
             pc++;
             continue;
         }
-        case OP_LT:
-            Protect(if (vm_lessthan(L, RKB(i), RKC(i)) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+        case OP_LT: {
+            TaggedValue *rb = RKB(i);
+            TaggedValue *rc = RKC(i);
+            if (ttisnumber(rb) && ttisnumber(rc)) {
+                if (static_cast<int>(nvalue(rb) < nvalue(rc)) == GETARG_A(i))
+                    dojump(GETARG_sBx(*pc));
+            } else {
+                Protect(if (vm_lessthan(L, rb, rc) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+            }
             pc++;
             continue;
-        case OP_LE:
-            Protect(if (vm_lessequal(L, RKB(i), RKC(i)) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+        }
+        case OP_LE: {
+            TaggedValue *rb = RKB(i);
+            TaggedValue *rc = RKC(i);
+            if (ttisnumber(rb) && ttisnumber(rc)) {
+                if (static_cast<int>(nvalue(rb) <= nvalue(rc)) == GETARG_A(i))
+                    dojump(GETARG_sBx(*pc));
+            } else {
+                Protect(if (vm_lessequal(L, rb, rc) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
+            }
             pc++;
             continue;
+        }
         case OP_TEST:
             if (static_cast<int>(l_isfalse(ra)) != GETARG_C(i))
                 dojump(GETARG_sBx(*pc));
@@ -652,7 +746,9 @@ reentry: // entered, or back in, a script function
             int b = GETARG_B(i);
             if (b != 0)
                 L->top = ra + b - 1;
-            if (L->openupval != nullptr)
+            // The list is ordered from the highest slot: only an upvalue of
+            // this frame at its head needs the call.
+            if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
             L->savedpc = pc;
             b = luaD_poscall(L, ra);

@@ -56,6 +56,15 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         {"local mt = {__concat = function(a, b) return \"cat\" end}\n"
          "local t = setmetatable({}, mt) return t .. \"x\", \"x\" .. t, 1 .. t",
          "cat, cat, cat"},
+        // a number reaches __concat as a number
+        {"local function kind(v) return v == 2 and \"N\" or v == \"2\" and \"S\" or \"T\" end\n"
+         "local t = setmetatable({}, {__concat = function(a, b) return kind(a) .. kind(b) end})\n"
+         "local n = 2 return n .. t, t .. n, \"x\" .. n .. t, n .. n .. t",
+         "NT, TN, xNT, 2NT"},
+        {"local a, b, c = -0, 1e14 - 1, 1e14 return a .. \"\", \"\" .. b, c .. \"\", -c .. \"\"",
+         "-0, 99999999999999, 1e+14, -1e+14"},
+        {"local a, b, c = -2 ^ 53, 0.1 + 0.2, 2 ^ 63 return a .. \"|\" .. b .. \"|\" .. c",
+         "-9.007199254741e+15|0.3|9.2233720368548e+18"},
         // metamethod chains: 99 links work, the 100th is a loop
         {Chain("__index", 99) + "return first.missing", "nil"},
         {Chain("__index", 100) + "return first.missing", "error: test:3: loop in gettable"},
@@ -66,6 +75,18 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         {"global log\nlocal t = setmetatable({}, {__newindex = function(t, k, v) log = k .. v end})\n"
          "t.a = 1 return log, t.a",
          "a1, nil"},
+        // __index and __newindex only for absent keys; numbers that are not
+        // array indices are hash keys
+        {"local t = setmetatable({a = 1, 5}, {__index = function(t, k) return \"mm\" end})\n"
+         "return t.a, t.b, t[1], t[2], t[1.5], t[0 / 0]",
+         "1, mm, 5, mm, mm, mm"},
+        {"global n n = 0\n"
+         "local t = setmetatable({a = 1}, {__newindex = function() n = n + 1 end})\n"
+         "t.a = 5 t.b = 6 t.a = nil t.a = 7 return t.a, t.b, n",
+         "nil, nil, 2"},
+        {"local t = {[1.5] = \"h\", [-1] = \"m\", 10, 20} t[2] = 21 t[1.5] = \"g\" return t[1.5], t[-1], t[2]",
+         "g, m, 21"},
+        {"local t = {} t[0 / 0] = 1", "error: test:1: table index is NaN"},
         {"return (nil).x", "error: test:1: attempt to index a nil value"},
         {"(1).x = 2", "error: test:1: attempt to index a number value"},
         {"local t = {} t[nil] = 1", "error: test:1: table index is nil"},
@@ -100,6 +121,8 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         {"local mt = {__le = function(a, b) return \"yes\" end}\n"
          "local x, y = setmetatable({}, mt), setmetatable({}, mt) return x <= y, x >= y",
          "true, true"},
+        {"local z = 0 / 0 return z < 1, z <= z, not (z < 1), not (1 <= z), 2 > 1, not (2 >= 3)",
+         "false, false, true, true, true, true"},
         {"local a, b = {}, {} return a < b", "error: test:1: attempt to compare two table values"},
         {"local a, b = 1, \"x\" return a < b", "error: test:1: attempt to compare number with string"},
         {"local a, b = {}, nil return a <= b", "error: test:1: attempt to compare table with nil"},

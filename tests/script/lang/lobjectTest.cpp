@@ -61,6 +61,24 @@ TEST(LobjectTest, TextToNumberAcceptsSpacesHexAndExponents)
     }
 }
 
+TEST(LobjectTest, NumberTextIsTheFourteenDigitGeneralForm)
+{
+    // Integral values take their own path: it must agree with "%.14g" at the
+    // edges of that path and beyond.
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 10.0, 123456789.0, -2147483648.0, 4294967296.0,
+                             99999999999999.0, -99999999999999.0, 1e14, -1e14, 123456789012345.0,
+                             9007199254740992.0, 1e300, 0.5, -2.25, 0.1, 1e-5, HUGE_VAL, -HUGE_VAL,
+                             std::nan("")};
+    for (double v : values) {
+        char expected[LUAI_MAXNUMBER2STR];
+        std::snprintf(expected, sizeof(expected), "%.14g", v);
+        char text[LUAI_MAXNUMBER2STR];
+        int length = lua_number2str(text, v);
+        EXPECT_STREQ(text, expected) << v;
+        EXPECT_EQ(length, static_cast<int>(std::strlen(expected))) << v;
+    }
+}
+
 TEST(LobjectTest, ChunkIdShortensSourceNames)
 {
     char out[LUA_IDSIZE];
