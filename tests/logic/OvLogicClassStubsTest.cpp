@@ -16,6 +16,7 @@
 #include "logic/OvRampFixedKinds.h"
 #include "logic/OvRampManager.h"
 #include "logic/OvSetAttr.h"
+#include "logic/OvSplineNode.h"
 
 #include <gtest/gtest.h>
 
