@@ -22,14 +22,6 @@
     };
 
 // Stub: the timeline event kinds.
-OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCut, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraCut, OvSgTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraCutStatic, OvDefTimeLineEvent_CameraCut)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraCutStatic, OvSgTimeLineEvent_CameraCut)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_FollowPath, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_FollowPath, OvSgTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_CameraShake, OvDefTimeLineEventNodeBase)
-OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_CameraShake, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_Audio, OvDefTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvSgTimeLineEvent_Audio, OvSgTimeLineEventNodeBase)
 OV_LOGIC_STUB_NODE(OvDefTimeLineEvent_ActorDialog, OvDefTimeLineEventNodeBase)

@@ -1,5 +1,6 @@
 #include "logic/OvSplineNode.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <string>

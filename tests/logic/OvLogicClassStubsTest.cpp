@@ -17,6 +17,7 @@
 #include "logic/OvRampManager.h"
 #include "logic/OvSetAttr.h"
 #include "logic/OvSplineNode.h"
+#include "logic/OvCameraTimelineEvents.h"
 
 #include <gtest/gtest.h>
 
