@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvFrameBufferIndex.h"
+#include "logic/OvLogicMaths.h"
 #include "logic/OvSplineNode.h"
 #include "logic/OvTimelineManager.h"
 #include "render/gl/OvSgWindowNodeBase.h"
@@ -46,17 +47,7 @@ constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kZeroSquare = 1.4210855e-14f;
 constexpr float kPi = 3.14159265f;
 
-OvVector3 Normalised(const OvVector3& v)
-{
-    const float fLength = v.Length();
-    return fLength > kEpsilon ? v * (1.0f / fLength) : v;
-}
 
-OvVector3 NormalisedOrZero(const OvVector3& v)
-{
-    const float fLength = v.Length();
-    return fLength > kEpsilon ? v * (1.0f / fLength) : OvVector3(0.0f, 0.0f, 0.0f);
-}
 
 OvVector3 Xyz(const OvVector4& v)
 {
@@ -308,14 +299,14 @@ void OvSgTimeLineEvent_CameraCutStatic::ApplyCamera()
         OvVector3 up;
         if (auto* pLookAt = dynamic_cast<OvSgTransformNode*>(CameraLookAt))
         {
-            forward = Normalised(pLookAt->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation() + LookAtOffset -
+            forward = OvNormalisedOrSame(pLookAt->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation() + LookAtOffset -
                                  t.GetTranslation());
             up = OvVector3(0.0f, 1.0f, 0.0f);
         }
         else
         {
-            up = NormalisedOrZero(t.GetRow(1));
-            forward = NormalisedOrZero(t.GetRow(2));
+            up = OvNormalisedOrZero(t.GetRow(1));
+            forward = OvNormalisedOrZero(t.GetRow(2));
         }
         // Rows 0 and 1 are left unnormalised: an aim up or down shortens them.
         OvMatrix44* pLocal = pCamera->GetLocalMatrixForWrite();
@@ -426,16 +417,16 @@ void OvSgTimeLineEvent_FollowPath::Apply()
         return;
     const OvVector3 position = Xyz(sample.m_Position);
     OvVector3 forward = (Look == OV_FOLLOW_LOOK_NODES_WITHOUT_UP || Look == OV_FOLLOW_LOOK_NODES)
-                            ? Normalised(Xyz(pPath->SampleFacing(fShaped, OV_SPLINE_SAMPLE_LENS).m_Position) - position)
+                            ? OvNormalisedOrSame(Xyz(pPath->SampleFacing(fShaped, OV_SPLINE_SAMPLE_LENS).m_Position) - position)
                             : Xyz(sample.m_Direction);
     const OvVector3 up = (Look == OV_FOLLOW_LOOK_NODES || Look == OV_FOLLOW_LOOK_SPLINE)
-                             ? Normalised(Xyz(pPath->SampleUp(fShaped, OV_SPLINE_SAMPLE_LENS).m_Position) - position)
+                             ? OvNormalisedOrSame(Xyz(pPath->SampleUp(fShaped, OV_SPLINE_SAMPLE_LENS).m_Position) - position)
                              : OvVector3(0.0f, 1.0f, 0.0f);
     OvMatrix44 m;
-    const OvVector3 x = NormalisedOrZero(up.Cross(forward));
+    const OvVector3 x = OvNormalisedOrZero(up.Cross(forward));
     m.SetRow(2, forward);
     m.SetRow(0, x);
-    m.SetRow(1, NormalisedOrZero(forward.Cross(x)));
+    m.SetRow(1, OvNormalisedOrZero(forward.Cross(x)));
     m.SetTranslation(position);
     OvMatrix44* pLocal = pFollower->GetLocalMatrixForWrite();
     *pLocal = m;
@@ -445,20 +436,20 @@ void OvSgTimeLineEvent_FollowPath::Apply()
         pLookAt->m_uiExtFlags |= Bnf_WorldChanged;
         OvVector3 d = pLookAt->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation() + LookAtOffset - position;
         const double dSquare = double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z;
-        d = dSquare < double(kZeroSquare) ? OvVector3(0.0f, 0.0f, 1.0f) : Normalised(d);
+        d = dSquare < double(kZeroSquare) ? OvVector3(0.0f, 0.0f, 1.0f) : OvNormalisedOrSame(d);
         const OvVector3 r = d.Cross(OvVector3(0.0f, 1.0f, 0.0f));
         if (r.Dot(r) < kZeroSquare)
             SetIdentityAxes(*pLocal);
         else
         {
-            const OvVector3 rn = Normalised(r);
+            const OvVector3 rn = OvNormalisedOrSame(r);
             const OvVector3 s = rn.Cross(d);
             if (s.Dot(s) < kZeroSquare)
                 SetIdentityAxes(*pLocal);
             else
             {
                 pLocal->SetRow(0, -rn);
-                pLocal->SetRow(1, Normalised(s));
+                pLocal->SetRow(1, OvNormalisedOrSame(s));
                 pLocal->SetRow(2, d);
             }
         }

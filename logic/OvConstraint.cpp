@@ -5,6 +5,7 @@
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSgTransformNode.h"
+#include "logic/OvLogicMaths.h"
 
 namespace
 {
@@ -33,11 +34,6 @@ float SafeLength(const OvVector3& v)
     return fSquare < kZeroSquare ? 0.0f : std::sqrt(fSquare);
 }
 
-OvVector3 Normalised(const OvVector3& v)
-{
-    const float fLength = v.Length();
-    return fLength > kEpsilon ? v * (1.0f / fLength) : v;
-}
 
 void WriteTranslation(OvNodeBase* pNode, const OvVector3& position)
 {
@@ -47,36 +43,6 @@ void WriteTranslation(OvNodeBase* pNode, const OvVector3& position)
         pLocal->SetTranslation(position);
         pLocal->m[3][3] = 1.0f;
     }
-}
-
-// The inverse of the 3x3 part through its adjugate and determinant; false when
-// the determinant is 0 (or not finite).
-bool InvertBlock(const OvMatrix44& m, float (&inv)[3][3])
-{
-    const float (*a)[4] = m.m;
-    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-    const float c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-    const float c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-    const float fDet = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    if (fDet == 0.0f || !std::isfinite(fDet))
-        return false;
-    const float f = 1.0f / fDet;
-    inv[0][0] = c00 * f;
-    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
-    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
-    inv[1][0] = c01 * f;
-    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
-    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
-    inv[2][0] = c02 * f;
-    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
-    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
-    return true;
-}
-
-OvVector3 TimesBlock(const OvVector3& v, const float (&m)[3][3])
-{
-    return OvVector3(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
-                     v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]);
 }
 
 OvCameraConstraint* CreateConstraint(int32_t iKind, uint32_t uiFlags)
@@ -165,16 +131,16 @@ void OvConstraint::Apply()
     if (!(m_uiFlags & 2u))
         return;
     OvVector3 d = target - own;
-    d = d.Length() > kEpsilon ? Normalised(d) : OvVector3(0.0f, 0.0f, 0.0f);
+    d = OvNormalisedOrZero(d);
     OvVector3 r = d.Cross(OvVector3(0.0f, 1.0f, 0.0f));
     OvMatrix44* pLocal = pConstrained->GetLocalMatrixForWrite();
     if (r.Dot(r) >= kZeroSquare)
     {
-        r = Normalised(r);
+        r = OvNormalisedOrSame(r);
         OvVector3 s = r.Cross(d);
         if (s.Dot(s) >= kZeroSquare)
         {
-            s = Normalised(s);
+            s = OvNormalisedOrSame(s);
             pLocal->SetRow(0, -r);
             pLocal->SetRow(1, s);
             pLocal->SetRow(2, d);
@@ -234,7 +200,7 @@ int OvTransConstraint::Attach(OvNodeBase* pTarget, OvNodeBase* pConstrained)
     const OvMatrix44* pTargetWorld = ReadWorld(pTarget);
     const OvMatrix44* pOwnWorld = ReadWorld(pConstrained);
     float inv[3][3];
-    if (!pTargetWorld || !pOwnWorld || !InvertBlock(*pTargetWorld, inv))
+    if (!pTargetWorld || !pOwnWorld || !OvInvertBlock(*pTargetWorld, inv))
     {
         // A singular target matrix has no offset to keep: refused like a missing node.
         m_uiState = 0;
@@ -243,7 +209,7 @@ int OvTransConstraint::Attach(OvNodeBase* pTarget, OvNodeBase* pConstrained)
     if (!OvConstraint::Attach(pTarget, pConstrained))
         return 0;
     // The constrained position in the target's space: (p - translation) x inverse block.
-    m_Offset = TimesBlock(pOwnWorld->GetTranslation(), inv) - TimesBlock(pTargetWorld->GetTranslation(), inv);
+    m_Offset = OvTimesBlock(pOwnWorld->GetTranslation() - pTargetWorld->GetTranslation(), inv);
     m_fRestDistance = SafeLength(m_Offset);
     m_fBlend = 0.0f;
     return 1;
@@ -263,7 +229,7 @@ void OvTransConstraint::Apply()
         if (SafeLength(c - goal) > m_fLeashLength)
         {
             const OvVector3 back = goal - c;
-            c = back.Length() > kEpsilon ? goal - Normalised(back) * m_fLeashLength : goal;
+            c = back.Length() > kEpsilon ? goal - OvNormalisedOrSame(back) * m_fLeashLength : goal;
         }
         WriteTranslation(m_pConstrained, c);
     }

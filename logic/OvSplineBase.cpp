@@ -11,6 +11,7 @@
 #include "core/OvString.h"
 #include "logic/OvAttributeTarget.h"
 #include "logic/OvDebugShapeSink.h"
+#include "logic/OvLogicMaths.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 
@@ -39,12 +40,6 @@ OvVector4 Xyz0(const OvVector3& v)
     return OvVector4(v.x, v.y, v.z, 0.0f);
 }
 
-// v / |v| when long enough, else the zero vector.
-OvVector3 UnitOrZero(const OvVector3& v)
-{
-    const float fLength = v.Length();
-    return fLength > kEpsilon ? v * (1.0f / fLength) : OvVector3(0.0f, 0.0f, 0.0f);
-}
 
 // a / b, with 0 for a segment value of 0.
 float Quotient(float a, float b)
@@ -194,7 +189,7 @@ void OvSplineBase::Finalise(bool bClosed)
     }
     auto splitAngle = [this](int32_t i) {
         const OvVector3 v =
-            UnitOrZero(Position(Next(i)) - Position(i)) - UnitOrZero(Position(Prev(i)) - Position(i));
+            OvNormalisedOrZero(Position(Next(i)) - Position(i)) - OvNormalisedOrZero(Position(Prev(i)) - Position(i));
         const float fLength = v.Length();
         return fLength > kEpsilon ? v * (1.0f / fLength) : v;
     };

@@ -12,6 +12,7 @@
 #include "core/OvRGBA.h"
 #include "core/OvSpinLock.h"
 #include "logic/OvDebugShapeSink.h"
+#include "logic/OvLogicMaths.h"
 #include "runtime/OvApp.h"
 #include "world/OvCameraManager.h"
 #include "world/OvDefProjectNode.h"
@@ -78,34 +79,6 @@ OvSgCameraNode* DebugCamera()
 {
     OvCameraManager* pCameras = OvCameraManager::Get();
     return pCameras ? pCameras->GetDebugCamera() : nullptr;
-}
-
-// Inverse of an affine row-vector matrix (rotation block and translation).
-OvMatrix44 InverseAffine(const OvMatrix44& m)
-{
-    const float (*a)[4] = m.m;
-    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-    const float c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-    const float c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-    const float fDet = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    OvMatrix44 inv;
-    if (fDet == 0.0f)
-        return inv;
-    const float f = 1.0f / fDet;
-    inv.m[0][0] = c00 * f;
-    inv.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
-    inv.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
-    inv.m[1][0] = c01 * f;
-    inv.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
-    inv.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
-    inv.m[2][0] = c02 * f;
-    inv.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
-    inv.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
-    const OvVector3 t = m.GetTranslation();
-    inv.SetTranslation(OvVector3(-(t.x * inv.m[0][0] + t.y * inv.m[1][0] + t.z * inv.m[2][0]),
-                                 -(t.x * inv.m[0][1] + t.y * inv.m[1][1] + t.z * inv.m[2][1]),
-                                 -(t.x * inv.m[0][2] + t.y * inv.m[1][2] + t.z * inv.m[2][2])));
-    return inv;
 }
 
 // Places a way point's "Translate" and "Rotation" from a matrix in its parent's space.
@@ -341,7 +314,7 @@ void OvSgSplineNode::OnEditorKey(int32_t iKey)
         return;
     OvMatrix44 m = pCamera->GetWorldMatrix(FrameBufferIndex.load());
     if (InheritsTransform())
-        m = m * InverseAffine(GetWorldMatrix(FrameBufferIndex.load()));
+        m = m * OvInverseAffine(GetWorldMatrix(FrameBufferIndex.load()));
     m_dLastInsertTime = dNow;
 
     // A new way point through the application when it can make one by name.
