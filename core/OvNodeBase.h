@@ -150,6 +150,9 @@ public:
     // Run by the window manager after the frame's post-update phase for each time
     // the node appended itself to its late-update list during the update.
     virtual void LateUpdate() {}
+    // A key the debug overlay forwards to the selected node (code 40: Return, or the
+    // game pad's button); nodes that do not use it ignore it.
+    virtual void OnEditorKey(int32_t iKey) {}
     virtual void PostResetUpdate() {}
     virtual void PreUpdateHook(OvNodeBase* pNode) {}
     virtual void PostUpdateHook(OvNodeBase* pNode) {}

@@ -35,3 +35,9 @@ void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle
     if (pcText && *pcText)
         OvDrawDebugWorldText(uiColour, point, iStyle, pcText, fScale);
 }
+
+bool& OvOverlayRayHitValid()
+{
+    static bool s_bValid = false;
+    return s_bValid;
+}

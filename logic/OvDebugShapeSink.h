@@ -1,7 +1,7 @@
 #pragma once
 // OvDebugShapeSink: Stand-in for the debug drawing manager's shape operations
 // (OvDebugManager::DrawLineTwoColour, DrawCircle, DrawTriangle, DrawQuad,
-// DrawWireSphere, PushTransform and PopTransform) until the debug-drawing library
+// DrawWireSphere, DrawAxes, PushTransform and PopTransform) until the debug-drawing library
 // is built; that library implements this interface and installs it. Single-colour
 // lines go through the line sink of core/OvDebugLineSink.h and world texts through
 // render/OvEntityStandIns.h, which exist already; the OvLogicDraw* helpers below
@@ -29,6 +29,8 @@ public:
     virtual void DrawTriangle(const OvVector3& a, const OvVector3& b, const OvVector3& c) = 0;
     virtual void DrawQuad(const OvVector3& a, const OvVector3& b, const OvVector3& c, const OvVector3& d) = 0;
     virtual void DrawWireSphere(const OvVector3& centre, float fRadius, int32_t iSegments) = 0;
+    // The three axes of the matrix at the size, in the manager's axis colours.
+    virtual void DrawAxes(const OvMatrix44& matrix, float fSize) = 0;
     // The following primitives are drawn in the matrix's frame until the pop.
     virtual void PushTransform(const OvMatrix44& matrix) = 0;
     virtual void PopTransform() = 0;
@@ -42,3 +44,7 @@ OvDebugShapeSink* GetDebugShapeSink();
 void OvLogicDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& to);
 // A text at a world point (style, scale), through the world-text stand-in.
 void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle, const char* pcText, float fScale);
+
+// Stand-in for the debug overlay's flag that marks its last ray-cast hit as valid,
+// until the overlay is built and owns it.
+bool& OvOverlayRayHitValid();

@@ -6,6 +6,7 @@
 #include "core/OvMatrix44.h"
 #include "core/OvRGBA.h"
 #include "logic/OvDebugShapeSink.h"
+#include "logic/OvLogicMaths.h"
 
 namespace
 {
@@ -22,11 +23,6 @@ const uint32_t kQuadTipGreen = OvRGBA(0, 255, 0, 255).GetWord();
 const char kMarker[] = "\xEE";
 constexpr int32_t kMarkerStyle = 4;
 
-OvVector3 Unit(const OvVector3& v)
-{
-    const float fLength = v.Length();
-    return fLength > kEpsilon ? v * (1.0f / fLength) : v;
-}
 
 OvVector4 Direction(const OvVector3& v)
 {
@@ -80,7 +76,7 @@ float PlaneDistance(const OvMatrix44* pFrame, const OvVector3& p)
 
 OvVector4 PlaneNormal(const OvMatrix44* pFrame)
 {
-    return pFrame ? Direction(Unit(Row(*pFrame, 2))) : OvVector4();
+    return pFrame ? Direction(OvNormalisedOrSame(Row(*pFrame, 2))) : OvVector4();
 }
 
 void DrawNormalLine(const OvMatrix44& frame, uint32_t uiBase, uint32_t uiTip)
@@ -100,28 +96,6 @@ void DrawRectangle(const OvMatrix44& frame, float u, float v)
     }
 }
 
-// Inverse of the 3x3 part for row vectors (v' = v x inverse); false when singular.
-bool InvertRotation(const OvMatrix44& m, float (&inv)[3][3])
-{
-    const float (*a)[4] = m.m;
-    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-    const float c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-    const float c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-    const float fDet = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    if (fDet == 0.0f || !std::isfinite(fDet))
-        return false;
-    const float f = 1.0f / fDet;
-    inv[0][0] = c00 * f;
-    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
-    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
-    inv[1][0] = c01 * f;
-    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
-    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
-    inv[2][0] = c02 * f;
-    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
-    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
-    return true;
-}
 }  // namespace
 
 // --- Sphere ----------------------------------------------------------------------------
@@ -141,7 +115,7 @@ float OvShapeSphere::SignedDistance(const OvVector3& p) const
 
 OvVector4 OvShapeSphere::GetNormal(const OvVector3& p) const
 {
-    return m_pFrame ? Direction(Unit(p - Row(*m_pFrame, 3))) : OvVector4();
+    return m_pFrame ? Direction(OvNormalisedOrSame(p - Row(*m_pFrame, 3))) : OvVector4();
 }
 
 bool OvShapeSphere::IntersectRay(float& rT, const OvVector3& o, const OvVector3& dIn) const
@@ -209,12 +183,9 @@ void OvShapeSphere::DebugDraw() const
 bool OvShapeCylinder::ToLocal(const OvVector3& p, OvVector3& rLocal, bool bDirection) const
 {
     float inv[3][3];
-    if (!m_pFrame || !InvertRotation(*m_pFrame, inv))
+    if (!m_pFrame || !OvInvertBlock(*m_pFrame, inv))
         return false;
-    const OvVector3 v = bDirection ? p : p - Row(*m_pFrame, 3);
-    rLocal = OvVector3(v.x * inv[0][0] + v.y * inv[1][0] + v.z * inv[2][0],
-                       v.x * inv[0][1] + v.y * inv[1][1] + v.z * inv[2][1],
-                       v.x * inv[0][2] + v.y * inv[1][2] + v.z * inv[2][2]);
+    rLocal = OvTimesBlock(bDirection ? p : p - Row(*m_pFrame, 3), inv);
     return true;
 }
 
@@ -272,7 +243,7 @@ float OvShapeCylinder::SignedDistance(const OvVector3& p) const
         return 0.0f;
     const float fRho = std::sqrt(q.x * q.x + q.y * q.y);
     const float fLength = q.Length();
-    const float fCos = Unit(q).z;
+    const float fCos = OvNormalisedOrSame(q).z;
     const float fRim = m_fHalfHeight / std::sqrt(m_fHalfHeight * m_fHalfHeight + m_fRadius * m_fRadius);
     if (std::fabs(fCos) < fRim)
         return fLength * fLength >= kZeroSquare && fRho != 0.0f ? fLength * (fRho - m_fRadius) / fRho : 0.0f;
@@ -287,10 +258,10 @@ OvVector4 OvShapeCylinder::GetNormal(const OvVector3& p) const
     OvVector3 q;
     if (!ToLocal(p, q, false))
         return OvVector4();
-    const float fCos = Unit(q).z;
+    const float fCos = OvNormalisedOrSame(q).z;
     const float fRim = m_fHalfHeight / std::sqrt(m_fHalfHeight * m_fHalfHeight + m_fRadius * m_fRadius);
     if (std::fabs(fCos) < fRim)
-        return Direction(RotateVector(Unit(OvVector3(q.x, q.y, 0.0f)), *m_pFrame));
+        return Direction(RotateVector(OvNormalisedOrSame(OvVector3(q.x, q.y, 0.0f)), *m_pFrame));
     if (fCos == 0.0f)
         return OvVector4();
     return Direction(Row(*m_pFrame, 2) * (fCos > 0.0f ? 1.0f : -1.0f));

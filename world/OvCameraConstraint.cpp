@@ -1,29 +1,18 @@
 #include "world/OvCameraConstraint.h"
 
-#include "core/OvNodeBase.h"
-
-OvConstraint::~OvConstraint()
+namespace
 {
-    OvNodeBase::Release(m_pTarget);
-    SetConstrained(nullptr);
+OvCameraConstraintFactory g_pfnFactory = nullptr;
+}  // namespace
+
+OvCameraConstraintFactory OvSetCameraConstraintFactory(OvCameraConstraintFactory pfnFactory)
+{
+    OvCameraConstraintFactory pOld = g_pfnFactory;
+    g_pfnFactory = pfnFactory;
+    return pOld;
 }
 
-void OvConstraint::Attach(OvNodeBase* pTarget, OvNodeBase* pConstrained)
+OvCameraConstraint* OvCreateCameraConstraint(int32_t iKind, uint32_t uiFlags)
 {
-    if (pTarget)
-        pTarget->AddRef();
-    OvNodeBase::Release(m_pTarget);
-    m_pTarget = pTarget;
-    SetConstrained(pConstrained);
-}
-
-void OvConstraint::SetConstrained(OvNodeBase* pNode)
-{
-    // The owner is not counted: it deletes the constraint, and a count would
-    // keep it alive for ever.
-    if (pNode && pNode != m_pOwner)
-        pNode->AddRef();
-    if (m_pConstrained && m_pConstrained != m_pOwner)
-        OvNodeBase::Release(m_pConstrained);
-    m_pConstrained = pNode;
+    return g_pfnFactory ? g_pfnFactory(iKind, uiFlags) : nullptr;
 }

@@ -1,52 +1,53 @@
 #pragma once
-// STAND-IN for the logic subsystem's node-to-node constraints (OvConstraint,
-// OvTransConstraint, OvDistConstraint) until they land: the record fields and
-// the attach, clear and apply operations that cameras call. Apply does nothing
-// but count, so tests can see when a camera applies its constraints.
+// OvCameraConstraint: what a camera calls of the constraints it owns (the
+// constraint classes themselves, OvConstraint, OvDistConstraint and
+// OvTransConstraint, live in logic/, which comes after world/). A camera creates
+// them through the creation slot below, which logic/ fills when its class
+// records register, before main; without a filled slot a camera gets no
+// constraint.
 //
-// Ownership: a constraint holds counted references to its target and its
-// constrained node, except when the constrained node is its owner (plain:
-// the owner deletes the constraint, so a count would never fall to 0).
-// Thread: main thread. Errors: none; a null target binds nothing.
+// Ownership: the holder (the camera) deletes its constraints. A constraint holds
+// counted references to its target and its constrained node, except when the
+// constrained node is its holder: the holder deletes the constraint, and a count
+// would keep both alive for ever.
+// Thread: main thread. Errors: none; Attach with a missing node answers 0.
 #include <cstdint>
 
 class OvNodeBase;
 
-class OvConstraint
+// The kinds the slot creates.
+enum : int32_t
 {
-public:
-    explicit OvConstraint(uint32_t uiFlags) : m_uiFlags(uiFlags) {}
-    virtual ~OvConstraint();
-    OvConstraint(const OvConstraint&) = delete;
-    OvConstraint& operator=(const OvConstraint&) = delete;
-
-    // Binds the target and the constrained node (counted).
-    virtual void Attach(OvNodeBase* pTarget, OvNodeBase* pConstrained);
-    // Switches the constraint off: clears its flags.
-    virtual void Clear() { m_uiFlags = 0; }
-    // Moves the constrained node; the stand-in counts calls.
-    virtual void Apply() { ++m_iApplyCount; }
-    // Replaces the constrained node (counted; the previous one is released).
-    void SetConstrained(OvNodeBase* pNode);
-
-    uint32_t m_uiFlags = 0;          // 1 copy position, 2 aim, 4 distance, 8 transform
-    uint32_t m_uiActive = 1;
-    OvNodeBase* m_pTarget = nullptr;       // counted
-    OvNodeBase* m_pConstrained = nullptr;  // counted unless it is the owner
-    OvNodeBase* m_pOwner = nullptr;        // plain; the owner deletes the constraint
-    int m_iApplyCount = 0;
+    OV_CONSTRAINT_PLAIN = 0,
+    OV_CONSTRAINT_DISTANCE = 1,
+    OV_CONSTRAINT_TRANSFORM = 2,
 };
 
-class OvTransConstraint : public OvConstraint
+class OvCameraConstraint
 {
 public:
-    using OvConstraint::OvConstraint;
-    float m_fFollowRate = 0.0f;
-    float m_fMaxLag = 0.0f;
+    virtual ~OvCameraConstraint() = default;
+    // Binds the target and the constrained node; 1 on success, 0 (state 0, earlier
+    // references kept) when either is missing.
+    virtual int Attach(OvNodeBase* pTarget, OvNodeBase* pConstrained) = 0;
+    // State 0; the flags stay.
+    virtual void Disable() = 0;
+    // One application (the caller looks at the state word).
+    virtual void Apply() = 0;
+    // Replaces the constrained node (counted unless it is the holder).
+    virtual void SetConstrained(OvNodeBase* pNode) = 0;
+    virtual OvNodeBase* GetConstrained() const = 0;
+    // Forgets the constrained node without releasing it (its holder is going away).
+    virtual void ForgetConstrained() = 0;
+    // The follow blend and leash length of a transform constraint; others ignore it.
+    virtual void SetFollow(float fBlend, float fLeashLength) {}
+
+    uint32_t m_uiState = 0;            // bit 0: attached or enabled
+    OvNodeBase* m_pHolder = nullptr;   // plain: the holder deletes the constraint
 };
 
-class OvDistConstraint : public OvConstraint
-{
-public:
-    using OvConstraint::OvConstraint;
-};
+// Makes a constraint of the kind with the flag word; null while no slot is filled.
+using OvCameraConstraintFactory = OvCameraConstraint* (*)(int32_t iKind, uint32_t uiFlags);
+// Fills the slot (null empties it); returns the previous factory.
+OvCameraConstraintFactory OvSetCameraConstraintFactory(OvCameraConstraintFactory pfnFactory);
+OvCameraConstraint* OvCreateCameraConstraint(int32_t iKind, uint32_t uiFlags);

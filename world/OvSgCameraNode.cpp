@@ -104,14 +104,14 @@ OvSgCameraNode::OvSgCameraNode() = default;
 
 OvSgCameraNode::~OvSgCameraNode()
 {
-    for (OvConstraint*& rpConstraint : m_apConstraints)
+    for (OvCameraConstraint*& rpConstraint : m_apConstraints)
     {
         if (!rpConstraint)
             continue;
-        if (rpConstraint->m_pOwner == this)
+        if (rpConstraint->m_pHolder == this)
             delete rpConstraint;
-        else if (rpConstraint->m_pConstrained == this)
-            rpConstraint->m_pConstrained = nullptr;  // its count on us is what let us reach 0
+        else if (rpConstraint->GetConstrained() == this)
+            rpConstraint->ForgetConstrained();  // its count on us is what let us reach 0
         rpConstraint = nullptr;
         if (m_uiConstraintCount)
             --m_uiConstraintCount;
@@ -288,8 +288,8 @@ void OvSgCameraNode::UpdateWorldMatrix()
         OvCameraManager* pManager = OvCameraManager::Get();
         if (IsBlending() && pManager && pManager->GetDefaultCamera() == this)
         {
-            for (OvConstraint* pConstraint : m_apConstraints)
-                if (pConstraint && pConstraint->m_uiActive)
+            for (OvCameraConstraint* pConstraint : m_apConstraints)
+                if (pConstraint && pConstraint->m_uiState)
                     pConstraint->Apply();
         }
     }
@@ -531,9 +531,9 @@ void OvSgCameraNode::StartBlend(OvSgCameraNode* pTarget, float fDuration, uint32
     b.m_fElapsed = 0.0f;
     if (bResetConstraints)
     {
-        for (OvConstraint* pConstraint : m_apConstraints)
+        for (OvCameraConstraint* pConstraint : m_apConstraints)
             if (pConstraint)
-                pConstraint->Clear();
+                pConstraint->Disable();
     }
     b.m_uiKind = uiKind;
     if ((uiKind == OV_BLEND_QUADRATIC || uiKind == OV_BLEND_CUBIC) && !pControl)
@@ -655,27 +655,23 @@ int OvSgCameraNode::AddConstraint(OvNodeBase* pTarget, uint32_t uiFlags)
         return 0;
     if (pTarget)
     {
-        OvConstraint* pConstraint;
-        if (uiFlags & 8u)
+        const int32_t iKind = (uiFlags & 8u)   ? OV_CONSTRAINT_TRANSFORM
+                              : (uiFlags & 4u) ? OV_CONSTRAINT_DISTANCE
+                                               : OV_CONSTRAINT_PLAIN;
+        if (OvCameraConstraint* pConstraint = OvCreateCameraConstraint(iKind, uiFlags))
         {
-            OvTransConstraint* pTrans = new OvTransConstraint(uiFlags);
-            pTrans->m_fFollowRate = 0.01f;
-            pTrans->m_fMaxLag = 3.0f;
-            pConstraint = pTrans;
+            pConstraint->m_pHolder = this;
+            pConstraint->Attach(pTarget, this);
+            if (iKind == OV_CONSTRAINT_TRANSFORM)
+                pConstraint->SetFollow(0.01f, 3.0f);
+            m_apConstraints[m_uiConstraintCount] = pConstraint;
         }
-        else if (uiFlags & 4u)
-            pConstraint = new OvDistConstraint(uiFlags);
-        else
-            pConstraint = new OvConstraint(uiFlags);
-        pConstraint->m_pOwner = this;
-        pConstraint->Attach(pTarget, this);
-        m_apConstraints[m_uiConstraintCount] = pConstraint;
     }
     ++m_uiConstraintCount;
     return 1;
 }
 
-int OvSgCameraNode::AddConstraintObject(OvConstraint* pConstraint)
+int OvSgCameraNode::AddConstraintObject(OvCameraConstraint* pConstraint)
 {
     if (m_uiConstraintCount >= 2 || !pConstraint)
         return 0;

@@ -19,7 +19,7 @@
 #include "core/OvVector4.h"
 #include "world/OvFrustum.h"
 
-class OvConstraint;
+class OvCameraConstraint;
 class OvSgAnimatorNodeInterface;
 struct OvCameraChannelSample;
 
@@ -78,7 +78,7 @@ public:
                             int bResetConstraints);
     virtual void SetBlendLookAtPoints(uint32_t uiMode, const OvVector3* pStart, const OvVector3* pEnd);
     virtual int IsBlending() const { return m_Blend.m_uiKind != OV_BLEND_NONE ? 1 : 0; }
-    virtual int AddConstraintObject(OvConstraint* pConstraint);
+    virtual int AddConstraintObject(OvCameraConstraint* pConstraint);
     virtual int AddConstraint(OvNodeBase* pTarget, uint32_t uiFlags);
     virtual void SetAspectRatio(float fAspect);
     virtual void SetViewAspectRatio(float fAspect) { SetAspectRatio(fAspect); }
@@ -122,7 +122,7 @@ public:
     float m_fAspect = 1.0f;              // height / width
     float m_fInvAspect = 1.0f;
     OvCameraBlend m_Blend;
-    OvConstraint* m_apConstraints[2] = {nullptr, nullptr};
+    OvCameraConstraint* m_apConstraints[2] = {nullptr, nullptr};
     uint32_t m_uiConstraintCount = 0;
     float OrthoScaleX = 1.0f;
     float OrthoScaleY = 1.0f;

@@ -16,6 +16,8 @@
 #include "logic/OvRampFixedKinds.h"
 #include "logic/OvRampManager.h"
 #include "logic/OvSetAttr.h"
+#include "logic/OvSplineNode.h"
+#include "logic/OvCameraTimelineEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -74,6 +74,10 @@ public:
     {
         m_Calls.push_back("sphere " + Point(centre) + " r" + std::to_string(fRadius) + " s" + std::to_string(iSegments));
     }
+    void DrawAxes(const OvMatrix44& matrix, float fSize) override
+    {
+        m_Calls.push_back("axes " + Point(matrix.GetTranslation()) + " size" + std::to_string(fSize));
+    }
     void PushTransform(const OvMatrix44& matrix) override { m_Calls.push_back("push " + Point(matrix.GetTranslation())); }
     void PopTransform() override { m_Calls.push_back("pop"); }
 

@@ -15,6 +15,58 @@
 
 namespace
 {
+// The constraint behind the creation slot in these tests: it records what the
+// camera asks and counts applications (the real classes live in logic/).
+class TestConstraint : public OvCameraConstraint
+{
+public:
+    TestConstraint(int32_t iKind, uint32_t uiFlags) : m_iKind(iKind), m_uiFlags(uiFlags) {}
+    ~TestConstraint() override
+    {
+        OvNodeBase::Release(m_pTarget);
+        SetConstrained(nullptr);
+    }
+    int Attach(OvNodeBase* pTarget, OvNodeBase* pConstrained) override
+    {
+        if (!pTarget || !pConstrained)
+            return m_uiState = 0;
+        pTarget->AddRef();
+        OvNodeBase::Release(m_pTarget);
+        m_pTarget = pTarget;
+        SetConstrained(pConstrained);
+        return m_uiState = 1;
+    }
+    void Disable() override { m_uiState = 0; }
+    void Apply() override { ++m_iApplyCount; }
+    void SetConstrained(OvNodeBase* pNode) override
+    {
+        if (pNode && pNode != m_pHolder)
+            pNode->AddRef();
+        if (m_pConstrained && m_pConstrained != m_pHolder)
+            OvNodeBase::Release(m_pConstrained);
+        m_pConstrained = pNode;
+    }
+    OvNodeBase* GetConstrained() const override { return m_pConstrained; }
+    void ForgetConstrained() override { m_pConstrained = nullptr; }
+    void SetFollow(float fBlend, float fLeash) override
+    {
+        m_fBlend = fBlend;
+        m_fLeash = fLeash;
+    }
+    int32_t m_iKind;
+    uint32_t m_uiFlags;
+    OvNodeBase* m_pTarget = nullptr;
+    OvNodeBase* m_pConstrained = nullptr;
+    float m_fBlend = 0.0f;
+    float m_fLeash = 0.0f;
+    int m_iApplyCount = 0;
+};
+OvCameraConstraint* MakeTestConstraint(int32_t iKind, uint32_t uiFlags)
+{
+    return new TestConstraint(iKind, uiFlags);
+}
+const OvCameraConstraintFactory g_pfnInstalled = OvSetCameraConstraintFactory(&MakeTestConstraint);
+
 constexpr float kTan30 = 0.57735026f;
 
 void ExpectMatrixEq(const OvMatrix44& a, const OvMatrix44& b, float fTol = 1e-5f)
@@ -452,25 +504,34 @@ TEST_F(CameraBlendTest, AddConstraintMakesTheKindItsFlagsAsk)
     ASSERT_EQ(pCamera->AddConstraint(pTarget, 8 | 1), 1);
     ASSERT_EQ(pCamera->AddConstraint(pTarget, 4), 1);
     EXPECT_EQ(pCamera->AddConstraint(pTarget, 1), 0);
-    auto* pTrans = dynamic_cast<OvTransConstraint*>(pCamera->m_apConstraints[0]);
+    auto* pTrans = static_cast<TestConstraint*>(pCamera->m_apConstraints[0]);
     ASSERT_NE(pTrans, nullptr);
-    EXPECT_FLOAT_EQ(pTrans->m_fFollowRate, 0.01f);
-    EXPECT_FLOAT_EQ(pTrans->m_fMaxLag, 3.0f);
+    EXPECT_EQ(pTrans->m_iKind, OV_CONSTRAINT_TRANSFORM);
+    EXPECT_FLOAT_EQ(pTrans->m_fBlend, 0.01f);
+    EXPECT_FLOAT_EQ(pTrans->m_fLeash, 3.0f);
     EXPECT_EQ(pTrans->m_uiFlags, 9u);
     EXPECT_EQ(pTrans->m_pTarget, pTarget);
-    EXPECT_EQ(pTrans->m_pConstrained, pCamera);
-    EXPECT_NE(dynamic_cast<OvDistConstraint*>(pCamera->m_apConstraints[1]), nullptr);
+    EXPECT_EQ(pTrans->GetConstrained(), pCamera);
+    EXPECT_EQ(pTrans->m_pHolder, pCamera);
+    EXPECT_EQ(static_cast<TestConstraint*>(pCamera->m_apConstraints[1])->m_iKind, OV_CONSTRAINT_DISTANCE);
     EXPECT_EQ(pCamera->m_uiConstraintCount, 2u);
 
     OvSgCameraNode* pOther = MakeCamera();
     ASSERT_EQ(pOther->AddConstraint(pTarget, 2), 1);
-    EXPECT_EQ(typeid(*pOther->m_apConstraints[0]), typeid(OvConstraint));
+    EXPECT_EQ(static_cast<TestConstraint*>(pOther->m_apConstraints[0])->m_iKind, OV_CONSTRAINT_PLAIN);
     EXPECT_EQ(pOther->AddConstraint(nullptr, 2), 1);
     EXPECT_EQ(pOther->m_apConstraints[1], nullptr);
     EXPECT_EQ(pOther->m_uiConstraintCount, 2u);
-    OvConstraint foreign(1);
+    TestConstraint foreign(OV_CONSTRAINT_PLAIN, 1);
     EXPECT_EQ(pOther->AddConstraintObject(&foreign), 0);
     EXPECT_EQ(pOther->AddConstraintObject(nullptr), 0);
+
+    // Without a filled slot a camera gets no constraint, but the slot is used up.
+    const OvCameraConstraintFactory pfnSaved = OvSetCameraConstraintFactory(nullptr);
+    OvSgCameraNode* pBare = MakeCamera();
+    EXPECT_EQ(pBare->AddConstraint(pTarget, 1), 1);
+    EXPECT_EQ(pBare->m_apConstraints[0], nullptr);
+    OvSetCameraConstraintFactory(pfnSaved);
 }
 
 TEST_F(CameraBlendTest, HeldConstraintsApplyDuringABlendOnlyForTheDefaultCamera)
@@ -489,11 +550,12 @@ TEST_F(CameraBlendTest, HeldConstraintsApplyDuringABlendOnlyForTheDefaultCamera)
         pCamera->StartBlend(pTarget, 2.0f, OV_BLEND_LINEAR, nullptr, 0);
         pCamera->UpdateWorldMatrix();
     }
-    EXPECT_EQ(pDefault->m_apConstraints[1]->m_iApplyCount, 1);
-    EXPECT_EQ(pOther->m_apConstraints[0]->m_iApplyCount, 0);
-    // The reset flag switches held constraints off.
+    EXPECT_EQ(static_cast<TestConstraint*>(pDefault->m_apConstraints[1])->m_iApplyCount, 1);
+    EXPECT_EQ(static_cast<TestConstraint*>(pOther->m_apConstraints[0])->m_iApplyCount, 0);
+    // The reset flag switches held constraints off; their flags stay.
     pDefault->StartBlend(pTarget, 2.0f, OV_BLEND_LINEAR, nullptr, 1);
-    EXPECT_EQ(pDefault->m_apConstraints[1]->m_uiFlags, 0u);
+    EXPECT_EQ(pDefault->m_apConstraints[1]->m_uiState, 0u);
+    EXPECT_EQ(static_cast<TestConstraint*>(pDefault->m_apConstraints[1])->m_uiFlags, 1u);
     m_pManager->DeleteRuntimeData();
 }
 

@@ -877,6 +877,57 @@ protected:
     bool m_bRuntimeData = false;
 };
 
+// Records where the frame reaches it: the post-update phase, and late updates.
+class FrameOrderManager : public OvManagerBase
+{
+public:
+    explicit FrameOrderManager(std::vector<std::string>* pLog) : m_pLog(pLog) { m_uiExtFlags |= Bnf_Static; }
+    void PostUpdate() override { m_pLog->push_back("post"); }
+    std::vector<std::string>* m_pLog;
+};
+class LateUpdateRecorder : public OvNodeBase
+{
+public:
+    LateUpdateRecorder(std::vector<std::string>* pLog, const char* pcName) : m_pLog(pLog), m_pcName(pcName) {}
+    void LateUpdate() override { m_pLog->push_back(m_pcName); }
+    std::vector<std::string>* m_pLog;
+    const char* m_pcName;
+};
+
+// Nodes that appended themselves during the update are late-updated after the
+// post-update managers, once per append and in appending order, and the list is
+// empty afterwards.
+TEST_F(WindowFrameTest, LateUpdatesRunAfterThePostUpdateAndTheListEmpties)
+{
+    OV_START_LAYER();
+    ASSERT_TRUE(OpenAt(64, 64));
+    std::vector<std::string> log;
+    FrameOrderManager post(&log);
+    m_pApp->JoinPostUpdateList(&post);
+    LateUpdateRecorder first(&log, "first");
+    LateUpdateRecorder second(&log, "second");
+    m_pManager->AppendLateUpdate(&first);
+    m_pManager->AppendLateUpdate(&second);
+    m_pManager->AppendLateUpdate(&first);
+    m_pManager->RenderAllWindows();
+    EXPECT_EQ(log, (std::vector<std::string>{"post", "first", "second", "first"}));
+    EXPECT_EQ(m_pManager->m_LateUpdateList.m_uiCount, 0u);
+    m_pManager->RenderAllWindows();
+    EXPECT_EQ(log.size(), 5u);   // only the post-update phase again
+
+    // The list's reference on the test's manager goes before the manager does.
+    OvManagerList& rPost = m_pApp->m_PostUpdateList;
+    for (uint32_t i = 0; i < rPost.m_uiCount; ++i)
+    {
+        if (rPost.m_ppItems[i] == &post)
+        {
+            rPost.m_ppItems[i] = rPost.m_ppItems[--rPost.m_uiCount];
+            OvNodeBase::Release(&post);
+            break;
+        }
+    }
+}
+
 // A window made as window definitions make theirs clears to grey 162 and draws
 // a frame late, after the built-in windows: the frame that submits presents
 // nothing, the next shows the grey on the target and on the window.
