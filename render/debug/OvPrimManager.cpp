@@ -81,7 +81,11 @@ public:
         OvMaterialManager* pMaterials = OvMaterialManager::Get();
         OvNodeBase* pMaterial = pMaterials && pcMaterial ? pMaterials->FindDefNodeByName(pcMaterial) : nullptr;
         m_Handle = OvPrimHandle();
-        if (!pManager || !pManager->AddPrims(pMaterial, uiKind, uiIndices, uiVertices, &m_Handle, uiListCode))
+        // The packet keeps a reference of its own; the search's goes back at once.
+        const bool bReserved =
+            pManager && pManager->AddPrims(pMaterial, uiKind, uiIndices, uiVertices, &m_Handle, uiListCode);
+        OvNodeBase::Release(pMaterial);
+        if (!bReserved)
             return 0;
         m_Vertices.assign(uiVertices, OvPrimVertex());
         if (ppVertices)
@@ -123,12 +127,14 @@ private:
 };
 PrimBatcher g_Batcher;
 
+// The material of that name with the reference the search hands over, or null.
 OvDefMaterialNode* FindMaterial(const char* pcName)
 {
     OvMaterialManager* pMaterials = OvMaterialManager::Get();
-    auto* pMaterial = pMaterials ? dynamic_cast<OvDefMaterialNode*>(pMaterials->FindDefNodeByName(pcName)) : nullptr;
-    if (pMaterial)
-        pMaterial->AddRef();
+    OvDefNode* pFound = pMaterials ? pMaterials->FindDefNodeByName(pcName) : nullptr;
+    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pFound);
+    if (!pMaterial)
+        OvNodeBase::Release(pFound);
     return pMaterial;
 }
 
@@ -189,7 +195,9 @@ void OvPrimManager::InstallHooks(bool bInstall)
         OvSetPrimBatcher(&g_Batcher);
         return;
     }
-    // Only what is ours is taken back.
+    // Only what is ours is taken back, and only by the installed manager.
+    if (s_pInstance && s_pInstance != this)
+        return;
     if (OvGetPrimBatchHooks() == &g_BatchHooks)
         OvSetPrimBatchHooks(nullptr);
     if (OvGetPrimBatcher() == &g_Batcher)

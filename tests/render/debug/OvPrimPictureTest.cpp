@@ -91,6 +91,7 @@ protected:
             m_pNode->RemoveFromTree(1, 0);
             OvNodeBase::Release(m_pNode);
         }
+        OvNodeBase::Release(m_pMaterial);   // the search's reference
         if (m_pPrims)
         {
             m_pApp->m_EndFrameList.Empty();
