@@ -6,6 +6,7 @@
 #include "OvBuildId.h"
 #include "core/OV_RTTI.h"
 #include "physics/OvPhysicsManager.h"
+#include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "platform/CocoaGameApplication.h"
 #include "render/gl/OvWindowManager.h"
@@ -16,11 +17,13 @@ namespace
 // The one application object, made before main as the engine expects.
 Starwake_OvApp g_App;
 
-// Keep the renderer's, the prim batcher's and the physics libraries, and with them their managers'
-// records, in the program however the linker treats libraries nothing else names.
+// Keep the renderer's, the prim and debug-draw managers' and the physics
+// libraries, and with them their managers' records, in the program however the
+// linker treats libraries nothing else names.
 [[maybe_unused]] OV_RTTI* const g_pWindowManagerRecord = &OvWindowManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pPhysicsManagerRecord = &OvPhysicsManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pPrimManagerRecord = &OvPrimManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pDebugManagerRecord = &OvDebugManager::s_Rtti;
 }  // namespace
 
 int main(int argc, char** argv)

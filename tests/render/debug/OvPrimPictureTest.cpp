@@ -9,10 +9,18 @@
 //   The triangle: (-2, -2), (2, -2), (0, 2) at z 10 (a transform), red; its
 //   centre (0, -2/3, 10) lands at pixel (32, 35.7).
 // Both are drawn on list 10 with "Ov_Material_Debug_3D", in submission order.
+//
+// The debug-draw manager's pictures: a DrawRect in 2D units placed by the same
+// transform as the window quad, with "Null White" on the 2D material's stage as
+// the overlay's font would stand there; and the box x, y -10..10, z 20..40 drawn
+// by DrawDebugBox through the core line sink: its far face's top and bottom
+// edges (y = -+10 at z 40) cross the middle column at pixel rows 32 -+ 13.9.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "core/OvBoundingBox.h"
+#include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -163,5 +171,71 @@ TEST_F(PrimPictureTest, WhatIsSubmittedBeforeTheWindowRendersIsNotDrawn)
         RunFrames(1);
     }
     const Frame frame = ReadBackBufferTarget();
+    EXPECT_TRUE(NearRgb(frame.At(32, 32), kClearGrey)) << frame.At(32, 32);
+}
+
+class DebugPictureTest : public PrimPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        PrimPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pSavedDebug = OvDebugManager::s_pInstance;
+        m_pDraw = new OvDebugManager;
+        m_pDraw->m_uiExtFlags |= Bnf_Static;
+        OvDebugManager::s_pInstance = m_pDraw;
+        ASSERT_EQ(m_pDraw->Open(), 1);
+        ASSERT_EQ(m_pDraw->CreateRuntimeData(), 1);
+        ASSERT_NE(m_pDraw->Get2DMaterial(), nullptr);
+        m_pDraw->Get2DMaterial()->SetStageTexture(0, OvTextureManager::Get()->GetNullWhite());
+    }
+    void TearDown() override
+    {
+        if (m_pDraw)
+        {
+            m_pDraw->DeleteRuntimeData();
+            delete m_pDraw;
+            OvDebugManager::s_pInstance = m_pSavedDebug;
+        }
+        PrimPictureTest::TearDown();
+    }
+
+    OvDebugManager* m_pDraw = nullptr;
+    OvNodeBase* m_pSavedDebug = nullptr;
+};
+
+TEST_F(DebugPictureTest, ARectanglesFillShowsInside)
+{
+    m_pNode->m_Submit = [this] {
+        m_pDraw->SetTransform(ScaleAndMove(0.03f, -15.0f, -15.0f, 20.0f));
+        const float afCorner[2] = {100.0f, 100.0f};
+        m_pDraw->DrawRect(afCorner, 800.0f, 800.0f, 0xFF0000FFu, 0xFFFFFFFFu);
+        m_pDraw->ResetTransform();
+    };
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    EXPECT_TRUE(NearRgb(frame.At(32, 32), Rgb{0, 0, 255})) << frame.At(32, 32);
+}
+
+TEST_F(DebugPictureTest, ADebugBoxReachesTheScreenThroughTheLineSink)
+{
+    m_pNode->m_Submit = [] {
+        DrawDebugBox(OvBoundingBox(OvVector3(-10.0f, -10.0f, 20.0f), OvVector3(10.0f, 10.0f, 40.0f)), 0xFFFFFF00u,
+                     1.0f);
+    };
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    // The far face's top and bottom edges cross the middle column.
+    const Rgb yellow{255, 255, 0};
+    bool bTop = false;
+    bool bBottom = false;
+    for (int32_t iY = 16; iY <= 20; ++iY)
+        bTop = bTop || NearRgb(frame.At(32, iY), yellow);
+    for (int32_t iY = 44; iY <= 48; ++iY)
+        bBottom = bBottom || NearRgb(frame.At(32, iY), yellow);
+    EXPECT_TRUE(bTop);
+    EXPECT_TRUE(bBottom);
     EXPECT_TRUE(NearRgb(frame.At(32, 32), kClearGrey)) << frame.At(32, 32);
 }
