@@ -41,17 +41,6 @@ OvVector4 Point(float fX, float fY, float fZ)
     return v;
 }
 
-// The material of that name with the reference the search hands over, or null.
-OvDefMaterialNode* FindMaterial(const char* pcName)
-{
-    OvMaterialManager* pMaterials = OvMaterialManager::Get();
-    OvDefNode* pFound = pMaterials ? pMaterials->FindDefNodeByName(pcName) : nullptr;
-    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pFound);
-    if (!pMaterial)
-        OvNodeBase::Release(pFound);
-    return pMaterial;
-}
-
 void Replace(OvDefMaterialNode*& rpField, OvDefMaterialNode* pNew)
 {
     OvDefMaterialNode* pOld = rpField;
@@ -143,8 +132,8 @@ void OvDebugManager::Close()
 
 int OvDebugManager::Init()
 {
-    Replace(m_p2DMaterial, FindMaterial("Ov_Material_OvROS_Tex2D"));
-    Replace(m_p3DMaterial, FindMaterial("Ov_Material_Debug_3D"));
+    Replace(m_p2DMaterial, OvFindMaterialByName("Ov_Material_OvROS_Tex2D"));
+    Replace(m_p3DMaterial, OvFindMaterialByName("Ov_Material_Debug_3D"));
     InstallInterfaces(true);
     return 1;
 }
@@ -535,7 +524,7 @@ void OvDebugManager::DrawTextured2D(OvDefTextureNode* pTexture, const float* pfP
 {
     OvMaterialManager* pMaterials = OvMaterialManager::Get();
     // The manager keeps the material alive; the search's reference goes back at once.
-    OvDefMaterialNode* pFound = FindMaterial("Ov_Material_OvROS_Tex2D");
+    OvDefMaterialNode* pFound = OvFindMaterialByName("Ov_Material_OvROS_Tex2D");
     OvNodeBase::Release(pFound);
     const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
     if (!pResource || (pResource->m_uiFormat & OV_TF_CUBE_MAP))

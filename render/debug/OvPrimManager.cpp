@@ -127,17 +127,6 @@ private:
 };
 PrimBatcher g_Batcher;
 
-// The material of that name with the reference the search hands over, or null.
-OvDefMaterialNode* FindMaterial(const char* pcName)
-{
-    OvMaterialManager* pMaterials = OvMaterialManager::Get();
-    OvDefNode* pFound = pMaterials ? pMaterials->FindDefNodeByName(pcName) : nullptr;
-    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pFound);
-    if (!pMaterial)
-        OvNodeBase::Release(pFound);
-    return pMaterial;
-}
-
 template <class T>
 void ReleaseInto(T*& rpNode, T* pNew = nullptr)
 {
@@ -146,6 +135,16 @@ void ReleaseInto(T*& rpNode, T* pNew = nullptr)
     OvNodeBase::Release(pOld);
 }
 }  // namespace
+
+OvDefMaterialNode* OvFindMaterialByName(const char* pcName)
+{
+    OvMaterialManager* pMaterials = OvMaterialManager::Get();
+    OvDefNode* pFound = pMaterials ? pMaterials->FindDefNodeByName(pcName) : nullptr;
+    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pFound);
+    if (!pMaterial)
+        OvNodeBase::Release(pFound);
+    return pMaterial;
+}
 
 OvPrimManager* OvPrimManager::Get()
 {
@@ -230,8 +229,8 @@ int OvPrimManager::CreateRuntimeData()
 
 int OvPrimManager::Init()
 {
-    ReleaseInto(m_pTextMaterial, FindMaterial("Ov_Material_OvROS_Tex2D"));
-    ReleaseInto(m_pDebugMaterial, FindMaterial("Ov_Material_Debug_3D"));
+    ReleaseInto(m_pTextMaterial, OvFindMaterialByName("Ov_Material_OvROS_Tex2D"));
+    ReleaseInto(m_pDebugMaterial, OvFindMaterialByName("Ov_Material_Debug_3D"));
     auto* p2D = new OvDefMaterialNode;
     p2D->AddRef();
     ReleaseInto(m_p2DMaterial, p2D);

@@ -61,6 +61,11 @@ inline constexpr float OV_PRIM_FLAT_V = 0.53125f;
 inline constexpr uint32_t OV_PRIM_TEX2D_STATE = 0x00849C65u;
 inline constexpr uint32_t OV_PRIM_TEX2D_STATE1 = 0x0000001Cu;
 
+// The material definition of that name in the material manager, with the
+// reference the search hands over (the caller releases it); null when there is
+// none or the node is no material.
+OvDefMaterialNode* OvFindMaterialByName(const char* pcName);
+
 // What a reservation hands its caller. The stream accessors point at the first
 // reserved vertex (or index); write at most the reserved counts through them.
 struct OvPrimHandle

@@ -54,7 +54,9 @@ protected:
         OvTextureManager* pTextures = OvTextureManager::Get();
         ASSERT_NE(pTextures, nullptr);
         if (!pTextures->GetNullWhite())
+        {
             ASSERT_EQ(pTextures->CreateRuntimeData(), 1);
+        }
         m_pMaterials = OvMaterialManager::Get();
         ASSERT_NE(m_pMaterials, nullptr);
         ASSERT_EQ(m_pMaterials->Open(), 1);
