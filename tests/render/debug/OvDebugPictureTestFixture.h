@@ -42,7 +42,8 @@ inline OvMatrix44 ScaleAndMove(float fScale, float fX, float fY, float fZ)
     return m;
 }
 
-class PrimPictureTest : public OvPictureTest
+// The built-in materials and an opened prim manager, around the picture set-up.
+class OvPrimPictureBase : public OvPictureTest
 {
 protected:
     void SetUp() override
@@ -70,22 +71,10 @@ protected:
         m_pMaterial = m_pMaterials->FindDefNodeByName("Ov_Material_Debug_3D");
         ASSERT_NE(m_pMaterial, nullptr);
         ASSERT_EQ(static_cast<OvNodeBase*>(m_pPrims->GetDebugMaterial()), m_pMaterial);
-
-        MakeSceneAndWindow("PrimPictureScene", "PrimPictureWindow");
-        m_pNode = new PrimDrawNode;
-        m_pNode->AddRef();
-        m_pNode->SetName("PrimPictureNode");
-        m_pNode->m_uiBaseFlags &= ~Bnf_ResetPending;
-        m_pScene->AddChild(m_pNode);
     }
 
     void TearDown() override
     {
-        if (m_pNode)
-        {
-            m_pNode->RemoveFromTree(1, 0);
-            OvNodeBase::Release(m_pNode);
-        }
         OvNodeBase::Release(m_pMaterial);   // the search's reference
         if (m_pPrims)
         {
@@ -101,6 +90,40 @@ protected:
             OvGetShaderManager().Clear();
         }
         OvPictureTest::TearDown();
+    }
+
+    OvMaterialManager* m_pMaterials = nullptr;
+    OvPrimManager* m_pPrims = nullptr;
+    OvNodeBase* m_pSavedPrims = nullptr;
+    OvNodeBase* m_pMaterial = nullptr;
+};
+
+// A scene, a window and a node in the scene whose Render runs the test's submissions.
+class PrimPictureTest : public OvPrimPictureBase
+{
+protected:
+    void SetUp() override
+    {
+        OvPrimPictureBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeSceneAndWindow("PrimPictureScene", "PrimPictureWindow");
+        m_pNode = new PrimDrawNode;
+        m_pNode->AddRef();
+        m_pNode->SetName("PrimPictureNode");
+        m_pNode->m_uiBaseFlags &= ~Bnf_ResetPending;
+        m_pScene->AddChild(m_pNode);
+    }
+
+    void TearDown() override
+    {
+        if (m_pNode)
+        {
+            m_pNode->RemoveFromTree(1, 0);
+            OvNodeBase::Release(m_pNode);
+            m_pNode = nullptr;
+        }
+        OvPrimPictureBase::TearDown();
     }
 
     void SubmitGreenQuad()
@@ -129,10 +152,6 @@ protected:
         m_pPrims->ResetTransform();
     }
 
-    OvMaterialManager* m_pMaterials = nullptr;
-    OvPrimManager* m_pPrims = nullptr;
-    OvNodeBase* m_pSavedPrims = nullptr;
-    OvNodeBase* m_pMaterial = nullptr;
     PrimDrawNode* m_pNode = nullptr;
 };
 
