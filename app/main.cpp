@@ -21,6 +21,8 @@
 #include "actor/OvNavMeshManager.h"
 #include "core/OV_RTTI.h"
 #include "physics/OvPhysicsManager.h"
+#include "render/debug/OvDebugManager.h"
+#include "render/debug/OvPrimManager.h"
 #include "platform/CocoaGameApplication.h"
 #include "platform/OvImageCaptureManagerBase.h"
 #include "render/gl/OvWindowManager.h"
@@ -31,11 +33,13 @@ namespace
 // The one application object, made before main as the engine expects.
 Starwake_OvApp g_App;
 
-// Keep the renderer's, the physics and the navigation libraries, and with them
-// their managers' records, in the program however the linker treats libraries
-// nothing else names.
+// Keep the renderer's, the prim and debug-draw managers', the physics and the
+// navigation libraries, and with them their managers' records, in the program
+// however the linker treats libraries nothing else names.
 [[maybe_unused]] OV_RTTI* const g_pWindowManagerRecord = &OvWindowManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pPhysicsManagerRecord = &OvPhysicsManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pPrimManagerRecord = &OvPrimManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pDebugManagerRecord = &OvDebugManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pAIManagerRecord = &OvAIManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pNavMeshManagerRecord = &OvNavMeshManager::s_Rtti;
 

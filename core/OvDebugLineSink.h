@@ -1,7 +1,7 @@
 // OvDebugLineSink: where the maths code's debug drawing (DrawDebugBox) sends its lines.
-// Stand-in for the debug manager's line list (OvDebugManager::DrawLineList): the
-// debug-drawing library implements this interface and installs it with
-// SetDebugLineSink; until then no sink is installed and nothing is drawn.
+// The debug-draw manager (render/debug) installs its line list (DrawLinesColour)
+// here when it initialises and takes it back when it goes; without it nothing is
+// drawn.
 // Owner: the installer keeps the sink alive while it is installed and uninstalls it
 // (SetDebugLineSink(nullptr)) before destroying it; core never owns or deletes it.
 // Thread: main thread only, like all debug drawing. Errors: none.

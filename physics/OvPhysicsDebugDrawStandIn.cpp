@@ -1,8 +1,11 @@
 #include "physics/OvPhysicsDebugDrawStandIn.h"
 
+#include "physics/OvPhysicsDebugDraw.h"
+
 namespace
 {
-OvPhysicsDebugDrawStandIn* g_pDraw = nullptr;
+// The debug-draw and prim managers' forwarding, until something else is installed.
+OvPhysicsDebugDrawStandIn* g_pDraw = &OvPhysicsDebugDraw::Shared();
 }
 
 OvPhysicsDebugDrawStandIn* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawStandIn* pDraw)

@@ -1,10 +1,11 @@
 #pragma once
-// OvPhysicsDebugDrawStandIn: stand-in for the debug manager's box, sphere and cylinder
-// drawings and the prim manager's AddPrims, commit and world-matrix operations, which
-// the collision shapes and meshes draw with. Subsystem 26 (primitive batching and
-// debug drawing) implements it and installs it with OvSetPhysicsDebugDraw; until
-// then nothing is drawn. It sits beside the core debug-line sink (OvDebugLineSink),
-// which the tree view's boxes use.
+// OvPhysicsDebugDrawStandIn: the interface through which the collision shapes and
+// meshes draw their debug views: the debug-draw manager's box, sphere and
+// cylinder, the prim manager's reservation, commit and world matrix, the camera's
+// view axis, the highlight word and a temporary material. Physics' own
+// implementation (OvPhysicsDebugDraw) forwards to those managers and is what the
+// slot holds by default; tests install recorders. It sits beside the core
+// debug-line sink (OvDebugLineSink), which the tree view's boxes use.
 //
 // Ownership: the installer keeps the implementation alive while installed and
 // uninstalls it before destroying it; physics never deletes it.
@@ -60,7 +61,7 @@ public:
     virtual OvNodeBase* TakeTemporaryMaterial(uint32_t** ppuiRenderState) = 0;
 };
 
-// Installs the implementation (nullptr uninstalls); returns the one installed before.
+// Installs the implementation (nullptr: none); returns the one installed before.
 OvPhysicsDebugDrawStandIn* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawStandIn* pDraw);
 OvPhysicsDebugDrawStandIn* OvGetPhysicsDebugDraw();
 

@@ -119,9 +119,9 @@ public:
     float m_fCapturePeriod = OV_IMAGE_CAPTURE_PERIOD;
 };
 
-// STAND-IN for the debug manager's DrawTextured2D (texture, position, width,
-// height, colour 0xAARRGGBB) until the debug-drawing subsystem lands; nothing is
-// drawn while no drawer is installed.
+// The debug-draw manager's DrawTextured2D (texture, position, width, height,
+// colour 0xAARRGGBB), which that manager (render/debug) installs when it
+// initialises; nothing is drawn while no drawer is installed.
 using OvTextured2DDrawer =
     std::function<void(OvNodeBase* pTexture, float fX, float fY, float fWidth, float fHeight, uint32_t uiColour)>;
 void OvSetTextured2DDrawer(OvTextured2DDrawer drawer);

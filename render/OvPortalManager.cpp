@@ -11,7 +11,7 @@
 #include "render/OvAreaPortal.h"
 #include "render/OvDefAreaNode.h"
 #include "render/OvEntityRecords.h"
-#include "render/OvPrimManagerStandIn.h"
+#include "render/OvPrimBatcher.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/OvSgAreaNode.h"
 #include "render/OvSgEntityNode.h"

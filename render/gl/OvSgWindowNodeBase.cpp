@@ -165,7 +165,8 @@ void OvSgWindowNodeBase::Render()
     PushRenderContext();
     if (m_aPassLists[uiBank].m_uiCount == 0)
         BeginRenderPass(0, PackPassClearColour(ClearColour), m_fClearDepth, 0, 0);
-    rHooks.PrimResetBatches();
+    if (OvPrimBatchHooks* pPrims = OvGetPrimBatchHooks())
+        pPrims->ResetBatches();
 
     const OvPtrArray& rScenes = GetSceneList();
     for (uint32_t i = 0; i < rScenes.m_uiCount; ++i)
@@ -175,7 +176,8 @@ void OvSgWindowNodeBase::Render()
     if (OvApp* pApp = OvGetApp())
         pApp->RenderManagers();
     PopRenderContext();
-    rHooks.PrimCloseBatchesAndFlush();
+    if (OvPrimBatchHooks* pPrims = OvGetPrimBatchHooks())
+        pPrims->CloseBatchesAndFlush();
 
     OvWindowExecutionRecord& rRecord = m_aExecution[uiBank];
     m_PackedClearColour = OvRGBA::FromWord(PackPassClearColour(ClearColour));
@@ -231,9 +233,9 @@ void OvSgWindowNodeBase::Render()
 WindowRenderPass* OvSgWindowNodeBase::BeginRenderPass(uint32_t uiClearMask, uint32_t uiClearColour, float fClearDepth,
                                                       int32_t iClearStencil, uint32_t uiFlag)
 {
-    OvWindowManagerBase* pManager = OvWindowManagerBase::Get();
-    if (pManager)
-        pManager->GetNeighbours().PrimCloseBatchesAndFlush();
+    OvPrimBatchHooks* pPrims = OvGetPrimBatchHooks();
+    if (pPrims)
+        pPrims->CloseBatchesAndFlush();
     WindowRenderPass* pPass = OvWindowDisplayLists::BeginRenderPass(uiClearMask & 0x7u, uiClearColour, fClearDepth,
                                                                    iClearStencil, uiFlag ? 1u : 0u);
     if (!pPass)
@@ -245,8 +247,8 @@ WindowRenderPass* OvSgWindowNodeBase::BeginRenderPass(uint32_t uiClearMask, uint
     }
     pPass->m_CameraWorldTranspose = Transposed(pPass->m_CameraWorld);
     pPass->m_CameraViewProjectionTranspose = Transposed(pPass->m_CameraViewProjection);
-    if (pManager)
-        pManager->GetNeighbours().PrimResetBatches();
+    if (pPrims)
+        pPrims->ResetBatches();
     return pPass;
 }
 

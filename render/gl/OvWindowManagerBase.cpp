@@ -727,6 +727,21 @@ OvCameraManager* OvWindowManagerBase::GetCameraManager() const
     return OvCameraManager::Get();
 }
 
+namespace
+{
+OvPrimBatchHooks* g_pPrimBatchHooks = nullptr;
+}  // namespace
+
+void OvSetPrimBatchHooks(OvPrimBatchHooks* pHooks)
+{
+    g_pPrimBatchHooks = pHooks;
+}
+
+OvPrimBatchHooks* OvGetPrimBatchHooks()
+{
+    return g_pPrimBatchHooks;
+}
+
 void OvWindowManagerBase::SetNeighbours(OvFrameNeighbourHooks* pHooks)
 {
     m_pNeighbours = pHooks ? pHooks : &g_NoNeighbours;

@@ -68,7 +68,7 @@ inline constexpr uint32_t OV_HID_LEFT_SHIFT = 225;
 inline constexpr uint32_t OV_APP_DEBUG_SELECTION_BIT = 0x4u;
 
 // STAND-IN hooks for the services of later subsystems that the frame calls: the
-// shadow manager, the audio listener, the primitive batcher, the debug overlay's
+// shadow manager, the audio listener, the debug overlay's
 // render and per-frame word, the vector particles' end of frame and projector
 // frusta. Each does nothing here; tests install a
 // recorder, and each manager takes its hook over when it lands.
@@ -81,13 +81,25 @@ public:
     // A shadow-map window of bank uiBank stopped drawing.
     virtual void ShadowWindowSkipped(uint32_t uiBank) {}
     virtual void SetListenerCamera(OvNodeBase* pCamera) {}
-    virtual void PrimResetBatches() {}
-    virtual void PrimCloseBatchesAndFlush() {}
     virtual void OverlayRender() {}
     virtual void OverlayClearFrameWord() {}
     virtual void VParticleEndFrame() {}
     virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector) {}
 };
+
+// The primitive batcher's pair around every window's render: the queue forgotten
+// when a render pass starts, turned into display-list entries when it closes. The
+// prim manager (render/debug) installs itself when it opens; without one nothing
+// is batched. Not owned by the slot.
+class OvPrimBatchHooks
+{
+public:
+    virtual ~OvPrimBatchHooks() = default;
+    virtual void ResetBatches() = 0;
+    virtual void CloseBatchesAndFlush() = 0;
+};
+void OvSetPrimBatchHooks(OvPrimBatchHooks* pHooks);
+OvPrimBatchHooks* OvGetPrimBatchHooks();
 
 // A per-bank frame-memory arena: a 16-byte aligned bump allocator.
 struct FrameMemoryArena

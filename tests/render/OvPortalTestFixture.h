@@ -11,7 +11,7 @@
 #include "render/OvAreaTestFixture.h"
 #include "render/OvAreaPortal.h"
 #include "render/OvPortalManager.h"
-#include "render/OvPrimManagerStandIn.h"
+#include "render/OvPrimBatcher.h"
 #include "core/OvFrameBufferIndex.h"
 
 // A window that logs each pass as "pass <clear mask> <clear depth> <flag>".

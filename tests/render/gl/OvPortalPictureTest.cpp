@@ -24,6 +24,14 @@
 #include <vector>
 
 #include "OvPictureTestFixture.h"
+#ifdef OV_TEST_REAL_PRIM_BATCHER
+// The render/debug tests run this file again with the prim manager open, so the
+// punch quad goes through the real batcher and its built-in material.
+#include "render/debug/OvDebugPictureTestFixture.h"
+using OvPortalPictureBase = OvPrimPictureBase;
+#else
+using OvPortalPictureBase = OvPictureTest;
+#endif
 #include "render/OvAreaPortal.h"
 #include "render/OvAreaRecords.h"
 #include "render/OvDefAreaNode.h"
@@ -73,12 +81,12 @@ void PrintTo(const PortalPictureCase& c, std::ostream* pOut)
     *pOut << c.m_pcWhat;
 }
 
-class PortalPictureTest : public OvPictureTest, public ::testing::WithParamInterface<PortalPictureCase>
+class PortalPictureTest : public OvPortalPictureBase, public ::testing::WithParamInterface<PortalPictureCase>
 {
 protected:
     void SetUp() override
     {
-        OvPictureTest::SetUp();
+        OvPortalPictureBase::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         // The walk runs once per window and frame; a window of an earlier test may
@@ -91,7 +99,7 @@ protected:
 
     void TearDown() override
     {
-        OvPictureTest::TearDown();
+        OvPortalPictureBase::TearDown();
         ResetPortalStamps();
     }
 

@@ -1,4 +1,4 @@
-#include "render/OvPrimManagerStandIn.h"
+#include "render/OvPrimBatcher.h"
 
 #include <vector>
 

@@ -1,10 +1,12 @@
 #pragma once
-// STAND-IN for the primitive batcher (OvPrimManager) until primitive batching
-// and debug drawing land: what the portal walk's punch quad needs of it. The
-// transform reset, AddPrims (material, primitive kind, vertex and index counts,
-// the write pointers it answers, list code) and the commit of the reserved prims.
-// The built-in batcher hands out scratch storage and draws nothing; tests install
-// a recording batcher. The real batcher resolves the material by name.
+// OvPrimBatcher: what render/ code (the portal walk's punch quad) needs of the
+// primitive batcher, which lives above this folder in render/debug: the transform
+// reset, AddPrims (material name, primitive kind, vertex and index counts, the
+// write pointers it answers, list code) and the commit of the reserved prims. The
+// prim manager installs its implementation when it opens (the material found by
+// name, the vertices written into its block at the commit); until then, and in
+// tools, a built-in batcher hands out scratch storage and draws nothing. Tests
+// install a recording batcher.
 //
 // Ownership: the installed batcher is not owned by the slot. Thread: main thread.
 // Errors: AddPrims answers 0 (and null pointers) when it cannot reserve.
@@ -36,6 +38,6 @@ public:
     virtual void Commit(uint32_t uiVertices, uint32_t uiPrimitives, int32_t iReserved) {}
 };
 
-// The installed batcher, or the built-in one.
+// The installed batcher, or the built-in one; null installs the built-in one.
 OvPrimBatcher* OvGetPrimBatcher();
 void OvSetPrimBatcher(OvPrimBatcher* pBatcher);
