@@ -1,7 +1,7 @@
 #pragma once
 // STAND-IN for the primitive batcher (OvPrimManager) until primitive batching
-// and debug drawing land: what the portal walk's punch quad needs of it. The
-// transform reset, AddPrims (material, primitive kind, vertex and index counts,
+// and debug drawing land: what the portal walk's punch quad and the UI tool node
+// need of it. The transform reset and set, the clip rectangle, AddPrims (material, primitive kind, vertex and index counts,
 // the write pointers it answers, list code) and the commit of the reserved prims.
 // The built-in batcher hands out scratch storage and draws nothing; tests install
 // a recording batcher. The real batcher resolves the material by name.
@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "core/OvRGBA.h"
+
+class OvMatrix44;
 
 // One batched vertex: position (w 0), colour, texture coordinates.
 struct OvPrimVertex
@@ -26,6 +28,10 @@ public:
     virtual ~OvPrimBatcher() = default;
     // Loads the identity into the prim transform.
     virtual void ResetTransform() {}
+    // Copies the matrix as the transform of the prims that follow.
+    virtual void SetTransform(const OvMatrix44& matrix) {}
+    // The clip rectangle (left, top, right, bottom) of the prims that follow; null clears it.
+    virtual void SetClipRect(const float* pafRect) {}
     // Reserves uiVertices vertices and uiIndices indices of one batch; the write
     // pointers go to ppVertices and ppIndices and the batch's first vertex index to
     // puiBaseVertex. 1 when reserved.

@@ -1,0 +1,13 @@
+#include "ui/CLayoutView.h"
+
+#include "ui/UiPackage.h"
+
+CLayoutView::~CLayoutView()
+{
+    ChunkHandlerMap::Erase(UiFourCc("PTEX"));
+}
+
+void StartLayoutView(CLayoutView& rView)
+{
+    rView.m_bStarted = 1;
+}
