@@ -41,8 +41,9 @@ public:
 
     void RegisterScenes(const UiPayload& payload, UiPackage* pPackage);
     void UnregisterScenes(const UiPayload& payload);
-    // One UI tick of every playing object.
-    void UpdateObjects() {}
+    // One UI tick of every playing object (here: only counted).
+    void UpdateObjects() { ++m_uiTicks; }
+    uint32_t GetTickCount() const { return m_uiTicks; }
     // Draws the default layer's first draw list.
     void Draw() {}
 
@@ -52,4 +53,5 @@ public:
 private:
     CDrawLayer m_DefaultLayer;
     std::vector<SceneChunk> m_SceneChunks;   // most recent first
+    uint32_t m_uiTicks = 0;
 };

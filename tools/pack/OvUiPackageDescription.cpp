@@ -1,5 +1,6 @@
 #include "tools/pack/OvUiPackageDescription.h"
 
+#include <set>
 #include <sstream>
 
 #include "tools/pack/OvPackDescriptionLine.h"
@@ -7,6 +8,8 @@
 
 namespace
 {
+const std::set<std::string> kPayloadWords = {"word", "float", "text", "id", "label", "ref", "align", "reloc", "dds"};
+
 bool ParseFormat(const std::string& text, OvUiDdsFormat& rFormat)
 {
     static const std::pair<const char*, OvUiDdsFormat> kFormats[] = {
@@ -80,10 +83,12 @@ bool OvParseUiPackageDescription(const std::string& text, OvUiPackageWriter& rWr
                 chunk.m_bNoTerminator = r.Number("noterminator", 0) != 0;
             }
         }
-        else if (!pChunk)
+        else if (!pChunk && kPayloadWords.count(word))
         {
             r.Fail("\"" + word + "\" before any chunk");
         }
+        else if (!pChunk)
+            r.Fail("unknown statement \"" + word + "\"");
         else if (word == "word")
             pChunk->m_Payload.Word(uint32_t(r.Number("value", 0)));
         else if (word == "float")
