@@ -8,6 +8,11 @@
 //
 // Ownership: a member of OvVelaToolManager. Thread: main thread. Errors: none.
 #include <cstdint>
+#include <vector>
+
+#include "ui/KeyFrame.h"
+
+class CObjectEntry;
 
 class CLayoutView
 {
@@ -26,3 +31,18 @@ public:
 
 // Starts the layout view at start-up.
 void StartLayoutView(CLayoutView& rView);
+
+// One quad the Gouraud kind asked to be drawn.
+struct UiQuadDrawCall
+{
+    GouraudKeyFrame m_Key;           // the evaluated key with its corner colours
+    const CObjectEntry* m_pParent;   // its group, or null
+    const CObjectEntry* m_pObject;
+    uint32_t m_uiPriority;
+};
+
+// Stand-in for the layout view's quad drawing (the quad pipeline and the prim
+// batcher hand-over): records each call; UI drawing replaces it.
+void DrawUiGouraudQuad(const GouraudKeyFrame& key, const CObjectEntry* pParent, const CObjectEntry* pObject,
+                       uint32_t uiPriority);
+std::vector<UiQuadDrawCall>& GetUiQuadDrawCalls();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/KeyFrame.h"
+#include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 
 void PushUiPayload(std::vector<UiPayload>& rList, const UiPayload& payload)
@@ -20,13 +22,17 @@ bool UnlinkUiPayload(std::vector<UiPayload>& rList, const UiPayload& payload)
 
 bool KeyFrameLoader::CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset)
 {
-    ruiOffset = 0;
-    if (!payload.Has(0, 4))
-    {
-        rError = "the key-frame payload has no count";
-        return false;
-    }
-    return true;
+    return CheckKeyFramePayload(payload, rError, ruiOffset);
+}
+
+bool SceneLoader::CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset)
+{
+    return CheckScenePayload(payload, rError, ruiOffset);
+}
+
+bool ObjectLoader::CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset)
+{
+    return CheckObjectPayload(payload, rError, ruiOffset);
 }
 
 void KeyFrameLoader::Register(const UiPayload& payload, uint32_t)
@@ -47,14 +53,12 @@ void SceneLoader::Unregister(const UiPayload& payload, uint32_t)
 
 void ObjectLoader::Register(const UiPayload& payload, uint32_t)
 {
-    if (CurrentUiPackage)
-        PushUiPayload(CurrentUiPackage->m_ObjectChunks, payload);
+    AddObjectChunk(payload);
 }
 
 void ObjectLoader::Unregister(const UiPayload& payload, uint32_t)
 {
-    if (CurrentUiPackage)
-        UnlinkUiPayload(CurrentUiPackage->m_ObjectChunks, payload);
+    RemoveObjectChunk(payload);
 }
 
 void FontLoader::Register(const UiPayload& payload, uint32_t)

@@ -1,7 +1,7 @@
 #pragma once
 // The five default chunk handlers that RegisterDefaultChunkHandlers installs:
 // "KFRM" (the package's key-frame table), "SCNE" (the scene manager's scenes),
-// "OBJS" (the package's object chunks), "FONT" (the global font list) and "TEXT"
+// "OBJS" (the object store's entries), "FONT" (the global font list) and "TEXT"
 // (the package's text list). The lists are run-time records beside the payloads,
 // most recently registered first; nothing is written into a payload.
 //
@@ -21,6 +21,7 @@ public:
 class SceneLoader : public UiChunkHandler
 {
 public:
+    bool CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset) override;
     void Register(const UiPayload& payload, uint32_t uiParameter) override;
     void Unregister(const UiPayload& payload, uint32_t uiParameter) override;
 };
@@ -28,6 +29,7 @@ public:
 class ObjectLoader : public UiChunkHandler
 {
 public:
+    bool CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset) override;
     void Register(const UiPayload& payload, uint32_t uiParameter) override;
     void Unregister(const UiPayload& payload, uint32_t uiParameter) override;
 };

@@ -9,6 +9,7 @@
 #include "ui/SceneManager.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
+#include "tools/pack/OvUiPackageKinds.h"
 
 using namespace uitest;
 
@@ -131,11 +132,19 @@ TEST_F(UiPackageTest, ATerminatingFirstRecordRelocatesNothingAndEmptyFilesLinkNo
 TEST_F(UiPackageTest, TheLanguageSetsKeyFramesWinAndGpuBuffersGoAfterLinking)
 {
     OvUiPackageWriter writer;
-    writer.m_Base.AddChunk("KFRM").m_Payload.Word(3);
-    writer.m_Base.m_Chunks.back().m_Payload.Word(0);
+    auto tracks = [](uint32_t uiCount) {
+        std::vector<OvUiTrack> list(uiCount);
+        for (uint32_t i = 0; i < uiCount; ++i)
+        {
+            list[i].m_uiId = i + 1;
+            list[i].m_Keys.resize(1);
+        }
+        return list;
+    };
+    OvUiAddKeyFrames(writer.m_Base, tracks(3));
     writer.m_Base.m_Gpu.assign(32, 1);
     writer.m_LanguageSuffix = "_GE";
-    writer.m_Language.AddChunk("KFRM").m_Payload.Word(5);
+    OvUiAddKeyFrames(writer.m_Language, tracks(5));
     writer.m_Language.m_Gpu.assign(16, 2);
     Write(writer, m_Folder / "Keys");
 
@@ -175,25 +184,33 @@ TEST_F(UiPackageTest, DefaultHandlersInstallOnceAndListsAreMostRecentFirst)
 
     OvUiPackageWriter writer;
     for (uint32_t i = 0; i < 2; ++i)
-        for (const char* pcCode : {"OBJS", "FONT", "TEXT", "SCNE"})
-            writer.m_Base.AddChunk(pcCode).m_Payload.Word(i);
+    {
+        OvUiAddObjects(writer.m_Base, {});
+        writer.m_Base.AddChunk("FONT").m_Payload.Word(i);
+        writer.m_Base.AddChunk("TEXT").m_Payload.Word(i);
+        OvUiScene scene;
+        scene.m_uiId = 100 + i;
+        OvUiAddScenes(writer.m_Base, {scene});
+    }
     Write(writer, m_Folder / "Lists");
     const size_t uiFontsBefore = GetUiFontList().size();
-    const size_t uiScenesBefore = SceneManager::Get().GetSceneChunks().size();
     UiPackage* pPackage = OpenAndLink(m_Folder / "Lists");
-    for (const std::vector<UiPayload>* pList : {&pPackage->m_ObjectChunks, &pPackage->m_TextList})
-    {
-        ASSERT_EQ(pList->size(), 2u);
-        EXPECT_EQ((*pList)[0].Word(0), 1u);
-        EXPECT_EQ((*pList)[1].Word(0), 0u);
-    }
+    ASSERT_EQ(pPackage->m_ObjectChunks.size(), 2u);
+    EXPECT_GT(pPackage->m_ObjectChunks[0].GetData(), pPackage->m_ObjectChunks[1].GetData());
+    ASSERT_EQ(pPackage->m_TextList.size(), 2u);
+    EXPECT_EQ(pPackage->m_TextList[0].Word(0), 1u);
+    EXPECT_EQ(pPackage->m_TextList[1].Word(0), 0u);
     ASSERT_EQ(GetUiFontList().size(), uiFontsBefore + 2);
     EXPECT_EQ(GetUiFontList()[0].Word(0), 1u);
-    ASSERT_EQ(SceneManager::Get().GetSceneChunks().size(), uiScenesBefore + 2);
-    EXPECT_EQ(SceneManager::Get().GetSceneChunks()[0].m_pPackage, pPackage);
+    for (uint32_t uiScene : {100u, 101u})
+    {
+        ASSERT_NE(SceneManager::Get().FindScene(uiScene), nullptr);
+        EXPECT_EQ(SceneManager::Get().FindScene(uiScene)->m_pPackage, pPackage);
+    }
     FreeUiPackage(pPackage);
     EXPECT_EQ(GetUiFontList().size(), uiFontsBefore);
-    EXPECT_EQ(SceneManager::Get().GetSceneChunks().size(), uiScenesBefore);
+    EXPECT_EQ(SceneManager::Get().FindScene(100), nullptr);
+    EXPECT_EQ(SceneManager::Get().FindScene(101), nullptr);
 }
 
 // --- Refusals ------------------------------------------------------------------------------------
