@@ -59,6 +59,11 @@ CObjectEntry* ObjectManager::FindTextureObject(uint32_t uiId) const
     return p && p->GetKind() == UiFourCc("TXTR") ? p : nullptr;
 }
 
+bool ObjectManager::IsBeingCreated(uint32_t uiId) const
+{
+    return std::find(m_Creating.begin(), m_Creating.end(), uiId) != m_Creating.end();
+}
+
 void ObjectManager::OpenArena(uint8_t* pArena, uint32_t uiSize)
 {
     m_pCursor = pArena;
@@ -74,7 +79,7 @@ void ObjectManager::CreateObject(uint32_t uiId, UiPackage* pPackage)
 {
     if (!m_pCursor)
         return;
-    if (std::find(m_Creating.begin(), m_Creating.end(), uiId) != m_Creating.end())
+    if (IsBeingCreated(uiId))
         return;   // a child leading back to its own ancestor
     UiObjectEntryView entry;
     if (!FindObjectEntry(pPackage, uiId, entry))
@@ -105,6 +110,11 @@ void ObjectManager::DestroyObject(uint32_t uiId)
     if (!pObject)
         return;
     pObject->Detach();
+    // Its group forgets it, so no slot keeps a destroyed object.
+    if (CGroupObject* pGroup = pObject->m_pParent ? pObject->m_pParent->AsGroup() : nullptr)
+        for (uint32_t i = 0; i < pGroup->GetChildCount(); ++i)
+            if (pGroup->m_ppChildren[i] == pObject)
+                pGroup->m_ppChildren[i] = nullptr;
     RemoveFromIdTree(m_pRoot, pObject);
     pObject->~CObjectEntry();
 }

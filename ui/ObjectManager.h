@@ -45,6 +45,8 @@ public:
     void OpenArena(uint8_t* pArena, uint32_t uiSize);
     void CloseArena();
     uint8_t* GetCursor() const { return m_pCursor; }
+    // The id's creation is under way (it is an ancestor of what is being made).
+    bool IsBeingCreated(uint32_t uiId) const;
     CToolTreeNode* GetRoot() const { return m_pRoot; }
 
 private:

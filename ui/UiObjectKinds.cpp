@@ -80,11 +80,11 @@ void CGroupObject::Attach()
     {
         const uint32_t uiChild = m_Objects.Word(uint64_t(uiIds) + 4u * i);
         objects.CreateObject(uiChild, m_pPackage);
-        CObjectEntry* pChild = objects.Find(uiChild);
-        // A child that is one of the group's own ancestors is not taken.
-        for (CObjectEntry* p = this; p && pChild; p = p->m_pParent)
-            if (p == pChild)
-                pChild = nullptr;
+        // A child that is one of the group's own ancestors (its creation is under
+        // way), or that another group holds already, is not taken.
+        CObjectEntry* pChild = objects.IsBeingCreated(uiChild) ? nullptr : objects.Find(uiChild);
+        if (pChild && (pChild == this || (pChild->m_pParent && pChild->m_pParent != this)))
+            pChild = nullptr;
         m_ppChildren[i] = pChild;
         if (!pChild)
             continue;
