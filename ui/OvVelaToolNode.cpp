@@ -86,6 +86,9 @@ OvVelaToolNode::OvVelaToolNode()
     layer.m_fVerticalMargin = 0.0f;
     m_FileJobs.m_ppItems = static_cast<void**>(std::calloc(kReservedJobs, sizeof(void*)));
     m_FileJobs.m_uiCapacity = m_FileJobs.m_ppItems ? kReservedJobs : 0;
+    // Both on the main thread, before any package is requested: the loader
+    // thread then only reads the handler map.
+    RegisterDefaultChunkHandlers();
     RegisterCustomTextureHandler();
 }
 

@@ -120,6 +120,7 @@ TEST_F(ObjectManagerTest, DrawListsOrderByPriorityDepthAndIdAndFollowVisibility)
     ASSERT_TRUE(m_Scenes.PlayObjectLabels(60, OvUiId("A"), OvUiId("B"), 0, false));
     ASSERT_TRUE(m_Scenes.PlayObjectLabels(61, OvUiId("A"), OvUiId("C"), 0, false));
     Ticks(3);
+    EXPECT_FALSE(g_abUiDrawDirty[0] || g_abUiDrawDirty[1]);   // equal key depths
     CObjectEntry* pGone = Find(60);
     EXPECT_FALSE(pGone->m_bInDrawList);
     EXPECT_FALSE(pGone->m_bInUpdateList);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "UiSceneTestSupport.h"
+#include "tools/pack/OvUiPackageDescription.h"
 
 using namespace uitest;
 
@@ -162,4 +163,38 @@ TEST_F(SceneManagerTest, DrawResortsADirtyListZeroAndNeverDrawsListOne)
     m_Scenes.Draw();
     EXPECT_TRUE(GetUiQuadDrawCalls().empty());
     m_Scenes.m_bDrawOff = false;
+}
+
+TEST_F(SceneManagerTest, ADescribedPackagePlaysItsScene)
+{
+    const char* pcText = R"(track name="Fade" stride=56 width=0.25 height=0.5
+key frame=0 label="In" alpha=0 corners=0xFF000080
+key frame=8 label="Shown" alpha=255 x=0.5 corners=0x00FF00FF
+track name="Still"
+key frame=0
+object name="MENU\\PANEL" kind=GROP track="Still" children="MENU\\BOX,MENU\\MARK"
+object name="MENU\\BOX" kind=GORD track="Fade" priority=3
+object name="MENU\\MARK" kind=HELP track="Still"
+scene name="MENU" fit=1 width=1000 height=720 roots="MENU\\PANEL"
+)";
+    OvUiPackageWriter writer;
+    std::string error;
+    ASSERT_TRUE(OvParseUiPackageDescription(pcText, writer, error)) << error;
+    Load(writer);
+    const uint32_t uiBox = OvUiId("MENU\\BOX");
+    ASSERT_TRUE(m_Scenes.ActivateScene(OvUiId("MENU"), false, 0));
+    m_Scenes.ShowScene(OvUiId("MENU"), true);
+    EXPECT_EQ(m_Scenes.FindScene(OvUiId("MENU"))->m_fFitOffsetX, 140.0f);
+    ASSERT_NE(Find(OvUiId("MENU\\MARK")), nullptr);
+    ASSERT_TRUE(m_Scenes.PlayObjectLabels(uiBox, OvUiId("In"), OvUiId("Shown"), 0, false));
+    Ticks(4);
+    auto* pBox = static_cast<CGouraudObject*>(Find(uiBox));
+    EXPECT_EQ(pBox->m_State.m_ucAlpha, 127);
+    EXPECT_NEAR(pBox->m_State.m_fX, 0.25f, 1e-6f);
+    EXPECT_EQ(pBox->m_ExtendedKey.m_aucCorners[2][0], 128);   // 255 -> 0 halfway
+    EXPECT_EQ(pBox->m_Track.m_fWidth, 0.25f);
+    Ticks(4);
+    EXPECT_TRUE(m_Scenes.IsObjectAnimationDone(uiBox));
+    m_Scenes.Draw();
+    EXPECT_EQ(DrawnQuads(), (std::vector<uint32_t>{uiBox}));
 }

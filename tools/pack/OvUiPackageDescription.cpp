@@ -1,14 +1,56 @@
 #include "tools/pack/OvUiPackageDescription.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 
 #include "tools/pack/OvPackDescriptionLine.h"
+#include "tools/pack/OvUiPackageKinds.h"
 #include "tools/pack/OvUiPackageWriter.h"
 
 namespace
 {
 const std::set<std::string> kPayloadWords = {"word", "float", "text", "id", "label", "ref", "align", "reloc", "dds"};
+
+// A name's id, or a number given as such (decimal or 0x hex).
+uint32_t IdOf(const std::string& text)
+{
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9')
+        return uint32_t(std::strtoul(text.c_str(), nullptr, 0));
+    return OvUiId(text);
+}
+
+std::vector<uint32_t> IdsOf(const std::string& text)
+{
+    std::vector<uint32_t> ids;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty())
+            ids.push_back(IdOf(item));
+    return ids;
+}
+
+// Tracks, objects and scenes of a set, written as chunks when the set's next
+// chunk starts, another set is chosen, or the text ends.
+struct PendingKinds
+{
+    std::vector<OvUiTrack> m_Tracks;
+    std::vector<OvUiObject> m_Objects;
+    std::vector<OvUiScene> m_Scenes;
+
+    void Flush(OvUiSetWriter& rSet)
+    {
+        if (!m_Tracks.empty())
+            OvUiAddKeyFrames(rSet, std::move(m_Tracks));
+        if (!m_Objects.empty())
+            OvUiAddObjects(rSet, std::move(m_Objects));
+        if (!m_Scenes.empty())
+            OvUiAddScenes(rSet, std::move(m_Scenes));
+        *this = PendingKinds();
+    }
+};
 
 bool ParseFormat(const std::string& text, OvUiDdsFormat& rFormat)
 {
@@ -31,6 +73,7 @@ bool ParseFormat(const std::string& text, OvUiDdsFormat& rFormat)
 bool OvParseUiPackageDescription(const std::string& text, OvUiPackageWriter& rWriter, std::string& rError)
 {
     OvUiSetWriter* pSet = &rWriter.m_Base;
+    PendingKinds pending;
     std::stringstream in(text);
     std::string line;
     for (int iLine = 1; std::getline(in, line); ++iLine)
@@ -50,6 +93,8 @@ bool OvParseUiPackageDescription(const std::string& text, OvUiPackageWriter& rWr
             continue;
         OvPackLineReader r(fields, error);
         OvUiChunkWriter* pChunk = pSet->m_Chunks.empty() ? nullptr : &pSet->m_Chunks.back();
+        if (word == "set" || word == "chunk")
+            pending.Flush(*pSet);
         if (word == "set")
         {
             const std::string name = r.Text("name", "base");
@@ -82,6 +127,71 @@ bool OvParseUiPackageDescription(const std::string& text, OvUiPackageWriter& rWr
                 chunk.m_iBlockSize = r.Number("blocksize", -1);
                 chunk.m_bNoTerminator = r.Number("noterminator", 0) != 0;
             }
+        }
+        else if (word == "track")
+        {
+            OvUiTrack track;
+            track.m_uiId = IdOf(r.Text("name"));
+            track.m_uiStride = uint32_t(r.Number("stride", 40));
+            if (track.m_uiStride != 40 && track.m_uiStride != 56 && track.m_uiStride != 100)
+                r.Fail("a key stride is 40, 56 or 100");
+            track.m_fWidth = r.Float("width", 0.0f);
+            track.m_fHeight = r.Float("height", 0.0f);
+            pending.m_Tracks.push_back(track);
+        }
+        else if (word == "key")
+        {
+            if (pending.m_Tracks.empty())
+                r.Fail("a key before any track");
+            else
+            {
+                OvUiKey key;
+                key.m_uiLabel = r.Has("label") ? IdOf(r.Text("label")) : 0;
+                key.m_uiFrame = uint32_t(r.Number("frame", 0));
+                const char* const apcColour[4] = {"red", "green", "blue", "alpha"};
+                for (int i = 0; i < 4; ++i)
+                    key.m_aucColour[i] = uint8_t(r.Number(apcColour[i], 255));
+                key.m_fX = r.Float("x", 0.0f);
+                key.m_fY = r.Float("y", 0.0f);
+                key.m_fScaleX = r.Float("sx", 1.0f);
+                key.m_fScaleY = r.Float("sy", 1.0f);
+                key.m_usVisible = uint16_t(r.Number("visible", 1));
+                key.m_fRotation = r.Float("rotation", 0.0f);
+                key.m_fDepth = r.Float("depth", 0.0f);
+                const uint32_t uiCorner = uint32_t(r.Number("corners", 0));   // one RGBA word for all four
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < 4; ++i)
+                        key.m_aucCorners[c][i] = uint8_t(uiCorner >> (24 - 8 * i));
+                pending.m_Tracks.back().m_Keys.push_back(key);
+            }
+        }
+        else if (word == "object")
+        {
+            OvUiObject object;
+            object.m_uiId = IdOf(r.Text("name"));
+            const std::string kind = r.Text("kind", "GORD");
+            if (kind.size() != 4)
+                r.Fail("\"kind\" is not four letters");
+            else
+                std::memcpy(object.m_acKind, kind.c_str(), 4);
+            object.m_uiTrack = r.Has("track") ? IdOf(r.Text("track")) : 0;
+            object.m_uiPriority = uint32_t(r.Number("priority", 0));
+            object.m_fPivotX = r.Float("pivotx", 0.0f);
+            object.m_fPivotY = r.Float("pivoty", 0.0f);
+            object.m_Children = IdsOf(r.Text("children"));
+            object.m_uiLinked = r.Has("linked") ? IdOf(r.Text("linked")) : 0;
+            object.m_uiCallback = uint32_t(r.Number("callback", 0));
+            pending.m_Objects.push_back(object);
+        }
+        else if (word == "scene")
+        {
+            OvUiScene scene;
+            scene.m_uiId = IdOf(r.Text("name"));
+            scene.m_uiFitMode = uint32_t(r.Number("fit", 0));
+            scene.m_fWidth = r.Float("width", 1280.0f);
+            scene.m_fHeight = r.Float("height", 720.0f);
+            scene.m_Roots = IdsOf(r.Text("roots"));
+            pending.m_Scenes.push_back(scene);
         }
         else if (!pChunk && kPayloadWords.count(word))
         {
@@ -128,5 +238,6 @@ bool OvParseUiPackageDescription(const std::string& text, OvUiPackageWriter& rWr
             return false;
         }
     }
+    pending.Flush(*pSet);
     return true;
 }
