@@ -1,8 +1,9 @@
 #pragma once
 // STAND-IN for the primitive batcher (OvPrimManager) until primitive batching
 // and debug drawing land: what the portal walk's punch quad and the UI tool node
-// need of it. The transform reset and set, the clip rectangle, AddPrims (material, primitive kind, vertex and index counts,
-// the write pointers it answers, list code) and the commit of the reserved prims.
+// need of it. The transform reset and set, the clip rectangle, AddPrims
+// (material, primitive kind, vertex and index counts, the write pointers it
+// answers, list code) and the commit of the reserved prims.
 // The built-in batcher hands out scratch storage and draws nothing; tests install
 // a recording batcher. The real batcher resolves the material by name.
 //
