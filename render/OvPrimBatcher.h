@@ -1,8 +1,9 @@
 #pragma once
-// OvPrimBatcher: what render/ code (the portal walk's punch quad) needs of the
-// primitive batcher, which lives above this folder in render/debug: the transform
-// reset, AddPrims (material name, primitive kind, vertex and index counts, the
-// write pointers it answers, list code) and the commit of the reserved prims. The
+// OvPrimBatcher: what code outside render/debug (the portal walk's punch quad, the
+// UI tool node) needs of the primitive batcher, which lives in render/debug: the
+// transform reset and set, the clip rectangle, AddPrims (material name, primitive
+// kind, vertex and index counts, the write pointers it answers, list code) and the
+// commit of the reserved prims. The
 // prim manager installs its implementation when it opens (the material found by
 // name, the vertices written into its block at the commit); until then, and in
 // tools, a built-in batcher hands out scratch storage and draws nothing. Tests
@@ -13,6 +14,8 @@
 #include <cstdint>
 
 #include "core/OvRGBA.h"
+
+class OvMatrix44;
 
 // One batched vertex: position (w 0), colour, texture coordinates.
 struct OvPrimVertex
@@ -28,6 +31,10 @@ public:
     virtual ~OvPrimBatcher() = default;
     // Loads the identity into the prim transform.
     virtual void ResetTransform() {}
+    // Copies the matrix as the transform of the prims that follow.
+    virtual void SetTransform(const OvMatrix44& matrix) {}
+    // The clip rectangle (left, top, right, bottom) of the prims that follow; null clears it.
+    virtual void SetClipRect(const float* pafRect) {}
     // Reserves uiVertices vertices and uiIndices indices of one batch; the write
     // pointers go to ppVertices and ppIndices and the batch's first vertex index to
     // puiBaseVertex. 1 when reserved.

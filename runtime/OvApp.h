@@ -308,6 +308,8 @@ public:
     OvManagerList m_RenderList;
     int32_t m_bCountdownFlag = 0;
     int32_t m_iCountdown = 0;
+    // Selects the UI packages' language set (0 English; see GetUiLanguageSuffix).
+    int32_t m_iLanguageIndex = 0;
 
 private:
     // The typed views of the cached managers, refreshed whenever the cache changes.

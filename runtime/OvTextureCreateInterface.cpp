@@ -47,9 +47,14 @@ OvNodeBase* OvTextureCreateStandIn::CreateTexture(const char* pcName, uint32_t u
     request.m_uiLevelCount = uiLevelCount;
     if (pPixels)
     {
-        const size_t uiBytes = size_t(uiWidth) * uiHeight * 4u;
-        request.m_Pixels.resize(uiBytes);
-        std::memcpy(request.m_Pixels.data(), pPixels, uiBytes);
+        // As much as the format holds: S3TC data in 4 x 4 blocks (8 bytes for
+        // DXT1, 16 otherwise), the invalid format nothing, others 4 bytes a texel.
+        const size_t uiBlocks = ((size_t(uiWidth) + 3) / 4) * ((size_t(uiHeight) + 3) / 4);
+        const uint32_t uiFormat = uiFormatWord & 0x1Fu;
+        const size_t uiBytes = (uiFormatWord & 0x400u) ? uiBlocks * (uiFormat == 5 ? 8u : 16u)
+                               : uiFormat == 0         ? 0u
+                                                       : size_t(uiWidth) * uiHeight * 4u;
+        request.m_Pixels.assign(static_cast<const uint8_t*>(pPixels), static_cast<const uint8_t*>(pPixels) + uiBytes);
     }
     OvNodeBase* pTexture = new OvNodeBase;
     pTexture->SetName(pcName);

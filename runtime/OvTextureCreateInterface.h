@@ -60,7 +60,7 @@ public:
         uint32_t m_uiHeight = 0;
         uint32_t m_uiFormatWord = 0;
         uint32_t m_uiLevelCount = 0;
-        std::vector<uint8_t> m_Pixels;   // width x height x 4 bytes when pixels were given
+        std::vector<uint8_t> m_Pixels;   // what the format holds when pixels were given (4 bytes a texel, or S3TC blocks)
         OvNodeBase* m_pTexture = nullptr; // the node made, no reference
     };
 

@@ -7,6 +7,8 @@
 //   ovpack navmesh <mesh.txt> <image.Epc>     (a navigation mesh from the same text form)
 //   ovpack navmesh-dump <image.Epc>           (lists the navigation meshes of an image)
 //   ovpack anim-dump <image.Epc>              (lists the animation streams and rigs of an image)
+//   ovpack ui-write <description> <path>      (a UI package: <path>.dat, .rel, .gpu)
+//   ovpack ui-dump <path>                     (lists the chunks and relocations of a UI package)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +22,9 @@
 #include "tools/pack/OvPackCollisionMesh.h"
 #include "tools/pack/OvPackDescription.h"
 #include "tools/pack/OvPackNavMesh.h"
+#include "tools/pack/OvUiPackageDescription.h"
+#include "tools/pack/OvUiPackageDump.h"
+#include "tools/pack/OvUiPackageWriter.h"
 
 namespace
 {
@@ -32,7 +37,9 @@ int Usage()
                  "       ovpack collmesh-dump <image.Epc>\n"
                  "       ovpack navmesh <mesh.txt> <image.Epc>\n"
                  "       ovpack navmesh-dump <image.Epc>\n"
-                 "       ovpack anim-dump <image.Epc>\n");
+                 "       ovpack anim-dump <image.Epc>\n"
+                 "       ovpack ui-write <description> <path>\n"
+                 "       ovpack ui-dump <path>\n");
     return 2;
 }
 
@@ -63,6 +70,31 @@ int WriteImageFile(OvImageWriter& rWriter, const char* pcPath)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "ui-write") == 0)
+    {
+        std::string text;
+        if (!ReadTextFile(argv[2], text))
+            return 1;
+        OvUiPackageWriter writer;
+        std::string error;
+        if (!OvParseUiPackageDescription(text, writer, error) || !writer.WriteFiles(argv[3], error))
+        {
+            std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "ui-dump") == 0)
+    {
+        std::string listing;
+        if (!OvUiDumpPackage(argv[2], listing))
+        {
+            std::fprintf(stderr, "ovpack: cannot read %s.dat\n", argv[2]);
+            return 1;
+        }
+        std::fputs(listing.c_str(), stdout);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
     {
         std::string listing;

@@ -73,6 +73,24 @@ public:
         if (OvPrimManager* pManager = OvPrimManager::Get())
             pManager->ResetTransform();
     }
+    void SetTransform(const OvMatrix44& rMatrix) override
+    {
+        if (OvPrimManager* pManager = OvPrimManager::Get())
+            pManager->SetTransform(rMatrix);
+    }
+    void SetClipRect(const float* pafRect) override
+    {
+        OvPrimManager* pManager = OvPrimManager::Get();
+        if (!pManager)
+            return;
+        if (!pafRect)
+        {
+            pManager->SetClipRect(nullptr);
+            return;
+        }
+        const OvRECT rect{pafRect[0], pafRect[1], pafRect[2], pafRect[3]};
+        pManager->SetClipRect(&rect);
+    }
     int AddPrims(const char* pcMaterial, uint32_t uiKind, uint32_t uiVertices, uint32_t uiIndices,
                  OvPrimVertex** ppVertices, uint16_t** ppIndices, uint32_t* puiBaseVertex,
                  uint32_t uiListCode) override

@@ -332,6 +332,12 @@ public:
     uint8_t DisplayListSortModes[OV_DISPLAY_LIST_COUNT];
     mutable int32_t m_iOpenGLMajorVersion = -1;     // -1 until asked
     uint32_t m_uiLastSelectionFrame = 0xFFFFFFFFu;   // clock frame of the last debug selection
+    // Display refresh: 1 = 59.94 Hz, 2 = 50 Hz, 3 = 30 Hz, anything else 60 Hz.
+    int32_t m_iRefreshMode = 0;
+    // Drawing guards the UI honours: the current window reports that it is not
+    // drawing, and the renderer's global drawing-off switch. Nothing sets them yet.
+    int32_t m_bWindowNotDrawing = 0;
+    int32_t m_bDrawingOff = 0;
 
 protected:
     OvApp* GetApp() const;

@@ -9,136 +9,7 @@
 #include <vector>
 
 #include "tools/pack/OvImageWriter.h"
-
-namespace
-{
-using Fields = std::map<std::string, std::string>;
-
-// Splits "word key=value key="quoted text"" into the statement and its fields.
-bool SplitLine(const std::string& line, std::string& rWord, Fields& rFields, std::string& rError)
-{
-    size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-    };
-    skipBlanks();
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-        rWord += line[i++];
-    for (;;)
-    {
-        skipBlanks();
-        if (i >= line.size())
-            return true;
-        std::string key;
-        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\t')
-            key += line[i++];
-        if (i >= line.size() || line[i] != '=')
-        {
-            rError = "\"" + key + "\" has no value";
-            return false;
-        }
-        ++i;
-        std::string value;
-        if (i < line.size() && line[i] == '"')
-        {
-            ++i;
-            while (i < line.size() && line[i] != '"')
-            {
-                if (line[i] == '\\' && i + 1 < line.size())
-                    ++i;
-                value += line[i++];
-            }
-            if (i >= line.size())
-            {
-                rError = "the text of \"" + key + "\" has no closing quote";
-                return false;
-            }
-            ++i;
-        }
-        else
-        {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                value += line[i++];
-        }
-        rFields[key] = value;
-    }
-}
-
-class Reader
-{
-public:
-    Reader(const Fields& fields, std::string& rError) : m_Fields(fields), m_rError(rError) {}
-
-    bool Has(const char* pcKey) const { return m_Fields.count(pcKey) != 0; }
-    std::string Text(const char* pcKey, const std::string& fallback = {}) const
-    {
-        auto it = m_Fields.find(pcKey);
-        return it == m_Fields.end() ? fallback : it->second;
-    }
-    int64_t Number(const char* pcKey, int64_t iFallback)
-    {
-        auto it = m_Fields.find(pcKey);
-        if (it == m_Fields.end())
-            return iFallback;
-        errno = 0;
-        char* pcEnd = nullptr;
-        const long long iValue = std::strtoll(it->second.c_str(), &pcEnd, 0);
-        if (errno || pcEnd == it->second.c_str() || *pcEnd)
-            Fail(std::string("\"") + pcKey + "\" is not a number");
-        return iValue;
-    }
-    float Float(const char* pcKey, float fFallback)
-    {
-        auto it = m_Fields.find(pcKey);
-        if (it == m_Fields.end())
-            return fFallback;
-        char* pcEnd = nullptr;
-        const float fValue = std::strtof(it->second.c_str(), &pcEnd);
-        if (pcEnd == it->second.c_str() || *pcEnd)
-            Fail(std::string("\"") + pcKey + "\" is not a number");
-        return fValue;
-    }
-    std::vector<float> Floats(const char* pcKey)
-    {
-        std::vector<float> values;
-        std::stringstream in(Text(pcKey));
-        std::string item;
-        while (std::getline(in, item, ','))
-        {
-            char* pcEnd = nullptr;
-            values.push_back(std::strtof(item.c_str(), &pcEnd));
-            if (pcEnd == item.c_str() || *pcEnd)
-                Fail(std::string("\"") + pcKey + "\" holds a word that is not a number");
-        }
-        return values;
-    }
-    OvClassId Id(const char* pcKey, OvClassId cFallback)
-    {
-        auto it = m_Fields.find(pcKey);
-        if (it == m_Fields.end())
-            return cFallback;
-        if (it->second.size() != 4)
-        {
-            Fail(std::string("\"") + pcKey + "\" is not a four-letter class id");
-            return cFallback;
-        }
-        const char* p = it->second.c_str();
-        return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
-               (uint32_t(uint8_t(p[3])) << 24);
-    }
-    void Fail(const std::string& text)
-    {
-        if (m_rError.empty())
-            m_rError = text;
-    }
-    bool Ok() const { return m_rError.empty(); }
-
-private:
-    const Fields& m_Fields;
-    std::string& m_rError;
-};
-}  // namespace
+#include "tools/pack/OvPackDescriptionLine.h"
 
 bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std::string& rError)
 {
@@ -156,16 +27,16 @@ bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std
         if (uiHash != std::string::npos && line.find('"') > uiHash)
             line.erase(uiHash);
         std::string word;
-        Fields fields;
+        OvPackFields fields;
         std::string error;
-        if (!SplitLine(line, word, fields, error))
+        if (!OvSplitPackLine(line, word, fields, error))
         {
             rError = "line " + std::to_string(iLine) + ": " + error;
             return false;
         }
         if (word.empty())
             continue;
-        Reader r(fields, error);
+        OvPackLineReader r(fields, error);
         if (word == "root")
         {
             rWriter.m_uiVersion = uint32_t(r.Number("version", rWriter.m_uiVersion));
