@@ -73,8 +73,6 @@ public:
     {
         m_rManager.SetListenerNode(dynamic_cast<OvSgNode*>(pCamera));
     }
-    void PrimResetBatches() override { m_rPrevious.PrimResetBatches(); }
-    void PrimCloseBatchesAndFlush() override { m_rPrevious.PrimCloseBatchesAndFlush(); }
     void OverlayRender() override { m_rPrevious.OverlayRender(); }
     void OverlayClearFrameWord() override { m_rPrevious.OverlayClearFrameWord(); }
     void VParticleEndFrame() override { m_rPrevious.VParticleEndFrame(); }
