@@ -1,0 +1,76 @@
+#include "actor/OvSgActorNode.h"
+
+#include "actor/OvActorIds.h"
+#include "actor/OvDefActorNode.h"
+#include "anim/OvAnimController.h"
+#include "core/OV_RTTI.h"
+#include "core/OvDefNodeRecord.h"
+#include "core/OvMatrix44.h"
+#include "core/OvSgTransformNode.h"
+
+OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
+
+OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode::s_Rtti, OvMakeClassId("OARD"), 0,
+                               OV_DEF_NODE_STORED_SIZE, &OvSgActorNode::s_pManagerSlot,
+                               &OvNewObject<OvDefActorNode>);
+OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
+                              &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
+
+OvSgActorNode::OvSgActorNode() = default;
+
+OvSgActorNode::~OvSgActorNode()
+{
+    m_BehaviourMachine.Teardown();
+    m_ActionMachine.Teardown();
+    SetTransformNode(nullptr);
+    SetAnimController(nullptr);
+}
+
+void OvSgActorNode::BuildStateMachines()
+{
+    m_ActionMachine.Build(this, OV_ACTOR_ACTION_COUNT);
+    m_BehaviourMachine.Build(this, OV_ACTOR_BEHAVIOUR_COUNT);
+}
+
+void OvSgActorNode::UpdateStateMachines()
+{
+    m_BehaviourMachine.Step();
+    m_ActionMachine.Step();
+}
+
+OvDefActorNode* OvSgActorNode::GetActorDefinition() const
+{
+    return dynamic_cast<OvDefActorNode*>(GetDefinition());
+}
+
+void OvSgActorNode::SetAnimController(OvSgAnimControllerNode* pController)
+{
+    if (pController)
+        pController->AddRef();
+    if (m_pAnimController)
+        OvNodeBase::Release(m_pAnimController);
+    m_pAnimController = pController;
+}
+
+void OvSgActorNode::SetTransformNode(OvSgTransformNode* pNode)
+{
+    if (pNode)
+        pNode->AddRef();
+    if (m_pTransformNode)
+        OvNodeBase::Release(m_pTransformNode);
+    m_pTransformNode = pNode;
+}
+
+OvSgTransformNode* OvSgActorNode::GetTransformNode()
+{
+    if (m_pTransformNode)
+        return m_pTransformNode;
+    return static_cast<OvSgTransformNode*>(OvSgNode::FindParentOfClass(this, &OvSgTransformNode::s_Rtti));
+}
+
+OvMatrix44 OvSgActorNode::GetModelWorldMatrix()
+{
+    if (OvSgTransformNode* pNode = GetTransformNode())
+        return pNode->WorldMatrix();
+    return OvMatrix44::Identity;
+}

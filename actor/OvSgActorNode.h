@@ -1,0 +1,91 @@
+#pragma once
+// OvSgActorNode ('OARS'): a live character. Partial: the members and operations
+// that the actor states, behaviours and AI use (its two state machines, its
+// animation controller and transform node, the movement attributes the states
+// read and write). The actor node issue completes this class (creation,
+// binding, attributes, the per-frame update and movement) without changing the
+// states' code.
+//
+// Ownership: a counted scene-graph node. It holds counted references on its
+// animation controller and transform node, and owns its two machines, which
+// destroy their states when the actor goes (behaviours first).
+// Thread: main thread. Errors: none.
+#include <cstdint>
+
+#include "actor/ActorStateMachine.h"
+#include "core/OvSgNode.h"
+#include "core/OvVector3.h"
+
+class OvDefActorNode;
+class OvMatrix44;
+class OvSgAnimControllerNode;
+class OvSgTransformNode;
+
+class OvSgActorNode : public OvSgNode
+{
+    OV_DECLARE_NODE_CLASS(OvSgActorNode)
+
+public:
+    // Stand-in: the adventure-game manager's singleton slot, which the class
+    // record names as the actors' manager; game/ replaces it with its own.
+    static OvNodeBase* s_pManagerSlot;
+
+    OvSgActorNode();
+    ~OvSgActorNode() override;
+
+    // Sizes the action machine to 41 ids and the behaviour machine to 27,
+    // keeping states registered before (the actor's Init does this).
+    void BuildStateMachines();
+    // The behaviour machine's step, then the action machine's.
+    void UpdateStateMachines();
+
+    OvDefActorNode* GetActorDefinition() const;
+    // Counted: the previous one is released.
+    void SetAnimController(OvSgAnimControllerNode* pController);
+    OvSgAnimControllerNode* GetAnimController() const { return m_pAnimController; }
+    void SetTransformNode(OvSgTransformNode* pNode);
+    // The model node, else the nearest transform ancestor, or null.
+    OvSgTransformNode* GetTransformNode();
+    // The transform node's current world matrix, or the identity.
+    OvMatrix44 GetModelWorldMatrix();
+
+    void SetAnimMotion(uint32_t bOn) { AnimMotion = bOn; }
+
+    ActorStateMachine m_ActionMachine;
+    ActorStateMachine m_BehaviourMachine;
+
+    OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
+    OvSgTransformNode* m_pTransformNode = nullptr;         // counted
+
+    float m_fNoMoveInputTime = 0.0f;   // s, written by the player-control behaviour
+    float m_fMoveInputTime = 0.0f;     // s
+    float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
+    uint32_t m_uiDeathCause = 0;
+    float AnimDepth = 0.0f;
+    float m_fInvisibility = 0.0f;
+    float TargetSpeedMps = 0.0f;
+    float m_fSpeedRate = 0.0f;         // the speed spring's rate of change
+    float CurrentSpeedMps = 0.0f;
+    float m_fAccelerationOverride = -1.0f;   // below 0: the definition's value
+    float m_fDecelerationOverride = -1.0f;
+    float MaxSpeedMps = 6.0f;
+    OvVector3 m_vMoveDirection;
+    OvVector3 m_vDesiredFacing = OvVector3(0.0f, 0.0f, 1.0f);
+    OvVector3 m_vTurnTarget = OvVector3(0.0f, 0.0f, 1.0f);
+    int32_t m_iNarrativeLine = -1;
+    uint32_t m_uiRelationshipToHumanPlayer = 0;
+    int32_t Start_Behaviour = 1;
+    int32_t SaveGame_Behaviour = 1;
+    int32_t Current_Behaviour = 1;
+    float m_fFaceDuration = 0.0f;
+    uint32_t AnimMotion = 1;
+    uint32_t Gravity = 1;
+    uint32_t StickToFloor = 1;
+    uint32_t AutoTraverseActionsEnabled = 1;
+    uint32_t StopAtLedge = 1;
+    uint32_t SlowForWalls = 1;
+    uint32_t m_bTurnOnSpotAllowed = 1;
+    float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
+    float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
+    uint32_t InCutscene = 0;
+};

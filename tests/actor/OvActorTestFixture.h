@@ -1,0 +1,100 @@
+#pragma once
+// The fixture of the actor-state tests: class records built, a test application
+// whose frame time the test sets, an unpaused clock, a seeded engine generator,
+// and one actor with a definition, a model node and a real animation controller
+// whose state definitions the test names (they have no animations: the tests
+// move the states' phases and flags by hand). Debug text is recorded.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "actor/OvDefActorNode.h"
+#include "actor/OvSgActorNode.h"
+#include "anim/OvAnimController.h"
+#include "core/OvRandom.h"
+#include "core/OvSgTransformNode.h"
+#include "core/OvTestApplication.h"
+#include "render/OvEntityStandIns.h"
+#include "runtime/OvClockManager.h"
+
+class OvActorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
+
+    OvActorTest()
+    {
+        m_App.m_fFrameTime = 1.0f / 60.0f;
+        if (OvClockManager* pClock = OvClockManager::Get())
+        {
+            pClock->m_bPaused = 0;
+            pClock->m_iStepFrames = 0;
+        }
+        OvRandom::Engine().Seed(1);
+        OvGetDebugTextStandIn().m_bRecording = true;
+        OvGetDebugTextStandIn().m_Entries.clear();
+        m_pDef = Keep(new OvDefActorNode);
+        m_pControllerDef = Keep(new OvDefAnimControllerNode);
+        m_pController = Keep(new OvSgAnimControllerNode);
+        m_pController->SetDefinition(m_pControllerDef);
+        m_pModel = Keep(new OvSgTransformNode);
+        m_pActor = NewActor();
+    }
+    ~OvActorTest() override
+    {
+        for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
+            OvNodeBase::Release(*it);
+        OvGetDebugTextStandIn().m_bRecording = false;
+        OvGetDebugTextStandIn().m_Entries.clear();
+        if (OvClockManager* pClock = OvClockManager::Get())
+        {
+            pClock->m_bPaused = 0;
+            pClock->m_iStepFrames = 0;
+        }
+    }
+    template <class T>
+    T* Keep(T* pNode)
+    {
+        pNode->AddRef();
+        m_Kept.push_back(pNode);
+        return pNode;
+    }
+    // An actor of the fixture's definition, model and controller, machines sized.
+    OvSgActorNode* NewActor()
+    {
+        OvSgActorNode* pActor = Keep(new OvSgActorNode);
+        pActor->SetDefinition(m_pDef);
+        pActor->SetTransformNode(m_pModel);
+        pActor->SetAnimController(m_pController);
+        pActor->BuildStateMachines();
+        return pActor;
+    }
+    // Controller state definitions of these names, in child order.
+    void AnimStates(std::initializer_list<const char*> names)
+    {
+        for (const char* pcName : names)
+        {
+            auto* pState = new OvDefACStateNode;
+            pState->SetName(pcName);
+            m_pControllerDef->AddChild(pState);
+        }
+    }
+    // Moves the controller on one frame.
+    void ControllerFrame() { m_pController->Update(); }
+    void SetPaused(int32_t bPaused, int32_t iStepFrames)
+    {
+        OvClockManager* pClock = OvClockManager::Get();
+        ASSERT_NE(pClock, nullptr);
+        pClock->m_bPaused = bPaused;
+        pClock->m_iStepFrames = iStepFrames;
+    }
+
+    OvTestApplication m_App;
+    std::vector<OvNodeBase*> m_Kept;
+    OvDefActorNode* m_pDef = nullptr;
+    OvDefAnimControllerNode* m_pControllerDef = nullptr;
+    OvSgAnimControllerNode* m_pController = nullptr;
+    OvSgTransformNode* m_pModel = nullptr;
+    OvSgActorNode* m_pActor = nullptr;
+};
