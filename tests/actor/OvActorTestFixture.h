@@ -36,15 +36,18 @@ protected:
         OvGetDebugTextStandIn().m_Entries.clear();
         m_pDef = Keep(new OvDefActorNode);
         m_pControllerDef = Keep(new OvDefAnimControllerNode);
-        m_pController = Keep(new OvSgAnimControllerNode);
-        m_pController->SetDefinition(m_pControllerDef);
         m_pModel = Keep(new OvSgTransformNode);
+        NewController();
         m_pActor = NewActor();
     }
     ~OvActorTest() override
     {
         for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
+        {
+            if (*it == m_pControllerDef)
+                m_pControllerDef->RemoveFromTree(1, 0);
             OvNodeBase::Release(*it);
+        }
         OvGetDebugTextStandIn().m_bRecording = false;
         OvGetDebugTextStandIn().m_Entries.clear();
         if (OvClockManager* pClock = OvClockManager::Get())
@@ -79,6 +82,14 @@ protected:
             pState->SetName(pcName);
             m_pControllerDef->AddChild(pState);
         }
+    }
+    // A fresh controller instance of the fixture's definition, given to the actor.
+    void NewController()
+    {
+        m_pController = Keep(new OvSgAnimControllerNode);
+        m_pController->SetDefinition(m_pControllerDef);
+        if (m_pActor)
+            m_pActor->SetAnimController(m_pController);
     }
     // Moves the controller on one frame.
     void ControllerFrame() { m_pController->Update(); }
