@@ -26,4 +26,5 @@ public:
     float TurnOnSpotAnimsTheshold = 5.0f;   // degrees
     float AccellerationStrength = 4.0f;
     float DecellerationStrength = 12.0f;
+    uint32_t MasterPhysicsCollisionEnabled = 1;   // the physics block's switch
 };

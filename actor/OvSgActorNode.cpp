@@ -74,3 +74,23 @@ OvMatrix44 OvSgActorNode::GetModelWorldMatrix()
         return pNode->WorldMatrix();
     return OvMatrix44::Identity;
 }
+
+void OvSgActorNode::SetPosition(const OvVector3& point)
+{
+    m_Physics.SyncBodyToActor();
+    OvSgTransformNode* pNode = GetTransformNode();
+    if (!pNode)
+        return;
+    OvMatrix44* pLocal = pNode->GetLocalMatrixForWrite();
+    pLocal->m[3][0] = point.x;
+    pLocal->m[3][1] = point.y;
+    pLocal->m[3][2] = point.z;
+}
+
+float OvSgActorNode::ComputeAnimDepth(float fSpeedMps) const
+{
+    if (!(MaxSpeedMps > 0.0f))
+        return 0.0f;
+    const float fDepth = fSpeedMps / MaxSpeedMps;
+    return fDepth < 0.0f ? 0.0f : (fDepth > 1.0f ? 1.0f : fDepth);
+}

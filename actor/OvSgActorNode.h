@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "actor/ActorStateMachine.h"
+#include "actor/OvActorPhysics.h"
 #include "core/OvSgNode.h"
 #include "core/OvVector3.h"
 
@@ -50,6 +51,14 @@ public:
     OvMatrix44 GetModelWorldMatrix();
 
     void SetAnimMotion(uint32_t bOn) { AnimMotion = bOn; }
+    // SyncBodyToActor, then the point into the local matrix's translation row;
+    // nothing without a transform node.
+    void SetPosition(const OvVector3& point);
+    // Stand-in: the animation depth for a speed under the AnimDepth mode; the
+    // movement issue replaces it. Here: the speed over MaxSpeedMps, 0 to 1.
+    float ComputeAnimDepth(float fSpeedMps) const;
+
+    OvActorPhysics m_Physics{this};
 
     ActorStateMachine m_ActionMachine;
     ActorStateMachine m_BehaviourMachine;

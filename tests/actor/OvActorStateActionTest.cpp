@@ -23,17 +23,7 @@ class OvActorActionTest : public OvActorTest
 protected:
     OvActorActionTest()
     {
-        ActorStateMachine& rMachine = m_pActor->m_ActionMachine;
-        for (OvActorStateBase* pState : std::initializer_list<OvActorStateBase*>{
-                 new OvActorState_Action_RESTING, new OvActorState_Action_MOVING,
-                 new OvActorState_Action_STEALTH, new OvActorState_Action_Turn90_L,
-                 new OvActorState_Action_Turn90_R, new OvActorState_Action_Turn180_L,
-                 new OvActorState_Action_Turn180_R, new OvActorState_Action_STEP_LEFT,
-                 new OvActorState_Action_STEP_RIGHT, new OvActorState_Action_STEP_BACK,
-                 new OvActorState_Action_DEATH, new OvActorState_Action_JUMP_2M,
-                 new OvActorState_Action_INTERACT_1M, new OvActorState_Action_MoveToStealth,
-                 new OvActorState_Action_StealthToMove})
-            rMachine.RegisterState(pState);
+        RegisterActions();
         m_pDef->TurnOnSpotAnimsTheshold = 30.0f;
     }
     ActorStateMachine& Actions() { return m_pActor->m_ActionMachine; }

@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "actor/OvActorState_Action_Generic.h"
+#include "actor/OvActorState_Action_Ledge.h"
+#include "actor/OvActorState_Action_MOVING.h"
+#include "actor/OvActorState_Action_Stealth.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
@@ -73,6 +77,31 @@ protected:
         pActor->BuildStateMachines();
         return pActor;
     }
+    // The standard action states on the actor's action machine.
+    void RegisterActions()
+    {
+        for (OvActorStateBase* pState : std::initializer_list<OvActorStateBase*>{
+                 new OvActorState_Action_RESTING, new OvActorState_Action_MOVING,
+                 new OvActorState_Action_STEALTH, new OvActorState_Action_Turn90_L,
+                 new OvActorState_Action_Turn90_R, new OvActorState_Action_Turn180_L,
+                 new OvActorState_Action_Turn180_R, new OvActorState_Action_STEP_LEFT,
+                 new OvActorState_Action_STEP_RIGHT, new OvActorState_Action_STEP_BACK,
+                 new OvActorState_Action_DEATH, new OvActorState_Action_JUMP_2M,
+                 new OvActorState_Action_INTERACT_1M, new OvActorState_Action_CLIMB_1M,
+                 new OvActorState_Action_DROP_1M, new OvActorState_Action_MoveToStealth,
+                 new OvActorState_Action_StealthToMove})
+            m_pActor->m_ActionMachine.RegisterState(pState);
+    }
+    // Places the model: position and forward (side axis up x forward, up +Y).
+    void Place(const OvVector3& position, const OvVector3& forward = OvVector3(0.0f, 0.0f, 1.0f))
+    {
+        OvMatrix44& rLocal = *m_pModel->GetLocalMatrixForWrite();
+        const OvVector3 up(0.0f, 1.0f, 0.0f);
+        rLocal = OvMatrix44(up.Cross(forward), up, forward, position);
+        rLocal.m[3][3] = 1.0f;
+        m_pModel->RefreshWorldMatricesTree(1, 0);
+    }
+    OvVector3 LocalPosition() const { return m_pModel->GetLocalMatrix()->GetRow(3); }
     // Controller state definitions of these names, in child order.
     void AnimStates(std::initializer_list<const char*> names)
     {
