@@ -1,5 +1,7 @@
 #include "actor/OvSgActorNode.h"
 
+#include <string>
+
 #include "actor/OvActorIds.h"
 #include "actor/OvDefActorNode.h"
 #include "anim/OvAnimController.h"
@@ -93,4 +95,43 @@ float OvSgActorNode::ComputeAnimDepth(float fSpeedMps) const
         return 0.0f;
     const float fDepth = fSpeedMps / MaxSpeedMps;
     return fDepth < 0.0f ? 0.0f : (fDepth > 1.0f ? 1.0f : fDepth);
+}
+
+void OvSgActorNode::BindSensorParams()
+{
+    const OvDefActorNode* pDef = GetActorDefinition();
+    for (uint32_t i = 0; i < OV_SENSOR_COUNT; ++i)
+        m_AIManager.m_aSensors[i].m_pParams = pDef ? &pDef->m_aSensors[i] : nullptr;
+}
+
+OvMatrix44 OvSgActorNode::GetLookBoneMatrix()
+{
+    return GetModelWorldMatrix();
+}
+
+OvSgActorNode* OvSgActorNode::GetMostAlarmingDetectedActor() const
+{
+    for (uint32_t i : {OV_SENSOR_ATTACK, OV_SENSOR_SIGHT_DANGER, OV_SENSOR_HEARING_DANGER, OV_SENSOR_SIGHT_WARNING,
+                       OV_SENSOR_MOTION, OV_SENSOR_HEARING_WARNING})
+    {
+        if (OvSgActorNode* pActor = m_AIManager.m_aSensors[i].m_pDetected)
+            return pActor;
+    }
+    return nullptr;
+}
+
+void OvSgActorNode::SendActorScriptEvent(const char* pcEvent, int32_t bForced)
+{
+    m_StandInCalls.push_back(std::string("SendActorScriptEvent(") + pcEvent + (bForced ? ", 1)" : ", 0)"));
+}
+
+void OvSgActorNode::SendPlayerScriptEvent(const char* pcEvent)
+{
+    if (m_BehaviourMachine.GetTopId() == OV_ACTOR_BEHAVIOUR_HUMANCONTROL)
+        SendActorScriptEvent(pcEvent, 0);
+}
+
+void OvSgActorNode::PlayMusicCue(const char* pcCue)
+{
+    m_StandInCalls.push_back(std::string("PlayMusicCue(") + pcCue + ")");
 }

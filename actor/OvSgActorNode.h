@@ -11,8 +11,11 @@
 // destroy their states when the actor goes (behaviours first).
 // Thread: main thread. Errors: none.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "actor/ActorStateMachine.h"
+#include "actor/OvActorAIManager.h"
 #include "actor/OvActorPhysics.h"
 #include "core/OvSgNode.h"
 #include "core/OvVector3.h"
@@ -58,7 +61,27 @@ public:
     // movement issue replaces it. Here: the speed over MaxSpeedMps, 0 to 1.
     float ComputeAnimDepth(float fSpeedMps) const;
 
+    // Points the AI object's six sensors at the definition's parameter blocks.
+    void BindSensorParams();
+    // The world matrix of the look bone; row 2 is the eye's forward.
+    // Stand-in: no look bone is chosen yet, so this is the actor's own world matrix.
+    OvMatrix44 GetLookBoneMatrix();
+    // The first detected actor in the order attack, sight danger, hearing danger,
+    // sight warning, motion, hearing warning; null when none.
+    OvSgActorNode* GetMostAlarmingDetectedActor() const;
+
+    // Stand-ins: the actor node issue delivers these (the dialogue script node,
+    // the audio manager's music queue, callbacks, the focus object, animation
+    // stops, behaviour switches). Here each call is appended to m_StandInCalls as
+    // "Name(arguments)" so tests can see what the states asked for.
+    void SendActorScriptEvent(const char* pcEvent, int32_t bForced);
+    // SendActorScriptEvent (not forced) only under HUMANCONTROL.
+    void SendPlayerScriptEvent(const char* pcEvent);
+    void PlayMusicCue(const char* pcCue);
+    std::vector<std::string> m_StandInCalls;
+
     OvActorPhysics m_Physics{this};
+    OvActorAIManager m_AIManager{this};
 
     ActorStateMachine m_ActionMachine;
     ActorStateMachine m_BehaviourMachine;
