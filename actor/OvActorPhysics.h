@@ -48,6 +48,16 @@ public:
     bool IsPhysicsResponseActive() const { return IsCollisionActive() && PhysicsResponse != 0; }
     // Stand-in: places the body at the actor; here it only counts the calls.
     void SyncBodyToActor() { ++m_uiSyncCount; }
+    // When PhysicsCollision differs from the flag: re-syncs the body and stores
+    // the flag (the body's own size switch is the physics issue's).
+    void SetCollisionSize(uint32_t bFlag)
+    {
+        if (PhysicsCollision != bFlag)
+        {
+            SyncBodyToActor();
+            PhysicsCollision = bFlag;
+        }
+    }
 
     OvSgActorNode* m_pOwner;
     float m_fRadius = 0.3f;                              // m, the collision radius basis

@@ -24,6 +24,7 @@ OvSgActorNode::~OvSgActorNode()
 {
     m_BehaviourMachine.Teardown();
     m_ActionMachine.Teardown();
+    SetFocusObject(nullptr);
     SetTransformNode(nullptr);
     SetAnimController(nullptr);
 }
@@ -134,4 +135,35 @@ void OvSgActorNode::SendPlayerScriptEvent(const char* pcEvent)
 void OvSgActorNode::PlayMusicCue(const char* pcCue)
 {
     m_StandInCalls.push_back(std::string("PlayMusicCue(") + pcCue + ")");
+}
+
+void OvSgActorNode::UpdateFocusObject()
+{
+    m_StandInCalls.push_back("UpdateFocusObject()");
+}
+
+void OvSgActorNode::ClearFocusObject()
+{
+    m_StandInCalls.push_back("ClearFocusObject()");
+    SetFocusObject(nullptr);
+}
+
+void OvSgActorNode::ClearCallback()
+{
+    m_StandInCalls.push_back("ClearCallback()");
+}
+
+void OvSgActorNode::StopAnim(float fBlend)
+{
+    m_StandInCalls.push_back("StopAnim(" + std::to_string(fBlend) + ")");
+}
+
+void OvSgActorNode::StopAnimFacial(float fBlend)
+{
+    m_StandInCalls.push_back("StopAnimFacial(" + std::to_string(fBlend) + ")");
+}
+
+void OvSgActorNode::StopAnimBase(float fBlend)
+{
+    m_StandInCalls.push_back("StopAnimBase(" + std::to_string(fBlend) + ")");
 }

@@ -16,6 +16,7 @@
 
 #include "actor/ActorStateMachine.h"
 #include "actor/OvActorAIManager.h"
+#include "actor/OvActorGameServices.h"
 #include "actor/OvActorPhysics.h"
 #include "core/OvSgNode.h"
 #include "core/OvVector3.h"
@@ -78,7 +79,23 @@ public:
     // SendActorScriptEvent (not forced) only under HUMANCONTROL.
     void SendPlayerScriptEvent(const char* pcEvent);
     void PlayMusicCue(const char* pcCue);
+    // Stand-ins, recorded the same way: the focus object choice (it keeps
+    // m_pFocusObject as the test left it), dropping it, the script callback and
+    // the three animation stops (blend time in seconds).
+    void UpdateFocusObject();
+    void ClearFocusObject();
+    void ClearCallback();
+    void StopAnim(float fBlend);
+    void StopAnimFacial(float fBlend);
+    void StopAnimBase(float fBlend);
     std::vector<std::string> m_StandInCalls;
+
+    void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
+    // Replaces the top behaviour by SaveGame_Behaviour at once.
+    void ReturnToSaveGameBehaviour() { m_BehaviourMachine.ChangeState(SaveGame_Behaviour, 1); }
+    float GetFaceDuration() const { return m_fFaceDuration; }
+    // Counted; null releases.
+    void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
 
     OvActorPhysics m_Physics{this};
     OvActorAIManager m_AIManager{this};
@@ -120,4 +137,9 @@ public:
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
     uint32_t InCutscene = 0;
+    OvNodeBase* m_pFocusObject = nullptr;   // counted
+    // Non-null while an animation a script started runs (not counted).
+    const void* m_pScriptAnim = nullptr;
+    ActorInputSnapshot m_ControlInput{};
+    ActorInputSnapshot m_InventoryInput{};
 };
