@@ -21,36 +21,12 @@
 #include "script/OvScriptGameServices.h"
 
 #include "OvActorTestFixture.h"
+#include "OvActorTestGame.h"
 #include "OvNavTestMesh.h"
 
 namespace
 {
 constexpr float kDeg = 0.017453292f;
-
-// The adventure-game manager as the AI object sees it: its actor list and the
-// player's actor. Installed in the game-service registry for the test.
-class FakeAdventureGame : public OvScriptAdventureGame
-{
-public:
-    int32_t GetCutSceneFlag() const override { return 0; }
-    void SetCutSceneFlag(int32_t) override {}
-    OvSgNode* GetFirstInstance() const override { return m_pFirst; }
-    int32_t GetEpisode() const override { return 1; }
-    int32_t GetAct() const override { return 1; }
-    OvSgNode* GetPlayerActor() const override { return m_pPlayer; }
-    void RequestEndAct() override {}
-    void WriteSaveGame() override {}
-    void ShowTitleText(int32_t) override {}
-    void ShowEndCredits() override {}
-    void HideEndCredits() override {}
-    void ResetPlayerCamera(int32_t) override {}
-    void LockActorCamera() override {}
-    void FreeActorCamera() override {}
-    OvScriptFollowCamera* GetFollowCamera() override { return nullptr; }
-
-    OvSgNode* m_pFirst = nullptr;
-    OvSgNode* m_pPlayer = nullptr;
-};
 
 class WedgeRecorder : public OvActorSectorDrawStandIn
 {
