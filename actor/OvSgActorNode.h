@@ -138,6 +138,8 @@ public:
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
     uint32_t InCutscene = 0;
     OvNodeBase* m_pFocusObject = nullptr;   // counted
+    // The focus object when the inventory was asked for (not counted; only compared).
+    const OvNodeBase* m_pRememberedFocusObject = nullptr;
     // Non-null while an animation a script started runs (not counted).
     const void* m_pScriptAnim = nullptr;
     ActorInputSnapshot m_ControlInput{};
