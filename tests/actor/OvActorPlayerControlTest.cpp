@@ -131,7 +131,9 @@ TEST_F(OvActorPlayerControlTest, ScreenButtonsObeyTheOtherScreens)
         ASSERT_FALSE(m_Services.m_Calls.empty());
         EXPECT_EQ(m_Services.m_Calls[0], c.pcFirstCall);
         if (c.bInventory)
+        {
             EXPECT_EQ(m_pActor->m_InventoryInput.move[2], 1.0f) << "the inventory copy";
+        }
     }
 }
 

@@ -398,7 +398,9 @@ TEST_F(OvActorLedgeTest, EveryWayOutOfTheClimbRestoresTheActorOnce)
         EXPECT_EQ(m_pActor->m_fTurnSpeedOverride, -1.0f);
         EXPECT_EQ(Physics().m_uiSyncCount, uiSyncs + 1) << "once";
         if (pAnim)
+        {
             EXPECT_EQ(pAnim->m_uiStatus, c.uiStatusAfter);
+        }
         Actions().Clear();
         EXPECT_EQ(Physics().m_uiSyncCount, uiSyncs + 1);
     }
