@@ -14,6 +14,12 @@ bool OvActorAnimIsOver(const OvAnimControllerState* pHandle)
     return !pHandle || (!pHandle->m_bActive && !pHandle->m_bRequested);
 }
 
+bool OvActorAnimSettled(const OvAnimControllerState* pState)
+{
+    return !pState || pState->m_uiStatus == OV_ACSTATE_IDLE || pState->m_uiStatus == OV_ACSTATE_RUNNING ||
+           pState->m_uiStatus == OV_ACSTATE_ENDED;
+}
+
 void OvActorState_Action_OneShot::Enter(OvActorStateBase* pPrevious)
 {
     m_iMode = OV_ACTOR_STATE_ACTIVE;

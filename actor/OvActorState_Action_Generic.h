@@ -22,6 +22,9 @@ OvRandom& GetAiRandomGenerator();
 
 // True when the controller state is neither playing nor queued (or absent).
 bool OvActorAnimIsOver(const OvAnimControllerState* pHandle);
+// True when the controller state is absent or idle, playing steadily or ended
+// (phase 0, 4 or 8): a stealth transition may start or end.
+bool OvActorAnimSettled(const OvAnimControllerState* pState);
 
 class OvActorState_Action_RESTING : public OvActorStateBase
 {

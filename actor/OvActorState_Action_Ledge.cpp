@@ -233,7 +233,8 @@ void OvActorState_Action_CLIMB_1M::Enter(OvActorStateBase* pPrevious)
     const float t = std::max(m_vExtents.x * 0.5f - r, 0.0f);
     const float x = -t > L.x ? -t : std::min(t, L.x);
     const float z = std::min(std::max(r, 0.0f), L.z);
-    m_vAlignedPoint = Row(m_Frame, 3) + Row(m_Frame, 0) * x + Row(m_Frame, 2) * z - Row(m_Frame, 1) * (m_vExtents.y * 0.5f);
+    m_vAlignedPoint =
+        Row(m_Frame, 3) + Row(m_Frame, 0) * x + Row(m_Frame, 2) * z - Row(m_Frame, 1) * (m_vExtents.y * 0.5f);
     m_vAlignedPoint.w = 0.0f;
     MeasureAlignDistance();
     m_fElapsed = 0.0f;
@@ -435,7 +436,8 @@ void OvActorState_Action_DROP_1M::Enter(OvActorStateBase* pPrevious)
     const float r = pActor->m_Physics.m_fRadius;
     const float t = std::max(m_vExtents.x * 0.5f - r, 0.0f);
     const float x = std::clamp(L.x, -t, t);
-    m_vAlignedPoint = Row(m_Frame, 3) + Row(m_Frame, 0) * x - Row(m_Frame, 2) * r + Row(m_Frame, 1) * (m_vExtents.y * 0.5f);
+    m_vAlignedPoint =
+        Row(m_Frame, 3) + Row(m_Frame, 0) * x - Row(m_Frame, 2) * r + Row(m_Frame, 1) * (m_vExtents.y * 0.5f);
     m_vAlignedPoint.w = 0.0f;
     MeasureAlignDistance();
     m_vTargetFacing = Row(m_Frame, 2);

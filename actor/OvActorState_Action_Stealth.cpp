@@ -28,12 +28,6 @@ OvAnimControllerState* Play(OvSgAnimControllerNode* pController, const char* pcN
     return pController ? pController->PlayState(pcName, uiMode, 1.0f, 1.0f, 1.0f) : nullptr;
 }
 
-bool Settled(const OvAnimControllerState* pState)
-{
-    return !pState || pState->m_uiStatus == OV_ACSTATE_IDLE || pState->m_uiStatus == OV_ACSTATE_RUNNING ||
-           pState->m_uiStatus == OV_ACSTATE_ENDED;
-}
-
 bool IsCreep(const OvAnimControllerState* pState)
 {
     return pState && pState->m_pDef && OvManagerBase::ContainsNoCase(pState->m_pDef->GetNameOrDefault(), kCreepMove);
@@ -157,7 +151,8 @@ void OvActorState_Action_STEALTH::Update()
     {
         OvSgActorNode* pActor = GetActor();
         OvSgAnimControllerNode* pController = pActor ? pActor->GetAnimController() : nullptr;
-        bEnd = !pController || (Settled(pController->GetFirstActiveState()) && Settled(pController->GetNextState()));
+        bEnd = !pController || (OvActorAnimSettled(pController->GetFirstActiveState()) &&
+                                OvActorAnimSettled(pController->GetNextState()));
     }
     if (bEnd)
     {

@@ -25,12 +25,6 @@ enum : uint32_t
     BUTTON_PAUSE = 4,
 };
 
-void StopActor(OvSgActorNode* pActor)
-{
-    pActor->CurrentSpeedMps = pActor->m_fSpeedRate = pActor->TargetSpeedMps = 0.0f;
-    pActor->m_vMoveDirection = pActor->m_vTurnTarget = OvVector3();
-}
-
 // MOVING is on top with a turn on the spot current.
 bool TurningOnTheSpot(const OvSgActorNode* pActor)
 {
@@ -103,7 +97,7 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
             if (ActorInputSnapshot* pPauseInput = rGame.GetPauseInput())
                 *pPauseInput = rInput;
         }
-        StopActor(pActor);
+        pActor->StopMotion();
         rGame.ShowInteractIcon(false);
         return;
     }

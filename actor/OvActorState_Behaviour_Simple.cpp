@@ -4,6 +4,7 @@
 
 #include "actor/ActorStateMachine.h"
 #include "actor/OvActorGameServices.h"
+#include "actor/OvActorState_Action_Generic.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
@@ -28,18 +29,6 @@ OvVector3 Normalised(OvVector3 v)
 OvVector3 GuardedNormalised(OvVector3 v)
 {
     return v.LengthSquared() >= kSquaredEpsilon ? Normalised(v) : v;
-}
-
-void StopActor(OvSgActorNode* pActor)
-{
-    pActor->CurrentSpeedMps = pActor->m_fSpeedRate = pActor->TargetSpeedMps = 0.0f;
-    pActor->m_vMoveDirection = pActor->m_vTurnTarget = OvVector3();
-}
-
-bool Settled(const OvAnimControllerState* pState)
-{
-    return !pState || pState->m_uiStatus == OV_ACSTATE_IDLE || pState->m_uiStatus == OV_ACSTATE_RUNNING ||
-           pState->m_uiStatus == OV_ACSTATE_ENDED;
 }
 
 struct DeathLook
@@ -103,7 +92,7 @@ void OvActorState_Behaviour_WAIT::Update()
     OvSgActorNode* pActor = GetActor();
     if (!pActor)
         return;
-    StopActor(pActor);
+    pActor->StopMotion();
     if (OvSgTransformNode* pModel = pActor->GetTransformNode())
         pModel->GetLocalMatrixForWrite();
     pActor->m_vDesiredFacing = pActor->m_vMoveDirection = Normalised(pActor->GetModelWorldMatrix().GetRow(2));
@@ -120,7 +109,8 @@ void OvActorState_Behaviour_WAIT::Update()
     if (pActor->m_AIManager.Stealth && pActor->m_ActionMachine.GetTopId() == OV_ACTOR_ACTION_MOVING)
     {
         const OvSgAnimControllerNode* pController = pActor->GetAnimController();
-        if (!pController || (Settled(pController->GetFirstActiveState()) && Settled(pController->GetNextState())))
+        if (!pController || (OvActorAnimSettled(pController->GetFirstActiveState()) &&
+                             OvActorAnimSettled(pController->GetNextState())))
             pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVE_TO_STEALTH, 2);
     }
 }
@@ -141,7 +131,7 @@ void OvActorState_Behaviour_FACE::Enter(OvActorStateBase* pPrevious)
     direction.y = 0.0f;
     m_vDirection = GuardedNormalised(direction);
     m_fTimer = 0.0f;
-    StopActor(pActor);
+    pActor->StopMotion();
     m_uiSavedAnimMotion = pActor->AnimMotion;
     const OvDefActorNode* pDef = pActor->GetActorDefinition();
     m_uiSavedTurnOnSpot = pDef && pDef->TurnOnSpotAnimsEnabled && pActor->m_bTurnOnSpotAllowed ? 1u : 0u;
@@ -223,7 +213,7 @@ void OvActorState_Behaviour_DEAD::Enter(OvActorStateBase* pPrevious)
             pActor->SendActorScriptEvent(rLook.pcEvent, 1);
         }
     }
-    StopActor(pActor);
+    pActor->StopMotion();
     OvVector3 forward = pActor->GetModelWorldMatrix().GetRow(2);
     forward.w = 0.0f;
     pActor->m_vDesiredFacing = pActor->m_vMoveDirection = forward;

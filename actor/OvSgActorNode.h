@@ -55,6 +55,13 @@ public:
     OvMatrix44 GetModelWorldMatrix();
 
     void SetAnimMotion(uint32_t bOn) { AnimMotion = bOn; }
+    // Speeds, their rate and the target speed to 0; the move direction and the
+    // second motion vector to zero.
+    void StopMotion()
+    {
+        CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
+        m_vMoveDirection = m_vTurnTarget = OvVector3();
+    }
     // SyncBodyToActor, then the point into the local matrix's translation row;
     // nothing without a transform node.
     void SetPosition(const OvVector3& point);
