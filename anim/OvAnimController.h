@@ -159,6 +159,9 @@ struct OvAnimControllerState
     float m_fBlendInRate = 1.0f;
     float m_fBlendOutRate = 1.0f;
     float m_fDepth = 0.0f;                      // written by callers
+    // Two timing values the actor states write (-1: none); the controller does
+    // not read them.
+    float m_afTimingOverride[2] = {-1.0f, -1.0f};
     uint32_t m_uiMode = 0;
     std::vector<OvAnimControllerAnim> m_Entries;
     std::vector<std::pair<float, float>> m_DepthSpeed;   // (depth, motion speed), not read here

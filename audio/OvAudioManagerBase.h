@@ -22,7 +22,7 @@
 
 #include "audio/Ov_TEventQueue.h"
 #include "audio/OvSgAudioNode.h"
-#include "audio/Ov_TLinkedList.h"
+#include "core/Ov_TLinkedList.h"
 #include "core/OvManagerBase.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSpinLock.h"

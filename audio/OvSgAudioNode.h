@@ -21,7 +21,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio/Ov_TLinkedList.h"
+#include "core/Ov_TLinkedList.h"
 #include "core/OvSgTransformNode.h"
 #include "core/OvSpinLock.h"
 

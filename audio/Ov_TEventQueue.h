@@ -13,7 +13,7 @@
 // Thread: main thread. Errors: none; a null node is ignored, mode 4 stops all.
 #include <cstdint>
 
-#include "audio/Ov_TLinkedList.h"
+#include "core/Ov_TLinkedList.h"
 #include "core/OvNodeBase.h"
 #include "core/OvSgNode.h"
 

@@ -1,0 +1,30 @@
+#pragma once
+// OvActorDebugDrawStandIn: what the actor states' debug drawing needs of the
+// debug manager beyond single-colour lines (core/OvDebugLineSink.h) and screen
+// text (OvDrawDebugScreenText): lines shaded from one colour to another and
+// crosses. Colour words are 0xAARRGGBB.
+// Stand-in: the debug manager (primitive batching and debug drawing) implements
+// this and installs it with OvSetActorDebugDraw; until then nothing is drawn.
+//
+// Ownership: the installer keeps the implementation alive while installed and
+// uninstalls it before destroying it. Thread: main thread. Errors: none.
+#include <cstdint>
+
+class OvVector3;
+
+class OvActorDebugDrawStandIn
+{
+public:
+    virtual ~OvActorDebugDrawStandIn() = default;
+    virtual void DrawLineTwoColour(uint32_t uiFromColour, uint32_t uiToColour, const OvVector3& from,
+                                   const OvVector3& to) = 0;
+    // Three axis-parallel lines of half length fHalf through the point.
+    virtual void DrawCross(uint32_t uiColour, const OvVector3& point, float fHalf) = 0;
+};
+
+// Installs the implementation (nullptr uninstalls); returns the one installed before.
+OvActorDebugDrawStandIn* OvSetActorDebugDraw(OvActorDebugDrawStandIn* pDraw);
+OvActorDebugDrawStandIn* OvGetActorDebugDraw();
+
+// One single-colour line through the debug-line sink; nothing without a sink.
+void OvActorDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& to);

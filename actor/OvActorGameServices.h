@@ -1,0 +1,72 @@
+#pragma once
+// OvActorGameServices: what the behaviours need of the game's managers and
+// screens that script/OvScriptGameServices.h does not already offer: the
+// adventure-game manager's player-death signal and camera target, the
+// interactables' 2-D and highlight modes and interaction messages, and the
+// inventory, collections, pause, dialogue-choice, mini-game, HUD and narrative
+// managers. ActorInputSnapshot is the third-person input node's control record.
+// Stand-in: game/ implements this and installs it with OvSetActorGameServices
+// when its managers open; until then every query answers "closed" or "none"
+// and every request does nothing.
+//
+// Ownership: the installer keeps it alive while installed. Thread: main thread.
+// Errors: none.
+#include <cstdint>
+
+#include "platform/OvSgThirdPersonInputControlNode.h"
+
+class OvNodeBase;
+class OvSgActorNode;
+
+// Look, move and input-move vectors, 8 pressed and 8 held button values, and
+// the camera vectors.
+using ActorInputSnapshot = ThirdPersonInputState;
+
+// Button i of the snapshot (0-7 pressed, 8-15 held).
+inline float OvActorButton(const ActorInputSnapshot& rInput, uint32_t i)
+{
+    return i < 8 ? rInput.pressed[i] : (i < 16 ? rInput.held[i - 8] : 0.0f);
+}
+
+class OvActorGameServices
+{
+public:
+    virtual ~OvActorGameServices() = default;
+    // Adventure-game manager.
+    virtual void OnPlayerDeath() {}
+    virtual void SetCameraTargetActor(OvSgActorNode* pActor) {}
+    // Interactables.
+    virtual bool IsInteractables2dMode() { return false; }
+    virtual bool IsInteractablesHighlighting() { return false; }
+    // The focus object's definition carries an interaction message.
+    virtual bool HasInteractMessage(OvNodeBase* pObject) { return false; }
+    virtual void SendInteractMessage(OvNodeBase* pObject) {}
+    // Inventory: the active actor's inventory screen is shown.
+    virtual bool IsInventoryShown() { return false; }
+    virtual void SetInventoryActiveActor(bool bOpen, OvSgActorNode* pActor) {}
+    virtual void SetInventoryOpen(bool bOpen) {}
+    // Collections.
+    virtual bool IsCollectionsOpen() { return false; }
+    virtual void OpenCollections(bool bOpen) {}
+    // Pause screen and its input copy.
+    virtual bool IsPauseOpen() { return false; }
+    virtual void OpenPauseForActor(bool bOpen, OvSgActorNode* pActor) {}
+    virtual ActorInputSnapshot* GetPauseInput() { return nullptr; }
+    // Dialogue choice.
+    virtual bool IsChoiceOpen() { return false; }
+    virtual void FeedChoiceInput(const ActorInputSnapshot& rInput) {}
+    // Mini-games.
+    virtual bool IsMiniGameRunning() { return false; }
+    // HUD.
+    virtual bool IsClimbIconShown() { return false; }
+    virtual void ShowClimbIcon(bool bOn) {}
+    virtual void ShowInteractIcon(bool bOn) {}
+    // Narrative.
+    virtual void FinishLine(int32_t iLine) {}
+    virtual bool IsLineFinished(int32_t iLine) { return false; }
+};
+
+// Installs the services (nullptr restores the neutral ones); returns the previous.
+OvActorGameServices* OvSetActorGameServices(OvActorGameServices* pServices);
+// Never null: the neutral services when none is installed.
+OvActorGameServices& OvGetActorGameServices();

@@ -1,0 +1,169 @@
+#include "actor/OvSgActorNode.h"
+
+#include <string>
+
+#include "actor/OvActorIds.h"
+#include "actor/OvDefActorNode.h"
+#include "anim/OvAnimController.h"
+#include "core/OV_RTTI.h"
+#include "core/OvDefNodeRecord.h"
+#include "core/OvMatrix44.h"
+#include "core/OvSgTransformNode.h"
+
+OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
+
+OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode::s_Rtti, OvMakeClassId("OARD"), 0,
+                               OV_DEF_NODE_STORED_SIZE, &OvSgActorNode::s_pManagerSlot,
+                               &OvNewObject<OvDefActorNode>);
+OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
+                              &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
+
+OvSgActorNode::OvSgActorNode() = default;
+
+OvSgActorNode::~OvSgActorNode()
+{
+    m_BehaviourMachine.Teardown();
+    m_ActionMachine.Teardown();
+    SetFocusObject(nullptr);
+    SetTransformNode(nullptr);
+    SetAnimController(nullptr);
+}
+
+void OvSgActorNode::BuildStateMachines()
+{
+    m_ActionMachine.Build(this, OV_ACTOR_ACTION_COUNT);
+    m_BehaviourMachine.Build(this, OV_ACTOR_BEHAVIOUR_COUNT);
+}
+
+void OvSgActorNode::UpdateStateMachines()
+{
+    m_BehaviourMachine.Step();
+    m_ActionMachine.Step();
+}
+
+OvDefActorNode* OvSgActorNode::GetActorDefinition() const
+{
+    return dynamic_cast<OvDefActorNode*>(GetDefinition());
+}
+
+void OvSgActorNode::SetAnimController(OvSgAnimControllerNode* pController)
+{
+    if (pController)
+        pController->AddRef();
+    if (m_pAnimController)
+        OvNodeBase::Release(m_pAnimController);
+    m_pAnimController = pController;
+}
+
+void OvSgActorNode::SetTransformNode(OvSgTransformNode* pNode)
+{
+    if (pNode)
+        pNode->AddRef();
+    if (m_pTransformNode)
+        OvNodeBase::Release(m_pTransformNode);
+    m_pTransformNode = pNode;
+}
+
+OvSgTransformNode* OvSgActorNode::GetTransformNode()
+{
+    if (m_pTransformNode)
+        return m_pTransformNode;
+    return static_cast<OvSgTransformNode*>(OvSgNode::FindParentOfClass(this, &OvSgTransformNode::s_Rtti));
+}
+
+OvMatrix44 OvSgActorNode::GetModelWorldMatrix()
+{
+    if (OvSgTransformNode* pNode = GetTransformNode())
+        return pNode->WorldMatrix();
+    return OvMatrix44::Identity;
+}
+
+void OvSgActorNode::SetPosition(const OvVector3& point)
+{
+    m_Physics.SyncBodyToActor();
+    OvSgTransformNode* pNode = GetTransformNode();
+    if (!pNode)
+        return;
+    OvMatrix44* pLocal = pNode->GetLocalMatrixForWrite();
+    pLocal->m[3][0] = point.x;
+    pLocal->m[3][1] = point.y;
+    pLocal->m[3][2] = point.z;
+}
+
+float OvSgActorNode::ComputeAnimDepth(float fSpeedMps) const
+{
+    if (!(MaxSpeedMps > 0.0f))
+        return 0.0f;
+    const float fDepth = fSpeedMps / MaxSpeedMps;
+    return fDepth < 0.0f ? 0.0f : (fDepth > 1.0f ? 1.0f : fDepth);
+}
+
+void OvSgActorNode::BindSensorParams()
+{
+    const OvDefActorNode* pDef = GetActorDefinition();
+    for (uint32_t i = 0; i < OV_SENSOR_COUNT; ++i)
+        m_AIManager.m_aSensors[i].m_pParams = pDef ? &pDef->m_aSensors[i] : nullptr;
+}
+
+OvMatrix44 OvSgActorNode::GetLookBoneMatrix()
+{
+    return GetModelWorldMatrix();
+}
+
+OvSgActorNode* OvSgActorNode::GetMostAlarmingDetectedActor() const
+{
+    for (uint32_t i : {OV_SENSOR_ATTACK, OV_SENSOR_SIGHT_DANGER, OV_SENSOR_HEARING_DANGER, OV_SENSOR_SIGHT_WARNING,
+                       OV_SENSOR_MOTION, OV_SENSOR_HEARING_WARNING})
+    {
+        if (OvSgActorNode* pActor = m_AIManager.m_aSensors[i].m_pDetected)
+            return pActor;
+    }
+    return nullptr;
+}
+
+void OvSgActorNode::SendActorScriptEvent(const char* pcEvent, int32_t bForced)
+{
+    m_StandInCalls.push_back(std::string("SendActorScriptEvent(") + pcEvent + (bForced ? ", 1)" : ", 0)"));
+}
+
+void OvSgActorNode::SendPlayerScriptEvent(const char* pcEvent)
+{
+    if (m_BehaviourMachine.GetTopId() == OV_ACTOR_BEHAVIOUR_HUMANCONTROL)
+        SendActorScriptEvent(pcEvent, 0);
+}
+
+void OvSgActorNode::PlayMusicCue(const char* pcCue)
+{
+    m_StandInCalls.push_back(std::string("PlayMusicCue(") + pcCue + ")");
+}
+
+void OvSgActorNode::UpdateFocusObject()
+{
+    m_StandInCalls.push_back("UpdateFocusObject()");
+}
+
+void OvSgActorNode::ClearFocusObject()
+{
+    m_StandInCalls.push_back("ClearFocusObject()");
+    SetFocusObject(nullptr);
+}
+
+void OvSgActorNode::ClearCallback()
+{
+    m_StandInCalls.push_back("ClearCallback()");
+}
+
+void OvSgActorNode::StopAnim(float fBlend)
+{
+    m_StandInCalls.push_back("StopAnim(" + std::to_string(fBlend) + ")");
+}
+
+void OvSgActorNode::StopAnimFacial(float fBlend)
+{
+    m_StandInCalls.push_back("StopAnimFacial(" + std::to_string(fBlend) + ")");
+}
+
+void OvSgActorNode::StopAnimBase(float fBlend)
+{
+    m_StandInCalls.push_back("StopAnimBase(" + std::to_string(fBlend) + ")");
+}

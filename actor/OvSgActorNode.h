@@ -1,0 +1,154 @@
+#pragma once
+// OvSgActorNode ('OARS'): a live character. Partial: the members and operations
+// that the actor states, behaviours and AI use (its two state machines, its
+// animation controller and transform node, the movement attributes the states
+// read and write). The actor node issue completes this class (creation,
+// binding, attributes, the per-frame update and movement) without changing the
+// states' code.
+//
+// Ownership: a counted scene-graph node. It holds counted references on its
+// animation controller and transform node, and owns its two machines, which
+// destroy their states when the actor goes (behaviours first).
+// Thread: main thread. Errors: none.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actor/ActorStateMachine.h"
+#include "actor/OvActorAIManager.h"
+#include "actor/OvActorGameServices.h"
+#include "actor/OvActorPhysics.h"
+#include "core/OvSgNode.h"
+#include "core/OvVector3.h"
+
+class OvDefActorNode;
+class OvMatrix44;
+class OvSgAnimControllerNode;
+class OvSgTransformNode;
+
+class OvSgActorNode : public OvSgNode
+{
+    OV_DECLARE_NODE_CLASS(OvSgActorNode)
+
+public:
+    // Stand-in: the adventure-game manager's singleton slot, which the class
+    // record names as the actors' manager; game/ replaces it with its own.
+    static OvNodeBase* s_pManagerSlot;
+
+    OvSgActorNode();
+    ~OvSgActorNode() override;
+
+    // Sizes the action machine to 41 ids and the behaviour machine to 27,
+    // keeping states registered before (the actor's Init does this).
+    void BuildStateMachines();
+    // The behaviour machine's step, then the action machine's.
+    void UpdateStateMachines();
+
+    OvDefActorNode* GetActorDefinition() const;
+    // Counted: the previous one is released.
+    void SetAnimController(OvSgAnimControllerNode* pController);
+    OvSgAnimControllerNode* GetAnimController() const { return m_pAnimController; }
+    void SetTransformNode(OvSgTransformNode* pNode);
+    // The model node, else the nearest transform ancestor, or null.
+    OvSgTransformNode* GetTransformNode();
+    // The transform node's current world matrix, or the identity.
+    OvMatrix44 GetModelWorldMatrix();
+
+    void SetAnimMotion(uint32_t bOn) { AnimMotion = bOn; }
+    // Speeds, their rate and the target speed to 0; the move direction and the
+    // second motion vector to zero.
+    void StopMotion()
+    {
+        CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
+        m_vMoveDirection = m_vTurnTarget = OvVector3();
+    }
+    // SyncBodyToActor, then the point into the local matrix's translation row;
+    // nothing without a transform node.
+    void SetPosition(const OvVector3& point);
+    // Stand-in: the animation depth for a speed under the AnimDepth mode; the
+    // movement issue replaces it. Here: the speed over MaxSpeedMps, 0 to 1.
+    float ComputeAnimDepth(float fSpeedMps) const;
+
+    // Points the AI object's six sensors at the definition's parameter blocks.
+    void BindSensorParams();
+    // The world matrix of the look bone; row 2 is the eye's forward.
+    // Stand-in: no look bone is chosen yet, so this is the actor's own world matrix.
+    OvMatrix44 GetLookBoneMatrix();
+    // The first detected actor in the order attack, sight danger, hearing danger,
+    // sight warning, motion, hearing warning; null when none.
+    OvSgActorNode* GetMostAlarmingDetectedActor() const;
+
+    // Stand-ins: the actor node issue delivers these (the dialogue script node,
+    // the audio manager's music queue, callbacks, the focus object, animation
+    // stops, behaviour switches). Here each call is appended to m_StandInCalls as
+    // "Name(arguments)" so tests can see what the states asked for.
+    void SendActorScriptEvent(const char* pcEvent, int32_t bForced);
+    // SendActorScriptEvent (not forced) only under HUMANCONTROL.
+    void SendPlayerScriptEvent(const char* pcEvent);
+    void PlayMusicCue(const char* pcCue);
+    // Stand-ins, recorded the same way: the focus object choice (it keeps
+    // m_pFocusObject as the test left it), dropping it, the script callback and
+    // the three animation stops (blend time in seconds).
+    void UpdateFocusObject();
+    void ClearFocusObject();
+    void ClearCallback();
+    void StopAnim(float fBlend);
+    void StopAnimFacial(float fBlend);
+    void StopAnimBase(float fBlend);
+    std::vector<std::string> m_StandInCalls;
+
+    void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
+    // Replaces the top behaviour by SaveGame_Behaviour at once.
+    void ReturnToSaveGameBehaviour() { m_BehaviourMachine.ChangeState(SaveGame_Behaviour, 1); }
+    float GetFaceDuration() const { return m_fFaceDuration; }
+    // Counted; null releases.
+    void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
+
+    OvActorPhysics m_Physics{this};
+    OvActorAIManager m_AIManager{this};
+
+    ActorStateMachine m_ActionMachine;
+    ActorStateMachine m_BehaviourMachine;
+
+    OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
+    OvSgTransformNode* m_pTransformNode = nullptr;         // counted
+
+    float m_fNoMoveInputTime = 0.0f;   // s, written by the player-control behaviour
+    float m_fMoveInputTime = 0.0f;     // s
+    float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
+    uint32_t m_uiDeathCause = 0;
+    float AnimDepth = 0.0f;
+    float m_fInvisibility = 0.0f;
+    float TargetSpeedMps = 0.0f;
+    float m_fSpeedRate = 0.0f;         // the speed spring's rate of change
+    float CurrentSpeedMps = 0.0f;
+    float m_fAccelerationOverride = -1.0f;   // below 0: the definition's value
+    float m_fDecelerationOverride = -1.0f;
+    float MaxSpeedMps = 6.0f;
+    OvVector3 m_vMoveDirection;
+    OvVector3 m_vDesiredFacing = OvVector3(0.0f, 0.0f, 1.0f);
+    OvVector3 m_vTurnTarget = OvVector3(0.0f, 0.0f, 1.0f);
+    int32_t m_iNarrativeLine = -1;
+    uint32_t m_uiRelationshipToHumanPlayer = 0;
+    int32_t Start_Behaviour = 1;
+    int32_t SaveGame_Behaviour = 1;
+    int32_t Current_Behaviour = 1;
+    float m_fFaceDuration = 0.0f;
+    uint32_t AnimMotion = 1;
+    uint32_t Gravity = 1;
+    uint32_t StickToFloor = 1;
+    uint32_t AutoTraverseActionsEnabled = 1;
+    uint32_t StopAtLedge = 1;
+    uint32_t SlowForWalls = 1;
+    uint32_t m_bTurnOnSpotAllowed = 1;
+    float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
+    float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
+    uint32_t InCutscene = 0;
+    OvNodeBase* m_pFocusObject = nullptr;   // counted
+    // The focus object when the inventory was asked for (not counted; only compared).
+    const OvNodeBase* m_pRememberedFocusObject = nullptr;
+    // Non-null while an animation a script started runs (not counted).
+    const void* m_pScriptAnim = nullptr;
+    ActorInputSnapshot m_ControlInput{};
+    ActorInputSnapshot m_InventoryInput{};
+};

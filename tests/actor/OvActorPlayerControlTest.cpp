@@ -1,0 +1,270 @@
+// The player-control behaviour: the actions it makes sure of on entry, the
+// screen buttons and the routing of input to a screen, interaction, the climb
+// prompt and the drop, the narrative skip, the stealth posture and the move
+// request with its input timers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
+#include "physics/OvCollMeshTriangle.h"
+
+#include "OvActorTestFixture.h"
+#include "OvActorTestGame.h"
+#include "OvNavTestMesh.h"
+
+namespace
+{
+class OvActorPlayerControlTest : public OvActorTest
+{
+protected:
+    OvActorPlayerControlTest()
+    {
+        RegisterActions();
+        Behaviours().RegisterState(new OvActorState_Behaviour_HUMANCONTROL);
+        OvSetActorGameServices(&m_Services);
+        AnimStates({"_Move", "_CreepMove", "_IdleToCrouch", "_CrouchToIdle"});
+    }
+    ~OvActorPlayerControlTest() override { OvSetActorGameServices(nullptr); }
+    ActorStateMachine& Actions() { return m_pActor->m_ActionMachine; }
+    ActorStateMachine& Behaviours() { return m_pActor->m_BehaviourMachine; }
+    ActorInputSnapshot& Input() { return m_pActor->m_ControlInput; }
+    // Player control over MOVING with "_Move" playing steadily.
+    void Control()
+    {
+        ASSERT_EQ(Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 0), 1);
+        ControllerFrame();
+        ASSERT_NE(m_pController->GetFirstActiveState(), nullptr);
+        m_pController->GetFirstActiveState()->m_uiStatus = OV_ACSTATE_RUNNING;
+        m_Services.m_Calls.clear();
+        m_pActor->m_StandInCalls.clear();
+    }
+    // A wall the actor can climb and an edge it can drop from, per the probes.
+    void Ledges(bool bClimb, bool bDrop)
+    {
+        OvActorPhysics& rPhysics = m_pActor->m_Physics;
+        rPhysics.m_fWallDistance = bClimb ? 1.0f : -1.0f;
+        rPhysics.m_WallRegion.m_pTriangle = bClimb ? &m_Triangle : nullptr;
+        rPhysics.m_DropRegion.m_pTriangle = bDrop ? &m_Triangle : nullptr;
+        rPhysics.m_DropRegion.m_vExtents = OvVector3(2, 1, 0);
+        rPhysics.m_DropRegion.m_Frame = OvMatrix44();
+        rPhysics.m_fLedgeDistance = 0.3f;
+        rPhysics.m_fGroundAhead = -1.0f;
+    }
+
+    RecordingGameServices m_Services;
+    OvCollMeshTriangle m_Triangle{};
+};
+}  // namespace
+
+TEST_F(OvActorPlayerControlTest, EnterMakesSureOfMovingAndTakesTheCamera)
+{
+    struct Case
+    {
+        int32_t iTop;
+        uint32_t bStealth;
+        bool bPushes;
+    };
+    const Case cases[] = {{OV_ACTOR_ACTION_RESTING, 0, true},
+                          {OV_ACTOR_ACTION_MOVING, 0, false},
+                          {OV_ACTOR_ACTION_MOVING, 1, false}};
+    for (const Case& c : cases)
+    {
+        Actions().ChangeState(c.iTop, 0);
+        m_pActor->m_AIManager.Stealth = c.bStealth;
+        m_Services.m_Calls.clear();
+        Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 0);
+        EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
+        EXPECT_EQ(Actions().GetDepth(), c.bPushes ? 2u : 1u);
+        EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"SetCameraTargetActor"}));
+    }
+    m_pActor->m_StandInCalls.clear();
+    Behaviours().Clear();
+    EXPECT_EQ(m_pActor->m_StandInCalls, (std::vector<std::string>{"ClearFocusObject()"}));
+}
+
+TEST_F(OvActorPlayerControlTest, PauseOpensItsScreenAndClosesTheOthersInTheSameFrame)
+{
+    Control();
+    m_Services.m_bCollections = true;
+    Input().pressed[4] = 1.0f;
+    Input().move[0] = 1.0f;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"OpenPauseForActor 1", "OpenCollections 0",
+                                                            "SetInventoryOpen 0", "ShowInteractIcon 0"}));
+    EXPECT_EQ(m_Services.m_PauseInput.move[0], 1.0f) << "the pause screen gets the input";
+    EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f);
+    EXPECT_TRUE(m_pActor->m_StandInCalls.empty()) << "nothing later in the update runs";
+}
+
+TEST_F(OvActorPlayerControlTest, ScreenButtonsObeyTheOtherScreens)
+{
+    Control();
+    struct Case
+    {
+        const char* pcName;
+        uint32_t uiButton;
+        bool bInventory, bCollections, bChoice, bMiniGame;
+        const char* pcFirstCall;
+    };
+    const Case cases[] = {
+        {"inventory opens", 2, false, false, false, false, "SetInventoryActiveActor 1"},
+        {"inventory shown: keeps it", 2, true, false, false, false, "SetInventoryActiveActor 0"},
+        {"inventory under a choice", 2, false, false, true, false, "FeedChoiceInput"},
+        {"inventory in a mini-game", 2, false, false, false, true, "ShowInteractIcon 0"},
+        {"collections toggle", 3, false, false, false, false, "OpenCollections 1"},
+        {"collections under the inventory", 3, true, false, false, false, "ShowInteractIcon 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcName);
+        m_Services = RecordingGameServices();
+        m_Services.m_bInventory = c.bInventory;
+        m_Services.m_bCollections = c.bCollections;
+        m_Services.m_bChoice = c.bChoice;
+        m_Services.m_bMiniGame = c.bMiniGame;
+        Input() = ActorInputSnapshot{};
+        Input().pressed[c.uiButton] = 1.0f;
+        Input().move[2] = 1.0f;
+        m_pActor->UpdateStateMachines();
+        ASSERT_FALSE(m_Services.m_Calls.empty());
+        EXPECT_EQ(m_Services.m_Calls[0], c.pcFirstCall);
+        if (c.bInventory)
+        {
+            EXPECT_EQ(m_pActor->m_InventoryInput.move[2], 1.0f) << "the inventory copy";
+        }
+    }
+}
+
+TEST_F(OvActorPlayerControlTest, TheClimbPromptTakesTheInteractButton)
+{
+    Control();
+    m_Services.m_bMessage = true;
+    m_pActor->SetFocusObject(m_pModel);
+    Input().pressed[0] = 1.0f;
+    // No climb possible: the interaction goes to the focus object.
+    Ledges(false, false);
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"SendInteractMessage"}));
+    // With the climb prompt up the press does not interact.
+    m_Services.m_Calls.clear();
+    m_Services.m_bClimbIcon = true;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"ShowClimbIcon 0"})) << "not climbable: prompt off";
+    EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
+}
+
+TEST_F(OvActorPlayerControlTest, DropsStartOnlyWhenWalkingAndNotTurning)
+{
+    Control();
+    Ledges(false, true);
+    Place(OvVector3(), OvVector3(0, 0, 1));
+    struct Case
+    {
+        float fSpeed;
+        uint32_t bAuto;
+        bool bTurning;
+        bool bDrops;
+    };
+    const Case cases[] = {{0.001f, 1, false, false}, {0.002f, 1, false, true}, {0.5f, 0, false, false},
+                          {0.5f, 1, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fSpeed);
+        Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
+        auto* pMoving = dynamic_cast<OvActorState_Action_MOVING*>(Actions().GetTop());
+        pMoving->m_uiTurnVariant = c.bTurning ? 1 : 0;
+        m_pActor->AutoTraverseActionsEnabled = c.bAuto;
+        m_pActor->CurrentSpeedMps = c.fSpeed;
+        auto* pControl = Behaviours().GetTop();
+        pControl->Update();
+        EXPECT_EQ(Actions().GetTopId() == OV_ACTOR_ACTION_DROP_1M, c.bDrops);
+    }
+}
+
+TEST_F(OvActorPlayerControlTest, TheNarrativeButtonFinishesTheLine)
+{
+    Control();
+    m_pActor->m_iNarrativeLine = 4;
+    Input().pressed[1] = 1.0f;
+    m_Services.m_bLineFinished = true;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"FinishLine 4"}));
+    EXPECT_EQ(m_pActor->m_iNarrativeLine, 4);
+    m_Services.m_bLineFinished = false;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_pActor->m_iNarrativeLine, -1);
+}
+
+TEST_F(OvActorPlayerControlTest, StealthPostureSwapsOnlyOnASteadyController)
+{
+    Control();
+    m_pActor->m_AIManager.Stealth = 1;
+    m_pController->GetFirstActiveState()->m_uiStatus = OV_ACSTATE_BLENDING_IN;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
+    m_pController->GetFirstActiveState()->m_uiStatus = OV_ACSTATE_RUNNING;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVE_TO_STEALTH);
+}
+
+TEST_F(OvActorPlayerControlTest, TheMoveInputBecomesTheTargetSpeedAndFacing)
+{
+    Control();
+    m_pActor->MaxSpeedMps = 4.0f;
+    m_App.m_fFrameTime = 0.25f;
+    Input().move[0] = 0.3f;
+    Input().move[2] = 0.4f;
+    m_pActor->UpdateStateMachines();
+    EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, 2.0f);
+    EXPECT_FLOAT_EQ(m_pActor->m_vDesiredFacing.x, 0.6f);
+    EXPECT_FLOAT_EQ(m_pActor->m_vMoveDirection.z, 0.8f);
+    EXPECT_EQ(m_pActor->m_fMoveInputTime, 0.25f);
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_pActor->m_fMoveInputTime, 0.5f);
+    EXPECT_EQ(m_pActor->m_fNoMoveInputTime, 0.0f);
+
+    // A tiny frame delta asks for no speed; RESTING or DEATH means no movement.
+    m_App.m_fFrameTime = 1.1920929e-7f;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f);
+    m_App.m_fFrameTime = 0.25f;
+    for (int32_t iTop : {OV_ACTOR_ACTION_RESTING, OV_ACTOR_ACTION_DEATH})
+    {
+        Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
+        Actions().ChangeState(iTop, iTop == OV_ACTOR_ACTION_DEATH ? 2 : 1);
+        if (Actions().GetTopId() != iTop)
+            continue;   // DEATH without its animation ends at once
+        m_pActor->m_fNoMoveInputTime = 0.0f;
+        Behaviours().GetTop()->Update();
+        EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f);
+        EXPECT_EQ(m_pActor->m_fNoMoveInputTime, 0.25f);
+        EXPECT_EQ(m_pActor->m_fMoveInputTime, 0.0f);
+    }
+}
+
+TEST_F(OvActorPlayerControlTest, WithTheClimbPromptUpTheButtonClimbsInsteadOfInteracting)
+{
+    OvNavTestMesh wall;
+    OvPackCollMeshInput input;
+    input.m_Materials = {{"Climb", 0x400u, 0}};
+    input.m_Triangles = {OvNavTri({-1, 0, 2}, {-1, 1, 2}, {1, 1, 2}, 0)};
+    wall.Build(input);
+    Control();
+    OvActorPhysics& rPhysics = m_pActor->m_Physics;
+    rPhysics.m_fWallDistance = 1.0f;
+    rPhysics.m_WallRegion.m_pTriangle = wall->GetTriangle(0);
+    rPhysics.m_WallRegion.m_vExtents = OvVector3(2, 1, 0);
+    ASSERT_TRUE(OvActorState_Action_CLIMB_1M::CanClimb(m_pActor));
+    m_Services.m_bMessage = true;
+    m_pActor->SetFocusObject(m_pModel);
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"ShowClimbIcon 1"})) << "the prompt";
+    m_Services.m_Calls.clear();
+    Input().pressed[0] = 1.0f;
+    m_pActor->UpdateStateMachines();
+    EXPECT_TRUE(m_Services.m_Calls.empty()) << "no interaction";
+    EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_CLIMB_1M);
+    Actions().Clear();
+}

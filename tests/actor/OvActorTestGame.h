@@ -1,0 +1,88 @@
+#pragma once
+// The game side as the actor tests see it: an adventure-game manager with an
+// actor list and a player's actor (installed in the script game-service
+// registry), and game services that record what the behaviours ask for and
+// answer what the test sets.
+#include <string>
+#include <vector>
+
+#include "actor/OvActorGameServices.h"
+#include "core/OvSgNode.h"
+#include "script/OvScriptGameServices.h"
+
+class FakeAdventureGame : public OvScriptAdventureGame
+{
+public:
+    int32_t GetCutSceneFlag() const override { return 0; }
+    void SetCutSceneFlag(int32_t) override {}
+    OvSgNode* GetFirstInstance() const override { return m_pFirst; }
+    int32_t GetEpisode() const override { return 1; }
+    int32_t GetAct() const override { return 1; }
+    OvSgNode* GetPlayerActor() const override { return m_pPlayer; }
+    void RequestEndAct() override {}
+    void WriteSaveGame() override {}
+    void ShowTitleText(int32_t) override {}
+    void ShowEndCredits() override {}
+    void HideEndCredits() override {}
+    void ResetPlayerCamera(int32_t) override {}
+    void LockActorCamera() override {}
+    void FreeActorCamera() override {}
+    OvScriptFollowCamera* GetFollowCamera() override { return nullptr; }
+
+    OvSgNode* m_pFirst = nullptr;
+    OvSgNode* m_pPlayer = nullptr;
+};
+
+class RecordingGameServices : public OvActorGameServices
+{
+public:
+    void OnPlayerDeath() override { m_Calls.push_back("OnPlayerDeath"); }
+    void SetCameraTargetActor(OvSgActorNode*) override { m_Calls.push_back("SetCameraTargetActor"); }
+    bool IsInteractables2dMode() override { return m_b2d; }
+    bool IsInteractablesHighlighting() override { return m_bHighlight; }
+    bool HasInteractMessage(OvNodeBase*) override { return m_bMessage; }
+    void SendInteractMessage(OvNodeBase*) override { m_Calls.push_back("SendInteractMessage"); }
+    bool IsInventoryShown() override { return m_bInventory; }
+    void SetInventoryActiveActor(bool bOpen, OvSgActorNode*) override
+    {
+        m_Calls.push_back(std::string("SetInventoryActiveActor ") + (bOpen ? "1" : "0"));
+    }
+    void SetInventoryOpen(bool bOpen) override
+    {
+        m_Calls.push_back(std::string("SetInventoryOpen ") + (bOpen ? "1" : "0"));
+        m_bInventory = bOpen && m_bInventory;
+    }
+    bool IsCollectionsOpen() override { return m_bCollections; }
+    void OpenCollections(bool bOpen) override
+    {
+        m_Calls.push_back(std::string("OpenCollections ") + (bOpen ? "1" : "0"));
+        m_bCollections = bOpen;
+    }
+    bool IsPauseOpen() override { return m_bPause; }
+    void OpenPauseForActor(bool bOpen, OvSgActorNode*) override
+    {
+        m_Calls.push_back(std::string("OpenPauseForActor ") + (bOpen ? "1" : "0"));
+        m_bPause = bOpen;
+    }
+    ActorInputSnapshot* GetPauseInput() override { return &m_PauseInput; }
+    bool IsChoiceOpen() override { return m_bChoice; }
+    void FeedChoiceInput(const ActorInputSnapshot&) override { m_Calls.push_back("FeedChoiceInput"); }
+    bool IsMiniGameRunning() override { return m_bMiniGame; }
+    bool IsClimbIconShown() override { return m_bClimbIcon; }
+    void ShowClimbIcon(bool bOn) override
+    {
+        m_Calls.push_back(std::string("ShowClimbIcon ") + (bOn ? "1" : "0"));
+        m_bClimbIcon = bOn;
+    }
+    void ShowInteractIcon(bool bOn) override
+    {
+        m_Calls.push_back(std::string("ShowInteractIcon ") + (bOn ? "1" : "0"));
+    }
+    void FinishLine(int32_t iLine) override { m_Calls.push_back("FinishLine " + std::to_string(iLine)); }
+    bool IsLineFinished(int32_t) override { return m_bLineFinished; }
+
+    std::vector<std::string> m_Calls;
+    bool m_b2d = false, m_bHighlight = false, m_bMessage = false, m_bInventory = false, m_bCollections = false;
+    bool m_bPause = false, m_bChoice = false, m_bMiniGame = false, m_bClimbIcon = false, m_bLineFinished = false;
+    ActorInputSnapshot m_PauseInput{};
+};
