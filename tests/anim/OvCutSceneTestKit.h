@@ -21,6 +21,8 @@
 #include "runtime/OvClockManager.h"
 #include "tools/pack/OvPackCutScene.h"
 
+#include "render/OvSgEntityNode.h"
+
 #include "OvAnimStreamTestRig.h"
 
 class TestNarrativeManager : public OvManagerBase
@@ -157,4 +159,43 @@ protected:
     TestNarrativeManager* m_pNarrative = nullptr;
     TestGameState m_Game;
     std::string m_Name;
+};
+
+// A level around one animator "Hero": root R of the level, anchor G under it, the
+// entity E (the animator's parent) under G, and below E the animator N with one
+// channel-driven bone T, the actor X and a playing stream S beside them.
+class OvCutSceneSceneTest : public OvCutSceneTest
+{
+protected:
+    OvCutSceneSceneTest()
+    {
+        m_pRig = ListedRig("Hero");
+        m_pLevel = Keep(new OvSgTransformNode);
+        m_pLevel->m_uiBaseFlags |= Bnf_TriggerMask;
+        m_pAnchor = Keep(new OvSgTransformNode);
+        m_pLevel->AddChild(m_pAnchor);
+        m_pEntity = Keep(new OvSgEntityNode);
+        m_pAnchor->AddChild(m_pEntity);
+        m_pAnimator = Animator(m_pRig, m_pEntity);
+        m_pBone = Keep(new OvSgTransformNode);
+        m_pBone->m_iAnimatorControlChannelIndex = 1;
+        m_pBone->m_iSavedChannel = 1;
+        m_pAnimator->AddChild(m_pBone);
+        m_pActor = Keep(new TestActor);
+        m_pActor->m_uiBaseFlags |= Bnf_Enabled;
+        m_pEntity->AddChild(m_pActor);
+        m_pPlaying = OvStreamTest::Stream(LoadStream(OvPackAnimStreamInput{}), m_pEntity);
+        m_pPlaying->m_uiBaseFlags |= Bnf_Enabled;
+        m_pRoot = Keep(new OvSgTransformNode);
+    }
+
+    OvDefAnimatorNode* m_pRig = nullptr;
+    OvSgTransformNode* m_pLevel = nullptr;
+    OvSgTransformNode* m_pAnchor = nullptr;
+    OvSgEntityNode* m_pEntity = nullptr;
+    OvSgAnimatorNode* m_pAnimator = nullptr;
+    OvSgTransformNode* m_pBone = nullptr;
+    TestActor* m_pActor = nullptr;
+    OvSgAnimStreamNode* m_pPlaying = nullptr;
+    OvSgTransformNode* m_pRoot = nullptr;
 };
