@@ -7,6 +7,7 @@
 //   ovpack navmesh <mesh.txt> <image.Epc>     (a navigation mesh from the same text form)
 //   ovpack navmesh-dump <image.Epc>           (lists the navigation meshes of an image)
 //   ovpack anim-dump <image.Epc>              (lists the animation streams and rigs of an image)
+//   ovpack cutscene <cutscene.txt> <image.Epc> (a cut-scene file from its text form)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackCollisionMesh.h"
+#include "tools/pack/OvPackCutScene.h"
 #include "tools/pack/OvPackDescription.h"
 #include "tools/pack/OvPackNavMesh.h"
 
@@ -32,7 +34,8 @@ int Usage()
                  "       ovpack collmesh-dump <image.Epc>\n"
                  "       ovpack navmesh <mesh.txt> <image.Epc>\n"
                  "       ovpack navmesh-dump <image.Epc>\n"
-                 "       ovpack anim-dump <image.Epc>\n");
+                 "       ovpack anim-dump <image.Epc>\n"
+                 "       ovpack cutscene <cutscene.txt> <image.Epc>\n");
     return 2;
 }
 
@@ -86,6 +89,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
+        return WriteImageFile(writer, argv[3]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "cutscene") == 0)
+    {
+        std::string text;
+        if (!ReadTextFile(argv[2], text))
+            return 1;
+        std::vector<OvPackCutSceneNode> nodes;
+        std::vector<std::string> movies;
+        std::string error;
+        OvImageWriter writer;
+        if (!OvPackParseCutScene(text, nodes, movies, error) || !OvPackAddCutScene(writer, nodes, nullptr, error))
+        {
+            std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        for (const std::string& movie : movies)
+            writer.AddHeader(OvPackMovieHeader(movie));
         return WriteImageFile(writer, argv[3]);
     }
     const bool bNav = argc >= 2 && std::strncmp(argv[1], "navmesh", 7) == 0;

@@ -62,6 +62,9 @@ TEST_F(OvCutSceneTest, AMissingFileStartsNothing)
     EXPECT_EQ(pClock->m_fFrameTime, 0.25f);
     EXPECT_EQ(OvAnimationManager::Get()->m_bCutScene, 0);
     EXPECT_EQ(m_pManager->FindCutScene(name.c_str()), nullptr);
+    EXPECT_EQ(m_pManager->Open(), 1);
+    EXPECT_STREQ(OvAnimationCutsceneManager::s_Rtti.m_pcIcon, "Icons/OvAnimatorNode.bmp");
+    EXPECT_EQ(OvAnimationCutsceneManager::s_Rtti.m_iClassFlagA, 30);
 }
 
 TEST_F(OvCutSceneTest, DurationIsTheLongestStreamAndLoadsHappenOnce)
@@ -255,4 +258,40 @@ TEST_F(OvCutSceneTest, SpeechIsIgnoredByTheNarrativeAndAnimatorsMakeOneItem)
     EXPECT_EQ(Load({Node(OvPackCutSceneKind::Rig, "Take2::Pilot"), Node(OvPackCutSceneKind::Camera, "Cam2", 0)})
                   ->GetItemCount(),
               0u);
+}
+
+TEST_F(OvCutSceneTest, TheTextFormWritesAWholeCutScene)
+{
+    std::vector<OvPackCutSceneNode> nodes;
+    std::vector<std::string> movies;
+    std::string error;
+    ASSERT_TRUE(OvPackParseCutScene("# take one\n"
+                                    "rig Take::Pilot\n"
+                                    "camera PilotCam 0\n"
+                                    "audio Line1 Data\\Speech\\SID_77.wav 0\n"
+                                    "stream Pilot_Anim_Fly 3.5\n"
+                                    "movie Intro\n",
+                                    nodes, movies, error))
+        << error;
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(movies, std::vector<std::string>{"Intro"});
+    OvDefAnimationCutSceneNode* pCutScene = Load(nodes);
+    ASSERT_NE(pCutScene, nullptr);
+    EXPECT_FLOAT_EQ(pCutScene->GetDuration(), 3.5f);
+    EXPECT_THAT(Messages(), ElementsAre(Pair("AddSidToIgnore", 77u)));
+
+    struct Bad
+    {
+        const char* pcText;
+        const char* pcError;
+    };
+    const Bad bad[] = {{"stream S\n", "line 1: a stream needs a duration"},
+                       {"rig R\nrig S 1\n", "line 2: the parent is not an earlier line's index"},
+                       {"light L\n", "line 1: unknown kind"}};
+    for (const Bad& b : bad)
+    {
+        nodes.clear();
+        EXPECT_FALSE(OvPackParseCutScene(b.pcText, nodes, movies, error));
+        EXPECT_EQ(error, b.pcError);
+    }
 }

@@ -1,9 +1,7 @@
 #pragma once
-// What the cut-scene tests share: the stand-ins of the classes of higher folders
-// that cut-scenes reach by class id or class name (a narrative manager 'ONAM'
-// recording its messages, an audio definition named "OvDefAudioNode", an actor
-// 'OARS' with a home node), a fake of the adventure game's state, and a fixture
-// that writes cut-scene files with the writer and loads them through the manager.
+// What the cut-scene tests share: a fixture that writes cut-scene files with the
+// writer and loads them through the manager, with the stand-ins of the higher
+// folders' classes installed, and a small level around one animator.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,58 +22,7 @@
 #include "render/OvSgEntityNode.h"
 
 #include "OvAnimStreamTestRig.h"
-
-class TestNarrativeManager : public OvManagerBase
-{
-public:
-    static OV_RTTI s_Rtti;
-    static OvNodeBase* s_pInstance;
-    static TestNarrativeManager* Get() { return dynamic_cast<TestNarrativeManager*>(s_pInstance); }
-    OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
-    OV_RTTI* GetRtti() const override { return &s_Rtti; }
-    void HandleMessage(OvMessage* pMessage) override
-    {
-        m_Messages.emplace_back(pMessage->m_Text.GetCString(), pMessage->m_uiParam);
-    }
-    std::vector<std::pair<std::string, uint32_t>> m_Messages;
-};
-
-// The audio definition as cut-scenes see it: found by class name, with its file
-// name and category as attributes.
-class TestAudioDef : public OvDefNode
-{
-    OV_DECLARE_NODE_CLASS(TestAudioDef)
-public:
-    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override
-    {
-        pRoot->AddAttribute("AudioFilename", MakeAttributeType(ATTR_TYPE_STRING), &AudioFilename);
-        pRoot->AddAttribute("Category", MakeAttributeType(ATTR_TYPE_U32), &Category);
-    }
-    OvString AudioFilename;
-    uint32_t Category = 0;
-};
-
-// The actor as cut-scenes see it: class id 'OARS', messages, a home node.
-class TestActor : public OvSgTransformNode, public OvCutSceneActor
-{
-    OV_DECLARE_NODE_CLASS(TestActor)
-public:
-    ~TestActor() override { OvNodeBase::Release(m_pHome); }
-    void HandleMessage(OvMessage* pMessage) override { m_Messages.push_back(pMessage->m_Text.GetCString()); }
-    OvSgNode* GetCutSceneHomeNode() override { return m_pHome; }
-    void SetHome(OvSgNode* pHome) { OvSetCountedLink(m_pHome, pHome); }
-    std::vector<std::string> m_Messages;
-    OvSgNode* m_pHome = nullptr;
-};
-
-class TestGameState : public OvCutSceneGameState
-{
-public:
-    bool IsActEnding() override { return m_bActEnding; }
-    int GetEpisode() override { return m_iEpisode; }
-    bool m_bActEnding = false;
-    int m_iEpisode = -1;
-};
+#include "OvCutSceneTestClasses.h"
 
 class OvCutSceneTest : public OvStreamTest
 {
@@ -99,20 +46,9 @@ protected:
     // Writes the cut-scene file and answers its name (a path in the test folder).
     std::string Write(const std::vector<OvPackCutSceneNode>& nodes)
     {
-        OvImageWriter writer;
-        std::string error;
-        EXPECT_TRUE(OvPackAddCutScene(writer, nodes, nullptr, error)) << error;
-        const std::string path = (m_Folder / ("cut" + std::to_string(m_iImage++) + ".Epc")).string();
-        EXPECT_TRUE(writer.WriteFile(path)) << writer.GetError();
-        return path;
+        return OvTestWriteCutScene(m_Folder, "cut" + std::to_string(m_iImage++), nodes);
     }
-    OvDefAnimationCutSceneNode* Find(const std::string& name)
-    {
-        OvDefAnimationCutSceneNode* pCutScene = m_pManager->FindCutScene(name.c_str());
-        if (pCutScene)
-            OvNodeBase::Release(pCutScene);  // the manager keeps it loaded
-        return pCutScene;
-    }
+    OvDefAnimationCutSceneNode* Find(const std::string& name) { return OvTestFindCutScene(name); }
     OvDefAnimationCutSceneNode* Load(const std::vector<OvPackCutSceneNode>& nodes, OvSgNode* pRoot = nullptr)
     {
         const std::string name = Write(nodes);
@@ -140,11 +76,7 @@ protected:
     }
     static OvPackCutSceneNode Node(OvPackCutSceneKind eKind, const std::string& name, int32_t iParent = -1)
     {
-        OvPackCutSceneNode node;
-        node.m_eKind = eKind;
-        node.m_Name = name;
-        node.m_iParent = iParent;
-        return node;
+        return OvTestCutSceneNode(eKind, name, iParent);
     }
     static OvPackCutSceneNode Audio(const std::string& name, const std::string& file, int32_t iParent)
     {

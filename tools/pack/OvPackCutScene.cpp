@@ -1,6 +1,8 @@
 #include "tools/pack/OvPackCutScene.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackWorldHeaders.h"
@@ -120,4 +122,64 @@ OvPackHeader OvPackMovieHeader(const std::string& name)
     header.m_cDefClassId = OvMakeClassId("OMOD");
     header.m_Name = name;
     return header;
+}
+
+bool OvPackParseCutScene(const std::string& text, std::vector<OvPackCutSceneNode>& rNodes,
+                         std::vector<std::string>& rMovies, std::string& rError)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (int iLine = 1; std::getline(lines, line); ++iLine)
+    {
+        const size_t uiHash = line.find('#');
+        if (uiHash != std::string::npos)
+            line.resize(uiHash);
+        std::istringstream words(line);
+        std::string kind, name;
+        if (!(words >> kind))
+            continue;
+        const auto fail = [&](const char* pcWhat) {
+            rError = "line " + std::to_string(iLine) + ": " + pcWhat;
+            return false;
+        };
+        if (!(words >> name))
+            return fail("a name is missing");
+        OvPackCutSceneNode node;
+        node.m_Name = name;
+        if (kind == "movie")
+        {
+            rMovies.push_back(name);
+            continue;
+        }
+        if (kind == "stream")
+        {
+            node.m_eKind = OvPackCutSceneKind::Stream;
+            if (!(words >> node.m_fDuration))
+                return fail("a stream needs a duration");
+        }
+        else if (kind == "rig")
+            node.m_eKind = OvPackCutSceneKind::Rig;
+        else if (kind == "camera")
+            node.m_eKind = OvPackCutSceneKind::Camera;
+        else if (kind == "audio")
+        {
+            std::string file;
+            if (!(words >> file))
+                return fail("an audio definition needs a file name");
+            node = OvPackCutSceneNode::Audio(name, file, OvMakeClassId("OAUD"), -1);
+        }
+        else if (kind != "node")
+            return fail("unknown kind");
+        std::string parent;
+        if (words >> parent)
+        {
+            char* pcEnd = nullptr;
+            const long lParent = std::strtol(parent.c_str(), &pcEnd, 10);
+            if (!pcEnd || *pcEnd != '\0' || lParent < -1 || lParent >= long(rNodes.size()))
+                return fail("the parent is not an earlier line's index");
+            node.m_iParent = int32_t(lParent);
+        }
+        rNodes.push_back(node);
+    }
+    return true;
 }

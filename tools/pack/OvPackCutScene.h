@@ -50,3 +50,15 @@ bool OvPackAddCutScene(OvImageWriter& rWriter, const std::vector<OvPackCutSceneN
 // 'OMOD' definition.
 OvPackHeader OvPackMovieHeader(const std::string& name);
 
+
+// The text form of a cut-scene file, one definition a line ('#' starts a comment;
+// PARENT is the 0-based line index of an earlier definition, or -1):
+//   stream NAME DURATION [PARENT]
+//   rig NAME [PARENT]
+//   camera NAME [PARENT]
+//   audio NAME FILE [PARENT]      (class "OvDefAudioNode", 'OAUD')
+//   node NAME [PARENT]            (a plain definition)
+//   movie NAME                    (an 'OMOH' chunk; it takes no line index)
+// False with "line N: ..." in rError for a line that does not read.
+bool OvPackParseCutScene(const std::string& text, std::vector<OvPackCutSceneNode>& rNodes,
+                         std::vector<std::string>& rMovies, std::string& rError);
