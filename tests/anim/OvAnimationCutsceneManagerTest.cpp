@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "anim/OvAnimationManager.h"
 #include "anim/OvDefAnimStreamNode.h"
 #include "render/OvAreaManager.h"
@@ -62,6 +64,19 @@ TEST_F(OvCutSceneTest, AMissingFileStartsNothing)
     EXPECT_EQ(pClock->m_fFrameTime, 0.25f);
     EXPECT_EQ(OvAnimationManager::Get()->m_bCutScene, 0);
     EXPECT_EQ(m_pManager->FindCutScene(name.c_str()), nullptr);
+
+    // A file that is there but does not load leaves nothing to find.
+    const std::string bad = (m_Folder / "bad.Epc").string();
+    std::FILE* pFile = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fputs("not an image", pFile);
+    std::fclose(pFile);
+    EXPECT_FALSE(m_pManager->LoadCutScene(bad.c_str(), nullptr));
+    EXPECT_EQ(m_pManager->StartCutScene(bad.c_str(), nullptr), 0);
+    m_App.FlushDeferred();
+    EXPECT_EQ(m_pManager->FindCutScene(bad.c_str()), nullptr);
+    EXPECT_EQ(OvAnimationManager::Get()->m_bCutScene, 0);
+
     EXPECT_EQ(m_pManager->Open(), 1);
     EXPECT_STREQ(OvAnimationCutsceneManager::s_Rtti.m_pcIcon, "Icons/OvAnimatorNode.bmp");
     EXPECT_EQ(OvAnimationCutsceneManager::s_Rtti.m_iClassFlagA, 30);
