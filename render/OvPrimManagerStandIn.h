@@ -1,8 +1,9 @@
 #pragma once
 // STAND-IN for the primitive batcher (OvPrimManager) until primitive batching
-// and debug drawing land: what the portal walk's punch quad needs of it. The
-// transform reset, AddPrims (material, primitive kind, vertex and index counts,
-// the write pointers it answers, list code) and the commit of the reserved prims.
+// and debug drawing land: what the portal walk's punch quad and the full-screen
+// fade need of it. The transform reset, AddPrims (material, primitive kind,
+// vertex and index counts, the write pointers it answers, list code), the commit
+// of the reserved prims and a quad over the whole screen.
 // The built-in batcher hands out scratch storage and draws nothing; tests install
 // a recording batcher. The real batcher resolves the material by name.
 //
@@ -11,6 +12,8 @@
 #include <cstdint>
 
 #include "core/OvRGBA.h"
+
+class OvNodeBase;
 
 // One batched vertex: position (w 0), colour, texture coordinates.
 struct OvPrimVertex
@@ -34,6 +37,9 @@ public:
                          uint32_t uiListCode);
     // Commits the reserved prims (vertex count, primitive count, -1).
     virtual void Commit(uint32_t uiVertices, uint32_t uiPrimitives, int32_t iReserved) {}
+    // A quad over the whole screen in the colour, drawn with the material (a
+    // material definition node) on display-list queue uiQueue.
+    virtual void DrawScreenQuad(const OvRGBA& colour, OvNodeBase* pMaterial, uint32_t uiQueue) {}
 };
 
 // The installed batcher, or the built-in one.
