@@ -105,7 +105,8 @@ void OvSgTimeLineEvent_AnimationCutScene::OnStart()
 {
     OvSgTimeLineEventNode::OnStart();
     OvCameraManager* pCameras = OvCameraManager::Get();
-    if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get(); pWindows && pCameras)
+    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    if (pWindows && pCameras && pCameras->GetDefaultCamera())
         pWindows->QueuePlayerViewCamera(pCameras->GetDefaultCamera());
     OvAnimationCutsceneManager* pCutScenes = OvAnimationCutsceneManager::Get();
     if (pCutScenes)

@@ -5,6 +5,7 @@
 #include "anim/OvAnimationCutsceneManager.h"
 #include "anim/OvCutSceneItem.h"
 #include "anim/OvDefAnimationCutSceneNode.h"
+#include "anim/OvTimeLineEvent_AnimationCutScene.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackCutScene.h"
@@ -114,4 +115,21 @@ TEST_F(OvCutSceneCameraTest, StopSendsWindowsShowingAFileCameraBackToTheDefault)
     EXPECT_EQ(m_pRoot->m_pAnimator, nullptr);
     EXPECT_EQ(m_pRoot->GetRefCount(), 2);  // the test and the item target: the root and the instance let go
     EXPECT_EQ(Find(name)->m_Root, nullptr);
+}
+
+TEST_F(OvCutSceneCameraTest, TheCutSceneEventShowsTheDefaultCameraInThePlayerView)
+{
+    auto* pEvent = new OvSgTimeLineEvent_AnimationCutScene;
+    pEvent->AddRef();
+    pEvent->CutSceneFilename = Write({Node(OvPackCutSceneKind::Camera, "OV_FORCEEXPORT_Cam")}).c_str();
+    OvSetCountedLink(pEvent->m_pRoot, static_cast<OvNodeBase*>(m_pRoot));
+    pEvent->OnStart();
+    ASSERT_EQ(m_pWindows->m_PlayerViewQueue.m_uiCount, 1u);
+    EXPECT_EQ(m_pWindows->m_PlayerViewQueue.m_ppItems[0], m_pDefault);
+    // Started with the event's root: the exported camera hangs under it.
+    EXPECT_NE(dynamic_cast<OvSgCameraNode*>(m_pRoot->GetFirstChild()), nullptr);
+    pEvent->DeleteRuntimeData();   // stops the cut-scene
+    EXPECT_EQ(m_pRoot->GetFirstChild(), nullptr);
+    m_pWindows->m_PlayerViewQueue.Empty();
+    OvNodeBase::Release(pEvent);
 }

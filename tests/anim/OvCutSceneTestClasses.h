@@ -19,6 +19,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvMessage.h"
 #include "core/OvSgTransformNode.h"
+#include "logic/OvTimelineServices.h"
 #include "tools/pack/OvPackCutScene.h"
 
 class TestNarrativeManager : public OvManagerBase
@@ -51,14 +52,27 @@ public:
     uint32_t Category = 0;
 };
 
-// The actor as cut-scenes see it: class id 'OARS', messages, a home node.
-class TestActor : public OvSgTransformNode, public OvCutSceneActor
+// The actor as cut-scenes and timeline events see it: class id 'OARS', class
+// name "OvSgActorNode", messages, a home node, teleports.
+class TestActor : public OvSgTransformNode, public OvCutSceneActor, public OvTimelineActor
 {
     OV_DECLARE_NODE_CLASS(TestActor)
 public:
     ~TestActor() override { OvNodeBase::Release(m_pHome); }
     void HandleMessage(OvMessage* pMessage) override { m_Messages.push_back(pMessage->m_Text.GetCString()); }
     OvSgNode* GetCutSceneHomeNode() override { return m_pHome; }
+    void Say(const char* pcText, float fDisplayTime, float fLeadIn, float fLeadOut) override {}
+    void SetTarget(OvNodeBase* pTarget) override {}
+    void SetMoveTime(float fSeconds) override {}
+    void SetBehaviour(const char* pcName) override {}
+    // Records the place and whether the animator below had a stream queued then.
+    void Teleport(OvSgTransformNode* pPlace) override
+    {
+        m_Messages.push_back(std::string("teleport ") + (pPlace ? pPlace->GetNameOrDefault() : "null"));
+        if (m_pOnTeleport)
+            m_pOnTeleport(this);
+    }
+    void (*m_pOnTeleport)(TestActor*) = nullptr;
     void SetHome(OvSgNode* pHome) { OvSetCountedLink(m_pHome, pHome); }
     std::vector<std::string> m_Messages;
     OvSgNode* m_pHome = nullptr;

@@ -6,6 +6,6 @@ OV_RTTI TestNarrativeManager::s_Rtti(OV_CLASS_KIND_MANAGER, "TestNarrativeManage
                                      &OvNewObject<TestNarrativeManager>);
 OV_RTTI TestAudioDef::s_Rtti(OV_CLASS_KIND_NODE, "OvDefAudioNode", &OvDefNode::s_Rtti, OvMakeClassId("OAUD"), 0,
                              OV_DEF_NODE_STORED_SIZE, &TestNarrativeManager::s_pInstance, &OvNewObject<TestAudioDef>);
-OV_RTTI TestActor::s_Rtti(OV_CLASS_KIND_NODE, "TestActor", &OvSgTransformNode::s_Rtti, OV_ACTOR_CLASS_ID, 0,
+OV_RTTI TestActor::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgTransformNode::s_Rtti, OV_ACTOR_CLASS_ID, 0,
                           OV_SG_TRANSFORM_NODE_STORED_SIZE, &TestNarrativeManager::s_pInstance,
                           &OvNewObject<TestActor>);
