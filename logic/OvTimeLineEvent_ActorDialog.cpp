@@ -121,8 +121,7 @@ void OvSgTimeLineEvent_ActorDialog::OnAttributeEdited(OvAttribute* pAttribute)
         {
             pAudio->LoadFile(pDef, file.GetCString());
             fLength = pAudio->GetDuration(pDef);
-            // Read once for its length: it does not stay in the audio manager.
-            pAudio->RemoveAudioDefinition(pDef);
+            // Read once for its length: the release takes it out of the audio manager.
             OvNodeBase::Release(pDef);
         }
     }

@@ -38,12 +38,11 @@ public:
     // The instance the queue uses for the definition (no reference), or null.
     virtual OvSgNode* QueueAudioNode(OvNodeBase* pDefinition, const OvVector3& position, uint32_t uiQueue,
                                      uint32_t uiBehaviour, float fFadeIn, float fFadeOut, float fPlayTime) = 0;
-    // A new definition "AudioDef%d" of the audio manager, referenced, or null.
+    // A new definition "AudioDef%d" of the audio manager, referenced, or null. The
+    // manager's list holds no reference: the caller's release lets it go again.
     virtual OvNodeBase* CreateAudioDefinition() = 0;
     // Loads the file into the definition (its "Duration" stays 0 when it cannot).
     virtual void LoadFile(OvNodeBase* pDefinition, const char* pcFileName) = 0;
-    // Takes a definition made by CreateAudioDefinition out of the audio manager.
-    virtual void RemoveAudioDefinition(OvNodeBase* pDefinition) = 0;
     // A definition's "Duration" (seconds) and its "PlayLooped" flag.
     virtual float GetDuration(OvNodeBase* pDefinition) = 0;
     virtual bool IsLooped(OvNodeBase* pDefinition) = 0;

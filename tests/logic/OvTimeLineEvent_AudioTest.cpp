@@ -255,6 +255,7 @@ TEST_F(TimelineEventTest, DialogueFindsItsSpeechFileAndLength)
         {"SID_0042 Found", true, 3, "Data\\Episode_3\\Scripts\\Audio\\SID_0042.wav", 2.5f},
     };
     m_Audio.m_Lengths["Data\\Episode_3\\Scripts\\Audio\\SID_0042.wav"] = 2.5f;
+    const int iDestroyed = TestAudioDefinition::s_iDestroyed;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pcLine);
@@ -268,8 +269,9 @@ TEST_F(TimelineEventTest, DialogueFindsItsSpeechFileAndLength)
         EXPECT_FLOAT_EQ(pEvent->m_fAudioLength, c.fLength);
         EXPECT_FLOAT_EQ(pEvent->GetDuration(), c.fLength);
     }
-    // Every definition made to measure a line leaves the audio manager again.
-    EXPECT_EQ(m_Audio.m_iRemoved, m_Audio.m_iCreated);
+    // Every definition made to measure a line is let go again.
+    m_App.FlushDeferred();
+    EXPECT_EQ(TestAudioDefinition::s_iDestroyed - iDestroyed, m_Audio.m_iCreated);
 
     OvString id;
     OvString text;

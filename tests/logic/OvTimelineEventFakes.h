@@ -20,7 +20,9 @@ class TestAudioDefinition : public OvDefNode
 {
     OV_DECLARE_NODE_CLASS(TestAudioDefinition)
 public:
+    ~TestAudioDefinition() override { ++s_iDestroyed; }
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override {}
+    static inline int s_iDestroyed = 0;
     float m_fDuration = 0.0f;
     bool m_bLooped = false;
 };
@@ -89,7 +91,6 @@ public:
         auto it = m_Lengths.find(pcFileName);
         static_cast<TestAudioDefinition*>(pDefinition)->m_fDuration = it == m_Lengths.end() ? 0.0f : it->second;
     }
-    void RemoveAudioDefinition(OvNodeBase* pDefinition) override { ++m_iRemoved; }
     float GetDuration(OvNodeBase* pDefinition) override
     {
         auto* pDef = dynamic_cast<TestAudioDefinition*>(pDefinition);
@@ -107,7 +108,6 @@ public:
     std::vector<std::string> m_Loaded;
     std::map<std::string, float> m_Lengths;  // files that load, by name
     int m_iCreated = 0;
-    int m_iRemoved = 0;
 };
 
 class TestActorNode : public OvSgTransformNode, public OvTimelineActor
