@@ -10,6 +10,7 @@
 #include "audio/OvAudioDataStreamWav.h"
 #include "audio/OvAudioFiles.h"
 #include "audio/OvAudioListener.h"
+#include "audio/OvAudioTimelineServices.h"
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
 #include "core/OV_RTTI.h"
@@ -212,6 +213,9 @@ void OvAudioManager::InstallNeighbours()
     if (!m_pScriptServices)
         m_pScriptServices = new OvAudioScriptServices(*this);
     OvGetScriptGameServices().m_pAudio = m_pScriptServices;
+    if (!m_pTimelineServices)
+        m_pTimelineServices = new OvAudioTimelineServices(*this);
+    OvGetTimelineServices().m_pAudio = m_pTimelineServices;
     OvWindowManagerBase* pWindows = WindowManager();
     if (pWindows && !m_pFrameHooks)
     {
@@ -226,6 +230,10 @@ void OvAudioManager::RemoveNeighbours()
         OvGetScriptGameServices().m_pAudio = nullptr;
     delete m_pScriptServices;
     m_pScriptServices = nullptr;
+    if (m_pTimelineServices && OvGetTimelineServices().m_pAudio == m_pTimelineServices)
+        OvGetTimelineServices().m_pAudio = nullptr;
+    delete m_pTimelineServices;
+    m_pTimelineServices = nullptr;
     if (m_pFrameHooks)
     {
         OvWindowManagerBase* pWindows = WindowManager();

@@ -26,6 +26,7 @@
 
 class OvAudioFrameHooks;
 class OvAudioScriptServices;
+class OvAudioTimelineServices;
 
 // What loading learns of a sound file, measured on any thread and applied to a
 // definition on the main thread (OvDefAudioNode::ApplyPreparedSound).
@@ -95,5 +96,6 @@ private:
     void RemoveNeighbours();
 
     OvAudioScriptServices* m_pScriptServices = nullptr;   // owned
+    OvAudioTimelineServices* m_pTimelineServices = nullptr;   // owned: the timeline events' way in
     OvAudioFrameHooks* m_pFrameHooks = nullptr;            // owned
 };

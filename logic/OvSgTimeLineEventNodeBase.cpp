@@ -1,6 +1,7 @@
 #include "logic/OvSgTimeLineEventNodeBase.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
@@ -82,4 +83,19 @@ void OvSgTimeLineEventNodeBase::Update()
         LocalTime = 0.0f;
         m_uiIsActive = 0;
     }
+}
+
+float OvSgTimeLineEventNodeBase::RampLevel(float fElapsed, float fLeadIn, float fLeadOut, float fDuration)
+{
+    const float fIn = fLeadIn > 0.0f ? std::min(fElapsed / fLeadIn, 1.0f) : 1.0f;
+    const float fOut = fLeadOut > 0.0f ? std::max((fLeadOut + fElapsed - fDuration) / fLeadOut, 0.0f) : 0.0f;
+    return fIn - fOut;
+}
+
+OvAttributeType OvSgTimeLineEventNodeBase::RangedFloatType(float fMin, float fMax)
+{
+    OvAttributeType type = MakeAttributeType(ATTR_TYPE_F32);
+    std::memcpy(&type.m_Min, &fMin, sizeof(float));
+    std::memcpy(&type.m_Max, &fMax, sizeof(float));
+    return type;
 }

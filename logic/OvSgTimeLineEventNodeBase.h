@@ -13,6 +13,7 @@
 // an event with no timeline ancestor does nothing.
 #include <cstdint>
 
+#include "core/OvAttribute.h"
 #include "core/OvSgNode.h"
 
 class OvSgTimelineNode;
@@ -48,6 +49,12 @@ public:
         m_fDuration = fSeconds;
         m_fEnd = m_fStart + fSeconds;
     }
+    // The ramp of the kinds that fade: rises from 0 to 1 over the lead-in, holds,
+    // and falls over the last lead-out seconds of the duration (a lead time of 0
+    // or less: no ramp on that side).
+    static float RampLevel(float fElapsed, float fLeadIn, float fLeadOut, float fDuration);
+    // An f32 attribute type with these bounds.
+    static OvAttributeType RangedFloatType(float fMin, float fMax);
     float GetStart() const { return m_fStart; }
     float GetDuration() const { return m_fDuration; }
     bool IsActive() const { return (m_uiIsActive & 1u) != 0; }

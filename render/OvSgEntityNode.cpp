@@ -103,6 +103,27 @@ OvResEntityBase* OvSgEntityNode::GetFirstResource() const
     return pDef ? pDef->GetResource() : nullptr;
 }
 
+namespace
+{
+bool AnyEntityBelowFlagged(const OvSgNode* pNode)
+{
+    for (OvSgNode* pChild = pNode->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+    {
+        auto* pEntity = dynamic_cast<OvSgEntityNode*>(pChild);
+        OvResEntityBase* pFirst = pEntity ? pEntity->GetFirstResource() : nullptr;
+        if ((pFirst && (pFirst->m_uiResourceFlags & OV_RES_ENTITY_ANIMATED) != 0) || AnyEntityBelowFlagged(pChild))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool OvSgEntityNode::IsGeometryFlagged() const
+{
+    OvResEntityBase* pFirst = GetFirstResource();
+    return (pFirst && (pFirst->m_uiResourceFlags & OV_RES_ENTITY_ANIMATED) != 0) || AnyEntityBelowFlagged(this);
+}
+
 // --- Boxes ----------------------------------------------------------------------------------
 
 void OvSgEntityNode::FillBoxes(const OvBoundingBox& entityBox)

@@ -170,6 +170,9 @@ public:
 
     OvDefEntityNode* GetEntityDefinition() const;
     OvResEntityBase* GetFirstResource() const;
+    // True when the first resource of this entity, or of any entity below it,
+    // carries resource flag bit 1 (skinned geometry that follows an animator).
+    bool IsGeometryFlagged() const;
     uint32_t GetFrustumResult() const { return m_uiRenderFlags & OV_ENT_FRUSTUM_MASK; }
 
     // --- OvEntitySections ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   ovpack anim-dump <image.Epc>              (lists the animation streams and rigs of an image)
 //   ovpack ui-write <description> <path>      (a UI package: <path>.dat, .rel, .gpu)
 //   ovpack ui-dump <path>                     (lists the chunks and relocations of a UI package)
+//   ovpack cutscene <cutscene.txt> <image.Epc> (a cut-scene file from its text form)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackCollisionMesh.h"
+#include "tools/pack/OvPackCutScene.h"
 #include "tools/pack/OvPackDescription.h"
 #include "tools/pack/OvPackNavMesh.h"
 #include "tools/pack/OvUiPackageDescription.h"
@@ -39,7 +41,8 @@ int Usage()
                  "       ovpack navmesh-dump <image.Epc>\n"
                  "       ovpack anim-dump <image.Epc>\n"
                  "       ovpack ui-write <description> <path>\n"
-                 "       ovpack ui-dump <path>\n");
+                 "       ovpack ui-dump <path>\n"
+                 "       ovpack cutscene <cutscene.txt> <image.Epc>\n");
     return 2;
 }
 
@@ -118,6 +121,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
+        return WriteImageFile(writer, argv[3]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "cutscene") == 0)
+    {
+        std::string text;
+        if (!ReadTextFile(argv[2], text))
+            return 1;
+        std::vector<OvPackCutSceneNode> nodes;
+        std::vector<std::string> movies;
+        std::string error;
+        OvImageWriter writer;
+        if (!OvPackParseCutScene(text, nodes, movies, error) || !OvPackAddCutScene(writer, nodes, nullptr, error))
+        {
+            std::fprintf(stderr, "ovpack: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        for (const std::string& movie : movies)
+            writer.AddHeader(OvPackMovieHeader(movie));
         return WriteImageFile(writer, argv[3]);
     }
     const bool bNav = argc >= 2 && std::strncmp(argv[1], "navmesh", 7) == 0;

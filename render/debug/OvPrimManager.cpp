@@ -91,6 +91,12 @@ public:
         const OvRECT rect{pafRect[0], pafRect[1], pafRect[2], pafRect[3]};
         pManager->SetClipRect(&rect);
     }
+    void DrawScreenQuad(const OvRGBA& colour, OvNodeBase* pMaterial, uint32_t uiQueue) override
+    {
+        const uint32_t uiColour = colour.GetWord();
+        if (OvPrimManager* pManager = OvPrimManager::Get())
+            pManager->DrawWindowQuad(&uiColour, pMaterial, uiQueue);
+    }
     int AddPrims(const char* pcMaterial, uint32_t uiKind, uint32_t uiVertices, uint32_t uiIndices,
                  OvPrimVertex** ppVertices, uint16_t** ppIndices, uint32_t* puiBaseVertex,
                  uint32_t uiListCode) override

@@ -1,12 +1,16 @@
 // Class records of the script bases and the logic classes: every row's parent,
 // id, kind, manager and stored size; the case-sensitive ids; is-kind-of; the
 // managers that instances report; binding of loaded objects by id and size.
-#include "logic/OvLogicClassStubs.h"
 #include "logic/OvDefEventNode.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvDefTimelineNode.h"
 #include "logic/OvSgTimelineNode.h"
+#include "logic/OvTimeLineEvent_ActorDialog.h"
 #include "logic/OvTimeLineEvent_Attribute.h"
+#include "logic/OvTimeLineEvent_Audio.h"
+#include "logic/OvTimeLineEvent_FullScreenFade.h"
+#include "logic/OvTimeLineEvent_Move.h"
+#include "logic/OvTimeLineEvent_TimeSlide.h"
 #include "logic/OvTimeLineFlowControlEventNode.h"
 #include "logic/OvTriggerVolumeManager.h"
 #include "logic/OvTriggerVolumeNode.h"
@@ -69,16 +73,12 @@ const RecordRow g_aRows[] = {
     {&OvSgTimeLineEvent_Audio::s_Rtti, "OvSgTimeLineEvent_Audio", "OvSgTimeLineEventNodeBase", "OE18", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 320},
     {&OvDefTimeLineEvent_ActorDialog::s_Rtti, "OvDefTimeLineEvent_ActorDialog", "OvDefTimeLineEventNodeBase", "OE09", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 224},
     {&OvSgTimeLineEvent_ActorDialog::s_Rtti, "OvSgTimeLineEvent_ActorDialog", "OvSgTimeLineEventNodeBase", "OE10", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 288},
-    {&OvDefTimeLineEvent_Animation::s_Rtti, "OvDefTimeLineEvent_Animation", "OvDefTimeLineEventNodeBase", "OE11", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 224},
-    {&OvSgTimeLineEvent_Animation::s_Rtti, "OvSgTimeLineEvent_Animation", "OvSgTimeLineEventNodeBase", "OE12", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 304},
     {&OvDefTimeLineEvent_FullScreenFade::s_Rtti, "OvDefTimeLineEvent_FullScreenFade", "OvDefTimeLineEventNodeBase", "OE13", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 224},
     {&OvSgTimeLineEvent_FullScreenFade::s_Rtti, "OvSgTimeLineEvent_FullScreenFade", "OvSgTimeLineEventNodeBase", "OE14", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 352},
     {&OvDefTimeLineEvent_TimeSlide::s_Rtti, "OvDefTimeLineEvent_TimeSlide", "OvDefTimeLineEventNodeBase", "OE15", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 224},
     {&OvSgTimeLineEvent_TimeSlide::s_Rtti, "OvSgTimeLineEvent_TimeSlide", "OvSgTimeLineEventNodeBase", "OE16", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 272},
     {&OvDefTimeLineEvent_Move::s_Rtti, "OvDefTimeLineEvent_Move", "OvDefTimeLineEventNodeBase", "OE19", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 224},
     {&OvSgTimeLineEvent_Move::s_Rtti, "OvSgTimeLineEvent_Move", "OvSgTimeLineEventNodeBase", "OE20", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 256},
-    {&OvDefTimeLineEvent_AnimationCutScene::s_Rtti, "OvDefTimeLineEvent_AnimationCutScene", "OvDefTimeLineEventNode", "OE21", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 288},
-    {&OvSgTimeLineEvent_AnimationCutScene::s_Rtti, "OvSgTimeLineEvent_AnimationCutScene", "OvSgTimeLineEventNode", "OE22", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 320},
     {&OvDefEventNode::s_Rtti, "OvDefEventNode", "OvDefNode", "OEvD", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 240},
     {&OvSgEventNode::s_Rtti, "OvSgEventNode", "OvSgNode", "OEvS", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 256},
     {&OvDefTimeLineFlowControlEventNode::s_Rtti, "OvDefTimeLineFlowControlEventNode", "OvDefTimeLineEventNodeBase", "OEFD", OV_CLASS_KIND_NODE, &OvTimelineManager::s_pInstance, 224},
@@ -118,7 +118,7 @@ protected:
 
 TEST_F(LogicClassRecordsTest, EveryRowHasItsParentIdKindManagerAndSize)
 {
-    EXPECT_EQ(std::size(g_aRows), 62u);
+    EXPECT_EQ(std::size(g_aRows), 58u);
     std::set<OvClassId> ids;
     for (const RecordRow& row : g_aRows)
     {
@@ -168,8 +168,8 @@ TEST_F(LogicClassRecordsTest, IdsThatDifferOnlyInCaseAreDistinctClasses)
 
 TEST_F(LogicClassRecordsTest, IsKindOfFollowsTheParentChain)
 {
-    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgTimeLineEvent_AnimationCutScene::s_Rtti, &OvSgTimeLineEventNode::s_Rtti));
-    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgTimeLineEvent_AnimationCutScene::s_Rtti, &OvSgTimeLineEventNodeBase::s_Rtti));
+    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgTimeLineEventNode::s_Rtti, &OvSgTimeLineEventNodeBase::s_Rtti));
+    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgTimeLineEvent_Audio::s_Rtti, &OvSgTimeLineEventNodeBase::s_Rtti));
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgTimeLineEvent_CameraCutStatic::s_Rtti, &OvSgTimeLineEvent_CameraCut::s_Rtti));
     EXPECT_FALSE(OV_RTTI::IsKindOf(&OvSgEventNode::s_Rtti, &OvSgTimeLineEventNodeBase::s_Rtti));
     // The matrix agrees with the parent walk for every row against every row.
@@ -185,9 +185,8 @@ TEST_F(LogicClassRecordsTest, EventsReportTheTimelineManagerAndSettersTheRampMan
                                  &OvSgTimeLineEvent_Attribute::s_Rtti, &OvSgTimeLineEvent_CameraCut::s_Rtti,
                                  &OvSgTimeLineEvent_CameraCutStatic::s_Rtti, &OvSgTimeLineEvent_FollowPath::s_Rtti,
                                  &OvSgTimeLineEvent_CameraShake::s_Rtti, &OvSgTimeLineEvent_Audio::s_Rtti,
-                                 &OvSgTimeLineEvent_ActorDialog::s_Rtti, &OvSgTimeLineEvent_Animation::s_Rtti,
-                                 &OvSgTimeLineEvent_FullScreenFade::s_Rtti, &OvSgTimeLineEvent_TimeSlide::s_Rtti,
-                                 &OvSgTimeLineEvent_Move::s_Rtti, &OvSgTimeLineEvent_AnimationCutScene::s_Rtti};
+                                 &OvSgTimeLineEvent_ActorDialog::s_Rtti, &OvSgTimeLineEvent_FullScreenFade::s_Rtti,
+                                 &OvSgTimeLineEvent_TimeSlide::s_Rtti, &OvSgTimeLineEvent_Move::s_Rtti};
     for (const OV_RTTI* pRecord : apEvents)
     {
         std::unique_ptr<OvNodeBase> pNode(pRecord->GetFactory()()->GetThis());
