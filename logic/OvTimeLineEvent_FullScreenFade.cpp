@@ -7,7 +7,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvRGBA.h"
 #include "logic/OvTimelineManager.h"
-#include "render/OvPrimManagerStandIn.h"
+#include "render/OvPrimBatcher.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
 

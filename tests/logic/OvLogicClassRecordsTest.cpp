@@ -1,6 +1,9 @@
 // Class records of the script bases and the logic classes: every row's parent,
 // id, kind, manager and stored size; the case-sensitive ids; is-kind-of; the
 // managers that instances report; binding of loaded objects by id and size.
+#include "logic/OvDefTimeLineEventNode.h"
+#include "logic/OvSgTimeLineEventNode.h"
+#include "logic/OvTimelineManager.h"
 #include "logic/OvDefEventNode.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvDefTimelineNode.h"

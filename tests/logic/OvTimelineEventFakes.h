@@ -12,7 +12,7 @@
 #include "core/OvSgTransformNode.h"
 #include "core/OvVector3.h"
 #include "logic/OvTimelineServices.h"
-#include "render/OvPrimManagerStandIn.h"
+#include "render/OvPrimBatcher.h"
 #include "runtime/OvClockManagerBase.h"
 #include "script/OvScriptGameServices.h"
 
