@@ -96,7 +96,25 @@ void OvEntityLightingStandIn::Reset()
     m_iSelectCalls = 0;
 }
 
-void SelectEntityLights(OvSgEntityNode* pEntity)
+namespace
+{
+OvEntityLightSelector g_pfnLightSelector = nullptr;
+}  // namespace
+
+void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect)
+{
+    g_pfnLightSelector = pfnSelect;
+}
+
+void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank)
+{
+    if (g_pfnLightSelector)
+        g_pfnLightSelector(pEntity, uiBank);
+    else
+        SelectEntityLightsStandIn(pEntity, uiBank);
+}
+
+void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank)
 {
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     ++lighting.m_iSelectCalls;

@@ -130,9 +130,16 @@ struct OvEntityLightingStandIn
 };
 OvEntityLightingStandIn& OvGetEntityLightingStandIn();
 
-// STAND-IN for the light manager's choice of run-time lights: writes the count
-// into bits 20..24 of the entity's lighting word.
-void SelectEntityLights(OvSgEntityNode* pEntity);
+// The light choice of a runtime-lit entity, called once per frame by the entity
+// renderer for the frame buffer uiBank. The light manager (render/light, above
+// this folder) installs its choice when its library loads; null puts back the
+// stand-in below.
+using OvEntityLightSelector = void (*)(OvSgEntityNode* pEntity, uint32_t uiBank);
+void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect);
+void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank);
+// Stand-in: the choice without a light manager (the render tests): writes the
+// stand-in record's count into bits 20..24 of the entity's lighting word.
+void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank);
 
 // STAND-IN for the debug overlay's entity settings.
 struct OvEntityOverlayStandIn
