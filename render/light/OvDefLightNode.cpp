@@ -1,10 +1,12 @@
 #include "render/light/OvDefLightNode.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvChunkHeaderRecord.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvLightRecords.h"
 #include "render/light/OvSgLightNode.h"
@@ -84,6 +86,12 @@ OvSgNode* OvDefLightNode::CreateInstance(uint32_t uiId, const char* pcName, OvSg
 bool OvReadLightHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                              OvImageCheck& rCheck)
 {
+    // A chunk that says it is shorter than the record would lend its tail from
+    // whatever follows it in the image.
+    const uint32_t uiSize = block.ReadWord(uiOffset + offsetof(OvChunkHeaderRecord, m_uiObjectSize));
+    if (uiSize < OV_DEF_LIGHT_HEADER_STORED_SIZE)
+        return rCheck.Fail("light chunk at %u is %u bytes, shorter than %u", uiOffset, uiSize,
+                           OV_DEF_LIGHT_HEADER_STORED_SIZE);
     return OvReadImageRecord(pObject, block, uiOffset, rCheck, "light chunk", &OvDefLightHeader::ReadStoredSettings);
 }
 

@@ -134,6 +134,18 @@ void OvLightManager::DeleteRuntimeData()
     OvManagerBase::DeleteRuntimeData();
 }
 
+void OvLightManager::SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector4& point)
+{
+    FocusNode = pNode;
+    FocusFrame = uiFrame;
+    FocusPoint = point;
+    // The entity renderer and the section submission read the focus through their record.
+    OvEntityLightingStandIn& rLighting = OvGetEntityLightingStandIn();
+    rLighting.m_pShadowFocusEntity = pNode;
+    rLighting.m_uiShadowFocusFrame = uiFrame;
+    rLighting.m_fShadowFocusHeight = point.y;
+}
+
 void OvLightManager::SetSunLight(OvSgLightNode* pLight)
 {
     SunLight = pLight;

@@ -72,6 +72,9 @@ public:
     virtual void SetShLightScale(float fScale) { ShLightScale = fScale; }
     virtual float GetShLightScale() { return ShLightScale; }
 
+    // The light focus of a clock frame: the node and the centre of its world
+    // bounds (set by the actor under control or the camera manager).
+    void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector4& point);
     // The sun light of the frame (null: none).
     void SetSunLight(OvSgLightNode* pLight);
     // A light instance goes away: it is no longer the sun light.

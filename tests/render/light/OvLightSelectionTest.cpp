@@ -296,6 +296,79 @@ TEST_F(LightSelectionTest, TheMergeSortMatchesAStableSort)
     }
 }
 
+TEST_F(LightSelectionTest, MoodLightsAndTheSampledBlockFormTheShSum)
+{
+    m_pLights->SetShLightScale(2.0f);
+    // A directional mood light weighs 1, a point at distance 2 with reach 1 + 3 weighs 1/2 - 1/4.
+    OvSgLightNode* pSun = MakeLight(MakeLightDef(kDirectional | OV_LIGHT_MOOD_ENTITY, OvVector4(0.5f, 0.5f, 0.5f, 1)),
+                                    OvVector3(), OvVector3(0, 1, 0));
+    OvSgLightNode* pLamp =
+        MakeLight(MakeLightDef(kPoint | OV_LIGHT_MOOD_AREA, OvVector4(1, 0, 0, 1), 3.0f), OvVector3(2, 0, 0));
+    OvSgLightNode* pFar =
+        MakeLight(MakeLightDef(kPoint | OV_LIGHT_MOOD_AREA, OvVector4(1, 1, 1, 1), 3.0f), OvVector3(9, 0, 0));
+    for (OvSgLightNode* p : {pSun, pLamp, pFar})
+        PushMood(p);
+    LightSampleBlock expected;
+    AddLightToSh(expected, OvVector3(0, 1, 0), OvVector4(1, 1, 1, 2));
+    AddLightToSh(expected, OvVector3(1, 0, 0), OvVector4(0.5f, 0, 0, 0.5f));
+    Select();
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_FLOAT_EQ(m_pLights->ShAccumulator.m_aCoefficients[i].x, expected.m_aCoefficients[i].x) << i;
+        EXPECT_FLOAT_EQ(m_pLights->ShAccumulator.m_aCoefficients[i].y, expected.m_aCoefficients[i].y) << i;
+    }
+    float afPacked[28];
+    PackShLightingConstants(expected, afPacked);
+    const std::vector<float> sh = Registers(Pixel(), 12, 7);
+    ASSERT_EQ(sh.size(), 28u);
+    for (int i = 0; i < 28; ++i)
+        EXPECT_FLOAT_EQ(sh[i], afPacked[i]) << i;
+    EXPECT_EQ(Flags() & (1u << 28), 1u << 28);
+
+    // Switched off, SH comes back on as soon as an entity has a sampled block.
+    m_pLights->m_uiEnableSphericalHarmonics = 0;
+    m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
+    Select();
+    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{3, 1}}));
+    m_pEntity->m_ShLighting.m_uiFlags = OV_LIGHT_SAMPLE_VALID;
+    Select();
+    EXPECT_EQ(m_pLights->m_uiEnableSphericalHarmonics, 1u);
+}
+
+TEST_F(LightSelectionTest, InViewerModeTheDefaultLightStandsAtTheActiveCamera)
+{
+    ASSERT_EQ(m_pLights->CreateRuntimeData(), 1);
+    OvTestPlaneCamera* pCamera = MakeCamera();
+    pCamera->WorldMatrix().SetTranslation(OvVector3(5, 6, 7));
+    pCamera->AddRef();
+    m_pCameras->m_pActiveCamera = pCamera;
+
+    // Without viewer mode the light exists and stays off.
+    Select();
+    EXPECT_EQ(Field(Flags(), 20), 0u);
+
+    m_pLights->m_bViewerOrTool = 1;
+    m_pLights->DefaultLightOff = 0;
+    m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
+    Select();
+    EXPECT_EQ(Field(Flags(), 5), 1u);
+    const std::vector<float> record = Registers(Vertex(), 10, 2);
+    ASSERT_EQ(record.size(), 8u);
+    EXPECT_EQ(record[4], 5.0f);
+    EXPECT_EQ(record[5], 6.0f);
+    EXPECT_EQ(record[6], 7.0f);
+    EXPECT_EQ(OvLightManager::GetRuntimeLightStack().End(), 1u) << "the enclosing render node pops it";
+
+    // An entity with its own sampled block is not lit by it.
+    OvGetLightStandIn() = OvLightStandIn();
+    m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
+    m_pEntity->m_ShLighting.m_uiFlags = OV_LIGHT_SAMPLE_VALID;
+    Select();
+    EXPECT_EQ(Field(Flags(), 20), 0u);
+    m_pCameras->m_pActiveCamera = nullptr;
+    OvNodeBase::Release(pCamera);
+}
+
 // --- Spherical harmonics ------------------------------------------------------------------
 
 namespace
