@@ -184,6 +184,18 @@ void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMo
     rText.m_Entries.push_back(std::move(entry));
 }
 
-void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity)
+namespace
 {
+OvProjectorPassBuilder g_pfnProjectorPasses = nullptr;
+}  // namespace
+
+void OvSetProjectorPassBuilder(OvProjectorPassBuilder pfnBuild)
+{
+    g_pfnProjectorPasses = pfnBuild;
+}
+
+void AddProjectorPasses(OvDisplayListEntry* pEntry)
+{
+    if (g_pfnProjectorPasses && pEntry)
+        g_pfnProjectorPasses(pEntry);
 }

@@ -192,8 +192,13 @@ OvDebugTextStandIn& OvGetDebugTextStandIn();
 void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pcText);
 void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText, float fScale);
 
-// STAND-IN for the projector manager's passes of a submitted section: nothing.
-void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);
+// The projector passes of a section entry just queued (its definition accepts
+// projections). The projector manager (render/light, above this folder)
+// installs its passes when its library loads; without it nothing is added.
+struct OvDisplayListEntry;
+using OvProjectorPassBuilder = void (*)(OvDisplayListEntry* pEntry);
+void OvSetProjectorPassBuilder(OvProjectorPassBuilder pfnBuild);
+void AddProjectorPasses(OvDisplayListEntry* pEntry);
 
 // The section submission's observer, for tests: called for every section that
 // SubmitEntitySection was asked to submit, before its tests.

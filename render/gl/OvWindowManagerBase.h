@@ -86,8 +86,14 @@ public:
     virtual void OverlayRender() {}
     virtual void OverlayClearFrameWord() {}
     virtual void VParticleEndFrame() {}
-    virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector) {}
+    // Runs the projector's frustum update (installed by the projector manager).
+    virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector);
 };
+
+// The projectors' frustum update, installed by render/light when its library
+// loads; null: nothing.
+using OvProjectorFrustumUpdater = void (*)(OvNodeBase* pProjector);
+void OvSetProjectorFrustumUpdater(OvProjectorFrustumUpdater pfnUpdate);
 
 // A per-bank frame-memory arena: a 16-byte aligned bump allocator.
 struct FrameMemoryArena
