@@ -113,8 +113,9 @@ public:
 // the render traversal below render/light fills: m_apGlobal/m_uiGlobalCount is
 // its MoodLightStack, m_apLocal/m_uiLocalCount its RuntimeLightStack (the scope
 // start indices are in render/OvEntityStandIns.h). The light manager reads them
-// (OvLightManager::GetRuntimeLightStack); world and render tests set them directly.
-// Stand-in: the projector manager's active array, until the projector manager lands.
+// (OvLightManager::GetRuntimeLightStack); and the projector manager's projector
+// stack (m_apProjectors, m_uiProjectorCount), which the projector passes read.
+// World and render tests set them directly.
 inline constexpr uint32_t OV_MAX_ACTIVE_LIGHTS = 128;
 inline constexpr uint32_t OV_MAX_ACTIVE_PROJECTORS = 128;
 
