@@ -96,7 +96,25 @@ void OvEntityLightingStandIn::Reset()
     m_iSelectCalls = 0;
 }
 
-void SelectEntityLights(OvSgEntityNode* pEntity)
+namespace
+{
+OvEntityLightSelector g_pfnLightSelector = nullptr;
+}  // namespace
+
+void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect)
+{
+    g_pfnLightSelector = pfnSelect;
+}
+
+void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank)
+{
+    if (g_pfnLightSelector)
+        g_pfnLightSelector(pEntity, uiBank);
+    else
+        SelectEntityLightsStandIn(pEntity, uiBank);
+}
+
+void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank)
 {
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     ++lighting.m_iSelectCalls;
@@ -166,6 +184,18 @@ void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMo
     rText.m_Entries.push_back(std::move(entry));
 }
 
-void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity)
+namespace
 {
+OvProjectorPassBuilder g_pfnProjectorPasses = nullptr;
+}  // namespace
+
+void OvSetProjectorPassBuilder(OvProjectorPassBuilder pfnBuild)
+{
+    g_pfnProjectorPasses = pfnBuild;
+}
+
+void AddProjectorPasses(OvDisplayListEntry* pEntry)
+{
+    if (g_pfnProjectorPasses && pEntry)
+        g_pfnProjectorPasses(pEntry);
 }

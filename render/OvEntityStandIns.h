@@ -1,13 +1,14 @@
 #pragma once
 // The accessor through which render/ reaches material definitions (declared
 // here, registered by the material classes above this folder), the hook of the
-// PVS gathering, and stand-ins for what entities read of subsystems that are not
-// built yet: a material node, the light manager's list bases, the shadow manager,
-// the light manager's light-sample volumes, shadow focus and scattering light,
-// the light choice, the projector passes, the debug overlay's entity settings and
-// the window's unlit value, the application's definition search by name and the
-// debug manager's text drawing. Each is a plain global record or a small
-// interface that the real subsystem replaces when it lands; tests set the values.
+// PVS gathering, the records the light manager fills (its light stacks' scope
+// starts, shadow focus and sun light) and the hook of its light choice, and
+// stand-ins for what entities read of subsystems that are not built yet: a
+// material node, the shadow manager, the light-sample volumes, the projector
+// passes, the debug overlay's entity settings and the window's unlit value, the
+// application's definition search by name and the debug manager's text drawing.
+// Each is a plain global record or a small interface that the real subsystem
+// fills or replaces; tests set the values.
 //
 // Ownership: nothing here owns a node unless a field says so; pointers are plain
 // and valid for the frame. Thread: main thread, except the volume-list lock,
@@ -75,9 +76,10 @@ public:
     uint32_t m_uiSortBits = 0;
 };
 
-// STAND-IN for the light manager's two list base indices: where the current light
-// scope starts in the first (local) and the second (global-light) list. A render
-// node with "ResetLightStack" moves them to the current tops for its subtree.
+// The scope start indices of the light manager's two light stacks: where the
+// current light scope starts in the runtime (local) and the mood (global) stack.
+// A render node with "ResetLightStack" moves them to the current tops for its
+// subtree; the light manager reads them.
 struct OvLightListBasesStandIn
 {
     uint32_t m_uiLocalBase = 0;
@@ -98,8 +100,9 @@ public:
     uint32_t m_uiFlags = 1;   // bit 0: enabled
 };
 
-// STAND-IN for the shadow manager, the light manager's shadow focus and sample
-// volumes, the scattering light and the light choice.
+// STAND-IN for the shadow manager and the light-sample volumes. The light
+// manager (render/light) fills the shadow focus fields (OvLightManager::SetFocus)
+// and the scattering light (its SunLight); the render tests set them directly.
 struct OvEntityLightingStandIn
 {
     // Shadow manager (absent when m_bHasShadowManager is 0).
@@ -119,7 +122,8 @@ struct OvEntityLightingStandIn
     OvSpinLock m_VolumeLock;
     std::vector<OvLightSampleVolumeStandIn*> m_Volumes;  // no references
     OvNodeBase* m_pScatteringLight = nullptr;   // a transform node; no reference
-    // SelectEntityLights: the number of lights it chooses for any entity.
+    // The stand-in light choice (no light manager): the number of lights it
+    // chooses for any entity.
     uint32_t m_uiLightsToChoose = 0;
     int m_iSelectCalls = 0;
 
@@ -130,9 +134,16 @@ struct OvEntityLightingStandIn
 };
 OvEntityLightingStandIn& OvGetEntityLightingStandIn();
 
-// STAND-IN for the light manager's choice of run-time lights: writes the count
-// into bits 20..24 of the entity's lighting word.
-void SelectEntityLights(OvSgEntityNode* pEntity);
+// The light choice of a runtime-lit entity, called once per frame by the entity
+// renderer for the frame buffer uiBank. The light manager (render/light, above
+// this folder) installs its choice when its library loads; null puts back the
+// stand-in below.
+using OvEntityLightSelector = void (*)(OvSgEntityNode* pEntity, uint32_t uiBank);
+void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect);
+void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank);
+// Stand-in: the choice without a light manager (the render tests): writes the
+// stand-in record's count into bits 20..24 of the entity's lighting word.
+void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank);
 
 // STAND-IN for the debug overlay's entity settings.
 struct OvEntityOverlayStandIn
@@ -181,8 +192,13 @@ OvDebugTextStandIn& OvGetDebugTextStandIn();
 void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pcText);
 void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText, float fScale);
 
-// STAND-IN for the projector manager's passes of a submitted section: nothing.
-void AddProjectorPasses(OvEntitySection* pSection, OvResEntityBase* pResource, OvSgEntityNode* pEntity);
+// The projector passes of a section entry just queued (its definition accepts
+// projections). The projector manager (render/light, above this folder)
+// installs its passes when its library loads; without it nothing is added.
+struct OvDisplayListEntry;
+using OvProjectorPassBuilder = void (*)(OvDisplayListEntry* pEntry);
+void OvSetProjectorPassBuilder(OvProjectorPassBuilder pfnBuild);
+void AddProjectorPasses(OvDisplayListEntry* pEntry);
 
 // The section submission's observer, for tests: called for every section that
 // SubmitEntitySection was asked to submit, before its tests.

@@ -190,6 +190,8 @@ public:
     std::vector<uint8_t> m_OverrideFlagBytes;
     std::vector<OvMaterialOverrideSet> m_OverrideSets;
     OvNodeBase* SHLightingProxy = nullptr;            // counted
+    OvVector4 m_AmbientMultiplier{1.0f, 1.0f, 1.0f, 1.0f};  // scales the ambient lights' sum
+    OvVector4 m_AmbientColour;                        // the ambient constant written by the light choice
 
 private:
     void ReleaseOverrideSets();

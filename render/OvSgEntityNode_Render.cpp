@@ -398,7 +398,7 @@ void OvSgEntityNode::BuildFrameConstants(uint32_t uiBank, uint32_t uiFrame)
             if (!bNoSample)
                 LookUpLightSample();
         }
-        SelectEntityLights(this);
+        SelectEntityLights(this, uiBank);
     }
     if (pDef && (pDef->m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_RECEIVE) && lighting.m_bHasShadowManager &&
         lighting.m_bHasShadowMap)

@@ -310,7 +310,7 @@ void OvSgEntityNode::SubmitSection(OvEntitySection* pSection, OvResEntityBase* p
     if (pEntity->m_uiRenderFlags & OV_RNF_WINDOW_SHARE)
         pWindow->AppendEntry(Q, pEntry);
     if (uiDefFlags & OV_DEF_PROJECTOR_RECEIVE)
-        AddProjectorPasses(pSection, pResource, pEntity);
+        AddProjectorPasses(pEntry);
     if (lighting.m_bHasShadowManager && (lighting.m_uiShadowFlags & SHADOW_FLAG_ENTITY_HOOK) &&
         (uiDefFlags & DEF_SHADOW_HOOK_BITS))
         rSubmit.ShadowEntityHook(pEntry);

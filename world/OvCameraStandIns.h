@@ -88,8 +88,13 @@ struct OvRenderContextStandIn
 };
 OvRenderContextStandIn& OvGetRenderContextStandIn();
 
-// STAND-IN for the light manager's fog and scattering stacks and light arrays,
-// and the projector manager's active array.
+// The light manager's fog and scattering stacks and its two light stacks, which
+// the render traversal below render/light fills: m_apGlobal/m_uiGlobalCount is
+// its MoodLightStack, m_apLocal/m_uiLocalCount its RuntimeLightStack (the scope
+// start indices are in render/OvEntityStandIns.h). The light manager reads them
+// (OvLightManager::GetRuntimeLightStack); and the projector manager's projector
+// stack (m_apProjectors, m_uiProjectorCount), which the projector passes read.
+// World and render tests set them directly.
 inline constexpr uint32_t OV_MAX_ACTIVE_LIGHTS = 128;
 inline constexpr uint32_t OV_MAX_ACTIVE_PROJECTORS = 128;
 
@@ -106,8 +111,9 @@ struct OvLightStandIn
 };
 OvLightStandIn& OvGetLightStandIn();
 
-// STAND-IN for what a scene reads of a light (Enabled is the base flag): its
-// current strength and its definition's flag word; and of a projector.
+// What the render traversal reads of a light (Enabled is the base flag): its
+// current strength (intensity) and its definition's flag word. OvSgLightNode
+// (render/light) answers it.
 class OvSceneLightStandIn
 {
 public:

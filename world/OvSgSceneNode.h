@@ -107,6 +107,8 @@ public:
     // Registers a client (counted); its scene update runs every frame.
     void AddClient(OvNodeBase* pNode) { m_Clients.Append(pNode); }
     const OvNodeRefArray& GetClients() const { return m_Clients; }
+    // Drops a client and its reference; 1 when it was listed.
+    int RemoveClient(OvNodeBase* pNode) { return m_Clients.Remove(pNode); }
 
     // --- Fields, in the engine's order --------------------------------------------
     OvNodeRefArray m_Clients;

@@ -32,6 +32,7 @@ OV_RTTI OvWindowManagerBase::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManagerBase"
 namespace
 {
 OvFrameNeighbourHooks g_NoNeighbours;
+OvProjectorFrustumUpdater g_pfnProjectorFrustum = nullptr;
 
 // The flag test of a window or camera that takes part in updates.
 bool IsEnabledAndUpdating(const OvNodeBase* pNode)
@@ -740,6 +741,17 @@ void OvSetPrimBatchHooks(OvPrimBatchHooks* pHooks)
 OvPrimBatchHooks* OvGetPrimBatchHooks()
 {
     return g_pPrimBatchHooks;
+}
+
+void OvSetProjectorFrustumUpdater(OvProjectorFrustumUpdater pfnUpdate)
+{
+    g_pfnProjectorFrustum = pfnUpdate;
+}
+
+void OvFrameNeighbourHooks::ProjectorUpdateFrustum(OvNodeBase* pProjector)
+{
+    if (g_pfnProjectorFrustum && pProjector)
+        g_pfnProjectorFrustum(pProjector);
 }
 
 void OvWindowManagerBase::SetNeighbours(OvFrameNeighbourHooks* pHooks)

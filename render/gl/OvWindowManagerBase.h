@@ -84,7 +84,8 @@ public:
     virtual void OverlayRender() {}
     virtual void OverlayClearFrameWord() {}
     virtual void VParticleEndFrame() {}
-    virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector) {}
+    // Runs the projector's frustum update (installed by the projector manager).
+    virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector);
 };
 
 // The primitive batcher's pair around every window's render: the queue forgotten
@@ -100,6 +101,11 @@ public:
 };
 void OvSetPrimBatchHooks(OvPrimBatchHooks* pHooks);
 OvPrimBatchHooks* OvGetPrimBatchHooks();
+
+// The projectors' frustum update, installed by render/light when its library
+// loads; null: nothing.
+using OvProjectorFrustumUpdater = void (*)(OvNodeBase* pProjector);
+void OvSetProjectorFrustumUpdater(OvProjectorFrustumUpdater pfnUpdate);
 
 // A per-bank frame-memory arena: a 16-byte aligned bump allocator.
 struct FrameMemoryArena

@@ -1,0 +1,160 @@
+#include "render/light/OvLightManager.h"
+
+#include "core/OV_RTTI.h"
+#include "core/OvAttribute.h"
+#include "render/OvEntityStandIns.h"
+#include "render/light/OvDefLightNode.h"
+#include "render/light/OvSgLightNode.h"
+#include "runtime/OvApp.h"
+#include "world/OvCameraStandIns.h"
+
+OvNodeBase* OvLightManager::s_pInstance = nullptr;
+OV_RTTI OvLightManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvLightManager", &OvManagerBase::s_Rtti,
+                               OvMakeClassId("OLIM"), 0, 5200, &OvLightManager::s_pInstance,
+                               &OvNewObject<OvLightManager>);
+
+namespace
+{
+void SelectWithManager(OvSgEntityNode* pEntity, uint32_t uiBank)
+{
+    if (OvLightManager* pManager = OvLightManager::Get())
+        SelectEntityLights(*pManager, pEntity, uiBank);
+}
+
+// The entity renderer chooses lights through this library once it is loaded.
+const bool g_bSelectorInstalled = (OvSetEntityLightSelector(&SelectWithManager), true);
+}  // namespace
+
+OvSgLightNode* OvLightStack::At(uint32_t i) const
+{
+    return dynamic_cast<OvSgLightNode*>(m_ppSlots[i]);
+}
+
+bool OvLightStack::Push(OvNodeBase* pLight)
+{
+    if (*m_puiEnd >= OV_LIGHT_STACK_SIZE)
+        return false;
+    m_ppSlots[(*m_puiEnd)++] = pLight;
+    return true;
+}
+
+OvLightManager* OvLightManager::Get()
+{
+    return dynamic_cast<OvLightManager*>(s_pInstance);
+}
+
+OvLightManager::OvLightManager()
+{
+    SetName("OvLightManager");
+    m_iPriority = -899;
+    // Images bind the light classes through the manager that lists them.
+    AddClass(&OvDefLightNode::s_Rtti);
+    AddClass(&OvDefLightHeader::s_Rtti);
+    AddClass(&OvSgLightNode::s_Rtti);
+}
+
+OvLightManager::~OvLightManager()
+{
+    GrowArrayFree(&PlsVolumeList);
+    ReleaseDefaultLight();
+}
+
+OvLightStack OvLightManager::GetRuntimeLightStack()
+{
+    OvLightStandIn& lights = OvGetLightStandIn();
+    return OvLightStack{lights.m_apLocal, &lights.m_uiLocalCount, &OvGetLightListBasesStandIn().m_uiLocalBase};
+}
+
+OvLightStack OvLightManager::GetMoodLightStack()
+{
+    OvLightStandIn& lights = OvGetLightStandIn();
+    return OvLightStack{lights.m_apGlobal, &lights.m_uiGlobalCount, &OvGetLightListBasesStandIn().m_uiGlobalBase};
+}
+
+void OvLightManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
+{
+    s_Rtti.m_pcIcon = OV_LIGHT_ICON;
+    s_Rtti.m_pcIcon2 = OV_LIGHT_ICON;
+    s_Rtti.m_pcCategory = "Gfx";
+    if (!pRoot || GetRtti() != &s_Rtti)
+        return;
+    const OvAttributeType type = MakeAttributeType(0x10005u);
+    pRoot->AddAttribute("m_uiMaxDynamicVertexLightsPerEntity", type, &m_uiMaxDynamicVertexLightsPerEntity);
+    pRoot->AddAttribute("m_uiMaxDynamicPixelLightsPerEntity", type, &m_uiMaxDynamicPixelLightsPerEntity);
+    pRoot->AddAttribute("m_uiAllowRayCasting", type, &m_uiAllowRayCasting);
+    pRoot->AddAttribute("m_uiEnableSphericalHarmonics", type, &m_uiEnableSphericalHarmonics);
+}
+
+OvDefLightNode* OvLightManager::CreateLightDef()
+{
+    auto* pDef = new OvDefLightNode;
+    pDef->CreateRuntimeData();
+    AddDefNode(pDef);
+    return pDef;
+}
+
+int OvLightManager::CreateRuntimeData()
+{
+    OvDefLightNode* pDef = CreateLightDef();
+    pDef->AddRef();
+    ReleaseDefaultLight();
+    DefaultLightDef = pDef;
+    pDef->m_uiLightFlags = (pDef->m_uiLightFlags & ~OV_LIGHT_TYPE_MASK) | LightType_Point | OV_LIGHT_ALLOW_RUNTIME_AREA |
+                           OV_LIGHT_ALLOW_RUNTIME_ENTITY | OV_LIGHT_BIT13 | OV_LIGHT_BIT14;
+    pDef->m_fRadius = 1000000.0f;
+    pDef->m_Colour = OvVector4(1.0f, 1.0f, 1.0f, 1.0f);
+    pDef->SetName("OvDefaultPointLight");
+    DefaultLight = dynamic_cast<OvSgLightNode*>(pDef->CreateInstance(0, nullptr, nullptr, 0));
+    const OvApp* pApp = OvGetApp();
+    m_bViewerOrTool = pApp && pApp->m_bViewerMode ? 1 : 0;
+    if (m_bViewerOrTool)
+        DefaultLightOff = 0;
+    return 1;
+}
+
+void OvLightManager::ReleaseDefaultLight()
+{
+    if (DefaultLightDef && DefaultLight)
+    {
+        DefaultLightDef->RemoveInstance(DefaultLight);
+        DefaultLight->SetDefinition(nullptr);
+    }
+    ForgetLight(DefaultLight);
+    OvSgLightNode* pLight = DefaultLight;
+    OvDefLightNode* pDef = DefaultLightDef;
+    DefaultLight = nullptr;
+    DefaultLightDef = nullptr;
+    OvNodeBase::Release(pLight);
+    OvNodeBase::Release(pDef);
+}
+
+void OvLightManager::DeleteRuntimeData()
+{
+    ReleaseDefaultLight();
+    OvManagerBase::DeleteRuntimeData();
+}
+
+void OvLightManager::SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector4& point)
+{
+    FocusNode = pNode;
+    FocusFrame = uiFrame;
+    FocusPoint = point;
+    // The entity renderer and the section submission read the focus through their record.
+    OvEntityLightingStandIn& rLighting = OvGetEntityLightingStandIn();
+    rLighting.m_pShadowFocusEntity = pNode;
+    rLighting.m_uiShadowFocusFrame = uiFrame;
+    rLighting.m_fShadowFocusHeight = point.y;
+}
+
+void OvLightManager::SetSunLight(OvSgLightNode* pLight)
+{
+    SunLight = pLight;
+    // The entity renderer's scattering reads the sun through its own record.
+    OvGetEntityLightingStandIn().m_pScatteringLight = pLight;
+}
+
+void OvLightManager::ForgetLight(const OvSgLightNode* pLight)
+{
+    if (SunLight == pLight)
+        SetSunLight(nullptr);
+}
