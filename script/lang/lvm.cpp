@@ -137,9 +137,10 @@ static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key
     return tbl_get(h, key);
 }
 
-void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+// Reads t[key] following __index from link number `loop` of the chain on.
+static void gettable_from(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val, int loop)
 {
-    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    for (; loop < MAXTAGLOOP; loop++) {
         const TaggedValue *tm;
         if (ttistable(t)) {
             TableObject *h = hvalue(t);
@@ -158,6 +159,24 @@ void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, Stk
         t = tm; // read from the next link; nothing is written meanwhile
     }
     luaG_runerror(L, "loop in gettable");
+}
+
+void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+{
+    gettable_from(L, t, key, val, 0);
+}
+
+// The rest of a read from table t whose own value at key is nil and which has
+// a metatable: the chain goes on from its __index without looking in t again.
+static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+{
+    const TaggedValue *tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
+    if (tm == nullptr)
+        setnilvalue(val);
+    else if (ttisfunction(tm))
+        callTMres(L, val, tm, t, key);
+    else
+        gettable_from(L, tm, key, val, 1);
 }
 
 void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)
@@ -513,7 +532,7 @@ reentry: // entered, or back in, a script function
                 continue;
             }
             sethvalue(L, &g, cl->env);
-            Protect(vm_gettable(L, &g, rb, ra));
+            Protect(gettable_miss(L, &g, rb, ra));
             continue;
         }
         case OP_GETTABLE: {
@@ -528,6 +547,8 @@ reentry: // entered, or back in, a script function
                     setobj2s(L, ra, res);
                     continue;
                 }
+                Protect(gettable_miss(L, rb, rc, ra));
+                continue;
             }
             Protect(vm_gettable(L, rb, rc, ra));
             continue;
@@ -580,6 +601,8 @@ reentry: // entered, or back in, a script function
                     setobj2s(L, ra, res);
                     continue;
                 }
+                Protect(gettable_miss(L, rb, rc, ra));
+                continue;
             }
             Protect(vm_gettable(L, rb, rc, ra));
             continue;
@@ -693,6 +716,22 @@ reentry: // entered, or back in, a script function
             if (b != 0)
                 L->top = ra + b; // else the previous instruction set the top
             L->savedpc = pc;
+            // A script function without varargs, room on the stack and in the
+            // record array, and no call hook: the frame opens here.
+            if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
+                const FunctionPrototype *p = clvalue(ra)->l.p;
+                if (!p->is_vararg && (L->hookmask & LUA_MASKCALL) == 0 && L->stack_last - L->top > p->maxstacksize &&
+                    L->ci != L->end_ci) {
+                    L->ci->savedpc = pc;
+                    StkId callbase = ra + 1;
+                    if (L->top > callbase + p->paramcount)
+                        L->top = callbase + p->paramcount;
+                    luaD_openframe(L, L->ci + 1, ra, callbase, p, nresults);
+                    L->ci++;
+                    nexeccalls++;
+                    goto reentry;
+                }
+            }
             switch (luaD_precall(L, ra, nresults)) {
             case PCRLUA:
                 nexeccalls++;
@@ -751,7 +790,7 @@ reentry: // entered, or back in, a script function
             if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
             L->savedpc = pc;
-            b = luaD_poscall(L, ra);
+            b = (L->hookmask & LUA_MASKRET) != 0 ? luaD_poscall(L, ra) : luaD_endframe(L, ra);
             if (--nexeccalls == 0) {
                 L->status = 0; // the outermost frame of this run returned
                 return;
