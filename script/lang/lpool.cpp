@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Free and not yet carved memory stays poisoned, so that the sanitizer still
+// catches a use of a freed object that the pool holds.
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) static_cast<void>(0)
+#define POOL_UNPOISON(p, n) static_cast<void>(0)
+#endif
+
 namespace {
 
 // A slab's header: the link to the previous slab, padded to the grain so that
@@ -10,14 +21,22 @@ constexpr size_t SLAB_HEADER = POOL_GRAIN;
 
 inline size_t size_class(size_t size) { return (size - 1) / POOL_GRAIN; }
 
+inline void give_block(BlockPool *pool, void *block, size_t cls)
+{
+    std::memcpy(block, &pool->freeLists[cls], sizeof(void *));
+    pool->freeLists[cls] = block;
+    POOL_POISON(block, (cls + 1) * POOL_GRAIN);
+}
+
 void *take_block(BlockPool *pool, size_t cls)
 {
+    size_t size = (cls + 1) * POOL_GRAIN;
     void *block = pool->freeLists[cls];
     if (block != nullptr) {
+        POOL_UNPOISON(block, size);
         std::memcpy(&pool->freeLists[cls], block, sizeof(void *));
         return block;
     }
-    size_t size = (cls + 1) * POOL_GRAIN;
     if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {
         char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, POOL_SLAB_SIZE));
         if (slab == nullptr)
@@ -27,25 +46,21 @@ void *take_block(BlockPool *pool, size_t cls)
         while (static_cast<size_t>(pool->bumpEnd - pool->bump) >= POOL_GRAIN) {
             size_t rest = static_cast<size_t>(pool->bumpEnd - pool->bump);
             size_t piece = rest < POOL_MAX_BLOCK ? rest - rest % POOL_GRAIN : POOL_MAX_BLOCK;
-            size_t pc = size_class(piece);
-            std::memcpy(pool->bump, &pool->freeLists[pc], sizeof(void *));
-            pool->freeLists[pc] = pool->bump;
+            char *b = pool->bump;
             pool->bump += piece;
+            POOL_UNPOISON(b, piece);
+            give_block(pool, b, size_class(piece));
         }
         std::memcpy(slab, &pool->slabs, sizeof(void *));
         pool->slabs = slab;
         pool->bump = slab + SLAB_HEADER;
         pool->bumpEnd = slab + POOL_SLAB_SIZE;
+        POOL_POISON(pool->bump, POOL_SLAB_SIZE - SLAB_HEADER);
     }
     void *b = pool->bump;
     pool->bump += size;
+    POOL_UNPOISON(b, size);
     return b;
-}
-
-inline void give_block(BlockPool *pool, void *block, size_t cls)
-{
-    std::memcpy(block, &pool->freeLists[cls], sizeof(void *));
-    pool->freeLists[cls] = block;
 }
 
 } // namespace
@@ -89,6 +104,7 @@ void pool_release(BlockPool *pool)
     while (pool->slabs != nullptr) {
         void *slab = pool->slabs;
         std::memcpy(&pool->slabs, slab, sizeof(void *));
+        POOL_UNPOISON(slab, POOL_SLAB_SIZE);
         pool->backing(pool->backingUd, slab, POOL_SLAB_SIZE, 0);
     }
     for (void *&list : pool->freeLists)
