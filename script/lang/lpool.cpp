@@ -1,6 +1,9 @@
 #include "script/lang/lpool.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -15,9 +18,28 @@
 
 namespace {
 
-// A slab's header: the link to the previous slab, padded to the grain so that
-// the blocks after it keep the slab's alignment.
+// A slab's header: the link to the previous slab and the slab's size, padded
+// to the grain so that the blocks after it keep the slab's alignment.
 constexpr size_t SLAB_HEADER = POOL_GRAIN;
+static_assert(SLAB_HEADER >= 2 * sizeof(void *));
+
+// Asks for huge pages over the whole 2 MB pages inside a large block: only a
+// hint, which the system may ignore.
+void advise_huge(void *block, size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
+    if (size < POOL_HUGE_ADVICE)
+        return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(HUGE_PAGE - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    static_cast<void>(block);
+    static_cast<void>(size);
+#endif
+}
 
 inline size_t size_class(size_t size) { return (size - 1) / POOL_GRAIN; }
 
@@ -38,9 +60,13 @@ void *take_block(BlockPool *pool, size_t cls)
         return block;
     }
     if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {
-        char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, POOL_SLAB_SIZE));
+        size_t slabSize = pool->nextSlabSize;
+        char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
         if (slab == nullptr)
             return nullptr;
+        advise_huge(slab, slabSize);
+        if (slabSize < POOL_MAX_SLAB)
+            pool->nextSlabSize = slabSize * 2;
         // The old slab's unused rest is too small for this class; give it to
         // the free lists of the classes it still fits, largest pieces first.
         while (static_cast<size_t>(pool->bumpEnd - pool->bump) >= POOL_GRAIN) {
@@ -52,10 +78,11 @@ void *take_block(BlockPool *pool, size_t cls)
             give_block(pool, b, size_class(piece));
         }
         std::memcpy(slab, &pool->slabs, sizeof(void *));
+        std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
         pool->slabs = slab;
         pool->bump = slab + SLAB_HEADER;
-        pool->bumpEnd = slab + POOL_SLAB_SIZE;
-        POOL_POISON(pool->bump, POOL_SLAB_SIZE - SLAB_HEADER);
+        pool->bumpEnd = slab + slabSize;
+        POOL_POISON(pool->bump, slabSize - SLAB_HEADER);
     }
     void *b = pool->bump;
     pool->bump += size;
@@ -81,9 +108,15 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
     }
     if (oldPooled && newPooled && size_class(osize) == size_class(nsize))
         return block;
-    if (!oldPooled && !newPooled)
-        return pool->backing(pool->backingUd, block, osize, nsize);
+    if (!oldPooled && !newPooled) {
+        void *moved = pool->backing(pool->backingUd, block, osize, nsize);
+        if (moved != nullptr)
+            advise_huge(moved, nsize);
+        return moved;
+    }
     void *fresh = newPooled ? take_block(pool, size_class(nsize)) : pool->backing(pool->backingUd, nullptr, 0, nsize);
+    if (fresh != nullptr && !newPooled)
+        advise_huge(fresh, nsize);
     if (fresh == nullptr) {
         // A shrink between classes may keep its block: freed later as the
         // smaller class, it only wastes its tail.
@@ -102,13 +135,16 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
 void pool_release(BlockPool *pool)
 {
     while (pool->slabs != nullptr) {
-        void *slab = pool->slabs;
+        char *slab = static_cast<char *>(pool->slabs);
+        size_t slabSize;
         std::memcpy(&pool->slabs, slab, sizeof(void *));
-        POOL_UNPOISON(slab, POOL_SLAB_SIZE);
-        pool->backing(pool->backingUd, slab, POOL_SLAB_SIZE, 0);
+        std::memcpy(&slabSize, slab + sizeof(void *), sizeof(size_t));
+        POOL_UNPOISON(slab, slabSize);
+        pool->backing(pool->backingUd, slab, slabSize, 0);
     }
     for (void *&list : pool->freeLists)
         list = nullptr;
     pool->bump = nullptr;
     pool->bumpEnd = nullptr;
+    pool->nextSlabSize = POOL_SLAB_SIZE;
 }

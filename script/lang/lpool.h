@@ -6,7 +6,8 @@
 // POOL_MAX_BLOCK bytes and carves new blocks from slabs it takes from the
 // backing allocator; larger blocks go straight to the backing allocator.
 // Slabs go back only when the pool is released, so the backing allocator sees
-// a state's small objects as the slabs that hold them. Every block is aligned
+// a state's small objects as the slabs that hold them; they grow with the
+// state. Every block is aligned
 // to 16 bytes when the backing allocator's blocks are.
 //
 // Use: lua_newstate(pool_alloc, &pool), and release the pool (or destroy it)
@@ -21,7 +22,13 @@
 inline constexpr size_t POOL_GRAIN = 16;
 inline constexpr size_t POOL_MAX_BLOCK = 512;
 inline constexpr size_t POOL_CLASSES = POOL_MAX_BLOCK / POOL_GRAIN;
+// The first slab's size; each later one doubles, up to POOL_MAX_SLAB.
 inline constexpr size_t POOL_SLAB_SIZE = 64 * 1024;
+inline constexpr size_t POOL_MAX_SLAB = 8 * 1024 * 1024;
+// Slabs and large blocks from this size on ask the system for huge pages: a
+// state with millions of objects otherwise spends much of its time on
+// address-translation misses.
+inline constexpr size_t POOL_HUGE_ADVICE = 4 * 1024 * 1024;
 
 struct BlockPool {
     BlockPool(lua_Alloc backing, void *backingUd) : backing(backing), backingUd(backingUd) {}
@@ -34,7 +41,8 @@ struct BlockPool {
     lua_Alloc backing;
     void *backingUd;
     void *freeLists[POOL_CLASSES] = {};
-    void *slabs = nullptr; // each slab's first word links to the next
+    void *slabs = nullptr; // each slab's first word links to the next, its second holds its size
+    size_t nextSlabSize = POOL_SLAB_SIZE;
     char *bump = nullptr;  // the unused rest of the newest slab
     char *bumpEnd = nullptr;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "CountingAllocator.h"
 #include "script/lang/lauxlib.h"
@@ -44,6 +46,21 @@ TEST_F(LpoolTest, SmallBlocksComeFromSlabsAndAreReusedLargeOnesGoToTheBacking)
     Alloc(a, 32, 0);
     Alloc(b, 17, 0);
     EXPECT_EQ(backing.live.size(), 1u); // slabs stay until the pool is released
+}
+
+TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
+{
+    // 24 MB of 512-byte blocks: slabs of 64 KB, 128 KB, ... then 8 MB each.
+    for (int n = 0; n < 24 * 2048; n++)
+        ASSERT_NE(Alloc(nullptr, 0, POOL_MAX_BLOCK), nullptr);
+    std::vector<size_t> sizes;
+    for (const auto &block : backing.live)
+        sizes.push_back(block.second);
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_GE(sizes.size(), 9u);
+    for (size_t i = 0; i < 8; i++)
+        EXPECT_EQ(sizes[i], POOL_SLAB_SIZE << i);
+    EXPECT_EQ(sizes.back(), POOL_MAX_SLAB);
 }
 
 TEST_F(LpoolTest, ResizingKeepsTheContentsAcrossClassesAndToTheBacking)
