@@ -469,10 +469,18 @@ void vm_execute(lua_State *L, int nexeccalls)
 #define num_mod(a, b) ((a) - std::floor((a) / (b)) * (b))
 #define num_pow(a, b) (std::pow(a, b))
 
+// The frame an instruction runs in (checked builds).
+#define vm_check_frame()                                                 \
+    {                                                                    \
+        lua_assert(base == L->base && L->base == L->ci->base);           \
+        lua_assert(base <= L->top && L->top <= L->stack + L->stacksize); \
+        lua_assert(L->top == L->ci->top || luaG_checkopenop(i));         \
+    }
 // Dispatch: with GCC's label addresses every handler ends in its own fetch
 // and jump, which the processor predicts better than one shared switch;
 // otherwise a switch. A set hook sends the fetch through the loop's head.
 #if defined(__GNUC__)
+    static_assert(OP_MOVE == 0 && OP_VARARG == 37 && NUM_OPCODES == 38, "the table lists every opcode in order");
     static const void *const dispatch_table[1 << SIZE_OP] = {
         &&L_OP_MOVE, &&L_OP_LOADK, &&L_OP_LOADBOOL, &&L_OP_LOADNIL,
         &&L_OP_GETUPVAL, &&L_OP_GETGLOBAL, &&L_OP_GETTABLE, &&L_OP_SETGLOBAL,
@@ -500,9 +508,7 @@ void vm_execute(lua_State *L, int nexeccalls)
         if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT))                \
             goto fetched;                                                \
         ra = RA(i);                                                      \
-        lua_assert(base == L->base && L->base == L->ci->base);           \
-        lua_assert(base <= L->top && L->top <= L->stack + L->stacksize); \
-        lua_assert(L->top == L->ci->top || luaG_checkopenop(i));         \
+        vm_check_frame();                                                \
         goto *dispatch_table[GET_OPCODE(i)];                             \
     }
 #else
@@ -542,9 +548,7 @@ reentry: // entered, or back in, a script function
             }
         }
         ra = RA(i);
-        lua_assert(base == L->base && L->base == L->ci->base);
-        lua_assert(base <= L->top && L->top <= L->stack + L->stacksize);
-        lua_assert(L->top == L->ci->top || luaG_checkopenop(i));
+        vm_check_frame();
         vm_dispatch(GET_OPCODE(i))
         {
         vm_case(OP_MOVE):
@@ -955,6 +959,7 @@ reentry: // entered, or back in, a script function
             vm_next(); // opcodes beyond the set do nothing
         }
     }
+#undef vm_check_frame
 #undef vm_dispatch
 #undef vm_case
 #undef vm_default
