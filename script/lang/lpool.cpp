@@ -1,9 +1,6 @@
 #include "script/lang/lpool.h"
 
-#include <cstdint>
 #include <cstring>
-
-#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -22,24 +19,6 @@ namespace {
 // to the grain so that the blocks after it keep the slab's alignment.
 constexpr size_t SLAB_HEADER = POOL_GRAIN;
 static_assert(SLAB_HEADER >= 2 * sizeof(void *));
-
-// Asks for huge pages over the whole 2 MB pages inside a large block: only a
-// hint, which the system may ignore.
-void advise_huge(void *block, size_t size)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
-    if (size < POOL_HUGE_ADVICE)
-        return;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(HUGE_PAGE - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    static_cast<void>(block);
-    static_cast<void>(size);
-#endif
-}
 
 inline size_t size_class(size_t size) { return (size - 1) / POOL_GRAIN; }
 
@@ -64,7 +43,6 @@ void *take_block(BlockPool *pool, size_t cls)
         char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
         if (slab == nullptr)
             return nullptr;
-        advise_huge(slab, slabSize);
         if (slabSize < POOL_MAX_SLAB)
             pool->nextSlabSize = slabSize * 2;
         // The old slab's unused rest is too small for this class; give it to
@@ -108,15 +86,9 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
     }
     if (oldPooled && newPooled && size_class(osize) == size_class(nsize))
         return block;
-    if (!oldPooled && !newPooled) {
-        void *moved = pool->backing(pool->backingUd, block, osize, nsize);
-        if (moved != nullptr)
-            advise_huge(moved, nsize);
-        return moved;
-    }
+    if (!oldPooled && !newPooled)
+        return pool->backing(pool->backingUd, block, osize, nsize);
     void *fresh = newPooled ? take_block(pool, size_class(nsize)) : pool->backing(pool->backingUd, nullptr, 0, nsize);
-    if (fresh != nullptr && !newPooled)
-        advise_huge(fresh, nsize);
     if (fresh == nullptr) {
         // A shrink between classes may keep its block: freed later as the
         // smaller class, it only wastes its tail.

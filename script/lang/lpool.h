@@ -25,10 +25,6 @@ inline constexpr size_t POOL_CLASSES = POOL_MAX_BLOCK / POOL_GRAIN;
 // The first slab's size; each later one doubles, up to POOL_MAX_SLAB.
 inline constexpr size_t POOL_SLAB_SIZE = 64 * 1024;
 inline constexpr size_t POOL_MAX_SLAB = 8 * 1024 * 1024;
-// Slabs and large blocks from this size on ask the system for huge pages: a
-// state with millions of objects otherwise spends much of its time on
-// address-translation misses.
-inline constexpr size_t POOL_HUGE_ADVICE = 4 * 1024 * 1024;
 
 struct BlockPool {
     BlockPool(lua_Alloc backing, void *backingUd) : backing(backing), backingUd(backingUd) {}
