@@ -249,10 +249,11 @@ int OvLuaScriptManager::Open()
         m_ppDeclaredPushFunctions[i] = nullptr;
     }
 
-    m_pState = lua_newstate(&ScriptAllocator, this);
+    m_pState = lua_newstate(&ScriptAllocator, &m_ScriptPool);
     if (!m_pState)
     {
         // Going on without a state would crash the first script that runs.
+        pool_release(&m_ScriptPool);
         std::fprintf(stderr, "OvLuaScriptManager::Open: could not create the script state.\n");
         return 0;
     }
@@ -310,6 +311,7 @@ void OvLuaScriptManager::Close()
         }
         lua_close(m_pState);
         m_pState = nullptr;
+        pool_release(&m_ScriptPool);
         // The binding classes' tables died with the state.
         for (OvLuaBindingClass* pClass = OvLuaBindingClass::GetFirst(); pClass; pClass = pClass->m_pNext)
         {
@@ -527,6 +529,8 @@ bool OvLuaScriptManager::CompileDefinitionText(OvDefLuaScriptNode* pDef, const c
 
 void* OvLuaScriptManager::ScriptAllocator(void* pUser, void* pBlock, size_t uiOldSize, size_t uiNewSize)
 {
+    if (pUser)
+        return pool_alloc(pUser, pBlock, uiOldSize, uiNewSize);
     if (pBlock && uiNewSize)
         return s_MemoryFunctions.m_pfnRealloc(OV_SCRIPT_MEMORY_TAG, pBlock, uiNewSize, OV_SCRIPT_MEMORY_ALIGN);
     if (uiNewSize)

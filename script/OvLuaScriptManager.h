@@ -22,6 +22,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvString.h"
 #include "script/OvLuaScriptMessageHandler.h"
+#include "script/lang/lpool.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -161,6 +162,8 @@ public:
     void SetTextSink(OvDebugTextSink* pSink) { m_pTextSink = pSink; }
 
     // --- Callbacks given to the script runtime ------------------------------------
+    // pUser is null (straight to the memory functions) or the BlockPool the
+    // state's small objects come from, itself backed by this allocator with a null pUser.
     static void* ScriptAllocator(void* pUser, void* pBlock, size_t uiOldSize, size_t uiNewSize);
     static int ScriptPanic(lua_State* pState);
     static void ScriptCountHook(lua_State* pState, lua_Debug* pDebug);
@@ -172,6 +175,7 @@ public:
 
     // --- Fields, in the engine's order -----------------------------------------
     lua_State* m_pState = nullptr;
+    BlockPool m_ScriptPool{&ScriptAllocator, nullptr};  // released when the state closes
     int32_t* m_piResolvedMethodRefs = nullptr;   // per class record index
     int32_t* m_piDeclaredMethodRefs = nullptr;
     OvLuaPushFunction* m_ppResolvedPushFunctions = nullptr;

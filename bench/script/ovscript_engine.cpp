@@ -49,7 +49,9 @@ int main(int argc, char** argv)
         std::fputs("usage: ovscript_engine <script>\n", stderr);
         return 1;
     }
-    lua_State* pState = lua_newstate(&OvLuaScriptManager::ScriptAllocator, nullptr);
+    // As the manager opens it: small objects from a pool over the tagged memory functions.
+    BlockPool pool(&OvLuaScriptManager::ScriptAllocator, nullptr);
+    lua_State* pState = lua_newstate(&OvLuaScriptManager::ScriptAllocator, &pool);
     if (!pState)
     {
         std::fputs("ovscript_engine: cannot create the script state\n", stderr);

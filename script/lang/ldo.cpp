@@ -322,18 +322,7 @@ int luaD_poscall(lua_State *L, StkId firstResult)
 {
     if (L->hookmask & LUA_MASKRET)
         firstResult = callrethooks(L, firstResult);
-    CallRecord *ci = L->ci--;
-    StkId res = ci->func;
-    int wanted = ci->nresults;
-    L->base = (ci - 1)->base;
-    L->savedpc = (ci - 1)->savedpc;
-    int i = wanted;
-    for (; i != 0 && firstResult < L->top; i--)
-        setobjs2s(L, res++, firstResult++);
-    while (i-- > 0)
-        setnilvalue(res++);
-    L->top = res;
-    return wanted != LUA_MULTRET;
+    return luaD_endframe(L, firstResult);
 }
 
 int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
@@ -360,17 +349,8 @@ int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
             base = adjust_varargs(L, p, nargs);
             func = restorestack(L, funcr);
         }
-        CallRecord *ci = next_ci(L);
-        ci->func = func;
-        L->base = ci->base = base;
-        ci->top = L->base + p->maxstacksize;
-        lua_assert(ci->top <= L->stack_last);
-        L->savedpc = ci->savedpc = p->code;
-        ci->tailcalls = 0;
-        ci->nresults = nresults;
-        for (StkId st = L->top; st < ci->top; st++)
-            setnilvalue(st);
-        L->top = ci->top;
+        luaD_openframe(L, next_ci(L), func, base, p, nresults);
+        lua_assert(L->ci->top <= L->stack_last);
         if (L->hookmask & LUA_MASKCALL) {
             L->savedpc++; // the hook sees the function as started
             luaD_callhook(L, LUA_HOOKCALL, -1);

@@ -19,6 +19,7 @@
 #include <cstddef>
 
 #include "script/lang/lobject.h"
+#include "script/lang/lstate.h"
 
 struct lua_State;
 struct InputStream;
@@ -54,6 +55,42 @@ void luaD_call(lua_State *L, StkId func, int nresults, int flags = 0);
 // wanted a fixed number of results).
 int luaD_precall(lua_State *L, StkId func, int nresults, int flags = 0);
 int luaD_poscall(lua_State *L, StkId firstResult);
+
+// The parts of both halves the interpreter inlines for the common call of a
+// script function. luaD_openframe fills the next record ci for the function
+// at func with its frame at base (the stack has room) and clears the frame's
+// slots above the arguments; luaD_endframe closes the current frame, moving
+// its results from firstResult down to the function's slot, once the return
+// hooks have run.
+inline void luaD_openframe(lua_State *L, CallRecord *ci, StkId func, StkId base, const FunctionPrototype *p,
+                           int nresults)
+{
+    ci->func = func;
+    L->base = ci->base = base;
+    ci->top = base + p->maxstacksize;
+    L->savedpc = ci->savedpc = p->code;
+    ci->tailcalls = 0;
+    ci->nresults = nresults;
+    for (StkId st = L->top; st < ci->top; st++)
+        setnilvalue(st);
+    L->top = ci->top;
+}
+
+inline int luaD_endframe(lua_State *L, StkId firstResult)
+{
+    CallRecord *ci = L->ci--;
+    StkId res = ci->func;
+    int wanted = ci->nresults;
+    L->base = (ci - 1)->base;
+    L->savedpc = (ci - 1)->savedpc;
+    int i = wanted;
+    for (; i != 0 && firstResult < L->top; i--)
+        setobjs2s(L, res++, firstResult++);
+    while (i-- > 0)
+        setnilvalue(res++);
+    L->top = res;
+    return wanted != LUA_MULTRET;
+}
 
 // Compiles a chunk from z under protection and pushes its main function;
 // answers the status (the error message on the top after a failure).

@@ -137,9 +137,10 @@ static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key
     return tbl_get(h, key);
 }
 
-void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+// Reads t[key] following __index from link number `loop` of the chain on.
+static void gettable_from(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val, int loop)
 {
-    for (int loop = 0; loop < MAXTAGLOOP; loop++) {
+    for (; loop < MAXTAGLOOP; loop++) {
         const TaggedValue *tm;
         if (ttistable(t)) {
             TableObject *h = hvalue(t);
@@ -158,6 +159,24 @@ void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, Stk
         t = tm; // read from the next link; nothing is written meanwhile
     }
     luaG_runerror(L, "loop in gettable");
+}
+
+void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+{
+    gettable_from(L, t, key, val, 0);
+}
+
+// The rest of a read from table t whose own value at key is nil and which has
+// a metatable: the chain goes on from its __index without looking in t again.
+static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
+{
+    const TaggedValue *tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
+    if (tm == nullptr)
+        setnilvalue(val);
+    else if (ttisfunction(tm))
+        callTMres(L, val, tm, t, key);
+    else
+        gettable_from(L, tm, key, val, 1);
 }
 
 void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)
@@ -411,6 +430,8 @@ void vm_execute(lua_State *L, int nexeccalls)
     StkId base;
     TaggedValue *k;
     const Instruction *pc;
+    Instruction i;
+    StkId ra;
 
 // Register and operand access; base, k and pc are the loop's locals.
 #define RA(i) (base + GETARG_A(i))
@@ -448,6 +469,55 @@ void vm_execute(lua_State *L, int nexeccalls)
 #define num_mod(a, b) ((a) - std::floor((a) / (b)) * (b))
 #define num_pow(a, b) (std::pow(a, b))
 
+// The frame an instruction runs in (checked builds).
+#define vm_check_frame()                                                 \
+    {                                                                    \
+        lua_assert(base == L->base && L->base == L->ci->base);           \
+        lua_assert(base <= L->top && L->top <= L->stack + L->stacksize); \
+        lua_assert(L->top == L->ci->top || luaG_checkopenop(i));         \
+    }
+// Dispatch: with GCC's label addresses every handler ends in its own fetch
+// and jump, which the processor predicts better than one shared switch;
+// otherwise a switch. A set hook sends the fetch through the loop's head.
+#if defined(__GNUC__)
+    static_assert(OP_MOVE == 0 && OP_VARARG == 37 && NUM_OPCODES == 38, "the table lists every opcode in order");
+    static const void *const dispatch_table[1 << SIZE_OP] = {
+        &&L_OP_MOVE, &&L_OP_LOADK, &&L_OP_LOADBOOL, &&L_OP_LOADNIL,
+        &&L_OP_GETUPVAL, &&L_OP_GETGLOBAL, &&L_OP_GETTABLE, &&L_OP_SETGLOBAL,
+        &&L_OP_SETUPVAL, &&L_OP_SETTABLE, &&L_OP_NEWTABLE, &&L_OP_SELF,
+        &&L_OP_ADD, &&L_OP_SUB, &&L_OP_MUL, &&L_OP_DIV,
+        &&L_OP_MOD, &&L_OP_POW, &&L_OP_UNM, &&L_OP_NOT,
+        &&L_OP_LEN, &&L_OP_CONCAT, &&L_OP_JMP, &&L_OP_EQ,
+        &&L_OP_LT, &&L_OP_LE, &&L_OP_TEST, &&L_OP_TESTSET,
+        &&L_OP_CALL, &&L_OP_TAILCALL, &&L_OP_RETURN, &&L_OP_FORLOOP,
+        &&L_OP_FORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSE,
+        &&L_OP_CLOSURE, &&L_OP_VARARG, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+    };
+#define vm_dispatch(o) goto *dispatch_table[o];
+#define vm_case(o) L_##o
+#define vm_default L_default
+#define vm_next()                                                        \
+    {                                                                    \
+        i = *pc++;                                                       \
+        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT))                \
+            goto fetched;                                                \
+        ra = RA(i);                                                      \
+        vm_check_frame();                                                \
+        goto *dispatch_table[GET_OPCODE(i)];                             \
+    }
+#else
+#define vm_dispatch(o) switch (o)
+#define vm_case(o) case o
+#define vm_default default
+#define vm_next() continue
+#endif
+
 reentry: // entered, or back in, a script function
     lua_assert(isLua(L->ci));
     pc = L->savedpc;
@@ -455,8 +525,8 @@ reentry: // entered, or back in, a script function
     base = L->base;
     k = cl->p->k;
     for (;;) {
-        const Instruction i = *pc++;
-        StkId ra;
+        i = *pc++;
+    fetched: // i is the instruction at pc - 1
         if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {
             // Counted down with wrap-around: a count that is never reached
             // (a count of 0, or the line mask alone) must not overflow.
@@ -478,45 +548,44 @@ reentry: // entered, or back in, a script function
             }
         }
         ra = RA(i);
-        lua_assert(base == L->base && L->base == L->ci->base);
-        lua_assert(base <= L->top && L->top <= L->stack + L->stacksize);
-        lua_assert(L->top == L->ci->top || luaG_checkopenop(i));
-        switch (GET_OPCODE(i)) {
-        case OP_MOVE:
+        vm_check_frame();
+        vm_dispatch(GET_OPCODE(i))
+        {
+        vm_case(OP_MOVE):
             setobjs2s(L, ra, RB(i));
-            continue;
-        case OP_LOADK:
+            vm_next();
+        vm_case(OP_LOADK):
             setobj2s(L, ra, KBx(i));
-            continue;
-        case OP_LOADBOOL:
+            vm_next();
+        vm_case(OP_LOADBOOL):
             setbvalue(ra, GETARG_B(i) != 0);
             if (GETARG_C(i))
                 pc++;
-            continue;
-        case OP_LOADNIL: {
+            vm_next();
+        vm_case(OP_LOADNIL): {
             TaggedValue *rb = RB(i);
             do {
                 setnilvalue(rb--);
             } while (rb >= ra);
-            continue;
+            vm_next();
         }
-        case OP_GETUPVAL:
+        vm_case(OP_GETUPVAL):
             setobj2s(L, ra, cl->upvals[GETARG_B(i)]->v);
-            continue;
-        case OP_GETGLOBAL: {
+            vm_next();
+        vm_case(OP_GETGLOBAL): {
             TaggedValue g;
             TaggedValue *rb = KBx(i);
             lua_assert(ttisstring(rb));
             const TaggedValue *res = tbl_getstr(cl->env, rawtsvalue(rb));
             if (!ttisnil(res) || cl->env->metatable == nullptr) {
                 setobj2s(L, ra, res);
-                continue;
+                vm_next();
             }
             sethvalue(L, &g, cl->env);
-            Protect(vm_gettable(L, &g, rb, ra));
-            continue;
+            Protect(gettable_miss(L, &g, rb, ra));
+            vm_next();
         }
-        case OP_GETTABLE: {
+        vm_case(OP_GETTABLE): {
             TaggedValue *rb = RB(i);
             TaggedValue *rc = RKC(i);
             // A value present, or absent from a table with no metatable:
@@ -526,26 +595,28 @@ reentry: // entered, or back in, a script function
                 const TaggedValue *res = fast_get(h, rc);
                 if (!ttisnil(res) || h->metatable == nullptr) {
                     setobj2s(L, ra, res);
-                    continue;
+                    vm_next();
                 }
+                Protect(gettable_miss(L, rb, rc, ra));
+                vm_next();
             }
             Protect(vm_gettable(L, rb, rc, ra));
-            continue;
+            vm_next();
         }
-        case OP_SETGLOBAL: {
+        vm_case(OP_SETGLOBAL): {
             TaggedValue g;
             sethvalue(L, &g, cl->env);
             lua_assert(ttisstring(KBx(i)));
             Protect(vm_settable(L, &g, KBx(i), ra));
-            continue;
+            vm_next();
         }
-        case OP_SETUPVAL: {
+        vm_case(OP_SETUPVAL): {
             UpvalueObject *uv = cl->upvals[GETARG_B(i)];
             setobj(L, uv->v, ra);
             gc_barrier(L, obj2gco(uv), ra);
-            continue;
+            vm_next();
         }
-        case OP_SETTABLE: {
+        vm_case(OP_SETTABLE): {
             TaggedValue *rb = RKB(i);
             TaggedValue *rc = RKC(i);
             // Replacing a present value never consults __newindex.
@@ -556,20 +627,20 @@ reentry: // entered, or back in, a script function
                     h->tmcache = 0;
                     setobj2t(L, slot, rc);
                     gc_barrier_table(L, h, rc);
-                    continue;
+                    vm_next();
                 }
             }
             Protect(vm_settable(L, ra, rb, rc));
-            continue;
+            vm_next();
         }
-        case OP_NEWTABLE: {
+        vm_case(OP_NEWTABLE): {
             int b = GETARG_B(i);
             int c = GETARG_C(i);
             Protect(sethvalue(L, RA(i), tbl_new(L, obj_float_byte_value(b), obj_float_byte_value(c)));
                     gc_check(L));
-            continue;
+            vm_next();
         }
-        case OP_SELF: {
+        vm_case(OP_SELF): {
             StkId rb = RB(i);
             TaggedValue *rc = RKC(i);
             setobjs2s(L, ra + 1, rb);
@@ -578,31 +649,33 @@ reentry: // entered, or back in, a script function
                 const TaggedValue *res = fast_get(h, rc);
                 if (!ttisnil(res) || h->metatable == nullptr) {
                     setobj2s(L, ra, res);
-                    continue;
+                    vm_next();
                 }
+                Protect(gettable_miss(L, rb, rc, ra));
+                vm_next();
             }
             Protect(vm_gettable(L, rb, rc, ra));
-            continue;
+            vm_next();
         }
-        case OP_ADD:
+        vm_case(OP_ADD):
             arith_op(num_add, TM_ADD);
-            continue;
-        case OP_SUB:
+            vm_next();
+        vm_case(OP_SUB):
             arith_op(num_sub, TM_SUB);
-            continue;
-        case OP_MUL:
+            vm_next();
+        vm_case(OP_MUL):
             arith_op(num_mul, TM_MUL);
-            continue;
-        case OP_DIV:
+            vm_next();
+        vm_case(OP_DIV):
             arith_op(num_div, TM_DIV);
-            continue;
-        case OP_MOD:
+            vm_next();
+        vm_case(OP_MOD):
             arith_op(num_mod, TM_MOD);
-            continue;
-        case OP_POW:
+            vm_next();
+        vm_case(OP_POW):
             arith_op(num_pow, TM_POW);
-            continue;
-        case OP_UNM: {
+            vm_next();
+        vm_case(OP_UNM): {
             TaggedValue *rb = RB(i);
             if (ttisnumber(rb)) {
                 lua_Number nb = nvalue(rb);
@@ -610,14 +683,14 @@ reentry: // entered, or back in, a script function
             } else {
                 Protect(Arith(L, ra, rb, rb, TM_UNM));
             }
-            continue;
+            vm_next();
         }
-        case OP_NOT: {
+        vm_case(OP_NOT): {
             int res = l_isfalse(RB(i));
             setbvalue(ra, res);
-            continue;
+            vm_next();
         }
-        case OP_LEN: {
+        vm_case(OP_LEN): {
             const TaggedValue *rb = RB(i);
             switch (ttype(rb)) {
             case LUA_TTABLE:
@@ -630,26 +703,26 @@ reentry: // entered, or back in, a script function
                 Protect(if (!call_binTM(L, rb, luaO_nilobject(), ra, TM_LEN))
                             luaG_typeerror(L, rb, "get length of"));
             }
-            continue;
+            vm_next();
         }
-        case OP_CONCAT: {
+        vm_case(OP_CONCAT): {
             int b = GETARG_B(i);
             int c = GETARG_C(i);
             Protect(vm_concat(L, c - b + 1, c); gc_check(L));
             setobjs2s(L, RA(i), base + b);
-            continue;
+            vm_next();
         }
-        case OP_JMP:
+        vm_case(OP_JMP):
             dojump(GETARG_sBx(i));
-            continue;
-        case OP_EQ: {
+            vm_next();
+        vm_case(OP_EQ): {
             TaggedValue *rb = RKB(i);
             TaggedValue *rc = RKC(i);
             Protect(if (vm_equalobj(L, rb, rc) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
             pc++;
-            continue;
+            vm_next();
         }
-        case OP_LT: {
+        vm_case(OP_LT): {
             TaggedValue *rb = RKB(i);
             TaggedValue *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc)) {
@@ -659,9 +732,9 @@ reentry: // entered, or back in, a script function
                 Protect(if (vm_lessthan(L, rb, rc) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
             }
             pc++;
-            continue;
+            vm_next();
         }
-        case OP_LE: {
+        vm_case(OP_LE): {
             TaggedValue *rb = RKB(i);
             TaggedValue *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc)) {
@@ -671,28 +744,44 @@ reentry: // entered, or back in, a script function
                 Protect(if (vm_lessequal(L, rb, rc) == GETARG_A(i)) dojump(GETARG_sBx(*pc)));
             }
             pc++;
-            continue;
+            vm_next();
         }
-        case OP_TEST:
+        vm_case(OP_TEST):
             if (static_cast<int>(l_isfalse(ra)) != GETARG_C(i))
                 dojump(GETARG_sBx(*pc));
             pc++;
-            continue;
-        case OP_TESTSET: {
+            vm_next();
+        vm_case(OP_TESTSET): {
             TaggedValue *rb = RB(i);
             if (static_cast<int>(l_isfalse(rb)) != GETARG_C(i)) {
                 setobjs2s(L, ra, rb);
                 dojump(GETARG_sBx(*pc));
             }
             pc++;
-            continue;
+            vm_next();
         }
-        case OP_CALL: {
+        vm_case(OP_CALL): {
             int b = GETARG_B(i);
             int nresults = GETARG_C(i) - 1;
             if (b != 0)
                 L->top = ra + b; // else the previous instruction set the top
             L->savedpc = pc;
+            // A script function without varargs, room on the stack and in the
+            // record array, and no call hook: the frame opens here.
+            if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
+                const FunctionPrototype *p = clvalue(ra)->l.p;
+                if (!p->is_vararg && (L->hookmask & LUA_MASKCALL) == 0 && L->stack_last - L->top > p->maxstacksize &&
+                    L->ci != L->end_ci) {
+                    L->ci->savedpc = pc;
+                    StkId callbase = ra + 1;
+                    if (L->top > callbase + p->paramcount)
+                        L->top = callbase + p->paramcount;
+                    luaD_openframe(L, L->ci + 1, ra, callbase, p, nresults);
+                    L->ci++;
+                    nexeccalls++;
+                    goto reentry;
+                }
+            }
             switch (luaD_precall(L, ra, nresults)) {
             case PCRLUA:
                 nexeccalls++;
@@ -701,7 +790,7 @@ reentry: // entered, or back in, a script function
                 if (nresults >= 0)
                     L->top = L->ci->top;
                 base = L->base;
-                continue;
+                vm_next();
             default:
                 // The C function suspended the thread; the resume continues
                 // this frame from savedpc.
@@ -709,7 +798,7 @@ reentry: // entered, or back in, a script function
                 return;
             }
         }
-        case OP_TAILCALL: {
+        vm_case(OP_TAILCALL): {
             int b = GETARG_B(i);
             if (b != 0)
                 L->top = ra + b;
@@ -736,13 +825,13 @@ reentry: // entered, or back in, a script function
             }
             case PCRC:
                 base = L->base;
-                continue;
+                vm_next();
             default:
                 lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
                 return;
             }
         }
-        case OP_RETURN: {
+        vm_case(OP_RETURN): {
             int b = GETARG_B(i);
             if (b != 0)
                 L->top = ra + b - 1;
@@ -751,7 +840,7 @@ reentry: // entered, or back in, a script function
             if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
             L->savedpc = pc;
-            b = luaD_poscall(L, ra);
+            b = (L->hookmask & LUA_MASKRET) != 0 ? luaD_poscall(L, ra) : luaD_endframe(L, ra);
             if (--nexeccalls == 0) {
                 L->status = 0; // the outermost frame of this run returned
                 return;
@@ -762,7 +851,7 @@ reentry: // entered, or back in, a script function
             lua_assert(GET_OPCODE(*((L->ci)->savedpc - 1)) == OP_CALL);
             goto reentry;
         }
-        case OP_FORLOOP: {
+        vm_case(OP_FORLOOP): {
             lua_assert(ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2));
             lua_Number step = nvalue(ra + 2);
             lua_Number idx = nvalue(ra) + step;
@@ -772,18 +861,18 @@ reentry: // entered, or back in, a script function
                 dojump(GETARG_sBx(i));
                 setnvalue(ra + 3, idx);
             }
-            continue;
+            vm_next();
         }
-        case OP_FORPREP: {
+        vm_case(OP_FORPREP): {
             L->savedpc = pc; // for the error messages
             forprep_number(L, ra, "'for' initial value must be a number");
             forprep_number(L, ra + 1, "'for' limit must be a number");
             forprep_number(L, ra + 2, "'for' step must be a number");
             setnvalue(ra, nvalue(ra) - nvalue(ra + 2));
             dojump(GETARG_sBx(i));
-            continue;
+            vm_next();
         }
-        case OP_TFORLOOP: {
+        vm_case(OP_TFORLOOP): {
             StkId cb = ra + 3; // the call base
             setobjs2s(L, cb + 2, ra + 2);
             setobjs2s(L, cb + 1, ra + 1);
@@ -797,9 +886,9 @@ reentry: // entered, or back in, a script function
                 dojump(GETARG_sBx(*pc));
             }
             pc++;
-            continue;
+            vm_next();
         }
-        case OP_SETLIST: {
+        vm_case(OP_SETLIST): {
             int n = GETARG_B(i);
             long long c = GETARG_C(i);
             if (n == 0) {
@@ -809,7 +898,7 @@ reentry: // entered, or back in, a script function
             if (c == 0)
                 c = static_cast<long long>(*pc++); // the block number is the next word
             if (!ttistable(ra))
-                continue;
+                vm_next();
             TableObject *h = hvalue(ra);
             long long last = (c - 1) * LFIELDS_PER_FLUSH + n;
             if (c < 1 || last > MAX_INT) {
@@ -825,12 +914,12 @@ reentry: // entered, or back in, a script function
                 setobj2t(L, tbl_setnum(L, h, index--), val);
                 gc_barrier_table(L, h, val);
             }
-            continue;
+            vm_next();
         }
-        case OP_CLOSE:
+        vm_case(OP_CLOSE):
             func_close(L, ra);
-            continue;
-        case OP_CLOSURE: {
+            vm_next();
+        vm_case(OP_CLOSURE): {
             FunctionPrototype *p = cl->p->protos[GETARG_Bx(i)];
             int nup = p->nups;
             L->savedpc = pc; // allocation errors carry the position
@@ -846,9 +935,9 @@ reentry: // entered, or back in, a script function
             }
             setclvalue(L, ra, ncl);
             Protect(gc_check(L));
-            continue;
+            vm_next();
         }
-        case OP_VARARG: {
+        vm_case(OP_VARARG): {
             int b = GETARG_B(i) - 1;
             CallRecord *ci = L->ci;
             int n = static_cast<int>(ci->base - ci->func) - cl->p->paramcount - 1;
@@ -864,12 +953,17 @@ reentry: // entered, or back in, a script function
                 else
                     setnilvalue(ra + j);
             }
-            continue;
+            vm_next();
         }
-        default:
-            continue; // opcodes beyond the set do nothing
+        vm_default:
+            vm_next(); // opcodes beyond the set do nothing
         }
     }
+#undef vm_check_frame
+#undef vm_dispatch
+#undef vm_case
+#undef vm_default
+#undef vm_next
 #undef RA
 #undef RB
 #undef RC

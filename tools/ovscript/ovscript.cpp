@@ -15,6 +15,7 @@
 
 #include "script/lang/lauxlib.h"
 #include "script/lang/lobject.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lprint.h"
 #include "script/lang/lstate.h"
 #include "script/lang/lua.h"
@@ -102,7 +103,9 @@ int main(int argc, char **argv)
         std::fputs(USAGE, stderr);
         return 1;
     }
-    lua_State *L = lua_newstate(Allocate, nullptr);
+    // Small objects come from a pool over the heap; it outlives the state.
+    BlockPool pool(Allocate, nullptr);
+    lua_State *L = lua_newstate(pool_alloc, &pool);
     if (L == nullptr) {
         std::fputs("ovscript: cannot create the script state: not enough memory\n", stderr);
         return 1;

@@ -1,0 +1,122 @@
+#include "script/lang/lpool.h"
+
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Free and not yet carved memory stays poisoned, so that the sanitizer still
+// catches a use of a freed object that the pool holds.
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) static_cast<void>(0)
+#define POOL_UNPOISON(p, n) static_cast<void>(0)
+#endif
+
+namespace {
+
+// A slab's header: the link to the previous slab and the slab's size, padded
+// to the grain so that the blocks after it keep the slab's alignment.
+constexpr size_t SLAB_HEADER = POOL_GRAIN;
+static_assert(SLAB_HEADER >= 2 * sizeof(void *));
+
+inline size_t size_class(size_t size) { return (size - 1) / POOL_GRAIN; }
+
+inline void give_block(BlockPool *pool, void *block, size_t cls)
+{
+    std::memcpy(block, &pool->freeLists[cls], sizeof(void *));
+    pool->freeLists[cls] = block;
+    POOL_POISON(block, (cls + 1) * POOL_GRAIN);
+}
+
+void *take_block(BlockPool *pool, size_t cls)
+{
+    size_t size = (cls + 1) * POOL_GRAIN;
+    void *block = pool->freeLists[cls];
+    if (block != nullptr) {
+        POOL_UNPOISON(block, size);
+        std::memcpy(&pool->freeLists[cls], block, sizeof(void *));
+        return block;
+    }
+    if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {
+        size_t slabSize = pool->nextSlabSize;
+        char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
+        if (slab == nullptr)
+            return nullptr;
+        if (slabSize < POOL_MAX_SLAB)
+            pool->nextSlabSize = slabSize * 2;
+        // The old slab's unused rest is too small for this class; give it to
+        // the free lists of the classes it still fits, largest pieces first.
+        while (static_cast<size_t>(pool->bumpEnd - pool->bump) >= POOL_GRAIN) {
+            size_t rest = static_cast<size_t>(pool->bumpEnd - pool->bump);
+            size_t piece = rest < POOL_MAX_BLOCK ? rest - rest % POOL_GRAIN : POOL_MAX_BLOCK;
+            char *b = pool->bump;
+            pool->bump += piece;
+            POOL_UNPOISON(b, piece);
+            give_block(pool, b, size_class(piece));
+        }
+        std::memcpy(slab, &pool->slabs, sizeof(void *));
+        std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
+        pool->slabs = slab;
+        pool->bump = slab + SLAB_HEADER;
+        pool->bumpEnd = slab + slabSize;
+        POOL_POISON(pool->bump, slabSize - SLAB_HEADER);
+    }
+    void *b = pool->bump;
+    pool->bump += size;
+    POOL_UNPOISON(b, size);
+    return b;
+}
+
+} // namespace
+
+void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
+{
+    BlockPool *pool = static_cast<BlockPool *>(ud);
+    bool oldPooled = block != nullptr && osize <= POOL_MAX_BLOCK;
+    bool newPooled = nsize != 0 && nsize <= POOL_MAX_BLOCK;
+    if (block == nullptr)
+        osize = 0;
+    if (nsize == 0) {
+        if (oldPooled)
+            give_block(pool, block, size_class(osize));
+        else if (block != nullptr)
+            pool->backing(pool->backingUd, block, osize, 0);
+        return nullptr;
+    }
+    if (oldPooled && newPooled && size_class(osize) == size_class(nsize))
+        return block;
+    if (!oldPooled && !newPooled)
+        return pool->backing(pool->backingUd, block, osize, nsize);
+    void *fresh = newPooled ? take_block(pool, size_class(nsize)) : pool->backing(pool->backingUd, nullptr, 0, nsize);
+    if (fresh == nullptr) {
+        // A shrink between classes may keep its block: freed later as the
+        // smaller class, it only wastes its tail.
+        return oldPooled && newPooled && nsize < osize ? block : nullptr;
+    }
+    if (block != nullptr) {
+        std::memcpy(fresh, block, osize < nsize ? osize : nsize);
+        if (oldPooled)
+            give_block(pool, block, size_class(osize));
+        else
+            pool->backing(pool->backingUd, block, osize, 0);
+    }
+    return fresh;
+}
+
+void pool_release(BlockPool *pool)
+{
+    while (pool->slabs != nullptr) {
+        char *slab = static_cast<char *>(pool->slabs);
+        size_t slabSize;
+        std::memcpy(&pool->slabs, slab, sizeof(void *));
+        std::memcpy(&slabSize, slab + sizeof(void *), sizeof(size_t));
+        POOL_UNPOISON(slab, slabSize);
+        pool->backing(pool->backingUd, slab, slabSize, 0);
+    }
+    for (void *&list : pool->freeLists)
+        list = nullptr;
+    pool->bump = nullptr;
+    pool->bumpEnd = nullptr;
+    pool->nextSlabSize = POOL_SLAB_SIZE;
+}

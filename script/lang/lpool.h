@@ -1,0 +1,51 @@
+// lpool.h - a lua_Alloc front that serves small blocks from free lists.
+//
+// The runtime makes and frees many small objects (strings, tables, closures,
+// upvalues, node arrays); a general-purpose heap spends much of a script's
+// time on them. A BlockPool keeps one free list per 16-byte size class up to
+// POOL_MAX_BLOCK bytes and carves new blocks from slabs it takes from the
+// backing allocator; larger blocks go straight to the backing allocator.
+// Slabs go back only when the pool is released, so the backing allocator sees
+// a state's small objects as the slabs that hold them; they grow with the
+// state. Every block is aligned
+// to 16 bytes when the backing allocator's blocks are.
+//
+// Use: lua_newstate(pool_alloc, &pool), and release the pool (or destroy it)
+// only after lua_close. The runtime always tells the allocator a block's size,
+// which is what finds its class. Thread: the state's one thread.
+#pragma once
+
+#include <cstddef>
+
+#include "script/lang/lua.h"
+
+inline constexpr size_t POOL_GRAIN = 16;
+inline constexpr size_t POOL_MAX_BLOCK = 512;
+inline constexpr size_t POOL_CLASSES = POOL_MAX_BLOCK / POOL_GRAIN;
+// The first slab's size; each later one doubles, up to POOL_MAX_SLAB.
+inline constexpr size_t POOL_SLAB_SIZE = 64 * 1024;
+inline constexpr size_t POOL_MAX_SLAB = 8 * 1024 * 1024;
+
+struct BlockPool {
+    BlockPool(lua_Alloc backing, void *backingUd) : backing(backing), backingUd(backingUd) {}
+    ~BlockPool() { pool_release(this); }
+    BlockPool(const BlockPool &) = delete;
+    BlockPool &operator=(const BlockPool &) = delete;
+
+    friend void pool_release(BlockPool *pool);
+
+    lua_Alloc backing;
+    void *backingUd;
+    void *freeLists[POOL_CLASSES] = {};
+    void *slabs = nullptr; // each slab's first word links to the next, its second holds its size
+    size_t nextSlabSize = POOL_SLAB_SIZE;
+    char *bump = nullptr;  // the unused rest of the newest slab
+    char *bumpEnd = nullptr;
+};
+
+// The lua_Alloc of a pool: ud is the BlockPool.
+void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize);
+
+// Gives every slab back to the backing allocator; every block of the pool is
+// gone. The pool can serve again afterwards.
+void pool_release(BlockPool *pool);

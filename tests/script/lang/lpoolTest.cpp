@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "CountingAllocator.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lpool.h"
+#include "script/lang/lua.h"
+#include "script/lang/lualib.h"
+
+namespace {
+
+class LpoolTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        pool_release(&pool);
+        EXPECT_EQ(backing.liveBytes, 0u);
+        EXPECT_TRUE(backing.errors.empty()) << backing.errors.front();
+    }
+
+    void *Alloc(void *block, size_t osize, size_t nsize) { return pool_alloc(&pool, block, osize, nsize); }
+
+    CountingAllocator backing;
+    BlockPool pool{CountingAllocator::Alloc, &backing};
+};
+
+TEST_F(LpoolTest, SmallBlocksComeFromSlabsAndAreReusedLargeOnesGoToTheBacking)
+{
+    void *a = Alloc(nullptr, 0, 24);
+    void *b = Alloc(nullptr, 0, 17);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % POOL_GRAIN, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % POOL_GRAIN, 0u);
+    EXPECT_EQ(backing.live.size(), 1u); // one slab
+    Alloc(a, 24, 0);
+    EXPECT_EQ(Alloc(nullptr, 0, 32), a); // same class: the freed block again
+    void *big = Alloc(nullptr, 0, POOL_MAX_BLOCK + 1);
+    EXPECT_EQ(backing.live.count(big), 1u);
+    Alloc(big, POOL_MAX_BLOCK + 1, 0);
+    EXPECT_EQ(backing.live.size(), 1u);
+    Alloc(a, 32, 0);
+    Alloc(b, 17, 0);
+    EXPECT_EQ(backing.live.size(), 1u); // slabs stay until the pool is released
+}
+
+TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
+{
+    // 24 MB of 512-byte blocks: slabs of 64 KB, 128 KB, ... then 8 MB each.
+    for (int n = 0; n < 24 * 2048; n++)
+        ASSERT_NE(Alloc(nullptr, 0, POOL_MAX_BLOCK), nullptr);
+    std::vector<size_t> sizes;
+    for (const auto &block : backing.live)
+        sizes.push_back(block.second);
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_GE(sizes.size(), 9u);
+    for (size_t i = 0; i < 8; i++)
+        EXPECT_EQ(sizes[i], POOL_SLAB_SIZE << i);
+    EXPECT_EQ(sizes.back(), POOL_MAX_SLAB);
+}
+
+TEST_F(LpoolTest, ResizingKeepsTheContentsAcrossClassesAndToTheBacking)
+{
+    // Within a class the block stays; between classes and to and from the
+    // backing the smaller of the two sizes is copied.
+    const size_t sizes[] = {10, 16, 40, 200, POOL_MAX_BLOCK, 3000, 100, 1};
+    char *p = static_cast<char *>(Alloc(nullptr, 0, sizes[0]));
+    std::memset(p, 'x', sizes[0]);
+    for (size_t i = 1; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
+        size_t kept = sizes[i - 1] < sizes[i] ? sizes[i - 1] : sizes[i];
+        char *q = static_cast<char *>(Alloc(p, sizes[i - 1], sizes[i]));
+        ASSERT_NE(q, nullptr) << sizes[i];
+        if (sizes[i - 1] <= POOL_MAX_BLOCK && sizes[i] <= POOL_MAX_BLOCK &&
+            (sizes[i - 1] - 1) / POOL_GRAIN == (sizes[i] - 1) / POOL_GRAIN) {
+            EXPECT_EQ(q, p) << sizes[i];
+        }
+        for (size_t k = 0; k < kept; k++)
+            ASSERT_EQ(q[k], 'x') << sizes[i] << " at " << k;
+        std::memset(q, 'x', sizes[i]);
+        p = q;
+    }
+    Alloc(p, 1, 0);
+}
+
+TEST_F(LpoolTest, ARefusedSlabOrLargeBlockLeavesTheOldBlockAsItWas)
+{
+    char *p = static_cast<char *>(Alloc(nullptr, 0, 100));
+    std::strcpy(p, "kept");
+    backing.maxBlock = 0; // the backing refuses everything from now on
+    EXPECT_EQ(Alloc(p, 100, POOL_MAX_BLOCK + 8), nullptr);
+    // Use up the slab: every other class then needs a new one.
+    while (Alloc(nullptr, 0, POOL_GRAIN) != nullptr) {
+    }
+    EXPECT_EQ(Alloc(p, 100, 300), nullptr);
+    EXPECT_STREQ(p, "kept");
+    // A shrink into another class may keep its block when no new one is had.
+    EXPECT_EQ(Alloc(p, 100, 20), p);
+    EXPECT_STREQ(p, "kept");
+}
+
+TEST_F(LpoolTest, AStateRunsOnThePoolAndGivesEverythingBack)
+{
+    lua_State *L = lua_newstate(pool_alloc, &pool);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    const char *script = "local t = {}\n"
+                         "for i = 1, 20000 do t[i] = {k = 'key' .. i, i} end\n"
+                         "for i = 1, 20000, 2 do t[i] = nil end\n"
+                         "collectgarbage()\n"
+                         "local s = {} for i = 1, 3000 do s[#s + 1] = string.rep('a', i % 700) end\n"
+                         "return #table.concat(s) + #t[20000].k";
+    ASSERT_EQ(luaL_loadstring(L, script), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_tonumber(L, -1), 998700.0 + 8);
+    lua_close(L);
+}
+
+TEST_F(LpoolTest, OpeningAStateFailsCleanlyAtEveryRefusal)
+{
+    for (size_t n = 1; n <= 3; n++) {
+        backing.failAt = backing.requests + n;
+        lua_State *L = lua_newstate(pool_alloc, &pool);
+        if (L != nullptr)
+            lua_close(L);
+        pool_release(&pool);
+        EXPECT_EQ(backing.liveBytes, 0u) << n;
+    }
+}
+
+} // namespace
