@@ -4,6 +4,7 @@
 #include <string>
 
 #include "OvLightTestFixture.h"
+#include "OvSgAnimatorNodeStandIn.h"
 #include "core/OvTransformNeighbours.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgSceneNode.h"
