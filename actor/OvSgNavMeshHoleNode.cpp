@@ -2,7 +2,7 @@
 
 #include "actor/OvDefNavMeshHoleNode.h"
 #include "actor/OvDefNavMeshNode.h"
-#include "actor/OvNavAudioStandIn.h"
+#include "actor/OvNavNeighbours.h"
 #include "actor/OvNavMeshManager.h"
 #include "actor/OvResNavMesh.h"
 #include "core/OV_RTTI.h"

@@ -10,7 +10,7 @@
 
 #include "actor/OvAIManager.h"
 #include "actor/OvDefNavMeshHoleNode.h"
-#include "actor/OvNavAudioStandIn.h"
+#include "actor/OvNavNeighbours.h"
 #include "actor/OvNavImageFixture.h"
 #include "actor/OvResNavMesh.h"
 #include "actor/OvSgNavMeshHoleNode.h"
