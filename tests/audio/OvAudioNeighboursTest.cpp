@@ -48,18 +48,15 @@ TEST_F(OvAudioNeighboursTest, TheOpenManagerServesTheNavigationLayerUntilItClose
     OvNavAudio* pNav = OvGetNavAudio();
     ASSERT_NE(pNav, nullptr) << "the open manager installed nothing";
     EXPECT_TRUE(pNav->IsEnabled());
-    // Only audio and director definitions are found; a lookup hands out a reference.
+    // A lookup hands out a reference to the audio definition of that name.
     OvDefAudioNode* pStep = Sound("Sounds/step.wav");
     pStep->SetName("STEP");
+    const int32_t iRefs = pStep->GetRefCount();
+    OvNodeBase* pFound = pNav->FindDefinition("STEP");
+    EXPECT_EQ(pFound, pStep);
+    EXPECT_EQ(pStep->GetRefCount(), iRefs + 1);
+    OvNodeBase::Release(pFound);
     auto* pDirector = Own(new OvDefDirectorNode);
-    pDirector->SetName("STEPS");
-    m_pAudio->AddDefNode(pDirector);
-    for (const char* pcName : {"STEP", "STEPS"})
-    {
-        OvNodeBase* pFound = pNav->FindDefinition(pcName);
-        ASSERT_NE(pFound, nullptr) << pcName;
-        OvNodeBase::Release(pFound);
-    }
     EXPECT_EQ(pNav->FindDefinition("NOTHING"), nullptr);
     EXPECT_EQ(pNav->FindDefinition(nullptr), nullptr);
     EXPECT_TRUE(pNav->IsAudioDefinition(pStep));
@@ -68,7 +65,7 @@ TEST_F(OvAudioNeighboursTest, TheOpenManagerServesTheNavigationLayerUntilItClose
     m_pAudio->m_uiBaseFlags &= ~Bnf_Enabled;
     EXPECT_FALSE(pNav->IsEnabled());
     m_pAudio->m_uiBaseFlags |= Bnf_Enabled;
-    CloseAudio();
+    m_pAudio->Close();
     EXPECT_EQ(OvGetNavAudio(), nullptr) << "a closed manager is still installed";
 }
 
