@@ -4,8 +4,8 @@
 // game's frame), the real window layer draws it in a 64 x 64 window through the
 // default window and camera while the physics manager steps at a fixed 1/60 s,
 // and after 300 frames the boxes rest on the floor and show where WorldToScreen
-// puts them; meanwhile the animator turns the turnstile in place, the ambience
-// plays from the start and the turnstile's channel starts its chime, all on
+// puts them; meanwhile the animator turns the wheel in place, the ambience
+// plays from the start and the wheel's channel starts its chime, all on
 // OpenAL Soft's null back end.
 #include <gtest/gtest.h>
 
@@ -192,7 +192,7 @@ protected:
     }
 };
 
-TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsTurnstileTurnsAndItsSoundsPlay)
+TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWheelTurnsAndItsSoundsPlay)
 {
     std::string error;
     ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
@@ -213,15 +213,15 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsTu
     OvWindowManager::SetBeforeEndRenderHook(
         [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
         &frame);
-    auto* pTurnstile = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoTurnstileName));
+    auto* pWheel = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoWheelName));
     auto* pAmbience = dynamic_cast<OvSgAudioNode*>(InstanceOf(kDemoAmbienceName));
     auto* pChime = dynamic_cast<OvSgAudioNode*>(InstanceOf(kDemoChimeName));
-    ASSERT_NE(pTurnstile, nullptr);
+    ASSERT_NE(pWheel, nullptr);
     ASSERT_NE(pAmbience, nullptr);
     ASSERT_NE(pChime, nullptr);
     OvPhysicsManager* pPhysics = OvPhysicsManager::Get();
     std::map<std::string, OvVector3> second;   // a second before the end
-    std::vector<OvMatrix44> turns;             // the turnstile's world matrix every 30 frames
+    std::vector<OvMatrix44> turns;             // the wheel's world matrix every 30 frames
     int iChimes = 0;
     bool bChiming = false;
     for (int i = 0; i < 300; ++i)
@@ -234,32 +234,33 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsTu
             for (const auto& [name, pBody] : boxes)
                 second[name] = pBody->GetPosition();
         if (i % 30 == 29)
-            turns.push_back(pTurnstile->GetWorldMatrix(OtherFrameBufferIndex.load()));
+            turns.push_back(pWheel->GetWorldMatrix(OtherFrameBufferIndex.load()));
         if (pChime->IsPlaying() && !bChiming)
             ++iChimes;
         bChiming = pChime->IsPlaying();
     }
 
-    // The turnstile turned about the vertical where the animator stands: its axes
-    // changed from one sample to the next, its position and its up axis did not.
+    // The wheel turned about the axis towards the camera where the animator
+    // stands: its axes changed from one sample to the next, its position and its
+    // turning axis did not.
     for (size_t k = 0; k < turns.size(); ++k)
     {
         SCOPED_TRACE(k);
         const OvMatrix44& m = turns[k];
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(m.m[3][c], kDemoTurnstilePosition[c], 1e-3f);
-        EXPECT_NEAR(m.m[1][1], 1.0f, 1e-3f);
+            EXPECT_NEAR(m.m[3][c], kDemoWheelPosition[c], 1e-3f);
+        EXPECT_NEAR(m.m[2][2], 1.0f, 1e-3f);
         if (k > 0)
-            EXPECT_GT(std::abs(m.m[0][0] - turns[k - 1].m[0][0]) + std::abs(m.m[0][2] - turns[k - 1].m[0][2]),
+            EXPECT_GT(std::abs(m.m[0][0] - turns[k - 1].m[0][0]) + std::abs(m.m[0][1] - turns[k - 1].m[0][1]),
                       0.1f)
-                << "the turnstile did not turn";
+                << "the wheel did not turn";
     }
     // The ambience plays on from the start; the channel's pulse started the chime.
     EXPECT_TRUE(pAmbience->IsPlaying());
     EXPECT_EQ(pAmbience->GetState(), uint32_t(Ov_SgAn_Playing));
     EXPECT_TRUE(OvAudioManager::Get()->IsInActiveList(pAmbience));
     EXPECT_NE(pAmbience->GetHandle(), nullptr);
-    EXPECT_GE(iChimes, 1) << "the turnstile's channel never started its chime";
+    EXPECT_GE(iChimes, 1) << "the wheel's channel never started its chime";
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
 
     // Each box fell and rests on the floor.

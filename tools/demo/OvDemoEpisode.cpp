@@ -25,8 +25,8 @@ constexpr const char* kAudioFolder = "Data/Episode_1/Audio";
 constexpr uint32_t kSoundRate = 22050;
 constexpr const char* kAmbienceFile = "Data/Episode_1/Audio/Demo_Hum.wav";
 constexpr const char* kChimeFile = "Data/Episode_1/Audio/Demo_Chime.wav";
-// The turnstile's one rig channel, as the rig and its stream name it.
-constexpr const char* kTurnstileChannel = "Turnstile";
+// The wheel's one rig channel, as the rig and its stream name it.
+constexpr const char* kWheelChannel = "Wheel";
 
 // The level's programs. Entities: the position through the world x view x
 // projection rows the draw stages in registers 1-4, texture unit 0 times the
@@ -191,16 +191,18 @@ OvLevelImageBuilder BuildLevel()
         level.m_Meshes.push_back(pillar);
     }
 
-    // The turnstile: a bar turned about the vertical by the animator channel that
-    // places it, its mesh around the channel's origin.
-    OvLevelMesh turnstile;
-    turnstile.m_Name = kDemoTurnstileName;
-    turnstile.m_iMaterial = 0;
-    turnstile.m_iAnimatorChannel = 0;
-    turnstile.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;   // placed under the animator
-    AddBox(turnstile, {0, 0, 0}, {kDemoTurnstileHalfLength, 0.18f, 0.18f}, OvRGBA(245, 120, 30, 255));
-    AddBox(turnstile, {0, 0, 0}, {0.3f, 0.3f, 0.3f}, OvRGBA(250, 250, 250, 255));
-    level.m_Meshes.push_back(turnstile);
+    // The wheel: two crossed bars on a hub, facing the camera and turned about the
+    // axis towards it by the animator channel that places it (its mesh around the
+    // channel's origin).
+    OvLevelMesh wheel;
+    wheel.m_Name = kDemoWheelName;
+    wheel.m_iMaterial = 0;
+    wheel.m_iAnimatorChannel = 0;
+    wheel.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;   // placed under the animator
+    AddBox(wheel, {0, 0, 0}, {kDemoWheelHalfLength, 0.22f, 0.22f}, OvRGBA(245, 120, 30, 255));
+    AddBox(wheel, {0, 0, 0}, {0.22f, kDemoWheelHalfLength, 0.22f}, OvRGBA(250, 70, 150, 255));
+    AddBox(wheel, {0, 0, -0.1f}, {0.4f, 0.4f, 0.4f}, OvRGBA(250, 250, 250, 255));
+    level.m_Meshes.push_back(wheel);
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -214,48 +216,48 @@ OvLevelImageBuilder BuildLevel()
     return level;
 }
 
-// A rotation about the vertical by a degrees.
-OvQuaternion AboutY(float a)
+// A rotation about the z axis (towards the camera) by a degrees.
+OvQuaternion AboutZ(float a)
 {
     const float h = a * 3.14159265f / 360.0f;
-    return OvQuaternion(0.0f, std::sin(h), 0.0f, std::cos(h));
+    return OvQuaternion(0.0f, 0.0f, std::sin(h), std::cos(h));
 }
 
-// The turnstile's animator: a rig of one channel placed above the floor behind the
-// stack, the turnstile entity on that channel, a looped stream that turns the
-// channel once round in kDemoTurnstileSeconds and raises its trigger value for the
+// The wheel's animator: a rig of one channel placed above the back wall, the
+// wheel entity on that channel, a looped stream that turns the
+// channel once round in kDemoWheelSeconds and raises its trigger value for the
 // first second of each turn, and a chime bound to the channel, which that pulse
 // starts.
-bool AddTurnstile(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene, std::string& rError)
+bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene, std::string& rError)
 {
     OvPackRigInput rig;
-    rig.m_Name = "Demo_Turnstile_Rig";
+    rig.m_Name = "Demo_Wheel_Rig";
     rig.m_LocalToWorld.SetTranslation(
-        OvVector3(kDemoTurnstilePosition[0], kDemoTurnstilePosition[1], kDemoTurnstilePosition[2]));
+        OvVector3(kDemoWheelPosition[0], kDemoWheelPosition[1], kDemoWheelPosition[2]));
     OvPackRigChannel channel;
-    channel.m_Name = kTurnstileChannel;
+    channel.m_Name = kWheelChannel;
     rig.m_Channels.push_back(channel);
     uint32_t uiRig = 0;
     if (!OvPackAddRig(rWriter, rig, &uiRig, rError))
         return false;
     rWriter.m_Headers[uiRig].m_iParentIndex = int32_t(uiScene);
     for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == kDemoTurnstileName)
+        if (level.m_Meshes[i].m_Name == kDemoWheelName)
             rWriter.m_Headers[level.m_EntityChunks[i]].m_iParentIndex = int32_t(uiRig);
 
     OvPackAnimStreamInput stream;
-    stream.m_Name = "Demo_Turnstile_Turn";
-    stream.m_fEndTime = kDemoTurnstileSeconds;
-    stream.m_fDuration = kDemoTurnstileSeconds;
+    stream.m_Name = "Demo_Wheel_Turn";
+    stream.m_fEndTime = kDemoWheelSeconds;
+    stream.m_fDuration = kDemoWheelSeconds;
     stream.m_uiFlags = 3;   // PlayLooped, AutoPlay
-    stream.m_ChannelNames = {kTurnstileChannel};
+    stream.m_ChannelNames = {kWheelChannel};
     OvPackAnimChannel turn;
     std::vector<float> times;
     std::vector<OvQuaternion> rotations;
     for (int k = 0; k <= 4; ++k)
     {
-        times.push_back(kDemoTurnstileSeconds * float(k) / 4.0f);
-        rotations.push_back(AboutY(90.0f * float(k)));
+        times.push_back(kDemoWheelSeconds * float(k) / 4.0f);
+        rotations.push_back(AboutZ(90.0f * float(k)));
     }
     turn.AddRotation(times, rotations);
     for (uint16_t uiWord : {4, 5, 6})
@@ -356,7 +358,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
             return false;
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
     }
-    return AddTurnstile(rWriter, level, uiScene, rError) && AddSounds(rWriter, uiScene, rError);
+    return AddWheel(rWriter, level, uiScene, rError) && AddSounds(rWriter, uiScene, rError);
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError)

@@ -11,7 +11,7 @@
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
 // coloured pillars, and a leaning stack of boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
-// behind them a turnstile that an animator turns round and round, chiming at the
+// behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
 // start of each turn, while a looped hum plays. Everything is in world units
 // (metres); the boxes' meshes and collision meshes sit where they start, so their
 // entities follow their bodies from the origin.
@@ -37,14 +37,15 @@ struct OvDemoBox
 
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
-// The turnstile: an entity turned once round about the vertical every
-// kDemoTurnstileSeconds by the channel of an animator at kDemoTurnstilePosition
-// (a looped stream that plays from the start), and the chime bound to the same
-// channel, which its stream's trigger value starts at the beginning of each turn.
-inline constexpr const char* kDemoTurnstileName = "Demo_Turnstile";
-inline constexpr float kDemoTurnstilePosition[3] = {0.0f, kDemoFloorHeight + 2.4f, 15.0f};
-inline constexpr float kDemoTurnstileHalfLength = 1.4f;
-inline constexpr float kDemoTurnstileSeconds = 4.0f;
+// The wheel: an entity of two crossed bars facing the camera, turned once round
+// about the axis towards it every kDemoWheelSeconds by the channel of an animator at
+// kDemoWheelPosition (a looped stream that plays from the start), and the
+// chime bound to the same channel, which its stream's trigger value starts at the
+// beginning of each turn.
+inline constexpr const char* kDemoWheelName = "Demo_Wheel";
+inline constexpr float kDemoWheelPosition[3] = {0.0f, kDemoFloorHeight + 3.6f, 16.5f};
+inline constexpr float kDemoWheelHalfLength = 1.5f;
+inline constexpr float kDemoWheelSeconds = 4.0f;
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
