@@ -27,7 +27,6 @@ class OvAudioNeighboursTest : public OvAudioTest
 protected:
     OvAudioNeighboursTest()
     {
-        OvTestBuildAndNumberClasses();   // the handler asks whether the sender is an entity
         OpenAudio();
         OvWriteTestFile("Sounds/step.wav", OvMakeWav(OvToneWav(2000, 1, 22050)));
     }
@@ -71,6 +70,7 @@ TEST_F(OvAudioNeighboursTest, TheOpenManagerServesTheNavigationLayerUntilItClose
 
 TEST_F(OvAudioNeighboursTest, AFootstepEventThroughTheMessageManagerPlaysTheSurfacesSound)
 {
+    OvTestBuildAndNumberClasses();   // the handler asks whether the sender is an entity
     OvDefAudioNode* pStep = Sound("Sounds/step.wav");
     pStep->SetName("COMMON_STONE_FOOTDOWN_MOVE");
     ASSERT_EQ(pStep->GetChannels(), 1u);
