@@ -165,4 +165,7 @@ TEST_F(OvAudioNeighboursTest, ARealAnimatorsChannelTriggerStartsTheSoundOnEachRi
     EXPECT_EQ(iStarts, 2);
     EXPECT_TRUE(OvReadAudioChannelTrigger(pAnimator, uiBuffer, 1, fValue));
     EXPECT_EQ(fValue, 0.0f);
+    // A child counts its parent: out of the tree before the references go.
+    pNode->Stop();
+    pNode->RemoveFromTree(1, 0);
 }
