@@ -224,10 +224,9 @@ OvQuaternion AboutZ(float a)
 }
 
 // The wheel's animator: a rig of one channel placed above the back wall, the
-// wheel entity on that channel, a looped stream that turns the
-// channel once round in kDemoWheelSeconds and raises its trigger value for the
-// first second of each turn, and a chime bound to the channel, which that pulse
-// starts.
+// wheel entity on that channel, a looped stream that turns the channel once round
+// in kDemoWheelSeconds and raises its trigger value for the first second of each
+// turn, and a chime bound to the channel, which that pulse starts.
 bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene, std::string& rError)
 {
     OvPackRigInput rig;
@@ -285,7 +284,7 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
 }
 
 // The ambience: a looped hum placed in the scene, which starts with the act.
-bool AddSounds(OvImageWriter& rWriter, uint32_t uiScene, std::string& rError)
+void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
 {
     OvPackHeader header = OvPackAudioHeader(
         kDemoAmbienceName, OvPackDefaultAudioHeaderRecord(),
@@ -293,7 +292,6 @@ bool AddSounds(OvImageWriter& rWriter, uint32_t uiScene, std::string& rError)
          OvPackAttribute::Float("Volume", 0.6f), OvPackAttribute::Int("m_uiFlags", 0x40)});   // PlayLooped
     header.m_iParentIndex = int32_t(uiScene);
     rWriter.AddHeader(header);
-    return true;
 }
 
 // The sound files: a hum of whole cycles, so that it loops without a click, and
@@ -358,7 +356,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
             return false;
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
     }
-    return AddWheel(rWriter, level, uiScene, rError) && AddSounds(rWriter, uiScene, rError);
+    AddAmbience(rWriter, uiScene);
+    return AddWheel(rWriter, level, uiScene, rError);
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError)
