@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actor/OvNavNeighbours.h"
 #include "actor/OvNavMeshManager.h"
+#include "actor/OvNavNeighbours.h"
 #include "core/OV_RTTI.h"
 #include "core/OvCString.h"
 #include "core/OvDefNode.h"

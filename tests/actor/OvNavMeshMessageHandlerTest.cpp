@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "actor/OvNavNeighbours.h"
 #include "actor/OvNavImageFixture.h"
 #include "actor/OvNavMeshMessageHandler.h"
+#include "actor/OvNavNeighbours.h"
 #include "core/OvFrameBufferIndex.h"
 #include "render/OvSgEntityNode.h"
 #include "runtime/OvMessageManager.h"
