@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actor/OvNavAudioStandIn.h"
 #include "actor/OvNavMeshManager.h"
+#include "actor/OvNavNeighbours.h"
 #include "core/OV_RTTI.h"
 #include "core/OvCString.h"
 #include "core/OvDefNode.h"
@@ -36,7 +36,7 @@ constexpr NavEvent kEvents[OV_NAV_EVENT_COUNT] = {
     {"STUMBLE", 11}, {"FALLOVER", 12}};
 
 // The first audio definition found among the four names, or null (one reference).
-OvNodeBase* FindSound(OvNavAudioStandIn& rAudio, const char* pcPrefix, const char* pcMaterial, const char* pcEvent)
+OvNodeBase* FindSound(OvNavAudio& rAudio, const char* pcPrefix, const char* pcMaterial, const char* pcEvent)
 {
     const char* apcPrefixes[2] = {pcPrefix, "COMMON"};
     for (const char* pcWho : apcPrefixes)
@@ -58,20 +58,23 @@ OvNodeBase* FindSound(OvNavAudioStandIn& rAudio, const char* pcPrefix, const cha
     return nullptr;
 }
 
-void PlayAt(OvNavAudioStandIn& rAudio, OvNodeBase* pInstance, OvSgTransformNode* pSource, float fVolume)
+void PlayAt(OvNavAudio& rAudio, OvNodeBase* pInstance, OvSgTransformNode* pSource, float fVolume)
 {
     auto* pNode = dynamic_cast<OvSgTransformNode*>(pInstance);
     if (!pNode)
         return;
     pNode->m_uiExtFlags |= kFootstepExtFlag;
     const uint32_t uiBuffer = FrameBufferIndex.load();
+    // The instance hangs in no tree: its local matrix is its world matrix, and a
+    // start that recomputes the world matrix from it keeps the position.
+    pNode->m_LocalToWorld = pSource->GetWorldMatrix(uiBuffer);
     pNode->GetWorldMatrix(uiBuffer) = pSource->GetWorldMatrix(uiBuffer);
     pNode->CommitWorldMatrix();
     rAudio.SetVolumeMul(pNode, fVolume);
     pNode->Trigger(nullptr);
 }
 
-void StartDirectorChild(OvNavAudioStandIn& rAudio, OvNodeBase* pDirector, OvSgTransformNode* pSource, float fVolume)
+void StartDirectorChild(OvNavAudio& rAudio, OvNodeBase* pDirector, OvSgTransformNode* pSource, float fVolume)
 {
     OvNodeBase* pChild = rAudio.PickNextChild(pDirector);
     if (!pChild || !rAudio.IsAudioDefinition(pChild))
@@ -142,7 +145,7 @@ const char* OvNavMeshMessageHandler::GetCharacterPrefix(const char* pcName)
 
 void OvNavMeshMessageHandler::HandleMessage(OvMessage* pMessage)
 {
-    OvNavAudioStandIn* pAudio = OvGetNavAudio();
+    OvNavAudio* pAudio = OvGetNavAudio();
     auto* pManager = dynamic_cast<OvNavMeshManager*>(m_pOwner);
     if (!pMessage || !pAudio || !pManager || !pAudio->IsEnabled())
         return;

@@ -2,8 +2,8 @@
 
 #include "actor/OvDefNavMeshHoleNode.h"
 #include "actor/OvDefNavMeshNode.h"
-#include "actor/OvNavAudioStandIn.h"
 #include "actor/OvNavMeshManager.h"
+#include "actor/OvNavNeighbours.h"
 #include "actor/OvResNavMesh.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"

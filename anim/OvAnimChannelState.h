@@ -4,7 +4,9 @@
 // word n was written, bit 20 "written": the state holds animation data; bit 18
 // says that it carries a visibility, bits 12-15 that it carries camera data);
 // 8-10 the translation; 11 zero; 12-19 further values read by other node kinds
-// (the low bit of word 18's first byte is the visibility). Streams sample into
+// (the low bit of word 18's first byte is the visibility; word 15 is a camera's
+// active word and, for a sound bound to the channel, its trigger value, present
+// when bit 15 of the flags word is set). Streams sample into
 // their own states and the animator keeps two banks of them.
 //
 // OvAnimChannelOverride: a decomposed matrix (words 0-10 as above) with the
@@ -24,11 +26,15 @@ inline constexpr uint32_t OV_STATE_WRITTEN = 0x100000u;      // bit 20
 inline constexpr uint32_t OV_STATE_VISIBILITY = 0x40000u;    // bit 18
 inline constexpr uint32_t OV_STATE_CAMERA_BITS = 0xF000u;    // bits 12-15
 inline constexpr uint32_t OV_STATE_ROTATION_BITS = 0xFu;     // bits 0-3
+inline constexpr uint32_t OV_STATE_TRIGGER = 0x8000u;        // bit 15: word 15 carries a trigger value
 // Word numbers.
 inline constexpr uint32_t OV_STATE_WORD_SCALE = 4;
 inline constexpr uint32_t OV_STATE_WORD_FLAGS = 7;
 inline constexpr uint32_t OV_STATE_WORD_TRANSLATION = 8;
 inline constexpr uint32_t OV_STATE_WORD_VISIBILITY = 18;
+// The word of the trigger value that sounds bound to the channel read (a step
+// curve on it fires them).
+inline constexpr uint32_t OV_STATE_WORD_TRIGGER = 15;
 // The word that carries a channel's morph-target weight for the entity submit.
 inline constexpr uint32_t OV_STATE_WORD_MORPH_WEIGHT = 16;
 
@@ -53,6 +59,14 @@ struct OvAnimChannelState
     OvVector3 GetTranslation() const { return OvVector3(GetFloat(8), GetFloat(9), GetFloat(10)); }
     void SetTranslation(const OvVector3& v);
     bool IsVisible() const { return (m_auiWords[OV_STATE_WORD_VISIBILITY] & 1u) != 0; }
+    // The trigger value into rfValue when the state carries one.
+    bool GetTrigger(float& rfValue) const
+    {
+        if (!(GetFlags() & OV_STATE_TRIGGER))
+            return false;
+        rfValue = GetFloat(OV_STATE_WORD_TRIGGER);
+        return true;
+    }
 
     // Decomposes m: when all three rows of its 3x3 part are non-zero the rows (the
     // axes) are orthonormalised (Gram-Schmidt, each normalisation skipped at a

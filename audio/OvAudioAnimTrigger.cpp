@@ -1,26 +1,27 @@
 #include "audio/OvAudioAnimTrigger.h"
 
-#include "core/OvSgTransformNode.h"
-#include "core/OvTransformNeighbours.h"
+#include "anim/OvSgAnimatorNode.h"
 
 namespace
 {
-bool ReadNoTrigger(OvSgTransformNode* pAnimator, uint32_t uiBuffer, int32_t iChannel, float& rfValue)
-{
-    OvAnimatorChannels* pChannels = pAnimator ? pAnimator->GetAnimatorChannels() : nullptr;
-    if (!pChannels || iChannel < 0 || uint32_t(iChannel) >= pChannels->GetChannelCount() ||
-        !pChannels->GetChannelStates(uiBuffer))
-        return false;
-    return false;
-}
-
-OvAudioChannelTriggerReader g_pfnReader = &ReadNoTrigger;
+OvAudioChannelTriggerReader g_pfnReader = &OvReadAnimatorChannelTrigger;
 }  // namespace
+
+bool OvReadAnimatorChannelTrigger(OvSgTransformNode* pAnimator, uint32_t uiBuffer, int32_t iChannel, float& rfValue)
+{
+    const auto* pNode = dynamic_cast<const OvSgAnimatorNode*>(pAnimator);
+    if (!pNode || iChannel < 0 || uint32_t(iChannel) >= pNode->GetChannelCount())
+        return false;
+    const std::vector<OvAnimChannelState>& states = pNode->m_aStates[uiBuffer & 1u];
+    if (uint32_t(iChannel) >= states.size())
+        return false;
+    return states[uint32_t(iChannel)].GetTrigger(rfValue);
+}
 
 OvAudioChannelTriggerReader OvSetAudioChannelTriggerReader(OvAudioChannelTriggerReader pfnReader)
 {
     OvAudioChannelTriggerReader pfnBefore = g_pfnReader;
-    g_pfnReader = pfnReader ? pfnReader : &ReadNoTrigger;
+    g_pfnReader = pfnReader ? pfnReader : &OvReadAnimatorChannelTrigger;
     return pfnBefore;
 }
 

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <memory>
 
+#include "actor/OvNavNeighbours.h"
 #include "audio/OvAudioDataStreamOgg.h"
 #include "audio/OvAudioDataStreamWav.h"
 #include "audio/OvAudioFiles.h"
 #include "audio/OvAudioListener.h"
 #include "audio/OvAudioTimelineServices.h"
 #include "audio/OvDefAudioNode.h"
+#include "audio/OvDefDirectorNode.h"
 #include "audio/OvSgAudioNode.h"
+#include "audio/OvSgDirectorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvMenu.h"
@@ -52,6 +55,58 @@ public:
     {
         auto* pDef = dynamic_cast<OvDefAudioNode*>(pDefinition);
         return pDef ? pDef->Duration : 0.0f;
+    }
+
+private:
+    OvAudioManager& m_rManager;
+};
+
+// What the navigation layer's character events reach of the audio manager: the
+// footstep sounds play through it.
+class OvAudioNavServices : public OvNavAudio
+{
+public:
+    explicit OvAudioNavServices(OvAudioManager& rManager) : m_rManager(rManager) {}
+
+    bool IsEnabled() override { return (m_rManager.m_uiBaseFlags & Bnf_Enabled) != 0; }
+    OvNodeBase* FindDefinition(const char* pcName) override
+    {
+        OvDefNode* pFound = pcName ? m_rManager.FindDefNodeByName(pcName) : nullptr;
+        if (pFound && (IsAudioDefinition(pFound) || dynamic_cast<OvDefDirectorNode*>(pFound)))
+            return pFound;
+        OvNodeBase::Release(pFound);
+        return nullptr;
+    }
+    bool IsAudioNode(const OvNodeBase* pInstance) override
+    {
+        return dynamic_cast<const OvSgAudioNode*>(pInstance) != nullptr;
+    }
+    bool IsDirectorNode(const OvNodeBase* pInstance) override
+    {
+        return dynamic_cast<const OvSgDirectorNode*>(pInstance) != nullptr;
+    }
+    bool IsAudioDefinition(const OvNodeBase* pDefinition) override
+    {
+        return dynamic_cast<const OvDefAudioNode*>(pDefinition) != nullptr;
+    }
+    bool IsPlaying(const OvNodeBase* pAudioNode) override
+    {
+        const auto* pNode = dynamic_cast<const OvSgAudioNode*>(pAudioNode);
+        return pNode && pNode->IsPlaying();
+    }
+    void SetVolumeMul(OvNodeBase* pAudioNode, float fVolume) override
+    {
+        if (auto* pNode = dynamic_cast<OvSgAudioNode*>(pAudioNode))
+            OvSgAudioNode::Store(pNode->VolumeMul, fVolume);
+    }
+    OvNodeBase* PickNextChild(OvNodeBase* pDirector) override
+    {
+        auto* pNode = dynamic_cast<OvSgDirectorNode*>(pDirector);
+        return pNode ? pNode->PickNextChild() : nullptr;
+    }
+    OvNodeBase* PlayAudioNode(OvNodeBase* pDefinition, const OvVector3& position) override
+    {
+        return m_rManager.PlayAudioNode(dynamic_cast<OvDefAudioNode*>(pDefinition), position);
     }
 
 private:
@@ -216,6 +271,9 @@ void OvAudioManager::InstallNeighbours()
     if (!m_pTimelineServices)
         m_pTimelineServices = new OvAudioTimelineServices(*this);
     OvGetTimelineServices().m_pAudio = m_pTimelineServices;
+    if (!m_pNavServices)
+        m_pNavServices = new OvAudioNavServices(*this);
+    OvSetNavAudio(m_pNavServices);
     OvWindowManagerBase* pWindows = WindowManager();
     if (pWindows && !m_pFrameHooks)
     {
@@ -234,6 +292,10 @@ void OvAudioManager::RemoveNeighbours()
         OvGetTimelineServices().m_pAudio = nullptr;
     delete m_pTimelineServices;
     m_pTimelineServices = nullptr;
+    if (m_pNavServices && OvGetNavAudio() == m_pNavServices)
+        OvSetNavAudio(nullptr);
+    delete m_pNavServices;
+    m_pNavServices = nullptr;
     if (m_pFrameHooks)
     {
         OvWindowManagerBase* pWindows = WindowManager();

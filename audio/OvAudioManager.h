@@ -7,7 +7,9 @@
 // It is the class manager of the audio and director nodes. While open it serves
 // scripts as their audio service ("PlayMusic", "StopMusic") and takes over the
 // window manager's listener-camera hook, forwarding the others to the hooks that
-// were installed before it. "-NoAudio" reaches it as OvMasterVolumeInterface.
+// were installed before it, and serves the navigation layer's character events
+// (footstep sounds) as its OvNavAudio. "-NoAudio" reaches it as
+// OvMasterVolumeInterface.
 //
 // Open opens the device and context first: a failed Open starts no audio thread.
 //
@@ -25,6 +27,7 @@
 #include "runtime/OvGameNeighbours.h"
 
 class OvAudioFrameHooks;
+class OvAudioNavServices;
 class OvAudioScriptServices;
 class OvAudioTimelineServices;
 
@@ -98,4 +101,5 @@ private:
     OvAudioScriptServices* m_pScriptServices = nullptr;   // owned
     OvAudioTimelineServices* m_pTimelineServices = nullptr;   // owned: the timeline events' way in
     OvAudioFrameHooks* m_pFrameHooks = nullptr;            // owned
+    OvAudioNavServices* m_pNavServices = nullptr;          // owned; installed for the navigation layer
 };

@@ -10,8 +10,8 @@
 
 #include "actor/OvAIManager.h"
 #include "actor/OvDefNavMeshHoleNode.h"
-#include "actor/OvNavAudioStandIn.h"
 #include "actor/OvNavImageFixture.h"
+#include "actor/OvNavNeighbours.h"
 #include "actor/OvResNavMesh.h"
 #include "actor/OvSgNavMeshHoleNode.h"
 #include "core/OvAttribute.h"

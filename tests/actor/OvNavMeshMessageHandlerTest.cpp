@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "actor/OvNavAudioStandIn.h"
 #include "actor/OvNavImageFixture.h"
 #include "actor/OvNavMeshMessageHandler.h"
+#include "actor/OvNavNeighbours.h"
 #include "core/OvFrameBufferIndex.h"
 #include "render/OvSgEntityNode.h"
 #include "runtime/OvMessageManager.h"
@@ -50,7 +50,7 @@ public:
     std::vector<OvSgNode*> m_Made;
 };
 
-class RecordingAudio : public OvNavAudioStandIn
+class RecordingAudio : public OvNavAudio
 {
 public:
     bool IsEnabled() override { return m_bEnabled; }
@@ -134,7 +134,7 @@ protected:
 
     OvNavMeshManager m_Manager;
     RecordingAudio m_Audio;
-    OvNavAudioStandIn* m_pOld = nullptr;
+    OvNavAudio* m_pOld = nullptr;
     OvSgEntityNode* m_pEntity = nullptr;
     OvSgTransformNode* m_pFoot = nullptr;
 };

@@ -13,7 +13,9 @@
 #   demo          under an X server, on the demo data the build wrote beside the
 #                 program: "-Episode 1 -windowed -Frames 60 -Screenshot <file>"
 #                 ends with status 0 after saving a PNG of a picture that is not
-#                 one colour, and no shader-cache program is missing.
+#                 one colour, no shader-cache program is missing, and the sounds
+#                 the level plays are in the data and open (with OpenAL Soft's
+#                 null back end, as ctest runs it, the audio manager opens).
 set -u
 case_name=$1
 starwake=$2
@@ -125,6 +127,11 @@ demo)
     values=$(od -An -v -tu1 "$shot" | tr -s ' ' '\n' | sort -u | wc -l)
     [ "$values" -gt 64 ] || fail "the picture is (nearly) one colour: $values byte values"
     if grep -q 'COULD NOT OPEN: Data/ShaderCache' "$tmp/out" "$tmp/err"; then fail "a cache program is missing"; fi
+    for sound in Demo_Hum Demo_Chime; do
+        [ "$(head -c 4 "$(dirname "$starwake")/../Data/Episode_1/Audio/$sound.wav" | od -An -c | tr -d ' ')" = "RIFF" ] ||
+            fail "no sound file $sound.wav in the demo data"
+    done
+    if grep -q 'COULD NOT OPEN: Data/Episode_1/Audio' "$tmp/out" "$tmp/err"; then fail "a sound did not open"; fi
     ;;
 *)
     echo "unknown case $case_name"

@@ -4,7 +4,9 @@
 // game's frame), the real window layer draws it in a 64 x 64 window through the
 // default window and camera while the physics manager steps at a fixed 1/60 s,
 // and after 300 frames the boxes rest on the floor and show where WorldToScreen
-// puts them.
+// puts them; meanwhile the animator turns the wheel in place, the ambience
+// plays from the start and the wheel's channel starts its chime, all on
+// OpenAL Soft's null back end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "anim/OvAnimationManager.h"
+#include "audio/OvAudioManager.h"
+#include "audio/OvSgAudioNode.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
@@ -84,7 +89,9 @@ protected:
         m_pFileManager = dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance);
         ASSERT_NE(m_pFileManager, nullptr);
         ASSERT_NE(OvPhysicsManager::Get(), nullptr);
-        m_Listed = {m_pFileManager, OvWorkspaceManager::Get(), OvProjectManager::Get(), OvPhysicsManager::Get()};
+        ASSERT_NE(OvAudioManager::Get(), nullptr);
+        m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
+                    OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get()};
         OvManagerBase* pLast = m_pThreads.get();
         for (OvManagerBase* pManager : m_Listed)
         {
@@ -94,6 +101,10 @@ protected:
         }
         pLast->m_pNextManager = nullptr;
         m_pApp->CacheManagerPointers();
+        // The sounds play on the null back end; the nodes' updates need a running game.
+        m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
+        ASSERT_EQ(OvAudioManager::Get()->Open(), 1);
+        m_bAudioOpen = true;
     }
 
     void TearDown() override
@@ -106,6 +117,16 @@ protected:
         }
         if (OvPhysicsManager* pPhysics = OvPhysicsManager::Get())
             pPhysics->RemoveAllObjects();
+        if (m_bAudioOpen)
+        {
+            OvAudioManager* pAudio = OvAudioManager::Get();
+            pAudio->DeleteRuntimeData();
+            pAudio->Close();
+            FlushDeferred();
+            // The lists Open joined hold references.
+            m_pApp->m_UpdateList.Empty();
+            m_pApp->m_PostUpdateList.Empty();
+        }
         if (!m_Listed.empty())
         {
             for (OvManagerBase* pManager : m_Listed)
@@ -121,6 +142,29 @@ protected:
 
     OvManagerBase* m_pFileManager = nullptr;
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
+    bool m_bAudioOpen = false;
+
+    // The first instance of the adopted act made from the definition of that name.
+    OvSgNode* InstanceOf(const char* pcDefinition)
+    {
+        auto* pWorkspace = dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot);
+        for (uint32_t i = 0; pWorkspace && i < pWorkspace->m_Projects.GetCount(); ++i)
+        {
+            auto* pProject = dynamic_cast<OvDefProjectNode*>(pWorkspace->m_Projects.Get(i));
+            for (uint32_t j = 0; pProject && j < pProject->m_FileNodes.GetCount(); ++j)
+            {
+                auto* pImage = dynamic_cast<OvDefFileNode*>(pProject->m_FileNodes.Get(j));
+                for (uint32_t k = 0; pImage && k < pImage->GetImageInstanceCount(); ++k)
+                {
+                    OvSgNode* pInstance = pImage->GetImageInstanceAt(k);
+                    const OvDefNode* pDef = pInstance ? pInstance->GetDefinition() : nullptr;
+                    if (pDef && pDef->GetName() && std::string(pDef->GetName()) == pcDefinition)
+                        return pInstance;
+                }
+            }
+        }
+        return nullptr;
+    }
 
     // The body of each box, by the box's name, from the adopted act.
     std::map<std::string, OvSgBodyNode*> Boxes()
@@ -148,7 +192,7 @@ protected:
     }
 };
 
-TEST_F(OvDemoEpisodeRunTest, TheActLoadsAndItsBoxesFallAndRestOnTheFloorWhereTheWindowShowsThem)
+TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWheelTurnsAndItsSoundsPlay)
 {
     std::string error;
     ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
@@ -169,8 +213,17 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsAndItsBoxesFallAndRestOnTheFloorWhereThe
     OvWindowManager::SetBeforeEndRenderHook(
         [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
         &frame);
+    auto* pWheel = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoWheelName));
+    auto* pAmbience = dynamic_cast<OvSgAudioNode*>(InstanceOf(kDemoAmbienceName));
+    auto* pChime = dynamic_cast<OvSgAudioNode*>(InstanceOf(kDemoChimeName));
+    ASSERT_NE(pWheel, nullptr);
+    ASSERT_NE(pAmbience, nullptr);
+    ASSERT_NE(pChime, nullptr);
     OvPhysicsManager* pPhysics = OvPhysicsManager::Get();
     std::map<std::string, OvVector3> second;   // a second before the end
+    std::vector<OvMatrix44> turns;             // the wheel's world matrix every 30 frames
+    int iChimes = 0;
+    bool bChiming = false;
     for (int i = 0; i < 300; ++i)
     {
         ++m_pClock->m_uiFrameCount;
@@ -180,7 +233,34 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsAndItsBoxesFallAndRestOnTheFloorWhereThe
         if (i == 239)
             for (const auto& [name, pBody] : boxes)
                 second[name] = pBody->GetPosition();
+        if (i % 30 == 29)
+            turns.push_back(pWheel->GetWorldMatrix(OtherFrameBufferIndex.load()));
+        if (pChime->IsPlaying() && !bChiming)
+            ++iChimes;
+        bChiming = pChime->IsPlaying();
     }
+
+    // The wheel turned about the axis towards the camera where the animator
+    // stands: its axes changed from one sample to the next, its position and its
+    // turning axis did not.
+    for (size_t k = 0; k < turns.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        const OvMatrix44& m = turns[k];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.m[3][c], kDemoWheelPosition[c], 1e-3f);
+        EXPECT_NEAR(m.m[2][2], 1.0f, 1e-3f);
+        if (k > 0)
+            EXPECT_GT(std::abs(m.m[0][0] - turns[k - 1].m[0][0]) + std::abs(m.m[0][1] - turns[k - 1].m[0][1]),
+                      0.1f)
+                << "the wheel did not turn";
+    }
+    // The ambience plays on from the start; the channel's pulse started the chime.
+    EXPECT_TRUE(pAmbience->IsPlaying());
+    EXPECT_EQ(pAmbience->GetState(), uint32_t(Ov_SgAn_Playing));
+    EXPECT_TRUE(OvAudioManager::Get()->IsInActiveList(pAmbience));
+    EXPECT_NE(pAmbience->GetHandle(), nullptr);
+    EXPECT_GE(iChimes, 1) << "the wheel's channel never started its chime";
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
 
     // Each box fell and rests on the floor.

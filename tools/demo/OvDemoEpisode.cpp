@@ -1,12 +1,17 @@
 #include "tools/demo/OvDemoEpisode.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "core/OvDefTransformNode.h"
 #include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackAnim.h"
+#include "tools/pack/OvPackAudioHeaders.h"
 #include "tools/pack/OvPackCollisionDefs.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackShaderCache.h"
+#include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +20,13 @@ namespace
 {
 constexpr const char* kWorkspaceFolder = "Data/Episode_1/Workspace";
 constexpr const char* kActName = "Episode1_Act1";
+constexpr const char* kAudioFolder = "Data/Episode_1/Audio";
+// The sounds' rate (Hz), and their file names as the level names them.
+constexpr uint32_t kSoundRate = 22050;
+constexpr const char* kAmbienceFile = "Data/Episode_1/Audio/Demo_Hum.wav";
+constexpr const char* kChimeFile = "Data/Episode_1/Audio/Demo_Chime.wav";
+// The wheel's one rig channel, as the rig and its stream name it.
+constexpr const char* kWheelChannel = "Wheel";
 
 // The level's programs. Entities: the position through the world x view x
 // projection rows the draw stages in registers 1-4, texture unit 0 times the
@@ -179,6 +191,19 @@ OvLevelImageBuilder BuildLevel()
         level.m_Meshes.push_back(pillar);
     }
 
+    // The wheel: two crossed bars on a hub, facing the camera and turned about the
+    // axis towards it by the animator channel that places it (its mesh around the
+    // channel's origin).
+    OvLevelMesh wheel;
+    wheel.m_Name = kDemoWheelName;
+    wheel.m_iMaterial = 0;
+    wheel.m_iAnimatorChannel = 0;
+    wheel.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;   // placed under the animator
+    AddBox(wheel, {0, 0, 0}, {kDemoWheelHalfLength, 0.22f, 0.22f}, OvRGBA(245, 120, 30, 255));
+    AddBox(wheel, {0, 0, 0}, {0.22f, kDemoWheelHalfLength, 0.22f}, OvRGBA(250, 70, 150, 255));
+    AddBox(wheel, {0, 0, -0.1f}, {0.4f, 0.4f, 0.4f}, OvRGBA(250, 250, 250, 255));
+    level.m_Meshes.push_back(wheel);
+
     for (const OvDemoBox& box : OvDemoBoxes())
     {
         OvLevelMesh mesh;
@@ -189,6 +214,96 @@ OvLevelImageBuilder BuildLevel()
         level.m_Meshes.push_back(mesh);
     }
     return level;
+}
+
+// A rotation about the z axis (towards the camera) by a degrees.
+OvQuaternion AboutZ(float a)
+{
+    const float h = a * 3.14159265f / 360.0f;
+    return OvQuaternion(0.0f, 0.0f, std::sin(h), std::cos(h));
+}
+
+// The wheel's animator: a rig of one channel placed above the back wall, the
+// wheel entity on that channel, a looped stream that turns the channel once round
+// in kDemoWheelSeconds and raises its trigger value for the first second of each
+// turn, and a chime bound to the channel, which that pulse starts.
+bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene, std::string& rError)
+{
+    OvPackRigInput rig;
+    rig.m_Name = "Demo_Wheel_Rig";
+    rig.m_LocalToWorld.SetTranslation(
+        OvVector3(kDemoWheelPosition[0], kDemoWheelPosition[1], kDemoWheelPosition[2]));
+    OvPackRigChannel channel;
+    channel.m_Name = kWheelChannel;
+    rig.m_Channels.push_back(channel);
+    uint32_t uiRig = 0;
+    if (!OvPackAddRig(rWriter, rig, &uiRig, rError))
+        return false;
+    rWriter.m_Headers[uiRig].m_iParentIndex = int32_t(uiScene);
+    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
+        if (level.m_Meshes[i].m_Name == kDemoWheelName)
+            rWriter.m_Headers[level.m_EntityChunks[i]].m_iParentIndex = int32_t(uiRig);
+
+    OvPackAnimStreamInput stream;
+    stream.m_Name = "Demo_Wheel_Turn";
+    stream.m_fEndTime = kDemoWheelSeconds;
+    stream.m_fDuration = kDemoWheelSeconds;
+    stream.m_uiFlags = 3;   // PlayLooped, AutoPlay
+    stream.m_ChannelNames = {kWheelChannel};
+    OvPackAnimChannel turn;
+    std::vector<float> times;
+    std::vector<OvQuaternion> rotations;
+    for (int k = 0; k <= 4; ++k)
+    {
+        times.push_back(kDemoWheelSeconds * float(k) / 4.0f);
+        rotations.push_back(AboutZ(90.0f * float(k)));
+    }
+    turn.AddRotation(times, rotations);
+    for (uint16_t uiWord : {4, 5, 6})
+        turn.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}}));
+    for (uint16_t uiWord : {8, 9, 10})
+        turn.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 0.0f}}));
+    // The trigger word: 1 for the first second of a turn, then 0.
+    turn.m_Curves.push_back(OvPackAnimCurve::FromPairs(15, {{0.0f, 1.0f}, {1.0f, 0.0f}}, true));
+    stream.m_Channels.push_back(turn);
+    uint32_t uiStream = 0;
+    if (!OvPackAddAnimStream(rWriter, stream, &uiStream, rError))
+        return false;
+    rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
+
+    OvDefAudioHeaderRecord chime = OvPackDefaultAudioHeaderRecord();
+    chime.m_iAnimatorChannel = 0;
+    OvPackHeader header = OvPackAudioHeader(
+        kDemoChimeName, chime,
+        {OvPackAttribute::Text("AudioFilename", kChimeFile, 19), OvPackAttribute::Int("Category", 2),
+         OvPackAttribute::Float("MinRadius", 10.0f), OvPackAttribute::Float("MaxRadius", 60.0f),
+         OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});   // Play3D, Attenuate3D
+    header.m_iParentIndex = int32_t(uiRig);
+    rWriter.AddHeader(header);
+    return true;
+}
+
+// The ambience: a looped hum placed in the scene, which starts with the act.
+void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackHeader header = OvPackAudioHeader(
+        kDemoAmbienceName, OvPackDefaultAudioHeaderRecord(),
+        {OvPackAttribute::Text("AudioFilename", kAmbienceFile, 19), OvPackAttribute::Int("Category", 4),
+         OvPackAttribute::Float("Volume", 0.6f), OvPackAttribute::Int("m_uiFlags", 0x40)});   // PlayLooped
+    header.m_iParentIndex = int32_t(uiScene);
+    rWriter.AddHeader(header);
+}
+
+// The sound files: a hum of whole cycles, so that it loops without a click, and
+// a short bell-like chime.
+bool WriteSounds(const fs::path& root, std::string& rError)
+{
+    const std::vector<int16_t> hum =
+        OvPackTone(2 * kSoundRate, kSoundRate, {{110.0f, 0.22f}, {165.0f, 0.12f}, {220.0f, 0.06f}}, 0.0f, 0.0f);
+    const std::vector<int16_t> chime = OvPackTone(kSoundRate * 3 / 5, kSoundRate,
+                                                  {{880.0f, 0.4f}, {1320.0f, 0.2f}, {2640.0f, 0.08f}}, 0.005f, 0.15f);
+    return OvPackWriteWavFile((root / kAmbienceFile).string(), 1, kSoundRate, hum, rError) &&
+           OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError);
 }
 
 // The level image: a scene holding every entity; the floor carries its static
@@ -241,7 +356,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
             return false;
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
     }
-    return true;
+    AddAmbience(rWriter, uiScene);
+    return AddWheel(rWriter, level, uiScene, rError);
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError)
@@ -297,7 +413,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     std::error_code ec;
     fs::create_directories(workspace, ec);
     fs::create_directories(cache, ec);
-    if (!fs::is_directory(workspace) || !fs::is_directory(cache))
+    fs::create_directories(root / kAudioFolder, ec);
+    if (!fs::is_directory(workspace) || !fs::is_directory(cache) || !fs::is_directory(root / kAudioFolder))
         return Fail("cannot make the folders below " + root.string());
 
     const std::string act = kActName;
@@ -312,6 +429,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    error))
         return Fail(error);
 
+    if (!WriteSounds(root, error))
+        return Fail("demo sounds: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
         return Fail("demo level: " + error);

@@ -5,13 +5,16 @@
 //   "Data/Episode_1/Workspace/Episode1_Act1.rur"  the act's workspace, naming
 //   "Data/Episode_1/Workspace/Episode1_Act1.zov"  its project, whose image entry loads
 //   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
-//   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for.
+//   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for,
+//   "Data/Episode_1/Audio/*.wav"  the sounds the level plays.
 // The level, seen by the default camera (at the origin, looking down +z, up +y):
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
 // coloured pillars, and a leaning stack of boxes in the air with moving bodies,
-// which drop onto the floor's static collision mesh and come to rest there. Everything is in world units (metres); the boxes'
-// meshes and collision meshes sit where they start, so their entities follow
-// their bodies from the origin.
+// which drop onto the floor's static collision mesh and come to rest there, and
+// behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
+// start of each turn, while a looped hum plays. Everything is in world units
+// (metres); the boxes' meshes and collision meshes sit where they start, so their
+// entities follow their bodies from the origin.
 //
 // The output depends only on this code: two runs write the same bytes.
 //
@@ -34,6 +37,18 @@ struct OvDemoBox
 
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
+// The wheel: an entity of two crossed bars facing the camera, turned once round
+// about the axis towards it every kDemoWheelSeconds by the channel of an animator at
+// kDemoWheelPosition (a looped stream that plays from the start), and the
+// chime bound to the same channel, which its stream's trigger value starts at the
+// beginning of each turn.
+inline constexpr const char* kDemoWheelName = "Demo_Wheel";
+inline constexpr float kDemoWheelPosition[3] = {0.0f, kDemoFloorHeight + 3.6f, 16.5f};
+inline constexpr float kDemoWheelHalfLength = 1.5f;
+inline constexpr float kDemoWheelSeconds = 4.0f;
+inline constexpr const char* kDemoChimeName = "Demo_Chime";
+// The ambience placed in the scene: a looped hum that starts with the act.
+inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 

@@ -218,6 +218,8 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         record.m_afLocalMatrix[13] = mesh.m_afPosition[1];
         record.m_afLocalMatrix[14] = mesh.m_afPosition[2];
         record.m_uiRenderFlags = mesh.m_uiRenderFlags;
+        record.m_iAnimatorChannel = mesh.m_iAnimatorChannel;
+        record.m_uiTransformFlags = mesh.m_uiTransformFlags;
         OvPackHeader header = OvPackEntityHeader(mesh.m_Name, record);
         header.m_iDataBlock = int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial)})));
         m_EntityChunks.push_back(rWriter.AddHeader(header));

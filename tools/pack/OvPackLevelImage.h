@@ -59,6 +59,9 @@ struct OvLevelMesh
     uint32_t m_uiQueue = 0;                  // display-list queue of the section (3: default alpha)
     float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the entity's local matrix
     uint32_t m_uiRenderFlags = 0x2000u;      // the entity chunk's render flags (a new definition's)
+    uint32_t m_uiTransformFlags = 0;         // the definition's transform flags (2: InheretTransform)
+    int32_t m_iAnimatorChannel = 0;          // the channel of the animator above that places the entity
+                                             // (an entity without an animator above stays where it is put)
 
     // A quad of two triangles from its four corners (top left, top right,
     // bottom right, bottom left), one colour, UV (0, 0) to (1, 1).

@@ -1,19 +1,19 @@
-#include "actor/OvNavAudioStandIn.h"
+#include "actor/OvNavNeighbours.h"
 
 namespace
 {
-OvNavAudioStandIn* s_pAudio = nullptr;
+OvNavAudio* s_pAudio = nullptr;
 OvNavDebugDrawStandIn* s_pDraw = nullptr;
 }  // namespace
 
-OvNavAudioStandIn* OvSetNavAudio(OvNavAudioStandIn* pAudio)
+OvNavAudio* OvSetNavAudio(OvNavAudio* pAudio)
 {
-    OvNavAudioStandIn* pOld = s_pAudio;
+    OvNavAudio* pOld = s_pAudio;
     s_pAudio = pAudio;
     return pOld;
 }
 
-OvNavAudioStandIn* OvGetNavAudio()
+OvNavAudio* OvGetNavAudio()
 {
     return s_pAudio;
 }

@@ -1,13 +1,16 @@
 #pragma once
-// OvNavAudioStandIn: what the character-event handler (OvNavMeshMessageHandler)
-// uses of the audio manager and its nodes: the manager's Enabled flag, the lookup
-// of an audio definition by name, the kind of an audio instance (audio node or
+// What the navigation layer reaches of the layers above it, through interfaces it
+// owns and the higher layers install:
+//
+// OvNavAudio: what the character-event handler (OvNavMeshMessageHandler) uses of
+// the audio manager and its nodes: the manager's Enabled flag, the lookup of an
+// audio definition by name, the kind of an audio instance (audio node or
 // director), its active-playback flag and VolumeMul, the director's PickNextChild
 // and the manager's PlayAudioNode. Instances are made with the definition's own
-// CreateInstance and placed and started through the transform node.
-// Stand-in: the audio manager (audio/) implements this and installs it with
-// OvSetNavAudio when it opens; until then none is installed and the audio
-// manager counts as disabled.
+// CreateInstance and placed and started through the transform node. The audio
+// manager (audio/) implements it and installs it with OvSetNavAudio while it is
+// open; while none is installed the audio manager counts as disabled and
+// character events make no sound.
 //
 // Ownership: the installer keeps the implementation alive while installed and
 // uninstalls it before destroying it. Thread: main thread. Errors: none.
@@ -16,10 +19,10 @@
 class OvNodeBase;
 class OvVector3;
 
-class OvNavAudioStandIn
+class OvNavAudio
 {
 public:
-    virtual ~OvNavAudioStandIn() = default;
+    virtual ~OvNavAudio() = default;
 
     // The audio manager's Enabled base flag.
     virtual bool IsEnabled() = 0;
@@ -40,8 +43,8 @@ public:
 };
 
 // Installs the implementation (nullptr uninstalls); returns the one installed before.
-OvNavAudioStandIn* OvSetNavAudio(OvNavAudioStandIn* pAudio);
-OvNavAudioStandIn* OvGetNavAudio();
+OvNavAudio* OvSetNavAudio(OvNavAudio* pAudio);
+OvNavAudio* OvGetNavAudio();
 
 // Stand-in: the debug manager's DrawCircle (subsystem 26, primitive batching and
 // debug drawing) implements this and installs it with OvSetNavDebugDraw; until
