@@ -13,7 +13,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvMaterialManager.h"
-#include "render/gl/OvMaterialStandIns.h"
+#include "render/gl/OvPostProcessManagerBase.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowManagerBase.h"
@@ -30,7 +30,6 @@ namespace
 constexpr uint32_t OV_LIFE_STATE_EXT_FLAGS = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 // Format flags that keep the first texture's alpha out of the material's alpha state.
 constexpr uint32_t OV_NO_FIRST_STAGE_ALPHA = 0x2000u | 0x4000u | 0x80000u | 0x1000000u | 0x2000000u;
-constexpr uint32_t OV_TF_SCREEN_TARGET = 0x400000u;
 constexpr uint32_t OV_TLF_ALPHA_ANY = 1u << 18;
 
 bool ReadMaterialHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
@@ -229,8 +228,8 @@ OvDefNode* OvDefMaterialHeader::CreateDefNode()
             if (bTest)
                 pMaterial->m_BasicState_m_uiState |= OV_MS_ALPHA_TEST;
         }
-        if (pResource->m_uiFormat & OV_TF_SCREEN_TARGET)
-            pMaterial->SetStageTexture(l, OvGetScreenMultipleRenderTarget_StandIn(7, 512));
+        if (pResource->m_uiFormat & OV_TF_SCREEN_COPY)
+            pMaterial->SetStageTexture(l, OvGetPooledScreenTarget(OV_POOL_SCREEN_COPY_CATEGORY, 512, 0, 0));
     }
     if (rStages.GetCount() == 0)
     {

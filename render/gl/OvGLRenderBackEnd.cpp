@@ -3,9 +3,11 @@
 #include "render/OvDisplayList.h"
 #include "render/OvResEntity.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLResEntity.h"
+#include "render/gl/OvPostProcessManagerBase.h"
 
 OvGLRenderBackEnd::~OvGLRenderBackEnd()
 {
@@ -44,6 +46,18 @@ OvNodeBase* OvGLRenderBackEnd::GetProjectedShadowTexture(uint32_t, uint32_t* pui
     if (puiWidth)
         *puiWidth = 0;
     return nullptr;
+}
+
+OvNodeBase* OvGLRenderBackEnd::GetScreenTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight,
+                                               uint32_t uiFormat)
+{
+    return OvGetPooledScreenTarget(uiCategory, uiWidth, uiHeight, uiFormat);
+}
+
+int OvGLRenderBackEnd::HasPooledScreenTarget(uint32_t uiCategory, uint32_t uiWidth)
+{
+    const OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current();
+    return pPool && pPool->HasScreenTarget(uiCategory, uiWidth) ? 1 : 0;
 }
 
 void OvGLRenderBackEnd::DrawPacket(OvDisplayListEntry* pEntry, OvNodeBase* pMaterial)

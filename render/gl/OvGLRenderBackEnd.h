@@ -52,8 +52,9 @@ public:
     void EndAccumulateTexture() override {}
     void ClearAccumulateTexture() override {}
     void CompositeGlowTexture(OvNodeBase*) override {}
-    OvNodeBase* GetScreenTarget(uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
-    int HasPooledScreenTarget(uint32_t, uint32_t) override { return 0; }
+    // The post-process manager's pool; null and 0 while there is none.
+    OvNodeBase* GetScreenTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormat) override;
+    int HasPooledScreenTarget(uint32_t uiCategory, uint32_t uiWidth) override;
     int WasUsedRecently(OvNodeBase*) override { return 0; }
     void ResetBoundTextures() override {}
 };

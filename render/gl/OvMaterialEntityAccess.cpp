@@ -3,7 +3,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
 #include "render/gl/OvMaterialManager.h"
-#include "render/gl/OvMaterialStandIns.h"
+#include "render/gl/OvPostProcessManagerBase.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ int OvMaterialEntityAccess::AttachScreenTarget(OvNodeBase* pMaterial) const
     if (pBase->GetStageCount() < 2)
         return 0;
     OvDefTextureNode* pTarget =
-        OvGetScreenMultipleRenderTarget_StandIn(OV_REFRACTION_TARGET_CATEGORY, OV_REFRACTION_TARGET_SIZE);
+        OvGetPooledScreenTarget(OV_REFRACTION_TARGET_CATEGORY, OV_REFRACTION_TARGET_SIZE, 0, 0);
     pBase->SetStageTexture(1, pTarget);
     return pBase->GetStageTexture(1) == pTarget && pTarget ? 1 : 0;
 }

@@ -6,7 +6,6 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialEntityAccess.h"
-#include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvShaderManagerBase.h"
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvTextureManager.h"
@@ -115,7 +114,6 @@ void OvMaterialManagerBase::DeleteMaterials()
 {
     ReleaseBuiltIns();
     m_Pool.DestroyAll();
-    OvReleaseScreenTarget_StandIn();
 }
 
 void OvMaterialManagerBase::DeleteRuntimeData()

@@ -3,12 +3,14 @@
 // clone of translucent geometry and the screen target of the refraction case.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "OvTestScreenPool.h"
 #include "OvTextureTestFixture.h"
 #include "render/OvSectionSubmitServices.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialEntityAccess.h"
 #include "render/gl/OvMaterialManager.h"
-#include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvShaderManager.h"
 
 namespace
@@ -19,9 +21,10 @@ constexpr uint32_t kWriteMasks = 0xFu << 2;
 class MaterialEntityAccessTest : public OpenMaterialsTest
 {
 protected:
+    std::unique_ptr<OvTestScreenPool> m_pPool = std::make_unique<OvTestScreenPool>();
     void TearDown() override
     {
-        OvReleaseScreenTarget_StandIn();
+        m_pPool.reset();
         OpenMaterialsTest::TearDown();
     }
     // A listed material with the given number of stages, each on the null-white texture.
@@ -85,7 +88,7 @@ TEST_F(MaterialEntityAccessTest, TheRefractionCaseGivesAOneStageMaterialASecondS
 {
     const OvSectionSubmitServices& rSubmit = OvGetSectionSubmitServices();
     OvDefTextureNode* pTarget =
-        OvGetScreenMultipleRenderTarget_StandIn(OV_REFRACTION_TARGET_CATEGORY, OV_REFRACTION_TARGET_SIZE);
+        OvGetPooledScreenTarget(OV_REFRACTION_TARGET_CATEGORY, OV_REFRACTION_TARGET_SIZE, 0, 0);
     ASSERT_NE(pTarget, nullptr);
     const struct
     {

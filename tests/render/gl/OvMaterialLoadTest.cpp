@@ -10,15 +10,16 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OvTestImageLoad.h"
+#include "OvTestScreenPool.h"
 #include "OvTextureTestFixture.h"
 #include "render/gl/OvDefMaterialHeader.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
-#include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
@@ -62,7 +63,7 @@ protected:
             OvNodeBase::Release(pRoot);
         m_Roots.clear();
         m_App.FlushDeferred();
-        OvReleaseScreenTarget_StandIn();
+        m_pPool.reset();
         TextureTest::TearDown();
         OvWindowManagerBase::s_pInstance = m_pSavedWindows;
         std::error_code error;
@@ -111,6 +112,7 @@ protected:
     LoadTestWindows m_Windows;
     OvNodeBase* m_pSavedWindows = nullptr;
     OvMaterialManager* m_pMaterials = nullptr;
+    std::unique_ptr<OvTestScreenPool> m_pPool = std::make_unique<OvTestScreenPool>();
     std::filesystem::path m_Folder;
     std::string m_Tag;
     std::vector<OvNodeBase*> m_Roots;
@@ -307,10 +309,12 @@ TEST_F(MaterialLoadTest, AScreenTextureStageSamplesThePooledScreenTarget)
     ASSERT_NE(pMaterial, nullptr);
     OvDefTextureNode* pTarget = pMaterial->GetStageTexture(1);
     ASSERT_NE(pTarget, nullptr);
-    EXPECT_EQ(pTarget, OvGetScreenMultipleRenderTarget_StandIn(7, 512));
+    EXPECT_EQ(pTarget, m_pPool->GetPoolEntry(7, 9));
     ASSERT_NE(pTarget->GetResource(), nullptr);
     EXPECT_TRUE(pTarget->GetResource()->m_uiFormat & 0x2000u);
+    EXPECT_TRUE(pTarget->GetResource()->m_uiFormat & OV_TF_SCREEN_COPY) << "flagged as the screen copy";
     EXPECT_EQ(pTarget->GetResource()->m_uiWidth, 512u);
+    EXPECT_STREQ(pTarget->GetName(), "OvScreenSizeTarget[7](512x512)");
 }
 
 TEST_F(MaterialLoadTest, ANormalMapStageGivesTheParallaxVector)

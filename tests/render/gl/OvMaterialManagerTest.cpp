@@ -9,7 +9,6 @@
 #include "core/OvFrameBufferIndex.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
-#include "render/gl/OvMaterialStandIns.h"
 #include "render/gl/OvShaderManagerBase.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvShader.h"
