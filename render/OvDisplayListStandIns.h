@@ -1,6 +1,7 @@
 #pragma once
 // STAND-IN for what the display-list executor reads of managers that are not
-// built yet: the shadow manager's attributes, the effects manager's switches and
+// built yet: the shadow manager's attributes while no shadow manager is open
+// (OvShadowManagerFields replaces them when one is), the effects manager's switches and
 // glow node and the material manager's two glow materials. The real managers replace this record when they
 // land; tests set the values directly.
 //
@@ -28,5 +29,17 @@ struct OvDisplayListEffectsStandIn
 };
 
 OvDisplayListEffectsStandIn& OvGetDisplayListEffectsStandIn();
+
+// The shadow manager's own settings, published while it lives: the executor
+// reads (and clamps) them in place of the record's shadow fields above.
+struct OvShadowManagerFields
+{
+    uint32_t* m_puiMaxShadowCasters;
+    uint32_t* m_puiShadowSmoothingPasses;
+    uint32_t* m_puiShadowMapSmoothingPasses;
+    uint32_t* m_puiEnableShadowMapping;
+};
+void OvSetShadowManagerFields(const OvShadowManagerFields* pFields);
+const OvShadowManagerFields* OvGetShadowManagerFields();
 // Back to the defaults above (tests).
 void OvResetDisplayListEffectsStandIn();

@@ -76,9 +76,16 @@ void OvWindowDisplayLists::RenderDisplayList()
     OvWindowDisplayLists* pDrawn = pServices && pServices->GetExecutingWindow() ? pServices->GetExecutingWindow() : this;
     const bool bOffScreen = IsOffScreen();
 
+    // The shadow manager's settings when one is open, else the stand-in record's.
+    const OvShadowManagerFields* pShadow = OvGetShadowManagerFields();
+    const bool bShadows = pShadow || rFx.m_bHasShadowManager;
+    uint32_t& ruiMaxCasters = pShadow ? *pShadow->m_puiMaxShadowCasters : rFx.m_uiMaxShadowCasters;
+    uint32_t& ruiCasterPasses = pShadow ? *pShadow->m_puiShadowSmoothingPasses : rFx.m_uiShadowSmoothingPasses;
+    uint32_t& ruiMapPasses = pShadow ? *pShadow->m_puiShadowMapSmoothingPasses : rFx.m_uiShadowMapSmoothingPasses;
+    uint32_t& ruiMapping = pShadow ? *pShadow->m_puiEnableShadowMapping : rFx.m_uiEnableShadowMapping;
+
     // 1. Shadow-map smoothing.
-    if (rFx.m_bHasShadowManager && rFx.m_uiShadowMapSmoothingPasses != 0 && !bOffScreen &&
-        rFx.m_uiEnableShadowMapping != 0)
+    if (bShadows && ruiMapPasses != 0 && !bOffScreen && ruiMapping != 0)
     {
         // A window that is itself a shadow-map window keeps its bit afterwards.
         const uint32_t uiShadowBitBefore = pDrawn->GetFlags() & OV_WINDOW_SHADOW_MAP;
@@ -88,18 +95,18 @@ void OvWindowDisplayLists::RenderDisplayList()
         if (OvNodeBase* pShadowMap = pBackEnd->GetShadowMap(&uiWidth, &uiFormat))
         {
             OvNodeBase* pScratch = pBackEnd->GetScreenTarget(OV_SHADOW_MAP_SCRATCH_CATEGORY, uiWidth / 2, 0, uiFormat);
-            pBackEnd->SmoothTexture(pShadowMap, pScratch, rFx.m_uiShadowMapSmoothingPasses);
+            pBackEnd->SmoothTexture(pShadowMap, pScratch, ruiMapPasses);
         }
         pDrawn->SetFlags(uiShadowBitBefore, OV_WINDOW_SHADOW_MAP);
     }
 
     // 2. Projected-shadow textures. A texture drawn in the last pass is drawn (and
     // so cleared) once more after its queue has become empty.
-    if (rFx.m_bHasShadowManager)
+    if (bShadows)
     {
-        if (rFx.m_uiMaxShadowCasters > OV_PROJECTED_SHADOW_TEXTURES)
-            rFx.m_uiMaxShadowCasters = OV_PROJECTED_SHADOW_TEXTURES;
-        for (uint32_t i = 0; i < rFx.m_uiMaxShadowCasters; ++i)
+        if (ruiMaxCasters > OV_PROJECTED_SHADOW_TEXTURES)
+            ruiMaxCasters = OV_PROJECTED_SHADOW_TEXTURES;
+        for (uint32_t i = 0; i < ruiMaxCasters; ++i)
         {
             const uint32_t uiQueue = RenderList_ToProjShadowTex0 + i;
             m_aucProjShadowDrawnNow[i] = pPass->IsQueueEmpty(uiQueue) ? 0 : 1;
@@ -108,14 +115,14 @@ void OvWindowDisplayLists::RenderDisplayList()
                 pBackEnd->StartProjectedShadows(i);
                 DrawQueue(uiQueue);
                 pBackEnd->EndProjectedShadows(i);
-                if (rFx.m_uiShadowSmoothingPasses != 0)
+                if (ruiCasterPasses != 0)
                 {
                     uint32_t uiWidth = 0;
                     if (OvNodeBase* pTexture = pBackEnd->GetProjectedShadowTexture(i, &uiWidth))
                     {
                         OvNodeBase* pScratch =
                             pBackEnd->GetScreenTarget(OV_PROJ_SHADOW_SCRATCH_CATEGORY, uiWidth / 4, 0, 0);
-                        pBackEnd->SmoothTexture(pTexture, pScratch, rFx.m_uiShadowSmoothingPasses);
+                        pBackEnd->SmoothTexture(pTexture, pScratch, ruiCasterPasses);
                     }
                 }
             }

@@ -8,6 +8,7 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLResEntity.h"
 #include "render/gl/OvPostProcessManagerBase.h"
+#include "render/gl/OvShadowTargetServices.h"
 
 OvGLRenderBackEnd::~OvGLRenderBackEnd()
 {
@@ -41,8 +42,37 @@ OvNodeBase* OvGLRenderBackEnd::GetShadowMap(uint32_t* puiWidth, uint32_t* puiFor
     return nullptr;
 }
 
-OvNodeBase* OvGLRenderBackEnd::GetProjectedShadowTexture(uint32_t, uint32_t* puiWidth)
+namespace
 {
+OvShadowTargetServices* g_pShadowTargets = nullptr;
+}  // namespace
+
+void OvSetShadowTargetServices(OvShadowTargetServices* pServices)
+{
+    g_pShadowTargets = pServices;
+}
+
+OvShadowTargetServices* OvGetShadowTargetServices()
+{
+    return g_pShadowTargets;
+}
+
+void OvGLRenderBackEnd::StartProjectedShadows(uint32_t uiTexture)
+{
+    if (g_pShadowTargets)
+        g_pShadowTargets->StartProjectedShadows(uiTexture);
+}
+
+void OvGLRenderBackEnd::EndProjectedShadows(uint32_t uiTexture)
+{
+    if (g_pShadowTargets)
+        g_pShadowTargets->EndProjectedShadows(uiTexture);
+}
+
+OvNodeBase* OvGLRenderBackEnd::GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth)
+{
+    if (g_pShadowTargets)
+        return g_pShadowTargets->GetProjectedShadowTexture(uiTexture, puiWidth);
     if (puiWidth)
         *puiWidth = 0;
     return nullptr;

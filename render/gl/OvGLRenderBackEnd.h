@@ -40,8 +40,9 @@ public:
     void ResetColourMask() override {}
     void CopyScreenToTexture(OvNodeBase*) override {}
     void FillTextureChannels(OvNodeBase*, uint32_t, uint32_t) override {}
-    void StartProjectedShadows(uint32_t) override {}
-    void EndProjectedShadows(uint32_t) override {}
+    // The shadow manager's projected-shadow targets (OvShadowTargetServices).
+    void StartProjectedShadows(uint32_t uiTexture) override;
+    void EndProjectedShadows(uint32_t uiTexture) override;
     OvNodeBase* GetShadowMap(uint32_t* puiWidth, uint32_t* puiFormat) override;
     OvNodeBase* GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth) override;
     void BeginGlowTexture() override {}

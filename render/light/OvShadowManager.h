@@ -1,0 +1,96 @@
+#pragma once
+// OvShadowManager ('OSHM', group "Gfx", priority -401): owner of the scene's
+// shadows. This part holds its settings and the projected shadows: up to ten
+// square colour targets into which the display-list executor draws the frame's
+// registered casters on white, and the caster list that lives one frame
+// (filled by the entity update, emptied in the post-update phase). While it
+// lives it serves the back end's projected-shadow calls.
+//
+// Ownership: the class record owns the singleton; the manager holds one
+// reference to each target, to the projected-shadow camera and to each listed
+// caster. Thread: main thread. Errors: a target that cannot be made leaves its
+// slot empty, and the calls for that slot then do nothing.
+#include <cstdint>
+#include <vector>
+
+#include "core/OvManagerBase.h"
+#include "core/OvMatrix44.h"
+#include "core/OvVector4.h"
+#include "render/OvDisplayListStandIns.h"
+#include "render/gl/OvShadowTargetServices.h"
+
+class OvDefRenderTargetTextureNode;
+
+inline constexpr uint32_t OV_PROJECTED_SHADOW_SLOTS = 10;
+inline constexpr uint32_t OV_SHADOW_CASCADE_SLOTS = 10;
+inline constexpr uint32_t OV_PROJECTED_SHADOW_FORMAT = 0x22001u;   // ARGB8888, render target, 0x20000
+inline constexpr uint32_t OV_SHADOW_CASTER_REGISTRATION = 0x20u;   // bit 5 of the registration flags
+
+class OvShadowManager : public OvManagerBase, public OvShadowTargetServices
+{
+public:
+    static OV_RTTI s_Rtti;
+    static OvNodeBase* s_pInstance;
+    static OvShadowManager* Get();
+
+    OvShadowManager();
+    ~OvShadowManager() override;
+    OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
+    OV_RTTI* GetRtti() const override { return &s_Rtti; }
+    OvShadowManager* CreateNew() override { return new OvShadowManager; }
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // Joins the application's post-update list; answers 1.
+    int Open() override;
+    // The caster list is emptied, then the targets go.
+    void DeleteRuntimeData() override;
+    // Releases every listed caster and empties the list.
+    void PostUpdate() override;
+    void Update() override {}
+    void Render() override {}
+
+    // Releases the caster list, the projected-shadow targets below
+    // "m_uiMaxShadowCasters" (all ten at most) and the cascaded map.
+    virtual void ReleaseTargets();
+
+    // An entity that casts a projected shadow this frame; kept with a reference
+    // while caster registration is on.
+    void AddShadowCaster(OvNodeBase* pEntity);
+    uint32_t GetShadowCasterCount() const { return uint32_t(m_Casters.size()); }
+
+    // --- Projected shadows (OvShadowTargetServices) ---------------------------------
+    void StartProjectedShadows(uint32_t uiTexture) override;
+    void EndProjectedShadows(uint32_t uiTexture) override;
+    OvNodeBase* GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth) override;
+
+    // --- Fields, in the engine's order ----------------------------------------------
+    OvVector4 m_CurrentShadowDirection{5.0f, 10.0f, 5.0f, 0.0f};
+    float ShadowClipPlaneHeight = 3.0f;
+    uint32_t UsePlsForShadowMapDirection = 0;
+    OvVector4 DefaultShadowMapDirection{5.0f, 10.0f, 5.0f, 0.0f};
+    uint32_t m_auiSubmittedCascades[2] = {0, 0};
+    uint32_t m_uiShadowSmoothingPasses = 4;
+    uint32_t m_uiMaxShadowCasters = 3;
+    uint32_t m_uiShadowResolution = 512;
+    OvDefRenderTargetTextureNode* m_apProjectedShadows[OV_PROJECTED_SHADOW_SLOTS] = {};   // counted
+    OvMatrix44 m_ProjectorSource;
+    float m_fProjectorHeight = 10.0f;
+    uint32_t m_uiCasterRegistration = 0x22u;
+    OvNodeBase* m_pProjectedShadowCamera = nullptr;   // counted
+    float m_fCascadeOrthoSize = 800.0f;
+    uint32_t m_uiEnableShadowMapping = 1;
+    uint32_t m_uiShadowMapSize = 2048;
+    uint32_t m_uiShadowMapSmoothingPasses = 0;
+    uint32_t m_uiShadowMapCasterCount = 3;
+    OvDefRenderTargetTextureNode* m_pShadowMap = nullptr;   // counted
+    float m_fCascadeNear = 50.0f;
+    float m_fCascadeFar = 400.0f;
+    float m_fLbf = 1.0004f;
+    float m_fMinVar = 700.0f;
+    float m_afSplitDistances[5] = {0.01f, 5.0f, 20.0f, 60.0f, 60.0f};
+    float m_fShadowStrength = 0.3f;
+    float m_fShadowBias = 0.0f;
+
+private:
+    std::vector<OvNodeBase*> m_Casters;   // counted
+    OvShadowManagerFields m_Published{};  // what the display-list executor reads
+};

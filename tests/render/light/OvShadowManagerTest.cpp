@@ -1,0 +1,153 @@
+// The shadow manager's settings, its caster list and its projected-shadow
+// targets: the executor reads the live manager's fields (with a recording back
+// end), and the targets are drawn with OpenGL under the picture fixture.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvPictureTestFixture.h"
+#include "core/OvAttribute.h"
+#include "render/OvDisplayList.h"
+#include "render/OvRenderTestBackEnd.h"
+#include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvResTexture.h"
+#include "render/light/OvShadowManager.h"
+
+namespace
+{
+class ShadowSettingsTest : public OvDisplayListFixture
+{
+protected:
+    void SetUp() override
+    {
+        OvDisplayListFixture::SetUp();
+        m_pShadows = std::make_unique<OvShadowManager>();
+    }
+    void TearDown() override
+    {
+        m_pShadows.reset();
+        OvDisplayListFixture::TearDown();
+    }
+    void Frame(uint32_t uiQueue)
+    {
+        m_Log.m_Calls.clear();
+        BeginPass(m_pWindow);
+        if (uiQueue)
+            Submit(uiQueue, NewNode("caster"));
+        EndFrame();
+        m_pWindow->ExecuteViews();
+    }
+    std::unique_ptr<OvShadowManager> m_pShadows;
+};
+}  // namespace
+
+TEST_F(ShadowSettingsTest, DefaultsAndTheDeclaredAttributes)
+{
+    OvShadowManager& r = *m_pShadows;
+    EXPECT_EQ(r.m_iPriority, -401);
+    EXPECT_EQ(OvShadowManager::s_Rtti.GetClassId(), OvMakeClassId("OSHM"));
+    EXPECT_EQ(r.m_uiMaxShadowCasters, 3u);
+    EXPECT_EQ(r.m_uiShadowResolution, 512u);
+    EXPECT_EQ(r.m_uiShadowSmoothingPasses, 4u);
+    EXPECT_EQ(r.m_uiCasterRegistration, 0x22u);
+    EXPECT_EQ(r.m_uiShadowMapSize, 2048u);
+    EXPECT_FLOAT_EQ(r.m_afSplitDistances[1], 5.0f);
+    EXPECT_FLOAT_EQ(r.m_fShadowStrength, 0.3f);
+
+    OvAttribute root;
+    r.DeclareAttributes(&root, nullptr);
+    const char* apcNames[] = {"m_uiShadowMapSmoothingPasses", "m_uiShadowMapCasterCount", "m_uiEnableShadowMapping",
+                              "m_uiShadowSmoothingPasses", "m_uiMaxShadowCasters", "m_uiShadowResolution", "m_fLbf",
+                              "m_fMinVar", "m_fSplitDistances0", "m_fSplitDistances3", "m_fShadowStrength",
+                              "m_fShadowBias", "ShadowClipPlaneHeight", "UsePlsForShadowMapDirection",
+                              "DefaultShadowMapDirection"};
+    for (const char* pcName : apcNames)
+        EXPECT_NE(root.FindChild(pcName), nullptr) << pcName;
+    EXPECT_STREQ(OvShadowManager::s_Rtti.m_pcCategory, "Gfx");
+}
+
+TEST_F(ShadowSettingsTest, TheExecutorClampsTheLiveCasterCountAndSkipsIdleSlots)
+{
+    m_pShadows->m_uiMaxShadowCasters = 25;
+    m_pShadows->m_uiShadowSmoothingPasses = 0;
+    Frame(RenderList_ToProjShadowTex0 + 9);
+    EXPECT_EQ(m_pShadows->m_uiMaxShadowCasters, 10u) << "the clamp is written back into the manager";
+    EXPECT_EQ(m_Log.Filter({"startproj", "endproj", "smooth"}),
+              (std::vector<std::string>{"startproj 9", "endproj 9"}))
+        << "no smoothing at 0 passes";
+    Frame(0);
+    EXPECT_EQ(m_Log.Filter({"startproj"}), (std::vector<std::string>{"startproj 9"})) << "cleared once after emptying";
+    Frame(0);
+    EXPECT_TRUE(m_Log.Filter({"startproj"}).empty()) << "empty this frame and the last";
+}
+
+TEST_F(ShadowSettingsTest, TheCasterListHoldsReferencesUntilThePostUpdate)
+{
+    OvTestDrawNode* pA = NewNode("a");
+    OvTestDrawNode* pB = NewNode("b");
+    m_pShadows->AddShadowCaster(pA);
+    m_pShadows->AddShadowCaster(pB);
+    EXPECT_EQ(m_pShadows->GetShadowCasterCount(), 2u);
+    EXPECT_EQ(pA->GetRefCount(), 2);
+    m_pShadows->PostUpdate();
+    EXPECT_EQ(m_pShadows->GetShadowCasterCount(), 0u);
+    EXPECT_EQ(pA->GetRefCount(), 1);
+    EXPECT_EQ(pB->GetRefCount(), 1);
+
+    m_pShadows->m_uiCasterRegistration = 0x02u;
+    m_pShadows->AddShadowCaster(pA);
+    EXPECT_EQ(m_pShadows->GetShadowCasterCount(), 0u) << "registration bit 5 off";
+}
+
+namespace
+{
+class ProjectedShadowPictureTest : public OvPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        OvPictureTest::SetUp();
+        m_pShadows = std::make_unique<OvShadowManager>();
+    }
+    void TearDown() override
+    {
+        m_pShadows.reset();
+        OvPictureTest::TearDown();
+    }
+    std::unique_ptr<OvShadowManager> m_pShadows;
+};
+}  // namespace
+
+TEST_F(ProjectedShadowPictureTest, AStartedTargetIsMadeOnceAndClearedToWhite)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    m_pShadows->m_uiShadowResolution = 64;
+    uint32_t uiWidth = 99;
+    EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, &uiWidth), nullptr);
+    EXPECT_EQ(uiWidth, 0u);
+    m_pShadows->EndProjectedShadows(2);   // nothing to end yet
+
+    m_pShadows->StartProjectedShadows(2);
+    auto* pTarget = dynamic_cast<OvDefRenderTargetTextureNode*>(m_pShadows->GetProjectedShadowTexture(2, &uiWidth));
+    ASSERT_NE(pTarget, nullptr);
+    EXPECT_EQ(uiWidth, 64u);
+    uint8_t aucPixel[4] = {0, 0, 0, 0};
+    OvGL().ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aucPixel);
+    m_pShadows->EndProjectedShadows(2);
+    EXPECT_EQ(aucPixel[0], 255);
+    EXPECT_EQ(aucPixel[1], 255);
+    EXPECT_EQ(aucPixel[2], 255);
+    EXPECT_STREQ(pTarget->GetName(), "OvProjectedShadowTexture");
+    EXPECT_EQ(pTarget->m_uiSamplerFlags & 0x3C0u, 0x3C0u) << "both addressing fields 3";
+    EXPECT_EQ(pTarget->GetResource()->m_uiFormat & 0xFFFFFu, OV_PROJECTED_SHADOW_FORMAT);
+    EXPECT_EQ(pTarget->m_BorderColour.r, 255);
+
+    m_pShadows->StartProjectedShadows(2);
+    m_pShadows->EndProjectedShadows(2);
+    EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), pTarget) << "made once";
+    m_pShadows->ReleaseTargets();
+    EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), nullptr) << "slot 2 lies below the caster count 3";
+}
