@@ -6,6 +6,7 @@
 #include "core/OvString.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvTextureManager.h"
+#include "render/light/OvShadowProjectorNodes.h"
 #include "runtime/OvApp.h"
 
 OvNodeBase* OvShadowManager::s_pInstance = nullptr;
@@ -37,6 +38,9 @@ OvShadowManager::OvShadowManager()
 {
     SetName("OvShadowManager");
     m_iPriority = -401;
+    // Images bind the shadow-projector classes through the manager that lists them.
+    AddClass(&OvDefShadowProjectorNode::s_Rtti);
+    AddClass(&OvDefShadowHeader::s_Rtti);
     OvSetShadowTargetServices(this);
     m_Published = OvShadowManagerFields{&m_uiMaxShadowCasters, &m_uiShadowSmoothingPasses,
                                         &m_uiShadowMapSmoothingPasses, &m_uiEnableShadowMapping};
