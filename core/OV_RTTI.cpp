@@ -1,5 +1,6 @@
 #include "core/OV_RTTI.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/OvApplicationInterface.h"
@@ -20,6 +21,18 @@ bool NamesEqual(const OvString& name, const OvString& other)
 {
     return name.GetLength() == other.GetLength() &&
            std::memcmp(name.GetCString(), other.GetCString(), name.GetLength()) == 0;
+}
+
+// The file whose attributes are being read, for reports; per thread, because a
+// loader thread may read while the main thread applies another document.
+thread_local const char* t_pcReadSource = nullptr;
+
+// Read-only attributes that are never saved are the engine's own run-time
+// fields (class id, reference count, counts of arrays, load flags): a file that
+// names them would corrupt the object, so the reader leaves them alone.
+bool IsRunTimeField(const OvAttribute& attr)
+{
+    return attr.HasFlag(ATTR_NOT_SAVED) && attr.HasFlag(ATTR_READ_ONLY);
 }
 }  // namespace
 
@@ -241,6 +254,14 @@ void OV_RTTI::ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree)
                     const OvAttribute* pDeclared = m_RootAttribute.GetChild(d);
                     if (pDeclared->IsGroupHeader() || !NamesEqual(pDeclared->m_Name, pValue->m_Name))
                         continue;
+                    if (IsRunTimeField(*pDeclared))
+                    {
+                        const OvNodeBase* pNode = pObject->GetThis();
+                        std::fprintf(stderr, "%s: \"%s\" of %s is set by the engine, not by a file: ignored [%s]\n",
+                                     t_pcReadSource ? t_pcReadSource : "attributes", pDeclared->m_Name.GetCString(),
+                                     m_pcName, pNode ? pNode->GetNameOrDefault() : "");
+                        continue;
+                    }
                     OvDataTypeTable::ParseAttributeValue(static_cast<void*>(pObject), *pDeclared, *pValue);
                 }
             }
@@ -248,6 +269,13 @@ void OV_RTTI::ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree)
     }
     if (OvApplicationInterface* pApp = OvGetApplication())
         pApp->OnClassAttributesRead(this, pObject, pTree);
+}
+
+const char* OV_RTTI::SetReadSource(const char* pcSource)
+{
+    const char* pcOld = t_pcReadSource;
+    t_pcReadSource = pcSource;
+    return pcOld;
 }
 
 void OV_RTTI::WriteAttributesToTree(OvDummyBaseClass* pObject, OvAttribute* pTree, int bStateOnly)
