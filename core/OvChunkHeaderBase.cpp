@@ -116,7 +116,7 @@ OvDefNode* OvChunkHeaderBase::CreateDefNode()
 
 void OvChunkHeaderBase::CopyFlagsKeepingLifeState(OvDefNode* pDef) const
 {
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
+    pDef->m_uiBaseFlags = (m_uiBaseFlags & ~Bnf_FromFile) | (pDef->m_uiBaseFlags & Bnf_FromFile);
     pDef->m_uiExtFlags = (m_uiExtFlags & ~kLifeStateExtFlags) | (pDef->m_uiExtFlags & kLifeStateExtFlags);
 }
 

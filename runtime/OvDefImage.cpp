@@ -537,6 +537,11 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
                                 n, uiSlot);
         if (n >= uiMaxChunks)
             return m_Check.Fail("chunk header %u: attribute chunks go round in a loop", uiIndex);
+        // Chunks and their animation records are used in place, so they must sit
+        // on their alignment inside the block (which is allocated aligned).
+        if (uiChunk % alignof(OvAttributeChunk) != 0)
+            return m_Check.Fail("chunk header %u: attribute chunk %u at %u is not %u-byte aligned", uiIndex, n, uiChunk,
+                                uint32_t(alignof(OvAttributeChunk)));
         OvAttributeChunk chunk{};
         if (!block.ReadRecord(uiChunk, chunk))
             return m_Check.Fail("chunk header %u: attribute chunk %u at %u runs past the image's %u bytes", uiIndex,
@@ -559,6 +564,10 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
             return m_Check.Fail("chunk header %u: attribute chunk %u at %u: animation record does not lie inside the "
                                 "image",
                                 uiIndex, n, uiChunk);
+        if (!bNull && uiAnim % alignof(OvAttributeAnim) != 0)
+            return m_Check.Fail("chunk header %u: attribute chunk %u at %u: animation record at %u is not %u-byte "
+                                "aligned",
+                                uiIndex, n, uiChunk, uiAnim, uint32_t(alignof(OvAttributeAnim)));
         if (!bNull)
         {
             OvAttributeAnim anim{};
