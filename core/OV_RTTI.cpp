@@ -26,14 +26,6 @@ bool NamesEqual(const OvString& name, const OvString& other)
 // The file whose attributes are being read, for reports; per thread, because a
 // loader thread may read while the main thread applies another document.
 thread_local const char* t_pcReadSource = nullptr;
-
-// Read-only attributes that are never saved are the engine's own run-time
-// fields (class id, reference count, counts of arrays, load flags): a file that
-// names them would corrupt the object, so the reader leaves them alone.
-bool IsRunTimeField(const OvAttribute& attr)
-{
-    return attr.HasFlag(ATTR_NOT_SAVED) && attr.HasFlag(ATTR_READ_ONLY);
-}
 }  // namespace
 
 OV_RTTI::OV_RTTI(int32_t iKind, const char* pcName, OV_RTTI* pParent, OvClassId cClassId, uint32_t uiVersion,
@@ -254,7 +246,8 @@ void OV_RTTI::ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree)
                     const OvAttribute* pDeclared = m_RootAttribute.GetChild(d);
                     if (pDeclared->IsGroupHeader() || !NamesEqual(pDeclared->m_Name, pValue->m_Name))
                         continue;
-                    if (IsRunTimeField(*pDeclared))
+                    // A file naming a run-time field would corrupt the object.
+                    if (pDeclared->IsRunTimeField())
                     {
                         const OvNodeBase* pNode = pObject->GetThis();
                         std::fprintf(stderr, "%s: \"%s\" of %s is set by the engine, not by a file: ignored [%s]\n",

@@ -24,11 +24,6 @@
 
 namespace
 {
-// Extension bits that say where a node stands in its own life. An image must not
-// hand them over: a stored "static" or "delete pending" would keep the object (and
-// its block) for ever, a stored "managed" would send its last release to a list it
-// is not in.
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 constexpr uint32_t kRootExtFlags = 0x8000u | 0x4000u;
 
 // --- Registries --------------------------------------------------------------------------
@@ -219,7 +214,9 @@ void OvReadStoredNodeBase(OvNodeBase* pNode, const OvImageBlockView& block)
     if (!pNode || !block.ReadRecord(0, record))
         return;
     pNode->m_uiBaseFlags = record.m_uiBaseFlags | Bnf_FromFile;
-    pNode->m_uiExtFlags = record.m_uiExtFlags & ~kLifeStateExtFlags;
+    // A stored "static" or "delete pending" would keep the object (and its block)
+    // for ever, a stored "managed" would send its last release to a list it is not in.
+    pNode->m_uiExtFlags = record.m_uiExtFlags & ~Bnf_LifeStateExt;
     pNode->m_uiId = record.m_uiId;
     const char* pcText = nullptr;
     pNode->m_pcName = block.ResolveText(offsetof(OvNodeBaseRecord, m_pcName), &pcText) ? const_cast<char*>(pcText)

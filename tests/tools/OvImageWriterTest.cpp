@@ -367,6 +367,7 @@ field offset=104 text="pixels"
          "line 2: the field at 4294967295 lies outside the object's own bytes (96 to 128)"},
         {"data label=a size=128\nfield offset=124 word=1\nfield offset=124 text=\"x\"\n", "line 3: the field at 124"},
         {"data label=a size=128\nfield offset=92 word=1\n", "line 2: the field at 92"},
+        {"data label=a size=128\nfield offset=9223372036854775807 word=1\n", "line 2: the field at 9223372036854775807"},
     };
     for (const auto& c : bad)
     {

@@ -257,7 +257,7 @@ bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std
                 // In 64 bits, so no offset wraps round past the check.
                 const int64_t iOffset = r.Number("offset", 0);
                 const int64_t iWidth = r.Has("text") ? 8 : 4;  // a text field is a pointer slot
-                if (iOffset < 96 || iOffset + iWidth > int64_t(rBlock.m_uiObjectSize))
+                if (iOffset < 96 || iOffset > int64_t(rBlock.m_uiObjectSize) - iWidth)
                 {
                     r.Fail("the field at " + std::to_string(iOffset) + " lies outside the object's own bytes (96 to " +
                            std::to_string(rBlock.m_uiObjectSize) + ")");
