@@ -15,7 +15,9 @@ targets=(def_image project script_source script_binary pack_description image_du
 
 generator=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
-CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_FUZZ=ON \
+# Debug keeps every internal check (assertions included); -O1 keeps the runs fast.
+CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 \
+  -DCMAKE_CXX_FLAGS=-O1 -DOV_FUZZ=ON \
   -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF -DOV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ovfuzzseeds "${targets[@]/#/fuzz_}"
 rm -rf "$build/fuzz/seeds"
