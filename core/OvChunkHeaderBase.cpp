@@ -1,5 +1,6 @@
 #include "core/OvChunkHeaderBase.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,6 +111,9 @@ OvDefNode* OvChunkHeaderBase::CreateDefNode()
 
 void OvChunkHeaderBase::CopyFlagsKeepingLifeState(OvDefNode* pDef) const
 {
+    if (m_uiBaseFlags & Bnf_FromFile)
+        std::fprintf(stderr, "chunk header %s: its stored FromFile flag is ignored; the loader decides it\n",
+                     m_pcName ? m_pcName : "NoName");
     pDef->m_uiBaseFlags = (m_uiBaseFlags & ~Bnf_FromFile) | (pDef->m_uiBaseFlags & Bnf_FromFile);
     pDef->m_uiExtFlags = (m_uiExtFlags & ~Bnf_LifeStateExt) | (pDef->m_uiExtFlags & Bnf_LifeStateExt);
 }

@@ -148,8 +148,11 @@ TEST_F(OvDefFileNodeTest, AHeaderStoringFromFileStillBuildsADefinitionThatOwnsIt
     OvPackHeader rock = Header("Rock");
     rock.m_uiBaseFlags = 0x40080383u;
     writer.AddHeader(rock);
+    testing::internal::CaptureStderr();
     OvDefFileNode* pRoot = Load(Write(writer, "FromFile"));
+    const std::string report = testing::internal::GetCapturedStderr();
     ASSERT_NE(pRoot, nullptr);
+    EXPECT_NE(report.find("chunk header Rock: its stored FromFile flag is ignored"), std::string::npos) << report;
     OvDefNode* pRock = pRoot->GetDefinitionAt(0);
     ASSERT_NE(pRock, nullptr);
     EXPECT_STREQ(pRock->GetName(), "Rock");
