@@ -53,6 +53,7 @@ protected:
             return 1;
         }
         void AudioStep(float fDelta) override { m_rLog.push_back(std::string(GetName()) + " Step"); }
+        void DebugRender() override { m_rLog.push_back(std::string(GetName()) + " View"); }
         std::vector<std::string>& m_rLog;
     };
 
@@ -536,6 +537,28 @@ TEST_F(OvAudioManagerTest, TheDebugViewListsCategoriesAndActiveSounds)
               " Cat[2]:1.00 CurrPitch:0.00 (Mul:1.00) Vol:0.25, Percent:0.00 Name:Shot  ");
     EXPECT_EQ(find(100, 545), "<none>");
     rText.m_Entries.clear();
+}
+
+TEST_F(OvAudioManagerTest, InModeOneTheDebugViewLetsEveryActiveInstanceDrawItsOwnView)
+{
+    OvAudioManager& audio = OpenAudio();
+    OvDefAudioNode* pDef = Sound("none.wav");
+    ActiveNode(pDef, "a");
+    ActiveNode(pDef, "b");
+    audio.SetCategoryMuted(0, 1);   // muted instances are not listed, but still draw their view
+    const struct
+    {
+        int32_t iMode;
+        std::vector<std::string> expected;
+    } cases[] = {{0, {}}, {2, {}}, {1, {"b View", "a View"}}};   // the list runs newest first
+    for (const auto& c : cases)
+    {
+        m_Log.clear();
+        m_App.m_bAlternateMode = c.iMode;
+        audio.DebugRender();
+        EXPECT_EQ(m_Log, c.expected) << "mode " << c.iMode;
+    }
+    m_App.m_bAlternateMode = 0;
 }
 
 // --- Neighbours -------------------------------------------------------------------------------------
