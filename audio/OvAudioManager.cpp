@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "actor/OvNavNeighbours.h"
+#include "audio/OvAudioActorServices.h"
 #include "audio/OvAudioDataStreamOgg.h"
 #include "audio/OvAudioDataStreamWav.h"
 #include "audio/OvAudioFiles.h"
@@ -274,6 +275,9 @@ void OvAudioManager::InstallNeighbours()
     if (!m_pNavServices)
         m_pNavServices = new OvAudioNavServices(*this);
     OvSetNavAudio(m_pNavServices);
+    if (!m_pActorServices)
+        m_pActorServices = new OvAudioActorServices(*this);
+    OvSetActorAudio(m_pActorServices);
     OvWindowManagerBase* pWindows = WindowManager();
     if (pWindows && !m_pFrameHooks)
     {
@@ -296,6 +300,10 @@ void OvAudioManager::RemoveNeighbours()
         OvSetNavAudio(nullptr);
     delete m_pNavServices;
     m_pNavServices = nullptr;
+    if (m_pActorServices && OvGetActorAudio() == m_pActorServices)
+        OvSetActorAudio(nullptr);
+    delete m_pActorServices;
+    m_pActorServices = nullptr;
     if (m_pFrameHooks)
     {
         OvWindowManagerBase* pWindows = WindowManager();

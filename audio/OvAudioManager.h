@@ -8,7 +8,8 @@
 // scripts as their audio service ("PlayMusic", "StopMusic") and takes over the
 // window manager's listener-camera hook, forwarding the others to the hooks that
 // were installed before it, and serves the navigation layer's character events
-// (footstep sounds) as its OvNavAudio. "-NoAudio" reaches it as
+// (footstep sounds) as its OvNavAudio and the actors' speech as their
+// OvActorAudio. "-NoAudio" reaches it as
 // OvMasterVolumeInterface.
 //
 // Open opens the device and context first: a failed Open starts no audio thread.
@@ -26,6 +27,7 @@
 #include "core/OvVector3.h"
 #include "runtime/OvGameNeighbours.h"
 
+class OvAudioActorServices;
 class OvAudioFrameHooks;
 class OvAudioNavServices;
 class OvAudioScriptServices;
@@ -102,4 +104,5 @@ private:
     OvAudioTimelineServices* m_pTimelineServices = nullptr;   // owned: the timeline events' way in
     OvAudioFrameHooks* m_pFrameHooks = nullptr;            // owned
     OvAudioNavServices* m_pNavServices = nullptr;          // owned; installed for the navigation layer
+    OvAudioActorServices* m_pActorServices = nullptr;      // owned; installed for the actors' speech
 };
