@@ -325,7 +325,9 @@ void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
     rWriter.AddHeader(header);
 }
 
-// The lights, in the scene; they reach every entity of the level.
+// The lights, in the scene. Their radii reach every entity of the level: the
+// entity program reads both lights' registers, which a draw with fewer lights
+// chosen would leave as the draw before set them.
 void AddLights(OvImageWriter& rWriter, uint32_t uiScene)
 {
     for (const OvDemoLight& light : OvDemoLights())
