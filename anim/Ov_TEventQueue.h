@@ -1,8 +1,9 @@
 #pragma once
-// Ov_TEventQueue<OvSgAnimStreamNode>: one stream queue of an animator. It orders
-// the streams queued on it, starts each by its queue behaviour, fades it in and
-// out by driving its weight, stops it and releases it. Items stand in queue order; idle items go to a
-// free list (last in, first out) and are reused; only Purge deletes them.
+// Ov_TEventQueue<OvSgAnimStreamNode>: one stream queue of an animator. It orders the
+// streams queued on it, starts each by its queue behaviour, fades it in and out by
+// driving its weight, stops it and releases it. Items stand in queue order; idle
+// items go to a free list (last in, first out) and are reused; only Purge deletes
+// them.
 //
 // The played node (T inside the class) offers m_fStreamWeight, Trigger, Update,
 // IsLinked, GetFirstChild and SetParent. The audio manager's music queue is the

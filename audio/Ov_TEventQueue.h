@@ -1,9 +1,9 @@
 #pragma once
-// Ov_TEventQueue<OvSgAudioNode>: nodes played one after another with fades: the
-// next waits for the current one (mode 0), fades it out first (1), starts at once and cuts the
-// older ones off on reaching full level (2), or cross-fades with it (3); each item
-// may fade in, play for a set time and fade out. It is the audio manager's music
-// queue; the animator's stream queue is the other specialization (anim/).
+// Ov_TEventQueue<OvSgAudioNode>: nodes played one after another with fades: the next
+// waits for the current one (mode 0), fades it out first (1), starts at once and
+// cuts the older ones off on reaching full level (2), or cross-fades with it (3);
+// each item may fade in, play for a set time and fade out. It is the audio manager's
+// music queue; the animator's stream queue is the other specialization (anim/).
 //
 // The queue drives its nodes through their Trigger, StopAndClearDelay and
 // VolumeMul only, and updates a node that hangs in no scene tree itself.
