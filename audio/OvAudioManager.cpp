@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "actor/OvNavNeighbours.h"
@@ -222,15 +223,18 @@ void OvAudioManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
 int OvAudioManager::Open()
 {
-    // The device and context come first, so a failed Open leaves no audio thread.
+    // The device and context come first. Without them the game still runs, silent:
+    // the manager stays disabled (its nodes never play), starts no audio thread and
+    // installs no services.
     ALCdevice* pDevice = alcOpenDevice(nullptr);
-    if (!pDevice)
-        return 0;
-    ALCcontext* pContext = alcCreateContext(pDevice, nullptr);
+    ALCcontext* pContext = pDevice ? alcCreateContext(pDevice, nullptr) : nullptr;
     if (!pContext)
     {
-        alcCloseDevice(pDevice);
-        return 0;
+        if (pDevice)
+            alcCloseDevice(pDevice);
+        std::fprintf(stderr, "OvAudioManager: no audio device could be opened; sound is off\n");
+        m_uiBaseFlags &= ~Bnf_Enabled;
+        return 1;
     }
     m_pDevice = pDevice;
     m_pContext = pContext;

@@ -12,14 +12,16 @@
 // OvActorAudio. "-NoAudio" reaches it as
 // OvMasterVolumeInterface.
 //
-// Open opens the device and context first: a failed Open starts no audio thread.
+// Open opens the device and context first; without them the manager reports it once
+// and stays disabled (no audio thread, no services, no sound), and the game goes on.
 //
 // Ownership: the class record owns the singleton (tests may make their own; the
 // first one made fills the class's manager slot and the application's cached
 // audio pointer while they are empty). Instances returned by PlayAudioNode and
 // QueueAudioNode carry no reference for the caller.
 // Thread: main thread; MakeContextCurrent from either thread.
-// Errors: Open answers 0 without a device or context; plays answer null.
+// Errors: without a device or context Open still answers 1 with Enabled cleared;
+// plays then answer null.
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +65,7 @@ public:
     OvAudioManager* CreateNew() override { return new OvAudioManager; }
     // The test-volume attributes (not saved), the "Audio Menu", icons and category.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    // Device and context, then the base's Open; 0 when OpenAL has no device or context.
+    // Device and context, then the base's Open; without a device, disabled (see above).
     int Open() override;
     // Makes no context current, destroys the context, closes the device.
     void Close() override;

@@ -350,18 +350,30 @@ TEST_F(OvAudioManagerTest, TheAudioThreadRunsUnderItsNameUntilDeleteRuntimeData)
     m_App.m_apCachedManagers[OvCached_Thread] = nullptr;
 }
 
-TEST_F(OvAudioManagerTest, AFailedOpenLeavesNoAudioThread)
+TEST_F(OvAudioManagerTest, WithoutADeviceTheManagerSaysSoOnceAndStaysDisabledAndSilent)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OvWriteTestFile("tone.wav", OvMakeWav(OvToneWav(2000, 1, 22050)));
     EXPECT_EXIT(
         {
             // A fresh process: OpenAL reads its driver list at its first call.
             setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
             OvAudioManager audio;
+            audio.m_uiExtFlags |= Bnf_Static;
             const int iOpened = audio.Open();
-            std::exit(iOpened == 0 && !audio.m_Thread.IsStarted() && !audio.IsOpen() ? 0 : 1);
+            const bool bQuiet = !(audio.m_uiBaseFlags & Bnf_Enabled) && !audio.m_Thread.IsStarted() &&
+                                !audio.IsOpen() && !OvGetScriptGameServices().m_pAudio;
+            OvDefAudioNode* pDef = audio.CreateAudioDefinition();
+            pDef->AudioFilename = "tone.wav";
+            audio.LoadAudioData(pDef);
+            OvSgAudioNode* pNode = audio.PlayAudioNode(pDef, OvVector3());
+            const bool bSilent = (!pNode || !pNode->IsPlaying()) && audio.GetActiveCount() == 0;
+            audio.Update();
+            audio.DeleteRuntimeData();
+            audio.Close();
+            std::exit(iOpened == 1 && bQuiet && bSilent ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "OvAudioManager: no audio device could be opened; sound is off");
 }
 
 // --- The manager --------------------------------------------------------------------------------------
