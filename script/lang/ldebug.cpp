@@ -1,5 +1,6 @@
 #include "script/lang/ldebug.h"
 
+#include <bitset>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
@@ -742,15 +743,62 @@ void jumptargets(Instruction i, int pc, int targets[2])
         targets[1] = pc + 2;
 }
 
+using RegSet = std::bitset<MAXSTACK>;
+
+// Registers a closure may hold open on entry to each instruction, over every
+// path (so a jump over a CLOSE cannot hide a capture): a closure's MOVE words
+// open their registers, CLOSE A shuts A and above.
+std::vector<RegSet> openregs(const FunctionPrototype *pt, const std::vector<bool> &data)
+{
+    std::vector<RegSet> in(pt->codecount);
+    std::vector<bool> seen(pt->codecount, false);
+    std::vector<int> work{0};
+    seen[0] = true;
+    while (!work.empty()) {
+        int pc = work.back();
+        work.pop_back();
+        Instruction i = pt->code[pc];
+        OpCode op = GET_OPCODE(i);
+        RegSet out = in[pc];
+        int next = pc + 1;
+        if (op == OP_CLOSURE) {
+            for (; next < pt->codecount && data[next]; next++)
+                if (GET_OPCODE(pt->code[next]) == OP_MOVE && GETARG_B(pt->code[next]) < MAXSTACK)
+                    out.set(GETARG_B(pt->code[next]));
+        } else if (op == OP_CLOSE) {
+            for (int r = GETARG_A(i); r < MAXSTACK; r++)
+                out.reset(r);
+        } else if (op == OP_SETLIST && GETARG_C(i) == 0) {
+            next = pc + 2;
+        }
+        int succ[3];
+        jumptargets(i, pc, succ);
+        bool falls = op != OP_JMP && op != OP_FORPREP && op != OP_RETURN && !(op == OP_LOADBOOL && GETARG_C(i) != 0);
+        succ[2] = falls ? next : -1;
+        for (int t : succ) {
+            if (t < 0 || t >= pt->codecount || data[t] || (seen[t] && (in[t] | out) == in[t]))
+                continue;
+            in[t] |= out;
+            seen[t] = true;
+            work.push_back(t);
+        }
+    }
+    return in;
+}
+
 // A numeric loop: FORPREP at prep jumps to its FORLOOP at loop, which jumps
 // back to prep + 1. FORLOOP takes its three control registers to be the
 // numbers FORPREP checked, so a loop passes only when nothing else can reach
 // its body or change them: no jump from outside lands in the body, no
 // instruction of the body writes them, no closure of the body captures them,
-// and a closure made before the loop that captured one was closed before it.
-bool forloopsealed(const FunctionPrototype *pt, const std::vector<bool> &data, int prep, int loop)
+// and no closure made earlier may still hold one open when FORPREP runs.
+bool forloopsealed(const FunctionPrototype *pt, const std::vector<bool> &data, const std::vector<RegSet> &open, int prep,
+                   int loop)
 {
     int a = GETARG_A(pt->code[prep]);
+    for (int r = a; r <= a + 2; r++)
+        if (r >= MAXSTACK || open[prep].test(r))
+            return false;
     for (int pc = 0; pc < pt->codecount; pc++) {
         if (data[pc])
             continue;
@@ -763,19 +811,12 @@ bool forloopsealed(const FunctionPrototype *pt, const std::vector<bool> &data, i
                 return false;
         if (inside && pc < loop && writtenregs(i).touches(a, a + 2))
             return false;
-        if (GET_OPCODE(i) != OP_CLOSURE || pc > loop)
+        if (GET_OPCODE(i) != OP_CLOSURE || !inside)
             continue;
         for (int j = pc + 1; j < pt->codecount && data[j]; j++) {
             Instruction u = pt->code[j];
             int r = GETARG_B(u);
-            if (GET_OPCODE(u) != OP_MOVE || r < a || r > a + 2)
-                continue;
-            if (inside)
-                return false;
-            bool closed = false;
-            for (int q = j + 1; q < prep && !closed; q++)
-                closed = !data[q] && GET_OPCODE(pt->code[q]) == OP_CLOSE && GETARG_A(pt->code[q]) <= r;
-            if (!closed)
+            if (GET_OPCODE(u) == OP_MOVE && r >= a && r <= a + 2)
                 return false;
         }
     }
@@ -788,6 +829,7 @@ bool forloopsealed(const FunctionPrototype *pt, const std::vector<bool> &data, i
 bool loopsandtailcalls(const FunctionPrototype *pt)
 {
     std::vector<bool> data = datawords(pt);
+    std::vector<RegSet> open; // made at the first numeric loop
     for (int pc = 0; pc < pt->codecount; pc++) {
         if (data[pc])
             continue;
@@ -808,7 +850,7 @@ bool loopsandtailcalls(const FunctionPrototype *pt)
                 return false;
             Instruction l = pt->code[loop];
             if (GET_OPCODE(l) != OP_FORLOOP || GETARG_A(l) != GETARG_A(i) || loop + 1 + GETARG_sBx(l) != pc + 1 ||
-                !forloopsealed(pt, data, pc, loop))
+                !forloopsealed(pt, data, open.empty() ? (open = openregs(pt, data)) : open, pc, loop))
                 return false;
             break;
         }

@@ -307,9 +307,10 @@ TEST_F(DumpTest, CodeThatWouldTripTheInterpreterIsBadCode)
     EXPECT_EQ(Refusal(foundTailcall), "4: bin: bad code in precompiled chunk");
 
     // Hand-made loops over registers 0 to 3 with constants 1 and 2: three LOADKs,
-    // the words of `before`, FORPREP, the body, FORLOOP, RETURN. With a
-    // closure, its prototype has one upvalue.
-    auto loop = [](std::vector<Instruction> body, std::vector<Instruction> before = {}, bool closure = false) {
+    // the words of `before`, FORPREP, the body, FORLOOP, the words of `after`,
+    // RETURN. With a closure, its prototype has one upvalue.
+    auto loop = [](std::vector<Instruction> body, std::vector<Instruction> before = {}, bool closure = false,
+                   std::vector<Instruction> after = {}) {
         std::vector<Instruction> code = {CREATE_ABx(OP_LOADK, 0, 0), CREATE_ABx(OP_LOADK, 1, 1),
                                          CREATE_ABx(OP_LOADK, 2, 0)};
         code.insert(code.end(), before.begin(), before.end());
@@ -318,6 +319,7 @@ TEST_F(DumpTest, CodeThatWouldTripTheInterpreterIsBadCode)
         code.push_back(ForPrep(0, prep, at));
         code.insert(code.end(), body.begin(), body.end());
         code.push_back(ForLoop(0, at, prep + 1));
+        code.insert(code.end(), after.begin(), after.end());
         code.push_back(RETURN0);
         ChunkBuilder b;
         b.Header().Head(nullptr, 8).Code(code).Int(2).Byte(LUA_TNUMBER).Number(1).Byte(LUA_TNUMBER).Number(2);
@@ -334,6 +336,13 @@ TEST_F(DumpTest, CodeThatWouldTripTheInterpreterIsBadCode)
         b.Header().Head(nullptr, 4).Code({CREATE_ABC(OP_TAILCALL, 0, 1, c), CREATE_ABC(OP_RETURN, 0, 0, 0), RETURN0});
         return b.Int(0).Int(0).NoDebug().bytes;
     };
+    // The compiler hands a closed capture's register to a later loop, and, in a
+    // loop inside a loop, to the inner loop reached again after the capture.
+    Compile("local f\ndo local x = 1 f = function() return x end end\nfor i = 1, 2 do end\n"
+            "for k = 1, 2 do for j = 1, 2 do end local y = k f = function() return y end end\nreturn f()",
+            "=compiled");
+    const std::string compiled = Dump(L);
+    lua_pop(L, 1);
     const Instruction move = CREATE_ABC(OP_MOVE, 4, 3, 0);
     const Instruction closure = CREATE_ABx(OP_CLOSURE, 4, 0);
     struct Case {
@@ -342,6 +351,7 @@ TEST_F(DumpTest, CodeThatWouldTripTheInterpreterIsBadCode)
         bool passes;
     } cases[] = {
         {"a sound loop", loop({move}), true},
+        {"loops reusing registers closures held", compiled, true},
         {"a loop inside a loop", loop({CREATE_ABx(OP_LOADK, 4, 0), CREATE_ABx(OP_LOADK, 5, 1), CREATE_ABx(OP_LOADK, 6, 0),
                                        ForPrep(4, 7, 9), CREATE_ABC(OP_MOVE, 7, 3, 0), ForLoop(4, 9, 8)}),
          true},
@@ -356,6 +366,15 @@ TEST_F(DumpTest, CodeThatWouldTripTheInterpreterIsBadCode)
          false},
         {"a closure before the loop closed in time",
          loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), CREATE_ABC(OP_CLOSE, 0, 0, 0)}, true), true},
+        {"a closure before the loop closed above the index",
+         loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), CREATE_ABC(OP_CLOSE, 1, 0, 0)}, true), false},
+        {"a jump over the CLOSE keeps the index open",
+         loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), Jump(5, 7), CREATE_ABC(OP_CLOSE, 0, 0, 0)}, true), false},
+        {"a closure after the loop jumps back to its FORPREP",
+         loop({move}, {}, true, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), Jump(8, 3)}), false},
+        {"a closure after the loop closed before jumping back",
+         loop({move}, {}, true, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), CREATE_ABC(OP_CLOSE, 0, 0, 0), Jump(9, 3)}),
+         true},
         {"a TAILCALL with an open count", tailcall(0), true},
         {"a TAILCALL that asks for one result", tailcall(2), false},
     };
