@@ -1,10 +1,10 @@
 #pragma once
-// CLayoutView: the UI's drawing state (its horizontal scale and the screen and
-// layout point conversions), owned by the tool manager.
-//
-// Stand-in: it holds its fields only; UI drawing (quads, text, fonts) replaces
-// it. What it already does for real: when destroyed it takes the "PTEX" handler
-// out of the chunk-handler map, as the layout view owns that handler's life.
+// CLayoutView: the UI's drawing state, owned by the tool manager: the horizontal
+// UI scale that keeps the 16:9 layout in proportion on other displays (the
+// layout is stretched about its centre line x = 640), the screen matrix built
+// from it, and the conversions between screen and layout points. When destroyed
+// it takes the "PTEX" handler out of the chunk-handler map, as the layout view
+// owns that handler's life.
 //
 // Ownership: a member of OvVelaToolManager. Thread: main thread. Errors: none.
 #include <cstdint>
@@ -25,12 +25,26 @@ public:
     // The per-tick update; nothing to do.
     void TickUpdate() {}
 
-    float m_fHorizontalScale = 1.0f;   // (16/9) / display aspect
-    int32_t m_bStarted = 0;
+    // Scale and screen matrix from the current render target's size.
+    void Start();
+    // The same from a given size (0 x 0 counts as 16:9).
+    void StartWithTargetSize(uint32_t uiWidth, uint32_t uiHeight);
+
+    int32_t m_bPrimTransformSet = 0;   // the batcher's transform was set for the UI
+    float m_fScreenMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};   // row vectors
+    float m_fUiScale = 1.0f;           // (16/9) / render-target aspect
 };
 
 // Starts the layout view at start-up.
 void StartLayoutView(CLayoutView& rView);
+// The tool manager's UI scale; 1 without a manager.
+float GetUiScale();
+
+// Points in the 1000-unit space: a screen point to the layout point under it, and back.
+void ScreenToLayoutPoint(const CLayoutView& rView, float fX, float fY, float& rfX, float& rfY);
+void LayoutToScreenPoint(const CLayoutView& rView, float fX, float fY, float& rfX, float& rfY);
+// Row-vector product rOut = a x b of 4 x 4 matrices (rOut may be a or b).
+void MultiplyUiMatrix(const float* pA, const float* pB, float* pOut);
 
 // One quad the Gouraud kind asked to be drawn.
 struct UiQuadDrawCall
