@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ui/CLayoutView.h"
+#include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 
@@ -262,20 +263,26 @@ void CGouraudObject::ResolveLinks()
         m_pLinked = ObjectManager::Get().Find(uiLinked);
 }
 
-bool CGouraudObject::IsShown() const
+bool IsUiObjectShown(const CObjectEntry& object)
 {
-    if (!m_bVisible || m_usDrawSwitch == 0 || m_State.m_ucAlpha == 0)
+    if (!object.m_bVisible || object.m_usDrawSwitch == 0 || object.m_State.m_ucAlpha == 0)
         return false;
-    if (m_pParent && (!m_pParent->m_bVisible || m_pParent->m_State.m_ucAlpha == 0 || m_pParent->m_State.m_usVisible == 0))
+    const CObjectEntry* pParent = object.m_pParent;
+    if (pParent && (!pParent->m_bVisible || pParent->m_State.m_ucAlpha == 0 || pParent->m_State.m_usVisible == 0))
         return false;
     return true;
+}
+
+bool CGouraudObject::IsShown() const
+{
+    return IsUiObjectShown(*this);
 }
 
 bool CGouraudObject::Draw()
 {
     if (!IsShown())
         return false;
-    DrawUiGouraudQuad(m_ExtendedKey, m_pParent, this, GetPriority());
+    GetUiLayoutView().DrawGouraudObject(m_ExtendedKey, m_pParent, *this);
     return true;
 }
 
@@ -398,11 +405,6 @@ UiTextObjectStandIn::UiTextObjectStandIn(const UiObjectEntryView& entry) : CObje
     Reset();
 }
 
-UiTextureObjectStandIn::UiTextureObjectStandIn(const UiObjectEntryView& entry) : CObjectEntry(entry)
-{
-    ResolveTrack(0x18);
-    Reset();
-}
 
 // --- Factory --------------------------------------------------------------------------------------
 
@@ -427,7 +429,7 @@ uint32_t UiKindStorageSize(const UiObjectEntryView& entry)
     case UiFourCc("TEXT"):
         return UiStorageSizeOf<UiTextObjectStandIn>();
     case UiFourCc("TXTR"):
-        return UiStorageSizeOf<UiTextureObjectStandIn>();
+        return UiStorageSizeOf<CTextureObject>();
     default:
         return 0;
     }
@@ -454,7 +456,7 @@ CObjectEntry* ConstructUiObject(uint8_t* pStorage, const UiObjectEntryView& entr
     case UiFourCc("TEXT"):
         return new (pStorage) UiTextObjectStandIn(entry);
     case UiFourCc("TXTR"):
-        return new (pStorage) UiTextureObjectStandIn(entry);
+        return new (pStorage) CTextureObject(entry);
     default:
         return nullptr;
     }

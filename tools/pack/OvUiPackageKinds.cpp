@@ -116,7 +116,8 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
         {
             p.Word(o.m_uiTrack);
             p.Word(o.m_uiLinked);
-            zerosTo(20);
+            zerosTo(16);
+            p.Word(o.m_uiBlend);
             p.Word(o.m_uiPriority);
             p.Float(o.m_fPivotX);
             p.Float(o.m_fPivotY);
@@ -140,6 +141,8 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
         {
             p.Word(o.m_uiTrack);
             p.Word(0);
+            p.Float(o.m_fPivotX);
+            p.Float(o.m_fPivotY);
         }
         else if (kind == "PART")
         {
@@ -148,13 +151,25 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
             zerosTo(32);
             p.Word(o.m_uiPriority);
         }
-        else if (kind == "TEXT" || kind == "TXTR")
+        else if (kind == "TXTR")
+        {
+            p.Word(o.m_uiTexture);
+            p.Word(o.m_uiTexture2);
+            p.Word(o.m_uiTrack);
+            p.Word(o.m_uiLinked);
+            zerosTo(0x24);
+            p.Word(o.m_uiBlend);
+            p.Word(o.m_uiPriority);
+            p.Float(o.m_fPivotX);
+            p.Float(o.m_fPivotY);
+        }
+        else if (kind == "TEXT")
         {
             zerosTo(0x18);
             p.Word(o.m_uiTrack);
-            zerosTo(kind == "TEXT" ? 0x30 : 0x28);
+            zerosTo(0x30);
             p.Word(o.m_uiPriority);
-            zerosTo(kind == "TEXT" ? 0x3C : 0x34);
+            zerosTo(0x3C);
         }
     }
     return chunk;

@@ -56,6 +56,9 @@ struct OvUiObject
     std::vector<uint32_t> m_Children;   // groups
     uint32_t m_uiLinked = 0;            // GORD, GNRC, MSGB
     uint32_t m_uiCallback = 0;          // GNRC
+    uint32_t m_uiBlend = 0;             // GORD, GNRC, TXTR: 0 alpha, 1 additive, 2 reverse subtract
+    uint32_t m_uiTexture = 0;           // TXTR: texture id and the second (never drawn) id
+    uint32_t m_uiTexture2 = 0;
 };
 
 OvUiChunkWriter& OvUiAddKeyFrames(OvUiSetWriter& rSet, std::vector<OvUiTrack> tracks);
