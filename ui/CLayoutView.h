@@ -14,6 +14,7 @@
 
 class CGouraudObject;
 class CObjectEntry;
+class CTextObject;
 class CTextureObject;
 class OvNodeBase;
 
@@ -59,6 +60,10 @@ public:
     void DrawGouraudObject(const GouraudKeyFrame& key, CObjectEntry* pParent, CGouraudObject& rObject);
     void DrawQuad(const KeyFrame& state, CObjectEntry* pParent, const UiQuad& quad, uint32_t uiPriority,
                   const CObjectEntry* pObject);
+    // Text: the text transform and colour, then its glyphs as quads batched by page.
+    void DrawTextObject(const KeyFrame& state, CObjectEntry* pParent, CTextObject& rObject);
+    void DrawGlyphs(const uint16_t* pusText, float fX, float fY, const float* pfMatrix, CTextObject& rObject,
+                    uint32_t uiColour, float fScaleX, float fScaleY);
     // The rectangle text wraps into: the whole layout without an object.
     UiRect GetObjectRect(const CObjectEntry* pObject) const;
     // Hands a batch to the prim sink, setting the prim transform the first time.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ui/CLayoutView.h"
+#include "ui/CTextObject.h"
 #include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
@@ -399,11 +400,6 @@ bool CParticleSystemObject::Draw()
     return (!m_pParent || m_pParent->m_bVisible) && m_bVisible && m_usDrawSwitch != 0;
 }
 
-UiTextObjectStandIn::UiTextObjectStandIn(const UiObjectEntryView& entry) : CObjectEntry(entry)
-{
-    ResolveTrack(0x18);
-    Reset();
-}
 
 
 // --- Factory --------------------------------------------------------------------------------------
@@ -427,7 +423,7 @@ uint32_t UiKindStorageSize(const UiObjectEntryView& entry)
     case UiFourCc("SCIS"):
         return UiStorageSizeOf<CScissorObject>();
     case UiFourCc("TEXT"):
-        return UiStorageSizeOf<UiTextObjectStandIn>();
+        return UiStorageSizeOf<CTextObject>();
     case UiFourCc("TXTR"):
         return UiStorageSizeOf<CTextureObject>();
     default:
@@ -454,7 +450,7 @@ CObjectEntry* ConstructUiObject(uint8_t* pStorage, const UiObjectEntryView& entr
     case UiFourCc("SCIS"):
         return new (pStorage) CScissorObject(entry);
     case UiFourCc("TEXT"):
-        return new (pStorage) UiTextObjectStandIn(entry);
+        return new (pStorage) CTextObject(entry);
     case UiFourCc("TXTR"):
         return new (pStorage) CTextureObject(entry);
     default:

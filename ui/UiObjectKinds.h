@@ -5,10 +5,7 @@
 // ("HELP", never drawn), CMessageBox ("MSGB"), CScissorObject ("SCIS", clips
 // nothing) and CParticleSystemObject ("PART", never emits).
 //
-// "TXTR" makes CTextureObject (CTextureObject.h).
-//
-// Stand-in: "TEXT" makes UiTextObjectStandIn (its record's track and priority,
-// no drawing) until the text object kind replaces it.
+// "TXTR" and "TEXT" make CTextureObject and CTextObject (their own headers).
 //
 // Ownership: objects live in their scene's arena (see ObjectManager). Thread:
 // main thread. Errors: empty child slots are skipped everywhere.
@@ -147,16 +144,6 @@ public:
     ParticleKeyFrame m_ExtendedKey{};
     float m_fEmitInterval = 0.0f;
     void* m_pParticles = nullptr;   // never made
-};
-
-// Stand-in for the text kind until text drawing lands: track and priority only.
-class UiTextObjectStandIn : public CObjectEntry
-{
-public:
-    explicit UiTextObjectStandIn(const UiObjectEntryView& entry);
-    bool Draw() override { return false; }
-    uint32_t GetPriority() const override { return RecordWord(0x30); }
-    uint32_t GetStorageSize() const override { return UiStorageSizeOf<UiTextObjectStandIn>(); }
 };
 
 // Whether the object is drawn: it and its group visible, its draw switch on and

@@ -165,11 +165,17 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
         }
         else if (kind == "TEXT")
         {
-            zerosTo(0x18);
+            p.Word(o.m_uiFont);
+            p.Word(o.m_uiString);
             p.Word(o.m_uiTrack);
+            p.Word(o.m_uiLinked);
+            zerosTo(0x20);
+            p.Word(o.m_usAlign | (o.m_bWrap ? 1u << 16 : 0u) | (o.m_bFit ? 1u << 24 : 0u));
+            p.Float(o.m_fFitWidth);
             zerosTo(0x30);
             p.Word(o.m_uiPriority);
-            zerosTo(0x3C);
+            p.Float(o.m_fOffsetX);
+            p.Float(o.m_fOffsetY);
         }
     }
     return chunk;
