@@ -8,9 +8,9 @@
 #include "ui/CObjectEntry.h"
 #include "ui/CTextObject.h"
 #include "ui/CTextureObject.h"
-#include "ui/UiText.h"
 #include "ui/ObjectManager.h"
 #include "ui/UiPackage.h"
+#include "ui/UiText.h"
 
 namespace
 {
