@@ -8,6 +8,7 @@
 #include "UiSceneTestSupport.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
 #include "runtime/OvTextureCreateInterface.h"
+#include "tools/pack/OvUiPackageDescription.h"
 #include "ui/CTextObject.h"
 #include "ui/CustomTextureManager.h"
 
@@ -234,5 +235,34 @@ TEST_F(CTextObjectTest, StringIdsAndGenerators)
     ASSERT_TRUE(m_Scenes.SetObjectTextIdFromScene(1, 6, 1));
     EXPECT_EQ(m_pText->m_pGenerator, nullptr);
     EXPECT_FALSE(m_Scenes.SetObjectTextIdFromScene(1, 6, 9));
+}
+}  // namespace
+
+namespace
+{
+using DescribedTextTest = UiSceneTest;
+
+TEST_F(DescribedTextTest, FontsStringsAndTextObjectsComeFromTheDescription)
+{
+    const char* pcText = R"(track name="Still"
+key frame=0
+font id=3 lineheight=16
+glyph code=65 page="Page" width=8 height=12 advance=10
+glyph code=66 page="Page" width=8 height=12 advance=12
+kerning first=65 second=66 adjust=-3
+string name="TITLE" text="AB"
+object name="MENU\\TITLE" kind=TEXT track="Still" font=3 string="TITLE" align=1
+scene name="MENU" roots="MENU\\TITLE"
+)";
+    OvUiPackageWriter writer;
+    std::string error;
+    ASSERT_TRUE(OvParseUiPackageDescription(pcText, writer, error)) << error;
+    Load(writer);
+    ASSERT_TRUE(m_Scenes.ActivateScene(OvUiId("MENU"), true, 0));
+    EXPECT_EQ(m_Scenes.MeasureTextObject(OvUiId("MENU\\TITLE")), 19);
+    EXPECT_STREQ(m_Scenes.GetSceneString(OvUiId("MENU"), OvUiId("TITLE")), "AB");
+
+    OvUiPackageWriter broken;
+    EXPECT_FALSE(OvParseUiPackageDescription("glyph code=65\n", broken, error));
 }
 }  // namespace
