@@ -38,8 +38,8 @@ public:
 };
 
 // Stand-ins until their subsystems exist: the player options of the
-// adventure-game manager and the camera
-// manager's debug and default cameras (world matrices as rows, x y z w).
+// adventure-game manager and the camera manager's debug and default cameras
+// (world matrices as rows, x y z w).
 struct OvThirdPersonStandIns
 {
     uint32_t m_bInvertMouseX = 0;

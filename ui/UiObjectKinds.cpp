@@ -400,8 +400,6 @@ bool CParticleSystemObject::Draw()
     return (!m_pParent || m_pParent->m_bVisible) && m_bVisible && m_usDrawSwitch != 0;
 }
 
-
-
 // --- Factory --------------------------------------------------------------------------------------
 
 uint32_t UiKindStorageSize(const UiObjectEntryView& entry)
