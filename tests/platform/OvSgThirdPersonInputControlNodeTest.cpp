@@ -158,6 +158,7 @@ TEST_F(ThirdPersonTest, PadSticksHaveADeadZoneAndPointerModeSilencesThem)
         m_pPad->m_uiNextHeld = 0;
         Frame();
     }
+    g_bPointerMode = 0;
 }
 
 TEST_F(ThirdPersonTest, MouseLooksAndActionsClamp)
