@@ -148,8 +148,24 @@ void OvSgActorNode::ClearFocusObject()
     SetFocusObject(nullptr);
 }
 
+void OvSgActorNode::FireCallback()
+{
+    if (!m_bCallbackWaiting)
+        return;
+    m_bCallbackWaiting = false;
+    m_StandInCalls.push_back("FireCallback()");
+}
+
+void OvSgActorNode::SetSaveTargetNode(OvNodeBase* pNode)
+{
+    if (auto* pActor = dynamic_cast<OvSgActorNode*>(pNode))
+        pNode = pActor->GetTransformNode();
+    OvActorAIManager::SetNode(m_AIManager.SaveTargetNode, pNode);
+}
+
 void OvSgActorNode::ClearCallback()
 {
+    m_bCallbackWaiting = false;
     m_StandInCalls.push_back("ClearCallback()");
 }
 

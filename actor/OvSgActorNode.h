@@ -96,6 +96,16 @@ public:
     void StopAnimFacial(float fBlend);
     void StopAnimBase(float fBlend);
     std::vector<std::string> m_StandInCalls;
+    // Stand-ins for the script callback (the actor node issue's): a waiting
+    // callback is a flag here; FireCallback records "FireCallback()" and clears it.
+    bool HasCallback() const { return m_bCallbackWaiting; }
+    void FireCallback();
+    bool m_bCallbackWaiting = false;
+    // Stand-in: the motion vectors' reset (the movement issue completes it); here
+    // the move direction and the second motion vector go to zero.
+    void ResetMotionVectors() { m_vMoveDirection = m_vTurnTarget = OvVector3(); }
+    // Counted; an actor stands for its transform node; null clears.
+    void SetSaveTargetNode(OvNodeBase* pNode);
 
     void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
     // Replaces the top behaviour by SaveGame_Behaviour at once.
