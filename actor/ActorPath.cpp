@@ -144,9 +144,8 @@ void ActorPath::BuildStraight(const OvVector3& start, const OvVector3& goal)
     m_Route.m_Points.push_back(goal);
 }
 
-void ActorPath::Subdivide()
+void ActorPath::Subdivide(std::vector<OvVector3>& rPoints, float fMaxSegmentLength)
 {
-    std::vector<OvVector3>& rPoints = m_Route.m_Points;
     for (size_t i = 0; i + 1 < rPoints.size(); ++i)
     {
         const OvVector3 seg = rPoints[i + 1] - rPoints[i];
@@ -155,9 +154,9 @@ void ActorPath::Subdivide()
         float fLen = seg.Length();
         if (fLen <= kEpsilon)
             fLen = 0.0f;
-        if (!(fLen > m_fMaxSegmentLength))
+        if (!(fLen > fMaxSegmentLength))
             continue;
-        const int32_t n = int32_t(std::floor(fLen / m_fMaxSegmentLength));
+        const int32_t n = int32_t(std::floor(fLen / fMaxSegmentLength));
         if (n <= 0)
             continue;
         const OvVector3 base = rPoints[i];
@@ -226,7 +225,7 @@ bool ActorPath::Generate(OvSgActorNode* pActor, const OvVector3& goalPoint)
                 rPoints.back() = goal;
         }
         if (rPoints.size() > 2 && m_fMaxSegmentLength > 0.0f)
-            Subdivide();
+            Subdivide(rPoints, m_fMaxSegmentLength);
         if (rPoints.size() <= 3)
         {
             rPoints.clear();

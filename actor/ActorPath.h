@@ -65,6 +65,8 @@ public:
     const OvMatrix44& GetSteeringTarget(const OvVector3& position, float fMinDot, float fMinDistance,
                                         float fMaxDistance);
     void DrawDebug();
+    // Inserts evenly spaced points into every segment longer than the maximum.
+    static void Subdivide(std::vector<OvVector3>& rPoints, float fMaxSegmentLength);
 
     OvVector3 CursorPosition() const { return Xyz(m_Cursor.m_Position); }
     OvVector3 CursorTangent() const { return Xyz(m_Cursor.m_Direction); }
@@ -81,7 +83,6 @@ public:
 private:
     static OvVector3 Xyz(const OvVector4& v) { return OvVector3(v.x, v.y, v.z); }
     void Sample();
-    void Subdivide();
     void RebuildOwnSpline();
 };
 
