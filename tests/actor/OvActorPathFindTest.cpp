@@ -335,3 +335,90 @@ TEST_F(OvPathFindTest, TheDebugLineShowsTheMoveWhileItRuns)
     EXPECT_EQ(rEntry.m_Text.rfind("OvActorState_Behaviour_PATHFINDTO: TimeToMove: 1.00 Percent:", 0), 0u);
     EXPECT_NE(rEntry.m_Text.find(" m FOLLOWINGPATH"), std::string::npos);
 }
+
+TEST_F(OvPathFindTest, AnUnreachableLookAheadFallsBackToAShortOneAtWalkingSpeed)
+{
+    Place(OvVector3(2, 0, 2));
+    SetTarget(NodeAt(OvVector3(12, 0, 2)));
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 0);
+    Frame();
+    // Far enough (2 m) and heading away.
+    EXPECT_NEAR(Top()->m_Path.CursorPosition().x, 4.0f, 0.02f);
+    // A wall across the way after the path was made.
+    AddMesh(OvNavWall(3.5f, 0, 3.5f, 4, 0x100u));
+    Top()->m_Path.SetParameter(0.0f);
+    Frame();
+    const float x = Top()->m_Path.CursorPosition().x;
+    EXPECT_GE(x, 2.25f);
+    EXPECT_LE(x, 2.55f);
+    EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, 1.0f);
+}
+
+TEST_F(OvPathFindTest, SteeringPushesTheClimbWhenTheActorMayTraverse)
+{
+    AnimStates({"_Move", "_ClimbUp1m"});
+    OvPackCollMeshInput input = OvNavWall(-1, 4, 1, 4, 0x400u);
+    OvCollisionObject* pWall = AddMesh(input);
+    (void)pWall;
+    Place(OvVector3(0, 0, 2));
+    SetTarget(NodeAt(OvVector3(0, 0, 12)));
+    Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 0);
+    OvActorPhysics& rPhysics = m_pActor->m_Physics;
+    rPhysics.m_fWallDistance = 0.3f;
+    rPhysics.m_WallRegion.m_pTriangle = m_Meshes.back()->m_pMesh->GetTriangle(0);
+    rPhysics.m_WallRegion.m_vExtents = OvVector3(2, 1, 0);   // a region the climb can stay on
+    ASSERT_TRUE(OvActorState_Action_CLIMB_1M::CanClimb(m_pActor));
+    m_pActor->AutoTraverseActionsEnabled = 0;
+    Frame();
+    EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
+    m_pActor->AutoTraverseActionsEnabled = 1;
+    Frame();
+    EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_CLIMB_1M);
+}
+
+TEST_F(OvPathFindTest, AFollowerMatchesItsTargetsPostureWhileItsMoveAnimationRuns)
+{
+    AnimStates({"_Move"});
+    Place(OvVector3(2, 0, 2));
+    // The followed actor stands under the target node.
+    OvSgTransformNode* pTarget = NodeAt(OvVector3(12, 0, 2));
+    OvSgActorNode* pFollowed = NewActor();
+    pTarget->AddChild(pFollowed);
+    SetTarget(pTarget);
+    Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 0);
+    AI().Stealth = 1;
+    AI().StealthMeter = 0.25f;
+    // Not while the move animation is still starting.
+    Frame();
+    if (Actions().GetTopId() == OV_ACTOR_ACTION_MOVING)
+        EXPECT_EQ(pFollowed->m_AIManager.FollowerStealth, 0.0f);
+    for (int i = 0; i < 30 && Actions().GetTopId() == OV_ACTOR_ACTION_MOVING; ++i)
+    {
+        ControllerFrame();
+        Frame();
+    }
+    // MoveToStealth replaced MOVING (and, without its animation, ended).
+    EXPECT_NE(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
+    EXPECT_EQ(Actions().GetPool(OV_ACTOR_ACTION_MOVE_TO_STEALTH).m_uiCount +
+                  (Actions().GetTopId() == OV_ACTOR_ACTION_MOVE_TO_STEALTH ? 1u : 0u),
+              1u);
+    EXPECT_EQ(pFollowed->m_AIManager.FollowerStealth, 0.25f);
+    pFollowed->RemoveFromTree(1, 0);
+}
+
+TEST_F(OvPathFindTest, AFreshMoveAwayReadsNoDistanceAndAReusedOneItsLast)
+{
+    Place(OvVector3(5, 0, 5));
+    SetTarget(NodeAt(OvVector3(5, 0, 3)));   // behind
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_MOVE_AWAY, 0);
+    Frame();   // fresh: distance 0, so it walks on and then measures 2 m
+    EXPECT_EQ(Behaviours().GetTopId(), OV_ACTOR_BEHAVIOUR_MOVE_AWAY);
+    EXPECT_FLOAT_EQ(Top()->DistanceToGoal, 2.0f);
+    Frame();   // 2 m: done
+    EXPECT_NE(Behaviours().GetTopId(), OV_ACTOR_BEHAVIOUR_MOVE_AWAY);
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_MOVE_AWAY, 0);
+    Frame();   // reused: reads 2 m and ends at once
+    EXPECT_NE(Behaviours().GetTopId(), OV_ACTOR_BEHAVIOUR_MOVE_AWAY);
+}
