@@ -1,8 +1,16 @@
 #include "actor/OvSgActorNode.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "actor/OvActorIds.h"
+#include "actor/OvActorState_Action_Generic.h"
+#include "actor/OvActorState_Action_Ledge.h"
+#include "actor/OvActorState_Action_MOVING.h"
+#include "actor/OvActorState_Action_Stealth.h"
+#include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
+#include "actor/OvActorState_Behaviour_PATHFINDTO.h"
+#include "actor/OvActorState_Behaviour_Simple.h"
 #include "actor/OvDefActorNode.h"
 #include "anim/OvAnimController.h"
 #include "core/OV_RTTI.h"
@@ -18,7 +26,10 @@ OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode:
 OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
                               &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
 
-OvSgActorNode::OvSgActorNode() = default;
+OvSgActorNode::OvSgActorNode()
+{
+    ResetMotionVectors();
+}
 
 OvSgActorNode::~OvSgActorNode()
 {
@@ -33,6 +44,40 @@ void OvSgActorNode::BuildStateMachines()
 {
     m_ActionMachine.Build(this, OV_ACTOR_ACTION_COUNT);
     m_BehaviourMachine.Build(this, OV_ACTOR_BEHAVIOUR_COUNT);
+}
+
+int OvSgActorNode::Init()
+{
+    if (!GetActorDefinition())
+        return 0;
+    m_ActionMachine.Build(this, OV_ACTOR_ACTION_COUNT);
+    for (OvActorStateBase* pState : std::initializer_list<OvActorStateBase*>{
+             new OvActorState_Action_RESTING, new OvActorState_Action_MOVING, new OvActorState_Action_STEALTH,
+             new OvActorState_Action_Turn90_L, new OvActorState_Action_Turn90_R, new OvActorState_Action_Turn180_L,
+             new OvActorState_Action_Turn180_R, new OvActorState_Action_STEP_LEFT,
+             new OvActorState_Action_STEP_RIGHT, new OvActorState_Action_STEP_BACK, new OvActorState_Action_DEATH,
+             new OvActorState_Action_JUMP_2M, new OvActorState_Action_INTERACT_1M, new OvActorState_Action_CLIMB_1M,
+             new OvActorState_Action_DROP_1M, new OvActorState_Action_WOBBLE_FRONT,
+             new OvActorState_Action_MoveToStealth, new OvActorState_Action_StealthToMove})
+        m_ActionMachine.RegisterState(pState);
+    m_ActionMachine.ChangeState(OV_ACTOR_ACTION_RESTING, 2);
+
+    m_BehaviourMachine.Build(this, OV_ACTOR_BEHAVIOUR_COUNT);
+    for (OvActorStateBase* pState : std::initializer_list<OvActorStateBase*>{
+             new OvActorState_Behaviour_DEFAULT, new OvActorState_Behaviour_HUMANCONTROL,
+             new OvActorState_Behaviour_PATROL, new OvActorState_Behaviour_GUARD, new OvActorState_Behaviour_WAIT,
+             new OvActorState_Behaviour_FOLLOW, new OvActorState_Behaviour_MOVE_AWAY,
+             new OvActorState_Behaviour_PATHFINDTO, new OvActorState_Behaviour_MOVE, new OvActorState_Behaviour_FACE,
+             new OvActorState_Behaviour_DEAD, new OvActorState_Behaviour_MOVE_NEARBY})
+        m_BehaviourMachine.RegisterState(pState);
+    m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 2);
+
+    BindSensorParams();
+    m_bFalling = 0;
+    m_fFallTime = 0.0f;
+    AnimMotion = 1;
+    ResetMotionVectors();
+    return 1;
 }
 
 void OvSgActorNode::UpdateStateMachines()

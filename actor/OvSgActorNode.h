@@ -41,6 +41,13 @@ public:
     // Sizes the action machine to 41 ids and the behaviour machine to 27,
     // keeping states registered before (the actor's Init does this).
     void BuildStateMachines();
+    // Sizes both machines keeping states registered before (a derived kind
+    // registers its own first), registers the plain actor's states, requests
+    // RESTING and DEFAULT, binds the sensors and clears the motion. 0 without a
+    // definition (nothing is done then), else 1.
+    // Stand-in: the "Actor_Dialog" sound definition and BindParts come with the
+    // rest of the actor node (creation and binding).
+    int Init();
     // The behaviour machine's step, then the action machine's.
     void UpdateStateMachines();
 
@@ -101,9 +108,13 @@ public:
     bool HasCallback() const { return m_bCallbackWaiting; }
     void FireCallback();
     bool m_bCallbackWaiting = false;
-    // Stand-in: the motion vectors' reset (the movement issue completes it); here
-    // the move direction and the second motion vector go to zero.
-    void ResetMotionVectors() { m_vMoveDirection = m_vTurnTarget = OvVector3(); }
+    // This frame's displacement, the last acceleration, the last step and the
+    // last ground correction to zero.
+    void ResetMotionVectors()
+    {
+        m_vFrameDisplacement = m_vLastDelta = m_vMoveInput = OvVector3();
+        m_fLastAccel = 0.0f;
+    }
     // Counted; an actor stands for its transform node; null clears.
     void SetSaveTargetNode(OvNodeBase* pNode);
 
@@ -159,6 +170,12 @@ public:
     const OvNodeBase* m_pRememberedFocusObject = nullptr;
     // Non-null while an animation a script started runs (not counted).
     const void* m_pScriptAnim = nullptr;
+    OvVector3 m_vFrameDisplacement;   // this frame's world displacement
+    OvVector3 m_vLastDelta;           // the last motion step's displacement
+    OvVector3 m_vMoveInput;           // the last ground correction
+    float m_fLastAccel = 0.0f;
+    uint32_t m_bFalling = 0;
+    float m_fFallTime = 0.0f;         // s
     ActorInputSnapshot m_ControlInput{};
     ActorInputSnapshot m_InventoryInput{};
 };

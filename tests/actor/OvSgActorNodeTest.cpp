@@ -1,0 +1,108 @@
+// The actor node's Init: the prototype tables with their names, derived kinds'
+// own states, the first requests, and an actor without a definition.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "actor/OvActorState_Behaviour_Simple.h"
+
+#include "OvActorTestFixture.h"
+
+namespace
+{
+class DerivedPatrol : public OvActorState_Behaviour_PATROL
+{
+public:
+    OvActorStateBase* Clone() const override { return new DerivedPatrol; }
+    const char* GetName() const override { return "DerivedPatrol"; }
+};
+
+class OvSgActorNodeInitTest : public OvActorTest
+{
+protected:
+    OvSgActorNode* FreshActor()
+    {
+        OvSgActorNode* pActor = Keep(new OvSgActorNode);
+        pActor->SetDefinition(m_pDef);
+        pActor->SetTransformNode(m_pModel);
+        pActor->SetAnimController(m_pController);
+        return pActor;
+    }
+};
+}  // namespace
+
+TEST_F(OvSgActorNodeInitTest, InitRegistersThePlainActorsStatesByNameAndId)
+{
+    OvSgActorNode* pActor = FreshActor();
+    pActor->m_vLastDelta = OvVector3(1, 2, 3);
+    pActor->AnimMotion = 0;
+    ASSERT_EQ(pActor->Init(), 1);
+    const std::pair<int32_t, const char*> actions[] = {
+        {0, "OV_ACTOR_ACTION_RESTING"},       {1, "OV_ACTOR_ACTION_MOVING"},
+        {2, "OV_ACTOR_ACTION_STEP_LEFT"},     {3, "OV_ACTOR_ACTION_STEP_RIGHT"},
+        {6, "OV_ACTOR_ACTION_STEP_BACK"},     {7, "OV_ACTOR_ACTION_TURN_90_L"},
+        {8, "OV_ACTOR_ACTION_TURN90_R"},      {9, "OV_ACTOR_ACTION_TURN_180_L"},
+        {10, "OV_ACTOR_ACTION_TURN_180_R"},   {11, "OV_ACTOR_ACTION_WOBBLE_FRONT"},
+        {13, "OV_ACTOR_ACTION_MoveToStealth"}, {14, "OV_ACTOR_ACTION_StealthToMove"},
+        {15, "OV_ACTOR_ACTION_STEALTH"},      {16, "OV_ACTOR_ACTION_CLIMB_1M"},
+        {17, "OV_ACTOR_ACTION_DROP_1M"},      {20, "OV_ACTOR_ACTION_JUMP_2M"},
+        {23, "OV_ACTOR_ACTION_INTERACT_1M"},  {27, "OV_ACTOR_ACTION_DEATH"}};
+    ASSERT_EQ(pActor->m_ActionMachine.GetIdCount(), 41u);
+    uint32_t uiActions = 0;
+    for (int32_t i = 0; i < 41; ++i)
+        uiActions += pActor->m_ActionMachine.GetPrototype(i) ? 1u : 0u;
+    EXPECT_EQ(uiActions, 18u);
+    for (auto [iId, pcName] : actions)
+    {
+        const OvActorStateBase* pState = pActor->m_ActionMachine.GetPrototype(iId);
+        ASSERT_NE(pState, nullptr) << iId;
+        EXPECT_STREQ(pState->GetName(), pcName);
+        EXPECT_EQ(pState->m_iId, iId);
+    }
+    const std::pair<int32_t, const char*> behaviours[] = {
+        {0, "OvActorBehaviour::HUMANCONTROL"}, {1, "OvActorBehaviour::DEFAULT"},
+        {2, "OvActorBehaviour::PATROL"},       {3, "OvActorBehaviour::GUARD"},
+        {8, "OvActorBehaviour::DEAD"},         {9, "OvActorBehaviour::FOLLOW"},
+        {10, "OvActorBehaviour::WAIT"},        {12, "OvActorBehaviour::PATHFINDTO"},
+        {13, "OvActorBehaviour::MOVE"},        {14, "OV_ACTOR_BEHAVIOUR_MOVE_AWAY"},
+        {25, "OvActorBehaviour::FACE"},        {26, "OvActorBehaviour::MOVE_NEARBY"}};
+    ASSERT_EQ(pActor->m_BehaviourMachine.GetIdCount(), 27u);
+    uint32_t uiBehaviours = 0;
+    for (int32_t i = 0; i < 27; ++i)
+        uiBehaviours += pActor->m_BehaviourMachine.GetPrototype(i) ? 1u : 0u;
+    EXPECT_EQ(uiBehaviours, 12u);
+    for (auto [iId, pcName] : behaviours)
+    {
+        const OvActorStateBase* pState = pActor->m_BehaviourMachine.GetPrototype(iId);
+        ASSERT_NE(pState, nullptr) << iId;
+        EXPECT_STREQ(pState->GetName(), pcName);
+        EXPECT_EQ(pState->m_iId, iId);
+    }
+    // The first requests were pushes.
+    EXPECT_EQ(pActor->m_ActionMachine.GetBottom()->m_iId, OV_ACTOR_ACTION_RESTING);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 1u);
+    // Ids without a state change nothing.
+    for (int32_t iId : {4, 7, 11})
+    {
+        EXPECT_EQ(pActor->m_BehaviourMachine.ChangeState(iId, 1), 0) << iId;
+        EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    }
+    EXPECT_EQ(pActor->AnimMotion, 1u);
+    EXPECT_EQ(pActor->m_vLastDelta.LengthSquared(), 0.0f);
+    EXPECT_EQ(pActor->m_AIManager.m_aSensors[5].m_pParams, &m_pDef->m_aSensors[5]);
+}
+
+TEST_F(OvSgActorNodeInitTest, ADerivedKindsOwnStateSurvivesAndNoDefinitionDoesNothing)
+{
+    OvSgActorNode* pActor = FreshActor();
+    pActor->m_BehaviourMachine.Build(pActor, OV_ACTOR_BEHAVIOUR_COUNT);
+    pActor->m_BehaviourMachine.RegisterState(new DerivedPatrol);
+    ASSERT_EQ(pActor->Init(), 1);
+    EXPECT_STREQ(pActor->m_BehaviourMachine.GetPrototype(OV_ACTOR_BEHAVIOUR_PATROL)->GetName(), "DerivedPatrol");
+
+    auto* pBare = Keep(new OvSgActorNode);
+    EXPECT_EQ(pBare->Init(), 0);
+    EXPECT_EQ(pBare->m_ActionMachine.GetIdCount(), 0u);
+    EXPECT_EQ(pBare->m_BehaviourMachine.GetIdCount(), 0u);
+}
