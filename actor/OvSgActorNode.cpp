@@ -1,5 +1,6 @@
 #include "actor/OvSgActorNode.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -78,6 +79,35 @@ int OvSgActorNode::Init()
     AnimMotion = 1;
     ResetMotionVectors();
     return 1;
+}
+
+void OvSgActorNode::StartInvisibilityFading(float fVisibleTime, float fInvisibleTime, float fFadeOutTime,
+                                            float fFadeInTime)
+{
+    m_bVisibilityFadeActive = 1;
+    m_bVisibilityFadeStopping = 0;
+    m_bVisibilityFadeFadingOut = 1;
+    m_fVisibilityFadeVisibleTime = fVisibleTime;
+    m_fVisibilityFadeInvisibleTime = fInvisibleTime;
+    m_fVisibilityFadeOutTime = fFadeOutTime;
+    m_fVisibilityFadeInTime = fFadeInTime;
+    m_fInvisibility = 0.0f;
+    m_fInvisibilityTimer = 0.0f;
+    m_fVisibility = 1.0f;
+}
+
+void OvSgActorNode::FadeGlowUp(float fTime)
+{
+    const bool bTimed = std::fabs(fTime) > 0.001f;
+    m_fGlowLevel = bTimed ? 0.0f : 1.0f;
+    m_fGlowRate = bTimed ? 1.0f / fTime : 1.0f;
+}
+
+void OvSgActorNode::FadeGlowDown(float fTime)
+{
+    const bool bTimed = std::fabs(fTime) > 0.001f;
+    m_fGlowLevel = bTimed ? 1.0f : 0.0f;
+    m_fGlowRate = bTimed ? -1.0f / fTime : -1.0f;
 }
 
 void OvSgActorNode::UpdateStateMachines()

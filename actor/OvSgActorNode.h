@@ -118,6 +118,22 @@ public:
     // Counted; an actor stands for its transform node; null clears.
     void SetSaveTargetNode(OvNodeBase* pNode);
 
+    // Script operations on the glow, the invisibility fade cycle and the stealth
+    // music (the cycle and the glow run in the per-frame update).
+    void DisableStealthMusic() { m_AIManager.MusicCuesEnabled = 0; }
+    void StartInvisibilityFading(float fVisibleTime, float fInvisibleTime, float fFadeOutTime, float fFadeInTime);
+    void StopInvisibilityFading()
+    {
+        if (m_bVisibilityFadeActive)
+            m_bVisibilityFadeStopping = 1;
+    }
+    void SetGlowColour(float r, float g, float b) { m_GlowColour = OvVector3(r, g, b); }
+    // Times of magnitude 0.001 or less switch at once.
+    void FadeGlowUp(float fTime);
+    void FadeGlowDown(float fTime);
+    // Does nothing; the HUD calls it.
+    void HudNoOp() {}
+
     void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
     // Replaces the top behaviour by SaveGame_Behaviour at once.
     void ReturnToSaveGameBehaviour() { m_BehaviourMachine.ChangeState(SaveGame_Behaviour, 1); }
@@ -140,6 +156,18 @@ public:
     uint32_t m_uiDeathCause = 0;
     float AnimDepth = 0.0f;
     float m_fInvisibility = 0.0f;
+    float m_fInvisibilityTimer = 0.0f;   // s left in the fade phase
+    uint32_t m_bVisibilityFadeActive = 0;
+    uint32_t m_bVisibilityFadeStopping = 0;
+    float m_fVisibilityFadeVisibleTime = 0.0f;     // s
+    float m_fVisibilityFadeOutTime = 0.0f;         // s
+    float m_fVisibilityFadeInvisibleTime = 0.0f;   // s
+    float m_fVisibilityFadeInTime = 0.0f;          // s
+    uint32_t m_bVisibilityFadeFadingOut = 0;
+    OvVector3 m_GlowColour = OvVector3(1.0f, 0.6f, 0.0f);
+    float m_fGlowLevel = 0.0f;   // 0 to 1
+    float m_fGlowRate = 0.0f;    // per second
+    float m_fVisibility = 1.0f;  // opacity from the invisibility, 0.1 to 1
     float TargetSpeedMps = 0.0f;
     float m_fSpeedRate = 0.0f;         // the speed spring's rate of change
     float CurrentSpeedMps = 0.0f;

@@ -106,3 +106,29 @@ TEST_F(OvSgActorNodeInitTest, ADerivedKindsOwnStateSurvivesAndNoDefinitionDoesNo
     EXPECT_EQ(pBare->m_ActionMachine.GetIdCount(), 0u);
     EXPECT_EQ(pBare->m_BehaviourMachine.GetIdCount(), 0u);
 }
+
+TEST_F(OvSgActorNodeInitTest, GlowFadesAndTheInvisibilityCycleSwitches)
+{
+    struct Case
+    {
+        bool bUp;
+        float fTime, fLevel, fRate;
+    };
+    for (const Case& c : {Case{true, 0.0f, 1.0f, 1.0f}, Case{true, 2.0f, 0.0f, 0.5f}, Case{false, 0.0005f, 0.0f, -1.0f},
+                          Case{false, 0.5f, 1.0f, -2.0f}})
+    {
+        c.bUp ? m_pActor->FadeGlowUp(c.fTime) : m_pActor->FadeGlowDown(c.fTime);
+        EXPECT_FLOAT_EQ(m_pActor->m_fGlowLevel, c.fLevel) << c.bUp << " " << c.fTime;
+        EXPECT_FLOAT_EQ(m_pActor->m_fGlowRate, c.fRate) << c.bUp << " " << c.fTime;
+    }
+    m_pActor->StopInvisibilityFading();
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeStopping, 0u);
+    m_pActor->m_fInvisibility = 0.7f;
+    m_pActor->StartInvisibilityFading(1, 2, 3, 4);
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeActive, 1u);
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeFadingOut, 1u);
+    EXPECT_EQ(m_pActor->m_fInvisibility, 0.0f);
+    EXPECT_EQ(m_pActor->m_fVisibilityFadeInTime, 4.0f);
+    m_pActor->StopInvisibilityFading();
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeStopping, 1u);
+}
