@@ -1,6 +1,7 @@
 #include "actor/OvSgActorNode.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -78,7 +79,61 @@ int OvSgActorNode::Init()
     m_fFallTime = 0.0f;
     AnimMotion = 1;
     ResetMotionVectors();
+    BindParts();
     return 1;
+}
+
+namespace
+{
+// The first controller among the nodes and their following siblings, then
+// among their children in the same order.
+OvSgAnimControllerNode* FindControllerInTree(OvSgNode* pFirst)
+{
+    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
+        if (auto* pController = dynamic_cast<OvSgAnimControllerNode*>(pNode))
+            return pController;
+    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
+        if (OvSgAnimControllerNode* pController = FindControllerInTree(pNode->GetFirstChild()))
+            return pController;
+    return nullptr;
+}
+}  // namespace
+
+void OvSgActorNode::BindParts()
+{
+    OvSgNode* pParent = GetParent();
+    if (!pParent)
+        return;
+    if (!m_pTransformNode)
+    {
+        if (auto* pTransform = dynamic_cast<OvSgTransformNode*>(pParent))
+        {
+            SetTransformNode(pTransform);
+            OvVector3 facing = pTransform->WorldMatrix().GetRow(2);
+            if (facing.LengthSquared() >= 1.4210855e-14f)
+                Vector3NormaliseGetLength(facing);
+            m_vDesiredFacing = facing;
+        }
+    }
+    if (m_pAnimController)
+        return;
+    OvSgAnimControllerNode* pController = FindControllerInTree(pParent->GetFirstChild());
+    if (!pController)
+        return;
+    SetAnimController(pController);
+    m_pMoveStateDef = nullptr;
+    const OvDefNode* pDef = pController->GetDefinition();
+    for (OvDefNode* pChild = pDef ? pDef->GetFirstChildDef() : nullptr; pChild; pChild = pChild->GetNextSiblingDef())
+    {
+        if (OV_RTTI::IsKindOfByName(pChild->GetRtti(), "OvDefACStateNode") &&
+            std::strstr(pChild->GetNameOrDefault(), "_Move"))
+        {
+            m_pMoveStateDef = pChild;
+            break;
+        }
+    }
+    if (m_ActionMachine.GetTopId() != OV_ACTOR_ACTION_MOVING)
+        m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
 }
 
 void OvSgActorNode::StartInvisibilityFading(float fVisibleTime, float fInvisibleTime, float fFadeOutTime,

@@ -43,11 +43,18 @@ public:
     void BuildStateMachines();
     // Sizes both machines keeping states registered before (a derived kind
     // registers its own first), registers the plain actor's states, requests
-    // RESTING and DEFAULT, binds the sensors and clears the motion. 0 without a
-    // definition (nothing is done then), else 1.
-    // Stand-in: the "Actor_Dialog" sound definition and BindParts come with the
-    // rest of the actor node (creation and binding).
+    // RESTING and DEFAULT, binds the sensors, clears the motion and binds the
+    // parts. 0 without a definition (nothing is done then), else 1.
+    // Stand-in: the "Actor_Dialog" sound definition comes with the audio
+    // definitions; until then Init makes none.
     int Init();
+    // Binds what is still missing: the parent as the transform node (with the
+    // desired facing from it), the first animation controller below the parent
+    // with its move state, then switches the action machine to MOVING. Nothing
+    // without a parent; stops quietly at the first missing part.
+    // Stand-in: the actor camera, the head, neck and torso channels and the
+    // entity list come with the rest of the actor node's binding.
+    void BindParts();
     // The behaviour machine's step, then the action machine's.
     void UpdateStateMachines();
 
@@ -149,6 +156,8 @@ public:
 
     OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
     OvSgTransformNode* m_pTransformNode = nullptr;         // counted
+    // The controller's first state definition with "_Move" in its name (not counted).
+    OvDefNode* m_pMoveStateDef = nullptr;
 
     float m_fNoMoveInputTime = 0.0f;   // s, written by the player-control behaviour
     float m_fMoveInputTime = 0.0f;     // s

@@ -132,3 +132,48 @@ TEST_F(OvSgActorNodeInitTest, GlowFadesAndTheInvisibilityCycleSwitches)
     m_pActor->StopInvisibilityFading();
     EXPECT_EQ(m_pActor->m_bVisibilityFadeStopping, 1u);
 }
+
+TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndItsMoveState)
+{
+    AnimStates({"Walk_move", "Idle", "Run_Move", "Sneak_Move"});
+    auto* pParent = Keep(new OvSgTransformNode);
+    OvMatrix44& rLocal = *pParent->GetLocalMatrixForWrite();
+    rLocal.SetRow(2, OvVector3(0, 0, -3));
+    pParent->RefreshWorldMatricesTree(1, 0);
+    auto* pHolder = Keep(new OvSgNode);
+    auto* pActor = Keep(new OvSgActorNode);
+    pActor->SetDefinition(m_pDef);
+    // Without a parent nothing is bound.
+    pActor->BindParts();
+    EXPECT_EQ(pActor->m_pTransformNode, nullptr);
+
+    pParent->AddChild(pActor);
+    pParent->AddChild(pHolder);
+    pHolder->AddChild(m_pController);
+    ASSERT_EQ(pActor->Init(), 1);
+    EXPECT_EQ(pActor->m_pTransformNode, pParent);
+    EXPECT_EQ(pActor->m_pAnimController, m_pController);
+    ASSERT_NE(pActor->m_pMoveStateDef, nullptr);
+    EXPECT_STREQ(pActor->m_pMoveStateDef->GetNameOrDefault(), "Run_Move");   // "Walk_move" is not one
+    EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
+    EXPECT_FLOAT_EQ(pActor->m_vDesiredFacing.z, -1.0f);
+    // A second bind keeps what it has.
+    pActor->m_vDesiredFacing = OvVector3(1, 0, 0);
+    pActor->BindParts();
+    EXPECT_EQ(pActor->m_vDesiredFacing.x, 1.0f);
+    EXPECT_EQ(pActor->m_pAnimController, m_pController);
+
+    // No controller below the parent: no controller and no move state.
+    auto* pLone = Keep(new OvSgActorNode);
+    pLone->SetDefinition(m_pDef);
+    auto* pOther = Keep(new OvSgTransformNode);
+    pOther->AddChild(pLone);
+    ASSERT_EQ(pLone->Init(), 1);
+    EXPECT_EQ(pLone->m_pTransformNode, pOther);
+    EXPECT_EQ(pLone->m_pAnimController, nullptr);
+    EXPECT_EQ(pLone->m_pMoveStateDef, nullptr);
+
+    for (OvSgNode* p : {static_cast<OvSgNode*>(m_pController), static_cast<OvSgNode*>(pHolder),
+                        static_cast<OvSgNode*>(pActor), static_cast<OvSgNode*>(pLone)})
+        p->RemoveFromTree(1, 0);
+}
