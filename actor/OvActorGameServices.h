@@ -61,6 +61,8 @@ public:
     virtual bool IsClimbIconShown() { return false; }
     virtual void ShowClimbIcon(bool bOn) {}
     virtual void ShowInteractIcon(bool bOn) {}
+    // Ambient dialogue, off while a cut-scene runs.
+    virtual void SetAmbientDialogueEnabled(bool bOn) {}
     // Narrative.
     virtual void FinishLine(int32_t iLine) {}
     virtual bool IsLineFinished(int32_t iLine) { return false; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "actor/OvActorIds.h"
 #include "actor/OvActorState_Action_Generic.h"
@@ -15,10 +16,13 @@
 #include "actor/OvActorState_Behaviour_Simple.h"
 #include "actor/OvDefActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSgTransformNode.h"
+#include "render/OvSgRenderNode.h"
+#include "script/OvScriptGameServices.h"
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
@@ -134,6 +138,62 @@ void OvSgActorNode::BindParts()
     }
     if (m_ActionMachine.GetTopId() != OV_ACTOR_ACTION_MOVING)
         m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
+}
+
+void OvSgActorNode::SetVisibility(float fOpacity)
+{
+    OvSgTransformNode* pTransform = GetTransformNode();
+    if (!pTransform)
+        return;
+    // The node itself, then its subtree in pre-order.
+    std::vector<OvSgNode*> pending{pTransform};
+    while (!pending.empty())
+    {
+        OvSgNode* pNode = pending.back();
+        pending.pop_back();
+        if (auto* pRender = dynamic_cast<OvSgRenderNode*>(pNode))
+            pRender->m_State.m_Colours.ColourMul.w = fOpacity;
+        std::vector<OvSgNode*> children;
+        for (OvSgNode* pChild = pNode->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+            children.push_back(pChild);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+void OvSgActorNode::OnCutSceneStart()
+{
+    if (InCutscene == 1)
+    {
+        m_ActionMachine.Clear();
+        m_BehaviourMachine.Clear();
+        if (m_pAnimController)
+            m_pAnimController->Reset(nullptr);
+        m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
+        m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 1);
+        if (m_pAnimController)
+            m_pAnimController->Update();
+        if (OvSgTransformNode* pTransform = GetTransformNode())
+        {
+            if (!pTransform->GetAnimator())
+                pTransform->FindAnimatorNode();
+            if (auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator()))
+                pAnimator->ClearAllChannelMatrices();
+        }
+    }
+    ClearFocusObject();
+    m_bVisibilityFadeFadingOut = 1;
+    m_fInvisibility = 0.0f;
+    m_fInvisibilityTimer = 0.0f;
+    m_fVisibility = 1.0f;
+    SetVisibility(1.0f);
+    OvGetActorGameServices().SetAmbientDialogueEnabled(false);
+}
+
+void OvSgActorNode::OnCutSceneEnd()
+{
+    if (OvScriptAdventureGame* pGame = OvGetScriptGameServices().m_pAdventureGame)
+        pGame->ResetPlayerCamera(1);
+    OvGetActorGameServices().SetAmbientDialogueEnabled(true);
 }
 
 void OvSgActorNode::StartInvisibilityFading(float fVisibleTime, float fInvisibleTime, float fFadeOutTime,

@@ -138,6 +138,17 @@ public:
     // Times of magnitude 0.001 or less switch at once.
     void FadeGlowUp(float fTime);
     void FadeGlowDown(float fTime);
+    // The opacity into the alpha of "m_ColourMul" of the transform node, when it
+    // renders, and of every render node below it; nothing without a transform node.
+    void SetVisibility(float fOpacity);
+    // Called on every actor when a cut-scene starts and ends. An active
+    // cut-scene empties both machines and restarts MOVING and WAIT with the
+    // controller reset; every start drops the focus object, makes the actor
+    // fully visible and silences ambient dialogue; the end snaps the follow
+    // camera and lets ambient dialogue speak again.
+    // Stand-in: the head-look weights and targets join the reset with the head look.
+    void OnCutSceneStart();
+    void OnCutSceneEnd();
     // Does nothing; the HUD calls it.
     void HudNoOp() {}
 

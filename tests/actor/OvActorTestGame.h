@@ -67,6 +67,10 @@ public:
     ActorInputSnapshot* GetPauseInput() override { return &m_PauseInput; }
     bool IsChoiceOpen() override { return m_bChoice; }
     void FeedChoiceInput(const ActorInputSnapshot&) override { m_Calls.push_back("FeedChoiceInput"); }
+    void SetAmbientDialogueEnabled(bool bOn) override
+    {
+        m_Calls.push_back(std::string("SetAmbientDialogueEnabled ") + (bOn ? "1" : "0"));
+    }
     bool IsMiniGameRunning() override { return m_bMiniGame; }
     bool IsClimbIconShown() override { return m_bClimbIcon; }
     void ShowClimbIcon(bool bOn) override

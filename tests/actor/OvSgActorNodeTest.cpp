@@ -6,7 +6,10 @@
 
 #include "actor/OvActorState_Behaviour_Simple.h"
 
+#include "render/OvSgRenderNode.h"
+
 #include "OvActorTestFixture.h"
+#include "OvActorTestGame.h"
 
 namespace
 {
@@ -15,6 +18,16 @@ class DerivedPatrol : public OvActorState_Behaviour_PATROL
 public:
     OvActorStateBase* Clone() const override { return new DerivedPatrol; }
     const char* GetName() const override { return "DerivedPatrol"; }
+};
+
+// The adventure game's camera reset goes into the services' call list, so the
+// order of the two is visible.
+class CameraRecordingGame : public FakeAdventureGame
+{
+public:
+    explicit CameraRecordingGame(std::vector<std::string>& rCalls) : m_rCalls(rCalls) {}
+    void ResetPlayerCamera(int32_t iMode) override { m_rCalls.push_back("ResetPlayerCamera " + std::to_string(iMode)); }
+    std::vector<std::string>& m_rCalls;
 };
 
 class OvSgActorNodeInitTest : public OvActorTest
@@ -176,4 +189,52 @@ TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndI
     for (OvSgNode* p : {static_cast<OvSgNode*>(m_pController), static_cast<OvSgNode*>(pHolder),
                         static_cast<OvSgNode*>(pActor), static_cast<OvSgNode*>(pLone)})
         p->RemoveFromTree(1, 0);
+}
+
+TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
+{
+    RecordingGameServices services;
+    CameraRecordingGame game(services.m_Calls);
+    OvSetActorGameServices(&services);
+    OvGetScriptGameServices().m_pAdventureGame = &game;
+    AnimStates({"_Move"});
+    auto* pRender = Keep(new OvSgRenderNode);
+    auto* pInner = Keep(new OvSgRenderNode);
+    m_pModel->AddChild(pRender);
+    pRender->AddChild(pInner);
+    pInner->m_State.m_Colours.ColourMul.w = 0.3f;
+    OvSgActorNode* pActor = FreshActor();
+    ASSERT_EQ(pActor->Init(), 1);
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 2);
+    const uint32_t uiBehaviours = pActor->m_BehaviourMachine.GetDepth();
+    pActor->m_fInvisibility = 0.8f;
+    pActor->m_fVisibility = 0.2f;
+
+    // Not active: the machines stay.
+    pActor->OnCutSceneStart();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), uiBehaviours);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_FOLLOW);
+    EXPECT_EQ(pActor->m_fInvisibility, 0.0f);
+    EXPECT_EQ(pActor->m_fVisibility, 1.0f);
+    EXPECT_EQ(pInner->m_State.m_Colours.ColourMul.w, 1.0f);
+    EXPECT_EQ(std::count(pActor->m_StandInCalls.begin(), pActor->m_StandInCalls.end(), "ClearFocusObject()"), 1);
+    ASSERT_FALSE(services.m_Calls.empty());
+    EXPECT_EQ(services.m_Calls.back(), "SetAmbientDialogueEnabled 0");
+
+    // Active: emptied, then MOVING and WAIT alone.
+    pActor->InCutscene = 1;
+    pActor->OnCutSceneStart();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 1u);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
+    EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), 1u);
+    EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
+
+    services.m_Calls.clear();
+    pActor->OnCutSceneEnd();
+    EXPECT_EQ(services.m_Calls, (std::vector<std::string>{"ResetPlayerCamera 1", "SetAmbientDialogueEnabled 1"}));
+
+    pInner->RemoveFromTree(1, 0);
+    pRender->RemoveFromTree(1, 0);
+    OvGetScriptGameServices().m_pAdventureGame = nullptr;
+    OvSetActorGameServices(nullptr);
 }
