@@ -35,6 +35,7 @@ public:
     // Adventure-game manager.
     virtual void OnPlayerDeath() {}
     virtual void SetCameraTargetActor(OvSgActorNode* pActor) {}
+    virtual void SetPlayerActor(OvSgActorNode* pActor) {}
     // Interactables.
     virtual bool IsInteractables2dMode() { return false; }
     virtual bool IsInteractablesHighlighting() { return false; }

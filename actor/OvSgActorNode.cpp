@@ -89,6 +89,15 @@ int OvSgActorNode::Init()
 
 namespace
 {
+// The world Z axis, normalised when long enough to normalise safely.
+OvVector3 FacingOf(const OvMatrix44& world)
+{
+    OvVector3 facing = world.GetRow(2);
+    if (facing.LengthSquared() >= 1.4210855e-14f)
+        Vector3NormaliseGetLength(facing);
+    return facing;
+}
+
 // The first controller among the nodes and their following siblings, then
 // among their children in the same order.
 OvSgAnimControllerNode* FindControllerInTree(OvSgNode* pFirst)
@@ -113,10 +122,7 @@ void OvSgActorNode::BindParts()
         if (auto* pTransform = dynamic_cast<OvSgTransformNode*>(pParent))
         {
             SetTransformNode(pTransform);
-            OvVector3 facing = pTransform->WorldMatrix().GetRow(2);
-            if (facing.LengthSquared() >= 1.4210855e-14f)
-                Vector3NormaliseGetLength(facing);
-            m_vDesiredFacing = facing;
+            m_vDesiredFacing = FacingOf(pTransform->WorldMatrix());
         }
     }
     if (m_pAnimController)
@@ -138,6 +144,26 @@ void OvSgActorNode::BindParts()
     }
     if (m_ActionMachine.GetTopId() != OV_ACTOR_ACTION_MOVING)
         m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
+}
+
+
+void OvSgActorNode::Link()
+{
+    if (m_AIManager.Stealth)
+        m_AIManager.UpdatePlayerDetection();
+    if (Current_ActorType == 0)
+    {
+        OvGetActorGameServices().SetPlayerActor(this);
+        OvGetActorGameServices().SetCameraTargetActor(this);
+    }
+    BindParts();
+    m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 1);
+    m_fVisibility = 0.1f + 0.45f * (1.0f + std::cos(3.14159265f * m_fInvisibility));
+    if (ReturnToOriginOnLoad)
+        if (OvSgTransformNode* pTransform = GetTransformNode())
+            pTransform->ApplyManipulators();
+    if (m_pTransformNode)
+        m_vDesiredFacing = FacingOf(m_pTransformNode->WorldMatrix());
 }
 
 void OvSgActorNode::SetVisibility(float fOpacity)

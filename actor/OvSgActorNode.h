@@ -138,6 +138,13 @@ public:
     // Times of magnitude 0.001 or less switch at once.
     void FadeGlowUp(float fTime);
     void FadeGlowDown(float fTime);
+    // At the start of play and after every tree reset: the player detection of a
+    // stealthy actor, the player and camera target for a human-controlled one,
+    // the binding, DEFAULT at once, the visibility from the invisibility, the
+    // authored placement when asked for, and the desired facing.
+    // Stand-in: the parent tag and the embedded inventory screen come with the
+    // rest of the actor node.
+    void Link();
     // The opacity into the alpha of "m_ColourMul" of the transform node, when it
     // renders, and of every render node below it; nothing without a transform node.
     void SetVisibility(float fOpacity);
@@ -213,6 +220,9 @@ public:
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
     uint32_t InCutscene = 0;
+    uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
+    uint32_t Current_ActorType = 0;
+    uint32_t ReturnToOriginOnLoad = 0;
     OvNodeBase* m_pFocusObject = nullptr;   // counted
     // The focus object when the inventory was asked for (not counted; only compared).
     const OvNodeBase* m_pRememberedFocusObject = nullptr;

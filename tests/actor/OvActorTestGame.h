@@ -38,6 +38,7 @@ class RecordingGameServices : public OvActorGameServices
 public:
     void OnPlayerDeath() override { m_Calls.push_back("OnPlayerDeath"); }
     void SetCameraTargetActor(OvSgActorNode*) override { m_Calls.push_back("SetCameraTargetActor"); }
+    void SetPlayerActor(OvSgActorNode*) override { m_Calls.push_back("SetPlayerActor"); }
     bool IsInteractables2dMode() override { return m_b2d; }
     bool IsInteractablesHighlighting() override { return m_bHighlight; }
     bool HasInteractMessage(OvNodeBase*) override { return m_bMessage; }

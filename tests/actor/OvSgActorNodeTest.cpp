@@ -238,3 +238,30 @@ TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
     OvGetScriptGameServices().m_pAdventureGame = nullptr;
     OvSetActorGameServices(nullptr);
 }
+
+TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsVisibility)
+{
+    RecordingGameServices services;
+    OvSetActorGameServices(&services);
+    struct Case
+    {
+        uint32_t uiType;
+        float fInvisibility, fVisibility;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{0, 0.5f, 0.55f, {"SetPlayerActor", "SetCameraTargetActor"}}, Case{1, 0.0f, 1.0f, {}},
+                          Case{1, 1.0f, 0.1f, {}}})
+    {
+        OvSgActorNode* pActor = FreshActor();
+        ASSERT_EQ(pActor->Init(), 1);
+        pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 1);
+        pActor->Current_ActorType = c.uiType;
+        pActor->m_fInvisibility = c.fInvisibility;
+        services.m_Calls.clear();
+        pActor->Link();
+        EXPECT_EQ(services.m_Calls, c.calls) << c.uiType;
+        EXPECT_NEAR(pActor->m_fVisibility, c.fVisibility, 1e-5f) << c.fInvisibility;
+        EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    }
+    OvSetActorGameServices(nullptr);
+}
