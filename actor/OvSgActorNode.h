@@ -39,7 +39,7 @@ public:
     ~OvSgActorNode() override;
 
     // Sizes the action machine to 41 ids and the behaviour machine to 27,
-    // keeping states registered before (the actor's Init does this).
+    // keeping states registered before (Init does the same before registering).
     void BuildStateMachines();
     // Sizes both machines keeping states registered before (a derived kind
     // registers its own first), registers the plain actor's states, requests
