@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "actor/OvActorDebugDraw.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kSightSurfaceMask = 0x10000u;
 constexpr float kMeterFillRate = 0.25f;       // per second
 constexpr float kDetectedFollowTime = 10.0f;  // s after leaving a stealth area
 
-OvActorSectorDrawStandIn* g_pSectorDraw = nullptr;
+OvActorSectorDrawStandIn* g_pSectorDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager's arcs
 
 OvVector3 Normalised(OvVector3 v)
 {

@@ -43,8 +43,9 @@ struct OvSensorRecord
     float m_fValue = 0.0f;                      // s of warm-up; WarmUp is full
 };
 
-// Stand-in: the debug manager's sector drawing (a fan of coloured wedges);
-// primitive batching and debug drawing installs it. Unset, nothing is drawn.
+// The sensor views' fan of coloured wedges. OvActorDebugDraw draws it as the
+// debug-draw manager's solid arc and is installed by default; unset, nothing is
+// drawn.
 class OvActorSectorDrawStandIn
 {
 public:

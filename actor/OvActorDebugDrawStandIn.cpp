@@ -1,11 +1,13 @@
 #include "actor/OvActorDebugDrawStandIn.h"
 
+#include "actor/OvActorDebugDraw.h"
+
 #include "core/OvDebugLineSink.h"
 #include "core/OvVector3.h"
 
 namespace
 {
-OvActorDebugDrawStandIn* g_pActorDebugDraw = nullptr;
+OvActorDebugDrawStandIn* g_pActorDebugDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager
 }
 
 OvActorDebugDrawStandIn* OvSetActorDebugDraw(OvActorDebugDrawStandIn* pDraw)

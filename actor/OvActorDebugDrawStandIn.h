@@ -3,8 +3,8 @@
 // debug manager beyond single-colour lines (core/OvDebugLineSink.h) and screen
 // text (OvDrawDebugScreenText): lines shaded from one colour to another and
 // crosses. Colour words are 0xAARRGGBB.
-// Stand-in: the debug manager (primitive batching and debug drawing) implements
-// this and installs it with OvSetActorDebugDraw; until then nothing is drawn.
+// OvActorDebugDraw forwards it to the debug-draw manager and is installed by
+// default; OvSetActorDebugDraw replaces it (nullptr: nothing is drawn).
 //
 // Ownership: the installer keeps the implementation alive while installed and
 // uninstalls it before destroying it. Thread: main thread. Errors: none.

@@ -35,6 +35,7 @@ public:
     // Adventure-game manager.
     virtual void OnPlayerDeath() {}
     virtual void SetCameraTargetActor(OvSgActorNode* pActor) {}
+    virtual void SetPlayerActor(OvSgActorNode* pActor) {}
     // Interactables.
     virtual bool IsInteractables2dMode() { return false; }
     virtual bool IsInteractablesHighlighting() { return false; }
@@ -61,6 +62,8 @@ public:
     virtual bool IsClimbIconShown() { return false; }
     virtual void ShowClimbIcon(bool bOn) {}
     virtual void ShowInteractIcon(bool bOn) {}
+    // Ambient dialogue, off while a cut-scene runs.
+    virtual void SetAmbientDialogueEnabled(bool bOn) {}
     // Narrative.
     virtual void FinishLine(int32_t iLine) {}
     virtual bool IsLineFinished(int32_t iLine) { return false; }

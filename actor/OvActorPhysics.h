@@ -22,6 +22,7 @@
 
 class OvSgActorNode;
 struct OvCollMeshTriangle;
+class OvCollisionObject;
 
 // The probes' value for "no result".
 inline constexpr float OV_ACTOR_PROBE_NONE = 3.4028235e37f;
@@ -50,7 +51,7 @@ public:
     void SyncBodyToActor() { ++m_uiSyncCount; }
     // When PhysicsCollision differs from the flag: re-syncs the body and stores
     // the flag (the body's own size switch is the physics issue's).
-    void SetCollisionSize(uint32_t bFlag)
+    void SetPhysicsCollision(uint32_t bFlag)
     {
         if (PhysicsCollision != bFlag)
         {
@@ -72,4 +73,7 @@ public:
     uint32_t PhysicsCollision = 1;
     uint32_t PhysicsResponse = 1;
     uint32_t m_uiSyncCount = 0;   // SyncBodyToActor calls (stand-in record)
+    // Stand-in: the object the floor probe last stood on (not counted); the
+    // actor physics issue fills it from its floor probe, tests set it by hand.
+    OvCollisionObject* m_pFloorObject = nullptr;
 };

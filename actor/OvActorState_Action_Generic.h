@@ -140,6 +140,18 @@ public:
     }
 };
 
+// Stand-in: the teeter on a ledge plays as an on-the-spot action here; its own
+// enter, update and exit come with the actor's ledge handling.
+class OvActorState_Action_WOBBLE_FRONT : public OvActorState_Action_GenericOnSpot
+{
+    OV_ACTOR_STATE_CLASS(OvActorState_Action_WOBBLE_FRONT, "OV_ACTOR_ACTION_WOBBLE_FRONT")
+public:
+    OvActorState_Action_WOBBLE_FRONT() : OvActorState_Action_GenericOnSpot("_TeeterOnEdge")
+    {
+        m_iId = OV_ACTOR_ACTION_WOBBLE_FRONT;
+    }
+};
+
 class OvActorState_Action_JUMP_2M : public OvActorState_Action_OneShot
 {
     OV_ACTOR_STATE_CLASS(OvActorState_Action_JUMP_2M, "OV_ACTOR_ACTION_JUMP_2M")

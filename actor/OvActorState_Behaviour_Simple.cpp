@@ -219,7 +219,7 @@ void OvActorState_Behaviour_DEAD::Enter(OvActorStateBase* pPrevious)
     pActor->m_vDesiredFacing = pActor->m_vMoveDirection = forward;
     OvActorAIManager::SetNode(pActor->m_AIManager.SaveTargetNode, nullptr);
     pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_DEATH, 0);
-    pActor->m_Physics.SetCollisionSize(1);
+    pActor->m_Physics.SetPhysicsCollision(1);
     pActor->m_Physics.PhysicsResponse = 1;
     pActor->StickToFloor = 1;
     pActor->Gravity = 1;

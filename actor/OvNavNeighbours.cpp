@@ -1,9 +1,11 @@
 #include "actor/OvNavNeighbours.h"
 
+#include "actor/OvActorDebugDraw.h"
+
 namespace
 {
 OvNavAudio* s_pAudio = nullptr;
-OvNavDebugDrawStandIn* s_pDraw = nullptr;
+OvNavDebugDrawStandIn* s_pDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager's circles
 }  // namespace
 
 OvNavAudio* OvSetNavAudio(OvNavAudio* pAudio)

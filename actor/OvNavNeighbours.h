@@ -46,9 +46,9 @@ public:
 OvNavAudio* OvSetNavAudio(OvNavAudio* pAudio);
 OvNavAudio* OvGetNavAudio();
 
-// Stand-in: the debug manager's DrawCircle (subsystem 26, primitive batching and
-// debug drawing) implements this and installs it with OvSetNavDebugDraw; until
-// then holes draw nothing.
+// The holes' debug circles. OvActorDebugDraw forwards them to the debug-draw
+// manager's DrawCircle and is installed by default; OvSetNavDebugDraw replaces it
+// (nullptr: holes draw nothing).
 class OvNavDebugDrawStandIn
 {
 public:

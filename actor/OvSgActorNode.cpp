@@ -1,14 +1,28 @@
 #include "actor/OvSgActorNode.h"
 
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "actor/OvActorIds.h"
+#include "actor/OvActorState_Action_Generic.h"
+#include "actor/OvActorState_Action_Ledge.h"
+#include "actor/OvActorState_Action_MOVING.h"
+#include "actor/OvActorState_Action_Stealth.h"
+#include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
+#include "actor/OvActorState_Behaviour_PATHFINDTO.h"
+#include "actor/OvActorState_Behaviour_Simple.h"
 #include "actor/OvDefActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSgTransformNode.h"
+#include "render/OvSgRenderNode.h"
+#include "script/OvScriptGameServices.h"
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
@@ -18,7 +32,10 @@ OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode:
 OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
                               &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
 
-OvSgActorNode::OvSgActorNode() = default;
+OvSgActorNode::OvSgActorNode()
+{
+    ResetMotionVectors();
+}
 
 OvSgActorNode::~OvSgActorNode()
 {
@@ -33,6 +50,205 @@ void OvSgActorNode::BuildStateMachines()
 {
     m_ActionMachine.Build(this, OV_ACTOR_ACTION_COUNT);
     m_BehaviourMachine.Build(this, OV_ACTOR_BEHAVIOUR_COUNT);
+}
+
+int OvSgActorNode::Init()
+{
+    if (!GetActorDefinition())
+        return 0;
+    m_ActionMachine.Build(this, OV_ACTOR_ACTION_COUNT);
+    for (OvActorStateBase* pState : std::initializer_list<OvActorStateBase*>{
+             new OvActorState_Action_RESTING, new OvActorState_Action_MOVING, new OvActorState_Action_STEALTH,
+             new OvActorState_Action_Turn90_L, new OvActorState_Action_Turn90_R, new OvActorState_Action_Turn180_L,
+             new OvActorState_Action_Turn180_R, new OvActorState_Action_STEP_LEFT,
+             new OvActorState_Action_STEP_RIGHT, new OvActorState_Action_STEP_BACK, new OvActorState_Action_DEATH,
+             new OvActorState_Action_JUMP_2M, new OvActorState_Action_INTERACT_1M, new OvActorState_Action_CLIMB_1M,
+             new OvActorState_Action_DROP_1M, new OvActorState_Action_WOBBLE_FRONT,
+             new OvActorState_Action_MoveToStealth, new OvActorState_Action_StealthToMove})
+        m_ActionMachine.RegisterState(pState);
+    m_ActionMachine.ChangeState(OV_ACTOR_ACTION_RESTING, 2);
+
+    m_BehaviourMachine.Build(this, OV_ACTOR_BEHAVIOUR_COUNT);
+    for (OvActorStateBase* pState : std::initializer_list<OvActorStateBase*>{
+             new OvActorState_Behaviour_DEFAULT, new OvActorState_Behaviour_HUMANCONTROL,
+             new OvActorState_Behaviour_PATROL, new OvActorState_Behaviour_GUARD, new OvActorState_Behaviour_WAIT,
+             new OvActorState_Behaviour_FOLLOW, new OvActorState_Behaviour_MOVE_AWAY,
+             new OvActorState_Behaviour_PATHFINDTO, new OvActorState_Behaviour_MOVE, new OvActorState_Behaviour_FACE,
+             new OvActorState_Behaviour_DEAD, new OvActorState_Behaviour_MOVE_NEARBY})
+        m_BehaviourMachine.RegisterState(pState);
+    m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 2);
+
+    BindSensorParams();
+    m_bFalling = 0;
+    m_fFallTime = 0.0f;
+    AnimMotion = 1;
+    ResetMotionVectors();
+    BindParts();
+    return 1;
+}
+
+namespace
+{
+// The world Z axis, normalised when long enough to normalise safely.
+OvVector3 FacingOf(const OvMatrix44& world)
+{
+    OvVector3 facing = world.GetRow(2);
+    if (facing.LengthSquared() >= 1.4210855e-14f)
+        Vector3NormaliseGetLength(facing);
+    return facing;
+}
+
+// The first controller among the nodes and their following siblings, then
+// among their children in the same order.
+OvSgAnimControllerNode* FindControllerInTree(OvSgNode* pFirst)
+{
+    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
+        if (auto* pController = dynamic_cast<OvSgAnimControllerNode*>(pNode))
+            return pController;
+    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
+        if (OvSgAnimControllerNode* pController = FindControllerInTree(pNode->GetFirstChild()))
+            return pController;
+    return nullptr;
+}
+}  // namespace
+
+void OvSgActorNode::BindParts()
+{
+    OvSgNode* pParent = GetParent();
+    if (!pParent)
+        return;
+    if (!m_pTransformNode)
+    {
+        if (auto* pTransform = dynamic_cast<OvSgTransformNode*>(pParent))
+        {
+            SetTransformNode(pTransform);
+            m_vDesiredFacing = FacingOf(pTransform->WorldMatrix());
+        }
+    }
+    if (m_pAnimController)
+        return;
+    OvSgAnimControllerNode* pController = FindControllerInTree(pParent->GetFirstChild());
+    if (!pController)
+        return;
+    SetAnimController(pController);
+    m_pMoveStateDef = nullptr;
+    const OvDefNode* pDef = pController->GetDefinition();
+    for (OvDefNode* pChild = pDef ? pDef->GetFirstChildDef() : nullptr; pChild; pChild = pChild->GetNextSiblingDef())
+    {
+        if (OV_RTTI::IsKindOfByName(pChild->GetRtti(), "OvDefACStateNode") &&
+            std::strstr(pChild->GetNameOrDefault(), "_Move"))
+        {
+            m_pMoveStateDef = pChild;
+            break;
+        }
+    }
+    if (m_ActionMachine.GetTopId() != OV_ACTOR_ACTION_MOVING)
+        m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
+}
+
+
+void OvSgActorNode::Link()
+{
+    if (m_AIManager.Stealth)
+        m_AIManager.UpdatePlayerDetection();
+    if (Current_ActorType == 0)
+    {
+        OvGetActorGameServices().SetPlayerActor(this);
+        OvGetActorGameServices().SetCameraTargetActor(this);
+    }
+    BindParts();
+    m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 1);
+    m_fVisibility = 0.1f + 0.45f * (1.0f + std::cos(3.14159265f * m_fInvisibility));
+    if (ReturnToOriginOnLoad)
+        if (OvSgTransformNode* pTransform = GetTransformNode())
+            pTransform->ApplyManipulators();
+    if (m_pTransformNode)
+        m_vDesiredFacing = FacingOf(m_pTransformNode->WorldMatrix());
+}
+
+void OvSgActorNode::SetVisibility(float fOpacity)
+{
+    OvSgTransformNode* pTransform = GetTransformNode();
+    if (!pTransform)
+        return;
+    // The node itself, then its subtree in pre-order.
+    std::vector<OvSgNode*> pending{pTransform};
+    while (!pending.empty())
+    {
+        OvSgNode* pNode = pending.back();
+        pending.pop_back();
+        if (auto* pRender = dynamic_cast<OvSgRenderNode*>(pNode))
+            pRender->m_State.m_Colours.ColourMul.w = fOpacity;
+        std::vector<OvSgNode*> children;
+        for (OvSgNode* pChild = pNode->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+            children.push_back(pChild);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+void OvSgActorNode::OnCutSceneStart()
+{
+    if (InCutscene == 1)
+    {
+        m_ActionMachine.Clear();
+        m_BehaviourMachine.Clear();
+        if (m_pAnimController)
+            m_pAnimController->Reset(nullptr);
+        m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
+        m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 1);
+        if (m_pAnimController)
+            m_pAnimController->Update();
+        if (OvSgTransformNode* pTransform = GetTransformNode())
+        {
+            if (!pTransform->GetAnimator())
+                pTransform->FindAnimatorNode();
+            if (auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator()))
+                pAnimator->ClearAllChannelMatrices();
+        }
+    }
+    ClearFocusObject();
+    m_bVisibilityFadeFadingOut = 1;
+    m_fInvisibility = 0.0f;
+    m_fInvisibilityTimer = 0.0f;
+    m_fVisibility = 1.0f;
+    SetVisibility(1.0f);
+    OvGetActorGameServices().SetAmbientDialogueEnabled(false);
+}
+
+void OvSgActorNode::OnCutSceneEnd()
+{
+    if (OvScriptAdventureGame* pGame = OvGetScriptGameServices().m_pAdventureGame)
+        pGame->ResetPlayerCamera(1);
+    OvGetActorGameServices().SetAmbientDialogueEnabled(true);
+}
+
+void OvSgActorNode::StartInvisibilityFading(float fVisibleTime, float fInvisibleTime, float fFadeOutTime,
+                                            float fFadeInTime)
+{
+    m_bVisibilityFadeActive = 1;
+    m_bVisibilityFadeStopping = 0;
+    m_bVisibilityFadeFadingOut = 1;
+    m_fVisibilityFadeVisibleTime = fVisibleTime;
+    m_fVisibilityFadeInvisibleTime = fInvisibleTime;
+    m_fVisibilityFadeOutTime = fFadeOutTime;
+    m_fVisibilityFadeInTime = fFadeInTime;
+    m_fInvisibility = 0.0f;
+    m_fInvisibilityTimer = 0.0f;
+    m_fVisibility = 1.0f;
+}
+
+void OvSgActorNode::FadeGlowUp(float fTime)
+{
+    const bool bTimed = std::fabs(fTime) > 0.001f;
+    m_fGlowLevel = bTimed ? 0.0f : 1.0f;
+    m_fGlowRate = bTimed ? 1.0f / fTime : 1.0f;
+}
+
+void OvSgActorNode::FadeGlowDown(float fTime)
+{
+    const bool bTimed = std::fabs(fTime) > 0.001f;
+    m_fGlowLevel = bTimed ? 1.0f : 0.0f;
+    m_fGlowRate = bTimed ? -1.0f / fTime : -1.0f;
 }
 
 void OvSgActorNode::UpdateStateMachines()
@@ -148,8 +364,24 @@ void OvSgActorNode::ClearFocusObject()
     SetFocusObject(nullptr);
 }
 
+void OvSgActorNode::FireCallback()
+{
+    if (!m_bCallbackWaiting)
+        return;
+    m_bCallbackWaiting = false;
+    m_StandInCalls.push_back("FireCallback()");
+}
+
+void OvSgActorNode::SetSaveTargetNode(OvNodeBase* pNode)
+{
+    if (auto* pActor = dynamic_cast<OvSgActorNode*>(pNode))
+        pNode = pActor->GetTransformNode();
+    OvActorAIManager::SetNode(m_AIManager.SaveTargetNode, pNode);
+}
+
 void OvSgActorNode::ClearCallback()
 {
+    m_bCallbackWaiting = false;
     m_StandInCalls.push_back("ClearCallback()");
 }
 

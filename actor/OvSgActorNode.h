@@ -39,8 +39,22 @@ public:
     ~OvSgActorNode() override;
 
     // Sizes the action machine to 41 ids and the behaviour machine to 27,
-    // keeping states registered before (the actor's Init does this).
+    // keeping states registered before (Init does the same before registering).
     void BuildStateMachines();
+    // Sizes both machines keeping states registered before (a derived kind
+    // registers its own first), registers the plain actor's states, requests
+    // RESTING and DEFAULT, binds the sensors, clears the motion and binds the
+    // parts. 0 without a definition (nothing is done then), else 1.
+    // Stand-in: the "Actor_Dialog" sound definition comes with the audio
+    // definitions; until then Init makes none.
+    int Init();
+    // Binds what is still missing: the parent as the transform node (with the
+    // desired facing from it), the first animation controller below the parent
+    // with its move state, then switches the action machine to MOVING. Nothing
+    // without a parent; stops quietly at the first missing part.
+    // Stand-in: the actor camera, the head, neck and torso channels and the
+    // entity list come with the rest of the actor node's binding.
+    void BindParts();
     // The behaviour machine's step, then the action machine's.
     void UpdateStateMachines();
 
@@ -96,6 +110,54 @@ public:
     void StopAnimFacial(float fBlend);
     void StopAnimBase(float fBlend);
     std::vector<std::string> m_StandInCalls;
+    // Stand-ins for the script callback (the actor node issue's): a waiting
+    // callback is a flag here; FireCallback records "FireCallback()" and clears it.
+    bool HasCallback() const { return m_bCallbackWaiting; }
+    void FireCallback();
+    bool m_bCallbackWaiting = false;
+    // This frame's displacement, the last acceleration, the last step and the
+    // last ground correction to zero.
+    void ResetMotionVectors()
+    {
+        m_vFrameDisplacement = m_vLastDelta = m_vMoveInput = OvVector3();
+        m_fLastAccel = 0.0f;
+    }
+    // Counted; an actor stands for its transform node; null clears.
+    void SetSaveTargetNode(OvNodeBase* pNode);
+
+    // Script operations on the glow, the invisibility fade cycle and the stealth
+    // music (the cycle and the glow run in the per-frame update).
+    void DisableStealthMusic() { m_AIManager.MusicCuesEnabled = 0; }
+    void StartInvisibilityFading(float fVisibleTime, float fInvisibleTime, float fFadeOutTime, float fFadeInTime);
+    void StopInvisibilityFading()
+    {
+        if (m_bVisibilityFadeActive)
+            m_bVisibilityFadeStopping = 1;
+    }
+    void SetGlowColour(float r, float g, float b) { m_GlowColour = OvVector3(r, g, b); }
+    // Times of magnitude 0.001 or less switch at once.
+    void FadeGlowUp(float fTime);
+    void FadeGlowDown(float fTime);
+    // At the start of play and after every tree reset: the player detection of a
+    // stealthy actor, the player and camera target for a human-controlled one,
+    // the binding, DEFAULT at once, the visibility from the invisibility, the
+    // authored placement when asked for, and the desired facing.
+    // Stand-in: the parent tag and the embedded inventory screen come with the
+    // rest of the actor node.
+    void Link();
+    // The opacity into the alpha of "m_ColourMul" of the transform node, when it
+    // renders, and of every render node below it; nothing without a transform node.
+    void SetVisibility(float fOpacity);
+    // Called on every actor when a cut-scene starts and ends. An active
+    // cut-scene empties both machines and restarts MOVING and WAIT with the
+    // controller reset; every start drops the focus object, makes the actor
+    // fully visible and silences ambient dialogue; the end snaps the follow
+    // camera and lets ambient dialogue speak again.
+    // Stand-in: the head-look weights and targets join the reset with the head look.
+    void OnCutSceneStart();
+    void OnCutSceneEnd();
+    // Does nothing; the HUD calls it.
+    void HudNoOp() {}
 
     void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
     // Replaces the top behaviour by SaveGame_Behaviour at once.
@@ -112,6 +174,8 @@ public:
 
     OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
     OvSgTransformNode* m_pTransformNode = nullptr;         // counted
+    // The controller's first state definition with "_Move" in its name (not counted).
+    OvDefNode* m_pMoveStateDef = nullptr;
 
     float m_fNoMoveInputTime = 0.0f;   // s, written by the player-control behaviour
     float m_fMoveInputTime = 0.0f;     // s
@@ -119,6 +183,18 @@ public:
     uint32_t m_uiDeathCause = 0;
     float AnimDepth = 0.0f;
     float m_fInvisibility = 0.0f;
+    float m_fInvisibilityTimer = 0.0f;   // s left in the fade phase
+    uint32_t m_bVisibilityFadeActive = 0;
+    uint32_t m_bVisibilityFadeStopping = 0;
+    float m_fVisibilityFadeVisibleTime = 0.0f;     // s
+    float m_fVisibilityFadeOutTime = 0.0f;         // s
+    float m_fVisibilityFadeInvisibleTime = 0.0f;   // s
+    float m_fVisibilityFadeInTime = 0.0f;          // s
+    uint32_t m_bVisibilityFadeFadingOut = 0;
+    OvVector3 m_GlowColour = OvVector3(1.0f, 0.6f, 0.0f);
+    float m_fGlowLevel = 0.0f;   // 0 to 1
+    float m_fGlowRate = 0.0f;    // per second
+    float m_fVisibility = 1.0f;  // opacity from the invisibility, 0.1 to 1
     float TargetSpeedMps = 0.0f;
     float m_fSpeedRate = 0.0f;         // the speed spring's rate of change
     float CurrentSpeedMps = 0.0f;
@@ -144,11 +220,20 @@ public:
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
     uint32_t InCutscene = 0;
+    uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
+    uint32_t Current_ActorType = 0;
+    uint32_t ReturnToOriginOnLoad = 0;
     OvNodeBase* m_pFocusObject = nullptr;   // counted
     // The focus object when the inventory was asked for (not counted; only compared).
     const OvNodeBase* m_pRememberedFocusObject = nullptr;
     // Non-null while an animation a script started runs (not counted).
     const void* m_pScriptAnim = nullptr;
+    OvVector3 m_vFrameDisplacement;   // this frame's world displacement
+    OvVector3 m_vLastDelta;           // the last motion step's displacement
+    OvVector3 m_vMoveInput;           // the last ground correction
+    float m_fLastAccel = 0.0f;
+    uint32_t m_bFalling = 0;
+    float m_fFallTime = 0.0f;         // s
     ActorInputSnapshot m_ControlInput{};
     ActorInputSnapshot m_InventoryInput{};
 };

@@ -1,18 +1,22 @@
 #pragma once
-// Ov_TEventQueue<T>: one stream queue of an animator. It orders the streams queued
-// on it, starts each by its queue behaviour, fades it in and out by driving its
-// weight, stops it and releases it. Items stand in queue order; idle items go to a
-// free list (last in, first out) and are reused; only Purge deletes them.
+// Ov_TEventQueue<OvSgAnimStreamNode>: one stream queue of an animator. It orders the
+// streams queued on it, starts each by its queue behaviour, fades it in and out by
+// driving its weight, stops it and releases it. Items stand in queue order; idle
+// items go to a free list (last in, first out) and are reused; only Purge deletes
+// them.
 //
-// T is the played node: it offers m_fStreamWeight, Trigger, Update, IsLinked,
-// GetFirstChild and SetParent (OvSgAnimStreamNode).
+// The played node (T inside the class) offers m_fStreamWeight, Trigger, Update,
+// IsLinked, GetFirstChild and SetParent. The audio manager's music queue is the
+// other specialization of the template (audio/Ov_TEventQueue.h).
 //
 // Ownership: the queue owns its items; each item holds a counted reference on its
 // stream until it goes idle. Thread: the thread that updates the animator (the
 // main thread); no locks. Errors: none.
 #include <cstdint>
 
+#include "anim/OvSgAnimStreamNode.h"
 #include "core/OvNodeBase.h"
+#include "core/Ov_TEventQueueFwd.h"
 
 // Queue behaviours (the editor names "WAIT", "OUT", "OVER", "CROSS", "FLUSH").
 enum : uint32_t
@@ -39,9 +43,12 @@ enum : uint32_t
 // The update traversal's mask for a queued stream's first child: Enabled | ActiveUpdate.
 inline constexpr uint32_t OV_QUEUE_CHILD_UPDATE_MASK = 0x101u;
 
-template <class T>
-struct Ov_TEventQueueItem
+template <>
+class Ov_TEventQueueItem<OvSgAnimStreamNode>
 {
+public:
+    using T = OvSgAnimStreamNode;
+
     Ov_TEventQueueItem* m_pNext = nullptr;
     Ov_TEventQueueItem* m_pPrevious = nullptr;   // the item queued just before this one
     T* m_pStream = nullptr;                      // counted
@@ -188,10 +195,11 @@ private:
     }
 };
 
-template <class T>
-class Ov_TEventQueue
+template <>
+class Ov_TEventQueue<OvSgAnimStreamNode>
 {
 public:
+    using T = OvSgAnimStreamNode;
     using Item = Ov_TEventQueueItem<T>;
 
     Ov_TEventQueue() = default;

@@ -4,9 +4,11 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "actor/OvNavNeighbours.h"
+#include "audio/OvAudioActorServices.h"
 #include "audio/OvAudioDataStreamOgg.h"
 #include "audio/OvAudioDataStreamWav.h"
 #include "audio/OvAudioFiles.h"
@@ -221,15 +223,18 @@ void OvAudioManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
 int OvAudioManager::Open()
 {
-    // The device and context come first, so a failed Open leaves no audio thread.
+    // The device and context come first. Without them the game still runs, silent:
+    // the manager stays disabled (its nodes never play), starts no audio thread and
+    // installs no services.
     ALCdevice* pDevice = alcOpenDevice(nullptr);
-    if (!pDevice)
-        return 0;
-    ALCcontext* pContext = alcCreateContext(pDevice, nullptr);
+    ALCcontext* pContext = pDevice ? alcCreateContext(pDevice, nullptr) : nullptr;
     if (!pContext)
     {
-        alcCloseDevice(pDevice);
-        return 0;
+        if (pDevice)
+            alcCloseDevice(pDevice);
+        std::fprintf(stderr, "OvAudioManager: no audio device could be opened; sound is off\n");
+        m_uiBaseFlags &= ~Bnf_Enabled;
+        return 1;
     }
     m_pDevice = pDevice;
     m_pContext = pContext;
@@ -274,6 +279,9 @@ void OvAudioManager::InstallNeighbours()
     if (!m_pNavServices)
         m_pNavServices = new OvAudioNavServices(*this);
     OvSetNavAudio(m_pNavServices);
+    if (!m_pActorServices)
+        m_pActorServices = new OvAudioActorServices(*this);
+    OvSetActorAudio(m_pActorServices);
     OvWindowManagerBase* pWindows = WindowManager();
     if (pWindows && !m_pFrameHooks)
     {
@@ -296,6 +304,10 @@ void OvAudioManager::RemoveNeighbours()
         OvSetNavAudio(nullptr);
     delete m_pNavServices;
     m_pNavServices = nullptr;
+    if (m_pActorServices && OvGetActorAudio() == m_pActorServices)
+        OvSetActorAudio(nullptr);
+    delete m_pActorServices;
+    m_pActorServices = nullptr;
     if (m_pFrameHooks)
     {
         OvWindowManagerBase* pWindows = WindowManager();

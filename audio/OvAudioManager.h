@@ -8,17 +8,20 @@
 // scripts as their audio service ("PlayMusic", "StopMusic") and takes over the
 // window manager's listener-camera hook, forwarding the others to the hooks that
 // were installed before it, and serves the navigation layer's character events
-// (footstep sounds) as its OvNavAudio. "-NoAudio" reaches it as
+// (footstep sounds) as its OvNavAudio and the actors' speech as their
+// OvActorAudio. "-NoAudio" reaches it as
 // OvMasterVolumeInterface.
 //
-// Open opens the device and context first: a failed Open starts no audio thread.
+// Open opens the device and context first; without them the manager reports it once
+// and stays disabled (no audio thread, no services, no sound), and the game goes on.
 //
 // Ownership: the class record owns the singleton (tests may make their own; the
 // first one made fills the class's manager slot and the application's cached
 // audio pointer while they are empty). Instances returned by PlayAudioNode and
 // QueueAudioNode carry no reference for the caller.
 // Thread: main thread; MakeContextCurrent from either thread.
-// Errors: Open answers 0 without a device or context; plays answer null.
+// Errors: without a device or context Open still answers 1 with Enabled cleared;
+// plays then answer null.
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "core/OvVector3.h"
 #include "runtime/OvGameNeighbours.h"
 
+class OvAudioActorServices;
 class OvAudioFrameHooks;
 class OvAudioNavServices;
 class OvAudioScriptServices;
@@ -61,7 +65,7 @@ public:
     OvAudioManager* CreateNew() override { return new OvAudioManager; }
     // The test-volume attributes (not saved), the "Audio Menu", icons and category.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    // Device and context, then the base's Open; 0 when OpenAL has no device or context.
+    // Device and context, then the base's Open; without a device, disabled (see above).
     int Open() override;
     // Makes no context current, destroys the context, closes the device.
     void Close() override;
@@ -102,4 +106,5 @@ private:
     OvAudioTimelineServices* m_pTimelineServices = nullptr;   // owned: the timeline events' way in
     OvAudioFrameHooks* m_pFrameHooks = nullptr;            // owned
     OvAudioNavServices* m_pNavServices = nullptr;          // owned; installed for the navigation layer
+    OvAudioActorServices* m_pActorServices = nullptr;      // owned; installed for the actors' speech
 };

@@ -613,6 +613,16 @@ void OvAudioManagerBase::Run(OvThreadBase* pThread)
 
 void OvAudioManagerBase::DebugRender()
 {
+    // The application's mode word is its alternate-mode field: in mode 1 every
+    // active instance also brings its own view up to date. Instances take no
+    // list lock in their DebugRender, so the walk may hold this one.
+    OvApp* pApp = OvGetApp();
+    if (pApp && pApp->m_bAlternateMode == 1)
+    {
+        OvSpinLockGuard guard(m_ActiveLock);
+        for (OvSgAudioNode* pNode = m_ActiveList.m_pHead; pNode; pNode = pNode->m_pNextItem)
+            pNode->DebugRender();
+    }
     OvDrawDebugScreenText(kDebugColour, 220.0f, 80.0f, "Volum Targt Final");
     char acText[256];
     for (uint32_t c = 0; c < OV_AUDIO_CATEGORY_COUNT; ++c)

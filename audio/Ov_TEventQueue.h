@@ -1,9 +1,9 @@
 #pragma once
-// Ov_TEventQueue<T>: nodes played one after another with fades: the next waits for
-// the current one (mode 0), fades it out first (1), starts at once and cuts the
-// older ones off on reaching full level (2), or cross-fades with it (3); each item
-// may fade in, play for a set time and fade out. The audio manager's music queue
-// is Ov_TEventQueue<OvSgAudioNode>.
+// Ov_TEventQueue<OvSgAudioNode>: nodes played one after another with fades: the next
+// waits for the current one (mode 0), fades it out first (1), starts at once and
+// cuts the older ones off on reaching full level (2), or cross-fades with it (3);
+// each item may fade in, play for a set time and fade out. It is the audio manager's
+// music queue; the animator's stream queue is the other specialization (anim/).
 //
 // The queue drives its nodes through their Trigger, StopAndClearDelay and
 // VolumeMul only, and updates a node that hangs in no scene tree itself.
@@ -13,6 +13,8 @@
 // Thread: main thread. Errors: none; a null node is ignored, mode 4 stops all.
 #include <cstdint>
 
+#include "audio/OvSgAudioNode.h"
+#include "core/Ov_TEventQueueFwd.h"
 #include "core/Ov_TLinkedList.h"
 #include "core/OvNodeBase.h"
 #include "core/OvSgNode.h"
@@ -29,10 +31,12 @@ enum : uint32_t
     OV_QUEUE_STOPPING = 6,
 };
 
-template <class T>
-class Ov_TEventQueueItem : public Ov_TLinkedList_Item<Ov_TEventQueueItem<T>>
+template <>
+class Ov_TEventQueueItem<OvSgAudioNode> : public Ov_TLinkedList_Item<Ov_TEventQueueItem<OvSgAudioNode>>
 {
 public:
+    using T = OvSgAudioNode;
+
     virtual ~Ov_TEventQueueItem() = default;
 
     // VolumeMul := fraction; a node outside any scene tree is updated here.
@@ -180,10 +184,11 @@ private:
     }
 };
 
-template <class T>
-class Ov_TEventQueue
+template <>
+class Ov_TEventQueue<OvSgAudioNode>
 {
 public:
+    using T = OvSgAudioNode;
     using Item = Ov_TEventQueueItem<T>;
 
     Ov_TEventQueue() = default;

@@ -1,5 +1,6 @@
 #include "core/OV_RTTI.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/OvApplicationInterface.h"
@@ -21,6 +22,10 @@ bool NamesEqual(const OvString& name, const OvString& other)
     return name.GetLength() == other.GetLength() &&
            std::memcmp(name.GetCString(), other.GetCString(), name.GetLength()) == 0;
 }
+
+// The file whose attributes are being read, for reports; per thread, because a
+// loader thread may read while the main thread applies another document.
+thread_local const char* t_pcReadSource = nullptr;
 }  // namespace
 
 OV_RTTI::OV_RTTI(int32_t iKind, const char* pcName, OV_RTTI* pParent, OvClassId cClassId, uint32_t uiVersion,
@@ -241,6 +246,15 @@ void OV_RTTI::ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree)
                     const OvAttribute* pDeclared = m_RootAttribute.GetChild(d);
                     if (pDeclared->IsGroupHeader() || !NamesEqual(pDeclared->m_Name, pValue->m_Name))
                         continue;
+                    // A file naming a run-time field would corrupt the object.
+                    if (pDeclared->IsRunTimeField())
+                    {
+                        const OvNodeBase* pNode = pObject->GetThis();
+                        std::fprintf(stderr, "%s: \"%s\" of %s is set by the engine, not by a file: ignored [%s]\n",
+                                     t_pcReadSource ? t_pcReadSource : "attributes", pDeclared->m_Name.GetCString(),
+                                     m_pcName, pNode ? pNode->GetNameOrDefault() : "");
+                        continue;
+                    }
                     OvDataTypeTable::ParseAttributeValue(static_cast<void*>(pObject), *pDeclared, *pValue);
                 }
             }
@@ -248,6 +262,13 @@ void OV_RTTI::ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree)
     }
     if (OvApplicationInterface* pApp = OvGetApplication())
         pApp->OnClassAttributesRead(this, pObject, pTree);
+}
+
+const char* OV_RTTI::SetReadSource(const char* pcSource)
+{
+    const char* pcOld = t_pcReadSource;
+    t_pcReadSource = pcSource;
+    return pcOld;
 }
 
 void OV_RTTI::WriteAttributesToTree(OvDummyBaseClass* pObject, OvAttribute* pTree, int bStateOnly)

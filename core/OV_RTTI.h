@@ -112,6 +112,9 @@ public:
     void ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree);
     void WriteAttributesToTree(OvDummyBaseClass* pObject, OvAttribute* pTree, int bStateOnly);
     void ReadAttributesFromTree(OvDummyBaseClass* pObject, OvAttribute* pTree);
+    // Names the file being read in the reader's reports on this thread (null: none);
+    // answers the previous name, for the caller to put back.
+    static const char* SetReadSource(const char* pcSource);
 
     // Fields, in the engine's order.
     OvPtrArray m_Objects;                       // owned objects; nothing adds any

@@ -205,6 +205,9 @@ public:
     uint32_t GetWidget() const { return GetAttributeWidget(m_Type.m_uiKind); }
     bool IsGroupHeader() const { return GetWidget() == ATTR_WIDGET_GROUP; }
     bool HasFlag(uint32_t uiFlag) const { return (m_Type.m_uiKind & uiFlag) != 0; }
+    // Read-only and never saved: one of the engine's run-time fields (class id,
+    // reference count, counts of arrays, load flags), which no file may set.
+    bool IsRunTimeField() const { return HasFlag(ATTR_NOT_SAVED) && HasFlag(ATTR_READ_ONLY); }
 
     // Fields, in the engine's order. Read freely; change through the operations above.
     OvAttribute* m_pParent = nullptr;

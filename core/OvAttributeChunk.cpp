@@ -76,8 +76,16 @@ void WriteChunkValue(const OvAttributeChunk& chunk, OvAttribute& attribute, OvNo
     if (uiElementSize != 0)
     {
         const void* pData = chunk.GetData();
-        if (pData && chunk.m_uiDataSize >= uiElementSize)
-            OvChunkEval::CopyValue(uiCode, pValue, pData);
+        if (!pData || chunk.m_uiDataSize < uiElementSize)
+            return;
+        // A chunk may set the node's flag words (or one of their bits, which writes
+        // the word), but not the bits the engine alone decides: whether the node
+        // owns its texts, and where it stands in its life.
+        const uint32_t uiBase = pNode->m_uiBaseFlags;
+        const uint32_t uiExt = pNode->m_uiExtFlags;
+        OvChunkEval::CopyValue(uiCode, pValue, pData);
+        pNode->m_uiBaseFlags = (pNode->m_uiBaseFlags & ~Bnf_FromFile) | (uiBase & Bnf_FromFile);
+        pNode->m_uiExtFlags = (pNode->m_uiExtFlags & ~Bnf_LifeStateExt) | (uiExt & Bnf_LifeStateExt);
         return;
     }
     if (!IsTextCode(uiCode))
@@ -278,7 +286,9 @@ bool OvMatchChunkAttribute(const char* pcName, uint32_t uiTypeCode, const OvNode
         for (int32_t i = 0; i < iCount; ++i)
         {
             const OvAttribute* pChild = pRecord->m_RootAttribute.GetChild(i);
-            if (pChild && pChild->IsNamed(pcName) && OvChunkCodesAgree(uiTypeCode, pChild->GetTypeCode()))
+            // Run-time fields are not a file's to set.
+            if (pChild && pChild->IsNamed(pcName) && OvChunkCodesAgree(uiTypeCode, pChild->GetTypeCode()) &&
+                !pChild->IsRunTimeField())
             {
                 bFound = true;
                 uiIndex = uint32_t(i);

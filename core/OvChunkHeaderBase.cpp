@@ -1,5 +1,6 @@
 #include "core/OvChunkHeaderBase.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,12 +29,6 @@ void ReplaceText(char*& rpcField, const char* pcText)
     if (rpcField)
         std::memcpy(rpcField, pcText, uiSize);
 }
-
-// Extension bits that say where the definition itself stands (listed by its
-// manager, queued for deletion, ...). They are the definition's own state: a
-// header's stored flags must not clear "managed" from a listed definition, or its
-// last release would skip its manager and leave it dangling in the list.
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 }  // namespace
 
 OvChunkHeaderBase::OvChunkHeaderBase() = default;
@@ -116,8 +111,11 @@ OvDefNode* OvChunkHeaderBase::CreateDefNode()
 
 void OvChunkHeaderBase::CopyFlagsKeepingLifeState(OvDefNode* pDef) const
 {
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
-    pDef->m_uiExtFlags = (m_uiExtFlags & ~kLifeStateExtFlags) | (pDef->m_uiExtFlags & kLifeStateExtFlags);
+    if (m_uiBaseFlags & Bnf_FromFile)
+        std::fprintf(stderr, "chunk header %s: its stored FromFile flag is ignored; the loader decides it\n",
+                     m_pcName ? m_pcName : "NoName");
+    pDef->m_uiBaseFlags = (m_uiBaseFlags & ~Bnf_FromFile) | (pDef->m_uiBaseFlags & Bnf_FromFile);
+    pDef->m_uiExtFlags = (m_uiExtFlags & ~Bnf_LifeStateExt) | (pDef->m_uiExtFlags & Bnf_LifeStateExt);
 }
 
 void OvChunkHeaderBase::NameListAndBind(OvDefNode* pDef, OvManagerBase* pManager)

@@ -71,7 +71,8 @@ protected:
     // Steps shared by every header class's CreateDefNode.
     // The header's base flags and its extension flags, except the bits that say
     // where the definition itself stands (listed, queued for deletion, ...): a
-    // stored word must not clear "managed" from a listed definition.
+    // stored word must not clear "managed" from a listed definition. FromFile is
+    // the loader's to decide too: a definition built from a header owns its name.
     void CopyFlagsKeepingLifeState(OvDefNode* pDef) const;
     // Names and tags pDef, lists it with pManager (when there is one), links it
     // and this header both ways and hands it the attribute chunks: bound,

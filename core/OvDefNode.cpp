@@ -22,13 +22,6 @@ namespace
 std::atomic<OvDefNode::Listener> g_pAttributeChangeListener{nullptr};
 std::atomic<OvDefNode::Listener> g_pEditorListener{nullptr};
 
-// Extension bits that record where the node itself stands in its life (listed by
-// a manager, queued for deletion, being flushed, a prototype or singleton). They
-// belong to the node, never to the definition it copies its flags from: an
-// instance that took "managed" from its definition without being listed could
-// never be released.
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
-
 // Base bits an instance never takes from its definition: CreationFromFile and Seralise.
 constexpr uint32_t kInheritedBaseFlags = 0x7F7FFFFFu;
 }  // namespace
@@ -206,8 +199,10 @@ void OvDefNode::Instantiate(OvSgNode* pInstance, uint32_t uiId, const char* pcNa
     const uint32_t uiInherited = m_uiBaseFlags & kInheritedBaseFlags;
     pInstance->m_uiBaseFlags = (pInstance->m_uiBaseFlags & ~Bnf_TriggerMask) | uiInherited;
     pInstance->m_uiResetBaseFlags = uiInherited;
+    // An instance that took "managed" from its definition without being listed
+    // could never be released.
     pInstance->m_uiExtFlags =
-        (pInstance->m_uiExtFlags & ~Bnf_ExtDefault) | (m_uiExtFlags & ~kLifeStateExtFlags) | Bnf_WorldChanged;
+        (pInstance->m_uiExtFlags & ~Bnf_ExtDefault) | (m_uiExtFlags & ~Bnf_LifeStateExt) | Bnf_WorldChanged;
 
     pInstance->SetId(uiId);
     if (m_pcTag)

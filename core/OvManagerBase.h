@@ -116,6 +116,10 @@ public:
     virtual OvSgNode* FindSgNodeByTag(const char* pcTag);
     virtual void ReservedHook() {}
     virtual void EndFrame() {}
+    // A loaded image lets go of an instance it made (the image is going). A
+    // manager that keeps such instances in a list of its own (the window
+    // manager's render list) drops them there, so they go with the image.
+    virtual void ForgetImageInstance(OvSgNode* pInstance) {}
     virtual void PostUpdate() {}
     // Walks both lists without effect; returns 1.
     virtual int ValidateNodes();

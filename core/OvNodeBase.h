@@ -67,6 +67,9 @@ inline constexpr uint32_t Bnf_WorldChangedLastFrame = 0x08000000u;
 inline constexpr uint32_t Bnf_WorldChanged = 0x10000000u;
 inline constexpr uint32_t Bnf_Singleton = 0x20000000u;          // set on manager singletons
 inline constexpr uint32_t Bnf_Static = 0x40000000u;             // never destroyed by the last release
+// Extension bits that say where a node stands in its own life (listed, queued for
+// deletion, static): the engine's alone; no stored word or file value sets them.
+inline constexpr uint32_t Bnf_LifeStateExt = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 
 // Message kinds and command ids that the node base handles.
 inline constexpr uint16_t OV_MSG_KIND_SET_BASE_FLAGS = 2;

@@ -1,12 +1,14 @@
 #include "logic/OvDebugShapeSink.h"
 
 #include "core/OvDebugLineSink.h"
+#include "logic/OvLogicDebugDraw.h"
 #include "core/OvVector3.h"
 #include "render/OvEntityStandIns.h"
 
 namespace
 {
-OvDebugShapeSink* g_pShapeSink = nullptr;
+// The debug-draw manager's shapes, until something else is installed.
+OvDebugShapeSink* g_pShapeSink = &OvLogicDebugDraw::Shared();
 }  // namespace
 
 OvDebugShapeSink* SetDebugShapeSink(OvDebugShapeSink* pSink)

@@ -1,11 +1,10 @@
 #pragma once
-// OvDebugShapeSink: Stand-in for the debug drawing manager's shape operations
-// (OvDebugManager::DrawLineTwoColour, DrawCircle, DrawTriangle, DrawQuad,
-// DrawWireSphere, DrawAxes, PushTransform and PopTransform) until the debug-drawing library
-// is built; that library implements this interface and installs it. Single-colour
-// lines go through the line sink of core/OvDebugLineSink.h and world texts through
-// render/OvEntityStandIns.h, which exist already; the OvLogicDraw* helpers below
-// route each call to its sink.
+// OvDebugShapeSink: the debug shapes logic's views draw (two-colour lines,
+// circles, triangles, quads, wire spheres, axes, push and pop of a transform).
+// OvLogicDebugDraw forwards them to the debug-draw manager and is installed by
+// default; tests install a recorder. Single-colour lines go through the line sink
+// of core/OvDebugLineSink.h and world texts through render/OvEntityStandIns.h; the
+// OvLogicDraw* helpers below route each call to its sink.
 //
 // Owner: the installer keeps the sink alive while it is installed and uninstalls
 // it (SetDebugShapeSink(nullptr)) before destroying it. Thread: main thread only.

@@ -147,7 +147,13 @@ uint32_t OvCollObject_Mesh::GetTriangleDebugColour(uint32_t i, uint32_t uiColour
         c = OvRGBA(0, 0, uint8_t((m_piTintValues[i] + 20) & 0xFF), c.a);
     if (bShading)
     {
-        const float N = (light.Dot(*GetTriangle(i)->GetNormal()) + 1.0f) * 0.25f + 0.25f;
+        // A unit normal shades between 0.25 and 0.75; a stored normal that is not
+        // one (too long, or not a number) must not push the channels out of a byte.
+        float N = (light.Dot(*GetTriangle(i)->GetNormal()) + 1.0f) * 0.25f + 0.25f;
+        if (!(N >= 0.25f))
+            N = 0.25f;
+        else if (N > 0.75f)
+            N = 0.75f;
         c = OvRGBA(uint8_t(c.r * N), uint8_t(c.g * N), uint8_t(c.b * N), 255);
     }
     return c.GetWord();

@@ -8,6 +8,7 @@
 #include "platform/OvDefThirdPersonInputControlNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
+#include "platform/OvPointerMode.h"
 #include "runtime/OvApp.h"
 
 OV_RTTI OvSgThirdPersonInputControlNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgThirdPersonInputControlNode",
@@ -186,7 +187,7 @@ namespace
 // The pad's dead zone: short deflections, and any while the pointer was used last, read nothing.
 void PadDeadZone(float& rfX, float& rfY)
 {
-    if (std::sqrt(rfX * rfX + rfY * rfY) < 0.4f || OvGetThirdPersonStandIns().m_uiPointerMode != 0)
+    if (std::sqrt(rfX * rfX + rfY * rfY) < 0.4f || g_bPointerMode != 0)
         rfX = rfY = 0.0f;
 }
 }  // namespace

@@ -38,14 +38,13 @@ public:
 };
 
 // Stand-ins until their subsystems exist: the player options of the
-// adventure-game manager, the UI runtime's pointer-mode flag, and the camera
-// manager's debug and default cameras (world matrices as rows, x y z w).
+// adventure-game manager and the camera manager's debug and default cameras
+// (world matrices as rows, x y z w).
 struct OvThirdPersonStandIns
 {
     uint32_t m_bInvertMouseX = 0;
     uint32_t m_bInvertMouseY = 0;
     uint32_t m_uiMouseSensitivity = 2;
-    uint32_t m_uiPointerMode = 0;
     int32_t m_bDebugCameraMode = 0;
     float m_afDebugCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     float m_afDefaultCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};

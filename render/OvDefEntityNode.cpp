@@ -367,8 +367,7 @@ OvDefNode* OvDefEntityHeader::CreateDefNode()
     pDef->CreateRuntimeData();
     m_uiMask = 0;
     pDef->m_iSecondChannelIndex = 0;
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
-    pDef->m_uiExtFlags = m_uiExtFlags;
+    CopyFlagsKeepingLifeState(pDef);
 
     pDef->m_Lod = m_Lod;
     pDef->m_Fog = m_Fog;

@@ -523,6 +523,12 @@ void OvDefFileNode::DeleteRuntimeData()
     }
     SetName(nullptr);
     OvDefNode::DeleteRuntimeData();
+    for (uint32_t i = 0; i < m_ImageInstances.GetCount(); ++i)
+    {
+        OvSgNode* pInstance = GetImageInstanceAt(i);
+        if (OvManagerBase* pManager = OvManagerBase::GetManagerOf(pInstance))
+            pManager->ForgetImageInstance(pInstance);
+    }
     ReleaseArray(m_ImageInstances, true);
     // A definition that outlives the root must not keep a link to a header that
     // goes with it.

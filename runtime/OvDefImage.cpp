@@ -24,11 +24,6 @@
 
 namespace
 {
-// Extension bits that say where a node stands in its own life. An image must not
-// hand them over: a stored "static" or "delete pending" would keep the object (and
-// its block) for ever, a stored "managed" would send its last release to a list it
-// is not in.
-constexpr uint32_t kLifeStateExtFlags = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 constexpr uint32_t kRootExtFlags = 0x8000u | 0x4000u;
 
 // --- Registries --------------------------------------------------------------------------
@@ -219,7 +214,9 @@ void OvReadStoredNodeBase(OvNodeBase* pNode, const OvImageBlockView& block)
     if (!pNode || !block.ReadRecord(0, record))
         return;
     pNode->m_uiBaseFlags = record.m_uiBaseFlags | Bnf_FromFile;
-    pNode->m_uiExtFlags = record.m_uiExtFlags & ~kLifeStateExtFlags;
+    // A stored "static" or "delete pending" would keep the object (and its block)
+    // for ever, a stored "managed" would send its last release to a list it is not in.
+    pNode->m_uiExtFlags = record.m_uiExtFlags & ~Bnf_LifeStateExt;
     pNode->m_uiId = record.m_uiId;
     const char* pcText = nullptr;
     pNode->m_pcName = block.ResolveText(offsetof(OvNodeBaseRecord, m_pcName), &pcText) ? const_cast<char*>(pcText)
@@ -537,6 +534,11 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
                                 n, uiSlot);
         if (n >= uiMaxChunks)
             return m_Check.Fail("chunk header %u: attribute chunks go round in a loop", uiIndex);
+        // Chunks and their animation records are used in place, so they must sit
+        // on their alignment inside the block (which is allocated aligned).
+        if (uiChunk % alignof(OvAttributeChunk) != 0)
+            return m_Check.Fail("chunk header %u: attribute chunk %u at %u is not %u-byte aligned", uiIndex, n, uiChunk,
+                                uint32_t(alignof(OvAttributeChunk)));
         OvAttributeChunk chunk{};
         if (!block.ReadRecord(uiChunk, chunk))
             return m_Check.Fail("chunk header %u: attribute chunk %u at %u runs past the image's %u bytes", uiIndex,
@@ -559,6 +561,10 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
             return m_Check.Fail("chunk header %u: attribute chunk %u at %u: animation record does not lie inside the "
                                 "image",
                                 uiIndex, n, uiChunk);
+        if (!bNull && uiAnim % alignof(OvAttributeAnim) != 0)
+            return m_Check.Fail("chunk header %u: attribute chunk %u at %u: animation record at %u is not %u-byte "
+                                "aligned",
+                                uiIndex, n, uiChunk, uiAnim, uint32_t(alignof(OvAttributeAnim)));
         if (!bNull)
         {
             OvAttributeAnim anim{};

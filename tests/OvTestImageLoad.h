@@ -43,34 +43,9 @@ public:
     }
 };
 
-// Each pass flushes the deferred deletions, then takes every definition and
-// instance out of the listed managers (null ones are skipped); releasing a node
-// can list or free others, hence several passes.
 inline bool OvTestDrainManagers(OvTestApplication& rApp, std::initializer_list<OvManagerBase*> managers)
 {
-    for (int iPass = 0; iPass < 8; ++iPass)
-    {
-        rApp.FlushDeferred();
-        std::vector<OvNodeBase*> nodes;
-        for (OvManagerBase* pManager : managers)
-        {
-            if (!pManager)
-                continue;
-            for (OvDefNode* pDef = pManager->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
-                nodes.push_back(pDef);
-            for (OvSgNode* pNode = pManager->m_pSgNodes; pNode; pNode = pNode->m_pNextInstance)
-                nodes.push_back(pNode);
-        }
-        if (nodes.empty())
-            return true;
-        for (OvNodeBase* pNode : nodes)
-            pNode->AddRef();
-        for (OvNodeBase* pNode : nodes)
-            pNode->RemoveFromTree(1, 0);
-        for (OvNodeBase* pNode : nodes)
-            OvNodeBase::Release(pNode);
-    }
-    return false;
+    return OvDrainListedNodes([&rApp] { rApp.FlushDeferred(); }, std::vector<OvManagerBase*>(managers));
 }
 
 inline std::vector<uint8_t> OvTestWriteImage(OvImageWriter& rWriter)

@@ -1,10 +1,10 @@
 #pragma once
-// CLayoutView: the UI's drawing state (its horizontal scale and the screen and
-// layout point conversions), owned by the tool manager.
-//
-// Stand-in: it holds its fields only; UI drawing (quads, text, fonts) replaces
-// it. What it already does for real: when destroyed it takes the "PTEX" handler
-// out of the chunk-handler map, as the layout view owns that handler's life.
+// CLayoutView: the UI's drawing state, owned by the tool manager: the horizontal
+// UI scale that keeps the 16:9 layout in proportion on other displays (the
+// layout is stretched about its centre line x = 640), the screen matrix built
+// from it, and the conversions between screen and layout points. When destroyed
+// it takes the "PTEX" handler out of the chunk-handler map, as the layout view
+// owns that handler's life.
 //
 // Ownership: a member of OvVelaToolManager. Thread: main thread. Errors: none.
 #include <cstdint>
@@ -12,7 +12,31 @@
 
 #include "ui/KeyFrame.h"
 
+class CGouraudObject;
 class CObjectEntry;
+class CTextObject;
+class CTextureObject;
+class OvNodeBase;
+
+// One quad prepared for drawing (corner order top-left, top-right, bottom-right,
+// bottom-left).
+struct UiQuad
+{
+    float m_afU[4] = {};
+    float m_afV[4] = {};
+    float m_fPivotX = 0.0f, m_fPivotY = 0.0f;   // fractions of the layout
+    uint32_t m_uiBlend = 0;
+    const CKeyFrameTrack* m_pTrack = nullptr;  // the unscaled size
+    OvNodeBase* m_pTexture = nullptr;          // none: colour only
+    uint32_t m_auiColour[4] = {};              // 0xAARRGGBB
+    float m_fDepth = 0.0f;
+};
+
+// An object's rectangle in layout pixels.
+struct UiRect
+{
+    int32_t m_iX = 0, m_iY = 0, m_iWidth = 0, m_iHeight = 0;
+};
 
 class CLayoutView
 {
@@ -25,24 +49,42 @@ public:
     // The per-tick update; nothing to do.
     void TickUpdate() {}
 
-    float m_fHorizontalScale = 1.0f;   // (16/9) / display aspect
-    int32_t m_bStarted = 0;
+    // Scale and screen matrix from the current render target's size.
+    void Start();
+    // The same from a given size (0 x 0 counts as 16:9).
+    void StartWithTargetSize(uint32_t uiWidth, uint32_t uiHeight);
+
+    // Quads: a texture object, a Gouraud object, and the shared pipeline into the
+    // prim sink (bucket by priority, one per-draw material each).
+    void DrawTextureObject(const KeyFrame& state, CObjectEntry* pParent, CTextureObject& rObject);
+    void DrawGouraudObject(const GouraudKeyFrame& key, CObjectEntry* pParent, CGouraudObject& rObject);
+    void DrawQuad(const KeyFrame& state, CObjectEntry* pParent, const UiQuad& quad, uint32_t uiPriority,
+                  const CObjectEntry* pObject);
+    // Text: the text transform and colour, then its glyphs as quads batched by page.
+    void DrawTextObject(const KeyFrame& state, CObjectEntry* pParent, CTextObject& rObject);
+    void DrawGlyphs(const uint16_t* pusText, float fX, float fY, const float* pfMatrix, CTextObject& rObject,
+                    uint32_t uiColour, float fScaleX, float fScaleY);
+    // The rectangle text wraps into: the whole layout without an object.
+    UiRect GetObjectRect(const CObjectEntry* pObject) const;
+    // Hands a batch to the prim sink, setting the prim transform the first time.
+    void EmitBatch(const struct UiPrimMaterial& material, uint32_t uiPriority, const struct UiPrimVertex* pVertices,
+                   uint32_t uiVertices, const uint16_t* pIndices, uint32_t uiIndices, const CObjectEntry* pObject);
+
+    int32_t m_bPrimTransformSet = 0;   // the batcher's transform was set for the UI
+    float m_fScreenMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};   // row vectors
+    float m_fUiScale = 1.0f;           // (16/9) / render-target aspect
 };
 
+// The tool manager's layout view; without a manager one that was never started.
+CLayoutView& GetUiLayoutView();
 // Starts the layout view at start-up.
 void StartLayoutView(CLayoutView& rView);
+// The tool manager's UI scale; 1 without a manager.
+float GetUiScale();
 
-// One quad the Gouraud kind asked to be drawn.
-struct UiQuadDrawCall
-{
-    GouraudKeyFrame m_Key;           // the evaluated key with its corner colours
-    const CObjectEntry* m_pParent;   // its group, or null
-    const CObjectEntry* m_pObject;
-    uint32_t m_uiPriority;
-};
+// Points in the 1000-unit space: a screen point to the layout point under it, and back.
+void ScreenToLayoutPoint(const CLayoutView& rView, float fX, float fY, float& rfX, float& rfY);
+void LayoutToScreenPoint(const CLayoutView& rView, float fX, float fY, float& rfX, float& rfY);
+// Row-vector product rOut = a x b of 4 x 4 matrices (rOut may be a or b).
+void MultiplyUiMatrix(const float* pA, const float* pB, float* pOut);
 
-// Stand-in for the layout view's quad drawing (the quad pipeline and the prim
-// batcher hand-over): records each call; UI drawing replaces it.
-void DrawUiGouraudQuad(const GouraudKeyFrame& key, const CObjectEntry* pParent, const CObjectEntry* pObject,
-                       uint32_t uiPriority);
-std::vector<UiQuadDrawCall>& GetUiQuadDrawCalls();

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "ui/CObjectEntry.h"
+#include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/UiPackage.h"
+#include "ui/UiText.h"
 
 namespace
 {
@@ -435,4 +438,67 @@ KeyFrame* SceneManager::EditObjectRenderState(uint32_t uiId)
 {
     CObjectEntry* p = FindObject(uiId);
     return p ? &p->EditRenderState() : nullptr;
+}
+
+// --- Text and textures ------------------------------------------------------------------------------
+
+namespace
+{
+CTextObject* TextObject(uint32_t uiId)
+{
+    return static_cast<CTextObject*>(ObjectManager::Get().FindTextObject(uiId));
+}
+
+CTextureObject* TextureObject(uint32_t uiId)
+{
+    return static_cast<CTextureObject*>(ObjectManager::Get().FindTextureObject(uiId));
+}
+}  // namespace
+
+const char* SceneManager::GetSceneString(uint32_t uiSceneId, uint32_t uiStringId) const
+{
+    const CSceneEntry* pScene = FindScene(uiSceneId);
+    return pScene && pScene->m_pPackage ? FindUiString(pScene->m_pPackage->m_TextList, uiStringId) : nullptr;
+}
+
+bool SceneManager::SetTextObjectGenerator(uint32_t uiId, CStringGenerator* pGenerator)
+{
+    CTextObject* pText = TextObject(uiId);
+    if (!pText)
+        return false;
+    pText->m_pGenerator = pGenerator;
+    pText->EditRenderState();
+    return true;
+}
+
+int32_t SceneManager::MeasureTextObject(uint32_t uiId) const
+{
+    const CTextObject* pText = TextObject(uiId);
+    return pText ? pText->MeasureText() : 0;
+}
+
+bool SceneManager::SetObjectTextId(uint32_t uiId, uint32_t uiStringId)
+{
+    CTextObject* pText = TextObject(uiId);
+    return pText && pText->SetTextId(uiStringId);
+}
+
+bool SceneManager::SetObjectTexture(uint32_t uiId, uint32_t uiTextureId)
+{
+    CTextureObject* pTexture = TextureObject(uiId);
+    return pTexture && pTexture->SetTexture(uiTextureId);
+}
+
+bool SceneManager::SetObjectTextIdFromScene(uint32_t uiId, uint32_t uiStringId, uint32_t uiSceneId)
+{
+    const CSceneEntry* pScene = FindScene(uiSceneId);
+    CTextObject* pText = TextObject(uiId);
+    return pScene && pText && pText->SetTextIdFromPackage(uiStringId, pScene->m_pPackage);
+}
+
+bool SceneManager::SetObjectTextureFromScene(uint32_t uiId, uint32_t uiTextureId, uint32_t uiSceneId)
+{
+    const CSceneEntry* pScene = FindScene(uiSceneId);
+    CTextureObject* pTexture = TextureObject(uiId);
+    return pScene && pTexture && pTexture->SetTextureFromPackage(uiTextureId, pScene->m_pPackage);
 }

@@ -52,6 +52,8 @@ public:
     float m_fVerticalMargin = 0.0f;
 };
 
+class CStringGenerator;
+
 class CSceneEntry : public CToolTreeNode
 {
 public:
@@ -95,6 +97,16 @@ public:
     CObjectEntry* FindObject(uint32_t uiId) const;
     bool ShowObject(uint32_t uiId, bool bRespectParent);
     bool HideObject(uint32_t uiId, bool bFlag);
+    // Text and textures: a string of a scene's package; a TEXT object's live
+    // source, width, string; a TXTR object's texture (from its own package or a
+    // scene's). False, none or 0 when the object or scene is missing.
+    const char* GetSceneString(uint32_t uiSceneId, uint32_t uiStringId) const;
+    bool SetTextObjectGenerator(uint32_t uiId, CStringGenerator* pGenerator);
+    int32_t MeasureTextObject(uint32_t uiId) const;
+    bool SetObjectTextId(uint32_t uiId, uint32_t uiStringId);
+    bool SetObjectTexture(uint32_t uiId, uint32_t uiTextureId);
+    bool SetObjectTextIdFromScene(uint32_t uiId, uint32_t uiStringId, uint32_t uiSceneId);
+    bool SetObjectTextureFromScene(uint32_t uiId, uint32_t uiTextureId, uint32_t uiSceneId);
     virtual bool PlayObjectLabels(uint32_t uiId, uint32_t uiStart, uint32_t uiEnd, int32_t iEase, bool bPropagate);
     virtual bool PlayObjectLabelsLooped(uint32_t uiId, uint32_t uiStart, uint32_t uiLoop, uint32_t uiEnd,
                                         int32_t iEase, int32_t iLoops, bool bPropagate);

@@ -5,6 +5,8 @@
 #include "ui/KeyFrame.h"
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
+#include "ui/UiFont.h"
+#include "ui/UiText.h"
 
 void PushUiPayload(std::vector<UiPayload>& rList, const UiPayload& payload)
 {
@@ -61,14 +63,24 @@ void ObjectLoader::Unregister(const UiPayload& payload, uint32_t)
     RemoveObjectChunk(payload);
 }
 
+bool FontLoader::CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset)
+{
+    return CheckFontPayload(payload, rError, ruiOffset);
+}
+
 void FontLoader::Register(const UiPayload& payload, uint32_t)
 {
-    PushUiPayload(GetUiFontList(), payload);
+    RegisterFontChunk(payload);
 }
 
 void FontLoader::Unregister(const UiPayload& payload, uint32_t)
 {
-    UnlinkUiPayload(GetUiFontList(), payload);
+    UnregisterFontChunk(payload);
+}
+
+bool TextLoader::CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset)
+{
+    return CheckTextPayload(payload, rError, ruiOffset);
 }
 
 void TextLoader::Register(const UiPayload& payload, uint32_t)

@@ -37,6 +37,7 @@ public:
 class FontLoader : public UiChunkHandler
 {
 public:
+    bool CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset) override;
     void Register(const UiPayload& payload, uint32_t uiParameter) override;
     void Unregister(const UiPayload& payload, uint32_t uiParameter) override;
 };
@@ -44,6 +45,7 @@ public:
 class TextLoader : public UiChunkHandler
 {
 public:
+    bool CheckPayload(const UiPayload& payload, std::string& rError, uint32_t& ruiOffset) override;
     void Register(const UiPayload& payload, uint32_t uiParameter) override;
     void Unregister(const UiPayload& payload, uint32_t uiParameter) override;
 };

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "ui/CLayoutView.h"
+#include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 
@@ -262,20 +264,26 @@ void CGouraudObject::ResolveLinks()
         m_pLinked = ObjectManager::Get().Find(uiLinked);
 }
 
-bool CGouraudObject::IsShown() const
+bool IsUiObjectShown(const CObjectEntry& object)
 {
-    if (!m_bVisible || m_usDrawSwitch == 0 || m_State.m_ucAlpha == 0)
+    if (!object.m_bVisible || object.m_usDrawSwitch == 0 || object.m_State.m_ucAlpha == 0)
         return false;
-    if (m_pParent && (!m_pParent->m_bVisible || m_pParent->m_State.m_ucAlpha == 0 || m_pParent->m_State.m_usVisible == 0))
+    const CObjectEntry* pParent = object.m_pParent;
+    if (pParent && (!pParent->m_bVisible || pParent->m_State.m_ucAlpha == 0 || pParent->m_State.m_usVisible == 0))
         return false;
     return true;
+}
+
+bool CGouraudObject::IsShown() const
+{
+    return IsUiObjectShown(*this);
 }
 
 bool CGouraudObject::Draw()
 {
     if (!IsShown())
         return false;
-    DrawUiGouraudQuad(m_ExtendedKey, m_pParent, this, GetPriority());
+    GetUiLayoutView().DrawGouraudObject(m_ExtendedKey, m_pParent, *this);
     return true;
 }
 
@@ -392,18 +400,6 @@ bool CParticleSystemObject::Draw()
     return (!m_pParent || m_pParent->m_bVisible) && m_bVisible && m_usDrawSwitch != 0;
 }
 
-UiTextObjectStandIn::UiTextObjectStandIn(const UiObjectEntryView& entry) : CObjectEntry(entry)
-{
-    ResolveTrack(0x18);
-    Reset();
-}
-
-UiTextureObjectStandIn::UiTextureObjectStandIn(const UiObjectEntryView& entry) : CObjectEntry(entry)
-{
-    ResolveTrack(0x18);
-    Reset();
-}
-
 // --- Factory --------------------------------------------------------------------------------------
 
 uint32_t UiKindStorageSize(const UiObjectEntryView& entry)
@@ -425,9 +421,9 @@ uint32_t UiKindStorageSize(const UiObjectEntryView& entry)
     case UiFourCc("SCIS"):
         return UiStorageSizeOf<CScissorObject>();
     case UiFourCc("TEXT"):
-        return UiStorageSizeOf<UiTextObjectStandIn>();
+        return UiStorageSizeOf<CTextObject>();
     case UiFourCc("TXTR"):
-        return UiStorageSizeOf<UiTextureObjectStandIn>();
+        return UiStorageSizeOf<CTextureObject>();
     default:
         return 0;
     }
@@ -452,9 +448,9 @@ CObjectEntry* ConstructUiObject(uint8_t* pStorage, const UiObjectEntryView& entr
     case UiFourCc("SCIS"):
         return new (pStorage) CScissorObject(entry);
     case UiFourCc("TEXT"):
-        return new (pStorage) UiTextObjectStandIn(entry);
+        return new (pStorage) CTextObject(entry);
     case UiFourCc("TXTR"):
-        return new (pStorage) UiTextureObjectStandIn(entry);
+        return new (pStorage) CTextureObject(entry);
     default:
         return nullptr;
     }

@@ -5,9 +5,7 @@
 // ("HELP", never drawn), CMessageBox ("MSGB"), CScissorObject ("SCIS", clips
 // nothing) and CParticleSystemObject ("PART", never emits).
 //
-// Stand-in: "TEXT" and "TXTR" make UiTextObjectStandIn and UiTextureObjectStandIn
-// (their record's track and priority, no drawing) until text and texture drawing
-// replace them.
+// "TXTR" and "TEXT" make CTextureObject and CTextObject (their own headers).
 //
 // Ownership: objects live in their scene's arena (see ObjectManager). Thread:
 // main thread. Errors: empty child slots are skipped everywhere.
@@ -148,27 +146,9 @@ public:
     void* m_pParticles = nullptr;   // never made
 };
 
-// Stand-in for the text kind until text drawing lands: track and priority only.
-class UiTextObjectStandIn : public CObjectEntry
-{
-public:
-    explicit UiTextObjectStandIn(const UiObjectEntryView& entry);
-    bool Draw() override { return false; }
-    uint32_t GetPriority() const override { return RecordWord(0x30); }
-    uint32_t GetStorageSize() const override { return UiStorageSizeOf<UiTextObjectStandIn>(); }
-};
-
-// Stand-in for the texture kind until texture drawing lands: track and priority only.
-class UiTextureObjectStandIn : public CObjectEntry
-{
-public:
-    explicit UiTextureObjectStandIn(const UiObjectEntryView& entry);
-    bool Draw() override { return false; }
-    uint32_t GetPriority() const override { return RecordWord(0x28); }
-    uint32_t GetStorageSize() const override { return UiStorageSizeOf<UiTextureObjectStandIn>(); }
-    float GetWidth() const override { return m_Track.m_fWidth; }
-    float GetHeight() const override { return m_Track.m_fHeight; }
-};
+// Whether the object is drawn: it and its group visible, its draw switch on and
+// its and its group's alpha not 0, the group's visible switch on.
+bool IsUiObjectShown(const CObjectEntry& object);
 
 // Arena bytes the entry's kind takes (a group with its child slots); 0 when the
 // kind is not in the table.

@@ -171,8 +171,7 @@ OvDefNode* OvDefCameraHeader::CreateDefNode()
     OvDefCameraNode* pDef = new OvDefCameraNode;
     pDef->CreateRuntimeData();
     pDef->m_iAttributeChannel = DecodeAttributeChannel(m_uiMask);
-    pDef->m_uiBaseFlags = m_uiBaseFlags;
-    pDef->m_uiExtFlags = m_uiExtFlags;
+    CopyFlagsKeepingLifeState(pDef);
     NameListAndBind(pDef, OvCameraManager::Get());
     SetIfDifferent(pDef->VertFov, m_fVertFov, pDef->m_bChanged);
     SetIfDifferent(pDef->HorizFov, m_fHorizFov, pDef->m_bChanged);

@@ -268,6 +268,7 @@ OvDefProjectNode* OvProjectManager::LoadProjectFromDocument(OvXmlDocument* pDocu
     m_uiProgressIndex = 0;
     m_LoadingProjectName = pProject->GetNameOrDefault();
     m_pCurrentProject = pProject;
+    const char* pcOuterSource = OV_RTTI::SetReadSource(pcPath);
 
     for (int32_t i = 0; i < root.GetChildCount(); ++i)
     {
@@ -284,6 +285,7 @@ OvDefProjectNode* OvProjectManager::LoadProjectFromDocument(OvXmlDocument* pDocu
 
     // A nested load restores the outer load's project, so its later entries
     // still register with it.
+    OV_RTTI::SetReadSource(pcOuterSource);
     m_pCurrentProject = pOuterCurrent;
     SetActiveProject(pOuterActive);
     OvNodeBase::Release(pOuterActive);

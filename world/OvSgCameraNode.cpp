@@ -536,11 +536,11 @@ void OvSgCameraNode::StartBlend(OvSgCameraNode* pTarget, float fDuration, uint32
                 pConstraint->Disable();
     }
     b.m_uiKind = uiKind;
-    if ((uiKind == OV_BLEND_QUADRATIC || uiKind == OV_BLEND_CUBIC) && !pControl)
-        b.m_uiKind = OV_BLEND_LINEAR;
-    else if (uiKind == OV_BLEND_QUADRATIC || uiKind == OV_BLEND_CUBIC)
+    if ((uiKind == OV_CAMERA_BLEND_QUADRATIC || uiKind == OV_CAMERA_BLEND_CUBIC) && !pControl)
+        b.m_uiKind = OV_CAMERA_BLEND_LINEAR;
+    else if (uiKind == OV_CAMERA_BLEND_QUADRATIC || uiKind == OV_CAMERA_BLEND_CUBIC)
     {
-        const int iCount = uiKind == OV_BLEND_QUADRATIC ? 3 : 4;
+        const int iCount = uiKind == OV_CAMERA_BLEND_QUADRATIC ? 3 : 4;
         for (int i = 0; i < iCount; ++i)
             b.m_aControl[i] = ToVector4(pControl[i]);
     }
@@ -559,12 +559,12 @@ void OvSgCameraNode::SetBlendLookAtPoints(uint32_t uiMode, const OvVector3* pSta
 void OvSgCameraNode::StepBlend()
 {
     OvCameraBlend& b = m_Blend;
-    if (b.m_uiKind == OV_BLEND_NONE)
+    if (b.m_uiKind == OV_CAMERA_BLEND_NONE)
         return;
     // A blend of no length (or a broken one) ends at once where the target stands.
     if (!(b.m_fDuration > 0.0f))
     {
-        b.m_uiKind = OV_BLEND_NONE;
+        b.m_uiKind = OV_CAMERA_BLEND_NONE;
         b.m_fElapsed = b.m_fDuration;
         SetVertFov(b.m_afEndLens[0]);
         SetHorizFov(b.m_afEndLens[1]);
@@ -582,10 +582,10 @@ void OvSgCameraNode::StepBlend()
     float t;
     if (b.m_fElapsed >= b.m_fDuration)
     {
-        b.m_uiKind = OV_BLEND_NONE;
+        b.m_uiKind = OV_CAMERA_BLEND_NONE;
         b.m_fElapsed = b.m_fDuration;
         t = b.m_fDuration / b.m_fDuration;
-        uiKind = OV_BLEND_LINEAR;
+        uiKind = OV_CAMERA_BLEND_LINEAR;
     }
     else
     {
@@ -597,9 +597,9 @@ void OvSgCameraNode::StepBlend()
     const OvVector3 p1 = ToVector3(b.m_aControl[1]);
     const OvVector3 p2 = ToVector3(b.m_aControl[2]);
     const OvVector3 p3 = ToVector3(b.m_aControl[3]);
-    if (uiKind == OV_BLEND_QUADRATIC)
+    if (uiKind == OV_CAMERA_BLEND_QUADRATIC)
         pos = p0 * (u * u) + p1 * (2.0f * t * u) + p2 * (t * t);
-    else if (uiKind == OV_BLEND_CUBIC)
+    else if (uiKind == OV_CAMERA_BLEND_CUBIC)
         pos = p0 * (u * u * u) + p1 * (3.0f * t * u * u) + p2 * (3.0f * t * t * u) + p3 * (t * t * t);
     else
     {

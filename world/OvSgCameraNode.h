@@ -27,14 +27,14 @@ struct OvCameraChannelSample;
 inline constexpr int OV_CAMERA_CMD_MOVE_TO_DEBUG_CAMERA = 40;
 
 // Blend kinds.
-inline constexpr uint32_t OV_BLEND_NONE = 0;
-inline constexpr uint32_t OV_BLEND_LINEAR = 1;
-inline constexpr uint32_t OV_BLEND_QUADRATIC = 2;
-inline constexpr uint32_t OV_BLEND_CUBIC = 3;
+inline constexpr uint32_t OV_CAMERA_BLEND_NONE = 0;
+inline constexpr uint32_t OV_CAMERA_BLEND_LINEAR = 1;
+inline constexpr uint32_t OV_CAMERA_BLEND_QUADRATIC = 2;
+inline constexpr uint32_t OV_CAMERA_BLEND_CUBIC = 3;
 
 struct OvCameraBlend
 {
-    uint32_t m_uiKind = OV_BLEND_NONE;
+    uint32_t m_uiKind = OV_CAMERA_BLEND_NONE;
     uint32_t m_uiLookAtMode = 0;
     OvVector4 m_aControl[4];
     OvMatrix44 m_StartMatrix;
@@ -77,7 +77,7 @@ public:
     virtual void StartBlend(OvSgCameraNode* pTarget, float fDuration, uint32_t uiKind, const OvVector3* pControl,
                             int bResetConstraints);
     virtual void SetBlendLookAtPoints(uint32_t uiMode, const OvVector3* pStart, const OvVector3* pEnd);
-    virtual int IsBlending() const { return m_Blend.m_uiKind != OV_BLEND_NONE ? 1 : 0; }
+    virtual int IsBlending() const { return m_Blend.m_uiKind != OV_CAMERA_BLEND_NONE ? 1 : 0; }
     virtual int AddConstraintObject(OvCameraConstraint* pConstraint);
     virtual int AddConstraint(OvNodeBase* pTarget, uint32_t uiFlags);
     virtual void SetAspectRatio(float fAspect);

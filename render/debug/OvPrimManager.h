@@ -138,6 +138,9 @@ public:
     // clears the clip (closing the section only when one was set).
     virtual void SetClipRect(const OvRECT* pRect);
     virtual void CloseSection();
+    // Forgets the nine open batch slots without touching the queue: the next
+    // reservation opens new objects.
+    void CloseOpenBatches() { ClearCurrentObjects(); }
 
     // --- Submission --------------------------------------------------------------------
     // Reserve room (material, kind, index count, vertex count, handle, list code),

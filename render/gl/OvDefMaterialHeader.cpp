@@ -27,7 +27,6 @@ OV_RTTI OvDefMaterialHeader::s_Rtti(OV_CLASS_KIND_HEADER, "OvDefMaterialHeader",
 
 namespace
 {
-constexpr uint32_t OV_LIFE_STATE_EXT_FLAGS = Bnf_Managed | Bnf_DeletePending | Bnf_Flushing | Bnf_Static | Bnf_Singleton;
 // Format flags that keep the first texture's alpha out of the material's alpha state.
 constexpr uint32_t OV_NO_FIRST_STAGE_ALPHA = 0x2000u | 0x4000u | 0x80000u | 0x1000000u | 0x2000000u;
 constexpr uint32_t OV_TLF_ALPHA_ANY = 1u << 18;
@@ -131,9 +130,7 @@ OvDefTextureNode* OvDefMaterialHeader::ResolveStageTexture(int32_t iIndex, const
 OvDefNode* OvDefMaterialHeader::CreateDefNode()
 {
     auto* pMaterial = new OvDefMaterialNode;
-    pMaterial->m_uiBaseFlags = m_uiBaseFlags;
-    pMaterial->m_uiExtFlags =
-        (m_uiExtFlags & ~OV_LIFE_STATE_EXT_FLAGS) | (pMaterial->m_uiExtFlags & OV_LIFE_STATE_EXT_FLAGS);
+    CopyFlagsKeepingLifeState(pMaterial);
     pMaterial->SetName(m_pcName);
     pMaterial->SetTag(m_pcTag);
     if (OvMaterialManager* pManager = OvMaterialManager::Get())

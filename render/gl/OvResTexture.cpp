@@ -45,6 +45,49 @@ constexpr OvGLTextureFormat kFormats[20] = {
 
 int32_t g_iTextureSizeLevel = 1;
 
+// Bytes OpenGL reads for one texel of the row's format and type.
+uint32_t ReadTexelBytes(const OvGLTextureFormat& row)
+{
+    uint32_t uiComponents = 0;
+    switch (row.m_eFormat)
+    {
+    case GL_RGBA:
+    case GL_BGRA:
+        uiComponents = 4;
+        break;
+    case GL_RGB:
+        uiComponents = 3;
+        break;
+    case GL_LUMINANCE_ALPHA:
+        uiComponents = 2;
+        break;
+    case GL_LUMINANCE:
+        uiComponents = 1;
+        break;
+    default:
+        return 0;
+    }
+    switch (row.m_eType)
+    {
+    case GL_UNSIGNED_BYTE:
+        return uiComponents;
+    case GL_SHORT:
+        return uiComponents * 2;
+    case GL_FLOAT:
+        return uiComponents * 4;
+    default:
+        return 2;  // the 16-bit packed types hold a whole texel
+    }
+}
+
+// The step between texels in the data: the row's own count, or what OpenGL reads
+// when that is more (the float rows 10, 16 and 17 count 4 bytes where OpenGL
+// reads 8, 8 and 16), so an upload never reads past the pixels it was checked for.
+uint64_t DataTexelBytes(const OvGLTextureFormat& row)
+{
+    return std::max(row.m_uiBytesPerTexel, ReadTexelBytes(row));
+}
+
 // The level count creation settles on: at least 1; one level for render targets,
 // single-level formats and depth textures.
 uint32_t EffectiveLevelCount(const OvResTexture& r)
@@ -75,7 +118,7 @@ uint64_t ImageBytes(const OvResTexture& r, uint32_t uiLevels)
         }
         return uiTotal;
     }
-    const uint64_t uiTexel = OvGetGLTextureFormat(r.GetFormatId()).m_uiBytesPerTexel;
+    const uint64_t uiTexel = DataTexelBytes(OvGetGLTextureFormat(r.GetFormatId()));
     for (uint32_t i = 0; i < uiLevels; ++i)
     {
         uiTotal += w * h * uiTexel;
@@ -353,7 +396,7 @@ int OvResTexture::Upload(const void* pData, uint32_t uiDataSize, uint32_t uiRowP
             if (i >= uiSkip)
                 gl.TexImage2D(eTarget, GLint(i - uiSkip), GLint(row.m_eInternalFormat), GLsizei(w), GLsizei(h), 0,
                               row.m_eFormat, row.m_eType, pBytes ? pBytes + uiOffset : nullptr);
-            uiOffset += uint64_t(w) * h * row.m_uiBytesPerTexel;
+            uiOffset += uint64_t(w) * h * DataTexelBytes(row);
             w = std::max<uint32_t>(w / 2, 1);
             h = std::max<uint32_t>(h / 2, 1);
         }

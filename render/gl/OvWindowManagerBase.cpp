@@ -688,6 +688,29 @@ void OvWindowManagerBase::AddWindowToRenderList(OvSgWindowNodeBase* pWindow)
     OvNodeBase::Release(pLeft);
 }
 
+void OvWindowManagerBase::ForgetImageInstance(OvSgNode* pInstance)
+{
+    if (!pInstance)
+        return;
+    m_RenderListLock.Lock();
+    WindowRenderListEntry* pEntry = m_pRenderListHead;
+    while (pEntry && pEntry->m_pWindow != pInstance)
+        pEntry = pEntry->m_pNext;
+    OvNodeBase* pWindow = nullptr;
+    if (pEntry)
+    {
+        (pEntry->m_pPrev ? pEntry->m_pPrev->m_pNext : m_pRenderListHead) = pEntry->m_pNext;
+        (pEntry->m_pNext ? pEntry->m_pNext->m_pPrev : m_pRenderListTail) = pEntry->m_pPrev;
+        pWindow = pEntry->m_pWindow;
+        pEntry->m_pWindow = nullptr;
+        pEntry->m_pPrev = nullptr;
+        pEntry->m_pNext = m_pRenderListFree;
+        m_pRenderListFree = pEntry;
+    }
+    m_RenderListLock.Unlock();
+    OvNodeBase::Release(pWindow);
+}
+
 uint32_t OvWindowManagerBase::GetRenderListCount() const
 {
     uint32_t uiCount = 0;

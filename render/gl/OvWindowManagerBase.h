@@ -223,6 +223,8 @@ public:
     // --- Render list ----------------------------------------------------------------------
     // Appends the window unless it is in the list already.
     void AddWindowToRenderList(OvSgWindowNodeBase* pWindow);
+    // Takes a window an image made out of the render list when the image goes.
+    void ForgetImageInstance(OvSgNode* pInstance) override;
     uint32_t GetRenderListCount() const;
     OvSgWindowNodeBase* GetRenderListWindow(uint32_t uiIndex) const;
 

@@ -1,7 +1,10 @@
 #include "script/lang/ldebug.h"
 
+#include <bitset>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "script/lang/ldo.h"
 #include "script/lang/lfunc.h"
@@ -652,8 +655,223 @@ int luaG_checkopenop(Instruction i)
     }
 }
 
+namespace {
+
+// Registers an instruction may write, as up to two ranges (hi INT_MAX: to the
+// top of the frame). A call writes from its function register up, because the
+// callee's frame starts right above it.
+struct WrittenRegs {
+    int n = 0;
+    int lo[2] = {};
+    int hi[2] = {};
+    void add(int l, int h) { lo[n] = l, hi[n] = h, n++; }
+    bool touches(int l, int h) const
+    {
+        for (int j = 0; j < n; j++)
+            if (lo[j] <= h && l <= hi[j])
+                return true;
+        return false;
+    }
+};
+
+WrittenRegs writtenregs(Instruction i)
+{
+    WrittenRegs w;
+    OpCode op = GET_OPCODE(i);
+    int a = GETARG_A(i);
+    switch (op) {
+    case OP_LOADNIL:
+        w.add(a, GETARG_B(i));
+        break;
+    case OP_SELF:
+        w.add(a, a + 1);
+        break;
+    case OP_CONCAT: // the partial results go into B..C
+        w.add(a, a);
+        w.add(GETARG_B(i), GETARG_C(i));
+        break;
+    case OP_CALL:
+    case OP_TAILCALL:
+        w.add(a, INT_MAX);
+        break;
+    case OP_TFORLOOP:
+        w.add(a + 3, INT_MAX);
+        break;
+    case OP_FORLOOP:
+        w.add(a, a);
+        w.add(a + 3, a + 3);
+        break;
+    case OP_VARARG:
+        w.add(a, GETARG_B(i) == 0 ? INT_MAX : a + GETARG_B(i) - 2);
+        break;
+    default:
+        if (testAMode(op))
+            w.add(a, a);
+        break;
+    }
+    return w;
+}
+
+// Marks the words that are data, not instructions: the block number after a
+// SETLIST with count 0 and the upvalue words after a CLOSURE.
+std::vector<bool> datawords(const FunctionPrototype *pt)
+{
+    std::vector<bool> data(pt->codecount, false);
+    for (int pc = 0; pc < pt->codecount; pc++) {
+        Instruction i = pt->code[pc];
+        int n = 0;
+        if (GET_OPCODE(i) == OP_SETLIST && GETARG_C(i) == 0)
+            n = 1;
+        else if (GET_OPCODE(i) == OP_CLOSURE)
+            n = pt->protos[GETARG_Bx(i)]->nups;
+        for (int j = 1; j <= n; j++)
+            data[pc + j] = true;
+        pc += n;
+    }
+    return data;
+}
+
+// Where an instruction may go other than the next word: its jump, and the
+// word after next for a skip. -1 for none.
+void jumptargets(Instruction i, int pc, int targets[2])
+{
+    OpCode op = GET_OPCODE(i);
+    targets[0] = targets[1] = -1;
+    if (op == OP_JMP || op == OP_FORLOOP || op == OP_FORPREP)
+        targets[0] = pc + 1 + GETARG_sBx(i);
+    if ((op == OP_LOADBOOL && GETARG_C(i) != 0) || testTMode(op))
+        targets[1] = pc + 2;
+}
+
+using RegSet = std::bitset<MAXSTACK>;
+
+// Registers a closure may hold open on entry to each instruction, over every
+// path (so a jump over a CLOSE cannot hide a capture): a closure's MOVE words
+// open their registers, CLOSE A shuts A and above.
+std::vector<RegSet> openregs(const FunctionPrototype *pt, const std::vector<bool> &data)
+{
+    std::vector<RegSet> in(pt->codecount);
+    std::vector<bool> seen(pt->codecount, false);
+    std::vector<int> work{0};
+    seen[0] = true;
+    while (!work.empty()) {
+        int pc = work.back();
+        work.pop_back();
+        Instruction i = pt->code[pc];
+        OpCode op = GET_OPCODE(i);
+        RegSet out = in[pc];
+        int next = pc + 1;
+        if (op == OP_CLOSURE) {
+            for (; next < pt->codecount && data[next]; next++)
+                if (GET_OPCODE(pt->code[next]) == OP_MOVE && GETARG_B(pt->code[next]) < MAXSTACK)
+                    out.set(GETARG_B(pt->code[next]));
+        } else if (op == OP_CLOSE) {
+            for (int r = GETARG_A(i); r < MAXSTACK; r++)
+                out.reset(r);
+        } else if (op == OP_SETLIST && GETARG_C(i) == 0) {
+            next = pc + 2;
+        }
+        int succ[3];
+        jumptargets(i, pc, succ);
+        bool falls = op != OP_JMP && op != OP_FORPREP && op != OP_RETURN && !(op == OP_LOADBOOL && GETARG_C(i) != 0);
+        succ[2] = falls ? next : -1;
+        for (int t : succ) {
+            if (t < 0 || t >= pt->codecount || data[t] || (seen[t] && (in[t] | out) == in[t]))
+                continue;
+            in[t] |= out;
+            seen[t] = true;
+            work.push_back(t);
+        }
+    }
+    return in;
+}
+
+// A numeric loop: FORPREP at prep jumps to its FORLOOP at loop, which jumps
+// back to prep + 1. FORLOOP takes its three control registers to be the
+// numbers FORPREP checked, so a loop passes only when nothing else can reach
+// its body or change them: no jump from outside lands in the body, no
+// instruction of the body writes them, no closure of the body captures them,
+// and no closure made earlier may still hold one open when FORPREP runs.
+bool forloopsealed(const FunctionPrototype *pt, const std::vector<bool> &data, const std::vector<RegSet> &open, int prep,
+                   int loop)
+{
+    int a = GETARG_A(pt->code[prep]);
+    for (int r = a; r <= a + 2; r++)
+        if (r >= MAXSTACK || open[prep].test(r))
+            return false;
+    for (int pc = 0; pc < pt->codecount; pc++) {
+        if (data[pc])
+            continue;
+        Instruction i = pt->code[pc];
+        bool inside = prep < pc && pc <= loop;
+        int targets[2];
+        jumptargets(i, pc, targets);
+        for (int t : targets)
+            if (t > prep && t <= loop && !inside && !(pc == prep && t == loop))
+                return false;
+        if (inside && pc < loop && writtenregs(i).touches(a, a + 2))
+            return false;
+        if (GET_OPCODE(i) != OP_CLOSURE || !inside)
+            continue;
+        for (int j = pc + 1; j < pt->codecount && data[j]; j++) {
+            Instruction u = pt->code[j];
+            int r = GETARG_B(u);
+            if (GET_OPCODE(u) == OP_MOVE && r >= a && r <= a + 2)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Checks that the plain walk cannot: no jump lands on a data word, every
+// TAILCALL leaves an open count (the return after it expects one), and
+// numeric loops are paired and sealed.
+bool loopsandtailcalls(const FunctionPrototype *pt)
+{
+    std::vector<bool> data = datawords(pt);
+    std::vector<RegSet> open; // made at the first numeric loop
+    for (int pc = 0; pc < pt->codecount; pc++) {
+        if (data[pc])
+            continue;
+        Instruction i = pt->code[pc];
+        int targets[2];
+        jumptargets(i, pc, targets);
+        for (int t : targets)
+            if (t >= 0 && t < pt->codecount && data[t])
+                return false;
+        switch (GET_OPCODE(i)) {
+        case OP_TAILCALL:
+            if (GETARG_C(i) != 0)
+                return false;
+            break;
+        case OP_FORPREP: {
+            int loop = pc + 1 + GETARG_sBx(i);
+            if (loop <= pc || data[loop])
+                return false;
+            Instruction l = pt->code[loop];
+            if (GET_OPCODE(l) != OP_FORLOOP || GETARG_A(l) != GETARG_A(i) || loop + 1 + GETARG_sBx(l) != pc + 1 ||
+                !forloopsealed(pt, data, open.empty() ? (open = openregs(pt, data)) : open, pc, loop))
+                return false;
+            break;
+        }
+        case OP_FORLOOP: {
+            int prep = pc + GETARG_sBx(i); // the FORPREP before the loop's first instruction
+            if (prep < 0 || prep >= pc || data[prep] || GET_OPCODE(pt->code[prep]) != OP_FORPREP ||
+                prep + 1 + GETARG_sBx(pt->code[prep]) != pc)
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int luaG_checkcode(const FunctionPrototype *pt)
 {
     int last;
-    return symbexec(pt, pt->codecount, NO_REG, &last);
+    return symbexec(pt, pt->codecount, NO_REG, &last) && loopsandtailcalls(pt);
 }

@@ -288,8 +288,7 @@ static StkId adjust_varargs(lua_State *L, FunctionPrototype *p, int actual)
     if (p->is_vararg & VARARG_NEEDSARG) {
         lua_assert(p->is_vararg & VARARG_HASARG);
         int nvar = actual - nfixargs;
-        gc_check(L);
-        htab = tbl_new(L, nvar, 1);
+        htab = tbl_new(L, nvar, 1); // the collector had its step in luaD_precall
         for (int i = 0; i < nvar; i++)
             setobj2n(L, tbl_setnum(L, htab, i + 1), L->top - nvar + i);
         setnvalue(tbl_setstr(L, htab, str_new(L, "n")), static_cast<lua_Number>(nvar));
@@ -338,6 +337,10 @@ int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
         // A vararg frame starts above its moved parameters, up to paramcount
         // slots higher than the arguments began.
         int need = p->maxstacksize + (p->is_vararg ? p->paramcount : 0);
+        // The step for the `arg` table comes before the room is made: a collection
+        // may shrink the stack, and the new frame is not yet there to stop it.
+        if (p->is_vararg & VARARG_NEEDSARG)
+            gc_check(L);
         luaD_checkstack(L, need);
         func = restorestack(L, funcr);
         if (!p->is_vararg) {

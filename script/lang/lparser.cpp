@@ -1,7 +1,5 @@
 #include "script/lang/lparser.h"
 
-#include <cstdio>
-
 #include "script/lang/lcode.h"
 #include "script/lang/ldebug.h"
 #include "script/lang/ldo.h"
@@ -599,11 +597,6 @@ static void constructor(LexerState *ls, ExprDesc *t)
     SETARG_C(fs->f->code[pc], obj_float_byte(static_cast<unsigned>(cc.nh)));
 }
 
-static void print_docstring(StringObject *ts)
-{
-    std::printf("DOCSTRING: %p: \"%s\"\n", static_cast<void *>(ts), getstr(ts));
-}
-
 // parlist -> [ param { ',' param } ], param -> NAME [STRING] | '...'
 static void parlist(LexerState *ls)
 {
@@ -620,7 +613,6 @@ static void parlist(LexerState *ls)
                 new_localvar(ls, str_checkname(ls), nparams);
                 if (ls->t.token == TK_STRING) {
                     StringObject *doc = ls->t.seminfo.ts;
-                    print_docstring(doc);
                     docs[fs->nactvar + nparams] = doc;
                     documented = true;
                     lex_next(ls);
@@ -667,7 +659,6 @@ static void body(LexerState *ls, ExprDesc *e, bool needself, int line)
     check_next(ls, ')');
     if (ls->t.token == TK_STRING) {
         StringObject *doc = ls->t.seminfo.ts;
-        print_docstring(doc);
         new_fs.f->docstring = doc;
         gc_obj_barrier(ls->L, obj2gco(new_fs.f), obj2gco(doc));
         lex_next(ls);
@@ -1154,6 +1145,7 @@ static void forlist(LexerState *ls, StringObject *indexname)
     check_next(ls, TK_IN);
     int line = ls->linenumber;
     adjust_assign(ls, 3, explist1(ls, &e), &e);
+    fs->freereg = base + 3; // values past the third were evaluated; they are dropped
     check_stack(fs, 3); // room to call the generator
     forbody(ls, base, line, nvars - 3, false);
 }

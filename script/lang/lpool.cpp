@@ -2,7 +2,16 @@
 
 #include <cstring>
 
+// GCC names AddressSanitizer with a macro, clang only as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_ASAN 1
+#endif
+#endif
+
+#if defined(POOL_ASAN)
 #include <sanitizer/asan_interface.h>
 // Free and not yet carved memory stays poisoned, so that the sanitizer still
 // catches a use of a freed object that the pool holds.

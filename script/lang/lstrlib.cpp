@@ -97,7 +97,7 @@ int str_rep(lua_State *L)
     }
     luaL_Buffer b;
     luaL_buffinit(L, &b);
-    while (n-- > 0)
+    for (; n > 0; n--) // never decrements past a count of 0 or below, which could overflow
         luaL_addlstring(&b, s, l);
     luaL_pushresult(&b);
     return 1;

@@ -390,6 +390,13 @@ static void forprep_number(lua_State *L, StkId slot, const char *msg)
     setnvalue(slot, nvalue(n));
 }
 
+static void forprep_numbers(lua_State *L, StkId ra)
+{
+    forprep_number(L, ra, "'for' initial value must be a number");
+    forprep_number(L, ra + 1, "'for' limit must be a number");
+    forprep_number(L, ra + 2, "'for' step must be a number");
+}
+
 // ---- the hook step ----
 
 static int getline(const FunctionPrototype *p, int pc)
@@ -852,7 +859,13 @@ reentry: // entered, or back in, a script function
             goto reentry;
         }
         vm_case(OP_FORLOOP): {
-            lua_assert(ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2));
+            // Only debug.setlocal can change the control values after FORPREP
+            // checked them; one branch for all three keeps the loop fast.
+            if (__builtin_expect(
+                    ((ttype(ra) ^ LUA_TNUMBER) | (ttype(ra + 1) ^ LUA_TNUMBER) | (ttype(ra + 2) ^ LUA_TNUMBER)) != 0, 0)) {
+                L->savedpc = pc;
+                forprep_numbers(L, ra);
+            }
             lua_Number step = nvalue(ra + 2);
             lua_Number idx = nvalue(ra) + step;
             lua_Number limit = nvalue(ra + 1);
@@ -865,9 +878,7 @@ reentry: // entered, or back in, a script function
         }
         vm_case(OP_FORPREP): {
             L->savedpc = pc; // for the error messages
-            forprep_number(L, ra, "'for' initial value must be a number");
-            forprep_number(L, ra + 1, "'for' limit must be a number");
-            forprep_number(L, ra + 2, "'for' step must be a number");
+            forprep_numbers(L, ra);
             setnvalue(ra, nvalue(ra) - nvalue(ra + 2));
             dojump(GETARG_sBx(i));
             vm_next();

@@ -552,7 +552,7 @@ TEST_F(OvActorAITest, TheResetRestoresThePerLevelValues)
 TEST_F(OvActorAITest, TheSensorFanSpansFovXAndShadesByAttenuation)
 {
     WedgeRecorder wedges;
-    OvSetActorSectorDraw(&wedges);
+    OvActorSectorDrawStandIn* pOld = OvSetActorSectorDraw(&wedges);
     const uint32_t palette[3] = {1, 2, 3};
     AI().DrawSensorDebug(Record(0), OvMatrix44(), 0.0f, 5, palette, 3);
     EXPECT_NEAR(wedges.m_fHeight, 2.0f * 20.0f * tanf(10.0f * kDeg), 1e-4f);
@@ -563,5 +563,5 @@ TEST_F(OvActorAITest, TheSensorFanSpansFovXAndShadesByAttenuation)
     AI().DrawSensorDebug(Record(0), OvMatrix44(), 1.5f, 5, palette, 3);
     EXPECT_EQ(wedges.m_fHeight, 1.5f);
     EXPECT_EQ(wedges.m_Colours, (std::vector<uint32_t>{1, 2, 3, 2, 1}));
-    OvSetActorSectorDraw(nullptr);
+    OvSetActorSectorDraw(pOld);
 }

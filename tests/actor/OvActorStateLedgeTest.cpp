@@ -84,14 +84,14 @@ protected:
         RegisterActions();
         m_Mesh.Build(LedgeScene());
         SetDebugLineSink(&m_Draw);
-        OvSetActorDebugDraw(&m_Draw);
+        m_pOldDraw = OvSetActorDebugDraw(&m_Draw);
         m_pActor->m_Physics.m_fRadius = 0.3f;
         Place(OvVector3(0.0f, 0.0f, 0.0f));
     }
     ~OvActorLedgeTest() override
     {
         SetDebugLineSink(nullptr);
-        OvSetActorDebugDraw(nullptr);
+        OvSetActorDebugDraw(m_pOldDraw);
     }
     const OvCollMeshTriangle* Triangle(uint32_t i) { return m_Mesh->GetTriangle(i); }
     OvActorPhysics& Physics() { return m_pActor->m_Physics; }
@@ -134,6 +134,7 @@ protected:
 
     OvNavTestMesh m_Mesh;
     RecordingDraw m_Draw;
+    OvActorDebugDrawStandIn* m_pOldDraw = nullptr;
 };
 }  // namespace
 

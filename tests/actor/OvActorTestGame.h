@@ -38,6 +38,7 @@ class RecordingGameServices : public OvActorGameServices
 public:
     void OnPlayerDeath() override { m_Calls.push_back("OnPlayerDeath"); }
     void SetCameraTargetActor(OvSgActorNode*) override { m_Calls.push_back("SetCameraTargetActor"); }
+    void SetPlayerActor(OvSgActorNode*) override { m_Calls.push_back("SetPlayerActor"); }
     bool IsInteractables2dMode() override { return m_b2d; }
     bool IsInteractablesHighlighting() override { return m_bHighlight; }
     bool HasInteractMessage(OvNodeBase*) override { return m_bMessage; }
@@ -67,6 +68,10 @@ public:
     ActorInputSnapshot* GetPauseInput() override { return &m_PauseInput; }
     bool IsChoiceOpen() override { return m_bChoice; }
     void FeedChoiceInput(const ActorInputSnapshot&) override { m_Calls.push_back("FeedChoiceInput"); }
+    void SetAmbientDialogueEnabled(bool bOn) override
+    {
+        m_Calls.push_back(std::string("SetAmbientDialogueEnabled ") + (bOn ? "1" : "0"));
+    }
     bool IsMiniGameRunning() override { return m_bMiniGame; }
     bool IsClimbIconShown() override { return m_bClimbIcon; }
     void ShowClimbIcon(bool bOn) override

@@ -78,7 +78,8 @@ TEST_F(OvAnimImageTest, AStreamChunkBuildsItsDefinitionAndResource)
     EXPECT_EQ(pDef->m_uiExtFlags & 0x2000u, 0x2000u);
     EXPECT_FLOAT_EQ(pDef->m_fStartTime, 0.25f);
     EXPECT_FLOAT_EQ(pDef->m_fEndTime, 2.0f);
-    EXPECT_FLOAT_EQ(pDef->m_fDuration, 9.0f) << "the bound Duration chunk was applied after the copy";
+    // Duration is read-only and never saved: the header's copy stands, the chunk is ignored.
+    EXPECT_FLOAT_EQ(pDef->m_fDuration, 1.75f) << "a file set a run-time field";
     EXPECT_FLOAT_EQ(pDef->m_fLoopTime, 0.5f);
     EXPECT_EQ(pDef->m_uiAnimStreamTotal, 2u);
     EXPECT_EQ(pDef->m_uiFlags, 3u);
@@ -88,7 +89,7 @@ TEST_F(OvAnimImageTest, AStreamChunkBuildsItsDefinitionAndResource)
     EXPECT_EQ(pRoot->GetChunkHeader(uiHeader)->m_pDefNode, pDef) << "the header's +72";
     EXPECT_EQ(pDef->GetChunkHeader(), pRoot->GetChunkHeader(uiHeader));
 
-    // The chunks are the definition's (bound: Duration above) and it is registered.
+    // The chunks are the definition's and it is registered.
     EXPECT_NE(pDef->FindRigChannelNames(), nullptr);
     EXPECT_NE(std::find(m_App.m_RegisteredDefs.begin(), m_App.m_RegisteredDefs.end(), pDef),
               m_App.m_RegisteredDefs.end());

@@ -16,6 +16,8 @@
 #                 one colour, no shader-cache program is missing, and the sounds
 #                 the level plays are in the data and open (with OpenAL Soft's
 #                 null back end, as ctest runs it, the audio manager opens).
+#   no-audio      the demo run with an audio back end that cannot open: one line
+#                 saying the sound is off, and the game runs its frames (status 0).
 set -u
 case_name=$1
 starwake=$2
@@ -132,6 +134,12 @@ demo)
             fail "no sound file $sound.wav in the demo data"
     done
     if grep -q 'COULD NOT OPEN: Data/Episode_1/Audio' "$tmp/out" "$tmp/err"; then fail "a sound did not open"; fi
+    ;;
+no-audio)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    ALSOFT_DRIVERS=no-such-driver "$starwake" -Episode 1 -windowed -Frames 30 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    [ "$(grep -c 'sound is off' "$tmp/err")" -eq 1 ] || fail "not one message about the sound"
     ;;
 *)
     echo "unknown case $case_name"

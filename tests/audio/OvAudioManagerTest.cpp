@@ -53,6 +53,7 @@ protected:
             return 1;
         }
         void AudioStep(float fDelta) override { m_rLog.push_back(std::string(GetName()) + " Step"); }
+        void DebugRender() override { m_rLog.push_back(std::string(GetName()) + " View"); }
         std::vector<std::string>& m_rLog;
     };
 
@@ -349,18 +350,30 @@ TEST_F(OvAudioManagerTest, TheAudioThreadRunsUnderItsNameUntilDeleteRuntimeData)
     m_App.m_apCachedManagers[OvCached_Thread] = nullptr;
 }
 
-TEST_F(OvAudioManagerTest, AFailedOpenLeavesNoAudioThread)
+TEST_F(OvAudioManagerTest, WithoutADeviceTheManagerSaysSoOnceAndStaysDisabledAndSilent)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OvWriteTestFile("tone.wav", OvMakeWav(OvToneWav(2000, 1, 22050)));
     EXPECT_EXIT(
         {
             // A fresh process: OpenAL reads its driver list at its first call.
             setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
             OvAudioManager audio;
+            audio.m_uiExtFlags |= Bnf_Static;
             const int iOpened = audio.Open();
-            std::exit(iOpened == 0 && !audio.m_Thread.IsStarted() && !audio.IsOpen() ? 0 : 1);
+            const bool bQuiet = !(audio.m_uiBaseFlags & Bnf_Enabled) && !audio.m_Thread.IsStarted() &&
+                                !audio.IsOpen() && !OvGetScriptGameServices().m_pAudio;
+            OvDefAudioNode* pDef = audio.CreateAudioDefinition();
+            pDef->AudioFilename = "tone.wav";
+            audio.LoadAudioData(pDef);
+            OvSgAudioNode* pNode = audio.PlayAudioNode(pDef, OvVector3());
+            const bool bSilent = (!pNode || !pNode->IsPlaying()) && audio.GetActiveCount() == 0;
+            audio.Update();
+            audio.DeleteRuntimeData();
+            audio.Close();
+            std::exit(iOpened == 1 && bQuiet && bSilent ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "OvAudioManager: no audio device could be opened; sound is off");
 }
 
 // --- The manager --------------------------------------------------------------------------------------
@@ -536,6 +549,28 @@ TEST_F(OvAudioManagerTest, TheDebugViewListsCategoriesAndActiveSounds)
               " Cat[2]:1.00 CurrPitch:0.00 (Mul:1.00) Vol:0.25, Percent:0.00 Name:Shot  ");
     EXPECT_EQ(find(100, 545), "<none>");
     rText.m_Entries.clear();
+}
+
+TEST_F(OvAudioManagerTest, InModeOneTheDebugViewLetsEveryActiveInstanceDrawItsOwnView)
+{
+    OvAudioManager& audio = OpenAudio();
+    OvDefAudioNode* pDef = Sound("none.wav");
+    ActiveNode(pDef, "a");
+    ActiveNode(pDef, "b");
+    audio.SetCategoryMuted(0, 1);   // muted instances are not listed, but still draw their view
+    const struct
+    {
+        int32_t iMode;
+        std::vector<std::string> expected;
+    } cases[] = {{0, {}}, {2, {}}, {1, {"b View", "a View"}}};   // the list runs newest first
+    for (const auto& c : cases)
+    {
+        m_Log.clear();
+        m_App.m_bAlternateMode = c.iMode;
+        audio.DebugRender();
+        EXPECT_EQ(m_Log, c.expected) << "mode " << c.iMode;
+    }
+    m_App.m_bAlternateMode = 0;
 }
 
 // --- Neighbours -------------------------------------------------------------------------------------

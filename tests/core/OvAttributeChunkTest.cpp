@@ -317,6 +317,10 @@ TEST_F(AttributeChunkTest, BindingMatchesNameAndAgreeingCodesUpTheChain)
         {"m_uiCount", ATTR_TYPE_VECTOR2, false, 3, 0},
         {"m_pTarget", ATTR_TYPE_U32, false, 3, 0},
         {"m_cClassId", ATTR_TYPE_U32, false, 3, 0},
+        // Run-time fields never bind: a chunk that set the reference count freed
+        // a node its owners still held.
+        {"m_uiRefCount", ATTR_TYPE_U32, false, 3, 0},
+        {"FromFile", ATTR_TYPE_U32, false, 3, 0},
     };
     for (const BindCase& c : cases)
     {
@@ -341,6 +345,19 @@ TEST_F(AttributeChunkTest, FloatBitsGoIntoAnIntegerFieldUnchanged)
     BindAttributeChunks(pChunk, &m_Node, 1);
     EXPECT_EQ(m_Node.m_uiCount, FloatBits(1.5f));
     EXPECT_EQ(m_Node.m_uiGuard1, kGuard);
+}
+
+TEST_F(AttributeChunkTest, AChunkOnTheFlagWordsKeepsTheBitsTheEngineDecides)
+{
+    // FromFile says whether the node owns its name; set from a file, the name leaked.
+    m_Node.m_uiExtFlags |= Bnf_Managed;
+    const uint32_t uiBase = m_Node.m_uiBaseFlags;
+    OvAttributeChunk* pChunk = SetList({Words("m_uiBaseFlags", ATTR_TYPE_U32, {0xFFFFFFFFu}),
+                                        Words("m_uiExtFlags", ATTR_TYPE_U32, {0u})});
+    BindAttributeChunks(pChunk, &m_Node, 1);
+    EXPECT_EQ(m_Node.m_uiBaseFlags, ~Bnf_FromFile | (uiBase & Bnf_FromFile));
+    EXPECT_EQ(m_Node.m_uiExtFlags, Bnf_Managed) << "only the life-state bits stay";
+    m_Node.m_uiExtFlags &= ~Bnf_Managed;
 }
 
 TEST_F(AttributeChunkTest, OversizedNumericChunksLeaveNeighbouringFieldsAlone)

@@ -13,6 +13,7 @@
 // driver's pass over the dirty transforms, then the end-of-frame flush of the
 // other bank and the frame-buffer index flip; so a node released in frame N is
 // destroyed at the end of frame N + 1. FlushDeferred destroys everything queued.
+// OvDrainListedNodes empties managers' lists between tests (and fuzz runs).
 //
 // Ownership: constructing it installs it as the application and puts the frame
 // indices back to 0 and 1; destroying it destroys every node still queued
@@ -275,6 +276,38 @@ private:
 // start-up (manager records first, then the others; a later record of a name
 // already built shares the first one's objects), then numbers all records and
 // builds the is-kind-of matrix. Safe to call again after new records appeared.
+// Each pass flushes the deferred deletions (pfnFlush), then takes every
+// definition and instance out of the listed managers (null ones are skipped);
+// releasing a node can list or free others, hence several passes. False when
+// nodes stay listed after the passes.
+template <class Flush>
+bool OvDrainListedNodes(Flush pfnFlush, const std::vector<OvManagerBase*>& managers)
+{
+    for (int iPass = 0; iPass < 8; ++iPass)
+    {
+        pfnFlush();
+        std::vector<OvNodeBase*> nodes;
+        for (OvManagerBase* pManager : managers)
+        {
+            if (!pManager)
+                continue;
+            for (OvDefNode* pDef = pManager->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
+                nodes.push_back(pDef);
+            for (OvSgNode* pNode = pManager->m_pSgNodes; pNode; pNode = pNode->m_pNextInstance)
+                nodes.push_back(pNode);
+        }
+        if (nodes.empty())
+            return true;
+        for (OvNodeBase* pNode : nodes)
+            pNode->AddRef();
+        for (OvNodeBase* pNode : nodes)
+            pNode->RemoveFromTree(1, 0);
+        for (OvNodeBase* pNode : nodes)
+            OvNodeBase::Release(pNode);
+    }
+    return false;
+}
+
 inline void OvTestBuildAndNumberClasses()
 {
     for (int iPass = 0; iPass < 2; ++iPass)

@@ -282,6 +282,30 @@ TEST_F(OvCollDebugDrawTest, ShadingFollowsTheLightAndFlatPassesDimLayerColours)
     EXPECT_EQ(m_Draw.m_Batches[0].colours[0], Scaled(caller, N, true));
 }
 
+TEST_F(OvCollDebugDrawTest, AStoredNormalThatIsNotUnitLengthShadesWithinTheUnitRange)
+{
+    // A loaded mesh may store any normal: the shade stays between 0.25 and 0.75,
+    // never a float too large for a byte.
+    OvCollTestMesh m;
+    m.AddTriangle(OvVector3(0, 0, 0), OvVector3(1, 0, 0), OvVector3(0, 1, 0));
+    m.AddNode(OvVector3(), OvVector3(1, 1, 1), -1, -1, 0);
+    ASSERT_TRUE(m.Finish());
+    const OvRGBA caller(200, 100, 40, 128);
+    const struct
+    {
+        float fZ;
+        float fShade;
+    } cases[] = {{1e30f, 0.75f}, {-1e30f, 0.25f}, {3.0f, 0.75f}, {std::nanf(""), 0.25f}};
+    OvCollDebugInfo() = 0;
+    for (const auto& c : cases)
+    {
+        m.m_Triangles[0].m_afNormal[2] = c.fZ;
+        EXPECT_EQ(m.m_pMesh->GetTriangleDebugColour(0, caller.GetWord(), true, OvVector3(0, 0, 1)),
+                  Scaled(caller, c.fShade, true))
+            << c.fZ;
+    }
+}
+
 TEST_F(OvCollDebugDrawTest, LayerColoursTintAndRenderStates)
 {
     const OvRGBA grey(128, 128, 128, 255), black(0, 0, 0, 255), white(255, 255, 255, 255);

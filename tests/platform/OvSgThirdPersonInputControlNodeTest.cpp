@@ -9,6 +9,7 @@
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
+#include "platform/OvPointerMode.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "runtime/OvApp.h"
 
@@ -146,7 +147,7 @@ TEST_F(ThirdPersonTest, PadSticksHaveADeadZoneAndPointerModeSilencesThem)
     } cases[] = {{0.3f, 0, 0.0f}, {0.5f, 0, -1.0f}, {0.5f, 1, 0.0f}};
     for (const auto& c : cases)
     {
-        OvGetThirdPersonStandIns().m_uiPointerMode = c.uiPointerMode;
+        g_bPointerMode = int32_t(c.uiPointerMode);
         m_pPad->m_afAnalog[0] = c.fStick;   // left stick x, scale -1
         m_pPad->m_afAnalog[3] = c.fStick;   // right stick x: look
         m_pPad->m_uiNextHeld = 32;          // button for action 0 still counts
@@ -157,6 +158,7 @@ TEST_F(ThirdPersonTest, PadSticksHaveADeadZoneAndPointerModeSilencesThem)
         m_pPad->m_uiNextHeld = 0;
         Frame();
     }
+    g_bPointerMode = 0;
 }
 
 TEST_F(ThirdPersonTest, MouseLooksAndActionsClamp)

@@ -140,6 +140,26 @@ TEST_F(OvDefFileNodeTest, ChunkHeadersBuildTheDefinitionsAndTheirTree)
     EXPECT_TRUE(HasRegistered(m_App, pRock));
 }
 
+TEST_F(OvDefFileNodeTest, AHeaderStoringFromFileStillBuildsADefinitionThatOwnsItsName)
+{
+    // The loader decides FromFile: taken from the header, the definition kept the
+    // name its class gave it (never freed) and never took the header's.
+    OvImageWriter writer;
+    OvPackHeader rock = Header("Rock");
+    rock.m_uiBaseFlags = 0x40080383u;
+    writer.AddHeader(rock);
+    testing::internal::CaptureStderr();
+    OvDefFileNode* pRoot = Load(Write(writer, "FromFile"));
+    const std::string report = testing::internal::GetCapturedStderr();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_NE(report.find("chunk header Rock: its stored FromFile flag is ignored"), std::string::npos) << report;
+    OvDefNode* pRock = pRoot->GetDefinitionAt(0);
+    ASSERT_NE(pRock, nullptr);
+    EXPECT_STREQ(pRock->GetName(), "Rock");
+    EXPECT_EQ(pRock->m_uiBaseFlags & Bnf_FromFile, 0u);
+    EXPECT_NE(pRock->m_uiBaseFlags & Bnf_Enabled, 0u) << "the header's other flags still apply";
+}
+
 TEST_F(OvDefFileNodeTest, AHeaderWhoseClassCannotBeBoundIsSkippedAndTheRestLoad)
 {
     OvImageWriter writer;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "OvImageTestDoubles.h"
+#include "core/OvAttributeChunk.h"
+#include "core/OvChunkHeaderRecord.h"
 #include "core/OvSgManager.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvDefImageFormat.h"
@@ -315,6 +317,27 @@ TEST_F(OvDefImageFileTest, EveryBrokenImageIsRefusedWholeWithItsMessageAndNothin
              };
          },
          "attribute chunks go round in a loop"},
+        {"attribute chunk misaligned",
+         [](OvImageWriter& w) {
+             w.m_Headers[0].m_Attributes.push_back(OvPackAttribute::Float("m_fScale", 2.0f));
+             w.m_Customise = [](OvPackBlock& b) {
+                 uint32_t uiHeader = 0;
+                 b.Resolve(OvPackRef("header:0"), uiHeader);
+                 b.SetPointer(uiHeader + uint32_t(offsetof(OvChunkHeaderRecord, m_pAttributeChunks)),
+                              OvPackRef("attr:0:0", 2));
+             };
+         },
+         "is not 4-byte aligned"},
+        {"animation record misaligned",
+         [](OvImageWriter& w) {
+             w.m_Headers[0].m_Attributes.push_back(OvPackAttribute::AnimatedFloat("m_fScale", {1, 2}, {0, 1}, 2));
+             w.m_Customise = [](OvPackBlock& b) {
+                 uint32_t uiChunk = 0;
+                 b.Resolve(OvPackRef("attr:0:0"), uiChunk);
+                 b.SetPointer(uiChunk + uint32_t(offsetof(OvAttributeChunk, m_pAnim)), OvPackRef("anim:0:0", 1));
+             };
+         },
+         "animation record at"},
         {"data block beyond the file",
          [](OvImageWriter& w) { w.m_Headers[1].m_bSetDataOffset = true, w.m_Headers[1].m_uiDataOffset = 1u << 20; },
          "the data block of chunk header 1 at 1048576: its 24-byte header runs past the file's"},

@@ -24,6 +24,7 @@
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "platform/OvImageCaptureManagerBase.h"
+#include "render/light/OvSgLightNode.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
@@ -72,6 +73,10 @@ TEST(OvDemoEpisodeTest, GeneratingTwiceWritesTheSameFiles)
     }
     fs::remove_all(root);
 }
+
+// What every vertex of the level receives without the lights (the entity vertex
+// program's ambient term).
+constexpr float kAmbient = 0.4f;
 
 class OvDemoEpisodeRunTest : public OvPictureTest
 {
@@ -219,6 +224,8 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     ASSERT_NE(pWheel, nullptr);
     ASSERT_NE(pAmbience, nullptr);
     ASSERT_NE(pChime, nullptr);
+    for (const OvDemoLight& light : OvDemoLights())
+        ASSERT_NE(dynamic_cast<OvSgLightNode*>(InstanceOf(light.m_pcName)), nullptr) << light.m_pcName;
     OvPhysicsManager* pPhysics = OvPhysicsManager::Get();
     std::map<std::string, OvVector3> second;   // a second before the end
     std::vector<OvMatrix44> turns;             // the wheel's world matrix every 30 frames
@@ -275,14 +282,24 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
 
         // Its colour where WorldToScreen puts its centre: one of its faces, the
         // level's plaster texture times the vertex colour in that face's shade
-        // (the same fraction of every channel).
+        // (the same fraction of every channel), lit by the ambient and the lights
+        // as they reach the box's centre.
         const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
         const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
         const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
         ASSERT_TRUE(iX >= 0 && iX < kPictureSize && iY >= 0 && iY < kPictureSize) << iX << ", " << iY;
         const uint8_t* p = &frame.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
-        const float afBase[3] = {box.m_Colour.r * 236.0f / 255.0f, box.m_Colour.g * 232.0f / 255.0f,
-                                 box.m_Colour.b * 220.0f / 255.0f};
+        float afLight[3] = {kAmbient, kAmbient, kAmbient};
+        for (const OvDemoLight& light : OvDemoLights())
+        {
+            const OvVector3 d = at - OvVector3(light.m_afPosition[0], light.m_afPosition[1], light.m_afPosition[2]);
+            const float fReach = std::max(0.0f, 1.0f - d.Length() / light.m_fRadius);
+            for (int c = 0; c < 3; ++c)
+                afLight[c] += light.m_afColour[c] * fReach;
+        }
+        const float afBase[3] = {box.m_Colour.r * 236.0f / 255.0f * afLight[0],
+                                 box.m_Colour.g * 232.0f / 255.0f * afLight[1],
+                                 box.m_Colour.b * 220.0f / 255.0f * afLight[2]};
         float fLow = 2.0f, fHigh = 0.0f;
         for (int c = 0; c < 3; ++c)
         {
@@ -301,4 +318,17 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], 200) << "the floor below";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
+
+    // The floor below the stack is brighter than its tiles (either tone) under
+    // the ambient alone, and warmer: the lights reach it through the draw.
+    int iUnlitSum = 0, iUnlitWarmth = 0;
+    for (const OvRGBA tone : {OvRGBA(255, 255, 255, 255), OvRGBA(190, 200, 215, 255)})
+    {
+        const float r = tone.r * 214.0f / 255.0f * kAmbient, g = tone.g * 170.0f / 255.0f * kAmbient,
+                    b = tone.b * 112.0f / 255.0f * kAmbient;
+        iUnlitSum = std::max(iUnlitSum, int(r + g + b + 1.5f));
+        iUnlitWarmth = std::max(iUnlitWarmth, int(r - b + 1.0f));
+    }
+    EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], iUnlitSum + 60) << "the lights did not brighten the floor";
+    EXPECT_GT(pBottom[0] - pBottom[2], iUnlitWarmth + 30) << "the warm light did not tint the floor";
 }

@@ -283,6 +283,40 @@ TEST(OvImageDump, ListsHeaderRootRelocationsChunkHeadersDataBlocksAndTheVerdict)
     }
 }
 
+TEST(OvImageDump, RecordsLinkedInLoopsAreListedOnceAndTheLoopNamed)
+{
+    // Found by fuzzing: headers and attribute chunks linked round in loops made a
+    // 922-byte image list hundreds of megabytes.
+    OvImageWriter writer;
+    for (const char* pcName : {"Rock", "Pebble"})
+    {
+        OvPackHeader header;
+        header.m_Name = pcName;
+        header.m_Attributes.push_back(OvPackAttribute::Float("m_fScale", 2.0f));
+        header.m_Attributes.push_back(OvPackAttribute::Float("m_fSpin", 1.0f));
+        writer.AddHeader(header);
+    }
+    writer.m_bSetChunkCount = true;
+    writer.m_uiChunkCount = 65535;
+    writer.m_Customise = [](OvPackBlock& b) {
+        uint32_t uiHeader = 0, uiChunk = 0;
+        b.Resolve(OvPackRef("header:1"), uiHeader);
+        b.SetPointer(uiHeader + offsetof(OvChunkHeaderRecord, m_pNextHeader), "header:0");
+        b.SetPointer(uiHeader + offsetof(OvChunkHeaderRecord, m_pAttributeChunks), "attr:0:1");
+        b.Resolve(OvPackRef("attr:0:1"), uiChunk);
+        b.SetPointer(uiChunk + offsetof(OvAttributeChunk, m_pNext), "attr:0:0");
+    };
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(writer.Write(bytes)) << writer.GetError();
+    const std::string listing = OvDumpImage(bytes, "Loop.Epc");
+    EXPECT_LT(listing.size(), 4 * bytes.size()) << listing.substr(0, 2000);
+    for (const char* pcLine : {"    attribute 2 at ", "    attribute 0 at ", "  header 2 at "})
+        EXPECT_NE(listing.find(pcLine), std::string::npos) << pcLine << "\n" << listing;
+    EXPECT_NE(listing.find(": listed already; the list stops here"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(": listed already; the list goes round in a loop"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("check: Loop.Epc: "), std::string::npos) << listing;
+}
+
 TEST(OvPackDescription, TheTextFormMakesTheSameImageAndNamesTheBadLine)
 {
     const char* pcText = R"(# a level
@@ -326,6 +360,14 @@ field offset=104 text="pixels"
         {"header name=\"Rock\" data=none\n", "no data block \"none\""},
         {"root tag=\"open\n", "line 1: the text of \"tag\" has no closing quote"},
         {"knob classid=TOOLONG\n", "line 1: \"classid\" is not a four-letter class id"},
+        // Sizes and offsets are checked in 64 bits against the object.
+        {"data label=a class=OTXR size=4294967295\n", "line 1: size 4294967295 is outside 0 to 16777216 bytes"},
+        {"data label=a size=-1\n", "line 1: size -1 is outside"},
+        {"data label=a class=OTXR size=128\nfield offset=4294967295 word=1\n",
+         "line 2: the field at 4294967295 lies outside the object's own bytes (96 to 128)"},
+        {"data label=a size=128\nfield offset=124 word=1\nfield offset=124 text=\"x\"\n", "line 3: the field at 124"},
+        {"data label=a size=128\nfield offset=92 word=1\n", "line 2: the field at 92"},
+        {"data label=a size=128\nfield offset=9223372036854775807 word=1\n", "line 2: the field at 9223372036854775807"},
     };
     for (const auto& c : bad)
     {

@@ -343,7 +343,7 @@ TEST(OvVelaToolManagerTest, TheNodeHangsUnderTheOverlaySceneOrNowhere)
     ASSERT_NE(manager.GetToolNode(), nullptr);
     EXPECT_STREQ(manager.GetToolNode()->GetName(), "VelaTool_Renderer");
     EXPECT_EQ(manager.GetToolNode()->m_pParent, nullptr);
-    EXPECT_EQ(manager.GetLayoutView().m_bStarted, 1);
+    EXPECT_FLOAT_EQ(manager.GetLayoutView().m_fUiScale, 1.0f);   // the default 16:9 target
     manager.DeleteRuntimeData();
     EXPECT_EQ(manager.GetToolNode(), nullptr);
 

@@ -152,16 +152,16 @@ TEST_F(SceneManagerTest, DrawResortsADirtyListZeroAndNeverDrawsListOne)
     Ticks(6);
     EXPECT_TRUE(g_abUiDrawDirty[0]);
     EXPECT_TRUE(g_abUiDrawDirty[1]);
-    GetUiQuadDrawCalls().clear();
+    m_Sink.Clear();
     m_Scenes.Draw();
     EXPECT_FALSE(g_abUiDrawDirty[0]);
     EXPECT_EQ(DrawnQuads(), (std::vector<uint32_t>{2, 3}));
     EXPECT_EQ(DrawList(0), (std::vector<uint32_t>{2, 3}));
 
     m_Scenes.m_bDrawOff = true;
-    GetUiQuadDrawCalls().clear();
+    m_Sink.Clear();
     m_Scenes.Draw();
-    EXPECT_TRUE(GetUiQuadDrawCalls().empty());
+    EXPECT_TRUE(m_Sink.m_Batches.empty());
     m_Scenes.m_bDrawOff = false;
 }
 

@@ -113,8 +113,8 @@ TEST_F(UiObjectKindsTest, EachKindDrawsOrNotAsItShould)
     EXPECT_FALSE(Find(8)->m_bInDrawList);
     EXPECT_TRUE(Find(8)->Draw());
     EXPECT_TRUE(Find(6)->Draw());
-    EXPECT_EQ(GetUiQuadDrawCalls().size(), 1u);
-    EXPECT_EQ(GetUiQuadDrawCalls()[0].m_pObject, Find(6));
+    EXPECT_EQ(m_Sink.m_Batches.size(), 1u);
+    EXPECT_EQ(m_Sink.m_Batches[0].m_pObject, Find(6));
 
     // The emitter stays in the update list and never advances.
     CObjectEntry* pEmitter = Find(9);

@@ -186,8 +186,8 @@ TEST_F(UiPackageTest, DefaultHandlersInstallOnceAndListsAreMostRecentFirst)
     for (uint32_t i = 0; i < 2; ++i)
     {
         OvUiAddObjects(writer.m_Base, {});
-        writer.m_Base.AddChunk("FONT").m_Payload.Word(i);
-        writer.m_Base.AddChunk("TEXT").m_Payload.Word(i);
+        OvUiAddFont(writer.m_Base, {}).m_Payload.PatchWord(0, i);
+        OvUiAddText(writer.m_Base, {}).m_Payload.PatchWord(0, i);
         OvUiScene scene;
         scene.m_uiId = 100 + i;
         OvUiAddScenes(writer.m_Base, {scene});

@@ -10,6 +10,7 @@
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 #include "ui/UiObjectKinds.h"
+#include "ui/UiPrimSink.h"
 
 namespace uitest
 {
@@ -18,6 +19,7 @@ inline OvUiKey Key(uint32_t uiFrame, const char* pcLabel = nullptr)
     OvUiKey key;
     key.m_uiFrame = uiFrame;
     key.m_uiLabel = pcLabel ? OvUiId(pcLabel) : 0;
+    std::memset(key.m_aucCorners, 255, sizeof(key.m_aucCorners));   // opaque white quads
     return key;
 }
 
@@ -27,6 +29,7 @@ inline OvUiTrack Track(const char* pcName, std::vector<OvUiKey> keys, uint32_t u
     track.m_uiId = OvUiId(pcName);
     track.m_uiStride = uiStride;
     track.m_Keys = std::move(keys);
+    track.m_fWidth = track.m_fHeight = 0.25f;   // drawable unless a test says otherwise
     return track;
 }
 
@@ -52,13 +55,53 @@ inline OvUiScene Scene(uint32_t uiId, std::vector<uint32_t> roots, uint32_t uiFi
     return scene;
 }
 
+// Records what the layout view hands the prim batcher.
+class RecordingPrimSink : public UiPrimSink
+{
+public:
+    struct Batch
+    {
+        UiPrimMaterial m_Material;
+        uint32_t m_uiBucket;
+        std::vector<UiPrimVertex> m_Vertices;
+        std::vector<uint16_t> m_Indices;
+        const CObjectEntry* m_pObject;
+    };
+    void SetIdentityTransform() override { m_Calls.push_back("identity"); }
+    void CloseOpenBatches() override { m_Calls.push_back("close"); }
+    void DrawBatch(const UiPrimMaterial& material, uint32_t uiBucket, const UiPrimVertex* pVertices,
+                   uint32_t uiVertices, const uint16_t* pIndices, uint32_t uiIndices,
+                   const CObjectEntry* pObject) override
+    {
+        m_Calls.push_back("batch");
+        m_Batches.push_back(Batch{material, uiBucket, std::vector<UiPrimVertex>(pVertices, pVertices + uiVertices),
+                                  std::vector<uint16_t>(pIndices, pIndices + uiIndices), pObject});
+    }
+    void Clear()
+    {
+        m_Calls.clear();
+        m_Batches.clear();
+    }
+    std::vector<std::string> m_Calls;
+    std::vector<Batch> m_Batches;
+};
+
+// Installs a recording sink for the scope.
+class ScopedPrimSink
+{
+public:
+    ScopedPrimSink() { SetUiPrimSink(&m_Sink); }
+    ~ScopedPrimSink() { SetUiPrimSink(nullptr); }
+    RecordingPrimSink m_Sink;
+};
+
 class UiSceneTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         RegisterDefaultChunkHandlers();
-        GetUiQuadDrawCalls().clear();
+        m_Sink.Clear();
         g_abUiDrawDirty[0] = g_abUiDrawDirty[1] = false;
     }
     void TearDown() override
@@ -108,11 +151,13 @@ protected:
     std::vector<uint32_t> DrawnQuads() const
     {
         std::vector<uint32_t> ids;
-        for (const UiQuadDrawCall& call : GetUiQuadDrawCalls())
-            ids.push_back(call.m_pObject->m_uiId);
+        for (const RecordingPrimSink::Batch& batch : m_Sink.m_Batches)
+            ids.push_back(batch.m_pObject->m_uiId);
         return ids;
     }
 
+    ScopedPrimSink m_ScopedSink;
+    RecordingPrimSink& m_Sink = m_ScopedSink.m_Sink;
     SceneManager& m_Scenes = SceneManager::Get();
     TempFolder m_Folder{"UiSceneTest"};
     std::vector<UiPackage*> m_Packages;

@@ -364,6 +364,34 @@ TEST_F(OvProjectManagerTest, LoadingAFileTwiceAppliesItToTheSameDefinitionsOwned
     m_pWorkspaces->FinishLoad();
 }
 
+TEST_F(OvProjectManagerTest, AFileNeverSetsARunTimeFieldSuchAsTheReferenceCount)
+{
+    // A file that set the reference count freed a definition its project still
+    // listed. The truncated form is the smallest input that found it.
+    const std::string s = m_Tag;
+    const std::string runTime = "<OvNodeBase><m_uiRefCount>1</m_uiRefCount><m_cClassId>ABCD</m_cClassId>"
+                                "<FromFile>1</FromFile></OvNodeBase>";
+    const std::string path = Project("rc.zov", Def(s + "Plain") + Def(s + "Counted", runTime));
+    const std::string truncated = Write("rc-min.zov", "<><D-OqWM-OqWD><OvNodeBase><m_uiRefCount>1");
+    testing::internal::CaptureStderr();
+    Held<OvDefProjectNode> project(Load(path));
+    Held<OvDefProjectNode> other(Load(truncated));
+    const std::string report = testing::internal::GetCapturedStderr();
+    ASSERT_NE(project.p, nullptr);
+    OvTestWorldDef* pPlain = FindDef(s + "Plain");
+    OvTestWorldDef* pCounted = FindDef(s + "Counted");
+    ASSERT_TRUE(pPlain && pCounted);
+    EXPECT_EQ(pCounted->GetRefCount(), pPlain->GetRefCount());
+    EXPECT_EQ(pCounted->m_cClassId, pPlain->m_cClassId);
+    EXPECT_EQ(pCounted->m_uiBaseFlags & Bnf_FromFile, pPlain->m_uiBaseFlags & Bnf_FromFile);
+    EXPECT_NE(report.find(path + ": \"m_uiRefCount\" of OvNodeBase is set by the engine, not by a file: ignored [" +
+                          s + "Counted]"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"m_cClassId\""), std::string::npos) << report;
+    EXPECT_TRUE(project->m_Definitions.Contains(pCounted));
+}
+
 TEST_F(OvProjectManagerTest, NewProjectsAreNumberedBeforeTheyTakeThePathAndMissingFilesGiveNone)
 {
     const uint32_t uiNumber = m_pProjects->m_uiDefCount;

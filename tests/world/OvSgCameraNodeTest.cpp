@@ -395,7 +395,7 @@ TEST_F(CameraBlendTest, StraightBlendIsHalfwayAtHalfTimeAndEndsOnTheTarget)
     pTarget->HorizFov = 80.0f;
     pTarget->NearZ = 1.0f;
     pTarget->FarZ = 500.0f;
-    pCamera->StartBlend(pTarget, 2.0f, OV_BLEND_LINEAR, nullptr, 0);
+    pCamera->StartBlend(pTarget, 2.0f, OV_CAMERA_BLEND_LINEAR, nullptr, 0);
     const OvVector3 start(0, 0, 100), end(20, 0, 0);
     pCamera->SetBlendLookAtPoints(1, &start, &end);
     m_pClock->m_fFrameTime = 1.0f;
@@ -423,14 +423,14 @@ TEST_F(CameraBlendTest, StraightBlendIsHalfwayAtHalfTimeAndEndsOnTheTarget)
 TEST_F(CameraBlendTest, CurvesFollowTheirBezierPoints)
 {
     const OvVector3 aControl[4] = {OvVector3(0, 0, 0), OvVector3(4, 8, 0), OvVector3(12, 8, 2), OvVector3(16, 0, 4)};
-    for (uint32_t uiKind : {OV_BLEND_QUADRATIC, OV_BLEND_CUBIC})
+    for (uint32_t uiKind : {OV_CAMERA_BLEND_QUADRATIC, OV_CAMERA_BLEND_CUBIC})
     {
         OvSgCameraNode* pCamera = MakeCamera();
         OvSgCameraNode* pTarget = MakeCamera(At(16, 0, 4));
         pCamera->StartBlend(pTarget, 1.0f, uiKind, aControl, 0);
         ASSERT_EQ(pCamera->m_Blend.m_uiKind, uiKind);
         m_pClock->m_fFrameTime = 0.25f;
-        std::vector<OvVector3> points(aControl, aControl + (uiKind == OV_BLEND_QUADRATIC ? 3 : 4));
+        std::vector<OvVector3> points(aControl, aControl + (uiKind == OV_CAMERA_BLEND_QUADRATIC ? 3 : 4));
         for (float t : {0.25f, 0.5f})
         {
             pCamera->UpdateWorldMatrix();
@@ -447,8 +447,8 @@ TEST_F(CameraBlendTest, CurveWithoutControlPointsRunsStraight)
 {
     OvSgCameraNode* pCamera = MakeCamera();
     OvSgCameraNode* pTarget = MakeCamera(At(0, 0, 8));
-    pCamera->StartBlend(pTarget, 2.0f, OV_BLEND_CUBIC, nullptr, 0);
-    EXPECT_EQ(pCamera->m_Blend.m_uiKind, OV_BLEND_LINEAR);
+    pCamera->StartBlend(pTarget, 2.0f, OV_CAMERA_BLEND_CUBIC, nullptr, 0);
+    EXPECT_EQ(pCamera->m_Blend.m_uiKind, OV_CAMERA_BLEND_LINEAR);
     m_pClock->m_fFrameTime = 0.5f;
     pCamera->UpdateWorldMatrix();
     EXPECT_NEAR(pCamera->WorldMatrix().m[3][2], 2.0f, 1e-5f);
@@ -457,7 +457,7 @@ TEST_F(CameraBlendTest, CurveWithoutControlPointsRunsStraight)
 TEST_F(CameraBlendTest, NullTargetStartsNothing)
 {
     OvSgCameraNode* pCamera = MakeCamera();
-    pCamera->StartBlend(nullptr, 1.0f, OV_BLEND_LINEAR, nullptr, 0);
+    pCamera->StartBlend(nullptr, 1.0f, OV_CAMERA_BLEND_LINEAR, nullptr, 0);
     EXPECT_EQ(pCamera->IsBlending(), 0);
 }
 
@@ -471,7 +471,7 @@ TEST_F(CameraBlendTest, ZeroDurationFinishesAtOnce)
     OvSgCameraNode* pTarget = MakeCamera(target);
     pTarget->VertFov = 45.0f;
     pTarget->HorizFov = 50.0f;
-    pCamera->StartBlend(pTarget, 0.0f, OV_BLEND_LINEAR, nullptr, 0);
+    pCamera->StartBlend(pTarget, 0.0f, OV_CAMERA_BLEND_LINEAR, nullptr, 0);
     m_pClock->m_fFrameTime = 0.0f;
     pCamera->UpdateWorldMatrix();
     EXPECT_EQ(pCamera->IsBlending(), 0);
@@ -487,7 +487,7 @@ TEST_F(CameraBlendTest, LookAtStraightAboveGivesIdentityRotation)
     turned.SetRotationEulerDegrees(OvVector3(0, 45, 0));
     OvSgCameraNode* pCamera = MakeCamera(turned);
     OvSgCameraNode* pTarget = MakeCamera();
-    pCamera->StartBlend(pTarget, 4.0f, OV_BLEND_LINEAR, nullptr, 0);
+    pCamera->StartBlend(pTarget, 4.0f, OV_CAMERA_BLEND_LINEAR, nullptr, 0);
     const OvVector3 above(0, 100, 0);
     pCamera->SetBlendLookAtPoints(1, &above, &above);
     m_pClock->m_fFrameTime = 1.0f;
@@ -547,13 +547,13 @@ TEST_F(CameraBlendTest, HeldConstraintsApplyDuringABlendOnlyForTheDefaultCamera)
     m_pClock->m_fFrameTime = 0.5f;
     for (OvSgCameraNode* pCamera : {pDefault, pOther})
     {
-        pCamera->StartBlend(pTarget, 2.0f, OV_BLEND_LINEAR, nullptr, 0);
+        pCamera->StartBlend(pTarget, 2.0f, OV_CAMERA_BLEND_LINEAR, nullptr, 0);
         pCamera->UpdateWorldMatrix();
     }
     EXPECT_EQ(static_cast<TestConstraint*>(pDefault->m_apConstraints[1])->m_iApplyCount, 1);
     EXPECT_EQ(static_cast<TestConstraint*>(pOther->m_apConstraints[0])->m_iApplyCount, 0);
     // The reset flag switches held constraints off; their flags stay.
-    pDefault->StartBlend(pTarget, 2.0f, OV_BLEND_LINEAR, nullptr, 1);
+    pDefault->StartBlend(pTarget, 2.0f, OV_CAMERA_BLEND_LINEAR, nullptr, 1);
     EXPECT_EQ(pDefault->m_apConstraints[1]->m_uiState, 0u);
     EXPECT_EQ(static_cast<TestConstraint*>(pDefault->m_apConstraints[1])->m_uiFlags, 1u);
     m_pManager->DeleteRuntimeData();

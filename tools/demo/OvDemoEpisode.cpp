@@ -5,11 +5,13 @@
 #include <fstream>
 
 #include "core/OvDefTransformNode.h"
+#include "render/light/OvLightRecords.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackAudioHeaders.h"
 #include "tools/pack/OvPackCollisionDefs.h"
 #include "tools/pack/OvPackLevelImage.h"
+#include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
@@ -29,20 +31,46 @@ constexpr const char* kChimeFile = "Data/Episode_1/Audio/Demo_Chime.wav";
 constexpr const char* kWheelChannel = "Wheel";
 
 // The level's programs. Entities: the position through the world x view x
-// projection rows the draw stages in registers 1-4, texture unit 0 times the
-// vertex colour, then the material's colour multiply and add. 2D (the copy to
-// the window): register 0 maps the 2D space to clip space.
+// projection rows the draw stages in registers 1-4; the vertex colour times the
+// ambient plus the two chosen lights (colour in registers 10 and 12, position and
+// inverse radius in 11 and 13), each fading linearly with the distance from the
+// vertex's world position (the world rows in registers 5-8) to nothing at its
+// radius; then texture unit 0, and the material's colour multiply and add. 2D
+// (the copy to the window): register 0 maps the 2D space to clip space.
+#define OV_DEMO_LIGHT_TERM(colour, place)                                                                        \
+    "SUB d, " place ", w;\n"                                                                                     \
+    "DP3 d.w, d, d;\n"                                                                                          \
+    "RSQ d.w, d.w;\n"                                                                                           \
+    "RCP d.w, d.w;\n"                                                                                           \
+    "MAD f.x, -d.w, " place ".w, k.y;\n"                                                                         \
+    "MAX f.x, f.x, k.z;\n"                                                                                      \
+    "MAD lit.xyz, " colour ", f.x, lit;\n"
 const char* const kEntityVertexProgram =
     "!!ARBvp1.0\n"
     "PARAM m[4] = { program.env[1..4] };\n"
-    "TEMP p;\n"
+    "PARAM world[4] = { program.env[5..8] };\n"
+    "PARAM light0 = program.env[10];\n"
+    "PARAM place0 = program.env[11];\n"
+    "PARAM light1 = program.env[12];\n"
+    "PARAM place1 = program.env[13];\n"
+    "PARAM k = { 0.4, 1.0, 0.0, 0.0 };\n"
+    "TEMP p, w, d, f, lit;\n"
     "MUL p, vertex.position.x, m[0];\n"
     "MAD p, vertex.position.y, m[1], p;\n"
     "MAD p, vertex.position.z, m[2], p;\n"
     "MAD result.position, vertex.position.w, m[3], p;\n"
-    "MOV result.color, vertex.color;\n"
+    "MUL w, vertex.position.x, world[0];\n"
+    "MAD w, vertex.position.y, world[1], w;\n"
+    "MAD w, vertex.position.z, world[2], w;\n"
+    "MAD w, vertex.position.w, world[3], w;\n"
+    "MOV lit, k.x;\n"
+    OV_DEMO_LIGHT_TERM("light0", "place0")
+    OV_DEMO_LIGHT_TERM("light1", "place1")
+    "MUL result.color.xyz, vertex.color, lit;\n"
+    "MOV result.color.w, vertex.color.w;\n"
     "MOV result.texcoord[0], vertex.texcoord[0];\n"
     "END\n";
+#undef OV_DEMO_LIGHT_TERM
 const char* const kEntityFragmentProgram =
     "!!ARBfp1.0\n"
     "PARAM mul = program.env[29];\n"
@@ -213,6 +241,9 @@ OvLevelImageBuilder BuildLevel()
         AddBox(mesh, c, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
         level.m_Meshes.push_back(mesh);
     }
+    // Everything is lit by the runtime lights.
+    for (OvLevelMesh& rMesh : level.m_Meshes)
+        rMesh.m_bRuntimeLit = true;
     return level;
 }
 
@@ -294,6 +325,25 @@ void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
     rWriter.AddHeader(header);
 }
 
+// The lights, in the scene. Their radii reach every entity of the level: the
+// entity program reads both lights' registers, which a draw with fewer lights
+// chosen would leave as the draw before set them.
+void AddLights(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    for (const OvDemoLight& light : OvDemoLights())
+    {
+        OvDefLightHeaderRecord record =
+            OvPackLightRecordAt(LightType_Point | OV_LIGHT_ALLOW_RUNTIME_ENTITY | OV_LIGHT_ALLOW_RUNTIME_AREA,
+                                light.m_afPosition[0], light.m_afPosition[1], light.m_afPosition[2]);
+        for (int c = 0; c < 3; ++c)
+            record.m_afColour[c] = light.m_afColour[c];
+        record.m_fRadius = light.m_fRadius;
+        OvPackHeader header = OvPackLightHeader(light.m_pcName, record);
+        header.m_iParentIndex = int32_t(uiScene);
+        rWriter.AddHeader(header);
+    }
+}
+
 // The sound files: a hum of whole cycles, so that it loops without a click, and
 // a short bell-like chime.
 bool WriteSounds(const fs::path& root, std::string& rError)
@@ -357,6 +407,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
     }
     AddAmbience(rWriter, uiScene);
+    AddLights(rWriter, uiScene);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
@@ -383,6 +434,15 @@ const std::vector<OvDemoBox>& OvDemoBoxes()
         {"Demo_Box_Blue", {-1.5f, kDemoFloorHeight + 3.9f, 8.5f}, 0.5f, OvRGBA(50, 90, 220, 255)},
     };
     return s_Boxes;
+}
+
+const std::vector<OvDemoLight>& OvDemoLights()
+{
+    static const std::vector<OvDemoLight> s_Lights = {
+        {"Demo_Light_Warm", {-4.0f, kDemoFloorHeight + 2.5f, 8.0f}, {0.8f, 0.45f, 0.15f}, 16.0f},
+        {"Demo_Light_Cool", {5.0f, kDemoFloorHeight + 2.5f, 14.0f}, {0.15f, 0.3f, 0.75f}, 16.0f},
+    };
+    return s_Lights;
 }
 
 const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()

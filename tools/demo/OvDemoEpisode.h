@@ -49,6 +49,17 @@ inline constexpr float kDemoWheelSeconds = 4.0f;
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
+// The two point lights standing in the scene, lit at run time: a warm one over
+// the left of the floor and a cool one over the right. Each brightens what stands
+// within its radius, fading linearly to nothing at the radius.
+struct OvDemoLight
+{
+    const char* m_pcName;
+    float m_afPosition[3];
+    float m_afColour[3];
+    float m_fRadius;
+};
+const std::vector<OvDemoLight>& OvDemoLights();
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "core/OvAttributeChunk.h"
 #include "core/OvChunkHeaderRecord.h"
@@ -150,11 +151,21 @@ void DumpRelocations(std::string& rOut, const Stored& block, const char* pcInden
     }
 }
 
-void DumpAttributes(std::string& rOut, const Stored& image, uint32_t uiFirst)
+// Offsets of the records listed so far: a damaged image may link headers,
+// attribute chunks or data blocks into loops or share them, and each is listed
+// once, so the listing stays about as long as the image.
+using Listed = std::set<uint32_t>;
+
+void DumpAttributes(std::string& rOut, const Stored& image, uint32_t uiFirst, Listed& rListed)
 {
     uint32_t uiAt = uiFirst;
     for (uint32_t j = 0; uiAt != 0 && j < 4096; ++j)
     {
+        if (!rListed.insert(uiAt).second)
+        {
+            Line(rOut, "    attribute %u at %u: listed already; the list stops here", j, uiAt);
+            return;
+        }
         OvAttributeChunk chunk{};
         if (!image.Record(uiAt, chunk))
         {
@@ -222,12 +233,18 @@ std::string OvDumpImage(const std::vector<uint8_t>& file, const char* pcName)
         const uint32_t uiCount = image.Word(offsetof(OvDefFileNodeRecord, m_uiChunkHeaderCount));
         uint32_t uiAt = image.Word(offsetof(OvDefFileNodeRecord, m_pFirstChunkHeader));
         Line(out, "chunk headers: %u, first at %u", uiCount, uiAt);
+        Listed headers, attributes, blocks;
         for (uint32_t i = 0; i < uiCount && i < 65536; ++i)
         {
             OvChunkHeaderRecord record{};
             if (uiAt == 0)
             {
                 Line(out, "  the list ends after %u headers", i);
+                break;
+            }
+            if (!headers.insert(uiAt).second)
+            {
+                Line(out, "  header %u at %u: listed already; the list goes round in a loop", i, uiAt);
                 break;
             }
             if (!image.Record(uiAt, record))
@@ -241,8 +258,10 @@ std::string OvDumpImage(const std::vector<uint8_t>& file, const char* pcName)
                  i, uiAt, Id(record.m_cClassId).c_str(), record.m_uiObjectSize, Id(record.m_cDefClassId).c_str(),
                  image.Text(record.m_pcName.m_uiValue).c_str(), image.Text(record.m_pcTag.m_uiValue).c_str(),
                  record.m_iParentIndex, record.m_uiBaseFlags, record.m_uiExtFlags, record.m_uiDataOffset);
-            DumpAttributes(out, image, record.m_pAttributeChunks.m_uiValue);
-            if (record.m_uiDataOffset)
+            DumpAttributes(out, image, record.m_pAttributeChunks.m_uiValue, attributes);
+            if (record.m_uiDataOffset && !blocks.insert(record.m_uiDataOffset).second)
+                Line(out, "    data block at %u: listed already", record.m_uiDataOffset);
+            else if (record.m_uiDataOffset)
                 DumpDataBlock(out, file, record.m_uiDataOffset);
             uiAt = record.m_pNextHeader.m_uiValue;
         }

@@ -1,5 +1,6 @@
 #include "tools/pack/OvPackDescription.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,13 @@
 
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackDescriptionLine.h"
+
+namespace
+{
+// The largest object a data line may ask for: far above any resource record, far
+// below a size that would make one line allocate gigabytes.
+constexpr int64_t kMaxDataObjectSize = int64_t(16) << 20;
+}  // namespace
 
 bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std::string& rError)
 {
@@ -98,14 +106,18 @@ bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std
         {
             OvPackDataBlock block;
             block.m_cClassId = r.Id("class", 0);
-            block.m_uiObjectSize = uint32_t(r.Number("size", 96));
+            const int64_t iSize = r.Number("size", 96);
+            block.m_uiObjectSize = uint32_t(std::clamp<int64_t>(iSize, 0, kMaxDataObjectSize));
             block.m_bHasName = r.Has("name");
             block.m_Name = r.Text("name");
             block.m_bHasTag = r.Has("tag");
             block.m_Tag = r.Text("tag");
             block.m_uiBaseFlags = uint32_t(r.Number("base", block.m_uiBaseFlags));
             block.m_uiExtFlags = uint32_t(r.Number("ext", block.m_uiExtFlags));
-            if (block.m_uiObjectSize > 96)
+            if (iSize != int64_t(block.m_uiObjectSize))
+                r.Fail("size " + std::to_string(iSize) + " is outside 0 to " + std::to_string(kMaxDataObjectSize) +
+                       " bytes");
+            else if (block.m_uiObjectSize > 96)
                 block.m_Fields.assign(block.m_uiObjectSize - 96, 0);
             blockLabels[r.Text("label")] = int32_t(rWriter.AddDataBlock(block));
         }
@@ -116,19 +128,22 @@ bool OvParsePackDescription(const std::string& text, OvImageWriter& rWriter, std
             else
             {
                 OvPackDataBlock& rBlock = rWriter.m_DataBlocks.back();
-                const uint32_t uiOffset = uint32_t(r.Number("offset", 0));
-                if (r.Has("text"))
+                // In 64 bits, so no offset wraps round past the check.
+                const int64_t iOffset = r.Number("offset", 0);
+                const int64_t iWidth = r.Has("text") ? 8 : 4;  // a text field is a pointer slot
+                if (iOffset < 96 || iOffset > int64_t(rBlock.m_uiObjectSize) - iWidth)
                 {
-                    rBlock.m_Texts.emplace_back(uiOffset, r.Text("text"));
+                    r.Fail("the field at " + std::to_string(iOffset) + " lies outside the object's own bytes (96 to " +
+                           std::to_string(rBlock.m_uiObjectSize) + ")");
                 }
-                else if (uiOffset < 96 || uiOffset + 4 > rBlock.m_uiObjectSize)
+                else if (r.Has("text"))
                 {
-                    r.Fail("the field lies outside the object's own bytes");
+                    rBlock.m_Texts.emplace_back(uint32_t(iOffset), r.Text("text"));
                 }
                 else
                 {
                     const uint32_t uiWord = uint32_t(r.Number("word", 0));
-                    std::memcpy(rBlock.m_Fields.data() + (uiOffset - 96), &uiWord, 4);
+                    std::memcpy(rBlock.m_Fields.data() + (iOffset - 96), &uiWord, 4);
                 }
             }
         }

@@ -21,6 +21,7 @@ constexpr uint32_t kBlendOverSrcModDst = 2;
 constexpr uint32_t kFormatArgb8888 = 1;
 constexpr uint32_t kFormatCompressed = 0x400;
 constexpr uint32_t kExportedBaseFlags = 0x40080381u;
+constexpr uint32_t kRuntimeLitBaseFlag = 0x02000000u;
 
 template <class T>
 void Append(std::vector<uint8_t>& rBytes, const T& value)
@@ -213,7 +214,7 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         const int32_t iMaterial = mesh.m_iMaterial < 0 ? -1 : int32_t(m_MaterialChunks[size_t(mesh.m_iMaterial)]);
         OvDefEntityHeaderRecord record = OvPackDefaultEntityHeaderRecord();
         // As an exported entity: enabled, rendering and updating.
-        record.m_Base.m_uiBaseFlags = kExportedBaseFlags;
+        record.m_Base.m_uiBaseFlags = kExportedBaseFlags | (mesh.m_bRuntimeLit ? kRuntimeLitBaseFlag : 0u);
         record.m_afLocalMatrix[12] = mesh.m_afPosition[0];
         record.m_afLocalMatrix[13] = mesh.m_afPosition[1];
         record.m_afLocalMatrix[14] = mesh.m_afPosition[2];

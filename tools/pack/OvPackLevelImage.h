@@ -62,6 +62,7 @@ struct OvLevelMesh
     uint32_t m_uiTransformFlags = 0;         // the definition's transform flags (2: InheretTransform)
     int32_t m_iAnimatorChannel = 0;          // the channel of the animator above that places the entity
                                              // (an entity without an animator above stays where it is put)
+    bool m_bRuntimeLit = false;              // lit by the runtime lights (base flag bit 25)
 
     // A quad of two triangles from its four corners (top left, top right,
     // bottom right, bottom left), one colour, UV (0, 0) to (1, 1).

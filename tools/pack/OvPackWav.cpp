@@ -18,7 +18,8 @@ void PutU32(std::vector<uint8_t>& r, uint32_t v)
 }
 void PutId(std::vector<uint8_t>& r, const char* pcId)
 {
-    r.insert(r.end(), pcId, pcId + 4);
+    for (int i = 0; i < 4; ++i)
+        r.push_back(uint8_t(pcId[i]));
 }
 }  // namespace
 

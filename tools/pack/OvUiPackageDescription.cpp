@@ -39,9 +39,15 @@ struct PendingKinds
     std::vector<OvUiTrack> m_Tracks;
     std::vector<OvUiObject> m_Objects;
     std::vector<OvUiScene> m_Scenes;
+    std::vector<OvUiFontDesc> m_Fonts;
+    std::vector<OvUiStringDesc> m_Strings;
 
     void Flush(OvUiSetWriter& rSet)
     {
+        if (!m_Fonts.empty())
+            OvUiAddFont(rSet, std::move(m_Fonts));
+        if (!m_Strings.empty())
+            OvUiAddText(rSet, std::move(m_Strings));
         if (!m_Tracks.empty())
             OvUiAddKeyFrames(rSet, std::move(m_Tracks));
         if (!m_Objects.empty())
@@ -181,7 +187,55 @@ bool OvParseUiPackageDescription(const std::string& text, OvUiPackageWriter& rWr
             object.m_Children = IdsOf(r.Text("children"));
             object.m_uiLinked = r.Has("linked") ? IdOf(r.Text("linked")) : 0;
             object.m_uiCallback = uint32_t(r.Number("callback", 0));
+            object.m_uiBlend = uint32_t(r.Number("blend", 0));
+            object.m_uiTexture = r.Has("texture") ? IdOf(r.Text("texture")) : 0;
+            object.m_uiFont = uint32_t(r.Number("font", 0));
+            object.m_uiString = r.Has("string") ? IdOf(r.Text("string")) : 0;
+            object.m_usAlign = uint16_t(r.Number("align", 0));
+            object.m_bWrap = r.Number("wrap", 0) != 0;
+            object.m_bFit = r.Number("fit", 0) != 0;
+            object.m_fFitWidth = r.Float("fitwidth", 0.0f);
+            object.m_fOffsetX = r.Float("offsetx", 0.0f);
+            object.m_fOffsetY = r.Float("offsety", 0.0f);
             pending.m_Objects.push_back(object);
+        }
+        else if (word == "font")
+        {
+            OvUiFontDesc font;
+            font.m_uiId = uint32_t(r.Number("id", 0));
+            font.m_iLineHeight = int32_t(r.Number("lineheight", 0));
+            font.m_fScaleX = r.Float("scalex", 1.0f);
+            font.m_fScaleY = r.Float("scaley", 1.0f);
+            pending.m_Fonts.push_back(font);
+        }
+        else if (word == "glyph" || word == "kerning")
+        {
+            OvUiFontDesc* pFont = pending.m_Fonts.empty() ? nullptr : &pending.m_Fonts.back();
+            if (!pFont)
+                r.Fail("a glyph or kerning pair before any font");
+            else if (word == "glyph")
+            {
+                OvUiGlyphDesc g;
+                g.m_usCode = uint16_t(r.Number("code", 0));
+                g.m_uiPage = r.Has("page") ? IdOf(r.Text("page")) : 0;
+                g.m_usX = uint16_t(r.Number("x", 0));
+                g.m_usY = uint16_t(r.Number("y", 0));
+                g.m_usWidth = uint16_t(r.Number("width", 0));
+                g.m_usHeight = uint16_t(r.Number("height", 0));
+                g.m_sOffsetX = int16_t(r.Number("offsetx", 0));
+                g.m_sAdvance = int16_t(r.Number("advance", 0));
+                g.m_sOffsetY = int16_t(r.Number("offsety", 0));
+                g.m_bImage = r.Number("image", 1) != 0;
+                pFont->m_Glyphs.push_back(g);
+            }
+            else
+                pFont->m_Pairs.push_back(OvUiKerningDesc{uint16_t(r.Number("first", 0)),
+                                                       uint16_t(r.Number("second", 0)),
+                                                       int32_t(r.Number("adjust", 0))});
+        }
+        else if (word == "string")
+        {
+            pending.m_Strings.push_back(OvUiStringDesc{IdOf(r.Text("name")), r.Text("text")});
         }
         else if (word == "scene")
         {

@@ -16,6 +16,18 @@
 //       depth=0 corners=0xRRGGBBAA                       (to the last track)
 //   object name="MENU\\PANEL" kind=GROP track="Fade" priority=5 pivotx=0 pivoty=0
 //          children="MENU\\A,MENU\\B" linked="MENU\\A" callback=0   ("OBJS")
+//          blend=0 texture="Tex" (TXTR); font=1 string="TITLE" align=1 wrap=1 fit=1
+//          fitwidth=0.5 offsetx=0 offsety=0 (TEXT)
+//   font id=1 lineheight=16 scalex=0.001 scaley=0.002                  ("FONT")
+//   glyph code=65 page="Page" x=0 y=0 width=8 height=12 offsetx=0 advance=10 offsety=0 image=1
+//   kerning first=65 second=66 adjust=-2                 (glyphs and pairs go to the last font)
+//   string name="TITLE" text="Hello"                      ("TEXT")
+//          blend=0 texture="Tex" (TXTR), font=1 string="TITLE" align=1 wrap=1 fit=1
+//          fitwidth=0.5 offsetx=0 offsety=0 (TEXT)
+//   font id=1 lineheight=16 scalex=0.001 scaley=0.002                  ("FONT")
+//   glyph code=65 page="Page" x=0 y=0 width=8 height=12 offsetx=0 advance=10 offsety=0 image=1
+//   kerning first=65 second=66 adjust=-2                 (to the last font)
+//   string name="TITLE" text="Hello"                      ("TEXT")
 //   scene name="MENU" fit=0 width=1280 height=720 roots="MENU\\PANEL"    ("SCNE")
 //   Names become StringIdHash ids (a leading digit: the number itself); tracks,
 //   objects and scenes of a set become their chunks when the next chunk or set

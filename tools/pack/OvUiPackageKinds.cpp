@@ -116,7 +116,8 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
         {
             p.Word(o.m_uiTrack);
             p.Word(o.m_uiLinked);
-            zerosTo(20);
+            zerosTo(16);
+            p.Word(o.m_uiBlend);
             p.Word(o.m_uiPriority);
             p.Float(o.m_fPivotX);
             p.Float(o.m_fPivotY);
@@ -140,6 +141,8 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
         {
             p.Word(o.m_uiTrack);
             p.Word(0);
+            p.Float(o.m_fPivotX);
+            p.Float(o.m_fPivotY);
         }
         else if (kind == "PART")
         {
@@ -148,13 +151,31 @@ OvUiChunkWriter& OvUiAddObjects(OvUiSetWriter& rSet, std::vector<OvUiObject> obj
             zerosTo(32);
             p.Word(o.m_uiPriority);
         }
-        else if (kind == "TEXT" || kind == "TXTR")
+        else if (kind == "TXTR")
         {
-            zerosTo(0x18);
+            p.Word(o.m_uiTexture);
+            p.Word(o.m_uiTexture2);
             p.Word(o.m_uiTrack);
-            zerosTo(kind == "TEXT" ? 0x30 : 0x28);
+            p.Word(o.m_uiLinked);
+            zerosTo(0x24);
+            p.Word(o.m_uiBlend);
             p.Word(o.m_uiPriority);
-            zerosTo(kind == "TEXT" ? 0x3C : 0x34);
+            p.Float(o.m_fPivotX);
+            p.Float(o.m_fPivotY);
+        }
+        else if (kind == "TEXT")
+        {
+            p.Word(o.m_uiFont);
+            p.Word(o.m_uiString);
+            p.Word(o.m_uiTrack);
+            p.Word(o.m_uiLinked);
+            zerosTo(0x20);
+            p.Word(o.m_usAlign | (o.m_bWrap ? 1u << 16 : 0u) | (o.m_bFit ? 1u << 24 : 0u));
+            p.Float(o.m_fFitWidth);
+            zerosTo(0x30);
+            p.Word(o.m_uiPriority);
+            p.Float(o.m_fOffsetX);
+            p.Float(o.m_fOffsetY);
         }
     }
     return chunk;

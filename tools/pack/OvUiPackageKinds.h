@@ -56,6 +56,15 @@ struct OvUiObject
     std::vector<uint32_t> m_Children;   // groups
     uint32_t m_uiLinked = 0;            // GORD, GNRC, MSGB
     uint32_t m_uiCallback = 0;          // GNRC
+    uint32_t m_uiBlend = 0;             // GORD, GNRC, TXTR: 0 alpha, 1 additive, 2 reverse subtract
+    uint32_t m_uiTexture = 0;           // TXTR: texture id and the second (never drawn) id
+    uint32_t m_uiTexture2 = 0;
+    uint32_t m_uiFont = 0;              // TEXT: font and string ids, alignment, wrap and fit
+    uint32_t m_uiString = 0;
+    uint16_t m_usAlign = 0;
+    bool m_bWrap = false, m_bFit = false;
+    float m_fFitWidth = 0.0f;
+    float m_fOffsetX = 0.0f, m_fOffsetY = 0.0f;
 };
 
 OvUiChunkWriter& OvUiAddKeyFrames(OvUiSetWriter& rSet, std::vector<OvUiTrack> tracks);

@@ -1,5 +1,6 @@
 #include "tools/pack/OvUiPackageWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -278,5 +279,79 @@ OvUiChunkWriter& OvUiAddPtex(OvUiSetWriter& rSet, const OvUiPtexDesc& desc)
         p.Bytes(desc.m_Images[i].data(), desc.m_Images[i].size());
     }
     p.Align(4);
+    return chunk;
+}
+
+OvUiChunkWriter& OvUiAddFont(OvUiSetWriter& rSet, std::vector<OvUiFontDesc> fonts, int64_t iStoredFontCount)
+{
+    std::sort(fonts.begin(), fonts.end(),
+              [](const OvUiFontDesc& a, const OvUiFontDesc& b) { return a.m_uiId < b.m_uiId; });
+    OvUiChunkWriter& chunk = rSet.AddChunk("FONT");
+    OvUiPayloadWriter& p = chunk.m_Payload;
+    p.Word(0);
+    p.Word(0);
+    p.Word(iStoredFontCount >= 0 ? uint32_t(iStoredFontCount) : uint32_t(fonts.size()));
+    for (size_t i = 0; i < fonts.size(); ++i)
+    {
+        const OvUiFontDesc& font = fonts[i];
+        const uint32_t uiGlyphs =
+            font.m_iStoredGlyphCount >= 0 ? uint32_t(font.m_iStoredGlyphCount) : uint32_t(font.m_Glyphs.size());
+        p.Word(font.m_uiId);
+        p.Word((uiGlyphs & 0xFFFFu) | (uint32_t(font.m_Pairs.size()) << 16));
+        p.Ref("glyphs" + std::to_string(i));
+        p.Ref("pairs" + std::to_string(i));
+        p.Word(0);
+        p.Word(uint32_t(font.m_iLineHeight));
+        p.Float(font.m_fScaleX);
+        p.Float(font.m_fScaleY);
+    }
+    for (size_t i = 0; i < fonts.size(); ++i)
+    {
+        std::vector<OvUiGlyphDesc> glyphs = fonts[i].m_Glyphs;
+        std::sort(glyphs.begin(), glyphs.end(),
+                  [](const OvUiGlyphDesc& a, const OvUiGlyphDesc& b) { return a.m_usCode < b.m_usCode; });
+        p.Label("glyphs" + std::to_string(i));
+        for (const OvUiGlyphDesc& g : glyphs)
+        {
+            p.Word(g.m_uiPage);
+            p.Word(g.m_usCode | (uint32_t(g.m_usX) << 16));
+            p.Word(g.m_usY | (uint32_t(g.m_usWidth) << 16));
+            p.Word(g.m_usHeight | (uint32_t(uint16_t(g.m_sOffsetX)) << 16));
+            p.Word(uint16_t(g.m_sAdvance) | (uint32_t(uint16_t(g.m_sOffsetY)) << 16));
+            p.Word(g.m_bImage ? 1u : 0u);
+        }
+        std::vector<OvUiKerningDesc> pairs = fonts[i].m_Pairs;
+        auto key = [](const OvUiKerningDesc& k) { return (uint32_t(k.m_usPrevious) << 16) | k.m_usCurrent; };
+        std::sort(pairs.begin(), pairs.end(),
+                  [&](const OvUiKerningDesc& a, const OvUiKerningDesc& b) { return key(a) < key(b); });
+        p.Label("pairs" + std::to_string(i));
+        for (const OvUiKerningDesc& k : pairs)
+        {
+            p.Word(key(k));
+            p.Word(uint32_t(k.m_iAdjust));
+        }
+    }
+    return chunk;
+}
+
+OvUiChunkWriter& OvUiAddText(OvUiSetWriter& rSet, std::vector<OvUiStringDesc> strings, int64_t iStoredCount)
+{
+    std::sort(strings.begin(), strings.end(),
+              [](const OvUiStringDesc& a, const OvUiStringDesc& b) { return a.m_uiId < b.m_uiId; });
+    OvUiChunkWriter& chunk = rSet.AddChunk("TEXT");
+    OvUiPayloadWriter& p = chunk.m_Payload;
+    p.Word(0);
+    p.Word(0);
+    p.Word(iStoredCount >= 0 ? uint32_t(iStoredCount) : uint32_t(strings.size()));
+    for (size_t i = 0; i < strings.size(); ++i)
+    {
+        p.Word(strings[i].m_uiId);
+        p.Ref("string" + std::to_string(i));
+    }
+    for (size_t i = 0; i < strings.size(); ++i)
+    {
+        p.Label("string" + std::to_string(i));
+        p.Text(strings[i].m_Text);
+    }
     return chunk;
 }

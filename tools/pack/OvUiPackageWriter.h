@@ -134,3 +134,46 @@ struct OvUiPtexDesc
 // Appends a "PTEX" chunk: R, T, the table reference, the references, the image
 // table and the images (each 4-byte aligned).
 OvUiChunkWriter& OvUiAddPtex(OvUiSetWriter& rSet, const OvUiPtexDesc& desc);
+
+// --- Fonts and string tables --------------------------------------------------------------------
+
+struct OvUiGlyphDesc
+{
+    uint16_t m_usCode = 0;
+    uint32_t m_uiPage = 0;       // custom-texture id of the page
+    uint16_t m_usX = 0, m_usY = 0, m_usWidth = 0, m_usHeight = 0;
+    int16_t m_sOffsetX = 0, m_sAdvance = 0, m_sOffsetY = 0;
+    bool m_bImage = true;        // false: only advances the pen (a space)
+};
+
+struct OvUiKerningDesc
+{
+    uint16_t m_usPrevious = 0;
+    uint16_t m_usCurrent = 0;
+    int32_t m_iAdjust = 0;
+};
+
+struct OvUiFontDesc
+{
+    uint32_t m_uiId = 0;
+    int32_t m_iLineHeight = 0;
+    float m_fScaleX = 1.0f;
+    float m_fScaleY = 1.0f;
+    std::vector<OvUiGlyphDesc> m_Glyphs;       // sorted by code on writing
+    std::vector<OvUiKerningDesc> m_Pairs;      // sorted by key on writing
+    int64_t m_iStoredGlyphCount = -1;          // knob: the glyph count word, when not the true count
+};
+
+// Appends a "FONT" chunk with the fonts sorted by id; iStoredFontCount, when not
+// negative, is written as the font count (refusal tests).
+OvUiChunkWriter& OvUiAddFont(OvUiSetWriter& rSet, std::vector<OvUiFontDesc> fonts, int64_t iStoredFontCount = -1);
+
+struct OvUiStringDesc
+{
+    uint32_t m_uiId = 0;
+    std::string m_Text;   // UTF-8
+};
+
+// Appends a "TEXT" chunk with the strings sorted by id; iStoredCount, when not
+// negative, is written as the entry count (refusal tests).
+OvUiChunkWriter& OvUiAddText(OvUiSetWriter& rSet, std::vector<OvUiStringDesc> strings, int64_t iStoredCount = -1);

@@ -174,3 +174,28 @@ TEST_F(TextureImageTest, ALoadedTextureWithTooLittleDataForItsLevelsGetsNoTextur
     EXPECT_NE(out.find(m_Tag + "Short"), std::string::npos) << out;
     EXPECT_EQ(pDef->GetResource()->GetName(0), 0u);
 }
+
+TEST_F(TextureImageTest, ALoadedFloatTextureWithDataForFourBytesATexelGetsNoTexture)
+{
+    // Rows 10, 16 and 17 read 8, 8 and 16 bytes a texel: four-byte data would be
+    // read past its end.
+    OV_REQUIRE_GL();
+    OvTextureSizeLevel() = 3;
+    for (uint32_t uiFormat : {10u, 16u, 17u})
+    {
+        SCOPED_TRACE(uiFormat);
+        const std::string name = m_Tag + "Float" + std::to_string(uiFormat);
+        OvImageWriter writer;
+        OvPackTexture texture = Solid(name, 1, 20 + uiFormat);
+        texture.m_uiFormat = uiFormat;
+        OvPackAddTexture(writer, texture);
+        ASSERT_NE(Load(writer, "float" + std::to_string(uiFormat)), nullptr);
+        OvDefTextureNode* pDef = Find(name);
+        ASSERT_NE(pDef, nullptr);
+        testing::internal::CaptureStdout();
+        OvResTexture::CreateGLTexture(pDef->GetResource());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(name), std::string::npos) << out;
+        EXPECT_EQ(pDef->GetResource()->GetName(0), 0u);
+    }
+}

@@ -282,6 +282,12 @@ TEST_F(TextureUploadTest, DataShorterThanTheLevelsNeedGivesNoTextureAndAMessageN
         {"ShortFrames", kRGBA, 1, OvPackLevelsAndFrames(1, 4, true), 4 * 256 - 4, false},
         {"ShortCube", kRGBA | 0x8000 | 0x4000000, 1, 0, 6 * 256 - 1, false},
         {"ShortBlocks", 1 | 0x400, 2, 0, 39, false},
+        // Float rows are checked by what OpenGL reads: 8, 8 and 16 bytes a texel.
+        {"Float10", 10, 1, 0, 512, true},
+        {"ShortFloat10", 10, 1, 0, 511, false},
+        {"ShortFloat16", 16, 1, 0, 256, false},
+        {"Float17", 17, 1, 0, 1024, true},
+        {"ShortFloat17", 17, 1, 0, 1023, false},
     };
     std::vector<uint8_t> pixels(4096, 0x55);
     for (const Case& c : cases)

@@ -122,6 +122,31 @@ TEST_F(WindowNodeTest, ClassRecordsAndDefinitionInstancesJoinTheRenderList)
     pDefinition->DeleteRuntimeData();
 }
 
+TEST_F(WindowNodeTest, AWindowAnImageMadeLeavesTheRenderListWithTheImage)
+{
+    OvDefWindowNode* pDefinition = Hold(new OvDefWindowNode);
+    const uint32_t uiBefore = m_pManager->GetRenderListCount();
+    OvSgNode* pFirst = pDefinition->CreateInstance(0, "First", nullptr, 0);
+    OvSgNode* pSecond = pDefinition->CreateInstance(0, "Second", nullptr, 0);
+    ASSERT_TRUE(pFirst && pSecond);
+    m_Held.push_back(pFirst);
+    m_Held.push_back(pSecond);
+    const int32_t iHeld = pFirst->GetRefCount();
+
+    m_pManager->ForgetImageInstance(pFirst);
+    EXPECT_EQ(m_pManager->GetRenderListCount(), uiBefore + 1);
+    EXPECT_EQ(m_pManager->GetRenderListWindow(uiBefore), pSecond);
+    EXPECT_EQ(pFirst->GetRefCount(), iHeld - 1) << "the list's reference went";
+    m_pManager->ForgetImageInstance(pFirst);  // not listed any more: nothing changes
+    EXPECT_EQ(pFirst->GetRefCount(), iHeld - 1);
+
+    // The entry is used again for the next window.
+    m_pManager->AddWindowToRenderList(dynamic_cast<OvSgWindowNodeBase*>(pFirst));
+    EXPECT_EQ(m_pManager->GetRenderListCount(), uiBefore + 2);
+    EXPECT_EQ(m_pManager->GetRenderListWindow(uiBefore + 1), pFirst);
+    pDefinition->DeleteRuntimeData();
+}
+
 TEST_F(WindowNodeTest, AWindowNobodyBeganAPassOnGetsOneClearlessPassPerFrame)
 {
     RecordingWindow* pWindow = AddWindow("A");

@@ -194,6 +194,37 @@ TEST_F(DebugLibTest, GetinfoDescribesLevelsAndFunctions)
               "yield, true, 2, 1, nil");
 }
 
+TEST_F(DebugLibTest, ALoopsControlValuesSetFromTheBodyStayNumbers)
+{
+    // Locals 3 to 5 of the body are the loop's hidden index, limit and step.
+    const struct {
+        int local;
+        const char *value;
+        const char *result;
+    } cases[] = {
+        {4, "1", "true, (for limit), 1"},
+        {4, "'2'", "true, (for limit), 2"}, // a numeric string counts, as when the loop starts
+        {3, "'x'", "false, test:3: 'for' initial value must be a number"},
+        {4, "{}", "false, test:3: 'for' limit must be a number"},
+        {5, "nil", "false, test:3: 'for' step must be a number"},
+    };
+    for (const auto &c : cases) {
+        std::string local = std::to_string(c.local);
+        EXPECT_EQ(Run(std::string("return pcall(function()\n"
+                                  "  local n, name = 0\n"
+                                  "  for i = 1, 3 do\n"
+                                  "    n = n + 1\n"
+                                  "    if i == 1 then name = debug.setlocal(1, ") +
+                      local + ", " + c.value +
+                      ") end\n"
+                      "  end\n"
+                      "  return name, n\n"
+                      "end)"),
+                  c.result)
+            << c.local << " " << c.value;
+    }
+}
+
 TEST_F(DebugLibTest, LocalsAndUpvaluesCanBeReadAndWritten)
 {
     EXPECT_EQ(Run("local function probe(a, b)\n"

@@ -273,6 +273,121 @@ TEST_F(DumpTest, BadRecordsAreRefusedWithTheirReason)
         EXPECT_EQ(Refusal(c.bytes), std::string("4: bin: ") + c.reason + " in precompiled chunk") << c.what;
 }
 
+// A loop instruction pair at a and b: FORPREP a jumps to the FORLOOP at b,
+// which jumps back to a + 1.
+Instruction ForPrep(int reg, int from, int to)
+{
+    return CREATE_ABx(OP_FORPREP, reg, to - from - 1 + MAXARG_sBx);
+}
+Instruction ForLoop(int reg, int from, int to)
+{
+    return CREATE_ABx(OP_FORLOOP, reg, to - from - 1 + MAXARG_sBx);
+}
+Instruction Jump(int from, int to)
+{
+    return CREATE_ABx(OP_JMP, 0, to - from - 1 + MAXARG_sBx);
+}
+
+TEST_F(DumpTest, CodeThatWouldTripTheInterpreterIsBadCode)
+{
+    // Found by fuzzing: a loop body that overwrites its control register, and
+    // a TAILCALL that asks for a result count.
+    const std::string foundForloop = std::string("\x1b\x4c\x75\x61\x51\x01\x01\x04\x04\x04\x08\x00\x06\x00\x00\x00\x3d\x73\x65\x65\x64\x00\x00\x00"
+                    "\x00\x00\x00\x00\x00\x00\x00\x00\x02\x06\x00\x00\x00\x00\x09\x00\x00\x00\x01\x00\x00\x00\x41\x40"
+                    "\x00\x00\x81\x00\x00\x00\x20\x80\x00\x80\x0a\x80\x01\x00\x40\x01\x80\x01\x22\x41\x80\x00\x1f\xc0"
+                    "\xfe\x7f\x1e\x00\x80\x00\x02\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\xf0\x3f\x03\x00\x00\x00\x00"
+                    "\x00\xc0\x72\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x3d", 117);
+    const std::string foundTailcall = std::string("\x1b\x4c\x75\x61\x51\x01\x01\x04\x04\x04\x08\x00\x06\x00\x00\x00\x3d\x73\x65\x65\x64\x00\x00\x00"
+                    "\x73\x65\x74\x76\x62\x75\x66\x00\x02\x07\x00\x00\x00\x00\x0d\x00\x00\x00\x01\x00\x00\x00\x41\x40"
+                    "\x00\x00\x4b\x80\xc0\x00\xc1\xc0\x00\x00\x5d\x00\x81\x01\x16\x80\x00\x80\x40\x01\x00\x00\x80\x01"
+                    "\x00\x02\x15\x80\x81\x02\x61\x40\x00\x00\x16\x80\xfe\x7f\x1e\x00\x00\x01\x1e\x00\x80\x00\x04\x00"
+                    "\x00\x00\x00\x04\x04\x00\x00\x00\x28\x29\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                    "\x00\x00\x00\x00\x00\x00", 126);
+    EXPECT_EQ(Refusal(foundForloop), "4: bin: bad code in precompiled chunk");
+    EXPECT_EQ(Refusal(foundTailcall), "4: bin: bad code in precompiled chunk");
+
+    // Hand-made loops over registers 0 to 3 with constants 1 and 2: three LOADKs,
+    // the words of `before`, FORPREP, the body, FORLOOP, the words of `after`,
+    // RETURN. With a closure, its prototype has one upvalue.
+    auto loop = [](std::vector<Instruction> body, std::vector<Instruction> before = {}, bool closure = false,
+                   std::vector<Instruction> after = {}) {
+        std::vector<Instruction> code = {CREATE_ABx(OP_LOADK, 0, 0), CREATE_ABx(OP_LOADK, 1, 1),
+                                         CREATE_ABx(OP_LOADK, 2, 0)};
+        code.insert(code.end(), before.begin(), before.end());
+        int prep = static_cast<int>(code.size());
+        int at = prep + 1 + static_cast<int>(body.size());
+        code.push_back(ForPrep(0, prep, at));
+        code.insert(code.end(), body.begin(), body.end());
+        code.push_back(ForLoop(0, at, prep + 1));
+        code.insert(code.end(), after.begin(), after.end());
+        code.push_back(RETURN0);
+        ChunkBuilder b;
+        b.Header().Head(nullptr, 8).Code(code).Int(2).Byte(LUA_TNUMBER).Number(1).Byte(LUA_TNUMBER).Number(2);
+        if (closure) {
+            b.Int(1).String(nullptr).Int(0).Int(0).Byte(1).Byte(0).Byte(VARARG_ISVARARG).Byte(2).String(nullptr);
+            b.Code({RETURN0}).Int(0).Int(0).NoDebug();
+        } else {
+            b.Int(0);
+        }
+        return b.NoDebug().bytes;
+    };
+    auto tailcall = [](int c) {
+        ChunkBuilder b;
+        b.Header().Head(nullptr, 4).Code({CREATE_ABC(OP_TAILCALL, 0, 1, c), CREATE_ABC(OP_RETURN, 0, 0, 0), RETURN0});
+        return b.Int(0).Int(0).NoDebug().bytes;
+    };
+    // The compiler hands a closed capture's register to a later loop, and, in a
+    // loop inside a loop, to the inner loop reached again after the capture.
+    Compile("local f\ndo local x = 1 f = function() return x end end\nfor i = 1, 2 do end\n"
+            "for k = 1, 2 do for j = 1, 2 do end local y = k f = function() return y end end\nreturn f()",
+            "=compiled");
+    const std::string compiled = Dump(L);
+    lua_pop(L, 1);
+    const Instruction move = CREATE_ABC(OP_MOVE, 4, 3, 0);
+    const Instruction closure = CREATE_ABx(OP_CLOSURE, 4, 0);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool passes;
+    } cases[] = {
+        {"a sound loop", loop({move}), true},
+        {"loops reusing registers closures held", compiled, true},
+        {"a loop inside a loop", loop({CREATE_ABx(OP_LOADK, 4, 0), CREATE_ABx(OP_LOADK, 5, 1), CREATE_ABx(OP_LOADK, 6, 0),
+                                       ForPrep(4, 7, 9), CREATE_ABC(OP_MOVE, 7, 3, 0), ForLoop(4, 9, 8)}),
+         true},
+        {"the body writes the index", loop({CREATE_ABC(OP_MOVE, 0, 3, 0)}), false},
+        {"the body writes the step", loop({CREATE_ABC(OP_LOADNIL, 1, 2, 0)}), false},
+        {"the body calls below the step", loop({CREATE_ABC(OP_CALL, 2, 1, 1)}), false},
+        {"a jump lands inside the body", loop({move}, {Jump(3, 6), RETURN0}), false},
+        {"a skip lands inside the body", loop({move}, {CREATE_ABC(OP_LOADBOOL, 5, 1, 1)}), false},
+        {"a FORLOOP without its FORPREP", loop({ForLoop(4, 4, 4)}), false},
+        {"a closure in the body captures the limit", loop({closure, CREATE_ABC(OP_MOVE, 0, 1, 0)}, {}, true), false},
+        {"a closure before the loop keeps the index open", loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0)}, true),
+         false},
+        {"a closure before the loop closed in time",
+         loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), CREATE_ABC(OP_CLOSE, 0, 0, 0)}, true), true},
+        {"a closure before the loop closed above the index",
+         loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), CREATE_ABC(OP_CLOSE, 1, 0, 0)}, true), false},
+        {"a jump over the CLOSE keeps the index open",
+         loop({move}, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), Jump(5, 7), CREATE_ABC(OP_CLOSE, 0, 0, 0)}, true), false},
+        {"a closure after the loop jumps back to its FORPREP",
+         loop({move}, {}, true, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), Jump(8, 3)}), false},
+        {"a closure after the loop closed before jumping back",
+         loop({move}, {}, true, {closure, CREATE_ABC(OP_MOVE, 0, 0, 0), CREATE_ABC(OP_CLOSE, 0, 0, 0), Jump(9, 3)}),
+         true},
+        {"a TAILCALL with an open count", tailcall(0), true},
+        {"a TAILCALL that asks for one result", tailcall(2), false},
+    };
+    for (const Case &c : cases) {
+        if (c.passes) {
+            EXPECT_EQ(Load(c.bytes), 0) << c.what << ": " << ValueText(L, -1);
+            lua_pop(L, 1);
+        } else {
+            EXPECT_EQ(Refusal(c.bytes), "4: bin: bad code in precompiled chunk") << c.what;
+        }
+    }
+}
+
 TEST_F(DumpTest, NestingDeeperThanTwoHundredLevelsIsCodeTooDeep)
 {
     ChunkBuilder ok;

@@ -682,3 +682,18 @@ TEST_F(GcTest, DocumentationStringsLiveAsLongAsTheirPrototype)
 }
 
 } // namespace
+
+TEST_F(GcTest, ACollectionWhileAVarargCallMakesItsArgTableLeavesRoomForTheFrame)
+{
+    // Found by fuzzing: the collector's step for the `arg` table ran after the
+    // room for the frame was made, and shrank the stack below it.
+    std::string locals;
+    for (int i = 1; i < 190; i++)
+        locals += (i > 1 ? ", a" : "a") + std::to_string(i);
+    lua_gc(L, LUA_GCSETPAUSE, 0);
+    EXPECT_EQ(Run("local function deep(n) if n > 0 then return 1 + deep(n - 1) end return 0 end\n"
+                  "deep(3000)\n"
+                  "local function f(...) local " + locals + " return arg end\n"
+                  "local n = 0 for i = 1, 2000 do n = n + f(i).n end return n"),
+              "2000");
+}

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -204,35 +203,18 @@ TEST_F(ParserTest, SayFormCallsSayOnALocalActor)
         EXPECT_EQ(Outcome(c.source), c.expected) << c.source;
 }
 
-// The DOCSTRING lines of an output: (address, text) pairs.
-std::vector<std::pair<void *, std::string>> DocLines(const std::string &out)
-{
-    std::vector<std::pair<void *, std::string>> lines;
-    std::regex line("DOCSTRING: (0x[0-9a-fA-F]+): \"([^\"]*)\"\n");
-    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
-        void *address = reinterpret_cast<void *>(std::strtoull((*it)[1].str().c_str(), nullptr, 16));
-        lines.emplace_back(address, (*it)[2].str());
-    }
-    return lines;
-}
-
-TEST_F(ParserTest, DocumentationStringsArePrintedAndStored)
+TEST_F(ParserTest, DocumentationStringsAreStoredSilently)
 {
     testing::internal::CaptureStdout();
     CompileResult r = Compile(L, "global function f(a \"first\", b) \"does f\" end\nlocal function g(a, b) end");
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(out, "") << "compiling writes nothing";
     const FunctionPrototype *f = r.proto->protos[0];
     const FunctionPrototype *g = r.proto->protos[1];
-    auto lines = DocLines(out);
-    ASSERT_EQ(lines.size(), 2u) << out;
-    EXPECT_EQ(lines[0].second, "first");
-    EXPECT_EQ(lines[1].second, "does f");
-    EXPECT_EQ(lines[1].first, static_cast<void *>(f->docstring));
     EXPECT_EQ(Str(f->docstring), "does f");
     ASSERT_EQ(f->paramcount, 2);
     ASSERT_NE(f->paramdocs, nullptr);
-    EXPECT_EQ(lines[0].first, static_cast<void *>(f->paramdocs[0]));
     EXPECT_EQ(Str(f->paramdocs[0]), "first");
     EXPECT_EQ(f->paramdocs[1], nullptr);
     EXPECT_EQ(g->docstring, nullptr);
@@ -241,13 +223,10 @@ TEST_F(ParserTest, DocumentationStringsArePrintedAndStored)
 
 TEST_F(ParserTest, ParameterDocumentationHasOneEntryPerCountedParameter)
 {
-    testing::internal::CaptureStdout();
     CompileResult r = Compile(L, "handler H(n \"count\") end\n"
                                  "local function v(a \"x\", ...) return arg end\n"
                                  "local t = {}\nfunction t:m(p, q [[long]]) [=[method]=] end");
-    std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.status, 0) << r.message;
-    EXPECT_EQ(DocLines(out).size(), 4u) << out;
 
     const FunctionPrototype *h = r.proto->protos[0]; // self, n
     ASSERT_EQ(h->paramcount, 2);
@@ -269,17 +248,11 @@ TEST_F(ParserTest, ParameterDocumentationHasOneEntryPerCountedParameter)
     EXPECT_EQ(Str(m->docstring), "method");
 }
 
-TEST_F(ParserTest, DocumentationErrorsAndEarlierLinesStayPrinted)
+TEST_F(ParserTest, MisplacedDocumentationStringsAreSyntaxErrors)
 {
     EXPECT_EQ(Outcome("local function h(a, ... \"x\") end"), "test:1: ')' expected near '\"x\"'");
     EXPECT_EQ(Outcome("local function h(\"x\") end"), "test:1: <name> or '...' expected near '\"x\"'");
-    testing::internal::CaptureStdout();
-    CompileResult r = Compile(L, "local function f(a \"doc\") end\nlocal = 1");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(r.message, "test:2: '<name>' expected near '='");
-    auto lines = DocLines(out);
-    ASSERT_EQ(lines.size(), 1u) << out;
-    EXPECT_EQ(lines[0].second, "doc");
+    EXPECT_EQ(Outcome("local function f(a \"doc\") end\nlocal = 1"), "test:2: '<name>' expected near '='");
 }
 
 TEST_F(ParserTest, LimitsAndTheirTexts)

@@ -37,6 +37,16 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         {"for i = 1, {} do end", "error: test:1: 'for' limit must be a number"},
         {"for i = 1, 2, {} do end", "error: test:1: 'for' step must be a number"},
         {"local z = 0 local n = 0 for i = 1, z / z do n = n + 1 end return n", "0"},
+        // generic for: values past the third are evaluated and dropped
+        {"local calls = 0 local function touch() calls = calls + 1 return 7, 8 end\n"
+         "local function it(s, c) if c < s then return c + 1, -c end end\n"
+         "local n, last, neg = 0 for i, j in it, 3, 0, touch() do n = n + 1 last, neg = i, j end\n"
+         "return n, last, neg, calls",
+         "3, 3, -2, 1"},
+        {"local function it(s, c) if c < s then return c + 1 end end\n"
+         "local n = 0 for i in it, 2, 0, 99, 'x', nil do n = n + i end return n",
+         "3"},
+        {"local function e(i) for i in i, 4, 4, 0 do", "error: [status 4] test:1: 'end' expected near '<eof>'"},
         // arithmetic and coercions
         {"return \"10\" + 1", "11"},
         {"local s = \"0x10\" return s * 2", "32"},

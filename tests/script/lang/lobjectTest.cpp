@@ -231,6 +231,9 @@ TEST_F(LobjectStateTest, FormattedStringsAreInterned)
 
 TEST_F(LobjectStateTest, CopyingAValueWithAWrongTagIsFatal)
 {
+#if !OV_SCRIPT_CHECKS
+    GTEST_SKIP() << "optimised builds leave the copy check out";
+#endif
     StringObject *s = str_new(L, "text");
     TaggedValue bad;
     bad.value.gc = obj2gco(s);

@@ -1,0 +1,53 @@
+#include "actor/OvActorDebugDraw.h"
+
+#include "core/OvMatrix44.h"
+#include "core/OvVector3.h"
+#include "core/OvVector4.h"
+#include "render/debug/OvDebugManager.h"
+
+namespace
+{
+OvVector4 Point(const OvVector3& v)
+{
+    return OvVector4(v.x, v.y, v.z, 1.0f);
+}
+}  // namespace
+
+OvActorDebugDraw& OvActorDebugDraw::Shared()
+{
+    static OvActorDebugDraw s_Draw;
+    return s_Draw;
+}
+
+void OvActorDebugDraw::DrawLineTwoColour(uint32_t uiFromColour, uint32_t uiToColour, const OvVector3& from,
+                                         const OvVector3& to)
+{
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawLineTwoColour(uiFromColour, uiToColour, Point(from), Point(to));
+}
+
+void OvActorDebugDraw::DrawCross(uint32_t uiColour, const OvVector3& point, float fHalf)
+{
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawCross(uiColour, Point(point), fHalf);
+}
+
+void OvActorDebugDraw::DrawSector(const OvMatrix44& frame, const uint32_t* puiColours, float fHeight, float fRadius,
+                                  float fAngleDegrees, uint32_t uiSegments)
+{
+    OvDebugManager* pDebug = OvDebugManager::Get();
+    if (!pDebug || uiSegments == 0)
+        return;
+    // Axis 2: the arc turns about row 1 and starts from row 2; equal apex and rim
+    // depths make it a flat wedge of the height's thickness.
+    OvDefMaterialNode* pMaterial = pDebug->Get3DMaterial();
+    pDebug->DrawSolidArc(&pMaterial, frame, 0xFFFFFFFFu, 0.0f, fRadius, fRadius, fHeight, fHeight, uiSegments, 2, 0,
+                         puiColours, puiColours ? uiSegments : 0, -0.5f * fAngleDegrees, 0.5f * fAngleDegrees);
+}
+
+void OvActorDebugDraw::DrawCircle(const OvVector3& centre, float fRadius, uint32_t uiColour, uint32_t uiSegments,
+                                  uint32_t uiAxis)
+{
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawCircle(uiColour, Point(centre), fRadius, uiSegments, 0, uiAxis);
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds every fuzz target with clang's libFuzzer (AddressSanitizer and
+# UndefinedBehaviorSanitizer on), writes the seed corpora with ovfuzzseeds and
+# runs each target for the given time:
+#   fuzz/run.sh [seconds per target, default 60]
+# Inputs that grow coverage are kept in build-fuzz/fuzz/corpus/<target>/; an input
+# that makes a target fail is saved as build-fuzz/fuzz/crash-<target>-<hash>, and
+# the script ends with status 1 once every target has had its turn.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+build=build-fuzz
+targets=(def_image project script_source script_binary pack_description image_dump)
+
+generator=()
+command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
+# Debug keeps every internal check (assertions included); -O1 keeps the runs fast.
+CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 \
+  -DCMAKE_CXX_FLAGS=-O1 -DOV_FUZZ=ON \
+  -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF -DOV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ovfuzzseeds "${targets[@]/#/fuzz_}"
+rm -rf "$build/fuzz/seeds"
+"$build/fuzz/ovfuzzseeds" "$build/fuzz/seeds"
+
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/fuzz/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== fuzz_$target for ${seconds}s"
+  # Standard output is closed: scripts print and loaders report there.
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+    -artifact_prefix="$build/fuzz/crash-$target-" "$corpus" "$build/fuzz/seeds/$target" || status=1
+done
+exit "$status"

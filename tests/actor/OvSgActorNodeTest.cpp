@@ -1,0 +1,267 @@
+// The actor node's Init: the prototype tables with their names, derived kinds'
+// own states, the first requests, and an actor without a definition.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "actor/OvActorState_Behaviour_Simple.h"
+
+#include "render/OvSgRenderNode.h"
+
+#include "OvActorTestFixture.h"
+#include "OvActorTestGame.h"
+
+namespace
+{
+class DerivedPatrol : public OvActorState_Behaviour_PATROL
+{
+public:
+    OvActorStateBase* Clone() const override { return new DerivedPatrol; }
+    const char* GetName() const override { return "DerivedPatrol"; }
+};
+
+// The adventure game's camera reset goes into the services' call list, so the
+// order of the two is visible.
+class CameraRecordingGame : public FakeAdventureGame
+{
+public:
+    explicit CameraRecordingGame(std::vector<std::string>& rCalls) : m_rCalls(rCalls) {}
+    void ResetPlayerCamera(int32_t iMode) override { m_rCalls.push_back("ResetPlayerCamera " + std::to_string(iMode)); }
+    std::vector<std::string>& m_rCalls;
+};
+
+class OvSgActorNodeInitTest : public OvActorTest
+{
+protected:
+    OvSgActorNode* FreshActor()
+    {
+        OvSgActorNode* pActor = Keep(new OvSgActorNode);
+        pActor->SetDefinition(m_pDef);
+        pActor->SetTransformNode(m_pModel);
+        pActor->SetAnimController(m_pController);
+        return pActor;
+    }
+};
+}  // namespace
+
+TEST_F(OvSgActorNodeInitTest, InitRegistersThePlainActorsStatesByNameAndId)
+{
+    OvSgActorNode* pActor = FreshActor();
+    pActor->m_vLastDelta = OvVector3(1, 2, 3);
+    pActor->AnimMotion = 0;
+    ASSERT_EQ(pActor->Init(), 1);
+    const std::pair<int32_t, const char*> actions[] = {
+        {0, "OV_ACTOR_ACTION_RESTING"},       {1, "OV_ACTOR_ACTION_MOVING"},
+        {2, "OV_ACTOR_ACTION_STEP_LEFT"},     {3, "OV_ACTOR_ACTION_STEP_RIGHT"},
+        {6, "OV_ACTOR_ACTION_STEP_BACK"},     {7, "OV_ACTOR_ACTION_TURN_90_L"},
+        {8, "OV_ACTOR_ACTION_TURN90_R"},      {9, "OV_ACTOR_ACTION_TURN_180_L"},
+        {10, "OV_ACTOR_ACTION_TURN_180_R"},   {11, "OV_ACTOR_ACTION_WOBBLE_FRONT"},
+        {13, "OV_ACTOR_ACTION_MoveToStealth"}, {14, "OV_ACTOR_ACTION_StealthToMove"},
+        {15, "OV_ACTOR_ACTION_STEALTH"},      {16, "OV_ACTOR_ACTION_CLIMB_1M"},
+        {17, "OV_ACTOR_ACTION_DROP_1M"},      {20, "OV_ACTOR_ACTION_JUMP_2M"},
+        {23, "OV_ACTOR_ACTION_INTERACT_1M"},  {27, "OV_ACTOR_ACTION_DEATH"}};
+    ASSERT_EQ(pActor->m_ActionMachine.GetIdCount(), 41u);
+    uint32_t uiActions = 0;
+    for (int32_t i = 0; i < 41; ++i)
+        uiActions += pActor->m_ActionMachine.GetPrototype(i) ? 1u : 0u;
+    EXPECT_EQ(uiActions, 18u);
+    for (auto [iId, pcName] : actions)
+    {
+        const OvActorStateBase* pState = pActor->m_ActionMachine.GetPrototype(iId);
+        ASSERT_NE(pState, nullptr) << iId;
+        EXPECT_STREQ(pState->GetName(), pcName);
+        EXPECT_EQ(pState->m_iId, iId);
+    }
+    const std::pair<int32_t, const char*> behaviours[] = {
+        {0, "OvActorBehaviour::HUMANCONTROL"}, {1, "OvActorBehaviour::DEFAULT"},
+        {2, "OvActorBehaviour::PATROL"},       {3, "OvActorBehaviour::GUARD"},
+        {8, "OvActorBehaviour::DEAD"},         {9, "OvActorBehaviour::FOLLOW"},
+        {10, "OvActorBehaviour::WAIT"},        {12, "OvActorBehaviour::PATHFINDTO"},
+        {13, "OvActorBehaviour::MOVE"},        {14, "OV_ACTOR_BEHAVIOUR_MOVE_AWAY"},
+        {25, "OvActorBehaviour::FACE"},        {26, "OvActorBehaviour::MOVE_NEARBY"}};
+    ASSERT_EQ(pActor->m_BehaviourMachine.GetIdCount(), 27u);
+    uint32_t uiBehaviours = 0;
+    for (int32_t i = 0; i < 27; ++i)
+        uiBehaviours += pActor->m_BehaviourMachine.GetPrototype(i) ? 1u : 0u;
+    EXPECT_EQ(uiBehaviours, 12u);
+    for (auto [iId, pcName] : behaviours)
+    {
+        const OvActorStateBase* pState = pActor->m_BehaviourMachine.GetPrototype(iId);
+        ASSERT_NE(pState, nullptr) << iId;
+        EXPECT_STREQ(pState->GetName(), pcName);
+        EXPECT_EQ(pState->m_iId, iId);
+    }
+    // The first requests were pushes.
+    EXPECT_EQ(pActor->m_ActionMachine.GetBottom()->m_iId, OV_ACTOR_ACTION_RESTING);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 1u);
+    // Ids without a state change nothing.
+    for (int32_t iId : {4, 7, 11})
+    {
+        EXPECT_EQ(pActor->m_BehaviourMachine.ChangeState(iId, 1), 0) << iId;
+        EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    }
+    EXPECT_EQ(pActor->AnimMotion, 1u);
+    EXPECT_EQ(pActor->m_vLastDelta.LengthSquared(), 0.0f);
+    EXPECT_EQ(pActor->m_AIManager.m_aSensors[5].m_pParams, &m_pDef->m_aSensors[5]);
+}
+
+TEST_F(OvSgActorNodeInitTest, ADerivedKindsOwnStateSurvivesAndNoDefinitionDoesNothing)
+{
+    OvSgActorNode* pActor = FreshActor();
+    pActor->m_BehaviourMachine.Build(pActor, OV_ACTOR_BEHAVIOUR_COUNT);
+    pActor->m_BehaviourMachine.RegisterState(new DerivedPatrol);
+    ASSERT_EQ(pActor->Init(), 1);
+    EXPECT_STREQ(pActor->m_BehaviourMachine.GetPrototype(OV_ACTOR_BEHAVIOUR_PATROL)->GetName(), "DerivedPatrol");
+
+    auto* pBare = Keep(new OvSgActorNode);
+    EXPECT_EQ(pBare->Init(), 0);
+    EXPECT_EQ(pBare->m_ActionMachine.GetIdCount(), 0u);
+    EXPECT_EQ(pBare->m_BehaviourMachine.GetIdCount(), 0u);
+}
+
+TEST_F(OvSgActorNodeInitTest, GlowFadesAndTheInvisibilityCycleSwitches)
+{
+    struct Case
+    {
+        bool bUp;
+        float fTime, fLevel, fRate;
+    };
+    for (const Case& c : {Case{true, 0.0f, 1.0f, 1.0f}, Case{true, 2.0f, 0.0f, 0.5f}, Case{false, 0.0005f, 0.0f, -1.0f},
+                          Case{false, 0.5f, 1.0f, -2.0f}})
+    {
+        c.bUp ? m_pActor->FadeGlowUp(c.fTime) : m_pActor->FadeGlowDown(c.fTime);
+        EXPECT_FLOAT_EQ(m_pActor->m_fGlowLevel, c.fLevel) << c.bUp << " " << c.fTime;
+        EXPECT_FLOAT_EQ(m_pActor->m_fGlowRate, c.fRate) << c.bUp << " " << c.fTime;
+    }
+    m_pActor->StopInvisibilityFading();
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeStopping, 0u);
+    m_pActor->m_fInvisibility = 0.7f;
+    m_pActor->StartInvisibilityFading(1, 2, 3, 4);
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeActive, 1u);
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeFadingOut, 1u);
+    EXPECT_EQ(m_pActor->m_fInvisibility, 0.0f);
+    EXPECT_EQ(m_pActor->m_fVisibilityFadeInTime, 4.0f);
+    m_pActor->StopInvisibilityFading();
+    EXPECT_EQ(m_pActor->m_bVisibilityFadeStopping, 1u);
+}
+
+TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndItsMoveState)
+{
+    AnimStates({"Walk_move", "Idle", "Run_Move", "Sneak_Move"});
+    auto* pParent = Keep(new OvSgTransformNode);
+    OvMatrix44& rLocal = *pParent->GetLocalMatrixForWrite();
+    rLocal.SetRow(2, OvVector3(0, 0, -3));
+    pParent->RefreshWorldMatricesTree(1, 0);
+    auto* pHolder = Keep(new OvSgNode);
+    auto* pActor = Keep(new OvSgActorNode);
+    pActor->SetDefinition(m_pDef);
+    // Without a parent nothing is bound.
+    pActor->BindParts();
+    EXPECT_EQ(pActor->m_pTransformNode, nullptr);
+
+    pParent->AddChild(pActor);
+    pParent->AddChild(pHolder);
+    pHolder->AddChild(m_pController);
+    ASSERT_EQ(pActor->Init(), 1);
+    EXPECT_EQ(pActor->m_pTransformNode, pParent);
+    EXPECT_EQ(pActor->m_pAnimController, m_pController);
+    ASSERT_NE(pActor->m_pMoveStateDef, nullptr);
+    EXPECT_STREQ(pActor->m_pMoveStateDef->GetNameOrDefault(), "Run_Move");   // "Walk_move" is not one
+    EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
+    EXPECT_FLOAT_EQ(pActor->m_vDesiredFacing.z, -1.0f);
+    // A second bind keeps what it has.
+    pActor->m_vDesiredFacing = OvVector3(1, 0, 0);
+    pActor->BindParts();
+    EXPECT_EQ(pActor->m_vDesiredFacing.x, 1.0f);
+    EXPECT_EQ(pActor->m_pAnimController, m_pController);
+
+    // No controller below the parent: no controller and no move state.
+    auto* pLone = Keep(new OvSgActorNode);
+    pLone->SetDefinition(m_pDef);
+    auto* pOther = Keep(new OvSgTransformNode);
+    pOther->AddChild(pLone);
+    ASSERT_EQ(pLone->Init(), 1);
+    EXPECT_EQ(pLone->m_pTransformNode, pOther);
+    EXPECT_EQ(pLone->m_pAnimController, nullptr);
+    EXPECT_EQ(pLone->m_pMoveStateDef, nullptr);
+
+    for (OvSgNode* p : {static_cast<OvSgNode*>(m_pController), static_cast<OvSgNode*>(pHolder),
+                        static_cast<OvSgNode*>(pActor), static_cast<OvSgNode*>(pLone)})
+        p->RemoveFromTree(1, 0);
+}
+
+TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
+{
+    RecordingGameServices services;
+    CameraRecordingGame game(services.m_Calls);
+    OvSetActorGameServices(&services);
+    OvGetScriptGameServices().m_pAdventureGame = &game;
+    AnimStates({"_Move"});
+    auto* pRender = Keep(new OvSgRenderNode);
+    auto* pInner = Keep(new OvSgRenderNode);
+    m_pModel->AddChild(pRender);
+    pRender->AddChild(pInner);
+    pInner->m_State.m_Colours.ColourMul.w = 0.3f;
+    OvSgActorNode* pActor = FreshActor();
+    ASSERT_EQ(pActor->Init(), 1);
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 2);
+    const uint32_t uiBehaviours = pActor->m_BehaviourMachine.GetDepth();
+    pActor->m_fInvisibility = 0.8f;
+    pActor->m_fVisibility = 0.2f;
+
+    // Not active: the machines stay.
+    pActor->OnCutSceneStart();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), uiBehaviours);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_FOLLOW);
+    EXPECT_EQ(pActor->m_fInvisibility, 0.0f);
+    EXPECT_EQ(pActor->m_fVisibility, 1.0f);
+    EXPECT_EQ(pInner->m_State.m_Colours.ColourMul.w, 1.0f);
+    EXPECT_EQ(std::count(pActor->m_StandInCalls.begin(), pActor->m_StandInCalls.end(), "ClearFocusObject()"), 1);
+    ASSERT_FALSE(services.m_Calls.empty());
+    EXPECT_EQ(services.m_Calls.back(), "SetAmbientDialogueEnabled 0");
+
+    // Active: emptied, then MOVING and WAIT alone.
+    pActor->InCutscene = 1;
+    pActor->OnCutSceneStart();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 1u);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
+    EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), 1u);
+    EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
+
+    services.m_Calls.clear();
+    pActor->OnCutSceneEnd();
+    EXPECT_EQ(services.m_Calls, (std::vector<std::string>{"ResetPlayerCamera 1", "SetAmbientDialogueEnabled 1"}));
+
+    pInner->RemoveFromTree(1, 0);
+    pRender->RemoveFromTree(1, 0);
+    OvGetScriptGameServices().m_pAdventureGame = nullptr;
+    OvSetActorGameServices(nullptr);
+}
+
+TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsVisibility)
+{
+    RecordingGameServices services;
+    OvSetActorGameServices(&services);
+    struct Case
+    {
+        uint32_t uiType;
+        float fInvisibility, fVisibility;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{0, 0.5f, 0.55f, {"SetPlayerActor", "SetCameraTargetActor"}}, Case{1, 0.0f, 1.0f, {}},
+                          Case{1, 1.0f, 0.1f, {}}})
+    {
+        OvSgActorNode* pActor = FreshActor();
+        ASSERT_EQ(pActor->Init(), 1);
+        pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 1);
+        pActor->Current_ActorType = c.uiType;
+        pActor->m_fInvisibility = c.fInvisibility;
+        services.m_Calls.clear();
+        pActor->Link();
+        EXPECT_EQ(services.m_Calls, c.calls) << c.uiType;
+        EXPECT_NEAR(pActor->m_fVisibility, c.fVisibility, 1e-5f) << c.fInvisibility;
+        EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    }
+    OvSetActorGameServices(nullptr);
+}

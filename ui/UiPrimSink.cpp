@@ -1,0 +1,101 @@
+#include "ui/UiPrimSink.h"
+
+#include "core/OvMatrix44.h"
+#include "render/debug/OvPrimManager.h"
+#include "render/gl/OvDefMaterialHeaderRecord.h"
+#include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvDefTextureNode.h"
+#include "render/gl/OvMaterialManager.h"
+
+namespace
+{
+inline constexpr uint32_t kCompareGreater = 4;
+
+class PrimManagerSink : public UiPrimSink
+{
+public:
+    void SetIdentityTransform() override
+    {
+        if (OvPrimManager* pManager = OvPrimManager::Get())
+            pManager->SetTransform(OvMatrix44::Identity);
+    }
+    void CloseOpenBatches() override
+    {
+        if (OvPrimManager* pManager = OvPrimManager::Get())
+            pManager->CloseOpenBatches();
+    }
+    void DrawBatch(const UiPrimMaterial& material, uint32_t uiBucket, const UiPrimVertex* pVertices,
+                   uint32_t uiVertices, const uint16_t* pIndices, uint32_t uiIndices, const CObjectEntry*) override
+    {
+        OvPrimManager* pManager = OvPrimManager::Get();
+        OvMaterialManager* pMaterials = OvMaterialManager::Get();
+        OvDefMaterialNode* pInstance = pMaterials ? pMaterials->TakePooledMaterial() : nullptr;
+        if (!pManager || !pInstance)
+            return;
+        pInstance->m_BasicState_m_uiState = material.m_uiState;
+        pInstance->m_BasicState_m_uiState1 = material.m_uiState1;
+        // The 2D material's program maps the 1000-unit space onto the window.
+        if (OvDefMaterialNode* p2D = pManager->GetTex2DMaterial())
+        {
+            pInstance->m_Key.m_auiWords[0] = p2D->m_Key.m_auiWords[0];
+            OvNodeBase::Release(p2D);
+        }
+        if (auto* pTexture = dynamic_cast<OvDefTextureNode*>(material.m_pTexture))
+            if (pInstance->GetStageCount() != 0 || pInstance->AddStage() >= 0)
+                pInstance->SetStageTexture(0, pTexture);
+        OvPrimHandle handle;
+        if (!pManager->AddPrims(pInstance, OV_PRIM_TRIANGLE_LIST, uiIndices, uiVertices, &handle, uiBucket))
+            return;
+        OvVector3* pPositions = handle.GetPositions();
+        uint32_t* puiColours = handle.GetColours();
+        float* pfUvs = handle.GetUvs(0);
+        for (uint32_t i = 0; i < uiVertices; ++i)
+        {
+            pPositions[i] = OvVector3(pVertices[i].m_fX, pVertices[i].m_fY, pVertices[i].m_fZ);
+            puiColours[i] = pVertices[i].m_uiColour;
+            if (pfUvs)
+            {
+                pfUvs[2 * i] = pVertices[i].m_fU;
+                pfUvs[2 * i + 1] = pVertices[i].m_fV;
+            }
+        }
+        uint16_t* puiOut = handle.GetIndices();
+        for (uint32_t i = 0; i < uiIndices; ++i)
+            puiOut[i] = uint16_t(handle.m_uiFirstVertex + pIndices[i]);
+        pManager->CommitPrims(handle, uiVertices, uiIndices / 3, int32_t(uiIndices));
+    }
+};
+
+PrimManagerSink g_PrimManagerSink;
+UiPrimSink* g_pSink = nullptr;
+}  // namespace
+
+UiPrimMaterial MakeUiMaterial(uint32_t uiBlendMode, bool bCullBack, OvNodeBase* pTexture)
+{
+    uint32_t a = OV_MATERIAL_DEFAULT_STATE;
+    a &= ~(OV_MS_CULL_MASK | OV_MS_DEPTH | OV_MS_DEPTH_WRITE);
+    a |= (bCullBack ? 1u : 0u) | OV_MS_ALPHA_BLEND | OV_MS_ALPHA_TEST;
+    a = (a & ~(0x7u << OV_MS_ALPHA_FUNC_SHIFT)) | (kCompareGreater << OV_MS_ALPHA_FUNC_SHIFT);
+    a = (a & ~(0x1Fu << OV_MS_BLEND_FUNC_SHIFT)) | (UI_BLEND_SELECTORS[uiBlendMode < 3 ? uiBlendMode : 0]
+                                                    << OV_MS_BLEND_FUNC_SHIFT);
+    uint32_t b = OV_MATERIAL_DEFAULT_STATE1;
+    b = (b & ~(0xFFu << OV_MS1_ALPHA_REF_SHIFT)) | (1u << OV_MS1_ALPHA_REF_SHIFT);
+    return UiPrimMaterial{a, b, pTexture};
+}
+
+uint32_t UiBucketOfPriority(uint32_t uiPriority)
+{
+    if (uiPriority <= 9)
+        return 10;
+    return uiPriority < 100 ? 9 : 7;
+}
+
+UiPrimSink& GetUiPrimSink()
+{
+    return g_pSink ? *g_pSink : g_PrimManagerSink;
+}
+
+void SetUiPrimSink(UiPrimSink* pSink)
+{
+    g_pSink = pSink;
+}
