@@ -31,10 +31,12 @@
 // later on the main thread is the intended use. The registry functions below may
 // be called from any thread.
 // Errors: Read answers a state; Build and Load answer null; see GetMessage.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/OvChunkHeaderRecord.h"
 #include "core/OvClassId.h"
 #include "runtime/OvDefImageFormat.h"
 
@@ -188,6 +190,19 @@ bool OvReadImageRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block,
     if (auto* pHeader = dynamic_cast<THeader*>(pObject))
         (pHeader->*pfnStore)(record);
     return true;
+}
+// The same for a chunk whose record is fixed at uiStoredSize bytes: a chunk that
+// says it is shorter would lend its tail from whatever follows it in the image, so
+// it refuses the image, naming pcWhat.
+template <class TRecord, class THeader>
+bool OvReadSizedChunkRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
+                            OvImageCheck& rCheck, const char* pcWhat, uint32_t uiStoredSize,
+                            void (THeader::*pfnStore)(const TRecord&))
+{
+    const uint32_t uiSize = block.ReadWord(uiOffset + offsetof(OvChunkHeaderRecord, m_uiObjectSize));
+    if (uiSize < uiStoredSize)
+        return rCheck.Fail("%s at %u is %u bytes, shorter than %u", pcWhat, uiOffset, uiSize, uiStoredSize);
+    return OvReadImageRecord(pObject, block, uiOffset, rCheck, pcWhat, pfnStore);
 }
 // The registered functions of a class chain, root-most first.
 std::vector<OvImageRecordFunction> OvGetImageRecordFunctions(const OV_RTTI* pRecord);

@@ -86,13 +86,8 @@ OvSgNode* OvDefLightNode::CreateInstance(uint32_t uiId, const char* pcName, OvSg
 bool OvReadLightHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                              OvImageCheck& rCheck)
 {
-    // A chunk that says it is shorter than the record would lend its tail from
-    // whatever follows it in the image.
-    const uint32_t uiSize = block.ReadWord(uiOffset + offsetof(OvChunkHeaderRecord, m_uiObjectSize));
-    if (uiSize < OV_DEF_LIGHT_HEADER_STORED_SIZE)
-        return rCheck.Fail("light chunk at %u is %u bytes, shorter than %u", uiOffset, uiSize,
-                           OV_DEF_LIGHT_HEADER_STORED_SIZE);
-    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "light chunk", &OvDefLightHeader::ReadStoredSettings);
+    return OvReadSizedChunkRecord(pObject, block, uiOffset, rCheck, "light chunk", OV_DEF_LIGHT_HEADER_STORED_SIZE,
+                                  &OvDefLightHeader::ReadStoredSettings);
 }
 
 OvDefLightHeader::OvDefLightHeader()

@@ -35,14 +35,8 @@ OvSgNode* OvDefProjectorNode::CreateInstance(uint32_t uiId, const char* pcName, 
 bool OvReadProjectorHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                                  OvImageCheck& rCheck)
 {
-    // A chunk that says it is shorter than the record would lend its tail from
-    // whatever follows it in the image.
-    const uint32_t uiSize = block.ReadWord(uiOffset + offsetof(OvChunkHeaderRecord, m_uiObjectSize));
-    if (uiSize < OV_DEF_PROJECTOR_HEADER_STORED_SIZE)
-        return rCheck.Fail("projector chunk at %u is %u bytes, shorter than %u", uiOffset, uiSize,
-                           OV_DEF_PROJECTOR_HEADER_STORED_SIZE);
-    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "projector chunk",
-                             &OvDefProjectorHeader::ReadStoredSettings);
+    return OvReadSizedChunkRecord(pObject, block, uiOffset, rCheck, "projector chunk", OV_DEF_PROJECTOR_HEADER_STORED_SIZE,
+                                  &OvDefProjectorHeader::ReadStoredSettings);
 }
 
 OvDefProjectorHeader::OvDefProjectorHeader()

@@ -92,14 +92,8 @@ OvSgNode* OvDefShadowProjectorNode::CreateInstance(uint32_t uiId, const char* pc
 bool OvReadShadowHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                               OvImageCheck& rCheck)
 {
-    // A chunk that says it is shorter than the record would lend its tail from
-    // whatever follows it in the image.
-    const uint32_t uiSize = block.ReadWord(uiOffset + offsetof(OvChunkHeaderRecord, m_uiObjectSize));
-    if (uiSize < OV_DEF_SHADOW_HEADER_STORED_SIZE)
-        return rCheck.Fail("shadow projector chunk at %u is %u bytes, shorter than %u", uiOffset, uiSize,
-                           OV_DEF_SHADOW_HEADER_STORED_SIZE);
-    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "shadow projector chunk",
-                             &OvDefShadowHeader::ReadStoredSettings);
+    return OvReadSizedChunkRecord(pObject, block, uiOffset, rCheck, "shadow projector chunk", OV_DEF_SHADOW_HEADER_STORED_SIZE,
+                                  &OvDefShadowHeader::ReadStoredSettings);
 }
 
 OvDefShadowHeader::OvDefShadowHeader()
