@@ -1,6 +1,11 @@
 #include "ui/UiPrimSink.h"
 
+#include <cmath>
+#include <utility>
+
 #include "core/OvMatrix44.h"
+#include "world/OvSgCameraNode.h"
+#include "render/OvSgEntityNode.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialHeaderRecord.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -11,13 +16,68 @@ namespace
 {
 inline constexpr uint32_t kCompareGreater = 4;
 
+// The general inverse of m (Gauss-Jordan with partial pivoting); false when m is
+// singular.
+bool Invert(const OvMatrix44& m, OvMatrix44& rOut)
+{
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            a[r][c] = m.m[r][c];
+            a[r][c + 4] = r == c ? 1.0 : 0.0;
+        }
+    for (int c = 0; c < 4; ++c)
+    {
+        int iPivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[iPivot][c]))
+                iPivot = r;
+        if (std::fabs(a[iPivot][c]) < 1e-12)
+            return false;
+        for (int k = 0; k < 8; ++k)
+            std::swap(a[c][k], a[iPivot][k]);
+        const double fScale = 1.0 / a[c][c];
+        for (int k = 0; k < 8; ++k)
+            a[c][k] *= fScale;
+        for (int r = 0; r < 4; ++r)
+            if (r != c && a[r][c] != 0.0)
+            {
+                const double f = a[r][c];
+                for (int k = 0; k < 8; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            rOut.m[r][c] = float(a[r][c + 4]);
+    return true;
+}
+
+// The prim batcher draws every section through the current camera's view and
+// projection, so the UI's "identity" is the transform that undoes them and maps
+// the 1000-unit space (origin top left, y down) onto the whole window.
+OvMatrix44 UiScreenTransform()
+{
+    OvMatrix44 screen;
+    screen.m[0][0] = 1.0f / 500.0f;
+    screen.m[1][1] = -1.0f / 500.0f;
+    screen.m[3][0] = -1.0f;
+    screen.m[3][1] = 1.0f;
+    OvSgCameraNode* pCamera = OvEntityCurrentCamera();
+    OvMatrix44 inverse;
+    if (!pCamera || !Invert(pCamera->m_ViewProjection, inverse))
+        return screen;
+    return screen * inverse;
+}
+
 class PrimManagerSink : public UiPrimSink
 {
 public:
     void SetIdentityTransform() override
     {
         if (OvPrimManager* pManager = OvPrimManager::Get())
-            pManager->SetTransform(OvMatrix44::Identity);
+            pManager->SetTransform(UiScreenTransform());
     }
     void CloseOpenBatches() override
     {
