@@ -11,6 +11,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvTextureManager.h"
 
 namespace
 {
@@ -100,7 +101,13 @@ public:
             pInstance->m_Key.m_auiWords[0] = p2D->m_Key.m_auiWords[0];
             OvNodeBase::Release(p2D);
         }
-        if (auto* pTexture = dynamic_cast<OvDefTextureNode*>(material.m_pTexture))
+        // An untextured quad samples "Null White": with no stage the program would
+        // read whatever texture the last draw left bound.
+        auto* pTexture = dynamic_cast<OvDefTextureNode*>(material.m_pTexture);
+        if (!pTexture)
+            if (OvTextureManager* pTextures = OvTextureManager::Get())
+                pTexture = pTextures->GetNullWhite();
+        if (pTexture)
             if (pInstance->GetStageCount() != 0 || pInstance->AddStage() >= 0)
                 pInstance->SetStageTexture(0, pTexture);
         OvPrimHandle handle;

@@ -1,3 +1,6 @@
+// One picture per test: the texture manager's "Null White" outlives the test's
+// GL context, so a second picture test in the process would sample a dead texture.
+//
 // The UI end to end: a package written with the UI package writer is drawn by the
 // layout view through the default prim sink and the real prim batcher into a
 // 64 x 64 window, and the back-buffer target is read back. The layout (1280 x
@@ -6,9 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "UiSceneTestSupport.h"
+#include "core/OvStringIdHash.h"
+#include "render/gl/OvResTexture.h"
+#include "render/gl/OvTextureManager.h"
+#include "runtime/OvTextureCreateInterface.h"
+#include "ui/CustomTextureManager.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
 
 using namespace uitest;
@@ -24,6 +33,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         RegisterDefaultChunkHandlers();
+        RegisterCustomTextureHandler();
+        // Package textures are made through the texture manager's create interface.
+        m_pSavedCreate = OvGetTextureCreateInterface();
+        m_iSavedSizeLevel = OvTextureSizeLevel();
+        OvTextureSizeLevel() = 3;
+        ASSERT_EQ(OvTextureManager::Get()->Open(), 1);
         GetUiLayoutView().StartWithTargetSize(1280, 720);
         GetUiLayoutView().m_bPrimTransformSet = 0;
     }
@@ -36,6 +51,8 @@ protected:
             OvSpinLockGuard guard(ChunkHandlerLock);
             FreeUiPackage(p);
         }
+        OvSetTextureCreateInterface(m_pSavedCreate);
+        OvTextureSizeLevel() = m_iSavedSizeLevel;
         PrimPictureTest::TearDown();
     }
     UiPackage* Load(const OvUiPackageWriter& writer)
@@ -59,6 +76,8 @@ protected:
         };
     }
     TempFolder m_Folder{"UiPictureTest"};
+    OvTextureCreateInterface* m_pSavedCreate = nullptr;
+    int m_iSavedSizeLevel = 0;
     std::vector<UiPackage*> m_Packages;
 };
 
@@ -74,30 +93,67 @@ OvUiTrack Box(const char* pcName, float fX, float fY, float fW, float fH, std::a
     return track;
 }
 
-OvUiObject Quad(uint32_t uiId, const char* pcTrack, uint32_t uiBlend = 0)
+OvUiObject Quad(uint32_t uiId, const char* pcTrack, uint32_t uiBlend = 0, const char* pcTexture = nullptr)
 {
     OvUiObject o = Object(uiId, "TXTR", pcTrack, 50);
     o.m_uiBlend = uiBlend;
+    o.m_uiTexture = pcTexture ? StringIdHash(pcTexture) : 0;
     return o;
 }
 
-TEST_F(UiPictureTest, AnOpaqueBackgroundAndABoxLandWhereTheLayoutPutsThem)
+// On a grey background (100 each way), each quad 320 x 180 layout pixels (16 x 16
+// window pixels) in the top row and the row below:
+//   alpha blend (200, 0, 0, 128): 200 a + 100 (1 - a) red, 100 (1 - a) green and blue;
+//   additive (0, 100, 0, 128): green 100 + 100 a;
+//   reverse subtract (0, 0, 60, 255): the background less the colour;
+//   a DXT1 texture, opaque blue, under a white quad: blue;
+//   a DXT5 texture, yellow with alpha 128, alpha blended: 255 a + 100 (1 - a) red
+//   and green, 100 (1 - a) blue.
+TEST_F(UiPictureTest, BlendModesAndCompressedTexturesGiveTheBlendEquationsColours)
 {
     OvUiPackageWriter writer;
-    OvUiAddKeyFrames(writer.m_Base, {Box("Back", 0, 0, 1280, 720, {200, 0, 0, 255}),
-                                     Box("Top", 640, 360, 320, 180, {0, 200, 0, 255})});
-    OvUiAddObjects(writer.m_Base, {Quad(1, "Back"), Quad(2, "Top")});
-    OvUiAddScenes(writer.m_Base, {Scene(1, {1, 2})});
+    OvUiPtexDesc textures;
+    textures.m_Images.push_back(OvUiMakeDds(8, 8, OvUiDdsFormat::Dxt1, 0xFF0000FF));
+    textures.m_Images.push_back(OvUiMakeDds(8, 8, OvUiDdsFormat::Dxt5, 0x80FFFF00));
+    textures.m_References.push_back(OvUiTextureReference{"Dxt1", 0, false, {}, 0});
+    textures.m_References.push_back(OvUiTextureReference{"Dxt5", 0, false, {}, 1});
+    OvUiAddPtex(writer.m_Base, textures);
+    OvUiAddKeyFrames(writer.m_Base, {Box("Back", 0, 0, 1280, 720, {100, 100, 100, 255}),
+                                     Box("Alpha", 0, 0, 320, 180, {200, 0, 0, 128}),
+                                     Box("Add", 320, 0, 320, 180, {0, 100, 0, 128}),
+                                     Box("Sub", 640, 0, 320, 180, {0, 0, 60, 255}),
+                                     Box("Dxt1", 960, 0, 320, 180, {255, 255, 255, 255}),
+                                     Box("Dxt5", 0, 360, 320, 180, {255, 255, 255, 255})});
+    OvUiAddObjects(writer.m_Base, {Quad(1, "Back"), Quad(2, "Alpha", 0), Quad(3, "Add", 1), Quad(4, "Sub", 2),
+                                   Quad(5, "Dxt1", 0, "Dxt1"), Quad(6, "Dxt5", 0, "Dxt5")});
+    OvUiAddScenes(writer.m_Base, {Scene(1, {1, 2, 3, 4, 5, 6})});
     Load(writer);
     ASSERT_TRUE(SceneManager::Get().ActivateScene(1, true, 0));
-    DrawEachFrame({1, 2});
+    DrawEachFrame({1, 2, 3, 4, 5, 6});
     RunFrames(3);
     const Frame frame = ReadBackBufferTarget();
-    EXPECT_TRUE(NearRgb(frame.At(4, 4), Rgb{200, 0, 0})) << frame.At(4, 4);
-    // The box covers window pixels 32..47 both ways: y runs down, as in the layout.
-    for (const auto& [x, y] : {std::pair{33, 33}, {46, 46}, {40, 40}})
-        EXPECT_TRUE(NearRgb(frame.At(x, y), Rgb{0, 200, 0})) << x << ", " << y << ": " << frame.At(x, y);
-    for (const auto& [x, y] : {std::pair{30, 40}, {49, 40}, {40, 30}, {40, 49}, {60, 60}})
-        EXPECT_TRUE(NearRgb(frame.At(x, y), Rgb{200, 0, 0})) << x << ", " << y << ": " << frame.At(x, y);
+    const float a = 128.0f / 255.0f;
+    auto mix = [a](float fSource, float fDest) { return int(std::lround(fSource * a + fDest * (1.0f - a))); };
+    const struct
+    {
+        int x, y;
+        Rgb colour;
+    } aProbes[] = {
+        {8, 8, Rgb{mix(200, 100), mix(0, 100), mix(0, 100)}},
+        {24, 8, Rgb{100, int(std::lround(100 + 100 * a)), 100}},
+        {40, 8, Rgb{100, 100, 40}},
+        {56, 8, Rgb{0, 0, 255}},
+        {8, 40, Rgb{mix(255, 100), mix(255, 100), mix(0, 100)}},
+        // Edges: y runs down as in the layout, each box covers window pixels 0..15.
+        {1, 1, Rgb{mix(200, 100), mix(0, 100), mix(0, 100)}},
+        {14, 14, Rgb{mix(200, 100), mix(0, 100), mix(0, 100)}},
+        {8, 17, Rgb{100, 100, 100}},
+        {17, 40, Rgb{100, 100, 100}},
+        {40, 40, Rgb{100, 100, 100}},
+        {62, 62, Rgb{100, 100, 100}},
+    };
+    for (const auto& probe : aProbes)
+        EXPECT_TRUE(NearRgb(frame.At(probe.x, probe.y), probe.colour))
+            << probe.x << ", " << probe.y << ": " << frame.At(probe.x, probe.y) << " not " << probe.colour;
 }
 }  // namespace
