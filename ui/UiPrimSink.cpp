@@ -55,6 +55,16 @@ bool Invert(const OvMatrix44& m, OvMatrix44& rOut)
     return true;
 }
 
+// The UI winds its front faces clockwise on a y-down screen; through the screen
+// transform below the batcher sees them as back faces, so culling the back means
+// culling the front here (and the reverse). Without this, text is never drawn.
+uint32_t FlipCullFace(uint32_t uiState)
+{
+    const uint32_t uiCull = uiState & OV_MS_CULL_MASK;
+    const uint32_t uiFlipped = uiCull == 1 ? 2 : uiCull == 2 ? 1 : uiCull;
+    return (uiState & ~OV_MS_CULL_MASK) | uiFlipped;
+}
+
 // The prim batcher draws every section through the current camera's view and
 // projection, so the UI's "identity" is the transform that undoes them and maps
 // the 1000-unit space (origin top left, y down) onto the whole window.
@@ -93,7 +103,7 @@ public:
         OvDefMaterialNode* pInstance = pMaterials ? pMaterials->TakePooledMaterial() : nullptr;
         if (!pManager || !pInstance)
             return;
-        pInstance->m_BasicState_m_uiState = material.m_uiState;
+        pInstance->m_BasicState_m_uiState = FlipCullFace(material.m_uiState);
         pInstance->m_BasicState_m_uiState1 = material.m_uiState1;
         // The 2D material's program maps the 1000-unit space onto the window.
         if (OvDefMaterialNode* p2D = pManager->GetTex2DMaterial())

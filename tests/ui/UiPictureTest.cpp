@@ -109,7 +109,7 @@ OvUiObject Quad(uint32_t uiId, const char* pcTrack, uint32_t uiBlend = 0, const 
 //   a DXT1 texture, opaque blue, under a white quad: blue;
 //   a DXT5 texture, yellow with alpha 128, alpha blended: 255 a + 100 (1 - a) red
 //   and green, 100 (1 - a) blue.
-TEST_F(UiPictureTest, BlendModesAndCompressedTexturesGiveTheBlendEquationsColours)
+TEST_F(UiPictureTest, BlendModesTexturesAndTextGiveTheBlendEquationsColours)
 {
     OvUiPackageWriter writer;
     OvUiPtexDesc textures;
@@ -117,19 +117,45 @@ TEST_F(UiPictureTest, BlendModesAndCompressedTexturesGiveTheBlendEquationsColour
     textures.m_Images.push_back(OvUiMakeDds(8, 8, OvUiDdsFormat::Dxt5, 0x80FFFF00));
     textures.m_References.push_back(OvUiTextureReference{"Dxt1", 0, false, {}, 0});
     textures.m_References.push_back(OvUiTextureReference{"Dxt5", 0, false, {}, 1});
+    // The glyph page: cyan boxes; 'a' and 'b' 16 x 9 font units, advancing 32,
+    // ten layout pixels a unit (8 x 8 window pixels, 16 apart).
+    textures.m_Images.push_back(OvUiMakeDds(64, 64, OvUiDdsFormat::Argb32, 0xFF00FFFF));
+    textures.m_References.push_back(OvUiTextureReference{"Page", 0, false, {}, 2});
     OvUiAddPtex(writer.m_Base, textures);
+    OvUiFontDesc font;
+    font.m_uiId = 1;
+    font.m_iLineHeight = 12;
+    font.m_fScaleX = 10.0f / 1280.0f;
+    font.m_fScaleY = 10.0f / 720.0f;
+    for (uint16_t c : {uint16_t('a'), uint16_t('b')})
+    {
+        OvUiGlyphDesc glyph;
+        glyph.m_usCode = c;
+        glyph.m_uiPage = StringIdHash("Page");
+        glyph.m_usX = uint16_t(c == 'a' ? 0 : 16);
+        glyph.m_usWidth = 16;
+        glyph.m_usHeight = 9;
+        glyph.m_sAdvance = 32;
+        font.m_Glyphs.push_back(glyph);
+    }
+    OvUiAddFont(writer.m_Base, {font});
+    OvUiAddText(writer.m_Base, {{1, "ab"}});
+    OvUiObject text = Object(7, "TEXT", "Text", 50);
+    text.m_uiFont = 1;
+    text.m_uiString = 1;
     OvUiAddKeyFrames(writer.m_Base, {Box("Back", 0, 0, 1280, 720, {100, 100, 100, 255}),
                                      Box("Alpha", 0, 0, 320, 180, {200, 0, 0, 128}),
                                      Box("Add", 320, 0, 320, 180, {0, 100, 0, 128}),
                                      Box("Sub", 640, 0, 320, 180, {0, 0, 60, 255}),
                                      Box("Dxt1", 960, 0, 320, 180, {255, 255, 255, 255}),
-                                     Box("Dxt5", 0, 360, 320, 180, {255, 255, 255, 255})});
+                                     Box("Dxt5", 0, 360, 320, 180, {255, 255, 255, 255}),
+                                     Box("Text", 640, 540, 0, 0, {255, 255, 255, 255})});
     OvUiAddObjects(writer.m_Base, {Quad(1, "Back"), Quad(2, "Alpha", 0), Quad(3, "Add", 1), Quad(4, "Sub", 2),
-                                   Quad(5, "Dxt1", 0, "Dxt1"), Quad(6, "Dxt5", 0, "Dxt5")});
-    OvUiAddScenes(writer.m_Base, {Scene(1, {1, 2, 3, 4, 5, 6})});
+                                   Quad(5, "Dxt1", 0, "Dxt1"), Quad(6, "Dxt5", 0, "Dxt5"), text});
+    OvUiAddScenes(writer.m_Base, {Scene(1, {1, 2, 3, 4, 5, 6, 7})});
     Load(writer);
     ASSERT_TRUE(SceneManager::Get().ActivateScene(1, true, 0));
-    DrawEachFrame({1, 2, 3, 4, 5, 6});
+    DrawEachFrame({1, 2, 3, 4, 5, 6, 7});
     RunFrames(3);
     const Frame frame = ReadBackBufferTarget();
     const float a = 128.0f / 255.0f;
@@ -151,6 +177,12 @@ TEST_F(UiPictureTest, BlendModesAndCompressedTexturesGiveTheBlendEquationsColour
         {17, 40, Rgb{100, 100, 100}},
         {40, 40, Rgb{100, 100, 100}},
         {62, 62, Rgb{100, 100, 100}},
+        // The text "ab" from (640, 540): a at window pixels 32..39, b at 48..55, rows 48..55.
+        {35, 51, Rgb{0, 255, 255}},
+        {51, 51, Rgb{0, 255, 255}},
+        {44, 51, Rgb{100, 100, 100}},
+        {35, 45, Rgb{100, 100, 100}},
+        {35, 58, Rgb{100, 100, 100}},
     };
     for (const auto& probe : aProbes)
         EXPECT_TRUE(NearRgb(frame.At(probe.x, probe.y), probe.colour))
