@@ -1,11 +1,11 @@
-// One picture per test: the texture manager's "Null White" outlives the test's
-// GL context, so a second picture test in the process would sample a dead texture.
-//
 // The UI end to end: a package written with the UI package writer is drawn by the
 // layout view through the default prim sink and the real prim batcher into a
 // 64 x 64 window, and the back-buffer target is read back. The layout (1280 x
 // 720, UI scale 1) covers the whole window: layout pixel (x, y) lands at window
 // pixel (x / 20, y / 11.25).
+//
+// One picture per test: the texture manager's "Null White" outlives the test's
+// GL context, so a second picture test in the process would sample a dead texture.
 #include <gtest/gtest.h>
 
 #include <array>
