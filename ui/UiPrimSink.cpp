@@ -66,8 +66,8 @@ uint32_t FlipCullFace(uint32_t uiState)
 }
 
 // The prim batcher draws every section through the current camera's view and
-// projection, so the UI's "identity" is the transform that undoes them and maps
-// the 1000-unit space (origin top left, y down) onto the whole window.
+// projection, so a UI batch takes the transform that undoes them and maps the
+// 1000-unit space (origin top left, y down) onto the whole window.
 OvMatrix44 UiScreenTransform()
 {
     OvMatrix44 screen;
@@ -88,7 +88,7 @@ public:
     void SetIdentityTransform() override
     {
         if (OvPrimManager* pManager = OvPrimManager::Get())
-            pManager->SetTransform(UiScreenTransform());
+            pManager->SetTransform(OvMatrix44::Identity);
     }
     void CloseOpenBatches() override
     {
@@ -105,7 +105,8 @@ public:
             return;
         pInstance->m_BasicState_m_uiState = FlipCullFace(material.m_uiState);
         pInstance->m_BasicState_m_uiState1 = material.m_uiState1;
-        // The 2D material's program maps the 1000-unit space onto the window.
+        // The program key of the prim manager's 2D material (the screen mapping is
+        // the batch's transform, below).
         if (OvDefMaterialNode* p2D = pManager->GetTex2DMaterial())
         {
             pInstance->m_Key.m_auiWords[0] = p2D->m_Key.m_auiWords[0];
@@ -120,9 +121,17 @@ public:
         if (pTexture)
             if (pInstance->GetStageCount() != 0 || pInstance->AddStage() >= 0)
                 pInstance->SetStageTexture(0, pTexture);
+        // The batch takes the screen transform of this frame's camera; the prim
+        // manager's own transform is left as it was for its other users.
+        const OvMatrix44 saved = *pManager->GetTransform();
+        pManager->SetTransform(UiScreenTransform());
         OvPrimHandle handle;
-        if (!pManager->AddPrims(pInstance, OV_PRIM_TRIANGLE_LIST, uiIndices, uiVertices, &handle, uiBucket))
+        const bool bAdded = pManager->AddPrims(pInstance, OV_PRIM_TRIANGLE_LIST, uiIndices, uiVertices, &handle, uiBucket);
+        if (!bAdded)
+        {
+            pManager->SetTransform(saved);
             return;
+        }
         OvVector3* pPositions = handle.GetPositions();
         uint32_t* puiColours = handle.GetColours();
         float* pfUvs = handle.GetUvs(0);
@@ -140,6 +149,7 @@ public:
         for (uint32_t i = 0; i < uiIndices; ++i)
             puiOut[i] = uint16_t(handle.m_uiFirstVertex + pIndices[i]);
         pManager->CommitPrims(handle, uiVertices, uiIndices / 3, int32_t(uiIndices));
+        pManager->SetTransform(saved);
     }
 };
 

@@ -69,7 +69,6 @@ protected:
     void DrawEachFrame(std::vector<uint32_t> ids)
     {
         m_pNode->m_Submit = [ids] {
-            GetUiLayoutView().m_bPrimTransformSet = 0;
             for (uint32_t id : ids)
                 if (CObjectEntry* p = ObjectManager::Get().Find(id))
                     p->Draw();
