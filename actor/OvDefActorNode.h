@@ -11,15 +11,15 @@
 
 // One sensor's parameters (the definition holds six, in the AI object's sensor
 // order: sight warning, sight danger, hearing warning, hearing danger, motion, attack).
-struct OvSensorParams
+struct OvActorSensorParams
 {
-    float m_fDistance;       // m
-    float m_fFovX;           // degrees; exactly 360 disables the angle tests
-    float m_fFovY;           // degrees
-    float m_fWarmUp;         // s to fill
-    float m_fCoolDown;       // s to drain from full; 0 drains one unit a second
-    uint32_t m_uiAttenuate;  // scale the fill rate by the angle from the centre
-    uint32_t m_uiSpare;
+    float Distance;               // m
+    float FovX;                   // degrees; exactly 360 disables the angle tests
+    float FovY;                   // degrees
+    float WarmUp;                 // s to fill
+    float CoolDown;               // s to drain from full; 0 drains one unit a second
+    uint32_t AttenuateDetection;  // scale the fill rate by the angle from the centre
+    uint32_t m_uiSpare;           // always 0
 };
 
 class OvDefActorNode : public OvDefNode
@@ -28,7 +28,7 @@ class OvDefActorNode : public OvDefNode
 
 public:
     uint32_t m_uiRelationshipToHumanPlayer = 0;   // 0 Friend, 1 Foe, 2 Neutral
-    OvSensorParams m_aSensors[6] = {
+    OvActorSensorParams m_aSensors[6] = {
         {20.0f, 60.0f, 20.0f, 2.0f, 4.0f, 0, 0},  {10.0f, 40.0f, 20.0f, 2.0f, 4.0f, 0, 0},
         {50.0f, 360.0f, 0.0f, 2.0f, 4.0f, 0, 0},  {0.0f, 360.0f, 0.0f, 2.0f, 4.0f, 0, 0},
         {25.0f, 360.0f, 0.0f, 2.0f, 4.0f, 0, 0},  {5.0f, 40.0f, 20.0f, 2.0f, 4.0f, 0, 0}};
