@@ -26,9 +26,6 @@
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
-OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode::s_Rtti, OvMakeClassId("OARD"), 0,
-                               OV_DEF_NODE_STORED_SIZE, &OvSgActorNode::s_pManagerSlot,
-                               &OvNewObject<OvDefActorNode>);
 OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
                               &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
 

@@ -1,0 +1,128 @@
+// The actor definition's authored attributes: their order and groups, type
+// words, value names and bounds, and the defaults the data format relies on.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actor/OvActorIds.h"
+#include "actor/OvDefActorNode.h"
+#include "core/OV_RTTI.h"
+#include "core/OvAttribute.h"
+
+namespace
+{
+const OvAttribute& DefinitionTree()
+{
+    OV_RTTI& rRtti = OvDefActorNode::s_Rtti;
+    if (!rRtti.IsAttributeTreeBuilt())
+        rRtti.BuildClassAttributes(nullptr);
+    return rRtti.m_RootAttribute;
+}
+
+const OvAttribute* Find(const char* pcName)
+{
+    return DefinitionTree().FindChild(pcName);
+}
+
+TEST(OvDefActorNodeTest, TheAttributesComeInTheirGroupsAndOrder)
+{
+    std::vector<std::string> names;
+    const OvAttribute& rRoot = DefinitionTree();
+    for (int32_t i = 0; i < rRoot.GetChildCount(); ++i)
+        names.push_back(rRoot.GetChild(i)->m_Name.GetCString());
+    EXPECT_THAT(names,
+                ::testing::ElementsAre(
+                    "m_uiRelationshipToHumanPlayer", "m_ActorType", "Sensor_Sight_Warning", "m_fAlertLevel2FovX",
+                    "m_fAlertLevel2FovY", "m_fAlertLevel2SightDistance", "m_fAlertLevel2Sight_uiAttenuateDetection",
+                    "m_fAlertLevel2Sight_WarmUp", "m_fAlertLevel2Sight_CoolDown", "Sensor_Sight_Danger",
+                    "m_fAlertLevel3FovX", "m_fAlertLevel3FovY", "m_fAlertLevel3SightDistance",
+                    "m_fAlertLevel3Sight_uiAttenuateDetection", "m_fAlertLevel3Sight_WarmUp",
+                    "m_fAlertLevel3Sight_CoolDown", "Sensor_Hearing_Warning", "m_fAlertLevel2HearingDistance",
+                    "m_fAlertLevel2Hearing_WarmUp", "m_fAlertLevel2Hearing_CoolDown", "Sensor_Hearing_Danger",
+                    "m_fAlertLevel3HearingDistance", "m_fAlertLevel3Hearing_WarmUp",
+                    "m_fAlertLevel3Hearing_CoolDown", "Behaviour", "StartUp_Behaviour", "Audio",
+                    "m_fRunThresholdForAudioFootDowns", "FootDownDistance", "Motion", "StickToFloorEnabled",
+                    "StickToGroundHeight", "StickToGroundLerp", "StickToGroundOffset", "GravityEnabled",
+                    "StopAtLedge", "SlowForWalls", "AutoTraverseActionsEnabled", "TurnOnSpotAnimsEnabled",
+                    "TurnOnSpotAnimsTheshold", "AnimDepthMode", "AccellerationStrength", "DecellerationStrength",
+                    "TurnSpeed", "MaxSpeedMps", "AnimMotionAllowSliding", "LinearAnimDepthSpeedMultiplier",
+                    "Physics", "MasterPhysicsCollisionEnabled", "GiveActorCollision", "RecieveActorCollision",
+                    "ActorCollisionResponseType", "CameraFade", "CameraFadeOutRadiusInner",
+                    "CameraFadeOutRadiusOutter"));
+    EXPECT_STREQ(OvDefActorNode::s_Rtti.m_pcIcon, "Icons/OvActorNode.bmp");
+}
+
+// Each attribute binds its own field of the prototype: the default read through
+// the attribute is the field's, so a wrong binding shows as a wrong value.
+TEST(OvDefActorNodeTest, AttributesBindTheirFieldsWithTheirTypeWords)
+{
+    const OvDefActorNode& rProto = *static_cast<OvDefActorNode*>(DefinitionTree().m_pValue);
+    const struct
+    {
+        const char* pcName;
+        uint32_t uiKind;
+        float fDefault;
+    } aFloats[] = {
+        {"m_fAlertLevel2FovX", 0x7, 60.0f},        {"m_fAlertLevel3SightDistance", 0x7, 10.0f},
+        {"m_fAlertLevel2HearingDistance", 0x7, 50.0f}, {"m_fAlertLevel3HearingDistance", 0x7, 0.0f},
+        {"m_fAlertLevel3Hearing_CoolDown", 0x7, 4.0f}, {"FootDownDistance", 0x7, 0.16f},
+        {"StickToGroundLerp", 0x7, 0.25f},         {"MaxSpeedMps", 0x7, 6.0f},
+        {"CameraFadeOutRadiusOutter", 0x7, 0.55f},
+    };
+    for (const auto& c : aFloats)
+    {
+        const OvAttribute* p = Find(c.pcName);
+        ASSERT_NE(p, nullptr) << c.pcName;
+        EXPECT_EQ(p->GetKind(), c.uiKind) << c.pcName;
+        EXPECT_EQ(*static_cast<const float*>(p->m_pValue), c.fDefault) << c.pcName;
+    }
+    const struct
+    {
+        const char* pcName;
+        uint32_t uiKind;
+        uint32_t uiDefault;
+    } aWords[] = {
+        {"m_ActorType", 0x705, 0},       {"m_fAlertLevel3Sight_uiAttenuateDetection", 0x5, 0},
+        {"StartUp_Behaviour", 0x706, 10}, {"GravityEnabled", 0x405, 1},
+        {"AnimDepthMode", 0x705, 1},     {"MasterPhysicsCollisionEnabled", 0x405, 1},
+        {"RecieveActorCollision", 0x405, 0}, {"ActorCollisionResponseType", 0x705, 1},
+    };
+    for (const auto& c : aWords)
+    {
+        const OvAttribute* p = Find(c.pcName);
+        ASSERT_NE(p, nullptr) << c.pcName;
+        EXPECT_EQ(p->GetKind(), c.uiKind) << c.pcName;
+        EXPECT_EQ(*static_cast<const uint32_t*>(p->m_pValue), c.uiDefault) << c.pcName;
+    }
+    EXPECT_EQ(Find("MasterPhysicsCollisionEnabled")->m_pValue, &rProto.m_Physics.MasterPhysicsCollisionEnabled);
+    EXPECT_EQ(Find("Physics")->GetKind(), 0x900u);
+}
+
+TEST(OvDefActorNodeTest, EnumerationsListTheirValueNames)
+{
+    const OvAttribute* pStart = Find("StartUp_Behaviour");
+    ASSERT_EQ(pStart->m_EnumNames.GetCount(), OV_ACTOR_BEHAVIOUR_COUNT);
+    EXPECT_STREQ(pStart->m_EnumNames[10].GetCString(), "WAIT");
+    EXPECT_STREQ(pStart->m_EnumNames[15].GetCString(), "CUSTOM_0");
+    EXPECT_STREQ(pStart->m_EnumNames[24].GetCString(), "CUSTOM_9");
+    EXPECT_EQ(Find("m_uiRelationshipToHumanPlayer")->m_EnumNames.GetCount(), 3);
+    EXPECT_STREQ(Find("m_ActorType")->m_EnumNames[1].GetCString(), "NPC");
+    EXPECT_STREQ(Find("AnimDepthMode")->m_EnumNames[1].GetCString(), "SPEEDMATCH");
+    EXPECT_STREQ(Find("ActorCollisionResponseType")->m_EnumNames[2].GetCString(), "SOFT");
+}
+
+// A bare f32 type word takes the type's own bounds; a word with a widget keeps
+// the declared 0 and 0x7FFFFFFF.
+TEST(OvDefActorNodeTest, ABareFloatTypeWordTakesTheTypesBounds)
+{
+    const OvAttribute* pMax = Find("MaxSpeedMps");
+    EXPECT_NEAR(pMax->m_Type.GetMaxFloat(), 3.4e37f, 1e35f);
+    EXPECT_NEAR(pMax->m_Type.GetMinFloat(), -3.4e37f, 1e35f);
+    const OvAttribute* pFlag = Find("GravityEnabled");
+    EXPECT_EQ(pFlag->m_Type.m_Min, 0u);
+    EXPECT_EQ(pFlag->m_Type.m_Max, 0x7FFFFFFFu);
+}
+}  // namespace
