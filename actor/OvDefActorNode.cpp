@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "actor/OvActorAttributeDecl.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
-#include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
 
 OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode::s_Rtti, OvMakeClassId("OARD"), 0,
@@ -15,27 +15,11 @@ OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode:
 
 namespace
 {
-void AddEnum(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField, const char* const* ppcNames,
-             size_t uiCount)
-{
-    OvAttribute* p = pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField);
-    for (size_t i = 0; i < uiCount; ++i)
-        p->AddEnumName(ppcNames[i]);
-}
-
-void AddGroup(OvAttribute* pRoot, const char* pcName)
-{
-    pRoot->AddAttribute(pcName, MakeAttributeType(0x900), nullptr);
-}
-
-void AddFloat(OvAttribute* pRoot, const char* pcName, float* pField)
-{
-    pRoot->AddAttribute(pcName, MakeAttributeType(0x7), pField);
-}
-
+void AddGroup(OvAttribute* pRoot, const char* pcName) { OvActorAddGroup(pRoot, pcName); }
+void AddFloat(OvAttribute* pRoot, const char* pcName, float* pField) { OvActorAddAttribute(pRoot, pcName, 0x7, pField); }
 void AddFlag(OvAttribute* pRoot, const char* pcName, uint32_t* pField)
 {
-    pRoot->AddAttribute(pcName, MakeAttributeType(0x405), pField);
+    OvActorAddAttribute(pRoot, pcName, 0x405, pField);
 }
 }  // namespace
 
@@ -45,7 +29,7 @@ void OvDefActorPhysics::DeclareAttributes(OvAttribute* pRoot)
     AddFlag(pRoot, "MasterPhysicsCollisionEnabled", &MasterPhysicsCollisionEnabled);
     AddFlag(pRoot, "GiveActorCollision", &GiveActorCollision);
     AddFlag(pRoot, "RecieveActorCollision", &RecieveActorCollision);
-    AddEnum(pRoot, "ActorCollisionResponseType", 0x705, &ActorCollisionResponseType,
+    OvActorAddEnum(pRoot, "ActorCollisionResponseType", 0x705, &ActorCollisionResponseType,
             g_apcActorCollisionResponseNames, 3);
 }
 
@@ -53,9 +37,9 @@ void OvDefActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* /*pMenu*/)
 {
     s_Rtti.m_pcIcon = "Icons/OvActorNode.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OvActorNode.bmp";
-    AddEnum(pRoot, "m_uiRelationshipToHumanPlayer", 0x705, &m_uiRelationshipToHumanPlayer,
+    OvActorAddEnum(pRoot, "m_uiRelationshipToHumanPlayer", 0x705, &m_uiRelationshipToHumanPlayer,
             g_apcActorRelationshipNames, 3);
-    AddEnum(pRoot, "m_ActorType", 0x705, &m_ActorType, g_apcActorTypeNames, 2);
+    OvActorAddEnum(pRoot, "m_ActorType", 0x705, &m_ActorType, g_apcActorTypeNames, 2);
 
     // The two sight sensors share one layout under their alert level's prefix.
     static const struct
@@ -71,8 +55,7 @@ void OvDefActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* /*pMenu*/)
         AddFloat(pRoot, (level + "FovX").c_str(), &r.FovX);
         AddFloat(pRoot, (level + "FovY").c_str(), &r.FovY);
         AddFloat(pRoot, (level + "SightDistance").c_str(), &r.Distance);
-        pRoot->AddAttribute((level + "Sight_uiAttenuateDetection").c_str(),
-                            MakeAttributeType(0x5), &r.AttenuateDetection);
+        OvActorAddAttribute(pRoot, (level + "Sight_uiAttenuateDetection").c_str(), 0x5, &r.AttenuateDetection);
         AddFloat(pRoot, (level + "Sight_WarmUp").c_str(), &r.WarmUp);
         AddFloat(pRoot, (level + "Sight_CoolDown").c_str(), &r.CoolDown);
     }
@@ -88,7 +71,7 @@ void OvDefActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* /*pMenu*/)
     }
 
     AddGroup(pRoot, "Behaviour");
-    AddEnum(pRoot, "StartUp_Behaviour", 0x706, &StartUp_Behaviour, g_apcActorBehaviourNames,
+    OvActorAddEnum(pRoot, "StartUp_Behaviour", 0x706, &StartUp_Behaviour, g_apcActorBehaviourNames,
             OV_ACTOR_BEHAVIOUR_COUNT);
     AddGroup(pRoot, "Audio");
     AddFloat(pRoot, "m_fRunThresholdForAudioFootDowns", &m_fRunThresholdForAudioFootDowns);
@@ -105,12 +88,12 @@ void OvDefActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* /*pMenu*/)
     AddFlag(pRoot, "AutoTraverseActionsEnabled", &AutoTraverseActionsEnabled);
     AddFlag(pRoot, "TurnOnSpotAnimsEnabled", &TurnOnSpotAnimsEnabled);
     AddFloat(pRoot, "TurnOnSpotAnimsTheshold", &TurnOnSpotAnimsTheshold);
-    AddEnum(pRoot, "AnimDepthMode", 0x705, &AnimDepthMode, g_apcActorAnimDepthModeNames, 3);
+    OvActorAddEnum(pRoot, "AnimDepthMode", 0x705, &AnimDepthMode, g_apcActorAnimDepthModeNames, 3);
     AddFloat(pRoot, "AccellerationStrength", &AccellerationStrength);
     AddFloat(pRoot, "DecellerationStrength", &DecellerationStrength);
     AddFloat(pRoot, "TurnSpeed", &TurnSpeed);
     AddFloat(pRoot, "MaxSpeedMps", &MaxSpeedMps);
-    pRoot->AddAttribute("AnimMotionAllowSliding", MakeAttributeType(0x5), &AnimMotionAllowSliding);
+    OvActorAddAttribute(pRoot, "AnimMotionAllowSliding", 0x5, &AnimMotionAllowSliding);
     AddFloat(pRoot, "LinearAnimDepthSpeedMultiplier", &LinearAnimDepthSpeedMultiplier);
     m_Physics.DeclareAttributes(pRoot);
 

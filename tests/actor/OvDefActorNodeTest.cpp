@@ -1,14 +1,16 @@
-// The actor definition's authored attributes: their order and groups, type
+// The actor classes' attributes: their order and groups, type
 // words, value names and bounds, and the defaults the data format relies on.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "actor/OvActorIds.h"
 #include "actor/OvDefActorNode.h"
+#include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 
@@ -124,5 +126,90 @@ TEST(OvDefActorNodeTest, ABareFloatTypeWordTakesTheTypesBounds)
     const OvAttribute* pFlag = Find("GravityEnabled");
     EXPECT_EQ(pFlag->m_Type.m_Min, 0u);
     EXPECT_EQ(pFlag->m_Type.m_Max, 0x7FFFFFFFu);
+}
+}  // namespace
+
+namespace
+{
+const OvAttribute& InstanceTree()
+{
+    OV_RTTI& rRtti = OvSgActorNode::s_Rtti;
+    if (!rRtti.IsAttributeTreeBuilt())
+        rRtti.BuildClassAttributes(nullptr);
+    return rRtti.m_RootAttribute;
+}
+
+std::vector<std::string> InstanceNamesWith(uint32_t uiFlag)
+{
+    std::vector<std::string> names;
+    const OvAttribute& rRoot = InstanceTree();
+    for (int32_t i = 0; i < rRoot.GetChildCount(); ++i)
+        if (rRoot.GetChild(i)->HasFlag(uiFlag))
+            names.push_back(rRoot.GetChild(i)->m_Name.GetCString());
+    return names;
+}
+
+TEST(OvSgActorNodeAttributesTest, TheSavedStateAndScriptLockedListsAreExact)
+{
+    EXPECT_THAT(InstanceNamesWith(0x400000),
+                ::testing::ElementsAre("Gravity", "StickToFloor", "Current_ActorType", "SaveGame_Behaviour",
+                                       "PhysicsCollision", "PhysicsResponse", "RecieveActorCollision",
+                                       "CurrentSpline", "Stealth", "StealthArea", "FollowerStealth",
+                                       "SaveFollowDistance", "SaveTargetNode", "m_fInvisibility",
+                                       "m_fInvisibilityTimer", "m_bVisibilityFadeActive", "m_bVisibilityFadeStopping",
+                                       "m_fVisibilityFadeVisibleTime", "m_fVisibilityFadeOutTime",
+                                       "m_fVisibilityFadeInvisibleTime", "m_fVisibilityFadeInTime",
+                                       "m_bVisibilityFadeFadingOut", "ActiveSensors"));
+    EXPECT_THAT(InstanceNamesWith(0x40000),
+                ::testing::ElementsAre("InCutscene", "CurrentSpeedMps", "AnimDepth", "Current_ActorType",
+                                       "m_uiAlertLevel", "SaveGame_Behaviour", "Current_Behaviour",
+                                       "PhysicsResponse", "CurrentSpline", "HeadIKBlendMultiplier"));
+}
+
+// The saved-state values follow the physics object's "Rays" header, and every
+// attribute reads its own field of the prototype.
+TEST(OvSgActorNodeAttributesTest, ThePhysicsPartSitsAfterTargetNodeAndFieldsAreBound)
+{
+    const OvAttribute& rRoot = InstanceTree();
+    int32_t iTarget = -1;
+    for (int32_t i = 0; i < rRoot.GetChildCount(); ++i)
+        if (rRoot.GetChild(i)->IsNamed("TargetNode"))
+            iTarget = i;
+    ASSERT_GE(iTarget, 0);
+    const char* const apcNext[] = {"PHYSICS-MANAGER", "", "Events", "Motion", "PhysicsCollision",
+                                   "PhysicsResponse", "Physics", "RecieveActorCollision", "Rays",
+                                   "BlockTestRadius", "WallStartStopDistance", "SlopeStartDistance",
+                                   "CurrentSpline"};
+    for (int32_t i = 0; i < int32_t(std::size(apcNext)); ++i)
+        EXPECT_STREQ(rRoot.GetChild(iTarget + 1 + i)->m_Name.GetCString(), apcNext[i]);
+
+    const struct
+    {
+        const char* pcName;
+        float fDefault;
+    } aFloats[] = {{"MaxSpeedMps", 6.0f},         {"CurrentMaxSpeed", 6.0f},   {"SlideTurnSpeed", 5.0f},
+                   {"AnimDepthMinSpeedMpsThreshold", 0.005f}, {"StepAwayDistance", 0.75f},
+                   {"SaveFollowDistance", 5.0f},  {"WallStartStopDistance", 1.5f}, {"HeadIKLookAtStrength", 66.0f},
+                   {"HeadIKReactTime", 1.0f}};
+    for (const auto& c : aFloats)
+    {
+        const OvAttribute* p = rRoot.FindChild(c.pcName);
+        ASSERT_NE(p, nullptr) << c.pcName;
+        EXPECT_EQ(*static_cast<const float*>(p->m_pValue), c.fDefault) << c.pcName;
+    }
+    const OvAttribute* pLook = rRoot.FindChild("CamLookat");
+    EXPECT_EQ(static_cast<const OvVector3*>(pLook->m_pValue)->y, 1.75f);
+    const OvAttribute* pIK = rRoot.FindChild("DebugIK");
+    EXPECT_EQ(pIK->m_iBitIndex, 11);
+    EXPECT_EQ(rRoot.FindChild("Start_Behaviour")->m_EnumNames.GetCount(), OV_ACTOR_BEHAVIOUR_COUNT);
+    EXPECT_STREQ(rRoot.FindChild("m_uiAlertLevel")->m_EnumNames[1].GetCString(), "2_Investigate_Or_BeCarful_Evade");
+}
+
+TEST(OvSgActorNodeAttributesTest, AFlaggedFloatKeepsTheDeclaredBounds)
+{
+    const OvAttribute* pTarget = InstanceTree().FindChild("TargetSpeedMps");
+    EXPECT_EQ(pTarget->GetKind(), 0x10007u);
+    EXPECT_EQ(pTarget->m_Type.m_Min, 0u);
+    EXPECT_EQ(pTarget->m_Type.m_Max, 0x7FFFFFFFu);
 }
 }  // namespace
