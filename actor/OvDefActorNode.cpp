@@ -101,3 +101,30 @@ void OvDefActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* /*pMenu*/)
     AddFloat(pRoot, "CameraFadeOutRadiusInner", &CameraFadeOutRadiusInner);
     AddFloat(pRoot, "CameraFadeOutRadiusOutter", &CameraFadeOutRadiusOutter);
 }
+
+OvSgNode* OvDefActorNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)
+{
+    OvSgActorNode* pInstance = new OvSgActorNode;
+    pInstance->AddRef();
+    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
+    ApplyToInstance(pInstance);
+    return pInstance;
+}
+
+void OvDefActorNode::ApplyToInstance(OvSgActorNode* pInstance) const
+{
+    if (!pInstance)
+        return;
+    pInstance->CamLookat = OvVector3(m_vCamLookAt.x, m_vCamLookAt.y, m_vCamLookAt.z);
+    pInstance->m_uiRelationshipToHumanPlayer = m_uiRelationshipToHumanPlayer;
+    pInstance->m_ActorType = m_ActorType;
+    pInstance->Current_ActorType = m_ActorType;
+    pInstance->Start_Behaviour = StartUp_Behaviour;
+    pInstance->MaxSpeedMps = MaxSpeedMps;
+    pInstance->m_BehaviourMachine.ChangeState(pInstance->Start_Behaviour, 1, 0);
+    pInstance->StickToFloor = StickToFloorEnabled;
+    pInstance->Gravity = GravityEnabled;
+    pInstance->AutoTraverseActionsEnabled = AutoTraverseActionsEnabled;
+    pInstance->StopAtLedge = StopAtLedge;
+    pInstance->SlowForWalls = SlowForWalls;
+}

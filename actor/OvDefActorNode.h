@@ -25,6 +25,7 @@ struct OvActorSensorParams
 
 class OvAttribute;
 class OvDefActorNode;
+class OvSgActorNode;
 
 // The definition's actor-to-actor collision switches.
 struct OvDefActorPhysics
@@ -48,6 +49,16 @@ public:
     // The authored values in editor groups; the motion and attack sensors, the
     // camera look-at and the slope limit are not attributes.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // Nothing to build: reports success.
+    int CreateRuntimeData() override { return 1; }
+    // A new OvSgActorNode attached to this definition (its Init runs inside the
+    // instantiation), then ApplyToInstance; one reference for the caller.
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
+    // Copies the values an instance keeps for itself and replaces its top
+    // behaviour by the start behaviour at once (so a new actor is not left in
+    // Init's DEFAULT). The sensors, turning and speed tuning and the physics
+    // block stay here and are read from here.
+    void ApplyToInstance(OvSgActorNode* pInstance) const;
 
     uint32_t m_uiRelationshipToHumanPlayer = 0;   // 0 Friend, 1 Foe, 2 Neutral
     // Motion and attack have no attributes: only these defaults set them.

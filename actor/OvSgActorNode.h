@@ -47,6 +47,8 @@ public:
     // Stand-in: the "Actor_Dialog" sound definition comes with the audio
     // definitions; until then Init makes none.
     int Init();
+    // Instantiation runs Init.
+    int CreateRuntimeData() override { return Init(); }
     // Binds what is still missing: the parent as the transform node (with the
     // desired facing from it), the first animation controller below the parent
     // with its move state, then switches the action machine to MOVING. Nothing

@@ -14,6 +14,8 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 
+#include "OvActorTestFixture.h"
+
 namespace
 {
 const OvAttribute& DefinitionTree()
@@ -211,5 +213,43 @@ TEST(OvSgActorNodeAttributesTest, AFlaggedFloatKeepsTheDeclaredBounds)
     EXPECT_EQ(pTarget->GetKind(), 0x10007u);
     EXPECT_EQ(pTarget->m_Type.m_Min, 0u);
     EXPECT_EQ(pTarget->m_Type.m_Max, 0x7FFFFFFFu);
+}
+}  // namespace
+
+namespace
+{
+class OvDefActorNodeCreateTest : public OvActorTest
+{
+};
+
+// Init's DEFAULT request is replaced by the start behaviour, and the copied
+// values come from the definition while the tuning stays there.
+TEST_F(OvDefActorNodeCreateTest, ANewInstanceStartsInWaitWithTheDefinitionsValues)
+{
+    m_pDef->m_vCamLookAt = OvVector3(0.0f, 1.5f, 0.25f);
+    m_pDef->m_vCamLookAt.w = 9.0f;
+    m_pDef->MaxSpeedMps = 4.0f;
+    m_pDef->m_ActorType = 1;
+    m_pDef->m_uiRelationshipToHumanPlayer = 1;
+    m_pDef->GravityEnabled = 0;
+    m_pDef->SlowForWalls = 0;
+    OvSgNode* pNode = m_pDef->CreateInstance(0, "Guard", nullptr, 0);
+    auto* pActor = dynamic_cast<OvSgActorNode*>(pNode);
+    ASSERT_NE(pActor, nullptr);
+    EXPECT_EQ(pActor->GetActorDefinition(), m_pDef);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
+    EXPECT_EQ(pActor->Start_Behaviour, OV_ACTOR_BEHAVIOUR_WAIT);
+    EXPECT_EQ(pActor->CamLookat.y, 1.5f);
+    EXPECT_EQ(pActor->CamLookat.z, 0.25f);
+    EXPECT_EQ(pActor->CamLookat.w, 0.0f);
+    EXPECT_EQ(pActor->MaxSpeedMps, 4.0f);
+    EXPECT_EQ(pActor->m_ActorType, 1u);
+    EXPECT_EQ(pActor->Current_ActorType, 1u);
+    EXPECT_EQ(pActor->m_uiRelationshipToHumanPlayer, 1u);
+    EXPECT_EQ(pActor->Gravity, 0u);
+    EXPECT_EQ(pActor->SlowForWalls, 0u);
+    EXPECT_EQ(pActor->StickToFloor, 1u);
+    pActor->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pNode);
 }
 }  // namespace
