@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/OvActorAudio.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvActorState_Action_Generic.h"
 #include "actor/OvActorState_Action_Ledge.h"
@@ -39,6 +40,7 @@ OvSgActorNode::~OvSgActorNode()
     m_BehaviourMachine.Teardown();
     m_ActionMachine.Teardown();
     SetFocusObject(nullptr);
+    OvActorAIManager::SetNode(m_pDialogAudioDef, nullptr);
     SetTransformNode(nullptr);
     SetAnimController(nullptr);
 }
@@ -80,8 +82,31 @@ int OvSgActorNode::Init()
     m_fFallTime = 0.0f;
     AnimMotion = 1;
     ResetMotionVectors();
+    CreateDialogAudio();
     BindParts();
     return 1;
+}
+
+void OvSgActorNode::CreateDialogAudio()
+{
+    OvActorAudio* pAudio = OvGetActorAudio();
+    if (!pAudio)
+        return;
+    OvNodeBase* pDef = pAudio->CreateAudioDefinition();
+    // The created definition's reference becomes the actor's.
+    OvNodeBase::Release(m_pDialogAudioDef);
+    m_pDialogAudioDef = pDef;
+    if (!pDef)
+        return;
+    pAudio->SetDefinitionValue(pDef, "Streaming", 1.0f);
+    pAudio->SetAudioFilename(pDef, "");
+    pDef->SetName("Actor_Dialog");
+    for (const char* pcFlag : {"PlayLooped", "TriggerWhenInRange", "Play3D"})
+        pAudio->SetDefinitionValue(pDef, pcFlag, 0.0f);
+    pAudio->SetDefinitionValue(pDef, "MinRadius", 5.0f);
+    pAudio->SetDefinitionValue(pDef, "MaxRadius", 50.0f);
+    pAudio->SetDefinitionValue(pDef, "Category", 3.0f);   // speech
+    pAudio->SetDefinitionValue(pDef, "LeadOutTime", 0.1f);
 }
 
 namespace

@@ -44,11 +44,13 @@ public:
     // registers its own first), registers the plain actor's states, requests
     // RESTING and DEFAULT, binds the sensors, clears the motion and binds the
     // parts. 0 without a definition (nothing is done then), else 1.
-    // Stand-in: the "Actor_Dialog" sound definition comes with the audio
-    // definitions; until then Init makes none.
+    // Also makes the actor's "Actor_Dialog" speech sound definition through the
+    // installed actor audio (none while no audio manager is open).
     int Init();
     // Instantiation runs Init.
     int CreateRuntimeData() override { return Init(); }
+    // Makes (again) the "Actor_Dialog" speech definition; none without actor audio.
+    void CreateDialogAudio();
     // Binds what is still missing: the parent as the transform node (with the
     // desired facing from it), the first animation controller below the parent
     // with its move state, then switches the action machine to MOVING. Nothing
@@ -185,6 +187,7 @@ public:
     OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
     OvSgTransformNode* m_pTransformNode = nullptr;         // counted
     float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
+    OvNodeBase* m_pDialogAudioDef = nullptr;   // counted: "Actor_Dialog", the speech sound
     uint32_t m_uiDebugFlags = 0;          // the "Debug..." bits
     uint32_t m_uiDeathCause = 0;
     uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
