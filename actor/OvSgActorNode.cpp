@@ -421,3 +421,13 @@ void OvSgActorNode::StopAnimBase(float fBlend)
 {
     m_StandInCalls.push_back("StopAnimBase(" + std::to_string(fBlend) + ")");
 }
+
+void OvSgActorNode::OnRemovingFromTree()
+{
+    if (Current_ActorType == 0)
+    {
+        OvGetActorGameServices().SetCameraTargetActor(nullptr);
+        OvGetActorGameServices().SetPlayerActor(nullptr);
+    }
+    OvSgNode::OnRemovingFromTree();
+}

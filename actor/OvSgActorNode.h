@@ -158,6 +158,11 @@ public:
     // camera and lets ambient dialogue speak again.
     // Stand-in: the head-look weights and targets join the reset with the head look.
     void OnCutSceneStart();
+    // A human-controlled actor leaving the tree stops being the camera target,
+    // then the player.
+    // Stand-in: the animator's post-update listener link is dropped here once
+    // the animator keeps one.
+    void OnRemovingFromTree() override;
     void OnCutSceneEnd();
     // Does nothing; the HUD calls it.
     void HudNoOp() {}

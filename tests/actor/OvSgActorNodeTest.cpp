@@ -322,3 +322,21 @@ TEST_F(OvSgActorNodeInitTest, InitMakesTheActorDialogSoundDefinition)
     OvNodeBase::Release(audio.m_Made[0]);
     OvSetActorAudio(pBefore);
 }
+
+TEST_F(OvSgActorNodeInitTest, LeavingTheTreeDropsAHumanControlledActorAsCameraTargetThenPlayer)
+{
+    RecordingGameServices services;
+    OvSetActorGameServices(&services);
+    for (uint32_t uiType : {0u, 1u})
+    {
+        OvSgActorNode* pActor = FreshActor();
+        pActor->Current_ActorType = uiType;
+        services.m_Calls.clear();
+        pActor->OnRemovingFromTree();
+        const std::vector<std::string> expected =
+            uiType == 0 ? std::vector<std::string>{"SetCameraTargetActor", "SetPlayerActor"}
+                        : std::vector<std::string>{};
+        EXPECT_EQ(services.m_Calls, expected) << uiType;
+    }
+    OvSetActorGameServices(nullptr);
+}
