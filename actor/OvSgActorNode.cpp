@@ -431,3 +431,12 @@ void OvSgActorNode::OnRemovingFromTree()
     }
     OvSgNode::OnRemovingFromTree();
 }
+
+void OvSgActorNode::SetControlInput(const ActorInputSnapshot& rInput)
+{
+    m_PrevControlInput = m_ControlInput;
+    m_ControlInput = rInput;
+    for (float* pVector : {m_ControlInput.look, m_ControlInput.move, m_ControlInput.inputMove,
+                           m_ControlInput.cameraForward, m_ControlInput.cameraRight})
+        pVector[3] = 0.0f;
+}

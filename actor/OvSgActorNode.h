@@ -47,6 +47,9 @@ public:
     // Also makes the actor's "Actor_Dialog" speech sound definition through the
     // installed actor audio (none while no audio manager is open).
     int Init();
+    // Keeps this frame's record as the previous one, then stores the new record
+    // with every vector's fourth component 0.
+    virtual void SetControlInput(const ActorInputSnapshot& rInput);
     // Instantiation runs Init.
     int CreateRuntimeData() override { return Init(); }
     // Makes (again) the "Actor_Dialog" speech definition; none without actor audio.

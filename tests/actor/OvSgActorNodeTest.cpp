@@ -340,3 +340,24 @@ TEST_F(OvSgActorNodeInitTest, LeavingTheTreeDropsAHumanControlledActorAsCameraTa
     }
     OvSetActorGameServices(nullptr);
 }
+
+TEST_F(OvSgActorNodeInitTest, SetControlInputKeepsThePreviousRecordAndZeroesEachW)
+{
+    OvSgActorNode* pActor = FreshActor();
+    ActorInputSnapshot first{};
+    first.move[0] = 1.0f;
+    first.move[3] = 7.0f;
+    first.held[3] = 7.0f;
+    pActor->SetControlInput(first);
+    ActorInputSnapshot second{};
+    second.look[3] = 5.0f;
+    second.cameraRight[3] = 5.0f;
+    second.unused[3] = 5.0f;
+    pActor->SetControlInput(second);
+    EXPECT_EQ(pActor->m_PrevControlInput.move[0], 1.0f);
+    EXPECT_EQ(pActor->m_PrevControlInput.move[3], 0.0f);
+    EXPECT_EQ(pActor->m_PrevControlInput.held[3], 7.0f);   // not a vector: kept
+    EXPECT_EQ(pActor->m_ControlInput.look[3], 0.0f);
+    EXPECT_EQ(pActor->m_ControlInput.cameraRight[3], 0.0f);
+    EXPECT_EQ(pActor->m_ControlInput.unused[3], 5.0f);
+}
