@@ -144,8 +144,8 @@ void OvActorAIManager::SenseActors(uint32_t uiRelationship)
     {
         if (rRecord.m_pDetected || !(rRecord.m_fValue > 0.0f) || !rRecord.m_pParams)
             continue;
-        const OvSensorParams& rParams = *rRecord.m_pParams;
-        const float fRate = rParams.m_fCoolDown != 0.0f ? rParams.m_fWarmUp / rParams.m_fCoolDown : 1.0f;
+        const OvActorSensorParams& rParams = *rRecord.m_pParams;
+        const float fRate = rParams.CoolDown != 0.0f ? rParams.WarmUp / rParams.CoolDown : 1.0f;
         rRecord.m_fValue = std::max(rRecord.m_fValue - fRate * fFrame, 0.0f);
     }
 }
@@ -154,35 +154,35 @@ bool OvActorAIManager::TestSensor(OvSensorRecord& rRecord, OvSgActorNode* pOwner
 {
     if (!pOwner || !pTarget || !pOwner->GetTransformNode() || !pTarget->GetTransformNode() || !rRecord.m_pParams)
         return false;
-    const OvSensorParams& rParams = *rRecord.m_pParams;
+    const OvActorSensorParams& rParams = *rRecord.m_pParams;
     const OvVector3 eye = pOwner->GetLookBoneMatrix().GetRow(2);
     const OvVector3 P = PositionOf(pOwner);
     const OvVector3 D = PositionOf(pTarget) - P;
     const float fSquared = D.LengthSquared();
     if (rRecord.m_pDetected && fSquared > (PositionOf(rRecord.m_pDetected) - P).LengthSquared())
         return false;
-    const float fRangeSquared = rParams.m_fDistance * rParams.m_fDistance;
+    const float fRangeSquared = rParams.Distance * rParams.Distance;
     if (fSquared > fRangeSquared)
         return false;
     float a = 1.0f;
-    if (rParams.m_fFovX != 360.0f)
+    if (rParams.FovX != 360.0f)
     {
         const float h = GetHorizontalAngle(D, eye);
-        if (h > rParams.m_fFovX * 0.5f)
+        if (h > rParams.FovX * 0.5f)
             return false;
-        if (GetVerticalAngle(D, eye) > rParams.m_fFovY * 0.5f)
+        if (GetVerticalAngle(D, eye) > rParams.FovY * 0.5f)
             return false;
-        if (rParams.m_uiAttenuate)
+        if (rParams.AttenuateDetection)
         {
-            const int i = std::clamp(int(std::floor(6.0f - 12.0f * h / rParams.m_fFovX)), 0, 5);
+            const int i = std::clamp(int(std::floor(6.0f - 12.0f * h / rParams.FovX)), 0, 5);
             a = kAttenuation[i];
         }
     }
     if (!HasLineOfSight(pOwner, pTarget))
         return false;
     rRecord.m_fValue += a * OvSgNode::GetClockDeltaTime();
-    if ((fSquared / fRangeSquared) * rParams.m_fWarmUp <= rRecord.m_fValue)
-        rRecord.m_fValue = rParams.m_fWarmUp;
+    if ((fSquared / fRangeSquared) * rParams.WarmUp <= rRecord.m_fValue)
+        rRecord.m_fValue = rParams.WarmUp;
     rRecord.m_pDetected = pTarget;
     return true;
 }
@@ -358,16 +358,16 @@ void OvActorAIManager::DrawSensorDebug(const OvSensorRecord& rRecord, const OvMa
 {
     if (!g_pSectorDraw || !rRecord.m_pParams || uiSegments == 0 || !puiPalette || uiPaletteSize == 0)
         return;
-    const OvSensorParams& rParams = *rRecord.m_pParams;
-    const float fFovX = rParams.m_fFovX;
+    const OvActorSensorParams& rParams = *rRecord.m_pParams;
+    const float fFovX = rParams.FovX;
     if (fHeight == 0.0f)
-        fHeight = 2.0f * rParams.m_fDistance * tanf(rParams.m_fFovY * 0.5f * kDegToRad);
+        fHeight = 2.0f * rParams.Distance * tanf(rParams.FovY * 0.5f * kDegToRad);
     uint32_t auiColours[64];
     const uint32_t n = std::min(uiSegments, 64u);
     for (uint32_t i = 0; i < n; ++i)
     {
         uint32_t uiIndex = 0;
-        if (rParams.m_uiAttenuate && n > 1 && fFovX > 0.0f)
+        if (rParams.AttenuateDetection && n > 1 && fFovX > 0.0f)
         {
             const float fOff = std::fabs(float(i) * fFovX / float(n - 1) - fFovX * 0.5f) / (fFovX * 0.5f);
             uiIndex = uint32_t(std::ceil((1.0f - fOff) * float(uiPaletteSize - 1)));
@@ -375,5 +375,5 @@ void OvActorAIManager::DrawSensorDebug(const OvSensorRecord& rRecord, const OvMa
         }
         auiColours[i] = puiPalette[uiIndex];
     }
-    g_pSectorDraw->DrawSector(frame, auiColours, fHeight, rParams.m_fDistance, fFovX, n);
+    g_pSectorDraw->DrawSector(frame, auiColours, fHeight, rParams.Distance, fFovX, n);
 }

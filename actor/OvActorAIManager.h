@@ -23,7 +23,7 @@ class OvMatrix44;
 class OvNodeBase;
 class OvSgActorNode;
 class OvVector3;
-struct OvSensorParams;
+struct OvActorSensorParams;
 
 enum OvActorSensor : uint32_t
 {
@@ -39,7 +39,7 @@ enum OvActorSensor : uint32_t
 struct OvSensorRecord
 {
     OvSgActorNode* m_pDetected = nullptr;       // this pass's detected actor (not counted)
-    const OvSensorParams* m_pParams = nullptr;  // the definition's block
+    const OvActorSensorParams* m_pParams = nullptr;  // the definition's block
     float m_fValue = 0.0f;                      // s of warm-up; WarmUp is full
 };
 

@@ -60,3 +60,19 @@ extern const char* const g_apcActorBehaviourNames[OV_ACTOR_BEHAVIOUR_COUNT];
 // What each state class's GetName answers, by id; null for ids without a class.
 extern const char* const g_apcActorActionStateNames[OV_ACTOR_ACTION_COUNT];
 extern const char* const g_apcActorBehaviourStateNames[OV_ACTOR_BEHAVIOUR_COUNT];
+
+// The value names of the actor's other enumerated attributes, in value order.
+// Relationship to the human player: "Friend", "Foe", "Neutral".
+extern const char* const g_apcActorRelationshipNames[3];
+// Actor type: "HumanControlled", "NPC".
+extern const char* const g_apcActorTypeNames[2];
+// Control method: adventure, then the action prototype.
+extern const char* const g_apcActorControlMethodNames[2];
+// Alert level: normal, investigate or evade, pursue or escape.
+extern const char* const g_apcActorAlertLevelNames[3];
+// Cut-scene state (InCutscene): "NONE", "ACTIVE", "PASSIVE".
+extern const char* const g_apcActorCutSceneNames[3];
+// Animation depth mode: "LINEAR", "SPEEDMATCH", "UNIT".
+extern const char* const g_apcActorAnimDepthModeNames[3];
+// Collision response with other actors: "NONE", "HARD", "SOFT".
+extern const char* const g_apcActorCollisionResponseNames[3];

@@ -8,5 +8,5 @@ bool OvActorPhysics::IsCollisionActive() const
     if (!PhysicsCollision || !m_pOwner || m_pOwner->InCutscene)
         return false;
     const OvDefActorNode* pDef = m_pOwner->GetActorDefinition();
-    return pDef && pDef->MasterPhysicsCollisionEnabled;
+    return pDef && pDef->m_Physics.MasterPhysicsCollisionEnabled;
 }

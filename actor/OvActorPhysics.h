@@ -20,6 +20,7 @@
 #include "core/OvMatrix44.h"
 #include "core/OvVector3.h"
 
+class OvAttribute;
 class OvSgActorNode;
 struct OvCollMeshTriangle;
 class OvCollisionObject;
@@ -38,6 +39,9 @@ struct OvActorLedgeFrame
 class OvActorPhysics
 {
 public:
+    // Appends the physics groups, the two collision switches, the received
+    // collision and the three probe distances to the actor's attribute tree.
+    void DeclareAttributes(OvAttribute* pRoot);
     explicit OvActorPhysics(OvSgActorNode* pOwner) : m_pOwner(pOwner) {}
     OvActorPhysics(const OvActorPhysics&) = delete;
     OvActorPhysics& operator=(const OvActorPhysics&) = delete;
@@ -72,6 +76,10 @@ public:
     OvActorLedgeFrame m_DropRegion;
     uint32_t PhysicsCollision = 1;
     uint32_t PhysicsResponse = 1;
+    uint32_t RecieveActorCollision = 0;   // taken from the definition
+    float BlockTestRadius = 0.75f;        // m
+    float WallStartStopDistance = 1.5f;   // m
+    float SlopeStartDistance = 0.25f;     // m
     uint32_t m_uiSyncCount = 0;   // SyncBodyToActor calls (stand-in record)
     // Stand-in: the object the floor probe last stood on (not counted); the
     // actor physics issue fills it from its floor probe, tests set it by hand.

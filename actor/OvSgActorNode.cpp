@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/OvActorAudio.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvActorState_Action_Generic.h"
 #include "actor/OvActorState_Action_Ledge.h"
@@ -26,9 +27,6 @@
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
-OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode::s_Rtti, OvMakeClassId("OARD"), 0,
-                               OV_DEF_NODE_STORED_SIZE, &OvSgActorNode::s_pManagerSlot,
-                               &OvNewObject<OvDefActorNode>);
 OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
                               &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
 
@@ -42,6 +40,7 @@ OvSgActorNode::~OvSgActorNode()
     m_BehaviourMachine.Teardown();
     m_ActionMachine.Teardown();
     SetFocusObject(nullptr);
+    OvActorAIManager::SetNode(m_pDialogAudioDef, nullptr);
     SetTransformNode(nullptr);
     SetAnimController(nullptr);
 }
@@ -83,8 +82,31 @@ int OvSgActorNode::Init()
     m_fFallTime = 0.0f;
     AnimMotion = 1;
     ResetMotionVectors();
+    CreateDialogAudio();
     BindParts();
     return 1;
+}
+
+void OvSgActorNode::CreateDialogAudio()
+{
+    OvActorAudio* pAudio = OvGetActorAudio();
+    if (!pAudio)
+        return;
+    OvNodeBase* pDef = pAudio->CreateAudioDefinition();
+    // The created definition's reference becomes the actor's.
+    OvNodeBase::Release(m_pDialogAudioDef);
+    m_pDialogAudioDef = pDef;
+    if (!pDef)
+        return;
+    pAudio->SetDefinitionValue(pDef, "Streaming", 1.0f);
+    pAudio->SetAudioFilename(pDef, "");
+    pDef->SetName("Actor_Dialog");
+    for (const char* pcFlag : {"PlayLooped", "TriggerWhenInRange", "Play3D"})
+        pAudio->SetDefinitionValue(pDef, pcFlag, 0.0f);
+    pAudio->SetDefinitionValue(pDef, "MinRadius", 5.0f);
+    pAudio->SetDefinitionValue(pDef, "MaxRadius", 50.0f);
+    pAudio->SetDefinitionValue(pDef, "Category", 3.0f);   // speech
+    pAudio->SetDefinitionValue(pDef, "LeadOutTime", 0.1f);
 }
 
 namespace
@@ -398,4 +420,23 @@ void OvSgActorNode::StopAnimFacial(float fBlend)
 void OvSgActorNode::StopAnimBase(float fBlend)
 {
     m_StandInCalls.push_back("StopAnimBase(" + std::to_string(fBlend) + ")");
+}
+
+void OvSgActorNode::OnRemovingFromTree()
+{
+    if (Current_ActorType == 0)
+    {
+        OvGetActorGameServices().SetCameraTargetActor(nullptr);
+        OvGetActorGameServices().SetPlayerActor(nullptr);
+    }
+    OvSgNode::OnRemovingFromTree();
+}
+
+void OvSgActorNode::SetControlInput(const ActorInputSnapshot& rInput)
+{
+    m_PrevControlInput = m_ControlInput;
+    m_ControlInput = rInput;
+    for (float* pVector : {m_ControlInput.look, m_ControlInput.move, m_ControlInput.inputMove,
+                           m_ControlInput.cameraForward, m_ControlInput.cameraRight})
+        pVector[3] = 0.0f;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// OvSgActorNode ('OARS'): a live character. Partial: the members and operations
-// that the actor states, behaviours and AI use (its two state machines, its
-// animation controller and transform node, the movement attributes the states
-// read and write). The actor node issue completes this class (creation,
-// binding, attributes, the per-frame update and movement) without changing the
-// states' code.
+// OvSgActorNode ('OARS'): a live character: its two state machines, its
+// animation controller and transform node, the movement values and all its
+// attributes. Partial: creation, the embedded inventory and objectives, the
+// audio, camera and focus references, the per-frame update and movement come
+// later without changing the states' code.
 //
 // Ownership: a counted scene-graph node. It holds counted references on its
 // animation controller and transform node, and owns its two machines, which
@@ -45,9 +44,16 @@ public:
     // registers its own first), registers the plain actor's states, requests
     // RESTING and DEFAULT, binds the sensors, clears the motion and binds the
     // parts. 0 without a definition (nothing is done then), else 1.
-    // Stand-in: the "Actor_Dialog" sound definition comes with the audio
-    // definitions; until then Init makes none.
+    // Also makes the actor's "Actor_Dialog" speech sound definition through the
+    // installed actor audio (none while no audio manager is open).
     int Init();
+    // Keeps this frame's record as the previous one, then stores the new record
+    // with every vector's fourth component 0.
+    virtual void SetControlInput(const ActorInputSnapshot& rInput);
+    // Instantiation runs Init.
+    int CreateRuntimeData() override { return Init(); }
+    // Makes (again) the "Actor_Dialog" speech definition; none without actor audio.
+    void CreateDialogAudio();
     // Binds what is still missing: the parent as the transform node (with the
     // desired facing from it), the first animation controller below the parent
     // with its move state, then switches the action machine to MOVING. Nothing
@@ -155,6 +161,11 @@ public:
     // camera and lets ambient dialogue speak again.
     // Stand-in: the head-look weights and targets join the reset with the head look.
     void OnCutSceneStart();
+    // A human-controlled actor leaving the tree stops being the camera target,
+    // then the player.
+    // Stand-in: the animator's post-update listener link is dropped here once
+    // the animator keeps one.
+    void OnRemovingFromTree() override;
     void OnCutSceneEnd();
     // Does nothing; the HUD calls it.
     void HudNoOp() {}
@@ -166,22 +177,32 @@ public:
     // Counted; null releases.
     void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
 
+    // The instance's attributes in their editor groups, the physics object's in
+    // the middle; run-time values carry the flags that keep them out of files
+    // and away from scripts.
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+
+    // Members in their stored order; the attribute declaration binds many of them.
     OvActorPhysics m_Physics{this};
     OvActorAIManager m_AIManager{this};
-
-    ActorStateMachine m_ActionMachine;
-    ActorStateMachine m_BehaviourMachine;
-
-    OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
-    OvSgTransformNode* m_pTransformNode = nullptr;         // counted
-    // The controller's first state definition with "_Move" in its name (not counted).
-    OvDefNode* m_pMoveStateDef = nullptr;
-
+    OvVector3 m_vPrevPosition;         // world position before the last motion step
+    uint32_t m_uiControlMethod = 0;    // authored; nothing reads it
     float m_fNoMoveInputTime = 0.0f;   // s, written by the player-control behaviour
     float m_fMoveInputTime = 0.0f;     // s
+    float m_fDebugTextHeight = 400.0f; // the debug panel's height, redone by each draw
+    // The controller's first state definition with "_Move" in its name (not counted).
+    OvDefNode* m_pMoveStateDef = nullptr;
+    OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
+    OvSgTransformNode* m_pTransformNode = nullptr;         // counted
     float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
+    OvNodeBase* m_pDialogAudioDef = nullptr;   // counted: "Actor_Dialog", the speech sound
+    uint32_t m_uiDebugFlags = 0;          // the "Debug..." bits
     uint32_t m_uiDeathCause = 0;
+    uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
+    uint32_t Current_ActorType = 0;
     float AnimDepth = 0.0f;
+    float AnimDepthMinSpeedMpsThreshold = 0.005f;
+    float Invisibility = 0.0f;           // what a reset returns m_fInvisibility to
     float m_fInvisibility = 0.0f;
     float m_fInvisibilityTimer = 0.0f;   // s left in the fade phase
     uint32_t m_bVisibilityFadeActive = 0;
@@ -194,8 +215,12 @@ public:
     OvVector3 m_GlowColour = OvVector3(1.0f, 0.6f, 0.0f);
     float m_fGlowLevel = 0.0f;   // 0 to 1
     float m_fGlowRate = 0.0f;    // per second
+    uint32_t ReturnToOriginOnLoad = 0;
     float m_fVisibility = 1.0f;  // opacity from the invisibility, 0.1 to 1
     float TargetSpeedMps = 0.0f;
+    float m_fSpeedStiffness = 10.0f;
+    float m_fSpeedDamping = 6.32456f;   // 2 sqrt(stiffness): critically damped
+    uint32_t m_bSpeedCriticallyDamped = 1;
     float m_fSpeedRate = 0.0f;         // the speed spring's rate of change
     float CurrentSpeedMps = 0.0f;
     float m_fAccelerationOverride = -1.0f;   // below 0: the definition's value
@@ -204,12 +229,29 @@ public:
     OvVector3 m_vMoveDirection;
     OvVector3 m_vDesiredFacing = OvVector3(0.0f, 0.0f, 1.0f);
     OvVector3 m_vTurnTarget = OvVector3(0.0f, 0.0f, 1.0f);
+    ActorInputSnapshot m_PrevControlInput{};
+    ActorInputSnapshot m_ControlInput{};
+    uint32_t HeadIK = 1;
+    int32_t m_iHeadChannel = -1;    // animator channels, -1 none
+    int32_t m_iTorsoChannel = -1;
+    int32_t m_iNeckChannel = -1;
+    OvNodeBase* m_pFocusObject = nullptr;   // counted
     int32_t m_iNarrativeLine = -1;
     uint32_t m_uiRelationshipToHumanPlayer = 0;
+    ActorStateMachine m_ActionMachine;
+    ActorStateMachine m_BehaviourMachine;
     int32_t Start_Behaviour = 1;
     int32_t SaveGame_Behaviour = 1;
     int32_t Current_Behaviour = 1;
+    OvVector3 m_vFallOffset;
     float m_fFaceDuration = 0.0f;
+    float m_fFallTime = 0.0f;         // s
+    OvVector3 m_vFrameDisplacement;   // this frame's world displacement
+    float m_fLastAccel = 0.0f;
+    OvVector3 m_vLastDelta;           // the last motion step's displacement
+    OvVector3 m_vMoveInput;           // the last ground correction
+    uint32_t m_bFalling = 0;
+    OvVector3 CamLookat = OvVector3(0.0f, 1.75f, 0.0f);   // the camera's look-at offset
     uint32_t AnimMotion = 1;
     uint32_t Gravity = 1;
     uint32_t StickToFloor = 1;
@@ -217,23 +259,27 @@ public:
     uint32_t StopAtLedge = 1;
     uint32_t SlowForWalls = 1;
     uint32_t m_bTurnOnSpotAllowed = 1;
+    float SlideTurnSpeed = 5.0f;           // authored; nothing reads it
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
-    uint32_t InCutscene = 0;
-    uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
-    uint32_t Current_ActorType = 0;
-    uint32_t ReturnToOriginOnLoad = 0;
-    OvNodeBase* m_pFocusObject = nullptr;   // counted
+    float HeadIKReactTime = 1.0f;          // s for the head weight from 0 to 1
+    float m_fHeadIKNeckReactTime = 0.2f;   // s
+    float m_fHeadIKMaxAngle = 0.610865f;   // 35 degrees
+    float m_fHeadIKReleaseAngle = 1.48353f;   // 85 degrees: beyond it the weights fall
+    float m_fHeadIKWeight = 0.0f;
+    float m_fHeadIKNeckWeight = 0.0f;
+    float HeadIKLookAtStrength = 66.0f;    // the look-target spring's stiffness
+    float m_fLookAtDamping = 6.32456f;
+    uint32_t m_bLookAtCriticallyDamped = 1;
+    OvVector3 m_vLookAtVelocity;
+    OvVector3 m_vLookAtTarget;
+    float HeadIKBlendMultiplier = 1.0f;
+    uint32_t InCutscene = 0;           // 0 NONE, 1 ACTIVE, 2 PASSIVE
+
+    // Stand-ins until the focus and script-animation operations come.
     // The focus object when the inventory was asked for (not counted; only compared).
     const OvNodeBase* m_pRememberedFocusObject = nullptr;
     // Non-null while an animation a script started runs (not counted).
     const void* m_pScriptAnim = nullptr;
-    OvVector3 m_vFrameDisplacement;   // this frame's world displacement
-    OvVector3 m_vLastDelta;           // the last motion step's displacement
-    OvVector3 m_vMoveInput;           // the last ground correction
-    float m_fLastAccel = 0.0f;
-    uint32_t m_bFalling = 0;
-    float m_fFallTime = 0.0f;         // s
-    ActorInputSnapshot m_ControlInput{};
     ActorInputSnapshot m_InventoryInput{};
 };

@@ -90,7 +90,7 @@ protected:
         return pActor;
     }
     OvActorAIManager& AI() { return m_pActor->m_AIManager; }
-    OvSensorParams& Params(uint32_t uiSensor) { return m_pDef->m_aSensors[uiSensor]; }
+    OvActorSensorParams& Params(uint32_t uiSensor) { return m_pDef->m_aSensors[uiSensor]; }
     OvSensorRecord& Record(uint32_t uiSensor) { return AI().m_aSensors[uiSensor]; }
     // Adds a collision object to the physics world for the rest of the test.
     OvCollisionObject* AddObject(OvCollShape* pShape, const OvVector3& position, uint32_t uiGroup)
@@ -159,7 +159,7 @@ TEST_F(OvActorAITest, TheSensorTestChecksRangeViewAndFillsByDistance)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pcName);
-        Params(0) = OvSensorParams{20, c.fFovX, c.fFovY, 2, 4, c.bAttenuate, 0};
+        Params(0) = OvActorSensorParams{20, c.fFovX, c.fFovY, 2, 4, c.bAttenuate, 0};
         Record(0) = OvSensorRecord{nullptr, &Params(0), 0.0f};
         OvSgActorNode* pTarget = Target(c.position);
         EXPECT_EQ(AI().TestSensor(Record(0), m_pActor, pTarget), c.bPasses);
@@ -168,7 +168,7 @@ TEST_F(OvActorAITest, TheSensorTestChecksRangeViewAndFillsByDistance)
     }
 
     // Nearest wins: an equal distance replaces, a farther one fails before the ray.
-    Params(0) = OvSensorParams{20, 60, 20, 2, 4, 0, 0};
+    Params(0) = OvActorSensorParams{20, 60, 20, 2, 4, 0, 0};
     Record(0) = OvSensorRecord{pNear, &Params(0), 0.0f};
     OvSgActorNode* pSame = Target(OvVector3(0, 0, 5));
     EXPECT_TRUE(AI().TestSensor(Record(0), m_pActor, pSame));
@@ -265,7 +265,7 @@ TEST_F(OvActorAITest, SensingFiltersTargetsAndDrainsWhatItNoLongerSenses)
     m_pActor->m_pNextInstance = nullptr;
     m_App.m_fFrameTime = 0.5f;
     Record(OV_SENSOR_SIGHT_WARNING).m_fValue = 2.0f;
-    Params(OV_SENSOR_SIGHT_DANGER).m_fCoolDown = 0.0f;
+    Params(OV_SENSOR_SIGHT_DANGER).CoolDown = 0.0f;
     Record(OV_SENSOR_SIGHT_DANGER).m_fValue = 2.0f;
     Record(OV_SENSOR_ATTACK).m_fValue = 0.1f;
     AI().SenseFoes();
@@ -290,8 +290,8 @@ TEST_F(OvActorAITest, UnderPlayerControlNothingIsClearedOrDrained)
 
 TEST_F(OvActorAITest, FriendsReachTheHearingSensorsOnlyAsThePlayer)
 {
-    Params(OV_SENSOR_SIGHT_WARNING).m_fFovX = 10.0f;   // behind: only hearing can find them
-    Params(OV_SENSOR_HEARING_DANGER).m_fDistance = 0.0f;
+    Params(OV_SENSOR_SIGHT_WARNING).FovX = 10.0f;   // behind: only hearing can find them
+    Params(OV_SENSOR_HEARING_DANGER).Distance = 0.0f;
     OvSgActorNode* pFriend = Target(OvVector3(0, 0, -5), 0);
     AI().SenseActors(0);
     EXPECT_EQ(Record(OV_SENSOR_HEARING_WARNING).m_pDetected, nullptr) << "outside stealth areas, sensors passive";
@@ -559,7 +559,7 @@ TEST_F(OvActorAITest, TheSensorFanSpansFovXAndShadesByAttenuation)
     EXPECT_EQ(wedges.m_fRadius, 20.0f);
     EXPECT_EQ(wedges.m_fAngle, 60.0f);
     EXPECT_EQ(wedges.m_Colours, (std::vector<uint32_t>{1, 1, 1, 1, 1}));
-    Params(0).m_uiAttenuate = 1;
+    Params(0).AttenuateDetection = 1;
     AI().DrawSensorDebug(Record(0), OvMatrix44(), 1.5f, 5, palette, 3);
     EXPECT_EQ(wedges.m_fHeight, 1.5f);
     EXPECT_EQ(wedges.m_Colours, (std::vector<uint32_t>{1, 2, 3, 2, 1}));

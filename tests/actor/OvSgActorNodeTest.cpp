@@ -2,8 +2,12 @@
 // own states, the first requests, and an actor without a definition.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "actor/OvActorAudio.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
 
 #include "render/OvSgRenderNode.h"
@@ -264,4 +268,96 @@ TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsV
         EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
     }
     OvSetActorGameServices(nullptr);
+}
+
+namespace
+{
+// Records what Init asks of the audio manager; each definition it makes is a
+// plain definition node.
+class RecordingActorAudio : public OvActorAudio
+{
+public:
+    OvNodeBase* CreateAudioDefinition() override
+    {
+        m_Calls.push_back("Create");
+        OvDefNode* pDef = new OvDefNode;
+        pDef->AddRef();
+        m_Made.push_back(pDef);
+        return pDef;
+    }
+    void SetDefinitionValue(OvNodeBase*, const char* pcName, float fValue) override
+    {
+        char acText[64];
+        std::snprintf(acText, sizeof(acText), "%s=%g", pcName, double(fValue));
+        m_Calls.push_back(acText);
+    }
+    void SetAudioFilename(OvNodeBase*, const char* pcName) override { m_Calls.push_back(std::string("File=") + pcName); }
+    OvNodeBase* CreateInstance(OvNodeBase*) override { return nullptr; }
+    void Trigger(OvNodeBase*) override {}
+    void Stop(OvNodeBase*) override {}
+    bool IsActive(const OvNodeBase*) override { return false; }
+    std::vector<std::string> m_Calls;
+    std::vector<OvDefNode*> m_Made;
+};
+}  // namespace
+
+// The speech definition gets its settings in order and is held once; a second
+// Init replaces it and releases the first.
+TEST_F(OvSgActorNodeInitTest, InitMakesTheActorDialogSoundDefinition)
+{
+    RecordingActorAudio audio;
+    OvActorAudio* pBefore = OvSetActorAudio(&audio);
+    OvSgActorNode* pActor = FreshActor();
+    ASSERT_EQ(pActor->Init(), 1);
+    EXPECT_EQ(audio.m_Calls,
+              (std::vector<std::string>{"Create", "Streaming=1", "File=", "PlayLooped=0", "TriggerWhenInRange=0",
+                                        "Play3D=0", "MinRadius=5", "MaxRadius=50", "Category=3",
+                                        "LeadOutTime=0.1"}));
+    ASSERT_EQ(pActor->m_pDialogAudioDef, audio.m_Made[0]);
+    EXPECT_STREQ(audio.m_Made[0]->GetName(), "Actor_Dialog");
+    audio.m_Made[0]->AddRef();   // watch it past the actor's release
+    ASSERT_EQ(pActor->Init(), 1);
+    EXPECT_EQ(pActor->m_pDialogAudioDef, audio.m_Made[1]);
+    EXPECT_EQ(audio.m_Made[0]->GetRefCount(), 1);
+    OvNodeBase::Release(audio.m_Made[0]);
+    OvSetActorAudio(pBefore);
+}
+
+TEST_F(OvSgActorNodeInitTest, LeavingTheTreeDropsAHumanControlledActorAsCameraTargetThenPlayer)
+{
+    RecordingGameServices services;
+    OvSetActorGameServices(&services);
+    for (uint32_t uiType : {0u, 1u})
+    {
+        OvSgActorNode* pActor = FreshActor();
+        pActor->Current_ActorType = uiType;
+        services.m_Calls.clear();
+        pActor->OnRemovingFromTree();
+        const std::vector<std::string> expected =
+            uiType == 0 ? std::vector<std::string>{"SetCameraTargetActor", "SetPlayerActor"}
+                        : std::vector<std::string>{};
+        EXPECT_EQ(services.m_Calls, expected) << uiType;
+    }
+    OvSetActorGameServices(nullptr);
+}
+
+TEST_F(OvSgActorNodeInitTest, SetControlInputKeepsThePreviousRecordAndZeroesEachW)
+{
+    OvSgActorNode* pActor = FreshActor();
+    ActorInputSnapshot first{};
+    first.move[0] = 1.0f;
+    first.move[3] = 7.0f;
+    first.held[3] = 7.0f;
+    pActor->SetControlInput(first);
+    ActorInputSnapshot second{};
+    second.look[3] = 5.0f;
+    second.cameraRight[3] = 5.0f;
+    second.unused[3] = 5.0f;
+    pActor->SetControlInput(second);
+    EXPECT_EQ(pActor->m_PrevControlInput.move[0], 1.0f);
+    EXPECT_EQ(pActor->m_PrevControlInput.move[3], 0.0f);
+    EXPECT_EQ(pActor->m_PrevControlInput.held[3], 7.0f);   // not a vector: kept
+    EXPECT_EQ(pActor->m_ControlInput.look[3], 0.0f);
+    EXPECT_EQ(pActor->m_ControlInput.cameraRight[3], 0.0f);
+    EXPECT_EQ(pActor->m_ControlInput.unused[3], 5.0f);
 }
