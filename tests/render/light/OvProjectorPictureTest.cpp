@@ -87,7 +87,7 @@ protected:
         m_pEntities->m_uiEnableProjector = uiEnableProjector;
         OvLevelImageBuilder level;
         level.m_Textures = {{"Pj_Tex_White", 4, 4, false, OvRGBA(255, 255, 255, 255)},
-                            {"Pj_Tex_Red", 4, 4, true, OvRGBA(255, 0, 0, 255)}};
+                            {"Pj_Tex_Red", 4, 4, false, OvRGBA(255, 0, 0, 255)}};
         level.m_Materials = {{"Pj_Mat_Quad", 0, false, true}, {"Pj_Mat_Slide", 1, false, true}};
         const float h = 2.0f;
         const float afCorners[4][3] = {{h, h, 0.0f}, {-h, h, 0.0f}, {-h, -h, 0.0f}, {h, -h, 0.0f}};
