@@ -180,9 +180,10 @@ void WriteLights(OvLightManager& m, OvSgEntityNode* pEntity, uint32_t uiBank, ui
         m.SelectedLights[k++] = p;
     const uint32_t uiCount = std::min({m.CandidateCount, 2u, m.m_uiMaxDynamicVertexLightsPerEntity});
     m.CandidateCount = uiCount;
-    if (uiCount == 0)
-        return;
-    float afRecords[2][8] = {};
+    // Both record slots are always written: the light registers are shared by every draw, so an unused
+    // slot left unwritten would light this entity with the previous entity's light. An unused slot is a
+    // black directional light, whose unit axis keeps a shader's normalise well defined.
+    float afRecords[2][8] = {{0, 0, 0, 0, 0, 0, 1, kDirectionW}, {0, 0, 0, 0, 0, 0, 1, kDirectionW}};
     float afSpot[12] = {};
     uint32_t uiSpots = 0;
     for (uint32_t j = 0; j < uiCount; ++j)
@@ -229,8 +230,8 @@ void WriteLights(OvLightManager& m, OvSgEntityNode* pEntity, uint32_t uiBank, ui
         rFlags += 1u << 20;
     }
     OvShaderConstantList& rPixel = pEntity->m_aConstantSets[uiBank].m_ListA;
-    OvPushFrameRegisters(pEntity->m_aListB[uiBank], kVertexLights, 2 * uiCount, &afRecords[0][0]);
-    OvPushFrameRegisters(rPixel, kPixelLights, 2 * uiCount, &afRecords[0][0]);
+    OvPushFrameRegisters(pEntity->m_aListB[uiBank], kVertexLights, 4, &afRecords[0][0]);
+    OvPushFrameRegisters(rPixel, kPixelLights, 4, &afRecords[0][0]);
     if (uiSpots)
         OvPushFrameRegisters(rPixel, kPixelSpot, 3, afSpot);
 }
@@ -366,8 +367,8 @@ void SelectEntityLights(OvLightManager& m, OvSgEntityNode* pEntity, uint32_t uiB
     pEntity->m_AmbientColour = OvVector4(k.x * m.AmbientAccumulator.x, k.y * m.AmbientAccumulator.y,
                                          k.z * m.AmbientAccumulator.z, CurrentHdrRange());
     OvPushFrameRegisters(rSet.m_ListA, kPixelAmbient, 1, &pEntity->m_AmbientColour.x);
-    if (m.CandidateCount == 0)
-        return;
+    const bool bAnyCandidate = m.CandidateCount != 0;
     WriteLights(m, pEntity, uiBank, rFlags);
-    pEntity->m_State.m_uiLighting = rFlags;
+    if (bAnyCandidate)
+        pEntity->m_State.m_uiLighting = rFlags;
 }

@@ -172,8 +172,9 @@ void OvProjectorManager::AddProjectorPasses(OvDisplayListEntry* pEntry)
     {
         OvSgProjectorNode* pProjector = GetStacked(i);
         // A projector whose mesh gave it no material has no render state or texture to pass on.
+        // Nor does one whose texture matrix was never built (projectors off since it was made).
         if (!pProjector || !(pProjector->m_uiBaseFlags & Bnf_ActiveRender) || !pProjector->GetMaterial() ||
-            !pProjector->GetTexture())
+            !pProjector->GetTexture() || !pProjector->m_bHasTextureMatrix)
             continue;
         if (OvSgCameraNode* pCamera = pProjector->GetCamera(); pCamera && pSection && pBox &&
                                                                 !ProjectorReaches(*pCamera, *pSection, *pBox))

@@ -97,6 +97,7 @@ int OvSgProjectorNode::CreateRuntimeData()
         }
     }
     m_TextureMatrix = OvMatrix44::Identity;
+    m_bHasTextureMatrix = false;
     return 1;
 }
 
@@ -206,6 +207,7 @@ void OvSgProjectorNode::UpdateFrustum()
     bias.m[3][0] = 0.5f;
     bias.m[3][1] = 0.5f;
     m_TextureMatrix = c.m_ViewProjection * bias;
+    m_bHasTextureMatrix = true;
 
     c.m_uiExtFlags |= Bnf_WorldChanged;
     c.WorldMatrix() = world;

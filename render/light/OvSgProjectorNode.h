@@ -62,4 +62,7 @@ public:
     // Registered in this scene update: the scene's own per-frame call that
     // follows is skipped, so the projector counts once in its first frame.
     bool m_bJustRegistered = false;
+    // Set once UpdateFrustum has built the texture matrix: before that the matrix
+    // projects nothing meaningful, and the projector adds no passes.
+    bool m_bHasTextureMatrix = false;
 };

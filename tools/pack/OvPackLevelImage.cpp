@@ -52,6 +52,12 @@ OvPackTexture PackTexture(const OvLevelTexture& texture)
                                             texture.m_Colour.a};
         packed.m_Pixels = OvPackSolidLevels(texture.m_uiWidth, texture.m_uiHeight, 1, {texel});
     }
+    // The loader shares textures of equal data size and identity key, so the key
+    // follows the content: two textures of one size but other colours stay apart.
+    uint32_t uiKey = 2166136261u ^ packed.m_uiFormat;
+    for (const uint8_t uiByte : packed.m_Pixels)
+        uiKey = (uiKey ^ uiByte) * 16777619u;
+    packed.m_uiIdentityKey = uiKey;
     return packed;
 }
 

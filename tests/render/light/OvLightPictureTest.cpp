@@ -135,10 +135,10 @@ TEST_F(LightPictureTest, ARedPointLightReddensTheRuntimeLitQuad)
     for (uint32_t b = 0; b < 2; ++b)
     {
         for (const FrameLinkRecord* p = m_pEntity->m_aListB[b].m_pHead; p; p = p->m_pNext)
-            if (p->m_uiFirstRegister == 10 && p->m_uiRegisterCount == 2)
+            if (p->m_uiFirstRegister == 10 && p->m_uiRegisterCount >= 2)
                 bFoundVertex = bFoundVertex || std::vector<float>(p->m_pfData, p->m_pfData + 8) == expected;
         for (const FrameLinkRecord* p = m_pEntity->m_aConstantSets[b].m_ListA.m_pHead; p; p = p->m_pNext)
-            if (p->m_uiFirstRegister == 4 && p->m_uiRegisterCount == 2)
+            if (p->m_uiFirstRegister == 4 && p->m_uiRegisterCount >= 2)
                 bFoundPixel = bFoundPixel || std::vector<float>(p->m_pfData, p->m_pfData + 8) == expected;
     }
     EXPECT_TRUE(bFoundVertex);

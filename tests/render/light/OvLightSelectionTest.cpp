@@ -33,6 +33,9 @@ std::vector<float> Registers(const OvShaderConstantList& list, uint32_t uiFirst,
     return out;
 }
 
+// Both light slots holding the black directional light that stands for "no light".
+const std::vector<float> kNoLights = {0, 0, 0, 0, 0, 0, 1, -1000000.0f, 0, 0, 0, 0, 0, 0, 1, -1000000.0f};
+
 uint32_t Field(uint32_t uiFlags, uint32_t uiShift)
 {
     return (uiFlags >> uiShift) & 0x1Fu;
@@ -61,7 +64,8 @@ protected:
     {
         const std::vector<float> v = Registers(Vertex(), 10, 4);
         std::vector<float> reds;
-        for (size_t i = 0; i < v.size(); i += 8)
+        const size_t uiWritten = (Flags() >> 20) & 0x1Fu;
+        for (size_t i = 0; i < v.size() && i / 8 < uiWritten; i += 8)
             reds.push_back(v[i]);
         return reds;
     }
@@ -83,16 +87,16 @@ TEST_F(LightSelectionTest, RenderFlagBit13TakesOnlyAmbientAndTheSampledBlock)
     PushMood(MakeLight(MakeLightDef(kDirectional | OV_LIGHT_MOOD_ENTITY)));
     m_pEntity->m_uiRenderFlags |= OV_RNF_NO_DYNAMIC_LIGHTS;
     Select();
-    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{3, 1}}));
+    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{3, 1}, {4, 4}}));
     EXPECT_EQ(Registers(Pixel(), 3, 1), (std::vector<float>{0, 0, 0, 1.0f}));
-    EXPECT_EQ(Vertex().m_pHead, nullptr);
+    EXPECT_EQ(Registers(Vertex(), 10, 4), kNoLights) << "both light slots carry no light";
     EXPECT_EQ(Flags(), 0u);
 
     m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
     m_pEntity->m_ShLighting.m_uiFlags = OV_LIGHT_SAMPLE_VALID;
     m_pEntity->m_ShLighting.m_aCoefficients[3] = OvVector4(2, 3, 4, 5);
     Select();
-    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{12, 7}, {3, 1}}));
+    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{12, 7}, {3, 1}, {4, 4}}));
     EXPECT_EQ(Registers(Pixel(), 12, 1)[0], 2.0f) << "c3 red leads the packed red register";
     EXPECT_EQ(Flags(), 1u << 28);
 }
@@ -169,7 +173,10 @@ TEST_F(LightSelectionTest, TheCandidateTableAndTheVertexLightLimitBoundWhatIsWri
         Select();
         EXPECT_EQ(Field(Flags(), 20), c.m_uiWritten);
         EXPECT_EQ(m_pLights->CandidateCount, c.m_uiWritten);
-        EXPECT_EQ(Registers(Vertex(), 10, 4).size(), 8u * c.m_uiWritten);
+        const std::vector<float> records = Registers(Vertex(), 10, 4);
+        ASSERT_EQ(records.size(), 16u) << "both slots are always written";
+        for (uint32_t j = 0; j < 2; ++j)
+            EXPECT_EQ(records[8 * j] != 0.0f, j < c.m_uiWritten) << "slot " << j;
     }
     EXPECT_EQ(lights[49]->m_pLastLitEntity, m_pEntity);
     EXPECT_EQ(lights[50]->m_pLastLitEntity, nullptr) << "the 51st light found the table full";
@@ -230,6 +237,23 @@ TEST_F(LightSelectionTest, AmbientLightsOnlyAddToTheAmbientConstant)
     EXPECT_EQ(ambient[3], 1.0f);
     EXPECT_EQ(Flags(), 0u);
     EXPECT_EQ(m_pEntity->m_State.m_uiLighting, 0x55u) << "without candidates the word keeps its value";
+}
+
+// The light registers are shared by every draw: an entity that chooses no light must overwrite them, or it
+// is drawn with the lights of the entity drawn before it.
+TEST_F(LightSelectionTest, AnEntityOutOfRangeCarriesNoLightOfTheEntityBefore)
+{
+    OvSgEntityNode* pFar = MakeEntity(MakeDefinition({}, OvVector3(99, 0, 0), OvVector3(101, 0, 0)));
+    pFar->m_uiBaseFlags |= Bnf_RuntimeLit;
+    Push(MakeRuntimeLight(kPoint, OvVector3(0.5f, 0, 0), OvVector4(1, 0.5f, 0.25f, 1), 3.0f));
+    Select();
+    ASSERT_EQ(Field(Flags(), 20), 1u);
+    EXPECT_EQ(Registers(Vertex(), 10, 1), (std::vector<float>{1, 0.5f, 0.25f, 0}));
+
+    SelectEntityLights(*m_pLights, pFar, 0);
+    EXPECT_EQ(pFar->m_aConstantSets[0].m_uiFlags, 0u);
+    EXPECT_EQ(Registers(pFar->m_aListB[0], 10, 4), kNoLights);
+    EXPECT_EQ(Registers(pFar->m_aConstantSets[0].m_ListA, 4, 4), kNoLights);
 }
 
 TEST_F(LightSelectionTest, ADegenerateBoxWritesNothing)
@@ -329,7 +353,7 @@ TEST_F(LightSelectionTest, MoodLightsAndTheSampledBlockFormTheShSum)
     m_pLights->m_uiEnableSphericalHarmonics = 0;
     m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
     Select();
-    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{3, 1}}));
+    EXPECT_EQ(OvTestRegisterBlocks(Pixel()), (std::vector<OvTestRegisterBlock>{{3, 1}, {4, 4}}));
     m_pEntity->m_ShLighting.m_uiFlags = OV_LIGHT_SAMPLE_VALID;
     Select();
     EXPECT_EQ(m_pLights->m_uiEnableSphericalHarmonics, 1u);

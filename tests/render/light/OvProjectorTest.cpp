@@ -215,6 +215,18 @@ TEST_F(ProjectorTest, NothingIsAddedForAuxiliaryViewsRefusingEntitiesInactivePro
     Stack(pBare);
     Submit(OvVector3(-1, -1, 4), OvVector3(1, 1, 6));
     EXPECT_TRUE(Queue(OV_PROJECTOR_QUEUE).empty()) << "a projector whose mesh gave no material";
+
+    // Projectors off since it was made: its texture matrix was never built.
+    m_pEntities->m_uiEnableProjector = 0;
+    OvSgProjectorNode* pUnbuilt = MakeProjector("Unbuilt", OvVector3());
+    m_pEntities->m_uiEnableProjector = 1;
+    OvGetLightStandIn().m_uiProjectorCount = 0;
+    Stack(pUnbuilt);
+    Submit(OvVector3(-1, -1, 4), OvVector3(1, 1, 6));
+    EXPECT_TRUE(Queue(OV_PROJECTOR_QUEUE).empty()) << "a projector without a texture matrix";
+    pUnbuilt->UpdateFrustum();
+    Submit(OvVector3(-1, -1, 4), OvVector3(1, 1, 6));
+    EXPECT_EQ(Queue(OV_PROJECTOR_QUEUE).size(), 1u) << "once built, it projects";
 }
 
 TEST_F(ProjectorTest, UpdateFrustumBuildsTheProjectionAndTextureMatrix)
