@@ -1,13 +1,19 @@
 #include "render/light/OvShadowManager.h"
 
+#include <cstdio>
+
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvRGBA.h"
 #include "core/OvString.h"
+#include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/light/OvShadowProjectorNodes.h"
 #include "runtime/OvApp.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
 
 OvNodeBase* OvShadowManager::s_pInstance = nullptr;
 OV_RTTI OvShadowManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvShadowManager", &OvManagerBase::s_Rtti,
@@ -19,14 +25,30 @@ namespace
 constexpr uint32_t kWrapFields = 0x3C0u;   // both two-bit addressing fields
 constexpr uint32_t kWrapPlatform = 0x3C0u; // both set to 3: handed to the platform hook
 const OvRGBA kWhite(255, 255, 255, 255);
+// All cascades share one target, so only the first clears it.
+constexpr uint32_t kCascadeClear = OV_WINDOW_CLEAR_COLOUR | OV_WINDOW_CLEAR_DEPTH | OV_WINDOW_CLEAR_STENCIL;
+constexpr uint32_t kCascadeBit4 = 0x10u;
+constexpr uint32_t kCascadeFlagMask = kCascadeClear | OV_WINDOW_REFLECTOR_RENDER | OV_WINDOW_RENDER_TARGET_RENDER |
+                                      OV_WINDOW_CUBE_ENV_RENDER | OV_WINDOW_NORMAL_RENDER | OV_WINDOW_SHADOW_MAP |
+                                      kCascadeBit4;
+// Each cascade draws one quadrant of the map (x, y, width, height in viewport units).
+constexpr float kCascadeViewports[4][4] = {
+    {0.0f, 500.0f, 500.0f, 500.0f}, {500.0f, 500.0f, 500.0f, 500.0f}, {0.0f, 0.0f, 500.0f, 500.0f},
+    {500.0f, 0.0f, 500.0f, 500.0f}};
+// Sampler fields of the map: the three two-bit fields at bits 0-5 set to 1, the
+// addressing fields at bits 6-9 to 0.
+constexpr uint32_t kMapSamplerMask = 0x3FFu;
+constexpr uint32_t kMapSamplerBits = 0x15u;
 
-void ReleaseHeld(OvDefRenderTargetTextureNode*& rpTarget)
+template <class T>
+void ReleaseNode(T*& rpNode)
 {
-    OvDefRenderTargetTextureNode* pTarget = rpTarget;
-    rpTarget = nullptr;
-    if (pTarget)
-        OvNodeBase::Release(pTarget);
+    T* pNode = rpNode;
+    rpNode = nullptr;
+    if (pNode)
+        OvNodeBase::Release(pNode);
 }
+
 }  // namespace
 
 OvShadowManager* OvShadowManager::Get()
@@ -49,6 +71,7 @@ OvShadowManager::OvShadowManager()
 
 OvShadowManager::~OvShadowManager()
 {
+    ReleaseCascades();
     ReleaseTargets();
     if (OvGetShadowTargetServices() == this)
         OvSetShadowTargetServices(nullptr);
@@ -97,8 +120,123 @@ int OvShadowManager::Open()
     return 1;
 }
 
+int OvShadowManager::CreateRuntimeData()
+{
+    for (uint32_t i = 0; i < 4; ++i)
+        m_aCascadeTextureMatrices[i] = OvMatrix44::Identity;
+    // Made once: a second call keeps what exists.
+    if (m_uiCascadesMade == 0 && !m_pShadowMap && m_ProjectorNodes.empty())
+    {
+        OvCameraManager* pCameras = OvCameraManager::Get();
+        const uint32_t uiCount = m_uiShadowMapCasterCount < OV_SHADOW_CASCADE_SLOTS ? m_uiShadowMapCasterCount
+                                                                                    : OV_SHADOW_CASCADE_SLOTS;
+        for (uint32_t i = 0; i < uiCount; ++i)
+        {
+            m_aCascadeTextureMatrices[i] = OvMatrix44::Identity;
+            OvSgCameraNode* pCamera = nullptr;
+            if (pCameras)
+                pCamera = pCameras->CreateCamera();
+            else
+            {
+                pCamera = new OvSgCameraNode;
+                pCamera->AddRef();
+            }
+            auto* pWindow = new OvSgWindowNode;
+            pWindow->AddRef();
+            m_apCascadeCameras[i] = pCamera;
+            m_apCascadeWindows[i] = pWindow;
+
+            pWindow->CreateRuntimeData();
+            pWindow->SetFlags((i == 0 ? kCascadeClear : 0u) | OV_WINDOW_NORMAL_RENDER | OV_WINDOW_SHADOW_MAP,
+                              kCascadeFlagMask);
+            pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 0);
+            pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+            pWindow->m_fClearDepth = 1.0f;
+            const float* pfViewport = kCascadeViewports[i & 3u];
+            pWindow->SetViewport(pfViewport[0], pfViewport[1], pfViewport[2], pfViewport[3]);
+            pWindow->SetAspectMode(0);
+
+            pCamera->SetAspectRatio(1.0f);
+            pCamera->SetNearZ(m_fCascadeNear);
+            pCamera->SetFarZ(m_fCascadeFar);
+            pWindow->SetActiveCamera(pCamera);
+            m_fCascadeOrthoSize = 800.0f;
+            pCamera->Perspective = 0;
+            pCamera->OrthoScaleX = m_fCascadeOrthoSize;
+            pCamera->OrthoScaleY = m_fCascadeOrthoSize;
+            pCamera->m_fInvOrthoScaleX = 1.0f / m_fCascadeOrthoSize;
+            pCamera->m_fInvOrthoScaleY = 1.0f / m_fCascadeOrthoSize;
+            pCamera->m_bProjectionDirty = 1;
+
+            char acName[64];
+            std::snprintf(acName, sizeof(acName), "Shadow Camera Cascade[%d]", int(i));
+            pCamera->SetName(acName);
+            std::snprintf(acName, sizeof(acName), "Shadow Window Cascade[%d]", int(i));
+            pWindow->SetName(acName);
+            pCamera->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+            pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+            pWindow->CaptureResetState();
+        }
+        m_uiCascadesMade = uiCount;
+
+        char acMapName[32];
+        std::snprintf(acMapName, sizeof(acMapName), "ShadowMap_Cascaded_%d", 0);
+        OvTextureManager* pTextures = OvTextureManager::Get();
+        OvDefTextureNode* pMap =
+            pTextures ? pTextures->CreateTexture(acMapName,
+                                                 m_uiShadowMapSize, m_uiShadowMapSize, OV_SHADOW_MAP_FORMAT, 0,
+                                                 nullptr, nullptr)
+                      : nullptr;
+        m_pShadowMap = dynamic_cast<OvDefRenderTargetTextureNode*>(pMap);
+        if (!m_pShadowMap && pMap)
+            OvNodeBase::Release(pMap);
+        if (!m_pShadowMap)
+            m_uiEnableShadowMapping = 0;
+        else
+        {
+            if (m_pShadowMap->GetResource())
+                m_pShadowMap->m_uiSamplerFlags = (m_pShadowMap->m_uiSamplerFlags & ~kMapSamplerMask) | kMapSamplerBits;
+            for (uint32_t i = 0; i < uiCount; ++i)
+                m_apCascadeWindows[i]->SetRenderTarget(m_pShadowMap);
+        }
+
+        m_ProjectorSource = OvMatrix44::Identity;
+        m_fProjectorHeight = 10.0f;
+        m_ProjectorNodes.reserve(OV_SHADOW_PROJECTOR_NODES);
+        for (uint32_t i = 0; i < OV_SHADOW_PROJECTOR_NODES; ++i)
+        {
+            auto* pNode = new OvSgShadowProjectorNode;
+            pNode->AddRef();
+            m_ProjectorNodes.push_back(pNode);
+            pNode->m_uiExtFlags |= Bnf_WorldChanged;
+            OvMatrix44& rWorld = pNode->WorldMatrix();
+            rWorld = OvMatrix44::Identity;
+            rWorld.SetTranslation(OvVector3(0.0f, m_fProjectorHeight, 0.0f));
+            pNode->m_fQuadWidth = 1.0f;
+            pNode->m_fQuadHeight = 1.0f;
+        }
+    }
+    return 1;
+}
+
+void OvShadowManager::ReleaseCascades()
+{
+    for (uint32_t i = 0; i < m_uiCascadesMade; ++i)
+    {
+        m_apFittedCascades[i] = nullptr;
+        ReleaseNode(m_apCascadeWindows[i]);
+        ReleaseNode(m_apCascadeCameras[i]);
+    }
+    m_uiCascadesMade = 0;
+    std::vector<OvSgShadowProjectorNode*> nodes;
+    nodes.swap(m_ProjectorNodes);
+    for (OvSgShadowProjectorNode* pNode : nodes)
+        OvNodeBase::Release(pNode);
+}
+
 void OvShadowManager::DeleteRuntimeData()
 {
+    ReleaseCascades();
     ReleaseTargets();
     OvManagerBase::DeleteRuntimeData();
 }
@@ -117,8 +255,8 @@ void OvShadowManager::ReleaseTargets()
     const uint32_t uiCount = m_uiMaxShadowCasters < OV_PROJECTED_SHADOW_SLOTS ? m_uiMaxShadowCasters
                                                                               : OV_PROJECTED_SHADOW_SLOTS;
     for (uint32_t i = 0; i < uiCount; ++i)
-        ReleaseHeld(m_apProjectedShadows[i]);
-    ReleaseHeld(m_pShadowMap);
+        ReleaseNode(m_apProjectedShadows[i]);
+    ReleaseNode(m_pShadowMap);
 }
 
 void OvShadowManager::AddShadowCaster(OvNodeBase* pEntity)

@@ -20,11 +20,16 @@
 #include "render/gl/OvShadowTargetServices.h"
 
 class OvDefRenderTargetTextureNode;
+class OvSgCameraNode;
+class OvSgShadowProjectorNode;
+class OvSgWindowNode;
 
 inline constexpr uint32_t OV_PROJECTED_SHADOW_SLOTS = 10;
 inline constexpr uint32_t OV_SHADOW_CASCADE_SLOTS = 10;
 inline constexpr uint32_t OV_PROJECTED_SHADOW_FORMAT = 0x22001u;   // ARGB8888, render target, 0x20000
 inline constexpr uint32_t OV_SHADOW_CASTER_REGISTRATION = 0x20u;   // bit 5 of the registration flags
+inline constexpr uint32_t OV_SHADOW_MAP_FORMAT = 0x50002009u;     // R32F, render target, depth
+inline constexpr uint32_t OV_SHADOW_PROJECTOR_NODES = 10;
 
 class OvShadowManager : public OvManagerBase, public OvShadowTargetServices
 {
@@ -41,7 +46,11 @@ public:
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     // Joins the application's post-update list; answers 1.
     int Open() override;
-    // The caster list is emptied, then the targets go.
+    // The cascade cameras and windows (one per cascade of
+    // "m_uiShadowMapCasterCount"), the shared depth map and the ten projector
+    // nodes. Without a map shadow mapping is switched off. 1.
+    int CreateRuntimeData() override;
+    // The cascades and the projector nodes go, then the targets.
     void DeleteRuntimeData() override;
     // Releases every listed caster and empties the list.
     void PostUpdate() override;
@@ -82,6 +91,10 @@ public:
     uint32_t m_uiShadowMapSmoothingPasses = 0;
     uint32_t m_uiShadowMapCasterCount = 3;
     OvDefRenderTargetTextureNode* m_pShadowMap = nullptr;   // counted
+    OvSgCameraNode* m_apFittedCascades[OV_SHADOW_CASCADE_SLOTS] = {};
+    OvMatrix44 m_aCascadeTextureMatrices[OV_SHADOW_CASCADE_SLOTS];
+    OvSgWindowNode* m_apCascadeWindows[OV_SHADOW_CASCADE_SLOTS] = {};   // counted
+    OvSgCameraNode* m_apCascadeCameras[OV_SHADOW_CASCADE_SLOTS] = {};   // counted
     float m_fCascadeNear = 50.0f;
     float m_fCascadeFar = 400.0f;
     float m_fLbf = 1.0004f;
@@ -90,7 +103,14 @@ public:
     float m_fShadowStrength = 0.3f;
     float m_fShadowBias = 0.0f;
 
+    std::vector<OvSgShadowProjectorNode*> m_ProjectorNodes;   // counted
+
 private:
+    // Releases every cascade window and camera that was made, and the
+    // projector nodes.
+    void ReleaseCascades();
+
+    uint32_t m_uiCascadesMade = 0;        // the count read when the cascades were made
     std::vector<OvNodeBase*> m_Casters;   // counted
     OvShadowManagerFields m_Published{};  // what the display-list executor reads
 };

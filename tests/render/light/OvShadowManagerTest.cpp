@@ -13,7 +13,11 @@
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvResTexture.h"
+#include "render/gl/OvSgWindowNode.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/light/OvShadowManager.h"
+#include "render/light/OvShadowProjectorNodes.h"
+#include "world/OvSgCameraNode.h"
 
 namespace
 {
@@ -150,4 +154,72 @@ TEST_F(ProjectedShadowPictureTest, AStartedTargetIsMadeOnceAndClearedToWhite)
     EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), pTarget) << "made once";
     m_pShadows->ReleaseTargets();
     EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), nullptr) << "slot 2 lies below the caster count 3";
+}
+
+TEST_F(ShadowSettingsTest, WithoutATextureManagerTheCascadesAreMadeAndShadowMappingGoesOff)
+{
+    m_pShadows->m_uiShadowMapCasterCount = 2;
+    OvNodeBase* pSavedTextures = OvTextureManager::s_pInstance;
+    OvTextureManager::s_pInstance = nullptr;
+    EXPECT_EQ(m_pShadows->CreateRuntimeData(), 1);
+    OvTextureManager::s_pInstance = pSavedTextures;
+    EXPECT_EQ(m_pShadows->m_pShadowMap, nullptr);
+    EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, 0u);
+    EXPECT_NE(m_pShadows->m_apCascadeWindows[1], nullptr);
+    EXPECT_EQ(m_pShadows->m_apCascadeWindows[2], nullptr) << "only the cascade count is made";
+    m_pShadows->DeleteRuntimeData();
+    EXPECT_EQ(m_pShadows->m_apCascadeWindows[0], nullptr);
+    EXPECT_TRUE(m_pShadows->m_ProjectorNodes.empty());
+}
+
+TEST_F(ProjectedShadowPictureTest, CreateRuntimeDataMakesTheCascadesTheDepthMapAndTheProjectorNodes)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    ASSERT_EQ(m_pShadows->CreateRuntimeData(), 1);
+    const float afViewports[3][4] = {{0, 500, 500, 500}, {500, 500, 500, 500}, {0, 0, 500, 500}};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        OvSgWindowNode* pWindow = m_pShadows->m_apCascadeWindows[i];
+        OvSgCameraNode* pCamera = m_pShadows->m_apCascadeCameras[i];
+        ASSERT_NE(pWindow, nullptr);
+        ASSERT_NE(pCamera, nullptr);
+        EXPECT_EQ(std::string(pWindow->GetName()), "Shadow Window Cascade[" + std::to_string(i) + "]");
+        EXPECT_EQ(std::string(pCamera->GetName()), "Shadow Camera Cascade[" + std::to_string(i) + "]");
+        EXPECT_EQ(pWindow->m_uiFlags & 0x7u, i == 0 ? 0x7u : 0u) << "only cascade 0 clears";
+        EXPECT_EQ(pWindow->m_uiFlags & 0x4790u, 0x4400u) << "normal render and shadow-map pass only";
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(pWindow->GetViewport()[k], afViewports[i][k]);
+        EXPECT_EQ(pWindow->GetAspectMode(), 0u);
+        EXPECT_EQ(pWindow->Active_Camera, pCamera);
+        EXPECT_EQ(pWindow->GetRenderTarget(), m_pShadows->m_pShadowMap);
+        EXPECT_EQ(pWindow->m_fClearDepth, 1.0f);
+        EXPECT_NE(pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
+        EXPECT_NE(pCamera->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
+        EXPECT_EQ(pCamera->Perspective, 0u);
+        EXPECT_EQ(pCamera->OrthoScaleX, 800.0f);
+        EXPECT_EQ(pCamera->OrthoScaleY, 800.0f);
+        EXPECT_EQ(pCamera->NearZ, 50.0f);
+        EXPECT_EQ(pCamera->FarZ, 400.0f);
+    }
+    OvDefRenderTargetTextureNode* pMap = m_pShadows->m_pShadowMap;
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_STREQ(pMap->GetName(), "ShadowMap_Cascaded_0");
+    ASSERT_NE(pMap->GetResource(), nullptr);
+    EXPECT_EQ(pMap->GetResource()->m_uiWidth, 2048u);
+    EXPECT_EQ(pMap->m_uiSamplerFlags & 0x3FFu, 0x15u);
+    EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, 1u);
+
+    ASSERT_EQ(m_pShadows->m_ProjectorNodes.size(), 10u);
+    for (OvSgShadowProjectorNode* pNode : m_pShadows->m_ProjectorNodes)
+    {
+        EXPECT_EQ(pNode->m_fQuadWidth, 1.0f);
+        EXPECT_EQ(pNode->m_fQuadHeight, 1.0f);
+        EXPECT_EQ(pNode->WorldMatrix().GetTranslation().y, 10.0f);
+    }
+    m_pShadows->DeleteRuntimeData();
+    EXPECT_EQ(m_pShadows->m_pShadowMap, nullptr);
+    EXPECT_EQ(m_pShadows->m_apCascadeCameras[0], nullptr);
+    EXPECT_TRUE(m_pShadows->m_ProjectorNodes.empty());
 }
