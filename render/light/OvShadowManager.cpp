@@ -8,7 +8,13 @@
 #include "core/OvString.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvSgWindowNode.h"
+#include "render/gl/OvWindowManagerBase.h"
+#include "render/light/OvCascadeFit.h"
+#include "render/light/OvLightManager.h"
+#include "render/light/OvSgLightNode.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/light/OvShadowProjectorNodes.h"
 #include "runtime/OvApp.h"
@@ -39,6 +45,35 @@ constexpr float kCascadeViewports[4][4] = {
 // addressing fields at bits 6-9 to 0.
 constexpr uint32_t kMapSamplerMask = 0x3FFu;
 constexpr uint32_t kMapSamplerBits = 0x15u;
+constexpr uint32_t kShadowConstantRegister = 24;
+constexpr float kFittedNear = 0.01f;
+constexpr float kFittedFar = 100.0f;
+
+bool IsAuxiliary(const OvNodeBase* pNode)
+{
+    return pNode && (pNode->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN);
+}
+
+OvSgWindowNodeBase* CurrentWindow()
+{
+    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    return pWindows ? pWindows->GetCurrentWindowNode() : nullptr;
+}
+
+// Writes the value of this bank into register 24 of a caster material.
+void SetShadowConstant(OvDefMaterialNode* pMaterial, const OvVector4& value)
+{
+    if (!pMaterial)
+        return;
+    for (OvMaterialUserData& rData : pMaterial->m_FragmentUserData)
+    {
+        if (rData.m_uiRegister == kShadowConstantRegister)
+        {
+            rData.SetUpdateValue(value);
+            return;
+        }
+    }
+}
 
 template <class T>
 void ReleaseNode(T*& rpNode)
@@ -217,6 +252,139 @@ int OvShadowManager::CreateRuntimeData()
         }
     }
     return 1;
+}
+
+uint32_t OvShadowManager::CascadeCount() const
+{
+    const uint32_t uiCount = m_uiShadowMapCasterCount < m_uiCascadesMade ? m_uiShadowMapCasterCount : m_uiCascadesMade;
+    return uiCount;
+}
+
+uint32_t OvShadowManager::GetSubmittedCascades() const
+{
+    return m_auiSubmittedCascades[FrameBufferIndex.load() & 1u];
+}
+
+void OvShadowManager::OnCascadeWindowDrawn()
+{
+    uint32_t& ruiCount = m_auiSubmittedCascades[FrameBufferIndex.load() & 1u];
+    if (ruiCount)
+        --ruiCount;
+}
+
+void OvShadowManager::UpdateCascades()
+{
+    m_auiSubmittedCascades[FrameBufferIndex.load() & 1u] = 0;
+    if (!m_uiEnableShadowMapping || IsAuxiliary(CurrentWindow()))
+        return;
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    auto* pActive = pCameras ? dynamic_cast<OvSgCameraNode*>(*pCameras->GetActiveCameraSlot()) : nullptr;
+    if (pActive)
+    {
+        m_fCascadeNear = pActive->NearZ;
+        m_fCascadeFar = pActive->FarZ;
+    }
+    const OvVector4 constant(m_afSplitDistances[1], m_afSplitDistances[2], m_afSplitDistances[3], m_fShadowStrength);
+    if (OvMaterialManager* pMaterials = OvMaterialManager::Get())
+    {
+        SetShadowConstant(pMaterials->GetBuiltIn(OV_MATERIAL_TO_SHADOW_MAP), constant);
+        SetShadowConstant(pMaterials->GetBuiltIn(OV_MATERIAL_PARTICLE_TO_SHADOW_MAP), constant);
+    }
+    const uint32_t uiCount = CascadeCount();
+    for (uint32_t i = 0; i < uiCount; ++i)
+    {
+        OvSgCameraNode* pCamera = m_apCascadeCameras[i];
+        if (!pCamera)
+            continue;
+        pCamera->m_uiBaseFlags |= Bnf_ActiveUpdate;
+        pCamera->m_uiExtFlags |= Bnf_WorldChanged;
+        const float fNear = m_afSplitDistances[i];
+        const float fFar = m_afSplitDistances[i + 1];
+        if (pActive && fNear > 0.0f && fNear < fFar)
+        {
+            m_apFittedCascades[i] = pCamera;
+            FitCascade(i, pActive->m_View, pActive->m_Projection);
+        }
+        pCamera->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+    }
+    FinishCascades();
+}
+
+void OvShadowManager::FitCascade(uint32_t uiCascade, const OvMatrix44& view, const OvMatrix44& projection)
+{
+    if (uiCascade >= OV_SHADOW_CASCADE_SLOTS || uiCascade + 1 >= 5 || !m_apFittedCascades[uiCascade])
+        return;
+    OvSgCameraNode* pCamera = m_apFittedCascades[uiCascade];
+    if (!UsePlsForShadowMapDirection)
+        m_CurrentShadowDirection = OvVector4(DefaultShadowMapDirection.x, DefaultShadowMapDirection.y,
+                                             DefaultShadowMapDirection.z, 0.0f);
+    OvLightManager* pLights = OvLightManager::Get();
+    const OvMatrix44* pSunWorld = pLights && pLights->SunLight ? &pLights->SunLight->WorldMatrix() : nullptr;
+    const OvCascadeFitResult fit =
+        OvFitCascadeVolume(view, projection, m_afSplitDistances[uiCascade], m_afSplitDistances[uiCascade + 1],
+                           m_CurrentShadowDirection, pSunWorld);
+
+    if (pCamera->OrthoScaleX != fit.m_fOrthoSize || pCamera->OrthoScaleY != fit.m_fOrthoSize)
+    {
+        pCamera->OrthoScaleX = fit.m_fOrthoSize;
+        pCamera->OrthoScaleY = fit.m_fOrthoSize;
+        // A degenerate slice has size 0: keep the reciprocal finite.
+        const float fInv = fit.m_fOrthoSize != 0.0f ? 1.0f / fit.m_fOrthoSize : 0.0f;
+        pCamera->m_fInvOrthoScaleX = fInv;
+        pCamera->m_fInvOrthoScaleY = fInv;
+        pCamera->m_bProjectionDirty = 1;
+    }
+    if (OvMatrix44* pLocal = pCamera->GetLocalMatrixForWrite())
+        *pLocal = fit.m_CameraLocal;
+    pCamera->UpdateWorldMatrix();
+    pCamera->SetNearZ(kFittedNear);
+    pCamera->SetFarZ(kFittedFar);
+    pCamera->BuildProjectionMatrix();
+    pCamera->BuildViewMatrix();
+    pCamera->m_ViewProjection = pCamera->m_View * pCamera->m_Projection;
+    pCamera->UpdateFrustum();
+    m_aCascadeTextureMatrices[uiCascade] = pCamera->m_ViewProjection * OvCascadeAtlasMatrix(uiCascade);
+}
+
+void OvShadowManager::FinishCascades()
+{
+    OvSgWindowNodeBase* pCurrent = CurrentWindow();
+    if (!m_uiEnableShadowMapping || IsAuxiliary(pCurrent))
+        return;
+    OvMaterialManager* pMaterials = OvMaterialManager::Get();
+    OvDefMaterialNode* pCaster = pMaterials ? pMaterials->GetBuiltIn(OV_MATERIAL_TO_SHADOW_MAP) : nullptr;
+    const uint32_t uiCount = CascadeCount();
+    for (uint32_t i = 0; i < uiCount; ++i)
+    {
+        OvSgWindowNode* pWindow = m_apCascadeWindows[i];
+        if (!pWindow)
+            continue;
+        pWindow->SetForcedMaterial(pCaster);
+        if (!m_apFittedCascades[i])
+            return;
+        if (pCurrent)
+            pWindow->SetSharedSceneList(&pCurrent->GetSceneList());
+        pWindow->SetRenderTarget(m_pShadowMap);
+        const float* pfViewport = kCascadeViewports[i & 3u];
+        pWindow->SetViewport(pfViewport[0], pfViewport[1], pfViewport[2], pfViewport[3]);
+        const float fNear = m_afSplitDistances[i];
+        if (pCurrent && fNear > 0.0f && fNear < m_afSplitDistances[i + 1])
+        {
+            pCurrent->SubmitNode(pWindow);
+            ++m_auiSubmittedCascades[FrameBufferIndex.load() & 1u];
+        }
+    }
+}
+
+void OvShadowManager::DebugRender()
+{
+    OvManagerBase::DebugRender();
+    const uint32_t uiCount = CascadeCount();
+    for (uint32_t i = 0; i < uiCount; ++i)
+    {
+        if (m_apFittedCascades[i])
+            m_apFittedCascades[i]->DebugRender();
+    }
 }
 
 void OvShadowManager::ReleaseCascades()

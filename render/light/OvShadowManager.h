@@ -57,6 +57,27 @@ public:
     void Update() override {}
     void Render() override {}
 
+    // --- Cascaded shadows, once per frame before the windows render -----------------
+    // Empty: the frame driver's hook before UpdateCascades.
+    virtual void PreUpdate() {}
+    // Zeroes this bank's submitted-cascade counter; unless shadow mapping is off
+    // or the current window is auxiliary: hands (split 1, split 2, split 3,
+    // strength) to both caster materials, fits every cascade whose split range is
+    // sound and submits the cascade windows (FinishCascades).
+    virtual void UpdateCascades();
+    // Fits the recorded light camera of cascade i around its slice of the view
+    // and sets its texture matrix; nothing without a recorded camera.
+    virtual void FitCascade(uint32_t uiCascade, const OvMatrix44& view, const OvMatrix44& projection);
+    // Gives each cascade window the caster material, points it at the current
+    // window's scenes and the map, and submits the fitted ones into the current
+    // window, raising this bank's counter. Stops at a never-fitted cascade.
+    virtual void FinishCascades();
+    // The window render lowers the counter once per shadow-map window drawn.
+    void OnCascadeWindowDrawn();
+    uint32_t GetSubmittedCascades() const;
+    // DebugRender of each fitted cascade camera.
+    void DebugRender() override;
+
     // Releases the caster list, the projected-shadow targets below
     // "m_uiMaxShadowCasters" (all ten at most) and the cascaded map.
     virtual void ReleaseTargets();
@@ -106,6 +127,7 @@ public:
     std::vector<OvSgShadowProjectorNode*> m_ProjectorNodes;   // counted
 
 private:
+    uint32_t CascadeCount() const;
     // Releases every cascade window and camera that was made, and the
     // projector nodes.
     void ReleaseCascades();

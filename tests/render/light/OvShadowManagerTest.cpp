@@ -15,6 +15,7 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvTextureManager.h"
+#include "render/light/OvCascadeFit.h"
 #include "render/light/OvShadowManager.h"
 #include "render/light/OvShadowProjectorNodes.h"
 #include "world/OvSgCameraNode.h"
@@ -222,4 +223,61 @@ TEST_F(ProjectedShadowPictureTest, CreateRuntimeDataMakesTheCascadesTheDepthMapA
     EXPECT_EQ(m_pShadows->m_pShadowMap, nullptr);
     EXPECT_EQ(m_pShadows->m_apCascadeCameras[0], nullptr);
     EXPECT_TRUE(m_pShadows->m_ProjectorNodes.empty());
+}
+
+TEST_F(ProjectedShadowPictureTest, UpdateCascadesFitsAndSubmitsTheSoundCascadesIntoTheCurrentWindow)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    MakeSceneAndWindow("scene", "main");
+    OvSgCameraNode* pActive = m_pCameras->GetDefaultCamera();
+    m_pCameras->SetActiveCamera(pActive);
+    pActive->BuildProjectionMatrix();
+    pActive->BuildViewMatrix();
+    m_pWindows->SetCurrentWindow(m_pWindow);
+    ASSERT_EQ(m_pShadows->CreateRuntimeData(), 1);
+
+    // A cascade whose slice starts at 0 is never fitted, so none is submitted.
+    m_pShadows->m_afSplitDistances[0] = 0.0f;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    EXPECT_EQ(m_pShadows->m_apFittedCascades[0], nullptr);
+    EXPECT_NE(m_pShadows->m_apFittedCascades[1], nullptr);
+
+    m_pShadows->m_afSplitDistances[0] = 0.01f;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 3u);
+    EXPECT_EQ(m_pShadows->m_fCascadeNear, 1.0f) << "the active camera's near";
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        OvSgCameraNode* pCamera = m_pShadows->m_apFittedCascades[i];
+        ASSERT_EQ(pCamera, m_pShadows->m_apCascadeCameras[i]);
+        const OvCascadeFitResult fit =
+            OvFitCascadeVolume(pActive->m_View, pActive->m_Projection, m_pShadows->m_afSplitDistances[i],
+                               m_pShadows->m_afSplitDistances[i + 1], OvVector4(5.0f, 10.0f, 5.0f, 0.0f), nullptr);
+        EXPECT_EQ(pCamera->OrthoScaleX, fit.m_fOrthoSize);
+        EXPECT_EQ(pCamera->NearZ, 0.01f);
+        EXPECT_EQ(pCamera->FarZ, 100.0f);
+        EXPECT_EQ(pCamera->WorldMatrix().GetTranslation().x, fit.m_Eye.x);
+        const OvMatrix44 expected = pCamera->m_View * pCamera->m_Projection * OvCascadeAtlasMatrix(i);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(m_pShadows->m_aCascadeTextureMatrices[i].GetRow(r).x, expected.GetRow(r).x);
+        OvSgWindowNode* pWindow = m_pShadows->m_apCascadeWindows[i];
+        EXPECT_EQ(&pWindow->GetSceneList(), &m_pWindow->GetSceneList());
+        EXPECT_NE(pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
+    }
+    m_pShadows->OnCascadeWindowDrawn();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 2u);
+
+    // A current window that is itself auxiliary skips the update; so does the switch.
+    m_pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
+    m_pShadows->m_uiEnableShadowMapping = 0;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    m_pWindows->SetCurrentWindow(nullptr);
+    m_pShadows->DeleteRuntimeData();
 }
