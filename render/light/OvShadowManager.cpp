@@ -86,6 +86,28 @@ void ReleaseNode(T*& rpNode)
 
 }  // namespace
 
+// The window manager's neighbour hooks with the shadow ones taken over; every
+// other hook goes to the hooks installed before.
+class OvShadowFrameHooks : public OvFrameNeighbourHooks
+{
+public:
+    OvShadowFrameHooks(OvShadowManager& rManager, OvFrameNeighbourHooks& rPrevious)
+        : m_rManager(rManager), m_rPrevious(rPrevious)
+    {
+    }
+    void ShadowPreUpdate() override { m_rManager.PreUpdate(); }
+    void ShadowUpdateCascades() override { m_rManager.UpdateCascades(); }
+    void ShadowWindowSkipped(uint32_t uiBank) override { m_rManager.OnCascadeWindowDrawn(uiBank); }
+    void SetListenerCamera(OvNodeBase* pCamera) override { m_rPrevious.SetListenerCamera(pCamera); }
+    void OverlayRender() override { m_rPrevious.OverlayRender(); }
+    void OverlayClearFrameWord() override { m_rPrevious.OverlayClearFrameWord(); }
+    void VParticleEndFrame() override { m_rPrevious.VParticleEndFrame(); }
+    void ProjectorUpdateFrustum(OvNodeBase* pProjector) override { m_rPrevious.ProjectorUpdateFrustum(pProjector); }
+
+    OvShadowManager& m_rManager;
+    OvFrameNeighbourHooks& m_rPrevious;
+};
+
 OvShadowManager* OvShadowManager::Get()
 {
     return dynamic_cast<OvShadowManager*>(s_pInstance);
@@ -106,6 +128,7 @@ OvShadowManager::OvShadowManager()
 
 OvShadowManager::~OvShadowManager()
 {
+    RemoveFrameHooks();
     ReleaseCascades();
     ReleaseTargets();
     if (OvGetShadowTargetServices() == this)
@@ -152,7 +175,35 @@ int OvShadowManager::Open()
         AddRef();
         pApp->JoinPostUpdateList(this);
     }
+    InstallFrameHooks();
     return 1;
+}
+
+void OvShadowManager::InstallFrameHooks()
+{
+    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    if (pWindows && !m_pFrameHooks)
+    {
+        m_pFrameHooks = new OvShadowFrameHooks(*this, pWindows->GetNeighbours());
+        pWindows->SetNeighbours(m_pFrameHooks);
+    }
+}
+
+void OvShadowManager::Close()
+{
+    RemoveFrameHooks();
+    OvManagerBase::Close();
+}
+
+void OvShadowManager::RemoveFrameHooks()
+{
+    if (!m_pFrameHooks)
+        return;
+    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    if (pWindows && &pWindows->GetNeighbours() == m_pFrameHooks)
+        pWindows->SetNeighbours(&m_pFrameHooks->m_rPrevious);
+    delete m_pFrameHooks;
+    m_pFrameHooks = nullptr;
 }
 
 int OvShadowManager::CreateRuntimeData()
@@ -267,7 +318,12 @@ uint32_t OvShadowManager::GetSubmittedCascades() const
 
 void OvShadowManager::OnCascadeWindowDrawn()
 {
-    uint32_t& ruiCount = m_auiSubmittedCascades[FrameBufferIndex.load() & 1u];
+    OnCascadeWindowDrawn(FrameBufferIndex.load());
+}
+
+void OvShadowManager::OnCascadeWindowDrawn(uint32_t uiBank)
+{
+    uint32_t& ruiCount = m_auiSubmittedCascades[uiBank & 1u];
     if (ruiCount)
         --ruiCount;
 }

@@ -20,6 +20,7 @@
 #include "render/gl/OvShadowTargetServices.h"
 
 class OvDefRenderTargetTextureNode;
+class OvShadowFrameHooks;
 class OvSgCameraNode;
 class OvSgShadowProjectorNode;
 class OvSgWindowNode;
@@ -44,8 +45,13 @@ public:
     OV_RTTI* GetRtti() const override { return &s_Rtti; }
     OvShadowManager* CreateNew() override { return new OvShadowManager; }
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    // Joins the application's post-update list; answers 1.
+    // Joins the application's post-update list and takes the window manager's
+    // shadow frame hooks over; answers 1.
     int Open() override;
+    // Hands the frame hooks back, then the base version.
+    void Close() override;
+    // The window manager's shadow hooks run this manager's frame steps.
+    void InstallFrameHooks();
     // The cascade cameras and windows (one per cascade of
     // "m_uiShadowMapCasterCount"), the shared depth map and the ten projector
     // nodes. Without a map shadow mapping is switched off. 1.
@@ -72,8 +78,10 @@ public:
     // window's scenes and the map, and submits the fitted ones into the current
     // window, raising this bank's counter. Stops at a never-fitted cascade.
     virtual void FinishCascades();
-    // The window render lowers the counter once per shadow-map window drawn.
+    // The window render lowers the counter of a bank once per shadow-map window
+    // drawn or skipped.
     void OnCascadeWindowDrawn();
+    void OnCascadeWindowDrawn(uint32_t uiBank);
     uint32_t GetSubmittedCascades() const;
     // DebugRender of each fitted cascade camera.
     void DebugRender() override;
@@ -128,10 +136,12 @@ public:
 
 private:
     uint32_t CascadeCount() const;
+    void RemoveFrameHooks();
     // Releases every cascade window and camera that was made, and the
     // projector nodes.
     void ReleaseCascades();
 
+    OvShadowFrameHooks* m_pFrameHooks = nullptr;   // owned while installed
     uint32_t m_uiCascadesMade = 0;        // the count read when the cascades were made
     std::vector<OvNodeBase*> m_Casters;   // counted
     OvShadowManagerFields m_Published{};  // what the display-list executor reads

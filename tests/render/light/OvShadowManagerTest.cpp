@@ -281,3 +281,22 @@ TEST_F(ProjectedShadowPictureTest, UpdateCascadesFitsAndSubmitsTheSoundCascadesI
     m_pWindows->SetCurrentWindow(nullptr);
     m_pShadows->DeleteRuntimeData();
 }
+
+TEST_F(ProjectedShadowPictureTest, TheManagerTakesTheShadowFrameHooksOverAndCloseHandsThemBack)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    OvFrameNeighbourHooks* pBefore = &m_pWindows->GetNeighbours();
+    m_pShadows->InstallFrameHooks();
+    OvFrameNeighbourHooks& rHooks = m_pWindows->GetNeighbours();
+    EXPECT_NE(&rHooks, pBefore);
+    m_pShadows->m_auiSubmittedCascades[1] = 2;
+    rHooks.ShadowWindowSkipped(1);
+    EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[1], 1u);
+    rHooks.ShadowWindowSkipped(0);
+    EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[0], 0u) << "never below 0";
+    rHooks.ShadowUpdateCascades();   // no cascades made: only the counter is reset
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    m_pShadows->Close();
+    EXPECT_EQ(&m_pWindows->GetNeighbours(), pBefore);
+}
