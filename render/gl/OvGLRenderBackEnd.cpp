@@ -8,6 +8,8 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLResEntity.h"
 #include "render/gl/OvPostProcessManagerBase.h"
+#include "core/OvFrameBufferIndex.h"
+#include "render/OvRenderFrameServices.h"
 #include "render/gl/OvShadowTargetServices.h"
 
 OvGLRenderBackEnd::~OvGLRenderBackEnd()
@@ -55,6 +57,15 @@ void OvSetShadowTargetServices(OvShadowTargetServices* pServices)
 OvShadowTargetServices* OvGetShadowTargetServices()
 {
     return g_pShadowTargets;
+}
+
+OvShadowMapState OvGetShadowMapState()
+{
+    const OvShadowTargetServices* pServices = OvGetShadowTargetServices();
+    if (!pServices)
+        return OvShadowMapState();
+    const OvRenderFrameServices* pFrame = OvGetRenderFrameServices();
+    return pServices->GetShadowMapState(pFrame ? pFrame->GetRenderBank() : OtherFrameBufferIndex.load() & 1u);
 }
 
 void OvGLRenderBackEnd::StartProjectedShadows(uint32_t uiTexture)

@@ -316,6 +316,15 @@ uint32_t OvShadowManager::GetSubmittedCascades() const
     return m_auiSubmittedCascades[FrameBufferIndex.load() & 1u];
 }
 
+OvShadowMapState OvShadowManager::GetShadowMapState(uint32_t uiBank) const
+{
+    OvShadowMapState state;
+    state.m_bEnabled = m_uiEnableShadowMapping != 0;
+    state.m_bActive = m_auiSubmittedCascades[uiBank & 1u] != 0;
+    state.m_pShadowMap = m_pShadowMap;
+    return state;
+}
+
 void OvShadowManager::OnCascadeWindowDrawn()
 {
     OnCascadeWindowDrawn(FrameBufferIndex.load());

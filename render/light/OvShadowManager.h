@@ -99,6 +99,8 @@ public:
     void StartProjectedShadows(uint32_t uiTexture) override;
     void EndProjectedShadows(uint32_t uiTexture) override;
     OvNodeBase* GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth) override;
+    // "m_uiEnableShadowMapping", the bank's submitted-cascade counter and the map.
+    OvShadowMapState GetShadowMapState(uint32_t uiBank) const override;
 
     // --- Fields, in the engine's order ----------------------------------------------
     OvVector4 m_CurrentShadowDirection{5.0f, 10.0f, 5.0f, 0.0f};

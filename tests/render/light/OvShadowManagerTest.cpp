@@ -9,6 +9,7 @@
 
 #include "OvPictureTestFixture.h"
 #include "core/OvAttribute.h"
+#include "core/OvFrameBufferIndex.h"
 #include "render/OvDisplayList.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
@@ -267,6 +268,11 @@ TEST_F(ProjectedShadowPictureTest, UpdateCascadesFitsAndSubmitsTheSoundCascadesI
         EXPECT_EQ(&pWindow->GetSceneList(), &m_pWindow->GetSceneList());
         EXPECT_NE(pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
     }
+    const uint32_t uiBank = FrameBufferIndex.load() & 1u;
+    OvShadowMapState state = m_pShadows->GetShadowMapState(uiBank);
+    EXPECT_TRUE(state.m_bEnabled && state.m_bActive);
+    EXPECT_EQ(state.m_pShadowMap, m_pShadows->m_pShadowMap);
+    EXPECT_FALSE(m_pShadows->GetShadowMapState(uiBank ^ 1u).m_bActive) << "the other bank submitted nothing";
     m_pShadows->OnCascadeWindowDrawn();
     EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 2u);
 
