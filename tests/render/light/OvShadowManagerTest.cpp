@@ -13,6 +13,8 @@
 #include "render/OvDisplayList.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvGLRenderBackEnd.h"
+#include "render/gl/OvGraphicsSettings.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvTextureManager.h"
@@ -212,6 +214,12 @@ TEST_F(ProjectedShadowPictureTest, CreateRuntimeDataMakesTheCascadesTheDepthMapA
     EXPECT_EQ(pMap->GetResource()->m_uiWidth, 2048u);
     EXPECT_EQ(pMap->m_uiSamplerFlags & 0x3FFu, 0x15u);
     EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, 1u);
+    OvGLRenderBackEnd backEnd;
+    uint32_t uiWidth = 0;
+    uint32_t uiFormat = 0;
+    EXPECT_EQ(backEnd.GetShadowMap(&uiWidth, &uiFormat), pMap) << "the back end hands the live map to the smoothing";
+    EXPECT_EQ(uiWidth, 2048u);
+    EXPECT_EQ(uiFormat, pMap->GetResource()->m_uiFormat);
 
     ASSERT_EQ(m_pShadows->m_ProjectorNodes.size(), 10u);
     for (OvSgShadowProjectorNode* pNode : m_pShadows->m_ProjectorNodes)
@@ -305,4 +313,17 @@ TEST_F(ProjectedShadowPictureTest, TheManagerTakesTheShadowFrameHooksOverAndClos
     EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
     m_pShadows->Close();
     EXPECT_EQ(&m_pWindows->GetNeighbours(), pBefore);
+}
+
+TEST_F(ShadowSettingsTest, TheQualityLevelSwitchesTheLiveManagersShadowMapping)
+{
+    const OvGraphicsQualitySwitches saved = OvGetGraphicsQualitySwitches();
+    const uint32_t auiExpected[4] = {0, 0, 1, 1};
+    for (uint32_t q : {3u, 0u, 1u, 2u, 3u})
+    {
+        OvGraphicsSettings settings;
+        settings.ApplyGraphicsQuality(q, 2);
+        EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, auiExpected[q]) << "quality " << q;
+    }
+    OvGetGraphicsQualitySwitches() = saved;
 }
