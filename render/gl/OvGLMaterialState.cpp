@@ -20,6 +20,7 @@
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvShader.h"
 #include "render/gl/OvTextureManager.h"
+#include "render/gl/OvShadowTargetServices.h"
 #include "render/gl/OvTextureStandIns.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/gl/OvWindowManagerBase.h"
@@ -113,12 +114,6 @@ uint32_t g_uiPreviousStagesWithoutManager = 0;
 GLMaterialStateCache& OvGetGLMaterialState()
 {
     static GLMaterialStateCache s_State;
-    return s_State;
-}
-
-OvShadowStateStandIn& OvGetShadowStateStandIn()
-{
-    static OvShadowStateStandIn s_State;
     return s_State;
 }
 
@@ -329,7 +324,7 @@ int BindMaterialTextures(OvMaterialManager* pManager, OvDefMaterialNodeBase* pMa
         }
     }
     ruiPrevious = uiStages;
-    const OvShadowStateStandIn& rShadow = OvGetShadowStateStandIn();
+    const OvShadowMapState rShadow = OvGetShadowMapState();
     if (pWindow && !(pWindow->GetFlags() & OV_WINDOW_SHADOW_MAP) && rShadow.m_bEnabled && rShadow.m_bActive &&
         rShadow.m_pShadowMap)
     {

@@ -71,16 +71,6 @@ void OvForgetBoundShaderPair();
 // material and every override forget theirs.
 void OvForgetHeldShaders();
 
-// STAND-IN for the shadow manager's state read by the texture bind, until the
-// lighting layer lands: shadows enabled, active for the drawn frame-buffer index,
-// and the shadow-map texture (no reference).
-struct OvShadowStateStandIn
-{
-    bool m_bEnabled = false;
-    bool m_bActive = false;
-    OvDefTextureNode* m_pShadowMap = nullptr;
-};
-OvShadowStateStandIn& OvGetShadowStateStandIn();
 // STAND-IN for the render debug switch labelled "Textures Off".
 extern bool g_bRenderDebugTexturesOff_StandIn;
 

@@ -8,6 +8,9 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLResEntity.h"
 #include "render/gl/OvPostProcessManagerBase.h"
+#include "render/gl/OvResTexture.h"
+#include "core/OvFrameBufferIndex.h"
+#include "render/OvRenderFrameServices.h"
 #include "render/gl/OvShadowTargetServices.h"
 
 OvGLRenderBackEnd::~OvGLRenderBackEnd()
@@ -35,11 +38,13 @@ void OvGLRenderBackEnd::SetPolygonOffset(float fFactor, float fUnits)
 
 OvNodeBase* OvGLRenderBackEnd::GetShadowMap(uint32_t* puiWidth, uint32_t* puiFormat)
 {
+    OvDefTextureNode* pMap = OvGetShadowMapState().m_pShadowMap;
+    const OvResTexture* pResource = pMap ? pMap->GetResource() : nullptr;
     if (puiWidth)
-        *puiWidth = 0;
+        *puiWidth = pResource ? pResource->m_uiWidth : 0;
     if (puiFormat)
-        *puiFormat = 0;
-    return nullptr;
+        *puiFormat = pResource ? pResource->m_uiFormat : 0;
+    return pResource ? pMap : nullptr;
 }
 
 namespace
@@ -55,6 +60,15 @@ void OvSetShadowTargetServices(OvShadowTargetServices* pServices)
 OvShadowTargetServices* OvGetShadowTargetServices()
 {
     return g_pShadowTargets;
+}
+
+OvShadowMapState OvGetShadowMapState()
+{
+    const OvShadowTargetServices* pServices = OvGetShadowTargetServices();
+    if (!pServices)
+        return OvShadowMapState();
+    const OvRenderFrameServices* pFrame = OvGetRenderFrameServices();
+    return pServices->GetShadowMapState(pFrame ? pFrame->GetRenderBank() : OtherFrameBufferIndex.load() & 1u);
 }
 
 void OvGLRenderBackEnd::StartProjectedShadows(uint32_t uiTexture)

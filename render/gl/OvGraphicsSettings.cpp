@@ -1,5 +1,7 @@
 #include "render/gl/OvGraphicsSettings.h"
 
+#include "render/OvDisplayListStandIns.h"
+
 namespace
 {
 struct QualityColumn
@@ -58,6 +60,8 @@ void OvGraphicsSettings::ApplyGraphicsQuality(uint32_t uiLevel, int32_t iOpenGLM
     rSwitches.m_uiEnableNormalMaps = column.uiNormalMaps;
     rSwitches.m_uiEnableGlossMaps = column.uiGlossMaps;
     rSwitches.m_uiEnableShadowMapping = column.uiShadowMapping;
+    if (const OvShadowManagerFields* pShadows = OvGetShadowManagerFields())
+        *pShadows->m_puiEnableShadowMapping = column.uiShadowMapping;
     rSwitches.m_uiEnableReflectors = column.uiReflectors;
     rSwitches.m_uiEnableBloom = column.uiBloom;
     rSwitches.m_uiEnableAccumulation = column.uiAccumulation;

@@ -22,7 +22,7 @@ struct OvGraphicsQualitySwitches
     int32_t m_iTextureSizeLevel = 1;
     uint32_t m_uiEnableNormalMaps = 1;      // material manager
     uint32_t m_uiEnableGlossMaps = 1;       // material manager
-    uint32_t m_uiEnableShadowMapping = 1;   // shadow manager
+    uint32_t m_uiEnableShadowMapping = 1;   // the live shadow manager's switch is written with it
     uint32_t m_uiEnableReflectors = 1;      // entity manager
     uint32_t m_uiEnableBloom = 1;           // effects manager
     uint32_t m_uiEnableAccumulation = 1;    // effects manager: the RenderList_Accumulate pass

@@ -18,6 +18,7 @@
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvShader.h"
 #include "render/gl/OvShaderManager.h"
+#include "render/gl/OvShadowTargetServices.h"
 #include "render/gl/OvWindowManagerBase.h"
 
 namespace
@@ -174,7 +175,7 @@ void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA
     SetField(w5, 4, 4, bSelfLit ? 0 : (lw >> 5) & 0xFu);
     SetField(w5, 12, 4, bSelfLit ? 0 : (lw >> 10) & 0xFu);
     SetField(w5, 8, 4, bSelfLit ? 0 : (lw >> 15) & 0xFu);
-    SetBit(w5, 18, uiParticleType == 0 && OvGetShadowStateStandIn().m_bActive && (lw & (1u << 27)));
+    SetBit(w5, 18, uiParticleType == 0 && OvGetShadowMapState().m_bActive && (lw & (1u << 27)));
     SetField(w5, 19, 2, 2);
     if (bLowQuality)
         w0 |= 1u << 8;

@@ -7,7 +7,18 @@
 // thread. Errors: without an installed object the calls do nothing and answer null.
 #include <cstdint>
 
+class OvDefTextureNode;
 class OvNodeBase;
+
+// The cascaded shadow map as the material code reads it for a frame bank:
+// shadow mapping on, cascades submitted for the bank and not yet drawn, and the
+// map (no reference).
+struct OvShadowMapState
+{
+    bool m_bEnabled = false;
+    bool m_bActive = false;
+    OvDefTextureNode* m_pShadowMap = nullptr;
+};
 
 class OvShadowTargetServices
 {
@@ -19,7 +30,12 @@ public:
     virtual void EndProjectedShadows(uint32_t uiTexture) = 0;
     // Target i and its width; null (width 0) when it does not exist.
     virtual OvNodeBase* GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth) = 0;
+    // The cascaded shadow map's state for frame bank uiBank.
+    virtual OvShadowMapState GetShadowMapState(uint32_t uiBank) const { return OvShadowMapState(); }
 };
 
 void OvSetShadowTargetServices(OvShadowTargetServices* pServices);
 OvShadowTargetServices* OvGetShadowTargetServices();
+// The installed manager's shadow-map state for the bank being drawn; all off
+// without one.
+OvShadowMapState OvGetShadowMapState();

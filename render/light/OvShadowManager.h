@@ -20,11 +20,17 @@
 #include "render/gl/OvShadowTargetServices.h"
 
 class OvDefRenderTargetTextureNode;
+class OvShadowFrameHooks;
+class OvSgCameraNode;
+class OvSgShadowProjectorNode;
+class OvSgWindowNode;
 
 inline constexpr uint32_t OV_PROJECTED_SHADOW_SLOTS = 10;
 inline constexpr uint32_t OV_SHADOW_CASCADE_SLOTS = 10;
 inline constexpr uint32_t OV_PROJECTED_SHADOW_FORMAT = 0x22001u;   // ARGB8888, render target, 0x20000
 inline constexpr uint32_t OV_SHADOW_CASTER_REGISTRATION = 0x20u;   // bit 5 of the registration flags
+inline constexpr uint32_t OV_SHADOW_MAP_FORMAT = 0x50002009u;     // R32F, render target, depth
+inline constexpr uint32_t OV_SHADOW_PROJECTOR_NODES = 10;
 
 class OvShadowManager : public OvManagerBase, public OvShadowTargetServices
 {
@@ -39,14 +45,46 @@ public:
     OV_RTTI* GetRtti() const override { return &s_Rtti; }
     OvShadowManager* CreateNew() override { return new OvShadowManager; }
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    // Joins the application's post-update list; answers 1.
+    // Joins the application's post-update list and takes the window manager's
+    // shadow frame hooks over; answers 1.
     int Open() override;
-    // The caster list is emptied, then the targets go.
+    // Hands the frame hooks back, then the base version.
+    void Close() override;
+    // The window manager's shadow hooks run this manager's frame steps.
+    void InstallFrameHooks();
+    // The cascade cameras and windows (one per cascade of
+    // "m_uiShadowMapCasterCount"), the shared depth map and the ten projector
+    // nodes. Without a map shadow mapping is switched off. 1.
+    int CreateRuntimeData() override;
+    // The cascades and the projector nodes go, then the targets.
     void DeleteRuntimeData() override;
     // Releases every listed caster and empties the list.
     void PostUpdate() override;
     void Update() override {}
     void Render() override {}
+
+    // --- Cascaded shadows, once per frame before the windows render -----------------
+    // Empty: the frame driver's hook before UpdateCascades.
+    virtual void PreUpdate() {}
+    // Zeroes this bank's submitted-cascade counter; unless shadow mapping is off
+    // or the current window is auxiliary: hands (split 1, split 2, split 3,
+    // strength) to both caster materials, fits every cascade whose split range is
+    // sound and submits the cascade windows (FinishCascades).
+    virtual void UpdateCascades();
+    // Fits the recorded light camera of cascade i around its slice of the view
+    // and sets its texture matrix; nothing without a recorded camera.
+    virtual void FitCascade(uint32_t uiCascade, const OvMatrix44& view, const OvMatrix44& projection);
+    // Gives each cascade window the caster material, points it at the current
+    // window's scenes and the map, and submits the fitted ones into the current
+    // window, raising this bank's counter. Stops at a never-fitted cascade.
+    virtual void FinishCascades();
+    // The window render lowers the counter of a bank once per shadow-map window
+    // drawn or skipped.
+    void OnCascadeWindowDrawn();
+    void OnCascadeWindowDrawn(uint32_t uiBank);
+    uint32_t GetSubmittedCascades() const;
+    // DebugRender of each fitted cascade camera.
+    void DebugRender() override;
 
     // Releases the caster list, the projected-shadow targets below
     // "m_uiMaxShadowCasters" (all ten at most) and the cascaded map.
@@ -61,6 +99,8 @@ public:
     void StartProjectedShadows(uint32_t uiTexture) override;
     void EndProjectedShadows(uint32_t uiTexture) override;
     OvNodeBase* GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth) override;
+    // "m_uiEnableShadowMapping", the bank's submitted-cascade counter and the map.
+    OvShadowMapState GetShadowMapState(uint32_t uiBank) const override;
 
     // --- Fields, in the engine's order ----------------------------------------------
     OvVector4 m_CurrentShadowDirection{5.0f, 10.0f, 5.0f, 0.0f};
@@ -82,6 +122,10 @@ public:
     uint32_t m_uiShadowMapSmoothingPasses = 0;
     uint32_t m_uiShadowMapCasterCount = 3;
     OvDefRenderTargetTextureNode* m_pShadowMap = nullptr;   // counted
+    OvSgCameraNode* m_apFittedCascades[OV_SHADOW_CASCADE_SLOTS] = {};
+    OvMatrix44 m_aCascadeTextureMatrices[OV_SHADOW_CASCADE_SLOTS];
+    OvSgWindowNode* m_apCascadeWindows[OV_SHADOW_CASCADE_SLOTS] = {};   // counted
+    OvSgCameraNode* m_apCascadeCameras[OV_SHADOW_CASCADE_SLOTS] = {};   // counted
     float m_fCascadeNear = 50.0f;
     float m_fCascadeFar = 400.0f;
     float m_fLbf = 1.0004f;
@@ -90,7 +134,17 @@ public:
     float m_fShadowStrength = 0.3f;
     float m_fShadowBias = 0.0f;
 
+    std::vector<OvSgShadowProjectorNode*> m_ProjectorNodes;   // counted
+
 private:
+    uint32_t CascadeCount() const;
+    void RemoveFrameHooks();
+    // Releases every cascade window and camera that was made, and the
+    // projector nodes.
+    void ReleaseCascades();
+
+    OvShadowFrameHooks* m_pFrameHooks = nullptr;   // owned while installed
+    uint32_t m_uiCascadesMade = 0;        // the count read when the cascades were made
     std::vector<OvNodeBase*> m_Casters;   // counted
     OvShadowManagerFields m_Published{};  // what the display-list executor reads
 };

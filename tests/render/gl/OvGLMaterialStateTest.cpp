@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OvGLTestContext.h"
+#include "OvShadowStateFake.h"
 #include "OvTextureTestFixture.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDeviceState.h"
@@ -61,7 +62,6 @@ protected:
         m_pMaterials = OvMaterialManager::Get();
         GLMaterialStateCache& rState = OvGetGLMaterialState();
         rState = GLMaterialStateCache();
-        OvGetShadowStateStandIn() = OvShadowStateStandIn();
         OvWindowManager::SetCurrentColourTarget(nullptr);
         g_bRenderDebugTexturesOff_StandIn = false;
         if (m_pMaterials)
@@ -74,7 +74,6 @@ protected:
         RestoreMaterialGLState();
         OvGetGLMaterialState() = GLMaterialStateCache();
         g_bRenderDebugTexturesOff_StandIn = false;
-        OvGetShadowStateStandIn() = OvShadowStateStandIn();
         TextureTest::TearDown();
         OvWindowManagerBase::s_pInstance = m_pSavedWindows;
     }
@@ -340,7 +339,7 @@ TEST_F(MaterialStateTest, SamplingTheCurrentTargetRefusesAndTexturesOffKeepsOnly
     EXPECT_EQ(m_pManager->m_apUnitDefinition[1], pCube);
     g_bRenderDebugTexturesOff_StandIn = false;
 
-    OvGetShadowStateStandIn() = OvShadowStateStandIn{true, true, pCube};
+    OvShadowStateFake shadow(OvShadowMapState{true, true, pCube});
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
     EXPECT_NE(m_pManager->m_apUnitDefinition[OV_SHADOW_MAP_UNIT], pCube);   // no current window: no shadow map
 
@@ -445,7 +444,7 @@ TEST_F(MaterialStateTest, TheShadowMapGoesToUnitSevenOutsideTheShadowPassAndDraw
     pWindow->AddRef();
     m_Windows.m_pCurrentWindow = pWindow;
     OvDefTextureNode* pShadowMap = Texture("ShadowMap");
-    OvGetShadowStateStandIn() = OvShadowStateStandIn{true, true, pShadowMap};
+    OvShadowStateFake shadow(OvShadowMapState{true, true, pShadowMap});
     OvDefMaterialNode* pMaterial = Material();
     pMaterial->AddStage();
     pWindow->m_uiFlags = OV_WINDOW_FLAGS_DEFAULT | OV_WINDOW_SHADOW_MAP;

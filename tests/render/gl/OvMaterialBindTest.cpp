@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "OvShadowStateFake.h"
 #include "OvGLTestContext.h"
 #include "OvTextureTestFixture.h"
 #include "render/OvDefEntityNode.h"
@@ -53,7 +54,6 @@ protected:
         m_Windows.m_Graphics.m_uiGraphicsQuality = 3;
         OvGetGLMaterialState() = GLMaterialStateCache();
         OvSetCurrentInstanceRecord(nullptr);
-        OvGetShadowStateStandIn() = OvShadowStateStandIn();
         if (!OvGetShaderManager().GetEffectiveTable(1))
             OvGetShaderManager().BuildShaderDefinitionTables();
         // The draw a bind reads: a mesh with one colour and one texture-coordinate
@@ -293,6 +293,7 @@ TEST_F(MaterialBindTest, KeyCompletionFollowsTheDraw)
          (1u << 26) | (1u << 8), 0, (1u << 20) | (1u << 22)},
         {"unlit definition", 0, 1, 0, 2, false, false, 0, 1u << 26, 1u << 8, 1u << 20},
     };
+    OvShadowStateFake shadow;
     for (const Case& c : aCases)
     {
         SCOPED_TRACE(c.m_pcWhat);
@@ -302,7 +303,7 @@ TEST_F(MaterialBindTest, KeyCompletionFollowsTheDraw)
             pMaterial->m_BasicState_m_uiState |= OV_MS_PRELIT;
         SetWindowFlags(OV_WINDOW_FLAGS_DEFAULT | c.m_uiWindowFlags);
         m_Windows.m_Graphics.m_uiGraphicsQuality = c.m_uiQuality;
-        OvGetShadowStateStandIn().m_bActive = c.m_bShadowsActive;
+        shadow.m_State.m_bActive = c.m_bShadowsActive;
         SetStreams(OV_STREAMS_COLOUR, c.m_uiColourStreams);
         m_pDefinition->m_uiBaseFlags = c.m_uiInstanceFlags;
         m_Record.m_uiFlags = c.m_uiLightWord;
@@ -541,7 +542,7 @@ TEST_F(MaterialBindTest, TheOverrideKeyTakesSkinningParticlesLightingModelAndEff
     pMaterial->SetStateBits(OV_MS_FRESNEL_SHIFT, 2, 2);
     pMaterial->m_ConstantBlock.m_PsEffectAttribute[1] = -0.5f;
     pMaterial->m_uiKeyModifiers = OV_KM_DEFAULT | OV_KM_CUBE_MAP;
-    OvGetShadowStateStandIn().m_bActive = true;
+    OvShadowStateFake shadow(OvShadowMapState{false, true, nullptr});
     m_Record.m_uiFlags = 1u << 27;
     SetStreams(OV_STREAMS_SKIN_WEIGHT, 1);
     m_Section.m_uiPaletteLength = 12;

@@ -9,11 +9,19 @@
 
 #include "OvPictureTestFixture.h"
 #include "core/OvAttribute.h"
+#include "core/OvFrameBufferIndex.h"
 #include "render/OvDisplayList.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvGLRenderBackEnd.h"
+#include "render/gl/OvGraphicsSettings.h"
 #include "render/gl/OvResTexture.h"
+#include "render/gl/OvSgWindowNode.h"
+#include "render/gl/OvTextureManager.h"
+#include "render/light/OvCascadeFit.h"
 #include "render/light/OvShadowManager.h"
+#include "render/light/OvShadowProjectorNodes.h"
+#include "world/OvSgCameraNode.h"
 
 namespace
 {
@@ -150,4 +158,172 @@ TEST_F(ProjectedShadowPictureTest, AStartedTargetIsMadeOnceAndClearedToWhite)
     EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), pTarget) << "made once";
     m_pShadows->ReleaseTargets();
     EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), nullptr) << "slot 2 lies below the caster count 3";
+}
+
+TEST_F(ShadowSettingsTest, WithoutATextureManagerTheCascadesAreMadeAndShadowMappingGoesOff)
+{
+    m_pShadows->m_uiShadowMapCasterCount = 2;
+    OvNodeBase* pSavedTextures = OvTextureManager::s_pInstance;
+    OvTextureManager::s_pInstance = nullptr;
+    EXPECT_EQ(m_pShadows->CreateRuntimeData(), 1);
+    OvTextureManager::s_pInstance = pSavedTextures;
+    EXPECT_EQ(m_pShadows->m_pShadowMap, nullptr);
+    EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, 0u);
+    EXPECT_NE(m_pShadows->m_apCascadeWindows[1], nullptr);
+    EXPECT_EQ(m_pShadows->m_apCascadeWindows[2], nullptr) << "only the cascade count is made";
+    m_pShadows->DeleteRuntimeData();
+    EXPECT_EQ(m_pShadows->m_apCascadeWindows[0], nullptr);
+    EXPECT_TRUE(m_pShadows->m_ProjectorNodes.empty());
+}
+
+TEST_F(ProjectedShadowPictureTest, CreateRuntimeDataMakesTheCascadesTheDepthMapAndTheProjectorNodes)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    ASSERT_EQ(m_pShadows->CreateRuntimeData(), 1);
+    const float afViewports[3][4] = {{0, 500, 500, 500}, {500, 500, 500, 500}, {0, 0, 500, 500}};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        OvSgWindowNode* pWindow = m_pShadows->m_apCascadeWindows[i];
+        OvSgCameraNode* pCamera = m_pShadows->m_apCascadeCameras[i];
+        ASSERT_NE(pWindow, nullptr);
+        ASSERT_NE(pCamera, nullptr);
+        EXPECT_EQ(std::string(pWindow->GetName()), "Shadow Window Cascade[" + std::to_string(i) + "]");
+        EXPECT_EQ(std::string(pCamera->GetName()), "Shadow Camera Cascade[" + std::to_string(i) + "]");
+        EXPECT_EQ(pWindow->m_uiFlags & 0x7u, i == 0 ? 0x7u : 0u) << "only cascade 0 clears";
+        EXPECT_EQ(pWindow->m_uiFlags & 0x4790u, 0x4400u) << "normal render and shadow-map pass only";
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(pWindow->GetViewport()[k], afViewports[i][k]);
+        EXPECT_EQ(pWindow->GetAspectMode(), 0u);
+        EXPECT_EQ(pWindow->Active_Camera, pCamera);
+        EXPECT_EQ(pWindow->GetRenderTarget(), m_pShadows->m_pShadowMap);
+        EXPECT_EQ(pWindow->m_fClearDepth, 1.0f);
+        EXPECT_NE(pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
+        EXPECT_NE(pCamera->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
+        EXPECT_EQ(pCamera->Perspective, 0u);
+        EXPECT_EQ(pCamera->OrthoScaleX, 800.0f);
+        EXPECT_EQ(pCamera->OrthoScaleY, 800.0f);
+        EXPECT_EQ(pCamera->NearZ, 50.0f);
+        EXPECT_EQ(pCamera->FarZ, 400.0f);
+    }
+    OvDefRenderTargetTextureNode* pMap = m_pShadows->m_pShadowMap;
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_STREQ(pMap->GetName(), "ShadowMap_Cascaded_0");
+    ASSERT_NE(pMap->GetResource(), nullptr);
+    EXPECT_EQ(pMap->GetResource()->m_uiWidth, 2048u);
+    EXPECT_EQ(pMap->m_uiSamplerFlags & 0x3FFu, 0x15u);
+    EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, 1u);
+    OvGLRenderBackEnd backEnd;
+    uint32_t uiWidth = 0;
+    uint32_t uiFormat = 0;
+    EXPECT_EQ(backEnd.GetShadowMap(&uiWidth, &uiFormat), pMap) << "the back end hands the live map to the smoothing";
+    EXPECT_EQ(uiWidth, 2048u);
+    EXPECT_EQ(uiFormat, pMap->GetResource()->m_uiFormat);
+
+    ASSERT_EQ(m_pShadows->m_ProjectorNodes.size(), 10u);
+    for (OvSgShadowProjectorNode* pNode : m_pShadows->m_ProjectorNodes)
+    {
+        EXPECT_EQ(pNode->m_fQuadWidth, 1.0f);
+        EXPECT_EQ(pNode->m_fQuadHeight, 1.0f);
+        EXPECT_EQ(pNode->WorldMatrix().GetTranslation().y, 10.0f);
+    }
+    m_pShadows->DeleteRuntimeData();
+    EXPECT_EQ(m_pShadows->m_pShadowMap, nullptr);
+    EXPECT_EQ(m_pShadows->m_apCascadeCameras[0], nullptr);
+    EXPECT_TRUE(m_pShadows->m_ProjectorNodes.empty());
+}
+
+TEST_F(ProjectedShadowPictureTest, UpdateCascadesFitsAndSubmitsTheSoundCascadesIntoTheCurrentWindow)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    MakeSceneAndWindow("scene", "main");
+    OvSgCameraNode* pActive = m_pCameras->GetDefaultCamera();
+    m_pCameras->SetActiveCamera(pActive);
+    pActive->BuildProjectionMatrix();
+    pActive->BuildViewMatrix();
+    m_pWindows->SetCurrentWindow(m_pWindow);
+    ASSERT_EQ(m_pShadows->CreateRuntimeData(), 1);
+
+    // A cascade whose slice starts at 0 is never fitted, so none is submitted.
+    m_pShadows->m_afSplitDistances[0] = 0.0f;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    EXPECT_EQ(m_pShadows->m_apFittedCascades[0], nullptr);
+    EXPECT_NE(m_pShadows->m_apFittedCascades[1], nullptr);
+
+    m_pShadows->m_afSplitDistances[0] = 0.01f;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 3u);
+    EXPECT_EQ(m_pShadows->m_fCascadeNear, 1.0f) << "the active camera's near";
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        OvSgCameraNode* pCamera = m_pShadows->m_apFittedCascades[i];
+        ASSERT_EQ(pCamera, m_pShadows->m_apCascadeCameras[i]);
+        const OvCascadeFitResult fit =
+            OvFitCascadeVolume(pActive->m_View, pActive->m_Projection, m_pShadows->m_afSplitDistances[i],
+                               m_pShadows->m_afSplitDistances[i + 1], OvVector4(5.0f, 10.0f, 5.0f, 0.0f), nullptr);
+        EXPECT_EQ(pCamera->OrthoScaleX, fit.m_fOrthoSize);
+        EXPECT_EQ(pCamera->NearZ, 0.01f);
+        EXPECT_EQ(pCamera->FarZ, 100.0f);
+        EXPECT_EQ(pCamera->WorldMatrix().GetTranslation().x, fit.m_Eye.x);
+        const OvMatrix44 expected = pCamera->m_View * pCamera->m_Projection * OvCascadeAtlasMatrix(i);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(m_pShadows->m_aCascadeTextureMatrices[i].GetRow(r).x, expected.GetRow(r).x);
+        OvSgWindowNode* pWindow = m_pShadows->m_apCascadeWindows[i];
+        EXPECT_EQ(&pWindow->GetSceneList(), &m_pWindow->GetSceneList());
+        EXPECT_NE(pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN, 0u);
+    }
+    const uint32_t uiBank = FrameBufferIndex.load() & 1u;
+    OvShadowMapState state = m_pShadows->GetShadowMapState(uiBank);
+    EXPECT_TRUE(state.m_bEnabled && state.m_bActive);
+    EXPECT_EQ(state.m_pShadowMap, m_pShadows->m_pShadowMap);
+    EXPECT_FALSE(m_pShadows->GetShadowMapState(uiBank ^ 1u).m_bActive) << "the other bank submitted nothing";
+    m_pShadows->OnCascadeWindowDrawn();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 2u);
+
+    // A current window that is itself auxiliary skips the update; so does the switch.
+    m_pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
+    m_pShadows->m_uiEnableShadowMapping = 0;
+    m_pShadows->UpdateCascades();
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    m_pWindows->SetCurrentWindow(nullptr);
+    m_pShadows->DeleteRuntimeData();
+}
+
+TEST_F(ProjectedShadowPictureTest, TheManagerTakesTheShadowFrameHooksOverAndCloseHandsThemBack)
+{
+    if (!m_bOpen)
+        GTEST_SKIP() << "no OpenGL window";
+    OvFrameNeighbourHooks* pBefore = &m_pWindows->GetNeighbours();
+    m_pShadows->InstallFrameHooks();
+    OvFrameNeighbourHooks& rHooks = m_pWindows->GetNeighbours();
+    EXPECT_NE(&rHooks, pBefore);
+    m_pShadows->m_auiSubmittedCascades[1] = 2;
+    rHooks.ShadowWindowSkipped(1);
+    EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[1], 1u);
+    rHooks.ShadowWindowSkipped(0);
+    EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[0], 0u) << "never below 0";
+    rHooks.ShadowUpdateCascades();   // no cascades made: only the counter is reset
+    EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
+    m_pShadows->Close();
+    EXPECT_EQ(&m_pWindows->GetNeighbours(), pBefore);
+}
+
+TEST_F(ShadowSettingsTest, TheQualityLevelSwitchesTheLiveManagersShadowMapping)
+{
+    const OvGraphicsQualitySwitches saved = OvGetGraphicsQualitySwitches();
+    const uint32_t auiExpected[4] = {0, 0, 1, 1};
+    for (uint32_t q : {3u, 0u, 1u, 2u, 3u})
+    {
+        OvGraphicsSettings settings;
+        settings.ApplyGraphicsQuality(q, 2);
+        EXPECT_EQ(m_pShadows->m_uiEnableShadowMapping, auiExpected[q]) << "quality " << q;
+    }
+    OvGetGraphicsQualitySwitches() = saved;
 }
