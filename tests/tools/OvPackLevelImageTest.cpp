@@ -36,6 +36,27 @@ TEST(PackLevelImageTest, TexturesComeBeforeMaterialsBeforeEntitiesAndLinksFollow
     EXPECT_GT(bytes.size(), 1000u);
 }
 
+TEST(PackLevelImageTest, AProjectorFollowsTheEntitiesWithItsOwnCopyOfItsMesh)
+{
+    OvLevelImageBuilder level = OvPackFirstPictureLevel("T_");
+    level.m_Projectors.push_back({"T_Slide", 2, {1.0f, 2.0f, 3.0f}, 60.0f, 45.0f});
+    OvImageWriter writer;
+    ASSERT_TRUE(level.Build(writer)) << level.GetError();
+    ASSERT_EQ(writer.m_Headers.size(), 9u);
+    EXPECT_EQ(level.m_ProjectorChunks, (std::vector<uint32_t>{8}));
+    const OvPackHeader& header = writer.m_Headers[8];
+    EXPECT_EQ(header.m_cClassId, OvMakeClassId("OPDH"));
+    EXPECT_EQ(header.m_Name, "T_Slide");
+    // A data block of its own, equal to the mesh entity's.
+    const int32_t iMeshBlock = writer.m_Headers[6].m_iDataBlock;
+    ASSERT_GE(header.m_iDataBlock, 0);
+    EXPECT_NE(header.m_iDataBlock, iMeshBlock);
+    const OvPackDataBlock& own = writer.m_DataBlocks[size_t(header.m_iDataBlock)];
+    const OvPackDataBlock& mesh = writer.m_DataBlocks[size_t(iMeshBlock)];
+    EXPECT_EQ(own.m_cClassId, mesh.m_cClassId);
+    EXPECT_EQ(own.m_Fields, mesh.m_Fields);
+}
+
 TEST(PackLevelImageTest, AQuadHasTwoTrianglesOneColourAndFullUVs)
 {
     const float afCorners[4][3] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
@@ -69,6 +90,8 @@ TEST(PackLevelImageTest, ReferencesOutsideTheLevelAreRefused)
         {"material", [](OvLevelImageBuilder& l) { l.m_Meshes[0].m_iMaterial = 5; }, "names material 5 of 2"},
         {"index", [](OvLevelImageBuilder& l) { l.m_Meshes[2].m_Indices[4] = 4; }, "do not make triangles"},
         {"triangles", [](OvLevelImageBuilder& l) { l.m_Meshes[3].m_Indices.pop_back(); }, "do not make triangles"},
+        {"projector mesh", [](OvLevelImageBuilder& l) { l.m_Projectors.push_back({"P", 4}); }, "names mesh 4 of 4"},
+        {"projector none", [](OvLevelImageBuilder& l) { l.m_Projectors.push_back({"P", -1}); }, "names mesh -1 of 4"},
     };
     for (const Case& c : aCases)
     {

@@ -6,6 +6,7 @@
 #include "render/OvEntityRecords.h"
 #include "render/gl/OvDefMaterialHeaderRecord.h"
 #include "tools/pack/OvPackMaterialHeaders.h"
+#include "tools/pack/OvPackProjectors.h"
 #include "tools/pack/OvPackRenderHeaders.h"
 #include "tools/pack/OvPackTextureHeaders.h"
 
@@ -181,6 +182,7 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
     m_TextureChunks.clear();
     m_MaterialChunks.clear();
     m_EntityChunks.clear();
+    m_ProjectorChunks.clear();
     for (const OvLevelMaterial& material : m_Materials)
     {
         if (material.m_iTexture >= int32_t(m_Textures.size()))
@@ -207,6 +209,15 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
             return false;
         }
     }
+    for (const OvLevelProjector& projector : m_Projectors)
+    {
+        if (projector.m_iMesh < 0 || projector.m_iMesh >= int32_t(m_Meshes.size()))
+        {
+            m_Error = "level: projector \"" + projector.m_Name + "\" names mesh " +
+                      std::to_string(projector.m_iMesh) + " of " + std::to_string(m_Meshes.size());
+            return false;
+        }
+    }
 
     for (const OvLevelTexture& texture : m_Textures)
         m_TextureChunks.push_back(OvPackAddTexture(rWriter, PackTexture(texture)));
@@ -215,9 +226,12 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         const int32_t iTexture = material.m_iTexture < 0 ? -1 : int32_t(m_TextureChunks[size_t(material.m_iTexture)]);
         m_MaterialChunks.push_back(OvPackAddMaterial(rWriter, PackMaterial(material, iTexture)));
     }
+    const auto meshBlock = [&](const OvLevelMesh& mesh) {
+        const int32_t iMaterial = mesh.m_iMaterial < 0 ? -1 : int32_t(m_MaterialChunks[size_t(mesh.m_iMaterial)]);
+        return int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial)})));
+    };
     for (const OvLevelMesh& mesh : m_Meshes)
     {
-        const int32_t iMaterial = mesh.m_iMaterial < 0 ? -1 : int32_t(m_MaterialChunks[size_t(mesh.m_iMaterial)]);
         OvDefEntityHeaderRecord record = OvPackDefaultEntityHeaderRecord();
         // As an exported entity: enabled, rendering and updating.
         record.m_Base.m_uiBaseFlags = kExportedBaseFlags | (mesh.m_bRuntimeLit ? kRuntimeLitBaseFlag : 0u);
@@ -228,8 +242,20 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         record.m_iAnimatorChannel = mesh.m_iAnimatorChannel;
         record.m_uiTransformFlags = mesh.m_uiTransformFlags;
         OvPackHeader header = OvPackEntityHeader(mesh.m_Name, record);
-        header.m_iDataBlock = int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial)})));
+        header.m_iDataBlock = meshBlock(mesh);
         m_EntityChunks.push_back(rWriter.AddHeader(header));
+    }
+    // Each projector has a data block of its own: a block belongs to one chunk.
+    for (const OvLevelProjector& projector : m_Projectors)
+    {
+        OvDefProjectorHeaderRecord record = OvPackDefaultProjectorRecord();
+        record.m_afLocalMatrix[12] = projector.m_afPosition[0];
+        record.m_afLocalMatrix[13] = projector.m_afPosition[1];
+        record.m_afLocalMatrix[14] = projector.m_afPosition[2];
+        record.m_fHorizFov = projector.m_fHorizFov;
+        record.m_fVertFov = projector.m_fVertFov;
+        m_ProjectorChunks.push_back(rWriter.AddHeader(
+            OvPackProjectorHeader(projector.m_Name, record, meshBlock(m_Meshes[size_t(projector.m_iMesh)]))));
     }
     return true;
 }

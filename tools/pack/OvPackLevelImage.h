@@ -70,14 +70,26 @@ struct OvLevelMesh
                             int32_t iMaterial);
 };
 
+// A projector whose chunk carries its own copy of a level mesh's resource: the
+// projected picture is that mesh's material and texture.
+struct OvLevelProjector
+{
+    std::string m_Name;
+    int32_t m_iMesh = -1;                         // index into the level's meshes
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the projector's local matrix
+    float m_fHorizFov = 90.0f;                    // degrees
+    float m_fVertFov = 90.0f;                     // degrees
+};
+
 class OvLevelImageBuilder
 {
 public:
     std::vector<OvLevelTexture> m_Textures;
     std::vector<OvLevelMaterial> m_Materials;
     std::vector<OvLevelMesh> m_Meshes;
+    std::vector<OvLevelProjector> m_Projectors;
 
-    // Adds every chunk to the writer (textures, materials, entities); false with
+    // Adds every chunk to the writer (textures, materials, entities, projectors); false with
     // a message when the level refers to something it does not hold.
     bool Build(OvImageWriter& rWriter);
     // Build into a new writer and write the file's bytes.
@@ -85,10 +97,11 @@ public:
     bool WriteFile(const std::string& path);
     const std::string& GetError() const { return m_Error; }
 
-    // Chunk-header indices of the last Build: textures, materials, entities.
+    // Chunk-header indices of the last Build: textures, materials, entities, projectors.
     std::vector<uint32_t> m_TextureChunks;
     std::vector<uint32_t> m_MaterialChunks;
     std::vector<uint32_t> m_EntityChunks;
+    std::vector<uint32_t> m_ProjectorChunks;
 
 private:
     std::string m_Error;

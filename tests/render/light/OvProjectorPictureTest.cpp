@@ -1,9 +1,9 @@
 // End to end under Xvfb: a level image holding a white quad that accepts
 // projections (render flag 0x80) and a slide mesh whose material carries a solid
-// red texture; a projector made from the slide stands in the scene aimed at the
-// quad. The traversal stacks it, the section submission adds its pass to queue 4
-// and the pass draws the slide through the projector's texture matrix over the
-// quad, which turns red at the centre.
+// red texture; the image's projector chunk carries its own copy of the slide, and
+// its instance stands in the scene aimed at the quad. The traversal stacks it, the
+// section submission adds its pass to queue 4 and the pass draws the slide through
+// the projector's texture matrix over the quad, which turns red at the centre.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,31 +97,26 @@ protected:
         const float s = 0.5f;
         const float afSlide[4][3] = {{s, s, 0.0f}, {-s, s, 0.0f}, {-s, -s, 0.0f}, {s, -s, 0.0f}};
         OvLevelMesh slide = OvLevelMesh::Quad("Pj_Slide", afSlide, OvRGBA(255, 255, 255, 255), 1);
+        level.m_Meshes.push_back(slide);
+        // At the camera, looking along +z at the quad's centre, carrying the
+        // slide's mesh: its material and red texture.
+        level.m_Projectors.push_back({"Pj_Lamp", 1});
         OvImageWriter writer;
-        {
-            OvLevelImageBuilder withSlide = level;
-            withSlide.m_Meshes.push_back(slide);
-            EXPECT_TRUE(withSlide.Build(writer)) << withSlide.GetError();
-        }
+        EXPECT_TRUE(level.Build(writer)) << level.GetError();
         std::string message;
         OvDefFileNode* pRoot = OvTestLoadImageFile(writer, m_Folder, "Pj", m_Roots, &message);
         EXPECT_NE(pRoot, nullptr) << message;
         MakeSceneAndWindow("PjScene", "PjWindow");
         PlaceMesh("Pj_Quad", m_pScene);
 
-        // The projector takes the slide's mesh: its material and red texture.
-        OvDefEntityNode* pSlide = nullptr;
-        for (OvDefNode* pDef = m_pEntities->m_pDefNodes; pDef; pDef = pDef->m_pNextDef)
-            if (pDef->GetName() && std::string(pDef->GetName()) == "Pj_Slide")
-                pSlide = dynamic_cast<OvDefEntityNode*>(pDef);
-        EXPECT_NE(pSlide, nullptr);
-        if (!pSlide || !pSlide->GetResource())
+        OvDefProjectorNode* pDef = nullptr;
+        for (OvDefNode* p = OvProjectorManager::Get()->GetFirstDefNode(); p; p = p->m_pNextDef)
+            if (p->GetName() && std::string(p->GetName()) == "Pj_Lamp")
+                pDef = dynamic_cast<OvDefProjectorNode*>(p);
+        EXPECT_NE(pDef, nullptr) << "the projector chunk made a definition";
+        if (!pDef)
             return Rgb{-1, -1, -1};
-        auto* pDef = new OvDefProjectorNode;
-        pDef->AddRef();
-        m_Held.push_back(pDef);
-        pDef->SetAssociatedNode(pSlide->GetResource());
-        // At the camera, looking along +z at the quad's centre.
+        EXPECT_NE(pDef->GetAssociatedNode(), nullptr) << "the chunk's data block became its resource";
         m_pProjector = dynamic_cast<OvSgProjectorNode*>(pDef->CreateInstance(0, "Pj|Lamp", m_pScene, 0));
         EXPECT_NE(m_pProjector, nullptr);
         if (!m_pProjector)
