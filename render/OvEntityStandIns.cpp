@@ -6,6 +6,7 @@
 #include "core/OvApplicationInterface.h"
 #include "core/OvDefNode.h"
 #include "core/OvManagerBase.h"
+#include "render/OvEntityShadowServices.h"
 #include "render/OvRenderState.h"
 #include "render/OvSgEntityNode.h"
 
@@ -198,4 +199,19 @@ void AddProjectorPasses(OvDisplayListEntry* pEntry)
 {
     if (g_pfnProjectorPasses && pEntry)
         g_pfnProjectorPasses(pEntry);
+}
+
+namespace
+{
+OvEntityShadowServices* g_pEntityShadowServices = nullptr;
+}  // namespace
+
+void OvSetEntityShadowServices(OvEntityShadowServices* pServices)
+{
+    g_pEntityShadowServices = pServices;
+}
+
+OvEntityShadowServices* OvGetEntityShadowServices()
+{
+    return g_pEntityShadowServices;
 }

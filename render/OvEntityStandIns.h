@@ -103,6 +103,8 @@ public:
 // STAND-IN for the shadow manager and the light-sample volumes. The light
 // manager (render/light) fills the shadow focus fields (OvLightManager::SetFocus)
 // and the scattering light (its SunLight); the render tests set them directly.
+// While a shadow manager is installed (OvEntityShadowServices) the receivers read
+// its map and cascade matrices instead of the fields below.
 struct OvEntityLightingStandIn
 {
     // Shadow manager (absent when m_bHasShadowManager is 0).

@@ -10,6 +10,7 @@
 #include "core/OvPlaneSet.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvEntityManager.h"
+#include "render/OvEntityShadowServices.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvPVSManager.h"
 #include "render/OvRenderFrameServices.h"
@@ -400,12 +401,21 @@ void OvSgEntityNode::BuildFrameConstants(uint32_t uiBank, uint32_t uiFrame)
         }
         SelectEntityLights(this, uiBank);
     }
-    if (pDef && (pDef->m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_RECEIVE) && lighting.m_bHasShadowManager &&
-        lighting.m_bHasShadowMap)
+    // The live shadow manager answers for the receivers; without one the
+    // stand-in fields do.
+    const OvEntityShadowServices* pShadows = OvGetEntityShadowServices();
+    const bool bReceiverMap = pShadows ? pShadows->HasReceiverShadowMap()
+                                       : (lighting.m_bHasShadowManager && lighting.m_bHasShadowMap);
+    if (pDef && (pDef->m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_RECEIVE) && bReceiverMap)
     {
+        OvMatrix44 aMatrices[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
+        for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
+            aMatrices[k] = lighting.m_aShadowMatrices[k];
+        if (pShadows)
+            pShadows->GetReceiverMatrices(aMatrices, OV_ENTITY_SHADOW_RECEIVER_MATRICES);
         rSet.m_uiFlags |= OV_CONSTANTS_SHADOW_RECEIVER;
-        for (uint32_t k = 0; k < 3; ++k)
-            PushMatrix(rListB, OV_REG_SHADOW + 4 * k, world * lighting.m_aShadowMatrices[k]);
+        for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
+            PushMatrix(rListB, OV_REG_SHADOW + 4 * k, world * aMatrices[k]);
     }
     const OvRenderStateBlock* pDefault = OvGetDefaultRenderState();
     rSet.m_uiRenderFlags = m_State.m_uiFlags | (pDefault ? pDefault->m_uiFlags : 0u);

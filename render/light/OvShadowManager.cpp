@@ -121,6 +121,7 @@ OvShadowManager::OvShadowManager()
     AddClass(&OvDefShadowProjectorNode::s_Rtti);
     AddClass(&OvDefShadowHeader::s_Rtti);
     OvSetShadowTargetServices(this);
+    OvSetEntityShadowServices(this);
     m_Published = OvShadowManagerFields{&m_uiMaxShadowCasters, &m_uiShadowSmoothingPasses,
                                         &m_uiShadowMapSmoothingPasses, &m_uiEnableShadowMapping};
     OvSetShadowManagerFields(&m_Published);
@@ -133,6 +134,8 @@ OvShadowManager::~OvShadowManager()
     ReleaseTargets();
     if (OvGetShadowTargetServices() == this)
         OvSetShadowTargetServices(nullptr);
+    if (OvGetEntityShadowServices() == this)
+        OvSetEntityShadowServices(nullptr);
     if (OvGetShadowManagerFields() == &m_Published)
         OvSetShadowManagerFields(nullptr);
 }
@@ -498,6 +501,20 @@ void OvShadowManager::AddShadowCaster(OvNodeBase* pEntity)
         return;
     pEntity->AddRef();
     m_Casters.push_back(pEntity);
+}
+
+bool OvShadowManager::HasReceiverShadowMap() const
+{
+    return m_uiEnableShadowMapping != 0 && m_pShadowMap != nullptr;
+}
+
+void OvShadowManager::GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const
+{
+    if (!pMatrices)
+        return;
+    for (uint32_t i = 0; i < uiCount; ++i)
+        pMatrices[i] = i < m_uiCascadesMade && i < OV_SHADOW_CASCADE_SLOTS ? m_aCascadeTextureMatrices[i]
+                                                                          : OvMatrix44::Identity;
 }
 
 void OvShadowManager::StartProjectedShadows(uint32_t uiTexture)

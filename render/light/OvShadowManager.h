@@ -17,6 +17,7 @@
 #include "core/OvMatrix44.h"
 #include "core/OvVector4.h"
 #include "render/OvDisplayListStandIns.h"
+#include "render/OvEntityShadowServices.h"
 #include "render/gl/OvShadowTargetServices.h"
 
 class OvDefRenderTargetTextureNode;
@@ -32,7 +33,7 @@ inline constexpr uint32_t OV_SHADOW_CASTER_REGISTRATION = 0x20u;   // bit 5 of t
 inline constexpr uint32_t OV_SHADOW_MAP_FORMAT = 0x50002009u;     // R32F, render target, depth
 inline constexpr uint32_t OV_SHADOW_PROJECTOR_NODES = 10;
 
-class OvShadowManager : public OvManagerBase, public OvShadowTargetServices
+class OvShadowManager : public OvManagerBase, public OvShadowTargetServices, public OvEntityShadowServices
 {
 public:
     static OV_RTTI s_Rtti;
@@ -92,8 +93,14 @@ public:
 
     // An entity that casts a projected shadow this frame; kept with a reference
     // while caster registration is on.
-    void AddShadowCaster(OvNodeBase* pEntity);
+    void AddShadowCaster(OvNodeBase* pEntity) override;
     uint32_t GetShadowCasterCount() const { return uint32_t(m_Casters.size()); }
+
+    // --- Receivers (OvEntityShadowServices) -----------------------------------------
+    // Shadow mapping on and the map made.
+    bool HasReceiverShadowMap() const override;
+    // The fitted cascades' texture matrices; identity past the cascades made.
+    void GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const override;
 
     // --- Projected shadows (OvShadowTargetServices) ---------------------------------
     void StartProjectedShadows(uint32_t uiTexture) override;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvEntityShadowServices.h"
 #include "render/OvEntityTestFixture.h"
 
 namespace
@@ -559,4 +560,72 @@ TEST_F(EntityRenderTest, DebugBoxesFollowTheOverlaysModeAndFilters)
         pEntity->Render();
         EXPECT_EQ(overlay.m_DrawnBoxColours, c.m_Colours) << c.m_iMode << " " << c.m_iClassFilter;
     }
+}
+
+namespace
+{
+// The shadow manager as the entity code sees it.
+class FakeEntityShadows final : public OvEntityShadowServices
+{
+public:
+    FakeEntityShadows() { OvSetEntityShadowServices(this); }
+    ~FakeEntityShadows() override { OvSetEntityShadowServices(nullptr); }
+    bool HasReceiverShadowMap() const override { return m_bMap; }
+    void GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const override
+    {
+        for (uint32_t i = 0; i < uiCount; ++i)
+            pMatrices[i] = m_aMatrices[i];
+    }
+    void AddShadowCaster(OvNodeBase* pEntity) override { m_Casters.push_back(pEntity); }
+    bool m_bMap = true;
+    OvMatrix44 m_aMatrices[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
+    std::vector<OvNodeBase*> m_Casters;   // no references
+};
+
+std::vector<float> ShadowRegisters(const OvShaderConstantList& list)
+{
+    std::vector<float> values;
+    for (uint32_t r = OV_REG_SHADOW; r < OV_REG_SHADOW + 12; ++r)
+    {
+        const std::vector<float> one = Register(list, r);
+        values.insert(values.end(), one.begin(), one.end());
+    }
+    return values;
+}
+}  // namespace
+
+TEST_F(EntityRenderTest, ReceiversTakeTheLiveShadowManagersCascadeMatrices)
+{
+    OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
+    pDef->m_uiRenderFlags |= OV_DRNF_ALLOW_SHADOW_RECEIVE;
+    OvSgEntityNode* pEntity = MakeEntity(pDef, OvVector3(1, 2, 3));
+    OvMatrix44 aLive[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
+    for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
+        aLive[k].SetTranslation(OvVector3(float(k) + 0.5f, -2.0f, 7.0f));
+
+    // The reference: the same matrices through the stand-in fields.
+    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
+    lighting.m_bHasShadowMap = 1;
+    for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
+        lighting.m_aShadowMatrices[k] = aLive[k];
+    pEntity->Render();
+    const std::vector<float> expected = ShadowRegisters(pEntity->m_aListB[0]);
+    ASSERT_EQ(expected.size(), 48u);
+
+    for (OvMatrix44& rMatrix : lighting.m_aShadowMatrices)
+        rMatrix = OvMatrix44::Identity;
+    FakeEntityShadows shadows;
+    for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
+        shadows.m_aMatrices[k] = aLive[k];
+    m_pClock->m_uiFrameCount++;
+    pEntity->Render();
+    EXPECT_EQ(ShadowRegisters(pEntity->m_aListB[0]), expected) << "the live matrices, not the stand-in's";
+    EXPECT_NE(pEntity->m_aConstantSets[0].m_uiFlags & OV_CONSTANTS_SHADOW_RECEIVER, 0u);
+
+    // The live manager without a map turns receiving off whatever the stand-in says.
+    shadows.m_bMap = false;
+    m_pClock->m_uiFrameCount++;
+    pEntity->Render();
+    EXPECT_EQ(pEntity->m_aConstantSets[0].m_uiFlags & OV_CONSTANTS_SHADOW_RECEIVER, 0u);
+    EXPECT_TRUE(ShadowRegisters(pEntity->m_aListB[0]).empty());
 }

@@ -160,6 +160,28 @@ TEST_F(ProjectedShadowPictureTest, AStartedTargetIsMadeOnceAndClearedToWhite)
     EXPECT_EQ(m_pShadows->GetProjectedShadowTexture(2, nullptr), nullptr) << "slot 2 lies below the caster count 3";
 }
 
+TEST_F(ShadowSettingsTest, TheLiveManagerServesTheReceiversCascadeMatrices)
+{
+    EXPECT_EQ(OvGetEntityShadowServices(), m_pShadows.get());
+    m_pShadows->m_uiShadowMapCasterCount = 2;
+    OvNodeBase* pSavedTextures = OvTextureManager::s_pInstance;
+    OvTextureManager::s_pInstance = nullptr;
+    ASSERT_EQ(m_pShadows->CreateRuntimeData(), 1);
+    OvTextureManager::s_pInstance = pSavedTextures;
+    EXPECT_FALSE(m_pShadows->HasReceiverShadowMap()) << "no map made";
+
+    m_pShadows->m_aCascadeTextureMatrices[1].SetTranslation(OvVector3(4.0f, 5.0f, 6.0f));
+    m_pShadows->m_aCascadeTextureMatrices[2].SetTranslation(OvVector3(9.0f, 9.0f, 9.0f));
+    OvMatrix44 aMatrices[3];
+    m_pShadows->GetReceiverMatrices(aMatrices, 3);
+    EXPECT_EQ(aMatrices[1].GetTranslation().y, 5.0f);
+    EXPECT_EQ(aMatrices[2].GetTranslation().x, 0.0f) << "past the cascades made: identity";
+    m_pShadows->DeleteRuntimeData();
+
+    m_pShadows.reset();
+    EXPECT_EQ(OvGetEntityShadowServices(), nullptr) << "a dying manager uninstalls itself";
+}
+
 TEST_F(ShadowSettingsTest, WithoutATextureManagerTheCascadesAreMadeAndShadowMappingGoesOff)
 {
     m_pShadows->m_uiShadowMapCasterCount = 2;
