@@ -13,6 +13,7 @@
 #include "core/OvAttributeChunk.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvEntityManager.h"
+#include "render/OvEntityShadowServices.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvResEntity.h"
 #include "render/OvWindowDisplayLists.h"
@@ -304,8 +305,14 @@ void OvSgEntityNode::Update()
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     if ((pDef->m_uiRenderFlags & OV_DEF_SHADOW_FOCUS) && lighting.m_bHasShadowManager)
         lighting.m_FocusMatrix = WorldMatrix();
-    if ((pDef->m_uiRenderFlags & OV_DEF_PROJECTED_SHADOW_CAST) && lighting.m_bHasShadowManager &&
-        (lighting.m_uiShadowFlags & 0x20u))
+    OvEntityShadowServices* pShadows = OvGetEntityShadowServices();
+    if ((pDef->m_uiRenderFlags & OV_DEF_PROJECTED_SHADOW_CAST) && pShadows)
+    {
+        // The live manager keeps the reference and checks its own registration switch.
+        pShadows->AddShadowCaster(this);
+    }
+    else if ((pDef->m_uiRenderFlags & OV_DEF_PROJECTED_SHADOW_CAST) && lighting.m_bHasShadowManager &&
+             (lighting.m_uiShadowFlags & 0x20u))
     {
         if (lighting.m_ProjectedCasters.size() >= lighting.m_uiProjectedCasterCapacity)
         {

@@ -74,6 +74,22 @@ TEST_F(EntityLifecycleTest, StaticEntitiesStopUpdatingAndShadowEntitiesKeepUpdat
     EXPECT_TRUE(lighting.m_ProjectedCasters.empty());
 }
 
+TEST_F(EntityLifecycleTest, ALiveShadowManagerTakesTheProjectedCastersInsteadOfTheStandInList)
+{
+    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
+    lighting.m_uiShadowFlags = 0x20u;
+    FakeEntityShadows shadows;
+    OvDefEntityNode* pDef = MakeDefinition({Leaf()});
+    pDef->m_uiRenderFlags |= OV_DEF_PROJECTED_SHADOW_CAST;
+    OvSgEntityNode* pCaster = MakeEntity(pDef);
+    OvSgEntityNode* pPlain = MakeEntity(MakeDefinition({Leaf()}));
+    pCaster->Update();
+    pPlain->Update();
+    EXPECT_EQ(shadows.m_Casters, std::vector<OvNodeBase*>{pCaster});
+    EXPECT_TRUE(lighting.m_ProjectedCasters.empty());
+    EXPECT_EQ(pCaster->m_uiExtFlags & Bnf_DisableUpdate, 0u) << "a caster registers every frame";
+}
+
 TEST_F(EntityLifecycleTest, AnEntityExcludedFromCubeMapWindowsSkipsItsSubtreeButNotItsSiblings)
 {
     // root -> {excluded (-> child), sibling}

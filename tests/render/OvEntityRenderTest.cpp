@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "render/OvEntityShadowServices.h"
 #include "render/OvEntityTestFixture.h"
 
 namespace
@@ -564,24 +563,6 @@ TEST_F(EntityRenderTest, DebugBoxesFollowTheOverlaysModeAndFilters)
 
 namespace
 {
-// The shadow manager as the entity code sees it.
-class FakeEntityShadows final : public OvEntityShadowServices
-{
-public:
-    FakeEntityShadows() { OvSetEntityShadowServices(this); }
-    ~FakeEntityShadows() override { OvSetEntityShadowServices(nullptr); }
-    bool HasReceiverShadowMap() const override { return m_bMap; }
-    void GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const override
-    {
-        for (uint32_t i = 0; i < uiCount; ++i)
-            pMatrices[i] = m_aMatrices[i];
-    }
-    void AddShadowCaster(OvNodeBase* pEntity) override { m_Casters.push_back(pEntity); }
-    bool m_bMap = true;
-    OvMatrix44 m_aMatrices[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
-    std::vector<OvNodeBase*> m_Casters;   // no references
-};
-
 std::vector<float> ShadowRegisters(const OvShaderConstantList& list)
 {
     std::vector<float> values;

@@ -14,6 +14,7 @@
 #include "core/OvTestApplication.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvEntityManager.h"
+#include "render/OvEntityShadowServices.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvPVSManager.h"
 #include "render/OvRenderTestBackEnd.h"
@@ -241,4 +242,22 @@ protected:
     OvNodeBase* m_pSavedCameras = nullptr;
     OvNodeBase* m_pSavedEntities = nullptr;
     OvNodeBase* m_pSavedPvs = nullptr;
+};
+
+// The shadow manager as the entity code sees it.
+class FakeEntityShadows final : public OvEntityShadowServices
+{
+public:
+    FakeEntityShadows() { OvSetEntityShadowServices(this); }
+    ~FakeEntityShadows() override { OvSetEntityShadowServices(nullptr); }
+    bool HasReceiverShadowMap() const override { return m_bMap; }
+    void GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const override
+    {
+        for (uint32_t i = 0; i < uiCount; ++i)
+            pMatrices[i] = m_aMatrices[i];
+    }
+    void AddShadowCaster(OvNodeBase* pEntity) override { m_Casters.push_back(pEntity); }
+    bool m_bMap = true;
+    OvMatrix44 m_aMatrices[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
+    std::vector<OvNodeBase*> m_Casters;   // no references
 };
