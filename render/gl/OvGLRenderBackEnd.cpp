@@ -4,6 +4,7 @@
 #include "render/OvResEntity.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvGLBlitManager.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLResEntity.h"
@@ -55,6 +56,16 @@ OvShadowTargetServices* g_pShadowTargets = nullptr;
 void OvSetShadowTargetServices(OvShadowTargetServices* pServices)
 {
     g_pShadowTargets = pServices;
+}
+
+void OvGLRenderBackEnd::SmoothTexture(OvNodeBase* pTexture, OvNodeBase* pScratchTarget, uint32_t uiPasses)
+{
+    OvBlitManager* pBlits = OvBlitManager::Get();
+    if (!pBlits)
+        return;
+    // The pass count is a user setting: keep a huge one from turning negative.
+    const int32_t iPasses = uiPasses > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(uiPasses);
+    pBlits->PingPongBlit(pTexture, pScratchTarget, iPasses);
 }
 
 OvShadowTargetServices* OvGetShadowTargetServices()

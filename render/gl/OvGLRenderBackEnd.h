@@ -35,8 +35,11 @@ public:
     void UploadEntityGeometry(OvResEntity* pResource) override;
     void ReleaseEntityGeometry(OvResEntity* pResource) override;
 
+    // The blit manager's round trips through the scratch target; nothing
+    // without a blit manager.
+    void SmoothTexture(OvNodeBase* pTexture, OvNodeBase* pScratchTarget, uint32_t uiPasses) override;
+
     // --- Not on OpenGL yet: as the null back-end ---------------------------------
-    void SmoothTexture(OvNodeBase*, OvNodeBase*, uint32_t) override {}
     void ResetColourMask() override {}
     void CopyScreenToTexture(OvNodeBase*) override {}
     void FillTextureChannels(OvNodeBase*, uint32_t, uint32_t) override {}

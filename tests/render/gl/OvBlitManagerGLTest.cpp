@@ -16,6 +16,7 @@
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLBlitManager.h"
+#include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvShader.h"
@@ -489,4 +490,30 @@ TEST_F(BlitGLTest, MaskedAndRegionBlitsWriteThroughTheirMaskAndOnlyTheRegionKeep
         }
     }
     pMaterial->SetTexture(nullptr);
+}
+
+TEST_F(BlitGLTest, TheBackEndSmoothsATextureByRoundTripsThroughTheScratchTarget)
+{
+    OV_REQUIRE_GL();
+    OvDefRenderTargetTextureNode* pBase = MakeTarget("Base", 8);
+    OvDefRenderTargetTextureNode* pTexture = MakeTarget("Smoothed", 8);
+    OvDefRenderTargetTextureNode* pScratch = MakeTarget("Scratch", 8);
+    ClearTarget(pTexture, OvRGBA(0, 0, 255, 255));
+    ClearTarget(pScratch, OvRGBA(255, 0, 0, 255));
+    pBase->BeginRender(1);
+    OvWindowManager::SetCurrentDepthTarget(pBase);
+    OvGLRenderBackEnd backEnd;
+    // The back end reaches the singleton: make it this test's manager.
+    OvNodeBase* pSavedBlits = OvBlitManager::s_pInstance;
+    OvBlitManager::s_pInstance = &m_Blits;
+
+    backEnd.SmoothTexture(pTexture, pScratch, 0);
+    EXPECT_PIXEL(ReadTargetPixel(pScratch, 4, 4), 255, 0, 0, 255);   // no passes: untouched
+    backEnd.SmoothTexture(pTexture, pScratch, 2);
+    // The texture went into the scratch target and came back unchanged in a flat picture.
+    EXPECT_PIXEL(ReadTargetPixel(pScratch, 4, 4), 0, 0, 255, 255);
+    EXPECT_PIXEL(ReadTargetPixel(pTexture, 4, 4), 0, 0, 255, 255);
+    backEnd.SmoothTexture(nullptr, pScratch, 2);
+    backEnd.SmoothTexture(pTexture, nullptr, 2);
+    OvBlitManager::s_pInstance = pSavedBlits;
 }
