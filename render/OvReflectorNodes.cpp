@@ -13,9 +13,9 @@ OV_RTTI OvDefReflectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefReflectorNode", &Ov
 OV_RTTI OvSgReflectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgReflectorNode", &OvSgEntityNode::s_Rtti,
                                   OvMakeClassId("ORIN"), 0, OV_SG_REFLECTOR_OBJECT_SIZE,
                                   &OvEntityManager::s_pInstance, &OvNewObject<OvSgReflectorNode>);
-// The header keeps the entity chunk's layout but is recorded as a plain chunk header.
+// The header is recorded as a plain chunk header, so only the view chunk's reader runs.
 OV_RTTI OvDefReflectorHeader::s_Rtti(OV_CLASS_KIND_HEADER, "OvDefReflectorHeader", &OvChunkHeaderBase::s_Rtti,
-                                     OvMakeClassId("ORDH"), 0, OV_DEF_ENTITY_HEADER_STORED_SIZE,
+                                     OvMakeClassId("ORDH"), 0, OV_DEF_VIEW_HEADER_STORED_SIZE,
                                      &OvEntityManager::s_pInstance, &OvNewObject<OvDefReflectorHeader>);
 
 namespace
@@ -25,8 +25,7 @@ constexpr const char* kReflectorIcon = "Icons/OvReflectorNode.bmp";
 bool ReadReflectorHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                                OvImageCheck& rCheck)
 {
-    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "reflector header",
-                             &OvDefEntityHeader::ReadStoredSettings);
+    return OvReadViewHeaderRecord(pObject, block, uiOffset, rCheck, "reflector chunk");
 }
 
 const bool g_bReflectorHeaderRegistered =
@@ -69,4 +68,15 @@ OvDefReflectorHeader::OvDefReflectorHeader()
 {
     m_cClassId = s_Rtti.GetClassId();
     m_cDefClassId = OvDefReflectorNode::s_Rtti.GetClassId();
+}
+
+OvDefNode* OvDefReflectorHeader::CreateDefNode()
+{
+    auto* pDef = static_cast<OvDefReflectorNode*>(OvDefViewHeader::CreateDefNode());
+    pDef->m_fHorizFov = m_afProjection[0];
+    pDef->m_fVertFov = m_afProjection[1];
+    pDef->m_fNear = m_afProjection[2];
+    pDef->m_fFar = m_afProjection[3];
+    pDef->m_uiReflectorFlags = m_uiViewWord;
+    return pDef;
 }
