@@ -1,5 +1,7 @@
 #include "render/OvRenderTargetNodes.h"
 
+#include <limits>
+
 #include "core/OV_RTTI.h"
 #include "render/OvEntityManager.h"
 #include "runtime/OvDefImage.h"
@@ -42,4 +44,62 @@ OvDefNode* OvDefRenderTargetHeader::CreateDefNode()
     pDef->m_uiUpdateWord = m_uiViewWord;
     pDef->m_uiExtFlags |= OV_RENDER_TARGET_EXT_FLAG;
     return pDef;
+}
+
+OvSgEntityNode* OvDefRenderTargetNode::NewInstance() const
+{
+    return new OvSgRenderTargetNode;
+}
+
+OvSgNode* OvDefRenderTargetNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
+                                                int bWithChildren)
+{
+    auto* pTarget = static_cast<OvSgRenderTargetNode*>(InstantiateEntity(uiId, pcName, pParent, bWithChildren));
+    pTarget->m_uiUpdateMode = OvRenderTargetUpdateMode(m_uiUpdateWord);
+    pTarget->m_uiExtFlags |= OV_RENDER_TARGET_EXT_FLAG;
+    pTarget->m_uiRate = uint8_t(OvRenderTargetRate(m_uiUpdateWord));
+    return pTarget;
+}
+
+int OvSgRenderTargetNode::Reset(OvMessage* pMessage)
+{
+    m_fTimer = 0.0f;
+    m_uiRenderPending = 1;
+    if (auto* pDef = dynamic_cast<OvDefRenderTargetNode*>(GetDefinition()))
+        m_uiUpdateMode = OvRenderTargetUpdateMode(pDef->m_uiUpdateWord);
+    return OvSgEntityNode::Reset(pMessage);
+}
+
+void OvSgRenderTargetNode::Update()
+{
+    OvSgEntityNode::Update();
+    AdvanceRequest(GetClockDeltaTime());
+}
+
+void OvSgRenderTargetNode::AdvanceRequest(float fFrameDelta)
+{
+    switch (m_uiUpdateMode)
+    {
+    case 0:
+        m_uiRenderPending = 0;
+        break;
+    case 1:
+        m_uiRenderPending = 1;
+        m_uiUpdateMode = 5;
+        break;
+    case 2:
+        m_uiRenderPending = 1;
+        break;
+    case 3:
+        if (m_fTimer <= 0.0f)
+        {
+            m_uiRenderPending = 1;
+            // A rate of 0 makes the timer infinite: one render, then none.
+            m_fTimer += m_uiRate ? 1.0f / float(m_uiRate) : std::numeric_limits<float>::infinity();
+        }
+        m_fTimer -= fFrameDelta;
+        break;
+    default:
+        break;
+    }
 }

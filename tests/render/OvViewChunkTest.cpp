@@ -155,3 +155,97 @@ TEST_F(ViewChunkTest, APackedRenderTargetChunkFillsTheDefinitionWithItsWordAndEx
     EXPECT_EQ(def.m_Base.m_uiObjectSize, 336u);
     EXPECT_EQ(def.m_afProjection[2], 0.01f);
 }
+
+// Steps a render target's request with a chosen frame time, as Update does with the clock's.
+class OvRenderTargetTestAccess
+{
+public:
+    static void Advance(OvSgRenderTargetNode& target, float fDelta) { target.AdvanceRequest(fDelta); }
+};
+
+namespace
+{
+// The renders requested over uiFrames frames of fDelta seconds, counting a
+// request as served at once (the Render that would clear it).
+int CountRenders(OvSgRenderTargetNode& target, uint32_t uiFrames, float fDelta)
+{
+    int iRenders = 0;
+    for (uint32_t i = 0; i < uiFrames; ++i)
+    {
+        OvRenderTargetTestAccess::Advance(target, fDelta);
+        iRenders += int(target.m_uiRenderPending);
+        target.m_uiRenderPending = 0;
+    }
+    return iRenders;
+}
+}  // namespace
+
+TEST_F(ViewChunkTest, ARenderTargetInstanceTakesModeRateFogAndRequestsRendersByMode)
+{
+    OvDefViewHeaderRecord record = SampleRecord(OvPackRenderTargetWord(3, 10));
+    OvImageWriter writer;
+    writer.AddHeader(OvPackRenderTargetHeader("Monitor", record));
+    OvTestReadImage read(OvTestWriteImage(writer), "Levels/Monitor.Epc", "Monitor");
+    ASSERT_EQ(read.m_eState, OvImageReadState::Ready) << read.m_Image.GetMessage();
+    OvDefRenderTargetHeader header;
+    OvImageCheck check("Levels/Monitor.Epc");
+    ASSERT_TRUE(ReadChunk(header, read, 0, check)) << check.GetMessage();
+    auto* pDef = dynamic_cast<OvDefRenderTargetNode*>(header.CreateDefNode());
+    ASSERT_NE(pDef, nullptr);
+    Keep(pDef)->AddRef();
+    pDef->SetChunkHeader(nullptr);
+
+    auto* pTarget = dynamic_cast<OvSgRenderTargetNode*>(pDef->CreateInstance(0, "Screen", nullptr, 0));
+    ASSERT_NE(pTarget, nullptr);
+    Keep(pTarget);
+    EXPECT_EQ(pTarget->GetDefinition(), pDef);
+    EXPECT_EQ(pTarget->m_uiUpdateMode, 3u);
+    EXPECT_EQ(pTarget->m_uiRate, 10u);
+    EXPECT_EQ(pTarget->m_uiRenderPending, 1u);
+    EXPECT_EQ(pTarget->m_uiExtFlags & OV_RENDER_TARGET_EXT_FLAG, OV_RENDER_TARGET_EXT_FLAG);
+    EXPECT_EQ(pTarget->m_State.m_Fog.FogNear, 3.0f);
+    EXPECT_EQ(pTarget->m_State.m_Scatter.RaylieghScatter.w, 0.0f);
+    EXPECT_EQ(pTarget->m_State.m_Scatter.MieScatterParams.z, 0.75f);
+
+    // Mode 3 at 10 per second over one second of 60 frames: the first frame and
+    // then about every tenth of a second.
+    const int iTimed = CountRenders(*pTarget, 60, 1.0f / 60.0f);
+    EXPECT_GE(iTimed, 10);
+    EXPECT_LE(iTimed, 11);
+    // Rate 0: once, and never again.
+    pTarget->m_fTimer = 0.0f;
+    pTarget->m_uiRate = 0;
+    EXPECT_EQ(CountRenders(*pTarget, 100, 0.5f), 1);
+
+    struct Case
+    {
+        uint32_t m_uiMode;
+        int m_iRenders;
+        uint32_t m_uiModeAfter;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 5}, Case{2, 20, 2}, Case{5, 0, 5}, Case{7, 0, 7}})
+    {
+        SCOPED_TRACE(c.m_uiMode);
+        pTarget->m_uiUpdateMode = c.m_uiMode;
+        pTarget->m_uiRenderPending = 0;
+        EXPECT_EQ(CountRenders(*pTarget, 20, 0.1f), c.m_iRenders);
+        EXPECT_EQ(pTarget->m_uiUpdateMode, c.m_uiModeAfter);
+    }
+    // Mode 0 withdraws a pending request.
+    pTarget->m_uiUpdateMode = 0;
+    pTarget->m_uiRenderPending = 1;
+    OvRenderTargetTestAccess::Advance(*pTarget, 0.1f);
+    EXPECT_EQ(pTarget->m_uiRenderPending, 0u);
+
+    // Reset restores the definition's mode with a pending request and a spent
+    // timer; a mode-1 target then renders once more.
+    pDef->m_uiUpdateWord = OvPackRenderTargetWord(1, 10);
+    pTarget->m_fTimer = 4.0f;
+    pTarget->Reset(nullptr);
+    EXPECT_EQ(pTarget->m_uiUpdateMode, 1u);
+    EXPECT_EQ(pTarget->m_uiRenderPending, 1u);
+    EXPECT_EQ(pTarget->m_fTimer, 0.0f);
+    EXPECT_EQ(CountRenders(*pTarget, 10, 0.1f), 1);
+    pTarget->Reset(nullptr);
+    EXPECT_EQ(CountRenders(*pTarget, 10, 0.1f), 1);
+}
