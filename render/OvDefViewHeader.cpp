@@ -1,6 +1,7 @@
 #include "render/OvDefViewHeader.h"
 
 #include <cstring>
+#include <limits>
 
 #include "runtime/OvDefImage.h"
 #include "world/OvSgSceneNode.h"
@@ -29,4 +30,31 @@ bool OvReadViewHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& b
 {
     return OvReadSizedChunkRecord(pObject, block, uiOffset, rCheck, pcWhat, OV_DEF_VIEW_HEADER_STORED_SIZE,
                                   &OvDefViewHeader::ReadStoredViewSettings);
+}
+
+void OvAdvanceViewRequest(uint32_t& rMode, uint32_t& rPending, float& rTimer, uint32_t uiRate, float fFrameDelta)
+{
+    switch (rMode)
+    {
+    case 0:
+        rPending = 0;
+        break;
+    case 1:
+        rPending = 1;
+        rMode = 5;
+        break;
+    case 2:
+        rPending = 1;
+        break;
+    case 3:
+        if (rTimer <= 0.0f)
+        {
+            rPending = 1;
+            rTimer += uiRate ? 1.0f / float(uiRate) : std::numeric_limits<float>::infinity();
+        }
+        rTimer -= fFrameDelta;
+        break;
+    default:
+        break;
+    }
 }

@@ -27,3 +27,10 @@ public:
 // The record check and read of a view chunk, naming pcWhat in its messages.
 bool OvReadViewHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                             OvImageCheck& rCheck, const char* pcWhat);
+
+// The per-frame render request of the entities that render a view, by update
+// mode: 0 withdraws it; 1 makes it and switches to mode 5 (one render per
+// reset); 2 makes it; 3 makes it and adds 1/rate to the timer when the timer
+// has run out (rate 0: once, then never), then counts fFrameDelta off the
+// timer; other modes leave it.
+void OvAdvanceViewRequest(uint32_t& rMode, uint32_t& rPending, float& rTimer, uint32_t uiRate, float fFrameDelta);

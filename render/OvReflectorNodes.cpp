@@ -80,3 +80,39 @@ OvDefNode* OvDefReflectorHeader::CreateDefNode()
     pDef->m_uiReflectorFlags = m_uiViewWord;
     return pDef;
 }
+
+OvSgEntityNode* OvDefReflectorNode::NewInstance() const
+{
+    return new OvSgReflectorNode;
+}
+
+OvSgNode* OvDefReflectorNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)
+{
+    auto* pReflector = static_cast<OvSgReflectorNode*>(InstantiateEntity(uiId, pcName, pParent, bWithChildren));
+    pReflector->m_uiUpdateMode = OvReflectorUpdateMode(m_uiReflectorFlags);
+    return pReflector;
+}
+
+int OvSgReflectorNode::Reset(OvMessage* pMessage)
+{
+    m_fTimer = 0.0f;
+    m_uiRenderRequest = 1;
+    if (auto* pDef = dynamic_cast<OvDefReflectorNode*>(GetDefinition()))
+        m_uiUpdateMode = OvReflectorUpdateMode(pDef->m_uiReflectorFlags);
+    return OvSgEntityNode::Reset(pMessage);
+}
+
+void OvSgReflectorNode::Update()
+{
+    OvSgEntityNode::Update();
+    AdvanceRequest(GetClockDeltaTime());
+}
+
+void OvSgReflectorNode::AdvanceRequest(float fFrameDelta)
+{
+    auto* pDef = dynamic_cast<OvDefReflectorNode*>(GetDefinition());
+    if (!pDef)
+        return;
+    OvAdvanceViewRequest(m_uiUpdateMode, m_uiRenderRequest, m_fTimer, OvReflectorRate(pDef->m_uiReflectorFlags),
+                         fFrameDelta);
+}

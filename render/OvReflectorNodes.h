@@ -1,11 +1,12 @@
 #pragma once
-// The class shells of the planar reflector entity: its definition
-// (OvDefReflectorNode, 'ORDN'), its instance (OvSgReflectorNode, 'ORIN') and its
-// chunk header (OvDefReflectorHeader, 'ORDH', the projector chunk's 336-byte
-// layout with the reflector flags at byte 256). They declare no attributes of their own besides their icon; the
-// reflection camera, window and rendering belong to the lighting subsystem,
-// which fills the instance's linked nodes. The entity manager's
-// "m_uiEnableReflectors" gates a reflector's render.
+// The planar reflector entity: its definition (OvDefReflectorNode, 'ORDN'), its
+// instance (OvSgReflectorNode, 'ORIN') and its chunk header
+// (OvDefReflectorHeader, 'ORDH', the projector chunk's 336-byte layout with the
+// reflector flags at byte 256). They declare no attributes besides their icon.
+// Built so far: the chunk, the definition, the instance with its update mode,
+// Reset and the per-frame render request. Not yet: the reflection cameras and
+// window (the instance's linked nodes), Init, Render and the reflection camera.
+// The entity manager's "m_uiEnableReflectors" gates a reflector's render.
 //
 // Ownership: counted nodes listed by the entity manager; the instance holds a
 // counted reference on each of its five linked nodes and releases them, last
@@ -24,6 +25,10 @@ public:
     OvDefReflectorNode() = default;
     // Only the icon.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // An OvSgReflectorNode made as every entity instance (fog and scattering
+    // copied), with its update mode from bits 2-4 of the flags.
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
+    OvSgEntityNode* NewInstance() const override;
 
     // --- Fields, in the engine's order (the four projection values are unused) ---
     float m_fHorizFov = 90.0f;
@@ -56,8 +61,28 @@ public:
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     // Replaces linked node i (counted); out of range does nothing.
     void SetLinkedNode(uint32_t i, OvNodeBase* pNode);
+    // Timer 0, render request 1, the update mode again from the definition's
+    // flags, then the transform node's reset.
+    int Reset(OvMessage* pMessage) override;
+    // With a definition: the entity instance's update, then the render request
+    // by update mode at the definition's rate (OvAdvanceViewRequest).
+    void Update() override;
 
     OvNodeBase* m_apLinked[OV_REFLECTOR_LINK_COUNT] = {};   // counted
+    float m_fWidth = 0.0f;
+    float m_fHeight = 0.0f;
+    float m_fHalfWidth = 0.0f;
+    float m_fHalfHeight = 0.0f;
+    float m_fRefractionRatio = 1.0f;
+    float m_afDepthScale[3] = {1.0f, 1.0f, 1.0f};
+    float m_afPlaneNormal[4] = {};
+    float m_fTimer = 0.0f;              // seconds to the next timed update
+    uint32_t m_uiUpdateMode = 0;        // 5 after the single request of mode 1
+    uint32_t m_uiRenderRequest = 1;
+
+private:
+    void AdvanceRequest(float fFrameDelta);
+    friend class OvReflectorTestAccess;
 };
 
 class OvDefReflectorHeader : public OvDefViewHeader

@@ -1,7 +1,5 @@
 #include "render/OvRenderTargetNodes.h"
 
-#include <limits>
-
 #include "core/OV_RTTI.h"
 #include "render/OvEntityManager.h"
 #include "runtime/OvDefImage.h"
@@ -78,28 +76,5 @@ void OvSgRenderTargetNode::Update()
 
 void OvSgRenderTargetNode::AdvanceRequest(float fFrameDelta)
 {
-    switch (m_uiUpdateMode)
-    {
-    case 0:
-        m_uiRenderPending = 0;
-        break;
-    case 1:
-        m_uiRenderPending = 1;
-        m_uiUpdateMode = 5;
-        break;
-    case 2:
-        m_uiRenderPending = 1;
-        break;
-    case 3:
-        if (m_fTimer <= 0.0f)
-        {
-            m_uiRenderPending = 1;
-            // A rate of 0 makes the timer infinite: one render, then none.
-            m_fTimer += m_uiRate ? 1.0f / float(m_uiRate) : std::numeric_limits<float>::infinity();
-        }
-        m_fTimer -= fFrameDelta;
-        break;
-    default:
-        break;
-    }
+    OvAdvanceViewRequest(m_uiUpdateMode, m_uiRenderPending, m_fTimer, m_uiRate, fFrameDelta);
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The class shells of the render-target entity: its definition
-// (OvDefRenderTargetNode, 'OTDN') and its chunk header (OvDefRenderTargetHeader,
-// 'OTDH', 336 bytes: the projector chunk's layout with the update word at 256). They declare no attributes; the
-// target's camera, window and rendering belong to the lighting subsystem. Its
-// instances are entity instances.
+// The render-target entity: its definition (OvDefRenderTargetNode, 'OTDN'), its
+// instance (OvSgRenderTargetNode, no class record of its own) and its chunk
+// header (OvDefRenderTargetHeader, 'OTDH', 336 bytes: the projector chunk's
+// layout with the update word at 256). They declare no attributes. Built so
+// far: the chunk, the definition, the instance with its mode, rate, Reset and
+// per-frame render request. Not yet: the camera, window, SetCamera and Render.
 //
-// Ownership: counted definitions listed by the entity manager; the header
+// Ownership: counted definitions and instances listed by the entity manager; the header
 // belongs to its image. Thread: main thread. Errors: none.
 #include <cstdint>
 

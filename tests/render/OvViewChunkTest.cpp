@@ -249,3 +249,69 @@ TEST_F(ViewChunkTest, ARenderTargetInstanceTakesModeRateFogAndRequestsRendersByM
     pTarget->Reset(nullptr);
     EXPECT_EQ(CountRenders(*pTarget, 10, 0.1f), 1);
 }
+
+class OvReflectorTestAccess
+{
+public:
+    static void Advance(OvSgReflectorNode& reflector, float fDelta) { reflector.AdvanceRequest(fDelta); }
+};
+
+TEST_F(ViewChunkTest, AReflectorInstanceTakesItsModeAndRequestsUpdatesAtTheDefinitionsRate)
+{
+    OvImageWriter writer;
+    writer.AddHeader(OvPackReflectorHeader("Mirror", SampleRecord(OvPackReflectorFlags(false, 3, 4))));
+    OvTestReadImage read(OvTestWriteImage(writer), "Levels/Mirror.Epc", "Mirror");
+    ASSERT_EQ(read.m_eState, OvImageReadState::Ready) << read.m_Image.GetMessage();
+    OvDefReflectorHeader header;
+    OvImageCheck check("Levels/Mirror.Epc");
+    ASSERT_TRUE(ReadChunk(header, read, 0, check)) << check.GetMessage();
+    auto* pDef = dynamic_cast<OvDefReflectorNode*>(header.CreateDefNode());
+    ASSERT_NE(pDef, nullptr);
+    Keep(pDef)->AddRef();
+    pDef->SetChunkHeader(nullptr);
+
+    auto* pReflector = dynamic_cast<OvSgReflectorNode*>(pDef->CreateInstance(0, "Glass", nullptr, 0));
+    ASSERT_NE(pReflector, nullptr);
+    Keep(pReflector);
+    EXPECT_EQ(pReflector->m_uiUpdateMode, 3u);
+    EXPECT_EQ(pReflector->m_uiRenderRequest, 1u);
+    EXPECT_EQ(pReflector->m_fRefractionRatio, 1.0f);
+    EXPECT_EQ(pReflector->m_afDepthScale[2], 1.0f);
+    EXPECT_EQ(pReflector->m_State.m_Fog.FogNear, 3.0f);
+
+    // Four per second over two seconds of 0.05 s frames: the first and then one
+    // each quarter second.
+    int iRenders = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        OvReflectorTestAccess::Advance(*pReflector, 0.05f);
+        iRenders += int(pReflector->m_uiRenderRequest);
+        pReflector->m_uiRenderRequest = 0;
+    }
+    EXPECT_GE(iRenders, 8);
+    EXPECT_LE(iRenders, 9);
+
+    // Mode 1 once per reset: Reset re-reads the mode from the flags.
+    pDef->m_uiReflectorFlags = OvPackReflectorFlags(false, 1, 0);
+    pReflector->m_fTimer = 2.0f;
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        pReflector->Reset(nullptr);
+        EXPECT_EQ(pReflector->m_fTimer, 0.0f);
+        iRenders = 0;
+        for (int i = 0; i < 5; ++i)
+        {
+            OvReflectorTestAccess::Advance(*pReflector, 0.05f);
+            iRenders += int(pReflector->m_uiRenderRequest);
+            pReflector->m_uiRenderRequest = 0;
+        }
+        EXPECT_EQ(iRenders, 1);
+        EXPECT_EQ(pReflector->m_uiUpdateMode, 5u);
+    }
+
+    // Without a definition nothing changes.
+    OvSgReflectorNode loose;
+    loose.m_uiUpdateMode = 0;
+    OvReflectorTestAccess::Advance(loose, 0.05f);
+    EXPECT_EQ(loose.m_uiRenderRequest, 1u);
+}
