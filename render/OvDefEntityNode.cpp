@@ -172,10 +172,15 @@ OvSgNode* OvDefEntityNode::CreateInstance(uint32_t uiId, const char* pcName, OvS
     return InstantiateEntity(uiId, pcName, pParent, bWithChildren);
 }
 
+OvSgEntityNode* OvDefEntityNode::NewInstance() const
+{
+    return new OvSgEntityNode;
+}
+
 OvSgEntityNode* OvDefEntityNode::InstantiateEntity(uint32_t uiId, const char* pcName, OvSgNode* pParent,
                                                    int bWithChildren)
 {
-    OvSgEntityNode* pEntity = new OvSgEntityNode;
+    OvSgEntityNode* pEntity = NewInstance();
     pEntity->AddRef();
     if (m_uiOvDefTransformFlags & OV_DTF_HAS_LOD)
         pEntity->m_uiTransformFlags |= OV_TF_HAS_LOD;

@@ -58,6 +58,9 @@ public:
     // The instantiation of an entity: flags, render values, transform, boxes and
     // material overrides; the instance is returned with one reference.
     OvSgEntityNode* InstantiateEntity(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren);
+    // The instance InstantiateEntity fills: an OvSgEntityNode here; entity kinds
+    // with an instance class of their own (render targets) make theirs.
+    virtual OvSgEntityNode* NewInstance() const;
 
     // The first resource of the chain, or null.
     OvResEntityBase* GetResource() const;

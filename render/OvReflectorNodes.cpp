@@ -13,9 +13,9 @@ OV_RTTI OvDefReflectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefReflectorNode", &Ov
 OV_RTTI OvSgReflectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgReflectorNode", &OvSgEntityNode::s_Rtti,
                                   OvMakeClassId("ORIN"), 0, OV_SG_REFLECTOR_OBJECT_SIZE,
                                   &OvEntityManager::s_pInstance, &OvNewObject<OvSgReflectorNode>);
-// The header keeps the entity chunk's layout but is recorded as a plain chunk header.
+// The header is recorded as a plain chunk header, so only the view chunk's reader runs.
 OV_RTTI OvDefReflectorHeader::s_Rtti(OV_CLASS_KIND_HEADER, "OvDefReflectorHeader", &OvChunkHeaderBase::s_Rtti,
-                                     OvMakeClassId("ORDH"), 0, OV_DEF_ENTITY_HEADER_STORED_SIZE,
+                                     OvMakeClassId("ORDH"), 0, OV_DEF_VIEW_HEADER_STORED_SIZE,
                                      &OvEntityManager::s_pInstance, &OvNewObject<OvDefReflectorHeader>);
 
 namespace
@@ -25,8 +25,7 @@ constexpr const char* kReflectorIcon = "Icons/OvReflectorNode.bmp";
 bool ReadReflectorHeaderRecord(OvDummyBaseClass* pObject, const OvImageBlockView& block, uint32_t uiOffset,
                                OvImageCheck& rCheck)
 {
-    return OvReadImageRecord(pObject, block, uiOffset, rCheck, "reflector header",
-                             &OvDefEntityHeader::ReadStoredSettings);
+    return OvReadViewHeaderRecord(pObject, block, uiOffset, rCheck, "reflector chunk");
 }
 
 const bool g_bReflectorHeaderRegistered =
@@ -69,4 +68,51 @@ OvDefReflectorHeader::OvDefReflectorHeader()
 {
     m_cClassId = s_Rtti.GetClassId();
     m_cDefClassId = OvDefReflectorNode::s_Rtti.GetClassId();
+}
+
+OvDefNode* OvDefReflectorHeader::CreateDefNode()
+{
+    auto* pDef = static_cast<OvDefReflectorNode*>(OvDefViewHeader::CreateDefNode());
+    pDef->m_fHorizFov = m_afProjection[0];
+    pDef->m_fVertFov = m_afProjection[1];
+    pDef->m_fNear = m_afProjection[2];
+    pDef->m_fFar = m_afProjection[3];
+    pDef->m_uiReflectorFlags = m_uiViewWord;
+    return pDef;
+}
+
+OvSgEntityNode* OvDefReflectorNode::NewInstance() const
+{
+    return new OvSgReflectorNode;
+}
+
+OvSgNode* OvDefReflectorNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)
+{
+    auto* pReflector = static_cast<OvSgReflectorNode*>(InstantiateEntity(uiId, pcName, pParent, bWithChildren));
+    pReflector->m_uiUpdateMode = OvReflectorUpdateMode(m_uiReflectorFlags);
+    return pReflector;
+}
+
+int OvSgReflectorNode::Reset(OvMessage* pMessage)
+{
+    m_fTimer = 0.0f;
+    m_uiRenderRequest = 1;
+    if (auto* pDef = dynamic_cast<OvDefReflectorNode*>(GetDefinition()))
+        m_uiUpdateMode = OvReflectorUpdateMode(pDef->m_uiReflectorFlags);
+    return OvSgEntityNode::Reset(pMessage);
+}
+
+void OvSgReflectorNode::Update()
+{
+    OvSgEntityNode::Update();
+    AdvanceRequest(GetClockDeltaTime());
+}
+
+void OvSgReflectorNode::AdvanceRequest(float fFrameDelta)
+{
+    auto* pDef = dynamic_cast<OvDefReflectorNode*>(GetDefinition());
+    if (!pDef)
+        return;
+    OvAdvanceViewRequest(m_uiUpdateMode, m_uiRenderRequest, m_fTimer, OvReflectorRate(pDef->m_uiReflectorFlags),
+                         fFrameDelta);
 }

@@ -1,13 +1,18 @@
 #pragma once
-// The class shells of the render-target entity: its definition
-// (OvDefRenderTargetNode, 'OTDN') and its chunk header (OvDefRenderTargetHeader,
-// 'OTDH', the entity chunk's 336-byte layout). They declare no attributes; the
-// target's camera, window and rendering belong to the lighting subsystem. Its
-// instances are entity instances.
+// The render-target entity: its definition (OvDefRenderTargetNode, 'OTDN'), its
+// instance (OvSgRenderTargetNode, no class record of its own) and its chunk
+// header (OvDefRenderTargetHeader, 'OTDH', 336 bytes: the projector chunk's
+// layout with the update word at 256). They declare no attributes. Built so
+// far: the chunk, the definition, the instance with its mode, rate, Reset and
+// per-frame render request. Not yet: the camera, window, SetCamera and Render.
 //
-// Ownership: counted definitions listed by the entity manager; the header
+// Ownership: counted definitions and instances listed by the entity manager; the header
 // belongs to its image. Thread: main thread. Errors: none.
+#include <cstdint>
+
 #include "render/OvDefEntityNode.h"
+#include "render/OvDefViewHeader.h"
+#include "render/OvSgEntityNode.h"
 
 class OvDefRenderTargetNode : public OvDefEntityNode
 {
@@ -16,9 +21,55 @@ class OvDefRenderTargetNode : public OvDefEntityNode
 public:
     OvDefRenderTargetNode() = default;
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override {}
+    // An OvSgRenderTargetNode made as every entity instance (fog and scattering
+    // copied), then with its update mode, rate and ext flag from the update word.
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
+    OvSgEntityNode* NewInstance() const override;
+
+    // --- Fields, in the engine's order -------------------------------------------
+    float m_fFirstAngle = 90.0f;    // degrees; the camera's "VertFov"
+    float m_fSecondAngle = 90.0f;   // degrees; the camera's "HorizFov"
+    float m_fNear = 0.01f;
+    float m_fFar = 1000.0f;
+    uint32_t m_uiUpdateWord = 0;    // bits 0-2 update mode, bits 3-10 renders per second
 };
 
-class OvDefRenderTargetHeader : public OvDefEntityHeader
+// Ext flag set on render-target definitions and instances made from a chunk.
+inline constexpr uint32_t OV_RENDER_TARGET_EXT_FLAG = 0x4000u;
+inline uint32_t OvRenderTargetUpdateMode(uint32_t uiWord) { return uiWord & 7u; }
+inline uint32_t OvRenderTargetRate(uint32_t uiWord) { return (uiWord >> 3) & 0xFFu; }
+
+// The instance of a render-target entity; it keeps the entity instance's class
+// record. Its camera and window, and the render they make, are not built yet:
+// Update here only advances the render request by update mode.
+class OvSgRenderTargetNode : public OvSgEntityNode
+{
+public:
+    // Timer 0, render pending 1, the update mode again from the definition, then
+    // the entity instance's reset.
+    int Reset(OvMessage* pMessage) override;
+    // The entity instance's update, then the render request by update mode: 0
+    // clears it; 1 sets it and switches to mode 5; 2 sets it; 3 sets it and adds
+    // 1/rate to the timer when the timer has run out, then counts the frame time
+    // off the timer; other modes leave it.
+    void Update() override;
+
+    // --- Fields, in the engine's order -------------------------------------------
+    uint8_t m_uiRate = 30;            // renders per second in mode 3
+    uint8_t m_uiCameraFixed = 0;      // bit 0: the camera does not follow the entity
+    float m_fQuadWidth = 0.0f;
+    float m_fQuadHeight = 0.0f;
+    uint32_t m_auiFirstStreamEntry[4] = {};
+    float m_fTimer = 0.0f;            // seconds to the next render in mode 3
+    uint32_t m_uiUpdateMode = 0;      // 5 after a mode-1 request
+    uint32_t m_uiRenderPending = 1;
+
+private:
+    void AdvanceRequest(float fFrameDelta);
+    friend class OvRenderTargetTestAccess;
+};
+
+class OvDefRenderTargetHeader : public OvDefViewHeader
 {
 public:
     static OV_RTTI s_Rtti;
@@ -28,4 +79,7 @@ public:
     OV_RTTI* GetClassRtti() const override { return &s_Rtti; }
     OV_RTTI* GetRtti() const override { return &s_Rtti; }
     OvDefEntityNode* NewDefinition() const override { return new OvDefRenderTargetNode; }
+    // The entity definition, plus the angles, near, far, the update word and ext
+    // flag OV_RENDER_TARGET_EXT_FLAG.
+    OvDefNode* CreateDefNode() override;
 };
