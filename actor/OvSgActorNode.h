@@ -159,8 +159,23 @@ public:
     // controller reset; every start drops the focus object, makes the actor
     // fully visible and silences ambient dialogue; the end snaps the follow
     // camera and lets ambient dialogue speak again.
-    // Stand-in: the head-look weights and targets join the reset with the head look.
     void OnCutSceneStart();
+    // Everything back to the start state (Link follows): no input, speed or
+    // motion, the AI values reset, both machines emptied, the probes cleared,
+    // the visibility and glow back to their authored values, the head look
+    // released, and the actor made its parent's first child so it updates
+    // before its sibling animator. Returns 1.
+    // Stand-in: the actor camera, the collision body, the embedded inventory and
+    // the expression and speech references join it with their owners.
+    int Reset(OvMessage* pMessage) override;
+    // Teardown: the AI values, the machines and the controller released, and
+    // the game's managers no longer pointing at this actor.
+    void DeleteRuntimeData() override;
+    // Head-look weights to 0, its target and the target's velocity to zero.
+    void ReleaseHeadLook();
+    // What Reset and DeleteRuntimeData share: the AI values, the animator's
+    // queues with a waiting callback fired, then both machines emptied.
+    void ReleaseRuntimeState();
     // A human-controlled actor leaving the tree stops being the camera target,
     // then the player.
     // Stand-in: the animator's post-update listener link is dropped here once
