@@ -182,6 +182,7 @@ void OvSgActorNode::Link()
     BindParts();
     m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 1);
     m_fVisibility = 0.1f + 0.45f * (1.0f + std::cos(3.14159265f * m_fInvisibility));
+    m_ParentTag = GetParent() ? GetParent()->GetTagOrDefault() : "NoTag";
     if (ReturnToOriginOnLoad)
         if (OvSgTransformNode* pTransform = GetTransformNode())
             pTransform->ApplyManipulators();

@@ -148,8 +148,7 @@ public:
     // stealthy actor, the player and camera target for a human-controlled one,
     // the binding, DEFAULT at once, the visibility from the invisibility, the
     // authored placement when asked for, and the desired facing.
-    // Stand-in: the parent tag and the embedded inventory screen come with the
-    // rest of the actor node.
+    // Stand-in: the embedded inventory screen comes with the rest of the actor node.
     void Link();
     // The opacity into the alpha of "m_ColourMul" of the transform node, when it
     // renders, and of every render node below it; nothing without a transform node.
@@ -290,6 +289,7 @@ public:
     OvVector3 m_vLookAtTarget;
     float HeadIKBlendMultiplier = 1.0f;
     uint32_t InCutscene = 0;           // 0 NONE, 1 ACTIVE, 2 PASSIVE
+    std::string m_ParentTag = "NoTag";   // the parent's tag as Link found it
 
     // Stand-ins until the focus and script-animation operations come.
     // The focus object when the inventory was asked for (not counted; only compared).

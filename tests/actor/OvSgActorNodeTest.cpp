@@ -273,6 +273,7 @@ TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsV
         EXPECT_EQ(services.m_Calls, c.calls) << c.uiType;
         EXPECT_NEAR(pActor->m_fVisibility, c.fVisibility, 1e-5f) << c.fInvisibility;
         EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+        EXPECT_EQ(pActor->m_ParentTag, "NoTag");   // no parent
     }
     OvSetActorGameServices(nullptr);
 }
@@ -452,7 +453,9 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     EXPECT_EQ(pPlain->RenderListOverride, 5);   // not an entity
     EXPECT_NE(pActor->m_uiBaseFlags & Bnf_ResetPending, 0u);
 
+    m_pModel->SetTag("Hero");
     pActor->Link();
+    EXPECT_EQ(pActor->m_ParentTag, "Hero");
     EXPECT_EQ(pActor->m_pAnimController, m_pController);
     EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
     EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
