@@ -24,6 +24,7 @@
 #include "core/OvSgTransformNode.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
+#include "script/OvLuaScriptManager.h"
 #include "script/OvScriptGameServices.h"
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
@@ -332,6 +333,26 @@ void OvSgActorNode::DeleteRuntimeData()
     if (rServices.GetPausingActor() == this)
         rServices.OpenPauseForActor(false, nullptr);
     OvSgNode::DeleteRuntimeData();
+}
+
+int OvSgActorNode::AddInventoryItem(OvNodeBase* pItem)
+{
+    OvActorGameServices& rServices = OvGetActorGameServices();
+    const int iResult = pItem ? rServices.AddInventoryItem(this, pItem) : 0;
+    if (!iResult)
+    {
+        const char* pcName = pItem ? rServices.GetInventoryItemName(pItem) : "";
+        if (OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
+            pScripts->PrintMessage(
+                "Unable to add inventory item \"%s\" (%s); have you added the item with the item editor?\n",
+                pcName ? pcName : "", pItem ? pItem->GetNameOrDefault() : "NoName");
+    }
+    return iResult;
+}
+
+int OvSgActorNode::Fire()
+{
+    return m_pWeapon ? OvGetActorGameServices().FireWeapon(m_pWeapon, nullptr) : 0;
 }
 
 void OvSgActorNode::OnCutSceneEnd()

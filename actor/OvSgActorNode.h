@@ -181,6 +181,11 @@ public:
     // the animator keeps one.
     void OnRemovingFromTree() override;
     void OnCutSceneEnd();
+    // Adds the item to the actor's inventory; a failure is reported to the
+    // script messages. Returns the add result.
+    int AddInventoryItem(OvNodeBase* pItem);
+    // Fires the weapon at no target and returns its result; 0 without a weapon.
+    virtual int Fire();
     // Does nothing; the HUD calls it.
     void HudNoOp() {}
 
@@ -289,6 +294,8 @@ public:
     OvVector3 m_vLookAtTarget;
     float HeadIKBlendMultiplier = 1.0f;
     uint32_t InCutscene = 0;           // 0 NONE, 1 ACTIVE, 2 PASSIVE
+    // The enemy kind's weapon, null on every other actor (not counted).
+    OvNodeBase* m_pWeapon = nullptr;
     std::string m_ParentTag = "NoTag";   // the parent's tag as Link found it
 
     // Stand-ins until the focus and script-animation operations come.

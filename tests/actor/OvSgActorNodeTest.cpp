@@ -12,6 +12,7 @@
 
 #include "core/OvNodeBase.h"
 #include "render/OvSgEntityNode.h"
+#include "script/OvLuaScriptManager.h"
 #include "render/OvSgRenderNode.h"
 
 #include "OvActorTestFixture.h"
@@ -505,5 +506,66 @@ TEST_F(OvSgActorNodeInitTest, DeleteRuntimeDataEmptiesTheActorAndFreesTheManager
                   : std::vector<std::string>{};
         EXPECT_EQ(services.m_Calls, expected) << bHeld;
     }
+    OvSetActorGameServices(nullptr);
+}
+
+namespace
+{
+// An inventory that takes or refuses items, and weapons that answer 7.
+class InventoryGameServices : public RecordingGameServices
+{
+public:
+    int AddInventoryItem(OvSgActorNode*, OvNodeBase* pItem) override
+    {
+        m_Calls.push_back(std::string("AddInventoryItem ") + pItem->GetNameOrDefault());
+        return m_iAddResult;
+    }
+    const char* GetInventoryItemName(OvNodeBase*) override { return "Brass Key"; }
+    int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) override
+    {
+        m_Calls.push_back(std::string("FireWeapon ") + pWeapon->GetNameOrDefault() + (pTarget ? " target" : ""));
+        return 7;
+    }
+    int m_iAddResult = 1;
+};
+
+std::vector<std::string> ScriptMessages()
+{
+    std::vector<std::string> lines;
+    if (const OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
+        for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
+            lines.push_back(pScripts->GetMessageLine(i).GetCString());
+    return lines;
+}
+}  // namespace
+
+TEST_F(OvSgActorNodeInitTest, AnInventoryItemThatCannotBeAddedIsReportedAndFireNeedsAWeapon)
+{
+    ASSERT_NE(OvLuaScriptManager::Get(), nullptr);
+    InventoryGameServices services;
+    OvSetActorGameServices(&services);
+    auto* pItem = Keep(new OvSgNode);
+    pItem->SetName("KeyNode");
+    const std::string message =
+        "Unable to add inventory item \"Brass Key\" (KeyNode); have you added the item with the item editor?\n";
+
+    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 1);
+    std::vector<std::string> lines = ScriptMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 0);
+    services.m_iAddResult = 0;
+    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 0);
+    lines = ScriptMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1);
+    EXPECT_EQ(services.m_Calls, (std::vector<std::string>{"AddInventoryItem KeyNode", "AddInventoryItem KeyNode"}));
+
+    services.m_Calls.clear();
+    EXPECT_EQ(m_pActor->Fire(), 0);
+    EXPECT_TRUE(services.m_Calls.empty());
+    auto* pWeapon = Keep(new OvSgNode);
+    pWeapon->SetName("Rifle");
+    m_pActor->m_pWeapon = pWeapon;
+    EXPECT_EQ(m_pActor->Fire(), 7);
+    EXPECT_EQ(services.m_Calls, std::vector<std::string>{"FireWeapon Rifle"});
+    m_pActor->m_pWeapon = nullptr;
     OvSetActorGameServices(nullptr);
 }
