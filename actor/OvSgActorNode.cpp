@@ -263,8 +263,8 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
     m_pMoveStateDef = nullptr;
     m_ControlInput = ActorInputSnapshot{};
     m_PrevControlInput = ActorInputSnapshot{};
-    StopMotion();
-    m_vTurnTarget = OvVector3(0.0f, 0.0f, 1.0f);
+    CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
+    m_vMoveDirection = OvVector3();
     ReleaseRuntimeState();
     SaveGame_Behaviour = Start_Behaviour;
     if (OvSgTransformNode* pTransform = GetTransformNode())
