@@ -36,6 +36,7 @@ public:
     virtual void OnPlayerDeath() {}
     virtual void SetCameraTargetActor(OvSgActorNode* pActor) {}
     virtual void SetPlayerActor(OvSgActorNode* pActor) {}
+    virtual OvSgActorNode* GetCameraTargetActor() { return nullptr; }
     // Interactables.
     virtual bool IsInteractables2dMode() { return false; }
     virtual bool IsInteractablesHighlighting() { return false; }
@@ -46,12 +47,20 @@ public:
     virtual bool IsInventoryShown() { return false; }
     virtual void SetInventoryActiveActor(bool bOpen, OvSgActorNode* pActor) {}
     virtual void SetInventoryOpen(bool bOpen) {}
+    virtual OvSgActorNode* GetInventoryActiveActor() { return nullptr; }
+    // Adds the item to the actor's own four-slot inventory; non-zero on success.
+    virtual int AddInventoryItem(OvSgActorNode* pActor, OvNodeBase* pItem) { return 0; }
+    // The item's "Name" text; empty when it has none.
+    virtual const char* GetInventoryItemName(OvNodeBase* pItem) { return ""; }
+    // Enemy weapons: fires the weapon at the target (null: none) and returns its result.
+    virtual int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) { return 0; }
     // Collections.
     virtual bool IsCollectionsOpen() { return false; }
     virtual void OpenCollections(bool bOpen) {}
     // Pause screen and its input copy.
     virtual bool IsPauseOpen() { return false; }
     virtual void OpenPauseForActor(bool bOpen, OvSgActorNode* pActor) {}
+    virtual OvSgActorNode* GetPausingActor() { return nullptr; }
     virtual ActorInputSnapshot* GetPauseInput() { return nullptr; }
     // Dialogue choice.
     virtual bool IsChoiceOpen() { return false; }

@@ -64,6 +64,16 @@ public:
         }
     }
 
+    // The ground, wall and ledge probe results back to "no result".
+    void ClearProbes()
+    {
+        m_fWallDistance = -1.0f;
+        m_fLedgeDistance = m_fGroundAhead = m_fGroundFurtherAhead = OV_ACTOR_PROBE_NONE;
+        m_bGroundAheadTooHigh = 0;
+        m_WallRegion = m_FloorRegion = m_DropRegion = OvActorLedgeFrame();
+        m_pFloorObject = nullptr;
+    }
+
     OvSgActorNode* m_pOwner;
     float m_fRadius = 0.3f;                              // m, the collision radius basis
     float m_fWallDistance = -1.0f;                       // m, -1: no wall probe ran

@@ -22,7 +22,9 @@
 #include "core/OvDefNodeRecord.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSgTransformNode.h"
+#include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
+#include "script/OvLuaScriptManager.h"
 #include "script/OvScriptGameServices.h"
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
@@ -181,6 +183,7 @@ void OvSgActorNode::Link()
     BindParts();
     m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 1);
     m_fVisibility = 0.1f + 0.45f * (1.0f + std::cos(3.14159265f * m_fInvisibility));
+    m_ParentTag = GetParent() ? GetParent()->GetTagOrDefault() : "NoTag";
     if (ReturnToOriginOnLoad)
         if (OvSgTransformNode* pTransform = GetTransformNode())
             pTransform->ApplyManipulators();
@@ -227,6 +230,7 @@ void OvSgActorNode::OnCutSceneStart()
             if (auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator()))
                 pAnimator->ClearAllChannelMatrices();
         }
+        ReleaseHeadLook();
     }
     ClearFocusObject();
     m_bVisibilityFadeFadingOut = 1;
@@ -235,6 +239,120 @@ void OvSgActorNode::OnCutSceneStart()
     m_fVisibility = 1.0f;
     SetVisibility(1.0f);
     OvGetActorGameServices().SetAmbientDialogueEnabled(false);
+}
+
+void OvSgActorNode::ReleaseHeadLook()
+{
+    m_fHeadIKWeight = m_fHeadIKNeckWeight = 0.0f;
+    m_vLookAtTarget = m_vLookAtVelocity = OvVector3();
+}
+
+void OvSgActorNode::ReleaseRuntimeState()
+{
+    m_AIManager.Reset();
+    // Stand-in: stopping the animator's queues fires a waiting script callback.
+    FireCallback();
+    m_BehaviourMachine.Clear();
+    m_ActionMachine.Clear();
+}
+
+int OvSgActorNode::Reset(OvMessage* pMessage)
+{
+    m_fTurnSpeedOverride = -1.0f;
+    SetAnimController(nullptr);
+    m_pMoveStateDef = nullptr;
+    m_ControlInput = ActorInputSnapshot{};
+    m_PrevControlInput = ActorInputSnapshot{};
+    CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
+    m_vMoveDirection = OvVector3();
+    ReleaseRuntimeState();
+    SaveGame_Behaviour = Start_Behaviour;
+    if (OvSgTransformNode* pTransform = GetTransformNode())
+        m_vDesiredFacing = FacingOf(pTransform->WorldMatrix());
+    m_Physics.ClearProbes();
+    m_bFalling = 0;
+    m_fFallTime = 0.0f;
+    AnimMotion = 1;
+    m_vPrevPosition = OvVector3();
+    ResetMotionVectors();
+    m_bCallbackWaiting = false;
+    Current_ActorType = m_ActorType;
+    if (OvSgTransformNode* pTransform = GetTransformNode())
+    {
+        // Ends a glow: the model and every entity below it back to their own queues.
+        if (auto* pRender = dynamic_cast<OvSgRenderNode*>(pTransform))
+            pRender->RenderListOverride = 0;
+        std::vector<OvSgNode*> pending;
+        for (OvSgNode* pChild = pTransform->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+            pending.push_back(pChild);
+        while (!pending.empty())
+        {
+            OvSgNode* pNode = pending.back();
+            pending.pop_back();
+            if (auto* pEntity = dynamic_cast<OvSgEntityNode*>(pNode))
+                pEntity->RenderListOverride = 0;
+            for (OvSgNode* pChild = pNode->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+                pending.push_back(pChild);
+        }
+    }
+    InCutscene = 0;
+    m_fInvisibility = Invisibility;
+    m_fInvisibilityTimer = 0.0f;
+    m_bVisibilityFadeActive = m_bVisibilityFadeStopping = m_bVisibilityFadeFadingOut = 0;
+    m_fVisibilityFadeVisibleTime = m_fVisibilityFadeOutTime = 0.0f;
+    m_fVisibilityFadeInvisibleTime = m_fVisibilityFadeInTime = 0.0f;
+    m_fVisibility = 1.0f;
+    m_GlowColour = OvVector3(1.0f, 0.6f, 0.0f);
+    m_fGlowLevel = m_fGlowRate = 0.0f;
+    // The actor must update before its sibling animator.
+    OvSgNode* pParent = GetParent();
+    if (pParent && pParent->GetFirstChild() != this)
+    {
+        AddRef();   // the tree's reference goes while the actor is unlinked
+        RemoveFromTree(0, 0);
+        pParent->AddChildFirst(this);
+        OvNodeBase::Release(this);
+    }
+    ReleaseHeadLook();
+    return OvSgNode::Reset(pMessage);
+}
+
+void OvSgActorNode::DeleteRuntimeData()
+{
+    ReleaseRuntimeState();
+    SetAnimController(nullptr);
+    m_pMoveStateDef = nullptr;
+    OvActorGameServices& rServices = OvGetActorGameServices();
+    if (rServices.GetCameraTargetActor() == this)
+    {
+        rServices.SetCameraTargetActor(nullptr);
+        rServices.SetPlayerActor(nullptr);
+    }
+    if (rServices.GetInventoryActiveActor() == this)
+        rServices.SetInventoryActiveActor(true, nullptr);
+    if (rServices.GetPausingActor() == this)
+        rServices.OpenPauseForActor(false, nullptr);
+    OvSgNode::DeleteRuntimeData();
+}
+
+int OvSgActorNode::AddInventoryItem(OvNodeBase* pItem)
+{
+    OvActorGameServices& rServices = OvGetActorGameServices();
+    const int iResult = pItem ? rServices.AddInventoryItem(this, pItem) : 0;
+    if (!iResult)
+    {
+        const char* pcName = pItem ? rServices.GetInventoryItemName(pItem) : "";
+        if (OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
+            pScripts->PrintMessage(
+                "Unable to add inventory item \"%s\" (%s); have you added the item with the item editor?\n",
+                pcName ? pcName : "", pItem ? pItem->GetNameOrDefault() : "NoName");
+    }
+    return iResult;
+}
+
+int OvSgActorNode::Fire()
+{
+    return m_pWeapon ? OvGetActorGameServices().FireWeapon(m_pWeapon, nullptr) : 0;
 }
 
 void OvSgActorNode::OnCutSceneEnd()

@@ -148,8 +148,7 @@ public:
     // stealthy actor, the player and camera target for a human-controlled one,
     // the binding, DEFAULT at once, the visibility from the invisibility, the
     // authored placement when asked for, and the desired facing.
-    // Stand-in: the parent tag and the embedded inventory screen come with the
-    // rest of the actor node.
+    // Stand-in: the embedded inventory screen comes with the rest of the actor node.
     void Link();
     // The opacity into the alpha of "m_ColourMul" of the transform node, when it
     // renders, and of every render node below it; nothing without a transform node.
@@ -159,14 +158,34 @@ public:
     // controller reset; every start drops the focus object, makes the actor
     // fully visible and silences ambient dialogue; the end snaps the follow
     // camera and lets ambient dialogue speak again.
-    // Stand-in: the head-look weights and targets join the reset with the head look.
     void OnCutSceneStart();
+    // Everything back to the start state (Link follows): no input, speed or
+    // motion, the AI values reset, both machines emptied, the probes cleared,
+    // the visibility and glow back to their authored values, the head look
+    // released, and the actor made its parent's first child so it updates
+    // before its sibling animator. Returns 1.
+    // Stand-in: the actor camera, the collision body, the embedded inventory and
+    // the expression and speech references join it with their owners.
+    int Reset(OvMessage* pMessage) override;
+    // Teardown: the AI values, the machines and the controller released, and
+    // the game's managers no longer pointing at this actor.
+    void DeleteRuntimeData() override;
+    // Head-look weights to 0, its target and the target's velocity to zero.
+    void ReleaseHeadLook();
+    // What Reset and DeleteRuntimeData share: the AI values, the animator's
+    // queues with a waiting callback fired, then both machines emptied.
+    void ReleaseRuntimeState();
     // A human-controlled actor leaving the tree stops being the camera target,
     // then the player.
     // Stand-in: the animator's post-update listener link is dropped here once
     // the animator keeps one.
     void OnRemovingFromTree() override;
     void OnCutSceneEnd();
+    // Adds the item to the actor's inventory; a failure is reported to the
+    // script messages. Returns the add result.
+    int AddInventoryItem(OvNodeBase* pItem);
+    // Fires the weapon at no target and returns its result; 0 without a weapon.
+    virtual int Fire();
     // Does nothing; the HUD calls it.
     void HudNoOp() {}
 
@@ -275,6 +294,9 @@ public:
     OvVector3 m_vLookAtTarget;
     float HeadIKBlendMultiplier = 1.0f;
     uint32_t InCutscene = 0;           // 0 NONE, 1 ACTIVE, 2 PASSIVE
+    // The enemy kind's weapon, null on every other actor (not counted).
+    OvNodeBase* m_pWeapon = nullptr;
+    std::string m_ParentTag = "NoTag";   // the parent's tag as Link found it
 
     // Stand-ins until the focus and script-animation operations come.
     // The focus object when the inventory was asked for (not counted; only compared).

@@ -13,6 +13,8 @@
 #include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvMemoryFile.h"
+#include "core/OvXmlDocument.h"
 
 #include "OvActorTestFixture.h"
 
@@ -251,5 +253,59 @@ TEST_F(OvDefActorNodeCreateTest, ANewInstanceStartsInWaitWithTheDefinitionsValue
     EXPECT_EQ(pActor->StickToFloor, 1u);
     pActor->RemoveFromTree(1, 0);
     OvNodeBase::Release(pNode);
+}
+}  // namespace
+
+namespace
+{
+class OvActorAttributeRoundTripTest : public OvActorTest
+{
+protected:
+    // Writes the node's attributes as XML text and reads the text into another node.
+    static std::string RoundTrip(OvNodeBase* pFrom, OvNodeBase* pTo)
+    {
+        OvAttribute tree;
+        tree.SetName("Node");
+        pFrom->WriteAttributes(&tree, 0);
+        OvMemoryFile file;
+        EXPECT_EQ(OvAttribute::WriteXml(&tree, &file), 1);
+        OvMemoryFile readBack(file.Text());
+        OvXmlDocument document;
+        EXPECT_EQ(document.Load(&readBack), 1);
+        pTo->ReadAttributes(&document.GetRoot());
+        return file.Text();
+    }
+};
+
+// What a written actor definition and instance carry reads back into fresh
+// nodes; the engine's own run-time values do not travel.
+TEST_F(OvActorAttributeRoundTripTest, ADefinitionAndAnInstanceReadBackTheirWrittenValues)
+{
+    m_pDef->MaxSpeedMps = 4.5f;
+    m_pDef->m_ActorType = 1;
+    m_pDef->GravityEnabled = 0;
+    OvDefActorNode* pDefBack = Keep(new OvDefActorNode);
+    const std::string defText = RoundTrip(m_pDef, pDefBack);
+    EXPECT_NE(defText.find("<OvDefActorNode>"), std::string::npos) << defText;
+    EXPECT_EQ(pDefBack->MaxSpeedMps, 4.5f);
+    EXPECT_EQ(pDefBack->m_ActorType, 1u);
+    EXPECT_EQ(pDefBack->GravityEnabled, 0u);
+
+    m_pActor->Start_Behaviour = OV_ACTOR_BEHAVIOUR_GUARD;
+    m_pActor->MaxSpeedMps = 3.0f;
+    m_pActor->HeadIK = 0;
+    m_pActor->CamLookat = OvVector3(0.0f, 1.5f, 0.5f);
+    m_pActor->m_AIManager.FollowDistance = 8.0f;
+    m_pActor->CurrentSpeedMps = 2.0f;   // neither is saved
+    OvSgActorNode* pBack = NewActor();
+    const std::string text = RoundTrip(m_pActor, pBack);
+    EXPECT_NE(text.find("<OvSgActorNode>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<CurrentSpeedMps>"), std::string::npos);
+    EXPECT_EQ(text.find("<HeadIK>"), std::string::npos);
+    EXPECT_EQ(pBack->Start_Behaviour, OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pBack->MaxSpeedMps, 3.0f);
+    EXPECT_EQ(pBack->HeadIK, 1u);
+    EXPECT_EQ(pBack->CamLookat.z, 0.5f);
+    EXPECT_EQ(pBack->m_AIManager.FollowDistance, 8.0f);
 }
 }  // namespace

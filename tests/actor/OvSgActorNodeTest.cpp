@@ -10,6 +10,9 @@
 #include "actor/OvActorAudio.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
 
+#include "core/OvNodeBase.h"
+#include "render/OvSgEntityNode.h"
+#include "script/OvLuaScriptManager.h"
 #include "render/OvSgRenderNode.h"
 
 #include "OvActorTestFixture.h"
@@ -213,8 +216,10 @@ TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
     const uint32_t uiBehaviours = pActor->m_BehaviourMachine.GetDepth();
     pActor->m_fInvisibility = 0.8f;
     pActor->m_fVisibility = 0.2f;
+    pActor->m_fHeadIKWeight = 0.5f;
+    pActor->m_vLookAtVelocity = OvVector3(0, 1, 0);
 
-    // Not active: the machines stay.
+    // Not active: the machines and the head look stay.
     pActor->OnCutSceneStart();
     EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), uiBehaviours);
     EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_FOLLOW);
@@ -224,10 +229,13 @@ TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
     EXPECT_EQ(std::count(pActor->m_StandInCalls.begin(), pActor->m_StandInCalls.end(), "ClearFocusObject()"), 1);
     ASSERT_FALSE(services.m_Calls.empty());
     EXPECT_EQ(services.m_Calls.back(), "SetAmbientDialogueEnabled 0");
+    EXPECT_EQ(pActor->m_fHeadIKWeight, 0.5f);
 
-    // Active: emptied, then MOVING and WAIT alone.
+    // Active: emptied, then MOVING and WAIT alone, the head look released.
     pActor->InCutscene = 1;
     pActor->OnCutSceneStart();
+    EXPECT_EQ(pActor->m_fHeadIKWeight, 0.0f);
+    EXPECT_EQ(pActor->m_vLookAtVelocity.y, 0.0f);
     EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 1u);
     EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
     EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), 1u);
@@ -266,6 +274,7 @@ TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsV
         EXPECT_EQ(services.m_Calls, c.calls) << c.uiType;
         EXPECT_NEAR(pActor->m_fVisibility, c.fVisibility, 1e-5f) << c.fInvisibility;
         EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+        EXPECT_EQ(pActor->m_ParentTag, "NoTag");   // no parent
     }
     OvSetActorGameServices(nullptr);
 }
@@ -360,4 +369,203 @@ TEST_F(OvSgActorNodeInitTest, SetControlInputKeepsThePreviousRecordAndZeroesEach
     EXPECT_EQ(pActor->m_ControlInput.look[3], 0.0f);
     EXPECT_EQ(pActor->m_ControlInput.cameraRight[3], 0.0f);
     EXPECT_EQ(pActor->m_ControlInput.unused[3], 5.0f);
+}
+
+// A reset returns a played actor to its start state and makes it its parent's
+// first child; the other children keep their order, and Link binds again.
+TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChild)
+{
+    AnimStates({"_Move"});
+    auto* pFirst = Keep(new OvSgNode);
+    auto* pEntity = Keep(new OvSgEntityNode);
+    auto* pPlain = Keep(new OvSgRenderNode);
+    m_pModel->AddChild(pFirst);
+    m_pModel->AddChild(pEntity);
+    pEntity->AddChild(m_pController);
+    pEntity->AddChild(pPlain);
+    OvSgActorNode* pActor = Keep(new OvSgActorNode);
+    pActor->SetDefinition(m_pDef);
+    m_pModel->AddChild(pActor);
+    ASSERT_EQ(pActor->Init(), 1);
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 2);
+    pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_STEALTH, 2);
+    ActorInputSnapshot input{};
+    input.move[0] = 1.0f;
+    pActor->SetControlInput(input);
+    pActor->SetControlInput(input);
+    pActor->CurrentSpeedMps = pActor->TargetSpeedMps = 3.0f;
+    pActor->m_fTurnSpeedOverride = 2.0f;
+    pActor->m_AIManager.m_uiAlertLevel = 2;
+    pActor->m_AIManager.StealthMeter = 0.2f;
+    pActor->m_AIManager.FollowDistance = 7.0f;
+    pActor->m_Physics.m_fGroundAhead = 0.5f;
+    pActor->m_bFalling = 1;
+    pActor->m_bCallbackWaiting = true;
+    pActor->Start_Behaviour = 3;
+    pActor->m_ActorType = 1;
+    pActor->Invisibility = 0.25f;
+    pActor->m_fInvisibility = 0.9f;
+    pActor->m_bVisibilityFadeActive = 1;
+    pActor->m_fVisibility = 0.3f;
+    pActor->InCutscene = 1;
+    pActor->FadeGlowUp(2.0f);
+    pActor->m_GlowColour = OvVector3(0, 0, 1);
+    pActor->m_fHeadIKWeight = 0.7f;
+    pActor->m_vLookAtTarget = OvVector3(1, 2, 3);
+    pEntity->RenderListOverride = 4;
+    pPlain->RenderListOverride = 5;
+
+    EXPECT_EQ(pActor->Reset(nullptr), 1);
+    EXPECT_EQ(m_pModel->GetFirstChild(), pActor);
+    EXPECT_EQ(pActor->GetNextSibling(), pFirst);
+    EXPECT_EQ(pFirst->GetNextSibling(), pEntity);
+    EXPECT_EQ(pEntity->GetNextSibling(), nullptr);
+    EXPECT_EQ(pActor->GetParent(), m_pModel);
+
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 0u);
+    EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), 0u);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetPendingId(), -1);
+    EXPECT_EQ(pActor->m_pAnimController, nullptr);
+    EXPECT_EQ(pActor->m_pMoveStateDef, nullptr);
+    EXPECT_EQ(pActor->m_ControlInput.move[0], 0.0f);
+    EXPECT_EQ(pActor->m_PrevControlInput.move[0], 0.0f);
+    EXPECT_EQ(pActor->CurrentSpeedMps, 0.0f);
+    EXPECT_EQ(pActor->TargetSpeedMps, 0.0f);
+    EXPECT_EQ(pActor->m_fTurnSpeedOverride, -1.0f);
+    EXPECT_EQ(pActor->m_AIManager.m_uiAlertLevel, 0u);
+    EXPECT_EQ(pActor->m_AIManager.StealthMeter, 1.0f);
+    EXPECT_EQ(pActor->m_AIManager.SaveFollowDistance, 7.0f);
+    EXPECT_EQ(pActor->m_Physics.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
+    EXPECT_EQ(pActor->m_bFalling, 0u);
+    EXPECT_EQ(std::count(pActor->m_StandInCalls.begin(), pActor->m_StandInCalls.end(), "FireCallback()"), 1);
+    EXPECT_FALSE(pActor->HasCallback());
+    EXPECT_EQ(pActor->SaveGame_Behaviour, 3);
+    EXPECT_EQ(pActor->Current_ActorType, 1u);
+    EXPECT_EQ(pActor->m_fInvisibility, 0.25f);
+    EXPECT_EQ(pActor->m_bVisibilityFadeActive, 0u);
+    EXPECT_EQ(pActor->m_fVisibility, 1.0f);
+    EXPECT_EQ(pActor->InCutscene, 0u);
+    EXPECT_EQ(pActor->m_fGlowLevel, 0.0f);
+    EXPECT_EQ(pActor->m_fGlowRate, 0.0f);
+    EXPECT_EQ(pActor->m_GlowColour.y, 0.6f);
+    EXPECT_EQ(pActor->m_fHeadIKWeight, 0.0f);
+    EXPECT_EQ(pActor->m_vLookAtTarget.z, 0.0f);
+    EXPECT_EQ(pEntity->RenderListOverride, 0);
+    EXPECT_EQ(pPlain->RenderListOverride, 5);   // not an entity
+    EXPECT_NE(pActor->m_uiBaseFlags & Bnf_ResetPending, 0u);
+
+    m_pModel->SetTag("Hero");
+    pActor->Link();
+    EXPECT_EQ(pActor->m_ParentTag, "Hero");
+    EXPECT_EQ(pActor->m_pAnimController, m_pController);
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
+
+    for (OvSgNode* p : {static_cast<OvSgNode*>(pPlain), static_cast<OvSgNode*>(m_pController),
+                        static_cast<OvSgNode*>(pEntity), static_cast<OvSgNode*>(pFirst),
+                        static_cast<OvSgNode*>(pActor)})
+        p->RemoveFromTree(1, 0);
+}
+
+namespace
+{
+// Game services whose camera target, inventory actor and pausing actor are the
+// given actor.
+class HoldingGameServices : public RecordingGameServices
+{
+public:
+    OvSgActorNode* GetCameraTargetActor() override { return m_pHeld; }
+    OvSgActorNode* GetInventoryActiveActor() override { return m_pHeld; }
+    OvSgActorNode* GetPausingActor() override { return m_pHeld; }
+    OvSgActorNode* m_pHeld = nullptr;
+};
+}  // namespace
+
+// Teardown empties the machines and lets go of the managers that point at the
+// actor, and of none that point elsewhere.
+TEST_F(OvSgActorNodeInitTest, DeleteRuntimeDataEmptiesTheActorAndFreesTheManagersHoldingIt)
+{
+    HoldingGameServices services;
+    OvSetActorGameServices(&services);
+    for (bool bHeld : {true, false})
+    {
+        OvSgActorNode* pActor = FreshActor();
+        ASSERT_EQ(pActor->Init(), 1);
+        pActor->m_AIManager.m_uiAlertLevel = 2;
+        services.m_pHeld = bHeld ? pActor : m_pActor;
+        services.m_Calls.clear();
+        pActor->DeleteRuntimeData();
+        EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), 0u);
+        EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), 0u);
+        EXPECT_EQ(pActor->m_pAnimController, nullptr);
+        EXPECT_EQ(pActor->m_AIManager.m_uiAlertLevel, 0u);
+        EXPECT_EQ(pActor->GetDefinition(), nullptr);
+        const std::vector<std::string> expected =
+            bHeld ? std::vector<std::string>{"SetCameraTargetActor", "SetPlayerActor", "SetInventoryActiveActor 1",
+                                             "OpenPauseForActor 0"}
+                  : std::vector<std::string>{};
+        EXPECT_EQ(services.m_Calls, expected) << bHeld;
+    }
+    OvSetActorGameServices(nullptr);
+}
+
+namespace
+{
+// An inventory that takes or refuses items, and weapons that answer 7.
+class InventoryGameServices : public RecordingGameServices
+{
+public:
+    int AddInventoryItem(OvSgActorNode*, OvNodeBase* pItem) override
+    {
+        m_Calls.push_back(std::string("AddInventoryItem ") + pItem->GetNameOrDefault());
+        return m_iAddResult;
+    }
+    const char* GetInventoryItemName(OvNodeBase*) override { return "Brass Key"; }
+    int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) override
+    {
+        m_Calls.push_back(std::string("FireWeapon ") + pWeapon->GetNameOrDefault() + (pTarget ? " target" : ""));
+        return 7;
+    }
+    int m_iAddResult = 1;
+};
+
+std::vector<std::string> ScriptMessages()
+{
+    std::vector<std::string> lines;
+    if (const OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
+        for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
+            lines.push_back(pScripts->GetMessageLine(i).GetCString());
+    return lines;
+}
+}  // namespace
+
+TEST_F(OvSgActorNodeInitTest, AnInventoryItemThatCannotBeAddedIsReportedAndFireNeedsAWeapon)
+{
+    ASSERT_NE(OvLuaScriptManager::Get(), nullptr);
+    InventoryGameServices services;
+    OvSetActorGameServices(&services);
+    auto* pItem = Keep(new OvSgNode);
+    pItem->SetName("KeyNode");
+    const std::string message =
+        "Unable to add inventory item \"Brass Key\" (KeyNode); have you added the item with the item editor?\n";
+
+    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 1);
+    std::vector<std::string> lines = ScriptMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 0);
+    services.m_iAddResult = 0;
+    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 0);
+    lines = ScriptMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1);
+    EXPECT_EQ(services.m_Calls, (std::vector<std::string>{"AddInventoryItem KeyNode", "AddInventoryItem KeyNode"}));
+
+    services.m_Calls.clear();
+    EXPECT_EQ(m_pActor->Fire(), 0);
+    EXPECT_TRUE(services.m_Calls.empty());
+    auto* pWeapon = Keep(new OvSgNode);
+    pWeapon->SetName("Rifle");
+    m_pActor->m_pWeapon = pWeapon;
+    EXPECT_EQ(m_pActor->Fire(), 7);
+    EXPECT_EQ(services.m_Calls, std::vector<std::string>{"FireWeapon Rifle"});
+    m_pActor->m_pWeapon = nullptr;
+    OvSetActorGameServices(nullptr);
 }
