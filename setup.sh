@@ -22,10 +22,8 @@ case "$mode" in
     cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF >/dev/null
     # Building the program also writes the demo episode into build/Data.
     cmake --build build -j"$jobs" --target starwake
-    args=(-Episode 1)
-    # Windowed unless the settings file asks for the full screen.
-    settings="${XDG_CONFIG_HOME:-$HOME/.config}/Starwake/settings.xml"
-    grep -qs '<m_bWindowed>0</m_bWindowed>' "$settings" || args+=(-windowed)
+    # The settings file holds no window mode, so the demo always starts windowed.
+    args=(-Episode 1 -windowed)
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
       exec ./build/app/starwake "${args[@]}" "$@"
     fi
