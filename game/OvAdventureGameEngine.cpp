@@ -14,7 +14,6 @@
 #include "runtime/OvClockManager.h"
 #include "runtime/OvFileManagerBase.h"
 #include "script/OvLuaScriptManager.h"
-#include "ui/CObjectEntry.h"
 #include "ui/OvVelaToolNode.h"
 #include "ui/SceneManager.h"
 #include "world/OvCameraManager.h"
@@ -248,13 +247,10 @@ void OvAdventureGameEngine::ActivateAndEnableScene(uint32_t uiSceneId)
 
 void OvAdventureGameEngine::ShowUiObject(uint32_t uiId, bool bShow)
 {
-    CObjectEntry* pObject = SceneManager::Get().FindObject(uiId);
-    if (!pObject)
-        return;
     if (bShow)
-        pObject->ShowBranch();
+        SceneManager::Get().ShowObject(uiId, true);
     else
-        pObject->HideBranch();
+        SceneManager::Get().HideObject(uiId, true);
 }
 
 void OvAdventureGameEngine::PlayUiObject(uint32_t uiId, uint32_t uiStartLabel, uint32_t uiEndLabel)

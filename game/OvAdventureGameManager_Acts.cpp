@@ -495,8 +495,10 @@ void OvAdventureGameManager::ShowTitleText(int32_t bWithWriter)
 {
     if (!m_pTitleTextJob || m_bTitleTextLoading)
         return;
-    Engine().ShowUiObject(AgTitleWriterId(), bWithWriter != 0);
+    // The title shows with its children first: the writer line is one of them,
+    // and hiding it before would be undone at once.
     Engine().ShowUiObject(AgTitleId(), true);
+    Engine().ShowUiObject(AgTitleWriterId(), bWithWriter != 0);
     Engine().PlayUiObject(AgTitleId(), AgLabelAnimStart(), AgLabelAnimEnd());
 }
 

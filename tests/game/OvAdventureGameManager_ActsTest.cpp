@@ -302,7 +302,7 @@ TEST_F(AdventureGameTest, TitleAndCreditsPlayOnlyOnceTheirPackagesHaveLoaded)
         Clear();
         m_pManager->ShowTitleText(bWriter);
         const std::vector<std::string> expected = {
-            Text("ShowUiObject", {long(AgTitleWriterId()), bWriter}), Text("ShowUiObject", {long(AgTitleId()), 1}),
+            Text("ShowUiObject", {long(AgTitleId()), 1}), Text("ShowUiObject", {long(AgTitleWriterId()), bWriter}),
             Text("PlayUiObject", {long(AgTitleId()), long(AgLabelAnimStart()), long(AgLabelAnimEnd())})};
         EXPECT_EQ(Calls(), expected);
     }
