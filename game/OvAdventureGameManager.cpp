@@ -552,7 +552,7 @@ void OvAdventureGameManager::UpdateDangerLights()
 std::unique_ptr<OvXmlDocument> OvAdventureGameManager::ReadXmlFile(const char* pcPath)
 {
     OvApp* pApp = OvGetApp();
-    OvFile* pFile = pApp && pcPath ? pApp->OpenFile(pcPath, 1) : nullptr;
+    OvFile* pFile = pApp && pcPath ? pApp->OpenText(pcPath, 1) : nullptr;
     if (!pFile)
         return nullptr;
     auto pDocument = std::make_unique<OvXmlDocument>();

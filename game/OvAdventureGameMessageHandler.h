@@ -5,8 +5,9 @@
 // sender's parent: a timeline or interactable names the item by sending from
 // one of its child nodes.
 //
-// Ownership: the manager owns it; the owner pointer names the collectables
-// manager's side (the manager's screens). Thread: main thread.
+// Ownership: the manager owns it. Stand-in: its owner is the adventure-game
+// manager, which hands the item to the collectables manager through its
+// screens, until the collectables manager exists to own it. Thread: main thread.
 // Errors: other codes and senders that are not scene-graph nodes are ignored
 // without a report.
 #include <cstdint>

@@ -5,7 +5,13 @@
 #include "core/OvAttribute.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameActorHooks.h"
+#include "core/OvXmlDocument.h"
 #include "platform/OvPlayerInputOptions.h"
+#include "runtime/OvFileManager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace agtest;
 
@@ -435,4 +441,29 @@ TEST_F(AdventureGameTest, OpenInstallsTheServicesAndCloseTakesThemOut)
     EXPECT_EQ(OvGetScriptGameServices().m_pAdventureGame, nullptr);
     EXPECT_NE(&OvGetActorGameServices(), m_pManager.get());
     EXPECT_TRUE(Called("SaveAllProfiles()"));
+}
+
+TEST_F(AdventureGameTest, XmlFilesAreWrittenAndReadBackThroughTheFileManager)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("ag_xml_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    OvFileManager files;
+    files.m_uiExtFlags |= Bnf_Static;
+    m_App.m_apCachedManagers[OvCached_File] = &files;
+    const std::string path = (folder / "doc.xml").string();
+
+    OvXmlDocument document;
+    document.GetRoot().SetName("Starwake_Profile");
+    EXPECT_TRUE(m_pManager->WriteXmlFile(path.c_str(), document));
+    std::unique_ptr<OvXmlDocument> pRead = m_pManager->ReadXmlFile(path.c_str());
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_STREQ(pRead->GetRoot().m_Name.GetCString(), "Starwake_Profile");
+
+    std::ofstream(folder / "bad.xml") << "<a><b/><c>\n</c>\n</a>\n<d x";
+    EXPECT_EQ(m_pManager->ReadXmlFile((folder / "bad.xml").string().c_str()), nullptr);
+    EXPECT_EQ(m_pManager->ReadXmlFile((folder / "missing.xml").string().c_str()), nullptr);
+    EXPECT_FALSE(m_pManager->WriteXmlFile((folder / "no/such/folder.xml").string().c_str(), document));
+    m_App.m_apCachedManagers[OvCached_File] = nullptr;
+    fs::remove_all(folder);
 }

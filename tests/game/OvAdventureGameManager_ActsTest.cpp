@@ -262,6 +262,7 @@ TEST_F(AdventureGameTest, CompletedLastActEndsTheEpisodeAndReturnsToTheFrontEnd)
     Frame();
     EXPECT_EQ(m_pManager->m_iAct, 4);
     EXPECT_TRUE(Called("LoadWorkspace(Data/Common/WorkSpace/Cutscene_FE_01.Rur)"));
+    EXPECT_TRUE(Called("SetFrontEndCutscene(node)"));
     Frame();
     EXPECT_EQ(m_pManager->m_iAct, 4);
     m_Recorder.m_uiEndActBusy = 0;

@@ -69,10 +69,13 @@ public:
         return m_pCutscene;
     }
     void SetFrontEndCutscene(OvNodeBase* pNode) override { Log(pNode ? "SetFrontEndCutscene(node)" : "SetFrontEndCutscene(null)"); }
+    // A loaded workspace is a fresh node with one reference for the caller.
     OvNodeBase* LoadWorkspace(const char* pcPath) override
     {
         Log(std::string("LoadWorkspace(") + pcPath + ")");
-        return nullptr;
+        auto* pRoot = new OvSgNode;
+        pRoot->AddRef();
+        return pRoot;
     }
     bool IsQuitRequested() override { return m_bQuit; }
     void DisableMirrorOutput() override { Log("DisableMirrorOutput()"); }
