@@ -78,7 +78,7 @@ OvSgNode* OvAdventureGameScriptView::GetFirstInstance() const
 }
 int32_t OvAdventureGameScriptView::GetEpisode() const
 {
-    return m_rManager.GetEpisodeNumber();
+    return m_rManager.GetEpisode();
 }
 int32_t OvAdventureGameScriptView::GetAct() const
 {
@@ -511,7 +511,7 @@ void OvAdventureGameManager::OnPlayerDeath()
 void OvAdventureGameManager::RetryAfterDeath()
 {
     // A save that cannot be read or applied restarts the act in place, as no save does.
-    if (SaveGameExists(m_iProfile, GetEpisodeNumber()) && LoadSaveGame(m_iProfile, m_iEpisode))
+    if (SaveGameExists(m_iProfile, GetEpisode()) && LoadSaveGame(m_iProfile, m_iEpisode))
         return;
     Engine().ResetManagers();
     Engine().LinkManagers();

@@ -160,7 +160,8 @@ public:
     bool IsEpisodeInstalled(int32_t iEpisode);
     bool IsEpisodeReleased(int32_t iEpisode) const { return m_iReleasedEpisodes >= iEpisode; }
     int32_t GetEpisodeProgress(int32_t iProfile, int32_t iEpisode) const;
-    virtual int32_t GetEpisodeNumber() const { return m_iEpisode; }
+    // The running episode (a virtual slot the screens and enemies call).
+    virtual int32_t GetEpisode() const { return m_iEpisode; }
     void StartEpisode(int32_t iPosition, int32_t iSelector);
     void BeginActLoad(int32_t iPosition, int32_t iSelector);
     void RequestEndAct() { m_bEndActRequested = 1; }
@@ -224,7 +225,6 @@ public:
 
     // --- The scripts' view ------------------------------------------------------------------
     OvScriptAdventureGame& ScriptView() { return m_ScriptView; }
-    int32_t GetEpisode() const { return GetEpisodeNumber(); }
 
     // --- The actors' view (OvActorGameServices) --------------------------------------------
     void SetPlayerActor(OvSgActorNode* pActor) override { SetPlayer(pActor); }
