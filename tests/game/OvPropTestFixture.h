@@ -22,11 +22,11 @@
 #include "core/OvSgTransformNode.h"
 #include "game/OvPropGameServices.h"
 #include "script/OvScriptTestApp.h"
+#include "script/OvSgLuaScriptNode.h"
 
 class OvLuaScriptManager;
 class OvSgCameraNode;
 class OvSgEntityNode;
-class OvSgLuaScriptNode;
 class OvSgWindowNodeBase;
 
 // The texts PropRecord received, in order.
@@ -75,6 +75,15 @@ protected:
         if (pParent)
             pParent->AddChild(pNode);
         return pNode;
+    }
+    // A definition of the class, held by the fixture.
+    template <class T>
+    T* MakeDef(const char* pcName)
+    {
+        T* pDef = new T;
+        Hold(pDef);
+        pDef->SetName(pcName);
+        return pDef;
     }
     void Hold(OvNodeBase* pNode)
     {
