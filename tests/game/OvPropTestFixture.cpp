@@ -98,6 +98,10 @@ void PropSceneFixture::TearDown()
         OvSetCountedLink(m_pWindow->Active_Camera, static_cast<OvSgCameraNode*>(nullptr));
     for (OvSgActorNode* pActor : m_Actors)
         pActor->m_pNextInstance = nullptr;
+    m_Actors.clear();
+    m_Game = FakePropGame();
+    m_pWindow = nullptr;
+    m_App.ClearNamedNodes();
     m_pRoot->RemoveFromTree(1, 0);
     for (OvNodeBase* pNode : m_Nodes)
     {
