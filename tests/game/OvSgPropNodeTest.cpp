@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "anim/OvDefAnimStreamNode.h"
 #include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
@@ -220,4 +222,30 @@ TEST_F(OvSgPropNodeTest, DefinitionsMakeInstancesOfTheirOwnPropClass)
         EXPECT_EQ(pInstance->GetParent(), m_pRoot);
         EXPECT_TRUE(OV_RTTI::IsKindOfByName(pInstance->GetRtti(), "OvSgPropNode"));
     }
+}
+
+TEST_F(OvSgPropNodeTest, ScriptsReachThePropsThroughTheirMethodTables)
+{
+    OvSgPropNode* pProp = PropOnEntity();
+    OvSgEntityNode* pSharkMesh = MakeEntity("shark_mesh");
+    auto* pShark = MakeNode<OvSgPropSharkNode>("Shark", pSharkMesh);
+    auto* pEye = MakeNode<OvSgPropVisEyeNode>("Eye", MakeEntity("eye_mesh"));
+    ResetProp(pShark);
+    ResetProp(pEye);
+    OvSgTransformNode* pTarget = MakeMarker("target", Translation(0, 0, 80));
+    OvSgLuaScriptNode* pRecorder = MakeScript("recorder", "global function Done() PropRecord('done') end\n");
+    for (OvNodeBase* pNode : std::initializer_list<OvNodeBase*>{pProp, pShark, pEye, pTarget, pRecorder})
+        m_App.AddNamedNode(pNode);
+
+    MakeScript("driver", "local prop = FindNodeByName('CrateProp')\n"
+                         "prop:SetCallback(FindNodeByName('recorder'), 'Done')\n"
+                         "prop:Move(FindNodeByName('target'), 0.2, 'lerp')\n"
+                         "FindNodeByName('Shark'):Charge(FindNodeByName('target'))\n"
+                         "FindNodeByName('Eye'):SetLevel(1)\n");
+    EXPECT_TRUE(Lines().empty()) << Lines().front();
+    EXPECT_TRUE(pProp->IsMoving());
+    EXPECT_EQ(pShark->m_iSharkState, SHARK_STATE_CHARGE);
+    EXPECT_EQ(pEye->Current_Level, 1u);
+    Frames(3);
+    EXPECT_EQ(g_PropRecords, std::vector<std::string>{"done"});
 }
