@@ -5,6 +5,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "game/OvSgPropVineNode.h"
 #include "render/OvSgEntityNode.h"
+#include "render/debug/OvRecordingDebugManager.h"
 
 #include "OvPropTestFixture.h"
 
@@ -215,4 +216,33 @@ TEST_F(OvSgPropVineTest, WithoutAnAttackStreamOrEffectsTheAttackEndsAtOnce)
     Step(3);
     EXPECT_EQ(m_pVine->m_fEffectsTime, 0.0f);
     EXPECT_TRUE(m_Game.m_Calls.empty());
+}
+
+TEST_F(OvSgPropVineTest, DebugDrawingShowsTheWarningCirclesLifted)
+{
+    OvRecordingDebugManager debug;
+    m_pVine->DebugRender();
+    std::vector<const OvRecordingDebugManager::Call*> circles;
+    for (const auto& call : debug.m_Calls)
+    {
+        if (call.m_Name == "DrawLineStrip")
+            circles.push_back(&call);
+    }
+    ASSERT_EQ(circles.size(), 2u);
+    struct Expected
+    {
+        uint32_t uiColour;
+        OvVector3 centre;
+        float fRadius;
+    };
+    const Expected expected[2] = {{0xFFFF8080u, {0, 0.1f, 0}, 10.0f}, {0xFF80FF80u, {0, 0.1f, 1.5f}, 5.0f}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(circles[i]->m_Colours[0], expected[i].uiColour);
+        for (const OvVector4& p : circles[i]->m_Points)
+        {
+            EXPECT_NEAR(p.y, 0.1f, 1e-5f);
+            EXPECT_NEAR((OvVector3(p.x, p.y, p.z) - expected[i].centre).Length(), expected[i].fRadius, 1e-3f);
+        }
+    }
 }

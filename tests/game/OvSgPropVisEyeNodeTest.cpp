@@ -10,6 +10,7 @@
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
+#include "render/debug/OvRecordingDebugManager.h"
 
 #include "OvPropTestFixture.h"
 
@@ -375,4 +376,38 @@ TEST_F(OvSgPropVisEyeTest, AnEyeWithoutAnEntityStaysInItsStartState)
     EXPECT_EQ(pLost->m_uiState, VISEYE_START);
     EXPECT_TRUE(m_Sink.m_Fans.empty());
     EXPECT_TRUE(pLost->m_Rays.empty());
+}
+
+TEST_F(OvSgPropVisEyeTest, DebugDrawingShowsTheSensorSectorsAndRingOnlyWhileScanning)
+{
+    OvRecordingDebugManager debug;
+    m_pEye->DebugRender();
+    EXPECT_TRUE(debug.m_Calls.empty()) << "not scanning yet";
+    StartScanning();
+    m_pEye->DebugRender();
+    std::vector<const OvRecordingDebugManager::Call*> arcs;
+    const OvRecordingDebugManager::Call* pRing = nullptr;
+    for (const auto& call : debug.m_Calls)
+    {
+        if (call.m_Name == "DrawSolidArc")
+            arcs.push_back(&call);
+        else if (call.m_Name == "DrawLineStrip")
+            pRing = &call;
+    }
+    ASSERT_EQ(arcs.size(), 4u);
+    const float afFrom[4] = {-45.0f, 45.0f, -45.0f, 45.0f};
+    const float afY[4] = {0.0f, 0.0f, -4.0f, 4.0f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(arcs[i]->m_Colours[0], OV_DEBUG_BLUE);
+        EXPECT_EQ(arcs[i]->m_Values[1], 30.0f) << "Sensor_Outer_Distance";
+        EXPECT_EQ(arcs[i]->m_Values[5], 10.0f) << "segments: Fov / 10 + 1";
+        EXPECT_EQ(arcs[i]->m_Values[8], afFrom[i]);
+        EXPECT_EQ(arcs[i]->m_Values[9], -afFrom[i]);
+        EXPECT_NEAR(arcs[i]->m_Matrix.m[3][1], afY[i], 1e-5f);
+    }
+    ASSERT_NE(pRing, nullptr);
+    EXPECT_EQ(pRing->m_Colours[0], OV_DEBUG_WHITE);
+    EXPECT_NEAR(OvVector3(pRing->m_Points[0].x, pRing->m_Points[0].y, pRing->m_Points[0].z).Length(), 5.0f, 1e-4f)
+        << "Sensor_Inner_Distance";
 }
