@@ -411,3 +411,15 @@ TEST_F(OvSgPropVisEyeTest, DebugDrawingShowsTheSensorSectorsAndRingOnlyWhileScan
     EXPECT_NEAR(OvVector3(pRing->m_Points[0].x, pRing->m_Points[0].y, pRing->m_Points[0].z).Length(), 5.0f, 1e-4f)
         << "Sensor_Inner_Distance";
 }
+
+TEST_F(OvSgPropVisEyeTest, ALevelFromDataIsClampedAndAResetReturnsToLevelZero)
+{
+    m_pEye->Current_Level = 7;
+    m_pEye->m_fScanPhase = 0.3f;
+    m_pEye->OnAttributesChanged(0);
+    EXPECT_EQ(m_pEye->Current_Level, 2u);
+    EXPECT_EQ(m_pEye->m_fScanPhase, 0.0f);
+    ResetProp(m_pEye);
+    EXPECT_EQ(m_pEye->Current_Level, 0u);
+    EXPECT_EQ(m_pEye->m_uiState, VISEYE_START);
+}
