@@ -86,7 +86,7 @@ void AgForgetActor(OvSgActorNode* pActor)
     NonPlayers().erase(pActor);
 }
 
-OvNodeBase* AgGetPhysicsBody(OvSgActorNode* pActor)
+OvSgBodyNode* AgGetPhysicsBody(OvSgActorNode* pActor)
 {
     return nullptr;
 }

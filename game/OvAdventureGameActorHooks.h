@@ -15,6 +15,7 @@
 
 class OvNodeBase;
 class OvSgActorNode;
+class OvSgBodyNode;
 
 inline constexpr uint32_t OV_ACTOR_RELATION_FRIEND = 0;
 inline constexpr uint32_t OV_ACTOR_RELATION_FOE = 1;
@@ -32,7 +33,7 @@ void AgSetNonPlayer(OvSgActorNode* pActor, bool bNonPlayer);
 bool AgIsNonPlayer(OvSgActorNode* pActor);
 void AgForgetActor(OvSgActorNode* pActor);
 // The actor's collision body, or null.
-OvNodeBase* AgGetPhysicsBody(OvSgActorNode* pActor);
+OvSgBodyNode* AgGetPhysicsBody(OvSgActorNode* pActor);
 // Releases and nulls "Aim Target", "Focus Target" and "SaveTargetNode", in that
 // order, then clears the script callback.
 void AgReleaseActorHooks(OvSgActorNode* pActor);

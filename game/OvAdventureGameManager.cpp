@@ -14,6 +14,7 @@
 #include "game/OvAdventureGameActorHooks.h"
 #include "game/OvAdventureGameCameraStandIns.h"
 #include "game/OvAdventureGameEngine.h"
+#include "physics/OvSgBodyNode.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "render/OvSgLocatorNode.h"
 #include "runtime/OvApp.h"
@@ -310,6 +311,7 @@ void OvAdventureGameManager::InstallServices(bool bInstall)
     {
         rScripts.m_pAdventureGame = &m_ScriptView;
         OvSetActorGameServices(this);
+        OvSetPropGameServices(&m_PropView);
         OvSetPlayerInputOptionsQuery(&ReadPlayerOptions);
         return;
     }
@@ -317,6 +319,8 @@ void OvAdventureGameManager::InstallServices(bool bInstall)
         rScripts.m_pAdventureGame = nullptr;
     if (&OvGetActorGameServices() == this)
         OvSetActorGameServices(nullptr);
+    if (&OvGetPropGameServices() == &m_PropView)
+        OvSetPropGameServices(nullptr);
     if (Get() == this || !Get())
         OvSetPlayerInputOptionsQuery(nullptr);
 }
@@ -383,7 +387,12 @@ void OvAdventureGameManager::ResetGameManagers()
         Screens().ResetScreenManager(OvGameScreenManager(i));
 }
 
-OvSgActorNode* OvAdventureGameManager::FindActorByBody(OvNodeBase* pBody) const
+OvSgActorNode* OvAdventureGamePropView::FindActorByBody(OvSgBodyNode* pBody)
+{
+    return m_rManager.FindActorByBody(pBody);
+}
+
+OvSgActorNode* OvAdventureGameManager::FindActorByBody(OvSgBodyNode* pBody) const
 {
     OvSgActorNode* pFound = nullptr;
     ForEachActor([&](OvSgActorNode* pActor) {

@@ -38,6 +38,7 @@
 #include "game/OvAdventureGameMessageHandler.h"
 #include "game/OvAdventureGameProfileStandIns.h"
 #include "game/OvAdventureGameScreens.h"
+#include "game/OvPropGameServices.h"
 #include "runtime/OvGameNeighbours.h"
 #include "script/OvScriptGameServices.h"
 
@@ -91,6 +92,18 @@ private:
     OvAdventureGameManager& m_rManager;
 };
 
+// The manager as the props see it: the instance list and the player come
+// through the script view, the actor owning a body from the manager.
+class OvAdventureGamePropView : public OvPropGameServices
+{
+public:
+    explicit OvAdventureGamePropView(OvAdventureGameManager& rManager) : m_rManager(rManager) {}
+    OvSgActorNode* FindActorByBody(OvSgBodyNode* pBody) override;
+
+private:
+    OvAdventureGameManager& m_rManager;
+};
+
 class OvAdventureGameManager : public OvManagerBase, public OvAdventureGameInterface, public OvActorGameServices
 {
 public:
@@ -136,7 +149,7 @@ public:
     // Counted; with a player every other actor becomes a non-player. Returns the player.
     OvSgActorNode* SetPlayer(OvSgActorNode* pActor);
     void ResetGameManagers();
-    OvSgActorNode* FindActorByBody(OvNodeBase* pBody) const;
+    OvSgActorNode* FindActorByBody(OvSgBodyNode* pBody) const;
     bool IsAnyFoeSensing() const;
     bool IsAnyFoeAtFullAlert() const;
     OvSgActorNode* FindAnyActorTarget() const;
@@ -328,6 +341,7 @@ private:
     static float QueueDuration(const OvDefAudioNode* pDefinition);
 
     OvAdventureGameScriptView m_ScriptView{*this};
+    OvAdventureGamePropView m_PropView{*this};
     OvAdventureGameEngine* m_pEngine;
     OvAdventureGameScreens* m_pScreens;
     OvAdventureGameLights* m_pLights;
