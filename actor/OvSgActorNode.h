@@ -199,6 +199,7 @@ public:
     void UpdateDialogue() {}
 
     // The debug view (DebugRender while ActiveDebugRender is set).
+    void DebugRender() override { DrawDebugOverlay(); }
     void DrawDebugOverlay();
     // One machine's stack from the bottom up as "%s [%d]:%s", 22 pixels a line
     // (fY is moved down), red for a busy state.
