@@ -280,3 +280,257 @@ TEST_F(OvActorScriptTest, CutSceneMessagesRunTheHooksAndScriptCallbacksFire)
         EXPECT_EQ(Called("Done"), c.bFires ? 1 : 0) << c.uiCommand;
     }
 }
+
+TEST_F(OvActorScriptTest, BehaviourNamesSwitchRecordAndReadBack)
+{
+    OvNodeBase* pTarget = Keep(new OvSgTransformNode);
+    struct Case
+    {
+        const char* pcName;
+        bool bTarget;
+        float fNearby;
+        int32_t iBehaviour;   // -1: refused
+        const char* pcAnswer;
+        const char* pcMessage;   // null: none
+    };
+    const Case cases[] = {
+        {"patrol", false, 0.0f, OV_ACTOR_BEHAVIOUR_PATROL, "patrol", nullptr},
+        {"Patrol", false, 0.0f, OV_ACTOR_BEHAVIOUR_PATROL, "patrol", nullptr},
+        {"GUARD", false, 0.0f, OV_ACTOR_BEHAVIOUR_GUARD, "guard", nullptr},
+        {"follow", true, 0.0f, OV_ACTOR_BEHAVIOUR_FOLLOW, "follow", nullptr},
+        {"follow", false, 0.0f, OV_ACTOR_BEHAVIOUR_FOLLOW, "follow",
+         "SetBehaviour error, there's no target to follow (Kesra)\n"},
+        {"move", true, 0.0f, OV_ACTOR_BEHAVIOUR_MOVE, "move", nullptr},
+        {"move", true, 2.0f, OV_ACTOR_BEHAVIOUR_MOVE_NEARBY, "move", nullptr},
+        {"move", false, 0.0f, OV_ACTOR_BEHAVIOUR_MOVE, "move", "SetBehaviour error, there's no target to move to (Kesra)\n"},
+        {"wait", false, 0.0f, OV_ACTOR_BEHAVIOUR_WAIT, "wait", nullptr},
+        {"PC", false, 0.0f, OV_ACTOR_BEHAVIOUR_HUMANCONTROL, "pc", nullptr},
+        {"pursue", false, 0.0f, -1, "unknown", "Unknown Behaviour: \"pursue\" (Kesra)\n"},
+        {"", false, 0.0f, -1, "unknown", "Unknown Behaviour: \"\" (Kesra)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pcName) + " " + std::to_string(c.bTarget) + " " + std::to_string(c.fNearby));
+        OvActorAIManager::SetNode(m_pActor->m_AIManager.TargetNode, c.bTarget ? pTarget : nullptr);
+        m_pActor->m_AIManager.MoveNearbyDistance = c.fNearby;
+        m_pAnimator->PurgeQueues();
+        m_pActor->PlayAnim(Anim(3.0f), 1.0f, 0.0f, -1.0f);
+        Queued(OV_QUEUE_CUTSCENE)->m_uiState = OV_ITEM_PLAYING;
+        Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 0);
+        m_pActor->SaveGame_Behaviour = OV_ACTOR_BEHAVIOUR_DEFAULT;
+        m_Script.m_Calls.clear();
+        m_Services.m_Calls.clear();
+        Callback();
+        m_pActor->CurrentSpeedMps = m_pActor->TargetSpeedMps = 2.0f;
+        m_pActor->m_ControlInput.move[0] = 1.0f;
+        ClearMessages();
+
+        m_pActor->SetBehaviour(c.pcName);
+        EXPECT_EQ(Message(), c.pcMessage ? c.pcMessage : "-");
+        const bool bAccepted = c.iBehaviour >= 0;
+        EXPECT_EQ(Behaviours().GetTopId(), bAccepted ? c.iBehaviour : OV_ACTOR_BEHAVIOUR_DEFAULT);
+        EXPECT_EQ(m_pActor->SaveGame_Behaviour, bAccepted ? c.iBehaviour : OV_ACTOR_BEHAVIOUR_DEFAULT);
+        EXPECT_STREQ(m_pActor->GetBehaviourName(), bAccepted ? c.pcAnswer : "unknown");
+        // Every accepted name ends the wait, fades CUTSCENE and stills the actor.
+        EXPECT_EQ(m_pActor->IsPlayingAnimStream(), !bAccepted);
+        EXPECT_EQ(Called("Done"), bAccepted ? 1 : 0);
+        EXPECT_EQ(Queued(OV_QUEUE_CUTSCENE)->m_uiState, bAccepted ? OV_ITEM_BLENDING_OUT : OV_ITEM_PLAYING);
+        if (bAccepted)
+            EXPECT_EQ(Queued(OV_QUEUE_CUTSCENE)->m_fBlendOut, 0.5f);
+        EXPECT_EQ(m_pActor->CurrentSpeedMps + m_pActor->TargetSpeedMps, bAccepted ? 0.0f : 4.0f);
+        EXPECT_EQ(m_pActor->m_ControlInput.move[0], bAccepted ? 0.0f : 1.0f);
+        EXPECT_EQ(m_Services.m_Calls, c.iBehaviour == OV_ACTOR_BEHAVIOUR_HUMANCONTROL
+                                          ? (std::vector<std::string>{"SetPlayerActor", "SetCameraTargetActor"})
+                                          : std::vector<std::string>{});
+        m_pActor->ClearWaitStream();
+    }
+
+    // The names of the states the scripts cannot ask for.
+    struct Name
+    {
+        int32_t iBehaviour;
+        const char* pcName;
+    };
+    for (const Name& n : {Name{OV_ACTOR_BEHAVIOUR_MOVE_AWAY, "follow"}, Name{OV_ACTOR_BEHAVIOUR_PURSUE, "pursue"},
+                          Name{OV_ACTOR_BEHAVIOUR_ATTACK, "attack"}, Name{OV_ACTOR_BEHAVIOUR_DEAD, "dead"},
+                          Name{OV_ACTOR_BEHAVIOUR_DEFAULT, "unknown"}, Name{OV_ACTOR_BEHAVIOUR_FACE, "unknown"}})
+    {
+        Behaviours().ChangeState(n.iBehaviour, 0);
+        EXPECT_STREQ(m_pActor->GetBehaviourName(), n.pcName) << n.iBehaviour;
+    }
+    Behaviours().Clear();
+    EXPECT_STREQ(m_pActor->GetBehaviourName(), "unknown");
+}
+
+TEST_F(OvActorScriptTest, KillGivesTheCauseAndTheDeadIgnoreBehavioursAndDeath)
+{
+    struct Case
+    {
+        const char* pcKind;
+        uint32_t uiRelationship;
+        uint32_t uiCause;
+    };
+    for (const Case& c : {Case{"EXPLOSION", 1, 5}, Case{"fall", 1, 0}, Case{"umbrel", 2, 6}, Case{"Blaster", 0, 1}})
+    {
+        SCOPED_TRACE(c.pcKind);
+        Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_PATROL, 0);
+        m_Services.m_Calls.clear();
+        m_pActor->m_uiRelationshipToHumanPlayer = c.uiRelationship;
+        m_pActor->Kill(c.pcKind);
+        EXPECT_EQ(m_pActor->m_uiDeathCause, c.uiCause);
+        EXPECT_EQ(Behaviours().GetTopId(), OV_ACTOR_BEHAVIOUR_DEAD);
+        // A friend becomes the player (and its camera's target) before it dies.
+        EXPECT_EQ(Behaviours().GetDepth(), 2u);
+        EXPECT_EQ(Behaviours().GetBottom()->m_iId,
+                  c.uiRelationship == 0 ? OV_ACTOR_BEHAVIOUR_HUMANCONTROL : OV_ACTOR_BEHAVIOUR_PATROL);
+        EXPECT_EQ(m_Services.m_Calls, c.uiRelationship == 0
+                                          ? (std::vector<std::string>{"SetPlayerActor", "SetCameraTargetActor"})
+                                          : std::vector<std::string>{});
+    }
+    m_pActor->Kill("beam");
+    m_pActor->SetBehaviour("patrol");
+    EXPECT_EQ(m_pActor->m_uiDeathCause, 1u);
+    EXPECT_EQ(Behaviours().GetTopId(), OV_ACTOR_BEHAVIOUR_DEAD);
+    EXPECT_EQ(Behaviours().GetDepth(), 2u);
+
+    m_pActor->SaveGame_Behaviour = OV_ACTOR_BEHAVIOUR_GUARD;
+    m_pActor->ReturnToSaveGameBehaviour();
+    EXPECT_EQ(Behaviours().GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+}
+
+TEST_F(OvActorScriptTest, TargetsPatrolPausesAndCallbacks)
+{
+    // A plain actor stands for its transform node; a derived kind is refused.
+    class DerivedActor : public OvSgActorNode
+    {
+    };
+    auto* pFoe = Keep(new DerivedActor);
+    auto* pFriend = Keep(new OvSgActorNode);
+    auto* pFriendModel = Keep(new OvSgTransformNode);
+    pFriend->SetTransformNode(pFriendModel);
+    m_pActor->SetTarget(pFoe);
+    EXPECT_EQ(m_pActor->m_AIManager.SaveTargetNode, nullptr);
+    m_pActor->SetTarget(pFriend);
+    EXPECT_EQ(m_pActor->m_AIManager.SaveTargetNode, pFriendModel);
+    m_pActor->SetTarget(Keep(new OvSgNode));
+    m_pActor->SetTarget(nullptr);
+    EXPECT_EQ(m_pActor->m_AIManager.SaveTargetNode, pFriendModel) << "plain nodes and null change nothing";
+
+    ClearMessages();
+    m_pActor->SetPatrolPauseTime(2.0f);
+    EXPECT_EQ(Message(), "SetPatrolPauseTime error, actor isn't a foe (Kesra)\n");
+    m_pActor->m_pWeapon = pFoe;
+    m_pActor->SetPatrolPauseTime(-1.0f);
+    EXPECT_EQ(Message(), "SetPatrolPauseTime error, negative patrol pause time -1.000000 (Kesra)\n");
+    m_pActor->m_pWeapon = nullptr;
+
+    // Once per registration; the actor lets go of the node before the call; an
+    // empty name is passed as "".
+    OvNodeBase* pScript = Callback("");
+    const int iRefs = pScript->GetRefCount();
+    m_pActor->FireCallback();
+    m_pActor->FireCallback();
+    EXPECT_EQ(m_Script.m_Calls, (std::vector<std::string>{""}));
+    EXPECT_EQ(m_Script.m_Nodes, (std::vector<OvNodeBase*>{pScript}));
+    EXPECT_EQ(pScript->GetRefCount(), iRefs - 1);
+    Callback("Again");
+    m_pActor->SetCallback(pScript, "Renamed");
+    m_pActor->ClearCallback();
+    m_pActor->FireCallback();
+    EXPECT_EQ(m_Script.m_Calls.size(), 1u) << "a cleared callback does not fire";
+}
+
+TEST_F(OvActorScriptTest, ScriptEventsReachTheDialogueNodeOnCueAndCoolDown)
+{
+    OvMusicTestApplication app;
+    m_Script.m_fFraction = 0.5f;
+    struct Case
+    {
+        bool bDialogue, bAlive, bAmbient;
+        int32_t iCoin;
+        int32_t bForced;
+        bool bFound;
+        bool bCalled, bCooldown;
+    };
+    const Case cases[] = {
+        {true, true, true, 1, 0, true, true, true},      {true, true, true, 0, 0, true, false, false},
+        {true, true, false, 1, 0, true, false, false},   {true, true, false, 0, 1, true, true, true},
+        {true, false, true, 1, 1, true, false, false},   {false, true, true, 1, 1, true, false, false},
+        {true, true, true, 1, 0, false, true, false},
+    };
+    struct CooldownServices : RecordingGameServices
+    {
+        void SetDialogueCooldown(float fSeconds) override { m_Cooldowns.push_back(fSeconds); }
+        std::vector<float> m_Cooldowns;
+    } services;
+    OvSetActorGameServices(&services);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(&c - cases);
+        Dialogue()->SetTag(c.bDialogue ? "lua_dialogue" : "not_dialogue");
+        services.m_bPlayerAlive = c.bAlive;
+        services.m_bAmbient = c.bAmbient;
+        services.m_Cooldowns.clear();
+        m_Script.m_iCoin = c.iCoin;
+        m_Script.m_bFound = c.bFound;
+        m_Script.m_Calls.clear();
+        m_Script.m_uiCoinDraws = 0;
+        app.m_Narrative.m_Calls.clear();
+        m_pActor->SendActorScriptEvent("SeenByEnemy", c.bForced);
+        EXPECT_EQ(m_Script.m_Calls, c.bCalled ? std::vector<std::string>{"SeenByEnemy"} : std::vector<std::string>{});
+        if (!m_Script.m_Reports.empty())
+            EXPECT_EQ(m_Script.m_Reports.back(), 0) << "missing event functions are not reported";
+        EXPECT_EQ(services.m_Cooldowns, c.bCooldown ? std::vector<float>{4.0f} : std::vector<float>{});
+        EXPECT_EQ(app.m_Narrative.m_Calls.size(), m_Script.m_Calls.size()) << "lines finish first";
+        EXPECT_EQ(m_Script.m_uiCoinDraws, !c.bForced && c.bAlive && c.bAmbient ? 1u : 0u);
+    }
+    OvSetActorGameServices(&m_Services);
+
+    // Player events only under HUMANCONTROL; the tag is compared ignoring case.
+    m_pDialogue->SetTag("LUA_Dialogue");
+    m_Script.m_bFound = true;
+    m_Script.m_iCoin = 1;
+    for (int32_t iBehaviour : {OV_ACTOR_BEHAVIOUR_WAIT, OV_ACTOR_BEHAVIOUR_HUMANCONTROL})
+    {
+        Behaviours().ChangeState(iBehaviour, 0);
+        m_Script.m_Calls.clear();
+        m_pActor->SendPlayerScriptEvent("LostSightOfEnemy");
+        EXPECT_EQ(m_Script.m_Calls.size(), iBehaviour == OV_ACTOR_BEHAVIOUR_HUMANCONTROL ? 1u : 0u);
+    }
+}
+
+TEST_F(OvActorScriptTest, MusicCuesPlayForThePlayerOnlyAndDetectionAsksEveryActor)
+{
+    OvMusicTestApplication app;
+    app.AddTagged("Music_Chase")->m_fDuration = 12.5f;
+    app.AddTagged("music_loop")->m_uiFlags = OV_AUDIO_FLAG_PLAY_LOOPED;
+    app.AddTagged<OvDefNode>("Not_Audio");
+    m_pActor->Current_ActorType = 1;
+    m_pActor->PlayMusicCue("Music_Chase");
+    EXPECT_TRUE(app.m_Audio.m_Calls.empty()) << "an NPC plays no music";
+    m_pActor->Current_ActorType = 0;
+    for (const char* pcTag : {"MUSIC_CHASE", "Music_Loop", "Not_Audio", "Missing"})
+        m_pActor->PlayMusicCue(pcTag);
+    EXPECT_EQ(app.m_Audio.m_Calls, (std::vector<std::string>{"Queue Music_Chase q0 m1 0.5 0.5 12.5 at 0,0,0",
+                                                             "Queue music_loop q0 m1 0.5 0.5 -1 at 0,0,0"}));
+
+    // IsDetected: any actor of the game with an enabled transform node and an alert.
+    auto* pOther = Keep(new OvSgActorNode);
+    auto* pOtherModel = Keep(new OvSgTransformNode);
+    pOther->SetTransformNode(pOtherModel);
+    m_pActor->m_pNextInstance = pOther;
+    struct Case
+    {
+        uint32_t bEnabled;
+        uint32_t uiAlert;
+        bool bDetected;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{0, 2, false}, Case{1, 1, true}})
+    {
+        pOtherModel->m_uiBaseFlags = c.bEnabled ? Bnf_Enabled : 0u;
+        pOther->m_AIManager.m_uiAlertLevel = c.uiAlert;
+        EXPECT_EQ(m_pActor->IsDetected(), c.bDetected);
+        EXPECT_EQ(pOther->IsDetected(), c.bDetected) << "whichever actor is asked";
+    }
+    m_pActor->m_pNextInstance = nullptr;
+}
