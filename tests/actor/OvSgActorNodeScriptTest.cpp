@@ -2,7 +2,10 @@
 // an actor: animation requests, behaviours and callbacks, events and music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/OvActorIds.h"
@@ -11,7 +14,11 @@
 #include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "anim/Ov_TEventQueue.h"
+#include "actor/OvDefActorNode.h"
 #include "core/OvMessage.h"
+#include "render/OvSgEntityNode.h"
+#include "render/OvSgRenderNode.h"
+#include "world/OvCameraManager.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvLuaScriptMessageHandler.h"
 #include "script/OvScriptGameServices.h"
@@ -533,4 +540,251 @@ TEST_F(OvActorScriptTest, MusicCuesPlayForThePlayerOnlyAndDetectionAsksEveryActo
         EXPECT_EQ(pOther->IsDetected(), c.bDetected) << "whichever actor is asked";
     }
     m_pActor->m_pNextInstance = nullptr;
+}
+
+TEST_F(OvActorScriptTest, StealthAreasSetTheFlagsWithMusicAndEventsForThePlayer)
+{
+    OvMusicTestApplication app;
+    app.AddTagged("Music_Enter_Stealth")->m_fDuration = 8.0f;
+    Dialogue();
+    OvActorAIManager& rAI = m_pActor->m_AIManager;
+    struct Case
+    {
+        uint32_t uiActorType;
+        int32_t iBehaviour;
+        uint32_t bMusic;
+        std::vector<std::string> audio;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {0, OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 1, {"Queue Music_Enter_Stealth q0 m1 0.5 0.5 8 at 0,0,0", "FadeOut q0 1 0.5"},
+         {"EnteringStealth", "ExitingStealth"}},
+        {0, OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 0, {}, {"EnteringStealth", "ExitingStealth"}},
+        {1, OV_ACTOR_BEHAVIOUR_PATROL, 1, {}, {}},
+        {1, OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 1, {}, {"EnteringStealth", "ExitingStealth"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.uiActorType) + " " + std::to_string(c.iBehaviour) + " " + std::to_string(c.bMusic));
+        m_pActor->Current_ActorType = c.uiActorType;
+        Behaviours().ChangeState(c.iBehaviour, 0);
+        rAI.MusicCuesEnabled = c.bMusic;
+        rAI.TimeOutsideStealthArea = 5.0f;
+        rAI.FollowerStealth = 0.25f;
+        app.m_Audio.m_Calls.clear();
+        m_Script.m_Calls.clear();
+
+        m_pActor->DisableStealth();
+        EXPECT_TRUE(app.m_Audio.m_Calls.empty()) << "outside a stealth area nothing happens";
+        m_pActor->EnableStealth();
+        m_pActor->EnableStealth();
+        EXPECT_EQ(rAI.Stealth + rAI.StealthArea, 2u);
+        EXPECT_EQ(rAI.TimeOutsideStealthArea, 0.0f);
+        EXPECT_EQ(rAI.FollowerStealth, 1.0f);
+        rAI.FollowerStealth = 0.25f;
+        m_pActor->DisableStealth();
+        m_pActor->DisableStealth();
+        EXPECT_EQ(rAI.Stealth + rAI.StealthArea, 0u);
+        EXPECT_EQ(rAI.FollowerStealth, 1.0f);
+        EXPECT_EQ(app.m_Audio.m_Calls, c.audio);
+        EXPECT_EQ(m_Script.m_Calls, c.events);
+    }
+}
+
+namespace
+{
+// The interactables and the HUD as the focus choice sees them.
+class FocusServices : public RecordingGameServices
+{
+public:
+    bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) override
+    {
+        auto it = m_Points.find(pObject);
+        if (it == m_Points.end())
+            return false;
+        *pPoint = it->second;
+        return true;
+    }
+    OvSgNode* GetHighlightNode(OvNodeBase* pObject) override
+    {
+        auto it = m_Highlights.find(pObject);
+        return it == m_Highlights.end() ? nullptr : it->second;
+    }
+    bool GetInteractType(OvNodeBase* pObject, uint32_t* puiType) override
+    {
+        auto it = m_Types.find(pObject);
+        if (it == m_Types.end())
+            return false;
+        *puiType = it->second;
+        return true;
+    }
+    bool GetHighlightColour(OvNodeBase*, float* pfRGBA) override
+    {
+        const float afColour[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+        std::copy(afColour, afColour + 4, pfRGBA);
+        return true;
+    }
+    bool IsInteractIconShown() override { return m_bIconShown; }
+    void SetInteractType(uint32_t uiType) override { m_Calls.push_back("SetInteractType " + std::to_string(uiType)); }
+
+    std::map<OvNodeBase*, OvVector3> m_Points;
+    std::map<OvNodeBase*, OvSgNode*> m_Highlights;
+    std::map<OvNodeBase*, uint32_t> m_Types;
+    bool m_bIconShown = false;
+};
+}  // namespace
+
+TEST_F(OvActorScriptTest, TheFocusIsTheCandidateTheCameraLooksAtMostDirectly)
+{
+    FocusServices focus;
+    OvSetActorGameServices(&focus);
+    // The camera at (0, 1, 0) looking down +Z, in the copy rendering reads.
+    auto* pCamera = Keep(new OvSgTransformNode);
+    OvMatrix44 view = OvMatrix44::Identity;
+    view.SetRow(3, OvVector3(0, 1, 0));
+    pCamera->GetWorldMatrix(0) = pCamera->GetWorldMatrix(1) = view;
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    ASSERT_NE(pCameras, nullptr);
+    pCameras->SetActiveCamera(pCamera);
+
+    auto candidate = [&](const OvVector3& point, uint32_t uiType) {
+        auto* pObject = Keep(new OvSgTransformNode);
+        auto* pRenderable = Keep(new OvSgRenderNode);
+        auto* pEntity = Keep(new OvSgEntityNode);
+        pRenderable->AddChild(pEntity);
+        m_pActor->m_FocusCandidates.Append(pObject);
+        m_pActor->m_FocusCandidateRenderables.Append(pRenderable);
+        focus.m_Points[pObject] = point;
+        focus.m_Types[pObject] = uiType;
+        return std::make_pair(pObject, pRenderable);
+    };
+    // Two at the same angle: the first listed wins; one off to the side loses.
+    auto [pSide, pSideRender] = candidate(OvVector3(5, 1, 5), 3);
+    auto [pFirst, pFirstRender] = candidate(OvVector3(0, 1, 4), 2);
+    auto [pSecond, pSecondRender] = candidate(OvVector3(0, 1, 8), 5);
+    m_pActor->UpdateFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, pFirst);
+    EXPECT_EQ(m_pActor->m_pFocusRenderable, pFirstRender);
+    EXPECT_EQ(pFirstRender->RenderListOverride, 34);
+    EXPECT_EQ(pFirstRender->GetFirstChild()->GetNextSibling(), nullptr);
+    EXPECT_EQ(static_cast<OvSgEntityNode*>(pFirstRender->GetFirstChild())->RenderListOverride, 34);
+    EXPECT_EQ(pFirstRender->m_State.m_Colours.GlowColourMul.w, 0.8f);
+    EXPECT_EQ(focus.m_Calls, (std::vector<std::string>{"SetInteractType 2", "ShowInteractIcon 1"}));
+
+    // The prompt is asked again every frame, but not while the climb icon shows.
+    focus.m_Calls.clear();
+    focus.m_bClimbIcon = true;
+    m_pActor->UpdateFocusObject();
+    EXPECT_TRUE(focus.m_Calls.empty());
+    focus.m_bClimbIcon = false;
+
+    // A candidate at the camera scores 0, below one straight ahead, above one behind.
+    focus.m_Points[pFirst] = OvVector3(0, 1, 0);
+    focus.m_Points[pSecond] = OvVector3(0, 1, -3);
+    focus.m_Points[pSide] = OvVector3(-1, 1, -1);
+    m_pActor->UpdateFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, pFirst);
+    focus.m_Points[pSide] = OvVector3(0.1f, 1, 1);
+    focus.m_Calls.clear();
+    m_pActor->UpdateFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, pSide);
+    EXPECT_EQ(pFirstRender->RenderListOverride, 0) << "the old focus loses its glow";
+    EXPECT_EQ(pFirstRender->m_State.m_Colours.GlowColourMul.w, 0.0f);
+
+    // A highlight node stands in for the renderable; type 0 shows no prompt.
+    auto* pHighlight = Keep(new OvSgRenderNode);
+    pHighlight->m_uiBaseFlags &= ~Bnf_Enabled;
+    focus.m_Highlights[pSecond] = pHighlight;
+    focus.m_Types[pSecond] = 0;
+    focus.m_Points[pSecond] = OvVector3(0, 1, 9);
+    focus.m_Calls.clear();
+    m_pActor->UpdateFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, pSecond);
+    EXPECT_EQ(m_pActor->m_pFocusRenderable, pHighlight);
+    EXPECT_NE(pHighlight->m_uiBaseFlags & Bnf_Enabled, 0u);
+    EXPECT_EQ(pHighlight->RenderListOverride, 34);
+    EXPECT_EQ(pSecondRender->RenderListOverride, 0);
+    EXPECT_EQ(focus.m_Calls, std::vector<std::string>{});
+    EXPECT_TRUE(m_pActor->GetTargetInteractType(nullptr));
+
+    // Clearing drops the glow, the highlight node and a shown prompt.
+    focus.m_bIconShown = true;
+    m_pActor->ClearFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, nullptr);
+    EXPECT_EQ(m_pActor->m_pFocusRenderable, nullptr);
+    EXPECT_EQ(pHighlight->m_uiBaseFlags & Bnf_Enabled, 0u);
+    EXPECT_EQ(pHighlight->RenderListOverride, 0);
+    EXPECT_EQ(focus.m_Calls, (std::vector<std::string>{"ShowInteractIcon 0"}));
+    uint32_t uiType = 99;
+    EXPECT_FALSE(m_pActor->GetTargetInteractType(&uiType));
+    focus.m_Calls.clear();
+    m_pActor->ClearFocusObject();
+    EXPECT_EQ(focus.m_Calls, (std::vector<std::string>{"ShowInteractIcon 0"})) << "also without a focus object";
+
+    // Highlight mode lights every candidate and keeps the last.
+    focus.m_bHighlight = true;
+    m_pActor->UpdateFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, pSecond);
+    EXPECT_EQ(m_pActor->m_pFocusRenderable, pSecondRender);
+    for (OvSgRenderNode* pRender : {pSideRender, pFirstRender, pSecondRender})
+        EXPECT_EQ(pRender->RenderListOverride, 34);
+
+    // No candidates: the focus goes.
+    focus.m_bHighlight = false;
+    GrowArrayFree(&m_pActor->m_FocusCandidates);
+    GrowArrayFree(&m_pActor->m_FocusCandidateRenderables);
+    m_pActor->UpdateFocusObject();
+    EXPECT_EQ(m_pActor->m_pFocusObject, nullptr);
+    pCameras->SetActiveCamera(nullptr);
+    OvSetActorGameServices(&m_Services);
+    for (OvSgRenderNode* pRender : {pSideRender, pFirstRender, pSecondRender})
+        pRender->GetFirstChild()->RemoveFromTree(1, 0);
+}
+
+TEST_F(OvActorScriptTest, SensorQueriesTakeTheirSensorsInOrder)
+{
+    OvDefActorNode* pDef = m_pDef;
+    m_pActor->BindSensorParams();
+    OvActorAIManager& rAI = m_pActor->m_AIManager;
+    auto* pA = Keep(new OvSgActorNode);
+    auto* pB = Keep(new OvSgActorNode);
+    auto set = [&](uint32_t uiSensor, float fWarmUp, float fValue, OvSgActorNode* pDetected) {
+        pDef->m_aSensors[uiSensor].WarmUp = fWarmUp;
+        rAI.m_aSensors[uiSensor].m_fValue = fValue;
+        rAI.m_aSensors[uiSensor].m_pDetected = pDetected;
+    };
+    struct Case
+    {
+        float afWarmUp[6];
+        float afValue[6];
+        OvSgActorNode* apDetected[6];
+        bool bWarningRaised, bWarningFull, bDangerRaised, bDangerFull;
+        OvSgActorNode *pWarning, *pDanger, *pAlarming;
+    };
+    // Sensors: sight warning, sight danger, hearing warning, hearing danger, motion, attack.
+    const Case cases[] = {
+        {{0, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {}, true, true, false, false, nullptr, nullptr, nullptr},
+        {{1, 1, 1, 1, 2, 1}, {0, 0, 0, 0, 1.9998f, 0}, {}, true, false, false, false, nullptr, nullptr, nullptr},
+        {{1, 1, 1, 1, 1, 1}, {0, 0, 1, 0, 0, 0}, {}, true, true, false, false, nullptr, nullptr, nullptr},
+        {{1, 1, 1, 0, 1, 1}, {0, 0, 0, 0, 0, 0}, {}, false, false, true, true, nullptr, nullptr, nullptr},
+        {{1, 2, 1, 1, 1, 1}, {0, 2, 0, 0, 0, 0}, {nullptr, nullptr, pA, pB, pB, nullptr}, false, false, true, true,
+         pB, pB, pB},
+        {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {pA, pB, nullptr, nullptr, pB, pA}, false, false, false, false, pA,
+         pB, pA},
+        {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}, {nullptr, nullptr, pA, nullptr, nullptr, nullptr}, false, false,
+         false, false, pA, nullptr, pA},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(&c - cases);
+        for (uint32_t i = 0; i < OV_SENSOR_COUNT; ++i)
+            set(i, c.afWarmUp[i], c.afValue[i], c.apDetected[i]);
+        EXPECT_EQ(m_pActor->IsWarningSensorRaised(), c.bWarningRaised);
+        EXPECT_EQ(m_pActor->IsWarningSensorFull(), c.bWarningFull);
+        EXPECT_EQ(m_pActor->IsDangerSensorRaised(), c.bDangerRaised);
+        EXPECT_EQ(m_pActor->IsDangerSensorFull(), c.bDangerFull);
+        EXPECT_EQ(m_pActor->GetWarningDetectedActor(), c.pWarning);
+        EXPECT_EQ(m_pActor->GetDangerDetectedActor(), c.pDanger);
+        EXPECT_EQ(m_pActor->GetMostAlarmingDetectedActor(), c.pAlarming);
+    }
 }
