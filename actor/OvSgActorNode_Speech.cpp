@@ -162,7 +162,10 @@ int32_t OvSgActorNode::Say(OvString& rText, float fDuration, float fLeadIn, floa
                 if (auto* pPlaced = dynamic_cast<OvSgTransformNode*>(m_pSpeechAudio))
                 {
                     const OvMatrix44 head = GetLookBoneMatrix();
+                    // Both copies, so that the sound starts at the head whichever
+                    // copy the audio reads this frame.
                     *pPlaced->GetLocalMatrixForWrite() = head;
+                    pPlaced->WorldMatrix() = head;
                     pPlaced->GetWorldMatrix(FrameBufferIndex.load() ^ 1u) = head;
                     pPlaced->CommitWorldMatrix();
                 }

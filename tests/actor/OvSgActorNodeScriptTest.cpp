@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "actor/OvActorAudio.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvDefAnimStreamNode.h"
@@ -15,6 +17,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "anim/Ov_TEventQueue.h"
 #include "actor/OvDefActorNode.h"
+#include "core/OvAttributeChunk.h"
 #include "core/OvMessage.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
@@ -787,4 +790,210 @@ TEST_F(OvActorScriptTest, SensorQueriesTakeTheirSensorsInOrder)
         EXPECT_EQ(m_pActor->GetDangerDetectedActor(), c.pDanger);
         EXPECT_EQ(m_pActor->GetMostAlarmingDetectedActor(), c.pAlarming);
     }
+}
+
+namespace
+{
+// The speech side: the narrative manager's skip list and subtitle lines, and the
+// actor audio's definition and instances.
+class SpeechServices : public RecordingGameServices
+{
+public:
+    bool IsSpeechIdIgnored(int32_t iNumber) override
+    {
+        m_Asked.push_back(iNumber);
+        return iNumber == m_iIgnored;
+    }
+    int32_t SayLine(const char* pcText, float fDuration, OvSgActorNode* pActor, bool bHasSound) override
+    {
+        m_Lines.push_back(std::string(pcText) + "|" + std::to_string(fDuration).substr(0, 4) + "|" +
+                          (pActor ? pActor->GetNameOrDefault() : "none") + "|" + (bHasSound ? "1" : "0"));
+        return 7;
+    }
+    std::vector<int32_t> m_Asked;
+    std::vector<std::string> m_Lines;
+    int32_t m_iIgnored = -100;
+};
+
+class SpeechAudio : public OvActorAudio
+{
+public:
+    ~SpeechAudio() override
+    {
+        for (OvNodeBase* pNode : m_Instances)
+            OvNodeBase::Release(pNode);
+    }
+    OvNodeBase* CreateAudioDefinition() override { return nullptr; }
+    void SetDefinitionValue(OvNodeBase*, const char*, float) override {}
+    void SetAudioFilename(OvNodeBase*, const char* pcName) override { m_Calls.push_back(std::string("File ") + pcName); }
+    OvNodeBase* CreateInstance(OvNodeBase*) override
+    {
+        auto* pInstance = new OvSgTransformNode;
+        pInstance->AddRef();
+        pInstance->AddRef();
+        m_Instances.push_back(pInstance);
+        m_Calls.push_back("Create");
+        return pInstance;
+    }
+    void Trigger(OvNodeBase*) override { m_Calls.push_back("Trigger"); }
+    void Stop(OvNodeBase*) override { m_Calls.push_back("Stop"); }
+    bool IsActive(const OvNodeBase*) override { return m_bActive; }
+
+    std::vector<std::string> m_Calls;
+    std::vector<OvNodeBase*> m_Instances;
+    bool m_bActive = false;
+};
+
+class EpisodeGame : public FakeAdventureGame
+{
+public:
+    int32_t GetEpisode() const override { return m_iEpisode; }
+    int32_t m_iEpisode = 2;
+};
+
+class OvActorSpeechTest : public OvActorScriptTest
+{
+protected:
+    OvActorSpeechTest()
+    {
+        OvSetActorGameServices(&m_Speech);
+        OvSetActorAudio(&m_Audio);
+        OvGetScriptGameServices().m_pAdventureGame = &m_Episode;
+        m_pDialogDef = Keep(new OvTestAudioDef);
+        OvActorAIManager::SetNode(m_pActor->m_pDialogAudioDef, m_pDialogDef);
+    }
+    ~OvActorSpeechTest() override
+    {
+        OvSetActorAudio(nullptr);
+        for (OvNodeBase** ppNode : {&m_pActor->m_pSpeechAudio, &m_pActor->m_pExpression, &m_pActor->m_pPrevExpression})
+            OvActorAIManager::SetNode(*ppNode, nullptr);
+    }
+    // The file lookups of the last line (the sound paths asked and "load" paths).
+    std::vector<std::string> Lookups()
+    {
+        std::vector<std::string> lookups;
+        lookups.swap(m_Script.m_Lookups);
+        return lookups;
+    }
+
+    OvMusicTestApplication m_MusicApp;
+    SpeechServices m_Speech;
+    SpeechAudio m_Audio;
+    EpisodeGame m_Episode;
+    OvTestAudioDef* m_pDialogDef = nullptr;
+};
+}  // namespace
+
+TEST_F(OvActorSpeechTest, TheSpeechIdNamesTheFilesAndTheRestIsTheSubtitle)
+{
+    const std::string e2 = "Data\\Episode_2\\Scripts\\";
+    const std::string common = "Data\\Common\\Scripts\\";
+    struct Case
+    {
+        const char* pcText;
+        int32_t iEpisode;
+        const char* pcSubtitle;
+        int32_t iNumber;
+        std::vector<std::string> lookups;
+    };
+    const Case cases[] = {
+        {"SID_0042 Hello there.", 2, "Hello there.", 42,
+         {e2 + "Audio\\SID_0042.wav", e2 + "Audio\\SID_0042.ogg", common + "Audio\\SID_0042.wav",
+          common + "Audio\\SID_0042.ogg", "load " + common + "Expression\\SID_0042"}},
+        {"   SiD_0007:Yes", 1, "Yes", 7,
+         {"Data\\Episode_1\\Scripts\\Audio\\SiD_0007.wav", "Data\\Episode_1\\Scripts\\Audio\\SiD_0007.ogg",
+          common + "Audio\\SiD_0007.wav", common + "Audio\\SiD_0007.ogg", "load " + common + "Expression\\SiD_0007"}},
+        {"sid_0007 Yes", 0, "Yes", 0,
+         {"Data\\Prototype\\Scripts\\Audio\\sid_0007.wav", "Data\\Prototype\\Scripts\\Audio\\sid_0007.ogg",
+          common + "Audio\\sid_0007.wav", common + "Audio\\sid_0007.ogg", "load " + common + "Expression\\sid_0007"}},
+        {"SID_12", -1, "SID_12", 12,
+         {"Data\\Prototype\\Scripts\\Audio\\SID_12.wav", "Data\\Prototype\\Scripts\\Audio\\SID_12.ogg",
+          common + "Audio\\SID_12.wav", common + "Audio\\SID_12.ogg", "load " + common + "Expression\\SID_12"}},
+        {"Hi SID_0001 x", 2, "01 x", 0,
+         {e2 + "Audio\\Hi SID_0.wav", e2 + "Audio\\Hi SID_0.ogg", common + "Audio\\Hi SID_0.wav",
+          common + "Audio\\Hi SID_0.ogg", "load " + common + "Expression\\Hi SID_0"}},
+        {"No id here, sixteen", 2, "No id here, sixteen", 0, {}},
+        // Ids that would leave the speech folders are never looked up.
+        {"SID_/../x rest", 2, "rest", 0, {}},
+        {"SID_..\\1 rest", 2, "rest", 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcText);
+        m_Episode.m_iEpisode = c.iEpisode;
+        m_Speech.m_Asked.clear();
+        m_Speech.m_Lines.clear();
+        OvString text(c.pcText);
+        EXPECT_EQ(m_pActor->Say(text, 0.0f, 0.1f, 0.1f), 7);
+        EXPECT_STREQ(text.GetCString(), c.pcSubtitle);
+        EXPECT_EQ(m_Speech.m_Asked, std::vector<int32_t>{c.iNumber});
+        EXPECT_EQ(Lookups(), c.lookups);
+        const float fDuration = 1.0f + 0.0625f * float(std::strlen(c.pcSubtitle));
+        ASSERT_EQ(m_Speech.m_Lines.size(), 1u);
+        EXPECT_EQ(m_Speech.m_Lines[0],
+                  std::string(c.pcSubtitle) + "|" + std::to_string(fDuration).substr(0, 4) + "|Kesra|0");
+    }
+    EXPECT_TRUE(m_Audio.m_Calls.empty()) << "no sound found, none played";
+
+    // An id on the skip list: -1 and nothing else.
+    m_Speech.m_iIgnored = 42;
+    m_Speech.m_Lines.clear();
+    OvString skipped("SID_0042 Hello there.");
+    EXPECT_EQ(m_pActor->Say(skipped, 0.0f, 0.1f, 0.1f), -1);
+    EXPECT_TRUE(Lookups().empty());
+    EXPECT_TRUE(m_Speech.m_Lines.empty());
+}
+
+TEST_F(OvActorSpeechTest, AFoundLinePlaysItsSoundAtTheHeadAndItsFaceOnLipSync)
+{
+    const std::string episode = "Data\\Episode_2\\Scripts\\";
+    m_Script.m_Existing = {episode + "Audio\\SID_0042.ogg"};
+    // The expression: a Kesra stream whose hair channels the line must leave alone.
+    auto* pFace = Keep(new OvDefAnimStreamNode);
+    pFace->SetName("OV_ENTITY_Kesra_SID_0042");
+    pFace->m_fDuration = 3.0f;
+    pFace->m_uiFlags = 1u;   // PlayLooped
+    const char acNames[] = "\4\0\0\0Root\0HairLeft\0Jaw\0back_hair\0";
+    pFace->m_pAttributeChunks = OvCreateAttributeChunk("RigChannelNames", 0, acNames, sizeof(acNames));
+    m_Script.m_Expressions[episode + "Expression\\SID_0042"] = pFace;
+    m_pDialogDef->m_fDuration = 2.5f;
+    m_pActor->m_iHeadChannel = 3;
+    Place(OvVector3(4, 0, 2));
+
+    OvString text("SID_0042 Hello there.");
+    EXPECT_EQ(m_pActor->Say(text, 0.0f, 0.2f, 0.3f), 7);
+    EXPECT_EQ(Lookups(), (std::vector<std::string>{episode + "Audio\\SID_0042.wav", episode + "Audio\\SID_0042.ogg",
+                                                   "load " + episode + "Expression\\SID_0042"}));
+    EXPECT_EQ(m_Speech.m_Lines, (std::vector<std::string>{"Hello there.|2.50|Kesra|1"})) << "the sound's length";
+    EXPECT_EQ(m_Audio.m_Calls,
+              (std::vector<std::string>{"File " + episode + "Audio\\SID_0042.ogg", "Create", "Trigger"}));
+    auto* pSpeech = dynamic_cast<OvSgTransformNode*>(m_pActor->m_pSpeechAudio);
+    ASSERT_NE(pSpeech, nullptr);
+    EXPECT_EQ(pSpeech->GetLocalMatrix()->GetRow(3).x, 4.0f) << "placed at the head";
+    EXPECT_EQ(pSpeech->GetWorldMatrix(FrameBufferIndex.load() ^ 1u).GetRow(3).z, 2.0f);
+    EXPECT_EQ(m_pActor->m_pExpression, pFace);
+
+    // The face: hair blanked, loop cleared, queued on LIPSYNC over what plays.
+    std::vector<std::string> names;
+    ASSERT_TRUE(pFace->ReadRigChannelNames(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"Root", "        ", "Jaw", "         "}));
+    EXPECT_FALSE(pFace->IsPlayLooped());
+    ASSERT_EQ(QueuedCount(OV_QUEUE_LIPSYNC), 1u);
+    const Item* pItem = Queued(OV_QUEUE_LIPSYNC);
+    EXPECT_EQ(pItem->m_uiBehaviour, OV_QUEUE_OVER);
+    EXPECT_EQ(pItem->m_fBlendIn, 0.2f);
+    EXPECT_EQ(pItem->m_fBlendOut, 0.3f);
+    EXPECT_EQ(pItem->m_fPlayLength, 3.0f);
+    EXPECT_EQ(pItem->m_pStream->LocalTimeScale, 1.0f);
+
+    // The next line stops a sound still playing; a caller's duration stays.
+    m_Audio.m_Calls.clear();
+    m_Speech.m_Lines.clear();
+    m_Audio.m_bActive = true;
+    OvString again("SID_0042 Again");
+    m_pActor->Say(again, 6.0f, 0.1f, 0.1f);
+    EXPECT_EQ(m_Audio.m_Calls, (std::vector<std::string>{"File " + episode + "Audio\\SID_0042.ogg", "Stop", "Create",
+                                                         "Trigger"}));
+    EXPECT_EQ(m_Speech.m_Lines, (std::vector<std::string>{"Again|6.00|Kesra|1"}));
+    EXPECT_EQ(m_pActor->m_pPrevExpression, pFace);
 }
