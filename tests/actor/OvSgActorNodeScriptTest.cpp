@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actor/OvActorAudio.h"
+#include "actor/OvActorDebugDrawStandIn.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvDefAnimStreamNode.h"
@@ -18,10 +19,13 @@
 #include "anim/Ov_TEventQueue.h"
 #include "actor/OvDefActorNode.h"
 #include "core/OvAttributeChunk.h"
+#include "core/OvDebugLineSink.h"
 #include "core/OvMessage.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
+#include "render/OvEntityStandIns.h"
 #include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvLuaScriptMessageHandler.h"
 #include "script/OvScriptGameServices.h"
@@ -996,4 +1000,175 @@ TEST_F(OvActorSpeechTest, AFoundLinePlaysItsSoundAtTheHeadAndItsFaceOnLipSync)
                                                          "Trigger"}));
     EXPECT_EQ(m_Speech.m_Lines, (std::vector<std::string>{"Again|6.00|Kesra|1"}));
     EXPECT_EQ(m_pActor->m_pPrevExpression, pFace);
+}
+
+namespace
+{
+// Lines, rectangles and sensor fans as the debug view draws them.
+class DebugRecorder : public OvDebugLineSink, public OvActorDebugDrawStandIn, public OvActorSectorDrawStandIn
+{
+public:
+    DebugRecorder()
+    {
+        m_pPreviousSink = SetDebugLineSink(this);
+        m_pPreviousDraw = OvSetActorDebugDraw(this);
+        OvSetActorSectorDraw(this);
+    }
+    ~DebugRecorder() override
+    {
+        SetDebugLineSink(m_pPreviousSink);
+        OvSetActorDebugDraw(m_pPreviousDraw);
+        OvSetActorSectorDraw(nullptr);
+    }
+    void DrawLineList(uint32_t uiColour, const OvVector3* pPoints, uint32_t uiCount) override
+    {
+        for (uint32_t i = 0; i + 1 < uiCount; i += 2)
+            m_Lines.push_back({uiColour, pPoints[i], pPoints[i + 1]});
+    }
+    void DrawLineTwoColour(uint32_t, uint32_t, const OvVector3&, const OvVector3&) override {}
+    void DrawCross(uint32_t, const OvVector3&, float) override {}
+    void DrawRect(float fX, float fY, float fWidth, float fHeight, uint32_t uiFill, uint32_t uiOutline) override
+    {
+        m_Rects.push_back({fX, fY, fWidth, fHeight, float(uiFill), float(uiOutline)});
+    }
+    void DrawSector(const OvMatrix44& frame, const uint32_t* puiColours, float fHeight, float fRadius,
+                    float fAngleDegrees, uint32_t uiSegments) override
+    {
+        m_Sectors.push_back({frame, uiSegments, fHeight, puiColours[0]});
+    }
+
+    struct Line
+    {
+        uint32_t uiColour;
+        OvVector3 from, to;
+    };
+    struct Sector
+    {
+        OvMatrix44 frame;
+        uint32_t uiSegments;
+        float fHeight;
+        uint32_t uiFirstColour;
+    };
+    std::vector<Line> m_Lines;
+    std::vector<std::vector<float>> m_Rects;
+    std::vector<Sector> m_Sectors;
+    OvDebugLineSink* m_pPreviousSink = nullptr;
+    OvActorDebugDrawStandIn* m_pPreviousDraw = nullptr;
+};
+
+std::vector<std::string> Texts()
+{
+    std::vector<std::string> texts;
+    for (const OvDebugTextEntry& rEntry : OvGetDebugTextStandIn().m_Entries)
+        texts.push_back(rEntry.m_Text);
+    return texts;
+}
+}  // namespace
+
+TEST_F(OvActorScriptTest, TheDebugViewShowsCandidatesAndFacingWithEveryFlagClear)
+{
+    DebugRecorder debug;
+    Place(OvVector3(1, 0, 2));
+    m_pActor->m_vDesiredFacing = OvVector3(0, 0, 1);
+    m_pActor->TargetSpeedMps = 6.0f;
+    auto* pParent = Keep(new OvSgTransformNode);
+    pParent->SetName("Level|Props\\Crate_Parent");
+    auto* pCandidate = Keep(new OvSgTransformNode);
+    pCandidate->SetName("Level/Crate");
+    pParent->AddChild(pCandidate);
+    m_pActor->m_FocusCandidates.Append(pCandidate);
+    m_pActor->m_FocusCandidates.Append(Keep(new OvSgNode));
+    OvGetDebugTextStandIn().m_Entries.clear();
+
+    m_pActor->DebugRender();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Object InFocus:\"Crate\"->Renderable:\"Crate_Parent\"",
+                                                 "Object InFocus:\"NoName\"->Renderable:\"NoName\""}));
+    const auto& entries = OvGetDebugTextStandIn().m_Entries;
+    EXPECT_EQ(entries[0].m_fX, 100.0f);
+    EXPECT_EQ(entries[0].m_fY, 50.0f);
+    EXPECT_EQ(entries[1].m_fY, 72.0f);
+    EXPECT_EQ(entries[0].m_uiColour, 0xFFFFD0D0u);
+    ASSERT_EQ(debug.m_Lines.size(), 1u) << "only the facing";
+    EXPECT_EQ(debug.m_Lines[0].uiColour, 0xFFFFFFFFu);
+    EXPECT_NEAR(debug.m_Lines[0].to.z - debug.m_Lines[0].from.z, 0.1f, 1e-5f) << "a 60th of a second at 6 m/s";
+    EXPECT_EQ(debug.m_Lines[0].from.x, 1.0f);
+    EXPECT_TRUE(debug.m_Rects.empty());
+    EXPECT_TRUE(debug.m_Sectors.empty());
+    pCandidate->RemoveFromTree(1, 0);
+
+    // In an active cut-scene a red mark floats above the head.
+    GrowArrayFree(&m_pActor->m_FocusCandidates);
+    OvGetDebugTextStandIn().m_Entries.clear();
+    m_pActor->InCutscene = 1;
+    m_pActor->DrawDebugOverlay();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].m_bWorld);
+    EXPECT_EQ(entries[0].m_Text, std::string(1, char(231)));
+    EXPECT_EQ(entries[0].m_iMode, 4);
+    EXPECT_FLOAT_EQ(entries[0].m_Point.y, 0.25f);
+}
+
+TEST_F(OvActorScriptTest, TheDebugPanelsFitTheLastFrameAndTheFansStartAtTheActor)
+{
+    DebugRecorder debug;
+    auto* pCamera = Keep(new OvSgCameraNode);
+    pCamera->m_ViewProjection = OvMatrix44::Identity;
+    OvCameraManager::Get()->SetActiveCamera(pCamera);
+    Place(OvVector3(0, 0, 5));
+    m_pActor->BindSensorParams();
+    m_pDef->m_aSensors[OV_SENSOR_SIGHT_WARNING].WarmUp = 2.0f;
+    m_pActor->m_AIManager.m_aSensors[OV_SENSOR_SIGHT_WARNING].m_fValue = 0.5f;
+    m_pDef->m_aSensors[OV_SENSOR_SIGHT_DANGER].WarmUp = 0.0f;
+    m_pActor->m_AIManager.m_uiAlertLevel = 1;
+    m_pActor->m_AIManager.StealthMeter = 0.5f;
+    m_pActor->m_uiDebugFlags = (1u << 7) | 0x1u | 0x4u;
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_PATROL, 2);
+
+    m_pActor->DrawDebugOverlay();
+    ASSERT_EQ(debug.m_Rects.size(), 2u);
+    EXPECT_EQ(debug.m_Rects[0][3], 400.0f) << "the first frame's panel";
+    // Alert line, 44 down, then two behaviours 22 apart: the next height is 10 + 10 + 44 + 44.
+    EXPECT_NEAR(m_pActor->m_fDebugTextHeight, 108.0f, 1e-3f);
+    EXPECT_NEAR(debug.m_Rects[1][3], 108.0f, 1e-3f);
+    const std::vector<std::string> texts = Texts();
+    for (const char* pcLine : {"Alert State:Level_2_Investigate_Or_BeCarful_Evade", "Behaviour [0]:OV_ACTOR_ACTION_RESTING",
+                               "Sensor_Sight_L2: 25.00%", "Sensor_Sight_L3: 100.00%", "Stealth: 50.00%"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), pcLine), texts.end()) << pcLine;
+    debug.m_Rects.clear();
+    m_pActor->DrawDebugOverlay();
+    EXPECT_NEAR(debug.m_Rects[0][3], 108.0f, 1e-3f) << "fits the lines of the frame before";
+
+    // The fans start at the actor's own matrix while no head channel is bound.
+    ASSERT_EQ(debug.m_Sectors.size(), 4u);
+    EXPECT_EQ(debug.m_Sectors[0].frame.GetRow(3).z, 5.0f);
+    EXPECT_EQ(debug.m_Sectors[0].uiSegments, 12u);
+    EXPECT_EQ(debug.m_Sectors[1].uiSegments, 60u);
+    EXPECT_EQ(debug.m_Sectors[1].fHeight, 0.5f);
+    EXPECT_EQ(debug.m_Sectors[1].uiFirstColour, 0xFF050500u);
+
+    // Behind the camera: no panels.
+    Place(OvVector3(0, 0, -5));
+    debug.m_Rects.clear();
+    OvGetDebugTextStandIn().m_Entries.clear();
+    m_pActor->DrawDebugOverlay();
+    EXPECT_TRUE(debug.m_Rects.empty());
+    EXPECT_TRUE(Texts().empty());
+    OvCameraManager::Get()->SetActiveCamera(nullptr);
+}
+
+TEST_F(OvActorScriptTest, TheStateStackListsFromTheBottomAndShowsBusyStatesInRed)
+{
+    Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_PATROL, 2);
+    Behaviours().GetTop()->m_iMode = OV_ACTOR_STATE_BUSY;
+    OvGetDebugTextStandIn().m_Entries.clear();
+    float fY = 300.0f;
+    m_pActor->DrawStateStack(Behaviours(), 20.0f, fY, "Behaviour");
+    EXPECT_EQ(fY, 256.0f);
+    const auto& entries = OvGetDebugTextStandIn().m_Entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].m_Text, "Behaviour [0]:OV_ACTOR_ACTION_RESTING");
+    EXPECT_EQ(entries[0].m_uiColour, 0xFFFFFFD0u);
+    EXPECT_EQ(entries[1].m_fY, 278.0f);
+    EXPECT_EQ(entries[1].m_uiColour, 0xFFFF0000u);
+    Behaviours().GetTop()->m_iMode = OV_ACTOR_STATE_ACTIVE;
 }
