@@ -321,12 +321,17 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
         OvNodeBase::Release(this);
     }
     ReleaseHeadLook();
+    for (OvNodeBase** ppNode : {&m_pPrevExpression, &m_pExpression, &m_pSpeechAudio})
+        OvActorAIManager::SetNode(*ppNode, nullptr);
+    ClearCallback();
     return OvSgNode::Reset(pMessage);
 }
 
 void OvSgActorNode::DeleteRuntimeData()
 {
     ReleaseRuntimeState();
+    for (OvNodeBase** ppNode : {&m_pPrevExpression, &m_pExpression, &m_pSpeechAudio})
+        OvActorAIManager::SetNode(*ppNode, nullptr);
     SetAnimController(nullptr);
     m_pMoveStateDef = nullptr;
     OvActorGameServices& rServices = OvGetActorGameServices();

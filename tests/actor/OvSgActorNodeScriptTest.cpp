@@ -1000,6 +1000,12 @@ TEST_F(OvActorSpeechTest, AFoundLinePlaysItsSoundAtTheHeadAndItsFaceOnLipSync)
                                                          "Trigger"}));
     EXPECT_EQ(m_Speech.m_Lines, (std::vector<std::string>{"Again|6.00|Kesra|1"}));
     EXPECT_EQ(m_pActor->m_pPrevExpression, pFace);
+
+    // A reset lets go of the line's sound and files.
+    m_pActor->Reset(nullptr);
+    EXPECT_EQ(m_pActor->m_pSpeechAudio, nullptr);
+    EXPECT_EQ(m_pActor->m_pExpression, nullptr);
+    EXPECT_EQ(m_pActor->m_pPrevExpression, nullptr);
 }
 
 namespace
