@@ -350,7 +350,9 @@ TEST_F(OvActorScriptTest, BehaviourNamesSwitchRecordAndReadBack)
         EXPECT_EQ(Called("Done"), bAccepted ? 1 : 0);
         EXPECT_EQ(Queued(OV_QUEUE_CUTSCENE)->m_uiState, bAccepted ? OV_ITEM_BLENDING_OUT : OV_ITEM_PLAYING);
         if (bAccepted)
+        {
             EXPECT_EQ(Queued(OV_QUEUE_CUTSCENE)->m_fBlendOut, 0.5f);
+        }
         EXPECT_EQ(m_pActor->CurrentSpeedMps + m_pActor->TargetSpeedMps, bAccepted ? 0.0f : 4.0f);
         EXPECT_EQ(m_pActor->m_ControlInput.move[0], bAccepted ? 0.0f : 1.0f);
         EXPECT_EQ(m_Services.m_Calls, c.iBehaviour == OV_ACTOR_BEHAVIOUR_HUMANCONTROL
@@ -493,7 +495,9 @@ TEST_F(OvActorScriptTest, ScriptEventsReachTheDialogueNodeOnCueAndCoolDown)
         m_pActor->SendActorScriptEvent("SeenByEnemy", c.bForced);
         EXPECT_EQ(m_Script.m_Calls, c.bCalled ? std::vector<std::string>{"SeenByEnemy"} : std::vector<std::string>{});
         if (!m_Script.m_Reports.empty())
+        {
             EXPECT_EQ(m_Script.m_Reports.back(), 0) << "missing event functions are not reported";
+        }
         EXPECT_EQ(services.m_Cooldowns, c.bCooldown ? std::vector<float>{4.0f} : std::vector<float>{});
         EXPECT_EQ(app.m_Narrative.m_Calls.size(), m_Script.m_Calls.size()) << "lines finish first";
         EXPECT_EQ(m_Script.m_uiCoinDraws, !c.bForced && c.bAlive && c.bAmbient ? 1u : 0u);
