@@ -173,7 +173,7 @@ public:
     // Removes the glow and the highlight node, drops the focus object and hides a
     // shown interaction icon.
     void ClearFocusObject();
-    // Counted; null releases. The renderable goes with it.
+    // Counted; null releases.
     void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
     // Stand-in: the focus renderable's glow (its highlight colour on "GlowColourMul"
     // and display list 34); the actor's binding brings the full one with the
