@@ -32,6 +32,13 @@ void OvActorDebugDraw::DrawCross(uint32_t uiColour, const OvVector3& point, floa
         pDebug->DrawCross(uiColour, Point(point), fHalf);
 }
 
+void OvActorDebugDraw::DrawRect(float fX, float fY, float fWidth, float fHeight, uint32_t uiFill, uint32_t uiOutline)
+{
+    const float afPoint[2] = {fX, fY};
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawRect(afPoint, fWidth, fHeight, uiFill, uiOutline);
+}
+
 void OvActorDebugDraw::DrawSector(const OvMatrix44& frame, const uint32_t* puiColours, float fHeight, float fRadius,
                                   float fAngleDegrees, uint32_t uiSegments)
 {
