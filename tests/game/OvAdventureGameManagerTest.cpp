@@ -245,15 +245,19 @@ TEST_F(AdventureGameTest, CutSceneMessagesReachTheActorsOncePerChange)
         message.m_Text = pcText;
         m_pManager->HandleMessage(&message);
     };
-    auto starts = [&] {
-        return std::count(actor.m_pActor->m_StandInCalls.begin(), actor.m_pActor->m_StandInCalls.end(),
-                          std::string("ClearFocusObject()"));
-    };
+    // The actor's start clears its focus object, so a focus set again between
+    // two starts survives the second one.
+    OvSgNode focus;
+    focus.AddRef();
     send("OnCutSceneEnd");
     EXPECT_FALSE(Called("SnapCamera(1)"));
+    actor.m_pActor->SetFocusObject(&focus);
     send("OnCutSceneStart");
+    EXPECT_EQ(actor.m_pActor->m_pFocusObject, nullptr);
+    actor.m_pActor->SetFocusObject(&focus);
     send("OnCutSceneStart");
-    EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(actor.m_pActor->m_pFocusObject, &focus);
+    actor.m_pActor->SetFocusObject(nullptr);
     EXPECT_EQ(m_pManager->m_bInCutScene, 1u);
     send("OnCutSceneEnd");
     send("OnCutSceneEnd");
