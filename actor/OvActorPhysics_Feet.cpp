@@ -18,10 +18,10 @@ namespace
 constexpr uint16_t kFootDownWalk = 1;
 constexpr uint16_t kFootDownRun = 2;
 
+// The kept animator is checked again each time: it is not counted.
 OvSgTransformNode* FindAnimator(OvSgTransformNode* pTransform)
 {
-    if (!pTransform->GetAnimator())
-        pTransform->FindAnimatorNode();
+    pTransform->FindAnimatorNode();
     return pTransform->GetAnimator();
 }
 

@@ -68,8 +68,7 @@ void OvSgActorNode::ComputeDisplacement()
     }
     if (!pTransform)
         return;
-    if (!pTransform->GetAnimator())
-        pTransform->FindAnimatorNode();
+    pTransform->FindAnimatorNode();
     auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator());
     if (!pAnimator)
         return;
