@@ -161,7 +161,8 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
     const OvActorProbeRay* pGround = m_Physics.GetRay(OV_PROBE_GROUND);
     // The ground point of the cast just made (zero when it found nothing).
     OvVector3 ground;
-    if (pGround && pGround->IsSet() && pGround->m_pRay && pGround->m_pRay->GetResult().HasHit())
+    const bool bGroundPoint = pGround && pGround->IsSet() && pGround->m_pRay && pGround->m_pRay->GetResult().HasHit();
+    if (bGroundPoint)
         ground = Flat(pGround->m_pRay->GetResult().m_vHitPoint);
     OvVector3 d(ground.x - position.x, ground.y + fOffset - position.y, ground.z - position.z);
     auto pull = [&](OvVector3 v) {
@@ -216,9 +217,11 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
         return;
     }
     float fDrop = dt * m_fFallTime * -kGravity;
-    // Never below the ground.
-    if (fDrop < -h)
-        fDrop = -h;
+    // Never below the ground: h was found before the last move, so the ground
+    // just cast for limits the drop too.
+    fDrop = std::max(fDrop, -h);
+    if (bGroundPoint)
+        fDrop = std::max(fDrop, std::min(d.y, 0.0f));
     m_fFallTime += dt;
     m_vFrameDisplacement += OvVector3(0.0f, fDrop, 0.0f);
     m_vFallOffset = Flat(m_LastGroundedMatrix.GetTranslation() - world.GetTranslation());

@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "OvActorPhysicsTestFixture.h"
-#include "anim/OvDefAnimatorHeader.h"
-#include "anim/OvDefAnimatorNode.h"
-#include "anim/OvSgAnimatorNode.h"
 #include "core/OvManagerBase.h"
 #include "core/OvMessage.h"
 
@@ -67,19 +64,7 @@ protected:
     // An animator under the model with the named channels, both feet at the height.
     OvSgAnimatorNode* Rig(const std::vector<std::string>& names, float fFootHeight)
     {
-        OvAnimatorRig rig;
-        rig.m_uiChannelCount = uint32_t(names.size());
-        for (const std::string& name : names)
-        {
-            rig.m_BindMatrices.push_back(OvMatrix44::Identity);
-            rig.m_Links.push_back(OvAnimatorLink{0u, -1});
-            rig.m_Names.push_back(name);
-            rig.m_HasName.push_back(1);
-        }
-        OvDefAnimatorNode* pDef = Keep(new OvDefAnimatorNode);
-        pDef->SetRig(rig);
-        auto* pAnimator = static_cast<OvSgAnimatorNode*>(pDef->CreateInstance(0, nullptr, m_pModel, 0));
-        m_Kept.push_back(pAnimator);
+        OvSgAnimatorNode* pAnimator = AddAnimator(names);
         SetFeet(pAnimator, fFootHeight);
         return pAnimator;
     }

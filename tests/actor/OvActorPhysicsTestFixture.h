@@ -12,6 +12,9 @@
 
 #include "actor/OvActorPhysics.h"
 #include "actor/OvSgActorRigidBodyNode.h"
+#include "anim/OvDefAnimatorHeader.h"
+#include "anim/OvDefAnimatorNode.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvDefCollisionNode.h"
@@ -99,6 +102,25 @@ protected:
         m_Meshes.push_back(std::make_unique<OvNavTestMesh>());
         m_Meshes.back()->Build(input);
         return m_Meshes.back()->m_pMesh.get();
+    }
+
+    // An animator under the model with the named channels (identity placements).
+    OvSgAnimatorNode* AddAnimator(const std::vector<std::string>& names)
+    {
+        OvAnimatorRig rig;
+        rig.m_uiChannelCount = uint32_t(names.size());
+        for (const std::string& name : names)
+        {
+            rig.m_BindMatrices.push_back(OvMatrix44::Identity);
+            rig.m_Links.push_back(OvAnimatorLink{0u, -1});
+            rig.m_Names.push_back(name);
+            rig.m_HasName.push_back(1);
+        }
+        OvDefAnimatorNode* pDef = Keep(new OvDefAnimatorNode);
+        pDef->SetRig(rig);
+        auto* pAnimator = static_cast<OvSgAnimatorNode*>(pDef->CreateInstance(0, nullptr, m_pModel, 0));
+        m_Kept.push_back(pAnimator);
+        return pAnimator;
     }
 
     // A second actor of its own definition at the position, under the level.
