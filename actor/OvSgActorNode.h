@@ -183,16 +183,17 @@ public:
     // the visibility and glow back to their authored values, the head look
     // released, and the actor made its parent's first child so it updates
     // before its sibling animator. Returns 1.
-    // Stand-in: the actor camera, the collision body, the embedded inventory and
-    // the expression and speech references join it with their owners.
+    // Stand-in: the actor camera, the embedded inventory and the expression and
+    // speech references join it with their owners.
     int Reset(OvMessage* pMessage) override;
     // Teardown: the AI values, the machines and the controller released, and
     // the game's managers no longer pointing at this actor.
     void DeleteRuntimeData() override;
     // Head-look weights to 0, its target and the target's velocity to zero.
     void ReleaseHeadLook();
-    // What Reset and DeleteRuntimeData share: the AI values, the animator's
-    // queues with a waiting callback fired, then both machines emptied.
+    // What Reset and DeleteRuntimeData share: the collision body released, the
+    // AI values, the animator's queues with a waiting callback fired, then both
+    // machines emptied.
     void ReleaseRuntimeState();
     // A human-controlled actor leaving the tree stops being the camera target,
     // then the player.

@@ -307,3 +307,16 @@ TEST_F(OvActorBodyTest, SwitchesSyncTheBodyAndSetPositionLeavesItAtTheLastFrame)
     EXPECT_FLOAT_EQ(Body()->GetPosition().x, 4.0f);
     EXPECT_FLOAT_EQ(Body()->GetPosition().y, 1.0f);
 }
+
+TEST_F(OvActorBodyTest, ResetAndTeardownReleaseTheBodyForTheNextUpdateToRemake)
+{
+    m_pActor->m_Physics.EnsureBody();
+    m_pActor->Reset(nullptr);
+    EXPECT_EQ(Body(), nullptr);
+    EXPECT_EQ(m_pPhysics->m_Listeners.GetCount(), m_uiListenersBefore);
+    m_pActor->m_Physics.EnsureBody();
+    ASSERT_NE(Body(), nullptr);
+    m_pActor->DeleteRuntimeData();
+    EXPECT_EQ(Body(), nullptr);
+    EXPECT_EQ(m_pPhysics->GetBodies().GetCount(), 0u);
+}
