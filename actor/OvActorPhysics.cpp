@@ -50,11 +50,6 @@ float ActorPushFactor(uint32_t uiThis, uint32_t uiOther)
     return 0.5f;
 }
 
-const OvCollMeshTriangle* TriangleOf(const OvContactPoint& rPoint)
-{
-    return rPoint.m_pTriangle;
-}
-
 // The six colours of the body's debug view by frame parity and sub-step.
 constexpr OvRGBA kSubStepColours[6] = {{255, 0, 0, 255},   {255, 128, 0, 255}, {255, 255, 0, 255},
                                        {0, 255, 0, 255},   {0, 128, 255, 255}, {192, 0, 255, 255}};
@@ -64,7 +59,9 @@ OvActorPhysics::OvActorPhysics(OvSgActorNode* pOwner) : m_pOwner(pOwner) {}
 
 OvActorPhysics::~OvActorPhysics()
 {
-    ReleaseBody();
+    // The owner is going: its transform node and definition are not read, and
+    // a body about to be deleted needs no placing.
+    DeleteBody(false);
     m_Contacts.clear();
     m_Rays.clear();
 }
@@ -132,12 +129,22 @@ void OvActorPhysics::CreateBody()
 
 void OvActorPhysics::ReleaseBody()
 {
+    DeleteBody(true);
+    PhysicsCollision = 1;
+    PhysicsResponse = 1;
+    const OvDefActorNode* pDef = m_pOwner ? m_pOwner->GetActorDefinition() : nullptr;
+    RecieveActorCollision = pDef ? pDef->m_Physics.RecieveActorCollision : 0u;
+}
+
+void OvActorPhysics::DeleteBody(bool bSync)
+{
     OvPhysicsManager* pPhysics = OvPhysicsManager::GetCurrent();
     if (m_pBody)
     {
         if (pPhysics)
         {
-            SyncBodyToActor();
+            if (bSync)
+                SyncBodyToActor();
             pPhysics->RemoveObject(m_pBody);
         }
         delete m_pBody;
@@ -150,10 +157,6 @@ void OvActorPhysics::ReleaseBody()
         delete m_pListener;
         m_pListener = nullptr;
     }
-    PhysicsCollision = 1;
-    PhysicsResponse = 1;
-    const OvDefActorNode* pDef = m_pOwner ? m_pOwner->GetActorDefinition() : nullptr;
-    RecieveActorCollision = pDef ? pDef->m_Physics.RecieveActorCollision : 0u;
 }
 
 uint32_t OvActorPhysics::SyncBodyToActor()
@@ -263,7 +266,7 @@ void OvActorPhysics::CollectContacts(OvContactManifold* pManifold)
         for (uint32_t i = 0; i < rManifold.m_uiPointCount; ++i)
         {
             OvContactPoint& rPoint = rManifold.m_aPoints[i];
-            const OvCollMeshTriangle* pTriangle = TriangleOf(rPoint);
+            const OvCollMeshTriangle* pTriangle = rPoint.m_pTriangle;
             if (!pTriangle)
                 continue;
             const OvVector3 n = *pTriangle->GetNormal();
@@ -313,7 +316,7 @@ void OvActorPhysics::CollectContacts(OvContactManifold* pManifold)
         for (uint32_t i = 0; i < rManifold.m_uiPointCount; ++i)
         {
             const OvContactPoint& rPoint = rManifold.m_aPoints[i];
-            const OvCollMeshTriangle* pTriangle = TriangleOf(rPoint);
+            const OvCollMeshTriangle* pTriangle = rPoint.m_pTriangle;
             if (!pTriangle)
                 continue;
             OvVector3 normal = RotateVector(*pTriangle->GetNormal(), world);

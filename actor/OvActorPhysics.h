@@ -161,7 +161,8 @@ public:
     // collision and the three probe distances to the actor's attribute tree.
     void DeclareAttributes(OvAttribute* pRoot);
     explicit OvActorPhysics(OvSgActorNode* pOwner);
-    // ReleaseBody, then the ray records with their rays.
+    // The body and listener out of the physics manager and deleted, then the
+    // ray records with their rays.
     ~OvActorPhysics();
     OvActorPhysics(const OvActorPhysics&) = delete;
     OvActorPhysics& operator=(const OvActorPhysics&) = delete;
@@ -263,6 +264,9 @@ public:
     uint32_t m_uiSyncCount = 0;           // SyncBodyToActor calls, for the actions' tests
 
 private:
-    // The stream of ray records, made once.
+    // The eight ray records, made once.
     void CreateRays();
+    // Body (synced first when asked and a physics manager exists) and listener
+    // out of the physics manager and deleted.
+    void DeleteBody(bool bSync);
 };
