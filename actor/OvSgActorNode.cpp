@@ -257,6 +257,8 @@ void OvSgActorNode::ReleaseHeadLook()
 
 void OvSgActorNode::ReleaseRuntimeState()
 {
+    // The next update makes the collision body and its listener again.
+    m_Physics.ReleaseBody();
     m_AIManager.Reset();
     // Stand-in: stopping the animator's queues fires a waiting script callback.
     FireCallback();

@@ -214,6 +214,25 @@ public:
     // Counted; an actor stands for its transform node; null clears.
     void SetSaveTargetNode(OvNodeBase* pNode);
 
+    // Displacement, ground following and falling.
+    // This frame's displacement from the speed along the facing, or from the
+    // animator's root motion (which may also turn the actor).
+    void ComputeDisplacement();
+    // Hands the displacement to the collision body while collision is active;
+    // otherwise follows the ground, rides a moving floor and moves the actor.
+    void ApplyDisplacement();
+    // After the physics step: the correction added to the displacement, the
+    // ground followed at the new place and the actor moved with its subtree's
+    // world matrices recomputed. Nothing while the actor or its transform node
+    // is disabled.
+    void MoveBy(const OvVector3& correction);
+    // Stick-to-floor pull, falling and the grounded history at the position.
+    void FollowGround(const OvVector3& position);
+    // Adds the motion of the body the actor stands on.
+    void CarryWithGround();
+    // The number of grounded world matrices kept for putting back a fallen actor.
+    static constexpr uint32_t kGroundedHistorySize = 100;
+
     // Script operations on the glow, the invisibility fade cycle and the stealth
     // music (the cycle and the glow run in the per-frame update).
     void DisableStealthMusic() { m_AIManager.MusicCuesEnabled = 0; }
@@ -247,16 +266,17 @@ public:
     // the visibility and glow back to their authored values, the head look
     // released, and the actor made its parent's first child so it updates
     // before its sibling animator. Returns 1.
-    // Stand-in: the actor camera, the collision body, the embedded inventory and
-    // the expression and speech references join it with their owners.
+    // Stand-in: the actor camera, the embedded inventory and the expression and
+    // speech references join it with their owners.
     int Reset(OvMessage* pMessage) override;
     // Teardown: the AI values, the machines and the controller released, and
     // the game's managers no longer pointing at this actor.
     void DeleteRuntimeData() override;
     // Head-look weights to 0, its target and the target's velocity to zero.
     void ReleaseHeadLook();
-    // What Reset and DeleteRuntimeData share: the AI values, the animator's
-    // queues with a waiting callback fired, then both machines emptied.
+    // What Reset and DeleteRuntimeData share: the collision body released, the
+    // AI values, the animator's queues with a waiting callback fired, then both
+    // machines emptied.
     void ReleaseRuntimeState();
     // A human-controlled actor leaving the tree stops being the camera target,
     // then the player.
@@ -351,7 +371,11 @@ public:
     int32_t Current_Behaviour = 1;
     OvNodeBase* m_pCallbackNode = nullptr;   // counted: the script node to call back
     OvString m_CallbackFunction;
+    OvMatrix44 m_LastGroundedMatrix;         // world matrix of the last grounded motion step
     OvVector3 m_vFallOffset;
+    OvMatrix44 m_GroundedHistory[kGroundedHistorySize];  // ring of grounded world matrices
+    uint32_t m_uiGroundedHistoryHead = 0;    // the next slot
+    uint32_t m_uiGroundedHistoryCount = 0;   // stored, at most 100
     OvSgAnimStreamNode* m_pWaitStream = nullptr;   // counted: the stream scripts wait on
     float m_fFaceDuration = 0.0f;
     float m_fFallTime = 0.0f;         // s

@@ -399,7 +399,7 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     pActor->m_AIManager.m_uiAlertLevel = 2;
     pActor->m_AIManager.StealthMeter = 0.2f;
     pActor->m_AIManager.FollowDistance = 7.0f;
-    pActor->m_Physics.m_fGroundAhead = 0.5f;
+    pActor->m_Physics.m_Results.m_fGroundAhead = 0.5f;
     pActor->m_bFalling = 1;
     pActor->SetCallback(Keep(new OvSgNode), "Done");
     pActor->Start_Behaviour = 3;
@@ -436,7 +436,7 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     EXPECT_EQ(pActor->m_AIManager.m_uiAlertLevel, 0u);
     EXPECT_EQ(pActor->m_AIManager.StealthMeter, 1.0f);
     EXPECT_EQ(pActor->m_AIManager.SaveFollowDistance, 7.0f);
-    EXPECT_EQ(pActor->m_Physics.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
+    EXPECT_EQ(pActor->m_Physics.m_Results.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
     EXPECT_EQ(pActor->m_bFalling, 0u);
     EXPECT_EQ(Called("Done"), 1);
     EXPECT_FALSE(pActor->HasCallback());
