@@ -97,7 +97,7 @@ public:
     }
     void ShadowPreUpdate() override { m_rManager.PreUpdate(); }
     void ShadowUpdateCascades() override { m_rManager.UpdateCascades(); }
-    void ShadowWindowSkipped(uint32_t uiBank) override { m_rManager.OnCascadeWindowDrawn(uiBank); }
+    void ShadowWindowDrawn(uint32_t uiBank) override { m_rManager.OnCascadeWindowDrawn(uiBank); }
     void SetListenerCamera(OvNodeBase* pCamera) override { m_rPrevious.SetListenerCamera(pCamera); }
     void OverlayRender() override { m_rPrevious.OverlayRender(); }
     void OverlayClearFrameWord() override { m_rPrevious.OverlayClearFrameWord(); }

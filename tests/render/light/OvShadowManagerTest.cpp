@@ -327,9 +327,9 @@ TEST_F(ProjectedShadowPictureTest, TheManagerTakesTheShadowFrameHooksOverAndClos
     OvFrameNeighbourHooks& rHooks = m_pWindows->GetNeighbours();
     EXPECT_NE(&rHooks, pBefore);
     m_pShadows->m_auiSubmittedCascades[1] = 2;
-    rHooks.ShadowWindowSkipped(1);
+    rHooks.ShadowWindowDrawn(1);
     EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[1], 1u);
-    rHooks.ShadowWindowSkipped(0);
+    rHooks.ShadowWindowDrawn(0);
     EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[0], 0u) << "never below 0";
     rHooks.ShadowUpdateCascades();   // no cascades made: only the counter is reset
     EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);
