@@ -517,6 +517,23 @@ void OvShadowManager::GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCoun
                                                                           : OvMatrix44::Identity;
 }
 
+OvEntityShadowFocus OvShadowManager::GetShadowFocus() const
+{
+    OvEntityShadowFocus focus;
+    if (const OvLightManager* pLights = OvLightManager::Get())
+    {
+        focus.m_pNode = pLights->FocusNode;
+        focus.m_uiFrame = pLights->FocusFrame;
+        focus.m_fHeight = pLights->FocusPoint.y;
+    }
+    return focus;
+}
+
+void OvShadowManager::SetShadowDirection(const OvVector3& direction)
+{
+    m_CurrentShadowDirection = OvVector4(direction.x, direction.y, direction.z, 0.0f);
+}
+
 void OvShadowManager::StartProjectedShadows(uint32_t uiTexture)
 {
     if (uiTexture >= OV_PROJECTED_SHADOW_SLOTS)

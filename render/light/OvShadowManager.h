@@ -96,11 +96,19 @@ public:
     void AddShadowCaster(OvNodeBase* pEntity) override;
     uint32_t GetShadowCasterCount() const { return uint32_t(m_Casters.size()); }
 
-    // --- Receivers (OvEntityShadowServices) -----------------------------------------
+    // --- Entities (OvEntityShadowServices) ------------------------------------------
     // Shadow mapping on and the map made.
     bool HasReceiverShadowMap() const override;
     // The fitted cascades' texture matrices; identity past the cascades made.
     void GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const override;
+    uint32_t GetCasterRegistrationFlags() const override { return m_uiCasterRegistration; }
+    float GetShadowClipHeight() const override { return ShadowClipPlaneHeight; }
+    // The light manager's focus of the frame (none without a light manager).
+    OvEntityShadowFocus GetShadowFocus() const override;
+    void SetProjectorSource(const OvMatrix44& world) override { m_ProjectorSource = world; }
+    // Becomes the current shadow direction, which the fit uses while
+    // "UsePlsForShadowMapDirection" is set.
+    void SetShadowDirection(const OvVector3& direction) override;
 
     // --- Projected shadows (OvShadowTargetServices) ---------------------------------
     void StartProjectedShadows(uint32_t uiTexture) override;
