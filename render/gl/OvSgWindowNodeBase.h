@@ -183,6 +183,7 @@ public:
     uint32_t m_auiSpareWords[3] = {0, 0, 0};
     // The light manager's stack positions saved by PushRenderContext.
     uint32_t m_uiSavedLocalLightTop = 0;
-    uint32_t m_auiShadowWindows[2] = {0, 0};   // per bank: shadow-map sub-windows not yet reported
     uint32_t m_uiSavedGlobalLightCount = 0;
+    // Per bank: the shadow-map sub-windows drawn with this window's view and not yet reported.
+    uint32_t m_auiShadowWindows[2] = {0, 0};
 };

@@ -1,10 +1,13 @@
 #pragma once
 // OvShadowManager ('OSHM', group "Gfx", priority -401): owner of the scene's
-// shadows. This part holds its settings and the projected shadows: up to ten
+// shadows. The cascaded sun shadows: up to three light cameras fitted to the
+// player view each frame, whose windows draw the casters' depth into quadrants
+// of one shared map that receivers sample. The projected shadows: up to ten
 // square colour targets into which the display-list executor draws the frame's
 // registered casters on white, and the caster list that lives one frame
 // (filled by the entity update, emptied in the post-update phase). While it
-// lives it serves the back end's projected-shadow calls.
+// lives it serves the back end's shadow calls, the display-list executor's
+// settings and the entities' shadow services.
 //
 // Ownership: the class record owns the singleton; the manager holds one
 // reference to each target, to the projected-shadow camera and to each listed
