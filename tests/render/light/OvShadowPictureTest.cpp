@@ -200,10 +200,13 @@ protected:
         PlaceMesh("Sh_Plane", m_pScene);
         PlaceMesh("Sh_Box", m_pScene);
         OvLightManager* pLights = OvLightManager::Get();
+        OvSgNode* pSun = nullptr;
         for (OvDefNode* pDef = pLights ? pLights->m_pDefNodes : nullptr; pDef; pDef = pDef->m_pNextDef)
             if (pDef->GetName() && std::string(pDef->GetName()) == "Sh_Sun")
-                m_Instances.push_back(pDef->CreateInstance(0, "Sh_Sun", m_pScene, 0));
-        EXPECT_NE(m_Instances.back()->GetName(), nullptr);
+                pSun = pDef->CreateInstance(0, "Sh_Sun", m_pScene, 0);
+        EXPECT_NE(pSun, nullptr) << "the light chunk made a definition listed by the light manager";
+        if (pSun)
+            m_Instances.push_back(pSun);
 
         EXPECT_EQ(m_pShadows->CreateRuntimeData(), 1);
         m_pShadows->InstallFrameHooks();
@@ -234,6 +237,7 @@ protected:
             pShader->Load(nullptr, nullptr, 0);
         OvGetGLMaterialState().m_pBoundShader = nullptr;
         RunFrames(3);
+        EXPECT_TRUE(pSun && pLights->SunLight == pSun) << "the fit takes the sun's axes";
         const Frame frame = ReadBackBufferTarget();
         // The bank the next frame's jobs draw, and the bank whose jobs just ran.
         m_uiWaiting = m_pShadows->m_auiSubmittedCascades[OtherFrameBufferIndex.load() & 1u];
