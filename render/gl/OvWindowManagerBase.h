@@ -78,8 +78,9 @@ public:
     virtual ~OvFrameNeighbourHooks() = default;
     virtual void ShadowPreUpdate() {}
     virtual void ShadowUpdateCascades() {}
-    // A shadow-map window of bank uiBank stopped drawing.
-    virtual void ShadowWindowSkipped(uint32_t uiBank) {}
+    // A shadow-map window submitted into a window of bank uiBank is done: that
+    // window has drawn (or skipped) its view, the shadow-map window with it.
+    virtual void ShadowWindowDrawn(uint32_t uiBank) {}
     virtual void SetListenerCamera(OvNodeBase* pCamera) {}
     virtual void OverlayRender() {}
     virtual void OverlayClearFrameWord() {}
@@ -230,6 +231,12 @@ public:
 
     // --- Windows ----------------------------------------------------------------------------
     OvSgWindowNodeBase* GetCurrentWindowNode() const { return m_pCurrentWindow; }
+    // The window whose lists are being drawn: the executing window while one
+    // executes (the current window is gone by then), else the current window.
+    OvSgWindowNodeBase* GetDrawingWindowNode() const
+    {
+        return m_pExecutingWindow ? m_pExecutingWindow : m_pCurrentWindow;
+    }
     // Counted; keeps the world's window record up to date.
     void SetCurrentWindow(OvSgWindowNodeBase* pWindow);
     OvSgWindowNodeBase* GetDefaultWindow() const { return m_pDefaultWindow; }

@@ -109,6 +109,7 @@ OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk)
 
     OvPackEntitySection section = OvPackMakeSection(afMin, afMax, -1, -1);
     section.m_Record.m_uiSubmitFlags = uint16_t(1u | ((mesh.m_uiQueue & 0xFFu) << 5));
+    section.m_Record.m_uiFlags = mesh.m_uiSectionFlags;
     OvEntityPacketRecord packet =
         OvPackMakePacket(0, uint16_t(mesh.m_Indices.size() / 3), iMaterialChunk);
     packet.m_uiFirstVertex = 0;

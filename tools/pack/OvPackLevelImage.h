@@ -57,6 +57,7 @@ struct OvLevelMesh
     std::vector<uint16_t> m_Indices;         // triangles
     int32_t m_iMaterial = -1;                // index into the level's materials
     uint32_t m_uiQueue = 0;                  // display-list queue of the section (3: default alpha)
+    uint32_t m_uiSectionFlags = 0;           // the section's flags (bit 0: drawn into shadow maps)
     float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the entity's local matrix
     uint32_t m_uiRenderFlags = 0x2000u;      // the entity chunk's render flags (a new definition's)
     uint32_t m_uiTransformFlags = 0;         // the definition's transform flags (2: InheretTransform)
