@@ -46,6 +46,9 @@ protected:
     }
     ~OvActorTest() override
     {
+        // Actor cameras made by bindings hang their definitions under the actor definition.
+        while (OvDefNode* pChild = m_pDef->GetFirstChildDef())
+            pChild->RemoveFromTree(1, 0);
         for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
         {
             if (*it == m_pControllerDef)
