@@ -39,7 +39,8 @@
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
-OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
+OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0,
+                              uint32_t(sizeof(OvSgActorNode)),
                               &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
 
 namespace

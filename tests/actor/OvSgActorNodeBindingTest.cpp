@@ -452,3 +452,24 @@ TEST_F(OvSgActorNodeBindingTest, TheStateWriteTakesExactlyTheSavedState)
                          "m_fVisibilityFadeInTime", "m_bVisibilityFadeFadingOut", "ActiveSensors"}));
 }
 }  // namespace
+
+namespace
+{
+// A moved actor goes back to its authored placement at Link only when asked to.
+TEST_F(OvSgActorNodeBindingTest, ReturnToOriginOnLoadRestoresTheAuthoredPlacement)
+{
+    for (uint32_t bReturn : {1u, 0u})
+    {
+        auto* pModel = Keep(new OvSgTransformNode);
+        m_Linked.push_back(pModel);
+        pModel->Translate = OvVector3(1.0f, 2.0f, 3.0f);
+        pModel->ApplyManipulators();
+        OvSgActorNode* pActor = ActorUnder(pModel);
+        pModel->GetLocalMatrixForWrite()->SetRow(3, OvVector3(9.0f, 9.0f, 9.0f));
+        pActor->ReturnToOriginOnLoad = bReturn;
+        pActor->Link();
+        EXPECT_EQ(pModel->GetLocalMatrix()->GetRow(3).x, bReturn ? 1.0f : 9.0f);
+        EXPECT_EQ(pModel->GetLocalMatrix()->GetRow(3).z, bReturn ? 3.0f : 9.0f);
+    }
+}
+}  // namespace
