@@ -11,8 +11,8 @@
 // does m_Entities for each of its items; the focus candidate arrays hold plain
 // pointers refilled every frame. It owns its two machines, which destroy their
 // states when the actor goes (behaviours first), and its inventory screen and
-// objective list. The destructor releases in the reverse of the member order's
-// groups (see the .cpp). Thread: main thread. Errors: none.
+// objective list. The destructor releases them in one fixed order (see the
+// .cpp). Thread: main thread. Errors: none.
 #include <cstdint>
 #include <memory>
 #include <string>
