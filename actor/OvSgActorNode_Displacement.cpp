@@ -209,8 +209,8 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
         if (m_fFallTime > 0.0f)
             m_fFallTime = 0.0f;
         m_GroundedHistory[m_uiGroundedHistoryHead] = world;
-        m_uiGroundedHistoryHead = (m_uiGroundedHistoryHead + 1) % kGroundedHistorySize;
-        if (m_uiGroundedHistoryCount < kGroundedHistorySize)
+        m_uiGroundedHistoryHead = (m_uiGroundedHistoryHead + 1) % OV_ACTOR_GROUNDED_HISTORY;
+        if (m_uiGroundedHistoryCount < OV_ACTOR_GROUNDED_HISTORY)
             ++m_uiGroundedHistoryCount;
         m_LastGroundedMatrix = world;
         m_vFallOffset = OvVector3();
@@ -227,10 +227,10 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
     m_vFallOffset = Flat(m_LastGroundedMatrix.GetTranslation() - world.GetTranslation());
     if (m_vFallOffset.LengthSquared() > kFallResetDistanceSquared && m_uiGroundedHistoryCount > kFallResetMinHistory)
     {
-        const uint32_t n = std::min(m_uiGroundedHistoryCount - 1, kGroundedHistorySize);
+        const uint32_t n = std::min(m_uiGroundedHistoryCount - 1, OV_ACTOR_GROUNDED_HISTORY);
         int32_t i = int32_t(m_uiGroundedHistoryHead) - int32_t(n);
         while (i < 0)
-            i += int32_t(kGroundedHistorySize);
+            i += int32_t(OV_ACTOR_GROUNDED_HISTORY);
         PlaceActorAt(*this, m_GroundedHistory[i]);
         m_vFrameDisplacement = OvVector3();
     }

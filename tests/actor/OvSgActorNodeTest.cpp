@@ -512,22 +512,16 @@ TEST_F(OvSgActorNodeInitTest, DeleteRuntimeDataEmptiesTheActorAndFreesTheManager
 
 namespace
 {
-// An inventory that takes or refuses items, and weapons that answer 7.
+// Items named "Brass Key", and weapons that answer 7.
 class InventoryGameServices : public RecordingGameServices
 {
 public:
-    int AddInventoryItem(OvSgActorNode*, OvNodeBase* pItem) override
-    {
-        m_Calls.push_back(std::string("AddInventoryItem ") + pItem->GetNameOrDefault());
-        return m_iAddResult;
-    }
     const char* GetInventoryItemName(OvNodeBase*) override { return "Brass Key"; }
     int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) override
     {
         m_Calls.push_back(std::string("FireWeapon ") + pWeapon->GetNameOrDefault() + (pTarget ? " target" : ""));
         return 7;
     }
-    int m_iAddResult = 1;
 };
 
 std::vector<std::string> ScriptMessages()
@@ -545,19 +539,29 @@ TEST_F(OvSgActorNodeInitTest, AnInventoryItemThatCannotBeAddedIsReportedAndFireN
     ASSERT_NE(OvLuaScriptManager::Get(), nullptr);
     InventoryGameServices services;
     OvSetActorGameServices(&services);
+    RecordingScreenFactory screens;
+    OvSgActorNode* pActor = NewActor();
     auto* pItem = Keep(new OvSgNode);
     pItem->SetName("KeyNode");
     const std::string message =
         "Unable to add inventory item \"Brass Key\" (KeyNode); have you added the item with the item editor?\n";
 
-    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 1);
+    EXPECT_EQ(pActor->AddInventoryItem(pItem), 1);
     std::vector<std::string> lines = ScriptMessages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 0);
-    services.m_iAddResult = 0;
-    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 0);
+    screens.m_pInventory->m_iAddResult = 0;
+    EXPECT_EQ(pActor->AddInventoryItem(pItem), 0);
     lines = ScriptMessages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1);
-    EXPECT_EQ(services.m_Calls, (std::vector<std::string>{"AddInventoryItem KeyNode", "AddInventoryItem KeyNode"}));
+    EXPECT_EQ(screens.Calls(), (std::vector<std::string>{"AddItem KeyNode", "AddItem KeyNode"}));
+    // An unnamed item, and an actor without an inventory screen, fail the same way.
+    auto* pUnnamed = Keep(new OvSgNode);
+    EXPECT_EQ(m_pActor->AddInventoryItem(pUnnamed), 0);
+    lines = ScriptMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Unable to add inventory item \"Brass Key\" (NoName); have you added the item with the "
+                         "item editor?\n"),
+              1);
 
     services.m_Calls.clear();
     EXPECT_EQ(m_pActor->Fire(), 0);
