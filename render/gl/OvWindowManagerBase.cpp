@@ -1014,3 +1014,32 @@ void OvWindowManagerAreaServices::SetRenderTarget(OvWindowDisplayLists* pWindow,
     if (OvSgWindowNodeBase* p = AsWindow(pWindow))
         p->SetRenderTarget(pTarget);
 }
+
+void OvWindowManagerAreaServices::SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour)
+{
+    OvSgWindowNodeBase* p = AsWindow(pWindow);
+    if (!p)
+        return;
+    p->m_PackedClearColour = colour;
+    p->ClearColour.r = float(colour.r) / 255.0f;
+    p->ClearColour.g = float(colour.g) / 255.0f;
+    p->ClearColour.b = float(colour.b) / 255.0f;
+    p->ClearColour.a = float(colour.a) / 255.0f;
+}
+
+void OvWindowManagerAreaServices::SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog,
+                                         const OvScatterBlock* pScatter)
+{
+    OvSgWindowNodeBase* p = AsWindow(pWindow);
+    if (!p)
+        return;
+    p->m_Fog = fog;
+    if (pScatter)
+        p->m_Scatter = *pScatter;
+}
+
+void OvWindowManagerAreaServices::SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->SetAspectMode(bOn ? 1u : 0u);
+}
