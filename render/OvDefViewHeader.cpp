@@ -106,7 +106,7 @@ OvWindowDisplayLists* OvCurrentViewWindow()
 bool OvInsideAuxiliaryView()
 {
     OvWindowDisplayLists* pCurrent = OvCurrentViewWindow();
-    return !pCurrent || (pCurrent->GetWindowNode()->m_uiBaseFlags & OV_AUXILIARY_VIEW);
+    return !pCurrent || (pCurrent->GetWindowNode()->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN);
 }
 
 void OvReleaseViewWindow(OvWindowDisplayLists*& rpWindow)

@@ -48,9 +48,6 @@ inline constexpr uint32_t OV_VIEW_WINDOW_CLEAR_DEPTH = 0x2u;         // "ClearDe
 inline constexpr uint32_t OV_VIEW_WINDOW_BIT4 = 0x10u;
 inline constexpr uint32_t OV_VIEW_WINDOW_DEBUG_CAMERA = 0x2000u;     // "AllowOvRosDebugCamera"
 inline constexpr uint32_t OV_VIEW_WINDOW_PLAYER_VIEW = 0x40000u;     // "PlayerView"
-// Base flag of off-screen views ("AuxiliaryView"): nothing renders another view
-// into them, so views never nest.
-inline constexpr uint32_t OV_AUXILIARY_VIEW = 0x20000u;
 
 // The drawable mesh of an entity definition's first resource, or null.
 OvResEntity* OvViewEntityMesh(OvDefEntityNode* pDef);
@@ -65,7 +62,8 @@ OvSgCameraNode* OvCreateViewCamera();
 // The window being rendered (the frame services' current window), or null.
 OvWindowDisplayLists* OvCurrentViewWindow();
 // True when no view may be rendered from the current window: there is none,
-// or it is itself an auxiliary view.
+// or it is itself an off-screen view ("AuxiliaryView", OV_WINDOW_BASE_OFFSCREEN),
+// so views never nest.
 bool OvInsideAuxiliaryView();
 // Replaces a counted field.
 template <class T>

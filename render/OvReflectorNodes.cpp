@@ -8,6 +8,7 @@
 #include "render/OvEntityManager.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgCubeEnvNode.h"
+#include "render/OvWindowDisplayLists.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvDefImage.h"
 #include "runtime/OvTextureCreateInterface.h"
@@ -215,7 +216,7 @@ int OvSgReflectorNode::CreateRuntimeData()
         m_pWindow->SetFlags(OV_WINDOW_NORMAL | OV_WINDOW_CUBE_ENV | OV_WINDOW_RENDER_TARGET | OV_WINDOW_REFLECTOR,
                             OV_WINDOW_NORMAL | OV_WINDOW_CUBE_ENV | OV_WINDOW_RENDER_TARGET | OV_WINDOW_REFLECTOR |
                                 OV_VIEW_WINDOW_DEBUG_CAMERA);
-        pNode->m_uiBaseFlags |= OV_AUXILIARY_VIEW;
+        pNode->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
         pWindows->SetActiveCamera(m_pWindow, m_pReflectionCamera);
         pWindows->SetFog(m_pWindow, m_State.m_Fog, nullptr);
         OvString name;

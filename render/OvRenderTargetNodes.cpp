@@ -9,6 +9,7 @@
 #include "render/OvEntityManager.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgCubeEnvNode.h"
+#include "render/OvWindowDisplayLists.h"
 #include "runtime/OvDefImage.h"
 #include "runtime/OvTextureCreateInterface.h"
 #include "world/OvSgCameraNode.h"
@@ -156,7 +157,7 @@ int OvSgRenderTargetNode::CreateRuntimeData()
     if (!m_pCamera)
     {
         m_pCamera = OvCreateViewCamera();
-        m_pCamera->m_uiBaseFlags |= OV_AUXILIARY_VIEW;
+        m_pCamera->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
         if (pDef)
         {
             m_pCamera->SetHorizFov(pDef->m_fSecondAngle);
@@ -180,7 +181,7 @@ int OvSgRenderTargetNode::CreateRuntimeData()
             m_pWindow->SetFlags(OV_WINDOW_RENDER_TARGET,
                                 OV_VIEW_WINDOW_BIT4 | OV_WINDOW_NORMAL | OV_WINDOW_CUBE_ENV | OV_WINDOW_REFLECTOR |
                                     OV_VIEW_WINDOW_DEBUG_CAMERA | OV_VIEW_WINDOW_PLAYER_VIEW | OV_WINDOW_RENDER_TARGET);
-            pNode->m_uiBaseFlags |= OV_AUXILIARY_VIEW;
+            pNode->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
             pNode->SetName("OvSgRenderTargetNode");
             pWindows->SetAutomaticAspect(m_pWindow, false);
             pWindows->SetActiveCamera(m_pWindow, m_pCamera);
