@@ -144,11 +144,6 @@ OvSgCameraNode* MakeReflectionCamera(float fAspect, const OvVector3& translation
     pCamera->CaptureResetState();
     return pCamera;
 }
-
-float Dot(const OvVector3& a, const OvVector3& b)
-{
-    return a.Dot(b);
-}
 }  // namespace
 
 void OvSgReflectorNode::ReleaseViews()
@@ -321,14 +316,14 @@ void OvSgReflectorNode::UpdateReflectionCamera()
     if (bRefract)
     {
         const float k = m_fRefractionRatio;
-        const float c = -Dot(normal, direction);
+        const float c = -normal.Dot(direction);
         const float o = 1.0f - k * k * (1.0f - c * c);
         ray = o > 0.0f ? direction * k + normal * (k * c - std::sqrt(std::fabs(o))) : OvVector3();
     }
-    const OvVector3 reflected = normal * (2.0f * Dot(normal, ray)) - ray;
+    const OvVector3 reflected = normal * (2.0f * normal.Dot(ray)) - ray;
     const OvVector3 eyeK = centre + reflected * fDistance;
     // 5. The eye point on the mirror's axis.
-    const float fDepth = Dot(normal, eyeK - centre);
+    const float fDepth = normal.Dot(eyeK - centre);
     OvVector3 offset = normal * fDepth;
     if (bRefract)
         offset = OvVector3(-offset.x * m_afDepthScale[0], -offset.y * m_afDepthScale[1], -offset.z * m_afDepthScale[2]);
