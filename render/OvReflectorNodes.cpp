@@ -365,8 +365,9 @@ void OvSgReflectorNode::UpdateReflectionCamera()
     shear.m[2][1] = (bRefract ? a.y - b.y : b.y - a.y) / fNear;
     OvMatrix44 worldInverse;
     OvSgTransformNode::AffineInverse(world, worldInverse);
+    const OvMatrix44 sheared = worldInverse * shear * world;
     OvMatrix44 shearInverse;
-    OvSgTransformNode::AffineInverse(worldInverse * shear * world, shearInverse);
+    OvSgTransformNode::AffineInverse(sheared, shearInverse);
     const OvMatrix44 view = shearInverse * view0;
     // 11. A mirrored frame at T; then the sheared view.
     OvMatrix44 frame;
@@ -387,4 +388,8 @@ void OvSgReflectorNode::UpdateReflectionCamera()
     pQ->m_bProjectionDirty = 0;
     pQ->m_View = view;
     pQ->m_ViewProjection = view * projection;
+    // Culling uses the frustum the picture is drawn with: the one at T sheared
+    // like the view, whose apex is K. The unsheared one at T would drop what the
+    // mirror shows near its edges.
+    pQ->UpdateFrustumFromMatrix(frame * sheared);
 }

@@ -13,6 +13,7 @@
 #include "platform/OvInputManager.h"
 #include "render/OvAreaWorkers.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/OvEntityManager.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvSgWindowNode.h"
@@ -918,6 +919,8 @@ void OvWindowManagerBase::ApplyGraphicsQuality(int32_t iLevel)
         pMaterials->m_uiEnableNormalMaps = rSwitches.m_uiEnableNormalMaps;
         pMaterials->m_uiEnableGlossMaps = rSwitches.m_uiEnableGlossMaps;
     }
+    if (OvEntityManager* pEntities = OvEntityManager::Get())
+        pEntities->m_uiEnableReflectors = rSwitches.m_uiEnableReflectors;
 }
 
 int32_t OvWindowManagerBase::GetOpenGLMajorVersion() const

@@ -473,6 +473,23 @@ TEST_F(ViewEntityTest, TheReflectionCameraSeesWhatTheEyeSeesInTheMirror)
         }
     }
 
+    // Culling follows the sheared picture: seen from (3, 0, 10), a box at
+    // (-4, 0, 8) shows in the mirror (the line from K crosses the mirror at
+    // x -0.9) though it lies outside the mirror's frustum from T.
+    {
+        AimCamera(OvVector3(3, 0, 10), OvVector3());
+        pReflector->UpdateReflectionCamera();
+        OvSgCameraNode* pQ = pReflector->GetReflectionCamera();
+        OvBoundingBox seen{OvVector3(), OvVector3()};
+        seen.vMin2 = OvVector3(-4.2f, -0.2f, 7.8f);
+        seen.vMax2 = OvVector3(-3.8f, 0.2f, 8.2f);
+        OvBoundingBox beside = seen;
+        beside.vMin2 = OvVector3(7.8f, -0.2f, 7.8f);
+        beside.vMax2 = OvVector3(8.2f, 0.2f, 8.2f);
+        EXPECT_NE(OvClassifyEntityBox(seen, pQ->GetViewPlanes(), false), 0);
+        EXPECT_EQ(OvClassifyEntityBox(beside, pQ->GetViewPlanes(), false), 0);
+    }
+
     // An eye on the mirror plane: T falls back to R + (1, 1, 1).
     AimCamera(OvVector3(5, 0, 0), OvVector3(0, 0, 0));
     pReflector->UpdateReflectionCamera();

@@ -248,6 +248,8 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
     };
     for (const OvLevelMesh& mesh : m_Meshes)
     {
+        if (!mesh.m_bPlaced)
+            continue;
         OvDefEntityHeaderRecord record = OvPackDefaultEntityHeaderRecord();
         // As an exported entity: enabled, rendering and updating.
         record.m_Base.m_uiBaseFlags = kExportedBaseFlags | (mesh.m_bRuntimeLit ? kRuntimeLitBaseFlag : 0u);

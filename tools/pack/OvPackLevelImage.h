@@ -64,6 +64,8 @@ struct OvLevelMesh
                                              // (an entity without an animator above stays where it is put)
     bool m_bRuntimeLit = false;              // lit by the runtime lights (base flag bit 25)
     bool m_bNormals = false;                 // a normal stream (the second stream) of m_afNormal
+    bool m_bPlaced = true;                   // false: no entity chunk of its own (a template that
+                                             // only projectors and views copy)
     float m_afNormal[3] = {0.0f, 0.0f, 1.0f};
 
     // A quad of two triangles from its four corners (top left, top right,
@@ -120,8 +122,8 @@ public:
     bool WriteFile(const std::string& path);
     const std::string& GetError() const { return m_Error; }
 
-    // Chunk-header indices of the last Build: textures, materials, entities,
-    // projectors, views.
+    // Chunk-header indices of the last Build: textures, materials, entities (one
+    // per placed mesh, in mesh order), projectors, views.
     std::vector<uint32_t> m_TextureChunks;
     std::vector<uint32_t> m_MaterialChunks;
     std::vector<uint32_t> m_EntityChunks;
