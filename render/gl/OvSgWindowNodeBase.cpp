@@ -68,7 +68,7 @@ OvSgCameraNode* ActiveCameraOf(const OvSgWindowNodeBase* pWindow)
 
 void UpdateFreeCamera(OvSgCameraNode* pCamera)
 {
-    if (pCamera && !pCamera->GetParent() &&
+    if (pCamera && !pCamera->GetParent() && !pCamera->m_bOwnerUpdated &&
         (pCamera->m_uiBaseFlags & (Bnf_Enabled | Bnf_ActiveUpdate)) == (Bnf_Enabled | Bnf_ActiveUpdate))
     {
         pCamera->UpdateWorldMatrix();

@@ -140,7 +140,7 @@ struct OvCameraQueue
     void Free();
 };
 
-// The window manager as areas and cube maps (render/) see it: window creation
+// The window manager as areas, cube maps, reflectors and render targets (render/) see it: window creation
 // and the fields of OvSgWindowNodeBase they set. Windows of another class are
 // left alone and answer null. The current window comes from the frame services
 // (OvRenderFrameServices), which the manager also implements.
@@ -162,6 +162,11 @@ public:
     // The window walks that list instead of its own (null: its own again).
     void SetSceneRootList(OvWindowDisplayLists* pWindow, const OvPtrArray* pList) override;
     void SetRenderTarget(OvWindowDisplayLists* pWindow, OvNodeBase* pTarget) override;
+    // "ClearColour" and the packed colour the pass clears with.
+    void SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour) override;
+    void SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog, const OvScatterBlock* pScatter) override;
+    // Aspect mode 1 (on) or 0 (off).
+    void SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn) override;
 };
 
 class OvWindowManagerBase : public OvManagerBase,
