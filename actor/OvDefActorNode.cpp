@@ -8,9 +8,10 @@
 #include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
+#include "platform/OvPlayerInputOptions.h"
 
 OV_RTTI OvDefActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefActorNode", &OvDefNode::s_Rtti, OvMakeClassId("OARD"), 0,
-                               OV_DEF_NODE_STORED_SIZE, &OvSgActorNode::s_pManagerSlot,
+                               OV_DEF_NODE_STORED_SIZE, &g_pAdventureGameManagerSlot,
                                &OvNewObject<OvDefActorNode>);
 
 namespace

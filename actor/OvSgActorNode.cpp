@@ -26,6 +26,7 @@
 #include "core/OvNodeSearch.h"
 #include "core/OvSgTransformNode.h"
 #include "core/OvfRGBA.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
@@ -36,11 +37,10 @@
 #include "world/OvDefCameraNode.h"
 #include "world/OvSgCameraNode.h"
 
-OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
 OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0,
                               uint32_t(sizeof(OvSgActorNode)),
-                              &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
+                              &g_pAdventureGameManagerSlot, &OvNewObject<OvSgActorNode>);
 
 namespace
 {

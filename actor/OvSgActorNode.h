@@ -51,10 +51,6 @@ class OvSgActorNode : public OvSgNode, public OvScriptActorOps, public OvThirdPe
     OV_DECLARE_NODE_CLASS(OvSgActorNode)
 
 public:
-    // Stand-in: the adventure-game manager's singleton slot, which the class
-    // record names as the actors' manager; game/ replaces it with its own.
-    static OvNodeBase* s_pManagerSlot;
-
     OvSgActorNode();
     ~OvSgActorNode() override;
 

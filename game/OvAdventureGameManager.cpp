@@ -143,8 +143,6 @@ OvAdventureGameManager::~OvAdventureGameManager()
     InstallServices(false);
     if (GetUiSoundBank() == &m_SoundBank)
         SetUiSoundBank(nullptr);
-    if (OvSgActorNode::s_pManagerSlot == this)
-        OvSgActorNode::s_pManagerSlot = nullptr;
     m_pSpeechController.reset();
     Drop(m_pCameraLookAtNode);
     Drop(m_pCameraPositionNode);
@@ -226,13 +224,13 @@ int OvAdventureGameManager::CreateRuntimeData()
     if (!bListed)
         m_MessageHandlers.Append(static_cast<void*>(&m_MessageHandler));
 
-    // The actors are this manager's instances. Stand-in: until the actor records
-    // name g_pAdventureGameManagerSlot themselves, their own slot is filled here.
+    // Actors and props are this manager's instances; classes numbered before the
+    // manager existed are listed here.
     if (Get() == this)
     {
-        OvSgActorNode::s_pManagerSlot = this;
-        AddClass(&OvSgActorNode::s_Rtti);
-        AddClass(&OvDefActorNode::s_Rtti);
+        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+            if (pRecord->GetManagerSlot() == &g_pAdventureGameManagerSlot && pRecord != &s_Rtti)
+                AddClass(pRecord);
     }
 
     if (!m_pCameraControllerDef)
