@@ -64,6 +64,18 @@ public:
         }
     }
 
+    // Stand-ins for the steps the actor's update calls (body, collision size,
+    // probes, feet, ledge speed limit): each appends "Name(arguments)" to the
+    // owner's m_StandInCalls and changes nothing, so the probe results keep what
+    // the owner (or a test) wrote. The actor physics replaces them.
+    void EnsureBody();
+    void SetStealthCollisionSize(uint32_t bStealth);
+    void CastProbeRays();
+    void UpdateProbeResults();
+    void CastFootRays();
+    void SendFootstepEvents();
+    uint32_t LimitSpeedAtLedge();
+
     // The ground, wall and ledge probe results back to "no result".
     void ClearProbes()
     {

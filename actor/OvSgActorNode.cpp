@@ -17,6 +17,7 @@
 #include "actor/OvActorState_Behaviour_Simple.h"
 #include "actor/OvDefActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
@@ -26,6 +27,7 @@
 #include "render/OvSgRenderNode.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvScriptGameServices.h"
+#include "world/OvSgCameraNode.h"
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
@@ -39,9 +41,12 @@ OvSgActorNode::OvSgActorNode()
 
 OvSgActorNode::~OvSgActorNode()
 {
+    OvNodeBase::Release(m_pWaitStream);
     m_BehaviourMachine.Teardown();
     m_ActionMachine.Teardown();
+    OvActorAIManager::SetNode(m_pFocusRenderable, nullptr);
     SetFocusObject(nullptr);
+    OvNodeBase::Release(m_pActorCamera);
     OvActorAIManager::SetNode(m_pDialogAudioDef, nullptr);
     SetTransformNode(nullptr);
     SetAnimController(nullptr);
@@ -446,24 +451,11 @@ void OvSgActorNode::SetPosition(const OvVector3& point)
     pLocal->m[3][2] = point.z;
 }
 
-float OvSgActorNode::ComputeAnimDepth(float fSpeedMps) const
-{
-    if (!(MaxSpeedMps > 0.0f))
-        return 0.0f;
-    const float fDepth = fSpeedMps / MaxSpeedMps;
-    return fDepth < 0.0f ? 0.0f : (fDepth > 1.0f ? 1.0f : fDepth);
-}
-
 void OvSgActorNode::BindSensorParams()
 {
     const OvDefActorNode* pDef = GetActorDefinition();
     for (uint32_t i = 0; i < OV_SENSOR_COUNT; ++i)
         m_AIManager.m_aSensors[i].m_pParams = pDef ? &pDef->m_aSensors[i] : nullptr;
-}
-
-OvMatrix44 OvSgActorNode::GetLookBoneMatrix()
-{
-    return GetModelWorldMatrix();
 }
 
 OvSgActorNode* OvSgActorNode::GetMostAlarmingDetectedActor() const

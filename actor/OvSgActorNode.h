@@ -11,6 +11,7 @@
 // Thread: main thread. Errors: none.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/ActorStateMachine.h"
@@ -23,7 +24,11 @@
 class OvDefActorNode;
 class OvMatrix44;
 class OvSgAnimControllerNode;
+class OvSgAnimStreamNode;
+class OvSgAnimatorNode;
+class OvSgCameraNode;
 class OvSgTransformNode;
+struct OvAnimControllerState;
 
 class OvSgActorNode : public OvSgNode
 {
@@ -85,15 +90,9 @@ public:
     // SyncBodyToActor, then the point into the local matrix's translation row;
     // nothing without a transform node.
     void SetPosition(const OvVector3& point);
-    // Stand-in: the animation depth for a speed under the AnimDepth mode; the
-    // movement issue replaces it. Here: the speed over MaxSpeedMps, 0 to 1.
-    float ComputeAnimDepth(float fSpeedMps) const;
 
     // Points the AI object's six sensors at the definition's parameter blocks.
     void BindSensorParams();
-    // The world matrix of the look bone; row 2 is the eye's forward.
-    // Stand-in: no look bone is chosen yet, so this is the actor's own world matrix.
-    OvMatrix44 GetLookBoneMatrix();
     // The first detected actor in the order attack, sight danger, hearing danger,
     // sight warning, motion, hearing warning; null when none.
     OvSgActorNode* GetMostAlarmingDetectedActor() const;
@@ -196,6 +195,103 @@ public:
     // Counted; null releases.
     void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
 
+    // --- The frame: update, motion, facing, head look and placement -------------
+    // One frame of the actor, in a fixed order: body, collision switches,
+    // inventory loading, probes and feet, the player's render focus, the two
+    // machines, the wait stream, then (unless paused, or without an actor camera)
+    // the targets, head look, wall slow-down, invisibility and glow fades,
+    // player detection, the HUD and the motion, which runs here only when no
+    // animator drives the transform node (else the animator's post-update call
+    // runs it). InCutscene ACTIVE stops after the feet.
+    void Update() override;
+    // The animator's post-update listener call.
+    void PostUpdateHook(OvNodeBase* pNode) override { OnAnimatorUpdated(pNode); }
+    // UpdateMotion while the actor is enabled and active, the clock runs (or
+    // single-steps) and no cut-scene holds it; the argument is not used.
+    void OnAnimatorUpdated(OvNodeBase* pAnimator);
+    // The player slows down in front of walls and ledges (HUMANCONTROL while
+    // MOVING or WOBBLE_FRONT): TargetSpeedMps falls with the wall distance.
+    virtual void ApplyWallSlowdown();
+    // The invisible/visible cycle with its flicker; m_fVisibility follows it.
+    // A phase time of 0 or less ends the phase in the frame it starts.
+    void UpdateInvisibilityFade();
+    // Triggers the node named "Kesra_Fade"; nothing without one.
+    void TriggerFadeNode();
+    // The glow level moved at its rate, then written into the transform node.
+    void UpdateGlowFade();
+
+    // The first animator among the parent's children (searched depth first,
+    // siblings before children), or null. No reference.
+    OvSgAnimatorNode* FindActorAnimator() const;
+    // TeleportToMatrix with the node's current world matrix and 1; the follow
+    // camera snaps behind the camera-target actor.
+    virtual void Teleport(OvNodeBase* pNode);
+    // Back to the transform node's authored placement (its manipulators).
+    void TeleportToOrigin();
+    // Puts the actor at a world matrix with its motion cleared; bStopAnimation 1
+    // also stops the animator's queues and ends a pending wait. A parent space
+    // that cannot be inverted leaves the local matrix as it was.
+    void TeleportToMatrix(const OvMatrix44& world, int bStopAnimation);
+    // With 1: BASE, CUTSCENE and FACIAL_EXPRESSION stopped at once, then a
+    // waiting stream released with the script callback.
+    void StopAnimatorQueues(int bStop);
+    // Queues the definition (behaviour OUT) on the actor's animator; the stream,
+    // not held, or null. The play time is -1 for a looped definition or a
+    // negative blend-out, else the definition's Duration.
+    OvSgAnimStreamNode* QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pDefinition, float fSpeed, float fBlendIn,
+                                            float fBlendOut);
+    // The index of the first name whose leaf equals the name's leaf, or -1.
+    static int32_t FindNameIndexByLeaf(uint32_t uiCount, const char* const* ppNames, const char* pcName);
+
+    // The motion step: turn, speed, displacement, apply.
+    void UpdateMotion();
+    // CurrentSpeedMps follows TargetSpeedMps through the speed spring, limited
+    // by MaxSpeedMps and CurrentMaxSpeed; AnimDepth and the controller follow.
+    void UpdateSpeed();
+    // Animation depth 0..1 for a speed under the definition's AnimDepthMode.
+    float ComputeAnimDepth(float fSpeedMps);
+    // The state's depth/speed table, built when empty (empty when it cannot be).
+    static std::vector<std::pair<float, float>>& GetControllerStateSpeedTable(OvAnimControllerState* pState);
+    // The speed display (DebugSpeed only): texts, graph and the animations.
+    void DrawSpeedDebug();
+
+    // Turns the transform's local rotation towards m_vDesiredFacing by
+    // TurnSpeed x dt of the remaining quaternion difference.
+    void TurnTowardsDesiredFacing();
+    // AnimMotion off, TargetSpeedMps := speed, facing and move direction := the
+    // direction flattened to XZ (unit when long enough).
+    void RequestFacing(float fSpeedMps, const OvVector3& direction);
+    // The facing flattened to XZ; a direction too short in XZ is ignored.
+    void SetDesiredFacing(const OvVector3& direction);
+    // Degrees from the forward axis to the point (positive towards local +X),
+    // from last frame's world matrix.
+    float GetYawTo(const OvVector3& point);
+    float GetYawToNode(OvSgTransformNode* pNode);
+    // Script "Face": the FACE behaviour towards SaveTargetNode, else TargetNode.
+    void Face(float fDuration);
+
+    // The look direction towards m_vLookAtTarget from the bone, limited to the
+    // angle about the reference's forward axis (less when looking down).
+    OvVector3 ClampLookDirection(const OvMatrix44& bone, const OvMatrix44& reference, float fMaxAngle) const;
+    // A point one unit ahead of the head, at head height.
+    OvVector3 GetHeadForwardPoint();
+    // One frame of head look: the weight, the sprung look point and the head
+    // channel's override.
+    void UpdateHeadLook();
+    // The eye for the sensors: the head channel's world matrix, or the actor's
+    // world matrix without a head channel.
+    OvMatrix44 GetLookBoneMatrix();
+    // Channel matrix x the animator's parent's last world matrix (when channels
+    // are relative to it); the identity without channel matrices or for an
+    // index outside the channels.
+    OvMatrix44 GetChannelWorldMatrix(int32_t iChannel);
+
+    // Stand-ins: the displacement of the frame and its application come with
+    // the actor physics (ground following, falling); here they record their
+    // calls in m_StandInCalls and move nothing.
+    void ComputeDisplacement();
+    void ApplyDisplacement();
+
     // The instance's attributes in their editor groups, the physics object's in
     // the middle; run-time values carry the flags that keep them out of files
     // and away from scripts.
@@ -215,6 +311,7 @@ public:
     OvSgTransformNode* m_pTransformNode = nullptr;         // counted
     float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
     OvNodeBase* m_pDialogAudioDef = nullptr;   // counted: "Actor_Dialog", the speech sound
+    OvSgCameraNode* m_pActorCamera = nullptr;   // counted: the actor's camera; the update stops early without it
     uint32_t m_uiDebugFlags = 0;          // the "Debug..." bits
     uint32_t m_uiDeathCause = 0;
     uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
@@ -255,6 +352,7 @@ public:
     int32_t m_iTorsoChannel = -1;
     int32_t m_iNeckChannel = -1;
     OvNodeBase* m_pFocusObject = nullptr;   // counted
+    OvNodeBase* m_pFocusRenderable = nullptr;   // counted: the focus object's renderable
     int32_t m_iNarrativeLine = -1;
     uint32_t m_uiRelationshipToHumanPlayer = 0;
     ActorStateMachine m_ActionMachine;
@@ -263,6 +361,7 @@ public:
     int32_t SaveGame_Behaviour = 1;
     int32_t Current_Behaviour = 1;
     OvVector3 m_vFallOffset;
+    OvSgAnimStreamNode* m_pWaitStream = nullptr;   // counted: the stream a script waits on
     float m_fFaceDuration = 0.0f;
     float m_fFallTime = 0.0f;         // s
     OvVector3 m_vFrameDisplacement;   // this frame's world displacement
