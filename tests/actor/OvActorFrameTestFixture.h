@@ -16,8 +16,35 @@
 #include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OvDebugLineSink.h"
+#include "script/OvLuaScriptManager.h"
 
 #include "OvActorTestFixture.h"
+
+// A state of any id whose Update is recorded in the actor's m_StandInCalls as
+// "<label> Update".
+class FrameRecordingState : public OvActorStateBase
+{
+public:
+    FrameRecordingState(int32_t iId, const char* pcLabel) : m_pcLabel(pcLabel) { m_iId = iId; }
+    OvActorStateBase* Clone() const override { return new FrameRecordingState(m_iId, m_pcLabel); }
+    void Update() override
+    {
+        if (OvSgActorNode* pActor = GetActor())
+            pActor->m_StandInCalls.push_back(std::string(m_pcLabel) + " Update");
+    }
+    const char* GetName() const override { return m_pcLabel; }
+    const char* m_pcLabel;
+};
+
+// The script message lines, oldest slot first.
+inline std::vector<std::string> FrameScriptMessages()
+{
+    std::vector<std::string> lines;
+    if (const OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
+        for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
+            lines.push_back(pScripts->GetMessageLine(i).GetCString());
+    return lines;
+}
 
 // Records the services the update reaches into the actor's m_StandInCalls.
 class FrameRecordingServices : public OvActorGameServices
