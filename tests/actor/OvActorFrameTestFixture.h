@@ -20,6 +20,12 @@
 
 #include "OvActorTestFixture.h"
 
+// A kind of the hovering foe (its record is the test's own): no feet, no head look.
+class Starwake_SgVorkanActorNode : public OvSgActorNode
+{
+    OV_DECLARE_NODE_CLASS(Starwake_SgVorkanActorNode)
+};
+
 // A state of any id whose Update is recorded in the actor's m_StandInCalls as
 // "<label> Update".
 class FrameRecordingState : public OvActorStateBase

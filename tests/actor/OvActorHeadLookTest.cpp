@@ -12,11 +12,6 @@
 
 #include "OvActorFrameTestFixture.h"
 
-// A kind derived from the hovering foe: no head look.
-class Starwake_SgVorkanActorNode : public OvSgActorNode
-{
-    OV_DECLARE_NODE_CLASS(Starwake_SgVorkanActorNode)
-};
 OV_RTTI Starwake_SgVorkanActorNode::s_Rtti(OV_CLASS_KIND_NODE, "Starwake_SgVorkanActorNode", &OvSgActorNode::s_Rtti,
                                            OvMakeClassId("OVKT"), 0, 0, nullptr,
                                            &OvNewObject<Starwake_SgVorkanActorNode>);
