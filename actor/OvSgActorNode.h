@@ -1,13 +1,16 @@
 #pragma once
 // OvSgActorNode ('OARS'): a live character: its two state machines, its
 // animation controller and transform node, the movement values and all its
-// attributes. Partial: creation, the embedded inventory and objectives, the
-// audio, camera and focus references, the per-frame update and movement come
+// attributes, and its frame: the update, the speed-driven motion, turning,
+// head look and teleports. Partial: creation, the embedded inventory and
+// objectives, the audio and focus references and the movement physics come
 // later without changing the states' code.
 //
 // Ownership: a counted scene-graph node. It holds counted references on its
-// animation controller and transform node, and owns its two machines, which
-// destroy their states when the actor goes (behaviours first).
+// animation controller, transform node, actor camera, focus renderable and
+// waited-on stream, and owns its two machines, which destroy their states when
+// the actor goes (behaviours first). While an animator drives it, the animator
+// holds a counted reference on it as its post-update listener.
 // Thread: main thread. Errors: none.
 #include <cstdint>
 #include <string>
