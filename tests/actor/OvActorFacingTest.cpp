@@ -93,7 +93,9 @@ TEST_F(OvActorFacingTest, OnlyMovingStealthCustomOrNoActionLetTheActorTurn)
     {
         m_pActor->m_ActionMachine.Clear();
         if (c.iAction != -1)
+        {
             ASSERT_EQ(m_pActor->m_ActionMachine.ChangeState(c.iAction, 0), 1) << c.iAction;
+        }
         Place(OvVector3(1.0f, 0.0f, 2.0f));
         Turn();
         EXPECT_EQ(LocalYaw() != 0.0f, c.bTurns) << c.iAction;

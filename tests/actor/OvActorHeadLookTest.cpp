@@ -86,8 +86,10 @@ TEST_F(OvActorHeadLookTest, TheLookDirectionIsClampedToTheConeNarrowerWhenLookin
         EXPECT_NEAR(AngleBetween(result, OvVector3(0, 0, 1)), c.fTurn, 1e-3f) << c.fTurn;
         // It turns towards the target: the result lies between the forward and d.
         if (c.direction.z > 0.0f)
+        {
             EXPECT_NEAR(AngleBetween(result, OvVector3(0, 0, 1)) + AngleBetween(result, d),
                         AngleBetween(d, OvVector3(0, 0, 1)), 1e-3f);
+        }
     }
     // The behind case turns about the up axis.
     m_pActor->m_vLookAtTarget = kHead + OvVector3(0, 0, -3);
