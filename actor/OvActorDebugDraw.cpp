@@ -38,6 +38,13 @@ void OvActorDebugDraw::DrawLine2D(uint32_t uiColour, float fX0, float fY0, float
         pDebug->DrawLine2D(uiColour, fX0, fY0, fX1, fY1);
 }
 
+void OvActorDebugDraw::DrawRect(float fX, float fY, float fWidth, float fHeight, uint32_t uiFill, uint32_t uiOutline)
+{
+    const float afPoint[2] = {fX, fY};
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawRect(afPoint, fWidth, fHeight, uiFill, uiOutline);
+}
+
 void OvActorDebugDraw::DrawSector(const OvMatrix44& frame, const uint32_t* puiColours, float fHeight, float fRadius,
                                   float fAngleDegrees, uint32_t uiSegments)
 {

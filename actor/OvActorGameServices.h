@@ -18,6 +18,8 @@
 
 class OvNodeBase;
 class OvSgActorNode;
+class OvSgNode;
+class OvVector3;
 
 // Look, move and input-move vectors, 8 pressed and 8 held button values, and
 // the camera vectors.
@@ -92,6 +94,34 @@ public:
     // The interactable's "LookAtOffset": where the head look aims relative to
     // its renderable's centre; zero when it has none.
     virtual OvVector3 GetLookAtOffset(OvNodeBase* pObject) { return OvVector3(); }
+
+    // --- What the actor's script operations ask -------------------------------
+    // Adventure-game manager: false once the player-death sequence has begun;
+    // ambient dialogue is enabled and its cool-down is over; a new cool-down (s).
+    virtual bool IsPlayerAlive() { return true; }
+    virtual bool CanPlayAmbientDialogue() { return false; }
+    virtual void SetDialogueCooldown(float fSeconds) {}
+    // HUD: the interaction icon is shown; the interaction type of its prompt.
+    virtual bool IsInteractIconShown() { return false; }
+    virtual void SetInteractType(uint32_t uiType) {}
+    // Interactables: the definition's "Interact_Type" (false when the node is no
+    // interactable); its "GlowShapeOverride" highlight node (null when none); its
+    // focus point, the translation of its local focus frame x its render-side
+    // world matrix (false when it has none); the definition's "HighlightColour".
+    virtual bool GetInteractType(OvNodeBase* pObject, uint32_t* puiType) { return false; }
+    virtual OvSgNode* GetHighlightNode(OvNodeBase* pObject) { return nullptr; }
+    virtual bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) { return false; }
+    virtual bool GetHighlightColour(OvNodeBase* pObject, float* pfRGBA) { return false; }
+    // Narrative manager: the speech-id number is on the list of ids to skip; a
+    // subtitle line queued (text, 0, duration in s, speaker, has-sound) and its
+    // index (-1 without a narrative manager).
+    virtual bool IsSpeechIdIgnored(int32_t iNumber) { return false; }
+    virtual int32_t SayLine(const char* pcText, float fDuration, OvSgActorNode* pActor, bool bHasSound)
+    {
+        return -1;
+    }
+    // Enemy weapons: the patrol pause time (s) the foe keeps with its weapon.
+    virtual void SetPatrolPauseTime(OvNodeBase* pWeapon, float fSeconds) {}
 };
 
 // Installs the services (nullptr restores the neutral ones); returns the previous.

@@ -16,6 +16,8 @@
 // Ownership: embedded in the actor; the triangles belong to their meshes' image
 // blocks (not counted). Thread: main thread. Errors: none.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/OvMatrix44.h"
 #include "core/OvVector3.h"
@@ -65,9 +67,9 @@ public:
     }
 
     // Stand-ins for the steps the actor's update calls (body, collision size,
-    // probes, feet, ledge speed limit): each appends "Name(arguments)" to the
-    // owner's m_StandInCalls and changes nothing, so the probe results keep what
-    // the owner (or a test) wrote. The actor physics replaces them.
+    // probes, feet, ledge speed limit): each appends "Name(arguments)" to
+    // m_pStandInLog, when set, and changes nothing, so the probe results keep
+    // what the owner (or a test) wrote. The actor physics replaces them.
     void EnsureBody();
     void SetStealthCollisionSize(uint32_t bStealth);
     void CastProbeRays();
@@ -75,6 +77,14 @@ public:
     void CastFootRays();
     void SendFootstepEvents();
     uint32_t LimitSpeedAtLedge();
+    // Where the stand-in steps (and the actor's displacement stand-ins) record
+    // their calls; null records nothing. Not owned.
+    std::vector<std::string>* m_pStandInLog = nullptr;
+    void RecordStandInCall(const std::string& call)
+    {
+        if (m_pStandInLog)
+            m_pStandInLog->push_back(call);
+    }
 
     // The ground, wall and ledge probe results back to "no result".
     void ClearProbes()

@@ -53,6 +53,24 @@ void OvActorState_Action_GenericOnSpot::OnStarted()
         pActor->GetAnimController()->EndState(m_pAnim);
 }
 
+void OvActorState_Action_WOBBLE_FRONT::Enter(OvActorStateBase* pPrevious)
+{
+    if (OvSgActorNode* pActor = GetActor())
+    {
+        m_uiSavedAnimMotion = pActor->AnimMotion;
+        pActor->AnimMotion = 0;
+        pActor->AnimDepth = 0.0f;
+    }
+    OvActorState_Action_GenericOnSpot::Enter(pPrevious);
+}
+
+void OvActorState_Action_WOBBLE_FRONT::Exit(OvActorStateBase* pNext)
+{
+    if (OvSgActorNode* pActor = GetActor())
+        pActor->AnimMotion = m_uiSavedAnimMotion;
+    m_iMode = OV_ACTOR_STATE_FINISHED;
+}
+
 void OvActorState_Action_DEATH::Enter(OvActorStateBase* pPrevious)
 {
     m_iMode = OV_ACTOR_STATE_ACTIVE;

@@ -140,8 +140,8 @@ public:
     }
 };
 
-// Stand-in: the teeter on a ledge plays as an on-the-spot action here; its own
-// enter, update and exit come with the actor's ledge handling.
+// The teeter at a ledge edge: the root motion is off while "_TeeterOnEdge" plays
+// once, and back as it was when the state exits.
 class OvActorState_Action_WOBBLE_FRONT : public OvActorState_Action_GenericOnSpot
 {
     OV_ACTOR_STATE_CLASS(OvActorState_Action_WOBBLE_FRONT, "OV_ACTOR_ACTION_WOBBLE_FRONT")
@@ -150,6 +150,13 @@ public:
     {
         m_iId = OV_ACTOR_ACTION_WOBBLE_FRONT;
     }
+    // Saves AnimMotion, then AnimMotion and AnimDepth to 0, then plays.
+    void Enter(OvActorStateBase* pPrevious) override;
+    void Update() override { OvActorState_Action_GenericOnSpot::Update(); }
+    // Restores AnimMotion; mode 3.
+    void Exit(OvActorStateBase* pNext) override;
+
+    uint32_t m_uiSavedAnimMotion = 0;
 };
 
 class OvActorState_Action_JUMP_2M : public OvActorState_Action_OneShot

@@ -135,7 +135,7 @@ void OvActorState_Behaviour_FACE::Enter(OvActorStateBase* pPrevious)
     m_uiSavedAnimMotion = pActor->AnimMotion;
     const OvDefActorNode* pDef = pActor->GetActorDefinition();
     m_uiSavedTurnOnSpot = pDef && pDef->TurnOnSpotAnimsEnabled && pActor->m_bTurnOnSpotAllowed ? 1u : 0u;
-    if (!pActor->m_pScriptAnim && m_vDirection.Dot(m_vStartFacing) < 0.95f)
+    if (!pActor->m_pWaitStream && m_vDirection.Dot(m_vStartFacing) < 0.95f)
     {
         pActor->AnimDepth = 0.05f;
         pActor->SetAnimMotion(0);

@@ -42,11 +42,17 @@ OvSgActorNode::OvSgActorNode()
 OvSgActorNode::~OvSgActorNode()
 {
     OvNodeBase::Release(m_pWaitStream);
+    m_pWaitStream = nullptr;
+    ClearCallback();
     m_BehaviourMachine.Teardown();
     m_ActionMachine.Teardown();
     OvActorAIManager::SetNode(m_pFocusRenderable, nullptr);
     SetFocusObject(nullptr);
     OvNodeBase::Release(m_pActorCamera);
+    GrowArrayFree(&m_FocusCandidateRenderables);
+    GrowArrayFree(&m_FocusCandidates);
+    for (OvNodeBase** ppNode : {&m_pExpression, &m_pPrevExpression, &m_pSpeechAudio})
+        OvActorAIManager::SetNode(*ppNode, nullptr);
     OvActorAIManager::SetNode(m_pDialogAudioDef, nullptr);
     SetTransformNode(nullptr);
     SetAnimController(nullptr);
@@ -228,13 +234,8 @@ void OvSgActorNode::OnCutSceneStart()
         m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 1);
         if (m_pAnimController)
             m_pAnimController->Update();
-        if (OvSgTransformNode* pTransform = GetTransformNode())
-        {
-            if (!pTransform->GetAnimator())
-                pTransform->FindAnimatorNode();
-            if (auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator()))
-                pAnimator->ClearAllChannelMatrices();
-        }
+        if (OvSgAnimatorNode* pAnimator = GetTransformAnimator())
+            pAnimator->ClearAllChannelMatrices();
         ReleaseHeadLook();
     }
     ClearFocusObject();
@@ -255,8 +256,7 @@ void OvSgActorNode::ReleaseHeadLook()
 void OvSgActorNode::ReleaseRuntimeState()
 {
     m_AIManager.Reset();
-    // Stand-in: stopping the animator's queues fires a waiting script callback.
-    FireCallback();
+    StopAnimatorQueues(1);
     m_BehaviourMachine.Clear();
     m_ActionMachine.Clear();
 }
@@ -280,7 +280,6 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
     AnimMotion = 1;
     m_vPrevPosition = OvVector3();
     ResetMotionVectors();
-    m_bCallbackWaiting = false;
     Current_ActorType = m_ActorType;
     if (OvSgTransformNode* pTransform = GetTransformNode())
     {
@@ -319,12 +318,17 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
         OvNodeBase::Release(this);
     }
     ReleaseHeadLook();
+    for (OvNodeBase** ppNode : {&m_pPrevExpression, &m_pExpression, &m_pSpeechAudio})
+        OvActorAIManager::SetNode(*ppNode, nullptr);
+    ClearCallback();
     return OvSgNode::Reset(pMessage);
 }
 
 void OvSgActorNode::DeleteRuntimeData()
 {
     ReleaseRuntimeState();
+    for (OvNodeBase** ppNode : {&m_pPrevExpression, &m_pExpression, &m_pSpeechAudio})
+        OvActorAIManager::SetNode(*ppNode, nullptr);
     SetAnimController(nullptr);
     m_pMoveStateDef = nullptr;
     OvActorGameServices& rServices = OvGetActorGameServices();
@@ -469,67 +473,11 @@ OvSgActorNode* OvSgActorNode::GetMostAlarmingDetectedActor() const
     return nullptr;
 }
 
-void OvSgActorNode::SendActorScriptEvent(const char* pcEvent, int32_t bForced)
-{
-    m_StandInCalls.push_back(std::string("SendActorScriptEvent(") + pcEvent + (bForced ? ", 1)" : ", 0)"));
-}
-
-void OvSgActorNode::SendPlayerScriptEvent(const char* pcEvent)
-{
-    if (m_BehaviourMachine.GetTopId() == OV_ACTOR_BEHAVIOUR_HUMANCONTROL)
-        SendActorScriptEvent(pcEvent, 0);
-}
-
-void OvSgActorNode::PlayMusicCue(const char* pcCue)
-{
-    m_StandInCalls.push_back(std::string("PlayMusicCue(") + pcCue + ")");
-}
-
-void OvSgActorNode::UpdateFocusObject()
-{
-    m_StandInCalls.push_back("UpdateFocusObject()");
-}
-
-void OvSgActorNode::ClearFocusObject()
-{
-    m_StandInCalls.push_back("ClearFocusObject()");
-    SetFocusObject(nullptr);
-}
-
-void OvSgActorNode::FireCallback()
-{
-    if (!m_bCallbackWaiting)
-        return;
-    m_bCallbackWaiting = false;
-    m_StandInCalls.push_back("FireCallback()");
-}
-
 void OvSgActorNode::SetSaveTargetNode(OvNodeBase* pNode)
 {
     if (auto* pActor = dynamic_cast<OvSgActorNode*>(pNode))
         pNode = pActor->GetTransformNode();
     OvActorAIManager::SetNode(m_AIManager.SaveTargetNode, pNode);
-}
-
-void OvSgActorNode::ClearCallback()
-{
-    m_bCallbackWaiting = false;
-    m_StandInCalls.push_back("ClearCallback()");
-}
-
-void OvSgActorNode::StopAnim(float fBlend)
-{
-    m_StandInCalls.push_back("StopAnim(" + std::to_string(fBlend) + ")");
-}
-
-void OvSgActorNode::StopAnimFacial(float fBlend)
-{
-    m_StandInCalls.push_back("StopAnimFacial(" + std::to_string(fBlend) + ")");
-}
-
-void OvSgActorNode::StopAnimBase(float fBlend)
-{
-    m_StandInCalls.push_back("StopAnimBase(" + std::to_string(fBlend) + ")");
 }
 
 void OvSgActorNode::OnRemovingFromTree()

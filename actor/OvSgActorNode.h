@@ -1,16 +1,18 @@
 #pragma once
 // OvSgActorNode ('OARS'): a live character: its two state machines, its
 // animation controller and transform node, the movement values and all its
-// attributes, and its frame: the update, the speed-driven motion, turning,
-// head look and teleports. Partial: creation, the embedded inventory and
-// objectives, the audio and focus references and the movement physics come
-// later without changing the states' code.
+// attributes; what scripts ask of it (animation requests, behaviours and
+// callbacks, stealth and focus, speech, the debug view); and its frame: the
+// update, the speed-driven motion, turning, head look and teleports. Partial:
+// creation, the embedded inventory and objectives and the movement physics
+// come later without changing the states' code.
 //
 // Ownership: a counted scene-graph node. It holds counted references on its
-// animation controller, transform node, actor camera, focus renderable and
-// waited-on stream, and owns its two machines, which destroy their states when
-// the actor goes (behaviours first). While an animator drives it, the animator
-// holds a counted reference on it as its post-update listener.
+// animation controller, transform node, actor camera, focus object and
+// renderable, waited-on stream, callback node, speech sound and expression
+// files, and owns its two machines, which destroy their states when the actor
+// goes (behaviours first). While an animator drives it, the animator holds a
+// counted reference on it as its post-update listener.
 // Thread: main thread. Errors: none.
 #include <cstdint>
 #include <string>
@@ -21,7 +23,9 @@
 #include "actor/OvActorAIManager.h"
 #include "actor/OvActorGameServices.h"
 #include "actor/OvActorPhysics.h"
+#include "core/OvPtrArray.h"
 #include "core/OvSgNode.h"
+#include "core/OvString.h"
 #include "core/OvVector3.h"
 
 class OvDefActorNode;
@@ -100,29 +104,103 @@ public:
     // sight warning, motion, hearing warning; null when none.
     OvSgActorNode* GetMostAlarmingDetectedActor() const;
 
-    // Stand-ins: the actor node issue delivers these (the dialogue script node,
-    // the audio manager's music queue, callbacks, the focus object, animation
-    // stops, behaviour switches). Here each call is appended to m_StandInCalls as
-    // "Name(arguments)" so tests can see what the states asked for.
+    // --- What scripts, cut-scenes, behaviours and the HUD ask of an actor ---------
+    // Every check reports one script message line ending with the actor's name in
+    // brackets and stops; a DEAD actor ignores the play requests silently.
+    //
+    // Animation requests (blend times in seconds). PlayAnim plays on CUTSCENE over
+    // what runs and keeps the stream as the wait stream; PlayAnimBase and
+    // PlayAnimFacial play on BASE and FACIAL_EXPRESSION and keep nothing. The play
+    // time is the animation's Duration, or -1 (until stopped) for a blend-out
+    // below 0 or a looped animation.
+    void PlayAnim(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
+    void PlayAnimBase(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
+    void PlayAnimFacial(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
+    void StopAnim(float fBlend);
+    void StopAnimBase(float fBlend);
+    void StopAnimFacial(float fBlend);
+    bool IsPlayingAnimStream() const { return m_pWaitStream != nullptr; }
+    // The wait stream ends at its end instead of starting again.
+    void DisableAnimLoop();
+    // Drops the wait stream, then fires the callback; nothing without one.
+    void ClearWaitStream();
+    // "StartActiveCutScene" / "EndActiveCutScene", and "LUA" codes 4 and 5 fire
+    // the callback; then the scene node's handling.
+    void HandleMessage(OvMessage* pMessage) override;
+
+    // Behaviours by their script names ("patrol", "guard", "follow", "move",
+    // "wait", "pc"; case ignored). Every accepted name drops the wait stream, fades
+    // CUTSCENE out over 0.5 s and keeps the actor where it stands.
+    virtual void SetBehaviour(const char* pcName);
+    // The script name of the current behaviour ("unknown" when it has none).
+    const char* GetBehaviourName() const;
+    // Death by a damage kind ("blaster" 1 ... "Umbrel" 6, other names 0).
+    void Kill(const char* pcKind);
+    // Replaces the top behaviour by SaveGame_Behaviour at once.
+    void ReturnToSaveGameBehaviour() { m_BehaviourMachine.ChangeState(SaveGame_Behaviour, 1); }
+    // A plain actor stands for its transform node; other nodes count only when
+    // they are transform nodes; a derived actor kind is refused.
+    virtual void SetTarget(OvNodeBase* pNode);
+    virtual void SetMoveTime(float fTime) { m_AIManager.SetMoveTime(fTime); }
+    // Only a foe with a weapon has a patrol pause time (seconds, not negative).
+    void SetPatrolPauseTime(float fTime);
+    // The script function called once when the awaited animation or wait ends.
+    void SetCallback(OvNodeBase* pNode, const char* pcFunction);
+    void ClearCallback();
+    bool HasCallback() const { return m_pCallbackNode != nullptr; }
+    void FireCallback();
+    // An event for the "lua_dialogue" script below the actor: nothing once the
+    // player is dying; unforced only while ambient dialogue may speak, on one
+    // chance in two; a sent event starts the 3-5 s dialogue cool-down.
     void SendActorScriptEvent(const char* pcEvent, int32_t bForced);
     // SendActorScriptEvent (not forced) only under HUMANCONTROL.
     void SendPlayerScriptEvent(const char* pcEvent);
-    void PlayMusicCue(const char* pcCue);
-    // Stand-ins, recorded the same way: the focus object choice (it keeps
-    // m_pFocusObject as the test left it), dropping it, the script callback and
-    // the three animation stops (blend time in seconds).
+    // The player's actor queues the audio definition of that tag on music queue 0.
+    void PlayMusicCue(const char* pcTag);
+    // Any actor of the adventure game with an enabled transform node is alerted.
+    bool IsDetected() const;
+
+    // Stealth areas: the flags, the stealth music and the "EnteringStealth" /
+    // "ExitingStealth" events of a human-controlled actor.
+    void EnableStealth();
+    void DisableStealth();
+    // Chooses among m_FocusCandidates the one the active camera looks at most
+    // directly, highlights it and asks the HUD for its prompt.
     void UpdateFocusObject();
+    // Removes the glow and the highlight node, drops the focus object and hides a
+    // shown interaction icon.
     void ClearFocusObject();
-    void ClearCallback();
-    void StopAnim(float fBlend);
-    void StopAnimFacial(float fBlend);
-    void StopAnimBase(float fBlend);
-    std::vector<std::string> m_StandInCalls;
-    // Stand-ins for the script callback (the actor node issue's): a waiting
-    // callback is a flag here; FireCallback records "FireCallback()" and clears it.
-    bool HasCallback() const { return m_bCallbackWaiting; }
-    void FireCallback();
-    bool m_bCallbackWaiting = false;
+    // Counted; null releases.
+    void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
+    // Stand-in: the focus renderable's glow (its highlight colour on "GlowColourMul"
+    // and display list 34); the actor's binding brings the full one with the
+    // interactable's "OnlyGlowTopEntity" and entity walk.
+    void HighlightFocusObject();
+    // The focus object's "Interact_Type"; false without a focus object.
+    bool GetTargetInteractType(uint32_t* puiType);
+    OvSgActorNode* GetWarningDetectedActor() const;
+    OvSgActorNode* GetDangerDetectedActor() const;
+    bool IsWarningSensorRaised() const;
+    bool IsWarningSensorFull() const;
+    bool IsDangerSensorRaised() const;
+    bool IsDangerSensorFull() const;
+
+    // Speaks a line: its leading speech id names an expression animation queued
+    // on LIPSYNC and a speech sound played from the head (the running episode's
+    // folder, else "Common"); the rest goes to the narrative manager as a subtitle
+    // for the duration (0: the sound's, else from the text). Returns the subtitle
+    // line, or -1 when the id is on the skip list. The text loses its id.
+    virtual int32_t Say(OvString& rText, float fDuration, float fLeadIn, float fLeadOut);
+    // Two hooks that do nothing: the cut-scene mode word and the per-frame one.
+    void SetDialogueMode(uint32_t uiMode) {}
+    void UpdateDialogue() {}
+
+    // The debug view (DebugRender while ActiveDebugRender is set).
+    void DebugRender() override { DrawDebugOverlay(); }
+    void DrawDebugOverlay();
+    // One machine's stack from the bottom up as "%s [%d]:%s", 22 pixels a line
+    // (fY is moved down), red for a busy state.
+    void DrawStateStack(ActorStateMachine& rMachine, float fX, float& rfY, const char* pcTitle);
     // This frame's displacement, the last acceleration, the last step and the
     // last ground correction to zero.
     void ResetMotionVectors()
@@ -192,11 +270,7 @@ public:
     void HudNoOp() {}
 
     void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
-    // Replaces the top behaviour by SaveGame_Behaviour at once.
-    void ReturnToSaveGameBehaviour() { m_BehaviourMachine.ChangeState(SaveGame_Behaviour, 1); }
     float GetFaceDuration() const { return m_fFaceDuration; }
-    // Counted; null releases.
-    void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
 
     // --- The frame: update, motion, facing, head look and placement -------------
     // One frame of the actor, in a fixed order: body, collision switches,
@@ -225,7 +299,10 @@ public:
 
     // The first animator among the parent's children (searched depth first,
     // siblings before children), or null. No reference.
-    OvSgAnimatorNode* FindActorAnimator() const;
+    OvSgAnimatorNode* FindAnimator() const;
+    // The animator that drives the transform node (looked for when not yet
+    // known), or null. No reference. Head look, speech and cut-scenes use it.
+    OvSgAnimatorNode* GetTransformAnimator();
     // TeleportToMatrix with the node's current world matrix and 1; the follow
     // camera snaps behind the camera-target actor.
     virtual void Teleport(OvNodeBase* pNode);
@@ -239,8 +316,8 @@ public:
     // waiting stream released with the script callback.
     void StopAnimatorQueues(int bStop);
     // Queues the definition (behaviour OUT) on the actor's animator; the stream,
-    // not held, or null. The play time is -1 for a looped definition or a
-    // negative blend-out, else the definition's Duration.
+    // not held, or null without an animator or when nothing was queued. The play
+    // time is the one PlayAnim uses.
     OvSgAnimStreamNode* QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pDefinition, float fSpeed, float fBlendIn,
                                             float fBlendOut);
     // The index of the first name whose leaf equals the name's leaf, or -1.
@@ -291,7 +368,7 @@ public:
 
     // Stand-ins: the displacement of the frame and its application come with
     // the actor physics (ground following, falling); here they record their
-    // calls in m_StandInCalls and move nothing.
+    // calls with the physics object's stand-in steps and move nothing.
     void ComputeDisplacement();
     void ApplyDisplacement();
 
@@ -315,6 +392,9 @@ public:
     float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
     OvNodeBase* m_pDialogAudioDef = nullptr;   // counted: "Actor_Dialog", the speech sound
     OvSgCameraNode* m_pActorCamera = nullptr;   // counted: the actor's camera; the update stops early without it
+    OvNodeBase* m_pSpeechAudio = nullptr;      // counted: the line being spoken
+    OvNodeBase* m_pPrevExpression = nullptr;   // counted file handles of the previous and
+    OvNodeBase* m_pExpression = nullptr;       // the current line's expression file
     uint32_t m_uiDebugFlags = 0;          // the "Debug..." bits
     uint32_t m_uiDeathCause = 0;
     uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
@@ -354,8 +434,12 @@ public:
     int32_t m_iHeadChannel = -1;    // animator channels, -1 none
     int32_t m_iTorsoChannel = -1;
     int32_t m_iNeckChannel = -1;
-    OvNodeBase* m_pFocusObject = nullptr;   // counted
-    OvNodeBase* m_pFocusRenderable = nullptr;   // counted: the focus object's renderable
+    // Interactables in reach and their renderables, same order (the interactables
+    // manager refills them every frame; the items are not counted).
+    OvPtrArray m_FocusCandidates;
+    OvPtrArray m_FocusCandidateRenderables;
+    OvNodeBase* m_pFocusObject = nullptr;       // counted
+    OvNodeBase* m_pFocusRenderable = nullptr;   // counted: the highlighted renderable
     int32_t m_iNarrativeLine = -1;
     uint32_t m_uiRelationshipToHumanPlayer = 0;
     ActorStateMachine m_ActionMachine;
@@ -363,8 +447,10 @@ public:
     int32_t Start_Behaviour = 1;
     int32_t SaveGame_Behaviour = 1;
     int32_t Current_Behaviour = 1;
+    OvNodeBase* m_pCallbackNode = nullptr;   // counted: the script node to call back
+    OvString m_CallbackFunction;
     OvVector3 m_vFallOffset;
-    OvSgAnimStreamNode* m_pWaitStream = nullptr;   // counted: the stream a script waits on
+    OvSgAnimStreamNode* m_pWaitStream = nullptr;   // counted: the stream scripts wait on
     float m_fFaceDuration = 0.0f;
     float m_fFallTime = 0.0f;         // s
     OvVector3 m_vFrameDisplacement;   // this frame's world displacement
@@ -400,10 +486,8 @@ public:
     OvNodeBase* m_pWeapon = nullptr;
     std::string m_ParentTag = "NoTag";   // the parent's tag as Link found it
 
-    // Stand-ins until the focus and script-animation operations come.
+    // Stand-ins until the inventory operations come.
     // The focus object when the inventory was asked for (not counted; only compared).
     const OvNodeBase* m_pRememberedFocusObject = nullptr;
-    // Non-null while an animation a script started runs (not counted).
-    const void* m_pScriptAnim = nullptr;
     ActorInputSnapshot m_InventoryInput{};
 };

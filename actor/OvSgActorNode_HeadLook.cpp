@@ -19,15 +19,6 @@ namespace
 constexpr float kMinLengthSquared = 1.4210855e-14f;
 constexpr float kLengthEpsilon = 1.1920929e-7f;
 
-OvSgAnimatorNode* AnimatorOf(OvSgTransformNode* pTransform)
-{
-    if (!pTransform)
-        return nullptr;
-    if (!pTransform->GetAnimator())
-        pTransform->FindAnimatorNode();
-    return dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator());
-}
-
 // The Hamilton product a b.
 OvQuaternion Multiply(const OvQuaternion& a, const OvQuaternion& b)
 {
@@ -57,7 +48,7 @@ void NormaliseIfLong(OvVector3& v)
 
 OvMatrix44 OvSgActorNode::GetChannelWorldMatrix(int32_t iChannel)
 {
-    OvSgAnimatorNode* pAnimator = AnimatorOf(GetTransformNode());
+    OvSgAnimatorNode* pAnimator = GetTransformAnimator();
     if (!pAnimator || iChannel < 0 || uint32_t(iChannel) >= pAnimator->GetChannelCount())
         return OvMatrix44::Identity;
     const OvMatrix44* pMatrices = pAnimator->GetChannelMatrices(FrameBufferIndex.load());
@@ -207,7 +198,7 @@ void OvSgActorNode::UpdateHeadLook()
 
     if (!bHead || m_iTorsoChannel == -1)
         return;
-    OvSgAnimatorNode* pAnimator = AnimatorOf(GetTransformNode());
+    OvSgAnimatorNode* pAnimator = GetTransformAnimator();
     if (!pAnimator)
         return;
     if (m_fHeadIKWeight > 0.0f)

@@ -4,8 +4,6 @@
 
 #include "actor/OvActorGameServices.h"
 #include "actor/OvSgActorNode.h"
-#include "anim/OvDefAnimStreamNode.h"
-#include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "anim/Ov_TEventQueue.h"
 #include "core/OvMatrix44.h"
@@ -35,11 +33,21 @@ const char* LeafOf(const char* pcName)
 }
 }  // namespace
 
-OvSgAnimatorNode* OvSgActorNode::FindActorAnimator() const
+OvSgAnimatorNode* OvSgActorNode::FindAnimator() const
 {
     OvSgNode* pParent = GetParent();
     OvSgNode* pFirst = pParent ? pParent->GetFirstChild() : nullptr;
     return dynamic_cast<OvSgAnimatorNode*>(FindNodeOfTypeInTree(pFirst, kAnimatorClassId));
+}
+
+OvSgAnimatorNode* OvSgActorNode::GetTransformAnimator()
+{
+    OvSgTransformNode* pTransform = GetTransformNode();
+    if (!pTransform)
+        return nullptr;
+    if (!pTransform->GetAnimator())
+        pTransform->FindAnimatorNode();
+    return dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator());
 }
 
 void OvSgActorNode::TeleportToMatrix(const OvMatrix44& world, int bStopAnimation)
@@ -104,34 +112,12 @@ void OvSgActorNode::StopAnimatorQueues(int bStop)
 {
     if (bStop != 1)
         return;
-    if (OvSgAnimatorNode* pAnimator = FindActorAnimator())
+    if (OvSgAnimatorNode* pAnimator = FindAnimator())
     {
         for (uint32_t uiQueue : {OV_QUEUE_BASE, OV_QUEUE_CUTSCENE, OV_QUEUE_FACIAL_EXPRESSION})
             pAnimator->StopQueue(uiQueue, 0, 0.0f);
     }
-    if (m_pWaitStream)
-    {
-        OvSgAnimStreamNode* pStream = m_pWaitStream;
-        m_pWaitStream = nullptr;
-        OvNodeBase::Release(pStream);
-        FireCallback();
-    }
-}
-
-OvSgAnimStreamNode* OvSgActorNode::QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pDefinition, float fSpeed,
-                                                       float fBlendIn, float fBlendOut)
-{
-    OvSgAnimatorNode* pAnimator = FindActorAnimator();
-    if (!pAnimator)
-        return nullptr;
-    const auto* pDef = dynamic_cast<const OvDefAnimStreamNode*>(pDefinition);
-    const bool bUntilStopped = fBlendOut < 0.0f || (pDef && pDef->IsPlayLooped());
-    const float fPlayTime = bUntilStopped ? -1.0f : (pDef ? pDef->m_fDuration : -1.0f);
-    OvSgAnimStreamNode* pStream =
-        pAnimator->QueueStream(uiQueue, pDefinition, OV_QUEUE_OUT, fSpeed, fBlendIn, fBlendOut, fPlayTime);
-    // The queue keeps the stream; the caller only looks at it.
-    OvNodeBase::Release(pStream);
-    return pStream;
+    ClearWaitStream();
 }
 
 int32_t OvSgActorNode::FindNameIndexByLeaf(uint32_t uiCount, const char* const* ppNames, const char* pcName)

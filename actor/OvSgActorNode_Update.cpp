@@ -57,15 +57,6 @@ void DropIfDisabled(OvNodeBase*& rpNode)
         OvActorAIManager::SetNode(rpNode, nullptr);
 }
 
-OvSgAnimatorNode* AnimatorOf(OvSgTransformNode* pTransform)
-{
-    if (!pTransform)
-        return nullptr;
-    if (!pTransform->GetAnimator())
-        pTransform->FindAnimatorNode();
-    return dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator());
-}
-
 // The share of a fade phase that one frame covers. A phase of no length ends
 // in the frame it starts: the share 1 takes the fade from either end to the other.
 float PhaseShare(float fFrameTime, float fPhaseTime)
@@ -143,20 +134,14 @@ void OvSgActorNode::Update()
         return;
     UpdateStateMachines();
     if (m_pWaitStream && StreamFinished(m_pWaitStream))
-    {
-        // Stand-in: the animation requests' ClearWaitStream.
-        OvSgAnimStreamNode* pStream = m_pWaitStream;
-        m_pWaitStream = nullptr;
-        OvNodeBase::Release(pStream);
-        FireCallback();
-    }
+        ClearWaitStream();
     if (ClockFrozen() || !m_pActorCamera)
         return;
 
     DropIfDisabled(m_AIManager.m_pFocusTarget);
     if (HeadIK && !m_AIManager.Stealth && InCutscene != 1)
         UpdateHeadLook();
-    else if (OvSgAnimatorNode* pAnimator = AnimatorOf(GetTransformNode()))
+    else if (OvSgAnimatorNode* pAnimator = GetTransformAnimator())
         pAnimator->ClearChannelMatrix(m_iHeadChannel);
     DropIfDisabled(m_AIManager.m_pAimTarget);
     ApplyWallSlowdown();
@@ -171,7 +156,7 @@ void OvSgActorNode::Update()
         rServices.SetStealthLevel(rServices.GetHighestFoeAlertLevel());
     }
 
-    OvSgAnimatorNode* pAnimator = AnimatorOf(GetTransformNode());
+    OvSgAnimatorNode* pAnimator = GetTransformAnimator();
     if (!pAnimator)
     {
         UpdateMotion();
@@ -184,7 +169,7 @@ void OvSgActorNode::Update()
 
 void OvSgActorNode::OnAnimatorUpdated(OvNodeBase* /*pAnimator*/)
 {
-    if (!AnimatorOf(GetTransformNode()))
+    if (!GetTransformAnimator())
         return;
     if ((m_uiBaseFlags & (Bnf_Enabled | Bnf_ActiveUpdate)) != (Bnf_Enabled | Bnf_ActiveUpdate))
         return;

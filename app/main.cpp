@@ -1,6 +1,7 @@
 // Entry point of the starwake executable: the game's application object and main.
 // The application makes its managers from their class records, the OpenGL window
-// manager, the physics manager and the AI and nav-mesh managers among them.
+// manager, the physics manager, the AI and nav-mesh managers and the
+// adventure-game manager among them.
 //
 // Two switches of this program serve runs without a person in front of them (the
 // run command on a machine without a display, the start-time benchmark, the
@@ -20,6 +21,7 @@
 #include "actor/OvAIManager.h"
 #include "actor/OvNavMeshManager.h"
 #include "core/OV_RTTI.h"
+#include "game/OvAdventureGameManager.h"
 #include "physics/OvPhysicsManager.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
@@ -42,6 +44,7 @@ Starwake_OvApp g_App;
 [[maybe_unused]] OV_RTTI* const g_pDebugManagerRecord = &OvDebugManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pAIManagerRecord = &OvAIManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pNavMeshManagerRecord = &OvNavMeshManager::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pAdventureGameManagerRecord = &OvAdventureGameManager::s_Rtti;
 
 // Taken while the program's objects are made, before main.
 const std::chrono::steady_clock::time_point g_Start = std::chrono::steady_clock::now();

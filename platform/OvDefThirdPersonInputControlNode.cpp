@@ -1,13 +1,13 @@
 #include "platform/OvDefThirdPersonInputControlNode.h"
 
 #include "core/OV_RTTI.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 
-// Stand-in: the adventure-game manager owns both classes; until it exists the
-// records name no manager.
+// The adventure-game manager owns both classes.
 OV_RTTI OvDefThirdPersonInputControlNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefThirdPersonInputControlNode",
                                                  &OvDefNode::s_Rtti, OvMakeClassId("OICD"), 0,
-                                                 2512 /* stored size */, nullptr,
+                                                 2512 /* stored size */, &g_pAdventureGameManagerSlot,
                                                  &OvNewObject<OvDefThirdPersonInputControlNode>);
 
 OvDefThirdPersonInputControlNode::OvDefThirdPersonInputControlNode()
@@ -15,7 +15,7 @@ OvDefThirdPersonInputControlNode::OvDefThirdPersonInputControlNode()
     for (auto& block : bindings)
         for (ThirdPersonBinding& b : block)
             b = {0, -1, 0, 0.0f, 0.0f};
-    const OvThirdPersonStandIns& options = OvGetThirdPersonStandIns();
+    const OvPlayerInputOptions options = OvGetPlayerInputOptions();
     const float sx = options.m_bInvertMouseX ? -1.0f : 1.0f;
     const float sy = options.m_bInvertMouseY ? -1.0f : 1.0f;
     const struct

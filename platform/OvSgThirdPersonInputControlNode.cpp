@@ -8,12 +8,13 @@
 #include "platform/OvDefThirdPersonInputControlNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "platform/OvPointerMode.h"
 #include "runtime/OvApp.h"
 
 OV_RTTI OvSgThirdPersonInputControlNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgThirdPersonInputControlNode",
                                                 &OvSgNode::s_Rtti, OvMakeClassId("OICS"), 0,
-                                                464 /* stored size */, nullptr,
+                                                464 /* stored size */, &g_pAdventureGameManagerSlot,
                                                 &OvNewObject<OvSgThirdPersonInputControlNode>);
 
 namespace
@@ -197,7 +198,7 @@ void OvSgThirdPersonInputControlNode::UpdateLook()
     auto* pDefinition = dynamic_cast<OvDefThirdPersonInputControlNode*>(GetDefinition());
     if (!pDefinition)
         return;
-    const float a = (float(OvGetThirdPersonStandIns().m_uiMouseSensitivity) - 2.0f) * 0.25f + 1.0f;
+    const float a = (float(OvGetPlayerInputOptions().m_uiMouseSensitivity) - 2.0f) * 0.25f + 1.0f;
     float fLookX = 0.0f;
     float fLookY = 0.0f;
     for (const auto& block : pDefinition->bindings)

@@ -37,14 +37,11 @@ public:
     virtual void TakeInputState(const ThirdPersonInputState* pState) = 0;
 };
 
-// Stand-ins until their subsystems exist: the player options of the
-// adventure-game manager and the camera manager's debug and default cameras
-// (world matrices as rows, x y z w).
+// Stand-ins until their subsystems exist: the camera manager's debug and
+// default cameras (world matrices as rows, x y z w). The player options are the
+// adventure-game manager's (platform/OvPlayerInputOptions.h).
 struct OvThirdPersonStandIns
 {
-    uint32_t m_bInvertMouseX = 0;
-    uint32_t m_bInvertMouseY = 0;
-    uint32_t m_uiMouseSensitivity = 2;
     int32_t m_bDebugCameraMode = 0;
     float m_afDebugCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     float m_afDefaultCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};

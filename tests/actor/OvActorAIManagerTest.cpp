@@ -20,8 +20,10 @@
 #include "script/OvLuaScriptManager.h"
 #include "script/OvScriptGameServices.h"
 
-#include "OvActorTestFixture.h"
+#include "OvActorScriptDoubles.h"
 #include "OvActorTestGame.h"
+
+#include "OvActorTestFixture.h"
 #include "OvNavTestMesh.h"
 
 namespace
@@ -52,6 +54,8 @@ protected:
     {
         OvCollisionCache::Install();
         OvGetScriptGameServices().m_pAdventureGame = &m_Game;
+        OvSetActorGameServices(&m_Services);
+        Dialogue();
         m_pActor->BindSensorParams();
         m_pActor->SetName("Kesra");
         m_pModel->m_uiBaseFlags |= Bnf_Enabled;
@@ -66,6 +70,7 @@ protected:
         for (OvCollisionObject* pObject : m_Objects)
             delete pObject;
         OvGetScriptGameServices().m_pAdventureGame = nullptr;
+        OvSetActorGameServices(nullptr);
     }
     // Another actor with its own model at the position, appended to the actor list.
     OvSgActorNode* Target(const OvVector3& position, uint32_t uiRelationship = 1)
@@ -126,6 +131,7 @@ protected:
     }
 
     FakeAdventureGame m_Game;
+    RecordingGameServices m_Services;
     std::vector<OvCollisionObject*> m_Objects;
     OvNavTestMesh m_Wall;
 };
@@ -332,16 +338,13 @@ TEST_F(OvActorAITest, AlertLevelChangesSendTheirEventWhenSomethingIsDetected)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.uiOld) + " -> " + std::to_string(c.uiNew));
-        m_pActor->m_StandInCalls.clear();
+        m_Script.m_Calls.clear();
         AI().m_uiAlertLevel = c.uiOld;
         m_pActor->SaveGame_Behaviour = c.iSaved;
         Record(OV_SENSOR_HEARING_WARNING).m_pDetected = c.bDetected ? pFoe : nullptr;
         AI().SetAlertLevel(c.uiNew);
         EXPECT_EQ(AI().m_uiAlertLevel, c.uiNew);
-        std::vector<std::string> expected;
-        if (c.pcEvent)
-            expected.push_back(std::string("SendActorScriptEvent(") + c.pcEvent + ", 0)");
-        EXPECT_EQ(m_pActor->m_StandInCalls, expected);
+        EXPECT_EQ(m_Script.m_Calls, c.pcEvent ? std::vector<std::string>{c.pcEvent} : std::vector<std::string>{});
     }
 }
 
@@ -373,7 +376,7 @@ TEST_F(OvActorAITest, PlayerDetectionMovesTheMeterAndTellsThePlayerInsideStealth
         SCOPED_TRACE(std::to_string(c.uiLast) + " -> " + std::to_string(c.uiFoe));
         for (uint32_t bArea : {1u, 0u})
         {
-            m_pActor->m_StandInCalls.clear();
+            m_Script.m_Calls.clear();
             AI().StealthArea = bArea;
             AI().Stealth = 0;
             AI().MusicCuesEnabled = 0;
@@ -382,16 +385,19 @@ TEST_F(OvActorAITest, PlayerDetectionMovesTheMeterAndTellsThePlayerInsideStealth
             AI().TimeOutsideStealthArea = 1.0f;
             AI().UpdatePlayerDetection();
             EXPECT_EQ(AI().LastFoeAlertLevel, c.uiFoe);
-            std::vector<std::string> expected;
-            if (c.pcEvent && bArea)
-                expected.push_back(std::string("SendActorScriptEvent(") + c.pcEvent + ", 0)");
-            EXPECT_EQ(m_pActor->m_StandInCalls, expected) << bArea;
+            EXPECT_EQ(m_Script.m_Calls,
+                      c.pcEvent && bArea ? std::vector<std::string>{c.pcEvent} : std::vector<std::string>{})
+                << bArea;
             EXPECT_EQ(AI().TimeOutsideStealthArea > 1.0f, bArea == 0);
         }
     }
 
     // The meter: 0 while a foe is alerted, then 4 s to refill; Stealth follows it.
-    m_pActor->m_StandInCalls.clear();
+    OvMusicTestApplication music;
+    music.m_fFrameTime = m_App.m_fFrameTime;
+    music.AddTagged("Music_Chase")->m_fDuration = 30.0f;
+    music.AddTagged("Music_Enter_Stealth")->m_uiFlags = OV_AUDIO_FLAG_PLAY_LOOPED;
+    m_Script.m_Calls.clear();
     AI().StealthArea = 1;
     AI().MusicCuesEnabled = 1;
     AI().Stealth = 1;
@@ -401,7 +407,7 @@ TEST_F(OvActorAITest, PlayerDetectionMovesTheMeterAndTellsThePlayerInsideStealth
     EXPECT_EQ(AI().StealthMeter, 0.0f);
     EXPECT_EQ(AI().Stealth, 0u);
     pFoe->m_AIManager.m_uiAlertLevel = 0;
-    m_App.m_fFrameTime = 0.5f;
+    m_App.m_fFrameTime = music.m_fFrameTime = 0.5f;
     int iFrames = 0;
     while (!AI().Stealth && iFrames < 20)
     {
@@ -409,9 +415,9 @@ TEST_F(OvActorAITest, PlayerDetectionMovesTheMeterAndTellsThePlayerInsideStealth
         ++iFrames;
     }
     EXPECT_EQ(iFrames, 8) << "4 s";
-    EXPECT_EQ(m_pActor->m_StandInCalls,
-              (std::vector<std::string>{"PlayMusicCue(Music_Chase)", "SendActorScriptEvent(EnemiesReturnToPatrol, 0)",
-                                        "PlayMusicCue(Music_Enter_Stealth)"}));
+    EXPECT_EQ(music.m_Audio.m_Calls, (std::vector<std::string>{"Queue Music_Chase q0 m1 0.5 0.5 30 at 0,0,0",
+                                                               "Queue Music_Enter_Stealth q0 m1 0.5 0.5 -1 at 0,0,0"}));
+    EXPECT_EQ(m_Script.m_Calls, (std::vector<std::string>{"EnemiesReturnToPatrol"}));
 }
 
 TEST_F(OvActorAITest, ScriptSettersCheckTheirRangesAndQueriesAnswerByState)

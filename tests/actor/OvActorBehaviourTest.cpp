@@ -123,7 +123,8 @@ TEST_F(OvActorBehaviourTest, WaitStandsFacingForwardAndInteractsOnlyIn2dMode)
     AnimStates({"_Move", "_IdleToCrouch", "_CreepMove"});
     Place(OvVector3(1, 0, 1), OvVector3(0, 0, -2));
     Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 0);
-    m_pActor->SetFocusObject(NodeAt(OvVector3()));
+    OvSgTransformNode* pFocus = NodeAt(OvVector3());
+    m_pActor->m_FocusCandidates.Append(pFocus);
     m_Services.m_bMessage = true;
     struct Case
     {
@@ -139,7 +140,7 @@ TEST_F(OvActorBehaviourTest, WaitStandsFacingForwardAndInteractsOnlyIn2dMode)
     for (const Case& c : cases)
     {
         m_Services.m_Calls.clear();
-        m_pActor->m_StandInCalls.clear();
+        m_pActor->SetFocusObject(nullptr);
         m_Services.m_b2d = c.b2d;
         m_Services.m_bHighlight = c.bHighlight;
         m_pActor->m_ControlInput.pressed[0] = c.fButton;
@@ -149,7 +150,7 @@ TEST_F(OvActorBehaviourTest, WaitStandsFacingForwardAndInteractsOnlyIn2dMode)
         EXPECT_EQ(m_pActor->m_vDesiredFacing.z, -1.0f) << "normalised forward";
         EXPECT_EQ(m_pActor->m_vMoveDirection.z, -1.0f);
         EXPECT_EQ(!m_Services.m_Calls.empty(), c.bSends);
-        EXPECT_EQ(!m_pActor->m_StandInCalls.empty(), c.bFocus);
+        EXPECT_EQ(m_pActor->m_pFocusObject == pFocus, c.bFocus) << "the focus choice ran";
     }
 
     // In stealth, with the controller settled, WAIT pushes MoveToStealth over MOVING.
@@ -262,6 +263,8 @@ TEST_F(OvActorBehaviourTest, DeathColoursTheEntityByCauseAndStopsTheActor)
         float fGlowBlue;
         int32_t iList;
     };
+    Dialogue();
+    m_Services.m_bAmbient = false;
     const Case cases[] = {{0, nullptr, 1.0f, 0},          {1, "DeathByBeam", 0.0f, 34},
                           {2, "DeathByBeam", 1.0f, 34},   {3, "DeathByElectricity", 1.0f, 34},
                           {4, "DeathBySting", 0.0f, 34},  {5, "DeathByExplosion", 1.0f, 0},
@@ -271,22 +274,21 @@ TEST_F(OvActorBehaviourTest, DeathColoursTheEntityByCauseAndStopsTheActor)
         SCOPED_TRACE(c.uiCause);
         auto* pEntity = Keep(new OvSgEntityNode);
         m_pActor->SetTransformNode(pEntity);
-        m_pActor->m_StandInCalls.clear();
+        m_Script.m_Calls.clear();
         m_pActor->m_uiDeathCause = c.uiCause;
         Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
         ASSERT_EQ(Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_DEAD, 0), 1);
         EXPECT_EQ(pEntity->m_State.m_Colours.GlowColourMul.z, c.fGlowBlue);
         EXPECT_EQ(pEntity->RenderListOverride, c.iList);
-        const bool bSent = !m_pActor->m_StandInCalls.empty() &&
-                           m_pActor->m_StandInCalls[0] == std::string("SendActorScriptEvent(") +
-                                                              (c.pcEvent ? c.pcEvent : "") + ", 1)";
-        EXPECT_EQ(bSent, c.pcEvent != nullptr);
+        // Forced: it reaches the dialogue script while ambient dialogue is off.
+        EXPECT_EQ(m_Script.m_Calls, c.pcEvent ? std::vector<std::string>{c.pcEvent} : std::vector<std::string>{});
     }
 
     // A model node that is not an entity skips both; the rest of the death runs.
     m_pActor->SetTransformNode(m_pModel);
-    m_pActor->m_StandInCalls.clear();
     m_pActor->m_uiDeathCause = 1;
+    Callback();
+    m_Script.m_Calls.clear();
     OvActorAIManager::SetNode(m_pActor->m_AIManager.SaveTargetNode, NodeAt(OvVector3()));
     m_pActor->m_Physics.PhysicsCollision = m_pActor->m_Physics.PhysicsResponse = 0;
     m_pActor->StickToFloor = m_pActor->Gravity = 0;
@@ -294,9 +296,8 @@ TEST_F(OvActorBehaviourTest, DeathColoursTheEntityByCauseAndStopsTheActor)
     Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
     Actions().ChangeState(OV_ACTOR_ACTION_JUMP_2M, 2);
     Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_DEAD, 0);
-    EXPECT_EQ(m_pActor->m_StandInCalls,
-              (std::vector<std::string>{"ClearCallback()", "StopAnim(0.100000)", "StopAnimFacial(0.100000)",
-                                        "StopAnimBase(0.100000)"}));
+    EXPECT_FALSE(m_pActor->HasCallback()) << "dropped without a call";
+    EXPECT_TRUE(m_Script.m_Calls.empty()) << "no event without an entity";
     EXPECT_EQ(m_pActor->m_AIManager.SaveTargetNode, nullptr);
     EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_DEATH);
     EXPECT_EQ(Actions().GetDepth(), 1u);

@@ -82,7 +82,7 @@ TEST_F(OvActorFacingTest, OnlyMovingStealthCustomOrNoActionLetTheActorTurn)
 {
     for (int32_t iId : {OV_ACTOR_ACTION_RESTING, OV_ACTOR_ACTION_MOVING, OV_ACTOR_ACTION_STEP_LEFT,
                         OV_ACTOR_ACTION_STEALTH, OV_ACTOR_ACTION_CUSTOM_0})
-        m_pActor->m_ActionMachine.RegisterState(new FrameRecordingState(iId, "Action"));
+        m_pActor->m_ActionMachine.RegisterState(new FrameRecordingState(iId, "Action", &m_Calls));
     struct Case
     {
         int32_t iAction;

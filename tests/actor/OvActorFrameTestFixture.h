@@ -2,17 +2,15 @@
 // What the tests of the actor's frame share on top of the actor-state fixture:
 // a real animator of named identity channels under the model node, controller
 // states made of depth animations with streams that are bound (or not) and
-// travel at given speeds, game services that record the update's calls into
-// the actor's own call list (so their order against the physics stand-ins
-// shows), a debug drawing double and a settable clock.
+// travel at given speeds, one call list that the physics stand-ins, the
+// recording states and game services and the script callbacks all write to
+// (so their order shows), a debug drawing double and a settable clock.
 #include <string>
 #include <vector>
 
 #include "actor/OvActorDebugDrawStandIn.h"
 #include "anim/OvAnimController.h"
 #include "anim/OvDefAnimStreamNode.h"
-#include "anim/OvDefAnimatorHeader.h"
-#include "anim/OvDefAnimatorNode.h"
 #include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OvDebugLineSink.h"
@@ -26,20 +24,20 @@ class Starwake_SgVorkanActorNode : public OvSgActorNode
     OV_DECLARE_NODE_CLASS(Starwake_SgVorkanActorNode)
 };
 
-// A state of any id whose Update is recorded in the actor's m_StandInCalls as
-// "<label> Update".
+// A state of any id whose Update is recorded in the call list as "<label> Update".
 class FrameRecordingState : public OvActorStateBase
 {
 public:
-    FrameRecordingState(int32_t iId, const char* pcLabel) : m_pcLabel(pcLabel) { m_iId = iId; }
-    OvActorStateBase* Clone() const override { return new FrameRecordingState(m_iId, m_pcLabel); }
-    void Update() override
+    FrameRecordingState(int32_t iId, const char* pcLabel, std::vector<std::string>* pCalls)
+        : m_pcLabel(pcLabel), m_pCalls(pCalls)
     {
-        if (OvSgActorNode* pActor = GetActor())
-            pActor->m_StandInCalls.push_back(std::string(m_pcLabel) + " Update");
+        m_iId = iId;
     }
+    OvActorStateBase* Clone() const override { return new FrameRecordingState(m_iId, m_pcLabel, m_pCalls); }
+    void Update() override { m_pCalls->push_back(std::string(m_pcLabel) + " Update"); }
     const char* GetName() const override { return m_pcLabel; }
     const char* m_pcLabel;
+    std::vector<std::string>* m_pCalls;
 };
 
 // The script message lines, oldest slot first.
@@ -52,32 +50,26 @@ inline std::vector<std::string> FrameScriptMessages()
     return lines;
 }
 
-// Records the services the update reaches into the actor's m_StandInCalls.
+// Records the services the update reaches into the call list.
 class FrameRecordingServices : public OvActorGameServices
 {
 public:
     bool IsInventoryScreenInitialised(OvSgActorNode*) override { return m_bInventoryInitialised; }
     bool IsInventoryScreenLoading(OvSgActorNode*) override { return m_bInventoryLoading; }
     bool IsInventoryScreenLoaded(OvSgActorNode*) override { return m_bInventoryLoaded; }
-    void StartInventoryScreen(OvSgActorNode* pActor) override
+    void StartInventoryScreen(OvSgActorNode*) override
     {
-        pActor->m_StandInCalls.push_back("StartInventoryScreen");
+        m_pCalls->push_back("StartInventoryScreen");
         m_bInventoryLoading = true;
     }
-    void PollInventoryScreenLoad(OvSgActorNode* pActor) override
-    {
-        pActor->m_StandInCalls.push_back("PollInventoryScreenLoad");
-    }
-    void ShowStealthIcon(bool bOn) override { m_pActor->m_StandInCalls.push_back(bOn ? "ShowStealthIcon 1" : "ShowStealthIcon 0"); }
-    void SetStealthLevel(uint32_t uiLevel) override
-    {
-        m_pActor->m_StandInCalls.push_back("SetStealthLevel " + std::to_string(uiLevel));
-    }
+    void PollInventoryScreenLoad(OvSgActorNode*) override { m_pCalls->push_back("PollInventoryScreenLoad"); }
+    void ShowStealthIcon(bool bOn) override { m_pCalls->push_back(bOn ? "ShowStealthIcon 1" : "ShowStealthIcon 0"); }
+    void SetStealthLevel(uint32_t uiLevel) override { m_pCalls->push_back("SetStealthLevel " + std::to_string(uiLevel)); }
     uint32_t GetHighestFoeAlertLevel() override { return m_uiFoeAlert; }
     OvSgActorNode* GetCameraTargetActor() override { return m_pCameraTarget; }
     OvVector3 GetLookAtOffset(OvNodeBase*) override { return m_LookAtOffset; }
 
-    OvSgActorNode* m_pActor = nullptr;
+    std::vector<std::string>* m_pCalls = nullptr;
     OvSgActorNode* m_pCameraTarget = nullptr;
     bool m_bInventoryInitialised = false;
     bool m_bInventoryLoading = false;
@@ -129,7 +121,8 @@ class OvActorFrameTest : public OvActorTest
 protected:
     OvActorFrameTest()
     {
-        m_Services.m_pActor = m_pActor;
+        m_Services.m_pCalls = &m_Calls;
+        m_pActor->m_Physics.m_pStandInLog = &m_Calls;
         OvSetActorGameServices(&m_Services);
         if (OvClockManager* pClock = OvClockManager::Get())
             m_uiSavedFrameCount = pClock->m_uiFrameCount;
@@ -157,19 +150,7 @@ protected:
     // node's first animator child.
     OvSgAnimatorNode* AddAnimator(const std::vector<std::string>& names)
     {
-        auto* pDef = Keep(new OvDefAnimatorNode);
-        OvAnimatorRig rig;
-        rig.m_uiChannelCount = uint32_t(names.size());
-        rig.m_BindMatrices.assign(names.size(), OvMatrix44::Identity);
-        for (uint32_t i = 0; i < names.size(); ++i)
-        {
-            rig.m_Links.push_back(OvAnimatorLink{0, i ? 0 : -1});
-            rig.m_Names.push_back(names[i]);
-            rig.m_HasName.push_back(1);
-        }
-        pDef->SetRig(rig);
-        m_pAnimator = static_cast<OvSgAnimatorNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
-        m_Kept.push_back(m_pAnimator);
+        m_pAnimator = NewRiggedAnimator(names);
         return Link(m_pModel, m_pAnimator);
     }
     // Channel i's matrix in both frame buffers.
@@ -228,6 +209,8 @@ protected:
             pClock->m_uiFrameCount = uiFrame;
     }
 
+    // The script recorder's list: a callback shows as its function's name.
+    std::vector<std::string>& m_Calls = m_Script.m_Calls;
     FrameRecordingServices m_Services;
     OvSgAnimatorNode* m_pAnimator = nullptr;
     OvSgAnimatorNode* m_pStreamAnimator = nullptr;

@@ -63,7 +63,7 @@ TEST_F(OvPathFindTest, ATimedMoveTakesDistanceOverSpeedAndArrivesAtTheGoal)
     Place(OvVector3(2, 0.3f, 5));
     OvSgTransformNode* pGoal = NodeAt(OvVector3(14, 0, 5), OvVector3(1, 0, 0));
     SetTarget(pGoal);
-    m_pActor->m_bCallbackWaiting = true;
+    Callback();
     const uint32_t uiCollision = m_pActor->m_Physics.PhysicsCollision;
     AI().CurrentMaxSpeed = 6.0f;
     m_App.m_fFrameTime = 0.1f;
@@ -93,7 +93,7 @@ TEST_F(OvPathFindTest, ATimedMoveTakesDistanceOverSpeedAndArrivesAtTheGoal)
     EXPECT_EQ(m_pActor->SaveGame_Behaviour, OV_ACTOR_BEHAVIOUR_WAIT);
     EXPECT_EQ(m_pActor->m_Physics.PhysicsCollision, uiCollision);
     EXPECT_EQ(m_pActor->AnimMotion, 1u);
-    EXPECT_EQ(std::count(m_pActor->m_StandInCalls.begin(), m_pActor->m_StandInCalls.end(), "FireCallback()"), 1);
+    EXPECT_EQ(Called("Done"), 1);
 }
 
 TEST_F(OvPathFindTest, TheMoveTimeTableAndTheMaximumSpeedReset)
@@ -123,7 +123,7 @@ TEST_F(OvPathFindTest, ATimedMoveWithoutAUsableGoalEndsWhereTheActorStands)
     // stands for its transform node; no goal at all leaves the actor in place.
     Place(OvVector3(3, 0, 3));
     SetTarget(NodeAt(OvVector3(3, 0.5f, 3)));
-    m_pActor->m_bCallbackWaiting = true;
+    Callback();
     Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_MOVE, 0);
     Frame();
     Frame();
@@ -131,7 +131,7 @@ TEST_F(OvPathFindTest, ATimedMoveWithoutAUsableGoalEndsWhereTheActorStands)
     EXPECT_FALSE(m_pActor->HasCallback());
 
     SetTarget(nullptr);
-    m_pActor->m_bCallbackWaiting = true;
+    Callback();
     Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_MOVE, 0);
     Frame();
     Frame();

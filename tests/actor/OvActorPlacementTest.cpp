@@ -3,7 +3,6 @@
 // the bone-name leaves.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,17 +38,14 @@ protected:
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-5f) << r << "," << c;
     }
-    int FiredCallbacks() const
-    {
-        return int(std::count(m_pActor->m_StandInCalls.begin(), m_pActor->m_StandInCalls.end(), "FireCallback()"));
-    }
+    int FiredCallbacks() const { return int(Called("Done")); }
     // A stream the script waits on, with its callback pending.
     void WaitOnStream()
     {
         auto* pStream = new OvSgAnimStreamNode;
         pStream->AddRef();
         m_pActor->m_pWaitStream = pStream;
-        m_pActor->m_bCallbackWaiting = true;
+        Callback("Done");
     }
 
     OvSgTransformNode* m_pParent = nullptr;
@@ -79,6 +75,18 @@ TEST_F(OvActorPlacementTest, ATeleportUnderARotatedScaledParentLandsOnTheDestina
     EXPECT_FLOAT_EQ(m_pActor->m_vDesiredFacing.x, 0.6f);
     EXPECT_FLOAT_EQ(m_pActor->m_vDesiredFacing.z, 0.8f);
     EXPECT_EQ(m_pActor->m_Physics.m_uiSyncCount, uiSyncs + 1);
+}
+
+TEST_F(OvActorPlacementTest, ABehaviourChangeUnderAPlacedParentKeepsTheActorWhereItStands)
+{
+    PlaceParent(OvMatrix44(OvVector3(0, 0, -2), OvVector3(0, 2, 0), OvVector3(2, 0, 0), OvVector3(5, -1, 2)));
+    Place(OvVector3(1, 0, 2), OvVector3(1, 0, 0));
+    const OvMatrix44 before = m_pModel->WorldMatrix();
+    m_pActor->CurrentSpeedMps = m_pActor->TargetSpeedMps = 3.0f;
+    m_pActor->SetBehaviour("wait");
+    ExpectMatrixNear(m_pModel->WorldMatrix(), before);
+    EXPECT_EQ(LocalPosition().x, 1.0f);
+    EXPECT_EQ(m_pActor->CurrentSpeedMps + m_pActor->TargetSpeedMps, 0.0f);
 }
 
 TEST_F(OvActorPlacementTest, ASingularParentLeavesTheLocalMatrixButTheRestRuns)
@@ -151,7 +159,7 @@ TEST_F(OvActorPlacementTest, SetPositionMovesTheModelOnlyAndTeleportToOriginUses
 TEST_F(OvActorPlacementTest, StoppingTheQueuesStopsBaseCutsceneAndFacialAndEndsTheWait)
 {
     OvSgAnimatorNode* pAnimator = AddAnimator({"Root"});
-    ASSERT_EQ(m_pActor->FindActorAnimator(), pAnimator);
+    ASSERT_EQ(m_pActor->FindAnimator(), pAnimator);
     auto* pLooped = Keep(new OvDefAnimStreamNode);
     pLooped->m_uiFlags |= 0x1u;
     auto* pOnce = Keep(new OvDefAnimStreamNode);
@@ -190,7 +198,7 @@ TEST_F(OvActorPlacementTest, StoppingTheQueuesStopsBaseCutsceneAndFacialAndEndsT
     // Without a parent there is no animator to queue on.
     m_pActor->RemoveFromTree(0, 0);
     m_Linked.pop_back();
-    EXPECT_EQ(m_pActor->FindActorAnimator(), nullptr);
+    EXPECT_EQ(m_pActor->FindAnimator(), nullptr);
     EXPECT_EQ(m_pActor->QueueAnimOnAnimator(OV_QUEUE_BASE, pOnce, 1.0f, 0.1f, 0.2f), nullptr);
 }
 

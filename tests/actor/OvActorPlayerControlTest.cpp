@@ -38,7 +38,6 @@ protected:
         ASSERT_NE(m_pController->GetFirstActiveState(), nullptr);
         m_pController->GetFirstActiveState()->m_uiStatus = OV_ACSTATE_RUNNING;
         m_Services.m_Calls.clear();
-        m_pActor->m_StandInCalls.clear();
     }
     // A wall the actor can climb and an edge it can drop from, per the probes.
     void Ledges(bool bClimb, bool bDrop)
@@ -79,9 +78,9 @@ TEST_F(OvActorPlayerControlTest, EnterMakesSureOfMovingAndTakesTheCamera)
         EXPECT_EQ(Actions().GetDepth(), c.bPushes ? 2u : 1u);
         EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"SetCameraTargetActor"}));
     }
-    m_pActor->m_StandInCalls.clear();
+    m_pActor->SetFocusObject(m_pModel);
     Behaviours().Clear();
-    EXPECT_EQ(m_pActor->m_StandInCalls, (std::vector<std::string>{"ClearFocusObject()"}));
+    EXPECT_EQ(m_pActor->m_pFocusObject, nullptr) << "leaving player control drops the focus";
 }
 
 TEST_F(OvActorPlayerControlTest, PauseOpensItsScreenAndClosesTheOthersInTheSameFrame)
@@ -90,12 +89,13 @@ TEST_F(OvActorPlayerControlTest, PauseOpensItsScreenAndClosesTheOthersInTheSameF
     m_Services.m_bCollections = true;
     Input().pressed[4] = 1.0f;
     Input().move[0] = 1.0f;
+    m_pActor->SetFocusObject(m_pModel);
     m_pActor->UpdateStateMachines();
     EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"OpenPauseForActor 1", "OpenCollections 0",
                                                             "SetInventoryOpen 0", "ShowInteractIcon 0"}));
     EXPECT_EQ(m_Services.m_PauseInput.move[0], 1.0f) << "the pause screen gets the input";
     EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f);
-    EXPECT_TRUE(m_pActor->m_StandInCalls.empty()) << "nothing later in the update runs";
+    EXPECT_EQ(m_pActor->m_pFocusObject, m_pModel) << "nothing later in the update runs";
 }
 
 TEST_F(OvActorPlayerControlTest, ScreenButtonsObeyTheOtherScreens)
@@ -141,7 +141,7 @@ TEST_F(OvActorPlayerControlTest, TheClimbPromptTakesTheInteractButton)
 {
     Control();
     m_Services.m_bMessage = true;
-    m_pActor->SetFocusObject(m_pModel);
+    m_pActor->m_FocusCandidates.Append(m_pModel);
     Input().pressed[0] = 1.0f;
     // No climb possible: the interaction goes to the focus object.
     Ledges(false, false);

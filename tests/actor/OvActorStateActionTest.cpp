@@ -292,6 +292,52 @@ TEST_F(OvActorActionTest, AOneShotWithoutItsAnimationFinishesInItsEnter)
     EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
 }
 
+TEST_F(OvActorActionTest, TheTeeterSwitchesTheRootMotionOffWhileItPlaysAndBackOnExit)
+{
+    AnimStates({"_Move", "Kesra_TeeterOnEdge"});
+    m_pActor->m_ActionMachine.RegisterState(new OvActorState_Action_WOBBLE_FRONT);
+    for (uint32_t uiMotion : {1u, 0u})
+    {
+        SCOPED_TRACE(uiMotion);
+        m_pActor->AnimMotion = uiMotion;
+        m_pActor->AnimDepth = 0.7f;
+        ASSERT_EQ(Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0), 1);
+        ControllerFrame();
+        ASSERT_EQ(Actions().ChangeState(OV_ACTOR_ACTION_WOBBLE_FRONT, 2), 1);
+        auto* pWobble = dynamic_cast<OvActorState_Action_WOBBLE_FRONT*>(Actions().GetTop());
+        ASSERT_NE(pWobble, nullptr);
+        ASSERT_NE(pWobble->m_pAnim, nullptr);
+        EXPECT_STREQ(NameOf(pWobble->m_pAnim), "Kesra_TeeterOnEdge");
+        EXPECT_NE(pWobble->m_pAnim->m_bEnding, 0) << "plays once";
+        EXPECT_EQ(m_pActor->AnimMotion, 0u);
+        EXPECT_EQ(m_pActor->AnimDepth, 0.0f);
+        ControllerFrame();
+        Playing(pWobble->m_pAnim);
+        m_pActor->TargetSpeedMps = 2.0f;
+        m_pActor->UpdateStateMachines();
+        EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f);
+        EXPECT_EQ(m_pActor->AnimMotion, 0u);
+        Over(pWobble->m_pAnim);
+        m_pActor->UpdateStateMachines();
+        EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
+        EXPECT_EQ(m_pActor->AnimMotion, uiMotion) << "restored as it was";
+    }
+    // A clone of a state that has played starts afresh.
+    for (int32_t iId : {OV_ACTOR_ACTION_TURN180_R, OV_ACTOR_ACTION_WOBBLE_FRONT})
+    {
+        auto* pPlayed = static_cast<OvActorState_Action_OneShot*>(Actions().TakeState(iId));
+        ASSERT_NE(pPlayed, nullptr);
+        pPlayed->m_pAnim = m_pController->GetFirstActiveState();
+        pPlayed->m_iMode = OV_ACTOR_STATE_FINISHED;
+        auto* pClone = static_cast<OvActorState_Action_OneShot*>(pPlayed->Clone());
+        EXPECT_EQ(pClone->m_pAnim, nullptr);
+        EXPECT_EQ(pClone->m_iMode, OV_ACTOR_STATE_ACTIVE);
+        EXPECT_EQ(pClone->m_iId, iId);
+        delete pClone;
+        delete pPlayed;
+    }
+}
+
 TEST_F(OvActorActionTest, DeathHoldsBusyOnceItsAnimationSettles)
 {
     AnimStates({"_Move", "Rovan_death"});

@@ -3,12 +3,17 @@
 // whose frame time the test sets, an unpaused clock, a seeded engine generator,
 // and one actor with a definition, a model node and a real animation controller
 // whose state definitions the test names (they have no animations: the tests
-// move the states' phases and flags by hand). Debug text is recorded.
+// move the states' phases and flags by hand). Debug text is recorded, and the
+// actor's script calls, random draws and speech files go through a recorder.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "actor/OvActorScriptHooks.h"
 #include "actor/OvActorState_Action_Generic.h"
 #include "actor/OvActorState_Action_Ledge.h"
 #include "actor/OvActorState_Action_MOVING.h"
@@ -16,11 +21,61 @@
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimatorHeader.h"
+#include "anim/OvDefAnimatorNode.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "core/OvRandom.h"
 #include "core/OvSgTransformNode.h"
 #include "core/OvTestApplication.h"
 #include "render/OvEntityStandIns.h"
 #include "runtime/OvClockManager.h"
+
+// Script functions started (name, node and report flag, in call order), the
+// coin and cool-down draws the test sets, and files: paths that exist and
+// expression "files" (the definition itself stands for its file node).
+class RecordingScriptHooks : public OvActorScriptHooks
+{
+public:
+    bool CallScriptFunction(OvNodeBase* pScript, const char* pcFunction, int bReport) override
+    {
+        m_Calls.push_back(pcFunction ? pcFunction : "(null)");
+        m_Nodes.push_back(pScript);
+        m_Reports.push_back(bReport);
+        return m_bFound;
+    }
+    int32_t RandomIntRange(int32_t iLow, int32_t iHigh) override
+    {
+        ++m_uiCoinDraws;
+        return m_iCoin < iLow ? iLow : (m_iCoin > iHigh ? iHigh : m_iCoin);
+    }
+    float RandomFloatRange(float fLow, float fHigh) override { return fLow + m_fFraction * (fHigh - fLow); }
+    bool FileExists(const char* pcPath) override
+    {
+        m_Lookups.push_back(pcPath);
+        return m_Existing.count(pcPath) != 0;
+    }
+    OvNodeBase* LoadDefinitionFile(const char* pcPath) override
+    {
+        m_Lookups.push_back(std::string("load ") + pcPath);
+        auto it = m_Expressions.find(pcPath);
+        if (it == m_Expressions.end())
+            return nullptr;
+        it->second->AddRef();
+        return it->second;
+    }
+    OvNodeBase* GetFirstDefinition(OvNodeBase* pFile) override { return pFile; }
+
+    std::vector<std::string> m_Calls;
+    std::vector<OvNodeBase*> m_Nodes;
+    std::vector<int> m_Reports;
+    bool m_bFound = true;
+    int32_t m_iCoin = 1;
+    uint32_t m_uiCoinDraws = 0;
+    float m_fFraction = 0.0f;
+    std::vector<std::string> m_Lookups;
+    std::set<std::string> m_Existing;
+    std::map<std::string, OvNodeBase*> m_Expressions;   // not counted
+};
 
 class OvActorTest : public ::testing::Test
 {
@@ -38,6 +93,7 @@ protected:
         OvRandom::Engine().Seed(1);
         OvGetDebugTextStandIn().m_bRecording = true;
         OvGetDebugTextStandIn().m_Entries.clear();
+        OvSetActorScriptHooks(&m_Script);
         m_pDef = Keep(new OvDefActorNode);
         m_pControllerDef = Keep(new OvDefAnimControllerNode);
         m_pModel = Keep(new OvSgTransformNode);
@@ -46,6 +102,9 @@ protected:
     }
     ~OvActorTest() override
     {
+        OvSetActorScriptHooks(nullptr);
+        if (m_pDialogue)
+            m_pDialogue->RemoveFromTree(1, 0);
         for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
         {
             if (*it == m_pControllerDef)
@@ -120,6 +179,51 @@ protected:
         if (m_pActor)
             m_pActor->SetAnimController(m_pController);
     }
+    // A node tagged "lua_dialogue" as the actor's first child: the actor's
+    // script events reach it (through the recorder).
+    OvSgNode* Dialogue()
+    {
+        if (!m_pDialogue)
+        {
+            m_pDialogue = Keep(new OvSgNode);
+            m_pDialogue->SetTag("lua_dialogue");
+            m_pActor->AddChildFirst(m_pDialogue);
+        }
+        return m_pDialogue;
+    }
+    // A script node to call back, registered with the function name.
+    OvNodeBase* Callback(const char* pcFunction = "Done")
+    {
+        OvNodeBase* pNode = Keep(new OvSgNode);
+        m_pActor->SetCallback(pNode, pcFunction);
+        return pNode;
+    }
+    // How often the recorder started the function.
+    long Called(const char* pcFunction) const
+    {
+        long n = 0;
+        for (const std::string& rCall : m_Script.m_Calls)
+            n += rCall == pcFunction ? 1 : 0;
+        return n;
+    }
+    // An animator instance (kept) of a rig of identity channels named by the list.
+    OvSgAnimatorNode* NewRiggedAnimator(const std::vector<std::string>& names)
+    {
+        auto* pDef = Keep(new OvDefAnimatorNode);
+        OvAnimatorRig rig;
+        rig.m_uiChannelCount = uint32_t(names.size());
+        rig.m_BindMatrices.assign(names.size(), OvMatrix44::Identity);
+        for (uint32_t i = 0; i < names.size(); ++i)
+        {
+            rig.m_Links.push_back(OvAnimatorLink{0, i ? 0 : -1});
+            rig.m_Names.push_back(names[i]);
+            rig.m_HasName.push_back(1);
+        }
+        pDef->SetRig(rig);
+        auto* pAnimator = static_cast<OvSgAnimatorNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
+        m_Kept.push_back(pAnimator);
+        return pAnimator;
+    }
     // Moves the controller on one frame.
     void ControllerFrame() { m_pController->Update(); }
     void SetPaused(int32_t bPaused, int32_t iStepFrames)
@@ -137,4 +241,6 @@ protected:
     OvSgAnimControllerNode* m_pController = nullptr;
     OvSgTransformNode* m_pModel = nullptr;
     OvSgActorNode* m_pActor = nullptr;
+    OvSgNode* m_pDialogue = nullptr;
+    RecordingScriptHooks m_Script;
 };

@@ -8,6 +8,7 @@
 
 #include "actor/OvActorGameServices.h"
 #include "core/OvSgNode.h"
+#include "core/OvVector3.h"
 #include "script/OvScriptGameServices.h"
 
 class FakeAdventureGame : public OvScriptAdventureGame
@@ -85,9 +86,18 @@ public:
     }
     void FinishLine(int32_t iLine) override { m_Calls.push_back("FinishLine " + std::to_string(iLine)); }
     bool IsLineFinished(int32_t) override { return m_bLineFinished; }
+    bool IsPlayerAlive() override { return m_bPlayerAlive; }
+    bool CanPlayAmbientDialogue() override { return m_bAmbient; }
+    // Every candidate's focus point is the origin.
+    bool GetFocusPoint(OvNodeBase*, OvVector3* pPoint) override
+    {
+        *pPoint = OvVector3();
+        return true;
+    }
 
     std::vector<std::string> m_Calls;
     bool m_b2d = false, m_bHighlight = false, m_bMessage = false, m_bInventory = false, m_bCollections = false;
     bool m_bPause = false, m_bChoice = false, m_bMiniGame = false, m_bClimbIcon = false, m_bLineFinished = false;
+    bool m_bPlayerAlive = true, m_bAmbient = true;
     ActorInputSnapshot m_PauseInput{};
 };

@@ -22,18 +22,18 @@
 
 namespace
 {
-// The "Kesra_Fade" node: its triggers go into the actor's call list.
+// The "Kesra_Fade" node: its triggers go into the call list.
 class FadeNode : public OvSgNode
 {
 public:
     int Trigger(OvMessage*) override
     {
         ++m_iTriggers;
-        if (m_pActor)
-            m_pActor->m_StandInCalls.push_back("Kesra_Fade");
+        if (m_pCalls)
+            m_pCalls->push_back("Kesra_Fade");
         return 1;
     }
-    OvSgActorNode* m_pActor = nullptr;
+    std::vector<std::string>* m_pCalls = nullptr;
     int m_iTriggers = 0;
 };
 
@@ -44,16 +44,16 @@ protected:
     {
         m_App.m_fFrameTime = 0.1f;
         m_pActor->m_BehaviourMachine.RegisterState(
-            new FrameRecordingState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, "Behaviour"));
-        m_pActor->m_BehaviourMachine.RegisterState(new FrameRecordingState(OV_ACTOR_BEHAVIOUR_WAIT, "Behaviour"));
-        m_pActor->m_ActionMachine.RegisterState(new FrameRecordingState(OV_ACTOR_ACTION_MOVING, "Action"));
+            new FrameRecordingState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, "Behaviour", &m_Calls));
+        m_pActor->m_BehaviourMachine.RegisterState(new FrameRecordingState(OV_ACTOR_BEHAVIOUR_WAIT, "Behaviour", &m_Calls));
+        m_pActor->m_ActionMachine.RegisterState(new FrameRecordingState(OV_ACTOR_ACTION_MOVING, "Action", &m_Calls));
         m_pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 0);
         m_pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 0);
         m_pActor->m_pActorCamera = Keep(new OvSgCameraNode);
         m_pActor->m_pActorCamera->AddRef();   // the actor's reference
         m_pFade = Keep(new FadeNode);
         m_pFade->SetName("Kesra_Fade");
-        m_pFade->m_pActor = m_pActor;
+        m_pFade->m_pCalls = &m_Calls;
         m_App.AddNamedNode(m_pFade);
     }
     ~OvActorUpdateTest() override { m_App.ClearNamedNodes(); }
@@ -61,21 +61,22 @@ protected:
     // One update with the call list emptied first; answers the calls.
     std::vector<std::string> Frame()
     {
-        m_pActor->m_StandInCalls.clear();
+        m_Calls.clear();
         m_pActor->Update();
-        return m_pActor->m_StandInCalls;
+        return m_Calls;
     }
     static bool Has(const std::vector<std::string>& calls, const char* pcCall)
     {
         return std::find(calls.begin(), calls.end(), pcCall) != calls.end();
     }
-    // A stream without a definition: finished as soon as it is looked at.
+    // A stream without a definition, finished as soon as it is looked at, with
+    // the script callback "Done" waiting on it.
     void WaitOnStream()
     {
         auto* pStream = new OvSgAnimStreamNode;
         pStream->AddRef();
         m_pActor->m_pWaitStream = pStream;
-        m_pActor->m_bCallbackWaiting = true;
+        Callback("Done");
     }
     OvSgNode* Disabled()
     {
@@ -98,7 +99,7 @@ TEST_F(OvActorUpdateTest, TheStepsRunInTheirOrder)
     const std::vector<std::string> expected = {
         "EnsureBody()",           "SetStealthCollisionSize(0)", "StartInventoryScreen", "PollInventoryScreenLoad",
         "CastProbeRays()",        "UpdateProbeResults()",       "CastFootRays()",       "SendFootstepEvents()",
-        "Behaviour Update",       "Action Update",              "FireCallback()",       "LimitSpeedAtLedge()",
+        "Behaviour Update",       "Action Update",              "Done",                 "LimitSpeedAtLedge()",
         "Kesra_Fade",             "ShowStealthIcon 1",          "SetStealthLevel 2",    "ComputeDisplacement()",
         "ApplyDisplacement()"};
     std::vector<std::string> calls = Frame();
@@ -129,10 +130,12 @@ TEST_F(OvActorUpdateTest, TheStepsRunInTheirOrder)
     pVorkan->SetDefinition(m_pDef);
     pVorkan->SetTransformNode(m_pModel);
     pVorkan->BuildStateMachines();
+    std::vector<std::string> vorkanCalls;
+    pVorkan->m_Physics.m_pStandInLog = &vorkanCalls;
     pVorkan->Update();
-    EXPECT_TRUE(Has(pVorkan->m_StandInCalls, "CastProbeRays()"));
-    EXPECT_FALSE(Has(pVorkan->m_StandInCalls, "CastFootRays()"));
-    EXPECT_FALSE(Has(pVorkan->m_StandInCalls, "SendFootstepEvents()"));
+    EXPECT_TRUE(Has(vorkanCalls, "CastProbeRays()"));
+    EXPECT_FALSE(Has(vorkanCalls, "CastFootRays()"));
+    EXPECT_FALSE(Has(vorkanCalls, "SendFootstepEvents()"));
 }
 
 TEST_F(OvActorUpdateTest, WithoutANavigationMeshTheActorLosesCollisionGravityAndFloorEveryFrame)
@@ -191,7 +194,7 @@ TEST_F(OvActorUpdateTest, APausedClockStillStepsTheMachinesAndEndsTheWaitButNoth
     WaitOnStream();
     SetPaused(1, 0);
     std::vector<std::string> calls = Frame();
-    for (const char* pcCall : {"Behaviour Update", "Action Update", "FireCallback()"})
+    for (const char* pcCall : {"Behaviour Update", "Action Update", "Done"})
         EXPECT_TRUE(Has(calls, pcCall)) << pcCall;
     for (const char* pcCall : {"LimitSpeedAtLedge()", "Kesra_Fade", "ComputeDisplacement()"})
         EXPECT_FALSE(Has(calls, pcCall)) << pcCall;
@@ -260,9 +263,9 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
     Place(OvVector3());
     m_pActor->m_vDesiredFacing = OvVector3(1.0f, 0.0f, 0.0f);
     m_pActor->TargetSpeedMps = 1.0f;
-    m_pActor->m_StandInCalls.clear();
+    m_Calls.clear();
     pAnimator->m_pPostUpdateHook->PostUpdateHook(pAnimator);
-    EXPECT_EQ(m_pActor->m_StandInCalls, (std::vector<std::string>{"ComputeDisplacement()", "ApplyDisplacement()"}));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"ComputeDisplacement()", "ApplyDisplacement()"}));
     EXPECT_GT(m_pActor->CurrentSpeedMps, 0.0f);
     EXPECT_GT(m_pModel->GetLocalMatrix()->m[2][0], 0.0f);
 
@@ -281,9 +284,9 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
         m_pActor->m_uiBaseFlags = (uiSavedFlags & ~(Bnf_Enabled | Bnf_ActiveUpdate)) | c.uiFlags;
         SetPaused(c.bPaused, c.iStep);
         m_pActor->InCutscene = c.uiCutscene;
-        m_pActor->m_StandInCalls.clear();
+        m_Calls.clear();
         m_pActor->OnAnimatorUpdated(pAnimator);
-        EXPECT_EQ(Has(m_pActor->m_StandInCalls, "ComputeDisplacement()"), c.bMoves)
+        EXPECT_EQ(Has(m_Calls, "ComputeDisplacement()"), c.bMoves)
             << c.uiFlags << " " << c.bPaused << c.iStep << " " << c.uiCutscene;
     }
     m_pActor->m_uiBaseFlags = uiSavedFlags;

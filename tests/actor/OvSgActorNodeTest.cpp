@@ -9,6 +9,7 @@
 
 #include "actor/OvActorAudio.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
+#include "anim/OvSgAnimStreamNode.h"
 
 #include "core/OvNodeBase.h"
 #include "render/OvSgEntityNode.h"
@@ -220,13 +221,14 @@ TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
     pActor->m_vLookAtVelocity = OvVector3(0, 1, 0);
 
     // Not active: the machines and the head look stay.
+    pActor->SetFocusObject(pInner);
     pActor->OnCutSceneStart();
     EXPECT_EQ(pActor->m_BehaviourMachine.GetDepth(), uiBehaviours);
     EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_FOLLOW);
     EXPECT_EQ(pActor->m_fInvisibility, 0.0f);
     EXPECT_EQ(pActor->m_fVisibility, 1.0f);
     EXPECT_EQ(pInner->m_State.m_Colours.ColourMul.w, 1.0f);
-    EXPECT_EQ(std::count(pActor->m_StandInCalls.begin(), pActor->m_StandInCalls.end(), "ClearFocusObject()"), 1);
+    EXPECT_EQ(pActor->m_pFocusObject, nullptr);
     ASSERT_FALSE(services.m_Calls.empty());
     EXPECT_EQ(services.m_Calls.back(), "SetAmbientDialogueEnabled 0");
     EXPECT_EQ(pActor->m_fHeadIKWeight, 0.5f);
@@ -400,7 +402,9 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     pActor->m_AIManager.FollowDistance = 7.0f;
     pActor->m_Physics.m_fGroundAhead = 0.5f;
     pActor->m_bFalling = 1;
-    pActor->m_bCallbackWaiting = true;
+    pActor->SetCallback(Keep(new OvSgNode), "Done");
+    pActor->m_pWaitStream = new OvSgAnimStreamNode;   // a pending wait, its reference the actor's
+    pActor->m_pWaitStream->AddRef();
     pActor->Start_Behaviour = 3;
     pActor->m_ActorType = 1;
     pActor->Invisibility = 0.25f;
@@ -437,7 +441,8 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     EXPECT_EQ(pActor->m_AIManager.SaveFollowDistance, 7.0f);
     EXPECT_EQ(pActor->m_Physics.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
     EXPECT_EQ(pActor->m_bFalling, 0u);
-    EXPECT_EQ(std::count(pActor->m_StandInCalls.begin(), pActor->m_StandInCalls.end(), "FireCallback()"), 1);
+    EXPECT_EQ(Called("Done"), 1) << "the pending wait ends";
+    EXPECT_EQ(pActor->m_pWaitStream, nullptr);
     EXPECT_FALSE(pActor->HasCallback());
     EXPECT_EQ(pActor->SaveGame_Behaviour, 3);
     EXPECT_EQ(pActor->Current_ActorType, 1u);

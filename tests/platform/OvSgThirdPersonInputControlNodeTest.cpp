@@ -10,6 +10,7 @@
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "platform/OvPointerMode.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "runtime/OvApp.h"
 
@@ -247,10 +248,14 @@ TEST_F(ThirdPersonTest, CreateRuntimeDataSetsTheDefaultCamerasFieldsOfView)
 
 TEST(ThirdPersonDefinitionTest, DefaultBindingsAndInvertOptionsAtConstruction)
 {
-    OvGetThirdPersonStandIns() = OvThirdPersonStandIns();
-    OvGetThirdPersonStandIns().m_bInvertMouseY = 1;
+    // The options in force when the definition is made decide the look signs.
+    const OvPlayerInputOptionsQuery pfnPrevious = OvSetPlayerInputOptionsQuery([] {
+        OvPlayerInputOptions options;
+        options.m_bInvertMouseY = 1;
+        return options;
+    });
     OvDefThirdPersonInputControlNode def;
-    OvGetThirdPersonStandIns().m_bInvertMouseY = 0;
+    OvSetPlayerInputOptionsQuery(pfnPrevious);
     const struct
     {
         uint32_t block, entry, device;

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "OvAdventureGameTestSupport.h"
+#include "actor/OvSgActorNode.h"
+#include "script/OvLuaGlobalFunctions.h"
+
+using namespace agtest;
+
+namespace
+{
+OvMessage* Build(OvMessage& rMessage, uint16_t uiCode, OvNodeBase* pSender)
+{
+    rMessage.SetCommand(1, uiCode);
+    rMessage.m_pSender = pSender;   // the test keeps the sender alive
+    return &rMessage;
+}
+}  // namespace
+
+TEST_F(AdventureGameTest, AddCollectableCollectsTheSendersParentOncePerMessage)
+{
+    OvAdventureGameMessageHandler& rHandler = m_pManager->m_MessageHandler;
+    EXPECT_STREQ(rHandler.m_Name.GetCString(), "ADVENTURE_GAME");
+    EXPECT_EQ(rHandler.FindMessageIndex("ADD_COLLECTABLE"), 1);
+    EXPECT_EQ(rHandler.FindMessageIndex("INVALID"), 0);
+    ASSERT_EQ(m_pManager->m_MessageHandlers.GetCount(), 1u);
+
+    OvSgNode item;
+    auto* pChild = new OvSgNode;
+    item.m_uiExtFlags |= Bnf_Static;
+    pChild->AddRef();
+    item.AddChild(pChild);
+    OvMessage message;
+    rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, pChild));
+    rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, pChild));
+    EXPECT_EQ(m_Recorder.m_Collected, (std::vector<OvNodeBase*>{&item, &item}));
+
+    // No sender, a sender that is no scene-graph node, another code: nothing.
+    OvNodeBase plain;
+    plain.m_uiExtFlags |= Bnf_Static;
+    rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, nullptr));
+    rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, &plain));
+    rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_INVALID, pChild));
+    rHandler.HandleMessage(Build(message, 2, pChild));
+    EXPECT_EQ(m_Recorder.m_Collected.size(), 2u);
+    message.m_pSender = nullptr;
+    pChild->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pChild);
+}
+
+TEST_F(AdventureGameTest, ScriptFunctionsReachTheirOperations)
+{
+    ASSERT_EQ(m_pManager->Open(), 1);
+    OvScriptAdventureGame* pGame = OvGetScriptGameServices().m_pAdventureGame;
+    ASSERT_NE(pGame, nullptr);
+    m_pManager->m_iEpisode = 3;
+    m_pManager->m_iAct = 2;
+    EXPECT_EQ(pGame->GetEpisode(), 3);
+    EXPECT_EQ(pGame->GetAct(), 2);
+    EXPECT_EQ(pGame->GetFollowCamera(), nullptr);
+
+    const struct
+    {
+        void (*pfnCall)(OvScriptAdventureGame*);
+        const char* pcExpected;
+    } cases[] = {
+        {[](OvScriptAdventureGame* p) { p->WriteSaveGame(); }, "WriteSaveGame()"},
+        {[](OvScriptAdventureGame* p) { p->ResetPlayerCamera(1); }, "SnapCamera(1)"},
+        {[](OvScriptAdventureGame* p) { p->LockActorCamera(); }, "LockActorCamera()"},
+        {[](OvScriptAdventureGame* p) { p->FreeActorCamera(); }, "FreeActorCamera()"},
+    };
+    for (const auto& c : cases)
+    {
+        Clear();
+        c.pfnCall(pGame);
+        EXPECT_EQ(Calls(), std::vector<std::string>{c.pcExpected});
+    }
+    pGame->RequestEndAct();
+    EXPECT_EQ(m_pManager->m_bEndActRequested, 1u);
+}
+
+namespace
+{
+// An actor as the script functions reach it.
+class ScriptActor : public OvSgActorNode, public OvScriptActorOps
+{
+public:
+    void BeginCutScene() override { ++m_iBegins; }
+    void EndCutScene() override { ++m_iEnds; }
+    void ClearCallback() override {}
+    bool GetTargetInteractType(uint32_t*) override { return false; }
+    int m_iBegins = 0;
+    int m_iEnds = 0;
+};
+}  // namespace
+
+TEST_F(AdventureGameTest, ScriptCutSceneFunctionsKeepTheOncePerChangeRule)
+{
+    ASSERT_EQ(m_pManager->Open(), 1);
+    auto* pActor = new ScriptActor;
+    pActor->AddRef();
+    m_pManager->AddSgNode(pActor);
+    LuaLeaveCutSceneMode();
+    LuaEnterCutSceneMode();
+    LuaEnterCutSceneMode();
+    EXPECT_EQ(pActor->m_iBegins, 1);
+    EXPECT_EQ(m_pManager->m_bInCutScene, 1u);
+    LuaLeaveCutSceneMode();
+    LuaLeaveCutSceneMode();
+    EXPECT_EQ(pActor->m_iEnds, 1);
+    EXPECT_EQ(m_pManager->m_bInCutScene, 0u);
+    OvNodeBase::Release(pActor);
+}
