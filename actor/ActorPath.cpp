@@ -185,7 +185,7 @@ void ActorPath::RebuildOwnSpline()
 bool ActorPath::Generate(OvSgActorNode* pActor, const OvVector3& goalPoint)
 {
     m_uiDirect = 0;
-    OvCollisionObject* pFloor = pActor ? pActor->m_Physics.m_pFloorObject : nullptr;
+    OvCollisionObject* pFloor = pActor ? pActor->m_Physics.m_Results.m_pFloorObject : nullptr;
     auto* pShape = pFloor ? dynamic_cast<OvCollShapeMesh*>(pFloor->GetShape()) : nullptr;
     OvCollObject_Mesh* pResource = pShape ? pShape->GetMesh() : nullptr;
     if (!pResource)

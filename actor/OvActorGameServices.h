@@ -51,8 +51,6 @@ public:
     virtual void SetInventoryActiveActor(bool bOpen, OvSgActorNode* pActor) {}
     virtual void SetInventoryOpen(bool bOpen) {}
     virtual OvSgActorNode* GetInventoryActiveActor() { return nullptr; }
-    // Adds the item to the actor's own four-slot inventory; non-zero on success.
-    virtual int AddInventoryItem(OvSgActorNode* pActor, OvNodeBase* pItem) { return 0; }
     // The item's "Name" text; empty when it has none.
     virtual const char* GetInventoryItemName(OvNodeBase* pItem) { return ""; }
     // Enemy weapons: fires the weapon at the target (null: none) and returns its result.

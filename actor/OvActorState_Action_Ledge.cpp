@@ -196,11 +196,11 @@ bool OvActorState_Action_CLIMB_1M::CanClimb(const OvSgActorNode* pActor)
     if (!pActor)
         return false;
     const OvActorPhysics& rPhysics = pActor->m_Physics;
-    if (!(rPhysics.m_fWallDistance >= 0.0f) || rPhysics.m_bGroundAheadTooHigh ||
-        !(rPhysics.m_fWallDistance < kMaxWallDistance))
+    if (!(rPhysics.m_Results.m_fWallDistance >= 0.0f) || rPhysics.m_Results.m_bGroundAheadTooHigh ||
+        !(rPhysics.m_Results.m_fWallDistance < kMaxWallDistance))
         return false;
     uint32_t uiFlags = 0;
-    const OvCollMeshTriangle* pTriangle = rPhysics.m_WallRegion.m_pTriangle;
+    const OvCollMeshTriangle* pTriangle = rPhysics.m_Results.m_WallRegion.m_pTriangle;
     if (!MaterialFlags(pTriangle, &uiFlags) || !(uiFlags & kSurfaceClimbable))
         return false;
     return -Row(WorldOf(pActor), 2).Dot(*pTriangle->GetNormal()) > kSin30;
@@ -222,7 +222,7 @@ void OvActorState_Action_CLIMB_1M::Enter(OvActorStateBase* pPrevious)
     const OvDefActorNode* pDef = pActor->GetActorDefinition();
     m_bSavedTurnOnSpot = pDef && pDef->TurnOnSpotAnimsEnabled && pActor->m_bTurnOnSpotAllowed ? 1u : 0u;
     m_vStartPosition = ActorPosition();
-    if (!CopyRegion(pActor->m_Physics.m_WallRegion))
+    if (!CopyRegion(pActor->m_Physics.m_Results.m_WallRegion))
     {
         Finish();
         return;
@@ -398,22 +398,22 @@ bool OvActorState_Action_DROP_1M::CanDrop(const OvSgActorNode* pActor)
         return false;
     const OvActorPhysics& rPhysics = pActor->m_Physics;
     const float r = rPhysics.m_fRadius;
-    if (!rPhysics.m_DropRegion.m_pTriangle || rPhysics.m_DropRegion.m_pTriangle == rPhysics.m_FloorRegion.m_pTriangle)
+    if (!rPhysics.m_Results.m_DropRegion.m_pTriangle || rPhysics.m_Results.m_DropRegion.m_pTriangle == rPhysics.m_Results.m_FloorRegion.m_pTriangle)
         return false;
-    if (rPhysics.m_fWallDistance >= 0.0f && rPhysics.m_fWallDistance < 1.0f + r - 0.1f)
+    if (rPhysics.m_Results.m_fWallDistance >= 0.0f && rPhysics.m_Results.m_fWallDistance < 1.0f + r - 0.1f)
         return false;
-    if (rPhysics.m_fLedgeDistance == OV_ACTOR_PROBE_NONE || !(rPhysics.m_fLedgeDistance <= r + 0.1f))
+    if (rPhysics.m_Results.m_fLedgeDistance == OV_ACTOR_PROBE_NONE || !(rPhysics.m_Results.m_fLedgeDistance <= r + 0.1f))
         return false;
-    float d = rPhysics.m_fGroundAhead;
+    float d = rPhysics.m_Results.m_fGroundAhead;
     if (d == OV_ACTOR_PROBE_NONE)
         return false;
-    if (d > kDropHigh && rPhysics.m_fGroundFurtherAhead != OV_ACTOR_PROBE_NONE)
-        d = rPhysics.m_fGroundFurtherAhead;
+    if (d > kDropHigh && rPhysics.m_Results.m_fGroundFurtherAhead != OV_ACTOR_PROBE_NONE)
+        d = rPhysics.m_Results.m_fGroundFurtherAhead;
     if (!(kDropLow < d && d < kDropHigh))
         return false;
-    if (!(rPhysics.m_DropRegion.m_vExtents.y >= kDropMinFaceHeight))
+    if (!(rPhysics.m_Results.m_DropRegion.m_vExtents.y >= kDropMinFaceHeight))
         return false;
-    return Row(WorldOf(pActor), 2).Dot(Row(rPhysics.m_DropRegion.m_Frame, 2)) > kSin50;
+    return Row(WorldOf(pActor), 2).Dot(Row(rPhysics.m_Results.m_DropRegion.m_Frame, 2)) > kSin50;
 }
 
 void OvActorState_Action_DROP_1M::Enter(OvActorStateBase* pPrevious)
@@ -425,7 +425,7 @@ void OvActorState_Action_DROP_1M::Enter(OvActorStateBase* pPrevious)
     m_uiPhase = PHASE_NONE;
     m_vStartPosition = m_vStartForward = m_vUp = m_vEndPosition = OvVector3();
     SaveSettings();
-    if (!CopyRegion(pActor->m_Physics.m_DropRegion))
+    if (!CopyRegion(pActor->m_Physics.m_Results.m_DropRegion))
     {
         Finish();
         return;

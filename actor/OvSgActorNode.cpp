@@ -17,43 +17,89 @@
 #include "actor/OvActorState_Behaviour_Simple.h"
 #include "actor/OvDefActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimatorNode.h"
 #include "anim/OvSgAnimStreamNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvMatrix44.h"
+#include "core/OvNodeSearch.h"
 #include "core/OvSgTransformNode.h"
+#include "core/OvfRGBA.h"
+#include "render/OvEntityStandIns.h"
+#include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
+#include "script/OvLuaNodeMethods.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvScriptGameServices.h"
+#include "world/OvDefCameraNode.h"
 #include "world/OvSgCameraNode.h"
 
 OvNodeBase* OvSgActorNode::s_pManagerSlot = nullptr;
 
-OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0, 0,
+OV_RTTI OvSgActorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgActorNode", &OvSgNode::s_Rtti, OvMakeClassId("OARS"), 0,
+                              uint32_t(sizeof(OvSgActorNode)),
                               &OvSgActorNode::s_pManagerSlot, &OvNewObject<OvSgActorNode>);
+
+namespace
+{
+template <class T>
+void Drop(T*& rpLink)
+{
+    OvSetCountedLink(rpLink, static_cast<T*>(nullptr));
+}
+
+// Releases the array's counted items and empties it, keeping the storage.
+void ReleaseItems(OvPtrArray& rArray)
+{
+    for (uint32_t i = 0; i < rArray.GetCount(); ++i)
+        OvNodeBase::Release(static_cast<OvNodeBase*>(rArray.Get(i)));
+    rArray.m_uiCount = 0;
+}
+}  // namespace
 
 OvSgActorNode::OvSgActorNode()
 {
+    ActorArrayInit(&m_Entities);
+    ActorArrayInit(&m_FocusCandidates);
+    ActorArrayInit(&m_FocusCandidateRenderables);
+    if (OvActorScreenFactory* pFactory = OvGetActorScreenFactory())
+    {
+        m_Inventory = pFactory->CreateInventory(this);
+        m_Objectives = pFactory->CreateObjectiveList(this);
+    }
+    for (OvMatrix44& rMatrix : m_GroundedHistory)
+        for (auto& rRow : rMatrix.m)
+            for (float& f : rRow)
+                f = 0.0f;
     ResetMotionVectors();
 }
 
+// Releases in this order: the wait stream, the callback, both machines
+// (behaviours first), the objectives, the inventory, the focus, the camera,
+// expression and sound references, the entities, the transform node and the
+// controller; the AI and physics objects go with the members.
 OvSgActorNode::~OvSgActorNode()
 {
-    OvNodeBase::Release(m_pWaitStream);
-    m_pWaitStream = nullptr;
-    ClearCallback();
+    Drop(m_pWaitStream);
+    m_CallbackFunction = OvString();
+    Drop(m_pCallbackNode);
     m_BehaviourMachine.Teardown();
     m_ActionMachine.Teardown();
-    OvActorAIManager::SetNode(m_pFocusRenderable, nullptr);
+    m_Objectives.reset();
+    m_Inventory.reset();
+    Drop(m_pFocusRenderable);
     SetFocusObject(nullptr);
-    OvNodeBase::Release(m_pActorCamera);
-    GrowArrayFree(&m_FocusCandidateRenderables);
-    GrowArrayFree(&m_FocusCandidates);
-    for (OvNodeBase** ppNode : {&m_pExpression, &m_pPrevExpression, &m_pSpeechAudio})
-        OvActorAIManager::SetNode(*ppNode, nullptr);
-    OvActorAIManager::SetNode(m_pDialogAudioDef, nullptr);
+    ActorArrayFree(&m_FocusCandidateRenderables);
+    ActorArrayFree(&m_FocusCandidates);
+    Drop(m_pActorCamera);
+    Drop(m_pExpression);
+    Drop(m_pPrevExpression);
+    Drop(m_pSpeechAudio);
+    Drop(m_pDialogAudioDef);
+    ReleaseItems(m_Entities);
+    ActorArrayFree(&m_Entities);
     SetTransformNode(nullptr);
     SetAnimController(nullptr);
 }
@@ -133,17 +179,50 @@ OvVector3 FacingOf(const OvMatrix44& world)
     return facing;
 }
 
-// The first controller among the nodes and their following siblings, then
-// among their children in the same order.
-OvSgAnimControllerNode* FindControllerInTree(OvSgNode* pFirst)
+// The attribute of that name along the node's class chain, bound to the node,
+// when it has the type code; else null. The interactables' highlight settings
+// are read this way, their classes being above this folder.
+OvAttribute* BoundAttribute(OvNodeBase* pNode, const char* pcName, uint32_t uiTypeCode)
 {
-    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
-        if (auto* pController = dynamic_cast<OvSgAnimControllerNode*>(pNode))
-            return pController;
-    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
-        if (OvSgAnimControllerNode* pController = FindControllerInTree(pNode->GetFirstChild()))
-            return pController;
-    return nullptr;
+    OvAttribute* pAttribute = LuaFindNodeAttribute(pNode, pcName);
+    if (!pAttribute || pAttribute->GetTypeCode() != uiTypeCode)
+        return nullptr;
+    pAttribute->BindToObject(static_cast<void*>(static_cast<OvDummyBaseClass*>(pNode)));
+    return pAttribute->m_pValue ? pAttribute : nullptr;
+}
+
+// A u32 attribute, or one bit of a word, as a flag; false when there is none.
+bool ReadFlagAttribute(OvNodeBase* pNode, const char* pcName)
+{
+    const OvAttribute* pAttribute = BoundAttribute(pNode, pcName, ATTR_TYPE_U32);
+    if (!pAttribute)
+        return false;
+    const uint32_t uiWord = *static_cast<const uint32_t*>(pAttribute->m_pValue);
+    return pAttribute->m_iBitIndex >= 0 ? ((uiWord >> pAttribute->m_iBitIndex) & 1u) != 0 : uiWord != 0;
+}
+
+// The glow marks of a material: its render-state bit 0x40, base flag 0x20 and
+// extension flag 0x80000000 (parameters changed).
+void MarkMaterialForGlow(OvEntitySection&, OvEntityPacket& rPacket, void*)
+{
+    OvNodeBase* pMaterial = rPacket.m_pMaterial;
+    if (!pMaterial)
+        return;
+    if (uint32_t* puiWord = OvGetEntityMaterialAccess().GetKeyModifierWord(pMaterial))
+        *puiWord |= 0x40u;
+    pMaterial->m_uiBaseFlags |= 0x20u;
+    pMaterial->m_uiExtFlags |= OV_MATERIAL_EXT_PARAMETERS_CHANGED;
+}
+
+// The glow queue (34) and colour for a render node, and the glow marks on the
+// materials of an entity's sections.
+void MarkForGlow(OvSgRenderNode* pRender, const OvVector4& colour)
+{
+    pRender->m_State.m_Colours.GlowColourMul = colour;
+    pRender->RenderListOverride = 34;
+    if (auto* pEntity = dynamic_cast<OvSgEntityNode*>(pRender))
+        if (OvResEntityBase* pResource = pEntity->GetFirstResource())
+            pResource->ForEachPacket(&MarkMaterialForGlow, nullptr);
 }
 }  // namespace
 
@@ -158,11 +237,21 @@ void OvSgActorNode::BindParts()
         {
             SetTransformNode(pTransform);
             m_vDesiredFacing = FacingOf(pTransform->WorldMatrix());
+            ReleaseItems(m_Entities);
+            m_Entities.Append(static_cast<void*>(static_cast<OvNodeBase*>(pTransform)));
+            CollectDescendantsOfClass(pTransform, &OvSgEntityNode::s_Rtti, &m_Entities, nullptr);
+            for (uint32_t i = 0; i < m_Entities.GetCount(); ++i)
+                static_cast<OvNodeBase*>(m_Entities.Get(i))->AddRef();
         }
     }
+    if (!m_pActorCamera && m_pTransformNode)
+        CreateActorCamera();
+    if (m_pTransformNode)
+        BindChannels();
     if (m_pAnimController)
         return;
-    OvSgAnimControllerNode* pController = FindControllerInTree(pParent->GetFirstChild());
+    auto* pController = static_cast<OvSgAnimControllerNode*>(
+        FindNodeOfTypeInTree(pParent->GetFirstChild(), OvSgAnimControllerNode::s_Rtti.GetClassId()));
     if (!pController)
         return;
     SetAnimController(pController);
@@ -181,6 +270,101 @@ void OvSgActorNode::BindParts()
         m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
 }
 
+void OvSgActorNode::CreateActorCamera()
+{
+    OvDefActorNode* pActorDef = GetActorDefinition();
+    if (!pActorDef)
+        return;
+    OvString name;
+    name.Format("%s%s", GetNameOrDefault(), "_ActorCameraNode");
+    auto* pCameraDef = new OvDefCameraNode;
+    pCameraDef->AddRef();
+    pCameraDef->NearZ = 1.0f;
+    pCameraDef->FarZ = 2.5f;
+    pCameraDef->HorizFov = 60.0f;
+    pCameraDef->VertFov = 60.0f;
+    pCameraDef->Perspective = 1;
+    pCameraDef->m_LocalToWorld.SetRow(3, OvVector3(0.0f, 0.857f, -1.0f));
+    pCameraDef->m_LocalToWorld.m[3][3] = 1.0f;
+    pCameraDef->SetName(name.GetCString());
+    pActorDef->AddChild(pCameraDef);
+    // The instance's reference becomes the actor's; the definition is kept by
+    // its parent definition and its instance.
+    OvSgNode* pInstance = pCameraDef->CreateInstance(0, name.GetCString(), this, 1);
+    OvNodeBase::Release(pCameraDef);
+    m_pActorCamera = dynamic_cast<OvSgCameraNode*>(pInstance);
+    if (!m_pActorCamera)
+    {
+        OvNodeBase::Release(pInstance);
+        return;
+    }
+    m_pActorCamera->m_uiTransformFlags |= OV_TF_INHERIT_TRANSFORM;
+}
+
+void OvSgActorNode::BindChannels()
+{
+    if (!m_pTransformNode->GetAnimator())
+        m_pTransformNode->FindAnimatorNode();
+    auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(m_pTransformNode->GetAnimator());
+    auto* pRig = pAnimator ? dynamic_cast<OvDefAnimatorNode*>(pAnimator->GetDefinition()) : nullptr;
+    if (!pRig)
+        return;
+    std::vector<const char*> names(pRig->GetChannelCount());
+    for (uint32_t i = 0; i < names.size(); ++i)
+        names[i] = pRig->GetChannelName(i);
+    const struct
+    {
+        int32_t& riChannel;
+        const char* pcName;
+        const char* pcFallback;
+    } channels[] = {{m_iHeadChannel, "Head", "OV_ENTITY_Head"},
+                    {m_iNeckChannel, "Neck", "OV_ENTITY_Neck"},
+                    {m_iTorsoChannel, "Torso", "OV_ENTITY_torso"}};
+    for (const auto& c : channels)
+    {
+        if (c.riChannel != -1)
+            continue;
+        c.riChannel = FindNameIndexByLeaf(uint32_t(names.size()), names.data(), c.pcName);
+        if (c.riChannel == -1)
+            c.riChannel = FindNameIndexByLeaf(uint32_t(names.size()), names.data(), c.pcFallback);
+    }
+}
+
+void OvSgActorNode::HighlightFocusObject()
+{
+    auto* pObject = dynamic_cast<OvSgNode*>(m_pFocusObject);
+    auto* pRenderable = dynamic_cast<OvSgRenderNode*>(m_pFocusRenderable);
+    if (!pObject || !pRenderable)
+        return;
+    if ((pRenderable->m_uiBaseFlags & (Bnf_Enabled | Bnf_ActiveRender)) != (Bnf_Enabled | Bnf_ActiveRender))
+        return;
+    // The interactables answer the colour once they are installed; until then
+    // the definition's "HighlightColour" is read by name.
+    float afColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (!OvGetActorGameServices().GetHighlightColour(pObject, afColour))
+    {
+        OvDefNode* pObjectDef = pObject->GetDefinition();
+        const OvAttribute* pAttribute = pObjectDef ? BoundAttribute(pObjectDef, "HighlightColour", ATTR_TYPE_FRGBA) : nullptr;
+        if (!pAttribute)
+            return;
+        const auto* pColour = static_cast<const OvfRGBA*>(pAttribute->m_pValue);
+        afColour[0] = pColour->r;
+        afColour[1] = pColour->g;
+        afColour[2] = pColour->b;
+        afColour[3] = pColour->a;
+    }
+    if (afColour[3] == 0.0f)
+        return;
+    const OvVector4 colour(afColour[0], afColour[1], afColour[2], afColour[3]);
+    MarkForGlow(pRenderable, colour);
+    if (ReadFlagAttribute(pObject, "OnlyGlowTopEntity"))
+        return;
+    OvPtrArray entities;
+    CollectDescendantsOfClass(pRenderable, &OvSgEntityNode::s_Rtti, &entities, nullptr);
+    for (uint32_t i = 0; i < entities.GetCount(); ++i)
+        MarkForGlow(static_cast<OvSgEntityNode*>(entities.Get(i)), colour);
+    GrowArrayFree(&entities);
+}
 
 void OvSgActorNode::Link()
 {
@@ -195,6 +379,8 @@ void OvSgActorNode::Link()
     m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 1);
     m_fVisibility = 0.1f + 0.45f * (1.0f + std::cos(3.14159265f * m_fInvisibility));
     m_ParentTag = GetParent() ? GetParent()->GetTagOrDefault() : "NoTag";
+    if (m_Inventory)
+        m_Inventory->EnsureInit();
     if (ReturnToOriginOnLoad)
         if (OvSgTransformNode* pTransform = GetTransformNode())
             pTransform->ApplyManipulators();
@@ -255,6 +441,8 @@ void OvSgActorNode::ReleaseHeadLook()
 
 void OvSgActorNode::ReleaseRuntimeState()
 {
+    // The next update makes the collision body and its listener again.
+    m_Physics.ReleaseBody();
     m_AIManager.Reset();
     StopAnimatorQueues(1);
     m_BehaviourMachine.Clear();
@@ -268,10 +456,21 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
     m_pMoveStateDef = nullptr;
     m_ControlInput = ActorInputSnapshot{};
     m_PrevControlInput = ActorInputSnapshot{};
+    if (m_pActorCamera)
+    {
+        // Link makes both again.
+        OvDefNode* pCameraDef = m_pActorCamera->GetDefinition();
+        m_pActorCamera->RemoveFromTree(1, 0);
+        if (pCameraDef)
+            pCameraDef->RemoveFromTree(1, 0);
+        Drop(m_pActorCamera);
+    }
     CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
     m_vMoveDirection = OvVector3();
     ReleaseRuntimeState();
     SaveGame_Behaviour = Start_Behaviour;
+    if (m_Inventory)
+        m_Inventory->Clear();
     if (OvSgTransformNode* pTransform = GetTransformNode())
         m_vDesiredFacing = FacingOf(pTransform->WorldMatrix());
     m_Physics.ClearProbes();
@@ -280,6 +479,8 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
     AnimMotion = 1;
     m_vPrevPosition = OvVector3();
     ResetMotionVectors();
+    ReleaseSpeech();
+    ClearCallback();
     Current_ActorType = m_ActorType;
     if (OvSgTransformNode* pTransform = GetTransformNode())
     {
@@ -318,17 +519,22 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
         OvNodeBase::Release(this);
     }
     ReleaseHeadLook();
-    for (OvNodeBase** ppNode : {&m_pPrevExpression, &m_pExpression, &m_pSpeechAudio})
-        OvActorAIManager::SetNode(*ppNode, nullptr);
-    ClearCallback();
     return OvSgNode::Reset(pMessage);
+}
+
+void OvSgActorNode::ReleaseSpeech()
+{
+    Drop(m_pPrevExpression);
+    Drop(m_pExpression);
+    Drop(m_pSpeechAudio);
 }
 
 void OvSgActorNode::DeleteRuntimeData()
 {
     ReleaseRuntimeState();
-    for (OvNodeBase** ppNode : {&m_pPrevExpression, &m_pExpression, &m_pSpeechAudio})
-        OvActorAIManager::SetNode(*ppNode, nullptr);
+    if (m_Inventory)
+        m_Inventory->Clear();
+    ReleaseSpeech();
     SetAnimController(nullptr);
     m_pMoveStateDef = nullptr;
     OvActorGameServices& rServices = OvGetActorGameServices();
@@ -346,17 +552,32 @@ void OvSgActorNode::DeleteRuntimeData()
 
 int OvSgActorNode::AddInventoryItem(OvNodeBase* pItem)
 {
-    OvActorGameServices& rServices = OvGetActorGameServices();
-    const int iResult = pItem ? rServices.AddInventoryItem(this, pItem) : 0;
+    const int iResult = m_Inventory ? m_Inventory->AddItem(pItem) : 0;
     if (!iResult)
     {
-        const char* pcName = pItem ? rServices.GetInventoryItemName(pItem) : "";
+        const char* pcName = pItem ? OvGetActorGameServices().GetInventoryItemName(pItem) : "";
         if (OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
             pScripts->PrintMessage(
                 "Unable to add inventory item \"%s\" (%s); have you added the item with the item editor?\n",
                 pcName ? pcName : "", pItem ? pItem->GetNameOrDefault() : "NoName");
     }
     return iResult;
+}
+
+void OvSgActorNode::RemoveInventoryItem(OvNodeBase* pItem)
+{
+    if (m_Inventory)
+        m_Inventory->RemoveItem(pItem);
+}
+
+bool OvSgActorNode::IsInventoryItem(OvNodeBase* pItem)
+{
+    return m_Inventory && m_Inventory->HasItem(pItem);
+}
+
+bool OvSgActorNode::IsUsingInventoryItem(OvNodeBase* pItem)
+{
+    return m_Inventory && m_Inventory->IsItemSelected(pItem);
 }
 
 int OvSgActorNode::Fire()
@@ -486,6 +707,14 @@ void OvSgActorNode::OnRemovingFromTree()
     {
         OvGetActorGameServices().SetCameraTargetActor(nullptr);
         OvGetActorGameServices().SetPlayerActor(nullptr);
+    }
+    if (OvSgTransformNode* pTransform = GetTransformNode())
+    {
+        if (!pTransform->GetAnimator())
+            pTransform->FindAnimatorNode();
+        OvSgTransformNode* pAnimator = pTransform->GetAnimator();
+        if (pAnimator && pAnimator->m_pPostUpdateHook == this)
+            pAnimator->SetPostUpdateHook(nullptr);
     }
     OvSgNode::OnRemovingFromTree();
 }

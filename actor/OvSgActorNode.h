@@ -1,20 +1,24 @@
 #pragma once
 // OvSgActorNode ('OARS'): a live character: its two state machines, its
-// animation controller and transform node, the movement values and all its
-// attributes; what scripts ask of it (animation requests, behaviours and
-// callbacks, stealth and focus, speech, the debug view); and its frame: the
-// update, the speed-driven motion, turning, head look and teleports. Partial:
-// creation, the embedded inventory and objectives and the movement physics
-// come later without changing the states' code.
+// animation controller, transform node, render entities, actor camera and head,
+// neck and torso channels, its inventory screen and objectives, the movement
+// values and all its attributes; what scripts ask of it (animation requests,
+// behaviours and callbacks, stealth and focus, speech, the debug view); and its
+// frame: the update, the speed-driven motion, turning, head look and teleports.
+// The displacement and its physics, the update, the movement and the script
+// services are added by their own source files.
 //
-// Ownership: a counted scene-graph node. It holds counted references on its
-// animation controller, transform node, actor camera, focus object and
-// renderable, waited-on stream, callback node, speech sound and expression
-// files, and owns its two machines, which destroy their states when the actor
-// goes (behaviours first). While an animator drives it, the animator holds a
-// counted reference on it as its post-update listener.
-// Thread: main thread. Errors: none.
+// Ownership: a counted scene-graph node. Every member that points at a node
+// holds a counted reference (m_pMoveStateDef and m_pWeapon excepted: the
+// controller's definition and the enemy kind's own member keep those), and so
+// does m_Entities for each of its items; the focus candidate arrays hold plain
+// pointers refilled every frame. It owns its two machines, which destroy their
+// states when the actor goes (behaviours first), and its inventory screen and
+// objective list. The destructor releases them in one fixed order (see the
+// .cpp). While an animator drives it, the animator holds a counted reference on
+// it as its post-update listener. Thread: main thread. Errors: none.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,13 +27,16 @@
 #include "actor/OvActorAIManager.h"
 #include "actor/OvActorGameServices.h"
 #include "actor/OvActorPhysics.h"
+#include "actor/OvActorScreens.h"
+#include "core/OvMatrix44.h"
 #include "core/OvPtrArray.h"
 #include "core/OvSgNode.h"
 #include "core/OvString.h"
 #include "core/OvVector3.h"
+#include "platform/OvSgThirdPersonInputControlNode.h"
+#include "script/OvScriptGameServices.h"
 
 class OvDefActorNode;
-class OvMatrix44;
 class OvSgAnimControllerNode;
 class OvSgAnimStreamNode;
 class OvSgAnimatorNode;
@@ -37,7 +44,15 @@ class OvSgCameraNode;
 class OvSgTransformNode;
 struct OvAnimControllerState;
 
-class OvSgActorNode : public OvSgNode
+// The actor's own names for the array set-up and release of its arrays; the
+// same operations as the plain ones.
+inline void ActorArrayInit(OvPtrArray* pArray) { GrowArrayInit(pArray); }
+inline void ActorArrayFree(OvPtrArray* pArray) { GrowArrayFree(pArray); }
+
+// The length of the ring of grounded world matrices.
+inline constexpr uint32_t OV_ACTOR_GROUNDED_HISTORY = 100;
+
+class OvSgActorNode : public OvSgNode, public OvScriptActorOps, public OvThirdPersonControlTarget
 {
     OV_DECLARE_NODE_CLASS(OvSgActorNode)
 
@@ -67,12 +82,21 @@ public:
     // Makes (again) the "Actor_Dialog" speech definition; none without actor audio.
     void CreateDialogAudio();
     // Binds what is still missing: the parent as the transform node (with the
-    // desired facing from it), the first animation controller below the parent
-    // with its move state, then switches the action machine to MOVING. Nothing
-    // without a parent; stops quietly at the first missing part.
-    // Stand-in: the actor camera, the head, neck and torso channels and the
-    // entity list come with the rest of the actor node's binding.
+    // desired facing from it and the entity list), the actor camera, the head,
+    // neck and torso channels of the transform node's animator, the first
+    // animation controller below the parent with its move state, then switches
+    // the action machine to MOVING. Nothing without a parent; stops quietly at
+    // the first missing part.
     void BindParts();
+    // The steps of BindParts for the actor camera (a camera definition made a
+    // child of the actor's definition and instantiated under the actor) and for
+    // the channels still -1 (their leaf names among the animator's rig channels).
+    void CreateActorCamera();
+    void BindChannels();
+    // The focus renderable (and, unless the focus object glows only its top
+    // entity, every entity below it) glows in the focus object's highlight
+    // colour; nothing while the renderable is hidden or the colour's alpha is 0.
+    void HighlightFocusObject();
     // The behaviour machine's step, then the action machine's.
     void UpdateStateMachines();
 
@@ -172,12 +196,8 @@ public:
     void ClearFocusObject();
     // Counted; null releases.
     void SetFocusObject(OvNodeBase* pObject) { OvActorAIManager::SetNode(m_pFocusObject, pObject); }
-    // Stand-in: the focus renderable's glow (its highlight colour on "GlowColourMul"
-    // and display list 34); the actor's binding brings the full one with the
-    // interactable's "OnlyGlowTopEntity" and entity walk.
-    void HighlightFocusObject();
     // The focus object's "Interact_Type"; false without a focus object.
-    bool GetTargetInteractType(uint32_t* puiType);
+    bool GetTargetInteractType(uint32_t* puiType) override;
     OvSgActorNode* GetWarningDetectedActor() const;
     OvSgActorNode* GetDangerDetectedActor() const;
     bool IsWarningSensorRaised() const;
@@ -211,6 +231,23 @@ public:
     // Counted; an actor stands for its transform node; null clears.
     void SetSaveTargetNode(OvNodeBase* pNode);
 
+    // Displacement, ground following and falling.
+    // This frame's displacement from the speed along the facing, or from the
+    // animator's root motion (which may also turn the actor).
+    void ComputeDisplacement();
+    // Hands the displacement to the collision body while collision is active;
+    // otherwise follows the ground, rides a moving floor and moves the actor.
+    void ApplyDisplacement();
+    // After the physics step: the correction added to the displacement, the
+    // ground followed at the new place and the actor moved with its subtree's
+    // world matrices recomputed. Nothing while the actor or its transform node
+    // is disabled.
+    void MoveBy(const OvVector3& correction);
+    // Stick-to-floor pull, falling and the grounded history at the position.
+    void FollowGround(const OvVector3& position);
+    // Adds the motion of the body the actor stands on.
+    void CarryWithGround();
+
     // Script operations on the glow, the invisibility fade cycle and the stealth
     // music (the cycle and the glow run in the per-frame update).
     void DisableStealthMusic() { m_AIManager.MusicCuesEnabled = 0; }
@@ -228,42 +265,61 @@ public:
     // stealthy actor, the player and camera target for a human-controlled one,
     // the binding, DEFAULT at once, the visibility from the invisibility, the
     // authored placement when asked for, and the desired facing.
-    // Stand-in: the embedded inventory screen comes with the rest of the actor node.
+    // The inventory screen is initialised once here.
     void Link();
     // The opacity into the alpha of "m_ColourMul" of the transform node, when it
     // renders, and of every render node below it; nothing without a transform node.
-    void SetVisibility(float fOpacity);
+    virtual void SetVisibility(float fOpacity);
     // Called on every actor when a cut-scene starts and ends. An active
     // cut-scene empties both machines and restarts MOVING and WAIT with the
     // controller reset; every start drops the focus object, makes the actor
     // fully visible and silences ambient dialogue; the end snaps the follow
     // camera and lets ambient dialogue speak again.
-    void OnCutSceneStart();
+    virtual void OnCutSceneStart();
     // Everything back to the start state (Link follows): no input, speed or
     // motion, the AI values reset, both machines emptied, the probes cleared,
     // the visibility and glow back to their authored values, the head look
     // released, and the actor made its parent's first child so it updates
     // before its sibling animator. Returns 1.
-    // Stand-in: the actor camera, the collision body, the embedded inventory and
-    // the expression and speech references join it with their owners.
+    // The actor camera and its definition leave the tree (Link makes them again);
+    // the inventory screen is cleared; the expression, speech and callback
+    // references are released, the "Actor_Dialog" definition kept.
     int Reset(OvMessage* pMessage) override;
     // Teardown: the AI values, the machines and the controller released, and
     // the game's managers no longer pointing at this actor.
     void DeleteRuntimeData() override;
     // Head-look weights to 0, its target and the target's velocity to zero.
     void ReleaseHeadLook();
-    // What Reset and DeleteRuntimeData share: the AI values, the animator's
-    // queues with a waiting callback fired, then both machines emptied.
+    // Releases the expression files and the speech instance.
+    void ReleaseSpeech();
+    // What Reset and DeleteRuntimeData share: the collision body released, the
+    // AI values, the animator's queues with a waiting callback fired, then both
+    // machines emptied.
     void ReleaseRuntimeState();
     // A human-controlled actor leaving the tree stops being the camera target,
-    // then the player.
-    // Stand-in: the animator's post-update listener link is dropped here once
-    // the animator keeps one.
+    // then the player; an animator that calls this actor after its update
+    // (its post-update hook) stops doing so.
     void OnRemovingFromTree() override;
-    void OnCutSceneEnd();
-    // Adds the item to the actor's inventory; a failure is reported to the
-    // script messages. Returns the add result.
+    virtual void OnCutSceneEnd();
+    // The script globals' cut-scene mode reaches actors through these.
+    void BeginCutScene() override { OnCutSceneStart(); }
+    void EndCutScene() override { OnCutSceneEnd(); }
+    // The input node under the actor hands it the control record once the actor
+    // has an animation controller.
+    uint32_t GetAnimationControllerLink() const override { return m_pAnimController ? 1u : 0u; }
+    void TakeInputState(const ThirdPersonInputState* pState) override
+    {
+        if (pState)
+            SetControlInput(*pState);
+    }
+    // Adds the item to the actor's inventory; a failure (or an actor without an
+    // inventory screen) is reported to the script messages. Returns the add result.
     int AddInventoryItem(OvNodeBase* pItem);
+    void RemoveInventoryItem(OvNodeBase* pItem);
+    // A slot holds the item / the item is the selected one; false without an
+    // inventory screen.
+    bool IsInventoryItem(OvNodeBase* pItem);
+    bool IsUsingInventoryItem(OvNodeBase* pItem);
     // Fires the weapon at no target and returns its result; 0 without a weapon.
     virtual int Fire();
     // Does nothing; the HUD calls it.
@@ -366,12 +422,6 @@ public:
     // index outside the channels.
     OvMatrix44 GetChannelWorldMatrix(int32_t iChannel);
 
-    // Stand-ins: the displacement of the frame and its application come with
-    // the actor physics (ground following, falling); here they record their
-    // calls with the physics object's stand-in steps and move nothing.
-    void ComputeDisplacement();
-    void ApplyDisplacement();
-
     // The instance's attributes in their editor groups, the physics object's in
     // the middle; run-time values carry the flags that keep them out of files
     // and away from scripts.
@@ -389,12 +439,14 @@ public:
     OvDefNode* m_pMoveStateDef = nullptr;
     OvSgAnimControllerNode* m_pAnimController = nullptr;   // counted
     OvSgTransformNode* m_pTransformNode = nullptr;         // counted
+    // The transform node, then every entity below it in subtree order (counted).
+    OvPtrArray m_Entities;
     float m_fTurnSpeedOverride = -1.0f;   // below 0: the definition's TurnSpeed
     OvNodeBase* m_pDialogAudioDef = nullptr;   // counted: "Actor_Dialog", the speech sound
-    OvSgCameraNode* m_pActorCamera = nullptr;   // counted: the actor's camera; the update stops early without it
-    OvNodeBase* m_pSpeechAudio = nullptr;      // counted: the line being spoken
-    OvNodeBase* m_pPrevExpression = nullptr;   // counted file handles of the previous and
-    OvNodeBase* m_pExpression = nullptr;       // the current line's expression file
+    OvNodeBase* m_pSpeechAudio = nullptr;      // counted: the speech instance
+    OvNodeBase* m_pPrevExpression = nullptr;   // counted: the last line's expression file
+    OvNodeBase* m_pExpression = nullptr;       // counted: this line's expression file
+    OvSgCameraNode* m_pActorCamera = nullptr;            // counted: "<actor>_ActorCameraNode"
     uint32_t m_uiDebugFlags = 0;          // the "Debug..." bits
     uint32_t m_uiDeathCause = 0;
     uint32_t m_ActorType = 0;          // 0 HumanControlled, 1 NPC
@@ -434,13 +486,15 @@ public:
     int32_t m_iHeadChannel = -1;    // animator channels, -1 none
     int32_t m_iTorsoChannel = -1;
     int32_t m_iNeckChannel = -1;
-    // Interactables in reach and their renderables, same order (the interactables
-    // manager refills them every frame; the items are not counted).
+    // Interactables near the actor and their renderables, in the same order;
+    // refilled every frame by the interactables manager (plain pointers).
     OvPtrArray m_FocusCandidates;
     OvPtrArray m_FocusCandidateRenderables;
     OvNodeBase* m_pFocusObject = nullptr;       // counted
-    OvNodeBase* m_pFocusRenderable = nullptr;   // counted: the highlighted renderable
+    OvNodeBase* m_pFocusRenderable = nullptr;   // counted: the focus object's renderable
     int32_t m_iNarrativeLine = -1;
+    std::unique_ptr<OvActorInventory> m_Inventory;        // null while game/ makes none
+    std::unique_ptr<OvActorObjectiveList> m_Objectives;   // null while game/ makes none
     uint32_t m_uiRelationshipToHumanPlayer = 0;
     ActorStateMachine m_ActionMachine;
     ActorStateMachine m_BehaviourMachine;
@@ -448,8 +502,12 @@ public:
     int32_t SaveGame_Behaviour = 1;
     int32_t Current_Behaviour = 1;
     OvNodeBase* m_pCallbackNode = nullptr;   // counted: the script node to call back
-    OvString m_CallbackFunction;
+    OvString m_CallbackFunction;             // the script function's name
+    OvMatrix44 m_LastGroundedMatrix = OvMatrix44::Identity;
     OvVector3 m_vFallOffset;
+    OvMatrix44 m_GroundedHistory[OV_ACTOR_GROUNDED_HISTORY];   // a ring of grounded world matrices, zero at first
+    uint32_t m_uiGroundedHistoryHead = 0;    // the next ring slot
+    uint32_t m_uiGroundedHistoryCount = 0;   // stored matrices, at most the ring's length
     OvSgAnimStreamNode* m_pWaitStream = nullptr;   // counted: the stream scripts wait on
     float m_fFaceDuration = 0.0f;
     float m_fFallTime = 0.0f;         // s
@@ -469,6 +527,8 @@ public:
     float SlideTurnSpeed = 5.0f;           // authored; nothing reads it
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
+    // The enemy kind's weapon, null on every other actor (not counted).
+    OvNodeBase* m_pWeapon = nullptr;
     float HeadIKReactTime = 1.0f;          // s for the head weight from 0 to 1
     float m_fHeadIKNeckReactTime = 0.2f;   // s
     float m_fHeadIKMaxAngle = 0.610865f;   // 35 degrees
@@ -482,8 +542,6 @@ public:
     OvVector3 m_vLookAtTarget;
     float HeadIKBlendMultiplier = 1.0f;
     uint32_t InCutscene = 0;           // 0 NONE, 1 ACTIVE, 2 PASSIVE
-    // The enemy kind's weapon, null on every other actor (not counted).
-    OvNodeBase* m_pWeapon = nullptr;
     std::string m_ParentTag = "NoTag";   // the parent's tag as Link found it
 
     // Stand-ins until the inventory operations come.

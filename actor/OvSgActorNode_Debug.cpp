@@ -30,6 +30,8 @@ constexpr float kLineStep = 22.0f;
 
 // Debug flag bits.
 constexpr uint32_t kDebugSensorBits = 0x3Fu;
+constexpr uint32_t kDebugPhysics = 1u << 6;
+constexpr uint32_t kDebugRays = 1u << 8;
 constexpr uint32_t kDebugAnimMotion = 1u << 10;
 constexpr uint32_t kDebugState = 1u << 7;
 constexpr uint32_t kDebugIK = 1u << 11;
@@ -66,6 +68,13 @@ const char* ShortName(const OvNodeBase* pNode)
         if (*pc == '|' || *pc == '\\' || *pc == '/')
             pcShort = pc + 1;
     return pcShort;
+}
+
+// The foot ray touched ground in this update and not in the one before.
+bool FootDown(const OvActorPhysics& rPhysics, uint32_t uiRay)
+{
+    const OvActorProbeRay* pRay = rPhysics.GetRay(uiRay);
+    return pRay && pRay->m_bHit && !pRay->m_bPrevHit;
 }
 
 float SensorPercent(const OvSensorRecord& rRecord)
@@ -124,8 +133,13 @@ void OvSgActorNode::DrawDebugOverlay()
         Line(kCyan, raised + m_vLastDelta, raised);
     }
 
-    // Stand-in: the collision body's own view and the move input line (DebugPhysics)
-    // come with the actor's physics object.
+    if (m_uiDebugFlags & kDebugPhysics)
+    {
+        if (m_Physics.m_pBody)
+            m_Physics.DebugRenderNoOp();   // the body's own view
+        const OvVector3 body = position + m_Physics.m_vBodyOffset;
+        Line(kMagenta, body + m_vMoveInput, body);
+    }
 
     if (m_uiDebugFlags & kDebugSensorBits)
     {
@@ -176,8 +190,17 @@ void OvSgActorNode::DrawDebugOverlay()
                           m_AIManager.m_uiAlertLevel < 3 ? s_apcAlert[m_AIManager.m_uiAlertLevel] : "");
             OvDrawDebugScreenText(kLightRed, fX, fY, acText);
             fY -= 2.0f * kLineStep;
-            // Stand-in: the foot lines ("Right Foot:%s", "Left Foot:%s") come with
-            // the physics object's probe records.
+            if (!m_Physics.m_Rays.empty())
+            {
+                std::snprintf(acText, sizeof(acText), "Right Foot:%s",
+                              FootDown(m_Physics, OV_PROBE_FOOT_RIGHT) ? "Down" : "");
+                OvDrawDebugScreenText(kLightRed, fX, fY, acText);
+                fY -= kLineStep;
+                std::snprintf(acText, sizeof(acText), "Left Foot:%s",
+                              FootDown(m_Physics, OV_PROBE_FOOT_LEFT) ? "Down" : "");
+                OvDrawDebugScreenText(kLightRed, fX, fY, acText);
+                fY -= 2.0f * kLineStep;
+            }
             DrawStateStack(m_BehaviourMachine, fX, fY, "Behaviour");
             DrawStateStack(m_ActionMachine, fX, fY, "State");
             Line(kWhite, h, anchor);
@@ -203,6 +226,22 @@ void OvSgActorNode::DrawDebugOverlay()
         }
     }
     DrawSpeedDebug();
-    // Stand-in: the probe rays, the foot crosses and the ledge frames come with
-    // the physics object.
+    if (m_uiDebugFlags & kDebugRays)
+        m_Physics.DrawProbeDebug();
+    // A green cross where a foot has just come down.
+    for (uint32_t uiFoot : {OV_PROBE_FOOT_LEFT, OV_PROBE_FOOT_RIGHT})
+    {
+        if (!FootDown(m_Physics, uiFoot))
+            continue;
+        OvVector3 p = m_Physics.GetRay(uiFoot)->m_vStart;
+        p.w = 0.0f;
+        for (const OvVector3& axis : {OvVector3(1, 0, 0), OvVector3(0, 1, 0), OvVector3(0, 0, 1)})
+            Line(kGreen, p - axis, p + axis);
+    }
+    if (m_uiDebugFlags & kDebugRays)
+    {
+        m_Physics.m_Results.m_WallRegion.DrawDebug();
+        m_Physics.m_Results.m_FloorRegion.DrawDebug();
+        m_Physics.m_Results.m_DropRegion.DrawDebug();
+    }
 }

@@ -60,24 +60,6 @@ void ForNodeAndEntitiesBelow(OvSgNode* pRoot, Visit visit)
 }
 }  // namespace
 
-void OvSgActorNode::HighlightFocusObject()
-{
-    auto* pRenderable = dynamic_cast<OvSgRenderNode*>(m_pFocusRenderable);
-    if (!pRenderable)
-        return;
-    float afColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    OvGetActorGameServices().GetHighlightColour(m_pFocusObject, afColour);
-    const OvVector4 glow(afColour[0], afColour[1], afColour[2], afColour[3]);
-    ForNodeAndEntitiesBelow(pRenderable, [&](OvSgNode* pNode, bool bRoot) {
-        auto* pRender = dynamic_cast<OvSgRenderNode*>(pNode);
-        if (pRender && (bRoot || dynamic_cast<OvSgEntityNode*>(pNode)))
-        {
-            pRender->m_State.m_Colours.GlowColourMul = glow;
-            pRender->RenderListOverride = 34;
-        }
-    });
-}
-
 void OvSgActorNode::ClearFocusObject()
 {
     OvActorGameServices& rGame = OvGetActorGameServices();

@@ -36,14 +36,6 @@ bool ClockFrozen()
     return pClock && pClock->IsFrozen();
 }
 
-uint32_t ClockFrameCounter()
-{
-    if (const OvClockManager* pClock = OvClockManager::Get())
-        return pClock->m_uiFrameCount;
-    const OvApplicationInterface* pApp = OvGetApplication();
-    return pApp ? pApp->GetFrameCount() : 0u;
-}
-
 bool NavMeshLoaded()
 {
     const OvNavMeshManager* pManager = OvNavMeshManager::Get();
@@ -95,7 +87,7 @@ void OvSgActorNode::Update()
     }
     if (const OvApplicationInterface* pApp = OvGetApplication(); pApp && pApp->GetRunState() == OV_RUN_STATE_ALTERNATE)
         return;
-    m_Physics.SetStealthCollisionSize(m_AIManager.Stealth);
+    m_Physics.SetStealthCollisionSize(m_AIManager.Stealth != 0);
 
     OvActorGameServices& rServices = OvGetActorGameServices();
     if (rServices.IsInventoryScreenInitialised(this))
@@ -126,7 +118,7 @@ void OvSgActorNode::Update()
         if (pTransform && pTransform->GetBoundingBox(box) && box.vMin2.x <= box.vMax2.x &&
             box.vMin2.y <= box.vMax2.y && box.vMin2.z <= box.vMax2.z)
             rContext.m_CameraPosition = (box.vMin2 + box.vMax2) * 0.5f;
-        rContext.m_uiCameraFrame = ClockFrameCounter();
+        rContext.m_uiCameraFrame = OvEntityClockFrame();
         rContext.m_pCamera = pTransform;
     }
 
@@ -191,10 +183,10 @@ void OvSgActorNode::ApplyWallSlowdown()
     m_fDecelerationOverride = -1.0f;
     if (CurrentSpeedMps <= 0.0f)
         return;
-    float d = m_Physics.m_fWallDistance;
+    float d = m_Physics.m_Results.m_fWallDistance;
     if (d < 0.0f)
         return;
-    if (const OvCollMeshTriangle* pWall = m_Physics.m_WallRegion.m_pTriangle)
+    if (const OvCollMeshTriangle* pWall = m_Physics.m_Results.m_WallRegion.m_pTriangle)
     {
         // A wall faced within 45 degrees: the distance counts from the body's skin.
         const OvVector3 n = *pWall->GetNormal();

@@ -126,7 +126,7 @@ public:
     }
     void ShadowPreUpdate() override { m_rPrevious.ShadowPreUpdate(); }
     void ShadowUpdateCascades() override { m_rPrevious.ShadowUpdateCascades(); }
-    void ShadowWindowSkipped(uint32_t uiBank) override { m_rPrevious.ShadowWindowSkipped(uiBank); }
+    void ShadowWindowDrawn(uint32_t uiBank) override { m_rPrevious.ShadowWindowDrawn(uiBank); }
     void SetListenerCamera(OvNodeBase* pCamera) override
     {
         m_rManager.SetListenerNode(dynamic_cast<OvSgNode*>(pCamera));

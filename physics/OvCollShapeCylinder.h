@@ -18,6 +18,12 @@ public:
 
     float GetRadius() const { return m_fRadius; }
     float GetHalfHeight() const { return m_fHalfHeight; }
+    // New sizes take effect in the bounds at the owner's next placement.
+    void SetSize(float fRadius, float fHalfHeight)
+    {
+        m_fRadius = fRadius;
+        m_fHalfHeight = fHalfHeight;
+    }
 
 private:
     float m_fRadius;      // metres

@@ -134,7 +134,7 @@ bool OvSgThirdPersonInputControlNode::ValueOf(uint32_t uiDevice, int32_t iElemen
 void OvSgThirdPersonInputControlNode::Update()
 {
     auto* pDefinition = dynamic_cast<OvDefThirdPersonInputControlNode*>(GetDefinition());
-    auto* pActor = dynamic_cast<OvThirdPersonActorStandIn*>(GetParent());
+    auto* pActor = dynamic_cast<OvThirdPersonControlTarget*>(GetParent());
     if (!pDefinition || !pActor || pActor->GetAnimationControllerLink() == 0)
         return;
     UpdateActions();

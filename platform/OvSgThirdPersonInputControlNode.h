@@ -26,13 +26,13 @@ struct ThirdPersonInputState
 };
 static_assert(sizeof(ThirdPersonInputState) == 160, "the control record is 40 floats");
 
-// Stand-in for the player actor until the actor node exists: the parent that
-// takes the control record (its slot 96) and the word it sets once it has found
-// its animation controller.
-class OvThirdPersonActorStandIn
+// What the input node needs of the actor it is placed under (the actor node,
+// built above this folder, implements it): the word the actor sets once it has
+// found its animation controller, and the intake of the control record.
+class OvThirdPersonControlTarget
 {
 public:
-    virtual ~OvThirdPersonActorStandIn() = default;
+    virtual ~OvThirdPersonControlTarget() = default;
     virtual uint32_t GetAnimationControllerLink() const = 0;
     virtual void TakeInputState(const ThirdPersonInputState* pState) = 0;
 };

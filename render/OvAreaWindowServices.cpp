@@ -72,6 +72,30 @@ public:
         if (OvAreaStandInWindow* p = Window(pWindow))
             OvAreaStandInWindow::SetField(p->m_pRenderTarget, pTarget);
     }
+    void SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour) override
+    {
+        OvAreaStandInWindow* p = Window(pWindow);
+        if (!p)
+            return;
+        p->m_uiClearColour = colour.GetWord();
+        const uint8_t aucBytes[4] = {colour.r, colour.g, colour.b, colour.a};
+        for (int i = 0; i < 4; ++i)
+            p->m_afClearColour[i] = float(aucBytes[i]) / 255.0f;
+    }
+    void SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog, const OvScatterBlock* pScatter) override
+    {
+        OvAreaStandInWindow* p = Window(pWindow);
+        if (!p)
+            return;
+        p->m_Fog = fog;
+        if (pScatter)
+            p->m_Scatter = *pScatter;
+    }
+    void SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn) override
+    {
+        if (OvAreaStandInWindow* p = Window(pWindow))
+            p->m_bAutomaticAspect = bOn;
+    }
 };
 
 OvAreaWindowServicesStandIn g_BuiltInWindowServices;

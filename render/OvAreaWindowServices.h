@@ -1,9 +1,10 @@
 #pragma once
-// OvAreaWindowServices: what areas and cube maps ask of windows and of the
-// window manager, which live above render/ in render/gl: making a window node,
-// a window's current camera (preferred by the area traversal to the active
-// camera), and the face-window settings of a cube map (Active_Camera, face
-// index, owner, linked window, clear colour, scene roots, render target).
+// OvAreaWindowServices: what areas, cube maps, reflectors and render-target
+// entities ask of windows and of the window manager, which live above render/
+// in render/gl: making a window node, a window's current camera (preferred by
+// the area traversal to the active camera), and the settings of the off-screen
+// windows they own (Active_Camera, face index, owner, linked window, clear
+// colour, fog, automatic aspect, scene roots, render target).
 // Windows are seen through their display-list side (OvWindowDisplayLists),
 // which also gives "m_uiFlags" and the window node's base flags.
 //
@@ -24,8 +25,10 @@
 #include <cstdint>
 
 #include "core/OvPtrArray.h"
+#include "core/OvRGBA.h"
 #include "core/OvSgNode.h"
 #include "render/OvWindowDisplayLists.h"
+#include "world/OvSgSceneNode.h"
 
 class OvAreaWindowServices
 {
@@ -49,6 +52,13 @@ public:
     // The list of scene roots the window renders.
     virtual void SetSceneRootList(OvWindowDisplayLists* pWindow, const OvPtrArray* pList) = 0;
     virtual void SetRenderTarget(OvWindowDisplayLists* pWindow, OvNodeBase* pTarget) = 0;
+    // The byte clear colour and its four floats (byte / 255).
+    virtual void SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour) = 0;
+    // The window's fog block, and its scattering block when pScatter is given.
+    virtual void SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog, const OvScatterBlock* pScatter) = 0;
+    // Automatic aspect on: each update the window sets its camera's aspect from
+    // its target; off: the camera keeps the aspect it was given.
+    virtual void SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn) = 0;
 };
 
 // The installed services, or the built-in stand-in.
@@ -77,7 +87,7 @@ public:
     static void SetField(OvNodeBase*& rpField, OvNodeBase* pNode);
 
     uint32_t m_uiFlags = 0;                      // "m_uiFlags"
-    uint32_t m_uiClearColour = 0;                // byte RGBA
+    uint32_t m_uiClearColour = 0;                // byte colour, 0xAARRGGBB
     float m_afClearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // "ClearColour"
     int32_t m_iFaceIndex = -1;
     OvNodeBase* m_pActiveCamera = nullptr;       // counted: "Active_Camera"
@@ -87,4 +97,7 @@ public:
     void* m_pLinkedWindow = nullptr;
     const OvPtrArray* m_pSceneRoots = nullptr;   // plain
     OvPtrArray m_OwnScenes;                      // the window's own scene list, plain pointers
+    OvFogBlock m_Fog;
+    OvScatterBlock m_Scatter;
+    bool m_bAutomaticAspect = true;
 };

@@ -3,7 +3,13 @@
 #include <cstring>
 #include <limits>
 
+#include "render/OvBlitManager.h"
+#include "render/OvRenderFrameServices.h"
+#include "render/OvWindowDisplayLists.h"
+#include "render/OvResEntity.h"
 #include "runtime/OvDefImage.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
 #include "world/OvSgSceneNode.h"
 
 void OvDefViewHeader::ReadStoredViewSettings(const OvDefViewHeaderRecord& r)
@@ -57,4 +63,56 @@ void OvAdvanceViewRequest(uint32_t& rMode, uint32_t& rPending, float& rTimer, ui
     default:
         break;
     }
+}
+
+OvResEntity* OvViewEntityMesh(OvDefEntityNode* pDef)
+{
+    return pDef ? dynamic_cast<OvResEntity*>(pDef->GetResource()) : nullptr;
+}
+
+OvNodeBase* OvViewEntityTexture(OvResEntityBase* pResource)
+{
+    if (!pResource)
+        return nullptr;
+    for (uint32_t s = 0; s < pResource->GetSectionCount(); ++s)
+        for (OvEntityPacket* p = pResource->GetSection(s)->m_pFirstPacket; p; p = p->m_pNext)
+            if (p->m_pMaterial)
+                return OvGetMaterialStageAccess().GetStageTexture(p->m_pMaterial, 0);
+    return nullptr;
+}
+
+void OvWhitenViewMesh(OvResEntity& rMesh)
+{
+    for (std::vector<uint8_t>& rColours : rMesh.m_aStreams[OV_STREAMS_COLOUR])
+        std::memset(rColours.data(), 0xFF, rColours.size());
+    rMesh.UploadGeometry();
+}
+
+OvSgCameraNode* OvCreateViewCamera()
+{
+    if (OvCameraManager* pCameras = OvCameraManager::Get())
+        return pCameras->CreateCamera();
+    auto* pCamera = new OvSgCameraNode;
+    pCamera->AddRef();
+    return pCamera;
+}
+
+OvWindowDisplayLists* OvCurrentViewWindow()
+{
+    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
+    return pServices ? pServices->GetCurrentWindow() : nullptr;
+}
+
+bool OvInsideAuxiliaryView()
+{
+    OvWindowDisplayLists* pCurrent = OvCurrentViewWindow();
+    return !pCurrent || (pCurrent->GetWindowNode()->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN);
+}
+
+void OvReleaseViewWindow(OvWindowDisplayLists*& rpWindow)
+{
+    OvWindowDisplayLists* pWindow = rpWindow;
+    rpWindow = nullptr;
+    if (pWindow)
+        OvNodeBase::Release(pWindow->GetWindowNode());
 }

@@ -1,9 +1,10 @@
 #pragma once
 // STAND-IN for what the display-list executor reads of managers that are not
-// built yet: the shadow manager's attributes while no shadow manager is open
-// (OvShadowManagerFields replaces them when one is), the effects manager's switches and
-// glow node and the material manager's two glow materials. The real managers replace this record when they
-// land; tests set the values directly.
+// built yet: the effects manager's switches and glow node and the material
+// manager's two glow materials. The real managers replace this record when they
+// land; tests set the values directly. The shadow manager publishes its own
+// settings (OvShadowManagerFields) while it lives; without it the executor
+// draws no shadows.
 //
 // Ownership: nothing here is counted; the nodes must outlive their use. Thread:
 // main thread only. Errors: none.
@@ -13,12 +14,6 @@ class OvNodeBase;
 
 struct OvDisplayListEffectsStandIn
 {
-    // Shadow manager (may be absent).
-    int m_bHasShadowManager = 1;
-    uint32_t m_uiMaxShadowCasters = 0;            // "m_uiMaxShadowCasters", clamped to 10 when read
-    uint32_t m_uiShadowSmoothingPasses = 0;       // "m_uiShadowSmoothingPasses"
-    uint32_t m_uiShadowMapSmoothingPasses = 0;    // "m_uiShadowMapSmoothingPasses"
-    uint32_t m_uiEnableShadowMapping = 0;         // "m_uiEnableShadowMapping"
     // Effects manager.
     uint32_t m_uiEnableBloom = 1;                 // "m_uiEnableBloom"
     uint32_t m_uiAccumulation = 1;                // accumulation switch, on from construction
@@ -31,13 +26,13 @@ struct OvDisplayListEffectsStandIn
 OvDisplayListEffectsStandIn& OvGetDisplayListEffectsStandIn();
 
 // The shadow manager's own settings, published while it lives: the executor
-// reads (and clamps) them in place of the record's shadow fields above.
+// reads them ("m_uiMaxShadowCasters" is clamped to 10 in place).
 struct OvShadowManagerFields
 {
-    uint32_t* m_puiMaxShadowCasters;
-    uint32_t* m_puiShadowSmoothingPasses;
-    uint32_t* m_puiShadowMapSmoothingPasses;
-    uint32_t* m_puiEnableShadowMapping;
+    uint32_t* m_puiMaxShadowCasters;            // "m_uiMaxShadowCasters"
+    uint32_t* m_puiShadowSmoothingPasses;       // "m_uiShadowSmoothingPasses"
+    uint32_t* m_puiShadowMapSmoothingPasses;    // "m_uiShadowMapSmoothingPasses"
+    uint32_t* m_puiEnableShadowMapping;         // "m_uiEnableShadowMapping"
 };
 void OvSetShadowManagerFields(const OvShadowManagerFields* pFields);
 const OvShadowManagerFields* OvGetShadowManagerFields();

@@ -68,29 +68,8 @@ OvEntityLightingStandIn& OvGetEntityLightingStandIn()
     return s_Lighting;
 }
 
-void OvEntityLightingStandIn::ClearProjectedCasters()
-{
-    std::vector<OvNodeBase*> casters;
-    casters.swap(m_ProjectedCasters);
-    m_uiProjectedCasterCapacity = 0;
-    for (OvNodeBase* pNode : casters)
-        OvNodeBase::Release(pNode);
-}
-
 void OvEntityLightingStandIn::Reset()
 {
-    ClearProjectedCasters();
-    m_bHasShadowManager = 1;
-    m_fShadowHeightLimit = 0.0f;
-    m_bHasShadowMap = 0;
-    for (OvMatrix44& rMatrix : m_aShadowMatrices)
-        rMatrix = OvMatrix44::Identity;
-    m_FocusMatrix = OvMatrix44::Identity;
-    m_LightDirection = OvVector3();
-    m_uiShadowFlags = 0;
-    m_pShadowFocusEntity = nullptr;
-    m_uiShadowFocusFrame = 0;
-    m_fShadowFocusHeight = 0.0f;
     m_Volumes.clear();
     m_pScatteringLight = nullptr;
     m_uiLightsToChoose = 0;
@@ -214,4 +193,16 @@ void OvSetEntityShadowServices(OvEntityShadowServices* pServices)
 OvEntityShadowServices* OvGetEntityShadowServices()
 {
     return g_pEntityShadowServices;
+}
+
+bool OvShadowClipCutsCaster(float fCentreHeight, uint32_t uiFrame)
+{
+    const OvEntityShadowServices* pShadows = g_pEntityShadowServices;
+    if (!pShadows)
+        return false;
+    const float fClip = pShadows->GetShadowClipHeight();
+    if (!(fClip > 0.0f))
+        return false;
+    const OvEntityShadowFocus focus = pShadows->GetShadowFocus();
+    return focus.m_pNode && focus.m_uiFrame == uiFrame && fCentreHeight - focus.m_fHeight > fClip;
 }

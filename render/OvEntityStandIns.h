@@ -2,9 +2,9 @@
 // The accessor through which render/ reaches material definitions (declared
 // here, registered by the material classes above this folder), the hook of the
 // PVS gathering, the records the light manager fills (its light stacks' scope
-// starts, shadow focus and sun light) and the hook of its light choice, and
+// starts and sun light) and the hook of its light choice, and
 // stand-ins for what entities read of subsystems that are not built yet: a
-// material node, the shadow manager, the light-sample volumes, the projector
+// material node, the light-sample volumes, the projector
 // passes, the debug overlay's entity settings and the window's unlit value, the
 // application's definition search by name and the debug manager's text drawing.
 // Each is a plain global record or a small interface that the real subsystem
@@ -100,27 +100,12 @@ public:
     uint32_t m_uiFlags = 1;   // bit 0: enabled
 };
 
-// STAND-IN for the shadow manager and the light-sample volumes. The light
-// manager (render/light) fills the shadow focus fields (OvLightManager::SetFocus)
-// and the scattering light (its SunLight); the render tests set them directly.
-// While a shadow manager is installed (OvEntityShadowServices) the receivers read
-// its map and cascade matrices instead of the fields below.
+// STAND-IN for the light-sample volumes, and the light manager's scattering
+// light (its SunLight, which the light manager in render/light fills); the render
+// tests set them directly. What entities read and hand back of the shadow
+// manager goes through OvEntityShadowServices.
 struct OvEntityLightingStandIn
 {
-    // Shadow manager (absent when m_bHasShadowManager is 0).
-    int m_bHasShadowManager = 1;
-    float m_fShadowHeightLimit = 0.0f;          // 0 or less: off
-    int m_bHasShadowMap = 0;
-    OvMatrix44 m_aShadowMatrices[3];
-    OvMatrix44 m_FocusMatrix;
-    OvVector3 m_LightDirection;
-    uint32_t m_uiShadowFlags = 0;               // bit 5: projected shadows on
-    std::vector<OvNodeBase*> m_ProjectedCasters;  // counted
-    uint32_t m_uiProjectedCasterCapacity = 0;
-    // Light manager.
-    OvNodeBase* m_pShadowFocusEntity = nullptr; // no reference
-    uint32_t m_uiShadowFocusFrame = 0;
-    float m_fShadowFocusHeight = 0.0f;
     OvSpinLock m_VolumeLock;
     std::vector<OvLightSampleVolumeStandIn*> m_Volumes;  // no references
     OvNodeBase* m_pScatteringLight = nullptr;   // a transform node; no reference
@@ -129,9 +114,7 @@ struct OvEntityLightingStandIn
     uint32_t m_uiLightsToChoose = 0;
     int m_iSelectCalls = 0;
 
-    // Releases the caster list's references.
-    void ClearProjectedCasters();
-    // Back to the values above (casters released, volumes forgotten).
+    // Back to the values above (volumes forgotten).
     void Reset();
 };
 OvEntityLightingStandIn& OvGetEntityLightingStandIn();

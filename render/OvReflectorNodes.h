@@ -3,14 +3,16 @@
 // instance (OvSgReflectorNode, 'ORIN') and its chunk header
 // (OvDefReflectorHeader, 'ORDH', the projector chunk's 336-byte layout with the
 // reflector flags at byte 256). They declare no attributes besides their icon.
-// Built so far: the chunk, the definition, the instance with its update mode,
-// Reset and the per-frame render request. Not yet: the reflection cameras and
-// window (the instance's linked nodes), Init, Render and the reflection camera.
-// The entity manager's "m_uiEnableReflectors" gates a reflector's render.
+// The instance draws nothing itself: its mesh gives the mirror's size, facing
+// and the render-target texture that level materials show; when due it queues
+// its own off-screen window into the window being rendered, through a camera at
+// the mirrored eye. The entity manager's "m_uiEnableReflectors" gates it.
+// Windows are reached through OvAreaWindowServices (render/gl implements them).
 //
-// Ownership: counted nodes listed by the entity manager; the instance holds a
-// counted reference on each of its five linked nodes and releases them, last
-// first, when destroyed. Thread: main thread. Errors: none.
+// Ownership: counted nodes listed by the entity manager; the instance holds
+// counted references on its window, its three cameras and its texture.
+// Thread: main thread (update and render traversals). Errors: none reported;
+// without a definition or a mesh nothing renders.
 #include <cstdint>
 
 #include "render/OvDefEntityNode.h"
@@ -45,9 +47,8 @@ inline bool OvReflectorRefracts(uint32_t uiFlags) { return (uiFlags & OV_REFLECT
 inline uint32_t OvReflectorUpdateMode(uint32_t uiFlags) { return (uiFlags >> 2) & 7u; }
 inline uint32_t OvReflectorRate(uint32_t uiFlags) { return (uiFlags >> 5) & 0xFFu; }
 
-// The five nodes a reflector instance works with (reflection camera, window and
-// the related nodes the lighting subsystem gives it).
-inline constexpr uint32_t OV_REFLECTOR_LINK_COUNT = 5;
+class OvSgCameraNode;
+class OvWindowDisplayLists;
 
 class OvSgReflectorNode : public OvSgEntityNode
 {
@@ -55,33 +56,57 @@ class OvSgReflectorNode : public OvSgEntityNode
 
 public:
     OvSgReflectorNode() = default;
-    // Releases the linked nodes, the last first, then the entity instance's part.
+    // Releases the named camera, the window, both reflection cameras and the texture.
     ~OvSgReflectorNode() override;
     // Only the icon.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    // Replaces linked node i (counted); out of range does nothing.
-    void SetLinkedNode(uint32_t i, OvNodeBase* pNode);
+    // Init: the mesh's x and y extents, its first normal as the plane normal,
+    // white vertex colours re-uploaded, the stage-0 texture, the reflection and
+    // spare cameras and the off-screen window "OvRelectorWindow_<name>" drawing
+    // into the texture. 0 without a definition.
+    int CreateRuntimeData() override;
+    // Releases the named camera, the window and both reflection cameras, then the
+    // entity's run-time data.
+    void DeleteRuntimeData() override;
+    // Detaches the named camera and drops its held area, then the transform
+    // node's removal.
+    int RemoveFromTree(int bRecursive, int bNotify) override;
     // Timer 0, render request 1, the update mode again from the definition's
     // flags, then the transform node's reset.
     int Reset(OvMessage* pMessage) override;
     // With a definition: the entity instance's update, then the render request
     // by update mode at the definition's rate (OvAdvanceViewRequest).
     void Update() override;
+    // Draws nothing itself: when due, queues the reflection window into the
+    // window being rendered and aims the reflection camera (see the .cpp).
+    void Render() override;
+    // Sets the reflection camera's lens, projection, mirrored frame, view and
+    // view-projection from the active camera and the reflector's world matrix.
+    void UpdateReflectionCamera();
 
-    OvNodeBase* m_apLinked[OV_REFLECTOR_LINK_COUNT] = {};   // counted
+    OvWindowDisplayLists* GetWindow() const { return m_pWindow; }
+    OvSgCameraNode* GetReflectionCamera() const { return m_pReflectionCamera; }
+
+    // --- Fields, in the engine's order -------------------------------------------
+    OvWindowDisplayLists* m_pWindow = nullptr;     // counted (window node)
+    OvSgCameraNode* m_pReflectionCamera = nullptr; // counted, "OvReflectorCamera", the window's Active_Camera
+    OvSgCameraNode* m_pSpareCamera = nullptr;      // counted, never rendered with
     float m_fWidth = 0.0f;
     float m_fHeight = 0.0f;
     float m_fHalfWidth = 0.0f;
     float m_fHalfHeight = 0.0f;
     float m_fRefractionRatio = 1.0f;
-    float m_afDepthScale[3] = {1.0f, 1.0f, 1.0f};
-    float m_afPlaneNormal[4] = {};
+    float m_afDepthScale[3] = {1.0f, 1.0f, 1.0f};   // per-axis factor of the refracting eye depth
+    OvNodeBase* m_pNamedCamera = nullptr;          // counted, named after the definition
+    float m_afPlaneNormal[4] = {};                 // mesh space
+    OvNodeBase* m_pTexture = nullptr;              // counted render target
     float m_fTimer = 0.0f;              // seconds to the next timed update
     uint32_t m_uiUpdateMode = 0;        // 5 after the single request of mode 1
     uint32_t m_uiRenderRequest = 1;
 
 private:
     void AdvanceRequest(float fFrameDelta);
+    void ReleaseViews();
     friend class OvReflectorTestAccess;
 };
 

@@ -302,26 +302,13 @@ void OvSgEntityNode::Update()
     OvDefEntityNode* pDef = GetEntityDefinition();
     if (!pDef)
         return;
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    if ((pDef->m_uiRenderFlags & OV_DEF_SHADOW_FOCUS) && lighting.m_bHasShadowManager)
-        lighting.m_FocusMatrix = WorldMatrix();
-    OvEntityShadowServices* pShadows = OvGetEntityShadowServices();
-    if ((pDef->m_uiRenderFlags & OV_DEF_PROJECTED_SHADOW_CAST) && pShadows)
+    if (OvEntityShadowServices* pShadows = OvGetEntityShadowServices())
     {
-        // The live manager keeps the reference and checks its own registration switch.
-        pShadows->AddShadowCaster(this);
-    }
-    else if ((pDef->m_uiRenderFlags & OV_DEF_PROJECTED_SHADOW_CAST) && lighting.m_bHasShadowManager &&
-             (lighting.m_uiShadowFlags & 0x20u))
-    {
-        if (lighting.m_ProjectedCasters.size() >= lighting.m_uiProjectedCasterCapacity)
-        {
-            const uint32_t uiCount = uint32_t(lighting.m_ProjectedCasters.size());
-            lighting.m_uiProjectedCasterCapacity = uiCount == 0 ? 4 : uiCount + uiCount / 2;
-            lighting.m_ProjectedCasters.reserve(lighting.m_uiProjectedCasterCapacity);
-        }
-        AddRef();
-        lighting.m_ProjectedCasters.push_back(this);
+        if (pDef->m_uiRenderFlags & OV_DEF_SHADOW_FOCUS)
+            pShadows->SetProjectorSource(WorldMatrix());
+        // The manager keeps the reference and checks its own registration switch.
+        if (pDef->m_uiRenderFlags & OV_DEF_PROJECTED_SHADOW_CAST)
+            pShadows->AddShadowCaster(this);
     }
     if (!pDef->m_pAttributeChunks && !(pDef->m_uiRenderFlags & (OV_DEF_SHADOW_FOCUS | OV_DEF_PROJECTED_SHADOW_CAST)) &&
         m_iSecondChannelIndex == -1)

@@ -175,14 +175,12 @@ void OvSgEntityNode::Render()
 {
     const uint32_t uiWindowFlags = CurrentWindowFlags();
     const uint32_t uiFrame = OvEntityClockFrame();
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
 
     // 1. Shadow casters far above the focus are left out of shadow maps.
-    if ((uiWindowFlags & OV_WINDOW_SHADOW_MAP) && lighting.m_bHasShadowManager && lighting.m_fShadowHeightLimit > 0.0f &&
-        lighting.m_uiShadowFocusFrame == uiFrame && lighting.m_pShadowFocusEntity)
+    if (uiWindowFlags & OV_WINDOW_SHADOW_MAP)
     {
         const OvBoundingBox box = GetBox();
-        if ((box.vMin2.y + box.vMax2.y) * 0.5f - lighting.m_fShadowFocusHeight > lighting.m_fShadowHeightLimit)
+        if (OvShadowClipCutsCaster((box.vMin2.y + box.vMax2.y) * 0.5f, uiFrame))
             return;
     }
     // 2, 3. Face the camera; choose the level of detail.
@@ -259,8 +257,10 @@ void OvSgEntityNode::Render()
     }
 
     // 17. The shadow focus takes its light direction from its sample.
-    if ((m_ShLighting.m_uiFlags & OV_LIGHT_SAMPLE_FOUND) && lighting.m_pShadowFocusEntity == this &&
-        lighting.m_uiShadowFocusFrame == uiFrame && lighting.m_bHasShadowManager && lighting.m_bHasShadowMap)
+    OvEntityShadowServices* pShadows = OvGetEntityShadowServices();
+    const OvEntityShadowFocus focus = pShadows ? pShadows->GetShadowFocus() : OvEntityShadowFocus();
+    if ((m_ShLighting.m_uiFlags & OV_LIGHT_SAMPLE_FOUND) && focus.m_pNode == this && focus.m_uiFrame == uiFrame &&
+        pShadows->HasReceiverShadowMap())
     {
         OvVector3 direction = m_LightDirection;
         const float fSquared = direction.LengthSquared();
@@ -271,7 +271,7 @@ void OvSgEntityNode::Render()
                 direction = direction * (1.0f / fLength);
         }
         direction.w = 0.0f;
-        lighting.m_LightDirection = direction;
+        pShadows->SetShadowDirection(direction);
     }
 }
 
@@ -379,7 +379,6 @@ void OvSgEntityNode::BuildFrameConstants(uint32_t uiBank, uint32_t uiFrame)
     OvEntityConstantSet& rSet = m_aConstantSets[uiBank];
     OvShaderConstantList& rListB = m_aListB[uiBank];
     OvDefEntityNode* pDef = GetEntityDefinition();
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     rSet.m_uiFlags = 0;
     m_uiConstantFrameStamp = uiFrame;
     const OvMatrix44& world = WorldMatrix();
@@ -401,18 +400,11 @@ void OvSgEntityNode::BuildFrameConstants(uint32_t uiBank, uint32_t uiFrame)
         }
         SelectEntityLights(this, uiBank);
     }
-    // The live shadow manager answers for the receivers; without one the
-    // stand-in fields do.
     const OvEntityShadowServices* pShadows = OvGetEntityShadowServices();
-    const bool bReceiverMap = pShadows ? pShadows->HasReceiverShadowMap()
-                                       : (lighting.m_bHasShadowManager && lighting.m_bHasShadowMap);
-    if (pDef && (pDef->m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_RECEIVE) && bReceiverMap)
+    if (pDef && (pDef->m_uiRenderFlags & OV_DRNF_ALLOW_SHADOW_RECEIVE) && pShadows && pShadows->HasReceiverShadowMap())
     {
         OvMatrix44 aMatrices[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
-        for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
-            aMatrices[k] = lighting.m_aShadowMatrices[k];
-        if (pShadows)
-            pShadows->GetReceiverMatrices(aMatrices, OV_ENTITY_SHADOW_RECEIVER_MATRICES);
+        pShadows->GetReceiverMatrices(aMatrices, OV_ENTITY_SHADOW_RECEIVER_MATRICES);
         rSet.m_uiFlags |= OV_CONSTANTS_SHADOW_RECEIVER;
         for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
             PushMatrix(rListB, OV_REG_SHADOW + 4 * k, world * aMatrices[k]);

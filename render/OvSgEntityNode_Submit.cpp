@@ -8,6 +8,7 @@
 
 #include "render/OvDefEntityNode.h"
 #include "render/OvEntityManager.h"
+#include "render/OvEntityShadowServices.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/OvResEntity.h"
@@ -37,8 +38,6 @@ constexpr uint32_t SUBMIT_LAYER_MASK = 0x7u;
 constexpr uint32_t DEF_LAYER_SHIFT = 9;
 constexpr uint32_t DEF_LAYER_MASK = 0xFu;
 constexpr uint32_t DEF_SHADOW_HOOK_BITS = 0x60u;
-// Shadow manager flag that enables its entity hook.
-constexpr uint32_t SHADOW_FLAG_ENTITY_HOOK = 0x20u;
 // Base flag of an entity that keeps one box per section for its sort distance.
 constexpr uint32_t BNF_BOX_PER_SECTION = 0x08000000u;
 
@@ -174,12 +173,8 @@ void OvSgEntityNode::SubmitSection(OvEntitySection* pSection, OvResEntityBase* p
     const int32_t iLevelFilter = rSubmit.GetLevelFilter();
     if (iLevelFilter != -1 && iLevelFilter != int32_t(pSection->GetCullClass()))
         return;
-    const OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    if ((uiWindowFlags & OV_WINDOW_SHADOW_MAP) && lighting.m_bHasShadowManager &&
-        lighting.m_fShadowHeightLimit > 0.0f && lighting.m_pShadowFocusEntity &&
-        lighting.m_uiShadowFocusFrame == OvEntityClockFrame() &&
-        !(pResource->m_uiResourceFlags & OV_RES_ENTITY_ANIMATED) && pSectionBox &&
-        Centre(*pSectionBox).y - lighting.m_fShadowFocusHeight > lighting.m_fShadowHeightLimit)
+    if ((uiWindowFlags & OV_WINDOW_SHADOW_MAP) && !(pResource->m_uiResourceFlags & OV_RES_ENTITY_ANIMATED) &&
+        pSectionBox && OvShadowClipCutsCaster(Centre(*pSectionBox).y, OvEntityClockFrame()))
         return;
 
     // 2. The entry.
@@ -311,7 +306,8 @@ void OvSgEntityNode::SubmitSection(OvEntitySection* pSection, OvResEntityBase* p
         pWindow->AppendEntry(Q, pEntry);
     if (uiDefFlags & OV_DEF_PROJECTOR_RECEIVE)
         AddProjectorPasses(pEntry);
-    if (lighting.m_bHasShadowManager && (lighting.m_uiShadowFlags & SHADOW_FLAG_ENTITY_HOOK) &&
+    const OvEntityShadowServices* pShadows = OvGetEntityShadowServices();
+    if (pShadows && (pShadows->GetCasterRegistrationFlags() & OV_ENTITY_SHADOW_CASTER_REGISTRATION) &&
         (uiDefFlags & DEF_SHADOW_HOOK_BITS))
         rSubmit.ShadowEntityHook(pEntry);
 }

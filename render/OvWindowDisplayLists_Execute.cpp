@@ -76,17 +76,13 @@ void OvWindowDisplayLists::RenderDisplayList()
     OvWindowDisplayLists* pDrawn = pServices && pServices->GetExecutingWindow() ? pServices->GetExecutingWindow() : this;
     const bool bOffScreen = IsOffScreen();
 
-    // The shadow manager's settings when one is open, else the stand-in record's.
+    // The shadow manager's settings; without one there are no shadows.
     const OvShadowManagerFields* pShadow = OvGetShadowManagerFields();
-    const bool bShadows = pShadow || rFx.m_bHasShadowManager;
-    uint32_t& ruiMaxCasters = pShadow ? *pShadow->m_puiMaxShadowCasters : rFx.m_uiMaxShadowCasters;
-    uint32_t& ruiCasterPasses = pShadow ? *pShadow->m_puiShadowSmoothingPasses : rFx.m_uiShadowSmoothingPasses;
-    uint32_t& ruiMapPasses = pShadow ? *pShadow->m_puiShadowMapSmoothingPasses : rFx.m_uiShadowMapSmoothingPasses;
-    uint32_t& ruiMapping = pShadow ? *pShadow->m_puiEnableShadowMapping : rFx.m_uiEnableShadowMapping;
 
     // 1. Shadow-map smoothing.
-    if (bShadows && ruiMapPasses != 0 && !bOffScreen && ruiMapping != 0)
+    if (pShadow && *pShadow->m_puiShadowMapSmoothingPasses != 0 && !bOffScreen && *pShadow->m_puiEnableShadowMapping != 0)
     {
+        const uint32_t uiMapPasses = *pShadow->m_puiShadowMapSmoothingPasses;
         // A window that is itself a shadow-map window keeps its bit afterwards.
         const uint32_t uiShadowBitBefore = pDrawn->GetFlags() & OV_WINDOW_SHADOW_MAP;
         pDrawn->SetFlags(OV_WINDOW_SHADOW_MAP, OV_WINDOW_SHADOW_MAP);
@@ -95,15 +91,17 @@ void OvWindowDisplayLists::RenderDisplayList()
         if (OvNodeBase* pShadowMap = pBackEnd->GetShadowMap(&uiWidth, &uiFormat))
         {
             OvNodeBase* pScratch = pBackEnd->GetScreenTarget(OV_SHADOW_MAP_SCRATCH_CATEGORY, uiWidth / 2, 0, uiFormat);
-            pBackEnd->SmoothTexture(pShadowMap, pScratch, ruiMapPasses);
+            pBackEnd->SmoothTexture(pShadowMap, pScratch, uiMapPasses);
         }
         pDrawn->SetFlags(uiShadowBitBefore, OV_WINDOW_SHADOW_MAP);
     }
 
     // 2. Projected-shadow textures. A texture drawn in the last pass is drawn (and
     // so cleared) once more after its queue has become empty.
-    if (bShadows)
+    if (pShadow)
     {
+        uint32_t& ruiMaxCasters = *pShadow->m_puiMaxShadowCasters;
+        const uint32_t uiCasterPasses = *pShadow->m_puiShadowSmoothingPasses;
         if (ruiMaxCasters > OV_PROJECTED_SHADOW_TEXTURES)
             ruiMaxCasters = OV_PROJECTED_SHADOW_TEXTURES;
         for (uint32_t i = 0; i < ruiMaxCasters; ++i)
@@ -115,14 +113,14 @@ void OvWindowDisplayLists::RenderDisplayList()
                 pBackEnd->StartProjectedShadows(i);
                 DrawQueue(uiQueue);
                 pBackEnd->EndProjectedShadows(i);
-                if (ruiCasterPasses != 0)
+                if (uiCasterPasses != 0)
                 {
                     uint32_t uiWidth = 0;
                     if (OvNodeBase* pTexture = pBackEnd->GetProjectedShadowTexture(i, &uiWidth))
                     {
                         OvNodeBase* pScratch =
                             pBackEnd->GetScreenTarget(OV_PROJ_SHADOW_SCRATCH_CATEGORY, uiWidth / 4, 0, 0);
-                        pBackEnd->SmoothTexture(pTexture, pScratch, ruiCasterPasses);
+                        pBackEnd->SmoothTexture(pTexture, pScratch, uiCasterPasses);
                     }
                 }
             }

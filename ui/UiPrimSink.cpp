@@ -1,11 +1,6 @@
 #include "ui/UiPrimSink.h"
 
-#include <cmath>
-#include <utility>
-
 #include "core/OvMatrix44.h"
-#include "world/OvSgCameraNode.h"
-#include "render/OvSgEntityNode.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialHeaderRecord.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -17,69 +12,14 @@ namespace
 {
 inline constexpr uint32_t kCompareGreater = 4;
 
-// The general inverse of m (Gauss-Jordan with partial pivoting); false when m is
-// singular.
-bool Invert(const OvMatrix44& m, OvMatrix44& rOut)
-{
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-        {
-            a[r][c] = m.m[r][c];
-            a[r][c + 4] = r == c ? 1.0 : 0.0;
-        }
-    for (int c = 0; c < 4; ++c)
-    {
-        int iPivot = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[iPivot][c]))
-                iPivot = r;
-        if (std::fabs(a[iPivot][c]) < 1e-12)
-            return false;
-        for (int k = 0; k < 8; ++k)
-            std::swap(a[c][k], a[iPivot][k]);
-        const double fScale = 1.0 / a[c][c];
-        for (int k = 0; k < 8; ++k)
-            a[c][k] *= fScale;
-        for (int r = 0; r < 4; ++r)
-            if (r != c && a[r][c] != 0.0)
-            {
-                const double f = a[r][c];
-                for (int k = 0; k < 8; ++k)
-                    a[r][k] -= f * a[c][k];
-            }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            rOut.m[r][c] = float(a[r][c + 4]);
-    return true;
-}
-
-// The UI winds its front faces clockwise on a y-down screen; through the screen
-// transform below the batcher sees them as back faces, so culling the back means
-// culling the front here (and the reverse). Without this, text is never drawn.
+// The UI winds its front faces clockwise on a y-down screen; drawn on the prim
+// manager's virtual screen they reach the draw as back faces, so culling the back
+// means culling the front here (and the reverse). Without this, text is never drawn.
 uint32_t FlipCullFace(uint32_t uiState)
 {
     const uint32_t uiCull = uiState & OV_MS_CULL_MASK;
     const uint32_t uiFlipped = uiCull == 1 ? 2 : uiCull == 2 ? 1 : uiCull;
     return (uiState & ~OV_MS_CULL_MASK) | uiFlipped;
-}
-
-// The prim batcher draws every section through the current camera's view and
-// projection, so a UI batch takes the transform that undoes them and maps the
-// 1000-unit space (origin top left, y down) onto the whole window.
-OvMatrix44 UiScreenTransform()
-{
-    OvMatrix44 screen;
-    screen.m[0][0] = 1.0f / 500.0f;
-    screen.m[1][1] = -1.0f / 500.0f;
-    screen.m[3][0] = -1.0f;
-    screen.m[3][1] = 1.0f;
-    OvSgCameraNode* pCamera = OvEntityCurrentCamera();
-    OvMatrix44 inverse;
-    if (!pCamera || !Invert(pCamera->m_ViewProjection, inverse))
-        return screen;
-    return screen * inverse;
 }
 
 class PrimManagerSink : public UiPrimSink
@@ -121,14 +61,18 @@ public:
         if (pTexture)
             if (pInstance->GetStageCount() != 0 || pInstance->AddStage() >= 0)
                 pInstance->SetStageTexture(0, pTexture);
-        // The batch takes the screen transform of this frame's camera; the prim
-        // manager's own transform is left as it was for its other users.
+        // The batch is drawn on the prim manager's virtual screen (1000 units,
+        // origin top left, y down) with no transform; the prim manager's own
+        // transform and mapping are left as they were for its other users.
         const OvMatrix44 saved = *pManager->GetTransform();
-        pManager->SetTransform(UiScreenTransform());
+        const bool bWasScreen = pManager->IsScreenSpace();
+        pManager->SetTransform(OvMatrix44::Identity);
+        pManager->SetScreenSpace(true);
         OvPrimHandle handle;
         const bool bAdded = pManager->AddPrims(pInstance, OV_PRIM_TRIANGLE_LIST, uiIndices, uiVertices, &handle, uiBucket);
         if (!bAdded)
         {
+            pManager->SetScreenSpace(bWasScreen);
             pManager->SetTransform(saved);
             return;
         }
@@ -149,6 +93,7 @@ public:
         for (uint32_t i = 0; i < uiIndices; ++i)
             puiOut[i] = uint16_t(handle.m_uiFirstVertex + pIndices[i]);
         pManager->CommitPrims(handle, uiVertices, uiIndices / 3, int32_t(uiIndices));
+        pManager->SetScreenSpace(bWasScreen);
         pManager->SetTransform(saved);
     }
 };

@@ -139,6 +139,9 @@ public:
     uint32_t DofBlurPasses = 0;
     OvFrustum m_Frustum;
     OvSgNode* m_pCurrentArea = nullptr;  // counted
+    // 1: the node that made the camera sets its matrices; a window showing it
+    // never updates it as a free-standing camera.
+    uint32_t m_bOwnerUpdated = 0;
     int32_t m_iAttributeChannel = -1;    // attribute-animation channel from the definition, -1 none
 
 private:

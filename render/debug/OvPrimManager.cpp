@@ -303,6 +303,26 @@ void OvPrimManager::SetTransform(const OvMatrix44& rMatrix)
     CloseSection();
 }
 
+void OvPrimManager::SetScreenSpace(bool bOn)
+{
+    if (m_bScreenSpace == bOn)
+        return;
+    m_bScreenSpace = bOn;
+    CloseSection();
+}
+
+OvMatrix44 OvPrimManager::ScreenMapping(float fWidth, float fHeight)
+{
+    OvMatrix44 mapping;
+    if (fWidth <= 0.0f || fHeight <= 0.0f)
+        return mapping;
+    mapping.m[0][0] = 2.0f / fWidth;
+    mapping.m[1][1] = -2.0f / fHeight;
+    mapping.m[3][0] = -1.0f;
+    mapping.m[3][1] = 1.0f;
+    return mapping;
+}
+
 void OvPrimManager::ResetTransform()
 {
     m_Transform = OvMatrix44();
@@ -418,8 +438,16 @@ bool OvPrimManager::FlushSection(OvPrimSectionData* pSection, OvDisplayListEntry
     rShared.m_Fragment = OvShaderConstantList{};
 
     OvMatrix44 viewProjection;
-    if (OvSgCameraNode* pCamera = OvEntityCurrentCamera())
+    if (pSection->m_bScreen)
+    {
+        const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+        viewProjection = ScreenMapping(pWindows ? pWindows->m_fVirtualWidth : OV_VIRTUAL_SCREEN_SIZE,
+                                       pWindows ? pWindows->m_fVirtualHeight : OV_VIRTUAL_SCREEN_SIZE);
+    }
+    else if (OvSgCameraNode* pCamera = OvEntityCurrentCamera())
+    {
         viewProjection = pCamera->m_ViewProjection;
+    }
     const OvMatrix44 worldViewProjection = pSection->m_World * viewProjection;
     OvPushFrameRegisters(rShared.m_Vertex, 1, 4, &worldViewProjection.m[0][0]);
     OvPushFrameRegisters(rShared.m_Vertex, 5, 4, &pSection->m_World.m[0][0]);

@@ -138,6 +138,14 @@ public:
     // clears the clip (closing the section only when one was set).
     virtual void SetClipRect(const OvRECT* pRect);
     virtual void CloseSection();
+    // On: the sections begun from now on are drawn on the virtual screen (its
+    // width and height in units, origin top left, y down) over the whole window,
+    // whatever the camera; their transform still applies first. Off: through the
+    // current camera's view and projection.
+    void SetScreenSpace(bool bOn);
+    bool IsScreenSpace() const { return m_bScreenSpace; }
+    // The clip-space mapping of the virtual screen of that size.
+    static OvMatrix44 ScreenMapping(float fWidth, float fHeight);
     // Forgets the nine open batch slots without touching the queue: the next
     // reservation opens new objects.
     void CloseOpenBatches() { ClearCurrentObjects(); }
@@ -158,8 +166,8 @@ public:
     // index count of -1 means the reserved count.
     virtual void CommitPrims(const OvPrimHandle& rHandle, uint32_t uiVertices, uint32_t uiPrimitives,
                              int32_t iIndices);
-    // A quad over the whole window (0, 0)-(W, H) in the colour; without a material
-    // the text material's flat UV.
+    // A quad over the whole window (0, 0)-(W, H) of the virtual screen in the
+    // colour, facing the viewer; without a material the text material's flat UV.
     virtual void DrawWindowQuad(const uint32_t* puiColour, OvNodeBase* pMaterial, uint32_t uiListCode);
 
     // --- The 2D material -----------------------------------------------------------------
@@ -216,6 +224,7 @@ public:
     OvMatrix44 m_Transform;
     OvRECT* m_pClipRect = nullptr;                   // the window manager's, not owned
     OvPrimRenderState m_RenderState;
+    bool m_bScreenSpace = false;
 
 private:
     bool Reserve(uint32_t uiPool, OvNodeBase* pMaterial, uint32_t uiKind, uint32_t uiIndices, uint32_t uiVertices,

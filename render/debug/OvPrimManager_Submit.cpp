@@ -82,6 +82,7 @@ void OvPrimManager::Attach(OvPrimSectionData* pSection, OvPrimDataPosCol* pBlock
 {
     pSection->m_pBlock = pBlock;
     pSection->m_World = m_Transform;
+    pSection->m_bScreen = m_bScreenSpace;
     pSection->m_State = m_RenderState;
     pSection->m_pQueueLink = nullptr;
     if (m_pQueueHead)
@@ -211,6 +212,11 @@ void OvPrimManager::DrawWindowQuad(const uint32_t* puiColour, OvNodeBase* pMater
     OvNodeBase* pWindow = pWindows ? pWindows->GetCurrentWindowNode() : nullptr;
     if (pWindow)
         pWindow->AddRef();
+    // On the virtual screen with no transform of its own, whatever the camera.
+    const bool bWasScreen = m_bScreenSpace;
+    const OvMatrix44 savedTransform = m_Transform;
+    SetScreenSpace(true);
+    SetTransform(OvMatrix44());
     OvPrimHandle handle;
     if (AddPrims(pMaterial ? pMaterial : m_pTextMaterial, OV_PRIM_TRIANGLE_LIST, 6, 4, &handle, uiListCode))
     {
@@ -229,11 +235,14 @@ void OvPrimManager::DrawWindowQuad(const uint32_t* puiColour, OvNodeBase* pMater
             pfUvs[2 * i] = pMaterial ? s_afUv[i][0] : OV_PRIM_FLAT_U;
             pfUvs[2 * i + 1] = pMaterial ? s_afUv[i][1] : OV_PRIM_FLAT_V;
         }
-        static const uint16_t s_auiQuad[6] = {0, 1, 2, 2, 3, 0};
+        // Anticlockwise on the y-down screen: the face the viewer sees is the front.
+        static const uint16_t s_auiQuad[6] = {0, 3, 2, 2, 1, 0};
         for (uint32_t i = 0; i < 6; ++i)
             puiIndices[i] = uint16_t(handle.m_uiFirstVertex + s_auiQuad[i]);
         CommitPrims(handle, 4, 2, -1);
     }
+    SetTransform(savedTransform);
+    SetScreenSpace(bWasScreen);
     OvNodeBase::Release(pWindow);
 }
 

@@ -108,6 +108,8 @@ public:
 
     OvPrimRenderState m_State;
     OvMatrix44 m_World;
+    // Drawn on the virtual screen (OvPrimManager::SetScreenSpace), not through the camera.
+    bool m_bScreen = false;
     OvPrimDataPosCol* m_pBlock = nullptr;   // not owned
     OvEntitySection m_Header;
     OvPrimPacket* m_pFirstPacket = nullptr; // not owned; the header's chain holds their records

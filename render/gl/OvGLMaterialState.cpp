@@ -324,8 +324,12 @@ int BindMaterialTextures(OvMaterialManager* pManager, OvDefMaterialNodeBase* pMa
         }
     }
     ruiPrevious = uiStages;
+    // The map goes with the window being drawn, which is no longer the current
+    // window once the frame's jobs run.
+    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    const OvSgWindowNodeBase* pDrawing = pWindows ? pWindows->GetDrawingWindowNode() : nullptr;
     const OvShadowMapState rShadow = OvGetShadowMapState();
-    if (pWindow && !(pWindow->GetFlags() & OV_WINDOW_SHADOW_MAP) && rShadow.m_bEnabled && rShadow.m_bActive &&
+    if (pDrawing && !(pDrawing->GetFlags() & OV_WINDOW_SHADOW_MAP) && rShadow.m_bEnabled && rShadow.m_bActive &&
         rShadow.m_pShadowMap)
     {
         rShadow.m_pShadowMap->Bind(OV_SHADOW_MAP_UNIT);

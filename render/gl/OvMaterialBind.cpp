@@ -40,6 +40,15 @@ uint32_t WindowFlags()
     return pWindow ? pWindow->GetFlags() : 0u;
 }
 
+// The flags of the window whose lists are being drawn (the current window is
+// gone once the frame's jobs run).
+uint32_t DrawingWindowFlags()
+{
+    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    const OvSgWindowNodeBase* pWindow = pWindows ? pWindows->GetDrawingWindowNode() : nullptr;
+    return pWindow ? pWindow->GetFlags() : 0u;
+}
+
 OvfRGBA Add(const OvfRGBA& a, const OvfRGBA& b)
 {
     return OvfRGBA(a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a);
@@ -175,7 +184,9 @@ void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA
     SetField(w5, 4, 4, bSelfLit ? 0 : (lw >> 5) & 0xFu);
     SetField(w5, 12, 4, bSelfLit ? 0 : (lw >> 10) & 0xFu);
     SetField(w5, 8, 4, bSelfLit ? 0 : (lw >> 15) & 0xFu);
-    SetBit(w5, 18, uiParticleType == 0 && OvGetShadowMapState().m_bActive && (lw & (1u << 27)));
+    // Receivers sample the maps only in views that drew them, never while drawing one.
+    SetBit(w5, 18, uiParticleType == 0 && !(DrawingWindowFlags() & OV_WINDOW_SHADOW_MAP) &&
+                       OvGetShadowMapState().m_bActive && (lw & (1u << 27)));
     SetField(w5, 19, 2, 2);
     if (bLowQuality)
         w0 |= 1u << 8;

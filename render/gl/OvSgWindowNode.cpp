@@ -214,6 +214,9 @@ void OvSgWindowNode::EndExecute()
 {
     if (OvWindowManagerBase* pManager = OvWindowManagerBase::Get())
         pManager->SetRenderingWindow(0);
+    // The shadow maps this view submitted were drawn before it, and its
+    // receivers have sampled them: they count as drawn from here on.
+    ReportShadowWindowsDone(RenderBankOfFrame());
     if (!OvGLIsLoaded())
         return;
     if (OvTextureManager* pTextures = OvTextureManager::Get())

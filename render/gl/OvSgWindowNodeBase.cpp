@@ -68,7 +68,7 @@ OvSgCameraNode* ActiveCameraOf(const OvSgWindowNodeBase* pWindow)
 
 void UpdateFreeCamera(OvSgCameraNode* pCamera)
 {
-    if (pCamera && !pCamera->GetParent() &&
+    if (pCamera && !pCamera->GetParent() && !pCamera->m_bOwnerUpdated &&
         (pCamera->m_uiBaseFlags & (Bnf_Enabled | Bnf_ActiveUpdate)) == (Bnf_Enabled | Bnf_ActiveUpdate))
     {
         pCamera->UpdateWorldMatrix();
@@ -151,7 +151,6 @@ void OvSgWindowNodeBase::Render()
     OvWindowManagerBase* pManager = OvWindowManagerBase::Get();
     if (!pManager)
         return;
-    OvFrameNeighbourHooks& rHooks = pManager->GetNeighbours();
     const uint32_t uiBank = FrameBufferIndex.load() & 1u;
 
     if (OvApp* pApp = OvGetApp())
@@ -188,6 +187,7 @@ void OvSgWindowNodeBase::Render()
     // Sub-windows (reflections, targets, cube maps) render into this frame now,
     // each through its own camera; ours comes back afterwards.
     const uint32_t uiSubWindows = GetSubmittedNodeCount(uiBank);
+    m_auiShadowWindows[uiBank] = 0;
     if (uiSubWindows != 0)
     {
         OvCameraManager* pCameras = pManager->GetCameraManager();
@@ -204,6 +204,8 @@ void OvSgWindowNodeBase::Render()
                 pCameras->SetActiveCamera(pSub->GetActiveCamera());
             pSub->Update();
             pSub->Render();
+            if (pSub->m_uiFlags & OV_WINDOW_SHADOW_MAP)
+                ++m_auiShadowWindows[uiBank];
         }
         pManager->SetCurrentWindow(this);
         if (pCameras)
@@ -220,8 +222,7 @@ void OvSgWindowNodeBase::Render()
     }
     else
     {
-        if (m_uiFlags & OV_WINDOW_SHADOW_MAP)
-            rHooks.ShadowWindowSkipped(uiBank);
+        ReportShadowWindowsDone(uiBank);
         DiscardPasses(uiBank);
         m_pExecutingPass = nullptr;
     }
@@ -298,6 +299,16 @@ void OvSgWindowNodeBase::SubmitNode(OvSgWindowNodeBase* pWindow)
 {
     if (pWindow && pWindow != this)
         AppendSubmittedNode(pWindow);
+}
+
+void OvSgWindowNodeBase::ReportShadowWindowsDone(uint32_t uiBank)
+{
+    uint32_t& ruiCount = m_auiShadowWindows[uiBank & 1u];
+    const uint32_t uiCount = ruiCount;
+    ruiCount = 0;
+    OvWindowManagerBase* pManager = OvWindowManagerBase::Get();
+    for (uint32_t i = 0; pManager && i < uiCount; ++i)
+        pManager->GetNeighbours().ShadowWindowDrawn(uiBank);
 }
 
 void OvSgWindowNodeBase::SetViewport(float fX, float fY, float fWidth, float fHeight)

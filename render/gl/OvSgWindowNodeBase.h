@@ -92,6 +92,10 @@ public:
     // Appends a window to the sub-window list of the update bank (counted until
     // that bank has been drawn).
     virtual void SubmitNode(OvSgWindowNodeBase* pWindow);
+    // Tells the shadow hooks once for each shadow-map window this window drew
+    // as part of its view of bank uiBank: that view, the shadow maps included,
+    // has been drawn (or skipped). Each is told once.
+    void ReportShadowWindowsDone(uint32_t uiBank);
     uint32_t GetFlags() const override { return m_uiFlags; }
     void SetFlags(uint32_t uiBits, uint32_t uiMask) override { m_uiFlags = (m_uiFlags & ~uiMask) | uiBits; }
     virtual void SetViewport(float fX, float fY, float fWidth, float fHeight);
@@ -180,4 +184,6 @@ public:
     // The light manager's stack positions saved by PushRenderContext.
     uint32_t m_uiSavedLocalLightTop = 0;
     uint32_t m_uiSavedGlobalLightCount = 0;
+    // Per bank: the shadow-map sub-windows drawn with this window's view and not yet reported.
+    uint32_t m_auiShadowWindows[2] = {0, 0};
 };

@@ -13,6 +13,7 @@
 #include "platform/OvInputManager.h"
 #include "render/OvAreaWorkers.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/OvEntityManager.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvSgWindowNode.h"
@@ -918,6 +919,8 @@ void OvWindowManagerBase::ApplyGraphicsQuality(int32_t iLevel)
         pMaterials->m_uiEnableNormalMaps = rSwitches.m_uiEnableNormalMaps;
         pMaterials->m_uiEnableGlossMaps = rSwitches.m_uiEnableGlossMaps;
     }
+    if (OvEntityManager* pEntities = OvEntityManager::Get())
+        pEntities->m_uiEnableReflectors = rSwitches.m_uiEnableReflectors;
 }
 
 int32_t OvWindowManagerBase::GetOpenGLMajorVersion() const
@@ -1013,4 +1016,33 @@ void OvWindowManagerAreaServices::SetRenderTarget(OvWindowDisplayLists* pWindow,
 {
     if (OvSgWindowNodeBase* p = AsWindow(pWindow))
         p->SetRenderTarget(pTarget);
+}
+
+void OvWindowManagerAreaServices::SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour)
+{
+    OvSgWindowNodeBase* p = AsWindow(pWindow);
+    if (!p)
+        return;
+    p->m_PackedClearColour = colour;
+    p->ClearColour.r = float(colour.r) / 255.0f;
+    p->ClearColour.g = float(colour.g) / 255.0f;
+    p->ClearColour.b = float(colour.b) / 255.0f;
+    p->ClearColour.a = float(colour.a) / 255.0f;
+}
+
+void OvWindowManagerAreaServices::SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog,
+                                         const OvScatterBlock* pScatter)
+{
+    OvSgWindowNodeBase* p = AsWindow(pWindow);
+    if (!p)
+        return;
+    p->m_Fog = fog;
+    if (pScatter)
+        p->m_Scatter = *pScatter;
+}
+
+void OvWindowManagerAreaServices::SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn)
+{
+    if (OvSgWindowNodeBase* p = AsWindow(pWindow))
+        p->SetAspectMode(bOn ? 1u : 0u);
 }

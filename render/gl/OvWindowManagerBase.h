@@ -78,8 +78,9 @@ public:
     virtual ~OvFrameNeighbourHooks() = default;
     virtual void ShadowPreUpdate() {}
     virtual void ShadowUpdateCascades() {}
-    // A shadow-map window of bank uiBank stopped drawing.
-    virtual void ShadowWindowSkipped(uint32_t uiBank) {}
+    // A shadow-map window submitted into a window of bank uiBank is done: that
+    // window has drawn (or skipped) its view, the shadow-map window with it.
+    virtual void ShadowWindowDrawn(uint32_t uiBank) {}
     virtual void SetListenerCamera(OvNodeBase* pCamera) {}
     virtual void OverlayRender() {}
     virtual void OverlayClearFrameWord() {}
@@ -139,7 +140,7 @@ struct OvCameraQueue
     void Free();
 };
 
-// The window manager as areas and cube maps (render/) see it: window creation
+// The window manager as areas, cube maps, reflectors and render targets (render/) see it: window creation
 // and the fields of OvSgWindowNodeBase they set. Windows of another class are
 // left alone and answer null. The current window comes from the frame services
 // (OvRenderFrameServices), which the manager also implements.
@@ -161,6 +162,11 @@ public:
     // The window walks that list instead of its own (null: its own again).
     void SetSceneRootList(OvWindowDisplayLists* pWindow, const OvPtrArray* pList) override;
     void SetRenderTarget(OvWindowDisplayLists* pWindow, OvNodeBase* pTarget) override;
+    // "ClearColour" and the packed colour the pass clears with.
+    void SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour) override;
+    void SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog, const OvScatterBlock* pScatter) override;
+    // Aspect mode 1 (on) or 0 (off).
+    void SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn) override;
 };
 
 class OvWindowManagerBase : public OvManagerBase,
@@ -230,6 +236,12 @@ public:
 
     // --- Windows ----------------------------------------------------------------------------
     OvSgWindowNodeBase* GetCurrentWindowNode() const { return m_pCurrentWindow; }
+    // The window whose lists are being drawn: the executing window while one
+    // executes (the current window is gone by then), else the current window.
+    OvSgWindowNodeBase* GetDrawingWindowNode() const
+    {
+        return m_pExecutingWindow ? m_pExecutingWindow : m_pCurrentWindow;
+    }
     // Counted; keeps the world's window record up to date.
     void SetCurrentWindow(OvSgWindowNodeBase* pWindow);
     OvSgWindowNodeBase* GetDefaultWindow() const { return m_pDefaultWindow; }

@@ -139,11 +139,6 @@ void OvLightManager::SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVecto
     FocusNode = pNode;
     FocusFrame = uiFrame;
     FocusPoint = point;
-    // The entity renderer and the section submission read the focus through their record.
-    OvEntityLightingStandIn& rLighting = OvGetEntityLightingStandIn();
-    rLighting.m_pShadowFocusEntity = pNode;
-    rLighting.m_uiShadowFocusFrame = uiFrame;
-    rLighting.m_fShadowFocusHeight = point.y;
 }
 
 void OvLightManager::SetSunLight(OvSgLightNode* pLight)

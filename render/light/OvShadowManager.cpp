@@ -97,7 +97,7 @@ public:
     }
     void ShadowPreUpdate() override { m_rManager.PreUpdate(); }
     void ShadowUpdateCascades() override { m_rManager.UpdateCascades(); }
-    void ShadowWindowSkipped(uint32_t uiBank) override { m_rManager.OnCascadeWindowDrawn(uiBank); }
+    void ShadowWindowDrawn(uint32_t uiBank) override { m_rManager.OnCascadeWindowDrawn(uiBank); }
     void SetListenerCamera(OvNodeBase* pCamera) override { m_rPrevious.SetListenerCamera(pCamera); }
     void OverlayRender() override { m_rPrevious.OverlayRender(); }
     void OverlayClearFrameWord() override { m_rPrevious.OverlayClearFrameWord(); }
@@ -515,6 +515,23 @@ void OvShadowManager::GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCoun
     for (uint32_t i = 0; i < uiCount; ++i)
         pMatrices[i] = i < m_uiCascadesMade && i < OV_SHADOW_CASCADE_SLOTS ? m_aCascadeTextureMatrices[i]
                                                                           : OvMatrix44::Identity;
+}
+
+OvEntityShadowFocus OvShadowManager::GetShadowFocus() const
+{
+    OvEntityShadowFocus focus;
+    if (const OvLightManager* pLights = OvLightManager::Get())
+    {
+        focus.m_pNode = pLights->FocusNode;
+        focus.m_uiFrame = pLights->FocusFrame;
+        focus.m_fHeight = pLights->FocusPoint.y;
+    }
+    return focus;
+}
+
+void OvShadowManager::SetShadowDirection(const OvVector3& direction)
+{
+    m_CurrentShadowDirection = OvVector4(direction.x, direction.y, direction.z, 0.0f);
 }
 
 void OvShadowManager::StartProjectedShadows(uint32_t uiTexture)

@@ -1,10 +1,13 @@
 #pragma once
 // OvShadowManager ('OSHM', group "Gfx", priority -401): owner of the scene's
-// shadows. This part holds its settings and the projected shadows: up to ten
+// shadows. The cascaded sun shadows: up to three light cameras fitted to the
+// player view each frame, whose windows draw the casters' depth into quadrants
+// of one shared map that receivers sample. The projected shadows: up to ten
 // square colour targets into which the display-list executor draws the frame's
 // registered casters on white, and the caster list that lives one frame
 // (filled by the entity update, emptied in the post-update phase). While it
-// lives it serves the back end's projected-shadow calls.
+// lives it serves the back end's shadow calls, the display-list executor's
+// settings and the entities' shadow services.
 //
 // Ownership: the class record owns the singleton; the manager holds one
 // reference to each target, to the projected-shadow camera and to each listed
@@ -96,11 +99,19 @@ public:
     void AddShadowCaster(OvNodeBase* pEntity) override;
     uint32_t GetShadowCasterCount() const { return uint32_t(m_Casters.size()); }
 
-    // --- Receivers (OvEntityShadowServices) -----------------------------------------
+    // --- Entities (OvEntityShadowServices) ------------------------------------------
     // Shadow mapping on and the map made.
     bool HasReceiverShadowMap() const override;
     // The fitted cascades' texture matrices; identity past the cascades made.
     void GetReceiverMatrices(OvMatrix44* pMatrices, uint32_t uiCount) const override;
+    uint32_t GetCasterRegistrationFlags() const override { return m_uiCasterRegistration; }
+    float GetShadowClipHeight() const override { return ShadowClipPlaneHeight; }
+    // The light manager's focus of the frame (none without a light manager).
+    OvEntityShadowFocus GetShadowFocus() const override;
+    void SetProjectorSource(const OvMatrix44& world) override { m_ProjectorSource = world; }
+    // Becomes the current shadow direction, which the fit uses while
+    // "UsePlsForShadowMapDirection" is set.
+    void SetShadowDirection(const OvVector3& direction) override;
 
     // --- Projected shadows (OvShadowTargetServices) ---------------------------------
     void StartProjectedShadows(uint32_t uiTexture) override;

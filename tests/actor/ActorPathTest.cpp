@@ -85,9 +85,9 @@ TEST_F(OvActorPathTest, GenerationFailsWithoutANavMeshAndChangesNothing)
     expectUnchanged("no floor object");
     OvCollisionObject box;
     box.SetShape(new OvCollShapeBox(OvVector3(1, 1, 1)));
-    m_pActor->m_Physics.m_pFloorObject = &box;
+    m_pActor->m_Physics.m_Results.m_pFloorObject = &box;
     expectUnchanged("a floor that is not a mesh");
-    m_pActor->m_Physics.m_pFloorObject = nullptr;
+    m_pActor->m_Physics.m_Results.m_pFloorObject = nullptr;
 }
 
 TEST_F(OvActorPathTest, APlainCollisionMeshGivesTheStraightLine)
@@ -98,7 +98,7 @@ TEST_F(OvActorPathTest, APlainCollisionMeshGivesTheStraightLine)
     auto* pFloor = new OvCollisionObject;
     pFloor->SetShape(new OvCollShapeMesh(&plain));
     m_Objects.push_back(pFloor);
-    m_pActor->m_Physics.m_pFloorObject = pFloor;
+    m_pActor->m_Physics.m_Results.m_pFloorObject = pFloor;
     AddMesh(OvNavWall(2, -1, 2, 1, 0x100u));
     ActorPath path;
     ASSERT_TRUE(path.Generate(m_pActor, OvVector3(4, 0, 0)));

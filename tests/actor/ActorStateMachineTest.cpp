@@ -389,3 +389,34 @@ TEST(OvActorIds, TheBehaviourValueNamesAreInIdOrder)
     EXPECT_STREQ(g_apcActorBehaviourNames[24], "CUSTOM_9");
     EXPECT_STREQ(g_apcActorBehaviourNames[26], "MOVE_NEARBY");
 }
+
+namespace
+{
+// A state that logs its destruction.
+class DyingState : public RecState
+{
+public:
+    using RecState::RecState;
+    ~DyingState() override { g_Log.push_back(m_Tag + ".~"); }
+};
+}  // namespace
+
+// The actor's teardown ends every state from the top down, each new top resumed,
+// before a single state is destroyed.
+TEST_F(ActorStateMachineTest, DestroyingAnActorEndsItsStatesTopDownBeforeFreeingThem)
+{
+    auto* pActor = new OvSgActorNode;
+    pActor->AddRef();
+    pActor->BuildStateMachines();
+    pActor->m_ActionMachine.RegisterState(new DyingState(2, "A"));
+    pActor->m_ActionMachine.RegisterState(new DyingState(3, "B"));
+    ASSERT_EQ(pActor->m_ActionMachine.ChangeState(3, 2), 1);
+    ASSERT_EQ(pActor->m_ActionMachine.ChangeState(2, 2), 1);
+    g_Log.clear();
+    OvNodeBase::Release(pActor);
+    m_App.FlushDeferred();
+    // The last release empties the machines (DeleteRuntimeData), then the
+    // destructor's teardown resets the pooled states once more and frees them.
+    EXPECT_EQ(Joined(), "A.Reset() A.Stop() A.Exit(B) B.Resume(2) B.Reset() B.Stop() B.Exit(-) A.Reset() B.Reset() "
+                        "A.Reset() B.Reset() A.~ B.~");
+}

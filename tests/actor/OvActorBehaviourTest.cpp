@@ -104,8 +104,8 @@ TEST_F(OvActorBehaviourTest, WaitLeavesARunningDropAndReplacesAClimbByMoving)
     // The ledge actions need a region to stay: a wall and a drop face of any triangle.
     OvCollMeshTriangle triangle{};
     OvActorPhysics& rPhysics = m_pActor->m_Physics;
-    rPhysics.m_WallRegion.m_pTriangle = rPhysics.m_DropRegion.m_pTriangle = &triangle;
-    rPhysics.m_WallRegion.m_vExtents = rPhysics.m_DropRegion.m_vExtents = OvVector3(2, 1, 0);
+    rPhysics.m_Results.m_WallRegion.m_pTriangle = rPhysics.m_Results.m_DropRegion.m_pTriangle = &triangle;
+    rPhysics.m_Results.m_WallRegion.m_vExtents = rPhysics.m_Results.m_DropRegion.m_vExtents = OvVector3(2, 1, 0);
     for (auto [iTop, iAfter] : {std::pair{OV_ACTOR_ACTION_CLIMB_1M, OV_ACTOR_ACTION_MOVING},
                                 std::pair{OV_ACTOR_ACTION_DROP_1M, OV_ACTOR_ACTION_DROP_1M}})
     {

@@ -2,9 +2,9 @@
 // What the tests of the actor's frame share on top of the actor-state fixture:
 // a real animator of named identity channels under the model node, controller
 // states made of depth animations with streams that are bound (or not) and
-// travel at given speeds, one call list that the physics stand-ins, the
-// recording states and game services and the script callbacks all write to
-// (so their order shows), a debug drawing double and a settable clock.
+// travel at given speeds, one call list that the recording states and game
+// services and the script callbacks all write to (so their order shows), a
+// debug drawing double and a settable clock.
 #include <string>
 #include <vector>
 
@@ -122,7 +122,6 @@ protected:
     OvActorFrameTest()
     {
         m_Services.m_pCalls = &m_Calls;
-        m_pActor->m_Physics.m_pStandInLog = &m_Calls;
         OvSetActorGameServices(&m_Services);
         if (OvClockManager* pClock = OvClockManager::Get())
             m_uiSavedFrameCount = pClock->m_uiFrameCount;

@@ -365,9 +365,9 @@ TEST_F(OvPathFindTest, SteeringPushesTheClimbWhenTheActorMayTraverse)
     Actions().ChangeState(OV_ACTOR_ACTION_MOVING, 0);
     Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 0);
     OvActorPhysics& rPhysics = m_pActor->m_Physics;
-    rPhysics.m_fWallDistance = 0.3f;
-    rPhysics.m_WallRegion.m_pTriangle = m_Meshes.back()->m_pMesh->GetTriangle(0);
-    rPhysics.m_WallRegion.m_vExtents = OvVector3(2, 1, 0);   // a region the climb can stay on
+    rPhysics.m_Results.m_fWallDistance = 0.3f;
+    rPhysics.m_Results.m_WallRegion.m_pTriangle = m_Meshes.back()->m_pMesh->GetTriangle(0);
+    rPhysics.m_Results.m_WallRegion.m_vExtents = OvVector3(2, 1, 0);   // a region the climb can stay on
     ASSERT_TRUE(OvActorState_Action_CLIMB_1M::CanClimb(m_pActor));
     m_pActor->AutoTraverseActionsEnabled = 0;
     Frame();

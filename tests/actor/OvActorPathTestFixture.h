@@ -82,7 +82,7 @@ protected:
         return pObject;
     }
     // The nav mesh becomes the actor's floor.
-    void Floor(const OvPackCollMeshInput& input) { m_pActor->m_Physics.m_pFloorObject = AddMesh(input); }
+    void Floor(const OvPackCollMeshInput& input) { m_pActor->m_Physics.m_Results.m_pFloorObject = AddMesh(input); }
     OvSgTransformNode* NodeAt(const OvVector3& position, const OvVector3& forward = OvVector3(0, 0, 1))
     {
         auto* pNode = Keep(new OvSgTransformNode);

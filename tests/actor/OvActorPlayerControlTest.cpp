@@ -43,13 +43,13 @@ protected:
     void Ledges(bool bClimb, bool bDrop)
     {
         OvActorPhysics& rPhysics = m_pActor->m_Physics;
-        rPhysics.m_fWallDistance = bClimb ? 1.0f : -1.0f;
-        rPhysics.m_WallRegion.m_pTriangle = bClimb ? &m_Triangle : nullptr;
-        rPhysics.m_DropRegion.m_pTriangle = bDrop ? &m_Triangle : nullptr;
-        rPhysics.m_DropRegion.m_vExtents = OvVector3(2, 1, 0);
-        rPhysics.m_DropRegion.m_Frame = OvMatrix44();
-        rPhysics.m_fLedgeDistance = 0.3f;
-        rPhysics.m_fGroundAhead = -1.0f;
+        rPhysics.m_Results.m_fWallDistance = bClimb ? 1.0f : -1.0f;
+        rPhysics.m_Results.m_WallRegion.m_pTriangle = bClimb ? &m_Triangle : nullptr;
+        rPhysics.m_Results.m_DropRegion.m_pTriangle = bDrop ? &m_Triangle : nullptr;
+        rPhysics.m_Results.m_DropRegion.m_vExtents = OvVector3(2, 1, 0);
+        rPhysics.m_Results.m_DropRegion.m_Frame = OvMatrix44();
+        rPhysics.m_Results.m_fLedgeDistance = 0.3f;
+        rPhysics.m_Results.m_fGroundAhead = -1.0f;
     }
 
     RecordingGameServices m_Services;
@@ -253,9 +253,9 @@ TEST_F(OvActorPlayerControlTest, WithTheClimbPromptUpTheButtonClimbsInsteadOfInt
     wall.Build(input);
     Control();
     OvActorPhysics& rPhysics = m_pActor->m_Physics;
-    rPhysics.m_fWallDistance = 1.0f;
-    rPhysics.m_WallRegion.m_pTriangle = wall->GetTriangle(0);
-    rPhysics.m_WallRegion.m_vExtents = OvVector3(2, 1, 0);
+    rPhysics.m_Results.m_fWallDistance = 1.0f;
+    rPhysics.m_Results.m_WallRegion.m_pTriangle = wall->GetTriangle(0);
+    rPhysics.m_Results.m_WallRegion.m_vExtents = OvVector3(2, 1, 0);
     ASSERT_TRUE(OvActorState_Action_CLIMB_1M::CanClimb(m_pActor));
     m_Services.m_bMessage = true;
     m_pActor->SetFocusObject(m_pModel);

@@ -99,19 +99,19 @@ protected:
     // The climbable wall's region, of the given width.
     void Wall(uint32_t uiTriangle = 0, float fWidth = 2.0f)
     {
-        Physics().m_fWallDistance = 1.0f;
-        Physics().m_WallRegion = Region(Triangle(uiTriangle), OvVector3(-1, 0, 0), kUp, OvVector3(0, 0, -1),
+        Physics().m_Results.m_fWallDistance = 1.0f;
+        Physics().m_Results.m_WallRegion = Region(Triangle(uiTriangle), OvVector3(-1, 0, 0), kUp, OvVector3(0, 0, -1),
                                         OvVector3(0, 0.5f, 2), OvVector3(fWidth, 1, 0));
     }
     // The drop face's region, faced from the floor.
     void Drop(float fHeight = 1.0f)
     {
-        Physics().m_DropRegion = Region(Triangle(5), OvVector3(1, 0, 0), kUp, OvVector3(0, 0, 1),
+        Physics().m_Results.m_DropRegion = Region(Triangle(5), OvVector3(1, 0, 0), kUp, OvVector3(0, 0, 1),
                                         OvVector3(0, -fHeight * 0.5f, 2), OvVector3(2, fHeight, 0));
-        Physics().m_FloorRegion.m_pTriangle = Triangle(4);
-        Physics().m_fLedgeDistance = 0.3f;
-        Physics().m_fGroundAhead = -1.0f;
-        Physics().m_fWallDistance = -1.0f;
+        Physics().m_Results.m_FloorRegion.m_pTriangle = Triangle(4);
+        Physics().m_Results.m_fLedgeDistance = 0.3f;
+        Physics().m_Results.m_fGroundAhead = -1.0f;
+        Physics().m_Results.m_fWallDistance = -1.0f;
     }
     // MOVING (or STEALTH) at the bottom with its animation playing, then the action.
     OvActorState_Action_Ledge* Push(int32_t iAction, int32_t iBelow = OV_ACTOR_ACTION_MOVING)
@@ -165,8 +165,8 @@ TEST_F(OvActorLedgeTest, CanClimbNeedsANearClimbableWallFacedWithinSixtyDegrees)
     {
         SCOPED_TRACE(c.pcName);
         Wall(c.uiTriangle);
-        Physics().m_fWallDistance = c.fWallDistance;
-        Physics().m_bGroundAheadTooHigh = c.bTooHigh;
+        Physics().m_Results.m_fWallDistance = c.fWallDistance;
+        Physics().m_Results.m_bGroundAheadTooHigh = c.bTooHigh;
         Place(OvVector3(), OvVector3(sinf(c.fFacingDegrees * kDeg), 0.0f, cosf(c.fFacingDegrees * kDeg)));
         EXPECT_EQ(OvActorState_Action_CLIMB_1M::CanClimb(m_pActor), c.bCan);
     }
@@ -175,11 +175,11 @@ TEST_F(OvActorLedgeTest, CanClimbNeedsANearClimbableWallFacedWithinSixtyDegrees)
 TEST_F(OvActorLedgeTest, TheClimbFinishesAtOnceWithoutAWall)
 {
     AnimStates({"_Move", "_ClimbUp1m"});
-    Physics().m_WallRegion = OvActorLedgeFrame();
+    Physics().m_Results.m_WallRegion = OvActorLedgeFrame();
     Push(OV_ACTOR_ACTION_CLIMB_1M);
     EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
     Wall();
-    Physics().m_WallRegion.m_vExtents = OvVector3(1e-8f, 0.0f, 0.0f);
+    Physics().m_Results.m_WallRegion.m_vExtents = OvVector3(1e-8f, 0.0f, 0.0f);
     m_pController->PlayState("_Move", 2, 1, 1, 1);
     EXPECT_EQ(Actions().ChangeState(OV_ACTOR_ACTION_CLIMB_1M, 2), 1);
     EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);
@@ -456,12 +456,12 @@ TEST_F(OvActorLedgeTest, CanDropNeedsAnEdgeWithAOneMetreDropFacedWithinFortyDegr
     {
         SCOPED_TRACE(c.pcName);
         Drop(c.fHeight);
-        Physics().m_fWallDistance = c.fWall;
-        Physics().m_fLedgeDistance = c.fLedge;
-        Physics().m_fGroundAhead = c.fAhead;
-        Physics().m_fGroundFurtherAhead = c.fFurther;
+        Physics().m_Results.m_fWallDistance = c.fWall;
+        Physics().m_Results.m_fLedgeDistance = c.fLedge;
+        Physics().m_Results.m_fGroundAhead = c.fAhead;
+        Physics().m_Results.m_fGroundFurtherAhead = c.fFurther;
         if (c.bSameAsFloor)
-            Physics().m_FloorRegion.m_pTriangle = Triangle(5);
+            Physics().m_Results.m_FloorRegion.m_pTriangle = Triangle(5);
         Place(OvVector3(), OvVector3(sinf(c.fFacingDegrees * kDeg), 0.0f, cosf(c.fFacingDegrees * kDeg)));
         EXPECT_EQ(OvActorState_Action_DROP_1M::CanDrop(m_pActor), c.bCan);
     }

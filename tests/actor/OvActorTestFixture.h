@@ -105,6 +105,9 @@ protected:
         OvSetActorScriptHooks(nullptr);
         if (m_pDialogue)
             m_pDialogue->RemoveFromTree(1, 0);
+        // Actor cameras made by bindings hang their definitions under the actor definition.
+        while (OvDefNode* pChild = m_pDef->GetFirstChildDef())
+            pChild->RemoveFromTree(1, 0);
         for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
         {
             if (*it == m_pControllerDef)

@@ -3,10 +3,13 @@
 // actor list and a player's actor (installed in the script game-service
 // registry), and game services that record what the behaviours ask for and
 // answer what the test sets.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/OvActorGameServices.h"
+#include "actor/OvActorScreens.h"
 #include "core/OvSgNode.h"
 #include "core/OvVector3.h"
 #include "script/OvScriptGameServices.h"
@@ -100,4 +103,60 @@ public:
     bool m_bPause = false, m_bChoice = false, m_bMiniGame = false, m_bClimbIcon = false, m_bLineFinished = false;
     bool m_bPlayerAlive = true, m_bAmbient = true;
     ActorInputSnapshot m_PauseInput{};
+};
+
+// An actor's inventory screen and objective list that record their calls into
+// one shared log (which outlives the factory: actors may go after it); AddItem
+// answers m_iAddResult.
+using CallLog = std::shared_ptr<std::vector<std::string>>;
+
+class RecordingInventory : public OvActorInventory
+{
+public:
+    explicit RecordingInventory(CallLog pCalls) : m_pCalls(std::move(pCalls)) {}
+    ~RecordingInventory() override { m_pCalls->push_back("~Inventory"); }
+    void EnsureInit() override { m_pCalls->push_back("EnsureInit"); }
+    void Clear() override { m_pCalls->push_back("Clear"); }
+    int AddItem(OvNodeBase* pItem) override
+    {
+        m_pCalls->push_back(std::string("AddItem ") + (pItem ? pItem->GetNameOrDefault() : "null"));
+        return m_iAddResult;
+    }
+    void RemoveItem(OvNodeBase*) override { m_pCalls->push_back("RemoveItem"); }
+    bool HasItem(OvNodeBase*) override { return true; }
+    bool IsItemSelected(OvNodeBase*) override { return true; }
+    CallLog m_pCalls;
+    int m_iAddResult = 1;
+};
+
+class RecordingObjectives : public OvActorObjectiveList
+{
+public:
+    explicit RecordingObjectives(CallLog pCalls) : m_pCalls(std::move(pCalls)) {}
+    ~RecordingObjectives() override { m_pCalls->push_back("~Objectives"); }
+    void Clear() override { m_pCalls->push_back("ClearObjectives"); }
+    CallLog m_pCalls;
+};
+
+// Installed for its lifetime: actors made meanwhile get recording screens; the
+// last inventory made is m_pInventory.
+class RecordingScreenFactory : public OvActorScreenFactory
+{
+public:
+    RecordingScreenFactory() : m_pBefore(OvSetActorScreenFactory(this)) {}
+    ~RecordingScreenFactory() override { OvSetActorScreenFactory(m_pBefore); }
+    std::unique_ptr<OvActorInventory> CreateInventory(OvSgActorNode*) override
+    {
+        auto pInventory = std::make_unique<RecordingInventory>(m_pCalls);
+        m_pInventory = pInventory.get();
+        return pInventory;
+    }
+    std::unique_ptr<OvActorObjectiveList> CreateObjectiveList(OvSgActorNode*) override
+    {
+        return std::make_unique<RecordingObjectives>(m_pCalls);
+    }
+    std::vector<std::string>& Calls() { return *m_pCalls; }
+    CallLog m_pCalls = std::make_shared<std::vector<std::string>>();
+    RecordingInventory* m_pInventory = nullptr;
+    OvActorScreenFactory* m_pBefore;
 };

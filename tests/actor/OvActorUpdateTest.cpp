@@ -65,6 +65,14 @@ protected:
         m_pActor->Update();
         return m_Calls;
     }
+    // The speed spring readied: a frame whose motion step runs speeds the actor up.
+    void ArmMotion()
+    {
+        m_pActor->TargetSpeedMps = 1.0f;
+        m_pActor->CurrentSpeedMps = m_pActor->m_fSpeedRate = 0.0f;
+    }
+    bool MotionRan() const { return m_pActor->CurrentSpeedMps > 0.0f; }
+    bool ProbesMade() const { return m_pActor->m_Physics.m_Rays.size() == 8u; }
     static bool Has(const std::vector<std::string>& calls, const char* pcCall)
     {
         return std::find(calls.begin(), calls.end(), pcCall) != calls.end();
@@ -97,12 +105,12 @@ TEST_F(OvActorUpdateTest, TheStepsRunInTheirOrder)
     WaitOnStream();
     m_pActor->StartInvisibilityFading(1.0f, 1.0f, 1.0f, 1.0f);
     const std::vector<std::string> expected = {
-        "EnsureBody()",           "SetStealthCollisionSize(0)", "StartInventoryScreen", "PollInventoryScreenLoad",
-        "CastProbeRays()",        "UpdateProbeResults()",       "CastFootRays()",       "SendFootstepEvents()",
-        "Behaviour Update",       "Action Update",              "Done",                 "LimitSpeedAtLedge()",
-        "Kesra_Fade",             "ShowStealthIcon 1",          "SetStealthLevel 2",    "ComputeDisplacement()",
-        "ApplyDisplacement()"};
+        "StartInventoryScreen", "PollInventoryScreenLoad", "Behaviour Update",  "Action Update",
+        "Done",                 "Kesra_Fade",              "ShowStealthIcon 1", "SetStealthLevel 2"};
+    ArmMotion();
     std::vector<std::string> calls = Frame();
+    EXPECT_TRUE(ProbesMade());
+    EXPECT_TRUE(MotionRan());
     // Player detection may add its own script events; only the steps count here.
     calls.erase(std::remove_if(calls.begin(), calls.end(),
                                [&](const std::string& call) {
@@ -125,17 +133,17 @@ TEST_F(OvActorUpdateTest, TheStepsRunInTheirOrder)
     m_pActor->Current_ActorType = 1;
     EXPECT_FALSE(Has(Frame(), "SetStealthLevel 2"));
 
-    // A hovering foe probes but has no feet.
+    // A hovering foe probes but has no feet: it never looks for its foot channels.
+    AddAnimator({"Root", "Foot_L", "Foot_R"});
     auto* pVorkan = Keep(new Starwake_SgVorkanActorNode);
     pVorkan->SetDefinition(m_pDef);
     pVorkan->SetTransformNode(m_pModel);
     pVorkan->BuildStateMachines();
-    std::vector<std::string> vorkanCalls;
-    pVorkan->m_Physics.m_pStandInLog = &vorkanCalls;
     pVorkan->Update();
-    EXPECT_TRUE(Has(vorkanCalls, "CastProbeRays()"));
-    EXPECT_FALSE(Has(vorkanCalls, "CastFootRays()"));
-    EXPECT_FALSE(Has(vorkanCalls, "SendFootstepEvents()"));
+    EXPECT_EQ(pVorkan->m_Physics.m_Rays.size(), 8u);
+    EXPECT_EQ(pVorkan->m_Physics.m_iLeftFootBone, -1);
+    Frame();
+    EXPECT_EQ(m_pActor->m_Physics.m_iLeftFootBone, 1) << "the plain actor's feet are found";
 }
 
 TEST_F(OvActorUpdateTest, WithoutANavigationMeshTheActorLosesCollisionGravityAndFloorEveryFrame)
@@ -163,28 +171,33 @@ TEST_F(OvActorUpdateTest, EarlyStopsLeaveTheLaterStepsOut)
 {
     // Run state 4: the body and the navigation-mesh check only.
     m_App.SetRunState(OV_RUN_STATE_ALTERNATE);
-    EXPECT_EQ(Frame(), std::vector<std::string>{"EnsureBody()"});
+    ArmMotion();
+    EXPECT_EQ(Frame(), std::vector<std::string>{});
+    EXPECT_FALSE(ProbesMade());
+    EXPECT_FALSE(MotionRan());
     m_App.SetRunState(OV_RUN_STATE_RUNNING);
 
     // An active cut-scene: probes and feet, then nothing.
     m_pActor->InCutscene = 1;
+    ArmMotion();
     std::vector<std::string> calls = Frame();
-    EXPECT_TRUE(Has(calls, "SendFootstepEvents()"));
+    EXPECT_TRUE(ProbesMade());
     EXPECT_FALSE(Has(calls, "Behaviour Update"));
-    EXPECT_FALSE(Has(calls, "ComputeDisplacement()"));
+    EXPECT_FALSE(MotionRan());
     m_pActor->InCutscene = 2;
+    ArmMotion();
     calls = Frame();
     EXPECT_TRUE(Has(calls, "Behaviour Update"));
-    EXPECT_TRUE(Has(calls, "ComputeDisplacement()"));
+    EXPECT_TRUE(MotionRan());
     m_pActor->InCutscene = 0;
 
     // No actor camera: the machines step, the rest waits.
     OvNodeBase::Release(m_pActor->m_pActorCamera);
     m_pActor->m_pActorCamera = nullptr;
+    ArmMotion();
     calls = Frame();
     EXPECT_TRUE(Has(calls, "Action Update"));
-    EXPECT_FALSE(Has(calls, "LimitSpeedAtLedge()"));
-    EXPECT_FALSE(Has(calls, "ComputeDisplacement()"));
+    EXPECT_FALSE(MotionRan());
 }
 
 TEST_F(OvActorUpdateTest, APausedClockStillStepsTheMachinesAndEndsTheWaitButNothingElse)
@@ -193,19 +206,21 @@ TEST_F(OvActorUpdateTest, APausedClockStillStepsTheMachinesAndEndsTheWaitButNoth
     m_pActor->StartInvisibilityFading(1.0f, 1.0f, 1.0f, 1.0f);
     WaitOnStream();
     SetPaused(1, 0);
+    ArmMotion();
     std::vector<std::string> calls = Frame();
     for (const char* pcCall : {"Behaviour Update", "Action Update", "Done"})
         EXPECT_TRUE(Has(calls, pcCall)) << pcCall;
-    for (const char* pcCall : {"LimitSpeedAtLedge()", "Kesra_Fade", "ComputeDisplacement()"})
-        EXPECT_FALSE(Has(calls, pcCall)) << pcCall;
+    EXPECT_FALSE(Has(calls, "Kesra_Fade"));
+    EXPECT_FALSE(MotionRan());
     EXPECT_EQ(m_pActor->m_fGlowLevel, 0.0f);
     EXPECT_EQ(m_pActor->m_fInvisibility, 0.0f);
 
     // The single-step frame runs everything.
     SetPaused(1, 1);
+    ArmMotion();
     calls = Frame();
     EXPECT_TRUE(Has(calls, "Kesra_Fade"));
-    EXPECT_TRUE(Has(calls, "ComputeDisplacement()"));
+    EXPECT_TRUE(MotionRan());
     EXPECT_FLOAT_EQ(m_pActor->m_fGlowLevel, 0.2f);
 }
 
@@ -251,7 +266,9 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
     m_pActor->m_iHeadChannel = 1;
     m_pAnimator->SetChannelMatrix(1, 1.0f, 1.0f, 1.0f, OvMatrix44::Identity, false);
     m_pActor->HeadIK = 0;
-    EXPECT_FALSE(Has(Frame(), "ComputeDisplacement()"));
+    ArmMotion();
+    Frame();
+    EXPECT_FALSE(MotionRan());
     EXPECT_EQ(pAnimator->m_pPostUpdateHook, m_pActor);
     EXPECT_EQ(m_pActor->m_uiRefCount, uiActorRefs + 1);
     EXPECT_EQ(pOldListener->m_uiRefCount, uiOldRefs - 1);
@@ -263,9 +280,7 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
     Place(OvVector3());
     m_pActor->m_vDesiredFacing = OvVector3(1.0f, 0.0f, 0.0f);
     m_pActor->TargetSpeedMps = 1.0f;
-    m_Calls.clear();
     pAnimator->m_pPostUpdateHook->PostUpdateHook(pAnimator);
-    EXPECT_EQ(m_Calls, (std::vector<std::string>{"ComputeDisplacement()", "ApplyDisplacement()"}));
     EXPECT_GT(m_pActor->CurrentSpeedMps, 0.0f);
     EXPECT_GT(m_pModel->GetLocalMatrix()->m[2][0], 0.0f);
 
@@ -284,9 +299,9 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
         m_pActor->m_uiBaseFlags = (uiSavedFlags & ~(Bnf_Enabled | Bnf_ActiveUpdate)) | c.uiFlags;
         SetPaused(c.bPaused, c.iStep);
         m_pActor->InCutscene = c.uiCutscene;
-        m_Calls.clear();
+        ArmMotion();
         m_pActor->OnAnimatorUpdated(pAnimator);
-        EXPECT_EQ(Has(m_Calls, "ComputeDisplacement()"), c.bMoves)
+        EXPECT_EQ(MotionRan(), c.bMoves)
             << c.uiFlags << " " << c.bPaused << c.iStep << " " << c.uiCutscene;
     }
     m_pActor->m_uiBaseFlags = uiSavedFlags;
@@ -346,8 +361,8 @@ TEST_F(OvActorUpdateTest, ThePlayerSlowsDownInFrontOfWalls)
 {
     OvCollMeshTriangle wall{};
     const auto setUp = [&](float fWall, float fTarget, const OvCollMeshTriangle* pTriangle) {
-        m_pActor->m_Physics.m_fWallDistance = fWall;
-        m_pActor->m_Physics.m_WallRegion.m_pTriangle = pTriangle;
+        m_pActor->m_Physics.m_Results.m_fWallDistance = fWall;
+        m_pActor->m_Physics.m_Results.m_WallRegion.m_pTriangle = pTriangle;
         m_pActor->m_Physics.WallStartStopDistance = 1.5f;
         m_pActor->m_Physics.m_fRadius = 0.5f;
         m_pActor->TargetSpeedMps = fTarget;

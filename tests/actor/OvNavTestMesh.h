@@ -86,6 +86,7 @@ struct OvNavTestMesh
             auto* p = new OvDefMaterialNodeBase;
             p->AddRef();
             p->m_uiChunkWord = material.m_uiSurfaceFlags;
+            p->m_uiParticleWord = (p->m_uiParticleWord & ~0xFF0u) | ((material.m_uiSurfaceKind & 0xFFu) << 4);
             m_Materials.push_back(p);
         }
         m_pMesh->SetName(input.m_Name.c_str());

@@ -72,6 +72,14 @@ protected:
         m_pActor->RemoveFromTree(1, 0);
     }
     ActorStateMachine& Behaviours() { return m_pActor->m_BehaviourMachine; }
+    // A camera that sees what lies ahead (z above 0), made the active one; the
+    // test clears it at its end.
+    void ActivateCamera()
+    {
+        auto* pCamera = Keep(new OvSgCameraNode);
+        pCamera->m_ViewProjection = OvMatrix44::Identity;
+        OvCameraManager::Get()->SetActiveCamera(pCamera);
+    }
     OvDefAnimStreamNode* Anim(float fDuration, bool bLooped = false)
     {
         auto* pAnim = Keep(new OvDefAnimStreamNode);
@@ -1131,9 +1139,7 @@ TEST_F(OvActorScriptTest, TheDebugViewShowsCandidatesAndFacingWithEveryFlagClear
 TEST_F(OvActorScriptTest, TheDebugPanelsFitTheLastFrameAndTheFansStartAtTheActor)
 {
     DebugRecorder debug;
-    auto* pCamera = Keep(new OvSgCameraNode);
-    pCamera->m_ViewProjection = OvMatrix44::Identity;
-    OvCameraManager::Get()->SetActiveCamera(pCamera);
+    ActivateCamera();
     Place(OvVector3(0, 0, 5));
     m_pActor->BindSensorParams();
     m_pDef->m_aSensors[OV_SENSOR_SIGHT_WARNING].WarmUp = 2.0f;
@@ -1230,6 +1236,47 @@ TEST_F(OvActorScriptTest, TheDebugViewShowsTheHeadLookFrameAndTheSpeedDisplay)
     const std::vector<std::string> texts = Texts();
     EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("TMps:", 0) == 0; }),
               texts.end());
+}
+
+TEST_F(OvActorScriptTest, TheDebugViewShowsTheFeetAndTheMoveInput)
+{
+    DebugRecorder debug;
+    ActivateCamera();
+    Place(OvVector3(0, 0, 5));
+    m_pActor->m_uiDebugFlags = 1u << 7;   // DebugState
+    m_pActor->DrawDebugOverlay();
+    const float fPanelWithoutFeet = m_pActor->m_fDebugTextHeight;
+    m_pActor->m_Physics.CastProbeRays();   // makes the ray records
+    OvActorProbeRay* pRight = m_pActor->m_Physics.GetRay(OV_PROBE_FOOT_RIGHT);
+    ASSERT_NE(pRight, nullptr);
+    pRight->m_bHit = 1;   // down in this update only
+    pRight->m_bPrevHit = 0;
+    pRight->m_vStart = OvVector3(0.5f, 0.1f, 5.0f);
+    m_pActor->m_Physics.GetRay(OV_PROBE_FOOT_LEFT)->m_bHit = 1;
+    m_pActor->m_Physics.GetRay(OV_PROBE_FOOT_LEFT)->m_bPrevHit = 1;   // already down
+    m_pActor->m_vMoveInput = OvVector3(0, 0, 1);
+    m_pActor->m_uiDebugFlags = (1u << 7) | (1u << 6);   // DebugState, DebugPhysics
+
+    m_pActor->DrawDebugOverlay();
+    const std::vector<std::string> texts = Texts();
+    for (const char* pcLine : {"Right Foot:Down", "Left Foot:"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), pcLine), texts.end()) << pcLine;
+    EXPECT_NEAR(m_pActor->m_fDebugTextHeight - fPanelWithoutFeet, 66.0f, 1e-3f) << "the two foot lines";
+    int iCross = 0;
+    bool bMoveInput = false;
+    const OvVector3 body = OvVector3(0, 0, 5) + m_pActor->m_Physics.m_vBodyOffset;
+    const auto same = [](const OvVector3& a, const OvVector3& b) { return (a - b).LengthSquared() < 1e-10f; };
+    for (const DebugRecorder::Line& rLine : debug.m_Lines)
+    {
+        if (rLine.uiColour == 0xFF00FF00u && same((rLine.from + rLine.to) * 0.5f, pRight->m_vStart) &&
+            (rLine.to - rLine.from).Length() > 1.99f)
+            ++iCross;
+        if (rLine.uiColour == 0xFFFF00FFu && same(rLine.to, body) && same(rLine.from, body + OvVector3(0, 0, 1)))
+            bMoveInput = true;
+    }
+    EXPECT_EQ(iCross, 3) << "a cross at the right foot only";
+    EXPECT_TRUE(bMoveInput);
+    OvCameraManager::Get()->SetActiveCamera(nullptr);
 }
 
 TEST_F(OvActorScriptTest, TheStateStackListsFromTheBottomAndShowsBusyStatesInRed)

@@ -400,7 +400,7 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     pActor->m_AIManager.m_uiAlertLevel = 2;
     pActor->m_AIManager.StealthMeter = 0.2f;
     pActor->m_AIManager.FollowDistance = 7.0f;
-    pActor->m_Physics.m_fGroundAhead = 0.5f;
+    pActor->m_Physics.m_Results.m_fGroundAhead = 0.5f;
     pActor->m_bFalling = 1;
     pActor->SetCallback(Keep(new OvSgNode), "Done");
     pActor->m_pWaitStream = new OvSgAnimStreamNode;   // a pending wait, its reference the actor's
@@ -439,7 +439,7 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     EXPECT_EQ(pActor->m_AIManager.m_uiAlertLevel, 0u);
     EXPECT_EQ(pActor->m_AIManager.StealthMeter, 1.0f);
     EXPECT_EQ(pActor->m_AIManager.SaveFollowDistance, 7.0f);
-    EXPECT_EQ(pActor->m_Physics.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
+    EXPECT_EQ(pActor->m_Physics.m_Results.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
     EXPECT_EQ(pActor->m_bFalling, 0u);
     EXPECT_EQ(Called("Done"), 1) << "the pending wait ends";
     EXPECT_EQ(pActor->m_pWaitStream, nullptr);
@@ -516,22 +516,16 @@ TEST_F(OvSgActorNodeInitTest, DeleteRuntimeDataEmptiesTheActorAndFreesTheManager
 
 namespace
 {
-// An inventory that takes or refuses items, and weapons that answer 7.
+// Items named "Brass Key", and weapons that answer 7.
 class InventoryGameServices : public RecordingGameServices
 {
 public:
-    int AddInventoryItem(OvSgActorNode*, OvNodeBase* pItem) override
-    {
-        m_Calls.push_back(std::string("AddInventoryItem ") + pItem->GetNameOrDefault());
-        return m_iAddResult;
-    }
     const char* GetInventoryItemName(OvNodeBase*) override { return "Brass Key"; }
     int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) override
     {
         m_Calls.push_back(std::string("FireWeapon ") + pWeapon->GetNameOrDefault() + (pTarget ? " target" : ""));
         return 7;
     }
-    int m_iAddResult = 1;
 };
 
 std::vector<std::string> ScriptMessages()
@@ -549,19 +543,29 @@ TEST_F(OvSgActorNodeInitTest, AnInventoryItemThatCannotBeAddedIsReportedAndFireN
     ASSERT_NE(OvLuaScriptManager::Get(), nullptr);
     InventoryGameServices services;
     OvSetActorGameServices(&services);
+    RecordingScreenFactory screens;
+    OvSgActorNode* pActor = NewActor();
     auto* pItem = Keep(new OvSgNode);
     pItem->SetName("KeyNode");
     const std::string message =
         "Unable to add inventory item \"Brass Key\" (KeyNode); have you added the item with the item editor?\n";
 
-    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 1);
+    EXPECT_EQ(pActor->AddInventoryItem(pItem), 1);
     std::vector<std::string> lines = ScriptMessages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 0);
-    services.m_iAddResult = 0;
-    EXPECT_EQ(m_pActor->AddInventoryItem(pItem), 0);
+    screens.m_pInventory->m_iAddResult = 0;
+    EXPECT_EQ(pActor->AddInventoryItem(pItem), 0);
     lines = ScriptMessages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1);
-    EXPECT_EQ(services.m_Calls, (std::vector<std::string>{"AddInventoryItem KeyNode", "AddInventoryItem KeyNode"}));
+    EXPECT_EQ(screens.Calls(), (std::vector<std::string>{"AddItem KeyNode", "AddItem KeyNode"}));
+    // An unnamed item, and an actor without an inventory screen, fail the same way.
+    auto* pUnnamed = Keep(new OvSgNode);
+    EXPECT_EQ(m_pActor->AddInventoryItem(pUnnamed), 0);
+    lines = ScriptMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Unable to add inventory item \"Brass Key\" (NoName); have you added the item with the "
+                         "item editor?\n"),
+              1);
 
     services.m_Calls.clear();
     EXPECT_EQ(m_pActor->Fire(), 0);

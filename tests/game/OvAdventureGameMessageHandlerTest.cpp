@@ -81,13 +81,11 @@ TEST_F(AdventureGameTest, ScriptFunctionsReachTheirOperations)
 namespace
 {
 // An actor as the script functions reach it.
-class ScriptActor : public OvSgActorNode, public OvScriptActorOps
+class ScriptActor : public OvSgActorNode
 {
 public:
     void BeginCutScene() override { ++m_iBegins; }
     void EndCutScene() override { ++m_iEnds; }
-    void ClearCallback() override {}
-    bool GetTargetInteractType(uint32_t*) override { return false; }
     int m_iBegins = 0;
     int m_iEnds = 0;
 };

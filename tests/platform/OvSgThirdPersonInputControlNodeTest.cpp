@@ -16,7 +16,7 @@
 
 namespace
 {
-class TestActor : public OvSgNode, public OvThirdPersonActorStandIn
+class TestActor : public OvSgNode, public OvThirdPersonControlTarget
 {
 public:
     uint32_t GetAnimationControllerLink() const override { return m_uiLink; }

@@ -28,16 +28,6 @@ public:
     ~CountedItem() override { ++*m_piDestroyed; }
     int* m_piDestroyed;
 };
-
-// A node that records the order in which the nodes of a test are destroyed.
-class OrderNode : public OvNodeBase
-{
-public:
-    OrderNode(std::vector<int>* pOrder, int iId) : m_pOrder(pOrder), m_iId(iId) {}
-    ~OrderNode() override { m_pOrder->push_back(m_iId); }
-    std::vector<int>* m_pOrder;
-    int m_iId;
-};
 }  // namespace
 
 TEST(EntityFamilyRecords, ShellClassesHaveTheirIdsParentsAndStoredSizes)
@@ -150,24 +140,8 @@ TEST_F(EntityFamilyTest, ADefinitionFreesItsOwningArrayByItsFlags)
     }
 }
 
-TEST_F(EntityFamilyTest, TheReflectorReleasesItsFiveLinkedNodesLastFirst)
+TEST_F(EntityFamilyTest, TheViewEntityHeadersMakeTheirOwnDefinitions)
 {
-    std::vector<int> order;
-    auto* pReflector = new OvSgReflectorNode;
-    pReflector->AddRef();
-    for (int i = 0; i < 5; ++i)
-        pReflector->SetLinkedNode(uint32_t(i), new OrderNode(&order, i));
-    auto* pSixth = new OrderNode(&order, 5);
-    pSixth->AddRef();
-    pReflector->SetLinkedNode(5, pSixth);
-    EXPECT_EQ(pSixth->m_uiRefCount, 1u) << "there is no sixth link";
-    OvNodeBase::Release(pSixth);
-    m_App.FlushDeferred();
-    order.clear();
-    OvNodeBase::Release(pReflector);
-    m_App.FlushDeferred();
-    EXPECT_EQ(order, (std::vector<int>{4, 3, 2, 1, 0}));
-
     // The definitions and headers are plain entity shells.
     OvDefReflectorHeader header;
     OvDefEntityNode* pDef = header.NewDefinition();

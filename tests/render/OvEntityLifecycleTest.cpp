@@ -27,8 +27,7 @@ using EntityLifecycleTest = OvEntityTest;
 
 TEST_F(EntityLifecycleTest, StaticEntitiesStopUpdatingAndShadowEntitiesKeepUpdating)
 {
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    lighting.m_uiShadowFlags = 0x20;   // projected shadows on
+    FakeEntityShadows shadows;
     const struct
     {
         uint32_t m_uiDefFlags;
@@ -44,50 +43,20 @@ TEST_F(EntityLifecycleTest, StaticEntitiesStopUpdatingAndShadowEntitiesKeepUpdat
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.m_uiDefFlags << " " << c.m_iChannel);
-        lighting.ClearProjectedCasters();
-        lighting.m_FocusMatrix = OvMatrix44::Identity;
+        shadows.m_Casters.clear();
+        shadows.m_ProjectorSource = OvMatrix44::Identity;
         OvDefEntityNode* pDef = MakeDefinition({Leaf()});
         pDef->m_uiRenderFlags |= c.m_uiDefFlags;
         OvSgEntityNode* pEntity = MakeEntity(pDef, OvVector3(4, 5, 6));
         pEntity->m_iSecondChannelIndex = c.m_iChannel;
-        const int32_t iRefs = pEntity->GetRefCount();
         pEntity->Update();
         EXPECT_EQ((pEntity->m_uiExtFlags & Bnf_DisableUpdate) != 0, c.m_bStatic);
-        ASSERT_EQ(lighting.m_ProjectedCasters.size(), c.m_uiCasters);
+        ASSERT_EQ(shadows.m_Casters.size(), c.m_uiCasters);
         if (c.m_uiCasters)
-        {
-            EXPECT_EQ(lighting.m_ProjectedCasters[0], pEntity);
-            EXPECT_EQ(pEntity->GetRefCount(), iRefs + 1) << "the caster list holds a reference";
-        }
-        if (c.m_uiDefFlags & OV_DEF_SHADOW_FOCUS)
-        {
-            EXPECT_FLOAT_EQ(lighting.m_FocusMatrix.m[3][1], 5.0f) << "the focus takes the world matrix";
-        }
+            EXPECT_EQ(shadows.m_Casters[0], pEntity);
+        EXPECT_FLOAT_EQ(shadows.m_ProjectorSource.m[3][1], c.m_uiDefFlags & OV_DEF_SHADOW_FOCUS ? 5.0f : 0.0f)
+            << "the shadow focus hands its world matrix on as the projector source";
     }
-    lighting.ClearProjectedCasters();
-
-    // With projected shadows off a caster does not join.
-    lighting.m_uiShadowFlags = 0;
-    OvDefEntityNode* pDef = MakeDefinition({Leaf()});
-    pDef->m_uiRenderFlags |= OV_DEF_PROJECTED_SHADOW_CAST;
-    MakeEntity(pDef)->Update();
-    EXPECT_TRUE(lighting.m_ProjectedCasters.empty());
-}
-
-TEST_F(EntityLifecycleTest, ALiveShadowManagerTakesTheProjectedCastersInsteadOfTheStandInList)
-{
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    lighting.m_uiShadowFlags = 0x20u;
-    FakeEntityShadows shadows;
-    OvDefEntityNode* pDef = MakeDefinition({Leaf()});
-    pDef->m_uiRenderFlags |= OV_DEF_PROJECTED_SHADOW_CAST;
-    OvSgEntityNode* pCaster = MakeEntity(pDef);
-    OvSgEntityNode* pPlain = MakeEntity(MakeDefinition({Leaf()}));
-    pCaster->Update();
-    pPlain->Update();
-    EXPECT_EQ(shadows.m_Casters, std::vector<OvNodeBase*>{pCaster});
-    EXPECT_TRUE(lighting.m_ProjectedCasters.empty());
-    EXPECT_EQ(pCaster->m_uiExtFlags & Bnf_DisableUpdate, 0u) << "a caster registers every frame";
 }
 
 TEST_F(EntityLifecycleTest, AnEntityExcludedFromCubeMapWindowsSkipsItsSubtreeButNotItsSiblings)

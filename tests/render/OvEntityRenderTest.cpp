@@ -268,7 +268,7 @@ TEST_F(EntityRenderTest, RegistersGoToTheirListsAndContiguousRangesMerge)
     OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
     pDef->m_uiRenderFlags |= OV_DRNF_ALLOW_SHADOW_RECEIVE;
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    lighting.m_bHasShadowMap = 1;
+    FakeEntityShadows shadows;
     OvSgTransformNode sun;
     sun.m_uiExtFlags |= Bnf_Static;
     lighting.m_pScatteringLight = &sun;
@@ -447,23 +447,21 @@ TEST_F(EntityRenderTest, SectionEntriesGoToTheirQueueOrTheOverrideAndBloomSectio
 
 TEST_F(EntityRenderTest, ShadowCastersHighAboveTheFocusAreLeftOutOfShadowMaps)
 {
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
+    FakeEntityShadows shadows;
     OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
     pDef->m_uiRenderFlags |= OV_DRNF_ALLOW_SHADOW_CAST;
     pDef->GetResource()->GetSection(0)->m_uiFlags = OV_SECTION_SHADOW_CASTER;
     OvSgEntityNode* pHigh = MakeEntity(pDef, OvVector3(0, 20, 0));
     OvSgEntityNode* pLow = MakeEntity(pDef, OvVector3(0, 5, 0));
     m_pWindow->m_uiFlags = OV_WINDOW_SHADOW_MAP;
-    lighting.m_fShadowHeightLimit = 10.0f;
-    lighting.m_pShadowFocusEntity = pLow;
-    lighting.m_uiShadowFocusFrame = m_pClock->m_uiFrameCount;
-    lighting.m_fShadowFocusHeight = 2.0f;
+    shadows.m_fClipHeight = 10.0f;
+    shadows.m_Focus = OvEntityShadowFocus{pLow, m_pClock->m_uiFrameCount, 2.0f};
     pHigh->Render();
     pLow->Render();
     EXPECT_EQ(m_SubmittedBy, std::vector<OvSgEntityNode*>{pLow});
     EXPECT_EQ(Queue(0).size(), 1u) << "the caster section reaches the list";
 
-    lighting.m_uiShadowFocusFrame = m_pClock->m_uiFrameCount - 1;   // no focus this frame: no cut
+    shadows.m_Focus.m_uiFrame = m_pClock->m_uiFrameCount - 1;   // no focus this frame: no cut
     m_SubmittedBy.clear();
     pHigh->Render();
     EXPECT_EQ(m_SubmittedBy, std::vector<OvSgEntityNode*>{pHigh});
@@ -474,18 +472,17 @@ TEST_F(EntityRenderTest, TheShadowFocusHandsItsNormalisedSampleDirectionToTheSha
     YVolume volume([](float) { return true; });
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     lighting.m_Volumes = {&volume};
-    lighting.m_bHasShadowMap = 1;
+    FakeEntityShadows shadows;
     OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
     OvSgEntityNode* pFocus = MakeEntity(pDef);
     pFocus->m_uiBaseFlags |= Bnf_RuntimeLit;
-    lighting.m_pShadowFocusEntity = pFocus;
-    lighting.m_uiShadowFocusFrame = m_pClock->m_uiFrameCount;
+    shadows.m_Focus = OvEntityShadowFocus{pFocus, m_pClock->m_uiFrameCount, 0.0f};
     pFocus->Render();
-    EXPECT_FLOAT_EQ(lighting.m_LightDirection.y, -1.0f);
-    EXPECT_FLOAT_EQ(lighting.m_LightDirection.w, 0.0f);
+    EXPECT_FLOAT_EQ(shadows.m_Direction.y, -1.0f);
+    EXPECT_FLOAT_EQ(shadows.m_Direction.w, 0.0f);
 
     // Another entity with a sample leaves the direction alone; a proxy entity lends its sample.
-    lighting.m_LightDirection = OvVector3();
+    shadows.m_Direction = OvVector3();
     lighting.m_Volumes.clear();
     OvSgEntityNode* pBorrower = MakeEntity(pDef);
     pBorrower->m_uiBaseFlags |= Bnf_RuntimeLit;
@@ -493,7 +490,7 @@ TEST_F(EntityRenderTest, TheShadowFocusHandsItsNormalisedSampleDirectionToTheSha
     pBorrower->SHLightingProxy = pFocus;
     pBorrower->Render();
     EXPECT_NE(pBorrower->m_ShLighting.m_uiFlags & OV_LIGHT_SAMPLE_FOUND, 0u);
-    EXPECT_FLOAT_EQ(lighting.m_LightDirection.y, 0.0f);
+    EXPECT_FLOAT_EQ(shadows.m_Direction.y, 0.0f);
 }
 
 TEST_F(EntityRenderTest, APotentiallyVisibleSetThatAnswersReplacesTheFrustumWalk)
@@ -584,26 +581,27 @@ TEST_F(EntityRenderTest, ReceiversTakeTheLiveShadowManagersCascadeMatrices)
     for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
         aLive[k].SetTranslation(OvVector3(float(k) + 0.5f, -2.0f, 7.0f));
 
-    // The reference: the same matrices through the stand-in fields.
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    lighting.m_bHasShadowMap = 1;
-    for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
-        lighting.m_aShadowMatrices[k] = aLive[k];
+    // Without a shadow manager nothing is received.
     pEntity->Render();
-    const std::vector<float> expected = ShadowRegisters(pEntity->m_aListB[0]);
-    ASSERT_EQ(expected.size(), 48u);
+    EXPECT_EQ(pEntity->m_aConstantSets[0].m_uiFlags & OV_CONSTANTS_SHADOW_RECEIVER, 0u);
+    EXPECT_TRUE(ShadowRegisters(pEntity->m_aListB[0]).empty());
 
-    for (OvMatrix44& rMatrix : lighting.m_aShadowMatrices)
-        rMatrix = OvMatrix44::Identity;
+    // Registers 30, 34 and 38: the receiver's world matrix times each live cascade matrix.
+    std::vector<float> expected;
+    for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
+    {
+        const OvMatrix44 product = pEntity->WorldMatrix() * aLive[k];
+        expected.insert(expected.end(), &product.m[0][0], &product.m[0][0] + 16);
+    }
     FakeEntityShadows shadows;
     for (uint32_t k = 0; k < OV_ENTITY_SHADOW_RECEIVER_MATRICES; ++k)
         shadows.m_aMatrices[k] = aLive[k];
     m_pClock->m_uiFrameCount++;
     pEntity->Render();
-    EXPECT_EQ(ShadowRegisters(pEntity->m_aListB[0]), expected) << "the live matrices, not the stand-in's";
+    EXPECT_EQ(ShadowRegisters(pEntity->m_aListB[0]), expected);
     EXPECT_NE(pEntity->m_aConstantSets[0].m_uiFlags & OV_CONSTANTS_SHADOW_RECEIVER, 0u);
 
-    // The live manager without a map turns receiving off whatever the stand-in says.
+    // The live manager without a map turns receiving off.
     shadows.m_bMap = false;
     m_pClock->m_uiFrameCount++;
     pEntity->Render();

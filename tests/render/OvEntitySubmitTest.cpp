@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <map>
 #include <vector>
@@ -569,11 +571,11 @@ TEST_F(EntitySubmitTest, TheLevelFilterAndTheShadowHeightCutDropSectionsAndTheSh
     EXPECT_EQ(Queue(0).size(), 1u);
     m_Submit.m_iLevelFilter = -1;
 
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
+    auto pShadows = std::make_unique<FakeEntityShadows>();
+    FakeEntityShadows& shadows = *pShadows;
     m_pWindow->m_uiFlags = OV_WINDOW_SHADOW_MAP;
-    lighting.m_fShadowHeightLimit = 10.0f;
-    lighting.m_fShadowFocusHeight = 2.0f;
-    lighting.m_uiShadowFocusFrame = m_pClock->m_uiFrameCount;
+    shadows.m_fClipHeight = 10.0f;
+    shadows.m_Focus.m_fHeight = 2.0f;
     const struct
     {
         const char* m_pcName;
@@ -596,12 +598,11 @@ TEST_F(EntitySubmitTest, TheLevelFilterAndTheShadowHeightCutDropSectionsAndTheSh
         SectionOf(pCaster)->m_uiFlags = OV_SECTION_SHADOW_CASTER;
         if (c.m_bAnimated)
             pCaster->GetFirstResource()->m_uiResourceFlags |= OV_RES_ENTITY_ANIMATED;
-        lighting.m_pShadowFocusEntity = pCaster;
-        lighting.m_uiShadowFocusFrame = m_pClock->m_uiFrameCount - (c.m_bFocusThisFrame ? 0 : 1);
+        shadows.m_Focus.m_pNode = pCaster;
+        shadows.m_Focus.m_uiFrame = m_pClock->m_uiFrameCount - (c.m_bFocusThisFrame ? 0 : 1);
         Submit(pCaster);
         EXPECT_EQ(Queue(0).size(), c.m_bKept ? 1u : 0u);
     }
-    lighting.Reset();
     m_pWindow->m_uiFlags = kNormalRenderWindow;
 
     // The shadow manager's hook, for definitions that take part in projected shadows.
@@ -611,9 +612,12 @@ TEST_F(EntitySubmitTest, TheLevelFilterAndTheShadowHeightCutDropSectionsAndTheSh
     pCasting->GetEntityDefinition()->m_uiRenderFlags |= OV_DEF_PROJECTED_SHADOW_CAST;
     Submit(pCasting);
     EXPECT_TRUE(m_Submit.m_Hooked.empty()) << "the hook is off";
-    lighting.m_uiShadowFlags = 0x20;
+    shadows.m_uiRegistration = 0x20;
     Submit(pPlain);
     Submit(pCasting);
     ASSERT_EQ(m_Submit.m_Hooked.size(), 1u);
     EXPECT_EQ(m_Submit.m_Hooked[0], Queue(0).back());
+    pShadows.reset();
+    Submit(pCasting);
+    EXPECT_EQ(m_Submit.m_Hooked.size(), 1u) << "no shadow manager, no hook";
 }

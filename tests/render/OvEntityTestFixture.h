@@ -257,7 +257,17 @@ public:
             pMatrices[i] = m_aMatrices[i];
     }
     void AddShadowCaster(OvNodeBase* pEntity) override { m_Casters.push_back(pEntity); }
+    uint32_t GetCasterRegistrationFlags() const override { return m_uiRegistration; }
+    float GetShadowClipHeight() const override { return m_fClipHeight; }
+    OvEntityShadowFocus GetShadowFocus() const override { return m_Focus; }
+    void SetProjectorSource(const OvMatrix44& world) override { m_ProjectorSource = world; }
+    void SetShadowDirection(const OvVector3& direction) override { m_Direction = direction; }
     bool m_bMap = true;
     OvMatrix44 m_aMatrices[OV_ENTITY_SHADOW_RECEIVER_MATRICES];
     std::vector<OvNodeBase*> m_Casters;   // no references
+    uint32_t m_uiRegistration = 0;
+    float m_fClipHeight = 0.0f;
+    OvEntityShadowFocus m_Focus;
+    OvMatrix44 m_ProjectorSource;
+    OvVector3 m_Direction;
 };

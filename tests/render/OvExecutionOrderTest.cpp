@@ -29,13 +29,24 @@ protected:
         rFx.m_pGlowNode = m_pGlowNode;
         rFx.m_pGlowAddMaterial = m_pGlowAdd;
         rFx.m_pGlowSubMaterial = m_pGlowSub;
-        rFx.m_uiMaxShadowCasters = 10;
+        OvSetShadowManagerFields(&m_ShadowFields);
     }
     void TearDown() override
     {
+        OvSetShadowManagerFields(nullptr);
         OvResetDisplayListEffectsStandIn();
         OvDisplayListFixture::TearDown();
     }
+    // The shadow manager's settings, as a live manager publishes them.
+    struct ShadowSettings
+    {
+        uint32_t m_uiMaxShadowCasters = 10;
+        uint32_t m_uiShadowSmoothingPasses = 0;
+        uint32_t m_uiShadowMapSmoothingPasses = 0;
+        uint32_t m_uiEnableShadowMapping = 0;
+    } m_Shadow;
+    OvShadowManagerFields m_ShadowFields{&m_Shadow.m_uiMaxShadowCasters, &m_Shadow.m_uiShadowSmoothingPasses,
+                                         &m_Shadow.m_uiShadowMapSmoothingPasses, &m_Shadow.m_uiEnableShadowMapping};
     // One entry with packet and node "q<index>" in queue q.
     OvTestDrawNode* SubmitQ(uint32_t q)
     {
@@ -107,25 +118,25 @@ TEST_F(OvExecutionOrderTest, ShadowCasterCountIsClampedToTenAndBoundsTheProjecte
     };
     for (const Case& c : {Case{12, 10, 10}, Case{10, 10, 10}, Case{3, 3, 3}, Case{0, 0, 0}})
     {
-        OvGetDisplayListEffectsStandIn().m_uiMaxShadowCasters = c.m_uiMax;
+        m_Shadow.m_uiMaxShadowCasters = c.m_uiMax;
         std::vector<OvTestDrawNode*> nodes;
         Frame([&] {
             for (uint32_t q = RenderList_ToProjShadowTex0; q <= RenderList_ToProjShadowTex9; ++q)
                 nodes.push_back(SubmitQ(q));
         });
-        EXPECT_EQ(OvGetDisplayListEffectsStandIn().m_uiMaxShadowCasters, c.m_uiReadBack) << c.m_uiMax;
+        EXPECT_EQ(m_Shadow.m_uiMaxShadowCasters, c.m_uiReadBack) << c.m_uiMax;
         for (uint32_t i = 0; i < 10; ++i)
             EXPECT_EQ(nodes[i]->m_iDraws, i < c.m_uiDrawn ? 1 : 0) << c.m_uiMax << " texture " << i;
         EXPECT_EQ(m_Log.Filter({"startproj"}).size(), c.m_uiDrawn) << c.m_uiMax;
         // Clear the drawn-before flags for the next case.
-        OvGetDisplayListEffectsStandIn().m_uiMaxShadowCasters = 10;
+        m_Shadow.m_uiMaxShadowCasters = 10;
         EmptyFrame();
     }
 }
 
 TEST_F(OvExecutionOrderTest, ProjectedShadowTextureIsClearedOnceAfterItsQueueEmpties)
 {
-    OvGetDisplayListEffectsStandIn().m_uiShadowSmoothingPasses = 2;
+    m_Shadow.m_uiShadowSmoothingPasses = 2;
     m_Log.m_pShadowMap = NewNode("ProjTex");
     Frame([&] { SubmitQ(RenderList_ToProjShadowTex0 + 1); });
     EXPECT_EQ(m_Log.Filter({"startproj", "endproj", "node q", "smooth", "screentarget"}),
@@ -273,9 +284,8 @@ TEST_F(OvExecutionOrderTest, PooledWindowHoldsNothingAfterItsPass)
 TEST_F(OvExecutionOrderTest, OffScreenWindowNeverDrawsGlowBloomAccumulateOrOverlayPackets)
 {
     m_pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
-    OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
-    rFx.m_uiShadowMapSmoothingPasses = 2;
-    rFx.m_uiEnableShadowMapping = 1;
+    m_Shadow.m_uiShadowMapSmoothingPasses = 2;
+    m_Shadow.m_uiEnableShadowMapping = 1;
     m_Log.m_pShadowMap = NewNode("ShadowMap");
     m_Services.m_pDefaultWindow = m_pWindow;
     m_Log.m_pScreenTarget = NewNode("ScreenCopy");
@@ -295,7 +305,6 @@ TEST_F(OvExecutionOrderTest, OffScreenWindowNeverDrawsGlowBloomAccumulateOrOverl
 
 TEST_F(OvExecutionOrderTest, ShadowMapIsSmoothedThroughAHalfWidthTargetOnlyWhenSwitchedOn)
 {
-    OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
     m_Log.m_pShadowMap = NewNode("ShadowMap");
     struct Case
     {
@@ -305,8 +314,8 @@ TEST_F(OvExecutionOrderTest, ShadowMapIsSmoothedThroughAHalfWidthTargetOnlyWhenS
     };
     for (const Case& c : {Case{2, 1, true}, Case{0, 1, false}, Case{2, 0, false}})
     {
-        rFx.m_uiShadowMapSmoothingPasses = c.m_uiPasses;
-        rFx.m_uiEnableShadowMapping = c.m_uiEnable;
+        m_Shadow.m_uiShadowMapSmoothingPasses = c.m_uiPasses;
+        m_Shadow.m_uiEnableShadowMapping = c.m_uiEnable;
         EmptyFrame();
         EXPECT_EQ(m_Log.Filter({"smooth", "screentarget"}),
                   c.m_bSmooth ? (Calls{"screentarget 8 512", "smooth ShadowMap 2"}) : Calls{})
@@ -319,9 +328,8 @@ TEST_F(OvExecutionOrderTest, ShadowMapIsSmoothedThroughAHalfWidthTargetOnlyWhenS
 // keeps the bit, and its polygon offset is switched off again at the end.
 TEST_F(OvExecutionOrderTest, ShadowMapWindowKeepsItsBitAndItsOffsetStaysBalancedThroughSmoothing)
 {
-    OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
-    rFx.m_uiShadowMapSmoothingPasses = 1;
-    rFx.m_uiEnableShadowMapping = 1;
+    m_Shadow.m_uiShadowMapSmoothingPasses = 1;
+    m_Shadow.m_uiEnableShadowMapping = 1;
     m_Log.m_pShadowMap = NewNode("ShadowMap");
     m_pWindow->m_uiFlags = OV_WINDOW_SHADOW_MAP;
     for (int i = 0; i < 2; ++i)

@@ -24,11 +24,15 @@
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "platform/OvImageCaptureManagerBase.h"
-#include "render/light/OvSgLightNode.h"
+#include "render/OvReflectorNodes.h"
+#include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvPictureTestFixture.h"
+#include "render/gl/OvResTexture.h"
+#include "render/light/OvSgLightNode.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
+#include "runtime/OvTextureCreateInterface.h"
 #include "runtime/Starwake_OvApp.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "world/OvDefProjectNode.h"
@@ -110,10 +114,14 @@ protected:
         m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
         ASSERT_EQ(OvAudioManager::Get()->Open(), 1);
         m_bAudioOpen = true;
+        // Views ask the texture manager whether their texture is on screen.
+        m_pSavedTextureCreate = OvGetTextureCreateInterface();
+        ASSERT_EQ(OvTextureManager::Get()->Open(), 1);
     }
 
     void TearDown() override
     {
+        OvSetTextureCreateInterface(m_pSavedTextureCreate);
         if (auto* pGame = dynamic_cast<Starwake_OvApp*>(m_pApp.get()))
         {
             OvNodeBase::Release(pGame->m_pActRoot);
@@ -148,6 +156,7 @@ protected:
     OvManagerBase* m_pFileManager = nullptr;
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
     bool m_bAudioOpen = false;
+    OvTextureCreateInterface* m_pSavedTextureCreate = nullptr;
 
     // The first instance of the adopted act made from the definition of that name.
     OvSgNode* InstanceOf(const char* pcDefinition)
@@ -226,6 +235,11 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     ASSERT_NE(pChime, nullptr);
     for (const OvDemoLight& light : OvDemoLights())
         ASSERT_NE(dynamic_cast<OvSgLightNode*>(InstanceOf(light.m_pcName)), nullptr) << light.m_pcName;
+    auto* pMirror = dynamic_cast<OvSgReflectorNode*>(InstanceOf(kDemoMirrorName));
+    ASSERT_NE(pMirror, nullptr);
+    // Reflectors on, as the default graphics quality has them (the test's
+    // application reads no settings).
+    OvEntityManager::Get()->m_uiEnableReflectors = 1;
     OvPhysicsManager* pPhysics = OvPhysicsManager::Get();
     std::map<std::string, OvVector3> second;   // a second before the end
     std::vector<OvMatrix44> turns;             // the wheel's world matrix every 30 frames
@@ -269,6 +283,18 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_NE(pAmbience->GetHandle(), nullptr);
     EXPECT_GE(iChimes, 1) << "the wheel's channel never started its chime";
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
+
+    // The mirror's glass was on screen, so the reflector drew the room into its
+    // texture, which no longer holds the colour it was made with.
+    auto* pMirrorTexture = dynamic_cast<OvDefTextureNode*>(pMirror->m_pTexture);
+    ASSERT_NE(pMirrorTexture, nullptr);
+    ASSERT_NE(pMirrorTexture->GetResource(), nullptr);
+    const std::vector<uint8_t> texels = OvGLTestContext::ReadTexture(pMirrorTexture->GetResource()->GetName(), 0);
+    ASSERT_EQ(texels.size(), size_t(kDemoMirrorSize) * kDemoMirrorSize * 4);
+    const uint8_t* pMirrorCentre = &texels[(size_t(kDemoMirrorSize / 2) * kDemoMirrorSize + kDemoMirrorSize / 2) * 4];
+    EXPECT_FALSE(pMirrorCentre[0] == kDemoMirrorColour.r && pMirrorCentre[1] == kDemoMirrorColour.g &&
+                 pMirrorCentre[2] == kDemoMirrorColour.b)
+        << "the mirror's texture was never drawn into";
 
     // Each box fell and rests on the floor.
     for (const OvDemoBox& box : OvDemoBoxes())

@@ -6,6 +6,7 @@
 
 #include "render/OvEntityRecords.h"
 #include "tools/pack/OvPackLevelImage.h"
+#include "tools/pack/OvPackViewEntities.h"
 
 TEST(PackLevelImageTest, TexturesComeBeforeMaterialsBeforeEntitiesAndLinksFollowTheChunkIndices)
 {
@@ -57,6 +58,27 @@ TEST(PackLevelImageTest, AProjectorFollowsTheEntitiesWithItsOwnCopyOfItsMesh)
     EXPECT_EQ(own.m_Fields, mesh.m_Fields);
 }
 
+TEST(PackLevelImageTest, ViewsFollowWithTheirOwnMeshCopyAndATemplateHasNoChunkOfItsOwn)
+{
+    OvLevelImageBuilder level = OvPackFirstPictureLevel("T_");
+    // The last quad becomes a template with a normal stream, placed by nothing.
+    level.m_Meshes[3].m_bPlaced = false;
+    level.m_Meshes[3].m_bNormals = true;
+    level.m_Meshes[3].m_afNormal[2] = -1.0f;
+    OvLevelView mirror{"T_Mirror", OvLevelView::Kind::Reflector, 3, {0.0f, 1.0f, 9.0f}, OvPackReflectorFlags(false, 2, 0)};
+    OvLevelView screen{"T_Screen", OvLevelView::Kind::RenderTarget, 3, {}, OvPackRenderTargetWord(3, 10), {40, 70}};
+    level.m_Views = {mirror, screen};
+    OvImageWriter writer;
+    ASSERT_TRUE(level.Build(writer)) << level.GetError();
+    EXPECT_EQ(level.m_EntityChunks, (std::vector<uint32_t>{4, 5, 6}));
+    EXPECT_EQ(level.m_ViewChunks, (std::vector<uint32_t>{7, 8}));
+    ASSERT_EQ(writer.m_Headers.size(), 9u);
+    EXPECT_EQ(writer.m_Headers[7].m_cClassId, OvMakeClassId("ORDH"));
+    EXPECT_EQ(writer.m_Headers[8].m_cClassId, OvMakeClassId("OTDH"));
+    EXPECT_EQ(writer.m_Headers[8].m_Name, "T_Screen");
+    EXPECT_NE(writer.m_Headers[7].m_iDataBlock, writer.m_Headers[8].m_iDataBlock) << "a block each";
+}
+
 TEST(PackLevelImageTest, AQuadHasTwoTrianglesOneColourAndFullUVs)
 {
     const float afCorners[4][3] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
@@ -92,6 +114,8 @@ TEST(PackLevelImageTest, ReferencesOutsideTheLevelAreRefused)
         {"triangles", [](OvLevelImageBuilder& l) { l.m_Meshes[3].m_Indices.pop_back(); }, "do not make triangles"},
         {"projector mesh", [](OvLevelImageBuilder& l) { l.m_Projectors.push_back({"P", 4}); }, "names mesh 4 of 4"},
         {"projector none", [](OvLevelImageBuilder& l) { l.m_Projectors.push_back({"P", -1}); }, "names mesh -1 of 4"},
+        {"view mesh", [](OvLevelImageBuilder& l) { l.m_Views.push_back({"V", OvLevelView::Kind::Reflector, 4}); },
+         "names mesh 4 of 4"},
     };
     for (const Case& c : aCases)
     {

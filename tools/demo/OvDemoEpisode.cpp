@@ -13,6 +13,7 @@
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackShaderCache.h"
+#include "tools/pack/OvPackViewEntities.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 
@@ -171,9 +172,12 @@ OvLevelImageBuilder BuildLevel()
 {
     OvLevelImageBuilder level;
     level.m_Textures = {{"Demo_Tex_Plaster", 4, 4, false, OvRGBA(236, 232, 220, 255)},
-                        {"Demo_Tex_Sandstone", 8, 8, true, OvRGBA(214, 170, 112, 255)}};
+                        {"Demo_Tex_Sandstone", 8, 8, true, OvRGBA(214, 170, 112, 255)},
+                        {"Demo_Tex_Mirror", kDemoMirrorSize, kDemoMirrorSize, false, kDemoMirrorColour}};
     // One-sided: each face below runs clockwise towards the side it is seen from.
-    level.m_Materials = {{"Demo_Mat_Plaster", 0, false, false}, {"Demo_Mat_Sandstone", 1, false, false}};
+    level.m_Materials = {{"Demo_Mat_Plaster", 0, false, false},
+                         {"Demo_Mat_Sandstone", 1, false, false},
+                         {"Demo_Mat_Mirror", 2, false, false}};
 
     // The floor: 8 x 8 tiles of 2 m over x -8..8, z 2..18, in two tones.
     OvLevelMesh floor;
@@ -232,6 +236,19 @@ OvLevelImageBuilder BuildLevel()
     AddBox(wheel, {0, 0, -0.1f}, {0.4f, 0.4f, 0.4f}, OvRGBA(250, 250, 250, 255));
     level.m_Meshes.push_back(wheel);
 
+    // The mirror's glass on the back wall, and the reflector's template: the
+    // glass's size, facing the camera, not placed itself.
+    const Vec3 mirrorCentre{kDemoMirrorCentre[0], kDemoMirrorCentre[1], kDemoMirrorCentre[2]};
+    const Vec3 mirrorHalfWidth{1.0f, 0, 0}, mirrorHalfHeight{0, 0.6f, 0};
+    OvLevelMesh glass;
+    glass.m_Name = "Demo_Mirror_Glass";
+    glass.m_iMaterial = 2;
+    AddQuad(glass, mirrorCentre, mirrorHalfWidth, mirrorHalfHeight, OvRGBA(255, 255, 255, 255));
+    // The reflection is drawn with the render target's rows bottom up.
+    for (OvLevelVertex& rVertex : glass.m_Vertices)
+        rVertex.v = 1.0f - rVertex.v;
+    level.m_Meshes.push_back(glass);
+
     for (const OvDemoBox& box : OvDemoBoxes())
     {
         OvLevelMesh mesh;
@@ -241,9 +258,29 @@ OvLevelImageBuilder BuildLevel()
         AddBox(mesh, c, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
         level.m_Meshes.push_back(mesh);
     }
-    // Everything is lit by the runtime lights.
+    // Everything is lit by the runtime lights, and all but the glass is seen in
+    // the mirror (render bits 3 and 4: reflection and render-target windows).
     for (OvLevelMesh& rMesh : level.m_Meshes)
+    {
         rMesh.m_bRuntimeLit = true;
+        if (rMesh.m_iMaterial != 2)
+            rMesh.m_uiRenderFlags |= 0x18u;
+    }
+    OvLevelMesh mirrorTemplate;
+    mirrorTemplate.m_Name = "Demo_Mirror_Template";
+    mirrorTemplate.m_iMaterial = 2;
+    mirrorTemplate.m_bPlaced = false;
+    mirrorTemplate.m_bNormals = true;
+    mirrorTemplate.m_afNormal[2] = -1.0f;
+    AddQuad(mirrorTemplate, {0, 0, 0}, mirrorHalfWidth, mirrorHalfHeight, OvRGBA(255, 255, 255, 255));
+    level.m_Meshes.push_back(mirrorTemplate);
+    OvLevelView mirror;
+    mirror.m_Name = kDemoMirrorName;
+    mirror.m_iMesh = int32_t(level.m_Meshes.size() - 1);
+    for (int i = 0; i < 3; ++i)
+        mirror.m_afPosition[i] = kDemoMirrorCentre[i];
+    mirror.m_uiWord = OvPackReflectorFlags(false, 2, 0);
+    level.m_Views.push_back(mirror);
     return level;
 }
 
@@ -374,6 +411,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     }
     for (uint32_t uiEntity : level.m_EntityChunks)
         rWriter.m_Headers[uiEntity].m_iParentIndex = int32_t(uiScene);
+    for (uint32_t uiView : level.m_ViewChunks)
+        rWriter.m_Headers[uiView].m_iParentIndex = int32_t(uiScene);
 
     // The collision chunk of the floor's entity (chunk 0 of the meshes).
     OvPackCollisionChunkInput floor;
@@ -388,7 +427,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[0]);
 
     const std::vector<OvDemoBox>& boxes = OvDemoBoxes();
-    const size_t uiFirstBox = level.m_Meshes.size() - boxes.size();
+    // The boxes are the last placed meshes (the mirror's template has no chunk).
+    const size_t uiFirstBox = level.m_EntityChunks.size() - boxes.size();
     for (size_t i = 0; i < boxes.size(); ++i)
     {
         const OvDemoBox& box = boxes[i];

@@ -12,7 +12,7 @@
 // coloured pillars, and a leaning stack of boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
 // behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
-// start of each turn, while a looped hum plays. Everything is in world units
+// start of each turn, while a looped hum plays; a mirror on the back wall shows the room. Everything is in world units
 // (metres); the boxes' meshes and collision meshes sit where they start, so their
 // entities follow their bodies from the origin.
 //
@@ -47,6 +47,14 @@ inline constexpr float kDemoWheelPosition[3] = {0.0f, kDemoFloorHeight + 3.6f, 1
 inline constexpr float kDemoWheelHalfLength = 1.5f;
 inline constexpr float kDemoWheelSeconds = 4.0f;
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
+// A mirror on the back wall, left of the stack as the camera sees it: a glass quad facing the camera
+// whose material shows the kDemoMirrorSize-texel square texture that the
+// reflector kDemoMirrorName draws the room into every frame (while reflectors
+// are on and the glass is on screen).
+inline constexpr const char* kDemoMirrorName = "Demo_Mirror";
+inline constexpr float kDemoMirrorCentre[3] = {6.8f, kDemoFloorHeight + 0.75f, 17.9f};
+inline constexpr uint16_t kDemoMirrorSize = 64;
+inline constexpr OvRGBA kDemoMirrorColour{40, 40, 60, 255};   // the texture before a reflection
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The two point lights standing in the scene, lit at run time: a warm one over

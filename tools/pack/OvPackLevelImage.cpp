@@ -9,6 +9,7 @@
 #include "tools/pack/OvPackProjectors.h"
 #include "tools/pack/OvPackRenderHeaders.h"
 #include "tools/pack/OvPackTextureHeaders.h"
+#include "tools/pack/OvPackViewEntities.h"
 
 namespace
 {
@@ -109,6 +110,7 @@ OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk)
 
     OvPackEntitySection section = OvPackMakeSection(afMin, afMax, -1, -1);
     section.m_Record.m_uiSubmitFlags = uint16_t(1u | ((mesh.m_uiQueue & 0xFFu) << 5));
+    section.m_Record.m_uiFlags = mesh.m_uiSectionFlags;
     OvEntityPacketRecord packet =
         OvPackMakePacket(0, uint16_t(mesh.m_Indices.size() / 3), iMaterialChunk);
     packet.m_uiFirstVertex = 0;
@@ -116,13 +118,15 @@ OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk)
     section.m_Packets.push_back(packet);
     level.m_Sections.push_back(section);
 
-    std::vector<uint8_t> positions, colours, uvs, indices;
+    std::vector<uint8_t> positions, normals, colours, uvs, indices;
     for (const OvLevelVertex& v : mesh.m_Vertices)
     {
         Append(positions, v.x);
         Append(positions, v.y);
         Append(positions, v.z);
         Append(positions, 1.0f);
+        for (float f : {mesh.m_afNormal[0], mesh.m_afNormal[1], mesh.m_afNormal[2], 0.0f})
+            Append(normals, f);
         // Stored colours are blue, green, red, alpha.
         colours.insert(colours.end(), {v.m_Colour.b, v.m_Colour.g, v.m_Colour.r, v.m_Colour.a});
         Append(uvs, v.u);
@@ -131,6 +135,8 @@ OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk)
     for (uint16_t uiIndex : mesh.m_Indices)
         Append(indices, uiIndex);
     level.m_aStreams[OV_STREAMS_POSITION].push_back(positions);
+    if (mesh.m_bNormals)
+        level.m_aStreams[OV_STREAMS_NORMAL].push_back(normals);
     level.m_aStreams[OV_STREAMS_COLOUR].push_back(colours);
     level.m_aStreams[OV_STREAMS_TEXCOORD].push_back(uvs);
     level.m_aStreams[OV_STREAMS_INDEX].push_back(indices);
@@ -183,6 +189,7 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
     m_MaterialChunks.clear();
     m_EntityChunks.clear();
     m_ProjectorChunks.clear();
+    m_ViewChunks.clear();
     for (const OvLevelMaterial& material : m_Materials)
     {
         if (material.m_iTexture >= int32_t(m_Textures.size()))
@@ -219,6 +226,16 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         }
     }
 
+    for (const OvLevelView& view : m_Views)
+    {
+        if (view.m_iMesh < 0 || view.m_iMesh >= int32_t(m_Meshes.size()))
+        {
+            m_Error = "level: view \"" + view.m_Name + "\" names mesh " + std::to_string(view.m_iMesh) + " of " +
+                      std::to_string(m_Meshes.size());
+            return false;
+        }
+    }
+
     for (const OvLevelTexture& texture : m_Textures)
         m_TextureChunks.push_back(OvPackAddTexture(rWriter, PackTexture(texture)));
     for (const OvLevelMaterial& material : m_Materials)
@@ -232,6 +249,8 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
     };
     for (const OvLevelMesh& mesh : m_Meshes)
     {
+        if (!mesh.m_bPlaced)
+            continue;
         OvDefEntityHeaderRecord record = OvPackDefaultEntityHeaderRecord();
         // As an exported entity: enabled, rendering and updating.
         record.m_Base.m_uiBaseFlags = kExportedBaseFlags | (mesh.m_bRuntimeLit ? kRuntimeLitBaseFlag : 0u);
@@ -256,6 +275,21 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         record.m_fVertFov = projector.m_fVertFov;
         m_ProjectorChunks.push_back(rWriter.AddHeader(
             OvPackProjectorHeader(projector.m_Name, record, meshBlock(m_Meshes[size_t(projector.m_iMesh)]))));
+    }
+    for (const OvLevelView& view : m_Views)
+    {
+        OvDefViewHeaderRecord record = OvPackDefaultViewRecord();
+        record.m_Base.m_uiBaseFlags = kExportedBaseFlags;
+        record.m_afLocalMatrix[12] = view.m_afPosition[0];
+        record.m_afLocalMatrix[13] = view.m_afPosition[1];
+        record.m_afLocalMatrix[14] = view.m_afPosition[2];
+        record.m_afProjection[0] = view.m_afAngles[0];
+        record.m_afProjection[1] = view.m_afAngles[1];
+        record.m_uiViewWord = view.m_uiWord;
+        const int32_t iBlock = meshBlock(m_Meshes[size_t(view.m_iMesh)]);
+        m_ViewChunks.push_back(rWriter.AddHeader(view.m_eKind == OvLevelView::Kind::Reflector
+                                                     ? OvPackReflectorHeader(view.m_Name, record, iBlock)
+                                                     : OvPackRenderTargetHeader(view.m_Name, record, iBlock)));
     }
     return true;
 }

@@ -57,12 +57,17 @@ struct OvLevelMesh
     std::vector<uint16_t> m_Indices;         // triangles
     int32_t m_iMaterial = -1;                // index into the level's materials
     uint32_t m_uiQueue = 0;                  // display-list queue of the section (3: default alpha)
+    uint32_t m_uiSectionFlags = 0;           // the section's flags (bit 0: drawn into shadow maps)
     float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the entity's local matrix
     uint32_t m_uiRenderFlags = 0x2000u;      // the entity chunk's render flags (a new definition's)
     uint32_t m_uiTransformFlags = 0;         // the definition's transform flags (2: InheretTransform)
     int32_t m_iAnimatorChannel = 0;          // the channel of the animator above that places the entity
                                              // (an entity without an animator above stays where it is put)
     bool m_bRuntimeLit = false;              // lit by the runtime lights (base flag bit 25)
+    bool m_bNormals = false;                 // a normal stream (the second stream) of m_afNormal
+    bool m_bPlaced = true;                   // false: no entity chunk of its own (a template that
+                                             // only projectors and views copy)
+    float m_afNormal[3] = {0.0f, 0.0f, 1.0f};
 
     // A quad of two triangles from its four corners (top left, top right,
     // bottom right, bottom left), one colour, UV (0, 0) to (1, 1).
@@ -81,6 +86,25 @@ struct OvLevelProjector
     float m_fVertFov = 90.0f;                     // degrees
 };
 
+// A reflector or render-target entity whose chunk carries its own copy of a
+// level mesh (a quad with its normal stream): the mesh's x and y extents size
+// it, its first normal faces it and its material's stage-0 texture is the render
+// target it draws into.
+struct OvLevelView
+{
+    enum class Kind
+    {
+        Reflector,
+        RenderTarget,
+    };
+    std::string m_Name;
+    Kind m_eKind = Kind::Reflector;
+    int32_t m_iMesh = -1;                         // index into the level's meshes
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the entity's local matrix
+    uint32_t m_uiWord = 0;                        // reflector flags or render-target update word
+    float m_afAngles[2] = {90.0f, 90.0f};         // first and second angle, degrees
+};
+
 class OvLevelImageBuilder
 {
 public:
@@ -88,8 +112,10 @@ public:
     std::vector<OvLevelMaterial> m_Materials;
     std::vector<OvLevelMesh> m_Meshes;
     std::vector<OvLevelProjector> m_Projectors;
+    std::vector<OvLevelView> m_Views;
 
-    // Adds every chunk to the writer (textures, materials, entities, projectors); false with
+    // Adds every chunk to the writer (textures, materials, entities, projectors,
+    // reflectors and render targets); false with
     // a message when the level refers to something it does not hold.
     bool Build(OvImageWriter& rWriter);
     // Build into a new writer and write the file's bytes.
@@ -97,11 +123,13 @@ public:
     bool WriteFile(const std::string& path);
     const std::string& GetError() const { return m_Error; }
 
-    // Chunk-header indices of the last Build: textures, materials, entities, projectors.
+    // Chunk-header indices of the last Build: textures, materials, entities (one
+    // per placed mesh, in mesh order), projectors, views.
     std::vector<uint32_t> m_TextureChunks;
     std::vector<uint32_t> m_MaterialChunks;
     std::vector<uint32_t> m_EntityChunks;
     std::vector<uint32_t> m_ProjectorChunks;
+    std::vector<uint32_t> m_ViewChunks;
 
 private:
     std::string m_Error;

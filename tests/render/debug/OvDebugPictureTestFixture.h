@@ -136,7 +136,8 @@ protected:
 
     void SubmitRedTriangle()
     {
-        m_pPrims->SetTransform(ScaleAndMove(1.0f, 0.0f, 0.0f, 10.0f));
+        // Nearer than the middle of the depth range, where the window quad lies.
+        m_pPrims->SetTransform(ScaleAndMove(0.15f, 0.0f, 0.0f, 1.5f));
         OvPrimHandle handle;
         ASSERT_TRUE(m_pPrims->AddPrims(m_pMaterial, OV_PRIM_TRIANGLE_LIST, 3, 3, &handle, OV_PRIM_LIST_OVERLAY));
         const OvVector3 aCorners[3] = {{-2.0f, -2.0f, 0.0f}, {2.0f, -2.0f, 0.0f}, {0.0f, 2.0f, 0.0f}};

@@ -9,6 +9,8 @@
 #include "OvPrimManagerTestFixture.h"
 #include "render/OvPrimBatcher.h"
 #include "render/OvResEntity.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
 
 namespace
 {
@@ -384,6 +386,48 @@ TEST_F(OvPrimTest, TheWindowQuadCoversTheVirtualScreenWithTheTextMaterialsFlatUv
         EXPECT_EQ(pfUvs[2 * i + 1], OV_PRIM_FLAT_V);
         EXPECT_EQ(puiColours[i], uiGreen);
     }
+}
+
+TEST_F(OvPrimTest, TheWindowQuadIsMappedOntoTheWindowWhateverTheTransformAndCamera)
+{
+    OvCameraManager cameras;
+    OvNodeBase* pSavedCameras = OvCameraManager::s_pInstance;
+    OvCameraManager::s_pInstance = &cameras;
+    OvSgCameraNode camera;
+    camera.AddRef();
+    camera.m_ViewProjection.m[0][0] = 3.0f;
+    camera.m_ViewProjection.m[3][2] = 7.0f;
+    cameras.SetActiveCamera(&camera);
+
+    const OvMatrix44 placement = Translation(5, 6, 7);
+    m_pPrims->SetTransform(placement);
+    const uint32_t uiGreen = 0xFF00FF00u;
+    m_pPrims->DrawWindowQuad(&uiGreen, nullptr, 10);
+    // What follows goes through the transform and the camera again.
+    Submit(m_pDebug, OV_PRIM_TRIANGLE_LIST, 3, 3, 1, 3);
+    const Sections s = Queue();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_TRUE(s[0]->m_bScreen);
+    EXPECT_FALSE(s[1]->m_bScreen);
+    EXPECT_FALSE(m_pPrims->IsScreenSpace());
+    EXPECT_TRUE(SameMatrix(&m_pPrims->GetTransform()->m[0][0], placement));
+    m_pPrims->CloseBatchesAndFlush();
+
+    const auto quad = Entries(10);
+    const auto triangle = Entries(3);
+    ASSERT_EQ(quad.size(), 1u);
+    ASSERT_EQ(triangle.size(), 1u);
+    // (0, 0) to (1000, 1000), y down, onto clip space -1..1, y up.
+    const OvMatrix44 screen = OvPrimManager::ScreenMapping(1000.0f, 1000.0f);
+    EXPECT_EQ(TransformPoint(OvVector3(0, 0, 0), screen).x, -1.0f);
+    EXPECT_EQ(TransformPoint(OvVector3(0, 0, 0), screen).y, 1.0f);
+    EXPECT_EQ(TransformPoint(OvVector3(1000, 1000, 0), screen).x, 1.0f);
+    EXPECT_EQ(TransformPoint(OvVector3(1000, 1000, 0), screen).y, -1.0f);
+    EXPECT_TRUE(SameMatrix(quad[0]->m_VertexConstants.m_pHead->m_pfData, screen));
+    EXPECT_TRUE(SameMatrix(triangle[0]->m_VertexConstants.m_pHead->m_pfData, placement * camera.m_ViewProjection));
+
+    cameras.SetActiveCamera(nullptr);
+    OvCameraManager::s_pInstance = pSavedCameras;
 }
 
 TEST_F(OvPrimTest, The2DMaterialResetsToItsStateWordsAndEachIndexedCallTakesItsOwnMaterial)

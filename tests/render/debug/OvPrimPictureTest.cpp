@@ -4,10 +4,13 @@
 //
 // The default camera stands at the origin looking down +z with 60 degree fields
 // of view; a point (x, y, z) lands at pixel 32 + 32 (-x, -y) / (z tan 30).
-//   The window quad: the virtual screen (0..W, 0..H) placed by a transform over
-//   x, y -15..15 at z 20, beyond the frustum's edges, opaque green.
-//   The triangle: (-2, -2), (2, -2), (0, 2) at z 10 (a transform), red; its
-//   centre (0, -2/3, 10) lands at pixel (32, 35.7).
+//   The window quad: the virtual screen (0..W, 0..H) over the whole window,
+//   opaque green, whatever transform the prim manager holds (the test sets one
+//   that would put it beyond the frustum's edges if it went through the
+//   camera); it lies in the middle of the depth range.
+//   The triangle: (-2, -2), (2, -2), (0, 2) scaled by 0.15 at z 1.5 (a
+//   transform; nearer than the quad's depth), red; its centre (0, -0.1, 1.5)
+//   lands at pixel (32, 35.7).
 // Both are drawn on list 10 with "Ov_Material_Debug_3D", in submission order.
 //
 // The debug-draw manager's pictures: a DrawRect in 2D units placed by the same

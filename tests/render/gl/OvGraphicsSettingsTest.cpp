@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "render/OvEntityManager.h"
+
 #include "render/gl/OvGraphicsSettings.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
@@ -156,12 +158,15 @@ TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSetsTheTextureSizeAndHonoursTh
     OvTextureSizeLevel() = iSavedTextureSize;
 }
 
-TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSwitchesTheMaterialManagersMaps)
+TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSwitchesTheMaterialManagersMapsAndTheReflectors)
 {
     OvNodeBase* pSaved = OvMaterialManager::s_pInstance;
     auto* pMaterials = new OvMaterialManager;
     pMaterials->AddRef();
     OvMaterialManager::s_pInstance = pMaterials;
+    OvNodeBase* pSavedEntities = OvEntityManager::s_pInstance;
+    OvEntityManager entities;
+    OvEntityManager::s_pInstance = &entities;
     m_pManager->m_iOpenGLMajorVersion = 2;
     for (int32_t iLevel = 0; iLevel <= 3; ++iLevel)
     {
@@ -169,7 +174,9 @@ TEST_F(GraphicsManagerTest, ApplyThroughTheManagerSwitchesTheMaterialManagersMap
         const OvGraphicsQualitySwitches& rSwitches = OvGetGraphicsQualitySwitches();
         EXPECT_EQ(pMaterials->m_uiEnableNormalMaps, rSwitches.m_uiEnableNormalMaps) << iLevel;
         EXPECT_EQ(pMaterials->m_uiEnableGlossMaps, rSwitches.m_uiEnableGlossMaps) << iLevel;
+        EXPECT_EQ(entities.m_uiEnableReflectors, iLevel == 0 ? 0u : 1u) << iLevel;
     }
+    OvEntityManager::s_pInstance = pSavedEntities;
     OvMaterialManager::s_pInstance = pSaved;
     OvNodeBase::Release(pMaterials);
 }

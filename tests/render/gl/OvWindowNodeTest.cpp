@@ -242,6 +242,51 @@ TEST_F(WindowNodeTest, SubWindowsRenderAfterTheSceneWalkWithTheirOwnCamera)
     EXPECT_EQ(m_pCameras->m_pActiveCamera, pMain);
 }
 
+namespace
+{
+OvSgWindowNodeBase* g_pShadowWindow = nullptr;
+}  // namespace
+
+TEST_F(WindowNodeTest, ShadowMapSubWindowsCountAsDrawnOnceTheViewThatDrewThemIsDone)
+{
+    RecordingWindow* pWindow = AddWindow("A");
+    RecordingNode* pSubmitter = MakeNode("n");
+    pSubmitter->m_bSubmit = 1;
+    pWindow->AddScene(pSubmitter);
+    RecordingWindow* pShadow = AddWindow("S", false);
+    pShadow->SetFlags(OV_WINDOW_SHADOW_MAP, OV_WINDOW_SHADOW_MAP);
+    pShadow->SetSharedSceneList(pWindow->GetOwnSceneList());
+    RecordingWindow* pPlain = AddWindow("P", false);
+    pPlain->SetSharedSceneList(pWindow->GetOwnSceneList());
+    g_pShadowWindow = pShadow;
+    g_pSubWindow = pPlain;
+    pWindow->m_pOnRender = [](RecordingWindow* pSelf) {
+        pSelf->SubmitNode(g_pShadowWindow);
+        pSelf->SubmitNode(g_pSubWindow);
+    };
+
+    RunFrames(1);
+    EXPECT_TRUE(Filtered("shadow window drawn").empty()) << "nothing is drawn before the frame's jobs run";
+    Log().clear();
+    RunFrames(1);
+    // Receivers of A's view sample the map while A draws: the shadow-map
+    // window counts as drawn only after A, once, and the plain one not at all.
+    std::vector<std::string> order;
+    for (const std::string& entry : Log())
+        if (entry.compare(0, 8, "execute ") == 0 || entry == "shadow window drawn")
+            order.push_back(entry.substr(0, 9));
+    EXPECT_EQ(order, (std::vector<std::string>{"execute S", "execute P", "execute A", "shadow wi"}));
+
+    // A view skipped for want of content reports its shadow-map windows at once.
+    pSubmitter->m_bSubmit = 0;
+    RunFrames(2);
+    Log().clear();
+    RunFrames(1);
+    EXPECT_TRUE(Filtered("execute A").empty());
+    EXPECT_EQ(Filtered("shadow window drawn").size(), 1u);
+    g_pShadowWindow = nullptr;
+}
+
 TEST_F(WindowNodeTest, ASharedSceneListReplacesTheOwnList)
 {
     RecordingWindow* pOwner = AddWindow("Owner", false);

@@ -48,7 +48,7 @@ class RecordingHooks : public OvFrameNeighbourHooks
 public:
     void ShadowPreUpdate() override { Log().push_back("shadow pre-update"); }
     void ShadowUpdateCascades() override { Log().push_back("shadow cascades"); }
-    void ShadowWindowSkipped(uint32_t uiBank) override { Log().push_back("shadow window skipped"); }
+    void ShadowWindowDrawn(uint32_t uiBank) override { Log().push_back("shadow window drawn"); }
     void SetListenerCamera(OvNodeBase* pCamera) override { Log().push_back("listener " + Name(pCamera)); }
     void OverlayRender() override { Log().push_back("overlay"); }
     void VParticleEndFrame() override { Log().push_back("vparticle end of frame"); }

@@ -15,6 +15,7 @@
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvGraphicsSettings.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvTextureManager.h"
@@ -276,8 +277,26 @@ TEST_F(ProjectedShadowPictureTest, UpdateCascadesFitsAndSubmitsTheSoundCascadesI
     EXPECT_NE(m_pShadows->m_apFittedCascades[1], nullptr);
 
     m_pShadows->m_afSplitDistances[0] = 0.01f;
+    OvMaterialManager* pMaterials = OvMaterialManager::Get();
+    ASSERT_NE(pMaterials, nullptr);
+    const bool bMadeBuiltIns = !pMaterials->GetBuiltIn(OV_MATERIAL_TO_SHADOW_MAP);
+    if (bMadeBuiltIns)
+        pMaterials->CreateBuiltInMaterials();
     m_pShadows->UpdateCascades();
     EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 3u);
+    // Splits 1 to 3 and the strength, in register 24 of both caster materials, for this bank.
+    for (OvBuiltInMaterial eWhich : {OV_MATERIAL_TO_SHADOW_MAP, OV_MATERIAL_PARTICLE_TO_SHADOW_MAP})
+    {
+        const OvDefMaterialNode* pCaster = pMaterials->GetBuiltIn(eWhich);
+        ASSERT_NE(pCaster, nullptr);
+        ASSERT_EQ(pCaster->m_FragmentUserData.size(), 1u);
+        const OvMaterialUserData& rData = pCaster->m_FragmentUserData[0];
+        EXPECT_EQ(rData.m_uiRegister, 24u);
+        const OvVector4& v = rData.m_aValues[FrameBufferIndex.load() & 1u];
+        EXPECT_EQ(std::vector<float>({v.x, v.y, v.z, v.w}), std::vector<float>({5.0f, 20.0f, 60.0f, 0.3f}));
+    }
+    if (bMadeBuiltIns)
+        pMaterials->DeleteMaterials();
     EXPECT_EQ(m_pShadows->m_fCascadeNear, 1.0f) << "the active camera's near";
     for (uint32_t i = 0; i < 3; ++i)
     {
@@ -327,9 +346,9 @@ TEST_F(ProjectedShadowPictureTest, TheManagerTakesTheShadowFrameHooksOverAndClos
     OvFrameNeighbourHooks& rHooks = m_pWindows->GetNeighbours();
     EXPECT_NE(&rHooks, pBefore);
     m_pShadows->m_auiSubmittedCascades[1] = 2;
-    rHooks.ShadowWindowSkipped(1);
+    rHooks.ShadowWindowDrawn(1);
     EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[1], 1u);
-    rHooks.ShadowWindowSkipped(0);
+    rHooks.ShadowWindowDrawn(0);
     EXPECT_EQ(m_pShadows->m_auiSubmittedCascades[0], 0u) << "never below 0";
     rHooks.ShadowUpdateCascades();   // no cascades made: only the counter is reset
     EXPECT_EQ(m_pShadows->GetSubmittedCascades(), 0u);

@@ -1,0 +1,322 @@
+// The actor's collision body and its push-out, through the real physics manager.
+#include <cmath>
+
+#include "OvActorPhysicsTestFixture.h"
+#include "physics/OvCollShapeBox.h"
+#include "physics/OvCollShapeCylinder.h"
+#include "physics/OvPhysicsHandler.h"
+
+namespace
+{
+constexpr float kDt = 1.0f / 60.0f;
+
+// A ramp rising along +z through the origin at the angle, facing up.
+OvPackCollMeshInput Ramp(float fDegrees, uint32_t uiFlags = 0x80)
+{
+    const float t = std::tan(fDegrees * 3.14159265f / 180.0f);
+    OvPackCollMeshInput input;
+    input.m_Name = "Ramp";
+    input.m_Materials = {{"Ramp", uiFlags, 0}};
+    OvAddQuad(input, {-2, -1 * t, -1}, {-2, 2 * t, 2}, {2, 2 * t, 2}, {2, -1 * t, -1}, 0);
+    return input;
+}
+
+// A vertical wall at x facing +x (bFacingPlusX) or -x, 2 m high.
+OvPackCollMeshInput WallX(float x, bool bFacingPlusX, uint32_t uiFlags)
+{
+    OvPackCollMeshInput input;
+    input.m_Name = "WallX";
+    input.m_Materials = {{"Wall", uiFlags, 0}};
+    const float z0 = bFacingPlusX ? -2.0f : 2.0f;
+    OvAddQuad(input, {x, 0, z0}, {x, 2, z0}, {x, 2, -z0}, {x, 0, -z0}, 0);
+    return input;
+}
+
+// A vertical wall at z facing -z, 2 m high.
+OvPackCollMeshInput WallFacingMinusZ(float z, uint32_t uiFlags)
+{
+    OvPackCollMeshInput input;
+    input.m_Name = "Level|Props|Crate";
+    input.m_Materials = {{"Wall", uiFlags, 0}};
+    OvAddQuad(input, {-2, 0, z}, {-2, 2, z}, {2, 2, z}, {2, 0, z}, 0);
+    return input;
+}
+}  // namespace
+
+class OvActorBodyTest : public OvActorPhysicsTest
+{
+protected:
+    OvActorBodyTest()
+    {
+        m_App.m_fFrameTime = kDt;
+        Walker(m_pActor, 0.0f);
+    }
+    // Moves by its speed along its facing, with no ground following or falling.
+    static void Walker(OvSgActorNode* pActor, float fSpeed)
+    {
+        pActor->AnimMotion = 0;
+        pActor->Gravity = 0;
+        pActor->StickToFloor = 0;
+        pActor->CurrentSpeedMps = fSpeed;
+    }
+    OvSgActorRigidBodyNode* Body() { return m_pActor->m_Physics.m_pBody; }
+};
+
+TEST_F(OvActorBodyTest, TheFirstLiveUpdateMakesTheCylinderBodyAndAppendsOneListener)
+{
+    m_pLevel->m_uiBaseFlags &= ~Bnf_ActiveUpdate;
+    Place(OvVector3(1, 2, 3));
+    m_pActor->m_Physics.EnsureBody();
+    EXPECT_EQ(Body(), nullptr) << "the parent does not update";
+    m_pLevel->m_uiBaseFlags |= Bnf_ActiveUpdate;
+    m_pActor->m_Physics.EnsureBody();
+    m_pActor->m_Physics.EnsureBody();
+    ASSERT_NE(Body(), nullptr);
+
+    OvSgActorRigidBodyNode& rBody = *Body();
+    EXPECT_STREQ(rBody.GetName(), "Rovan_ActorCollision");
+    EXPECT_EQ(rBody.GetOwner(), m_pActor);
+    auto* pShape = dynamic_cast<OvCollShapeCylinder*>(rBody.GetShape());
+    ASSERT_NE(pShape, nullptr);
+    EXPECT_FLOAT_EQ(pShape->GetRadius(), 0.5f);
+    EXPECT_FLOAT_EQ(pShape->GetHalfHeight(), 1.0f);
+    EXPECT_EQ(pShape->GetCollisionGroup(), 2u);
+    EXPECT_FLOAT_EQ(pShape->GetRestitution(), 0.5f);
+    EXPECT_FLOAT_EQ(pShape->GetFriction(), 0.0f);
+    EXPECT_FLOAT_EQ(rBody.m_fMass, 1.0f);
+    EXPECT_EQ(rBody.GetActivationState(), 3u);
+    EXPECT_EQ(rBody.m_uiBodyFlags & 0x7Fu, 0x38u) << "angular axes locked, gravity off";
+    const OvVector3 at = rBody.GetPosition();
+    EXPECT_FLOAT_EQ(at.x, 1.0f);
+    EXPECT_FLOAT_EQ(at.y, 3.0f);
+    EXPECT_FLOAT_EQ(at.z, 3.0f);
+    EXPECT_TRUE(rBody.IsBroadPhaseEnabled());
+    EXPECT_EQ(m_pPhysics->m_Listeners.GetCount(), m_uiListenersBefore + 1);
+
+    m_pDef->m_Physics.RecieveActorCollision = 1;
+    m_pActor->m_Physics.PhysicsCollision = m_pActor->m_Physics.PhysicsResponse = 0;
+    m_pActor->m_Physics.ReleaseBody();
+    EXPECT_EQ(Body(), nullptr);
+    EXPECT_EQ(m_pActor->m_Physics.m_pListener, nullptr);
+    EXPECT_EQ(m_pPhysics->m_Listeners.GetCount(), m_uiListenersBefore);
+    EXPECT_EQ(m_pPhysics->GetBodies().GetCount(), 0u);
+    EXPECT_EQ(m_pActor->m_Physics.PhysicsCollision, 1u);
+    EXPECT_EQ(m_pActor->m_Physics.PhysicsResponse, 1u);
+    EXPECT_EQ(m_pActor->m_Physics.RecieveActorCollision, 1u);
+}
+
+TEST_F(OvActorBodyTest, TheBodySizeFollowsStealthAndOnlyACylinderChanges)
+{
+    m_pActor->m_Physics.EnsureBody();
+    OvActorPhysics& rPhysics = m_pActor->m_Physics;
+    const struct
+    {
+        bool bStealth;
+        float fHeight, fRadius, fHalfHeight, fCentre, fTop;
+    } cases[] = {{false, 1.8f, 0.375f, 0.9f, 1.0f, 1.9f}, {true, 0.8f, 0.5f, 0.4f, 0.5f, 0.9f}};
+    for (const auto& c : cases)
+    {
+        rPhysics.SetStealthCollisionSize(c.bStealth);
+        const auto* pShape = static_cast<const OvCollShapeCylinder*>(Body()->GetShape());
+        EXPECT_FLOAT_EQ(rPhysics.m_fHeight, c.fHeight);
+        EXPECT_FLOAT_EQ(pShape->GetRadius(), c.fRadius);
+        EXPECT_FLOAT_EQ(pShape->GetHalfHeight(), c.fHalfHeight);
+        EXPECT_FLOAT_EQ(rPhysics.m_vBodyOffset.y, c.fCentre);
+        EXPECT_FLOAT_EQ(rPhysics.GetBodyTopHeight(), c.fTop);
+    }
+    Body()->SetShape(new OvCollShapeBox(OvVector3(1, 1, 1)));
+    rPhysics.SetStealthCollisionSize(false);
+    EXPECT_FLOAT_EQ(rPhysics.GetBodyTopHeight(), 0.9f) << "a box body keeps the last size";
+}
+
+TEST_F(OvActorBodyTest, WalkableSlopesNeverPushWhileSteepFacesAndWallSurfacesPushOut)
+{
+    const struct
+    {
+        const char* pcCase;
+        OvPackCollMeshInput mesh;
+        bool bPush;
+    } cases[] = {
+        {"40 degree ramp", Ramp(40.0f), false},
+        {"60 degree ramp", Ramp(60.0f), true},
+        {"flat floor flagged 0x100 above the body's foot", [] {
+             OvPackCollMeshInput input;
+             input.m_Name = "Floor";
+             input.m_Materials = {{"Floor", 0x100, 0}};
+             OvAddFloor(input, -2, -2, 2, 2, 0.2f, 0);
+             return input;
+         }(),
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pcCase);
+        m_pActor->m_Physics.ReleaseBody();
+        OvNavMeshBodyNode* pMesh = AddNavMesh(c.mesh);
+        Place(OvVector3());
+        EndFrame();
+        Walker(m_pActor, 3.0f);
+        Frame();
+        uint32_t uiPoints = 0;
+        EXPECT_TRUE(SolverNeverMoves(Body(), &uiPoints));
+        EXPECT_GT(uiPoints, 0u) << "the body touches the surface";
+        const OvVector3 p = Position();
+        if (c.bPush)
+        {
+            EXPECT_TRUE(p.z < 0.045f || p.y > 0.005f) << p.y << " " << p.z;
+        }
+        else
+        {
+            EXPECT_NEAR(p.z, 0.05f, 1e-4f);
+            EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+        }
+        m_pPhysics->RemoveObject(pMesh);
+    }
+}
+
+TEST_F(OvActorBodyTest, ActorsPushEachOtherByTheirResponseTypesAlongTheGround)
+{
+    const struct
+    {
+        uint32_t uiThis, uiOther, bReceive, bOtherGives;
+        float fFactor;
+    } cases[] = {{1, 1, 1, 1, 1.0f},   {1, 2, 1, 1, 0.5f}, {2, 1, 1, 1, 0.5f}, {2, 2, 1, 1, 0.125f},
+                 {0, 1, 1, 1, 0.0f},   {1, 0, 1, 1, 0.0f}, {1, 1, 0, 1, 0.0f}, {1, 1, 1, 0, 0.0f}};
+    const float kOverlap = 2.0f * 0.375f - 0.6f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uiThis << "/" << c.uiOther << " receive " << c.bReceive << " give "
+                                        << c.bOtherGives);
+        auto* pOtherDef = Keep(new OvDefActorNode);
+        OvSgActorNode* pOther = AddActor(pOtherDef, OvVector3(0.6f, 0, 0), "Kesra");
+        Walker(pOther, 0.0f);
+        m_pActor->m_Physics.ReleaseBody();
+        Place(OvVector3());
+        EndFrame();
+        m_pDef->m_Physics.ActorCollisionResponseType = c.uiThis;
+        pOtherDef->m_Physics.ActorCollisionResponseType = c.uiOther;
+        pOtherDef->m_Physics.GiveActorCollision = c.bOtherGives;
+        m_pActor->m_Physics.RecieveActorCollision = c.bReceive;
+        Frame({m_pActor, pOther});
+        const OvVector3 p = Position();
+        EXPECT_NEAR(p.x, -c.fFactor * kOverlap, 0.01f);
+        EXPECT_NEAR(p.y, 0.0f, 1e-5f) << "pushes are horizontal";
+        EXPECT_TRUE(SolverNeverMoves(Body()));
+        pOther->m_Physics.ReleaseBody();
+        pOther->SetTransformNode(nullptr);
+    }
+}
+
+TEST_F(OvActorBodyTest, OnlyCollisionMeshesMarkedForActorsPush)
+{
+    for (uint32_t uiFlags : {0xF0000u, 0x20000u, 0xD0000u, 0u})
+    {
+        SCOPED_TRACE(uiFlags);
+        m_pActor->m_Physics.ReleaseBody();
+        Place(OvVector3());
+        EndFrame();
+        OvSgBodyNode* pWall = AddCollisionMesh(WallFacingMinusZ(0.2f, 0x80), uiFlags);
+        Frame();
+        const float fExpected = (uiFlags & 0x20000u) ? -(0.375f - 0.2f) : 0.0f;
+        EXPECT_NEAR(Position().z, fExpected, 0.01f);
+        EXPECT_NEAR(Position().y, 0.0f, 1e-5f);
+        m_pPhysics->RemoveObject(pWall);
+    }
+}
+
+TEST_F(OvActorBodyTest, OppositePushesCancelAndPushesOneWayKeepTheLargest)
+{
+    AddNavMesh(WallX(0.3f, false, 0x100));
+    OvNavMeshBodyNode* pLeft = AddNavMesh(WallX(-0.3f, true, 0x100));
+    Frame();
+    EXPECT_NEAR(Position().x, 0.0f, 1e-3f) << "squeezed from both sides";
+
+    m_pPhysics->RemoveObject(pLeft);
+    AddNavMesh(WallX(0.25f, false, 0x100));
+    m_pActor->m_Physics.ReleaseBody();
+    Place(OvVector3());
+    EndFrame();
+    Frame();
+    EXPECT_NEAR(Position().x, -(0.375f - 0.25f), 0.01f) << "the deeper wall alone, not the sum";
+}
+
+TEST_F(OvActorBodyTest, ResponseOffReportsContactsAndPushesNothing)
+{
+    AddNavMesh(Ramp(60.0f));
+    Walker(m_pActor, 3.0f);
+    m_pActor->m_Physics.EnsureBody();
+    m_pActor->m_Physics.PhysicsResponse = 0;
+    Frame();
+    uint32_t uiPoints = 0;
+    EXPECT_TRUE(SolverNeverMoves(Body(), &uiPoints));
+    EXPECT_GT(uiPoints, 0u);
+    EXPECT_NEAR(Position().z, 0.05f, 1e-4f);
+}
+
+TEST_F(OvActorBodyTest, ActorsOutsideCollisionGetADisabledBodyAndAreNeverPushed)
+{
+    AddNavMesh(Ramp(60.0f));
+    for (int iCase = 0; iCase < 2; ++iCase)
+    {
+        SCOPED_TRACE(iCase == 0 ? "in a cut-scene" : "master switch off");
+        m_pActor->m_Physics.ReleaseBody();
+        m_pActor->InCutscene = iCase == 0 ? 1u : 0u;
+        m_pDef->m_Physics.MasterPhysicsCollisionEnabled = iCase == 0 ? 1u : 0u;
+        Place(OvVector3());
+        EndFrame();
+        Walker(m_pActor, 3.0f);
+        Frame();
+        ASSERT_NE(Body(), nullptr);
+        EXPECT_FALSE(Body()->IsBroadPhaseEnabled());
+        EXPECT_NEAR(Position().z, 0.05f, 1e-5f) << "moved by its own step, no correction";
+    }
+}
+
+TEST_F(OvActorBodyTest, TheBodyIsAimedAtTheFramesMoveAndRestsWithoutAFrameDelta)
+{
+    m_pActor->m_Physics.EnsureBody();
+    for (float fDelta : {kDt, 0.0f, -kDt})
+    {
+        m_App.m_fFrameTime = fDelta;
+        m_pActor->m_vFrameDisplacement = OvVector3(0, 0, 0.5f);
+        m_pActor->m_Physics.BeginPhysicsFrame();
+        m_pActor->m_Physics.PrepareBodyForStep();
+        const float fExpected = fDelta > 0.0f ? 0.5f / fDelta : 0.0f;
+        EXPECT_FLOAT_EQ(Body()->GetLinearVelocity().z, fExpected) << fDelta;
+        EXPECT_FLOAT_EQ(Body()->GetPosition().y, 1.0f);
+    }
+}
+
+TEST_F(OvActorBodyTest, SwitchesSyncTheBodyAndSetPositionLeavesItAtTheLastFrame)
+{
+    OvActorPhysics& rPhysics = m_pActor->m_Physics;
+    rPhysics.EnsureBody();
+    const uint32_t uiSyncs = rPhysics.m_uiSyncCount;
+    rPhysics.SetPhysicsCollision(1);
+    EXPECT_EQ(rPhysics.m_uiSyncCount, uiSyncs) << "unchanged: nothing done";
+    rPhysics.SetPhysicsCollision(0);
+    EXPECT_EQ(rPhysics.m_uiSyncCount, uiSyncs + 1);
+    EXPECT_FALSE(Body()->IsBroadPhaseEnabled());
+    rPhysics.SetPhysicsCollision(1);
+    EXPECT_TRUE(Body()->IsBroadPhaseEnabled());
+
+    m_pActor->SetPosition(OvVector3(4, 0, 0));
+    EXPECT_FLOAT_EQ(Body()->GetPosition().x, 0.0f) << "synced before the move";
+    EndFrame();
+    rPhysics.SyncBodyToActor();
+    EXPECT_FLOAT_EQ(Body()->GetPosition().x, 4.0f);
+    EXPECT_FLOAT_EQ(Body()->GetPosition().y, 1.0f);
+}
+
+TEST_F(OvActorBodyTest, ResetAndTeardownReleaseTheBodyForTheNextUpdateToRemake)
+{
+    m_pActor->m_Physics.EnsureBody();
+    m_pActor->Reset(nullptr);
+    EXPECT_EQ(Body(), nullptr);
+    EXPECT_EQ(m_pPhysics->m_Listeners.GetCount(), m_uiListenersBefore);
+    m_pActor->m_Physics.EnsureBody();
+    ASSERT_NE(Body(), nullptr);
+    m_pActor->DeleteRuntimeData();
+    EXPECT_EQ(Body(), nullptr);
+    EXPECT_EQ(m_pPhysics->GetBodies().GetCount(), 0u);
+}
