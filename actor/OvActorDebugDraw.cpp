@@ -32,6 +32,12 @@ void OvActorDebugDraw::DrawCross(uint32_t uiColour, const OvVector3& point, floa
         pDebug->DrawCross(uiColour, Point(point), fHalf);
 }
 
+void OvActorDebugDraw::DrawLine2D(uint32_t uiColour, float fX0, float fY0, float fX1, float fY1)
+{
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawLine2D(uiColour, fX0, fY0, fX1, fY1);
+}
+
 void OvActorDebugDraw::DrawRect(float fX, float fY, float fWidth, float fHeight, uint32_t uiFill, uint32_t uiOutline)
 {
     const float afPoint[2] = {fX, fY};

@@ -20,6 +20,7 @@ public:
     void DrawLineTwoColour(uint32_t uiFromColour, uint32_t uiToColour, const OvVector3& from,
                            const OvVector3& to) override;
     void DrawCross(uint32_t uiColour, const OvVector3& point, float fHalf) override;
+    void DrawLine2D(uint32_t uiColour, float fX0, float fY0, float fX1, float fY1) override;
     void DrawRect(float fX, float fY, float fWidth, float fHeight, uint32_t uiFill, uint32_t uiOutline) override;
     // The wedges span fAngleDegrees about row 1 of the frame, centred on row 2,
     // fHeight thick; segment i takes puiColours[i].

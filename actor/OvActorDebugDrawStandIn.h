@@ -20,6 +20,8 @@ public:
                                    const OvVector3& to) = 0;
     // Three axis-parallel lines of half length fHalf through the point.
     virtual void DrawCross(uint32_t uiColour, const OvVector3& point, float fHalf) = 0;
+    // A screen line in the window's 2D units (y down); nothing by default.
+    virtual void DrawLine2D(uint32_t uiColour, float fX0, float fY0, float fX1, float fY1) {}
     // A screen rectangle at (x, y) in pixels, filled and outlined; nothing by default.
     virtual void DrawRect(float fX, float fY, float fWidth, float fHeight, uint32_t uiFill, uint32_t uiOutline) {}
 };

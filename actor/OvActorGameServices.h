@@ -13,6 +13,7 @@
 // Errors: none.
 #include <cstdint>
 
+#include "core/OvVector3.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 
 class OvNodeBase;
@@ -76,6 +77,21 @@ public:
     // Narrative.
     virtual void FinishLine(int32_t iLine) {}
     virtual bool IsLineFinished(int32_t iLine) { return false; }
+    // The actor's embedded inventory screen as the actor's update loads it: its
+    // state, the package request (which tries the load at once) and the retry.
+    virtual bool IsInventoryScreenInitialised(OvSgActorNode* pActor) { return false; }
+    virtual bool IsInventoryScreenLoading(OvSgActorNode* pActor) { return false; }
+    virtual bool IsInventoryScreenLoaded(OvSgActorNode* pActor) { return false; }
+    virtual void StartInventoryScreen(OvSgActorNode* pActor) {}
+    virtual void PollInventoryScreenLoad(OvSgActorNode* pActor) {}
+    // The HUD's stealth icon and level (0, 1, 2), and the highest alert level of
+    // the enabled, sensing foes.
+    virtual void ShowStealthIcon(bool bOn) {}
+    virtual void SetStealthLevel(uint32_t uiLevel) {}
+    virtual uint32_t GetHighestFoeAlertLevel() { return 0; }
+    // The interactable's "LookAtOffset": where the head look aims relative to
+    // its renderable's centre; zero when it has none.
+    virtual OvVector3 GetLookAtOffset(OvNodeBase* pObject) { return OvVector3(); }
 
     // --- What the actor's script operations ask -------------------------------
     // Adventure-game manager: false once the player-death sequence has begun;

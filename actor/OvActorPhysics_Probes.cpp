@@ -14,7 +14,6 @@
 #include "actor/OvSgActorNode.h"
 #include "actor/OvSgActorRigidBodyNode.h"
 #include "anim/OvCutSceneSupport.h"
-#include "core/OvApplicationInterface.h"
 #include "core/OvSgTransformNode.h"
 #include "physics/OvCollisionRay.h"
 #include "physics/OvNavMeshBodyNode.h"
@@ -22,7 +21,7 @@
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "render/OvEntityStandIns.h"
-#include "runtime/OvClockManager.h"
+#include "render/OvSgEntityNode.h"
 
 namespace
 {
@@ -39,14 +38,6 @@ bool IsActEnding()
 {
     OvCutSceneGameState* pState = OvCutSceneGameState::Get();
     return pState && pState->IsActEnding();
-}
-
-uint32_t ProbeFrameCounter()
-{
-    if (const OvClockManager* pClock = OvClockManager::Get())
-        return pClock->m_uiFrameCount;
-    const OvApplicationInterface* pApp = OvGetApplication();
-    return pApp ? pApp->GetFrameCount() : 0u;
 }
 
 OvVector3 Normal(const OvCollMeshTriangle& rTriangle)
@@ -256,7 +247,7 @@ void OvActorPhysics::CastProbeRays()
         cast(OV_PROBE_LEDGE, below + d * 2.0f, below);
     }
     const OvVector3 headStart = p + u * 1.75f;
-    cast(OV_PROBE_HEAD, headStart, headStart + kCompass[ProbeFrameCounter() % 8] * 2.0f);
+    cast(OV_PROBE_HEAD, headStart, headStart + kCompass[OvEntityClockFrame() % 8] * 2.0f);
 }
 
 // --- Results ------------------------------------------------------------------------------------

@@ -179,35 +179,6 @@ OvVector3 FacingOf(const OvMatrix44& world)
     return facing;
 }
 
-// Stand-in: the leaf-name lookup of the animator utilities (FindNameIndexByLeaf)
-// replaces this. The leaf of a name: from its last '.' on when the dot comes
-// after the last '/', '\\' or '|'; else after that separator; else the name.
-const char* NameLeaf(const char* pcName)
-{
-    for (const char* pc = pcName + std::strlen(pcName); pc != pcName; --pc)
-    {
-        const char c = pc[-1];
-        if (c == '.')
-            return pc - 1;
-        if (c == '/' || c == '\\' || c == '|')
-            return pc;
-    }
-    return pcName;
-}
-
-// The first rig channel whose leaf is the name's leaf, or -1.
-int32_t FindChannelByLeaf(const OvDefAnimatorNode& rRig, const char* pcName)
-{
-    const char* pcLeaf = NameLeaf(pcName);
-    for (uint32_t i = 0; i < rRig.GetChannelCount(); ++i)
-    {
-        const char* pcChannel = rRig.GetChannelName(i);
-        if (pcChannel && std::strcmp(NameLeaf(pcChannel), pcLeaf) == 0)
-            return int32_t(i);
-    }
-    return -1;
-}
-
 // The attribute of that name along the node's class chain, bound to the node,
 // when it has the type code; else null. The interactables' highlight settings
 // are read this way, their classes being above this folder.
@@ -338,6 +309,9 @@ void OvSgActorNode::BindChannels()
     auto* pRig = pAnimator ? dynamic_cast<OvDefAnimatorNode*>(pAnimator->GetDefinition()) : nullptr;
     if (!pRig)
         return;
+    std::vector<const char*> names(pRig->GetChannelCount());
+    for (uint32_t i = 0; i < names.size(); ++i)
+        names[i] = pRig->GetChannelName(i);
     const struct
     {
         int32_t& riChannel;
@@ -350,9 +324,9 @@ void OvSgActorNode::BindChannels()
     {
         if (c.riChannel != -1)
             continue;
-        c.riChannel = FindChannelByLeaf(*pRig, c.pcName);
+        c.riChannel = FindNameIndexByLeaf(uint32_t(names.size()), names.data(), c.pcName);
         if (c.riChannel == -1)
-            c.riChannel = FindChannelByLeaf(*pRig, c.pcFallback);
+            c.riChannel = FindNameIndexByLeaf(uint32_t(names.size()), names.data(), c.pcFallback);
     }
 }
 
@@ -446,13 +420,8 @@ void OvSgActorNode::OnCutSceneStart()
         m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_WAIT, 1);
         if (m_pAnimController)
             m_pAnimController->Update();
-        if (OvSgTransformNode* pTransform = GetTransformNode())
-        {
-            if (!pTransform->GetAnimator())
-                pTransform->FindAnimatorNode();
-            if (auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator()))
-                pAnimator->ClearAllChannelMatrices();
-        }
+        if (OvSgAnimatorNode* pAnimator = GetTransformAnimator())
+            pAnimator->ClearAllChannelMatrices();
         ReleaseHeadLook();
     }
     ClearFocusObject();
@@ -475,8 +444,7 @@ void OvSgActorNode::ReleaseRuntimeState()
     // The next update makes the collision body and its listener again.
     m_Physics.ReleaseBody();
     m_AIManager.Reset();
-    // Stand-in: stopping the animator's queues fires a waiting script callback.
-    FireCallback();
+    StopAnimatorQueues(1);
     m_BehaviourMachine.Clear();
     m_ActionMachine.Clear();
 }
@@ -708,24 +676,11 @@ void OvSgActorNode::SetPosition(const OvVector3& point)
     pLocal->m[3][2] = point.z;
 }
 
-float OvSgActorNode::ComputeAnimDepth(float fSpeedMps) const
-{
-    if (!(MaxSpeedMps > 0.0f))
-        return 0.0f;
-    const float fDepth = fSpeedMps / MaxSpeedMps;
-    return fDepth < 0.0f ? 0.0f : (fDepth > 1.0f ? 1.0f : fDepth);
-}
-
 void OvSgActorNode::BindSensorParams()
 {
     const OvDefActorNode* pDef = GetActorDefinition();
     for (uint32_t i = 0; i < OV_SENSOR_COUNT; ++i)
         m_AIManager.m_aSensors[i].m_pParams = pDef ? &pDef->m_aSensors[i] : nullptr;
-}
-
-OvMatrix44 OvSgActorNode::GetLookBoneMatrix()
-{
-    return GetModelWorldMatrix();
 }
 
 OvSgActorNode* OvSgActorNode::GetMostAlarmingDetectedActor() const

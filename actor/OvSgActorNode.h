@@ -2,8 +2,11 @@
 // OvSgActorNode ('OARS'): a live character: its two state machines, its
 // animation controller, transform node, render entities, actor camera and head,
 // neck and torso channels, its inventory screen and objectives, the movement
-// values and all its attributes. The per-frame update, the movement and the
-// script services are added by their own source files.
+// values and all its attributes; what scripts ask of it (animation requests,
+// behaviours and callbacks, stealth and focus, speech, the debug view); and its
+// frame: the update, the speed-driven motion, turning, head look and teleports.
+// The displacement and its physics, the update, the movement and the script
+// services are added by their own source files.
 //
 // Ownership: a counted scene-graph node. Every member that points at a node
 // holds a counted reference (m_pMoveStateDef and m_pWeapon excepted: the
@@ -12,10 +15,12 @@
 // pointers refilled every frame. It owns its two machines, which destroy their
 // states when the actor goes (behaviours first), and its inventory screen and
 // objective list. The destructor releases them in one fixed order (see the
-// .cpp). Thread: main thread. Errors: none.
+// .cpp). While an animator drives it, the animator holds a counted reference on
+// it as its post-update listener. Thread: main thread. Errors: none.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/ActorStateMachine.h"
@@ -33,10 +38,11 @@
 
 class OvDefActorNode;
 class OvSgAnimControllerNode;
-class OvSgAnimatorNode;
 class OvSgAnimStreamNode;
+class OvSgAnimatorNode;
 class OvSgCameraNode;
 class OvSgTransformNode;
+struct OvAnimControllerState;
 
 // The actor's own names for the array set-up and release of its arrays; the
 // same operations as the plain ones.
@@ -111,15 +117,9 @@ public:
     // SyncBodyToActor, then the point into the local matrix's translation row;
     // nothing without a transform node.
     void SetPosition(const OvVector3& point);
-    // Stand-in: the animation depth for a speed under the AnimDepth mode; the
-    // movement issue replaces it. Here: the speed over MaxSpeedMps, 0 to 1.
-    float ComputeAnimDepth(float fSpeedMps) const;
 
     // Points the AI object's six sensors at the definition's parameter blocks.
     void BindSensorParams();
-    // The world matrix of the look bone; row 2 is the eye's forward.
-    // Stand-in: no look bone is chosen yet, so this is the actor's own world matrix.
-    OvMatrix44 GetLookBoneMatrix();
     // The first detected actor in the order attack, sight danger, hearing danger,
     // sight warning, motion, hearing warning; null when none.
     OvSgActorNode* GetMostAlarmingDetectedActor() const;
@@ -136,11 +136,6 @@ public:
     void PlayAnim(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
     void PlayAnimBase(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
     void PlayAnimFacial(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
-    // Queues on the actor's animator with behaviour OUT; keeps no reference.
-    // False without an animator or when nothing was queued.
-    bool QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut);
-    // The first animator among the parent's children and their subtrees, or null.
-    OvSgAnimatorNode* FindAnimator() const;
     void StopAnim(float fBlend);
     void StopAnimBase(float fBlend);
     void StopAnimFacial(float fBlend);
@@ -328,6 +323,100 @@ public:
 
     void SetSaveGameBehaviour(int32_t iBehaviour) { SaveGame_Behaviour = iBehaviour; }
     float GetFaceDuration() const { return m_fFaceDuration; }
+
+    // --- The frame: update, motion, facing, head look and placement -------------
+    // One frame of the actor, in a fixed order: body, collision switches,
+    // inventory loading, probes and feet, the player's render focus, the two
+    // machines, the wait stream, then (unless paused, or without an actor camera)
+    // the targets, head look, wall slow-down, invisibility and glow fades,
+    // player detection, the HUD and the motion, which runs here only when no
+    // animator drives the transform node (else the animator's post-update call
+    // runs it). InCutscene ACTIVE stops after the feet.
+    void Update() override;
+    // The animator's post-update listener call.
+    void PostUpdateHook(OvNodeBase* pNode) override { OnAnimatorUpdated(pNode); }
+    // UpdateMotion while the actor is enabled and active, the clock runs (or
+    // single-steps) and no cut-scene holds it; the argument is not used.
+    void OnAnimatorUpdated(OvNodeBase* pAnimator);
+    // The player slows down in front of walls and ledges (HUMANCONTROL while
+    // MOVING or WOBBLE_FRONT): TargetSpeedMps falls with the wall distance.
+    virtual void ApplyWallSlowdown();
+    // The invisible/visible cycle with its flicker; m_fVisibility follows it.
+    // A phase time of 0 or less ends the phase in the frame it starts.
+    void UpdateInvisibilityFade();
+    // Triggers the node named "Kesra_Fade"; nothing without one.
+    void TriggerFadeNode();
+    // The glow level moved at its rate, then written into the transform node.
+    void UpdateGlowFade();
+
+    // The first animator among the parent's children (searched depth first,
+    // siblings before children), or null. No reference.
+    OvSgAnimatorNode* FindAnimator() const;
+    // The animator that drives the transform node (looked for when not yet
+    // known), or null. No reference. Head look, speech and cut-scenes use it.
+    OvSgAnimatorNode* GetTransformAnimator();
+    // TeleportToMatrix with the node's current world matrix and 1; the follow
+    // camera snaps behind the camera-target actor.
+    virtual void Teleport(OvNodeBase* pNode);
+    // Back to the transform node's authored placement (its manipulators).
+    void TeleportToOrigin();
+    // Puts the actor at a world matrix with its motion cleared; bStopAnimation 1
+    // also stops the animator's queues and ends a pending wait. A parent space
+    // that cannot be inverted leaves the local matrix as it was.
+    void TeleportToMatrix(const OvMatrix44& world, int bStopAnimation);
+    // With 1: BASE, CUTSCENE and FACIAL_EXPRESSION stopped at once, then a
+    // waiting stream released with the script callback.
+    void StopAnimatorQueues(int bStop);
+    // Queues the definition (behaviour OUT) on the actor's animator; the stream,
+    // not held, or null without an animator or when nothing was queued. The play
+    // time is the one PlayAnim uses.
+    OvSgAnimStreamNode* QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pDefinition, float fSpeed, float fBlendIn,
+                                            float fBlendOut);
+    // The index of the first name whose leaf equals the name's leaf, or -1.
+    static int32_t FindNameIndexByLeaf(uint32_t uiCount, const char* const* ppNames, const char* pcName);
+
+    // The motion step: turn, speed, displacement, apply.
+    void UpdateMotion();
+    // CurrentSpeedMps follows TargetSpeedMps through the speed spring, limited
+    // by MaxSpeedMps and CurrentMaxSpeed; AnimDepth and the controller follow.
+    void UpdateSpeed();
+    // Animation depth 0..1 for a speed under the definition's AnimDepthMode.
+    float ComputeAnimDepth(float fSpeedMps);
+    // The state's depth/speed table, built when empty (empty when it cannot be).
+    static std::vector<std::pair<float, float>>& GetControllerStateSpeedTable(OvAnimControllerState* pState);
+    // The speed display (DebugSpeed only): texts, graph and the animations.
+    void DrawSpeedDebug();
+
+    // Turns the transform's local rotation towards m_vDesiredFacing by
+    // TurnSpeed x dt of the remaining quaternion difference.
+    void TurnTowardsDesiredFacing();
+    // AnimMotion off, TargetSpeedMps := speed, facing and move direction := the
+    // direction flattened to XZ (unit when long enough).
+    void RequestFacing(float fSpeedMps, const OvVector3& direction);
+    // The facing flattened to XZ; a direction too short in XZ is ignored.
+    void SetDesiredFacing(const OvVector3& direction);
+    // Degrees from the forward axis to the point (positive towards local +X),
+    // from last frame's world matrix.
+    float GetYawTo(const OvVector3& point);
+    float GetYawToNode(OvSgTransformNode* pNode);
+    // Script "Face": the FACE behaviour towards SaveTargetNode, else TargetNode.
+    void Face(float fDuration);
+
+    // The look direction towards m_vLookAtTarget from the bone, limited to the
+    // angle about the reference's forward axis (less when looking down).
+    OvVector3 ClampLookDirection(const OvMatrix44& bone, const OvMatrix44& reference, float fMaxAngle) const;
+    // A point one unit ahead of the head, at head height.
+    OvVector3 GetHeadForwardPoint();
+    // One frame of head look: the weight, the sprung look point and the head
+    // channel's override.
+    void UpdateHeadLook();
+    // The eye for the sensors: the head channel's world matrix, or the actor's
+    // world matrix without a head channel.
+    OvMatrix44 GetLookBoneMatrix();
+    // Channel matrix x the animator's parent's last world matrix (when channels
+    // are relative to it); the identity without channel matrices or for an
+    // index outside the channels.
+    OvMatrix44 GetChannelWorldMatrix(int32_t iChannel);
 
     // The instance's attributes in their editor groups, the physics object's in
     // the middle; run-time values carry the flags that keep them out of files

@@ -69,25 +69,7 @@ bool CheckPlay(const OvSgActorNode& rActor, const PlayMessages& rMessages, OvNod
     }
     return true;
 }
-
-OvSgAnimatorNode* FindAnimatorBelow(OvSgNode* pFirst)
-{
-    for (OvSgNode* pNode = pFirst; pNode; pNode = pNode->GetNextSibling())
-    {
-        if (auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pNode))
-            return pAnimator;
-        if (OvSgAnimatorNode* pFound = FindAnimatorBelow(pNode->GetFirstChild()))
-            return pFound;
-    }
-    return nullptr;
-}
 }  // namespace
-
-OvSgAnimatorNode* OvSgActorNode::FindAnimator() const
-{
-    OvSgNode* pParent = GetParent();
-    return pParent ? FindAnimatorBelow(pParent->GetFirstChild()) : nullptr;
-}
 
 void OvSgActorNode::PlayAnim(OvNodeBase* pAnim, float fSpeed, float fBlendIn, float fBlendOut)
 {
@@ -129,19 +111,17 @@ void OvSgActorNode::PlayAnimFacial(OvNodeBase* pAnim, float fSpeed, float fBlend
         Report(g_PlayAnimFacialMessages.pcNoAnimator, GetNameOrDefault());
 }
 
-bool OvSgActorNode::QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pAnim, float fSpeed, float fBlendIn,
-                                        float fBlendOut)
+OvSgAnimStreamNode* OvSgActorNode::QueueAnimOnAnimator(uint32_t uiQueue, OvNodeBase* pAnim, float fSpeed,
+                                                       float fBlendIn, float fBlendOut)
 {
     OvSgAnimatorNode* pAnimator = FindAnimator();
     if (!pAnimator)
-        return false;
+        return nullptr;
     OvSgAnimStreamNode* pStream =
         pAnimator->QueueStream(uiQueue, pAnim, OV_QUEUE_OUT, fSpeed, fBlendIn, fBlendOut, PlayTime(pAnim, fBlendOut));
-    if (!pStream)
-        return false;
-    // The queue holds its own reference.
+    // The queue keeps the stream; the caller only looks at it.
     OvNodeBase::Release(pStream);
-    return true;
+    return pStream;
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvDefNode.h"
 #include "core/OvManagerBase.h"
+#include "core/OvMatrix44.h"
 #include "core/OvNodeSearch.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvSgTransformNode.h"
@@ -94,15 +95,11 @@ void OvSgActorNode::SetBehaviour(const char* pcName)
     ClearWaitStream();
     if (OvSgAnimatorNode* pAnimator = FindAnimator())
         pAnimator->StopQueue(OV_QUEUE_CUTSCENE, 1, 0.5f);
-    // Stand-in: the teleport to the transform node's own local matrix (flag 0),
-    // which keeps the actor in place; it comes with the actor's placement.
-    if (GetTransformNode())
-    {
-        StopMotion();
-        ResetMotionVectors();
-        m_ControlInput = ActorInputSnapshot{};
-        m_PrevControlInput = ActorInputSnapshot{};
-    }
+    // A teleport to where the actor stands clears its speeds, motion and control
+    // records. The local matrix is taken into world space first: as a world
+    // destination on its own it would move an actor under a placed parent.
+    if (OvSgTransformNode* pTransform = GetTransformNode())
+        TeleportToMatrix(*pTransform->GetLocalMatrix() * pTransform->GetParentSpaceMatrix(), 0);
 }
 
 const char* OvSgActorNode::GetBehaviourName() const

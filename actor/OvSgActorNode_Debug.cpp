@@ -22,6 +22,7 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kCyan = 0xFF00FFFFu;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kTranslucentBlack = 0x20000000u;
 constexpr uint32_t kLightRed = 0xFFFFD0D0u;
 constexpr uint32_t kLightBlue = 0xFFD0D0FFu;
@@ -29,6 +30,8 @@ constexpr float kLineStep = 22.0f;
 
 // Debug flag bits.
 constexpr uint32_t kDebugSensorBits = 0x3Fu;
+constexpr uint32_t kDebugPhysics = 1u << 6;
+constexpr uint32_t kDebugRays = 1u << 8;
 constexpr uint32_t kDebugAnimMotion = 1u << 10;
 constexpr uint32_t kDebugState = 1u << 7;
 constexpr uint32_t kDebugIK = 1u << 11;
@@ -67,6 +70,13 @@ const char* ShortName(const OvNodeBase* pNode)
     return pcShort;
 }
 
+// The foot ray touched ground in this update and not in the one before.
+bool FootDown(const OvActorPhysics& rPhysics, uint32_t uiRay)
+{
+    const OvActorProbeRay* pRay = rPhysics.GetRay(uiRay);
+    return pRay && pRay->m_bHit && !pRay->m_bPrevHit;
+}
+
 float SensorPercent(const OvSensorRecord& rRecord)
 {
     const float fWarmUp = rRecord.m_pParams ? rRecord.m_pParams->WarmUp : 0.0f;
@@ -89,7 +99,7 @@ void OvSgActorNode::DrawDebugOverlay()
 {
     OvSgTransformNode* pTransform = GetTransformNode();
     const OvMatrix44 world = pTransform ? pTransform->WorldMatrix() : OvMatrix44::Identity;
-    const OvMatrix44 head = m_iHeadChannel == -1 ? world : GetLookBoneMatrix();
+    const OvMatrix44 head = GetLookBoneMatrix();
     const OvVector3 h = Translation(head);
     const OvVector3 position = Translation(world);
     char acText[256];
@@ -97,12 +107,11 @@ void OvSgActorNode::DrawDebugOverlay()
     if ((m_uiDebugFlags & kDebugIK) && m_iHeadChannel != -1 && m_iTorsoChannel != -1)
     {
         Line(kCyan, h, m_vLookAtTarget);
-        // Stand-in: the torso frame is the look bone's until the head look binds
-        // the channels, and the clamped look direction comes with it.
-        const OvMatrix44 torso = GetLookBoneMatrix();
+        const OvMatrix44 torso = GetChannelWorldMatrix(m_iTorsoChannel);
         Line(kRed, h, h + Row(torso, 0));
         Line(kGreen, h, h + Row(torso, 1));
         Line(kBlue, h, h + Row(torso, 2));
+        Line(kMagenta, h, h + ClampLookDirection(head, torso, m_fHeadIKMaxAngle));
     }
 
     for (uint32_t i = 0; i < m_FocusCandidates.GetCount(); ++i)
@@ -124,8 +133,13 @@ void OvSgActorNode::DrawDebugOverlay()
         Line(kCyan, raised + m_vLastDelta, raised);
     }
 
-    // Stand-in: the collision body's own view and the move input line (DebugPhysics)
-    // come with the actor's physics object.
+    if (m_uiDebugFlags & kDebugPhysics)
+    {
+        if (m_Physics.m_pBody)
+            m_Physics.DebugRenderNoOp();   // the body's own view
+        const OvVector3 body = position + m_Physics.m_vBodyOffset;
+        Line(kMagenta, body + m_vMoveInput, body);
+    }
 
     if (m_uiDebugFlags & kDebugSensorBits)
     {
@@ -176,8 +190,17 @@ void OvSgActorNode::DrawDebugOverlay()
                           m_AIManager.m_uiAlertLevel < 3 ? s_apcAlert[m_AIManager.m_uiAlertLevel] : "");
             OvDrawDebugScreenText(kLightRed, fX, fY, acText);
             fY -= 2.0f * kLineStep;
-            // Stand-in: the foot lines ("Right Foot:%s", "Left Foot:%s") come with
-            // the physics object's probe records.
+            if (!m_Physics.m_Rays.empty())
+            {
+                std::snprintf(acText, sizeof(acText), "Right Foot:%s",
+                              FootDown(m_Physics, OV_PROBE_FOOT_RIGHT) ? "Down" : "");
+                OvDrawDebugScreenText(kLightRed, fX, fY, acText);
+                fY -= kLineStep;
+                std::snprintf(acText, sizeof(acText), "Left Foot:%s",
+                              FootDown(m_Physics, OV_PROBE_FOOT_LEFT) ? "Down" : "");
+                OvDrawDebugScreenText(kLightRed, fX, fY, acText);
+                fY -= 2.0f * kLineStep;
+            }
             DrawStateStack(m_BehaviourMachine, fX, fY, "Behaviour");
             DrawStateStack(m_ActionMachine, fX, fY, "State");
             Line(kWhite, h, anchor);
@@ -202,6 +225,23 @@ void OvSgActorNode::DrawDebugOverlay()
             OvDrawDebugScreenText(kLightBlue, fX, fY, acText);
         }
     }
-    // Stand-in: the speed display, the probe rays, the foot crosses and the ledge
-    // frames come with the movement and the physics object.
+    DrawSpeedDebug();
+    if (m_uiDebugFlags & kDebugRays)
+        m_Physics.DrawProbeDebug();
+    // A green cross where a foot has just come down.
+    for (uint32_t uiFoot : {OV_PROBE_FOOT_LEFT, OV_PROBE_FOOT_RIGHT})
+    {
+        if (!FootDown(m_Physics, uiFoot))
+            continue;
+        OvVector3 p = m_Physics.GetRay(uiFoot)->m_vStart;
+        p.w = 0.0f;
+        for (const OvVector3& axis : {OvVector3(1, 0, 0), OvVector3(0, 1, 0), OvVector3(0, 0, 1)})
+            Line(kGreen, p - axis, p + axis);
+    }
+    if (m_uiDebugFlags & kDebugRays)
+    {
+        m_Physics.m_Results.m_WallRegion.DrawDebug();
+        m_Physics.m_Results.m_FloorRegion.DrawDebug();
+        m_Physics.m_Results.m_DropRegion.DrawDebug();
+    }
 }

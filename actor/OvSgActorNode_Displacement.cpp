@@ -32,28 +32,6 @@ OvVector3 Flat(OvVector3 v)
     v.w = 0.0f;
     return v;
 }
-
-// Stand-in: OvSgActorNode::TeleportToMatrix with flag 1 replaces this once the
-// actor's placement operations land (it also stops the animator queues and ends
-// a pending wait). Here: the actor placed at the world matrix, at rest.
-void PlaceActorAt(OvSgActorNode& rActor, const OvMatrix44& world)
-{
-    OvSgTransformNode* pTransform = rActor.GetTransformNode();
-    if (!pTransform)
-        return;
-    OvMatrix44 inverseParent;
-    OvSgTransformNode::AffineInverse(pTransform->GetParentSpaceMatrix(), inverseParent);
-    rActor.StopMotion();
-    *pTransform->GetLocalMatrixForWrite() = world * inverseParent;
-    rActor.m_vDesiredFacing = Flat(world.GetRow(2));
-    if (rActor.m_vDesiredFacing.LengthSquared() >= kSafeLengthSquared)
-        rActor.m_vDesiredFacing.Normalise();
-    pTransform->RefreshWorldMatricesTree(1, 0);
-    pTransform->CommitWorldMatrix();
-    rActor.m_vPrevPosition = Flat(pTransform->WorldMatrix().GetTranslation());
-    rActor.m_Physics.SyncBodyToActor();
-    rActor.ResetMotionVectors();
-}
 }  // namespace
 
 void OvSgActorNode::ComputeDisplacement()
@@ -231,7 +209,7 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
         int32_t i = int32_t(m_uiGroundedHistoryHead) - int32_t(n);
         while (i < 0)
             i += int32_t(OV_ACTOR_GROUNDED_HISTORY);
-        PlaceActorAt(*this, m_GroundedHistory[i]);
+        TeleportToMatrix(m_GroundedHistory[i], 1);
         m_vFrameDisplacement = OvVector3();
     }
 }

@@ -139,10 +139,7 @@ int32_t OvSgActorNode::Say(OvString& rText, float fDuration, float fLeadIn, floa
                 if (ContainsNoCase(pAnim->GetNameOrDefault(), "OV_ENTITY_Kesra"))
                     BlankHairChannels(*pAnim);
                 pAnim->m_uiFlags &= ~0x1u;   // PlayLooped
-                OvSgTransformNode* pTransform = GetTransformNode();
-                if (pTransform && !pTransform->GetAnimator())
-                    pTransform->FindAnimatorNode();
-                if (auto* pAnimator = pTransform ? dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator()) : nullptr)
+                if (OvSgAnimatorNode* pAnimator = GetTransformAnimator())
                     OvNodeBase::Release(pAnimator->QueueStream(OV_QUEUE_LIPSYNC, pAnim, OV_QUEUE_OVER, 1.0f, fLeadIn,
                                                                fLeadOut, pAnim->m_fDuration));
             }

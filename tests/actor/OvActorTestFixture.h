@@ -21,6 +21,9 @@
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimatorHeader.h"
+#include "anim/OvDefAnimatorNode.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "core/OvRandom.h"
 #include "core/OvSgTransformNode.h"
 #include "core/OvTestApplication.h"
@@ -205,6 +208,24 @@ protected:
         for (const std::string& rCall : m_Script.m_Calls)
             n += rCall == pcFunction ? 1 : 0;
         return n;
+    }
+    // An animator instance (kept) of a rig of identity channels named by the list.
+    OvSgAnimatorNode* NewRiggedAnimator(const std::vector<std::string>& names)
+    {
+        auto* pDef = Keep(new OvDefAnimatorNode);
+        OvAnimatorRig rig;
+        rig.m_uiChannelCount = uint32_t(names.size());
+        rig.m_BindMatrices.assign(names.size(), OvMatrix44::Identity);
+        for (uint32_t i = 0; i < names.size(); ++i)
+        {
+            rig.m_Links.push_back(OvAnimatorLink{0, i ? 0 : -1});
+            rig.m_Names.push_back(names[i]);
+            rig.m_HasName.push_back(1);
+        }
+        pDef->SetRig(rig);
+        auto* pAnimator = static_cast<OvSgAnimatorNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
+        m_Kept.push_back(pAnimator);
+        return pAnimator;
     }
     // Moves the controller on one frame.
     void ControllerFrame() { m_pController->Update(); }

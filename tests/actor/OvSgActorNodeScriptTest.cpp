@@ -72,6 +72,14 @@ protected:
         m_pActor->RemoveFromTree(1, 0);
     }
     ActorStateMachine& Behaviours() { return m_pActor->m_BehaviourMachine; }
+    // A camera that sees what lies ahead (z above 0), made the active one; the
+    // test clears it at its end.
+    void ActivateCamera()
+    {
+        auto* pCamera = Keep(new OvSgCameraNode);
+        pCamera->m_ViewProjection = OvMatrix44::Identity;
+        OvCameraManager::Get()->SetActiveCamera(pCamera);
+    }
     OvDefAnimStreamNode* Anim(float fDuration, bool bLooped = false)
     {
         auto* pAnim = Keep(new OvDefAnimStreamNode);
@@ -967,6 +975,15 @@ TEST_F(OvActorSpeechTest, AFoundLinePlaysItsSoundAtTheHeadAndItsFaceOnLipSync)
     m_pDialogDef->m_fDuration = 2.5f;
     m_pActor->m_iHeadChannel = 3;
     Place(OvVector3(4, 0, 2));
+    // A rigged animator in place of the plain one, its head channel 1.5 m above
+    // the model, seen through last frame's model matrix.
+    m_pAnimator->RemoveFromTree(1, 0);
+    m_pAnimator = NewRiggedAnimator({"Root", "HairLeft", "Jaw", "Head"});
+    m_pModel->AddChild(m_pAnimator);
+    m_pModel->FindAnimatorNode();
+    for (std::vector<OvMatrix44>& bank : m_pAnimator->m_aModelMatrices)
+        bank[3].m[3][1] = 1.5f;
+    m_pModel->GetWorldMatrix(FrameBufferIndex.load() ^ 1u) = m_pModel->WorldMatrix();
 
     OvString text("SID_0042 Hello there.");
     EXPECT_EQ(m_pActor->Say(text, 0.0f, 0.2f, 0.3f), 7);
@@ -978,6 +995,7 @@ TEST_F(OvActorSpeechTest, AFoundLinePlaysItsSoundAtTheHeadAndItsFaceOnLipSync)
     auto* pSpeech = dynamic_cast<OvSgTransformNode*>(m_pActor->m_pSpeechAudio);
     ASSERT_NE(pSpeech, nullptr);
     EXPECT_EQ(pSpeech->GetLocalMatrix()->GetRow(3).x, 4.0f) << "placed at the head";
+    EXPECT_EQ(pSpeech->GetLocalMatrix()->GetRow(3).y, 1.5f);
     EXPECT_EQ(pSpeech->GetWorldMatrix(FrameBufferIndex.load() ^ 1u).GetRow(3).z, 2.0f);
     EXPECT_EQ(m_pActor->m_pExpression, pFace);
 
@@ -1121,9 +1139,7 @@ TEST_F(OvActorScriptTest, TheDebugViewShowsCandidatesAndFacingWithEveryFlagClear
 TEST_F(OvActorScriptTest, TheDebugPanelsFitTheLastFrameAndTheFansStartAtTheActor)
 {
     DebugRecorder debug;
-    auto* pCamera = Keep(new OvSgCameraNode);
-    pCamera->m_ViewProjection = OvMatrix44::Identity;
-    OvCameraManager::Get()->SetActiveCamera(pCamera);
+    ActivateCamera();
     Place(OvVector3(0, 0, 5));
     m_pActor->BindSensorParams();
     m_pDef->m_aSensors[OV_SENSOR_SIGHT_WARNING].WarmUp = 2.0f;
@@ -1163,6 +1179,103 @@ TEST_F(OvActorScriptTest, TheDebugPanelsFitTheLastFrameAndTheFansStartAtTheActor
     m_pActor->DrawDebugOverlay();
     EXPECT_TRUE(debug.m_Rects.empty());
     EXPECT_TRUE(Texts().empty());
+    OvCameraManager::Get()->SetActiveCamera(nullptr);
+}
+
+TEST_F(OvActorScriptTest, TheDebugViewShowsTheHeadLookFrameAndTheSpeedDisplay)
+{
+    DebugRecorder debug;
+    Place(OvVector3(1, 0, 2));
+    m_pAnimator->RemoveFromTree(1, 0);
+    m_pAnimator = NewRiggedAnimator({"Root", "Torso", "Head"});
+    m_pModel->AddChild(m_pAnimator);
+    m_pModel->FindAnimatorNode();
+    // Head 1.5 m up; the torso turned a quarter about Y (its forward is +X).
+    const OvMatrix44 torso(OvVector3(0, 0, -1), OvVector3(0, 1, 0), OvVector3(1, 0, 0), OvVector3(0, 1, 0));
+    for (std::vector<OvMatrix44>& bank : m_pAnimator->m_aModelMatrices)
+    {
+        bank[1] = torso;
+        bank[2].m[3][1] = 1.5f;
+    }
+    m_pModel->GetWorldMatrix(FrameBufferIndex.load() ^ 1u) = m_pModel->WorldMatrix();
+    m_pActor->m_iTorsoChannel = 1;
+    m_pActor->m_iHeadChannel = 2;
+    m_pActor->m_vLookAtTarget = OvVector3(1, 1.5f, 12);   // straight ahead of the actor, 90 degrees off the torso
+    m_pActor->m_uiDebugFlags = 1u << 11;   // DebugIK
+
+    m_pActor->DrawDebugOverlay();
+    const OvVector3 h(1, 1.5f, 2);
+    auto lineOf = [&](uint32_t uiColour) -> const DebugRecorder::Line* {
+        for (const DebugRecorder::Line& rLine : debug.m_Lines)
+            if (rLine.uiColour == uiColour)
+                return &rLine;
+        return nullptr;
+    };
+    const DebugRecorder::Line* pLook = lineOf(0xFF00FFFFu);
+    ASSERT_NE(pLook, nullptr);
+    EXPECT_EQ(pLook->from.y, h.y) << "from the head";
+    EXPECT_EQ(pLook->to.z, 12.0f);
+    const DebugRecorder::Line* pTorsoZ = lineOf(0xFF0000FFu);
+    ASSERT_NE(pTorsoZ, nullptr);
+    EXPECT_NEAR(pTorsoZ->to.x - pTorsoZ->from.x, 1.0f, 1e-5f) << "the torso channel's forward";
+    const DebugRecorder::Line* pClamped = lineOf(0xFFFF00FFu);
+    ASSERT_NE(pClamped, nullptr);
+    const OvVector3 expected =
+        m_pActor->ClampLookDirection(m_pActor->GetLookBoneMatrix(), m_pActor->GetChannelWorldMatrix(1),
+                                     m_pActor->m_fHeadIKMaxAngle);
+    EXPECT_NEAR(pClamped->to.x - pClamped->from.x, expected.x, 1e-5f);
+    EXPECT_NEAR(pClamped->to.z - pClamped->from.z, expected.z, 1e-5f);
+    EXPECT_GT(expected.x, 0.5f) << "held within the cone about the torso's forward";
+    EXPECT_EQ(lineOf(0xFFFFFF00u), nullptr) << "no speed display without DebugSpeed";
+
+    // DebugSpeed: the speed display joins the view.
+    m_pActor->m_uiDebugFlags = 1u << 9;
+    OvGetDebugTextStandIn().m_Entries.clear();
+    m_pActor->DrawDebugOverlay();
+    EXPECT_NE(lineOf(0xFFFFFF00u), nullptr) << "the facing line";
+    const std::vector<std::string> texts = Texts();
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("TMps:", 0) == 0; }),
+              texts.end());
+}
+
+TEST_F(OvActorScriptTest, TheDebugViewShowsTheFeetAndTheMoveInput)
+{
+    DebugRecorder debug;
+    ActivateCamera();
+    Place(OvVector3(0, 0, 5));
+    m_pActor->m_uiDebugFlags = 1u << 7;   // DebugState
+    m_pActor->DrawDebugOverlay();
+    const float fPanelWithoutFeet = m_pActor->m_fDebugTextHeight;
+    m_pActor->m_Physics.CastProbeRays();   // makes the ray records
+    OvActorProbeRay* pRight = m_pActor->m_Physics.GetRay(OV_PROBE_FOOT_RIGHT);
+    ASSERT_NE(pRight, nullptr);
+    pRight->m_bHit = 1;   // down in this update only
+    pRight->m_bPrevHit = 0;
+    pRight->m_vStart = OvVector3(0.5f, 0.1f, 5.0f);
+    m_pActor->m_Physics.GetRay(OV_PROBE_FOOT_LEFT)->m_bHit = 1;
+    m_pActor->m_Physics.GetRay(OV_PROBE_FOOT_LEFT)->m_bPrevHit = 1;   // already down
+    m_pActor->m_vMoveInput = OvVector3(0, 0, 1);
+    m_pActor->m_uiDebugFlags = (1u << 7) | (1u << 6);   // DebugState, DebugPhysics
+
+    m_pActor->DrawDebugOverlay();
+    const std::vector<std::string> texts = Texts();
+    for (const char* pcLine : {"Right Foot:Down", "Left Foot:"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), pcLine), texts.end()) << pcLine;
+    EXPECT_NEAR(m_pActor->m_fDebugTextHeight - fPanelWithoutFeet, 66.0f, 1e-3f) << "the two foot lines";
+    int iCross = 0;
+    bool bMoveInput = false;
+    const OvVector3 body = OvVector3(0, 0, 5) + m_pActor->m_Physics.m_vBodyOffset;
+    const auto same = [](const OvVector3& a, const OvVector3& b) { return (a - b).LengthSquared() < 1e-10f; };
+    for (const DebugRecorder::Line& rLine : debug.m_Lines)
+    {
+        if (rLine.uiColour == 0xFF00FF00u && same((rLine.from + rLine.to) * 0.5f, pRight->m_vStart) &&
+            (rLine.to - rLine.from).Length() > 1.99f)
+            ++iCross;
+        if (rLine.uiColour == 0xFFFF00FFu && same(rLine.to, body) && same(rLine.from, body + OvVector3(0, 0, 1)))
+            bMoveInput = true;
+    }
+    EXPECT_EQ(iCross, 3) << "a cross at the right foot only";
+    EXPECT_TRUE(bMoveInput);
     OvCameraManager::Get()->SetActiveCamera(nullptr);
 }
 

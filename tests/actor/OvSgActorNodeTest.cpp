@@ -9,6 +9,7 @@
 
 #include "actor/OvActorAudio.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
+#include "anim/OvSgAnimStreamNode.h"
 
 #include "core/OvNodeBase.h"
 #include "render/OvSgEntityNode.h"
@@ -402,6 +403,8 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     pActor->m_Physics.m_Results.m_fGroundAhead = 0.5f;
     pActor->m_bFalling = 1;
     pActor->SetCallback(Keep(new OvSgNode), "Done");
+    pActor->m_pWaitStream = new OvSgAnimStreamNode;   // a pending wait, its reference the actor's
+    pActor->m_pWaitStream->AddRef();
     pActor->Start_Behaviour = 3;
     pActor->m_ActorType = 1;
     pActor->Invisibility = 0.25f;
@@ -438,7 +441,8 @@ TEST_F(OvSgActorNodeInitTest, ResetReturnsAPlayedActorToItsStartStateAsFirstChil
     EXPECT_EQ(pActor->m_AIManager.SaveFollowDistance, 7.0f);
     EXPECT_EQ(pActor->m_Physics.m_Results.m_fGroundAhead, OV_ACTOR_PROBE_NONE);
     EXPECT_EQ(pActor->m_bFalling, 0u);
-    EXPECT_EQ(Called("Done"), 1);
+    EXPECT_EQ(Called("Done"), 1) << "the pending wait ends";
+    EXPECT_EQ(pActor->m_pWaitStream, nullptr);
     EXPECT_FALSE(pActor->HasCallback());
     EXPECT_EQ(pActor->SaveGame_Behaviour, 3);
     EXPECT_EQ(pActor->Current_ActorType, 1u);
