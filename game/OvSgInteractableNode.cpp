@@ -243,6 +243,14 @@ uint32_t OvSgInteractableNode::GetInteractType() const
     return pDef ? pDef->Interact_Type : OV_INTERACT_NONE;
 }
 
+OvSgEntityNode* OvSgInteractableNode::GetEntity() const
+{
+    for (const OvSgNode* pNode = GetParent(); pNode && m_pEntity; pNode = pNode->GetParent())
+        if (pNode == m_pEntity)
+            return m_pEntity;
+    return nullptr;
+}
+
 OvSgNode* OvSgInteractableNode::GetGlowShapeOverride() const
 {
     return dynamic_cast<OvSgNode*>(GlowShapeOverride);
@@ -250,16 +258,17 @@ OvSgNode* OvSgInteractableNode::GetGlowShapeOverride() const
 
 void OvSgInteractableNode::UpdateInteractFrame()
 {
-    if (!m_pEntity)
+    OvSgEntityNode* pEntity = GetEntity();
+    if (!pEntity)
         return;
     const float fAngle = FOV_angle * 0.017453292f;
     const float c = std::cos(fAngle);
     const float s = std::sin(fAngle);
     OvBoundingBox box;
-    m_pEntity->GetBoundingBox(box);
+    pEntity->GetBoundingBox(box);
     const OvVector3 centre = (box.vMin + box.vMax) * 0.5f;
     OvMatrix44 inverse;
-    m_bFrameValid = OvSgTransformNode::AffineInverse(m_pEntity->WorldMatrix(), inverse) != 0;
+    m_bFrameValid = OvSgTransformNode::AffineInverse(pEntity->WorldMatrix(), inverse) != 0;
     OvVector3 origin = TransformPoint(centre, inverse) + Translation;
     origin.w = 1.0f;
     m_InteractFrame = OvMatrix44(OvVector3(c, 0.0f, -s), OvVector3(0.0f, 1.0f, 0.0f), OvVector3(s, 0.0f, c), origin);
@@ -339,17 +348,18 @@ bool OvSgInteractableNode::IsUnderPointer() const
 
 void OvSgInteractableNode::Update()
 {
-    if (m_pEntity)
+    OvSgEntityNode* pEntity = GetEntity();
+    if (pEntity)
         UpdateInteractFrame();
-    if (m_fScaleDownTime == 0.0f || !m_pEntity)
+    if (m_fScaleDownTime == 0.0f || !pEntity)
         return;
-    OvMatrix44& rLocal = *m_pEntity->GetLocalMatrixForWrite();
+    OvMatrix44& rLocal = *pEntity->GetLocalMatrixForWrite();
     m_fScaleDownTime -= OvPropFrameDelta();
     if (m_fScaleDownTime < 0.0f)
     {
         m_fScaleDownTime = 0.0f;
         rLocal = m_ScaleDownSavedMatrix;
-        m_pEntity->m_uiBaseFlags &= ~Bnf_ActiveRender;
+        pEntity->m_uiBaseFlags &= ~Bnf_ActiveRender;
         FireCallback();
         return;
     }
@@ -366,14 +376,15 @@ void OvSgInteractableNode::Update()
 void OvSgInteractableNode::ScaleDownOff(OvSgTransformNode* pTarget)
 {
     // Without an entity there is nothing to shrink.
-    if (!m_pEntity || !pTarget)
+    OvSgEntityNode* pEntity = GetEntity();
+    if (!pEntity || !pTarget)
         return;
     OvMatrix44 target = pTarget->WorldMatrix();
-    m_pEntity->WorldToLocalMatrix(target);
+    pEntity->WorldToLocalMatrix(target);
     m_vScaleDownTarget = target.GetTranslation();
     m_vScaleDownTarget.w = 0.0f;
     m_fScaleDownTime = OV_INTERACTABLE_SHRINK_SECONDS;
-    if (const OvMatrix44* pLocal = m_pEntity->GetLocalMatrix())
+    if (const OvMatrix44* pLocal = pEntity->GetLocalMatrix())
         m_ScaleDownSavedMatrix = *pLocal;
 }
 

@@ -130,8 +130,10 @@ public:
     // The focus point in world space (frame origin x the entity's world matrix of
     // the given buffer); false without a frame.
     bool GetWorldFocusPoint(OvVector3* pPoint, uint32_t uiBuffer) const;
-    bool HasFrame() const { return m_pEntity && m_bFrameValid; }
-    OvSgEntityNode* GetEntity() const { return m_pEntity; }
+    bool HasFrame() const { return GetEntity() && m_bFrameValid; }
+    // The entity, while it is still above this node (null once either left the
+    // tree, so a stale pointer is never followed).
+    OvSgEntityNode* GetEntity() const;
     // The node that glows for the object: "GlowShapeOverride" when set.
     OvSgNode* GetGlowShapeOverride() const;
 
