@@ -13,7 +13,7 @@
 #include "platform/OvMouse.h"
 #include "render/OvSgEntityNode.h"
 #include "render/debug/OvDebugManager.h"
-#include "runtime/OvApp.h"
+#include "core/OvApplicationInterface.h"
 #include "world/OvCameraManager.h"
 
 OvNodeBase* OvAdventureGame_InteractablesManager::s_pInstance = nullptr;
@@ -139,8 +139,13 @@ void OvAdventureGame_InteractablesManager::SetScreens(OvInteractablesScreens* pS
 
 int OvAdventureGame_InteractablesManager::CreateRuntimeData()
 {
-    if (OvApp* pApp = OvGetApp())
-        pApp->JoinUpdateList(this);
+    // Once: a second run of the runtime data must not update the lists twice a frame.
+    if (!m_bJoinedUpdateList)
+        if (OvApplicationInterface* pApp = OvGetApplication())
+        {
+            pApp->JoinUpdateList(this);
+            m_bJoinedUpdateList = true;
+        }
     m_b2dMode = 0;
     m_bHighlight = 0;
     bool bListed = false;

@@ -109,4 +109,5 @@ private:
 
     OvInteractablesScreens* m_pScreens;
     bool m_bServicesInstalled = false;
+    bool m_bJoinedUpdateList = false;
 };

@@ -8,6 +8,8 @@
 
 #include "OvInteractableTestFixture.h"
 #include "actor/OvActorGameServices.h"
+#include "actor/OvActorIds.h"
+#include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
 #include "core/OvMessage.h"
 #include "game/OvAdventureGameManager.h"
 #include "render/OvSgEntityNode.h"
@@ -401,11 +403,17 @@ TEST_F(InteractablesManagerTest, TheActorFocusesOnWhatTheCameraLooksAtAndItsInte
     EXPECT_TRUE(m_pActor->GetTargetInteractType(&uiType));
     EXPECT_EQ(uiType, uint32_t(OV_INTERACT_PUSH));
 
-    // The interact input, as the player-control behaviour handles it.
-    OvActorGameServices& rGame = OvGetActorGameServices();
-    ASSERT_EQ(&rGame, static_cast<OvActorGameServices*>(m_pGame));
-    ASSERT_TRUE(rGame.HasInteractMessage(m_pActor->m_pFocusObject));
-    EXPECT_FALSE(rGame.IsInteractables2dMode());
-    rGame.SendInteractMessage(m_pActor->m_pFocusObject);
+    // The player-control behaviour: no input, no message; the interact input sends it.
+    m_pActor->BuildStateMachines();
+    m_pActor->m_BehaviourMachine.RegisterState(new OvActorState_Behaviour_HUMANCONTROL);
+    ASSERT_EQ(m_pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 0), 1);
+    m_pActor->UpdateStateMachines();
+    EXPECT_TRUE(g_PropRecords.empty());
+    m_pActor->m_ControlInput.pressed[0] = 1.0f;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(g_PropRecords, Names{"ahead:Interact"});
+    // Not in 2-D mode.
+    m_pManager->m_b2dMode = 1;
+    m_pActor->UpdateStateMachines();
     EXPECT_EQ(g_PropRecords, Names{"ahead:Interact"});
 }

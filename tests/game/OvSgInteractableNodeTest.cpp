@@ -348,3 +348,76 @@ TEST_F(InteractableNodeTest, DebugShapesOfANode)
     MakeInteractable("loose", m_pRoot)->DebugRender();
     EXPECT_TRUE(debug.m_Calls.empty());
 }
+
+TEST_F(InteractableNodeTest, ClassRecordsAttributesAndTheScriptFunctions)
+{
+    struct Row
+    {
+        OV_RTTI* pRecord;
+        OvClassId cClassId;
+        const char* pcIcon;
+        std::vector<std::string> attributes;
+    };
+    const Row rows[] = {
+        {&OvAdventureGame_InteractablesManager::s_Rtti, OvMakeClassId("OITM"), "Icons/Halcyx.bmp", {}},
+        {&OvDefInteractableNode::s_Rtti,
+         OvMakeClassId("OIAD"),
+         "Icons/OvAi.bmp",
+         {"Interact HUD", "Interact_Type", "Interact Message", "InteractMessageDestination", "InteractMessage",
+          "InteractMessageParam", "InteractRecipient", "InteractMessageId", "InteractMessageParams", "Use Message",
+          "UseMessageDestination", "UseMessage", "UseMessageParam", "UseRecipient", "UseMessageId",
+          "UseMessageParams", "Game_Highlight", "HighlightColour", "SFX", "OnlyGlowTopEntity"}},
+        {&OvSgInteractableNode::s_Rtti,
+         OvMakeClassId("OIAS"),
+         "Icons/OvAi.bmp",
+         {"Interact Field Of View", "FOV", "FOV_angle", "Interact distance", "Distance", "Height", "Focus Offset",
+          "Translation", "Interact Message", "InteractMessageNumber", "InteractMessageText", "InteractRecipient",
+          "Use Message", "UseMessageNumber", "UseMessageText", "UseRecipient", "Test use", "Test interact", "SFX",
+          "OnlyGlowTopEntity", "GlowShapeOverride", "LookAtOffset"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pRecord->GetName());
+        EXPECT_EQ(row.pRecord->GetClassId(), row.cClassId);
+        EXPECT_STREQ(row.pRecord->m_pcIcon, row.pcIcon);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < row.pRecord->m_RootAttribute.GetChildCount(); ++i)
+            names.push_back(row.pRecord->m_RootAttribute.GetChild(i)->m_Name.GetCString());
+        EXPECT_EQ(names, row.attributes);
+    }
+    EXPECT_STREQ(OvAdventureGame_InteractablesManager::s_Rtti.m_pcCategory, "AdventureGame");
+    const OvAttribute* pType = OvDefInteractableNode::s_Rtti.m_RootAttribute.FindChild("Interact_Type");
+    ASSERT_NE(pType, nullptr);
+    EXPECT_EQ(pType->m_EnumNames.GetCount(), 10);
+    EXPECT_STREQ(pType->m_EnumNames[7].GetCString(), "USE");
+    const OvAttribute* pTest = OvSgInteractableNode::s_Rtti.m_RootAttribute.FindChild("Test interact");
+    ASSERT_NE(pTest, nullptr);
+    EXPECT_EQ(pTest->m_Action.GetPackedLow(), 3u);
+
+    // Instances made by a definition are this manager's.
+    OvSgInteractableNode* pObject = MakeInteractable("crate_use", MakeEntity("crate"));
+    EXPECT_EQ(OvManagerBase::GetManagerOf(pObject), m_pManager);
+    EXPECT_EQ(pObject->GetInteractType(), uint32_t(OV_INTERACT_USE));
+
+    // The runtime data lists the channel once.
+    m_pManager->CreateRuntimeData();
+    uint32_t uiListed = 0;
+    for (uint32_t i = 0; i < m_pManager->m_MessageHandlers.GetCount(); ++i)
+        uiListed += m_pManager->m_MessageHandlers.Get(i) == &m_pManager->m_MessageHandler ? 1 : 0;
+    EXPECT_EQ(uiListed, 1u);
+
+    // The scripts' functions reach the manager while it is open.
+    OvSgLuaScriptNode* pScript =
+        MakeScript("modes", "global function On() StartHighlight() Start2dMode() end\n"
+                            "global function Off() StopHighlight() Stop2dMode() end\n");
+    ASSERT_EQ(m_pManager->Open(), 1);
+    pScript->CallScriptFunction("On", 1);
+    EXPECT_TRUE(m_pManager->IsHighlighting());
+    EXPECT_TRUE(m_pManager->Is2dMode());
+    pScript->CallScriptFunction("Off", 1);
+    EXPECT_FALSE(m_pManager->IsHighlighting());
+    EXPECT_FALSE(m_pManager->Is2dMode());
+    m_pManager->Close();
+    pScript->CallScriptFunction("On", 1);
+    EXPECT_FALSE(m_pManager->IsHighlighting()) << "closed";
+}
