@@ -4,6 +4,7 @@
 
 #include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
+#include "core/OvApplicationInterface.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
@@ -13,7 +14,6 @@
 #include "platform/OvMouse.h"
 #include "render/OvSgEntityNode.h"
 #include "render/debug/OvDebugManager.h"
-#include "core/OvApplicationInterface.h"
 #include "world/OvCameraManager.h"
 
 OvNodeBase* OvAdventureGame_InteractablesManager::s_pInstance = nullptr;

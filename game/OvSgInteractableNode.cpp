@@ -215,9 +215,8 @@ void OvSgInteractableNode::PostReset()
 
 void OvSgInteractableNode::OnRemovingFromTree()
 {
+    // The entity is kept: GetEntity follows it only while it is still above.
     ForgetInCandidateLists();
-    m_pEntity = nullptr;
-    m_bFrameValid = false;
 }
 
 void OvSgInteractableNode::ForgetInCandidateLists()

@@ -9,9 +9,9 @@
 // messages and the glow colour.
 //
 // Ownership: both kinds are reference counted and listed by the interactables
-// manager. The instance does not reference its entity (a descendant of it;
-// found again at every PostReset and dropped when the instance leaves the
-// tree); it holds counted references on its message recipients, its
+// manager. The instance does not reference its entity (an ancestor, found at
+// every PostReset and followed only while it is still above the instance); it
+// holds counted references on its message recipients, its
 // "GlowShapeOverride" and, while a shrink runs, its callback script node.
 // Leaving the tree or being destroyed takes the instance out of every actor's
 // candidate arrays, so they never hold a dangling pointer.
@@ -108,10 +108,12 @@ public:
     void Update() override;
     // "FOV" wrapped into [0, 360], then the frame.
     void OnAttributesChanged(int iReason) override;
-    // Commands 0 (use) and 1 (interact) of this class; everything else goes to
-    // the scene node.
+    // Commands 0 (use) and 1 (interact) of this class (flagged command, kind 4,
+    // the class id 'OIAS' in the integer parameter), ignored while the clock is
+    // frozen; everything else goes to the scene node.
     void HandleMessage(OvMessage* pMessage) override;
-    // The entity is no longer the parent: forget it and leave the candidate arrays.
+    // Leaves the actors' candidate arrays (the next Update lists it again if it
+    // is still a candidate).
     void OnRemovingFromTree() override;
 
     // --- Interaction -----------------------------------------------------------------------
