@@ -92,8 +92,22 @@ TEST_F(InteractablesManagerTest, CandidatesKeepTheListOrderAndPairEachObjectWith
 TEST_F(InteractablesManagerTest, IneligibleActorsKeepTheirListsAndAPausedClockEmptiesThem)
 {
     Place("crate", OvVector3(0, 1, 1.5f));
-    ASSERT_EQ(Update(), Names{"crate"});
     Place("barrel", OvVector3(0.5f, 1, 1.5f));
+    // Last frame's lists, as something the manager would never list itself.
+    OvSgNode* pOld = MakeNode<OvSgNode>("old", m_pRoot);
+    OvSgNode* pOldEntity = MakeNode<OvSgNode>("old_entity", m_pRoot);
+    auto setOld = [&] {
+        m_pActor->m_FocusCandidates.m_uiCount = 0;
+        m_pActor->m_FocusCandidateRenderables.m_uiCount = 0;
+        m_pActor->m_FocusCandidates.Append(static_cast<OvNodeBase*>(pOld));
+        m_pActor->m_FocusCandidateRenderables.Append(static_cast<OvNodeBase*>(pOldEntity));
+    };
+    auto keptOld = [&] {
+        return m_pActor->m_FocusCandidates.GetCount() == 1 &&
+               m_pActor->m_FocusCandidates.Get(0) == static_cast<OvNodeBase*>(pOld) &&
+               m_pActor->m_FocusCandidateRenderables.GetCount() == 1 &&
+               m_pActor->m_FocusCandidateRenderables.Get(0) == static_cast<OvNodeBase*>(pOldEntity);
+    };
     struct Case
     {
         const char* pcName;
@@ -109,23 +123,20 @@ TEST_F(InteractablesManagerTest, IneligibleActorsKeepTheirListsAndAPausedClockEm
         SCOPED_TRACE(c.pcName);
         m_pActor->Current_Behaviour = c.iBehaviour;
         m_pActor->m_uiBaseFlags &= ~c.uiClearFlags;
-        EXPECT_EQ(Update(), Names{"crate"}) << "last frame's list, untouched";
+        setOld();
+        m_pManager->Update();
+        EXPECT_TRUE(keptOld()) << "last frame's lists, untouched";
         m_pManager->StartHighlight();
-        EXPECT_EQ(Update(), (Names{"barrel", "crate"})) << "every actor takes part in a mode";
+        EXPECT_EQ(Update(), (Names{"barrel", "crate"})) << "in a mode every actor takes part";
         m_pManager->m_bHighlight = 0;
-        m_pActor->m_FocusCandidates.m_uiCount = 0;
-        m_pActor->m_FocusCandidateRenderables.m_uiCount = 0;
         m_pActor->Current_Behaviour = 0;
         m_pActor->m_uiBaseFlags |= c.uiClearFlags;
-        ASSERT_EQ(Update(), (Names{"barrel", "crate"}));
-        // Back to one candidate for the next case.
-        m_pActor->m_FocusCandidates.m_uiCount = 1;
-        m_pActor->m_FocusCandidates.m_ppItems[0] = m_pActor->m_FocusCandidates.m_ppItems[1];
-        m_pActor->m_FocusCandidateRenderables.m_uiCount = 1;
-        m_pActor->m_FocusCandidateRenderables.m_ppItems[0] = m_pActor->m_FocusCandidateRenderables.m_ppItems[1];
     }
+    setOld();
+    EXPECT_EQ(Update(), (Names{"barrel", "crate"}));
     SetPaused(true);
-    EXPECT_EQ(Update(), Names{});
+    setOld();
+    EXPECT_EQ(Update(), Names{}) << "paused: emptied";
     SetPaused(true, 1);
     EXPECT_EQ(Update(), (Names{"barrel", "crate"})) << "the single-step frame runs";
 }

@@ -182,8 +182,11 @@ TEST_F(InteractableNodeTest, ObjectsFarRightOrBehindTheCameraAreNotUnderThePoint
     // Projects wholly right of x = 1000: a rectangle started at (1000, 0) would take in the pointer.
     OvSgEntityNode* pRight = MakeEntity("right", Translation(-40, 0, 10));
     OvSgInteractableNode* pObject = MakeInteractable("right_use", pRight);
-    ASSERT_GT(m_pCamera->WorldToScreen(OvVector3(-39.5f, 0, 10)).x, 1000.0f);
-    m_Screens.m_fX = 999.0f;
+    float fLeftEdge = INFINITY;
+    for (const float fZ : {9.5f, 10.5f})
+        fLeftEdge = std::min(fLeftEdge, m_pCamera->WorldToScreen(OvVector3(-39.5f, 0, fZ)).x);
+    ASSERT_GT(fLeftEdge, 1001.0f);
+    m_Screens.m_fX = 0.5f * (1000.0f + fLeftEdge);   // right of 1000, left of the object
     m_Screens.m_fY = 500.0f;
     EXPECT_FALSE(pObject->IsUnderPointer());
     // Every corner behind the camera.
