@@ -45,11 +45,6 @@ OvVector3 Flat(const OvVector3& v)
         flat = flat * (1.0f / fLength);
     return flat;
 }
-
-bool ClockFrozen()
-{
-    return OvPropClockFrozen();
-}
 }  // namespace
 
 OV_RTTI OvDefInteractableNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefInteractableNode", &OvDefNode::s_Rtti,
@@ -428,7 +423,7 @@ void OvSgInteractableNode::HandleMessage(OvMessage* pMessage)
         const uint16_t uiCommand = pMessage->GetId();
         if (uiCommand == OV_INTERACTABLE_CMD_USE || uiCommand == OV_INTERACTABLE_CMD_INTERACT)
         {
-            if (ClockFrozen())
+            if (OvPropClockFrozen())
                 return;
             if (uiCommand == OV_INTERACTABLE_CMD_USE)
                 SendUseMessage();
