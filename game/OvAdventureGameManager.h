@@ -241,6 +241,16 @@ public:
 
     // --- The actors' view (OvActorGameServices) --------------------------------------------
     void SetPlayerActor(OvSgActorNode* pActor) override { SetPlayer(pActor); }
+    // The interactables' answers (OvAdventureGameManager_Interactables.cpp): the
+    // interactables manager's modes and the interactable nodes themselves.
+    bool IsInteractables2dMode() override;
+    bool IsInteractablesHighlighting() override;
+    bool HasInteractMessage(OvNodeBase* pObject) override;
+    void SendInteractMessage(OvNodeBase* pObject) override;
+    bool GetInteractType(OvNodeBase* pObject, uint32_t* puiType) override;
+    OvSgNode* GetHighlightNode(OvNodeBase* pObject) override;
+    bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) override;
+    bool GetHighlightColour(OvNodeBase* pObject, float* pfRGBA) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;
