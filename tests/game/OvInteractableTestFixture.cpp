@@ -21,9 +21,6 @@ void InteractableFixture::SetUp()
     ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
     m_App.m_UpdateList.clear();
     OvSetActorGameServices(m_pGame);
-    // Actors are the game manager's nodes: released, they leave its list.
-    m_pSavedActorManager = OvSgActorNode::s_pManagerSlot;
-    OvSgActorNode::s_pManagerSlot = m_pGame;
 }
 
 void InteractableFixture::TearDown()
@@ -34,7 +31,6 @@ void InteractableFixture::TearDown()
     if (OvCameraManager* pCameras = OvCameraManager::Get())
         OvSetCountedLink(pCameras->m_pActiveCamera, static_cast<OvNodeBase*>(nullptr));
     PropSceneFixture::TearDown();
-    OvSgActorNode::s_pManagerSlot = m_pSavedActorManager;
     m_pManager->SetScreens(nullptr);
     m_pManager->m_pNextManager = nullptr;
     m_App.m_pFirstManager = nullptr;

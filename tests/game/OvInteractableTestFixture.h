@@ -59,7 +59,6 @@ protected:
     OvAdventureGameManager* m_pGame = nullptr;
     RecordingInteractableScreens m_Screens;
     OvSgCameraNode* m_pCamera = nullptr;
-    OvNodeBase* m_pSavedActorManager = nullptr;
 };
 
 // A script recording every call of "Interact" and "Use" as "<tag>:<function>".
