@@ -1,5 +1,7 @@
 #include "game/OvGameXmlFiles.h"
 
+#include <cstdio>
+
 #include "core/OvFile.h"
 #include "core/OvXmlDocument.h"
 #include "runtime/OvApp.h"
@@ -13,8 +15,15 @@ std::unique_ptr<OvXmlDocument> OvReadXmlFile(const char* pcPath)
     auto pDocument = std::make_unique<OvXmlDocument>();
     const int iLoaded = pDocument->Load(pFile);
     delete pFile;
-    if (!iLoaded)
+    // The parser can report a fault inside an element and still answer 1: a
+    // damaged profile or save is refused whole rather than half read.
+    const char* pcError = pDocument->GetErrorText();
+    if (!iLoaded || (pcError && *pcError))
+    {
+        std::printf("Could not read %s: %s (line %d)\n", pcPath, pcError && *pcError ? pcError : "no XML document",
+                    int(pDocument->GetErrorLine()));
         return nullptr;
+    }
     return pDocument;
 }
 

@@ -5,7 +5,9 @@
 // version as it was.
 //
 // Ownership: the caller owns the document read. Thread: main thread.
-// Errors: null or false; the file manager prints one line for a failed write.
+// Errors: null or false. A file that does not parse cleanly is refused whole,
+// with one line naming the file, the parser's message and its line; the file
+// manager prints one line for a failed write.
 #include <memory>
 
 class OvXmlDocument;
