@@ -4,8 +4,11 @@
 // a recording stand-in for the screens' and audio's side of profiles and saves.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,30 @@ private:
     std::string m_Root;
     std::string m_OldConfig;
     bool m_bHadConfig = false;
+};
+
+// A full disk while it lives: files cannot grow past a few bytes (the process's
+// file size limit, which holds for every user, root included).
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        m_pfnOld = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_Old;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        std::signal(SIGXFSZ, m_pfnOld);
+    }
+
+private:
+    rlimit m_Old{};
+    void (*m_pfnOld)(int) = nullptr;
 };
 
 // Records the calls the manager makes of the screens; inventories and
