@@ -84,6 +84,7 @@ public:
     bool IsClockFrozen() override { return m_bFrozen; }
     bool IsPauseRequested() override { return m_bPauseRequested; }
     void RequestClockResume() override { Log("RequestClockResume()"); }
+    void RequestClockPause() override { Log("RequestClockPause()"); }
     void CollectScriptGarbage() override { Log("CollectScriptGarbage()"); }
     void SuspendScripts(int32_t bSuspend) override { Log(Text("SuspendScripts", {bSuspend})); }
     void DetachCameraAreas() override { Log("DetachCameraAreas()"); }
