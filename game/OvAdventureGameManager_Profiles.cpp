@@ -298,9 +298,7 @@ bool OvAdventureGameManager::SaveProfile(int32_t iProfile, int32_t bSkipFolderCh
 
 void OvAdventureGameManager::SaveAllProfiles()
 {
-    const OvString profiles = GetProfilesFolder();
-    if (!profiles.IsEmpty())
-        EnsureFolder(profiles.GetCString());
+    // Each save makes sure the profiles folder exists; with no profile nothing is made.
     // A service that cannot be reached is not asked again for the other profiles,
     // so a dead host costs the exit one timeout, not one per profile.
     bool bReport = true;
