@@ -132,7 +132,11 @@ OvAdventureGameManager* OvAdventureGameManager::Get()
 }
 
 OvAdventureGameManager::OvAdventureGameManager()
-    : m_MessageHandler(this), m_pEngine(&g_Engine), m_pScreens(&g_Screens), m_pLights(&g_Lights), m_pProfileServices(&g_ProfileServices)
+    : m_MessageHandler(this),
+      m_pEngine(&g_Engine),
+      m_pScreens(&g_Screens),
+      m_pLights(&g_Lights),
+      m_pProfileServices(&g_ProfileServices)
 {
     m_iPriority = 1;
     m_SaveCheckpointName = "Temp.xml";

@@ -21,8 +21,9 @@
 // Ownership: the class record owns the singleton. It holds counted references
 // on the player actor, the camera controller and its definition and the two
 // camera locators; the camera target and the saved music are plain pointers. It
-// owns the pending save document and the restore document. Thread: main thread. Errors: nothing is reported; operations
-// return quietly when what they need is missing.
+// owns the pending save document and the restore document. Thread: main thread.
+// Errors: nothing is reported; operations return quietly when what they need is
+// missing.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -100,7 +100,9 @@ void ReadEntry(const OvAttribute& rElement, ProfileEntry& rOut)
     rOut.m_sName = rElement.m_Name;
     const int32_t iCount = rElement.GetChildCount();
     const OvString type = iCount > 0 ? rElement.GetChild(0)->m_Text : OvString();
-    rOut.m_iType = type.IsEqualCString("INT") ? PROFILE_INT : type.IsEqualCString("FLOAT") ? PROFILE_FLOAT : PROFILE_STRING;
+    rOut.m_iType = type.IsEqualCString("INT")     ? PROFILE_INT
+                   : type.IsEqualCString("FLOAT") ? PROFILE_FLOAT
+                                                  : PROFILE_STRING;
     rOut.m_sValue = iCount > 1 ? rElement.GetChild(1)->m_Text : OvString("");
     for (int32_t i = 2; i < iCount; ++i)
     {

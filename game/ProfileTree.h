@@ -34,7 +34,10 @@ enum ProfileEntryType : int32_t
 struct ProfileEntry
 {
     ProfileEntry() = default;
-    ProfileEntry(int32_t iType, const char* pcValue, const char* pcName) : m_iType(iType), m_sValue(pcValue), m_sName(pcName) {}
+    ProfileEntry(int32_t iType, const char* pcValue, const char* pcName)
+        : m_iType(iType), m_sValue(pcValue), m_sName(pcName)
+    {
+    }
     ProfileEntry(const ProfileEntry&) = delete;
     ProfileEntry& operator=(const ProfileEntry&) = delete;
 
@@ -56,8 +59,8 @@ struct ProfileEntry
 enum OvReportResult : int32_t
 {
     OV_REPORT_DELIVERED = 0,   // the service answered "HTTP/1.1 200 OK"
-    OV_REPORT_REFUSED,         // no name, or another answer, or the answer broke off
-    OV_REPORT_UNREACHABLE      // no host, or no connection could be made
+    OV_REPORT_REFUSED,         // no name, the request could not be sent, or another answer
+    OV_REPORT_UNREACHABLE      // no host, no connection, or no answer before the timeout or close
 };
 
 class ProfileTree

@@ -47,8 +47,9 @@ bool SplitHost(const char* pcHost, std::string& rAddress, std::string& rPort, bo
     const size_t uiColon = text.rfind(':');
     const bool bBracketed = !text.empty() && text.front() == '[';
     // A bare IPv6 literal has several colons and no port.
-    const bool bPort = uiColon != std::string::npos &&
-                       (bBracketed ? uiClose != std::string::npos && uiColon == uiClose + 1 : text.find(':') == uiColon);
+    const bool bPort =
+        uiColon != std::string::npos &&
+        (bBracketed ? uiClose != std::string::npos && uiColon == uiClose + 1 : text.find(':') == uiColon);
     if (bPort)
     {
         rPort = text.substr(uiColon + 1);
