@@ -43,6 +43,12 @@ bool SplitHost(const char* pcHost, std::string& rAddress, std::string& rPort, bo
     std::string text = pcHost ? pcHost : "";
     rPort = "80";
     rbExplicitPort = false;
+    // The text goes into the request head: blanks and control characters are refused.
+    for (const char c : text)
+    {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return false;
+    }
     const size_t uiClose = text.rfind(']');
     const size_t uiColon = text.rfind(':');
     const bool bBracketed = !text.empty() && text.front() == '[';

@@ -353,3 +353,25 @@ TEST_F(SaveGamesTest, TheManagersGroupStopsAtAnActorThatIsNotInTheLevel)
     AgForgetActor(pActor);
 }
 }  // namespace agtest
+
+namespace agtest
+{
+TEST_F(SaveGamesTest, SnapshotEntriesReachTheirNamedNodesAndUnknownOnesAreSkipped)
+{
+    OvSgSaveNode* pHolder = Node("Holder", nullptr);
+    auto pSave = std::make_unique<OvXmlDocument>();
+    OvMemoryFile file(
+        "<OrvaneKilnProject>"
+        "<I-OAGM-OSVS><OvNodeName>Ghost</OvNodeName><Flags>1</Flags></I-OAGM-OSVS>"
+        "<I-XXXX-YYYY><OvNodeName>Holder</OvNodeName><Flags>2</Flags></I-XXXX-YYYY>"
+        "<I-OAGM-OSVS><OvNodeName>Holder</OvNodeName><OvSgSaveNode><Flags>3</Flags></OvSgSaveNode></I-OAGM-OSVS>"
+        "</OrvaneKilnProject>");
+    ASSERT_EQ(pSave->Load(&file), 1);
+    m_pManager->BeginRestore(pSave.release());
+    EXPECT_EQ(pHolder->m_uiSaveFlags, 3u);
+    EXPECT_TRUE(m_Other.IsRestoring());
+    m_pManager->EndRestore();
+    EXPECT_FALSE(m_Other.IsRestoring());
+    EXPECT_EQ(m_pManager->m_pRestoreState, nullptr);
+}
+}  // namespace agtest

@@ -247,9 +247,11 @@ TEST(ProfileTreeReportTest, TheRequestReachesTheServiceByteForByte)
                                "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
                                body);
 
-    // Without a name nothing is sent.
+    // Without a name nothing is sent; nor to a host text that would break the request head.
     ProfileTree nameless;
     EXPECT_EQ(nameless.SendStats(service.Host().c_str(), "player", {}), OV_REPORT_REFUSED);
+    EXPECT_EQ(tree.SendStats((service.Host() + "\r\nX-Injected: 1").c_str(), "player", {}), OV_REPORT_UNREACHABLE);
+    EXPECT_EQ(tree.SendStats("", "player", {}), OV_REPORT_UNREACHABLE);
     EXPECT_EQ(service.Connections(), 1);
 }
 
