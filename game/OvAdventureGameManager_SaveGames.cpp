@@ -281,8 +281,13 @@ bool OvAdventureGameManager::ApplySaveGame(std::unique_ptr<OvXmlDocument>& rpDoc
 {
     if (!rpDocument)
         return false;
+    // The game writes "Stage" under the root; the name search (which also matches
+    // node attributes such as "Backstage" in the snapshot before it) is the fallback.
     std::vector<OvAttribute*> stages;
-    FindAttributesByName(&rpDocument->GetRoot(), "Stage", stages);
+    if (OvAttribute* pStage = rpDocument->GetRoot().FindChild("Stage"))
+        stages.push_back(pStage);
+    else
+        FindAttributesByName(&rpDocument->GetRoot(), "Stage", stages);
     if (stages.empty())
     {
         rError = "missing \"Stage\" attribute";

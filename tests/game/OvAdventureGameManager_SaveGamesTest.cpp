@@ -242,6 +242,9 @@ TEST_F(SaveGamesTest, ABadSaveIsRefusedBeforeAnythingChanges)
         {"<OrvaneKilnProject><Stage><episode>one</episode><act>1</act></Stage></OrvaneKilnProject>",
          "invalid \"Stage\" attribute"},
         {"<OrvaneKilnProject><Stage><episode>1</episode></Stage></OrvaneKilnProject>", "invalid \"Stage\" attribute"},
+        {"<OrvaneKilnProject><I-OAGM-OSVS><OvNodeName>n</OvNodeName><OvSgNode><BackStage>1</BackStage></OvSgNode>"
+         "</I-OAGM-OSVS></OrvaneKilnProject>",
+         "invalid \"Stage\" attribute"},
     };
     m_pManager->m_iEpisode = 1;
     m_pManager->m_iAct = 1;
@@ -265,6 +268,14 @@ TEST_F(SaveGamesTest, ABadSaveIsRefusedBeforeAnythingChanges)
             EXPECT_STREQ(error.GetCString(), c.pcError);
         }
     }
+    // The root's own "Stage" is taken over a snapshot attribute whose name holds the word.
+    auto pGood = std::make_unique<OvXmlDocument>();
+    OvMemoryFile file("<OrvaneKilnProject><I-OAGM-OSVS><OvNodeName>n</OvNodeName><X><BackStage>1</BackStage></X>"
+                      "</I-OAGM-OSVS><Stage><episode>1</episode><act>1</act></Stage></OrvaneKilnProject>");
+    ASSERT_EQ(pGood->Load(&file), 1);
+    OvString error;
+    EXPECT_TRUE(m_pManager->ApplySaveGame(pGood, error));
+    EXPECT_NE(m_pManager->m_pPendingSave, nullptr);
 }
 
 TEST_F(SaveGamesTest, ASaveOfTheRunningActRestoresInPlaceAndAnotherLoadsItsAct)
