@@ -30,6 +30,7 @@
 class OvDefNode;
 class OvMessageHandlerBase;
 class OvSgNode;
+class OvXmlDocument;
 
 // m_uiManagerFlags bits.
 inline constexpr uint32_t OV_MANAGER_OPENED = 0x40u;      // set by the application after a successful Open
@@ -85,8 +86,11 @@ public:
     // last node (null when the list was empty).
     virtual OvSgNode* AppendSgNode(OvSgNode* pNode);
     virtual OvDefNode* AppendDefNode(OvDefNode* pNode);
-    virtual void SaveState(OvNodeBase* pSaveNode) {}
-    virtual void LoadState(OvNodeBase* pSaveNode) {}
+    // Saved games: a manager writes its state as groups under the save
+    // document's root, and reads them back from the loaded document while it is
+    // restoring; IsStateLoaded answers 1 once that read has finished.
+    virtual void SaveState(OvXmlDocument* pDocument) {}
+    virtual void LoadState(OvXmlDocument* pDocument) {}
     virtual int IsStateLoaded() { return 1; }
     virtual int IsRestoring() const { return (m_uiManagerFlags & OV_MANAGER_RESTORING) ? 1 : 0; }
     virtual void SetRestoring(int bOn);

@@ -117,6 +117,12 @@ void OvAdventureGameEngine::RequestClockResume()
         pClock->RequestResume();
 }
 
+void OvAdventureGameEngine::RequestClockPause()
+{
+    if (OvClockManager* pClock = OvClockManager::Get())
+        pClock->RequestPause();
+}
+
 // --- Scripts, cameras, physics -------------------------------------------------------------------
 
 void OvAdventureGameEngine::CollectScriptGarbage()

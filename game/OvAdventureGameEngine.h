@@ -60,6 +60,8 @@ public:
     virtual bool IsPauseRequested();
     // Resume request on, pause request off.
     virtual void RequestClockResume();
+    // Pause request on, resume request off.
+    virtual void RequestClockPause();
 
     // --- Scripts, cameras, physics ----------------------------------------------------
     virtual void CollectScriptGarbage();

@@ -14,6 +14,7 @@
 #include "game/OvAdventureGameActorHooks.h"
 #include "game/OvAdventureGameCameraStandIns.h"
 #include "game/OvAdventureGameEngine.h"
+#include "game/OvGameXmlFiles.h"
 #include "physics/OvSgBodyNode.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "render/OvSgLocatorNode.h"
@@ -29,6 +30,7 @@ namespace
 OvAdventureGameEngine g_Engine;
 OvAdventureGameScreens g_Screens;
 OvAdventureGameLights g_Lights;
+OvAdventureGameProfileServices g_ProfileServices;
 OvSpeechControllerFactory g_pfnSpeechFactory = nullptr;
 
 // The player options the input node reads: the manager's fields.
@@ -130,7 +132,11 @@ OvAdventureGameManager* OvAdventureGameManager::Get()
 }
 
 OvAdventureGameManager::OvAdventureGameManager()
-    : m_MessageHandler(this), m_pEngine(&g_Engine), m_pScreens(&g_Screens), m_pLights(&g_Lights)
+    : m_MessageHandler(this),
+      m_pEngine(&g_Engine),
+      m_pScreens(&g_Screens),
+      m_pLights(&g_Lights),
+      m_pProfileServices(&g_ProfileServices)
 {
     m_iPriority = 1;
     m_SaveCheckpointName = "Temp.xml";
@@ -158,6 +164,7 @@ OvAdventureGameManager::~OvAdventureGameManager()
     m_Profiles.clear();
     m_DefaultProfile.Clear();
     GrowArrayFree(&m_ModalScreens);
+    DropPendingSave();
     delete m_pRestoreState;
     m_pRestoreState = nullptr;
 }
@@ -206,6 +213,11 @@ void OvAdventureGameManager::SetSpeechControllerFactory(OvSpeechControllerFactor
 void OvAdventureGameManager::SetDangerLights(OvAdventureGameLights* pLights)
 {
     m_pLights = pLights ? pLights : &g_Lights;
+}
+
+void OvAdventureGameManager::SetProfileServices(OvAdventureGameProfileServices* pServices)
+{
+    m_pProfileServices = pServices ? pServices : &g_ProfileServices;
 }
 
 // --- Life ---------------------------------------------------------------------------------------------
@@ -294,6 +306,7 @@ void OvAdventureGameManager::PostOpen()
 void OvAdventureGameManager::Close()
 {
     SaveAllProfiles();
+    DropPendingSave();
     delete m_pRestoreState;
     m_pRestoreState = nullptr;
     InstallServices(false);
@@ -558,25 +571,10 @@ void OvAdventureGameManager::UpdateDangerLights()
 
 std::unique_ptr<OvXmlDocument> OvAdventureGameManager::ReadXmlFile(const char* pcPath)
 {
-    OvApp* pApp = OvGetApp();
-    OvFile* pFile = pApp && pcPath ? pApp->OpenText(pcPath, 1) : nullptr;
-    if (!pFile)
-        return nullptr;
-    auto pDocument = std::make_unique<OvXmlDocument>();
-    const int iLoaded = pDocument->Load(pFile);
-    delete pFile;
-    if (!iLoaded)
-        return nullptr;
-    return pDocument;
+    return OvReadXmlFile(pcPath);
 }
 
 bool OvAdventureGameManager::WriteXmlFile(const char* pcPath, OvXmlDocument& rDocument)
 {
-    OvApp* pApp = OvGetApp();
-    OvFile* pFile = pApp && pcPath ? pApp->OpenTextForWrite(pcPath) : nullptr;
-    if (!pFile)
-        return false;
-    const int iSaved = rDocument.Save(pFile);
-    delete pFile;
-    return iSaved != 0;
+    return OvWriteXmlFile(pcPath, rDocument);
 }

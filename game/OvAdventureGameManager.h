@@ -7,10 +7,10 @@
 // the follow camera controller, the third-person input control, the death
 // lights), the game's sound bank and the "ADVENTURE_GAME" message channel.
 //
-// The frame, episodes and acts: OvAdventureGameManager_Acts.cpp. Profiles,
-// saves and the report, and the follow camera, are stand-ins in their own files
-// until their issues land (OvAdventureGameProfileStandIns.h,
-// OvAdventureGameCameraStandIns.h).
+// The frame, episodes and acts: OvAdventureGameManager_Acts.cpp. Profiles and
+// options: OvAdventureGameManager_Profiles.cpp; save games and checkpoints:
+// OvAdventureGameManager_SaveGames.cpp. The follow camera is a stand-in in its
+// own file until its issue lands (OvAdventureGameCameraStandIns.h).
 //
 // Neighbours: the engine through OvAdventureGameEngine, the screen managers,
 // the speech controller and the danger lights through the interfaces of
@@ -20,9 +20,10 @@
 //
 // Ownership: the class record owns the singleton. It holds counted references
 // on the player actor, the camera controller and its definition and the two
-// camera locators; the camera target, the saved music and the pending save are
-// plain pointers. Thread: main thread. Errors: nothing is reported; operations
-// return quietly when what they need is missing.
+// camera locators; the camera target and the saved music are plain pointers. It
+// owns the pending save document and the restore document. Thread: main thread.
+// Errors: nothing is reported; operations return quietly when what they need is
+// missing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,9 +37,10 @@
 #include "core/OvString.h"
 #include "core/OvVector4.h"
 #include "game/OvAdventureGameMessageHandler.h"
-#include "game/OvAdventureGameProfileStandIns.h"
+#include "game/OvAdventureGameProfileServices.h"
 #include "game/OvAdventureGameScreens.h"
 #include "game/OvPropGameServices.h"
+#include "game/ProfileTree.h"
 #include "runtime/OvGameNeighbours.h"
 #include "script/OvScriptGameServices.h"
 
@@ -188,21 +190,57 @@ public:
     // The position of an episode in EpisodeOrderTable, -1 when it is not there.
     static int32_t FindEpisodePosition(int32_t iEpisode);
 
-    // --- Profiles and saves (stand-ins, OvAdventureGameManager_ProfileStandIns.cpp) -----------
+    // --- Profiles and options (OvAdventureGameManager_Profiles.cpp) --------------------------
+    // m_DefaultProfile for -1 (or an index outside the list), else the listed profile.
     ProfileTree& GetCurrentProfile();
+    ProfileTree* GetProfile(int32_t iProfile);
+    OvString GetProfilesFolder();
+    // Profile names that may become folder names: 1 to 64 bytes, no '/', '\' or
+    // control character, not starting with '.'.
+    static bool IsValidProfileName(const char* pcName);
+    void LoadProfiles();
+    // False when the tree has no valid "Name" or the name is taken; the entries
+    // move into the list otherwise (the given tree is left empty).
+    bool AddProfile(ProfileTree& rTree);
+    void DeleteProfile(const char* pcName);
+    void SelectProfile(int32_t iProfile);
+    // False when the profile file could not be written.
+    bool SaveProfile(int32_t iProfile, int32_t bSkipFolderCheck);
+    void SaveAllProfiles();
+    void WriteOptionsToProfile(ProfileTree& rTree);
+    void ReadOptionsFromProfile(ProfileTree& rTree);
+    static void SetProfileInt(ProfileTree& rTree, const char* pcKey, int32_t iValue);
+    static int32_t GetProfileInt(const ProfileTree& rTree, const char* pcKey, int32_t iDefault);
+    void RestoreCollectedCards();
     void SetEpisodeProgress(ProfileTree& rProfile, int32_t iEpisode, int32_t iAct);
     void RecordActProgress(ProfileTree& rProfile, int32_t iEpisode, int32_t iAct, int32_t bCompleted);
-    void SaveProfile(int32_t iProfile, int32_t bSkipFolderCheck);
-    void SaveAllProfiles();
-    void UploadStats(int32_t iProfile);
-    void RestoreCollectedCards();
+    // Records a collected card in the current profile; false when it was recorded before.
+    bool RecordCollectable(OvSgNode* pItem);
+    // The progress report of a profile to the configured service host.
+    OvReportResult UploadStats(int32_t iProfile);
+
+    // --- Save games and checkpoints (OvAdventureGameManager_SaveGames.cpp) ------------------
+    OvString GetSaveGamePath(int32_t iProfile, int32_t iEpisode);
     virtual bool SaveGameExists(int32_t iProfile, int32_t iEpisode);
     // True when the save was read and its act load started.
     virtual bool LoadSaveGame(int32_t iProfile, int32_t iEpisode);
-    virtual void RestoreCheckpoint(OvAttribute* pSave);
+    bool LoadSaveGameFile(const char* pcPath);
+    // Takes the document when it answers true.
+    bool ApplySaveGame(std::unique_ptr<OvXmlDocument>& rpDocument, OvString& rError);
+    virtual void TakeCheckpoint(OvXmlDocument& rDocument);
+    virtual void RestoreCheckpoint(OvXmlDocument* pSave);
+    virtual void BeginRestore(OvXmlDocument* pSave);
     virtual bool IsRestoreComplete();
     virtual void EndRestore();
     int WriteSaveGame() override;
+    void SaveState(OvXmlDocument* pDocument) override { SaveManagerState(pDocument); }
+    void LoadState(OvXmlDocument* pDocument) override { LoadManagerState(pDocument); }
+    virtual void SaveManagerState(OvXmlDocument* pDocument);
+    virtual void LoadManagerState(OvXmlDocument* pDocument);
+    // The first attribute below pStart (the root when null) whose name contains
+    // pcName, ignoring case, when pStart itself does not; see the .cpp.
+    static OvAttribute* FindAttributesByName(OvAttribute* pRoot, const char* pcName, std::vector<OvAttribute*>& rList,
+                                             OvAttribute* pStart = nullptr);
 
     // --- Camera (stand-ins, OvAdventureGameCameraStandIns.cpp) ---------------------------
     void UpdateFollowCamera();
@@ -220,6 +258,9 @@ public:
     // The screen managers (null: the stand-in defaults); not owned.
     void SetScreens(OvAdventureGameScreens* pScreens);
     OvAdventureGameScreens& Screens() { return *m_pScreens; }
+    // The screens' and audio's side of profiles and saves (null: the stand-in defaults); not owned.
+    void SetProfileServices(OvAdventureGameProfileServices* pServices);
+    OvAdventureGameProfileServices& ProfileServices() { return *m_pProfileServices; }
     // Made by CreateRuntimeData (null: the stand-in that does nothing).
     static void SetSpeechControllerFactory(OvSpeechControllerFactory pfnFactory);
     void SetDangerLights(OvAdventureGameLights* pLights);
@@ -271,12 +312,12 @@ public:
     int32_t m_iRequestedEpisodeIndex = -1;
     OvPtrArray m_ModalScreens;          // the screens holding the clock, not owned
     int32_t m_iSoundBankState = 0;      // 0 not loaded, 1 loading, 2 just loaded, 3 ready
-    OvAttribute* m_pPendingSave = nullptr;   // not owned
+    OvXmlDocument* m_pPendingSave = nullptr;   // owned until BeginRestore takes it
     ProfileTree m_DefaultProfile;
     std::vector<ProfileTree> m_Profiles;
     OvString m_SaveCheckpointName;
     OvString m_LoadCheckpointName;
-    OvAttribute* m_pRestoreState = nullptr;  // owned
+    OvXmlDocument* m_pRestoreState = nullptr;  // owned
     OvAdventureGameMessageHandler m_MessageHandler;
     OvDefAudioNode* m_pSavedMusic = nullptr;        // no reference
     OvSgActorNode* m_pPlayerActor = nullptr;        // counted
@@ -310,7 +351,7 @@ public:
     VelaToolFileJob* m_pEndCreditsJob = nullptr;
 
     // Stand-in records: while m_bRecordStandInCalls is set (tests), every call
-    // into a stand-in neighbour (profiles, saves, report, camera) is appended as
+    // into a stand-in neighbour (the camera) is appended as
     // "Name(arguments)", in call order.
     void RecordStandIn(std::string call)
     {
@@ -319,7 +360,6 @@ public:
     }
     bool m_bRecordStandInCalls = false;
     std::vector<std::string> m_StandInCalls;
-    OvAdventureGameSaveStandIn m_SaveStandIn;
 
 private:
     // Calls fn on every actor of the instance list.
@@ -347,6 +387,8 @@ private:
     void StepPackages();
     void ReleasePackageJobs();
     void InstallServices(bool bInstall);
+    // The pending save goes (a new act load, or the manager closes).
+    void DropPendingSave();
     // The death sound and saved music: -1 for a looped definition, else its Duration.
     static float QueueDuration(const OvDefAudioNode* pDefinition);
 
@@ -355,6 +397,7 @@ private:
     OvAdventureGameEngine* m_pEngine;
     OvAdventureGameScreens* m_pScreens;
     OvAdventureGameLights* m_pLights;
+    OvAdventureGameProfileServices* m_pProfileServices;
     bool m_bServicesInstalled = false;
 };
 

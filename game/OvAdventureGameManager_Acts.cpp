@@ -333,8 +333,8 @@ int32_t OvAdventureGameManager::GetEpisodeProgress(int32_t iProfile, int32_t iEp
         return 0;
     char acName[32];
     std::snprintf(acName, sizeof(acName), "EPISODE_%i", iEpisode);
-    int32_t iValue = 0;
-    return m_Profiles[size_t(iProfile)].FindInt(acName, iValue) ? iValue : 0;
+    const ProfileEntry* pEpisode = m_Profiles[size_t(iProfile)].FindEntry(acName, true);
+    return pEpisode ? ProfileInt(pEpisode->m_sValue) : 0;
 }
 
 void OvAdventureGameManager::StartEpisode(int32_t iPosition, int32_t iSelector)
@@ -373,7 +373,7 @@ void OvAdventureGameManager::BeginActLoad(int32_t iPosition, int32_t iSelector)
             iSelector = 2;
         }
     }
-    m_pPendingSave = nullptr;
+    DropPendingSave();
     Engine().LoadEpisodeAct(iEpisode, iSelector + 1);
     m_iActLoadState = 1;
     SetEpisodeProgress(GetCurrentProfile(), m_iEpisode, m_iAct);

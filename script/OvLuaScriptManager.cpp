@@ -9,6 +9,7 @@
 #include "core/OvApplicationInterface.h"
 #include "core/OvClassMatrix.h"
 #include "core/OvFile.h"
+#include "core/OvXmlDocument.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManagerBase.h"
 #include "runtime/OvMemoryManager.h"
@@ -127,6 +128,12 @@ void OvLuaScriptManager::SaveScriptGlobals(OvAttribute* pTree)
 void OvLuaScriptManager::LoadManagerState(OvXmlDocument* pDocument)
 {
     OvLuaScriptGlobals::LoadManagerState(this, pDocument);
+}
+
+void OvLuaScriptManager::SaveState(OvXmlDocument* pDocument)
+{
+    if (pDocument)
+        SaveScriptGlobals(&pDocument->GetRoot());
 }
 
 int OvLuaScriptManager::IsLoadComplete()

@@ -101,6 +101,10 @@ public:
     void SaveScriptGlobals(OvAttribute* pTree);
     void LoadManagerState(OvXmlDocument* pDocument);
     int IsLoadComplete();
+    // The manager's save slots: the script globals' group of a saved game.
+    void SaveState(OvXmlDocument* pDocument) override;
+    void LoadState(OvXmlDocument* pDocument) override { LoadManagerState(pDocument); }
+    int IsStateLoaded() override { return IsLoadComplete(); }
 
     // --- Services ----------------------------------------------------------------
     // printf-style text into the free line, else the one shown longest (the

@@ -95,12 +95,19 @@ TEST_F(AdventureGameTest, EndActRequestRunsEndActOnceInTheNextUpdate)
     m_pManager->m_iEpisode = 1;
     m_pManager->m_iAct = 2;
     m_pManager->RequestEndAct();
+    m_pManager->m_fActTime = 7.0f;
     Frame();
-    EXPECT_EQ(Count("RecordActProgress(1,2,1)"), 1);
+    auto actTime = [&] {
+        const ProfileEntry* pTime = m_pManager->m_DefaultProfile.FindEntry("ACT_2_TIME", true);
+        return pTime ? std::string(pTime->m_sValue.GetCString()) : std::string("none");
+    };
+    EXPECT_EQ(actTime(), "7");
+    EXPECT_NE(m_pManager->m_DefaultProfile.FindEntry("ACT_2", true), nullptr);
     EXPECT_EQ(m_pManager->m_bEndActRequested, 0u);
     EXPECT_EQ(m_pManager->m_bActEnding, 1u);
+    m_pManager->m_fActTime = 9.0f;
     Frame();
-    EXPECT_EQ(Count("RecordActProgress(1,2,1)"), 1);
+    EXPECT_EQ(actTime(), "7");
 }
 
 TEST_F(AdventureGameTest, SpeechControllerEndingTheActIsFollowedByTheTeardownInTheSameUpdate)
@@ -190,8 +197,8 @@ TEST_F(AdventureGameTest, RetryLoadsTheSaveAndResetsInPlaceWhenItCannotBeLoaded)
     } cases[] = {{false, false, true}, {true, true, false}, {true, false, true}};
     for (const auto& c : cases)
     {
-        m_pManager->m_SaveStandIn.m_bSaveExists = c.bExists;
-        m_pManager->m_SaveStandIn.m_bLoadSucceeds = c.bLoads;
+        m_pManager->m_Save.m_bSaveExists = c.bExists;
+        m_pManager->m_Save.m_bLoadSucceeds = c.bLoads;
         Clear();
         m_pManager->RetryAfterDeath();
         EXPECT_EQ(Called("LoadSaveGame(-1,-1)"), c.bExists);
@@ -444,7 +451,6 @@ TEST_F(AdventureGameTest, OpenInstallsTheServicesAndCloseTakesThemOut)
     m_pManager->Close();
     EXPECT_EQ(OvGetScriptGameServices().m_pAdventureGame, nullptr);
     EXPECT_NE(&OvGetActorGameServices(), m_pManager.get());
-    EXPECT_TRUE(Called("SaveAllProfiles()"));
 }
 
 TEST_F(AdventureGameTest, XmlFilesAreWrittenAndReadBackThroughTheFileManager)

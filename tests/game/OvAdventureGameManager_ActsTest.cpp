@@ -17,7 +17,9 @@ TEST_F(AdventureGameTest, StartEpisodeOpensTheLoadScreenAndLoadsOnTheTenthUpdate
     Frame();
     EXPECT_EQ(Count("LoadEpisodeAct(2,1)"), 1);
     EXPECT_EQ(m_pManager->m_iActLoadState, 1);
-    EXPECT_TRUE(Called("SetEpisodeProgress(2,1)"));
+    const ProfileEntry* pEpisode = m_pManager->m_DefaultProfile.FindEntry("EPISODE_2", false);
+    ASSERT_NE(pEpisode, nullptr);
+    EXPECT_STREQ(pEpisode->m_sValue.GetCString(), "1");
 
     // A countdown without an episode loads nothing; positions outside the table start nothing.
     Clear();
@@ -51,12 +53,13 @@ TEST_F(AdventureGameTest, ContinuingChoosesTheSaveOrTheActAfterTheLastRecorded)
     };
     for (const auto& c : cases)
     {
-        m_pManager->m_Profiles.assign(1, ProfileTree());
+        m_pManager->m_Profiles.clear();
+        m_pManager->m_Profiles.emplace_back();
         if (c.iRecorded)
-            m_pManager->m_Profiles[0].SetInt("EPISODE_1", c.iRecorded);
+            m_pManager->m_Profiles[0].SetEntry("EPISODE_1", PROFILE_INT, std::to_string(c.iRecorded).c_str(), false);
         m_pManager->m_iProfile = c.iProfile;
-        m_pManager->m_SaveStandIn.m_bSaveExists = c.bSaveExists;
-        m_pManager->m_SaveStandIn.m_bLoadSucceeds = c.bLoads;
+        m_pManager->m_Save.m_bSaveExists = c.bSaveExists;
+        m_pManager->m_Save.m_bLoadSucceeds = c.bLoads;
         Clear();
         m_pManager->BeginActLoad(2, OV_ACT_CONTINUE);
         const std::vector<std::string> calls = Calls();
@@ -83,7 +86,7 @@ TEST_F(AdventureGameTest, ActLoadWaitsForTheApplicationThenLinksAndRestores)
     FinishLoad();
     Frame();
     const std::vector<std::string> expected = {
-        "RequestClockResume()", "ResetManagers()", "LinkManagers()", "RestoreCollectedCards()",
+        "RequestClockResume()", "ResetManagers()", "LinkManagers()",
         "AcquireUiPackage(Data/Episode_1/VelaTool/titletext)", "AcquireUiPackage(Data/Episode_1/VelaTool/endcredits)"};
     std::vector<std::string> calls = Calls();
     calls.erase(std::remove_if(calls.begin(), calls.end(),
@@ -93,10 +96,9 @@ TEST_F(AdventureGameTest, ActLoadWaitsForTheApplicationThenLinksAndRestores)
     EXPECT_EQ(m_pManager->m_iActLoadState, 0);
 
     // With a pending save the restore follows, and ends once it is complete.
-    OvAttribute save;
-    m_pManager->m_SaveStandIn.m_bRestoreComplete = false;
+    m_pManager->m_Save.m_bRestoreComplete = false;
     m_pManager->BeginActLoad(2, 1);
-    m_pManager->m_pPendingSave = &save;
+    m_pManager->m_pPendingSave = new OvXmlDocument;
     FinishLoad();
     Clear();
     Frame();
@@ -104,11 +106,10 @@ TEST_F(AdventureGameTest, ActLoadWaitsForTheApplicationThenLinksAndRestores)
     EXPECT_EQ(m_pManager->m_iActLoadState, 2);
     Frame();
     EXPECT_FALSE(Called("EndRestore()"));
-    m_pManager->m_SaveStandIn.m_bRestoreComplete = true;
+    m_pManager->m_Save.m_bRestoreComplete = true;
     Frame();
     EXPECT_EQ(Count("EndRestore()"), 1);
     EXPECT_EQ(m_pManager->m_iActLoadState, 0);
-    m_pManager->m_pPendingSave = nullptr;
 }
 
 TEST_F(AdventureGameTest, EpisodeFoldersAndReleases)
@@ -201,11 +202,14 @@ TEST_F(AdventureGameTest, EndActRecordsSettlesAndLeavesTheActOnlyWhenCompleted)
         Clear();
         m_pManager->EndAct(bCompleted);
         const std::vector<std::string> expected = {
-            Text("RecordActProgress", {1, 2, bCompleted}), "StartSettleCount()", "DetachCameraAreas()",
+            "StartSettleCount()", "DetachCameraAreas()",
             "SuspendScripts(1)", Text("ResetScreenManager", {OvGameScreen_Inventory}), "ShutdownDecision()",
             "ShutdownFacts()", "ShutdownSubtitles()", "StopAllAudio()", "ReleaseUiPackage(title)",
             "ReleaseUiPackage(credits)"};
         EXPECT_EQ(Calls(), expected);
+        // The act is recorded in the current profile; only a completion counts as finished.
+        EXPECT_NE(m_pManager->m_DefaultProfile.FindEntry("ACT_2_TIME", true), nullptr);
+        EXPECT_EQ(m_pManager->m_DefaultProfile.FindEntry("ACT_2", true) != nullptr, bCompleted != 0);
         EXPECT_EQ(m_pManager->m_iEpisode, bCompleted ? 1 : -1);
         EXPECT_EQ(m_pManager->m_iAct, bCompleted ? 2 : -1);
         EXPECT_EQ(m_pManager->m_iSoundBankState, 1);
@@ -275,7 +279,7 @@ TEST_F(AdventureGameTest, CompletedLastActEndsTheEpisodeAndReturnsToTheFrontEnd)
     Clear();
     Frame();
     EXPECT_EQ(m_pManager->m_iAct, -1);
-    const std::vector<std::string> expected = {"UploadStats(0)", "Fade(0)", "ShutdownPauseMenu()",
+    const std::vector<std::string> expected = {"Fade(0)", "ShutdownPauseMenu()",
                                                "SwitchMenuScreen(3)", "ShowEpisodeComplete()"};
     std::vector<std::string> calls = Calls();
     calls.resize(std::min(calls.size(), expected.size()));

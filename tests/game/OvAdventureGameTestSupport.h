@@ -16,6 +16,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvStringIdHash.h"
+#include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameCameraStandIns.h"
 #include "render/OvSgLocatorNode.h"
 #include "ui/OvAdventureGame_VelaBase.h"
@@ -83,6 +84,7 @@ public:
     bool IsClockFrozen() override { return m_bFrozen; }
     bool IsPauseRequested() override { return m_bPauseRequested; }
     void RequestClockResume() override { Log("RequestClockResume()"); }
+    void RequestClockPause() override { Log("RequestClockPause()"); }
     void CollectScriptGarbage() override { Log("CollectScriptGarbage()"); }
     void SuspendScripts(int32_t bSuspend) override { Log(Text("SuspendScripts", {bSuspend})); }
     void DetachCameraAreas() override { Log("DetachCameraAreas()"); }
@@ -170,12 +172,68 @@ public:
     std::vector<OvDangerLight> m_Lights;
 };
 
+// What the faked save operations answer.
+struct SaveAnswers
+{
+    bool m_bSaveExists = false;       // SaveGameExists
+    bool m_bLoadSucceeds = true;      // LoadSaveGame
+    bool m_bRestoreComplete = true;   // IsRestoreComplete
+};
+
+// The manager with its save-game operations faked (while m_bFakeSaves is set):
+// each records its call and answers what m_Save holds, so the frame's use of them
+// can be followed without files.
+class TestManager : public OvAdventureGameManager
+{
+public:
+    bool SaveGameExists(int32_t iProfile, int32_t iEpisode) override
+    {
+        if (!m_bFakeSaves)
+            return OvAdventureGameManager::SaveGameExists(iProfile, iEpisode);
+        RecordStandIn(Text("SaveGameExists", {iProfile, iEpisode}));
+        return m_Save.m_bSaveExists;
+    }
+    bool LoadSaveGame(int32_t iProfile, int32_t iEpisode) override
+    {
+        if (!m_bFakeSaves)
+            return OvAdventureGameManager::LoadSaveGame(iProfile, iEpisode);
+        RecordStandIn(Text("LoadSaveGame", {iProfile, iEpisode}));
+        return m_Save.m_bSaveExists && m_Save.m_bLoadSucceeds;
+    }
+    void RestoreCheckpoint(OvXmlDocument* pSave) override
+    {
+        if (!m_bFakeSaves)
+            return OvAdventureGameManager::RestoreCheckpoint(pSave);
+        RecordStandIn("RestoreCheckpoint()");
+    }
+    bool IsRestoreComplete() override
+    {
+        return m_bFakeSaves ? m_Save.m_bRestoreComplete : OvAdventureGameManager::IsRestoreComplete();
+    }
+    void EndRestore() override
+    {
+        if (!m_bFakeSaves)
+            return OvAdventureGameManager::EndRestore();
+        RecordStandIn("EndRestore()");
+    }
+    int WriteSaveGame() override
+    {
+        if (!m_bFakeSaves)
+            return OvAdventureGameManager::WriteSaveGame();
+        RecordStandIn("WriteSaveGame()");
+        return 1;
+    }
+
+    bool m_bFakeSaves = true;
+    SaveAnswers m_Save;
+};
+
 class AdventureGameTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_pManager = std::make_unique<OvAdventureGameManager>();
+        m_pManager = std::make_unique<TestManager>();
         m_pManager->m_uiExtFlags |= Bnf_Static;
         m_pManager->m_bRecordStandInCalls = true;
         m_Recorder.m_pManager = m_pManager.get();
@@ -232,6 +290,6 @@ protected:
 
     OvApp m_App;
     Recorder m_Recorder;
-    std::unique_ptr<OvAdventureGameManager> m_pManager;
+    std::unique_ptr<TestManager> m_pManager;
 };
 }  // namespace agtest

@@ -601,3 +601,35 @@ for i = 1, 200 do t.next = {} t = t.next end
               std::to_string(OV_SCRIPT_SAVE_MAX_TABLE_DEPTH - 1));
 }
 }  // namespace
+
+TEST_F(ScriptGlobalsTest, TheManagersSaveSlotsCarryTheGlobalsOfASavedGame)
+{
+    TestRenderNode* pLamp = MakeNode<TestRenderNode>("Lamp", m_pRoot);
+    m_App.AddNamedNode(pLamp);
+    OvDefLuaScriptNode* pDef = MakeDef("script_adventure", "adventure.lua", kAdventure);
+    OvSgLuaScriptNode* pNode = MakeInstance(pDef, "Adventure", pLamp);
+    DriverFrames(1);
+
+    // The save's document gets the globals' group through the manager's save slot.
+    OvManagerBase* pSlots = m_pManager;
+    OvXmlDocument save;
+    save.GetRoot().SetName("OrvaneKilnProject");
+    pSlots->SaveState(&save);
+    ASSERT_NE(FindSavedEnvironment(save, "Adventure"), nullptr);
+    ASSERT_TRUE(pNode->CallScriptFunction("Progress", 1));
+    EXPECT_EQ(EnvNumber(pNode, "count"), 7);
+
+    // The load slot restores them over the next frames; the restore waits for it.
+    pSlots->SetRestoring(1);
+    pSlots->LoadState(&save);
+    EXPECT_EQ(pSlots->IsStateLoaded(), 0);
+    for (int i = 0; i < 5 && !pSlots->IsStateLoaded(); ++i)
+    {
+        OvLuaScriptGlobals::LoadScriptGlobals(m_pManager);
+        m_App.RunFrame();
+    }
+    EXPECT_EQ(pSlots->IsStateLoaded(), 1);
+    pSlots->SetRestoring(0);
+    EXPECT_EQ(EnvNumber(pNode, "count"), 3);
+    EXPECT_EQ(Eval(pNode, "title"), "start");
+}

@@ -1,0 +1,65 @@
+#pragma once
+// What the profile and save-game operations of the adventure-game manager ask of
+// the game's screen managers (overlay, narrative, collectables, inventory and
+// objectives) and of the audio manager's user volumes and music. The screens
+// register their implementation into the manager (SetProfileServices).
+//
+// Stand-in: until the HUD and in-game screens land, the defaults below keep the
+// overlay's tutorial flags and the narrative's subtitle type as plain values,
+// show no save icon, know no cards, and keep no inventories or objectives. The
+// user volumes and the music are the audio manager's (plain values without one).
+//
+// Ownership: borrowed; must outlive its registration. Thread: main thread.
+// Errors: none.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class OvAttribute;
+class OvDefAudioNode;
+class OvSgActorNode;
+class OvSgNode;
+
+class OvAdventureGameProfileServices
+{
+public:
+    virtual ~OvAdventureGameProfileServices() = default;
+
+    // Overlay manager.
+    virtual void ShowSaveIcon(int32_t bShow) {}
+    virtual uint32_t GetTutorialsOn() { return m_bTutorialsOn; }
+    virtual void SetTutorialsOn(uint32_t bOn) { m_bTutorialsOn = bOn; }
+    virtual uint32_t GetTutorialsOnManualControl() { return m_bTutorialsOnManualControl; }
+    virtual void SetTutorialsOnManualControl(uint32_t bOn) { m_bTutorialsOnManualControl = bOn; }
+    // Narrative manager.
+    virtual int32_t GetSubtitleType() { return m_iSubtitleType; }
+    virtual void SetSubtitleType(int32_t iType) { m_iSubtitleType = iType; }
+    // Audio manager: the user volume of a group (1 music, 2 effects, 3 voice), 0 to 1.
+    virtual float GetUserVolume(uint32_t uiGroup);
+    virtual void SetUserVolume(uint32_t uiGroup, float fVolume);
+    // The definition of the audio manager's current music node, or null (no reference).
+    virtual OvDefAudioNode* GetCurrentMusicDefinition();
+
+    // Collectables manager.
+    virtual void LoadCollectables() {}
+    virtual void MarkCollected(const char* pcCard, bool bNew) {}
+    // The card names of the card list, in its order.
+    virtual void ListCardNames(std::vector<std::string>& rOut) {}
+    virtual void SetHadCollectedCards(uint32_t bHad) {}
+    // A collectable item node's card name.
+    virtual std::string GetItemName(OvSgNode* pItem);
+
+    // An actor's inventory and objective list, kept in a save group.
+    virtual bool HasInventory(OvSgActorNode* pActor) { return false; }
+    virtual void SaveInventory(OvSgActorNode* pActor, OvAttribute* pGroup) {}
+    virtual void LoadInventory(OvSgActorNode* pActor, OvAttribute* pGroup) {}
+    virtual bool HasObjectives(OvSgActorNode* pActor) { return false; }
+    virtual void SaveObjectives(OvSgActorNode* pActor, OvAttribute* pGroup) {}
+    virtual void LoadObjectives(OvSgActorNode* pActor, OvAttribute* pGroup) {}
+
+protected:
+    uint32_t m_bTutorialsOn = 1;
+    uint32_t m_bTutorialsOnManualControl = 0;
+    int32_t m_iSubtitleType = 1;
+    float m_afUserVolume[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
