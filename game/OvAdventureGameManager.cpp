@@ -12,7 +12,7 @@
 #include "core/OvSgTransformNode.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameActorHooks.h"
-#include "game/OvAdventureGameCameraStandIns.h"
+#include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvAdventureGameEngine.h"
 #include "physics/OvSgBodyNode.h"
 #include "platform/OvPlayerInputOptions.h"
@@ -241,6 +241,7 @@ int OvAdventureGameManager::CreateRuntimeData()
         m_pCameraControllerDef->AddRef();
         m_pCameraController = static_cast<OvSgAdventureGame_CameraController*>(
             m_pCameraControllerDef->CreateInstance(0, "OvAdventureGame_CameraControllerInstance", nullptr, 0));
+        m_pCameraController->SetGameManager(this);
     }
     if (!m_pCameraPositionNode)
     {

@@ -7,10 +7,11 @@
 // the follow camera controller, the third-person input control, the death
 // lights), the game's sound bank and the "ADVENTURE_GAME" message channel.
 //
-// The frame, episodes and acts: OvAdventureGameManager_Acts.cpp. Profiles,
-// saves and the report, and the follow camera, are stand-ins in their own files
-// until their issues land (OvAdventureGameProfileStandIns.h,
-// OvAdventureGameCameraStandIns.h).
+// The frame, episodes and acts: OvAdventureGameManager_Acts.cpp; the actor
+// camera and the near-camera fade: OvAdventureGameManager_Camera.cpp (the
+// controller itself is OvSgAdventureGame_CameraController). Profiles, saves and
+// the report are stand-ins in their own files until their issues land
+// (OvAdventureGameProfileStandIns.h).
 //
 // Neighbours: the engine through OvAdventureGameEngine, the screen managers,
 // the speech controller and the danger lights through the interfaces of
@@ -85,8 +86,8 @@ public:
     void ResetPlayerCamera(int32_t iMode) override;
     void LockActorCamera();
     void FreeActorCamera();
-    // Null until the follow camera lands.
-    OvScriptFollowCamera* GetFollowCamera() override { return nullptr; }
+    // The follow camera controller, or null.
+    OvScriptFollowCamera* GetFollowCamera() override;
 
 private:
     OvAdventureGameManager& m_rManager;
@@ -204,10 +205,16 @@ public:
     virtual void EndRestore();
     int WriteSaveGame() override;
 
-    // --- Camera (stand-ins, OvAdventureGameCameraStandIns.cpp) ---------------------------
+    // --- Actor camera (OvAdventureGameManager_Camera.cpp) -------------------------------------
+    // Feeds the controller from the target actor every frame.
     void UpdateFollowCamera();
+    // Places the camera behind the target actor: the targets only, or with
+    // bSnap the camera itself in this frame.
     virtual void SnapCamera(int32_t bSnap);
+    // Fades actors the camera comes near; every actor its base value when the
+    // camera is not following.
     void FadeActorsNearCamera();
+    // The actor the camera follows (no reference), or null to let it go.
     void SetCameraTargetActor(OvSgActorNode* pActor) override;
     OvSgActorNode* GetCameraTargetActor() override { return m_pCameraTargetActor; }
     void LockActorCamera();
@@ -300,7 +307,7 @@ public:
     VelaToolFileJob* m_pEndCreditsJob = nullptr;
 
     // Stand-in records: while m_bRecordStandInCalls is set (tests), every call
-    // into a stand-in neighbour (profiles, saves, report, camera) is appended as
+    // into a stand-in neighbour (profiles, saves, report) is appended as
     // "Name(arguments)", in call order.
     void RecordStandIn(std::string call)
     {

@@ -11,7 +11,7 @@
 #include "actor/OvSgActorNode.h"
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameActorHooks.h"
-#include "game/OvAdventureGameCameraStandIns.h"
+#include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "runtime/OvApp.h"
