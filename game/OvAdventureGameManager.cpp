@@ -12,9 +12,9 @@
 #include "core/OvSgTransformNode.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameActorHooks.h"
-#include "game/OvAdventureGameCameraStandIns.h"
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvGameXmlFiles.h"
+#include "game/OvSgAdventureGame_CameraController.h"
 #include "physics/OvSgBodyNode.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "render/OvSgLocatorNode.h"
@@ -251,6 +251,7 @@ int OvAdventureGameManager::CreateRuntimeData()
         m_pCameraControllerDef->AddRef();
         m_pCameraController = static_cast<OvSgAdventureGame_CameraController*>(
             m_pCameraControllerDef->CreateInstance(0, "OvAdventureGame_CameraControllerInstance", nullptr, 0));
+        m_pCameraController->SetGameManager(this);
     }
     if (!m_pCameraPositionNode)
     {

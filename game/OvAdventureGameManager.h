@@ -7,10 +7,11 @@
 // the follow camera controller, the third-person input control, the death
 // lights), the game's sound bank and the "ADVENTURE_GAME" message channel.
 //
-// The frame, episodes and acts: OvAdventureGameManager_Acts.cpp. Profiles and
+// The frame, episodes and acts: OvAdventureGameManager_Acts.cpp; the actor
+// camera and the near-camera fade: OvAdventureGameManager_Camera.cpp (the
+// controller itself is OvSgAdventureGame_CameraController). Profiles and
 // options: OvAdventureGameManager_Profiles.cpp; save games and checkpoints:
-// OvAdventureGameManager_SaveGames.cpp. The follow camera is a stand-in in its
-// own file until its issue lands (OvAdventureGameCameraStandIns.h).
+// OvAdventureGameManager_SaveGames.cpp.
 //
 // Neighbours: the engine through OvAdventureGameEngine, the screen managers,
 // the speech controller and the danger lights through the interfaces of
@@ -87,8 +88,8 @@ public:
     void ResetPlayerCamera(int32_t iMode) override;
     void LockActorCamera();
     void FreeActorCamera();
-    // Null until the follow camera lands.
-    OvScriptFollowCamera* GetFollowCamera() override { return nullptr; }
+    // The follow camera controller, or null.
+    OvScriptFollowCamera* GetFollowCamera() override;
 
 private:
     OvAdventureGameManager& m_rManager;
@@ -242,10 +243,16 @@ public:
     static OvAttribute* FindAttributesByName(OvAttribute* pRoot, const char* pcName, std::vector<OvAttribute*>& rList,
                                              OvAttribute* pStart = nullptr);
 
-    // --- Camera (stand-ins, OvAdventureGameCameraStandIns.cpp) ---------------------------
+    // --- Actor camera (OvAdventureGameManager_Camera.cpp) -------------------------------------
+    // Feeds the controller from the target actor every frame.
     void UpdateFollowCamera();
+    // Places the camera behind the target actor: the targets only, or with
+    // bSnap the camera itself in this frame.
     virtual void SnapCamera(int32_t bSnap);
+    // Fades actors the camera comes near; every actor its base value when the
+    // camera is not following.
     void FadeActorsNearCamera();
+    // The actor the camera follows (no reference), or null to let it go.
     void SetCameraTargetActor(OvSgActorNode* pActor) override;
     OvSgActorNode* GetCameraTargetActor() override { return m_pCameraTargetActor; }
     void LockActorCamera();
@@ -351,7 +358,7 @@ public:
     VelaToolFileJob* m_pEndCreditsJob = nullptr;
 
     // Stand-in records: while m_bRecordStandInCalls is set (tests), every call
-    // into a stand-in neighbour (the camera) is appended as
+    // into a faked neighbour (the tests' save operations) is appended as
     // "Name(arguments)", in call order.
     void RecordStandIn(std::string call)
     {

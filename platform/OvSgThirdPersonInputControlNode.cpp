@@ -5,12 +5,15 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvMatrix44.h"
+#include "core/OvSgTransformNode.h"
 #include "platform/OvDefThirdPersonInputControlNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "platform/OvPointerMode.h"
 #include "runtime/OvApp.h"
+#include "runtime/OvNeighbourInterfaces.h"
 
 OV_RTTI OvSgThirdPersonInputControlNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgThirdPersonInputControlNode",
                                                 &OvSgNode::s_Rtti, OvMakeClassId("OICS"), 0,
@@ -40,11 +43,20 @@ void Normalise3(float* pf)
 }
 }  // namespace
 
-OvThirdPersonStandIns& OvGetThirdPersonStandIns()
+namespace
 {
-    static OvThirdPersonStandIns s_StandIns;
-    return s_StandIns;
+OvCameraManagerInterface* Cameras()
+{
+    OvApp* pApp = OvGetApp();
+    return pApp ? dynamic_cast<OvCameraManagerInterface*>(pApp->GetCachedManager(OvCached_Camera)) : nullptr;
 }
+
+// A camera's world matrix this frame, the identity without the camera.
+OvMatrix44 CameraWorld(const OvSgTransformNode* pCamera)
+{
+    return pCamera ? pCamera->WorldMatrix() : OvMatrix44();
+}
+}  // namespace
 
 OvSgThirdPersonInputControlNode::OvSgThirdPersonInputControlNode() = default;
 
@@ -76,13 +88,8 @@ void OvSgThirdPersonInputControlNode::DeclareAttributes(OvAttribute* pRoot, OvMe
 
 int OvSgThirdPersonInputControlNode::CreateRuntimeData()
 {
-    OvThirdPersonStandIns& cameras = OvGetThirdPersonStandIns();
-    if (cameras.m_fDefaultVertFov != 65.0f || cameras.m_fDefaultHorizFov != 65.0f)
-    {
-        cameras.m_fDefaultVertFov = 65.0f;
-        cameras.m_fDefaultHorizFov = 65.0f;
-        cameras.m_bDefaultProjectionDirty = 1;
-    }
+    if (OvCameraManagerInterface* pCameras = Cameras())
+        pCameras->SetDefaultCameraFov(65.0f, 65.0f);
     return 1;
 }
 
@@ -288,8 +295,10 @@ void OvSgThirdPersonInputControlNode::UpdateMovement()
 
     if (fInX * fInX + fInZ * fInZ > 1.0000001e-6f)
     {
-        const OvThirdPersonStandIns& cameras = OvGetThirdPersonStandIns();
-        const float(*pWorld)[4] = cameras.m_bDebugCameraMode ? cameras.m_afDebugCameraWorld : cameras.m_afDefaultCameraWorld;
+        OvCameraManagerInterface* pCameras = Cameras();
+        const OvMatrix44 debugWorld = CameraWorld(pCameras ? pCameras->GetDebugTransformCamera() : nullptr);
+        const OvMatrix44 defaultWorld = CameraWorld(pCameras ? pCameras->GetDefaultTransformCamera() : nullptr);
+        const float(*pWorld)[4] = pCameras && pCameras->IsDebugCameraOverride() ? debugWorld.m : defaultWorld.m;
         float f[3] = {pWorld[2][0], 0.0f, pWorld[2][2]};
         float r[3] = {pWorld[0][0], 0.0f, pWorld[0][2]};
         if (f[0] * f[0] + f[2] * f[2] >= 1.4210855e-14f)
@@ -312,8 +321,8 @@ void OvSgThirdPersonInputControlNode::UpdateMovement()
         // The rows handed on are the debug camera's, whichever camera gave the axes.
         for (int i = 0; i < 3; ++i)
         {
-            inputState.cameraForward[i] = cameras.m_afDebugCameraWorld[2][i];
-            inputState.cameraRight[i] = cameras.m_afDebugCameraWorld[0][i];
+            inputState.cameraForward[i] = debugWorld.m[2][i];
+            inputState.cameraRight[i] = debugWorld.m[0][i];
         }
         inputState.cameraForward[3] = 0.0f;
         inputState.cameraRight[3] = 0.0f;

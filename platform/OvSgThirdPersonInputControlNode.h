@@ -5,6 +5,8 @@
 // bindings and hands ThirdPersonInputState to the parent: a look vector, movement
 // relative to the camera in world space and in input space, and eight actions
 // pressed and held. Keyboard movement fades in and out over frames (keyRamp).
+// The cameras come from the application's camera manager (its debug and default
+// cameras, OvCameraManagerInterface); without one both read as the identity.
 //
 // Ownership: a scene-graph node made by its definition's CreateInstance; it
 // keeps no pointer to a device or camera across frames. Thread: main thread.
@@ -37,19 +39,6 @@ public:
     virtual void TakeInputState(const ThirdPersonInputState* pState) = 0;
 };
 
-// Stand-ins until their subsystems exist: the camera manager's debug and
-// default cameras (world matrices as rows, x y z w). The player options are the
-// adventure-game manager's (platform/OvPlayerInputOptions.h).
-struct OvThirdPersonStandIns
-{
-    int32_t m_bDebugCameraMode = 0;
-    float m_afDebugCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    float m_afDefaultCameraWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    float m_fDefaultVertFov = 0.0f;      // "OvDefaultCamera" "VertFov", degrees
-    float m_fDefaultHorizFov = 0.0f;     // "OvDefaultCamera" "HorizFov", degrees
-    int32_t m_bDefaultProjectionDirty = 0;
-};
-OvThirdPersonStandIns& OvGetThirdPersonStandIns();
 
 class OvInputDevice;
 

@@ -26,6 +26,15 @@ public:
     virtual void SetCameraState(uint32_t uiState) = 0;
     // The active camera when it is a transform node, else null; no reference.
     virtual OvSgTransformNode* GetActiveTransformCamera() const { return nullptr; }
+    // The built-in debug ("OvDebugCamera") and default ("OvDefaultCamera")
+    // cameras, or null; no reference.
+    virtual OvSgTransformNode* GetDebugTransformCamera() const { return nullptr; }
+    virtual OvSgTransformNode* GetDefaultTransformCamera() const { return nullptr; }
+    // 1 while the debug camera is forced in place of the active camera.
+    virtual int IsDebugCameraOverride() const { return 0; }
+    // The default camera's fields of view in degrees (its projection is rebuilt
+    // when they change); nothing without a default camera.
+    virtual void SetDefaultCameraFov(float fVertFov, float fHorizFov) {}
 };
 
 // Window manager: the frame driver, the close request, the windowed query and

@@ -171,6 +171,24 @@ OvSgTransformNode* OvCameraManager::GetActiveTransformCamera() const
     return dynamic_cast<OvSgTransformNode*>(m_pActiveCamera);
 }
 
+OvSgTransformNode* OvCameraManager::GetDebugTransformCamera() const
+{
+    return m_pDebugCamera;
+}
+
+OvSgTransformNode* OvCameraManager::GetDefaultTransformCamera() const
+{
+    return m_pDefaultCamera;
+}
+
+void OvCameraManager::SetDefaultCameraFov(float fVertFov, float fHorizFov)
+{
+    if (!m_pDefaultCamera)
+        return;
+    m_pDefaultCamera->SetVertFov(fVertFov);
+    m_pDefaultCamera->SetHorizFov(fHorizFov);
+}
+
 int OvCameraManager::UpdateShake()
 {
     OvClockManager* pClock = OvClockManager::Get();

@@ -53,7 +53,7 @@ public:
     virtual OvNodeBase** GetActiveCameraSlot() { return &m_pActiveCamera; }
     virtual void SetActiveCamera(OvNodeBase* pNode);
     virtual void SetDebugCameraOverride(uint32_t uiFlag);
-    virtual int IsDebugCameraOverride() const { return (m_uiFlags & OV_CAMERA_FLAG_DEBUG_OVERRIDE) ? 1 : 0; }
+    int IsDebugCameraOverride() const override { return (m_uiFlags & OV_CAMERA_FLAG_DEBUG_OVERRIDE) ? 1 : 0; }
 
     // One shake step per clock frame; 1 when it ran, 0 when skipped.
     int UpdateShake();
@@ -67,6 +67,10 @@ public:
 
     // The active camera when it is a transform node, else null; no reference.
     OvSgTransformNode* GetActiveTransformCamera() const override;
+
+    OvSgTransformNode* GetDebugTransformCamera() const override;
+    OvSgTransformNode* GetDefaultTransformCamera() const override;
+    void SetDefaultCameraFov(float fVertFov, float fHorizFov) override;
 
     OvSgCameraNode* GetDebugCamera() const { return m_pDebugCamera; }
     OvSgCameraNode* GetDefaultCamera() const { return m_pDefaultCamera; }

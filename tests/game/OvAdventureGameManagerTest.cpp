@@ -31,29 +31,6 @@ public:
 };
 OvAdventureGameManager* EndingSpeechController::s_pManager = nullptr;
 
-// An actor under a transform node, listed in the manager's instances.
-struct TestActor
-{
-    explicit TestActor(OvAdventureGameManager& rManager)
-    {
-        m_pTransform = new OvSgTransformNode;
-        m_pTransform->AddRef();
-        m_pActor = new OvSgActorNode;
-        m_pActor->AddRef();
-        m_pTransform->AddChild(m_pActor);
-        m_pActor->SetTransformNode(m_pTransform);
-        rManager.AddSgNode(m_pActor);
-    }
-    ~TestActor()
-    {
-        AgForgetActor(m_pActor);
-        m_pActor->RemoveFromTree(1, 0);
-        OvNodeBase::Release(m_pActor);
-        OvNodeBase::Release(m_pTransform);
-    }
-    OvSgTransformNode* m_pTransform;
-    OvSgActorNode* m_pActor;
-};
 }  // namespace
 
 TEST_F(AdventureGameTest, FieldsAndAttributesStartAtTheirDefaults)
@@ -256,8 +233,15 @@ TEST_F(AdventureGameTest, CutSceneMessagesReachTheActorsOncePerChange)
     // two starts survives the second one.
     OvSgNode focus;
     focus.AddRef();
+    // The camera follows the actor; moved away, only the end of a running
+    // cut-scene puts it back behind the actor.
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    OvSgAdventureGame_CameraController& rCamera = *m_pManager->m_pCameraController;
+    const OvVector3 behind = rCamera.m_PositionSpring.m_vValue;
+    const OvVector3 away(50.0f, 50.0f, 50.0f);
+    rCamera.m_PositionSpring.m_vValue = away;
     send("OnCutSceneEnd");
-    EXPECT_FALSE(Called("SnapCamera(1)"));
+    EXPECT_EQ(rCamera.m_PositionSpring.m_vValue.x, away.x);
     actor.m_pActor->SetFocusObject(&focus);
     send("OnCutSceneStart");
     EXPECT_EQ(actor.m_pActor->m_pFocusObject, nullptr);
@@ -269,7 +253,9 @@ TEST_F(AdventureGameTest, CutSceneMessagesReachTheActorsOncePerChange)
     send("OnCutSceneEnd");
     send("OnCutSceneEnd");
     // The actor's end snaps the camera and lets ambient dialogue speak.
-    EXPECT_EQ(Count("SnapCamera(1)"), 1);
+    EXPECT_FLOAT_EQ(rCamera.m_PositionSpring.m_vValue.x, behind.x);
+    EXPECT_FLOAT_EQ(rCamera.m_PositionSpring.m_vValue.y, behind.y);
+    EXPECT_FLOAT_EQ(rCamera.m_PositionSpring.m_vValue.z, behind.z);
     EXPECT_EQ(m_pManager->m_bInCutScene, 0u);
 }
 
@@ -410,6 +396,7 @@ TEST_F(AdventureGameTest, ResetForgetsThePlayerAndPostResetReplaysTheSavedMusic)
 {
     TestActor actor(*m_pManager);
     m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
     m_pManager->m_bInCutScene = 1;
     m_pManager->m_bAmbientDialogueEnabled = 0;
     auto* pMusic = new OvDefAudioNode;
@@ -428,7 +415,8 @@ TEST_F(AdventureGameTest, ResetForgetsThePlayerAndPostResetReplaysTheSavedMusic)
     EXPECT_EQ(m_pManager->m_pSavedMusic, nullptr);
     EXPECT_EQ(m_pManager->m_bInCutScene, 0u);
     EXPECT_EQ(m_pManager->m_bAmbientDialogueEnabled, 1u);
-    EXPECT_TRUE(Called("SetCameraTargetActor(null)"));
+    EXPECT_EQ(m_pManager->GetCameraTargetActor(), nullptr);
+    EXPECT_EQ(m_pManager->m_pCameraController->GetTarget(), nullptr);
     OvNodeBase::Release(pMusic);
 }
 

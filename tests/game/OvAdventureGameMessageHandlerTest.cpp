@@ -56,24 +56,24 @@ TEST_F(AdventureGameTest, ScriptFunctionsReachTheirOperations)
     m_pManager->m_iAct = 2;
     EXPECT_EQ(pGame->GetEpisode(), 3);
     EXPECT_EQ(pGame->GetAct(), 2);
-    EXPECT_EQ(pGame->GetFollowCamera(), nullptr);
+    EXPECT_EQ(pGame->GetFollowCamera(), static_cast<OvScriptFollowCamera*>(m_pManager->m_pCameraController));
 
-    const struct
-    {
-        void (*pfnCall)(OvScriptAdventureGame*);
-        const char* pcExpected;
-    } cases[] = {
-        {[](OvScriptAdventureGame* p) { p->WriteSaveGame(); }, "WriteSaveGame()"},
-        {[](OvScriptAdventureGame* p) { p->ResetPlayerCamera(1); }, "SnapCamera(1)"},
-        {[](OvScriptAdventureGame* p) { p->LockActorCamera(); }, "LockActorCamera()"},
-        {[](OvScriptAdventureGame* p) { p->FreeActorCamera(); }, "FreeActorCamera()"},
-    };
-    for (const auto& c : cases)
-    {
-        Clear();
-        c.pfnCall(pGame);
-        EXPECT_EQ(Calls(), std::vector<std::string>{c.pcExpected});
-    }
+    pGame->WriteSaveGame();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"WriteSaveGame()"});
+    // The camera operations reach the controller following the actor.
+    TestActor actor(*m_pManager);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    OvSgAdventureGame_CameraController& rCamera = *m_pManager->m_pCameraController;
+    rCamera.m_PositionSpring.m_vValue = OvVector3(50.0f, 50.0f, 50.0f);
+    pGame->ResetPlayerCamera(1);
+    EXPECT_FLOAT_EQ(rCamera.m_PositionSpring.m_vValue.z, rCamera.m_vPositionTarget.z);
+    EXPECT_LT(rCamera.m_PositionSpring.m_vValue.z, 0.0f);
+    pGame->LockActorCamera();
+    EXPECT_EQ(rCamera.m_iPoiState, OV_POI_BLEND_IN);
+    EXPECT_EQ(rCamera.m_fPoiHoldTime, -1.0f);
+    pGame->FreeActorCamera();
+    EXPECT_EQ(rCamera.m_fPoiHoldTime, 0.0f);
+    EXPECT_EQ(rCamera.m_bFollowTarget, 1u);
     pGame->RequestEndAct();
     EXPECT_EQ(m_pManager->m_bEndActRequested, 1u);
 }

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "actor/OvSgActorNode.h"
 #include "audio/OvDefAudioNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvStringIdHash.h"
+#include "core/OvSgTransformNode.h"
 #include "core/OvXmlDocument.h"
-#include "game/OvAdventureGameCameraStandIns.h"
+#include "game/OvAdventureGameActorHooks.h"
+#include "game/OvSgAdventureGame_CameraController.h"
 #include "render/OvSgLocatorNode.h"
 #include "ui/OvAdventureGame_VelaBase.h"
 #include "game/OvAdventureGameEngine.h"
@@ -228,6 +231,34 @@ public:
     SaveAnswers m_Save;
 };
 
+// An actor under a transform node, listed in the manager's instances. It stops
+// being the camera target when it goes, as a real actor does on leaving the tree.
+struct TestActor
+{
+    explicit TestActor(OvAdventureGameManager& rManager) : m_rManager(rManager)
+    {
+        m_pTransform = new OvSgTransformNode;
+        m_pTransform->AddRef();
+        m_pActor = new OvSgActorNode;
+        m_pActor->AddRef();
+        m_pTransform->AddChild(m_pActor);
+        m_pActor->SetTransformNode(m_pTransform);
+        rManager.AddSgNode(m_pActor);
+    }
+    ~TestActor()
+    {
+        if (m_rManager.GetCameraTargetActor() == m_pActor)
+            m_rManager.SetCameraTargetActor(nullptr);
+        AgForgetActor(m_pActor);
+        m_pActor->RemoveFromTree(1, 0);
+        OvNodeBase::Release(m_pActor);
+        OvNodeBase::Release(m_pTransform);
+    }
+    OvAdventureGameManager& m_rManager;
+    OvSgTransformNode* m_pTransform;
+    OvSgActorNode* m_pActor;
+};
+
 class AdventureGameTest : public ::testing::Test
 {
 protected:
@@ -265,15 +296,8 @@ protected:
         for (int i = 0; i < iCount; ++i)
             Frame();
     }
-    // The calls since the last Clear, without the camera's every-frame step.
-    std::vector<std::string> Calls() const
-    {
-        std::vector<std::string> calls;
-        for (const std::string& call : m_pManager->m_StandInCalls)
-            if (call != "UpdateFollowCamera()")
-                calls.push_back(call);
-        return calls;
-    }
+    // The calls since the last Clear.
+    std::vector<std::string> Calls() const { return m_pManager->m_StandInCalls; }
     bool Called(const std::string& call) const
     {
         const std::vector<std::string> calls = Calls();

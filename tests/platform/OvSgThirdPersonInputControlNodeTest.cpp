@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "OvHidTestBackend.h"
+#include "core/OvManagerBase.h"
+#include "core/OvSgTransformNode.h"
 #include "platform/OvDefThirdPersonInputControlNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
@@ -13,6 +15,7 @@
 #include "platform/OvPlayerInputOptions.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "runtime/OvApp.h"
+#include "runtime/OvNeighbourInterfaces.h"
 
 namespace
 {
@@ -44,12 +47,46 @@ public:
     uint32_t m_uiNextHeld = 0;
 };
 
+// The application's camera manager as the input node sees it: a debug and a
+// default camera (plain transform nodes) and the forced-debug-camera switch.
+class FakeCameras : public OvManagerBase, public OvCameraManagerInterface
+{
+public:
+    FakeCameras()
+    {
+        m_uiExtFlags |= Bnf_Static;
+        m_Debug.m_uiExtFlags |= Bnf_Static;
+        m_Default.m_uiExtFlags |= Bnf_Static;
+    }
+    uint32_t GetCameraState() const override { return 0; }
+    void SetCameraState(uint32_t) override {}
+    OvSgTransformNode* GetDebugTransformCamera() const override { return &m_Debug; }
+    OvSgTransformNode* GetDefaultTransformCamera() const override { return &m_Default; }
+    int IsDebugCameraOverride() const override { return m_bDebug; }
+    void SetDefaultCameraFov(float fVert, float fHoriz) override
+    {
+        m_fVertFov = fVert;
+        m_fHorizFov = fHoriz;
+    }
+    // Rows x y z w of the camera's world matrix this frame.
+    static void SetWorld(OvSgTransformNode& rCamera, const float (&afRows)[4][4])
+    {
+        std::memcpy(rCamera.WorldMatrix().m, afRows, sizeof(afRows));
+    }
+
+    mutable OvSgTransformNode m_Debug;
+    mutable OvSgTransformNode m_Default;
+    int m_bDebug = 0;
+    float m_fVertFov = 0.0f;
+    float m_fHorizFov = 0.0f;
+};
+
 class ThirdPersonTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        OvGetThirdPersonStandIns() = OvThirdPersonStandIns();
+        m_App.m_apCachedManagers[OvCached_Camera] = &m_Cameras;
         m_pInput = std::make_unique<OvInputManager>();
         m_pInput->m_uiExtFlags |= Bnf_Static;
         ASSERT_EQ(m_pInput->Open(), 1);
@@ -75,7 +112,7 @@ protected:
         m_App.m_UpdateList.Empty();
         m_App.FlushAllDeferredDeletions();
         OvKeyboard::ClearKeyTable();
-        OvGetThirdPersonStandIns() = OvThirdPersonStandIns();
+        m_App.m_apCachedManagers[OvCached_Camera] = nullptr;
     }
     void Key(bool bDown, uint32_t uiCharacter)
     {
@@ -102,6 +139,7 @@ protected:
     }
 
     OvApp m_App;
+    FakeCameras m_Cameras;
     hid_test::TestBackend m_Backend;
     std::unique_ptr<OvInputManager> m_pInput;
     OvNodeBase* m_pSaved = nullptr;
@@ -186,10 +224,9 @@ TEST_F(ThirdPersonTest, MouseLooksAndActionsClamp)
 
 TEST_F(ThirdPersonTest, NoInputKeepsCameraRowsAndCameraStraightDownStillGivesAFrame)
 {
-    OvThirdPersonStandIns& cameras = OvGetThirdPersonStandIns();
     // Straight down: the third row is vertical, so the first row gives the frame.
     const float afDown[4][4] = {{0, 0, -1, 0}, {1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}};
-    std::memcpy(cameras.m_afDefaultCameraWorld, afDown, sizeof(afDown));
+    FakeCameras::SetWorld(m_Cameras.m_Default, afDown);
     m_pNode->keyRamp = 1.0f;
     Key(true, 'w');
     const ThirdPersonInputState& s = Frame();
@@ -202,7 +239,7 @@ TEST_F(ThirdPersonTest, NoInputKeepsCameraRowsAndCameraStraightDownStillGivesAFr
 
     // No input: move and inputMove zero, the rows as they were.
     Key(false, 'w');
-    std::memcpy(cameras.m_afDebugCameraWorld, afDown, sizeof(afDown));
+    FakeCameras::SetWorld(m_Cameras.m_Debug, afDown);
     const ThirdPersonInputState& s2 = Frame();
     EXPECT_EQ(s2.move[0], 0.0f);
     EXPECT_EQ(s2.inputMove[2], 0.0f);
@@ -210,9 +247,9 @@ TEST_F(ThirdPersonTest, NoInputKeepsCameraRowsAndCameraStraightDownStillGivesAFr
     EXPECT_EQ(s2.cameraRight[0], 1.0f);
 
     // In debug-camera mode the debug camera gives the axes too.
-    cameras.m_bDebugCameraMode = 1;
-    cameras.m_afDefaultCameraWorld[0][0] = 1.0f;
-    cameras.m_afDefaultCameraWorld[0][2] = 0.0f;
+    m_Cameras.m_bDebug = 1;
+    m_Cameras.m_Default.WorldMatrix().m[0][0] = 1.0f;
+    m_Cameras.m_Default.WorldMatrix().m[0][2] = 0.0f;
     m_pNode->keyRamp = 1.0f;
     Key(true, 'w');
     const ThirdPersonInputState& s3 = Frame();
@@ -237,13 +274,13 @@ TEST_F(ThirdPersonTest, NothingRunsUntilTheAnimationControllerLinkIsSet)
 
 TEST_F(ThirdPersonTest, CreateRuntimeDataSetsTheDefaultCamerasFieldsOfView)
 {
-    OvThirdPersonStandIns& cameras = OvGetThirdPersonStandIns();
-    cameras.m_fDefaultVertFov = 40.0f;
-    cameras.m_bDefaultProjectionDirty = 0;
+    m_Cameras.m_fVertFov = m_Cameras.m_fHorizFov = 40.0f;
     EXPECT_EQ(m_pNode->CreateRuntimeData(), 1);
-    EXPECT_EQ(cameras.m_fDefaultVertFov, 65.0f);
-    EXPECT_EQ(cameras.m_fDefaultHorizFov, 65.0f);
-    EXPECT_EQ(cameras.m_bDefaultProjectionDirty, 1);
+    EXPECT_EQ(m_Cameras.m_fVertFov, 65.0f);
+    EXPECT_EQ(m_Cameras.m_fHorizFov, 65.0f);
+    // Without a camera manager there is nothing to set.
+    m_App.m_apCachedManagers[OvCached_Camera] = nullptr;
+    EXPECT_EQ(m_pNode->CreateRuntimeData(), 1);
 }
 
 TEST(ThirdPersonDefinitionTest, DefaultBindingsAndInvertOptionsAtConstruction)

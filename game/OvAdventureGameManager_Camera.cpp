@@ -1,0 +1,261 @@
+// The adventure-game manager's actor camera: attaching the follow camera to an
+// actor, snapping it behind the actor, feeding it every frame, locking it to the
+// two locators for scripted shots and freeing it again, and fading actors that
+// come near the camera.
+#include <algorithm>
+#include <cmath>
+
+#include "actor/OvDefActorNode.h"
+#include "actor/OvSgActorNode.h"
+#include "core/OvSgTransformNode.h"
+#include "game/OvAdventureGameCameraHooks.h"
+#include "game/OvAdventureGameEngine.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/OvSgAdventureGame_CameraController.h"
+#include "render/OvSgLocatorNode.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
+
+namespace
+{
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr double kZeroSquared = 1.4210855e-14;
+constexpr float kLockBlendSeconds = 1.5f;
+constexpr float kHeightTolerance = 0.25f;      // m the camera may be off before it is corrected
+constexpr float kHeightCorrectionRate = 3.0f;  // per second
+constexpr float kMovingBeforeCorrection = 2.0f;   // s
+constexpr float kLargeActorSize = 1.5f;
+constexpr float kStealthFadeWidening = 0.5f;   // m added to both fade radii
+
+OvSgCameraNode* DefaultCamera()
+{
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    return pCameras ? pCameras->GetDefaultCamera() : nullptr;
+}
+
+// The actor's look point: "CamLookat" plus its transform's world translation.
+OvVector3 LookPoint(OvSgActorNode* pActor)
+{
+    OvSgTransformNode* pTransform = pActor->GetTransformNode();
+    const OvVector3 origin = pTransform ? pTransform->WorldMatrix().GetTranslation() : OvVector3();
+    return pActor->CamLookat + origin;
+}
+
+void TakeOutOfTree(OvSgNode* pNode)
+{
+    if (pNode && pNode->GetParent())
+        pNode->RemoveFromTree(1, 0);
+}
+
+void PlaceLocator(OvSgLocatorNode* pLocator, const OvVector3& point)
+{
+    OvMatrix44& rLocal = *pLocator->GetLocalMatrixForWrite();
+    rLocal.SetRow(3, point);
+    rLocal.m[3][3] = 1.0f;
+}
+}  // namespace
+
+OvScriptFollowCamera* OvAdventureGameScriptView::GetFollowCamera()
+{
+    return m_rManager.m_pCameraController;
+}
+
+void OvAdventureGameManager::SetCameraTargetActor(OvSgActorNode* pActor)
+{
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    if (!pController || pActor == m_pCameraTargetActor)
+        return;
+    m_pCameraTargetActor = pActor;
+    if (!pActor)
+    {
+        pController->SetCamera(nullptr);
+        pController->m_uiFlags &= ~OV_CAMCTRL_FORCE_LOOKAT;
+        pController->m_bFollowTarget = 0;
+        pController->SetTarget(nullptr);
+        pController->SnapSprings();
+        TakeOutOfTree(m_pCameraPositionNode);
+        TakeOutOfTree(m_pCameraLookAtNode);
+        return;
+    }
+    OvSgTransformNode* pTransform = pActor->GetTransformNode();
+    pController->SetCamera(DefaultCamera());
+    pController->m_uiFlags |= OV_CAMCTRL_FORCE_LOOKAT;
+    pController->m_bFollowTarget = 1;
+    pController->SetTarget(pTransform);
+    SnapCamera(1);
+    pController->SnapSprings();
+    if (!pTransform)
+        return;
+    // The locators ride with the actor, so a locked shot moves with it.
+    for (OvSgLocatorNode* pLocator : {m_pCameraPositionNode, m_pCameraLookAtNode})
+    {
+        if (!pLocator)
+            continue;
+        TakeOutOfTree(pLocator);
+        pTransform->AddChild(pLocator);
+    }
+}
+
+void OvAdventureGameManager::SnapCamera(int32_t bSnap)
+{
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    OvSgActorNode* pActor = m_pCameraTargetActor;
+    if (!pController || !pActor)
+        return;
+    OvSgTransformNode* pTransform = pActor->GetTransformNode();
+    if (pController->GetTarget() != pTransform)
+        pController->SetTarget(pTransform);
+    const OvVector3 L = LookPoint(pActor);
+    const OvMatrix44 world = pTransform ? pTransform->WorldMatrix() : OvMatrix44();
+    const float d = m_fCameraDistance;
+    const OvVector3 F = world.GetRow(2);
+    // Behind the actor, raised by the pitch taken over the distance.
+    OvVector3 v(-F.x * d, std::sin(d * m_fCameraPitch), -F.z * d);
+    if (v.Length() > kEpsilon)
+        v.Normalise();
+    const OvVector3 point = L + v * d;
+    pController->m_vLookAtTarget = L;
+    pController->m_vPositionTarget = point;
+    pController->m_vLookAtOffsetTarget = OvVector3();
+    if (!bSnap)
+    {
+        pController->SetFollowDistance(d, 0, 0, 0);
+        return;
+    }
+    pController->m_LookAtSpring.Snap(L);
+    pController->m_PositionSpring.Snap(point);
+    pController->m_LookAtOffsetSpring.Snap(OvVector3());
+    pController->SetFollowDistance(d, 1, 0, 0);
+    pController->ZeroPOIMotion();
+    pController->SnapSprings();
+}
+
+void OvAdventureGameManager::LockActorCamera()
+{
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    if (!pController || !m_pCameraTargetActor || !m_pCameraPositionNode || !m_pCameraLookAtNode)
+        return;
+    pController->m_bFollowTarget = 0;
+    // The locators hang under the actor's transform: this is a local position.
+    const OvVector3 L = m_pCameraTargetActor->CamLookat;
+    PlaceLocator(m_pCameraPositionNode, L - OvVector3(0.0f, 0.0f, 1.0f) * m_fCameraDistance);
+    PlaceLocator(m_pCameraLookAtNode, L);
+    pController->SetPOIPositionNode(m_pCameraPositionNode);
+    pController->SetPOILookAtNode(m_pCameraLookAtNode);
+    pController->SetPOITimes(kLockBlendSeconds, -1.0f, kLockBlendSeconds);
+    pController->SetPOIShot(0.0f, OV_POI_BLEND_IN);
+    pController->ZeroPOIMotion();
+}
+
+void OvAdventureGameManager::FreeActorCamera()
+{
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    if (!pController || !m_pCameraTargetActor)
+        return;
+    pController->m_vPositionTarget = pController->m_PositionSpring.m_vValue;
+    pController->m_vLookAtTarget = pController->m_LookAtSpring.m_vValue;
+    pController->m_fPoiHoldTime = 0.0f;
+    pController->m_bFollowTarget = 1;
+}
+
+void OvAdventureGameManager::UpdateFollowCamera()
+{
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    if (!pController)
+        return;
+    OvSgActorNode* pActor = m_pCameraTargetActor;
+    OvSgTransformNode* pTransform = pActor ? pActor->GetTransformNode() : nullptr;
+    if (m_bInCutScene || !pTransform)
+    {
+        pController->ZeroPOIMotion();
+        return;
+    }
+    pController->m_vLookAtTarget = LookPoint(pActor);
+    if (OvSgCameraNode* pCamera = DefaultCamera(); pController->GetCamera() != pCamera)
+        pController->SetCamera(pCamera);
+    if (pController->GetTarget() != pTransform)
+        pController->SetTarget(pTransform);
+    const bool bBlending = pController->m_iPoiState != OV_POI_OFF;
+    if (!bBlending)
+    {
+        pController->m_fBearingTarget = pActor->m_ControlInput.look[0] * pController->UserInputMulX;
+        pController->m_fElevationTarget = pActor->m_ControlInput.look[1] * pController->UserInputMulY;
+    }
+
+    OvSgActorNode* pPlayer = m_pPlayerActor;
+    float fDistance = m_fCameraDistanceNear;
+    if (AgGetCameraSizeValue(pActor) >= kLargeActorSize)
+    {
+        const bool bStealthArea = pPlayer && pPlayer->m_AIManager.StealthArea;
+        fDistance = bStealthArea && m_iEpisode == 2 && m_iAct == 1 ? m_fCameraDistanceFar : m_fCameraDistance;
+    }
+    pController->SetFollowDistance(fDistance, 0, 0, 0);
+
+    // While the player walks, the camera drifts back to its height above the actor.
+    if (!m_bCameraHeightCorrection || !pPlayer || pPlayer->m_fMoveInputTime <= kMovingBeforeCorrection ||
+        pPlayer->m_AIManager.Stealth)
+        return;
+    const float h = pController->m_vLookAtTarget.y + std::sin(pController->TargetDistance * m_fCameraPitch);
+    const float c = pController->m_PositionSpring.m_vValue.y;
+    if ((c < h - kHeightTolerance || c > h + kHeightTolerance) && !bBlending)
+        pController->m_fElevationTarget +=
+            -(Engine().GetFrameDelta() * kHeightCorrectionRate * (h - c)) * pController->UserInputMulY;
+}
+
+float AgCameraDistanceToActor(OvSgActorNode* pActor, const OvVector3& cameraPosition)
+{
+    OvSgTransformNode* pTransform = pActor->GetTransformNode();
+    OvMatrix44 inverse;
+    if (pTransform)
+        OvSgTransformNode::AffineInverse(pTransform->WorldMatrix(), inverse);
+    const OvVector3 Q = TransformPoint(cameraPosition, inverse);
+    const double h = AgGetActorCentreHeight(pActor);
+    double dx = Q.x, dy = 0.0, dz = Q.z;
+    if (Q.y >= h)
+        dy = Q.y - h;
+    else if (Q.y <= 0.0f)
+        dy = Q.y;
+    const double fSquared = dx * dx + dy * dy + dz * dz;
+    // A camera right on the actor's axis is as near as it gets: fully faded.
+    if (fSquared < kZeroSquared)
+        return 0.0f;
+    const float fRoot = float(std::sqrt(fSquared));
+    return fRoot <= kEpsilon ? 0.0f : fRoot;
+}
+
+float AgCameraFadeAlpha(float fDistance, float fInner, float fOuter)
+{
+    if (fDistance >= fOuter)
+        return 1.0f;
+    return std::min(std::max(fDistance - fInner, 0.0f) / (fOuter - fInner), 1.0f);
+}
+
+void OvAdventureGameManager::FadeActorsNearCamera()
+{
+    if (m_bInCutScene)
+        return;
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    if (!pController || !(pController->m_uiBaseFlags & Bnf_Enabled) || !pController->GetTarget() ||
+        !pController->GetCamera() || (pCameras && pCameras->IsDebugCameraOverride()))
+    {
+        ForEachActor([](OvSgActorNode* pActor) { pActor->SetVisibility(pActor->m_fVisibility); });
+        return;
+    }
+    const OvVector3 P = pController->m_PositionSpring.m_vValue;
+    ForEachActor([&P](OvSgActorNode* pActor) {
+        OvSgTransformNode* pTransform = pActor->GetTransformNode();
+        const OvDefActorNode* pDefinition = pActor->GetActorDefinition();
+        constexpr uint32_t kShown = Bnf_Enabled | Bnf_ActiveRender;
+        if (!(pActor->m_uiBaseFlags & Bnf_Enabled) || !pTransform || (pTransform->m_uiBaseFlags & kShown) != kShown ||
+            !pDefinition)
+            return;
+        const float fWiden = pActor->m_AIManager.Stealth ? kStealthFadeWidening : 0.0f;
+        const float fInner = pDefinition->CameraFadeOutRadiusInner + fWiden;
+        const float fOuter = pDefinition->CameraFadeOutRadiusOutter + fWiden;
+        if (!(fInner < fOuter))
+            return;
+        const float fAlpha = AgCameraFadeAlpha(AgCameraDistanceToActor(pActor, P), fInner, fOuter);
+        pActor->SetVisibility(fAlpha * std::min(1.0f, pActor->m_fVisibility));
+    });
+}

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "OvAdventureGameTestSupport.h"
+#include "actor/OvDefActorNode.h"
+#include "actor/OvSgActorNode.h"
+#include "core/OvFrameBufferIndex.h"
+#include "game/OvAdventureGameCameraHooks.h"
+#include "game/OvSgAdventureGame_CameraController.h"
+#include "render/OvSgRenderNode.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
+
+using namespace agtest;
+
+namespace
+{
+constexpr float kTolerance = 1e-5f;
+
+void ExpectNear(const OvVector3& actual, const OvVector3& expected, float fTolerance = kTolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, fTolerance);
+    EXPECT_NEAR(actual.y, expected.y, fTolerance);
+    EXPECT_NEAR(actual.z, expected.z, fTolerance);
+}
+
+// An actor with a definition and a render node under its transform, which
+// shows the fade the actor is given.
+struct CameraActor : TestActor
+{
+    explicit CameraActor(OvAdventureGameManager& rManager) : TestActor(rManager)
+    {
+        m_pDefinition = new OvDefActorNode;
+        m_pDefinition->AddRef();
+        m_pActor->SetDefinition(m_pDefinition);
+        m_pModel = new OvSgRenderNode;
+        m_pModel->AddRef();
+        m_pTransform->AddChild(m_pModel);
+        m_pTransform->m_uiBaseFlags |= Bnf_Enabled | Bnf_ActiveRender;
+        m_pActor->m_uiBaseFlags |= Bnf_Enabled;
+        Place(OvMatrix44());
+    }
+    ~CameraActor()
+    {
+        m_pModel->RemoveFromTree(1, 0);
+        OvNodeBase::Release(m_pModel);
+        m_pActor->SetDefinition(nullptr);
+        OvNodeBase::Release(m_pDefinition);
+    }
+    // The transform's world matrix in both frame copies.
+    void Place(const OvMatrix44& world)
+    {
+        m_pTransform->GetWorldMatrix(0) = world;
+        m_pTransform->GetWorldMatrix(1) = world;
+    }
+    float Fade() const { return m_pModel->m_State.m_Colours.ColourMul.w; }
+
+    OvDefActorNode* m_pDefinition;
+    OvSgRenderNode* m_pModel;
+};
+
+class ActorCameraTest : public AdventureGameTest
+{
+protected:
+    void SetUp() override
+    {
+        AdventureGameTest::SetUp();
+        OvResetFrameBufferIndex();
+        m_pSavedCameras = OvCameraManager::s_pInstance;
+        m_Cameras.m_uiExtFlags |= Bnf_Static;
+        OvCameraManager::s_pInstance = &m_Cameras;
+        m_pDefaultCamera = new OvSgCameraNode;
+        m_pDefaultCamera->AddRef();
+        m_pDefaultCamera->SetName("OvDefaultCamera");
+        m_Cameras.m_pDefaultCamera = m_pDefaultCamera;
+        m_Cameras.m_pDefaultCamera->AddRef();
+    }
+    void TearDown() override
+    {
+        OvNodeBase::Release(m_Cameras.m_pDefaultCamera);
+        m_Cameras.m_pDefaultCamera = nullptr;
+        OvCameraManager::s_pInstance = m_pSavedCameras;
+        AdventureGameTest::TearDown();
+        OvNodeBase::Release(m_pDefaultCamera);
+    }
+    OvSgAdventureGame_CameraController& Camera() { return *m_pManager->m_pCameraController; }
+
+    OvCameraManager m_Cameras;
+    OvNodeBase* m_pSavedCameras = nullptr;
+    OvSgCameraNode* m_pDefaultCamera = nullptr;
+};
+}  // namespace
+
+TEST_F(ActorCameraTest, ATargetActorTakesTheDefaultCameraAndCarriesTheLocators)
+{
+    CameraActor actor(*m_pManager);
+    OvSgAdventureGame_CameraController& r = Camera();
+    r.m_vPositionTarget = OvVector3(1, 1, 1);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    EXPECT_EQ(m_pManager->GetCameraTargetActor(), actor.m_pActor);
+    ASSERT_EQ(r.GetCamera(), m_pDefaultCamera);
+    EXPECT_STREQ(r.GetCamera()->GetName(), "OvDefaultCamera");
+    EXPECT_EQ(m_pDefaultCamera->GetRefCount(), 3);
+    EXPECT_EQ(r.GetTarget(), actor.m_pTransform);
+    EXPECT_TRUE(r.m_uiFlags & OV_CAMCTRL_FORCE_LOOKAT);
+    EXPECT_EQ(r.m_bFollowTarget, 1u);
+    // Snapped: every spring stands on its target.
+    ExpectNear(r.m_PositionSpring.m_vValue, r.m_vPositionTarget);
+    ExpectNear(r.m_LookAtSpring.m_vValue, OvVector3(0, 1.75f, 0));
+    EXPECT_EQ(r.m_DistanceSpring.m_fValue, r.TargetDistance);
+    EXPECT_EQ(r.m_MaxElevationSpring.m_fValue, r.ElevationMax);
+    // The locators ride under the actor's transform, position first.
+    EXPECT_EQ(m_pManager->m_pCameraPositionNode->GetParent(), actor.m_pTransform);
+    EXPECT_EQ(m_pManager->m_pCameraPositionNode->GetNextSibling(), m_pManager->m_pCameraLookAtNode);
+
+    // The same actor again changes nothing.
+    r.m_uiFlags = 0;
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    EXPECT_EQ(r.m_uiFlags, 0u);
+
+    m_pManager->SetCameraTargetActor(nullptr);
+    EXPECT_EQ(r.GetCamera(), nullptr);
+    EXPECT_EQ(r.GetTarget(), nullptr);
+    EXPECT_EQ(r.m_bFollowTarget, 0u);
+    EXPECT_EQ(m_pDefaultCamera->GetRefCount(), 2);
+    EXPECT_EQ(m_pManager->m_pCameraPositionNode->GetParent(), nullptr);
+    EXPECT_EQ(m_pManager->m_pCameraLookAtNode->GetParent(), nullptr);
+}
+
+TEST_F(ActorCameraTest, SnapCameraPlacesTheCameraBehindTheActorAtOnceOnlyWhenAsked)
+{
+    CameraActor actor(*m_pManager);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    OvSgAdventureGame_CameraController& r = Camera();
+    // The actor at (2, 0, 5) faces +x.
+    OvMatrix44 world;
+    world.SetRow(0, OvVector3(0, 0, -1));
+    world.SetRow(2, OvVector3(1, 0, 0));
+    world.SetRow(3, OvVector3(2, 0, 5));
+    actor.Place(world);
+    const OvVector3 L(2, 1.75f, 5);
+    OvVector3 v(-3.0f, std::sin(3.0f * 0.17453292f), 0.0f);
+    v.Normalise();
+    const OvVector3 point = L + v * 3.0f;
+
+    const OvVector3 before = r.m_PositionSpring.m_vValue;
+    r.m_vLookAtOffsetTarget = OvVector3(0, 1, 0);
+    m_pManager->SnapCamera(0);
+    ExpectNear(r.m_vPositionTarget, point);
+    ExpectNear(r.m_vLookAtTarget, L);
+    ExpectNear(r.m_vLookAtOffsetTarget, OvVector3());
+    ExpectNear(r.m_PositionSpring.m_vValue, before);
+
+    r.m_BearingSpring.Snap(0.3f);
+    m_pManager->SnapCamera(1);
+    ExpectNear(r.m_PositionSpring.m_vValue, point);
+    ExpectNear(r.m_LookAtSpring.m_vValue, L);
+    EXPECT_EQ(r.m_BearingSpring.m_fValue, 0.0f);
+    // The next frame's look-at matrix already stands there.
+    r.Update();
+    ExpectNear(m_pDefaultCamera->GetLocalMatrix()->GetTranslation(), point, 1e-4f);
+}
+
+TEST_F(ActorCameraTest, TheFollowDistanceAndInputFollowTheActorAndTheAct)
+{
+    CameraActor actor(*m_pManager);
+    CameraActor player(*m_pManager);
+    m_pManager->SetPlayer(player.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    const struct Case
+    {
+        float fSize;
+        int32_t iEpisode, iAct;
+        uint32_t bStealthArea;
+        float fExpected;
+    } cases[] = {
+        {1.2f, 2, 1, 1, 1.25f}, {1.75f, 2, 1, 1, 6.0f}, {1.75f, 2, 1, 0, 3.0f},
+        {1.75f, 2, 2, 1, 3.0f}, {1.75f, 1, 1, 1, 3.0f}, {1.5f, 0, 0, 0, 3.0f},
+    };
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.fExpected + 10.0f * t.fSize);
+        actor.m_pActor->CamLookat = OvVector3(0, t.fSize, 0);
+        ASSERT_EQ(AgGetCameraSizeValue(actor.m_pActor), t.fSize);
+        m_pManager->m_iEpisode = t.iEpisode;
+        m_pManager->m_iAct = t.iAct;
+        player.m_pActor->m_AIManager.StealthArea = t.bStealthArea;
+        m_pManager->UpdateFollowCamera();
+        EXPECT_FLOAT_EQ(Camera().TargetDistance, t.fExpected);
+        ExpectNear(Camera().m_vLookAtTarget, OvVector3(0, t.fSize, 0));
+    }
+
+    actor.m_pActor->m_ControlInput.look[0] = 2.0f;
+    actor.m_pActor->m_ControlInput.look[1] = -4.0f;
+    m_pManager->UpdateFollowCamera();
+    EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, 0.1f);
+    EXPECT_FLOAT_EQ(Camera().m_fElevationTarget, -0.2f);
+    // A running shot keeps its own targets.
+    Camera().m_iPoiState = OV_POI_HOLD;
+    actor.m_pActor->m_ControlInput.look[0] = 1.0f;
+    m_pManager->UpdateFollowCamera();
+    EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, 0.1f);
+}
+
+TEST_F(ActorCameraTest, TheHeightIsCorrectedOnlyWhileThePlayerWalksInTheOpen)
+{
+    CameraActor actor(*m_pManager);
+    m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    m_Recorder.m_fDelta = 0.1f;
+    // h = 1.75 + sin(3 x 0.1745): the camera height the correction aims at.
+    const float h = 1.75f + std::sin(3.0f * 0.17453292f);
+    const struct Case
+    {
+        const char* pcName;
+        float fCameraHeight, fMoving;
+        uint32_t bStealth;
+        int32_t iPoiState;
+        bool bCorrected;
+    } cases[] = {
+        {"too low", h - 1.0f, 2.5f, 0, OV_POI_OFF, true},
+        {"too high", h + 0.5f, 2.5f, 0, OV_POI_OFF, true},
+        {"close enough", h - 0.2f, 2.5f, 0, OV_POI_OFF, false},
+        {"not moving long", h - 1.0f, 2.0f, 0, OV_POI_OFF, false},
+        {"stealth", h - 1.0f, 2.5f, 1, OV_POI_OFF, false},
+        {"shot running", h - 1.0f, 2.5f, 0, OV_POI_BLEND_IN, false},
+    };
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.pcName);
+        Camera().m_PositionSpring.m_vValue.y = t.fCameraHeight;
+        actor.m_pActor->m_fMoveInputTime = t.fMoving;
+        actor.m_pActor->m_AIManager.Stealth = t.bStealth;
+        Camera().m_iPoiState = t.iPoiState;
+        Camera().m_fElevationTarget = 0.0f;
+        m_pManager->UpdateFollowCamera();
+        const float fExpected = t.bCorrected ? -(0.1f * 3.0f * (h - t.fCameraHeight)) * 0.05f : 0.0f;
+        EXPECT_NEAR(Camera().m_fElevationTarget, fExpected, kTolerance);
+    }
+
+    // A cut-scene stops the camera's turning and leaves the rest alone.
+    Camera().m_iPoiState = OV_POI_OFF;
+    Camera().m_fBearingTarget = 0.5f;
+    Camera().m_BearingSpring.m_fVelocity = 1.0f;
+    Camera().m_vLookAtTarget = OvVector3(9, 9, 9);
+    m_pManager->m_bInCutScene = 1;
+    m_pManager->UpdateFollowCamera();
+    EXPECT_EQ(Camera().m_fBearingTarget, 0.0f);
+    EXPECT_EQ(Camera().m_BearingSpring.m_fVelocity, 0.0f);
+    ExpectNear(Camera().m_vLookAtTarget, OvVector3(9, 9, 9));
+}
+
+TEST_F(ActorCameraTest, LockingBlendsToTheLocatorsUntilFreed)
+{
+    CameraActor actor(*m_pManager);
+    m_pManager->LockActorCamera();
+    EXPECT_EQ(Camera().m_iPoiState, OV_POI_OFF);   // no target actor yet
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    Camera().m_fBearingTarget = 0.4f;
+    m_pManager->LockActorCamera();
+    OvSgAdventureGame_CameraController& r = Camera();
+    EXPECT_EQ(r.m_bFollowTarget, 0u);
+    ExpectNear(m_pManager->m_pCameraPositionNode->GetLocalMatrix()->GetTranslation(), OvVector3(0, 1.75f, -3));
+    ExpectNear(m_pManager->m_pCameraLookAtNode->GetLocalMatrix()->GetTranslation(), OvVector3(0, 1.75f, 0));
+    EXPECT_EQ(m_pManager->m_pCameraLookAtNode->GetLocalMatrix()->m[3][3], 1.0f);
+    EXPECT_EQ(r.m_pPoiPositionNode.Get(), m_pManager->m_pCameraPositionNode);
+    EXPECT_EQ(r.m_pPoiLookAtNode.Get(), m_pManager->m_pCameraLookAtNode);
+    EXPECT_EQ(r.m_fPoiBlendInTime, 1.5f);
+    EXPECT_EQ(r.m_fPoiHoldTime, -1.0f);
+    EXPECT_EQ(r.m_fPoiBlendOutTime, 1.5f);
+    EXPECT_EQ(r.m_iPoiState, OV_POI_BLEND_IN);
+    EXPECT_EQ(r.m_fPoiTimer, 0.0f);
+    EXPECT_EQ(r.m_fBearingTarget, 0.0f);
+
+    r.m_PositionSpring.m_vValue = OvVector3(1, 2, 3);
+    r.m_LookAtSpring.m_vValue = OvVector3(4, 5, 6);
+    m_pManager->FreeActorCamera();
+    ExpectNear(r.m_vPositionTarget, OvVector3(1, 2, 3));
+    ExpectNear(r.m_vLookAtTarget, OvVector3(4, 5, 6));
+    EXPECT_EQ(r.m_fPoiHoldTime, 0.0f);
+    EXPECT_EQ(r.m_bFollowTarget, 1u);
+}
+
+// --- Fading --------------------------------------------------------------------------------------
+
+TEST_F(ActorCameraTest, TheDistanceToAnActorIsMeasuredToItsVerticalSegment)
+{
+    CameraActor actor(*m_pManager);
+    const float h = AgGetActorCentreHeight(actor.m_pActor);
+    ASSERT_GT(h, 0.5f);
+    OvMatrix44 world;
+    world.SetRow(3, OvVector3(10, 0, 0));
+    actor.Place(world);
+    const struct Case
+    {
+        const char* pcName;
+        OvVector3 local;
+        float fExpected;
+    } cases[] = {
+        {"above the centre height", OvVector3(0, h + 0.3f, 0), 0.3f},
+        {"beside, mid height", OvVector3(0.4f, h * 0.5f, 0), 0.4f},
+        {"below the feet", OvVector3(0.3f, -0.4f, 0), 0.5f},
+        // On the segment the camera is inside the actor: fully faded.
+        {"on the segment", OvVector3(0, h * 0.5f, 0), 0.0f},
+    };
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.pcName);
+        EXPECT_NEAR(AgCameraDistanceToActor(actor.m_pActor, t.local + OvVector3(10, 0, 0)), t.fExpected, kTolerance);
+    }
+}
+
+TEST_F(ActorCameraTest, ActorsNearTheCameraFadeBetweenTheirRadii)
+{
+    CameraActor actor(*m_pManager);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    actor.m_pDefinition->CameraFadeOutRadiusInner = 0.5f;
+    actor.m_pDefinition->CameraFadeOutRadiusOutter = 1.0f;
+    const float h = AgGetActorCentreHeight(actor.m_pActor);
+    const struct Case
+    {
+        const char* pcName;
+        float fDistance, fBase;
+        uint32_t bStealth;
+        float fExpected;
+    } cases[] = {
+        {"half way", 0.75f, 1.0f, 0, 0.5f},
+        {"half way, base 0.6", 0.75f, 0.6f, 0, 0.3f},
+        {"inside inner", 0.25f, 1.0f, 0, 0.0f},
+        {"at outer", 1.0f, 0.6f, 0, 0.6f},
+        {"beyond", 3.0f, 1.0f, 0, 1.0f},
+        {"stealth widens both", 0.75f, 1.0f, 1, 0.0f},
+        {"on the segment", 0.0f, 1.0f, 0, 0.0f},
+    };
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.pcName);
+        actor.m_pModel->m_State.m_Colours.ColourMul.w = -1.0f;
+        actor.m_pActor->m_fVisibility = t.fBase;
+        actor.m_pActor->m_AIManager.Stealth = t.bStealth;
+        Camera().m_PositionSpring.m_vValue = OvVector3(t.fDistance, h * 0.5f, 0);
+        m_pManager->FadeActorsNearCamera();
+        EXPECT_NEAR(actor.Fade(), t.fExpected, kTolerance);
+    }
+
+    // Radii that leave no fade band skip the actor.
+    actor.m_pActor->m_AIManager.Stealth = 0;
+    actor.m_pDefinition->CameraFadeOutRadiusInner = 1.0f;
+    actor.m_pModel->m_State.m_Colours.ColourMul.w = -1.0f;
+    m_pManager->FadeActorsNearCamera();
+    EXPECT_EQ(actor.Fade(), -1.0f);
+}
+
+TEST_F(ActorCameraTest, WithoutAFollowingCameraActorsShowTheirBaseValueAndCutScenesKeepTheFade)
+{
+    CameraActor actor(*m_pManager);
+    actor.m_pDefinition->CameraFadeOutRadiusInner = 0.5f;
+    actor.m_pDefinition->CameraFadeOutRadiusOutter = 1.0f;
+    actor.m_pActor->m_fVisibility = 0.7f;
+    const float h = AgGetActorCentreHeight(actor.m_pActor);
+    Camera().m_uiBaseFlags |= Bnf_Enabled;
+    auto fadeWith = [&](auto&& setUp) {
+        m_pManager->SetCameraTargetActor(actor.m_pActor);
+        Camera().SetCamera(m_pDefaultCamera);
+        Camera().m_PositionSpring.m_vValue = OvVector3(0.2f, h * 0.5f, 0);
+        setUp();
+        actor.m_pModel->m_State.m_Colours.ColourMul.w = -1.0f;
+        m_pManager->FadeActorsNearCamera();
+        m_Cameras.m_uiFlags = 0;
+        Camera().m_uiBaseFlags |= Bnf_Enabled;
+        m_pManager->m_bInCutScene = 0;
+        return actor.Fade();
+    };
+    EXPECT_EQ(fadeWith([] {}), 0.0f);
+    EXPECT_FLOAT_EQ(fadeWith([&] { m_pManager->SetCameraTargetActor(nullptr); }), 0.7f);
+    EXPECT_FLOAT_EQ(fadeWith([&] { Camera().SetCamera(nullptr); }), 0.7f);
+    EXPECT_FLOAT_EQ(fadeWith([&] { Camera().m_uiBaseFlags &= ~Bnf_Enabled; }), 0.7f);
+    EXPECT_FLOAT_EQ(fadeWith([&] { m_Cameras.SetDebugCameraOverride(1); }), 0.7f);
+    EXPECT_EQ(fadeWith([&] { m_pManager->m_bInCutScene = 1; }), -1.0f);
+}
