@@ -31,7 +31,7 @@ typedef GcObjectHeader GcObject;
 
 // First in every collectable object.
 struct GcObjectHeader {
-    GcObject *next; // collector's list of all objects, or a string bucket chain
+    GcObject *next; // collector's list of all objects, unused by strings
     lu_byte tt;     // type tag
     lu_byte marked; // collector bits (lgc.h)
 };

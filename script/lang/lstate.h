@@ -10,6 +10,8 @@
 // thread that asked; lua_newstate answers null instead.
 #pragma once
 
+#include <cstdint>
+
 #include "script/lang/lobject.h"
 #include "script/lang/ltm.h"
 #include "script/lang/lzio.h"
@@ -21,13 +23,18 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // Initial size of the call record array and of the stack's usable part.
 #define BASIC_CI_SIZE 8
 #define BASIC_STACK_SIZE (2 * LUA_MINSTACK)
-// Initial number of string-table buckets.
+// Initial number of string-table units (twice as many slots).
 #define MINSTRTABSIZE 32
 
+// Open addressing with linear probing over 2 * size slots, so the table is
+// at most half full while it grows as it always did (doubling when it holds
+// more strings than `size`). A slot holds 0 when empty, else the string's
+// address with the top 16 bits of its hash above it (lstring.h): a lookup
+// that misses reads only the slot array, not the strings.
 struct StringTable {
-    GcObject **hash; // bucket heads; strings chain through their header's next
-    lu_int32 nuse;   // strings interned
-    int size;        // buckets, a power of 2
+    std::uint64_t *slots; // 2 * size of them
+    lu_int32 nuse;        // strings interned
+    int size;             // units of the collector's string sweep, a power of 2
 };
 
 // One active call.
@@ -46,7 +53,7 @@ struct GlobalState {
     void *ud;
     lu_byte currentwhite;
     lu_byte gcstate;
-    int sweepstrgc;       // next string bucket to sweep
+    int sweepstrgc;       // next string-table unit to sweep (its two slots)
     GcObject *rootgc;     // every collectable object but strings; main thread first
     GcObject **sweepgc;   // where sweeping continues
     GcObject *gray;
