@@ -27,7 +27,7 @@ inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s,
 
 // How many slots ahead the walks over the whole table (rehashing, the
 // collector's sweep) prefetch their strings.
-constexpr int STRING_PREFETCH_DISTANCE = 16;
+constexpr int STRING_PREFETCH_DISTANCE = 64;
 
 // A string-table slot: the string's address in the low 48 bits (where every
 // user-space address on the supported systems lies), the top 16 bits of its
