@@ -126,7 +126,7 @@ static int call_orderTM(lua_State *L, const TaggedValue *p1, const TaggedValue *
 
 // The raw value of key in h: strings and array indices without a call, other
 // keys through tbl_get.
-static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
+static inline __attribute__((always_inline)) const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
 {
     if (ttisstring(key))
         return tbl_getstr(h, rawtsvalue(key));
@@ -168,15 +168,46 @@ void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, Stk
 
 // The rest of a read from table t whose own value at key is nil and which has
 // a metatable: the chain goes on from its __index without looking in t again.
+// String keys follow chains of tables here with the inline lookups; every
+// other link goes the general way.
 static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
 {
-    const TaggedValue *tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
-    if (tm == nullptr)
-        setnilvalue(val);
-    else if (ttisfunction(tm))
-        callTMres(L, val, tm, t, key);
-    else
-        gettable_from(L, tm, key, val, 1);
+    if (!ttisstring(key)) {
+        const TaggedValue *tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
+        if (tm == nullptr)
+            setnilvalue(val);
+        else if (ttisfunction(tm))
+            callTMres(L, val, tm, t, key);
+        else
+            gettable_from(L, tm, key, val, 1);
+        return;
+    }
+    StringObject *k = rawtsvalue(key);
+    StringObject *ename = G(L)->tmname[TM_INDEX];
+    const TaggedValue *cur = t; // a table without its own value at key
+    for (int loop = 1;; loop++) {
+        const TaggedValue *tm = tm_fast(hvalue(cur)->metatable, TM_INDEX, ename);
+        if (tm == nullptr) {
+            setnilvalue(val);
+            return;
+        }
+        if (ttisfunction(tm)) {
+            callTMres(L, val, tm, cur, key);
+            return;
+        }
+        if (loop >= MAXTAGLOOP)
+            luaG_runerror(L, "loop in gettable");
+        if (!ttistable(tm)) {
+            gettable_from(L, tm, key, val, loop);
+            return;
+        }
+        const TaggedValue *res = tbl_getstr(hvalue(tm), k);
+        if (!ttisnil(res)) {
+            setobj2s(L, val, res);
+            return;
+        }
+        cur = tm; // nothing is written meanwhile
+    }
 }
 
 void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)

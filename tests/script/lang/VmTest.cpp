@@ -78,6 +78,15 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         // metamethod chains: 99 links work, the 100th is a loop
         {Chain("__index", 99) + "return first.missing", "nil"},
         {Chain("__index", 100) + "return first.missing", "error: test:3: loop in gettable"},
+        // a chain of tables ending in a function gets the last table; one
+        // ending in a string goes on as indexing that string
+        {"local base local f = function(t, k) return k .. (t == base and \"B\" or \"?\") end\n"
+         "base = setmetatable({}, {__index = f})\n"
+         "local o = setmetatable({}, {__index = setmetatable({}, {__index = base})}) return o.x, o[1]",
+         "xB, 1B"},
+        {"local o = setmetatable({}, {__index = setmetatable({}, {__index = \"text\"})})\n"
+         "return o.missing",
+         "error: test:2: attempt to index a string value"},
         {Chain("__newindex", 99) + "first.x = 1 return t.x, first.x", "1, nil"},
         {Chain("__newindex", 100) + "first.x = 1", "error: test:3: loop in settable"},
         {"local t = setmetatable({}, {__index = function(t, k) return k .. \"!\" end}) return t.a, t[1]",
