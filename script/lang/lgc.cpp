@@ -639,6 +639,7 @@ static void atomic(lua_State *L)
     mark_pending_userdata(g);
     udsize += propagate_all(g);
     clear_weak_tables(g->weak);
+    g->indexepoch++; // weak entries went, and the dead are about to be freed
     g->currentwhite = gc_otherwhite(g);
     g->sweepstrgc = 0;
     g->sweepgc = &g->rootgc;

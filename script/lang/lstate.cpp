@@ -171,6 +171,13 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
         g->tmname[i] = nullptr;
     g->printfunc = nullptr;
     g->printfunc_ud = nullptr;
+    g->indexepoch = 1;
+    for (IndexCacheEntry &e : g->indexcache) {
+        e.mt = nullptr;
+        e.key = nullptr;
+        e.epoch = 0;
+        setnilvalue(&e.value);
+    }
     if (luaD_rawrunprotected(L, f_luaopen, nullptr) != 0) {
         close_state(L); // out of memory while opening
         return nullptr;

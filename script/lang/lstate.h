@@ -47,6 +47,21 @@ struct CallRecord {
     int tailcalls;                 // tail calls this record stands for
 };
 
+// A read through __index links of tables, remembered by the metatable it
+// started from and its string key: `value` is what the walk found (nil when
+// the chain ended without the key). Valid while `epoch` is the state's
+// indexepoch. Every table a remembered walk went through is marked
+// `inchain`; storing into such a table or giving it another metatable moves
+// the epoch on, and so does every atomic phase of the collector (weak
+// entries cleared, and objects about to be freed).
+struct IndexCacheEntry {
+    TableObject *mt;
+    StringObject *key;
+    std::uint64_t epoch;
+    TaggedValue value;
+};
+constexpr int INDEX_CACHE_SIZE = 64;
+
 struct GlobalState {
     StringTable strt;
     lua_Alloc frealloc;
@@ -75,6 +90,8 @@ struct GlobalState {
     StringObject *tmname[TM_N]; // metamethod names
     lua_PrintFunc printfunc;
     void *printfunc_ud;
+    std::uint64_t indexepoch; // starts at 1: no entry is valid before it is filled
+    IndexCacheEntry indexcache[INDEX_CACHE_SIZE];
 };
 
 struct lua_State {
@@ -108,6 +125,13 @@ struct lua_State {
 };
 
 inline GlobalState *G(lua_State *L) { return L->l_G; }
+
+// Called on every store into t and every change of its metatable.
+inline void state_table_changed(GlobalState *g, TableObject *t)
+{
+    if (t->inchain)
+        g->indexepoch++;
+}
 inline TaggedValue *gt(lua_State *L) { return &L->l_gt; }
 inline TaggedValue *registry(lua_State *L) { return &L->l_G->l_registry; }
 

@@ -306,6 +306,7 @@ TableObject *tbl_new(lua_State *L, int narray, int nhash)
     gc_link(L, obj2gco(t), LUA_TTABLE);
     t->metatable = nullptr;
     t->tmcache = static_cast<lu_byte>(~0u);
+    t->inchain = 0;
     // Consistent before any allocation below can fail.
     t->array = nullptr;
     t->arraysize = 0;
@@ -418,6 +419,7 @@ TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key)
 {
     const TaggedValue *p = tbl_get(t, key);
     t->tmcache = 0;
+    state_table_changed(G(L), t);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);
     if (ttisnil(key))
@@ -429,6 +431,7 @@ TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key)
 
 TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key)
 {
+    state_table_changed(G(L), t);
     const TaggedValue *p = tbl_getnum(t, key);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);
@@ -439,6 +442,7 @@ TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key)
 
 TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key)
 {
+    state_table_changed(G(L), t);
     const TaggedValue *p = tbl_getstr(t, key);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);

@@ -166,6 +166,15 @@ void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, Stk
     gettable_from(L, t, key, val, 0);
 }
 
+static void remember_index_walk(GlobalState *g, IndexCacheEntry &entry, TableObject *mt, StringObject *k,
+                                const TaggedValue *result)
+{
+    entry.mt = mt;
+    entry.key = k;
+    entry.epoch = g->indexepoch;
+    entry.value = *result;
+}
+
 // The rest of a read from table t whose own value at key is nil and which has
 // a metatable: the chain goes on from its __index without looking in t again.
 // String keys follow chains of tables here with the inline lookups; every
@@ -182,13 +191,27 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
             gettable_from(L, tm, key, val, 1);
         return;
     }
+    GlobalState *g = G(L);
     StringObject *k = rawtsvalue(key);
-    StringObject *ename = G(L)->tmname[TM_INDEX];
+    TableObject *mt = hvalue(t)->metatable;
+    IndexCacheEntry &entry = g->indexcache[((reinterpret_cast<uintptr_t>(mt) >> 4) ^ k->hashvalue) &
+                                           (INDEX_CACHE_SIZE - 1)];
+    if (entry.mt == mt && entry.key == k && entry.epoch == g->indexepoch) {
+        setobj2s(L, val, &entry.value);
+        return;
+    }
+    // The walk marks every metatable it reads __index from and every table
+    // it looks in (not t: its own miss is checked on every read).
+    StringObject *ename = g->tmname[TM_INDEX];
     const TaggedValue *cur = t; // a table without its own value at key
     for (int loop = 1;; loop++) {
-        const TaggedValue *tm = tm_fast(hvalue(cur)->metatable, TM_INDEX, ename);
+        TableObject *curmt = hvalue(cur)->metatable;
+        if (curmt != nullptr)
+            curmt->inchain = 1;
+        const TaggedValue *tm = tm_fast(curmt, TM_INDEX, ename);
         if (tm == nullptr) {
             setnilvalue(val);
+            remember_index_walk(g, entry, mt, k, val);
             return;
         }
         if (ttisfunction(tm)) {
@@ -201,9 +224,12 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
             gettable_from(L, tm, key, val, loop);
             return;
         }
-        const TaggedValue *res = tbl_getstr(hvalue(tm), k);
+        TableObject *next = hvalue(tm);
+        next->inchain = 1;
+        const TaggedValue *res = tbl_getstr(next, k);
         if (!ttisnil(res)) {
             setobj2s(L, val, res);
+            remember_index_walk(g, entry, mt, k, val);
             return;
         }
         cur = tm; // nothing is written meanwhile
@@ -663,6 +689,7 @@ reentry: // entered, or back in, a script function
                 TaggedValue *slot = const_cast<TaggedValue *>(fast_get(h, rb));
                 if (!ttisnil(slot)) {
                     h->tmcache = 0;
+                    state_table_changed(G(L), h);
                     setobj2t(L, slot, rc);
                     gc_barrier_table(L, h, rc);
                     vm_next();

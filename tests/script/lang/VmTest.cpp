@@ -183,6 +183,48 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         EXPECT_EQ(Run(c.source), c.expected) << c.source;
 }
 
+class VmLibTest : public ScriptLibTest {};
+
+// Reads of inherited fields are remembered; every way of changing what such a
+// read would find must show in the next one. Each case reads field m and an
+// absent one from two objects of the class, twice before its change and twice
+// after.
+TEST_F(VmLibTest, ReadsThroughIndexChainsSeeEveryChange)
+{
+    const std::string classes = "local Base = {} Base.__index = Base Base.m = 'base'\n"
+                                "local Derived = setmetatable({}, {__index = Base}) Derived.__index = Derived\n"
+                                "local a, b = setmetatable({}, Derived), setmetatable({}, Derived)\n"
+                                "local function read() return tostring(a.m) .. '/' .. tostring(b.m) .. ' ' ..\n"
+                                "    tostring(a.gone) .. '/' .. tostring(b.gone) end\n"
+                                "local before = read() .. ' ' .. read()\n";
+    const Case cases[] = {
+        {"Base.m = 'new'", "new/new nil/nil"}, // an existing field replaced
+        {"Base.m = nil", "nil/nil nil/nil"},   // removed
+        {"Derived.m = 'near'", "near/near nil/nil"},
+        {"rawset(Base, 'm', 'raw')", "raw/raw nil/nil"},
+        {"Base.gone = 'here'", "base/base here/here"}, // an absent one appears
+        {"getmetatable(Derived).__index = {m = 'other'}", "other/other nil/nil"},
+        {"setmetatable(Derived, nil)", "nil/nil nil/nil"}, // the chain cut
+        {"setmetatable(Derived, {__index = function(t, k) return k .. '!' end})", "m!/m! gone!/gone!"},
+        {"Derived.__index = {m = 'swapped'}", "swapped/swapped nil/nil"},
+        {"setmetatable(Base, {__index = {gone = 'deep'}})", "base/base deep/deep"},
+        {"a.m = 'own'", "own/base nil/nil"}, // one object's own field
+        {"setmetatable(a, {__index = {m = 'apart'}})", "apart/base nil/nil"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Run(classes + c.source + "\nreturn before, read() .. ' ' .. read()"),
+                  "base/base nil/nil base/base nil/nil, " + c.expected + " " + c.expected)
+            << c.source;
+    }
+    // A weak class loses a field whose object went away, without any store.
+    EXPECT_EQ(Run("local C = setmetatable({}, {__mode = 'v'}) C.__index = C C.f = {}\n"
+                  "local o = setmetatable({}, C)\n"
+                  "local seen = type(o.f) .. type(o.f)\n"
+                  "collectgarbage('collect')\n"
+                  "return seen, type(o.f)"),
+              "tabletable, nil");
+}
+
 TEST_F(VmTest, ClosuresOfOneLocalShareItsUpvalueAfterTheBlockEnds)
 {
     EXPECT_EQ(Run("local get, set\n"
