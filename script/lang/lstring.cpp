@@ -85,9 +85,13 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     // Grown before the string exists, so that a refused table leaks nothing.
     // The collector's string sweep defers the growth while the table stays
     // at most three quarters full.
-    if (tb->nuse + 1 > static_cast<lu_int32>(tb->size) && tb->size <= MAX_INT / 2 &&
-        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 2 * 3))
-        str_resize(L, tb->size * 2);
+    if (tb->nuse + 1 > static_cast<lu_int32>(tb->size) &&
+        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 2 * 3)) {
+        if (tb->size <= MAX_INT / 2)
+            str_resize(L, tb->size * 2);
+        else if (tb->nuse + 1 >= 2 * static_cast<lu_int32>(tb->size))
+            mem_too_big(L); // no empty slot would be left
+    }
     StringObject *ts = new (mem_alloc(L, sizestring(l))) StringObject;
     ts->length = static_cast<lu_int32>(l);
     ts->hashvalue = h;
