@@ -171,6 +171,8 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
         g->tmname[i] = nullptr;
     g->printfunc = nullptr;
     g->printfunc_ud = nullptr;
+    g->nexttable = nullptr;
+    g->nextindex = 0;
     g->indexepoch = 1;
     for (IndexCacheEntry &e : g->indexcache) {
         e.mt = nullptr;

@@ -90,6 +90,11 @@ struct GlobalState {
     StringObject *tmname[TM_N]; // metamethod names
     lua_PrintFunc printfunc;
     void *printfunc_ud;
+    // Where the last traversal step (tbl_next) left a table: the next step
+    // usually continues from there, and finds its key at that position
+    // without hashing it. Only a hint: it is checked against the key.
+    TableObject *nexttable;
+    int nextindex;
     std::uint64_t indexepoch; // starts at 1: no entry is valid before it is filled
     IndexCacheEntry indexcache[INDEX_CACHE_SIZE];
 };

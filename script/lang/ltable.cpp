@@ -74,6 +74,10 @@ static int findindex(lua_State *L, TableObject *t, StkId key)
     int i = arrayindex(key);
     if (0 < i && i <= t->arraysize)
         return i - 1;
+    GlobalState *g = G(L);
+    int hint = g->nextindex - t->arraysize;
+    if (g->nexttable == t && 0 <= hint && hint < sizenode(t) && luaO_rawequalObj(gkey(gnode(t, hint)), key))
+        return g->nextindex; // a key is in one node only: this is its position
     HashNode *n = tbl_main_position(t, key);
     do {
         // A key collected after the traversal reached it is still found by its
@@ -101,6 +105,8 @@ int tbl_next(lua_State *L, TableObject *t, StkId key)
         if (!ttisnil(gval(gnode(t, i)))) {
             setobj2s(L, key, gkey(gnode(t, i)));
             setobj2s(L, key + 1, gval(gnode(t, i)));
+            G(L)->nexttable = t;
+            G(L)->nextindex = i + t->arraysize;
             return 1;
         }
     }
