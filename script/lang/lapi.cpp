@@ -600,6 +600,7 @@ int lua_setmetatable(lua_State *L, int objindex)
     }
     switch (ttype(obj)) {
     case LUA_TTABLE:
+        state_table_changed(G(L), hvalue(obj));
         hvalue(obj)->metatable = mt;
         if (mt != nullptr)
             gc_obj_barrier_table(L, hvalue(obj), obj2gco(mt));

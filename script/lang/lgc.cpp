@@ -11,7 +11,7 @@
 #include "script/lang/ltm.h"
 
 // Pacing units: bytes of work per step unit, objects swept per step, and the
-// cost charged for sweeping one object or string bucket and for a finalizer.
+// cost charged for sweeping one object or string-table unit and for a finalizer.
 #define GCSTEPSIZE 1024u
 #define GCSWEEPMAX 40
 #define GCSWEEPCOST 10
@@ -546,14 +546,34 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
     return p;
 }
 
-// Sweeps the whole chain of one string-table bucket. The strings lie
-// anywhere in memory: a later bucket's first string is fetched meanwhile.
-static void sweep_string_bucket(lua_State *L, int i)
+// Sweeps unit i of the string table: its two slots, and whatever strings
+// the removal of a dead one moves into them. The strings lie anywhere in
+// memory: later ones are fetched meanwhile.
+static void sweep_string_unit(lua_State *L, int i)
 {
-    StringTable *tb = &G(L)->strt;
-    if (i + STRING_PREFETCH_DISTANCE < tb->size)
-        __builtin_prefetch(tb->hash[i + STRING_PREFETCH_DISTANCE], 1);
-    sweep_list(L, &tb->hash[i], ~static_cast<lu_mem>(0));
+    GlobalState *g = G(L);
+    StringTable *tb = &g->strt;
+    lu_byte deadmask = gc_otherwhite(g);
+    size_t nslots = 2 * static_cast<size_t>(tb->size);
+    size_t end = 2 * static_cast<size_t>(i) + 2;
+    for (size_t j = end - 2; j < end;) {
+        if (j + STRING_PREFETCH_DISTANCE < nslots)
+            __builtin_prefetch(str_slot_string(tb->slots[j + STRING_PREFETCH_DISTANCE]), 1);
+        std::uint64_t slot = tb->slots[j];
+        if (slot == 0) {
+            j++;
+            continue;
+        }
+        GcObject *curr = obj2gco(str_slot_string(slot));
+        if (((curr->marked ^ WHITEBITS) & deadmask) != 0) {
+            lua_assert(!gc_isdead(g, curr) || isfixed(curr));
+            makewhite(g, curr);
+            j++;
+        } else {
+            str_remove_slot(L, j); // a later string may now sit in slot j
+            gc_free_object(L, curr);
+        }
+    }
 }
 
 // Lowers the estimate by what a sweep step freed. The estimate may be older
@@ -619,6 +639,7 @@ static void atomic(lua_State *L)
     mark_pending_userdata(g);
     udsize += propagate_all(g);
     clear_weak_tables(g->weak);
+    g->indexepoch++; // weak entries went, and the dead are about to be freed
     g->currentwhite = gc_otherwhite(g);
     g->sweepstrgc = 0;
     g->sweepgc = &g->rootgc;
@@ -640,7 +661,7 @@ lu_mem gc_single_step(lua_State *L)
         return 0;
     case GCSsweepstring: {
         lu_mem before = g->totalbytes;
-        sweep_string_bucket(L, g->sweepstrgc++);
+        sweep_string_unit(L, g->sweepstrgc++);
         if (g->sweepstrgc >= g->strt.size)
             g->gcstate = GCSsweep;
         lower_estimate(g, before);
@@ -839,5 +860,5 @@ void gc_free_all(lua_State *L)
     g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT));
     sweep_list(L, &g->rootgc, ~static_cast<lu_mem>(0));
     for (int i = 0; i < g->strt.size; i++)
-        sweep_string_bucket(L, i);
+        sweep_string_unit(L, i);
 }

@@ -90,7 +90,7 @@ void gc_full(lua_State *L);
 // cycle ends. Answers 1 when a cycle ended, else 0.
 int gc_step_request(lua_State *L, int data);
 // One unit of work of the current phase (pause: mark the roots; propagate:
-// traverse one gray object or run the atomic phase; sweep: one string bucket
+// traverse one gray object or run the atomic phase; sweep: one string-table unit
 // or up to 40 objects; finalize: one finalizer or back to pause). Answers its
 // cost. Used by the steps above, and by tests that stop in a given phase.
 lu_mem gc_single_step(lua_State *L);

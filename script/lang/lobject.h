@@ -31,7 +31,7 @@ typedef GcObjectHeader GcObject;
 
 // First in every collectable object.
 struct GcObjectHeader {
-    GcObject *next; // collector's list of all objects, or a string bucket chain
+    GcObject *next; // collector's list of all objects, unused by strings
     lu_byte tt;     // type tag
     lu_byte marked; // collector bits (lgc.h)
 };
@@ -164,6 +164,7 @@ struct TableObject {
     GcObjectHeader gch;
     lu_byte tmcache;   // bit n: metamethod event n known absent (events 0..4)
     lu_byte lsizenode; // log2 of the number of hash nodes
+    lu_byte inchain;   // 1 once a cached read through __index links went through it (lstate.h)
     TableObject *metatable;
     TaggedValue *array;
     HashNode *hashpart; // 2^lsizenode nodes, or dummynode_

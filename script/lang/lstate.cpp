@@ -96,7 +96,7 @@ static void close_state(lua_State *L)
     gc_free_all(L);
     lua_assert(g->rootgc == obj2gco(L));
     lua_assert(g->strt.nuse == 0);
-    mem_free_vector(L, g->strt.hash, static_cast<size_t>(g->strt.size));
+    mem_free_vector(L, g->strt.slots, 2 * static_cast<size_t>(g->strt.size));
     buffer_free(L, &g->buff);
     freestack(L, L);
     lua_assert(g->totalbytes == sizeof(LG));
@@ -148,7 +148,7 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
     g->GCthreshold = 0; // not yet opened
     g->strt.size = 0;
     g->strt.nuse = 0;
-    g->strt.hash = nullptr;
+    g->strt.slots = nullptr;
     setnilvalue(registry(L));
     buffer_init(&g->buff);
     g->panic = nullptr;
@@ -171,6 +171,15 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
         g->tmname[i] = nullptr;
     g->printfunc = nullptr;
     g->printfunc_ud = nullptr;
+    g->nexttable = nullptr;
+    g->nextindex = 0;
+    g->indexepoch = 1;
+    for (IndexCacheEntry &e : g->indexcache) {
+        e.mt = nullptr;
+        e.key = nullptr;
+        e.epoch = 0;
+        setnilvalue(&e.value);
+    }
     if (luaD_rawrunprotected(L, f_luaopen, nullptr) != 0) {
         close_state(L); // out of memory while opening
         return nullptr;

@@ -10,6 +10,8 @@
 // thread that asked; lua_newstate answers null instead.
 #pragma once
 
+#include <cstdint>
+
 #include "script/lang/lobject.h"
 #include "script/lang/ltm.h"
 #include "script/lang/lzio.h"
@@ -21,13 +23,18 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // Initial size of the call record array and of the stack's usable part.
 #define BASIC_CI_SIZE 8
 #define BASIC_STACK_SIZE (2 * LUA_MINSTACK)
-// Initial number of string-table buckets.
+// Initial number of string-table units (twice as many slots).
 #define MINSTRTABSIZE 32
 
+// Open addressing with linear probing over 2 * size slots, so the table is
+// at most half full while it grows as it always did (doubling when it holds
+// more strings than `size`). A slot holds 0 when empty, else the string's
+// address with the top 16 bits of its hash above it (lstring.h): a lookup
+// that misses reads only the slot array, not the strings.
 struct StringTable {
-    GcObject **hash; // bucket heads; strings chain through their header's next
-    lu_int32 nuse;   // strings interned
-    int size;        // buckets, a power of 2
+    std::uint64_t *slots; // 2 * size of them
+    lu_int32 nuse;        // strings interned
+    int size;             // units of the collector's string sweep, a power of 2
 };
 
 // One active call.
@@ -40,13 +47,28 @@ struct CallRecord {
     int tailcalls;                 // tail calls this record stands for
 };
 
+// A read through __index links of tables, remembered by the metatable it
+// started from and its string key: `value` is what the walk found (nil when
+// the chain ended without the key). Valid while `epoch` is the state's
+// indexepoch. Every table a remembered walk went through is marked
+// `inchain`; storing into such a table or giving it another metatable moves
+// the epoch on, and so does every atomic phase of the collector (weak
+// entries cleared, and objects about to be freed).
+struct IndexCacheEntry {
+    TableObject *mt;
+    StringObject *key;
+    std::uint64_t epoch;
+    TaggedValue value;
+};
+constexpr int INDEX_CACHE_SIZE = 64;
+
 struct GlobalState {
     StringTable strt;
     lua_Alloc frealloc;
     void *ud;
     lu_byte currentwhite;
     lu_byte gcstate;
-    int sweepstrgc;       // next string bucket to sweep
+    int sweepstrgc;       // next string-table unit to sweep (its two slots)
     GcObject *rootgc;     // every collectable object but strings; main thread first
     GcObject **sweepgc;   // where sweeping continues
     GcObject *gray;
@@ -68,6 +90,13 @@ struct GlobalState {
     StringObject *tmname[TM_N]; // metamethod names
     lua_PrintFunc printfunc;
     void *printfunc_ud;
+    // Where the last traversal step (tbl_next) left a table: the next step
+    // usually continues from there, and finds its key at that position
+    // without hashing it. Only a hint: it is checked against the key.
+    TableObject *nexttable;
+    int nextindex;
+    std::uint64_t indexepoch; // starts at 1: no entry is valid before it is filled
+    IndexCacheEntry indexcache[INDEX_CACHE_SIZE];
 };
 
 struct lua_State {
@@ -101,6 +130,13 @@ struct lua_State {
 };
 
 inline GlobalState *G(lua_State *L) { return L->l_G; }
+
+// Called on every store into t and every change of its metatable.
+inline void state_table_changed(GlobalState *g, TableObject *t)
+{
+    if (t->inchain)
+        g->indexepoch++;
+}
 inline TaggedValue *gt(lua_State *L) { return &L->l_gt; }
 inline TaggedValue *registry(lua_State *L) { return &L->l_G->l_registry; }
 

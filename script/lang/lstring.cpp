@@ -15,33 +15,65 @@ lu_int32 str_hash(const char *s, size_t l)
     return h;
 }
 
+static std::uint64_t slot_tag(lu_int32 h)
+{
+    return static_cast<std::uint64_t>(h >> 16) << STRING_TAG_SHIFT;
+}
+
+static std::uint64_t make_slot(StringObject *ts)
+{
+    return reinterpret_cast<std::uintptr_t>(ts) | slot_tag(ts->hashvalue);
+}
+
+// The first empty slot of h's probe run.
+static size_t free_slot(const StringTable *tb, lu_int32 h)
+{
+    size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
+    size_t i = h & mask;
+    while (tb->slots[i] != 0)
+        i = (i + 1) & mask;
+    return i;
+}
+
 void str_resize(lua_State *L, int newsize)
 {
     GlobalState *g = G(L);
-    if (g->gcstate == GCSsweepstring)
-        return; // the sweep walks the buckets; resizing would lose its place
     lua_assert(newsize > 0 && (newsize & (newsize - 1)) == 0);
     StringTable *tb = &g->strt;
-    GcObject **newhash = mem_new_vector<GcObject *>(L, static_cast<size_t>(newsize));
-    for (int i = 0; i < newsize; i++)
-        newhash[i] = nullptr;
-    for (int i = 0; i < tb->size; i++) {
-        // The strings are scattered in memory: ask for the heads of later
-        // buckets early so that their reads overlap.
-        if (i + STRING_PREFETCH_DISTANCE < tb->size)
-            __builtin_prefetch(tb->hash[i + STRING_PREFETCH_DISTANCE]);
-        GcObject *p = tb->hash[i];
-        while (p) {
-            GcObject *next = p->next;
-            lu_int32 h1 = gco2ts(p)->hashvalue & static_cast<lu_int32>(newsize - 1);
-            p->next = newhash[h1];
-            newhash[h1] = p;
-            p = next;
+    size_t newslots = 2 * static_cast<size_t>(newsize);
+    size_t oldslots = 2 * static_cast<size_t>(tb->size);
+    std::uint64_t *old = tb->slots;
+    tb->slots = mem_new_vector<std::uint64_t>(L, newslots);
+    std::memset(tb->slots, 0, newslots * sizeof(std::uint64_t));
+    tb->size = newsize;
+    for (size_t i = 0; i < oldslots; i++) {
+        // The strings lie anywhere in memory: ask for later ones early so
+        // that reading their hashes overlaps.
+        if (i + STRING_PREFETCH_DISTANCE < oldslots)
+            __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
+        if (old[i] != 0)
+            tb->slots[free_slot(tb, str_slot_string(old[i])->hashvalue)] = old[i];
+    }
+    mem_free_vector(L, old, oldslots);
+    if (g->gcstate == GCSsweepstring)
+        g->sweepstrgc = 0;
+}
+
+void str_remove_slot(lua_State *L, size_t i)
+{
+    StringTable *tb = &G(L)->strt;
+    size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask; tb->slots[j] != 0; j = (j + 1) & mask) {
+        // A string moves into the hole unless its home slot lies after the
+        // hole (cyclically, up to j): then the hole does not cut its run.
+        size_t home = str_slot_string(tb->slots[j])->hashvalue & mask;
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            tb->slots[hole] = tb->slots[j];
+            hole = j;
         }
     }
-    mem_free_vector(L, tb->hash, static_cast<size_t>(tb->size));
-    tb->size = newsize;
-    tb->hash = newhash;
+    tb->slots[hole] = 0;
 }
 
 static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
@@ -49,21 +81,33 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     if (l + 1 > MAX_SIZET - sizeof(StringObject))
         mem_too_big(L);
     GlobalState *g = G(L);
+    StringTable *tb = &g->strt;
+    // Grown before the string exists, so that a refused table leaks nothing.
+    // The collector's string sweep defers the growth while the table stays
+    // at most three quarters full.
+    if (tb->nuse + 1 > static_cast<lu_int32>(tb->size) &&
+        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 2 * 3)) {
+        if (tb->size <= MAX_INT / 2)
+            str_resize(L, tb->size * 2);
+        else if (tb->nuse + 1 >= 2 * static_cast<lu_int32>(tb->size))
+            mem_too_big(L); // no empty slot would be left
+    }
     StringObject *ts = new (mem_alloc(L, sizestring(l))) StringObject;
     ts->length = static_cast<lu_int32>(l);
     ts->hashvalue = h;
+    ts->gch.next = nullptr;
     ts->gch.marked = gc_white(g);
     ts->gch.tt = LUA_TSTRING;
     ts->wordindex = 0;
     std::memcpy(getstr(ts), str, l);
     getstr(ts)[l] = '\0';
-    StringTable *tb = &g->strt;
-    lu_int32 h1 = h & static_cast<lu_int32>(tb->size - 1);
-    ts->gch.next = tb->hash[h1];
-    tb->hash[h1] = obj2gco(ts);
+    std::uint64_t slot = make_slot(ts);
+    if ((slot & STRING_ADDRESS_MASK) != reinterpret_cast<std::uintptr_t>(ts)) {
+        mem_free(L, ts, sizestring(l));
+        mem_too_big(L); // an address the slots cannot hold
+    }
+    tb->slots[free_slot(tb, h)] = slot;
     tb->nuse++;
-    if (tb->nuse > static_cast<lu_int32>(tb->size) && tb->size <= MAX_INT / 2)
-        str_resize(L, tb->size * 2);
     return ts;
 }
 
@@ -71,10 +115,19 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
 {
     GlobalState *g = G(L);
     lu_int32 h = str_hash(str, l);
-    lua_assert(g->strt.size > 0 && (g->strt.size & (g->strt.size - 1)) == 0);
-    for (GcObject *o = g->strt.hash[h & static_cast<lu_int32>(g->strt.size - 1)]; o != nullptr; o = o->next) {
-        StringObject *ts = gco2ts(o);
+    StringTable *tb = &g->strt;
+    lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
+    size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
+    std::uint64_t tag = slot_tag(h);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        std::uint64_t slot = tb->slots[i];
+        if (slot == 0)
+            break;
+        if ((slot & ~STRING_ADDRESS_MASK) != tag)
+            continue;
+        StringObject *ts = str_slot_string(slot);
         if (ts->hashvalue == h && ts->length == l && std::memcmp(str, getstr(ts), l) == 0) {
+            GcObject *o = obj2gco(ts);
             if (gc_isdead(g, o))
                 gc_changewhite(o); // judged dead but still in use: revive it
             return ts;

@@ -3,11 +3,12 @@
 // Every string is interned in the state's StringTable: equal bytes give the
 // same StringObject, so string equality is identity. Strings are immutable and
 // live until the collector frees them (fixed ones until the state closes).
-// The table doubles when it holds more strings than buckets. Creating a
+// The table doubles when it holds more strings than its size. Creating a
 // string or userdata can raise the memory error or "memory allocation error:
 // block too big". Thread: the state's one thread.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "script/lang/lobject.h"
@@ -24,13 +25,29 @@ lu_int32 str_hash(const char *s, size_t l);
 StringObject *str_new(lua_State *L, const char *s, size_t l);
 inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s, std::strlen(s)); }
 
-// How many buckets ahead the walks over the whole table (rehashing, the
+// How many slots ahead the walks over the whole table (rehashing, the
 // collector's sweep) prefetch their strings.
-constexpr int STRING_PREFETCH_DISTANCE = 32;
+constexpr int STRING_PREFETCH_DISTANCE = 64;
 
-// Rehashes the string table into newsize buckets (a power of 2); does nothing
-// while the collector sweeps strings.
+// A string-table slot: the string's address in the low 48 bits (where every
+// user-space address on the supported systems lies), the top 16 bits of its
+// hash above them; 0 when empty.
+constexpr int STRING_TAG_SHIFT = 48;
+constexpr std::uint64_t STRING_ADDRESS_MASK = (std::uint64_t(1) << STRING_TAG_SHIFT) - 1;
+inline StringObject *str_slot_string(std::uint64_t slot)
+{
+    return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>(slot & STRING_ADDRESS_MASK));
+}
+
+// Rehashes the string table for newsize (a power of 2) sweep units. During
+// the collector's string sweep, the sweep starts over: the strings have
+// moved, and sweeping a live one twice only whitens it again.
 void str_resize(lua_State *L, int newsize);
+
+// Empties slot i of the string table (its string is being freed), moving the
+// later strings of its probe run back so that lookups still find them. Only
+// strings after i in the run move, into i or later slots.
+void str_remove_slot(lua_State *L, std::size_t i);
 
 // Marks s as never collected.
 void str_fix(StringObject *s);

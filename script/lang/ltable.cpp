@@ -74,6 +74,10 @@ static int findindex(lua_State *L, TableObject *t, StkId key)
     int i = arrayindex(key);
     if (0 < i && i <= t->arraysize)
         return i - 1;
+    GlobalState *g = G(L);
+    int hint = g->nextindex - t->arraysize;
+    if (g->nexttable == t && 0 <= hint && hint < sizenode(t) && luaO_rawequalObj(gkey(gnode(t, hint)), key))
+        return g->nextindex; // a key is in one node only: this is its position
     HashNode *n = tbl_main_position(t, key);
     do {
         // A key collected after the traversal reached it is still found by its
@@ -101,6 +105,8 @@ int tbl_next(lua_State *L, TableObject *t, StkId key)
         if (!ttisnil(gval(gnode(t, i)))) {
             setobj2s(L, key, gkey(gnode(t, i)));
             setobj2s(L, key + 1, gval(gnode(t, i)));
+            G(L)->nexttable = t;
+            G(L)->nextindex = i + t->arraysize;
             return 1;
         }
     }
@@ -306,6 +312,7 @@ TableObject *tbl_new(lua_State *L, int narray, int nhash)
     gc_link(L, obj2gco(t), LUA_TTABLE);
     t->metatable = nullptr;
     t->tmcache = static_cast<lu_byte>(~0u);
+    t->inchain = 0;
     // Consistent before any allocation below can fail.
     t->array = nullptr;
     t->arraysize = 0;
@@ -418,6 +425,7 @@ TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key)
 {
     const TaggedValue *p = tbl_get(t, key);
     t->tmcache = 0;
+    state_table_changed(G(L), t);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);
     if (ttisnil(key))
@@ -429,6 +437,7 @@ TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key)
 
 TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key)
 {
+    state_table_changed(G(L), t);
     const TaggedValue *p = tbl_getnum(t, key);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);
@@ -439,6 +448,7 @@ TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key)
 
 TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key)
 {
+    state_table_changed(G(L), t);
     const TaggedValue *p = tbl_getstr(t, key);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);

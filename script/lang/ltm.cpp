@@ -15,11 +15,9 @@ void tm_init(lua_State *L)
     }
 }
 
-const TaggedValue *tm_fast(TableObject *mt, TMS event, StringObject *ename)
+const TaggedValue *tm_fast_lookup(TableObject *mt, TMS event, StringObject *ename)
 {
     lua_assert(event <= TM_EQ);
-    if (mt == nullptr || (mt->tmcache & (1u << event)))
-        return nullptr;
     const TaggedValue *tm = tbl_getstr(mt, ename);
     if (ttisnil(tm)) {
         mt->tmcache |= cast_byte(1u << event); // absent: no need to look again

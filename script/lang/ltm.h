@@ -36,9 +36,17 @@ enum TMS {
 // Interns and fixes the event names.
 void tm_init(lua_State *L);
 
+// tm_fast's lookup in mt once its cached bit has not answered.
+const TaggedValue *tm_fast_lookup(TableObject *mt, TMS event, StringObject *ename);
+
 // The metamethod `event` (0..4) of metatable mt, or null when mt is null or
 // lacks it; records absences in mt->tmcache.
-const TaggedValue *tm_fast(TableObject *mt, TMS event, StringObject *ename);
+inline const TaggedValue *tm_fast(TableObject *mt, TMS event, StringObject *ename)
+{
+    if (mt == nullptr || (mt->tmcache & (1u << event)))
+        return nullptr;
+    return tm_fast_lookup(mt, event, ename);
+}
 const TaggedValue *tm_fast(GlobalState *g, TableObject *mt, TMS event);
 
 // The metamethod `event` of value o: tables and full userdata use their own

@@ -126,7 +126,7 @@ static int call_orderTM(lua_State *L, const TaggedValue *p1, const TaggedValue *
 
 // The raw value of key in h: strings and array indices without a call, other
 // keys through tbl_get.
-static inline const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
+static inline __attribute__((always_inline)) const TaggedValue *fast_get(TableObject *h, const TaggedValue *key)
 {
     if (ttisstring(key))
         return tbl_getstr(h, rawtsvalue(key));
@@ -166,17 +166,74 @@ void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, Stk
     gettable_from(L, t, key, val, 0);
 }
 
+static void remember_index_walk(GlobalState *g, IndexCacheEntry &entry, TableObject *mt, StringObject *k,
+                                const TaggedValue *result)
+{
+    entry.mt = mt;
+    entry.key = k;
+    entry.epoch = g->indexepoch;
+    entry.value = *result;
+}
+
 // The rest of a read from table t whose own value at key is nil and which has
 // a metatable: the chain goes on from its __index without looking in t again.
+// String keys follow chains of tables here with the inline lookups; every
+// other link goes the general way.
 static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue *key, StkId val)
 {
-    const TaggedValue *tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
-    if (tm == nullptr)
-        setnilvalue(val);
-    else if (ttisfunction(tm))
-        callTMres(L, val, tm, t, key);
-    else
-        gettable_from(L, tm, key, val, 1);
+    if (!ttisstring(key)) {
+        const TaggedValue *tm = fasttm(L, hvalue(t)->metatable, TM_INDEX);
+        if (tm == nullptr)
+            setnilvalue(val);
+        else if (ttisfunction(tm))
+            callTMres(L, val, tm, t, key);
+        else
+            gettable_from(L, tm, key, val, 1);
+        return;
+    }
+    GlobalState *g = G(L);
+    StringObject *k = rawtsvalue(key);
+    TableObject *mt = hvalue(t)->metatable;
+    IndexCacheEntry &entry = g->indexcache[((reinterpret_cast<uintptr_t>(mt) >> 4) ^ k->hashvalue) &
+                                           (INDEX_CACHE_SIZE - 1)];
+    if (entry.mt == mt && entry.key == k && entry.epoch == g->indexepoch) {
+        setobj2s(L, val, &entry.value);
+        return;
+    }
+    // The walk marks every metatable it reads __index from and every table
+    // it looks in (not t: its own miss is checked on every read).
+    StringObject *ename = g->tmname[TM_INDEX];
+    const TaggedValue *cur = t; // a table without its own value at key
+    for (int loop = 1;; loop++) {
+        TableObject *curmt = hvalue(cur)->metatable;
+        if (curmt != nullptr)
+            curmt->inchain = 1;
+        const TaggedValue *tm = tm_fast(curmt, TM_INDEX, ename);
+        if (tm == nullptr) {
+            setnilvalue(val);
+            remember_index_walk(g, entry, mt, k, val);
+            return;
+        }
+        if (ttisfunction(tm)) {
+            callTMres(L, val, tm, cur, key);
+            return;
+        }
+        if (loop >= MAXTAGLOOP)
+            luaG_runerror(L, "loop in gettable");
+        if (!ttistable(tm)) {
+            gettable_from(L, tm, key, val, loop);
+            return;
+        }
+        TableObject *next = hvalue(tm);
+        next->inchain = 1;
+        const TaggedValue *res = tbl_getstr(next, k);
+        if (!ttisnil(res)) {
+            setobj2s(L, val, res);
+            remember_index_walk(g, entry, mt, k, val);
+            return;
+        }
+        cur = tm; // nothing is written meanwhile
+    }
 }
 
 void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)
@@ -632,6 +689,7 @@ reentry: // entered, or back in, a script function
                 TaggedValue *slot = const_cast<TaggedValue *>(fast_get(h, rb));
                 if (!ttisnil(slot)) {
                     h->tmcache = 0;
+                    state_table_changed(G(L), h);
                     setobj2t(L, slot, rc);
                     gc_barrier_table(L, h, rc);
                     vm_next();

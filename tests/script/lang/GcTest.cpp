@@ -136,13 +136,30 @@ protected:
     StringObject *FindString(const char *text)
     {
         size_t l = std::strlen(text);
-        for (int i = 0; i < g()->strt.size; i++) {
-            for (GcObject *o = g()->strt.hash[i]; o != nullptr; o = o->next) {
-                if (gco2ts(o)->length == l && std::memcmp(getstr(gco2ts(o)), text, l) == 0)
-                    return gco2ts(o);
-            }
+        for (int i = 0; i < 2 * g()->strt.size; i++) {
+            StringObject *ts = str_slot_string(g()->strt.slots[i]);
+            if (ts != nullptr && ts->length == l && std::memcmp(getstr(ts), text, l) == 0)
+                return ts;
         }
         return nullptr;
+    }
+
+    // Every interned string sits in the probe run of its home slot (no empty
+    // slot between them), and the count is right.
+    bool StringTableIsConsistent()
+    {
+        size_t mask = 2 * static_cast<size_t>(g()->strt.size) - 1;
+        lu_int32 used = 0;
+        for (size_t j = 0; j <= mask; j++) {
+            if (g()->strt.slots[j] == 0)
+                continue;
+            used++;
+            for (size_t k = str_slot_string(g()->strt.slots[j])->hashvalue & mask; k != j; k = (k + 1) & mask) {
+                if (g()->strt.slots[k] == 0)
+                    return false;
+            }
+        }
+        return used == g()->strt.nuse;
     }
 
     // The value of a global, pushed and popped; only for reading its object.
@@ -363,6 +380,53 @@ TEST_F(GcTest, AStringLeftDeadIsFreedByTheSweep)
     ASSERT_NE(FindString("let me go"), nullptr);
     StepUntil(GCSsweep);
     EXPECT_EQ(FindString("let me go"), nullptr);
+}
+
+TEST_F(GcTest, TheStringTableGrowingInTheMiddleOfItsSweepLosesNoString)
+{
+    // Live and dead strings mixed in a small table, so that freeing the dead
+    // ones moves live ones back along their probe runs, across the end too.
+    ASSERT_EQ(Run("global keep\nkeep = {}\nfor i = 1, 400 do keep[i] = 'keep' .. i end"), "");
+    ASSERT_EQ(RunProtected(L, [this] {
+                  for (int i = 0; i < 400; i++)
+                      str_new(L, ("dead" + std::to_string(i)).c_str());
+              }),
+              0);
+    StepUntil(GCSsweepstring);
+    for (int i = 0; i < 5; i++)
+        gc_single_step(L);
+    ASSERT_EQ(g()->gcstate, GCSsweepstring);
+    int size = g()->strt.size;
+    // More new strings than the deferred growth allows: the table grows now.
+    ASSERT_EQ(RunProtected(L, [&] {
+                  for (int i = 0; i < size; i++)
+                      str_new(L, ("new" + std::to_string(i)).c_str());
+              }),
+              0);
+    EXPECT_GT(g()->strt.size, size);
+    EXPECT_TRUE(StringTableIsConsistent());
+    StepUntil(GCSsweep);
+    EXPECT_TRUE(StringTableIsConsistent());
+    for (int i = 0; i < 400; i++) {
+        EXPECT_EQ(FindString(("dead" + std::to_string(i)).c_str()), nullptr) << i;
+        StringObject *kept = FindString(("keep" + std::to_string(i + 1)).c_str());
+        ASSERT_NE(kept, nullptr) << i;
+        EXPECT_FALSE(gc_isdead(g(), obj2gco(kept)));
+    }
+    for (int i = 0; i < size; i++)
+        EXPECT_NE(FindString(("new" + std::to_string(i)).c_str()), nullptr) << i;
+    // Interning again finds the same strings through their probe runs.
+    lu_int32 nuse = g()->strt.nuse;
+    ASSERT_EQ(RunProtected(L, [this] {
+                  for (int i = 0; i < 400; i++) {
+                      std::string text = "keep" + std::to_string(i + 1);
+                      EXPECT_EQ(str_new(L, text.c_str()), FindString(text.c_str()));
+                  }
+              }),
+              0);
+    EXPECT_EQ(g()->strt.nuse, nuse);
+    ASSERT_EQ(FullGc(), 0);
+    EXPECT_TRUE(StringTableIsConsistent());
 }
 
 TEST_F(GcTest, AnOpenUpvalueJudgedDeadIsRevivedWhenFoundAgain)

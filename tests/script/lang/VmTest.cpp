@@ -78,6 +78,15 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         // metamethod chains: 99 links work, the 100th is a loop
         {Chain("__index", 99) + "return first.missing", "nil"},
         {Chain("__index", 100) + "return first.missing", "error: test:3: loop in gettable"},
+        // a chain of tables ending in a function gets the last table; one
+        // ending in a string goes on as indexing that string
+        {"local base local f = function(t, k) return k .. (t == base and \"B\" or \"?\") end\n"
+         "base = setmetatable({}, {__index = f})\n"
+         "local o = setmetatable({}, {__index = setmetatable({}, {__index = base})}) return o.x, o[1]",
+         "xB, 1B"},
+        {"local o = setmetatable({}, {__index = setmetatable({}, {__index = \"text\"})})\n"
+         "return o.missing",
+         "error: test:2: attempt to index a string value"},
         {Chain("__newindex", 99) + "first.x = 1 return t.x, first.x", "1, nil"},
         {Chain("__newindex", 100) + "first.x = 1", "error: test:3: loop in settable"},
         {"local t = setmetatable({}, {__index = function(t, k) return k .. \"!\" end}) return t.a, t[1]",
@@ -172,6 +181,48 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
+class VmLibTest : public ScriptLibTest {};
+
+// Reads of inherited fields are remembered; every way of changing what such a
+// read would find must show in the next one. Each case reads field m and an
+// absent one from two objects of the class, twice before its change and twice
+// after.
+TEST_F(VmLibTest, ReadsThroughIndexChainsSeeEveryChange)
+{
+    const std::string classes = "local Base = {} Base.__index = Base Base.m = 'base'\n"
+                                "local Derived = setmetatable({}, {__index = Base}) Derived.__index = Derived\n"
+                                "local a, b = setmetatable({}, Derived), setmetatable({}, Derived)\n"
+                                "local function read() return tostring(a.m) .. '/' .. tostring(b.m) .. ' ' ..\n"
+                                "    tostring(a.gone) .. '/' .. tostring(b.gone) end\n"
+                                "local before = read() .. ' ' .. read()\n";
+    const Case cases[] = {
+        {"Base.m = 'new'", "new/new nil/nil"}, // an existing field replaced
+        {"Base.m = nil", "nil/nil nil/nil"},   // removed
+        {"Derived.m = 'near'", "near/near nil/nil"},
+        {"rawset(Base, 'm', 'raw')", "raw/raw nil/nil"},
+        {"Base.gone = 'here'", "base/base here/here"}, // an absent one appears
+        {"getmetatable(Derived).__index = {m = 'other'}", "other/other nil/nil"},
+        {"setmetatable(Derived, nil)", "nil/nil nil/nil"}, // the chain cut
+        {"setmetatable(Derived, {__index = function(t, k) return k .. '!' end})", "m!/m! gone!/gone!"},
+        {"Derived.__index = {m = 'swapped'}", "swapped/swapped nil/nil"},
+        {"setmetatable(Base, {__index = {gone = 'deep'}})", "base/base deep/deep"},
+        {"a.m = 'own'", "own/base nil/nil"}, // one object's own field
+        {"setmetatable(a, {__index = {m = 'apart'}})", "apart/base nil/nil"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Run(classes + c.source + "\nreturn before, read() .. ' ' .. read()"),
+                  "base/base nil/nil base/base nil/nil, " + c.expected + " " + c.expected)
+            << c.source;
+    }
+    // A weak class loses a field whose object went away, without any store.
+    EXPECT_EQ(Run("local C = setmetatable({}, {__mode = 'v'}) C.__index = C C.f = {}\n"
+                  "local o = setmetatable({}, C)\n"
+                  "local seen = type(o.f) .. type(o.f)\n"
+                  "collectgarbage('collect')\n"
+                  "return seen, type(o.f)"),
+              "tabletable, nil");
 }
 
 TEST_F(VmTest, ClosuresOfOneLocalShareItsUpvalueAfterTheBlockEnds)

@@ -81,11 +81,12 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
     EXPECT_EQ(g()->strt.nuse, 42u); // 17 event names, 24 reserved strings, the memory message
     EXPECT_EQ(g()->strt.size, 64);
     std::set<std::string> fixed;
-    for (int i = 0; i < g()->strt.size; i++) {
-        for (GcObject *o = g()->strt.hash[i]; o != nullptr; o = o->next) {
-            EXPECT_TRUE(isfixed(o)) << getstr(gco2ts(o));
-            fixed.insert(getstr(gco2ts(o)));
-        }
+    for (int i = 0; i < 2 * g()->strt.size; i++) {
+        if (g()->strt.slots[i] == 0)
+            continue;
+        StringObject *ts = str_slot_string(g()->strt.slots[i]);
+        EXPECT_TRUE(isfixed(obj2gco(ts))) << getstr(ts);
+        fixed.insert(getstr(ts));
     }
     EXPECT_EQ(fixed.size(), 42u);
     EXPECT_TRUE(fixed.count("not enough memory"));
@@ -93,8 +94,9 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
     EXPECT_TRUE(fixed.count("__call"));
     EXPECT_TRUE(fixed.count("::"));
 
-    // The bucket array started at 32 heads and was replaced by 64 while opening.
-    const size_t head = sizeof(GcObject *);
+    // The table started at 32 units (two slots each) and was replaced by 64
+    // while opening.
+    const size_t head = 2 * sizeof(std::uint64_t);
     bool made32 = false, made64 = false, freed32 = false;
     for (const auto &r : alloc.log) {
         if (r.osize == 0 && r.nsize == 32 * head)

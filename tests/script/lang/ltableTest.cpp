@@ -219,6 +219,54 @@ TEST_F(LtableTest, NextFromAnAbsentKeyIsAnError)
     EXPECT_EQ(PopMessage(L), "invalid key to 'next'");
 }
 
+TEST_F(LtableTest, NextFromAnyKeyGivesItsSuccessorWhicheverTableWasTraversedLast)
+{
+    TableObject *t = tbl_new(L, 0, 0);
+    TableObject *other = tbl_new(L, 0, 0);
+    StkId anchor = L->top;
+    sethvalue(L, anchor, t);
+    sethvalue(L, anchor + 1, other);
+    L->top += 2;
+    for (int k = 0; k < 40; k++) {
+        std::string name = "k" + std::to_string(k);
+        SetOk(t, Str(name.c_str()), Num(k));
+        SetOk(other, Str(name.c_str()), Num(-k));
+    }
+    SetOk(t, Num(1), Num(100)); // one array entry before the hash part
+    std::vector<TaggedValue> order;
+    StkId key = L->top;
+    setnilvalue(key);
+    int more = 0;
+    while (Next(t, key, &more) == 0 && more)
+        order.push_back(*key);
+    ASSERT_EQ(order.size(), 41u);
+    // Backwards, every other step after a step of the other table: the last
+    // position left is never the key asked about's, in either table.
+    for (size_t i = order.size(); i-- > 0;) {
+        if (i % 2 == 0) {
+            setnilvalue(key);
+            ASSERT_EQ(Next(other, key, &more), 0);
+        }
+        *key = order[i];
+        ASSERT_EQ(Next(t, key, &more), 0);
+        if (i + 1 == order.size()) {
+            EXPECT_EQ(more, 0);
+        } else {
+            ASSERT_EQ(more, 1) << i;
+            EXPECT_TRUE(luaO_rawequalObj(key, &order[i + 1])) << i;
+        }
+    }
+    // Grown (and rehashed) after a step: the old position means nothing now.
+    *key = order[order.size() - 2];
+    ASSERT_EQ(Next(t, key, &more), 0);
+    for (int k = 40; k < 200; k++)
+        SetOk(t, Str(("k" + std::to_string(k)).c_str()), Num(k));
+    *key = order[order.size() - 2];
+    ASSERT_EQ(Next(t, key, &more), 0);
+    EXPECT_EQ(more, 1);
+    L->top = anchor;
+}
+
 TEST_F(LtableTest, ClearingVisitedKeysKeepsTheTraversalValid)
 {
     TableObject *t = tbl_new(L, 0, 0);
