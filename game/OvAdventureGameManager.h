@@ -299,6 +299,7 @@ public:
     OvSgNode* GetHighlightNode(OvNodeBase* pObject) override;
     bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) override;
     bool GetHighlightColour(OvNodeBase* pObject, float* pfRGBA) override;
+    OvVector3 GetLookAtOffset(OvNodeBase* pObject) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;
