@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OvAdventureGameTestSupport.h"
+#include "actor/OvActorGameServices.h"
 #include "actor/OvSgActorNode.h"
 #include "core/OvAttribute.h"
 #include "core/OvSgTransformNode.h"
@@ -328,6 +329,26 @@ TEST_F(AdventureGameTest, FoeQueriesCountOnlyEnabledFoes)
     EXPECT_TRUE(m_pManager->IsAnyAllyKilledByUmbrel());
     ally.m_pActor->m_uiDeathCause = 4;
     EXPECT_FALSE(m_pManager->IsAnyAllyKilledByUmbrel());
+}
+
+TEST_F(AdventureGameTest, ActorsAskTheManagerAboutDeathDialogueAndAlertThroughTheirServices)
+{
+    OvActorGameServices& rServices = *m_pManager;
+    TestActor foe(*m_pManager);
+    foe.m_pActor->m_uiRelationshipToHumanPlayer = OV_ACTOR_RELATION_FOE;
+    foe.m_pActor->m_AIManager.m_uiAlertLevel = 2;
+    EXPECT_EQ(rServices.GetHighestFoeAlertLevel(), 2u);
+
+    m_pManager->SetAmbientDialogueEnabled(true);
+    rServices.SetDialogueCooldown(0.0f);
+    EXPECT_TRUE(rServices.CanPlayAmbientDialogue());
+    rServices.SetDialogueCooldown(4.0f);
+    EXPECT_FLOAT_EQ(m_pManager->m_fDialogueCooldown, 4.0f);
+    EXPECT_FALSE(rServices.CanPlayAmbientDialogue());
+
+    EXPECT_TRUE(rServices.IsPlayerAlive());
+    m_pManager->OnPlayerDeath();
+    EXPECT_FALSE(rServices.IsPlayerAlive());
 }
 
 TEST_F(AdventureGameTest, ActorsAreFoundByTheirOwnCollisionBodies)
