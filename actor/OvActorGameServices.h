@@ -5,9 +5,11 @@
 // interactables' 2-D and highlight modes and interaction messages, and the
 // inventory, collections, pause, dialogue-choice, mini-game, HUD and narrative
 // managers. ActorInputSnapshot is the third-person input node's control record.
-// Stand-in: game/ implements this and installs it with OvSetActorGameServices
-// when its managers open; until then every query answers "closed" or "none"
-// and every request does nothing.
+// game/'s adventure-game manager implements this and installs it with
+// OvSetActorGameServices when it opens; until then, and for every operation it
+// does not answer, a query answers "closed" or "none" and a request does nothing.
+// Stand-in: the inventory, collections, pause, dialogue-choice, mini-game, HUD
+// and narrative defaults stay neutral until those screens and managers come.
 //
 // Ownership: the installer keeps it alive while installed. Thread: main thread.
 // Errors: none.

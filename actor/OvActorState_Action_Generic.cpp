@@ -14,6 +14,14 @@ bool OvActorAnimIsOver(const OvAnimControllerState* pHandle)
     return !pHandle || (!pHandle->m_bActive && !pHandle->m_bRequested);
 }
 
+bool OvActorAnimIsEnding(const OvAnimControllerState* pState)
+{
+    if (!pState || !pState->m_bActive)
+        return false;
+    const uint32_t uiStatus = pState->m_uiStatus;
+    return uiStatus == OV_ACSTATE_BLENDING_OUT || (uiStatus >= OV_ACSTATE_ANIMS_ENDED && uiStatus <= OV_ACSTATE_ENDED);
+}
+
 bool OvActorAnimSettled(const OvAnimControllerState* pState)
 {
     return !pState || pState->m_uiStatus == OV_ACSTATE_IDLE || pState->m_uiStatus == OV_ACSTATE_RUNNING ||
@@ -43,6 +51,19 @@ void OvActorState_Action_OneShot::Update()
             pActor->TargetSpeedMps = 0.0f;
     }
     if (bOver)
+        Finish();
+}
+
+void OvActorState_Action_GenericOnSpot::Update()
+{
+    OvSgActorNode* pActor = GetActor();
+    if (OvActorAnimIsEnding(m_pAnim))
+    {
+        if (pActor)
+            pActor->TargetSpeedMps = 0.0f;
+        return;
+    }
+    if (OvActorAnimIsOver(m_pAnim))
         Finish();
 }
 

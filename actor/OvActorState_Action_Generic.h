@@ -22,6 +22,9 @@ OvRandom& GetAiRandomGenerator();
 
 // True when the controller state is neither playing nor queued (or absent).
 bool OvActorAnimIsOver(const OvAnimControllerState* pHandle);
+// True when the controller state plays on but has begun to end: its animations
+// have run out, or it was told to stop and blends out (phases 3 and 5 to 8).
+bool OvActorAnimIsEnding(const OvAnimControllerState* pState);
 // True when the controller state is absent or idle, playing steadily or ended
 // (phase 0, 4 or 8): a stealth transition may start or end.
 bool OvActorAnimSettled(const OvAnimControllerState* pState);
@@ -90,11 +93,17 @@ public:
     }
 };
 
-// The on-the-spot actions: the animation plays once and ends; the actor stands.
+// The on-the-spot actions: the animation plays once and ends. The actor is held
+// still only while the animation ends, so the turn itself keeps the speed the
+// facing logic gives it.
 class OvActorState_Action_GenericOnSpot : public OvActorState_Action_OneShot
 {
+public:
+    // While ending: TargetSpeedMps 0; once over: Finish.
+    void Update() override;
+
 protected:
-    explicit OvActorState_Action_GenericOnSpot(const char* pcAnimName) : OvActorState_Action_OneShot(pcAnimName, true)
+    explicit OvActorState_Action_GenericOnSpot(const char* pcAnimName) : OvActorState_Action_OneShot(pcAnimName, false)
     {
     }
     void OnStarted() override;

@@ -7,6 +7,7 @@
 #include "actor/OvActorDebugDrawStandIn.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
+#include "actor/OvSgActorRigidBodyNode.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OvDebugLineSink.h"
 #include "core/OvMatrix44.h"
@@ -135,8 +136,10 @@ void OvSgActorNode::DrawDebugOverlay()
 
     if (m_uiDebugFlags & kDebugPhysics)
     {
+        // The cylinder in the body's own colour, which the physics step varies by
+        // sub-step while DebugPhysics is set.
         if (m_Physics.m_pBody)
-            m_Physics.DebugRenderNoOp();   // the body's own view
+            m_Physics.m_pBody->DebugDraw(false, nullptr);
         const OvVector3 body = position + m_Physics.m_vBodyOffset;
         Line(kMagenta, body + m_vMoveInput, body);
     }

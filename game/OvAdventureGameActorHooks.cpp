@@ -2,58 +2,32 @@
 
 #include <unordered_set>
 
-#include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
+#include "actor/OvSgActorRigidBodyNode.h"
 
 namespace
 {
-// Stand-in: the actors marked as non-players (not counted, only compared).
+// The actors marked as non-players (not counted, only compared).
 std::unordered_set<const OvSgActorNode*>& NonPlayers()
 {
     static std::unordered_set<const OvSgActorNode*> s_Set;
     return s_Set;
 }
-
-constexpr OvActorSensor kWarningSensors[] = {OV_SENSOR_SIGHT_WARNING, OV_SENSOR_MOTION, OV_SENSOR_HEARING_WARNING};
-
-float WarmUpOf(const OvSensorRecord& rSensor)
-{
-    return rSensor.m_pParams ? rSensor.m_pParams->WarmUp : 0.0f;
-}
 }  // namespace
 
 bool AgIsWarningSensorRaised(OvSgActorNode* pActor)
 {
-    if (!pActor)
-        return false;
-    for (OvActorSensor eSensor : kWarningSensors)
-    {
-        if (pActor->m_AIManager.m_aSensors[eSensor].m_fValue > 0.0f)
-            return true;
-    }
-    return false;
+    return pActor && pActor->IsWarningSensorRaised();
 }
 
 bool AgIsWarningSensorFull(OvSgActorNode* pActor)
 {
-    if (!pActor)
-        return false;
-    for (OvActorSensor eSensor : kWarningSensors)
-    {
-        const OvSensorRecord& rSensor = pActor->m_AIManager.m_aSensors[eSensor];
-        if (rSensor.m_fValue > 0.0f && rSensor.m_fValue >= WarmUpOf(rSensor))
-            return true;
-    }
-    return false;
+    return pActor && pActor->IsWarningSensorFull();
 }
 
 OvSgActorNode* AgGetWarningDetectedActor(OvSgActorNode* pActor)
 {
-    if (!pActor)
-        return nullptr;
-    if (OvSgActorNode* pSeen = pActor->m_AIManager.m_aSensors[OV_SENSOR_SIGHT_WARNING].m_pDetected)
-        return pSeen;
-    return pActor->m_AIManager.m_aSensors[OV_SENSOR_MOTION].m_pDetected;
+    return pActor ? pActor->GetWarningDetectedActor() : nullptr;
 }
 
 uint32_t AgGetAlertLevel(OvSgActorNode* pActor)
@@ -88,7 +62,7 @@ void AgForgetActor(OvSgActorNode* pActor)
 
 OvSgBodyNode* AgGetPhysicsBody(OvSgActorNode* pActor)
 {
-    return nullptr;
+    return pActor ? pActor->m_Physics.m_pBody : nullptr;
 }
 
 void AgReleaseActorHooks(OvSgActorNode* pActor)

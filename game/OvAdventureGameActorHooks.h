@@ -1,13 +1,9 @@
 #pragma once
-// What the adventure-game manager asks of an actor that the actor node does not
-// offer yet: its warning sensors, its non-player flag, its physics body, its
-// script callback and its three target references. Each is one small function
-// here; the actor node issues replace the bodies with the actor's own operations.
-//
-// Stand-in: the sensors read the AI object's records (a warning sensor's value
-// above 0 is raised, at its warm-up full); the non-player flag is kept here per
-// actor (AgForgetActor drops an actor's entry); an actor has no collision body
-// yet, so none is found by body; the callback is cleared through ClearCallback.
+// What the adventure-game manager asks of an actor, one small function each:
+// its warning sensors, its non-player flag, its collision body, its script
+// callback and its three target references. The sensors, the body and the
+// callback are the actor's own; the actor keeps no non-player flag, so the
+// manager's mark is kept here per actor (AgForgetActor drops an actor's entry).
 //
 // Ownership: nothing is owned; the flag table holds no reference and is only
 // compared. Thread: main thread. Errors: none; a null actor answers neutral.

@@ -9,5 +9,5 @@ float AgGetCameraSizeValue(const OvSgActorNode* pActor)
 
 float AgGetActorCentreHeight(const OvSgActorNode* pActor)
 {
-    return pActor ? pActor->CamLookat.y * 0.5f : 0.0f;
+    return pActor ? pActor->m_Physics.GetBodyTopHeight() : 0.0f;
 }

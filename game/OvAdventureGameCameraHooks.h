@@ -1,11 +1,12 @@
 #pragma once
-// What the actor camera and the near-camera fade read of an actor that the actor
-// node does not offer yet, and the fade's two measures.
+// What the actor camera and the near-camera fade read of an actor, and the
+// fade's two measures. The centre height is the top of the actor's collision
+// cylinder above its origin (OvActorPhysics::GetBodyTopHeight: 1.9 m standing,
+// 0.9 m in the stealth size).
 //
-// Stand-in: the size value compared with 1.5 and the collision centre height
-// (OvActorPhysics::GetCentreHeight) come with the actor's physics body; until
-// then the size is the height of the actor's "CamLookat" (1.75 for a standing
-// actor) and the centre height half of it.
+// Stand-in: the actor has no size value of its own to compare with 1.5; until
+// it does, the size is the height of its "CamLookat" (1.75 for a standing
+// actor).
 //
 // Ownership: nothing is kept. Thread: main thread. Errors: none.
 class OvSgActorNode;

@@ -442,7 +442,7 @@ OvSgActorNode* OvAdventureGameManager::FindAnyActorTarget() const
     return pTarget;
 }
 
-uint32_t OvAdventureGameManager::GetHighestFoeAlertLevel() const
+uint32_t OvAdventureGameManager::GetHighestFoeAlertLevel()
 {
     uint32_t uiHighest = 0;
     ForEachActor([&](OvSgActorNode* pActor) {

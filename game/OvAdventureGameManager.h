@@ -144,10 +144,11 @@ public:
     // --- Accessors and small operations --------------------------------------------------
     float GetPursueDelay() const { return m_fPursueDelay; }
     float GetGuardDelay() const { return m_fGuardDelay; }
-    void SetDialogueCooldown(float fSeconds) { m_fDialogueCooldown = fSeconds; }
+    void SetDialogueCooldown(float fSeconds) override { m_fDialogueCooldown = fSeconds; }
     void SetAmbientDialogueEnabled(bool bOn) override { m_bAmbientDialogueEnabled = bOn ? 1 : 0; }
-    bool CanPlayAmbientDialogue() const { return m_fDialogueCooldown == 0.0f && m_bAmbientDialogueEnabled != 0; }
-    bool IsPlayerAlive() const { return m_bPlayerDead == 0; }
+    // The actors ask these three through OvActorGameServices.
+    bool CanPlayAmbientDialogue() override { return m_fDialogueCooldown == 0.0f && m_bAmbientDialogueEnabled != 0; }
+    bool IsPlayerAlive() override { return m_bPlayerDead == 0; }
     OvSgActorNode* GetPlayerActorNode() const { return m_pPlayerActor; }
     // Counted; with a player every other actor becomes a non-player. Returns the player.
     OvSgActorNode* SetPlayer(OvSgActorNode* pActor);
@@ -156,7 +157,7 @@ public:
     bool IsAnyFoeSensing() const;
     bool IsAnyFoeAtFullAlert() const;
     OvSgActorNode* FindAnyActorTarget() const;
-    uint32_t GetHighestFoeAlertLevel() const;
+    uint32_t GetHighestFoeAlertLevel() override;
     bool IsAnyAllyKilledByUmbrel() const;
     // bAdd 1 adds the screen once, 0 removes it; the clock resumes when none is left.
     void SetModalScreen(void* pScreen, int32_t bAdd);
@@ -299,6 +300,7 @@ public:
     OvSgNode* GetHighlightNode(OvNodeBase* pObject) override;
     bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) override;
     bool GetHighlightColour(OvNodeBase* pObject, float* pfRGBA) override;
+    OvVector3 GetLookAtOffset(OvNodeBase* pObject) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

@@ -73,3 +73,9 @@ bool OvAdventureGameManager::GetHighlightColour(OvNodeBase* pObject, float* pfRG
     pfRGBA[3] = pDef->HighlightColour.a;
     return true;
 }
+
+OvVector3 OvAdventureGameManager::GetLookAtOffset(OvNodeBase* pObject)
+{
+    const OvSgInteractableNode* pInteractable = AsInteractable(pObject);
+    return pInteractable ? pInteractable->LookAtOffset : OvVector3();
+}

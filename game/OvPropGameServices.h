@@ -8,10 +8,9 @@
 // The adventure-game manager implements this and installs itself with
 // OvSetPropGameServices when it opens. Until then the default answers the
 // instance list and the player from the script registry's adventure game
-// (OvGetScriptGameServices) and finds no actor by body.
-// Stand-in: the default KillActor and SetActorBehaviour drive the actor's
-// behaviour machine directly; the actor node's own Kill and SetBehaviour
-// replace them when the actor issue delivers them.
+// (OvGetScriptGameServices) and finds no actor by body; KillActor and
+// SetActorBehaviour are the actor's own Kill and SetBehaviour, so tests can
+// record the orders in place of carrying them out.
 //
 // Ownership: the installer keeps its object alive while it is installed.
 // Thread: main thread. Errors: none; a missing manager answers null.
@@ -29,10 +28,10 @@ public:
     virtual OvSgActorNode* GetPlayerActor();
     // The actor whose collision body this is (no reference), or null.
     virtual OvSgActorNode* FindActorByBody(OvSgBodyNode* pBody) { return nullptr; }
-    // Kills the actor with the damage kind ("venom" is death cause 4); nothing
-    // when it is already dead.
+    // OvSgActorNode::Kill: the damage kind ("venom" is death cause 4); nothing
+    // when it is already dead or there is no actor.
     virtual void KillActor(OvSgActorNode* pActor, const char* pcDamage);
-    // Switches the actor's behaviour by name ("wait" puts it into WAIT at once).
+    // OvSgActorNode::SetBehaviour by name ("wait" puts it into WAIT at once).
     virtual void SetActorBehaviour(OvSgActorNode* pActor, const char* pcName);
 };
 

@@ -4,6 +4,7 @@
 #include "OvActorPhysicsTestFixture.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeCylinder.h"
+#include "physics/OvPhysicsDebugDrawStandIn.h"
 #include "physics/OvPhysicsHandler.h"
 
 namespace
@@ -103,6 +104,62 @@ TEST_F(OvActorBodyTest, TheFirstLiveUpdateMakesTheCylinderBodyAndAppendsOneListe
     EXPECT_EQ(m_pActor->m_Physics.PhysicsCollision, 1u);
     EXPECT_EQ(m_pActor->m_Physics.PhysicsResponse, 1u);
     EXPECT_EQ(m_pActor->m_Physics.RecieveActorCollision, 1u);
+}
+
+namespace
+{
+// Records the cylinders the collision views draw.
+class CylinderRecorder : public OvPhysicsDebugDrawStandIn
+{
+public:
+    CylinderRecorder() : m_pPrevious(OvSetPhysicsDebugDraw(this)) {}
+    ~CylinderRecorder() override { OvSetPhysicsDebugDraw(m_pPrevious); }
+    void DrawBox(const OvMatrix44&, float, float, float, int, int, int, int, uint32_t, int, int) override {}
+    void DrawSphere(uint32_t, const OvMatrix44&, float, uint32_t) override {}
+    void DrawCylinder(uint32_t uiColour, const OvMatrix44& world, float fHalfHeight, float fRadius) override
+    {
+        m_Cylinders.push_back({uiColour, world.GetTranslation(), fHalfHeight, fRadius});
+    }
+    bool AddPrims(OvNodeBase*, uint32_t, uint32_t, uint32_t, OvPhysicsPrimStream&, uint32_t) override { return false; }
+    void Commit(OvPhysicsPrimStream&, uint32_t, uint32_t, int32_t) override {}
+    void SetWorldMatrix(const OvMatrix44&) override {}
+    OvVector3 GetCameraViewAxis() override { return OvVector3(0, 0, 1); }
+    uint32_t GetHighlightWord() override { return 0; }
+    OvNodeBase* TakeTemporaryMaterial(uint32_t**) override { return nullptr; }
+
+    struct Cylinder
+    {
+        uint32_t uiColour;
+        OvVector3 centre;
+        float fHalfHeight, fRadius;
+    };
+    std::vector<Cylinder> m_Cylinders;
+    OvPhysicsDebugDrawStandIn* m_pPrevious;
+};
+}  // namespace
+
+TEST_F(OvActorBodyTest, TheDebugViewDrawsTheBodyInItsOwnColourOnlyWithDebugPhysics)
+{
+    CylinderRecorder recorder;
+    Place(OvVector3(1, 0, 3));
+    m_pActor->DrawDebugOverlay();
+    m_pActor->m_uiDebugFlags = 1u << 6;   // DebugPhysics
+    m_pActor->DrawDebugOverlay();
+    EXPECT_TRUE(recorder.m_Cylinders.empty()) << "no body yet";
+
+    m_pActor->m_Physics.EnsureBody();
+    ASSERT_NE(Body(), nullptr);
+    Body()->m_DebugColour = OvRGBA(10, 20, 30, 255);
+    m_pActor->m_uiDebugFlags = 0;
+    m_pActor->DrawDebugOverlay();
+    EXPECT_TRUE(recorder.m_Cylinders.empty()) << "DebugPhysics clear";
+    m_pActor->m_uiDebugFlags = 1u << 6;
+    m_pActor->DrawDebugOverlay();
+    ASSERT_EQ(recorder.m_Cylinders.size(), 1u);
+    EXPECT_EQ(recorder.m_Cylinders[0].uiColour, OvRGBA(10, 20, 30, 255).GetWord());
+    EXPECT_FLOAT_EQ(recorder.m_Cylinders[0].fRadius, 0.5f);
+    EXPECT_FLOAT_EQ(recorder.m_Cylinders[0].centre.x, 1.0f);
+    EXPECT_FLOAT_EQ(recorder.m_Cylinders[0].centre.z, 3.0f);
 }
 
 TEST_F(OvActorBodyTest, TheBodySizeFollowsStealthAndOnlyACylinderChanges)

@@ -232,20 +232,22 @@ TEST_F(OvActorActionTest, MovingPlaysMoveUnlessTheControllerAlreadyHasIt)
 TEST_F(OvActorActionTest, OneShotsPlayTheirAnimationLayeredAndFinishWhenItIsOver)
 {
     AnimStates({"_Move", "MoveAway", "Jump_2m", "Interact_1m", "turn90_left", "turn180_right", "step_l"});
+    // Whether TargetSpeedMps is held at 0 in a frame where the animation plays,
+    // where it has begun to end, and where it is over.
     struct Case
     {
         int32_t iId;
         const char* pcAnim;
-        bool bHoldsStill;
+        bool abHolds[3];
         bool bEnds;
     };
     const Case cases[] = {
-        {OV_ACTOR_ACTION_STEP_BACK, "MoveAway", false, false},
-        {OV_ACTOR_ACTION_JUMP_2M, "Jump_2m", false, false},
-        {OV_ACTOR_ACTION_INTERACT_1M, "Interact_1m", true, false},
-        {OV_ACTOR_ACTION_TURN90_L, "turn90_left", true, true},
-        {OV_ACTOR_ACTION_TURN180_R, "turn180_right", true, true},
-        {OV_ACTOR_ACTION_STEP_LEFT, "step_l", false, false},
+        {OV_ACTOR_ACTION_STEP_BACK, "MoveAway", {false, false, false}, false},
+        {OV_ACTOR_ACTION_JUMP_2M, "Jump_2m", {false, false, false}, false},
+        {OV_ACTOR_ACTION_INTERACT_1M, "Interact_1m", {true, true, true}, false},
+        {OV_ACTOR_ACTION_TURN90_L, "turn90_left", {false, true, false}, true},
+        {OV_ACTOR_ACTION_TURN180_R, "turn180_right", {false, true, false}, true},
+        {OV_ACTOR_ACTION_STEP_LEFT, "step_l", {false, false, false}, false},
     };
     for (const Case& c : cases)
     {
@@ -267,9 +269,11 @@ TEST_F(OvActorActionTest, OneShotsPlayTheirAnimationLayeredAndFinishWhenItIsOver
             if (iFrame == 2)
                 Over(pAnim);
             else
-                Playing(pAnim);
+                Playing(pAnim, iFrame == 0 ? OV_ACSTATE_RUNNING : OV_ACSTATE_ANIMS_ENDED);
             m_pActor->UpdateStateMachines();
-            EXPECT_EQ(m_pActor->TargetSpeedMps, c.bHoldsStill ? 0.0f : 2.0f) << iFrame;
+            EXPECT_EQ(m_pActor->TargetSpeedMps, c.abHolds[iFrame] ? 0.0f : 2.0f) << iFrame;
+            if (iFrame < 2)
+                EXPECT_EQ(Actions().GetTopId(), c.iId) << "still playing in frame " << iFrame;
         }
         EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING) << "finished when over";
         EXPECT_EQ(Actions().GetDepth(), 1u);
@@ -315,8 +319,12 @@ TEST_F(OvActorActionTest, TheTeeterSwitchesTheRootMotionOffWhileItPlaysAndBackOn
         Playing(pWobble->m_pAnim);
         m_pActor->TargetSpeedMps = 2.0f;
         m_pActor->UpdateStateMachines();
-        EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f);
+        EXPECT_EQ(m_pActor->TargetSpeedMps, 2.0f) << "free while the teeter plays";
         EXPECT_EQ(m_pActor->AnimMotion, 0u);
+        Playing(pWobble->m_pAnim, OV_ACSTATE_STOP);
+        m_pActor->UpdateStateMachines();
+        EXPECT_EQ(m_pActor->TargetSpeedMps, 0.0f) << "held while it ends";
+        EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_WOBBLE_FRONT);
         Over(pWobble->m_pAnim);
         m_pActor->UpdateStateMachines();
         EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "OvAdventureGameTestSupport.h"
+#include "actor/OvActorGameServices.h"
 #include "actor/OvSgActorNode.h"
 #include "core/OvAttribute.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameActorHooks.h"
 #include "core/OvXmlDocument.h"
+#include "physics/OvPhysicsManager.h"
+#include "physics/OvSgRigidBodyNode.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "runtime/OvFileManager.h"
 
@@ -326,6 +329,48 @@ TEST_F(AdventureGameTest, FoeQueriesCountOnlyEnabledFoes)
     EXPECT_TRUE(m_pManager->IsAnyAllyKilledByUmbrel());
     ally.m_pActor->m_uiDeathCause = 4;
     EXPECT_FALSE(m_pManager->IsAnyAllyKilledByUmbrel());
+}
+
+TEST_F(AdventureGameTest, ActorsAskTheManagerAboutDeathDialogueAndAlertThroughTheirServices)
+{
+    OvActorGameServices& rServices = *m_pManager;
+    TestActor foe(*m_pManager);
+    foe.m_pActor->m_uiRelationshipToHumanPlayer = OV_ACTOR_RELATION_FOE;
+    foe.m_pActor->m_AIManager.m_uiAlertLevel = 2;
+    EXPECT_EQ(rServices.GetHighestFoeAlertLevel(), 2u);
+
+    m_pManager->SetAmbientDialogueEnabled(true);
+    rServices.SetDialogueCooldown(0.0f);
+    EXPECT_TRUE(rServices.CanPlayAmbientDialogue());
+    rServices.SetDialogueCooldown(4.0f);
+    EXPECT_FLOAT_EQ(m_pManager->m_fDialogueCooldown, 4.0f);
+    EXPECT_FALSE(rServices.CanPlayAmbientDialogue());
+
+    EXPECT_TRUE(rServices.IsPlayerAlive());
+    m_pManager->OnPlayerDeath();
+    EXPECT_FALSE(rServices.IsPlayerAlive());
+}
+
+TEST_F(AdventureGameTest, ActorsAreFoundByTheirOwnCollisionBodies)
+{
+    OvPhysicsManager physics;
+    ASSERT_EQ(OvPhysicsManager::GetCurrent(), &physics);
+    TestActor first(*m_pManager);
+    TestActor second(*m_pManager);
+    EXPECT_EQ(m_pManager->FindActorByBody(nullptr), nullptr) << "no actor has a body yet";
+    first.m_pActor->m_Physics.CreateBody();
+    second.m_pActor->m_Physics.CreateBody();
+    OvSgBodyNode* pSecondBody = AgGetPhysicsBody(second.m_pActor);
+    ASSERT_NE(pSecondBody, nullptr);
+    EXPECT_NE(AgGetPhysicsBody(first.m_pActor), pSecondBody);
+    EXPECT_EQ(m_pManager->FindActorByBody(pSecondBody), second.m_pActor);
+    EXPECT_EQ(m_pManager->FindActorByBody(AgGetPhysicsBody(first.m_pActor)), first.m_pActor);
+    // A body that belongs to no actor, and an actor whose body has gone.
+    OvSgRigidBodyNode stranger;
+    EXPECT_EQ(m_pManager->FindActorByBody(&stranger), nullptr);
+    second.m_pActor->m_Physics.ReleaseBody();
+    EXPECT_EQ(m_pManager->FindActorByBody(pSecondBody), nullptr);
+    first.m_pActor->m_Physics.ReleaseBody();
 }
 
 namespace

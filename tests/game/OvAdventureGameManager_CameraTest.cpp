@@ -312,6 +312,25 @@ TEST_F(ActorCameraTest, TheDistanceToAnActorIsMeasuredToItsVerticalSegment)
     }
 }
 
+TEST_F(ActorCameraTest, TheSegmentEndsAtTheTopOfTheActorsCollisionCylinder)
+{
+    CameraActor actor(*m_pManager);
+    const struct Case
+    {
+        const char* pcName;
+        float fHeight, fCentreOffset, fTop;
+    } cases[] = {{"standing", 1.8f, 1.0f, 1.9f}, {"stealth size", 0.8f, 0.5f, 0.9f}};
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.pcName);
+        actor.m_pActor->m_Physics.m_fHeight = t.fHeight;
+        actor.m_pActor->m_Physics.m_fCentreOffset = t.fCentreOffset;
+        EXPECT_NEAR(AgGetActorCentreHeight(actor.m_pActor), t.fTop, kTolerance);
+        EXPECT_NEAR(AgCameraDistanceToActor(actor.m_pActor, OvVector3(0, t.fTop + 0.3f, 0)), 0.3f, kTolerance);
+        EXPECT_NEAR(AgCameraDistanceToActor(actor.m_pActor, OvVector3(0, t.fTop - 0.1f, 0)), 0.0f, kTolerance);
+    }
+}
+
 TEST_F(ActorCameraTest, ActorsNearTheCameraFadeBetweenTheirRadii)
 {
     CameraActor actor(*m_pManager);

@@ -428,3 +428,23 @@ TEST_F(InteractablesManagerTest, TheActorFocusesOnWhatTheCameraLooksAtAndItsInte
     m_pActor->UpdateStateMachines();
     EXPECT_EQ(g_PropRecords, Names{"ahead:Interact"});
 }
+
+TEST_F(InteractablesManagerTest, TheHeadLookAimsAtTheFocusObjectsOwnOffset)
+{
+    OvSgInteractableNode* pLever = Place("lever", OvVector3(0, 1, 1));
+    OvSgInteractableNode* pDoor = Place("door", OvVector3(1, 1, 1));
+    pLever->LookAtOffset = OvVector3(0.0f, 0.25f, -0.5f);
+    OvActorGameServices& rServices = OvGetActorGameServices();
+    ASSERT_EQ(&rServices, static_cast<OvActorGameServices*>(m_pGame));
+    const OvVector3 offset = rServices.GetLookAtOffset(pLever);
+    EXPECT_EQ(offset.x, 0.0f);
+    EXPECT_EQ(offset.y, 0.25f);
+    EXPECT_EQ(offset.z, -0.5f);
+    // No offset of its own, or no interactable at all: the renderable's centre.
+    for (OvNodeBase* pObject : {static_cast<OvNodeBase*>(pDoor), static_cast<OvNodeBase*>(pLever->GetEntity()),
+                                static_cast<OvNodeBase*>(nullptr)})
+    {
+        const OvVector3 none = rServices.GetLookAtOffset(pObject);
+        EXPECT_EQ(none.x * none.x + none.y * none.y + none.z * none.z, 0.0f);
+    }
+}
