@@ -286,6 +286,7 @@ public:
 
     // --- The scripts' view ------------------------------------------------------------------
     OvScriptAdventureGame& ScriptView() { return m_ScriptView; }
+    OvPropGameServices& PropView() { return m_PropView; }
 
     // --- The actors' view (OvActorGameServices) --------------------------------------------
     void SetPlayerActor(OvSgActorNode* pActor) override { SetPlayer(pActor); }

@@ -22,8 +22,7 @@
 #include "world/OvSgCameraNode.h"
 #include "world/OvSgFolderNode.h"
 
-// Stand-in: the props' class records name the adventure-game manager's
-// singleton slot; until the manager exists they share the actors' stand-in slot.
+// The props belong to the adventure-game manager: their records name its slot.
 OV_RTTI OvDefPropNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefPropNode", &OvDefNode::s_Rtti, OvMakeClassId("OPRD"), 0,
                               sizeof(OvDefPropNode), &g_pAdventureGameManagerSlot, &OvNewObject<OvDefPropNode>);
 OV_RTTI OvSgPropNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgPropNode", &OvSgNode::s_Rtti, OvMakeClassId("OPRS"), 0,

@@ -13,7 +13,7 @@
 #include "logic/OvSplineNode.h"
 #include "script/OvSgLuaScriptNode.h"
 
-// Stand-in: the adventure-game manager's slot, as for OvSgPropNode.
+// The adventure-game manager's class, as for OvSgPropNode.
 OV_RTTI OvDefPropSharkNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefPropSharkNode", &OvDefPropNode::s_Rtti,
                                    OvMakeClassId("OP2D"), 0, sizeof(OvDefPropSharkNode),
                                    &g_pAdventureGameManagerSlot, &OvNewObject<OvDefPropSharkNode>);

@@ -18,7 +18,7 @@
 #include "logic/OvLogicMaths.h"
 #include "render/debug/OvDebugManager.h"
 
-// Stand-in: the adventure-game manager's slot, as for OvSgPropNode.
+// The adventure-game manager's class, as for OvSgPropNode.
 OV_RTTI OvDefPropVineNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefPropVineNode", &OvDefPropNode::s_Rtti,
                                   OvMakeClassId("OP1D"), 0, sizeof(OvDefPropVineNode),
                                   &g_pAdventureGameManagerSlot, &OvNewObject<OvDefPropVineNode>);

@@ -25,7 +25,7 @@
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
 
-// Stand-in: the adventure-game manager's slot, as for OvSgPropNode.
+// The adventure-game manager's class, as for OvSgPropNode.
 OV_RTTI OvDefPropVisEyeNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefPropVisEyeNode", &OvDefPropNode::s_Rtti,
                                     OvMakeClassId("OP0D"), 0, sizeof(OvDefPropVisEyeNode),
                                     &g_pAdventureGameManagerSlot, &OvNewObject<OvDefPropVisEyeNode>);
