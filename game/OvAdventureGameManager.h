@@ -358,9 +358,9 @@ public:
     uint32_t m_bEndCreditsLoading = 0;
     VelaToolFileJob* m_pEndCreditsJob = nullptr;
 
-    // Stand-in records: while m_bRecordStandInCalls is set (tests), every call
-    // into a faked neighbour (the tests' save operations) is appended as
-    // "Name(arguments)", in call order.
+    // Call records for tests: while m_bRecordStandInCalls is set, the tests'
+    // recording neighbours append every call the manager makes of them as
+    // "Name(arguments)", in call order. Nothing in the game records.
     void RecordStandIn(std::string call)
     {
         if (m_bRecordStandInCalls)
