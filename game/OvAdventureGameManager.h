@@ -86,8 +86,8 @@ public:
     void HideEndCredits() override;
     // SnapCamera with the mode.
     void ResetPlayerCamera(int32_t iMode) override;
-    void LockActorCamera();
-    void FreeActorCamera();
+    void LockActorCamera() override;
+    void FreeActorCamera() override;
     // The follow camera controller, or null.
     OvScriptFollowCamera* GetFollowCamera() override;
 
