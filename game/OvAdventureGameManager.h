@@ -86,8 +86,8 @@ public:
     void HideEndCredits() override;
     // SnapCamera with the mode.
     void ResetPlayerCamera(int32_t iMode) override;
-    void LockActorCamera();
-    void FreeActorCamera();
+    void LockActorCamera() override;
+    void FreeActorCamera() override;
     // The follow camera controller, or null.
     OvScriptFollowCamera* GetFollowCamera() override;
 
@@ -287,6 +287,7 @@ public:
 
     // --- The scripts' view ------------------------------------------------------------------
     OvScriptAdventureGame& ScriptView() { return m_ScriptView; }
+    OvPropGameServices& PropView() { return m_PropView; }
 
     // --- The actors' view (OvActorGameServices) --------------------------------------------
     void SetPlayerActor(OvSgActorNode* pActor) override { SetPlayer(pActor); }
@@ -359,9 +360,9 @@ public:
     uint32_t m_bEndCreditsLoading = 0;
     VelaToolFileJob* m_pEndCreditsJob = nullptr;
 
-    // Stand-in records: while m_bRecordStandInCalls is set (tests), every call
-    // into a faked neighbour (the tests' save operations) is appended as
-    // "Name(arguments)", in call order.
+    // Call records for tests: while m_bRecordStandInCalls is set, the tests'
+    // recording neighbours append every call the manager makes of them as
+    // "Name(arguments)", in call order. Nothing in the game records.
     void RecordStandIn(std::string call)
     {
         if (m_bRecordStandInCalls)

@@ -470,6 +470,9 @@ TEST_F(AdventureGameTest, OpenInstallsTheServicesAndCloseTakesThemOut)
     ASSERT_EQ(m_pManager->Open(), 1);
     EXPECT_EQ(OvGetScriptGameServices().m_pAdventureGame, &m_pManager->ScriptView());
     EXPECT_EQ(&OvGetActorGameServices(), m_pManager.get());
+    EXPECT_EQ(&OvGetPropGameServices(), static_cast<OvPropGameServices*>(&m_pManager->PropView()));
+    EXPECT_EQ(OvGetScriptGameServices().m_pAdventureGame->GetFollowCamera(),
+              static_cast<OvScriptFollowCamera*>(m_pManager->m_pCameraController));
 
     OvNodeBase* pSaved = g_pAdventureGameManagerSlot;
     g_pAdventureGameManagerSlot = m_pManager.get();
@@ -484,6 +487,7 @@ TEST_F(AdventureGameTest, OpenInstallsTheServicesAndCloseTakesThemOut)
     m_pManager->Close();
     EXPECT_EQ(OvGetScriptGameServices().m_pAdventureGame, nullptr);
     EXPECT_NE(&OvGetActorGameServices(), m_pManager.get());
+    EXPECT_NE(&OvGetPropGameServices(), static_cast<OvPropGameServices*>(&m_pManager->PropView()));
 }
 
 TEST_F(AdventureGameTest, XmlFilesAreWrittenAndReadBackThroughTheFileManager)

@@ -14,6 +14,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "render/OvSgEntityNode.h"
 #include "render/debug/OvRecordingDebugManager.h"
+#include "script/OvScriptGameServices.h"
 #include "world/OvSgCameraNode.h"
 
 namespace
@@ -242,6 +243,42 @@ TEST_F(InteractablesManagerTest, ModesSwitchTheOverlayAndStopHighlightClearsTheG
     EXPECT_EQ(m_pActor->m_FocusCandidates.GetCount(), 0u);
     EXPECT_EQ(m_pActor->m_FocusCandidateRenderables.GetCount(), 0u);
     EXPECT_EQ(m_pActor->m_pFocusObject, nullptr);
+}
+
+TEST_F(InteractablesManagerTest, WhileOpenTheScriptsModesAreTheOnesTheActorsAsksAbout)
+{
+    ASSERT_EQ(m_pManager->Open(), 1);
+    OvScriptInteractables* pScripts = OvGetScriptGameServices().m_pInteractables;
+    ASSERT_EQ(pScripts, static_cast<OvScriptInteractables*>(m_pManager));
+    OvActorGameServices& rGame = OvGetActorGameServices();
+    pScripts->Start2dMode();
+    pScripts->StartHighlight();
+    EXPECT_TRUE(rGame.IsInteractables2dMode());
+    EXPECT_TRUE(rGame.IsInteractablesHighlighting());
+    pScripts->Stop2dMode();
+    pScripts->StopHighlight();
+    EXPECT_FALSE(rGame.IsInteractables2dMode());
+    EXPECT_FALSE(rGame.IsInteractablesHighlighting());
+
+    // The actor's questions about one object; a node that is not an interactable answers nothing.
+    auto* pDef = MakeInteractableDef("door_def");
+    pDef->Interact_Type = OV_INTERACT_PUSH;
+    OvSgInteractableNode* pDoor = Place("door", OvVector3(0, 1, 1.5f), pDef);
+    uint32_t uiType = 0;
+    float afColour[4] = {};
+    EXPECT_TRUE(rGame.HasInteractMessage(pDoor));
+    EXPECT_TRUE(rGame.GetInteractType(pDoor, &uiType));
+    EXPECT_EQ(uiType, uint32_t(OV_INTERACT_PUSH));
+    EXPECT_TRUE(rGame.GetHighlightColour(pDoor, afColour));
+    EXPECT_FLOAT_EQ(afColour[2], 0.8f);
+    OvSgNode* pPlain = pDoor->GetEntity();
+    EXPECT_FALSE(rGame.HasInteractMessage(pPlain));
+    EXPECT_FALSE(rGame.GetInteractType(pPlain, &uiType));
+    EXPECT_FALSE(rGame.GetHighlightColour(pPlain, afColour));
+    EXPECT_EQ(rGame.GetHighlightNode(pPlain), nullptr);
+
+    m_pManager->Close();
+    EXPECT_EQ(OvGetScriptGameServices().m_pInteractables, nullptr);
 }
 
 TEST_F(InteractablesManagerTest, DebugLinesAreColouredByTheFirstFailingTest)

@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/OV_RTTI.h"
+#include "core/OvAttribute.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvSgTransformNode.h"
+#include "core/OvTestApplication.h"
 #include "game/OvAdventureGameManager.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvCollisionObject.h"
 #include "physics/OvCollisionRay.h"
 #include "physics/OvPhysicsManager.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "render/OvEntityStandIns.h"
 #include "render/debug/OvRecordingDebugManager.h"
 #include "runtime/OvApp.h"
@@ -133,6 +137,50 @@ protected:
     std::vector<OvCollisionObject*> m_Objects;
 };
 }  // namespace
+
+// --- Class records -------------------------------------------------------------------------------
+
+TEST(CameraControllerRecordsTest, IdsIconAndTheNotSavedAttributesUnderTheirHeaders)
+{
+    OvTestBuildAndNumberClasses();
+    OvTestApplication app;
+    for (OV_RTTI* pRecord : {&OvDefAdventureGame_CameraController::s_Rtti, &OvSgAdventureGame_CameraController::s_Rtti})
+    {
+        SCOPED_TRACE(pRecord->GetName());
+        EXPECT_STREQ(pRecord->m_pcIcon, "Icons/OvCameraNode.bmp");
+        EXPECT_EQ(pRecord->GetManagerSlot(), &g_pAdventureGameManagerSlot);
+    }
+    EXPECT_EQ(OvDefAdventureGame_CameraController::s_Rtti.GetClassId(), OvMakeClassId("OACC"));
+    EXPECT_EQ(OvSgAdventureGame_CameraController::s_Rtti.GetClassId(), OvMakeClassId("OACc"));
+    EXPECT_STREQ(OvDefAdventureGame_CameraController::s_Rtti.GetParent()->GetName(), "OvDefNode");
+    EXPECT_STREQ(OvSgAdventureGame_CameraController::s_Rtti.GetParent()->GetName(), "OvSgNode");
+    EXPECT_EQ(OvDefAdventureGame_CameraController::s_Rtti.m_RootAttribute.GetChildCount(), 0);
+
+    const std::vector<std::string> flags = {"DisableSlideAroundTarget", "DisableApplySetDistance",
+                                            "DisablePhysicsCollision", "SpringLerp",
+                                            "ForceCurrentLookAtToTarget", "ForceCurrentPositionToTarget",
+                                            "DisableFollowRotate", "DisableTargetPhysics", "DisableCurrentPhysics"};
+    std::vector<std::string> expected = {
+        "SpringStrengths", "PositionStrength", "LookAtStrength", "LookAtOffsetStrength", "DistanceStrength",
+        "ElevationStrength", "BearingStrength", "CurrentActualDistanceStrength", "CurrentMinElevationStrength",
+        "CurrentMaxElevationStrength", "Bounds", "BearingMin", "BearingMax", "ElevationMin", "ElevationMax",
+        "DistanceMin", "DistanceMax", "SwingRadiusOutter", "CurrentTargets", "TargetDistance", "UserInput",
+        "UserInputMulX", "UserInputMulY", "ElevationSpeedLimit", "BearingSpeedLimit", "Flags"};
+    expected.insert(expected.end(), flags.begin(), flags.end());
+    expected.insert(expected.end(), {"Physics", "WallOffsetRadius"});
+    const OvAttribute& rRoot = OvSgAdventureGame_CameraController::s_Rtti.m_RootAttribute;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < rRoot.GetChildCount(); ++i)
+    {
+        const OvAttribute* pAttribute = rRoot.GetChild(i);
+        names.push_back(pAttribute->m_Name.GetCString());
+        EXPECT_TRUE(pAttribute->HasFlag(ATTR_NOT_SAVED)) << names.back();
+    }
+    EXPECT_EQ(names, expected);
+    // Each flag attribute edits its own bit, in bit order.
+    for (int32_t i = 0; i < int32_t(flags.size()); ++i)
+        EXPECT_EQ(rRoot.FindChild(flags[size_t(i)].c_str())->m_iBitIndex, i) << flags[size_t(i)];
+}
 
 // --- Springs ------------------------------------------------------------------------------------
 

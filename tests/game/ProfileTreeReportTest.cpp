@@ -319,4 +319,26 @@ TEST_F(AdventureGameTest, ReportsGoOnlyToAConfiguredHostAndStopAtOneThatDoesNotA
         EXPECT_TRUE(ProfileFiles::Exists(files.Profiles() + "/" + pcName + "_Profile/" + pcName + "_Profile.xml"));
     m_pManager->m_Profiles.clear();
 }
+
+TEST_F(AdventureGameTest, TheEndOfAnEpisodeReportsTheCurrentProfileOnly)
+{
+    ProfileFiles files(m_App);
+    ScopedVariable proxy("http_proxy", nullptr);
+    ProfileTree tree;
+    tree.SetEntry("Name", PROFILE_STRING, "Ann", false);
+    ASSERT_TRUE(m_pManager->AddProfile(tree));
+    ReportService service(Answer::Ok);
+    ScopedVariable host(OV_SERVICE_HOST_VARIABLE, service.Host().c_str());
+    for (const int32_t iProfile : {-1, 0})
+    {
+        SCOPED_TRACE(iProfile);
+        m_pManager->m_iProfile = iProfile;
+        m_pManager->m_iEpisode = 2;
+        m_pManager->m_iAct = 5;
+        Frame();
+        EXPECT_EQ(m_pManager->m_iAct, -1);
+        EXPECT_EQ(service.Connections(), iProfile == -1 ? 0 : 1);
+    }
+    m_pManager->m_Profiles.clear();
+}
 }  // namespace agtest
