@@ -404,9 +404,16 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
     Place(OvVector3());
     m_pActor->m_vDesiredFacing = OvVector3(1.0f, 0.0f, 0.0f);
     m_pActor->TargetSpeedMps = 1.0f;
+    m_pActor->AnimMotion = 0;
     pAnimator->m_pPostUpdateHook->PostUpdateHook(pAnimator);
     EXPECT_GT(m_pActor->CurrentSpeedMps, 0.0f);
     EXPECT_GT(m_pModel->GetLocalMatrix()->m[2][0], 0.0f);
+    // The step moved the actor at this frame's new speed, along the world facing
+    // it had before the turn: the speed comes before the displacement.
+    const OvMatrix44& local = *m_pModel->GetLocalMatrix();
+    EXPECT_NEAR(local.m[3][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(local.m[3][2], m_pActor->CurrentSpeedMps * 0.1f, 1e-6f);
+    m_pActor->AnimMotion = 1;
 
     struct Case
     {
