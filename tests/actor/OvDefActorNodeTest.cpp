@@ -307,5 +307,11 @@ TEST_F(OvActorAttributeRoundTripTest, ADefinitionAndAnInstanceReadBackTheirWritt
     EXPECT_EQ(pBack->HeadIK, 1u);
     EXPECT_EQ(pBack->CamLookat.z, 0.5f);
     EXPECT_EQ(pBack->m_AIManager.FollowDistance, 8.0f);
+
+    // The class-section writer counts every attribute as worth writing, so an
+    // instance with nothing changed still writes its actor section in full.
+    const std::string defaults = RoundTrip(NewActor(), NewActor());
+    EXPECT_NE(defaults.find("<OvSgActorNode>"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("<MaxSpeedMps>"), std::string::npos) << defaults;
 }
 }  // namespace
