@@ -524,6 +524,16 @@ TEST_F(OvActorUpdateTest, ThePlayerSlowsDownInFrontOfWalls)
         EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, afResults[i]) << i;
     }
 
+    // Only the moving and wobbling actions slow down.
+    for (int32_t iAction : {OV_ACTOR_ACTION_WOBBLE_FRONT, OV_ACTOR_ACTION_STEALTH, OV_ACTOR_ACTION_MOVING})
+    {
+        m_pActor->m_ActionMachine.RegisterState(new FrameRecordingState(iAction, "Action", &m_Calls));
+        m_pActor->m_ActionMachine.ChangeState(iAction, 1);
+        setUp(0.6f, 4.0f, nullptr);
+        m_pActor->ApplyWallSlowdown();
+        EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, iAction == OV_ACTOR_ACTION_STEALTH ? 4.0f : 1.6f) << iAction;
+    }
+
     // Not the player moving, or not slowing for walls: nothing.
     setUp(0.6f, 4.0f, nullptr);
     m_pActor->SlowForWalls = 0;
