@@ -178,11 +178,14 @@ TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndI
     EXPECT_STREQ(pActor->m_pMoveStateDef->GetNameOrDefault(), "Run_Move");   // "Walk_move" is not one
     EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
     EXPECT_FLOAT_EQ(pActor->m_vDesiredFacing.z, -1.0f);
-    // A second bind keeps what it has.
+    // A second bind keeps what it has, and MOVING on top is not asked for again.
+    const uint32_t uiActions = pActor->m_ActionMachine.GetDepth();
     pActor->m_vDesiredFacing = OvVector3(1, 0, 0);
     pActor->BindParts();
     EXPECT_EQ(pActor->m_vDesiredFacing.x, 1.0f);
     EXPECT_EQ(pActor->m_pAnimController, m_pController);
+    EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), uiActions);
+    EXPECT_EQ(pActor->m_ActionMachine.GetPendingId(), -1);
 
     // No controller below the parent: no controller and no move state.
     auto* pLone = Keep(new OvSgActorNode);
@@ -193,6 +196,10 @@ TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndI
     EXPECT_EQ(pLone->m_pTransformNode, pOther);
     EXPECT_EQ(pLone->m_pAnimController, nullptr);
     EXPECT_EQ(pLone->m_pMoveStateDef, nullptr);
+    pLone->m_ActionMachine.Clear();
+    pLone->BindParts();
+    EXPECT_EQ(pLone->m_ActionMachine.GetDepth(), 0u) << "no controller: MOVING is not asked for";
+    EXPECT_EQ(pLone->m_ActionMachine.GetPendingId(), -1);
 
     for (OvSgNode* p : {static_cast<OvSgNode*>(m_pController), static_cast<OvSgNode*>(pHolder),
                         static_cast<OvSgNode*>(pActor), static_cast<OvSgNode*>(pLone)})
