@@ -5,9 +5,9 @@
 // interactables' 2-D and highlight modes and interaction messages, and the
 // inventory, collections, pause, dialogue-choice, mini-game, HUD and narrative
 // managers. ActorInputSnapshot is the third-person input node's control record.
-// Stand-in: game/ implements this and installs it with OvSetActorGameServices
-// when its managers open; until then every query answers "closed" or "none"
-// and every request does nothing.
+// The adventure-game manager implements this and installs it with
+// OvSetActorGameServices when it opens; without it (tools, tests without a
+// game) every query answers "closed" or "none" and every request does nothing.
 //
 // Ownership: the installer keeps it alive while installed. Thread: main thread.
 // Errors: none.

@@ -260,6 +260,23 @@ TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
     OvSetActorGameServices(nullptr);
 }
 
+TEST_F(OvSgActorNodeInitTest, SetVisibilityReachesTheTransformNodeAndEveryRenderNodeBelowIt)
+{
+    auto* pTop = Keep(new OvSgRenderNode);
+    auto* pPlain = Keep(new OvSgTransformNode);
+    auto* pDeep = Keep(new OvSgRenderNode);
+    pTop->AddChild(pPlain);
+    pPlain->AddChild(pDeep);
+    OvSgActorNode* pActor = FreshActor();
+    pActor->SetTransformNode(pTop);
+    pActor->SetVisibility(0.4f);
+    EXPECT_EQ(pTop->m_State.m_Colours.ColourMul.w, 0.4f);
+    EXPECT_EQ(pDeep->m_State.m_Colours.ColourMul.w, 0.4f) << "below a node that does not render";
+    pActor->SetTransformNode(m_pModel);
+    pDeep->RemoveFromTree(1, 0);
+    pPlain->RemoveFromTree(1, 0);
+}
+
 TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsVisibility)
 {
     RecordingGameServices services;
