@@ -10,6 +10,7 @@
 #include "actor/OvActorAudio.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
 #include "anim/OvSgAnimStreamNode.h"
+#include "anim/OvSgAnimatorNode.h"
 
 #include "core/OvNodeBase.h"
 #include "render/OvSgEntityNode.h"
@@ -36,6 +37,25 @@ public:
     explicit CameraRecordingGame(std::vector<std::string>& rCalls) : m_rCalls(rCalls) {}
     void ResetPlayerCamera(int32_t iMode) override { m_rCalls.push_back("ResetPlayerCamera " + std::to_string(iMode)); }
     std::vector<std::string>& m_rCalls;
+};
+
+// A state that notes its exit in a shared list.
+class ExitRecordingState : public OvActorStateBase
+{
+public:
+    ExitRecordingState(int32_t iId, const char* pcLabel, std::vector<std::string>* pExits)
+        : m_pcLabel(pcLabel), m_pExits(pExits)
+    {
+        m_iId = iId;
+    }
+    OvActorStateBase* Clone() const override { return new ExitRecordingState(m_iId, m_pcLabel, m_pExits); }
+    void Exit(OvActorStateBase* pNext) override
+    {
+        m_pExits->push_back(m_pcLabel);
+        OvActorStateBase::Exit(pNext);
+    }
+    const char* m_pcLabel;
+    std::vector<std::string>* m_pExits;
 };
 
 class OvSgActorNodeInitTest : public OvActorTest
@@ -275,6 +295,33 @@ TEST_F(OvSgActorNodeInitTest, SetVisibilityReachesTheTransformNodeAndEveryRender
     pActor->SetTransformNode(m_pModel);
     pDeep->RemoveFromTree(1, 0);
     pPlain->RemoveFromTree(1, 0);
+}
+
+TEST_F(OvSgActorNodeInitTest, AnActiveCutSceneEndsTheActionsBeforeTheBehavioursAndClearsTheOverrides)
+{
+    AnimStates({"_Move"});
+    OvSgAnimatorNode* pAnimator = NewRiggedAnimator({"Root", "Head"});
+    m_pModel->AddChild(pAnimator);
+    OvSgActorNode* pActor = FreshActor();
+    std::vector<std::string> exits;
+    pActor->m_ActionMachine.Build(pActor, OV_ACTOR_ACTION_COUNT);
+    pActor->m_BehaviourMachine.Build(pActor, OV_ACTOR_BEHAVIOUR_COUNT);
+    pActor->m_ActionMachine.RegisterState(new ExitRecordingState(OV_ACTOR_ACTION_STEALTH, "Action", &exits));
+    pActor->m_BehaviourMachine.RegisterState(new ExitRecordingState(OV_ACTOR_BEHAVIOUR_FOLLOW, "Behaviour", &exits));
+    ASSERT_EQ(pActor->Init(), 1);
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 1);
+    pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_STEALTH, 1);
+    ASSERT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_STEALTH);
+    for (int32_t i = 0; i < 2; ++i)
+        pAnimator->SetChannelMatrix(i, 1.0f, 1.0f, 1.0f, OvMatrix44::Identity, false);
+
+    pActor->InCutscene = 1;
+    exits.clear();
+    pActor->OnCutSceneStart();
+    EXPECT_EQ(exits, (std::vector<std::string>{"Action", "Behaviour"}));
+    for (const OvAnimChannelOverride& rOverride : pAnimator->m_Overrides)
+        EXPECT_EQ(rOverride.m_fRotationWeight, 0.0f);
+    pAnimator->RemoveFromTree(1, 0);
 }
 
 TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsVisibility)
