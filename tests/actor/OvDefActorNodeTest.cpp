@@ -253,6 +253,23 @@ TEST_F(OvDefActorNodeCreateTest, ANewInstanceStartsInWaitWithTheDefinitionsValue
     EXPECT_EQ(pActor->StickToFloor, 1u);
     pActor->RemoveFromTree(1, 0);
     OvNodeBase::Release(pNode);
+
+    // A definition with nothing authored: a human-controlled friend at 6 m/s,
+    // every copied motion switch on, deaf to danger.
+    auto* pBareDef = Keep(new OvDefActorNode);
+    OvSgNode* pBareNode = pBareDef->CreateInstance(0, "Plain", nullptr, 0);
+    auto* pBare = dynamic_cast<OvSgActorNode*>(pBareNode);
+    ASSERT_NE(pBare, nullptr);
+    EXPECT_EQ(pBare->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
+    EXPECT_EQ(pBare->MaxSpeedMps, 6.0f);
+    EXPECT_EQ(pBare->m_ActorType, 0u);
+    EXPECT_EQ(pBare->m_uiRelationshipToHumanPlayer, 0u);
+    for (uint32_t uiSwitch : {pBare->StickToFloor, pBare->Gravity, pBare->AutoTraverseActionsEnabled, pBare->StopAtLedge,
+                              pBare->SlowForWalls})
+        EXPECT_EQ(uiSwitch, 1u);
+    EXPECT_EQ(pBareDef->m_aSensors[OV_SENSOR_HEARING_DANGER].Distance, 0.0f);
+    pBare->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pBareNode);
 }
 }  // namespace
 
