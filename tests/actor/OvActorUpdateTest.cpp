@@ -267,6 +267,16 @@ TEST_F(OvActorUpdateTest, ThePhysicsStepsTakeTheirPlaceInTheFrame)
     calls = Frame();
     calls.erase(std::remove(calls.begin(), calls.end(), "ShowStealthIcon 0"), calls.end());
     EXPECT_EQ(calls, expected);
+
+    // An active cut-scene still probes and looks for the feet, then stops.
+    m_pActor->InCutscene = 1;
+    m_pActor->TargetSpeedMps = 4.0f;
+    rPhysics.m_iLeftFootBone = -1;
+    rPhysics.m_PrevResults.m_fWallDistance = -1.0f;
+    rPhysics.m_Results.m_fWallDistance = 5.0f;
+    EXPECT_EQ(Frame(), std::vector<std::string>{"PollInventoryScreenLoad body stealth rays"});
+    EXPECT_EQ(trace(), " body stealth rays results feet");
+    m_pActor->InCutscene = 0;
     OvSetActorGameServices(&m_Services);
 }
 
