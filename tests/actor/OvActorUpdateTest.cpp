@@ -149,6 +149,8 @@ TEST_F(OvActorUpdateTest, TheStepsRunInTheirOrder)
     EXPECT_EQ(m_pActor->m_Physics.m_iLeftFootBone, 1) << "the plain actor's feet are found";
 }
 
+namespace
+{
 // Each traced call notes what the physics steps have done by then, so their
 // place among the recorded steps shows without doubles for the physics.
 using FrameTrace = std::function<std::string()>;
@@ -196,6 +198,7 @@ public:
     FrameTrace m_Trace;
     std::function<void()> m_Act;
 };
+}  // namespace
 
 TEST_F(OvActorUpdateTest, ThePhysicsStepsTakeTheirPlaceInTheFrame)
 {
