@@ -319,6 +319,9 @@ TEST_F(OvSgActorNodeInitTest, AnActiveCutSceneEndsTheActionsBeforeTheBehavioursA
     exits.clear();
     pActor->OnCutSceneStart();
     EXPECT_EQ(exits, (std::vector<std::string>{"Action", "Behaviour"}));
+    // The controller was reset, and its one update took MOVING's request.
+    EXPECT_EQ(m_pController->GetPendingCount(), 0u);
+    EXPECT_EQ(m_pController->GetActiveCount(), 1u);
     for (const OvAnimChannelOverride& rOverride : pAnimator->m_Overrides)
         EXPECT_EQ(rOverride.m_fRotationWeight, 0.0f);
     pAnimator->RemoveFromTree(1, 0);
