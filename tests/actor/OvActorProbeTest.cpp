@@ -8,6 +8,7 @@
 #include "actor/OvActorDebugDrawStandIn.h"
 #include "anim/OvCutSceneSupport.h"
 #include "core/OvDebugLineSink.h"
+#include "physics/OvCollObject_Mesh.h"
 #include "physics/OvCollisionRay.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "runtime/OvClockManager.h"
@@ -332,6 +333,17 @@ TEST_F(OvActorProbeTest, TheGroundFrameFindsTallDropFacesWithinTwoRings)
             EXPECT_EQ(Results().m_fLedgeFaceDistance, kNone);
         }
     }
+
+    // The same triangle in a plain collision mesh has no neighbours to search.
+    OvCollObject_Mesh plain;
+    OvCollMeshTriangle copy = *Results().m_FloorRegion.m_pTriangle;
+    copy.m_pOwner = &plain;
+    OvActorLedgeFrame frame;
+    frame.m_pTriangle = &copy;
+    frame.m_fDropDistance = 1.0f;
+    frame.FindFaceVertices(OvVector3());
+    EXPECT_EQ(frame.m_pDropTriangle, nullptr);
+    EXPECT_EQ(frame.m_fDropDistance, kNone);
 }
 
 TEST_F(OvActorProbeTest, AGroundTriangleWithoutMaterialGetsNoFrame)

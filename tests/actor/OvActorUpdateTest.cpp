@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "actor/OvDefNavMeshNode.h"
 #include "actor/OvNavMeshManager.h"
 #include "physics/OvCollMeshTriangle.h"
+#include "physics/OvCollisionCache.h"
+#include "physics/OvPhysicsManager.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
@@ -144,6 +147,140 @@ TEST_F(OvActorUpdateTest, TheStepsRunInTheirOrder)
     EXPECT_EQ(pVorkan->m_Physics.m_iLeftFootBone, -1);
     Frame();
     EXPECT_EQ(m_pActor->m_Physics.m_iLeftFootBone, 1) << "the plain actor's feet are found";
+}
+
+namespace
+{
+// Each traced call notes what the physics steps have done by then, so their
+// place among the recorded steps shows without doubles for the physics.
+using FrameTrace = std::function<std::string()>;
+
+class PhysicsTracingServices : public FrameRecordingServices
+{
+public:
+    void StartInventoryScreen(OvSgActorNode* pActor) override
+    {
+        FrameRecordingServices::StartInventoryScreen(pActor);
+        m_pCalls->back() += m_Trace();
+    }
+    void PollInventoryScreenLoad(OvSgActorNode* pActor) override
+    {
+        FrameRecordingServices::PollInventoryScreenLoad(pActor);
+        m_pCalls->back() += m_Trace();
+    }
+    void SetStealthLevel(uint32_t uiLevel) override
+    {
+        FrameRecordingServices::SetStealthLevel(uiLevel);
+        m_pCalls->back() += m_Trace();
+    }
+    FrameTrace m_Trace;
+};
+
+// A recording state that traces its update, then runs its action.
+class PhysicsTracingState : public FrameRecordingState
+{
+public:
+    PhysicsTracingState(int32_t iId, const char* pcLabel, std::vector<std::string>* pCalls, FrameTrace trace,
+                        std::function<void()> act)
+        : FrameRecordingState(iId, pcLabel, pCalls), m_Trace(std::move(trace)), m_Act(std::move(act))
+    {
+    }
+    OvActorStateBase* Clone() const override
+    {
+        return new PhysicsTracingState(m_iId, m_pcLabel, m_pCalls, m_Trace, m_Act);
+    }
+    void Update() override
+    {
+        FrameRecordingState::Update();
+        m_pCalls->back() += m_Trace();
+        m_Act();
+    }
+    FrameTrace m_Trace;
+    std::function<void()> m_Act;
+};
+}  // namespace
+
+TEST_F(OvActorUpdateTest, ThePhysicsStepsTakeTheirPlaceInTheFrame)
+{
+    // A live parent and a physics manager let the first update make the body.
+    OvCollisionCache::Install();
+    ASSERT_NE(OvPhysicsManager::GetCurrent(), nullptr);
+    Link(Keep(new OvSgTransformNode), m_pModel);
+    // A fresh actor: the fixture's one already holds plain recording states.
+    m_pActor = NewActor();
+    m_pActor->m_pActorCamera = Keep(new OvSgCameraNode);
+    m_pActor->m_pActorCamera->AddRef();   // the actor's reference
+    OvActorPhysics& rPhysics = m_pActor->m_Physics;
+    m_pActor->StopAtLedge = 1;
+    m_pActor->m_AIManager.Stealth = 1;
+    m_pActor->CurrentSpeedMps = 2.0f;
+    m_pActor->TargetSpeedMps = 4.0f;
+    rPhysics.m_Results.m_fWallDistance = 5.0f;   // the probe update moves it to the previous results
+    const FrameTrace trace = [&] {
+        std::string text;
+        text += rPhysics.m_pBody ? " body" : "";
+        text += rPhysics.m_fHeight == 0.8f ? " stealth" : "";
+        text += rPhysics.m_Rays.size() == 8u ? " rays" : "";
+        text += rPhysics.m_PrevResults.m_fWallDistance == 5.0f ? " results" : "";
+        text += rPhysics.m_iLeftFootBone >= 0 ? " feet" : "";
+        text += m_pActor->TargetSpeedMps == 3.0f ? " ledge" : "";
+        text += m_pActor->CurrentSpeedMps != 2.0f ? " motion" : "";
+        return text;
+    };
+    // The moving action puts a ledge 0.5 m beyond the body's skin ahead: the
+    // ledge limit caps the target at 3 m/s only if it runs after the machines.
+    m_pActor->m_BehaviourMachine.RegisterState(
+        new PhysicsTracingState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, "Behaviour", &m_Calls, trace, [] {}));
+    m_pActor->m_ActionMachine.RegisterState(new PhysicsTracingState(
+        OV_ACTOR_ACTION_MOVING, "Action", &m_Calls, trace,
+        [&] { rPhysics.m_Results.m_fLedgeDistance = 0.5f + rPhysics.m_fRadius; }));
+    m_pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 1);
+    m_pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
+    PhysicsTracingServices services;
+    services.m_pCalls = &m_Calls;
+    services.m_Trace = trace;
+    services.m_bInventoryInitialised = true;
+    OvSetActorGameServices(&services);
+
+    // Without an animator the motion closes the frame.
+    std::vector<std::string> expected = {
+        "StartInventoryScreen body stealth",
+        "PollInventoryScreenLoad body stealth",
+        "Behaviour Update body stealth rays results",
+        "Action Update body stealth rays results",
+        "SetStealthLevel 0 body stealth rays results ledge",
+    };
+    std::vector<std::string> calls = Frame();
+    calls.erase(std::remove(calls.begin(), calls.end(), "ShowStealthIcon 0"), calls.end());
+    EXPECT_EQ(calls, expected);
+    EXPECT_NE(m_pActor->CurrentSpeedMps, 2.0f) << "the motion ran last";
+
+    // With one the feet are looked for after the probes and before the machines.
+    AddAnimator({"Root", "Foot_L", "Foot_R"});
+    m_pActor->CurrentSpeedMps = 2.0f;
+    m_pActor->TargetSpeedMps = 4.0f;
+    rPhysics.m_PrevResults.m_fWallDistance = -1.0f;
+    rPhysics.m_Results.m_fWallDistance = 5.0f;
+    expected = {
+        "PollInventoryScreenLoad body stealth rays",
+        "Behaviour Update body stealth rays results feet",
+        "Action Update body stealth rays results feet",
+        "SetStealthLevel 0 body stealth rays results feet ledge",
+    };
+    calls = Frame();
+    calls.erase(std::remove(calls.begin(), calls.end(), "ShowStealthIcon 0"), calls.end());
+    EXPECT_EQ(calls, expected);
+
+    // An active cut-scene still probes and looks for the feet, then stops.
+    m_pActor->InCutscene = 1;
+    m_pActor->TargetSpeedMps = 4.0f;
+    rPhysics.m_iLeftFootBone = -1;
+    rPhysics.m_PrevResults.m_fWallDistance = -1.0f;
+    rPhysics.m_Results.m_fWallDistance = 5.0f;
+    EXPECT_EQ(Frame(), std::vector<std::string>{"PollInventoryScreenLoad body stealth rays"});
+    EXPECT_EQ(trace(), " body stealth rays results feet");
+    m_pActor->InCutscene = 0;
+    OvSetActorGameServices(&m_Services);
 }
 
 TEST_F(OvActorUpdateTest, WithoutANavigationMeshTheActorLosesCollisionGravityAndFloorEveryFrame)
@@ -280,9 +417,16 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
     Place(OvVector3());
     m_pActor->m_vDesiredFacing = OvVector3(1.0f, 0.0f, 0.0f);
     m_pActor->TargetSpeedMps = 1.0f;
+    m_pActor->AnimMotion = 0;
     pAnimator->m_pPostUpdateHook->PostUpdateHook(pAnimator);
     EXPECT_GT(m_pActor->CurrentSpeedMps, 0.0f);
     EXPECT_GT(m_pModel->GetLocalMatrix()->m[2][0], 0.0f);
+    // The step moved the actor at this frame's new speed, along the world facing
+    // it had before the turn: the speed comes before the displacement.
+    const OvMatrix44& local = *m_pModel->GetLocalMatrix();
+    EXPECT_NEAR(local.m[3][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(local.m[3][2], m_pActor->CurrentSpeedMps * 0.1f, 1e-6f);
+    m_pActor->AnimMotion = 1;
 
     struct Case
     {
@@ -391,6 +535,16 @@ TEST_F(OvActorUpdateTest, ThePlayerSlowsDownInFrontOfWalls)
         setUp(1.1f, 4.0f, &wall);
         m_pActor->ApplyWallSlowdown();
         EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, afResults[i]) << i;
+    }
+
+    // Only the moving and wobbling actions slow down.
+    for (int32_t iAction : {OV_ACTOR_ACTION_WOBBLE_FRONT, OV_ACTOR_ACTION_STEALTH, OV_ACTOR_ACTION_MOVING})
+    {
+        m_pActor->m_ActionMachine.RegisterState(new FrameRecordingState(iAction, "Action", &m_Calls));
+        m_pActor->m_ActionMachine.ChangeState(iAction, 1);
+        setUp(0.6f, 4.0f, nullptr);
+        m_pActor->ApplyWallSlowdown();
+        EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, iAction == OV_ACTOR_ACTION_STEALTH ? 4.0f : 1.6f) << iAction;
     }
 
     // Not the player moving, or not slowing for walls: nothing.

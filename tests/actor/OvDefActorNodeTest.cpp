@@ -253,6 +253,23 @@ TEST_F(OvDefActorNodeCreateTest, ANewInstanceStartsInWaitWithTheDefinitionsValue
     EXPECT_EQ(pActor->StickToFloor, 1u);
     pActor->RemoveFromTree(1, 0);
     OvNodeBase::Release(pNode);
+
+    // A definition with nothing authored: a human-controlled friend at 6 m/s,
+    // every copied motion switch on, deaf to danger.
+    auto* pBareDef = Keep(new OvDefActorNode);
+    OvSgNode* pBareNode = pBareDef->CreateInstance(0, "Plain", nullptr, 0);
+    auto* pBare = dynamic_cast<OvSgActorNode*>(pBareNode);
+    ASSERT_NE(pBare, nullptr);
+    EXPECT_EQ(pBare->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
+    EXPECT_EQ(pBare->MaxSpeedMps, 6.0f);
+    EXPECT_EQ(pBare->m_ActorType, 0u);
+    EXPECT_EQ(pBare->m_uiRelationshipToHumanPlayer, 0u);
+    for (uint32_t uiSwitch : {pBare->StickToFloor, pBare->Gravity, pBare->AutoTraverseActionsEnabled, pBare->StopAtLedge,
+                              pBare->SlowForWalls})
+        EXPECT_EQ(uiSwitch, 1u);
+    EXPECT_EQ(pBareDef->m_aSensors[OV_SENSOR_HEARING_DANGER].Distance, 0.0f);
+    pBare->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pBareNode);
 }
 }  // namespace
 
@@ -307,5 +324,11 @@ TEST_F(OvActorAttributeRoundTripTest, ADefinitionAndAnInstanceReadBackTheirWritt
     EXPECT_EQ(pBack->HeadIK, 1u);
     EXPECT_EQ(pBack->CamLookat.z, 0.5f);
     EXPECT_EQ(pBack->m_AIManager.FollowDistance, 8.0f);
+
+    // The class-section writer counts every attribute as worth writing, so an
+    // instance with nothing changed still writes its actor section in full.
+    const std::string defaults = RoundTrip(NewActor(), NewActor());
+    EXPECT_NE(defaults.find("<OvSgActorNode>"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("<MaxSpeedMps>"), std::string::npos) << defaults;
 }
 }  // namespace

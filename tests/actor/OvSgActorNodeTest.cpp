@@ -10,6 +10,7 @@
 #include "actor/OvActorAudio.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
 #include "anim/OvSgAnimStreamNode.h"
+#include "anim/OvSgAnimatorNode.h"
 
 #include "core/OvNodeBase.h"
 #include "render/OvSgEntityNode.h"
@@ -36,6 +37,25 @@ public:
     explicit CameraRecordingGame(std::vector<std::string>& rCalls) : m_rCalls(rCalls) {}
     void ResetPlayerCamera(int32_t iMode) override { m_rCalls.push_back("ResetPlayerCamera " + std::to_string(iMode)); }
     std::vector<std::string>& m_rCalls;
+};
+
+// A state that notes its exit in a shared list.
+class ExitRecordingState : public OvActorStateBase
+{
+public:
+    ExitRecordingState(int32_t iId, const char* pcLabel, std::vector<std::string>* pExits)
+        : m_pcLabel(pcLabel), m_pExits(pExits)
+    {
+        m_iId = iId;
+    }
+    OvActorStateBase* Clone() const override { return new ExitRecordingState(m_iId, m_pcLabel, m_pExits); }
+    void Exit(OvActorStateBase* pNext) override
+    {
+        m_pExits->push_back(m_pcLabel);
+        OvActorStateBase::Exit(pNext);
+    }
+    const char* m_pcLabel;
+    std::vector<std::string>* m_pExits;
 };
 
 class OvSgActorNodeInitTest : public OvActorTest
@@ -178,11 +198,14 @@ TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndI
     EXPECT_STREQ(pActor->m_pMoveStateDef->GetNameOrDefault(), "Run_Move");   // "Walk_move" is not one
     EXPECT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_MOVING);
     EXPECT_FLOAT_EQ(pActor->m_vDesiredFacing.z, -1.0f);
-    // A second bind keeps what it has.
+    // A second bind keeps what it has, and MOVING on top is not asked for again.
+    const uint32_t uiActions = pActor->m_ActionMachine.GetDepth();
     pActor->m_vDesiredFacing = OvVector3(1, 0, 0);
     pActor->BindParts();
     EXPECT_EQ(pActor->m_vDesiredFacing.x, 1.0f);
     EXPECT_EQ(pActor->m_pAnimController, m_pController);
+    EXPECT_EQ(pActor->m_ActionMachine.GetDepth(), uiActions);
+    EXPECT_EQ(pActor->m_ActionMachine.GetPendingId(), -1);
 
     // No controller below the parent: no controller and no move state.
     auto* pLone = Keep(new OvSgActorNode);
@@ -193,6 +216,10 @@ TEST_F(OvSgActorNodeInitTest, BindingTakesTheParentTheFirstControllerBelowItAndI
     EXPECT_EQ(pLone->m_pTransformNode, pOther);
     EXPECT_EQ(pLone->m_pAnimController, nullptr);
     EXPECT_EQ(pLone->m_pMoveStateDef, nullptr);
+    pLone->m_ActionMachine.Clear();
+    pLone->BindParts();
+    EXPECT_EQ(pLone->m_ActionMachine.GetDepth(), 0u) << "no controller: MOVING is not asked for";
+    EXPECT_EQ(pLone->m_ActionMachine.GetPendingId(), -1);
 
     for (OvSgNode* p : {static_cast<OvSgNode*>(m_pController), static_cast<OvSgNode*>(pHolder),
                         static_cast<OvSgNode*>(pActor), static_cast<OvSgNode*>(pLone)})
@@ -251,6 +278,53 @@ TEST_F(OvSgActorNodeInitTest, CutScenesResetAnActiveActorAndAlwaysMakeItVisible)
     pRender->RemoveFromTree(1, 0);
     OvGetScriptGameServices().m_pAdventureGame = nullptr;
     OvSetActorGameServices(nullptr);
+}
+
+TEST_F(OvSgActorNodeInitTest, SetVisibilityReachesTheTransformNodeAndEveryRenderNodeBelowIt)
+{
+    auto* pTop = Keep(new OvSgRenderNode);
+    auto* pPlain = Keep(new OvSgTransformNode);
+    auto* pDeep = Keep(new OvSgRenderNode);
+    pTop->AddChild(pPlain);
+    pPlain->AddChild(pDeep);
+    OvSgActorNode* pActor = FreshActor();
+    pActor->SetTransformNode(pTop);
+    pActor->SetVisibility(0.4f);
+    EXPECT_EQ(pTop->m_State.m_Colours.ColourMul.w, 0.4f);
+    EXPECT_EQ(pDeep->m_State.m_Colours.ColourMul.w, 0.4f) << "below a node that does not render";
+    pActor->SetTransformNode(m_pModel);
+    pDeep->RemoveFromTree(1, 0);
+    pPlain->RemoveFromTree(1, 0);
+}
+
+TEST_F(OvSgActorNodeInitTest, AnActiveCutSceneEndsTheActionsBeforeTheBehavioursAndClearsTheOverrides)
+{
+    AnimStates({"_Move"});
+    OvSgAnimatorNode* pAnimator = NewRiggedAnimator({"Root", "Head"});
+    m_pModel->AddChild(pAnimator);
+    OvSgActorNode* pActor = FreshActor();
+    std::vector<std::string> exits;
+    pActor->m_ActionMachine.Build(pActor, OV_ACTOR_ACTION_COUNT);
+    pActor->m_BehaviourMachine.Build(pActor, OV_ACTOR_BEHAVIOUR_COUNT);
+    pActor->m_ActionMachine.RegisterState(new ExitRecordingState(OV_ACTOR_ACTION_STEALTH, "Action", &exits));
+    pActor->m_BehaviourMachine.RegisterState(new ExitRecordingState(OV_ACTOR_BEHAVIOUR_FOLLOW, "Behaviour", &exits));
+    ASSERT_EQ(pActor->Init(), 1);
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_FOLLOW, 1);
+    pActor->m_ActionMachine.ChangeState(OV_ACTOR_ACTION_STEALTH, 1);
+    ASSERT_EQ(pActor->m_ActionMachine.GetTopId(), OV_ACTOR_ACTION_STEALTH);
+    for (int32_t i = 0; i < 2; ++i)
+        pAnimator->SetChannelMatrix(i, 1.0f, 1.0f, 1.0f, OvMatrix44::Identity, false);
+
+    pActor->InCutscene = 1;
+    exits.clear();
+    pActor->OnCutSceneStart();
+    EXPECT_EQ(exits, (std::vector<std::string>{"Action", "Behaviour"}));
+    // The controller was reset, and its one update took MOVING's request.
+    EXPECT_EQ(m_pController->GetPendingCount(), 0u);
+    EXPECT_EQ(m_pController->GetActiveCount(), 1u);
+    for (const OvAnimChannelOverride& rOverride : pAnimator->m_Overrides)
+        EXPECT_EQ(rOverride.m_fRotationWeight, 0.0f);
+    pAnimator->RemoveFromTree(1, 0);
 }
 
 TEST_F(OvSgActorNodeInitTest, LinkMakesAHumanControlledActorThePlayerAndSetsItsVisibility)
