@@ -7,7 +7,8 @@
 //   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
 //   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for,
 //   "Data/Episode_1/Audio/*.wav"  the sounds the level plays.
-// The level, seen by the default camera (at the origin, looking down +z, up +y):
+// The level, seen looking down +z (up +y) from behind the player, where the follow
+// camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
 // coloured pillars, and a leaning stack of boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
