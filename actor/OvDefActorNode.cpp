@@ -121,6 +121,9 @@ void OvDefActorNode::ApplyToInstance(OvSgActorNode* pInstance) const
     pInstance->m_ActorType = m_ActorType;
     pInstance->Current_ActorType = m_ActorType;
     pInstance->Start_Behaviour = StartUp_Behaviour;
+    // Link, which the load runs before any reset, leaves the actor in DEFAULT,
+    // which returns to this: the authored start, as a reset would set it.
+    pInstance->SaveGame_Behaviour = StartUp_Behaviour;
     pInstance->MaxSpeedMps = MaxSpeedMps;
     pInstance->m_BehaviourMachine.ChangeState(pInstance->Start_Behaviour, 1, 0);
     pInstance->StickToFloor = StickToFloorEnabled;

@@ -263,6 +263,8 @@ public:
     // authored placement when asked for, and the desired facing.
     // The inventory screen is initialised once here.
     void Link();
+    // The start-of-play link step the application runs over the scene after a load.
+    void PostReset() override { Link(); }
     // The opacity into the alpha of "m_ColourMul" of the transform node, when it
     // renders, and of every render node below it; nothing without a transform node.
     virtual void SetVisibility(float fOpacity);

@@ -39,15 +39,19 @@ void OvSgActorNode::ComputeDisplacement()
     const float dt = GetClockDeltaTime();
     OvSgTransformNode* pTransform = GetTransformNode();
     const OvMatrix44 world = GetModelWorldMatrix();
-    if (!AnimMotion)
+    OvSgAnimatorNode* pAnimator = nullptr;
+    if (AnimMotion && pTransform)
+    {
+        pTransform->FindAnimatorNode();
+        pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator());
+    }
+    // Root motion needs an animator: a model without one (a plain body mesh)
+    // moves by its speed instead of never moving at all.
+    if (!AnimMotion || (pTransform && !pAnimator))
     {
         m_vFrameDisplacement = Flat(world.GetRow(2) * (dt * CurrentSpeedMps));
         return;
     }
-    if (!pTransform)
-        return;
-    pTransform->FindAnimatorNode();
-    auto* pAnimator = dynamic_cast<OvSgAnimatorNode*>(pTransform->GetAnimator());
     if (!pAnimator)
         return;
     const OvVector3 r = Flat(RotateVector(pAnimator->m_RootDelta[1], world));

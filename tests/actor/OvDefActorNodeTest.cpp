@@ -251,6 +251,13 @@ TEST_F(OvDefActorNodeCreateTest, ANewInstanceStartsInWaitWithTheDefinitionsValue
     EXPECT_EQ(pActor->Gravity, 0u);
     EXPECT_EQ(pActor->SlowForWalls, 0u);
     EXPECT_EQ(pActor->StickToFloor, 1u);
+    // The load's link (no reset before it) puts the actor in DEFAULT, whose
+    // step returns it to the authored start.
+    EXPECT_EQ(pActor->SaveGame_Behaviour, OV_ACTOR_BEHAVIOUR_WAIT);
+    pActor->PostReset();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_DEFAULT);
+    pActor->UpdateStateMachines();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_WAIT);
     pActor->RemoveFromTree(1, 0);
     OvNodeBase::Release(pNode);
 

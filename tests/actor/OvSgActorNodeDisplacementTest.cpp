@@ -58,6 +58,21 @@ TEST_F(OvActorDisplacementTest, SpeedMovesAlongTheFacingAndReplacesTheFramesValu
     EXPECT_NEAR(m_pActor->m_vFrameDisplacement.z, 0.0f, 1e-6f);
 }
 
+// Root motion needs an animator: a model without one moves by its speed.
+TEST_F(OvActorDisplacementTest, WithRootMotionOnButNoAnimatorTheSpeedMovesTheActor)
+{
+    Place(OvVector3(), OvVector3(0, 0, 1));
+    m_pActor->AnimMotion = 1;
+    m_pActor->CurrentSpeedMps = 3.0f;
+    m_pActor->ComputeDisplacement();
+    EXPECT_NEAR(m_pActor->m_vFrameDisplacement.z, 0.1f, 1e-6f);
+    // With an animator the root motion alone moves it, and it has none this frame.
+    AddAnimator({"Root"});
+    m_pActor->m_vFrameDisplacement = OvVector3();
+    m_pActor->ComputeDisplacement();
+    EXPECT_EQ(m_pActor->m_vFrameDisplacement.z, 0.0f) << "the speed was added to the root motion";
+}
+
 TEST_F(OvActorDisplacementTest, RootMotionIsTurnedIntoTheWorldAndOnlyARealRotationTurnsTheActor)
 {
     Place(OvVector3(), OvVector3(1, 0, 0));

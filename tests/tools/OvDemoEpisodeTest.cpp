@@ -2,11 +2,13 @@
 // and, end to end, the game application loads the act it wrote through the real
 // loader (an asynchronous act request served by the loader, adopted by the
 // game's frame), the real window layer draws it in a 64 x 64 window through the
-// default window and camera while the physics manager steps at a fixed 1/60 s,
+// default window and the default camera, which the follow camera holds behind
+// the player's character, while the physics manager steps at a fixed 1/60 s,
 // and after 300 frames the boxes rest on the floor and show where WorldToScreen
 // puts them; meanwhile the animator turns the wheel in place, the ambience
 // plays from the start and the wheel's channel starts its chime, all on
-// OpenAL Soft's null back end.
+// OpenAL Soft's null back end. The player walks with the keyboard through its
+// input control node, and the camera follows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,13 +19,20 @@
 #include <string>
 #include <thread>
 
+#include "actor/OvActorIds.h"
+#include "actor/OvSgActorNode.h"
+#include "anim/OvAnimController.h"
 #include "anim/OvAnimationManager.h"
 #include "audio/OvAudioManager.h"
 #include "audio/OvSgAudioNode.h"
+#include "game/OvAdventureGameManager.h"
+#include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "platform/OvImageCaptureManagerBase.h"
+#include "platform/OvInputManager.h"
+#include "platform/OvKeyboard.h"
 #include "render/OvReflectorNodes.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvPictureTestFixture.h"
@@ -32,6 +41,7 @@
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
+#include "runtime/OvPlatformInterfaces.h"
 #include "runtime/OvTextureCreateInterface.h"
 #include "runtime/Starwake_OvApp.h"
 #include "tools/demo/OvDemoEpisode.h"
@@ -39,6 +49,7 @@
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
 #include "world/OvWorkspaceManager.h"
+#include "../platform/OvHidTestBackend.h"
 
 namespace fs = std::filesystem;
 
@@ -99,8 +110,13 @@ protected:
         ASSERT_NE(m_pFileManager, nullptr);
         ASSERT_NE(OvPhysicsManager::Get(), nullptr);
         ASSERT_NE(OvAudioManager::Get(), nullptr);
+        // The adventure-game manager takes the actor classes and places the
+        // follow camera under the default scene.
+        m_pAdventure = OvAdventureGameManager::Get();
+        ASSERT_NE(m_pAdventure, nullptr);
         m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
-                    OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get()};
+                    OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get(),
+                    m_pAdventure};
         OvManagerBase* pLast = m_pThreads.get();
         for (OvManagerBase* pManager : m_Listed)
         {
@@ -110,6 +126,10 @@ protected:
         }
         pLast->m_pNextManager = nullptr;
         m_pApp->CacheManagerPointers();
+        ASSERT_EQ(m_pAdventure->CreateRuntimeData(), 1);
+        ASSERT_EQ(m_pAdventure->Open(), 1);
+        m_bAdventureOpen = true;
+        m_pAdventure->PostOpen();
         // The sounds play on the null back end; the nodes' updates need a running game.
         m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
         ASSERT_EQ(OvAudioManager::Get()->Open(), 1);
@@ -121,12 +141,25 @@ protected:
 
     void TearDown() override
     {
+        if (m_pInput)
+        {
+            OvInputManager::s_pInstance = m_pSavedInput;
+            m_pInput->Close();
+            OvKeyboard::ClearKeyTable();
+        }
         OvSetTextureCreateInterface(m_pSavedTextureCreate);
         if (auto* pGame = dynamic_cast<Starwake_OvApp*>(m_pApp.get()))
         {
             OvNodeBase::Release(pGame->m_pActRoot);
             pGame->m_pActRoot = nullptr;
             FlushDeferred();
+        }
+        if (m_bAdventureOpen)
+        {
+            m_pAdventure->SetCameraTargetActor(nullptr);
+            m_pAdventure->SetPlayerActor(nullptr);
+            m_pAdventure->Close();
+            m_pAdventure->DeleteRuntimeData();
         }
         if (OvPhysicsManager* pPhysics = OvPhysicsManager::Get())
             pPhysics->RemoveAllObjects();
@@ -153,7 +186,32 @@ protected:
 
     Starwake_OvApp& Game() { return *dynamic_cast<Starwake_OvApp*>(m_pApp.get()); }
 
+    // The keyboard and game pads, when a test presses keys (no real game pads).
+    void OpenInput()
+    {
+        m_pHid = std::make_unique<hid_test::TestBackend>();
+        m_pInput = std::make_unique<OvInputManager>();
+        m_pInput->m_uiExtFlags |= Bnf_Static;
+        ASSERT_EQ(m_pInput->Open(), 1);
+        m_pSavedInput = OvInputManager::s_pInstance;
+        OvInputManager::s_pInstance = m_pInput.get();
+        ASSERT_NE(m_pApp->GetKeyboard(), nullptr);
+    }
+    // A key as the platform layer reports it.
+    void Key(bool bDown, uint32_t uiCharacter)
+    {
+        OvPlatformEvent event;
+        event.m_iKind = bDown ? OV_PLATFORM_EVENT_KEY_DOWN : OV_PLATFORM_EVENT_KEY_UP;
+        event.m_auiData[1] = uiCharacter;
+        m_pApp->GetKeyboard()->HandlePlatformEvent(&event);
+    }
+
+    std::unique_ptr<hid_test::TestBackend> m_pHid;
+    std::unique_ptr<OvInputManager> m_pInput;
+    OvNodeBase* m_pSavedInput = nullptr;
     OvManagerBase* m_pFileManager = nullptr;
+    OvAdventureGameManager* m_pAdventure = nullptr;
+    bool m_bAdventureOpen = false;
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
     bool m_bAudioOpen = false;
     OvTextureCreateInterface* m_pSavedTextureCreate = nullptr;
@@ -204,22 +262,46 @@ protected:
         }
         return bodies;
     }
+
+    // Writes the demo and, as "-Episode 1", has its act requested, read by the
+    // loader and adopted by a frame.
+    void LoadDemoAct()
+    {
+        std::string error;
+        ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+        LoadShaderCache();
+        Game().LoadEpisodeAct(1, 1);
+        auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
+        // The loader serves its queue in order: a job still queued from an
+        // earlier test's act comes first.
+        for (int i = 0; i < 16 && Game().m_pPendingLoad && Game().m_pPendingLoad->GetState() != OV_JOB_FINISHED; ++i)
+        {
+            std::thread loader([pFiles] { pFiles->ServeOneJob(); });
+            loader.join();
+            pFiles->Update();
+        }
+        Game().Update();
+        ASSERT_NE(dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot), nullptr) << "the act root was not adopted";
+    }
+
+    // One frame of 1/60 s: the input devices, the physics step, then the scene
+    // update and the draw.
+    void Frame()
+    {
+        if (m_pInput)
+            m_pInput->Update();
+        ++m_pClock->m_uiFrameCount;
+        m_pClock->m_fFrameTime = 1.0f / 60.0f;
+        OvPhysicsManager::Get()->PostUpdate();
+        m_pWindows->RenderAllWindows();
+    }
 };
 
 TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWheelTurnsAndItsSoundsPlay)
 {
-    std::string error;
-    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
-    LoadShaderCache();
-
-    // As "-Episode 1": the act requested, read by the loader, adopted by a frame.
-    Game().LoadEpisodeAct(1, 1);
-    auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
-    std::thread loader([pFiles] { pFiles->ServeOneJob(); });
-    loader.join();
-    pFiles->Update();
-    Game().Update();
-    ASSERT_NE(dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot), nullptr) << "the act root was not adopted";
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
     const std::map<std::string, OvSgBodyNode*> boxes = Boxes();
     ASSERT_EQ(boxes.size(), OvDemoBoxes().size());
 
@@ -240,17 +322,13 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     // Reflectors on, as the default graphics quality has them (the test's
     // application reads no settings).
     OvEntityManager::Get()->m_uiEnableReflectors = 1;
-    OvPhysicsManager* pPhysics = OvPhysicsManager::Get();
     std::map<std::string, OvVector3> second;   // a second before the end
     std::vector<OvMatrix44> turns;             // the wheel's world matrix every 30 frames
     int iChimes = 0;
     bool bChiming = false;
     for (int i = 0; i < 300; ++i)
     {
-        ++m_pClock->m_uiFrameCount;
-        m_pClock->m_fFrameTime = 1.0f / 60.0f;
-        pPhysics->PostUpdate();
-        m_pWindows->RenderAllWindows();
+        Frame();
         if (i == 239)
             for (const auto& [name, pBody] : boxes)
                 second[name] = pBody->GetPosition();
@@ -337,15 +415,31 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
             << "(" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ") at (" << iX << ", " << iY
             << ") is no shade of the box's colour";
     }
-    // The floor below the stack, the clear colour high above it.
+    // The pixel where WorldToScreen puts a point, null off the picture.
+    auto PixelAt = [&](const OvVector3& at) -> const uint8_t* {
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            return nullptr;
+        return &frame.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
+    };
+    // The player stands in front of the camera: its blue suit where its chest is.
+    const uint8_t* pChest = PixelAt(OvVector3(kDemoPlayerPosition[0], kDemoFloorHeight + 0.65f * kDemoPlayerHeight,
+                                              kDemoPlayerPosition[2] - 0.14f));
+    ASSERT_NE(pChest, nullptr);
+    EXPECT_GT(pChest[2], pChest[0] + 40) << "(" << int(pChest[0]) << ", " << int(pChest[1]) << ", "
+                                         << int(pChest[2]) << ") is not the player's suit";
+    // The floor between the player and the stack, the clear colour high above.
     const uint8_t* pTop = &frame.m_Pixels[(size_t(kPictureSize - 2) * kPictureSize + kPictureSize / 2) * 4];
-    const uint8_t* pBottom = &frame.m_Pixels[(size_t(1) * kPictureSize + kPictureSize / 2) * 4];
+    const uint8_t* pBottom = PixelAt(OvVector3(0.0f, kDemoFloorHeight, 6.0f));
+    ASSERT_NE(pBottom, nullptr);
     EXPECT_EQ(pTop[0] + pTop[1] + pTop[2], 0) << "the clear colour above";
-    EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], 200) << "the floor below";
+    EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], 200) << "the floor";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 
-    // The floor below the stack is brighter than its tiles (either tone) under
+    // That floor is brighter than its tiles (either tone) under
     // the ambient alone, and warmer: the lights reach it through the draw.
     int iUnlitSum = 0, iUnlitWarmth = 0;
     for (const OvRGBA tone : {OvRGBA(255, 255, 255, 255), OvRGBA(190, 200, 215, 255)})
@@ -357,4 +451,85 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     }
     EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], iUnlitSum + 60) << "the lights did not brighten the floor";
     EXPECT_GT(pBottom[0] - pBottom[2], iUnlitWarmth + 30) << "the warm light did not tint the floor";
+}
+
+// The player's character: the load's link makes the human-controlled actor the
+// player and the follow camera's target under player control, the follow camera
+// puts the default camera behind it, and the "w" key, read by the input control
+// node under the actor, walks it forward at no more than its top speed while the
+// camera follows; let go, it stops.
+TEST_F(OvDemoEpisodeRunTest, ThePlayerWalksForwardUnderTheFollowCamera)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    auto* pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    auto* pInput = dynamic_cast<OvSgThirdPersonInputControlNode*>(InstanceOf(kDemoPlayerInputName));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    ASSERT_NE(pInput, nullptr);
+    EXPECT_EQ(pActor->Current_ActorType, 0u);
+    EXPECT_EQ(pActor->GetTransformNode(), pBody);
+    EXPECT_EQ(pInput->GetParent(), pActor);
+    EXPECT_EQ(pActor->GetAnimationControllerLink(), 1u) << "the input control would not feed the actor";
+    EXPECT_EQ(m_pAdventure->GetPlayerActorNode(), pActor);
+    EXPECT_EQ(m_pAdventure->GetCameraTargetActor(), pActor);
+
+    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+    ASSERT_NE(pCamera, nullptr);
+    const OvVector3 start = pBody->WorldMatrix().GetTranslation();
+    EXPECT_NEAR(start.x, kDemoPlayerPosition[0], 1e-4f);
+    EXPECT_NEAR(start.y, kDemoPlayerPosition[1], 1e-4f);
+    EXPECT_NEAR(start.z, kDemoPlayerPosition[2], 1e-4f);
+    // Behind the actor (along its facing, +z), above its feet, within a few
+    // metres, and looking at it.
+    auto ExpectCameraBehind = [&](const char* pcWhen) {
+        SCOPED_TRACE(pcWhen);
+        const OvMatrix44 actor = pBody->WorldMatrix();
+        const OvMatrix44 camera = pCamera->WorldMatrix();
+        const OvVector3 toActor = actor.GetTranslation() - camera.GetTranslation();
+        const OvVector3 facing = actor.GetRow(2);
+        EXPECT_GT(toActor.Dot(facing), 1.0f) << "not behind the actor";
+        EXPECT_LT(std::abs(toActor.x), 0.5f) << "off to the side";
+        EXPECT_GT(-toActor.y, 0.5f) << "not above its feet";
+        EXPECT_LT(toActor.Length(), 6.0f);
+        OvVector3 view = camera.GetRow(2);
+        view.Normalise();
+        OvVector3 toHead = toActor + OvVector3(0.0f, kDemoPlayerHeight * 0.8f, 0.0f);
+        toHead.Normalise();
+        EXPECT_GT(view.Dot(toHead), 0.9f) << "not looking at the actor";
+    };
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_HUMANCONTROL);
+    EXPECT_LT((pBody->WorldMatrix().GetTranslation() - start).Length(), 1e-4f) << "it moved without input";
+    ExpectCameraBehind("standing");
+    const OvVector3 cameraStart = pCamera->WorldMatrix().GetTranslation();
+
+    // "w" held: the input control node walks the actor forward, relative to
+    // the camera (which looks along +z), over the frames its key ramp takes.
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    Key(true, 'w');
+    constexpr int kWalkFrames = 90;
+    for (int i = 0; i < kWalkFrames; ++i)
+        Frame();
+    EXPECT_GT(pInput->inputState.move[2], 0.9f);
+    const OvVector3 walked = pBody->WorldMatrix().GetTranslation() - start;
+    EXPECT_GT(walked.z, 1.0f) << "it did not walk forward";
+    EXPECT_LT(walked.z, kDemoPlayerMaxSpeed * kWalkFrames / 60.0f + 1e-3f) << "faster than its top speed";
+    EXPECT_LT(std::abs(walked.x), 0.05f);
+    EXPECT_NEAR(walked.y, 0.0f, 1e-4f);
+    EXPECT_GT(pActor->CurrentSpeedMps, 1.0f);
+    EXPECT_GT((pCamera->WorldMatrix().GetTranslation() - cameraStart).z, 0.5f) << "the camera stayed behind";
+    ExpectCameraBehind("walking");
+
+    // Let go, it slows to a stop.
+    Key(false, 'w');
+    for (int i = 0; i < 180; ++i)
+        Frame();
+    EXPECT_LT(pActor->CurrentSpeedMps, 0.05f);
+    ExpectCameraBehind("stopped");
 }

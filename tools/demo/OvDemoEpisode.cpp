@@ -167,6 +167,27 @@ OvPackCollTriangle Triangle(Vec3 a, Vec3 b, Vec3 c)
     return t;
 }
 
+// The player's body around its entity's origin (feet at y 0, facing +z): legs,
+// a torso, arms and a head, with a visor on the face so its facing shows.
+OvLevelMesh PlayerBody()
+{
+    OvLevelMesh body;
+    body.m_Name = kDemoPlayerName;
+    body.m_iMaterial = 0;
+    for (int i = 0; i < 3; ++i)
+        body.m_afPosition[i] = kDemoPlayerPosition[i];
+    const OvRGBA suit(40, 120, 230, 255), trousers(50, 55, 80, 255), skin(240, 190, 150, 255);
+    const float h = kDemoPlayerHeight;
+    AddBox(body, {-0.12f, 0.22f * h, 0}, {0.09f, 0.22f * h, 0.1f}, trousers);   // legs
+    AddBox(body, {0.12f, 0.22f * h, 0}, {0.09f, 0.22f * h, 0.1f}, trousers);
+    AddBox(body, {0, 0.61f * h, 0}, {0.25f, 0.17f * h, 0.14f}, suit);           // torso
+    AddBox(body, {-0.32f, 0.6f * h, 0}, {0.07f, 0.16f * h, 0.08f}, suit);        // arms
+    AddBox(body, {0.32f, 0.6f * h, 0}, {0.07f, 0.16f * h, 0.08f}, suit);
+    AddBox(body, {0, 0.89f * h, 0}, {0.12f, 0.11f * h, 0.12f}, skin);            // head
+    AddBox(body, {0, 0.9f * h, 0.12f}, {0.1f, 0.025f * h, 0.02f}, OvRGBA(30, 30, 30, 255));   // visor
+    return body;
+}
+
 // The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
@@ -248,6 +269,8 @@ OvLevelImageBuilder BuildLevel()
     for (OvLevelVertex& rVertex : glass.m_Vertices)
         rVertex.v = 1.0f - rVertex.v;
     level.m_Meshes.push_back(glass);
+
+    level.m_Meshes.push_back(PlayerBody());
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -351,6 +374,33 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
     return true;
 }
 
+// The player's actor on the body's entity: an animation controller first (the
+// actor finds it below its parent when it binds), then the human-controlled
+// actor, which starts under player control, and under it the third-person input
+// control with its default bindings.
+void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
+{
+    int32_t iBody = -1;
+    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
+        if (level.m_Meshes[i].m_Name == kDemoPlayerName)
+            iBody = int32_t(level.m_EntityChunks[i]);
+    auto Header = [&](OvClassId cClassId, const std::string& name, int32_t iParent) {
+        OvPackHeader header;
+        header.m_cDefClassId = cClassId;
+        header.m_Name = name;
+        header.m_iParentIndex = iParent;
+        return header;
+    };
+    rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoPlayerName) + "_Controller", iBody));
+    OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoPlayerActorName, iBody);
+    actor.m_Attributes = {OvPackAttribute::Int("m_ActorType", 0),                 // HumanControlled
+                          OvPackAttribute::Int("StartUp_Behaviour", 0, 6),        // HUMANCONTROL
+                          OvPackAttribute::Float("MaxSpeedMps", kDemoPlayerMaxSpeed),
+                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0)};     // it has no animations
+    const int32_t iActor = int32_t(rWriter.AddHeader(actor));
+    rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
+}
+
 // The ambience: a looped hum placed in the scene, which starts with the act.
 void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
 {
@@ -448,6 +498,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     }
     AddAmbience(rWriter, uiScene);
     AddLights(rWriter, uiScene);
+    AddPlayer(rWriter, level);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 

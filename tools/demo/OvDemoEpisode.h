@@ -7,12 +7,14 @@
 //   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
 //   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for,
 //   "Data/Episode_1/Audio/*.wav"  the sounds the level plays.
-// The level, seen by the default camera (at the origin, looking down +z, up +y):
+// The level, seen looking down +z (up +y) from behind the player, where the follow
+// camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
 // coloured pillars, and a leaning stack of boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
 // behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
-// start of each turn, while a looped hum plays; a mirror on the back wall shows the room. Everything is in world units
+// start of each turn, while a looped hum plays; a mirror on the back wall shows the room; and in
+// front of the camera the player's character, whom the follow camera keeps in view. Everything is in world units
 // (metres); the boxes' meshes and collision meshes sit where they start, so their
 // entities follow their bodies from the origin.
 //
@@ -55,6 +57,19 @@ inline constexpr const char* kDemoMirrorName = "Demo_Mirror";
 inline constexpr float kDemoMirrorCentre[3] = {6.8f, kDemoFloorHeight + 0.75f, 17.9f};
 inline constexpr uint16_t kDemoMirrorSize = 64;
 inline constexpr OvRGBA kDemoMirrorColour{40, 40, 60, 255};   // the texture before a reflection
+// The player's character: a human-controlled actor (starting under player
+// control) on a body of stacked boxes, kDemoPlayerHeight tall with its feet at
+// its entity's origin, standing on the floor at kDemoPlayerPosition and facing
+// +z, away from the default camera. Its entity holds an animation controller
+// (the input control feeds an actor only once it has one), the actor, and under
+// the actor the third-person input control. With no animator the actor moves by
+// its speed, at most kDemoPlayerMaxSpeed; the follow camera sits behind it.
+inline constexpr const char* kDemoPlayerName = "Demo_Player";
+inline constexpr const char* kDemoPlayerActorName = "Demo_Player_Actor";
+inline constexpr const char* kDemoPlayerInputName = "Demo_Player_Input";
+inline constexpr float kDemoPlayerPosition[3] = {2.0f, kDemoFloorHeight, 2.5f};
+inline constexpr float kDemoPlayerHeight = 1.8f;
+inline constexpr float kDemoPlayerMaxSpeed = 3.0f;
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The two point lights standing in the scene, lit at run time: a warm one over
