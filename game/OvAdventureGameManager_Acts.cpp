@@ -304,12 +304,7 @@ int32_t OvAdventureGameManager::FindEpisodePosition(int32_t iEpisode)
 
 OvString OvAdventureGameManager::GetEpisodeDataFolder(int32_t iEpisode)
 {
-    OvString folder;
-    if (iEpisode <= 0)
-        folder = "Data/Prototype";
-    else
-        folder.Format("Data/Episode_%d", iEpisode);
-    return folder;
+    return OvDefaultEpisodeDataFolder(iEpisode);
 }
 
 bool OvAdventureGameManager::IsEpisodeInstalled(int32_t iEpisode)

@@ -188,11 +188,7 @@ int OvSgReflectorNode::CreateRuntimeData()
         if (!rNormals.empty() && rNormals[0].size() >= 16)
             std::memcpy(m_afPlaneNormal, rNormals[0].data(), sizeof(m_afPlaneNormal));
         OvWhitenViewMesh(*pMesh);
-        OvNodeBase* pTexture = OvViewEntityTexture(pMesh);
-        if (pTexture)
-            pTexture->AddRef();
-        OvReleaseViewField(m_pTexture);
-        m_pTexture = pTexture;
+        OvSetCountedLink(m_pTexture, OvViewEntityTexture(pMesh));
     }
 
     m_pReflectionCamera = MakeReflectionCamera(1.0f, OvVector3(0.0f, 0.0f, 0.0f));

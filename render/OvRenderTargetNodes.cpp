@@ -147,11 +147,7 @@ int OvSgRenderTargetNode::CreateRuntimeData()
                 std::memcpy(m_auiFirstStreamEntry, rSecond[0].data(), sizeof(m_auiFirstStreamEntry));
             OvWhitenViewMesh(*pMesh);
         }
-        OvNodeBase* pTexture = OvViewEntityTexture(pMesh);
-        if (pTexture)
-            pTexture->AddRef();
-        OvReleaseViewField(m_pTexture);
-        m_pTexture = pTexture;
+        OvSetCountedLink(m_pTexture, OvViewEntityTexture(pMesh));
     }
 
     if (!m_pCamera)

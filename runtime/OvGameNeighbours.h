@@ -70,6 +70,18 @@ public:
     virtual void SetDebugMode(int bOn) = 0;
 };
 
+// "Data/Episode_%d", or "Data/Prototype" for an episode of 0 or less: the
+// episode data folder, with or without the adventure-game manager.
+inline OvString OvDefaultEpisodeDataFolder(int32_t iEpisode)
+{
+    OvString folder;
+    if (iEpisode <= 0)
+        folder = "Data/Prototype";
+    else
+        folder.Format("Data/Episode_%d", iEpisode);
+    return folder;
+}
+
 // Adventure-game manager. Its restoring mark is the manager base's SetRestoring.
 class OvAdventureGameInterface
 {

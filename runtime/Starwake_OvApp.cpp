@@ -67,16 +67,6 @@ void Drop(OvNodeBase*& rpField)
     OvNodeBase::Release(pOld);
 }
 
-// The adventure-game manager's rule, for a start without that manager.
-OvString DefaultEpisodeDataFolder(int32_t iEpisode)
-{
-    OvString folder;
-    if (iEpisode <= 0)
-        folder = "Data/Prototype";
-    else
-        folder.Format("Data/Episode_%d", iEpisode);
-    return folder;
-}
 
 // Bytes from the system's random source; should it fail, from a generator
 // seeded with the time, the process and the address of the buffer.
@@ -350,7 +340,7 @@ void Starwake_OvApp::LoadEpisodeAct(int32_t iEpisode, int32_t iAct)
     OvManagerBase* pAdventureManager = FindManager(OV_ADVENTURE_GAME_MANAGER_NAME);
     OvAdventureGameInterface* pAdventure = As<OvAdventureGameInterface>(pAdventureManager);
     const OvString folder =
-        pAdventure ? pAdventure->GetEpisodeDataFolder(iEpisode) : DefaultEpisodeDataFolder(iEpisode);
+        pAdventure ? pAdventure->GetEpisodeDataFolder(iEpisode) : OvDefaultEpisodeDataFolder(iEpisode);
     OvString path;
     path.Format("%s/Workspace/%s.rur", folder.GetCString(), name.GetCString());
 
