@@ -510,14 +510,15 @@ int tbl_length(TableObject *t)
 {
     unsigned int j = static_cast<unsigned int>(t->arraysize);
     if (j > 0 && ttisnil(&t->array[j - 1])) {
-        // A border lies in the array part: binary search for it.
+        // A border lies in the array part: binary search for it. The steps
+        // near the border go either way at random; selects instead of
+        // branches keep mispredictions from costing most of the search.
         unsigned int i = 0;
         while (j - i > 1) {
             unsigned int m = (i + j) / 2;
-            if (ttisnil(&t->array[m - 1]))
-                j = m;
-            else
-                i = m;
+            bool absent = ttisnil(&t->array[m - 1]);
+            i = absent ? i : m;
+            j = absent ? m : j;
         }
         return static_cast<int>(i);
     }
