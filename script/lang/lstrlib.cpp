@@ -790,6 +790,25 @@ long ToSigned32(lua_Number d)
     return static_cast<long>(lua_number2int(d));
 }
 
+// Writes v in decimal as %ld does, without the general printf machinery;
+// answers the count of characters (no terminating zero).
+size_t FormatDecimal(char *out, long v)
+{
+    char digits[24];
+    size_t n = 0;
+    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    size_t l = 0;
+    if (v < 0)
+        out[l++] = '-';
+    while (n > 0)
+        out[l++] = digits[--n];
+    return l;
+}
+
 // The number truncated to an unsigned 32-bit integer, clamped to its range
 // (NaN gives 0).
 unsigned long ToUnsigned32(lua_Number d)
@@ -842,6 +861,12 @@ int str_format(lua_State *L)
         case 'd':
         case 'i':
             CheckPresent(L, arg, top, "number");
+            if (form[2] == '\0') {
+                // No flags, width or precision: the digits alone.
+                size_t l = FormatDecimal(buff, ToSigned32(luaL_checknumber(L, arg)));
+                luaL_addlstring(&b, buff, l);
+                continue;
+            }
             AddLengthModifier(form);
             std::snprintf(buff, sizeof(buff), form, ToSigned32(luaL_checknumber(L, arg)));
             break;
@@ -872,6 +897,12 @@ int str_format(lua_State *L)
             if (std::strchr(form, '.') == nullptr && l >= LONG_STRING) {
                 lua_pushvalue(L, arg);
                 luaL_addvalue(&b);
+                continue;
+            }
+            if (form[2] == '\0') {
+                // A plain %s: the bytes up to the first zero, as printf
+                // copies them.
+                luaL_addlstring(&b, s, std::strlen(s));
                 continue;
             }
             std::snprintf(buff, sizeof(buff), form, s);
