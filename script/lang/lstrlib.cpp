@@ -790,25 +790,6 @@ long ToSigned32(lua_Number d)
     return static_cast<long>(lua_number2int(d));
 }
 
-// Writes v in decimal as %ld does, without the general printf machinery;
-// answers the count of characters (no terminating zero).
-size_t FormatDecimal(char *out, long v)
-{
-    char digits[24];
-    size_t n = 0;
-    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    size_t l = 0;
-    if (v < 0)
-        out[l++] = '-';
-    while (n > 0)
-        out[l++] = digits[--n];
-    return l;
-}
-
 // The number truncated to an unsigned 32-bit integer, clamped to its range
 // (NaN gives 0).
 unsigned long ToUnsigned32(lua_Number d)
@@ -862,9 +843,10 @@ int str_format(lua_State *L)
         case 'i':
             CheckPresent(L, arg, top, "number");
             if (form[2] == '\0') {
-                // No flags, width or precision: the digits alone.
-                size_t l = FormatDecimal(buff, ToSigned32(luaL_checknumber(L, arg)));
-                luaL_addlstring(&b, buff, l);
+                // No flags, width or precision: the digits alone, which
+                // the number's text is for every 32-bit integer.
+                int l = lua_number2str(buff, static_cast<lua_Number>(ToSigned32(luaL_checknumber(L, arg))));
+                luaL_addlstring(&b, buff, static_cast<size_t>(l));
                 continue;
             }
             AddLengthModifier(form);
