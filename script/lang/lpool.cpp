@@ -45,6 +45,9 @@ void *take_block(BlockPool *pool, size_t cls)
     if (block != nullptr) {
         POOL_UNPOISON(block, size);
         std::memcpy(&pool->freeLists[cls], block, sizeof(void *));
+        // Freed blocks lie anywhere in the slabs: reading the next one's
+        // link is a cache miss unless it was asked for early.
+        __builtin_prefetch(pool->freeLists[cls], 1);
         return block;
     }
     if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {

@@ -842,6 +842,13 @@ int str_format(lua_State *L)
         case 'd':
         case 'i':
             CheckPresent(L, arg, top, "number");
+            if (form[2] == '\0') {
+                // No flags, width or precision: the digits alone, which
+                // the number's text is for every 32-bit integer.
+                int l = lua_number2str(buff, static_cast<lua_Number>(ToSigned32(luaL_checknumber(L, arg))));
+                luaL_addlstring(&b, buff, static_cast<size_t>(l));
+                continue;
+            }
             AddLengthModifier(form);
             std::snprintf(buff, sizeof(buff), form, ToSigned32(luaL_checknumber(L, arg)));
             break;
@@ -872,6 +879,12 @@ int str_format(lua_State *L)
             if (std::strchr(form, '.') == nullptr && l >= LONG_STRING) {
                 lua_pushvalue(L, arg);
                 luaL_addvalue(&b);
+                continue;
+            }
+            if (form[2] == '\0') {
+                // A plain %s: the bytes up to the first zero, as printf
+                // copies them.
+                luaL_addlstring(&b, s, std::strlen(s));
                 continue;
             }
             std::snprintf(buff, sizeof(buff), form, s);

@@ -232,6 +232,11 @@ static void shrink_array(lua_State *L, void *ud)
     a->t->array = mem_resize_vector(L, a->t->array, static_cast<size_t>(a->oldasize), static_cast<size_t>(a->nasize));
 }
 
+static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key);
+
+// How many nodes ahead a resize prefetches the strings of the keys it moves.
+constexpr int TABLE_PREFETCH_DISTANCE = 16;
+
 static void resize(lua_State *L, TableObject *t, int nasize, int nhsize)
 {
     int oldasize = t->arraysize;
@@ -250,10 +255,26 @@ static void resize(lua_State *L, TableObject *t, int nasize, int nhsize)
             }
         }
     }
+    // The old keys are distinct and none is in the new part yet: each one
+    // but the numbers goes straight to newkey, in the same order as ever,
+    // which decides the nodes' placement.
+    // A string key's main position reads its hash from the string, which
+    // lies anywhere in memory: later ones are asked for early so that the
+    // reads overlap.
+    t->tmcache = 0;
+    state_table_changed(G(L), t);
     for (int i = (1 << oldhsize) - 1; i >= 0; i--) {
+        if (i >= TABLE_PREFETCH_DISTANCE) {
+            const TaggedValue *ahead = gkey(nold + i - TABLE_PREFETCH_DISTANCE);
+            if (ttisstring(ahead))
+                __builtin_prefetch(rawtsvalue(ahead));
+        }
         HashNode *old = nold + i;
-        if (!ttisnil(gval(old)))
-            setobj2t(L, tbl_set(L, t, gkey(old)), gval(old));
+        if (ttisnil(gval(old)))
+            continue;
+        // A number key may belong to the grown array part now.
+        TaggedValue *slot = ttisnumber(gkey(old)) ? tbl_set(L, t, gkey(old)) : newkey(L, t, gkey(old));
+        setobj2t(L, slot, gval(old));
     }
     // The new hash part was sized for every entry: no insertion above may
     // have rehashed the table under this resize.
@@ -489,14 +510,15 @@ int tbl_length(TableObject *t)
 {
     unsigned int j = static_cast<unsigned int>(t->arraysize);
     if (j > 0 && ttisnil(&t->array[j - 1])) {
-        // A border lies in the array part: binary search for it.
+        // A border lies in the array part: binary search for it. The steps
+        // near the border go either way at random; selects instead of
+        // branches keep mispredictions from costing most of the search.
         unsigned int i = 0;
         while (j - i > 1) {
             unsigned int m = (i + j) / 2;
-            if (ttisnil(&t->array[m - 1]))
-                j = m;
-            else
-                i = m;
+            bool absent = ttisnil(&t->array[m - 1]);
+            i = absent ? i : m;
+            j = absent ? m : j;
         }
         return static_cast<int>(i);
     }

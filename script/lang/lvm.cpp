@@ -166,6 +166,25 @@ void vm_gettable(lua_State *L, const TaggedValue *t, const TaggedValue *key, Stk
     gettable_from(L, t, key, val, 0);
 }
 
+static inline IndexCacheEntry &index_cache_entry(GlobalState *g, TableObject *mt, StringObject *k)
+{
+    return g->indexcache[((reinterpret_cast<uintptr_t>(mt) >> 4) ^ k->hashvalue) & (INDEX_CACHE_SIZE - 1)];
+}
+
+static inline bool index_cache_holds(GlobalState *g, const IndexCacheEntry &entry, TableObject *mt, StringObject *k)
+{
+    return entry.mt == mt && entry.key == k && entry.epoch == g->indexepoch;
+}
+
+// The remembered result of reading string key k through __index from a table
+// with metatable mt and no value of its own at k, or null.
+static inline __attribute__((always_inline)) const TaggedValue *index_cache_get(GlobalState *g, TableObject *mt,
+                                                                                 StringObject *k)
+{
+    const IndexCacheEntry &entry = index_cache_entry(g, mt, k);
+    return index_cache_holds(g, entry, mt, k) ? &entry.value : nullptr;
+}
+
 static void remember_index_walk(GlobalState *g, IndexCacheEntry &entry, TableObject *mt, StringObject *k,
                                 const TaggedValue *result)
 {
@@ -194,9 +213,8 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
     GlobalState *g = G(L);
     StringObject *k = rawtsvalue(key);
     TableObject *mt = hvalue(t)->metatable;
-    IndexCacheEntry &entry = g->indexcache[((reinterpret_cast<uintptr_t>(mt) >> 4) ^ k->hashvalue) &
-                                           (INDEX_CACHE_SIZE - 1)];
-    if (entry.mt == mt && entry.key == k && entry.epoch == g->indexepoch) {
+    IndexCacheEntry &entry = index_cache_entry(g, mt, k);
+    if (index_cache_holds(g, entry, mt, k)) {
         setobj2s(L, val, &entry.value);
         return;
     }
@@ -713,6 +731,11 @@ reentry: // entered, or back in, a script function
                 TableObject *h = hvalue(rb);
                 const TaggedValue *res = fast_get(h, rc);
                 if (!ttisnil(res) || h->metatable == nullptr) {
+                    setobj2s(L, ra, res);
+                    vm_next();
+                }
+                // A method inherited through __index: usually remembered.
+                if (ttisstring(rc) && (res = index_cache_get(G(L), h->metatable, rawtsvalue(rc))) != nullptr) {
                     setobj2s(L, ra, res);
                     vm_next();
                 }

@@ -243,6 +243,11 @@ TEST_F(StringLibTest, FormatConversions)
          "hi,   2.2|0.5   |1.000000e+03"},
         {"return ('%s=%s'):format('a', 1), ('%5s|%-5s|%.2s'):format('ab', 'cd', 'xyz')", "a=1,    ab|cd   |xy"},
         {"return ('100%% %s'):format('sure')", "100% sure"},
+        // Plain %d and %s: zero, signs, a carry into a new digit, the lowest
+        // value, and a short string cut at its first zero as printf cuts it.
+        {"return ('%d|%d|%d|%i|%d|%d'):format(0, -1, 9, 10, -1000000000, -2147483648)",
+         "0|-1|9|10|-1000000000|-2147483648"},
+        {"return ('[%s]'):format('a\\0b'):len(), ('%s%s'):format('', 12)", "3, 12"},
         {"('%y'):format(1)", "error: test:1: invalid option '%y' to 'format'"},
         {"string.format('%d', 'x')", "error: test:1: bad argument #2 to 'format' (number expected, got string)"},
         {"string.format('%d %d', 1)", "error: test:1: bad argument #3 to 'format' (number expected, got no value)"},
