@@ -19,9 +19,32 @@
 
 // One active protected run, innermost first. Lives in the frame of
 // luaD_rawrunprotected; a throw long-jumps back into that frame.
+//
+// Optimised builds use the compiler's own jump: it saves only the frame and
+// stack pointers and the resume address, where the C library's also goes
+// through its signal-mask code, and every protected run and every coroutine
+// switch pays for one. The address sanitizer must see the jump to unpoison
+// the frames it leaves, so sanitized builds keep the C library's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OV_ADDRESS_SANITIZER 1
+#endif
+#if defined(__GNUC__) && !defined(OV_ADDRESS_SANITIZER)
+#define OV_SETJMP(b) __builtin_setjmp(b)
+#define OV_LONGJMP(b) __builtin_longjmp(b, 1)
+typedef void *RecoveryBuffer[5];
+#else
+#define OV_SETJMP(b) setjmp(b)
+#define OV_LONGJMP(b) std::longjmp(b, 1)
+typedef std::jmp_buf RecoveryBuffer;
+#endif
 struct RecoveryRecord {
     RecoveryRecord *previous;
-    std::jmp_buf b;
+    RecoveryBuffer b;
     volatile int status;
 };
 
@@ -89,7 +112,7 @@ void luaD_throw(lua_State *L, int errcode)
 {
     if (L->errorJmp != nullptr) {
         L->errorJmp->status = errcode;
-        std::longjmp(L->errorJmp->b, 1);
+        OV_LONGJMP(L->errorJmp->b);
     }
     L->status = cast_byte(errcode);
     if (G(L)->panic != nullptr) {
@@ -105,7 +128,7 @@ int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud)
     lj.status = 0;
     lj.previous = L->errorJmp;
     L->errorJmp = &lj;
-    if (setjmp(lj.b) == 0)
+    if (OV_SETJMP(lj.b) == 0)
         (*f)(L, ud);
     L->errorJmp = lj.previous;
     return lj.status;
@@ -549,7 +572,16 @@ static int do_resume(lua_State *L, StkId firstArg)
 {
     unsigned short oldnCcalls = L->nCcalls;
     L->baseCcalls = ++L->nCcalls;
-    int status = luaD_rawrunprotected(L, resume_step, firstArg);
+    // luaD_rawrunprotected written out: every switch comes through here, and
+    // resume_step is then a direct call the compiler can inline.
+    RecoveryRecord lj;
+    lj.status = 0;
+    lj.previous = L->errorJmp;
+    L->errorJmp = &lj;
+    if (OV_SETJMP(lj.b) == 0)
+        resume_step(L, firstArg);
+    L->errorJmp = lj.previous;
+    int status = lj.status;
     if (status != 0) {
         // The thread is dead, with the error value on its top.
         L->status = cast_byte(status);
@@ -585,6 +617,29 @@ int lua_resume(lua_State *L, int nargs)
     if (L->nCcalls >= LUAI_MAXCCALLS)
         return resume_refused(L, "C stack overflow");
     return do_resume(L, L->top - nargs);
+}
+
+void luaD_movevalues(lua_State *from, lua_State *to, int n)
+{
+    StkId src = from->top - n;
+    StkId dst = to->top;
+    for (int i = 0; i < n; i++)
+        setobj2s(to, dst + i, src + i);
+    to->top = dst + n;
+    from->top = src;
+}
+
+int luaD_resumefrom(lua_State *from, lua_State *co, int narg)
+{
+    // lua_xmove, lua_copyccalls and lua_resume in one, without the calls.
+    StkId firstArg = co->top;
+    luaD_movevalues(from, co, narg);
+    co->nCcalls = from->nCcalls;
+    if ((co->status != LUA_YIELD && !is_fresh(co, firstArg)) || is_running(co))
+        return resume_refused(co, "cannot resume non-suspended coroutine");
+    if (co->nCcalls >= LUAI_MAXCCALLS)
+        return resume_refused(co, "C stack overflow");
+    return do_resume(co, firstArg);
 }
 
 int lua_resumecontinue(lua_State *L)
