@@ -340,11 +340,18 @@ static StkId callrethooks(lua_State *L, StkId firstResult)
     return restorestack(L, fr);
 }
 
-int luaD_poscall(lua_State *L, StkId firstResult)
+// luaD_poscall, inlined where a native function's frame closes: twice on
+// every coroutine switch (the resume and the yield).
+static inline int finish_call(lua_State *L, StkId firstResult)
 {
-    if (L->hookmask & LUA_MASKRET)
+    if (__builtin_expect((L->hookmask & LUA_MASKRET) != 0, 0))
         firstResult = callrethooks(L, firstResult);
     return luaD_endframe(L, firstResult);
+}
+
+int luaD_poscall(lua_State *L, StkId firstResult)
+{
+    return finish_call(L, firstResult);
 }
 
 int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
@@ -413,7 +420,7 @@ int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
         return PCRYIELD;
     }
     lua_assert(n <= L->top - L->base);
-    luaD_poscall(L, L->top - n);
+    finish_call(L, L->top - n);
     return PCRC;
 }
 
@@ -506,7 +513,7 @@ static void resume_step(lua_State *L, void *ud)
         L->status = 0;
         if (!f_isLua(ci)) {
             // The C function that yielded: its results are the values passed.
-            if (luaD_poscall(L, firstArg))
+            if (finish_call(L, firstArg))
                 L->top = L->ci->top;
             if (L->ci == L->base_ci)
                 return; // it was the thread's own function: finished
