@@ -122,16 +122,25 @@ void luaD_throw(lua_State *L, int errcode)
     std::exit(EXIT_FAILURE);
 }
 
-int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud)
+// Runs body() under a new protected run; answers 0 or the error's status. A
+// template so that a hot caller (the coroutine switch) gets its body as a
+// direct call the compiler can inline, not through a function pointer.
+template <typename Body>
+static int run_protected(lua_State *L, Body body)
 {
     RecoveryRecord lj;
     lj.status = 0;
     lj.previous = L->errorJmp;
     L->errorJmp = &lj;
     if (OV_SETJMP(lj.b) == 0)
-        (*f)(L, ud);
+        body();
     L->errorJmp = lj.previous;
     return lj.status;
+}
+
+int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud)
+{
+    return run_protected(L, [L, f, ud] { (*f)(L, ud); });
 }
 
 // ---- stack and record arrays ----
@@ -575,20 +584,13 @@ static int resume_refused(lua_State *L, const char *msg)
     return LUA_ERRRUN;
 }
 
-static int do_resume(lua_State *L, StkId firstArg)
+// Inlined into its callers: the protected run below is then the only frame
+// between a resume and the interpreter.
+[[gnu::always_inline]] static inline int do_resume(lua_State *L, StkId firstArg)
 {
     unsigned short oldnCcalls = L->nCcalls;
     L->baseCcalls = ++L->nCcalls;
-    // luaD_rawrunprotected written out: every switch comes through here, and
-    // resume_step is then a direct call the compiler can inline.
-    RecoveryRecord lj;
-    lj.status = 0;
-    lj.previous = L->errorJmp;
-    L->errorJmp = &lj;
-    if (OV_SETJMP(lj.b) == 0)
-        resume_step(L, firstArg);
-    L->errorJmp = lj.previous;
-    int status = lj.status;
+    int status = run_protected(L, [L, firstArg] { resume_step(L, firstArg); });
     if (status != 0) {
         // The thread is dead, with the error value on its top.
         L->status = cast_byte(status);
@@ -628,6 +630,7 @@ int lua_resume(lua_State *L, int nargs)
 
 void luaD_movevalues(lua_State *from, lua_State *to, int n)
 {
+    lua_assert(n <= from->top - from->base && to->ci->top - to->top >= n);
     StkId src = from->top - n;
     StkId dst = to->top;
     for (int i = 0; i < n; i++)
