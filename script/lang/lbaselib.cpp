@@ -485,7 +485,8 @@ static CoStatus status_of(lua_State *L, lua_State *co)
 
 // Resumes co with the narg values on L's top. Answers the count of values
 // moved to L, -1 with the error value on L, or 0 when co waits in lua_yield2.
-static int resume_coroutine(lua_State *L, lua_State *co, int narg)
+// Inlined into both callers: one frame less on every switch.
+[[gnu::always_inline]] static inline int resume_coroutine(lua_State *L, lua_State *co, int narg)
 {
     CoStatus status = status_of(L, co);
     if (!lua_checkstack(co, narg))
