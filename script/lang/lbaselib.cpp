@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "script/lang/lauxlib.h"
+#include "script/lang/ldo.h"
 #include "script/lang/lualib.h"
 
 static const char VERSION_TEXT[] = "Lua 5.1";
@@ -484,7 +485,8 @@ static CoStatus status_of(lua_State *L, lua_State *co)
 
 // Resumes co with the narg values on L's top. Answers the count of values
 // moved to L, -1 with the error value on L, or 0 when co waits in lua_yield2.
-static int resume_coroutine(lua_State *L, lua_State *co, int narg)
+// Inlined into both callers: one frame less on every switch.
+[[gnu::always_inline]] static inline int resume_coroutine(lua_State *L, lua_State *co, int narg)
 {
     CoStatus status = status_of(L, co);
     if (!lua_checkstack(co, narg))
@@ -498,9 +500,7 @@ static int resume_coroutine(lua_State *L, lua_State *co, int narg)
         // Its waiting function is called again; the values stay on L.
         answer = lua_resumecontinue(co);
     } else {
-        lua_xmove(L, co, narg);
-        lua_copyccalls(L, co);
-        answer = lua_resume(co, narg);
+        answer = luaD_resumefrom(L, co, narg);
     }
     if (answer == LUA_YIELD2)
         return 0;
@@ -508,7 +508,7 @@ static int resume_coroutine(lua_State *L, lua_State *co, int narg)
         int nres = lua_gettop(co);
         if (!lua_checkstack(L, nres + 1))
             luaL_error(L, "too many results to resume");
-        lua_xmove(co, L, nres);
+        luaD_movevalues(co, L, nres);
         return nres;
     }
     lua_xmove(co, L, 1);
@@ -538,7 +538,8 @@ static int coroutine_resume(lua_State *L)
 // The function coroutine.wrap makes: upvalue 1 is its coroutine.
 static int coroutine_wrapped(lua_State *L)
 {
-    lua_State *co = lua_tothread(L, lua_upvalueindex(1));
+    // The upvalue read directly: this runs on every switch.
+    lua_State *co = thvalue(&curr_func(L)->c.upvalue[0]);
     int r = resume_coroutine(L, co, lua_gettop(L));
     if (r < 0) {
         if (lua_isstring(L, -1)) {

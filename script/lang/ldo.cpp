@@ -19,9 +19,32 @@
 
 // One active protected run, innermost first. Lives in the frame of
 // luaD_rawrunprotected; a throw long-jumps back into that frame.
+//
+// Optimised builds use the compiler's own jump: it saves only the frame and
+// stack pointers and the resume address, where the C library's also goes
+// through its signal-mask code, and every protected run and every coroutine
+// switch pays for one. The address sanitizer must see the jump to unpoison
+// the frames it leaves, so sanitized builds keep the C library's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OV_ADDRESS_SANITIZER 1
+#endif
+#if defined(__GNUC__) && !defined(OV_ADDRESS_SANITIZER)
+#define OV_SETJMP(b) __builtin_setjmp(b)
+#define OV_LONGJMP(b) __builtin_longjmp(b, 1)
+typedef void *RecoveryBuffer[5];
+#else
+#define OV_SETJMP(b) setjmp(b)
+#define OV_LONGJMP(b) std::longjmp(b, 1)
+typedef std::jmp_buf RecoveryBuffer;
+#endif
 struct RecoveryRecord {
     RecoveryRecord *previous;
-    std::jmp_buf b;
+    RecoveryBuffer b;
     volatile int status;
 };
 
@@ -89,7 +112,7 @@ void luaD_throw(lua_State *L, int errcode)
 {
     if (L->errorJmp != nullptr) {
         L->errorJmp->status = errcode;
-        std::longjmp(L->errorJmp->b, 1);
+        OV_LONGJMP(L->errorJmp->b);
     }
     L->status = cast_byte(errcode);
     if (G(L)->panic != nullptr) {
@@ -99,16 +122,25 @@ void luaD_throw(lua_State *L, int errcode)
     std::exit(EXIT_FAILURE);
 }
 
-int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud)
+// Runs body() under a new protected run; answers 0 or the error's status. A
+// template so that a hot caller (the coroutine switch) gets its body as a
+// direct call the compiler can inline, not through a function pointer.
+template <typename Body>
+static int run_protected(lua_State *L, Body body)
 {
     RecoveryRecord lj;
     lj.status = 0;
     lj.previous = L->errorJmp;
     L->errorJmp = &lj;
-    if (setjmp(lj.b) == 0)
-        (*f)(L, ud);
+    if (OV_SETJMP(lj.b) == 0)
+        body();
     L->errorJmp = lj.previous;
     return lj.status;
+}
+
+int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud)
+{
+    return run_protected(L, [L, f, ud] { (*f)(L, ud); });
 }
 
 // ---- stack and record arrays ----
@@ -317,11 +349,18 @@ static StkId callrethooks(lua_State *L, StkId firstResult)
     return restorestack(L, fr);
 }
 
-int luaD_poscall(lua_State *L, StkId firstResult)
+// luaD_poscall, inlined where a native function's frame closes: twice on
+// every coroutine switch (the resume and the yield).
+static inline int finish_call(lua_State *L, StkId firstResult)
 {
-    if (L->hookmask & LUA_MASKRET)
+    if (__builtin_expect((L->hookmask & LUA_MASKRET) != 0, 0))
         firstResult = callrethooks(L, firstResult);
     return luaD_endframe(L, firstResult);
+}
+
+int luaD_poscall(lua_State *L, StkId firstResult)
+{
+    return finish_call(L, firstResult);
 }
 
 int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
@@ -390,7 +429,7 @@ int luaD_precall(lua_State *L, StkId func, int nresults, int flags)
         return PCRYIELD;
     }
     lua_assert(n <= L->top - L->base);
-    luaD_poscall(L, L->top - n);
+    finish_call(L, L->top - n);
     return PCRC;
 }
 
@@ -483,7 +522,7 @@ static void resume_step(lua_State *L, void *ud)
         L->status = 0;
         if (!f_isLua(ci)) {
             // The C function that yielded: its results are the values passed.
-            if (luaD_poscall(L, firstArg))
+            if (finish_call(L, firstArg))
                 L->top = L->ci->top;
             if (L->ci == L->base_ci)
                 return; // it was the thread's own function: finished
@@ -545,11 +584,13 @@ static int resume_refused(lua_State *L, const char *msg)
     return LUA_ERRRUN;
 }
 
-static int do_resume(lua_State *L, StkId firstArg)
+// Inlined into its callers: the protected run below is then the only frame
+// between a resume and the interpreter.
+[[gnu::always_inline]] static inline int do_resume(lua_State *L, StkId firstArg)
 {
     unsigned short oldnCcalls = L->nCcalls;
     L->baseCcalls = ++L->nCcalls;
-    int status = luaD_rawrunprotected(L, resume_step, firstArg);
+    int status = run_protected(L, [L, firstArg] { resume_step(L, firstArg); });
     if (status != 0) {
         // The thread is dead, with the error value on its top.
         L->status = cast_byte(status);
@@ -585,6 +626,30 @@ int lua_resume(lua_State *L, int nargs)
     if (L->nCcalls >= LUAI_MAXCCALLS)
         return resume_refused(L, "C stack overflow");
     return do_resume(L, L->top - nargs);
+}
+
+void luaD_movevalues(lua_State *from, lua_State *to, int n)
+{
+    lua_assert(n <= from->top - from->base && to->ci->top - to->top >= n);
+    StkId src = from->top - n;
+    StkId dst = to->top;
+    for (int i = 0; i < n; i++)
+        setobj2s(to, dst + i, src + i);
+    to->top = dst + n;
+    from->top = src;
+}
+
+int luaD_resumefrom(lua_State *from, lua_State *co, int narg)
+{
+    // lua_xmove, lua_copyccalls and lua_resume in one, without the calls.
+    StkId firstArg = co->top;
+    luaD_movevalues(from, co, narg);
+    co->nCcalls = from->nCcalls;
+    if ((co->status != LUA_YIELD && !is_fresh(co, firstArg)) || is_running(co))
+        return resume_refused(co, "cannot resume non-suspended coroutine");
+    if (co->nCcalls >= LUAI_MAXCCALLS)
+        return resume_refused(co, "C stack overflow");
+    return do_resume(co, firstArg);
 }
 
 int lua_resumecontinue(lua_State *L)

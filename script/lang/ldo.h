@@ -36,6 +36,12 @@ typedef void (*Pfunc)(lua_State *L, void *ud);
 // must return no results (it gets 7 free slots instead of 20).
 #define LUAD_NOSTACKREALLOC 1
 
+// lua_xmove without its checks: the caller made room on to's stack.
+void luaD_movevalues(lua_State *from, lua_State *to, int n);
+// Moves the narg values on from's top to co and resumes co, as lua_xmove,
+// lua_copyccalls and lua_resume would; the results stay on co's stack.
+int luaD_resumefrom(lua_State *from, lua_State *co, int narg);
+
 // Runs f(L, ud); answers 0, or the status of the error thrown inside it.
 int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud);
 // Jumps to the innermost protected run with status errcode.
