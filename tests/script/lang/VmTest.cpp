@@ -225,6 +225,53 @@ TEST_F(VmLibTest, ReadsThroughIndexChainsSeeEveryChange)
               "tabletable, nil");
 }
 
+// One instruction with a constant key reads, writes and calls through many
+// tables: whatever it may remember of where the key was last found, a key
+// moved by a rehash, removed, or held by another table of the same keys (in
+// another node) must read as it is now.
+TEST_F(VmLibTest, AConstantKeyInstructionFollowsEveryTable)
+{
+    const std::string fns = "local function get(t) return t.k end\n"
+                            "local function put(t, v) t.k = v end\n"
+                            "local function call(t) return t:k() end\n"
+                            "local out = ''\n"
+                            "local function see(v) out = out .. (out == '' and '' or ' ') .. tostring(v) end\n";
+    const Case cases[] = {
+        // rehashed: the table grows past its nodes, then shrinks back
+        {"local t = {k = 1} see(get(t)) for i = 1, 40 do t['x' .. i] = i end see(get(t))\n"
+         "put(t, 2) see(get(t)) for i = 1, 40 do t['x' .. i] = nil end\n"
+         "for i = 1, 3 do t[i] = i end see(get(t))",
+         "1 1 2 2"},
+        // removed, then stored again through the same writer
+        {"local t = {k = 1, j = 2} see(get(t)) put(t, nil) see(get(t)) see(t.j)\n"
+         "put(t, 3) see(get(t)) t.k = nil collectgarbage() see(get(t)) put(t, 4) see(get(t))",
+         "1 nil 2 3 nil 4"},
+        // tables of the same keys stored in other orders, so other nodes
+        {"local a, b, c = {}, {}, {} a.k = 1 a.j = 2 a.i = 3 b.i = 30 b.j = 20 b.k = 10\n"
+         "c.j = 200 c.k = 100\n"
+         "for r = 1, 2 do see(get(a)) see(get(b)) see(get(c)) see(get({})) see(get({j = 0})) end\n"
+         "put(b, 11) put(c, 101) see(get(a)) see(get(b)) see(get(c))",
+         "1 10 100 nil nil 1 10 100 nil nil 1 11 101"},
+        // a writer never adds through a node another table had the key in
+        {"local a, b = {k = 1, j = 2}, {j = 2} put(a, 5) put(b, 6) see(get(a)) see(get(b)) see(rawget(b, 'k'))\n"
+         "local n = 0 for _ in pairs(b) do n = n + 1 end see(n)",
+         "5 6 6 2"},
+        // the method call: own, inherited, and an own one that appears and goes
+        {"local C = {k = function() return 'class' end} C.__index = C\n"
+         "local o = setmetatable({}, C) see(call(o))\n"
+         "o.k = function() return 'own' end see(call(o)) o.k = nil see(call(o))\n"
+         "see(call({k = function() return 'plain' end}))",
+         "class own class plain"},
+        // globals: the same reader run in other environments
+        {"global k\nlocal function g() return k end\n"
+         "setfenv(g, {k = 1}) see(g()) setfenv(g, {j = 0, k = 2}) see(g()) setfenv(g, {}) see(g())\n"
+         "setfenv(g, setmetatable({}, {__index = {k = 3}})) see(g())",
+         "1 2 nil 3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(fns + c.source + "\nreturn out"), c.expected) << c.source;
+}
+
 TEST_F(VmTest, ClosuresOfOneLocalShareItsUpvalueAfterTheBlockEnds)
 {
     EXPECT_EQ(Run("local get, set\n"
