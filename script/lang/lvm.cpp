@@ -504,6 +504,45 @@ static void traceexec(lua_State *L, const Instruction *pc)
     }
 }
 
+// ---- calls ----
+
+// A native function's frame opens here without luaD_precall's checks when
+// there is no call hook and room on the stack and in the record array.
+static inline bool native_call_ready(lua_State *L)
+{
+    return (L->hookmask & LUA_MASKCALL) == 0 && L->stack_last - L->top > LUA_MINSTACK && L->ci != L->end_ci;
+}
+
+// Calls the native function at func (native_call_ready holds) as luaD_precall
+// does from position pc, and closes its frame. Answers its count of results;
+// a negative count leaves the frame open for the resume.
+static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId func, int nresults,
+                                                             const Instruction *pc)
+{
+    lua_CFunction f = clvalue(func)->c.f;
+    L->savedpc = pc;
+    L->ci->savedpc = pc;
+    CallRecord *ci = ++L->ci;
+    ci->func = func;
+    L->base = ci->base = func + 1;
+    ci->top = L->top + LUA_MINSTACK;
+    ci->savedpc = pc; // a native function has no position of its own
+    ci->nresults = nresults;
+    ci->tailcalls = 0;
+    L->yieldrequest = 0;
+    int n = (*f)(L);
+    L->status = L->yieldrequest;
+    if (n < 0)
+        return n;
+    lua_assert(n <= L->top - L->base);
+    // The function may have set a return hook.
+    if (L->hookmask & LUA_MASKRET)
+        luaD_poscall(L, L->top - n);
+    else
+        luaD_endframe(L, L->top - n);
+    return n;
+}
+
 // ---- the interpreter ----
 
 void vm_execute(lua_State *L, int nexeccalls)
@@ -869,6 +908,17 @@ reentry: // entered, or back in, a script function
                     nexeccalls++;
                     goto reentry;
                 }
+            } else if (ttisfunction(ra) && native_call_ready(L)) {
+                if (call_native(L, ra, nresults, pc) < 0) {
+                    // The function suspended the thread; the resume continues
+                    // this frame from savedpc.
+                    lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
+                    return;
+                }
+                if (nresults >= 0)
+                    L->top = L->ci->top;
+                base = L->base;
+                vm_next();
             }
             switch (luaD_precall(L, ra, nresults)) {
             case PCRLUA:
@@ -970,7 +1020,15 @@ reentry: // entered, or back in, a script function
             setobjs2s(L, cb + 1, ra + 1);
             setobjs2s(L, cb, ra);
             L->top = cb + 3;
-            Protect(luaD_call(L, cb, GETARG_C(i)));
+            if (ttisfunction(cb) && clvalue(cb)->c.isC && native_call_ready(L) && L->nCcalls + 1 < LUAI_MAXCCALLS) {
+                // luaD_call for a native iterator, without its frames.
+                L->nCcalls++;
+                call_native(L, cb, GETARG_C(i), pc); // it cannot suspend: the call level rose
+                L->nCcalls--;
+                Protect(gc_check(L));
+            } else {
+                Protect(luaD_call(L, cb, GETARG_C(i)));
+            }
             L->top = L->ci->top;
             cb = RA(i) + 3;
             if (!ttisnil(cb)) {

@@ -145,6 +145,22 @@ TEST_F(DebugLibTest, HooksGetTheEventAndTheLine)
               "true, r, nil, , 0");
 }
 
+TEST_F(DebugLibTest, HooksSeeNativeCallsFromCallsAndGenericFors)
+{
+    // The return hook set by sethook fires for sethook's own return; the
+    // iterator of a generic for is called once per step and once at the end.
+    EXPECT_EQ(Run("local log = {}\n"
+                  "local function hook(e) log[#log + 1] = e .. ' ' .. tostring(debug.getinfo(2, 'n').name) end\n"
+                  "local t = {5}\n"
+                  "debug.sethook(hook, 'cr')\n"
+                  "local x = math.abs(-1)\n"
+                  "for k, v in next, t do x = x + v end\n"
+                  "debug.sethook()\n"
+                  "return x, table.concat(log, ', ')"),
+              "6, return sethook, call abs, return abs, call (for generator), return (for generator), "
+              "call (for generator), return (for generator), call sethook");
+}
+
 void HostHook(lua_State *, lua_Debug *) {}
 
 TEST_F(DebugLibTest, AHostHookShowsAsExternalUntilAScriptReplacesIt)
