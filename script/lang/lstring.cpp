@@ -4,6 +4,7 @@
 
 #include "script/lang/lgc.h"
 #include "script/lang/lmem.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
 lu_int32 str_hash(const char *s, size_t l)
@@ -44,6 +45,8 @@ void str_resize(lua_State *L, int newsize)
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
     tb->slots = mem_new_vector<std::uint64_t>(L, newslots);
+    // Lookups land at random all over a big table.
+    pool_advise_huge(tb->slots, newslots * sizeof(std::uint64_t));
     std::memset(tb->slots, 0, newslots * sizeof(std::uint64_t));
     tb->size = newsize;
     for (size_t i = 0; i < oldslots; i++) {
