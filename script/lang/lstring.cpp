@@ -49,11 +49,16 @@ void str_resize(lua_State *L, int newsize)
     pool_advise_huge(tb->slots, newslots * sizeof(std::uint64_t));
     std::memset(tb->slots, 0, newslots * sizeof(std::uint64_t));
     tb->size = newsize;
+    size_t newmask = newslots - 1;
+    constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
     for (size_t i = 0; i < oldslots; i++) {
-        // The strings lie anywhere in memory: ask for later ones early so
-        // that reading their hashes overlaps.
+        // The strings lie anywhere in memory, and so do their new slots: ask
+        // for later strings early, and once a string's hash has come in, for
+        // its new home slot, so that the misses overlap.
         if (i + STRING_PREFETCH_DISTANCE < oldslots)
             __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
+        if (i + HOME_DISTANCE < oldslots && old[i + HOME_DISTANCE] != 0)
+            __builtin_prefetch(&tb->slots[str_slot_string(old[i + HOME_DISTANCE])->hashvalue & newmask], 1);
         if (old[i] != 0)
             tb->slots[free_slot(tb, str_slot_string(old[i])->hashvalue)] = old[i];
     }
