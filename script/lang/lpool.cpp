@@ -1,6 +1,9 @@
 #include "script/lang/lpool.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
 
 // GCC names AddressSanitizer with a macro, clang only as a feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,6 +24,20 @@
 #define POOL_POISON(p, n) static_cast<void>(0)
 #define POOL_UNPOISON(p, n) static_cast<void>(0)
 #endif
+
+void pool_advise_huge(void *p, size_t n)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
+    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(HUGE_PAGE - 1);
+    if (begin < end)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // advice: a refusal changes nothing
+#else
+    static_cast<void>(p);
+    static_cast<void>(n);
+#endif
+}
 
 namespace {
 
@@ -57,6 +74,7 @@ void *take_block(BlockPool *pool, size_t cls)
             return nullptr;
         if (slabSize < POOL_MAX_SLAB)
             pool->nextSlabSize = slabSize * 2;
+        pool_advise_huge(slab, slabSize); // the big slabs' objects are reached at random too
         // The old slab's unused rest is too small for this class; give it to
         // the free lists of the classes it still fits, largest pieces first.
         while (static_cast<size_t>(pool->bumpEnd - pool->bump) >= POOL_GRAIN) {

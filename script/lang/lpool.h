@@ -46,6 +46,12 @@ struct BlockPool {
 // The lua_Alloc of a pool: ud is the BlockPool.
 void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize);
 
+// Asks the system to back the 2 MB-aligned pages inside [p, p + n) with huge
+// pages where it can. For big blocks touched at random (the string table, the
+// largest slabs), so that each access is not also a page-table walk; only
+// advice, nothing observable changes. Call before the block's first touch.
+void pool_advise_huge(void *p, size_t n);
+
 // Gives every slab back to the backing allocator; every block of the pool is
 // gone. The pool can serve again afterwards.
 void pool_release(BlockPool *pool);

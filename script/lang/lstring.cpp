@@ -4,6 +4,7 @@
 
 #include "script/lang/lgc.h"
 #include "script/lang/lmem.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
 lu_int32 str_hash(const char *s, size_t l)
@@ -44,13 +45,20 @@ void str_resize(lua_State *L, int newsize)
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
     tb->slots = mem_new_vector<std::uint64_t>(L, newslots);
+    // Lookups land at random all over a big table.
+    pool_advise_huge(tb->slots, newslots * sizeof(std::uint64_t));
     std::memset(tb->slots, 0, newslots * sizeof(std::uint64_t));
     tb->size = newsize;
+    size_t newmask = newslots - 1;
+    constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
     for (size_t i = 0; i < oldslots; i++) {
-        // The strings lie anywhere in memory: ask for later ones early so
-        // that reading their hashes overlaps.
+        // The strings lie anywhere in memory, and so do their new slots: ask
+        // for later strings early, and once a string's hash has come in, for
+        // its new home slot, so that the misses overlap.
         if (i + STRING_PREFETCH_DISTANCE < oldslots)
             __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
+        if (i + HOME_DISTANCE < oldslots && old[i + HOME_DISTANCE] != 0)
+            __builtin_prefetch(&tb->slots[str_slot_string(old[i + HOME_DISTANCE])->hashvalue & newmask], 1);
         if (old[i] != 0)
             tb->slots[free_slot(tb, str_slot_string(old[i])->hashvalue)] = old[i];
     }
