@@ -1,5 +1,7 @@
 #include "OvPropTestFixture.h"
 
+#include "script/OvSceneTestSupport.h"
+
 #include "actor/OvActorStateBase.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvRandom.h"
@@ -102,22 +104,7 @@ void PropSceneFixture::TearDown()
     m_Game = FakePropGame();
     m_pWindow = nullptr;
     m_App.ClearNamedNodes();
-    m_pRoot->RemoveFromTree(1, 0);
-    for (OvNodeBase* pNode : m_Nodes)
-    {
-        if (OvSgNode* pSg = dynamic_cast<OvSgNode*>(pNode))
-            pSg->RemoveFromTree(1, 0);
-    }
-    for (auto it = m_Nodes.rbegin(); it != m_Nodes.rend(); ++it)
-        OvNodeBase::Release(*it);
-    m_Nodes.clear();
-    for (int i = 0; i < 2; ++i)
-    {
-        m_pLua->CollectGarbage();
-        m_App.FlushDeferred();
-    }
-    m_pLua->Close();
-    m_App.FlushDeferred();
+    OvTestReleaseScene(m_App, *m_pLua, m_pRoot, m_Nodes);
     ClearLines();
     SetPaused(false);
 }
@@ -202,29 +189,12 @@ void PropSceneFixture::ResetProp(OvSgNode* pProp)
 
 void PropSceneFixture::Frames(int iCount)
 {
-    for (int i = 0; i < iCount; ++i)
-    {
-        m_App.m_DirtyTransforms.clear();
-        m_pRoot->UpdateTree(OV_UPDATE_MASK);
-        for (OvSgNode* pNode : m_App.m_DirtyTransforms)
-        {
-            pNode->UpdateWorldMatrix();
-            pNode->AgeWorldMatrixFlags();
-        }
-        OvWindowManagerBase::Get()->RunLateUpdates();
-        OvFlipFrameBufferIndex();
-    }
+    OvTestRunSceneFrames(m_App, {m_pRoot}, iCount);
 }
 
 std::vector<std::string> PropSceneFixture::Lines() const
 {
-    std::vector<std::string> lines;
-    for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
-    {
-        if (!m_pLua->GetMessageLine(i).IsEmpty())
-            lines.push_back(m_pLua->GetMessageLine(i).GetCString());
-    }
-    return lines;
+    return OvTestScriptLines(*m_pLua);
 }
 
 void PropSceneFixture::ClearLines()

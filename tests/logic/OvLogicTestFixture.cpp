@@ -1,5 +1,7 @@
 #include "OvLogicTestFixture.h"
 
+#include "script/OvSceneTestSupport.h"
+
 #include "core/OvFrameBufferIndex.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvClockManager.h"
@@ -58,22 +60,7 @@ void LogicSceneFixture::SetUp()
 
 void LogicSceneFixture::TearDown()
 {
-    m_pRoot->RemoveFromTree(1, 0);
-    for (OvNodeBase* pNode : m_Nodes)
-    {
-        if (OvSgNode* pSg = dynamic_cast<OvSgNode*>(pNode))
-            pSg->RemoveFromTree(1, 0);
-    }
-    for (auto it = m_Nodes.rbegin(); it != m_Nodes.rend(); ++it)
-        OvNodeBase::Release(*it);
-    m_Nodes.clear();
-    for (int i = 0; i < 2; ++i)
-    {
-        m_pLua->CollectGarbage();
-        m_App.FlushDeferred();
-    }
-    m_pLua->Close();
-    m_App.FlushDeferred();
+    OvTestReleaseScene(m_App, *m_pLua, m_pRoot, m_Nodes);
     m_App.m_pFirstManager = nullptr;
     m_TestManager.m_MessageHandlers.m_uiCount = 0;
     for (auto& line : m_pLua->m_aLines)
@@ -98,30 +85,12 @@ void LogicSceneFixture::Frames(int iCount)
 
 void LogicSceneFixture::LateFrames(int iCount)
 {
-    for (int i = 0; i < iCount; ++i)
-    {
-        m_App.m_DirtyTransforms.clear();
-        for (OvSgNode* pRoot : m_App.m_SceneRoots)
-            pRoot->UpdateTree(OV_UPDATE_MASK);
-        for (OvSgNode* pNode : m_App.m_DirtyTransforms)
-        {
-            pNode->UpdateWorldMatrix();
-            pNode->AgeWorldMatrixFlags();
-        }
-        OvWindowManagerBase::Get()->RunLateUpdates();
-        OvFlipFrameBufferIndex();
-    }
+    OvTestRunSceneFrames(m_App, m_App.m_SceneRoots, iCount);
 }
 
 std::vector<std::string> LogicSceneFixture::Lines() const
 {
-    std::vector<std::string> lines;
-    for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
-    {
-        if (!m_pLua->GetMessageLine(i).IsEmpty())
-            lines.push_back(m_pLua->GetMessageLine(i).GetCString());
-    }
-    return lines;
+    return OvTestScriptLines(*m_pLua);
 }
 
 int32_t LogicSceneFixture::IndexOf(const char* pcChannel)
