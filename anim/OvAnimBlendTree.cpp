@@ -11,6 +11,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvDefNodeRecord.h"
 
 #define OV_ANIM_CLASS(Class, Parent, Id, Size)                                                                  \
@@ -31,13 +32,6 @@ OV_ANIM_CLASS(OvAnimTreeVariable, OvSgNode, "OITV", 240);
 
 namespace
 {
-OvAttribute* Declare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField)
-{
-    OvAttributeType type;
-    InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-    return pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-}
-
 void SetIcons(OV_RTTI& rRecord, const char* pcIcon)
 {
     rRecord.m_pcIcon = pcIcon;
@@ -100,7 +94,7 @@ void OvAnimBlendTreeNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    Declare(pRoot, "Weight", 0x50007u, &Weight);
+    OvAttributeDeclarer{pRoot}.Add("Weight", 0x50007u, &Weight);
 }
 
 // --- Roots --------------------------------------------------------------------------------------------
@@ -110,10 +104,10 @@ void OvDefAnimBlendTreeRoot::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACState.bmp");
-    Declare(pRoot, "X", 0x20007u, &X);
-    Declare(pRoot, "Y", 0x20007u, &Y);
-    Declare(pRoot, "DefaultState", 0x405u, &DefaultState);
-    Declare(pRoot, "SynchroniseClips", 0x405u, &SynchroniseClips);
+    OvAttributeDeclarer{pRoot}.Add("X", 0x20007u, &X);
+    OvAttributeDeclarer{pRoot}.Add("Y", 0x20007u, &Y);
+    OvAttributeDeclarer{pRoot}.Add("DefaultState", 0x405u, &DefaultState);
+    OvAttributeDeclarer{pRoot}.Add("SynchroniseClips", 0x405u, &SynchroniseClips);
 }
 
 OvSgNode* OvDefAnimBlendTreeRoot::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -234,7 +228,7 @@ void OvDefAnimClip::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACStateAnim.bmp");
-    if (OvAttribute* pStream = Declare(pRoot, "Stream", ATTR_TYPE_NODE_POINTER, &Stream))
+    if (OvAttribute* pStream = OvAttributeDeclarer{pRoot}.Add("Stream", ATTR_TYPE_NODE_POINTER, &Stream))
         pStream->AddEnumName("OvDefAnimStreamNode");
 }
 
@@ -318,10 +312,10 @@ void OvDefAnimBlend2::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    if (OvAttribute* pVariable = Declare(pRoot, "Variable", ATTR_TYPE_NODE_POINTER, &Variable))
+    if (OvAttribute* pVariable = OvAttributeDeclarer{pRoot}.Add("Variable", ATTR_TYPE_NODE_POINTER, &Variable))
         pVariable->AddEnumName("OvDefAnimTreeVariable");
-    Declare(pRoot, "RangeStart", 0x7u, &RangeStart);
-    Declare(pRoot, "RangeEnd", 0x7u, &RangeEnd);
+    OvAttributeDeclarer{pRoot}.Add("RangeStart", 0x7u, &RangeStart);
+    OvAttributeDeclarer{pRoot}.Add("RangeEnd", 0x7u, &RangeEnd);
 }
 
 OvSgNode* OvDefAnimBlend2::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -428,9 +422,9 @@ void OvDefAnimTreeVariable::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    Declare(pRoot, "DefaultValue", 0x7u, &DefaultValue);
-    Declare(pRoot, "LowerLimit", 0x7u, &LowerLimit);
-    Declare(pRoot, "UpperLimit", 0x7u, &UpperLimit);
+    OvAttributeDeclarer{pRoot}.Add("DefaultValue", 0x7u, &DefaultValue);
+    OvAttributeDeclarer{pRoot}.Add("LowerLimit", 0x7u, &LowerLimit);
+    OvAttributeDeclarer{pRoot}.Add("UpperLimit", 0x7u, &UpperLimit);
 }
 
 OvSgNode* OvDefAnimTreeVariable::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -444,5 +438,5 @@ void OvAnimTreeVariable::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    Declare(pRoot, "Value", 0x7u, &Value);
+    OvAttributeDeclarer{pRoot}.Add("Value", 0x7u, &Value);
 }
