@@ -94,7 +94,8 @@ void OvAnimBlendTreeNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    OvAttributeDeclarer{pRoot}.Add("Weight", 0x50007u, &Weight);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("Weight", 0x50007u, &Weight);
 }
 
 // --- Roots --------------------------------------------------------------------------------------------
@@ -104,10 +105,11 @@ void OvDefAnimBlendTreeRoot::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACState.bmp");
-    OvAttributeDeclarer{pRoot}.Add("X", 0x20007u, &X);
-    OvAttributeDeclarer{pRoot}.Add("Y", 0x20007u, &Y);
-    OvAttributeDeclarer{pRoot}.Add("DefaultState", 0x405u, &DefaultState);
-    OvAttributeDeclarer{pRoot}.Add("SynchroniseClips", 0x405u, &SynchroniseClips);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("X", 0x20007u, &X);
+    decl.Add("Y", 0x20007u, &Y);
+    decl.Add("DefaultState", 0x405u, &DefaultState);
+    decl.Add("SynchroniseClips", 0x405u, &SynchroniseClips);
 }
 
 OvSgNode* OvDefAnimBlendTreeRoot::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -228,7 +230,8 @@ void OvDefAnimClip::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACStateAnim.bmp");
-    if (OvAttribute* pStream = OvAttributeDeclarer{pRoot}.Add("Stream", ATTR_TYPE_NODE_POINTER, &Stream))
+    const OvAttributeDeclarer decl{pRoot};
+    if (OvAttribute* pStream = decl.Add("Stream", ATTR_TYPE_NODE_POINTER, &Stream))
         pStream->AddEnumName("OvDefAnimStreamNode");
 }
 
@@ -312,10 +315,11 @@ void OvDefAnimBlend2::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    if (OvAttribute* pVariable = OvAttributeDeclarer{pRoot}.Add("Variable", ATTR_TYPE_NODE_POINTER, &Variable))
+    const OvAttributeDeclarer decl{pRoot};
+    if (OvAttribute* pVariable = decl.Add("Variable", ATTR_TYPE_NODE_POINTER, &Variable))
         pVariable->AddEnumName("OvDefAnimTreeVariable");
-    OvAttributeDeclarer{pRoot}.Add("RangeStart", 0x7u, &RangeStart);
-    OvAttributeDeclarer{pRoot}.Add("RangeEnd", 0x7u, &RangeEnd);
+    decl.Add("RangeStart", 0x7u, &RangeStart);
+    decl.Add("RangeEnd", 0x7u, &RangeEnd);
 }
 
 OvSgNode* OvDefAnimBlend2::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -422,9 +426,10 @@ void OvDefAnimTreeVariable::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    OvAttributeDeclarer{pRoot}.Add("DefaultValue", 0x7u, &DefaultValue);
-    OvAttributeDeclarer{pRoot}.Add("LowerLimit", 0x7u, &LowerLimit);
-    OvAttributeDeclarer{pRoot}.Add("UpperLimit", 0x7u, &UpperLimit);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("DefaultValue", 0x7u, &DefaultValue);
+    decl.Add("LowerLimit", 0x7u, &LowerLimit);
+    decl.Add("UpperLimit", 0x7u, &UpperLimit);
 }
 
 OvSgNode* OvDefAnimTreeVariable::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -438,5 +443,6 @@ void OvAnimTreeVariable::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    OvAttributeDeclarer{pRoot}.Add("Value", 0x7u, &Value);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("Value", 0x7u, &Value);
 }

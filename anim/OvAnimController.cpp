@@ -109,7 +109,8 @@ void OvDefAnimControllerNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMen
     SetIcons(s_Rtti, "Icons/OvACNode.bmp");
     if (pMenu)
         AddMenuEntry(pMenu->GetRoot(), "Add Anim Controller State", 1, 1, 1, OvMakeClassId("OASD"), 0);
-    OvAttributeDeclarer{pRoot}.Add("m_fTimelineRulerScale", 0x7u, &m_fTimelineRulerScale);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("m_fTimelineRulerScale", 0x7u, &m_fTimelineRulerScale);
 }
 
 OvSgNode* OvDefAnimControllerNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -128,9 +129,10 @@ void OvDefACStateNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     SetIcons(s_Rtti, "Icons/OvACState.bmp");
     if (pMenu)
         AddMenuEntry(pMenu->GetRoot(), "Add Anim", 1, 1, 1, OvMakeClassId("OAAD"), 0);
-    OvAttributeDeclarer{pRoot}.Add("m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
-    OvAttributeDeclarer{pRoot}.Add("IsDepthAnim", 0x10405u, &m_uiFlagStorage, 0);
-    OvAttributeDeclarer{pRoot}.Add("m_fBlendInTime", 0x7u, &m_fBlendInTime);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
+    decl.Add("IsDepthAnim", 0x10405u, &m_uiFlagStorage, 0);
+    decl.Add("m_fBlendInTime", 0x7u, &m_fBlendInTime);
 }
 
 OvDefACAnimNode::~OvDefACAnimNode()
@@ -143,31 +145,32 @@ void OvDefACAnimNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACStateAnim.bmp");
-    if (OvAttribute* pNode = OvAttributeDeclarer{pRoot}.Add("m_AnimNode", ATTR_TYPE_NODE_POINTER, &m_AnimNode))
+    const OvAttributeDeclarer decl{pRoot};
+    if (OvAttribute* pNode = decl.Add("m_AnimNode", ATTR_TYPE_NODE_POINTER, &m_AnimNode))
         pNode->AddEnumName("OvDefAnimStreamNode");
-    OvAttributeDeclarer{pRoot}.Add("m_fDepthStart", 0x7u, &m_fDepthStart);
-    OvAttributeDeclarer{pRoot}.Add("m_fDepthDuration", 0x7u, &m_fDepthDuration);
-    OvAttributeDeclarer{pRoot}.Add("m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
+    decl.Add("m_fDepthStart", 0x7u, &m_fDepthStart);
+    decl.Add("m_fDepthDuration", 0x7u, &m_fDepthDuration);
+    decl.Add("m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
     const char* const apcFlags[] = {"m_bPlayAtRandom", "m_bDepthAnim",      "m_bPlayLooped",    "m_bBlend_In",
                                     "m_bBlend_Out",    "m_bDriveForward",   "m_bSineWaveWeight"};
     for (int32_t i = 0; i < 7; ++i)
-        OvAttributeDeclarer{pRoot}.Add(apcFlags[i], 0x10405u, &m_uiFlagStorage, i);
-    OvAttributeDeclarer{pRoot}.Add("m_fPlaybackSpeedMul", 0x7u, &m_fPlaybackSpeedMul);
-    OvAttributeDeclarer{pRoot}.Add("m_fBlendInTime", 0x7u, &m_fBlendInTime);
-    OvAttributeDeclarer{pRoot}.Add("m_fBlendOutTime", 0x7u, &m_fBlendOutTime);
-    OvAttributeDeclarer{pRoot}.Add("m_fMoveDistance", 0x7u, &m_fMoveDistance);
+        decl.Add(apcFlags[i], 0x10405u, &m_uiFlagStorage, i);
+    decl.Add("m_fPlaybackSpeedMul", 0x7u, &m_fPlaybackSpeedMul);
+    decl.Add("m_fBlendInTime", 0x7u, &m_fBlendInTime);
+    decl.Add("m_fBlendOutTime", 0x7u, &m_fBlendOutTime);
+    decl.Add("m_fMoveDistance", 0x7u, &m_fMoveDistance);
     for (auto [pcName, pfField] : {std::pair<const char*, float*>{"m_fPhaseInDelay", &m_fPhaseInDelay},
                                    {"m_fPhaseOutDelay", &m_fPhaseOutDelay}})
     {
-        if (OvAttribute* pDelay = OvAttributeDeclarer{pRoot}.Add(pcName, 0x7u, pfField))
+        if (OvAttribute* pDelay = decl.Add(pcName, 0x7u, pfField))
         {
             const float fMin = 0.0f, fMax = 1.0f;
             std::memcpy(&pDelay->m_Type.m_Min, &fMin, sizeof fMin);
             std::memcpy(&pDelay->m_Type.m_Max, &fMax, sizeof fMax);
         }
     }
-    OvAttributeDeclarer{pRoot}.Add("m_bBlend_In_BeforePlay", 0x405u, &m_bBlend_In_BeforePlay, 0);
-    OvAttributeDeclarer{pRoot}.Add("m_bBlend_Out_AfterPlay", 0x405u, &m_bBlend_Out_AfterPlay, 0);
+    decl.Add("m_bBlend_In_BeforePlay", 0x405u, &m_bBlend_In_BeforePlay, 0);
+    decl.Add("m_bBlend_Out_AfterPlay", 0x405u, &m_bBlend_Out_AfterPlay, 0);
 }
 
 void OvDefACAnimNode::SetAnimNode(OvNodeBase* pStream)
