@@ -4,17 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 
 inline OvAttribute* OvActorAddAttribute(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField,
                                         int32_t iBit = -1)
 {
-    return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, 1, iBit);
+    return OvAttributeDeclarer{pRoot}.Add(pcName, uiKind, pField, iBit);
 }
 
 inline void OvActorAddGroup(OvAttribute* pRoot, const char* pcName)
 {
-    pRoot->AddAttribute(pcName, MakeAttributeType(0x900), nullptr);
+    OvAttributeDeclarer{pRoot}.Group(pcName);
 }
 
 // An enumerated value with its names appended in value order.

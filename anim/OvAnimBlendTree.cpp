@@ -11,6 +11,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvDefNodeRecord.h"
 
 #define OV_ANIM_CLASS(Class, Parent, Id, Size)                                                                  \
@@ -31,13 +32,6 @@ OV_ANIM_CLASS(OvAnimTreeVariable, OvSgNode, "OITV", 240);
 
 namespace
 {
-OvAttribute* Declare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField)
-{
-    OvAttributeType type;
-    InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-    return pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-}
-
 void SetIcons(OV_RTTI& rRecord, const char* pcIcon)
 {
     rRecord.m_pcIcon = pcIcon;
@@ -100,7 +94,8 @@ void OvAnimBlendTreeNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    Declare(pRoot, "Weight", 0x50007u, &Weight);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("Weight", 0x50007u, &Weight);
 }
 
 // --- Roots --------------------------------------------------------------------------------------------
@@ -110,10 +105,11 @@ void OvDefAnimBlendTreeRoot::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACState.bmp");
-    Declare(pRoot, "X", 0x20007u, &X);
-    Declare(pRoot, "Y", 0x20007u, &Y);
-    Declare(pRoot, "DefaultState", 0x405u, &DefaultState);
-    Declare(pRoot, "SynchroniseClips", 0x405u, &SynchroniseClips);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("X", 0x20007u, &X);
+    decl.Add("Y", 0x20007u, &Y);
+    decl.Add("DefaultState", 0x405u, &DefaultState);
+    decl.Add("SynchroniseClips", 0x405u, &SynchroniseClips);
 }
 
 OvSgNode* OvDefAnimBlendTreeRoot::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -234,7 +230,8 @@ void OvDefAnimClip::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACStateAnim.bmp");
-    if (OvAttribute* pStream = Declare(pRoot, "Stream", ATTR_TYPE_NODE_POINTER, &Stream))
+    const OvAttributeDeclarer decl{pRoot};
+    if (OvAttribute* pStream = decl.Add("Stream", ATTR_TYPE_NODE_POINTER, &Stream))
         pStream->AddEnumName("OvDefAnimStreamNode");
 }
 
@@ -318,10 +315,11 @@ void OvDefAnimBlend2::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    if (OvAttribute* pVariable = Declare(pRoot, "Variable", ATTR_TYPE_NODE_POINTER, &Variable))
+    const OvAttributeDeclarer decl{pRoot};
+    if (OvAttribute* pVariable = decl.Add("Variable", ATTR_TYPE_NODE_POINTER, &Variable))
         pVariable->AddEnumName("OvDefAnimTreeVariable");
-    Declare(pRoot, "RangeStart", 0x7u, &RangeStart);
-    Declare(pRoot, "RangeEnd", 0x7u, &RangeEnd);
+    decl.Add("RangeStart", 0x7u, &RangeStart);
+    decl.Add("RangeEnd", 0x7u, &RangeEnd);
 }
 
 OvSgNode* OvDefAnimBlend2::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -428,9 +426,10 @@ void OvDefAnimTreeVariable::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    Declare(pRoot, "DefaultValue", 0x7u, &DefaultValue);
-    Declare(pRoot, "LowerLimit", 0x7u, &LowerLimit);
-    Declare(pRoot, "UpperLimit", 0x7u, &UpperLimit);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("DefaultValue", 0x7u, &DefaultValue);
+    decl.Add("LowerLimit", 0x7u, &LowerLimit);
+    decl.Add("UpperLimit", 0x7u, &UpperLimit);
 }
 
 OvSgNode* OvDefAnimTreeVariable::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int)
@@ -444,5 +443,6 @@ void OvAnimTreeVariable::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    Declare(pRoot, "Value", 0x7u, &Value);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("Value", 0x7u, &Value);
 }

@@ -12,6 +12,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvCString.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvManagerBase.h"
@@ -52,13 +53,6 @@ float DrawFraction()
 {
     const int r = g_pfnDraw();
     return float((r % 1000 + 1000) % 1000) * 0.001f;
-}
-
-OvAttribute* Declare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1)
-{
-    OvAttributeType type;
-    InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-    return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
 }
 
 void SetIcons(OV_RTTI& rRecord, const char* pcIcon)
@@ -115,7 +109,8 @@ void OvDefAnimControllerNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMen
     SetIcons(s_Rtti, "Icons/OvACNode.bmp");
     if (pMenu)
         AddMenuEntry(pMenu->GetRoot(), "Add Anim Controller State", 1, 1, 1, OvMakeClassId("OASD"), 0);
-    Declare(pRoot, "m_fTimelineRulerScale", 0x7u, &m_fTimelineRulerScale);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("m_fTimelineRulerScale", 0x7u, &m_fTimelineRulerScale);
 }
 
 OvSgNode* OvDefAnimControllerNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -134,9 +129,10 @@ void OvDefACStateNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     SetIcons(s_Rtti, "Icons/OvACState.bmp");
     if (pMenu)
         AddMenuEntry(pMenu->GetRoot(), "Add Anim", 1, 1, 1, OvMakeClassId("OAAD"), 0);
-    Declare(pRoot, "m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
-    Declare(pRoot, "IsDepthAnim", 0x10405u, &m_uiFlagStorage, 0);
-    Declare(pRoot, "m_fBlendInTime", 0x7u, &m_fBlendInTime);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
+    decl.Add("IsDepthAnim", 0x10405u, &m_uiFlagStorage, 0);
+    decl.Add("m_fBlendInTime", 0x7u, &m_fBlendInTime);
 }
 
 OvDefACAnimNode::~OvDefACAnimNode()
@@ -149,31 +145,32 @@ void OvDefACAnimNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     SetIcons(s_Rtti, "Icons/OvACStateAnim.bmp");
-    if (OvAttribute* pNode = Declare(pRoot, "m_AnimNode", ATTR_TYPE_NODE_POINTER, &m_AnimNode))
+    const OvAttributeDeclarer decl{pRoot};
+    if (OvAttribute* pNode = decl.Add("m_AnimNode", ATTR_TYPE_NODE_POINTER, &m_AnimNode))
         pNode->AddEnumName("OvDefAnimStreamNode");
-    Declare(pRoot, "m_fDepthStart", 0x7u, &m_fDepthStart);
-    Declare(pRoot, "m_fDepthDuration", 0x7u, &m_fDepthDuration);
-    Declare(pRoot, "m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
+    decl.Add("m_fDepthStart", 0x7u, &m_fDepthStart);
+    decl.Add("m_fDepthDuration", 0x7u, &m_fDepthDuration);
+    decl.Add("m_uiFlagStorage", 0x5u, &m_uiFlagStorage);
     const char* const apcFlags[] = {"m_bPlayAtRandom", "m_bDepthAnim",      "m_bPlayLooped",    "m_bBlend_In",
                                     "m_bBlend_Out",    "m_bDriveForward",   "m_bSineWaveWeight"};
     for (int32_t i = 0; i < 7; ++i)
-        Declare(pRoot, apcFlags[i], 0x10405u, &m_uiFlagStorage, i);
-    Declare(pRoot, "m_fPlaybackSpeedMul", 0x7u, &m_fPlaybackSpeedMul);
-    Declare(pRoot, "m_fBlendInTime", 0x7u, &m_fBlendInTime);
-    Declare(pRoot, "m_fBlendOutTime", 0x7u, &m_fBlendOutTime);
-    Declare(pRoot, "m_fMoveDistance", 0x7u, &m_fMoveDistance);
+        decl.Add(apcFlags[i], 0x10405u, &m_uiFlagStorage, i);
+    decl.Add("m_fPlaybackSpeedMul", 0x7u, &m_fPlaybackSpeedMul);
+    decl.Add("m_fBlendInTime", 0x7u, &m_fBlendInTime);
+    decl.Add("m_fBlendOutTime", 0x7u, &m_fBlendOutTime);
+    decl.Add("m_fMoveDistance", 0x7u, &m_fMoveDistance);
     for (auto [pcName, pfField] : {std::pair<const char*, float*>{"m_fPhaseInDelay", &m_fPhaseInDelay},
                                    {"m_fPhaseOutDelay", &m_fPhaseOutDelay}})
     {
-        if (OvAttribute* pDelay = Declare(pRoot, pcName, 0x7u, pfField))
+        if (OvAttribute* pDelay = decl.Add(pcName, 0x7u, pfField))
         {
             const float fMin = 0.0f, fMax = 1.0f;
             std::memcpy(&pDelay->m_Type.m_Min, &fMin, sizeof fMin);
             std::memcpy(&pDelay->m_Type.m_Max, &fMax, sizeof fMax);
         }
     }
-    Declare(pRoot, "m_bBlend_In_BeforePlay", 0x405u, &m_bBlend_In_BeforePlay, 0);
-    Declare(pRoot, "m_bBlend_Out_AfterPlay", 0x405u, &m_bBlend_Out_AfterPlay, 0);
+    decl.Add("m_bBlend_In_BeforePlay", 0x405u, &m_bBlend_In_BeforePlay, 0);
+    decl.Add("m_bBlend_Out_AfterPlay", 0x405u, &m_bBlend_Out_AfterPlay, 0);
 }
 
 void OvDefACAnimNode::SetAnimNode(OvNodeBase* pStream)

@@ -9,6 +9,7 @@
 #include "anim/OvSgAnimStreamNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvCString.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvMenu.h"
@@ -102,15 +103,11 @@ void OvDefAnimTransition::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     s_Rtti.m_pcIcon = s_Rtti.m_pcIcon2 = "Icons/OvACTransition.bmp";
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-    };
-    declare("BlendTime", 0x7u, &BlendTime);
-    declare("StartState", ATTR_TYPE_NODE_POINTER, &StartState);
-    declare("EndState", ATTR_TYPE_NODE_POINTER, &EndState);
-    declare("SynchroniseStates", 0x405u, &SynchroniseStates);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("BlendTime", 0x7u, &BlendTime);
+    decl.Add("StartState", ATTR_TYPE_NODE_POINTER, &StartState);
+    decl.Add("EndState", ATTR_TYPE_NODE_POINTER, &EndState);
+    decl.Add("SynchroniseStates", 0x405u, &SynchroniseStates);
 }
 
 void OvDefAnimTransition::SetStates(OvNodeBase* pStart, OvNodeBase* pEnd)

@@ -6,6 +6,7 @@
 #include "anim/OvResAnimStreamNode.h"
 #include "anim/OvSgAnimStreamNode.h"
 #include "core/OV_RTTI.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeChunk.h"
@@ -36,19 +37,15 @@ void OvDefAnimStreamNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = kStreamIcon;
     if (pMenu)
         AddMenuEntry(pMenu->GetRoot(), "Add TimeLine", 1, 1, 1, OvMakeClassId("OTLD"), 0);
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
-    declare("StartTime", 0x50007u, &m_fStartTime);
-    declare("EndTime", 0x50007u, &m_fEndTime);
-    declare("Duration", 0x50007u, &m_fDuration);
-    declare("LoopTime", 0x50007u, &m_fLoopTime);
-    declare("AnimStreamTotal", 0x50005u, &m_uiAnimStreamTotal);
-    declare("m_uiFlags", 0x20005u, &m_uiFlags);
-    declare("PlayLooped", 0x10405u, &m_uiFlags, 0);
-    declare("AutoPlay", 0x10405u, &m_uiFlags, 1);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("StartTime", 0x50007u, &m_fStartTime);
+    decl.Add("EndTime", 0x50007u, &m_fEndTime);
+    decl.Add("Duration", 0x50007u, &m_fDuration);
+    decl.Add("LoopTime", 0x50007u, &m_fLoopTime);
+    decl.Add("AnimStreamTotal", 0x50005u, &m_uiAnimStreamTotal);
+    decl.Add("m_uiFlags", 0x20005u, &m_uiFlags);
+    decl.Add("PlayLooped", 0x10405u, &m_uiFlags, 0);
+    decl.Add("AutoPlay", 0x10405u, &m_uiFlags, 1);
 }
 
 void OvDefAnimStreamNode::SetChannelMap(const uint16_t* puiMap, uint32_t uiCount)

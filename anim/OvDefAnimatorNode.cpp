@@ -7,6 +7,7 @@
 #include "anim/OvDefAnimatorHeader.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OV_RTTI.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvDefTransformNodeRecord.h"
 #include "core/OvAttribute.h"
 #include "core/OvCString.h"
@@ -57,13 +58,9 @@ void OvDefAnimatorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     s_Rtti.m_pcIcon = kAnimatorIcon;
     s_Rtti.m_pcIcon2 = kAnimatorIcon;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-    };
-    declare("ChannelTotal", 0x10005u, &m_uiChannelTotal);
-    declare("ChannelNames", 0x10705u, &m_uiSelectedChannel);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("ChannelTotal", 0x10005u, &m_uiChannelTotal);
+    decl.Add("ChannelNames", 0x10705u, &m_uiSelectedChannel);
 }
 
 void OvDefAnimatorNode::DeleteRuntimeData()

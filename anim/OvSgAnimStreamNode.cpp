@@ -14,6 +14,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvAttributeAnimPlayer.h"
 #include "core/OvAttributeChunk.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvCString.h"
 #include "core/OvFrameBufferIndex.h"
 
@@ -170,20 +171,16 @@ void OvSgAnimStreamNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     s_Rtti.m_pcIcon = kStreamIcon;
     s_Rtti.m_pcIcon2 = kStreamIcon;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
-    declare("m_uiFlags", 0x20005u, &m_uiFlags);
-    declare("Playing", 0x10405u, &m_uiFlags, 2);
-    declare("Manual", 0x10405u, &m_uiFlags, 0);
-    declare("Loop", 0x10405u, &m_uiFlags, 1);
-    declare("AutoPlay", 0x10405u, &m_uiFlags, 20);
-    declare("LoopFromDef", 0x10405u, &m_uiFlags, 21);
-    declare("AutoPlayFromDef", 0x10405u, &m_uiFlags, 22);
-    declare("Time", 0x430007u, &LocalTime);
-    if (OvAttribute* pWeight = declare("m_fStreamWeight", 0x10007u, &m_fStreamWeight))
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("m_uiFlags", 0x20005u, &m_uiFlags);
+    decl.Add("Playing", 0x10405u, &m_uiFlags, 2);
+    decl.Add("Manual", 0x10405u, &m_uiFlags, 0);
+    decl.Add("Loop", 0x10405u, &m_uiFlags, 1);
+    decl.Add("AutoPlay", 0x10405u, &m_uiFlags, 20);
+    decl.Add("LoopFromDef", 0x10405u, &m_uiFlags, 21);
+    decl.Add("AutoPlayFromDef", 0x10405u, &m_uiFlags, 22);
+    decl.Add("Time", 0x430007u, &LocalTime);
+    if (OvAttribute* pWeight = decl.Add("m_fStreamWeight", 0x10007u, &m_fStreamWeight))
     {
         const float fMin = 0.0f, fMax = 1.0f;
         std::memcpy(&pWeight->m_Type.m_Min, &fMin, sizeof fMin);
@@ -192,7 +189,7 @@ void OvSgAnimStreamNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     for (auto [pcName, pField] : {std::pair<const char*, uint32_t*>{"m_uiRotaionBlendMode", &m_uiRotaionBlendMode},
                                   {"m_uiTranslationBlendMode", &m_uiTranslationBlendMode}})
     {
-        if (OvAttribute* pMode = declare(pcName, 0x705u, pField))
+        if (OvAttribute* pMode = decl.Add(pcName, 0x705u, pField))
         {
             for (const char* pcMode : {"None", "Average", "Add", "Subtract"})
                 pMode->AddEnumName(pcMode);

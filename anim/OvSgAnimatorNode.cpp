@@ -6,6 +6,7 @@
 #include "anim/OvDefAnimStreamNode.h"
 #include "anim/OvDefAnimatorNode.h"
 #include "anim/OvSgAnimStreamNode.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OV_RTTI.h"
 #include "core/OvSgTransformNodeRecord.h"
@@ -39,15 +40,11 @@ void OvSgAnimatorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     s_Rtti.m_pcIcon = kAnimatorIcon;
     s_Rtti.m_pcIcon2 = kAnimatorIcon;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
-    declare("MoveParentEntity", 0x5u, &MoveParentEntity);
-    declare("DebugDrawChannelName", 0x10405u, &DebugDrawChannelName, 0);
-    declare("DebugDrawChannelPosition", 0x10405u, &DebugDrawChannelPosition, 0);
-    declare("DebugDrawAnims", 0x10405u, &DebugDrawAnims, 0);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("MoveParentEntity", 0x5u, &MoveParentEntity);
+    decl.Add("DebugDrawChannelName", 0x10405u, &DebugDrawChannelName, 0);
+    decl.Add("DebugDrawChannelPosition", 0x10405u, &DebugDrawChannelPosition, 0);
+    decl.Add("DebugDrawAnims", 0x10405u, &DebugDrawAnims, 0);
 }
 
 const OvDefAnimatorNode* OvSgAnimatorNode::GetAnimatorDefinition() const

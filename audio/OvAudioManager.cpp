@@ -19,6 +19,7 @@
 #include "audio/OvSgAudioNode.h"
 #include "audio/OvSgDirectorNode.h"
 #include "core/OV_RTTI.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvMenu.h"
 #include "render/gl/OvWindowManagerBase.h"
@@ -195,17 +196,13 @@ void OvAudioManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (pRoot)
     {
-        auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField) {
-            OvAttributeType type;
-            InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-            return pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-        };
-        declare("Test Volumes ( Not Saved )", ATTR_KIND_GROUP_HEADER, nullptr);
-        declare("MasterVolume", ATTR_NOT_SAVED | ATTR_TYPE_F32, &MasterVolume);
-        declare("m_bDSoundLocDeferOn", ATTR_NOT_SAVED | ATTR_TYPE_U32, &m_bDSoundLocDeferOn);
-        declare("m_bDSoundLocForceSoftwareOn", ATTR_NOT_SAVED | ATTR_TYPE_U32, &m_bDSoundLocForceSoftwareOn);
+        const OvAttributeDeclarer decl{pRoot};
+        decl.Group("Test Volumes ( Not Saved )");
+        decl.Add("MasterVolume", ATTR_NOT_SAVED | ATTR_TYPE_F32, &MasterVolume);
+        decl.Add("m_bDSoundLocDeferOn", ATTR_NOT_SAVED | ATTR_TYPE_U32, &m_bDSoundLocDeferOn);
+        decl.Add("m_bDSoundLocForceSoftwareOn", ATTR_NOT_SAVED | ATTR_TYPE_U32, &m_bDSoundLocForceSoftwareOn);
         for (uint32_t c = 0; c < OV_AUDIO_CATEGORY_COUNT; ++c)
-            declare(GetCategoryName(c), ATTR_NOT_SAVED | ATTR_TYPE_F32, &m_afCurrentVolume[c]);
+            decl.Add(GetCategoryName(c), ATTR_NOT_SAVED | ATTR_TYPE_F32, &m_afCurrentVolume[c]);
     }
     if (pMenu)
     {

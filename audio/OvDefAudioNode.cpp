@@ -9,6 +9,7 @@
 #include "audio/OvSgAudioNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvMessage.h"
 
 OV_RTTI OvDefAudioNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefAudioNode", &OvDefTransformNode::s_Rtti,
@@ -36,46 +37,37 @@ void OvDefAudioNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = "Icons/OvAudioNode.bmp";
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1,
-                           uint32_t uiMask = 0xFFFFFFFFu) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, uiMask, nullptr);
-    };
-    auto group = [&](const char* pcName) { declare(pcName, ATTR_KIND_GROUP_HEADER, nullptr); };
-    auto flag = [&](const char* pcName, int32_t iBit, uint32_t uiKind = ATTR_KIND_FLAG_BIT) {
-        declare(pcName, uiKind, &m_uiFlags, iBit, 1u << iBit);
-    };
-    declare("AudioFilename", 0x13u, &AudioFilename);
-    group("Information");
-    declare("Channels", 0x50005u, &m_uiFlags, 0, OV_AUDIO_DEF_CHANNELS);
-    declare("Size", 0x50005u, &Size);
-    declare("Duration", 0x50007u, &Duration);
-    flag("Loaded", 3, 0x50005u);
-    group("Playback flags");
-    flag("PlayLooped", 6);
-    flag("Play3D", 4);
-    flag("Attenuate3D", 5);
-    group("Read Method");
-    flag("Streaming", 7);
-    group("Trigger Conditions");
-    flag("TriggerWhenInRange", 8);
-    flag("TriggerWhenInParentVolume", 9);
-    flag("StopIfNotInParentVolume", 10);
-    flag("StopWhenOutOfRange", 11);
-    declare("m_uiFlags", 0x20005u, &m_uiFlags);
-    group("Initial Attributes");
-    declare("Pitch", 0x7u, &Pitch);
-    declare("Volume", 0xA07u, &Volume);
-    declare("Pan", 0x7u, &Pan);
-    group("Grouping");
-    if (OvAttribute* pCategory = declare("Category", 0x705u, &Category))
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("AudioFilename", 0x13u, &AudioFilename);
+    decl.Group("Information");
+    decl.Add("Channels", 0x50005u, &m_uiFlags, 0, OV_AUDIO_DEF_CHANNELS);
+    decl.Add("Size", 0x50005u, &Size);
+    decl.Add("Duration", 0x50007u, &Duration);
+    decl.Flag("Loaded", m_uiFlags, 3, 0x50005u);
+    decl.Group("Playback flags");
+    decl.Flag("PlayLooped", m_uiFlags, 6);
+    decl.Flag("Play3D", m_uiFlags, 4);
+    decl.Flag("Attenuate3D", m_uiFlags, 5);
+    decl.Group("Read Method");
+    decl.Flag("Streaming", m_uiFlags, 7);
+    decl.Group("Trigger Conditions");
+    decl.Flag("TriggerWhenInRange", m_uiFlags, 8);
+    decl.Flag("TriggerWhenInParentVolume", m_uiFlags, 9);
+    decl.Flag("StopIfNotInParentVolume", m_uiFlags, 10);
+    decl.Flag("StopWhenOutOfRange", m_uiFlags, 11);
+    decl.Add("m_uiFlags", 0x20005u, &m_uiFlags);
+    decl.Group("Initial Attributes");
+    decl.Add("Pitch", 0x7u, &Pitch);
+    decl.Add("Volume", 0xA07u, &Volume);
+    decl.Add("Pan", 0x7u, &Pan);
+    decl.Group("Grouping");
+    if (OvAttribute* pCategory = decl.Add("Category", 0x705u, &Category))
     {
         for (uint32_t c = 0; c < OV_AUDIO_CATEGORY_COUNT; ++c)
             pCategory->AddEnumName(OvAudioManagerBase::GetCategoryNameOf(c));
     }
     char acNumber[8];
-    if (OvAttribute* pPlayList = declare("PlayList", 0x40705u, &PlayList))
+    if (OvAttribute* pPlayList = decl.Add("PlayList", 0x40705u, &PlayList))
     {
         pPlayList->AddEnumName("None");
         for (int i = 1; i < 20; ++i)
@@ -84,7 +76,7 @@ void OvDefAudioNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
             pPlayList->AddEnumName(acNumber);
         }
     }
-    if (OvAttribute* pPriority = declare("Priority", 0x40705u, &Priority))
+    if (OvAttribute* pPriority = decl.Add("Priority", 0x40705u, &Priority))
     {
         pPriority->AddEnumName("Flush PlayList And Play Immediately");
         for (int i = 1; i < 20; ++i)
@@ -93,29 +85,29 @@ void OvDefAudioNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
             pPriority->AddEnumName(acNumber);
         }
     }
-    flag("FlushQueue", 13, 0x50405u);
-    group("Trigger Ranges");
-    declare("MinRadius", 0xA07u, &MinRadius);
-    declare("MaxRadius", 0xA07u, &MaxRadius);
-    group("Attribute Relative Range");
-    declare("MinPitch", 0x100007u, &MinPitch);
-    declare("MaxPitch", 0x100007u, &MaxPitch);
-    declare("MinVolume", 0x100007u, &MinVolume);
-    declare("MaxVolume", 0x100007u, &MaxVolume);
-    declare("LeftPan", 0x100007u, &LeftPan);
-    declare("RightPan", 0x100007u, &RightPan);
-    declare("RangeTolerance", 0x100007u, &RangeTolerance);
-    group("Lead Fading");
-    declare("LeadInTime", 0xA07u, &LeadInTime);
-    declare("LeadOutTime", 0xA07u, &LeadOutTime);
-    group("When paused");
-    declare("IgnorePause", 0x405u, &IgnorePause);
-    group("Start Delay");
-    flag("UseInitialDelay", 12);
-    declare("MinInitialDelay", 0xA07u, &MinInitialDelay);
-    declare("MaxInitialDelay", 0xA07u, &MaxInitialDelay);
-    declare("MinRepeatDelay", 0xA07u, &MinRepeatDelay);
-    declare("MaxRepeatDelay", 0xA07u, &MaxRepeatDelay);
+    decl.Flag("FlushQueue", m_uiFlags, 13, 0x50405u);
+    decl.Group("Trigger Ranges");
+    decl.Add("MinRadius", 0xA07u, &MinRadius);
+    decl.Add("MaxRadius", 0xA07u, &MaxRadius);
+    decl.Group("Attribute Relative Range");
+    decl.Add("MinPitch", 0x100007u, &MinPitch);
+    decl.Add("MaxPitch", 0x100007u, &MaxPitch);
+    decl.Add("MinVolume", 0x100007u, &MinVolume);
+    decl.Add("MaxVolume", 0x100007u, &MaxVolume);
+    decl.Add("LeftPan", 0x100007u, &LeftPan);
+    decl.Add("RightPan", 0x100007u, &RightPan);
+    decl.Add("RangeTolerance", 0x100007u, &RangeTolerance);
+    decl.Group("Lead Fading");
+    decl.Add("LeadInTime", 0xA07u, &LeadInTime);
+    decl.Add("LeadOutTime", 0xA07u, &LeadOutTime);
+    decl.Group("When paused");
+    decl.Add("IgnorePause", 0x405u, &IgnorePause);
+    decl.Group("Start Delay");
+    decl.Flag("UseInitialDelay", m_uiFlags, 12);
+    decl.Add("MinInitialDelay", 0xA07u, &MinInitialDelay);
+    decl.Add("MaxInitialDelay", 0xA07u, &MaxInitialDelay);
+    decl.Add("MinRepeatDelay", 0xA07u, &MinRepeatDelay);
+    decl.Add("MaxRepeatDelay", 0xA07u, &MaxRepeatDelay);
 }
 
 void OvDefAudioNode::CorrectPlay3D()

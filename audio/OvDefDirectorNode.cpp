@@ -4,6 +4,7 @@
 #include "audio/OvSgDirectorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "physics/OvPhysicsDebugDrawStandIn.h"
 
 OV_RTTI OvDefDirectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefDirectorNode", &OvDefTransformNode::s_Rtti,
@@ -22,36 +23,27 @@ void OvDefDirectorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = "Icons/OvAudioNode.bmp";
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1,
-                           uint32_t uiMask = 0xFFFFFFFFu) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, uiMask, nullptr);
-    };
-    auto group = [&](const char* pcName) { declare(pcName, ATTR_KIND_GROUP_HEADER, nullptr); };
-    auto flag = [&](const char* pcName, int32_t iBit) {
-        declare(pcName, ATTR_KIND_FLAG_BIT, &m_uiFlags, iBit, 1u << iBit);
-    };
-    group("Trigger Strategy");
-    if (OvAttribute* pMethod = declare("ScheduleMethod", 0x10705u, &m_uiFlags, 0, OV_DIRECTOR_METHOD_MASK))
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Group("Trigger Strategy");
+    if (OvAttribute* pMethod = decl.Add("ScheduleMethod", 0x10705u, &m_uiFlags, 0, OV_DIRECTOR_METHOD_MASK))
     {
         for (const char* pcName : g_apcDirectorMethodNames)
             pMethod->AddEnumName(pcName);
     }
-    declare("m_uiFlags", 0x20005u, &m_uiFlags);
-    group("Trigger Conditions");
-    flag("TriggerWhenInRange", 3);
-    flag("TriggerWhenInParentVolume", 4);
-    flag("StopIfNotInParentVolume", 5);
-    flag("StopWhenOutOfRange", 6);
-    group("Trigger Range");
-    declare("ActiveRadius", 0xA07u, &ActiveRadius);
-    group("Start Delay");
-    flag("UseInitialDelay", 7);
-    declare("MinInitialDelay", 0xA07u, &MinInitialDelay);
-    declare("MaxInitialDelay", 0xA07u, &MaxInitialDelay);
-    declare("MinRepeatDelay", 0xA07u, &MinRepeatDelay);
-    declare("MaxRepeatDelay", 0xA07u, &MaxRepeatDelay);
+    decl.Add("m_uiFlags", 0x20005u, &m_uiFlags);
+    decl.Group("Trigger Conditions");
+    decl.Flag("TriggerWhenInRange", m_uiFlags, 3);
+    decl.Flag("TriggerWhenInParentVolume", m_uiFlags, 4);
+    decl.Flag("StopIfNotInParentVolume", m_uiFlags, 5);
+    decl.Flag("StopWhenOutOfRange", m_uiFlags, 6);
+    decl.Group("Trigger Range");
+    decl.Add("ActiveRadius", 0xA07u, &ActiveRadius);
+    decl.Group("Start Delay");
+    decl.Flag("UseInitialDelay", m_uiFlags, 7);
+    decl.Add("MinInitialDelay", 0xA07u, &MinInitialDelay);
+    decl.Add("MaxInitialDelay", 0xA07u, &MaxInitialDelay);
+    decl.Add("MinRepeatDelay", 0xA07u, &MinRepeatDelay);
+    decl.Add("MaxRepeatDelay", 0xA07u, &MaxRepeatDelay);
 }
 
 void OvDefDirectorNode::DebugRender()

@@ -15,6 +15,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvMessage.h"
@@ -102,64 +103,55 @@ void OvSgAudioNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = "Icons/OvAudioNode.bmp";
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1,
-                           uint32_t uiMask = 0xFFFFFFFFu) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, uiMask, nullptr);
-    };
-    auto group = [&](const char* pcName) { declare(pcName, ATTR_KIND_GROUP_HEADER, nullptr); };
-    auto flag = [&](const char* pcName, int32_t iBit, uint32_t uiKind = ATTR_KIND_FLAG_BIT) {
-        declare(pcName, uiKind, &m_uiFlags, iBit, 1u << iBit);
-    };
-    group("Information");
-    flag("IsInitialised", 0, 0x50005u);
-    flag("IsOnFirstPlay", 1, 0x50005u);
-    flag("IsPaused", 2, 0x50005u);
-    flag("IsPlaying", 3, 0x50005u);
-    flag("IsLoaded", 6, 0x50005u);
-    declare("InactiveCounter", 0x50005u, &InactiveCounter);
-    group("Current Status");
-    declare("CurrentPitch", 0x50007u, &CurrentPitch);
-    declare("CurrentVolume", 0x50007u, &CurrentVolume);
-    declare("CurrentPan", 0x50007u, &CurrentPan);
-    declare("CurrentTriggerCount", 0x40005u, &CurrentTriggerCount);
-    declare("CurrentTriggerDelay", 0x50007u, &CurrentTriggerDelay);
-    declare("CurrentLeadTime", 0x50007u, &CurrentLeadTime);
-    declare("CurrentMinDist", 0x50007u, &CurrentMinDist);
-    declare("CurrentMaxDist", 0x50007u, &CurrentMaxDist);
-    declare("CurrentLeadInTime", 0x50007u, &CurrentLeadInTime);
-    declare("CurrentLeadOutTime", 0x50007u, &CurrentLeadOutTime);
-    if (OvAttribute* pState = declare("CurrentState", 0x10705u, &CurrentState))
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Group("Information");
+    decl.Flag("IsInitialised", m_uiFlags, 0, 0x50005u);
+    decl.Flag("IsOnFirstPlay", m_uiFlags, 1, 0x50005u);
+    decl.Flag("IsPaused", m_uiFlags, 2, 0x50005u);
+    decl.Flag("IsPlaying", m_uiFlags, 3, 0x50005u);
+    decl.Flag("IsLoaded", m_uiFlags, 6, 0x50005u);
+    decl.Add("InactiveCounter", 0x50005u, &InactiveCounter);
+    decl.Group("Current Status");
+    decl.Add("CurrentPitch", 0x50007u, &CurrentPitch);
+    decl.Add("CurrentVolume", 0x50007u, &CurrentVolume);
+    decl.Add("CurrentPan", 0x50007u, &CurrentPan);
+    decl.Add("CurrentTriggerCount", 0x40005u, &CurrentTriggerCount);
+    decl.Add("CurrentTriggerDelay", 0x50007u, &CurrentTriggerDelay);
+    decl.Add("CurrentLeadTime", 0x50007u, &CurrentLeadTime);
+    decl.Add("CurrentMinDist", 0x50007u, &CurrentMinDist);
+    decl.Add("CurrentMaxDist", 0x50007u, &CurrentMaxDist);
+    decl.Add("CurrentLeadInTime", 0x50007u, &CurrentLeadInTime);
+    decl.Add("CurrentLeadOutTime", 0x50007u, &CurrentLeadOutTime);
+    if (OvAttribute* pState = decl.Add("CurrentState", 0x10705u, &CurrentState))
     {
         for (const char* pcName : g_apcAudioStateNames)
             pState->AddEnumName(pcName);
     }
-    group("Trigger Characteristics");
-    flag("AutoRetrigger", 15);
-    declare("TriggerLimit", 0x5u, &TriggerLimit);
-    flag("ResetTiggerLimitWhenInactive", 16);
-    group("Basic Override Multipliers");
-    declare("PitchMul", 0x7u, &PitchMul);
-    declare("VolumeMul", 0xA07u, &VolumeMul);
-    declare("PanBias", 0x7u, &PanBias);
-    group("Range Override Multipliers");
-    declare("MinDistMul", 0xA07u, &MinDistMul);
-    declare("MaxDistMul", 0xA07u, &MaxDistMul);
-    group("Lead Override Multipliers");
-    declare("LeadInMul", 0xA07u, &LeadInMul);
-    declare("LeadOutMul", 0xA07u, &LeadOutMul);
-    group("Calculate Overrides");
-    flag("InitDelayFromDefFlag", 7);
-    flag("VolumeFromDefRange", 11);
-    flag("PanFromDefRange", 12);
-    flag("PitchFromDefPitchRange", 13);
-    flag("DelayFromDefDelayRange", 14);
-    group("Inheritance");
-    flag("InheritPitch", 9);
-    flag("InheritVolume", 8);
-    flag("InheritPan", 10);
-    declare("m_uiFlags", 0x20005u, &m_uiFlags);
+    decl.Group("Trigger Characteristics");
+    decl.Flag("AutoRetrigger", m_uiFlags, 15);
+    decl.Add("TriggerLimit", 0x5u, &TriggerLimit);
+    decl.Flag("ResetTiggerLimitWhenInactive", m_uiFlags, 16);
+    decl.Group("Basic Override Multipliers");
+    decl.Add("PitchMul", 0x7u, &PitchMul);
+    decl.Add("VolumeMul", 0xA07u, &VolumeMul);
+    decl.Add("PanBias", 0x7u, &PanBias);
+    decl.Group("Range Override Multipliers");
+    decl.Add("MinDistMul", 0xA07u, &MinDistMul);
+    decl.Add("MaxDistMul", 0xA07u, &MaxDistMul);
+    decl.Group("Lead Override Multipliers");
+    decl.Add("LeadInMul", 0xA07u, &LeadInMul);
+    decl.Add("LeadOutMul", 0xA07u, &LeadOutMul);
+    decl.Group("Calculate Overrides");
+    decl.Flag("InitDelayFromDefFlag", m_uiFlags, 7);
+    decl.Flag("VolumeFromDefRange", m_uiFlags, 11);
+    decl.Flag("PanFromDefRange", m_uiFlags, 12);
+    decl.Flag("PitchFromDefPitchRange", m_uiFlags, 13);
+    decl.Flag("DelayFromDefDelayRange", m_uiFlags, 14);
+    decl.Group("Inheritance");
+    decl.Flag("InheritPitch", m_uiFlags, 9);
+    decl.Flag("InheritVolume", m_uiFlags, 8);
+    decl.Flag("InheritPan", m_uiFlags, 10);
+    decl.Add("m_uiFlags", 0x20005u, &m_uiFlags);
 }
 
 void OvSgAudioNode::ReadAttributes(OvAttribute* pTree)

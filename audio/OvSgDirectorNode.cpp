@@ -9,6 +9,7 @@
 #include "audio/OvSgAudioNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvManagerBase.h"
@@ -60,37 +61,28 @@ void OvSgDirectorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = "Icons/OvDirectorNode.bmp";
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1,
-                           uint32_t uiMask = 0xFFFFFFFFu) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, uiMask, nullptr);
-    };
-    auto group = [&](const char* pcName) { declare(pcName, ATTR_KIND_GROUP_HEADER, nullptr); };
-    auto flag = [&](const char* pcName, int32_t iBit) {
-        declare(pcName, ATTR_KIND_FLAG_BIT, &m_uiFlags, iBit, 1u << iBit);
-    };
-    group("Information");
-    declare("CurrentTriggerCount", 0x40005u, &CurrentTriggerCount);
-    declare("CurrentTriggerDelay", 0x40007u, &CurrentTriggerDelay);
-    declare("CurrentActiveRadius", 0x40007u, &CurrentActiveRadius);
-    group("Trigger Characteristics");
-    flag("AutoRetrigger", 0);
-    flag("WaitForChildBeforeRetrigger", 5);
-    declare("TriggerLimit", 0x5u, &TriggerLimit);
-    flag("ResetTiggerLimitWhenInactive", 6);
-    group("Range Override Multipliers");
-    declare("MaxDistMul", 0xA07u, &MaxDistMul);
-    group("Calculate Overrides");
-    flag("InitDelayFromDefFlag", 3);
-    flag("DelayFromDefDelayRange", 4);
-    group("Current Status");
-    if (OvAttribute* pState = declare("CurrentState", 0x10705u, &CurrentState))
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Group("Information");
+    decl.Add("CurrentTriggerCount", 0x40005u, &CurrentTriggerCount);
+    decl.Add("CurrentTriggerDelay", 0x40007u, &CurrentTriggerDelay);
+    decl.Add("CurrentActiveRadius", 0x40007u, &CurrentActiveRadius);
+    decl.Group("Trigger Characteristics");
+    decl.Flag("AutoRetrigger", m_uiFlags, 0);
+    decl.Flag("WaitForChildBeforeRetrigger", m_uiFlags, 5);
+    decl.Add("TriggerLimit", 0x5u, &TriggerLimit);
+    decl.Flag("ResetTiggerLimitWhenInactive", m_uiFlags, 6);
+    decl.Group("Range Override Multipliers");
+    decl.Add("MaxDistMul", 0xA07u, &MaxDistMul);
+    decl.Group("Calculate Overrides");
+    decl.Flag("InitDelayFromDefFlag", m_uiFlags, 3);
+    decl.Flag("DelayFromDefDelayRange", m_uiFlags, 4);
+    decl.Group("Current Status");
+    if (OvAttribute* pState = decl.Add("CurrentState", 0x10705u, &CurrentState))
     {
         for (const char* pcName : kStateNames)
             pState->AddEnumName(pcName);
     }
-    declare("m_uiFlags", 0x20005u, &m_uiFlags);
+    decl.Add("m_uiFlags", 0x20005u, &m_uiFlags);
 }
 
 // --- Conditions and delay -------------------------------------------------------------------------

@@ -25,9 +25,7 @@ void OvDefTransformNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount = 1,
                            int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
+        return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
     };
     auto flag = [&](const char* pcName, uint32_t uiKind, int32_t iBit) {
         declare(pcName, uiKind, &m_uiOvDefTransformFlags, 1, iBit);

@@ -314,9 +314,7 @@ void OvNodeBase::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount, int32_t iBit,
                            const OvAttributeAction* pAction) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        pRoot->AddAttribute(pcName, type, pField, iCount, iBit, 0xFFFFFFFFu, pAction);
+        pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, 0xFFFFFFFFu, pAction);
     };
     auto value = [&](const char* pcName, uint32_t uiKind, void* pField) {
         declare(pcName, uiKind, pField, 1, -1, nullptr);

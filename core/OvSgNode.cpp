@@ -100,9 +100,7 @@ void OvSgNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount, int32_t iBit,
                            uint32_t uiMask, const OvAttributeAction* pAction) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, iCount, iBit, uiMask, pAction);
+        return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, uiMask, pAction);
     };
     auto group = [&](const char* pcName) { declare(pcName, ATTR_KIND_GROUP_HEADER, nullptr, -1, -1, 0xFFFFFFFFu, nullptr); };
     // A button sends the node a command message with the id when it is pressed.

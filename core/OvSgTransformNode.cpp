@@ -89,9 +89,7 @@ void OvSgTransformNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount = 1, int32_t iBit = -1,
                            uint32_t uiMask = 0xFFFFFFFFu) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, iCount, iBit, uiMask, nullptr);
+        return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, uiMask, nullptr);
     };
     auto group = [&](const char* pcName) { declare(pcName, ATTR_KIND_GROUP_HEADER, nullptr, -1); };
     auto channel = [&](const char* pcName, uint32_t uiKind, int32_t* piField) {

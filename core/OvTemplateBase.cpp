@@ -6,6 +6,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvDefNode.h"
 #include "core/OvManagerBase.h"
 #include "core/OvMatrix44.h"
@@ -144,18 +145,14 @@ void OvTemplateBase::DeclareTemplateAttributes(OvAttribute* pRoot, uint32_t& rui
 {
     if (!pRoot)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
-    declare("m_uiTemplateManagerTypeId", 0x40005u, &m_uiTemplateManagerTypeId, -1);
-    declare("m_TemplateNodeName", ATTR_TYPE_STRING, &m_TemplateNodeName, -1);
-    declare("m_bDuplicateMode", ATTR_KIND_FLAG_BIT, &ruiFlags, 0);
-    declare("m_bDuplicateModeBaseFlagsOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, 1);
-    declare("m_bDuplicateModeNameOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, 2);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("m_uiTemplateManagerTypeId", 0x40005u, &m_uiTemplateManagerTypeId, -1);
+    decl.Add("m_TemplateNodeName", ATTR_TYPE_STRING, &m_TemplateNodeName, -1);
+    decl.Add("m_bDuplicateMode", ATTR_KIND_FLAG_BIT, &ruiFlags, 0);
+    decl.Add("m_bDuplicateModeBaseFlagsOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, 1);
+    decl.Add("m_bDuplicateModeNameOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, 2);
     if (bTransform)
-        declare("m_bDuplicateModeTransformOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, 3);
-    declare("m_bDuplicateModeTagOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, bTransform ? 4 : 3);
-    declare("m_bFlags", 0x20005u, &ruiFlags, -1);
+        decl.Add("m_bDuplicateModeTransformOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, 3);
+    decl.Add("m_bDuplicateModeTagOverWrite", ATTR_KIND_FLAG_BIT, &ruiFlags, bTransform ? 4 : 3);
+    decl.Add("m_bFlags", 0x20005u, &ruiFlags, -1);
 }

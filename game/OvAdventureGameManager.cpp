@@ -177,9 +177,7 @@ void OvAdventureGameManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        pRoot->AddAttribute(pcName, type, pField, iCount, -1, 0xFFFFFFFFu, nullptr);
+        pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, -1, 0xFFFFFFFFu, nullptr);
     };
     declare("Load_Checkpoint", 0x1000Bu, &m_LoadCheckpointName, -1);
     declare("Save_Checkpoint", 0x1000Bu, &m_SaveCheckpointName, -1);

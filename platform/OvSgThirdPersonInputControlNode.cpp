@@ -5,6 +5,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSgTransformNode.h"
 #include "platform/OvDefThirdPersonInputControlNode.h"
@@ -68,22 +69,18 @@ void OvSgThirdPersonInputControlNode::DeclareAttributes(OvAttribute* pRoot, OvMe
     s_Rtti.m_pcIcon2 = "Icons/OvAdventureGame.bmp";
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-    };
+    const OvAttributeDeclarer decl{pRoot};
     const uint32_t uiCheckBox = ATTR_TYPE_U32 | (ATTR_WIDGET_FLAG_BIT << ATTR_WIDGET_SHIFT);
-    declare("CamInvertX_Mouse", uiCheckBox, &m_bCamInvertX_Mouse);
-    declare("CamInvertY_Mouse", uiCheckBox, &m_bCamInvertY_Mouse);
-    declare("CamInvertX_Keys", uiCheckBox, &m_bCamInvertX_Keys);
-    declare("CamInvertY_Keys", uiCheckBox, &m_bCamInvertY_Keys);
-    declare("CamInvertX_Gamepad", uiCheckBox, &m_bCamInvertX_Gamepad);
-    declare("CamInvertY_Gamepad", uiCheckBox, &m_bCamInvertY_Gamepad);
-    declare("ComboTest", ATTR_TYPE_U32 | (ATTR_WIDGET_ENUM << ATTR_WIDGET_SHIFT), &ComboTest);
-    declare("m_fKeyDirectionMul", ATTR_TYPE_F32, &m_fKeyDirectionMul);
-    declare("m_fMouseDirectionMul", ATTR_TYPE_F32, &m_fMouseDirectionMul);
-    declare("m_fGamePadDirectionMul", ATTR_TYPE_F32, &m_fGamePadDirectionMul);
+    decl.Add("CamInvertX_Mouse", uiCheckBox, &m_bCamInvertX_Mouse);
+    decl.Add("CamInvertY_Mouse", uiCheckBox, &m_bCamInvertY_Mouse);
+    decl.Add("CamInvertX_Keys", uiCheckBox, &m_bCamInvertX_Keys);
+    decl.Add("CamInvertY_Keys", uiCheckBox, &m_bCamInvertY_Keys);
+    decl.Add("CamInvertX_Gamepad", uiCheckBox, &m_bCamInvertX_Gamepad);
+    decl.Add("CamInvertY_Gamepad", uiCheckBox, &m_bCamInvertY_Gamepad);
+    decl.Add("ComboTest", ATTR_TYPE_U32 | (ATTR_WIDGET_ENUM << ATTR_WIDGET_SHIFT), &ComboTest);
+    decl.Add("m_fKeyDirectionMul", ATTR_TYPE_F32, &m_fKeyDirectionMul);
+    decl.Add("m_fMouseDirectionMul", ATTR_TYPE_F32, &m_fMouseDirectionMul);
+    decl.Add("m_fGamePadDirectionMul", ATTR_TYPE_F32, &m_fGamePadDirectionMul);
 }
 
 int OvSgThirdPersonInputControlNode::CreateRuntimeData()

@@ -8,6 +8,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeChunk.h"
+#include "core/OvAttributeDeclarer.h"
 #include "render/OvAreaManager.h"
 #include "render/OvAreaPortal.h"
 #include "render/OvResEntity.h"
@@ -87,16 +88,12 @@ void OvDefAreaNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     s_Rtti.m_pcIcon = "Icons/OvAreaNode.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OvAreaNode.bmp";
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
-    };
-    declare("FogNear", 0x7u, &m_Fog.FogNear);
-    declare("FogFar", 0x7u, &m_Fog.FogFar);
-    declare("FogMin", 0x7u, &m_Fog.FogMin);
-    declare("FogMax", 0x7u, &m_Fog.FogMax);
-    declare("FogColour", 0x511u, &m_Fog.FogColour);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("FogNear", 0x7u, &m_Fog.FogNear);
+    decl.Add("FogFar", 0x7u, &m_Fog.FogFar);
+    decl.Add("FogMin", 0x7u, &m_Fog.FogMin);
+    decl.Add("FogMax", 0x7u, &m_Fog.FogMax);
+    decl.Add("FogColour", 0x511u, &m_Fog.FogColour);
 }
 
 void OvDefAreaNode::AllocatePortals(uint32_t uiCount)

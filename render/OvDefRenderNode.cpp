@@ -32,9 +32,7 @@ void OvDefRenderNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount = 1,
                            int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
+        return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
     };
     OvRenderColours& c = m_Colours;
     declare("m_bAllowShadowMapCast", 0x10405u, &m_uiRenderFlags, 1, 14);

@@ -11,6 +11,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeChunk.h"
+#include "core/OvAttributeDeclarer.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvEntityManager.h"
 #include "render/OvEntityShadowServices.h"
@@ -59,15 +60,11 @@ void OvSgEntityNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     s_Rtti.m_pcIcon = "Icons/OvInstance.bmp";
     s_Rtti.m_pcIcon2 = "Icons/OvInstance.bmp";
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
-    declare("RuntimeLit", ATTR_KIND_FLAG_BIT, &m_uiBaseFlags, 25);
-    declare("DisablePLSLighting", ATTR_KIND_FLAG_BIT, &m_uiRenderFlags, 25);
-    declare("AllowRenderToShadowMap", ATTR_KIND_FLAG_BIT, &m_uiRenderFlags, 14);
-    declare("SHLightingProxy", 0x16u, &SHLightingProxy, -1);
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("RuntimeLit", ATTR_KIND_FLAG_BIT, &m_uiBaseFlags, 25);
+    decl.Add("DisablePLSLighting", ATTR_KIND_FLAG_BIT, &m_uiRenderFlags, 25);
+    decl.Add("AllowRenderToShadowMap", ATTR_KIND_FLAG_BIT, &m_uiRenderFlags, 14);
+    decl.Add("SHLightingProxy", 0x16u, &SHLightingProxy, -1);
 }
 
 void OvSgEntityNode::ReleaseOverrideSets()

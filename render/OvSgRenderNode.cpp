@@ -79,9 +79,7 @@ void OvSgRenderNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount = 1,
                            int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
+        return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
     };
     OvRenderColours& c = m_State.m_Colours;
     OvFogBlock& fog = m_State.m_Fog;

@@ -5,6 +5,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "world/OvCameraConstraint.h"
 #include "world/OvCameraManager.h"
 #include "world/OvCameraStandIns.h"
@@ -123,13 +124,9 @@ void OvSgCameraNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
+    const OvAttributeDeclarer decl{pRoot};
     auto ranged = [&](const char* pcName, float* pfField) {
-        if (OvAttribute* pAttr = declare(pcName, ATTR_TYPE_F32, pfField))
+        if (OvAttribute* pAttr = decl.Add(pcName, ATTR_TYPE_F32, pfField))
         {
             const float fMin = 1.0f;
             const float fMax = 179.0f;
@@ -137,19 +134,19 @@ void OvSgCameraNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
             std::memcpy(&pAttr->m_Type.m_Max, &fMax, sizeof(float));
         }
     };
-    declare("NearZ", ATTR_TYPE_F32, &NearZ);
-    declare("FarZ", ATTR_TYPE_F32, &FarZ);
+    decl.Add("NearZ", ATTR_TYPE_F32, &NearZ);
+    decl.Add("FarZ", ATTR_TYPE_F32, &FarZ);
     ranged("HorizFov", &HorizFov);
     ranged("VertFov", &VertFov);
-    declare("bEnableViewPort", ATTR_KIND_FLAG_BIT, &bEnableViewPort, 0);
-    declare("ViewPort", 0x10000u | ATTR_TYPE_VECTOR4, &ViewPort);
-    declare("DofNearplane", ATTR_TYPE_F32, &DofNearplane);
-    declare("DofFocalDistance", ATTR_TYPE_F32, &DofFocalDistance);
-    declare("DofFarPlane", ATTR_TYPE_F32, &DofFarPlane);
-    declare("DofBlurPasses", ATTR_TYPE_U32, &DofBlurPasses);
-    declare("Perspective", 0x405u, &Perspective, 0);
-    declare("OrthoScaleX", ATTR_TYPE_F32, &OrthoScaleX);
-    declare("OrthoScaleY", ATTR_TYPE_F32, &OrthoScaleY);
+    decl.Add("bEnableViewPort", ATTR_KIND_FLAG_BIT, &bEnableViewPort, 0);
+    decl.Add("ViewPort", 0x10000u | ATTR_TYPE_VECTOR4, &ViewPort);
+    decl.Add("DofNearplane", ATTR_TYPE_F32, &DofNearplane);
+    decl.Add("DofFocalDistance", ATTR_TYPE_F32, &DofFocalDistance);
+    decl.Add("DofFarPlane", ATTR_TYPE_F32, &DofFarPlane);
+    decl.Add("DofBlurPasses", ATTR_TYPE_U32, &DofBlurPasses);
+    decl.Add("Perspective", 0x405u, &Perspective, 0);
+    decl.Add("OrthoScaleX", ATTR_TYPE_F32, &OrthoScaleX);
+    decl.Add("OrthoScaleY", ATTR_TYPE_F32, &OrthoScaleY);
 }
 
 int OvSgCameraNode::Reset(OvMessage* pMessage)

@@ -67,9 +67,8 @@ void DeclareSceneSettings(OvAttribute* pRoot, OvFogBlock& fog, OvScatterBlock& s
     if (!pRoot)
         return;
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        pRoot->AddAttribute(pcName, type, pField, uiKind == ATTR_KIND_GROUP_HEADER ? -1 : 1, -1, 0xFFFFFFFFu, nullptr);
+        pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, uiKind == ATTR_KIND_GROUP_HEADER ? -1 : 1, -1,
+                            0xFFFFFFFFu, nullptr);
     };
     declare("Fog Settings", ATTR_KIND_GROUP_HEADER, nullptr);
     declare("FogNear", 0x7u, &fog.FogNear);

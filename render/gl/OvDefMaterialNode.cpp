@@ -39,9 +39,8 @@ void OvDefMaterialNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
     pRecord->m_pcIcon2 = "Icons/OvMaterialNode.bmp";
     auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iCount = 1, int32_t iBit = -1,
                            bool bMarked = false) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        OvAttribute* pAttribute = pRoot->AddAttribute(pcName, type, pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
+        OvAttribute* pAttribute =
+            pRoot->AddAttribute(pcName, MakeAttributeType(uiKind), pField, iCount, iBit, 0xFFFFFFFFu, nullptr);
         if (pAttribute && bMarked)
             pAttribute->m_Type.m_uiReserved = 1;
         return pAttribute;

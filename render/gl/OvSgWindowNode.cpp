@@ -6,6 +6,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvFrameBufferIndex.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
@@ -32,14 +33,10 @@ void OvSgWindowNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
         return;
     s_Rtti.m_pcIcon = "Icons/OvWindowNode.bmp";
     s_Rtti.m_pcCategory = "Gfx";
-    auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1) {
-        OvAttributeType type;
-        InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-        return pRoot->AddAttribute(pcName, type, pField, 1, iBit, 0xFFFFFFFFu, nullptr);
-    };
-    auto flag = [&](const char* pcName, int32_t iBit) { declare(pcName, ATTR_KIND_FLAG_BIT, &m_uiFlags, iBit); };
+    const OvAttributeDeclarer decl{pRoot};
+    auto flag = [&](const char* pcName, int32_t iBit) { decl.Add(pcName, ATTR_KIND_FLAG_BIT, &m_uiFlags, iBit); };
     auto ranged = [&](const char* pcName, float* pfField) {
-        if (OvAttribute* pAttr = declare(pcName, ATTR_TYPE_F32, pfField))
+        if (OvAttribute* pAttr = decl.Add(pcName, ATTR_TYPE_F32, pfField))
         {
             const float fMin = 0.0f;
             const float fMax = 10.0f;
@@ -49,22 +46,22 @@ void OvSgWindowNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
             pAttr->m_Type.m_fCoarseStep = 0.1f;
         }
     };
-    declare("ClearColour", ATTR_TYPE_FRGBA, &ClearColour);
+    decl.Add("ClearColour", ATTR_TYPE_FRGBA, &ClearColour);
     flag("ClearColourRGBA", 0);
     flag("ClearDepth", 1);
     flag("ClearStencil", 2);
     flag("AllowOvRosDebugCamera", 13);
     flag("AllowOvRosDebug", 12);
-    declare("Render Target", ATTR_KIND_GROUP_HEADER, nullptr);
+    decl.Group("Render Target");
     flag("ReflectorRender", 7);
     flag("RenderTargetRender", 8);
     flag("CubeEnvRender", 9);
     flag("NormalRender", 10);
-    declare("m_uiFlags", ATTR_TYPE_U32, &m_uiFlags);
-    declare("Camera", ATTR_KIND_GROUP_HEADER, nullptr);
-    declare("Active_Camera", ATTR_TYPE_NODE_POINTER, &Active_Camera);
+    decl.Add("m_uiFlags", ATTR_TYPE_U32, &m_uiFlags);
+    decl.Group("Camera");
+    decl.Add("Active_Camera", ATTR_TYPE_NODE_POINTER, &Active_Camera);
     flag("PlayerView", 18);
-    declare("HDR", ATTR_KIND_GROUP_HEADER, nullptr);
+    decl.Group("HDR");
     ranged("Exposure", &Exposure);
     ranged("HD_Range", &HD_Range);
 }

@@ -163,9 +163,8 @@ void OvWindowManagerBase::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     if (pRoot)
     {
         auto declare = [pRoot](const char* pcName, uint32_t uiKind, void* pField, uint32_t uiMax) {
-            OvAttributeType type;
-            InitAttributeType(type, uiKind, 0, uiMax);
-            return pRoot->AddAttribute(pcName, type, pField, 1, -1, 0xFFFFFFFFu, nullptr);
+            return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind, 0, uiMax), pField, 1, -1, 0xFFFFFFFFu,
+                                       nullptr);
         };
         declare("DefaultTargetWidth", ATTR_NOT_SAVED | ATTR_TYPE_U32, &DefaultTargetWidth, 0x7FFFFFFFu);
         declare("DefaultTargetHeight", ATTR_NOT_SAVED | ATTR_TYPE_U32, &DefaultTargetHeight, 0x7FFFFFFFu);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "OvTestApplication.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvDataTypeBase.h"
 #include "core/OvDataTypeTable.h"
 #include "core/OvNodeBase.h"
@@ -383,4 +384,39 @@ TEST(OvAttribute, ClearEmptiesTheNodeAndItsSubtree)
     EXPECT_EQ(root.m_EnumNames.GetCount(), 0);
     // Usable again afterwards.
     EXPECT_TRUE(Declare(root, "B", 0, nullptr)->IsNamed("B"));
+}
+
+// The declarer's short forms append exactly what the long call with the kind's
+// default bounds appends; a flag is masked to its own bit of the word.
+TEST(OvAttributeDeclarer, ShortFormsMatchTheLongCall)
+{
+    Sample sample;
+    OvAttribute root;
+    MakeRoot(root, &sample);
+    const OvAttributeDeclarer decl{&root};
+    for (uint32_t uiKind : {ATTR_TYPE_U32, ATTR_TYPE_F32, ATTR_TYPE_STRING, ATTR_KIND_FLAG_BIT, 0x50005u})
+    {
+        OvAttributeType expected;
+        InitAttributeType(expected, uiKind, 0, 0x7FFFFFFFu);
+        OvAttribute* pAttr = decl.Add("Value", uiKind, &sample.m_uiValue);
+        EXPECT_EQ(std::memcmp(&pAttr->m_Type, &expected, sizeof expected), 0) << std::hex << uiKind;
+        EXPECT_EQ(pAttr->m_iOffset, 24);
+        EXPECT_EQ(pAttr->m_iCount, 1);
+        EXPECT_EQ(pAttr->m_iBitIndex, -1);
+        EXPECT_EQ(pAttr->m_uiMask, 0xFFFFFFFFu);
+    }
+
+    OvAttribute* pGroup = decl.Group("Caption");
+    EXPECT_TRUE(pGroup->IsGroupHeader());
+    EXPECT_EQ(pGroup->GetKind(), ATTR_KIND_GROUP_HEADER);
+    EXPECT_EQ(pGroup->m_pValue, nullptr);
+    EXPECT_EQ(pGroup->m_iCount, 1);
+
+    OvAttribute* pFlag = decl.Flag("Bit5", sample.m_uiValue, 5);
+    EXPECT_EQ(pFlag->GetKind(), ATTR_KIND_FLAG_BIT);
+    EXPECT_EQ(pFlag->m_iOffset, 24);
+    EXPECT_EQ(pFlag->m_iBitIndex, 5);
+    EXPECT_EQ(pFlag->m_uiMask, 1u << 5);
+    EXPECT_EQ(decl.Flag("ReadOnlyBit", sample.m_uiValue, 2, 0x50005u)->GetKind(), 0x50005u);
+    EXPECT_EQ(root.GetChildCount(), 8);
 }

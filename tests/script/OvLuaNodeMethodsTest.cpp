@@ -13,6 +13,7 @@
 #include "OvScriptPropFakes.h"
 #include "OvScriptTestClasses.h"
 #include "core/OV_RTTI.h"
+#include "core/OvAttributeDeclarer.h"
 #include "core/OvRGBA.h"
 #include "core/OvSgManager.h"
 #include "core/OvVector2.h"
@@ -41,25 +42,21 @@ public:
     {
         if (!pRoot || GetRtti() != &s_Rtti)
             return;
-        auto add = [pRoot](const char* pcName, uint32_t uiKind, void* pField, int32_t iBit = -1) {
-            OvAttributeType type;
-            InitAttributeType(type, uiKind, 0, 0x7FFFFFFFu);
-            pRoot->AddAttribute(pcName, type, pField, 1, iBit);
-        };
-        add("F", ATTR_TYPE_F32, &m_fF);
-        add("S", ATTR_TYPE_S32, &m_iS);
-        add("U", ATTR_TYPE_U32, &m_uiU);
-        add("Bit", ATTR_KIND_FLAG_BIT, &m_uiFlags, 3);
-        add("V2", ATTR_TYPE_VECTOR2, &m_V2);
-        add("V3", ATTR_TYPE_VECTOR3, &m_V3);
-        add("V4", ATTR_TYPE_VECTOR4, &m_V4);
-        add("FC", ATTR_TYPE_FRGBA, &m_FC);
-        add("BC", ATTR_TYPE_RGBA, &m_uiBC);
-        add("Str", ATTR_TYPE_STRING, &m_Str);
-        add("File", ATTR_TYPE_FILE_NAME, &m_File);
-        add("NodeField", ATTR_TYPE_NODE_POINTER, &m_pNodeField);
-        add("ReadOnly", ATTR_TYPE_F32 | ATTR_READ_ONLY, &m_fReadOnly);
-        add("Absolute", ATTR_TYPE_F32 | ATTR_ABSOLUTE, &s_fAbsolute);
+        const OvAttributeDeclarer decl{pRoot};
+        decl.Add("F", ATTR_TYPE_F32, &m_fF);
+        decl.Add("S", ATTR_TYPE_S32, &m_iS);
+        decl.Add("U", ATTR_TYPE_U32, &m_uiU);
+        decl.Add("Bit", ATTR_KIND_FLAG_BIT, &m_uiFlags, 3);
+        decl.Add("V2", ATTR_TYPE_VECTOR2, &m_V2);
+        decl.Add("V3", ATTR_TYPE_VECTOR3, &m_V3);
+        decl.Add("V4", ATTR_TYPE_VECTOR4, &m_V4);
+        decl.Add("FC", ATTR_TYPE_FRGBA, &m_FC);
+        decl.Add("BC", ATTR_TYPE_RGBA, &m_uiBC);
+        decl.Add("Str", ATTR_TYPE_STRING, &m_Str);
+        decl.Add("File", ATTR_TYPE_FILE_NAME, &m_File);
+        decl.Add("NodeField", ATTR_TYPE_NODE_POINTER, &m_pNodeField);
+        decl.Add("ReadOnly", ATTR_TYPE_F32 | ATTR_READ_ONLY, &m_fReadOnly);
+        decl.Add("Absolute", ATTR_TYPE_F32 | ATTR_ABSOLUTE, &s_fAbsolute);
     }
 
     float m_fF = 0.0f;
