@@ -225,10 +225,13 @@ const char *ClassEnd(MatchState *ms, const char *p)
     }
 }
 
+// cl | 0x20 is a class letter only for that letter and its capital, which
+// is what the C library's tolower makes of them; the capital (bit 0x20
+// clear) complements the class.
 bool MatchClass(int c, int cl)
 {
     bool res;
-    switch (std::tolower(cl)) {
+    switch (cl | 0x20) {
     case 'a': res = std::isalpha(c) != 0; break;
     case 'c': res = std::iscntrl(c) != 0; break;
     case 'd': res = std::isdigit(c) != 0; break;
@@ -241,7 +244,7 @@ bool MatchClass(int c, int cl)
     case 'z': res = c == 0; break;
     default: return cl == c;
     }
-    return std::islower(cl) ? res : !res;
+    return (cl & 0x20) != 0 ? res : !res;
 }
 
 // p points at the '[' of a set and ec at its closing ']'.
