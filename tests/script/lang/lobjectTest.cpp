@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ScriptTestState.h"
 #include "script/lang/lstring.h"
@@ -69,7 +70,12 @@ TEST(LobjectTest, NumberTextIsTheFourteenDigitGeneralForm)
                              99999999999999.0, -99999999999999.0, 1e14, -1e14, 123456789012345.0,
                              9007199254740992.0, 1e300, 0.5, -2.25, 0.1, 1e-5, HUGE_VAL, -HUGE_VAL,
                              std::nan("")};
-    for (double v : values) {
+    std::vector<double> all(std::begin(values), std::end(values));
+    // Every digit count, odd and even, at both ends and both signs.
+    for (double p = 1; p <= 1e15; p *= 10)
+        for (double v : {p - 1, p, p + 1, 2 * p - 1})
+            all.insert(all.end(), {v, -v});
+    for (double v : all) {
         char expected[LUAI_MAXNUMBER2STR];
         std::snprintf(expected, sizeof(expected), "%.14g", v);
         char text[LUAI_MAXNUMBER2STR];
