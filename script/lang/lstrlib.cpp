@@ -711,7 +711,6 @@ int str_gsub(lua_State *L)
 
 // ---- format ----
 
-constexpr const char *FORMAT_FLAGS = "-+ #0";
 constexpr size_t MAX_FLAGS = 5;
 // An item format: '%', five flags, two width digits, '.', two precision
 // digits, the length modifier, the conversion and the terminator.
@@ -749,12 +748,18 @@ void AddQuoted(lua_State *L, luaL_Buffer *b, int arg)
     luaL_addchar(b, '"');
 }
 
+// Whether c is a format flag: one of "-+ #0".
+bool IsFormatFlag(char c)
+{
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
+}
+
 // Reads the flags, width and precision of the item at strfrmt into form
 // (after its '%') and answers the conversion character's position.
 const char *ScanFormat(lua_State *L, const char *strfrmt, char *form)
 {
     const char *p = strfrmt;
-    while (*p != '\0' && std::strchr(FORMAT_FLAGS, *p) != nullptr)
+    while (IsFormatFlag(*p))
         p++;
     if (static_cast<size_t>(p - strfrmt) > MAX_FLAGS)
         luaL_error(L, "invalid format (repeated flags)");
@@ -833,8 +838,16 @@ int str_format(lua_State *L)
         char form[MAX_ITEM_FORMAT];
         char buff[MAX_ITEM];
         arg++;
-        strfrmt = ScanFormat(L, strfrmt, form);
         char conversion = *strfrmt;
+        if (conversion == 'd' || conversion == 's') {
+            // The common items without flags, width or precision.
+            form[0] = '%';
+            form[1] = conversion;
+            form[2] = '\0';
+        } else {
+            strfrmt = ScanFormat(L, strfrmt, form);
+            conversion = *strfrmt;
+        }
         if (strfrmt < strfrmtEnd)
             strfrmt++;
         switch (conversion) {
@@ -879,7 +892,7 @@ int str_format(lua_State *L)
             CheckPresent(L, arg, top, "string");
             size_t l = 0;
             const char *s = luaL_checklstring(L, arg, &l);
-            if (std::strchr(form, '.') == nullptr && l >= LONG_STRING) {
+            if (l >= LONG_STRING && std::strchr(form, '.') == nullptr) {
                 lua_pushvalue(L, arg);
                 luaL_addvalue(&b);
                 continue;
