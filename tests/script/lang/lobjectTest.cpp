@@ -49,13 +49,16 @@ TEST(LobjectTest, TextToNumberAcceptsSpacesHexAndExponents)
     const struct {
         const char *text;
         double value;
-    } good[] = {{"  12  ", 12}, {"0x1F", 31}, {"1e2", 100}, {"0x10 \t\n", 16}, {".5", 0.5}, {"-3", -3}};
+    } good[] = {{"  12  ", 12}, {"0x1F", 31}, {"1e2", 100}, {"0x10 \t\n", 16}, {".5", 0.5}, {"-3", -3},
+                // plain digits, on both sides of the 15 the direct path reads
+                {"0", 0}, {"007", 7}, {"123456789012345", 123456789012345.0},
+                {"1234567890123456", 1234567890123456.0}, {"99999999999999999999", 1e20}, {"12.", 12}};
     for (const auto &c : good) {
         lua_Number n = -1;
         EXPECT_EQ(obj_text_to_number(c.text, &n), 1) << c.text;
         EXPECT_EQ(n, c.value) << c.text;
     }
-    const char *bad[] = {"12a", "0x", "", " ", "1e", "1 2", "x1"};
+    const char *bad[] = {"12a", "0x", "", " ", "1e", "1 2", "x1", "123456789012345z"};
     for (const char *text : bad) {
         lua_Number n;
         EXPECT_EQ(obj_text_to_number(text, &n), 0) << '"' << text << '"';
