@@ -228,13 +228,13 @@ const char *ClassEnd(MatchState *ms, const char *p)
 // cl | 0x20 is a class letter only for that letter and its capital, which
 // is what the C library's tolower makes of them; the capital (bit 0x20
 // clear) complements the class.
-bool MatchClass(int c, int cl)
+[[gnu::always_inline]] inline bool MatchClass(int c, int cl)
 {
     bool res;
     switch (cl | 0x20) {
     case 'a': res = std::isalpha(c) != 0; break;
     case 'c': res = std::iscntrl(c) != 0; break;
-    case 'd': res = std::isdigit(c) != 0; break;
+    case 'd': res = static_cast<unsigned>(c - '0') < 10u; break; // the same in every locale
     case 'l': res = std::islower(c) != 0; break;
     case 'p': res = std::ispunct(c) != 0; break;
     case 's': res = std::isspace(c) != 0; break;
@@ -311,8 +311,16 @@ const char *MatchBalance(MatchState *ms, const char *s, const char *p)
 const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
 {
     ptrdiff_t i = 0;
-    while (SingleMatch(ms, s + i, p, ep))
-        i++;
+    if (*p == ESCAPE) {
+        // A class: the item is looked at once, not once per byte.
+        int cl = static_cast<unsigned char>(*(p + 1));
+        ptrdiff_t available = ms->srcEnd - s;
+        while (i < available && MatchClass(static_cast<unsigned char>(s[i]), cl))
+            i++;
+    } else {
+        while (SingleMatch(ms, s + i, p, ep))
+            i++;
+    }
     while (i >= 0) {
         const char *res = DoMatch(ms, s + i, ep + 1);
         if (res != nullptr)

@@ -140,7 +140,11 @@ TEST_F(StringLibTest, FindAndMatchFollowThePatternRules)
          "local bad = 0\n"
          "for l, f in pairs(is) do for b = 0, 255 do local c = string.char(b)\n"
          "  if (c:find('^%' .. l .. '$') ~= nil) ~= f(b) then bad = bad + 1 end\n"
-         "  if (c:find('^%' .. l:upper() .. '$') ~= nil) == f(b) then bad = bad + 1 end end end\n"
+         "  if (c:find('^%' .. l:upper() .. '$') ~= nil) == f(b) then bad = bad + 1 end end\n"
+         "  local yes, no = '', ''\n"
+         "  for b = 0, 255 do if f(b) then yes = yes .. string.char(b) else no = no .. string.char(b) end end\n"
+         "  local s = yes .. no\n"
+         "  if s:match('^%' .. l .. '*') ~= yes or s:match('%' .. l:upper() .. '+$') ~= no then bad = bad + 1 end end\n"
          "return bad, ('@`[{'):match('%@%`%[%{'), ('A'):match('%`'), ('a'):match('%@')",
          "0, @`[{, nil, nil"},
         {"return ('a]b'):match('[^]]+$'), ('x-y'):match('[a-]'), ('x-y'):match('[%-]'), ('a]b'):find('[]]')",
