@@ -1,6 +1,7 @@
 #include "script/lang/lobject.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,18 @@ static bool is_text_space(char c)
 
 int obj_text_to_number(const char *s, lua_Number *result)
 {
+    // Plain decimal digits, at most 15 of them: the exact integer, which is
+    // what strtod makes of them too, without its general path.
+    uint64_t digits = 0;
+    int count = 0;
+    while (count < 16 && s[count] >= '0' && s[count] <= '9') {
+        digits = digits * 10 + static_cast<uint64_t>(s[count] - '0');
+        count++;
+    }
+    if (count > 0 && count < 16 && s[count] == '\0') {
+        *result = static_cast<lua_Number>(digits);
+        return 1;
+    }
     char *endptr;
     *result = lua_str2number(s, &endptr);
     if (endptr == s)

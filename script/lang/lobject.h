@@ -171,6 +171,7 @@ struct TableObject {
     HashNode *freepos;  // free nodes are searched below this
     GcObject *gclist;
     int arraysize;
+    unsigned int lenhint = 0; // the last border `#` found in the array part; checked before use
 };
 
 struct lua_State;

@@ -225,13 +225,16 @@ const char *ClassEnd(MatchState *ms, const char *p)
     }
 }
 
-bool MatchClass(int c, int cl)
+// cl | 0x20 is a class letter only for that letter and its capital, which
+// is what the C library's tolower makes of them; the capital (bit 0x20
+// clear) complements the class.
+[[gnu::always_inline]] inline bool MatchClass(int c, int cl)
 {
     bool res;
-    switch (std::tolower(cl)) {
+    switch (cl | 0x20) {
     case 'a': res = std::isalpha(c) != 0; break;
     case 'c': res = std::iscntrl(c) != 0; break;
-    case 'd': res = std::isdigit(c) != 0; break;
+    case 'd': res = static_cast<unsigned>(c - '0') < 10u; break; // the same in every locale
     case 'l': res = std::islower(c) != 0; break;
     case 'p': res = std::ispunct(c) != 0; break;
     case 's': res = std::isspace(c) != 0; break;
@@ -241,7 +244,7 @@ bool MatchClass(int c, int cl)
     case 'z': res = c == 0; break;
     default: return cl == c;
     }
-    return std::islower(cl) ? res : !res;
+    return (cl & 0x20) != 0 ? res : !res;
 }
 
 // p points at the '[' of a set and ec at its closing ']'.
@@ -308,8 +311,16 @@ const char *MatchBalance(MatchState *ms, const char *s, const char *p)
 const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
 {
     ptrdiff_t i = 0;
-    while (SingleMatch(ms, s + i, p, ep))
-        i++;
+    if (*p == ESCAPE) {
+        // A class: the item is looked at once, not once per byte.
+        int cl = static_cast<unsigned char>(*(p + 1));
+        ptrdiff_t available = ms->srcEnd - s;
+        while (i < available && MatchClass(static_cast<unsigned char>(s[i]), cl))
+            i++;
+    } else {
+        while (SingleMatch(ms, s + i, p, ep))
+            i++;
+    }
     while (i >= 0) {
         const char *res = DoMatch(ms, s + i, ep + 1);
         if (res != nullptr)
@@ -708,7 +719,6 @@ int str_gsub(lua_State *L)
 
 // ---- format ----
 
-constexpr const char *FORMAT_FLAGS = "-+ #0";
 constexpr size_t MAX_FLAGS = 5;
 // An item format: '%', five flags, two width digits, '.', two precision
 // digits, the length modifier, the conversion and the terminator.
@@ -746,12 +756,18 @@ void AddQuoted(lua_State *L, luaL_Buffer *b, int arg)
     luaL_addchar(b, '"');
 }
 
+// Whether c is a format flag: one of "-+ #0".
+bool IsFormatFlag(char c)
+{
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
+}
+
 // Reads the flags, width and precision of the item at strfrmt into form
 // (after its '%') and answers the conversion character's position.
 const char *ScanFormat(lua_State *L, const char *strfrmt, char *form)
 {
     const char *p = strfrmt;
-    while (*p != '\0' && std::strchr(FORMAT_FLAGS, *p) != nullptr)
+    while (IsFormatFlag(*p))
         p++;
     if (static_cast<size_t>(p - strfrmt) > MAX_FLAGS)
         luaL_error(L, "invalid format (repeated flags)");
@@ -830,8 +846,16 @@ int str_format(lua_State *L)
         char form[MAX_ITEM_FORMAT];
         char buff[MAX_ITEM];
         arg++;
-        strfrmt = ScanFormat(L, strfrmt, form);
         char conversion = *strfrmt;
+        if (conversion == 'd' || conversion == 's') {
+            // The common items without flags, width or precision.
+            form[0] = '%';
+            form[1] = conversion;
+            form[2] = '\0';
+        } else {
+            strfrmt = ScanFormat(L, strfrmt, form);
+            conversion = *strfrmt;
+        }
         if (strfrmt < strfrmtEnd)
             strfrmt++;
         switch (conversion) {
@@ -876,7 +900,7 @@ int str_format(lua_State *L)
             CheckPresent(L, arg, top, "string");
             size_t l = 0;
             const char *s = luaL_checklstring(L, arg, &l);
-            if (std::strchr(form, '.') == nullptr && l >= LONG_STRING) {
+            if (l >= LONG_STRING && std::strchr(form, '.') == nullptr) {
                 lua_pushvalue(L, arg);
                 luaL_addvalue(&b);
                 continue;

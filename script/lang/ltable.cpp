@@ -506,22 +506,69 @@ static int unbound_search(TableObject *t, unsigned int j)
     return static_cast<int>(i);
 }
 
+// Whether the binary search over array slots 1..n (slot n absent) ends at
+// h < n. It does exactly when every slot it probes on the way to h answers as
+// that way needs: present at or below h, absent above. The probes follow from
+// h alone, so they load side by side instead of each waiting for the last.
+static bool array_search_ends_at(const TaggedValue *array, unsigned int n, unsigned int h)
+{
+    bool ok = true;
+    if ((n & (n - 1)) == 0) {
+        // With n a power of two the probe of the step of half-width s is h
+        // with the bits below 2s cleared and bit s set, and the way goes up
+        // exactly where h has bit s: no step waits for the one before.
+        for (unsigned int s = n / 2; s > 0; s /= 2) {
+            unsigned int m = (h & ~(2 * s - 1)) | s;
+            ok &= ((h & s) != 0) != ttisnil(&array[m - 1]);
+        }
+        return ok;
+    }
+    unsigned int i = 0;
+    unsigned int j = n;
+    while (j - i > 1) {
+        unsigned int m = (i + j) / 2;
+        bool below = m <= h;
+        ok &= below != ttisnil(&array[m - 1]);
+        i = below ? m : i;
+        j = below ? j : m;
+    }
+    return ok;
+}
+
+// The border the binary search over the array part finds when slot n is
+// absent. The last answer, or one past it after an append, is tried first:
+// it is returned only when the search would end there too, so holes give the
+// same border as ever.
+static unsigned int array_border(TableObject *t, unsigned int n)
+{
+    const TaggedValue *array = t->array;
+    unsigned int h = t->lenhint + 1;
+    if (h < n && !ttisnil(&array[h - 1]) && ttisnil(&array[h]) && array_search_ends_at(array, n, h)) {
+        t->lenhint = h;
+        return h;
+    }
+    h--;
+    if (h < n && (h == 0 || !ttisnil(&array[h - 1])) && ttisnil(&array[h]) && array_search_ends_at(array, n, h))
+        return h;
+    // The steps near the border go either way at random; selects instead of
+    // branches keep mispredictions from costing most of the search.
+    unsigned int i = 0;
+    unsigned int j = n;
+    while (j - i > 1) {
+        unsigned int m = (i + j) / 2;
+        bool absent = ttisnil(&array[m - 1]);
+        i = absent ? i : m;
+        j = absent ? m : j;
+    }
+    t->lenhint = i;
+    return i;
+}
+
 int tbl_length(TableObject *t)
 {
     unsigned int j = static_cast<unsigned int>(t->arraysize);
-    if (j > 0 && ttisnil(&t->array[j - 1])) {
-        // A border lies in the array part: binary search for it. The steps
-        // near the border go either way at random; selects instead of
-        // branches keep mispredictions from costing most of the search.
-        unsigned int i = 0;
-        while (j - i > 1) {
-            unsigned int m = (i + j) / 2;
-            bool absent = ttisnil(&t->array[m - 1]);
-            i = absent ? i : m;
-            j = absent ? m : j;
-        }
-        return static_cast<int>(i);
-    }
+    if (j > 0 && ttisnil(&t->array[j - 1]))
+        return static_cast<int>(array_border(t, j));
     if (isdummy(t))
         return static_cast<int>(j);
     return unbound_search(t, j);

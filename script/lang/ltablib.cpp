@@ -3,8 +3,16 @@
 //
 // Script errors long-jump over these functions: nothing here holds an object
 // with a destructor across a call that can raise.
+#include <cstdlib>
+#include <cstring>
+
 #include "script/lang/lauxlib.h"
+#include "script/lang/lgc.h"
+#include "script/lang/lstate.h"
+#include "script/lang/lstring.h"
+#include "script/lang/ltable.h"
 #include "script/lang/lualib.h"
+#include "script/lang/lzio.h"
 
 namespace {
 
@@ -117,30 +125,75 @@ int tab_remove(lua_State *L)
     return 1;
 }
 
-void AddElement(lua_State *L, luaL_Buffer *b, int i)
+// The text of element i of t for joining, or null when it is neither a string
+// nor a number. A number's text is written into scratch (LUAI_MAXNUMBER2STR
+// bytes) rather than made into a string object nobody keeps.
+const char *ElementText(TableObject *t, int i, char *scratch, size_t *length)
 {
-    lua_rawgeti(L, 1, i);
-    if (!lua_isstring(L, -1))
-        luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), i);
-    luaL_addvalue(b);
+    const TaggedValue *v = tbl_getnum(t, i);
+    if (ttisstring(v)) {
+        *length = tsvalue(v)->length;
+        return svalue(v);
+    }
+    if (ttisnumber(v)) {
+        *length = static_cast<size_t>(lua_number2str(scratch, nvalue(v)));
+        return scratch;
+    }
+    return nullptr;
 }
 
+[[noreturn]] void ElementError(lua_State *L, int i)
+{
+    lua_rawgeti(L, 1, i);
+    luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), i);
+    std::abort(); // luaL_error does not return
+}
+
+// Joins the elements into the state's joining buffer and interns the result
+// once. A luaL_Buffer would intern every 1024-byte piece and every merge of
+// them, copying each byte many times through big throw-away strings. Nothing
+// between the two passes can run a script or the collector, so both see the
+// same elements.
 int tab_concat(lua_State *L)
 {
     size_t lsep = 0;
     const char *sep = luaL_optlstring(L, 2, "", &lsep);
     luaL_checktype(L, 1, LUA_TTABLE);
-    int i = luaL_optint(L, 3, 1);
+    int first = luaL_optint(L, 3, 1);
     int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    for (; i < last; i++) {
-        AddElement(L, &b, i);
-        luaL_addlstring(&b, sep, lsep);
+    if (first > last) {
+        lua_pushliteral(L, "");
+        return 1;
     }
-    if (i == last)
-        AddElement(L, &b, i);
-    luaL_pushresult(&b);
+    TableObject *t = hvalue(L->base);
+    char scratch[LUAI_MAXNUMBER2STR];
+    size_t total = 0;
+    for (int i = first;; i++) {
+        size_t l = 0;
+        if (ElementText(t, i, scratch, &l) == nullptr)
+            ElementError(L, i);
+        if (l >= MAX_SIZET - total || (i != last && lsep >= MAX_SIZET - total - l))
+            luaL_error(L, "string length overflow");
+        total += l;
+        if (i == last)
+            break;
+        total += lsep;
+    }
+    char *buffer = buffer_reserve(L, &G(L)->buff, total);
+    char *p = buffer;
+    for (int i = first;; i++) {
+        size_t l = 0;
+        const char *text = ElementText(t, i, scratch, &l);
+        std::memcpy(p, text, l);
+        p += l;
+        if (i == last)
+            break;
+        std::memcpy(p, sep, lsep);
+        p += lsep;
+    }
+    setsvalue2s(L, L->top, str_new(L, buffer, total));
+    L->top++;
+    gc_check(L);
     return 1;
 }
 

@@ -31,6 +31,12 @@
 // Stack slots lua_checkstack accepts in total.
 #define LUAI_MAXCSTACK 8000
 
+// Two decimal digits per entry, 00 to 99: integral texts are written two
+// digits at a time.
+inline constexpr char LUAI_DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                           "8081828384858687888990919293949596979899";
+
 // Writes the text of number n into s (at least LUAI_MAXNUMBER2STR bytes);
 // returns the length.
 inline int lua_number2str(char *s, double n)
@@ -41,19 +47,24 @@ inline int lua_number2str(char *s, double n)
     if (n > -1e14 && n < 1e14) {
         int64_t k = static_cast<int64_t>(n);
         if (static_cast<double>(k) == n && (k != 0 || !std::signbit(n))) {
-            char digits[16];
-            int count = 0;
             uint64_t u = k < 0 ? static_cast<uint64_t>(-k) : static_cast<uint64_t>(k);
-            do {
-                digits[count++] = static_cast<char>('0' + u % 10);
-                u /= 10;
-            } while (u != 0);
             int l = 0;
             if (k < 0)
                 s[l++] = '-';
-            while (count > 0)
-                s[l++] = digits[--count];
+            int digits = 1;
+            for (uint64_t limit = 10; digits < 14 && u >= limit; limit *= 10)
+                digits++;
+            l += digits;
             s[l] = '\0';
+            char *p = s + l;
+            while (u >= 10) {
+                const char *pair = &LUAI_DIGIT_PAIRS[2 * (u % 100)];
+                u /= 100;
+                *--p = pair[1];
+                *--p = pair[0];
+            }
+            if (p > s + (k < 0))
+                *--p = static_cast<char>('0' + u);
             return l;
         }
     }

@@ -394,9 +394,15 @@ static inline const char *concat_text(const TaggedValue *o, char *scratch, size_
     return scratch;
 }
 
+// Numbers whose text the sizing pass of a concatenation keeps for the copy
+// pass; any further ones are written twice.
+constexpr int CONCAT_KEPT_NUMBERS = 8;
+
 void vm_concat(lua_State *L, int total, int last)
 {
     char scratch[LUAI_MAXNUMBER2STR];
+    char kept[CONCAT_KEPT_NUMBERS][LUAI_MAXNUMBER2STR];
+    size_t keptLength[CONCAT_KEPT_NUMBERS];
     do {
         StkId top = L->base + last + 1;
         int n = 2; // values handled by this round
@@ -406,11 +412,22 @@ void vm_concat(lua_State *L, int total, int last)
         } else if (ttisstring(top - 1) && tsvalue(top - 1)->length == 0) {
             vm_tostring(L, top - 2); // the lower value is the result
         } else {
-            size_t tl;
-            concat_text(top - 1, scratch, &tl);
-            for (n = 1; n < total && concatenable(top - n - 1); n++) {
+            // Sizing pass, from the top down; the first numbers' texts are
+            // kept for the copy pass.
+            int numbers = 0;
+            size_t tl = 0;
+            for (n = 0; n < total && concatenable(top - n - 1); n++) {
+                const TaggedValue *o = top - n - 1;
                 size_t l;
-                concat_text(top - n - 1, scratch, &l);
+                if (ttisstring(o)) {
+                    l = tsvalue(o)->length;
+                } else {
+                    char *text = numbers < CONCAT_KEPT_NUMBERS ? kept[numbers] : scratch;
+                    l = static_cast<size_t>(lua_number2str(text, nvalue(o)));
+                    if (numbers < CONCAT_KEPT_NUMBERS)
+                        keptLength[numbers] = l;
+                    numbers++;
+                }
                 if (l >= MAX_SIZET - tl)
                     luaG_runerror(L, "string length overflow");
                 tl += l;
@@ -418,8 +435,18 @@ void vm_concat(lua_State *L, int total, int last)
             char *buffer = buffer_reserve(L, &G(L)->buff, tl);
             tl = 0;
             for (int i = n; i > 0; i--) {
+                const TaggedValue *o = top - i;
+                const char *text;
                 size_t l;
-                const char *text = concat_text(top - i, scratch, &l);
+                if (ttisstring(o)) {
+                    text = svalue(o);
+                    l = tsvalue(o)->length;
+                } else if (--numbers < CONCAT_KEPT_NUMBERS) {
+                    text = kept[numbers];
+                    l = keptLength[numbers];
+                } else {
+                    text = concat_text(o, scratch, &l);
+                }
                 std::memcpy(buffer + tl, text, l);
                 tl += l;
             }

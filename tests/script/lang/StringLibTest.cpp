@@ -128,6 +128,25 @@ TEST_F(StringLibTest, FindAndMatchFollowThePatternRules)
         {"return ('ab12'):match('%A+'), ('\\tx'):match('%c') == '\\t', ('  x1_'):match('%s*(%a)(%d)(%p)')",
          "12, true, x, 1, _"},
         {"return ('Hello'):match('%u%l+'), ('0xfF'):match('%x+', 3), ('a b'):match('%S+$')", "Hello, fF, b"},
+        // every class letter and its capital against every byte (C locale),
+        // and escapes of the bytes next to the letters stand for themselves
+        {"local function r(b, lo, hi) return b >= lo and b <= hi end\n"
+         "local is = {a = function(b) return r(b, 65, 90) or r(b, 97, 122) end, d = function(b) return r(b, 48, 57) end,\n"
+         "  l = function(b) return r(b, 97, 122) end, u = function(b) return r(b, 65, 90) end,\n"
+         "  s = function(b) return r(b, 9, 13) or b == 32 end, c = function(b) return b < 32 or b == 127 end,\n"
+         "  x = function(b) return r(b, 48, 57) or r(b, 65, 70) or r(b, 97, 102) end, z = function(b) return b == 0 end}\n"
+         "is.w = function(b) return is.a(b) or is.d(b) end\n"
+         "is.p = function(b) return r(b, 33, 126) and not is.w(b) end\n"
+         "local bad = 0\n"
+         "for l, f in pairs(is) do for b = 0, 255 do local c = string.char(b)\n"
+         "  if (c:find('^%' .. l .. '$') ~= nil) ~= f(b) then bad = bad + 1 end\n"
+         "  if (c:find('^%' .. l:upper() .. '$') ~= nil) == f(b) then bad = bad + 1 end end\n"
+         "  local yes, no = '', ''\n"
+         "  for b = 0, 255 do if f(b) then yes = yes .. string.char(b) else no = no .. string.char(b) end end\n"
+         "  local s = yes .. no\n"
+         "  if s:match('^%' .. l .. '*') ~= yes or s:match('%' .. l:upper() .. '+$') ~= no then bad = bad + 1 end end\n"
+         "return bad, ('@`[{'):match('%@%`%[%{'), ('A'):match('%`'), ('a'):match('%@')",
+         "0, @`[{, nil, nil"},
         {"return ('a]b'):match('[^]]+$'), ('x-y'):match('[a-]'), ('x-y'):match('[%-]'), ('a]b'):find('[]]')",
          "b, -, -, 2, 2"},
         {"return ('cab'):match('[a-b]+'), ('\\200\\150'):match('[\\100-\\250]+') == '\\200\\150', ('%'):match('[%%]')",

@@ -89,6 +89,15 @@ TEST_F(TableLibTest, ConcatGetnMaxnAndSetn)
         {"return #table.concat(setmetatable({}, {__index = function() return 'x' end}), '', 1, 2)",
          "error: test:1: invalid value (nil) at index 1 in table for 'concat'"},
         {"local parts = {}\nfor i = 1, 3000 do parts[i] = 'ab' end\nreturn #table.concat(parts, ',')", "8999"},
+        // Numbers joined as their tostring text; elements from the hash part
+        // and below 1; separators with zero bytes; all-empty results.
+        {"return table.concat({0.1, -0, 1e100, 1/3, 2^53}, ' ')", "0.1 -0 1e+100 0.33333333333333 9.007199254741e+15"},
+        {"return table.concat({[-1] = 'a', [0] = 'b', [1] = 'c', [1000] = 'd'}, '', -1, 1), "
+         "table.concat({[1000] = 'd', [1001] = 5}, '', 1000, 1001)", "abc, d5"},
+        {"return table.concat({'a', 'b'}, '\\0') == 'a\\0b', table.concat({'', ''}) == '', #table.concat({'', ''}, '')",
+         "true, true, 0"},
+        {"local parts, s = {}, ''\nfor i = 1, 5000 do parts[i] = i * 3 .. 'x'; s = s .. parts[i] .. '|' end\n"
+         "return table.concat(parts, '|') .. '|' == s", "true"},
         {"return table.getn({1, 2, nil}), table.maxn({}), table.maxn({[-3] = 1}), table.maxn({a = 1, [2] = 1})",
          "2, 0, 0, 2"},
         {"table.getn(1)", "error: test:1: bad argument #1 to 'getn' (table expected, got number)"},

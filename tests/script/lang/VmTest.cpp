@@ -75,6 +75,10 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
          "-0, 99999999999999, 1e+14, -1e+14"},
         {"local a, b, c = -2 ^ 53, 0.1 + 0.2, 2 ^ 63 return a .. \"|\" .. b .. \"|\" .. c",
          "-9.007199254741e+15|0.3|9.2233720368548e+18"},
+        // more numbers in one concatenation than have their text kept between
+        // sizing and copying
+        {"local a, b, c, d = 1, -2, 0.5, 1e100 return a .. b .. c .. d .. 'x' .. a .. b .. c .. d .. a .. -0 .. 12345 .. 'y'",
+         "1-20.51e+100x1-20.51e+1001-012345y"},
         // metamethod chains: 99 links work, the 100th is a loop
         {Chain("__index", 99) + "return first.missing", "nil"},
         {Chain("__index", 100) + "return first.missing", "error: test:3: loop in gettable"},

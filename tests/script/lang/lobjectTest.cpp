@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ScriptTestState.h"
 #include "script/lang/lstring.h"
@@ -48,13 +49,16 @@ TEST(LobjectTest, TextToNumberAcceptsSpacesHexAndExponents)
     const struct {
         const char *text;
         double value;
-    } good[] = {{"  12  ", 12}, {"0x1F", 31}, {"1e2", 100}, {"0x10 \t\n", 16}, {".5", 0.5}, {"-3", -3}};
+    } good[] = {{"  12  ", 12}, {"0x1F", 31}, {"1e2", 100}, {"0x10 \t\n", 16}, {".5", 0.5}, {"-3", -3},
+                // plain digits, on both sides of the 15 the direct path reads
+                {"0", 0}, {"007", 7}, {"123456789012345", 123456789012345.0},
+                {"1234567890123456", 1234567890123456.0}, {"99999999999999999999", 1e20}, {"12.", 12}};
     for (const auto &c : good) {
         lua_Number n = -1;
         EXPECT_EQ(obj_text_to_number(c.text, &n), 1) << c.text;
         EXPECT_EQ(n, c.value) << c.text;
     }
-    const char *bad[] = {"12a", "0x", "", " ", "1e", "1 2", "x1"};
+    const char *bad[] = {"12a", "0x", "", " ", "1e", "1 2", "x1", "123456789012345z"};
     for (const char *text : bad) {
         lua_Number n;
         EXPECT_EQ(obj_text_to_number(text, &n), 0) << '"' << text << '"';
@@ -69,7 +73,12 @@ TEST(LobjectTest, NumberTextIsTheFourteenDigitGeneralForm)
                              99999999999999.0, -99999999999999.0, 1e14, -1e14, 123456789012345.0,
                              9007199254740992.0, 1e300, 0.5, -2.25, 0.1, 1e-5, HUGE_VAL, -HUGE_VAL,
                              std::nan("")};
-    for (double v : values) {
+    std::vector<double> all(std::begin(values), std::end(values));
+    // Every digit count, odd and even, at both ends and both signs.
+    for (double p = 1; p <= 1e15; p *= 10)
+        for (double v : {p - 1, p, p + 1, 2 * p - 1})
+            all.insert(all.end(), {v, -v});
+    for (double v : all) {
         char expected[LUAI_MAXNUMBER2STR];
         std::snprintf(expected, sizeof(expected), "%.14g", v);
         char text[LUAI_MAXNUMBER2STR];

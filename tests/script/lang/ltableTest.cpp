@@ -128,6 +128,41 @@ TEST_F(LtableTest, LengthIsABorder)
     EXPECT_EQ(tbl_length(m), 4);
 }
 
+// `#` remembers its last border and tries it (or one past it) first; holes
+// made or filled between calls must still give the border of the plain
+// binary search over the array part.
+TEST_F(LtableTest, LengthWithHolesMatchesTheBinarySearchAfterAnyChange)
+{
+    auto reference = [](TableObject *t) {
+        unsigned int i = 0;
+        unsigned int j = static_cast<unsigned int>(t->arraysize);
+        while (j - i > 1) {
+            unsigned int m = (i + j) / 2;
+            (ttisnil(&t->array[m - 1]) ? j : i) = m;
+        }
+        return static_cast<int>(i);
+    };
+    std::mt19937 random(46);
+    for (int size : {2, 3, 7, 64, 1000}) {
+        TableObject *t = tbl_new(L, size, 0);
+        // Appends, then random holes and fills, then removal from the end.
+        for (int step = 0; step < 4 * size; step++) {
+            int k = step < size - 1 ? step + 1 : static_cast<int>(random() % static_cast<unsigned>(size - 1)) + 1;
+            bool fill = step < size - 1 || random() % 2 == 0;
+            if (fill)
+                setnvalue(tbl_setnum(L, t, k), k);
+            else
+                setnilvalue(tbl_setnum(L, t, k));
+            ASSERT_EQ(tbl_length(t), reference(t)) << "size " << size << " step " << step;
+            ASSERT_EQ(tbl_length(t), reference(t)) << "size " << size << " step " << step << " (again)";
+        }
+        for (int k = size - 1; k >= 1; k--) {
+            setnilvalue(tbl_setnum(L, t, k));
+            ASSERT_EQ(tbl_length(t), reference(t)) << "size " << size << " emptying at " << k;
+        }
+    }
+}
+
 TEST_F(LtableTest, ZeroAndMinusZeroAreOneKey)
 {
     TableObject *t = tbl_new(L, 0, 0);
