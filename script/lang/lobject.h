@@ -127,6 +127,7 @@ struct NativeClosure {
     GcObjectHeader gch;
     lu_byte isC; // 1
     lu_byte nupvalues;
+    lu_byte numeric; // a NumericOp (lfunc.h) the function computes, or NUMERIC_NONE
     GcObject *gclist;
     TableObject *env;
     lua_CFunction f;

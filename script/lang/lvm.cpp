@@ -909,6 +909,14 @@ reentry: // entered, or back in, a script function
                     goto reentry;
                 }
             } else if (ttisfunction(ra) && native_call_ready(L)) {
+                if (b == 2 && nresults == 1 && clvalue(ra)->c.numeric != NUMERIC_NONE && ttisnumber(ra + 1) &&
+                    (L->hookmask & LUA_MASKRET) == 0) {
+                    // A function of one number, called where it would have run
+                    // to completion without an error (lfunc.h).
+                    setnvalue(ra, func_numeric(static_cast<NumericOp>(clvalue(ra)->c.numeric), nvalue(ra + 1)));
+                    L->top = L->ci->top;
+                    vm_next();
+                }
                 if (call_native(L, ra, nresults, pc) < 0) {
                     // The function suspended the thread; the resume continues
                     // this frame from savedpc.
