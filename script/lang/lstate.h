@@ -61,6 +61,7 @@ struct IndexCacheEntry {
     TaggedValue value;
 };
 constexpr int INDEX_CACHE_SIZE = 64;
+constexpr int METHOD_CACHE_SIZE = INDEX_CACHE_SIZE; // lstate.cpp clears both alike
 
 struct GlobalState {
     StringTable strt;
@@ -97,6 +98,10 @@ struct GlobalState {
     int nextindex;
     std::uint64_t indexepoch; // starts at 1: no entry is valid before it is filled
     IndexCacheEntry indexcache[INDEX_CACHE_SIZE];
+    // The same entries again, found by the position of the method call that
+    // read them: the remembered method is then found without waiting for the
+    // object's metatable and the key's hash.
+    IndexCacheEntry methodcache[METHOD_CACHE_SIZE];
 };
 
 struct lua_State {

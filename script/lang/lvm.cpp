@@ -176,15 +176,6 @@ static inline bool index_cache_holds(GlobalState *g, const IndexCacheEntry &entr
     return entry.mt == mt && entry.key == k && entry.epoch == g->indexepoch;
 }
 
-// The remembered result of reading string key k through __index from a table
-// with metatable mt and no value of its own at k, or null.
-static inline __attribute__((always_inline)) const TaggedValue *index_cache_get(GlobalState *g, TableObject *mt,
-                                                                                 StringObject *k)
-{
-    const IndexCacheEntry &entry = index_cache_entry(g, mt, k);
-    return index_cache_holds(g, entry, mt, k) ? &entry.value : nullptr;
-}
-
 static void remember_index_walk(GlobalState *g, IndexCacheEntry &entry, TableObject *mt, StringObject *k,
                                 const TaggedValue *result)
 {
@@ -774,9 +765,20 @@ reentry: // entered, or back in, a script function
                     vm_next();
                 }
                 // A method inherited through __index: usually remembered.
-                if (ttisstring(rc) && (res = index_cache_get(G(L), h->metatable, rawtsvalue(rc))) != nullptr) {
-                    setobj2s(L, ra, res);
-                    vm_next();
+                if (ttisstring(rc)) {
+                    GlobalState *g = G(L);
+                    IndexCacheEntry &here = g->methodcache[(reinterpret_cast<uintptr_t>(pc) / sizeof(Instruction)) &
+                                                           (METHOD_CACHE_SIZE - 1)];
+                    if (index_cache_holds(g, here, h->metatable, rawtsvalue(rc))) {
+                        setobj2s(L, ra, &here.value);
+                        vm_next();
+                    }
+                    IndexCacheEntry &entry = index_cache_entry(g, h->metatable, rawtsvalue(rc));
+                    if (index_cache_holds(g, entry, h->metatable, rawtsvalue(rc))) {
+                        here = entry;
+                        setobj2s(L, ra, &entry.value);
+                        vm_next();
+                    }
                 }
                 Protect(gettable_miss(L, rb, rc, ra));
                 vm_next();
