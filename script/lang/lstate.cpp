@@ -175,6 +175,13 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
     g->nexttable = nullptr;
     g->nextindex = 0;
     g->indexepoch = 1;
+    g->globalepoch = 0;
+    for (GlobalCacheEntry &e : g->globalcache) {
+        e.table = nullptr;
+        e.key = nullptr;
+        e.epoch = 0;
+        setnilvalue(&e.value);
+    }
     for (IndexCacheEntry *cache : {g->indexcache, g->methodcache}) {
         for (int i = 0; i < INDEX_CACHE_SIZE; i++) {
             cache[i].mt = nullptr;

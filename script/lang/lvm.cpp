@@ -216,7 +216,7 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
     for (int loop = 1;; loop++) {
         TableObject *curmt = hvalue(cur)->metatable;
         if (curmt != nullptr)
-            curmt->inchain = 1;
+            curmt->inchain |= INCHAIN_INDEX;
         const TaggedValue *tm = tm_fast(curmt, TM_INDEX, ename);
         if (tm == nullptr) {
             setnilvalue(val);
@@ -234,7 +234,7 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
             return;
         }
         TableObject *next = hvalue(tm);
-        next->inchain = 1;
+        next->inchain |= INCHAIN_INDEX;
         const TaggedValue *res = tbl_getstr(next, k);
         if (!ttisnil(res)) {
             setobj2s(L, val, res);
@@ -243,6 +243,34 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
         }
         cur = tm; // nothing is written meanwhile
     }
+}
+
+static inline GlobalCacheEntry &global_cache_at(GlobalState *g, const Instruction *pc)
+{
+    return g->globalcache[(reinterpret_cast<uintptr_t>(pc) / sizeof(Instruction)) & (GLOBAL_CACHE_SIZE - 1)];
+}
+
+static inline std::uint64_t global_epoch(const GlobalState *g)
+{
+    return g->indexepoch + g->globalepoch; // both only grow: the sum changes with either
+}
+
+// The remembered value of environment t's own k at this entry, or null.
+static inline __attribute__((always_inline)) const TaggedValue *
+global_cache_get(GlobalState *g, const GlobalCacheEntry &entry, TableObject *t, StringObject *k)
+{
+    return entry.table == t && entry.key == k && entry.epoch == global_epoch(g) ? &entry.value : nullptr;
+}
+
+// Remembers environment t's own non-nil value at k.
+static void remember_global(GlobalState *g, GlobalCacheEntry &entry, TableObject *t, StringObject *k,
+                            const TaggedValue *value)
+{
+    t->inchain |= INCHAIN_GLOBALS;
+    entry.table = t;
+    entry.key = k;
+    entry.epoch = global_epoch(g);
+    entry.value = *value;
 }
 
 void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)
@@ -688,9 +716,21 @@ reentry: // entered, or back in, a script function
             TaggedValue g;
             TaggedValue *rb = KBx(i);
             lua_assert(ttisstring(rb));
-            const TaggedValue *res = tbl_getstr(cl->env, rawtsvalue(rb));
-            if (!ttisnil(res) || cl->env->metatable == nullptr) {
+            GlobalState *gs = G(L);
+            GlobalCacheEntry &here = global_cache_at(gs, pc);
+            const TaggedValue *res = global_cache_get(gs, here, cl->env, rawtsvalue(rb));
+            if (res != nullptr) {
                 setobj2s(L, ra, res);
+                vm_next();
+            }
+            res = tbl_getstr(cl->env, rawtsvalue(rb));
+            if (!ttisnil(res)) {
+                remember_global(gs, here, cl->env, rawtsvalue(rb), res);
+                setobj2s(L, ra, res);
+                vm_next();
+            }
+            if (cl->env->metatable == nullptr) {
+                setnilvalue(ra);
                 vm_next();
             }
             sethvalue(L, &g, cl->env);

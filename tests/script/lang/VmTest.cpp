@@ -263,6 +263,39 @@ TEST_F(VmLibTest, AMethodCallSiteFollowsEveryClassAndChange)
               "mm, error");
 }
 
+// Global reads are remembered by their instruction; every way of changing
+// what such a read would find must show in the next one.
+TEST_F(VmLibTest, AGlobalReadSeesEveryChange)
+{
+    // Reads compile only for globals that exist: each case starts with k = 1.
+    const std::string globals = "rawset(_G, 'k', 1) rawset(_G, 'other', 0)";
+    const std::string setup = "local function g() return k end\n"
+                              "local before = tostring(g()) .. tostring(g())\n";
+    const Case cases[] = {
+        {"k = 2", "22"},
+        {"k = nil", "nilnil"},
+        {"rawset(_G, 'k', 3)", "33"},
+        {"_G['k'] = 'index'", "indexindex"},
+        {"other = 5", "11"},
+        {"setfenv(g, {k = 'env'})", "envenv"},
+        {"setfenv(g, setmetatable({}, {__index = {k = 'up'}}))", "upup"},
+        {"setfenv(g, setmetatable({}, {__index = function(t, key) return key end}))", "kk"},
+    };
+    for (const Case &c : cases) {
+        Run(globals);
+        EXPECT_EQ(Run(setup + c.source + "\nreturn before .. ' ' .. tostring(g()) .. tostring(g())"), "11 " + c.expected)
+            << c.source;
+    }
+    Run(globals);
+    // A weak environment loses a value nothing else holds, without any store.
+    EXPECT_EQ(Run("local function g() return k end\n"
+                  "setfenv(g, setmetatable({k = {}}, {__mode = 'v'}))\n"
+                  "local seen = type(g()) .. type(g())\n"
+                  "collectgarbage('collect')\n"
+                  "return seen, type(g())"),
+              "tabletable, nil");
+}
+
 // One instruction with a constant key reads, writes and calls through many
 // tables: whatever it may remember of where the key was last found, a key
 // moved by a rehash, removed, or held by another table of the same keys (in
