@@ -7,6 +7,8 @@
 // one can raise the memory error. Thread: the state's one thread.
 #pragma once
 
+#include <cmath>
+
 #include "script/lang/lobject.h"
 
 // Bytes of a closure with n upvalues.
@@ -28,6 +30,34 @@ void func_close(lua_State *L, StkId level);
 // A new script closure of cl's prototype with cl's environment (the copy
 // behind lua_clonelclosure); cl must be a script closure without upvalues.
 Closure *func_clone_lclosure(lua_State *L, Closure *cl);
+
+// Functions of one number without other effects. A native function marked
+// with one computes just that of a number argument (and takes other arguments
+// its own way); the interpreter then computes a call with one number argument
+// and one wanted result in place, without the function's frame.
+enum NumericOp : lu_byte {
+    NUMERIC_NONE,
+    NUMERIC_ABS,
+    NUMERIC_FLOOR,
+    NUMERIC_CEIL,
+    NUMERIC_SQRT,
+    NUMERIC_SIN,
+    NUMERIC_COS,
+};
+inline lua_Number func_numeric(NumericOp op, lua_Number x)
+{
+    switch (op) {
+    case NUMERIC_ABS: return std::fabs(x);
+    case NUMERIC_FLOOR: return std::floor(x);
+    case NUMERIC_CEIL: return std::ceil(x);
+    case NUMERIC_SQRT: return std::sqrt(x);
+    case NUMERIC_SIN: return std::sin(x);
+    case NUMERIC_COS: return std::cos(x);
+    default: return x; // NUMERIC_NONE: never called
+    }
+}
+// Marks the native function at stack index idx (negative, from the top).
+void func_set_numeric(lua_State *L, int idx, NumericOp op);
 
 void func_free_proto(lua_State *L, FunctionPrototype *f);
 void func_free_closure(lua_State *L, Closure *c);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "script/lang/lauxlib.h"
+#include "script/lang/lfunc.h"
 #include "script/lang/lualib.h"
 
 namespace {
@@ -25,25 +26,27 @@ int Push(lua_State *L, lua_Number n)
     return 1;
 }
 
-int math_abs(lua_State *L) { return Push(L, std::fabs(luaL_checknumber(L, 1))); }
+// The functions the interpreter may compute in place (lfunc.h) do it through
+// the same func_numeric.
+int math_abs(lua_State *L) { return Push(L, func_numeric(NUMERIC_ABS, luaL_checknumber(L, 1))); }
 int math_acos(lua_State *L) { return Push(L, std::acos(luaL_checknumber(L, 1))); }
 int math_asin(lua_State *L) { return Push(L, std::asin(luaL_checknumber(L, 1))); }
 int math_atan2(lua_State *L) { return Push(L, std::atan2(luaL_checknumber(L, 1), luaL_checknumber(L, 2))); }
 int math_atan(lua_State *L) { return Push(L, std::atan(luaL_checknumber(L, 1))); }
-int math_ceil(lua_State *L) { return Push(L, std::ceil(luaL_checknumber(L, 1))); }
+int math_ceil(lua_State *L) { return Push(L, func_numeric(NUMERIC_CEIL, luaL_checknumber(L, 1))); }
 int math_cosh(lua_State *L) { return Push(L, std::cosh(luaL_checknumber(L, 1))); }
-int math_cos(lua_State *L) { return Push(L, std::cos(luaL_checknumber(L, 1))); }
+int math_cos(lua_State *L) { return Push(L, func_numeric(NUMERIC_COS, luaL_checknumber(L, 1))); }
 int math_deg(lua_State *L) { return Push(L, luaL_checknumber(L, 1) * DEGREES_PER_RADIAN); }
 int math_exp(lua_State *L) { return Push(L, std::exp(luaL_checknumber(L, 1))); }
-int math_floor(lua_State *L) { return Push(L, std::floor(luaL_checknumber(L, 1))); }
+int math_floor(lua_State *L) { return Push(L, func_numeric(NUMERIC_FLOOR, luaL_checknumber(L, 1))); }
 int math_fmod(lua_State *L) { return Push(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2))); }
 int math_log10(lua_State *L) { return Push(L, std::log10(luaL_checknumber(L, 1))); }
 int math_log(lua_State *L) { return Push(L, std::log(luaL_checknumber(L, 1))); }
 int math_pow(lua_State *L) { return Push(L, std::pow(luaL_checknumber(L, 1), luaL_checknumber(L, 2))); }
 int math_rad(lua_State *L) { return Push(L, luaL_checknumber(L, 1) * RADIANS_PER_DEGREE); }
 int math_sinh(lua_State *L) { return Push(L, std::sinh(luaL_checknumber(L, 1))); }
-int math_sin(lua_State *L) { return Push(L, std::sin(luaL_checknumber(L, 1))); }
-int math_sqrt(lua_State *L) { return Push(L, std::sqrt(luaL_checknumber(L, 1))); }
+int math_sin(lua_State *L) { return Push(L, func_numeric(NUMERIC_SIN, luaL_checknumber(L, 1))); }
+int math_sqrt(lua_State *L) { return Push(L, func_numeric(NUMERIC_SQRT, luaL_checknumber(L, 1))); }
 int math_tanh(lua_State *L) { return Push(L, std::tanh(luaL_checknumber(L, 1))); }
 int math_tan(lua_State *L) { return Push(L, std::tan(luaL_checknumber(L, 1))); }
 
@@ -160,6 +163,16 @@ const luaL_Reg mathlib[] = {
 int luaopen_math(lua_State *L)
 {
     luaL_register(L, LUA_MATHLIBNAME, mathlib);
+    static const struct {
+        const char *name;
+        NumericOp op;
+    } numeric[] = {{"abs", NUMERIC_ABS},   {"floor", NUMERIC_FLOOR}, {"ceil", NUMERIC_CEIL},
+                   {"sqrt", NUMERIC_SQRT}, {"sin", NUMERIC_SIN},     {"cos", NUMERIC_COS}};
+    for (const auto &entry : numeric) {
+        lua_getfield(L, -1, entry.name);
+        func_set_numeric(L, -1, entry.op);
+        lua_pop(L, 1);
+    }
     lua_pushnumber(L, PI);
     lua_setfield(L, -2, "pi");
     lua_pushnumber(L, HUGE_VAL);

@@ -127,6 +127,7 @@ struct NativeClosure {
     GcObjectHeader gch;
     lu_byte isC; // 1
     lu_byte nupvalues;
+    lu_byte numeric; // a NumericOp (lfunc.h) the function computes, or NUMERIC_NONE
     GcObject *gclist;
     TableObject *env;
     lua_CFunction f;
@@ -164,7 +165,7 @@ struct TableObject {
     GcObjectHeader gch;
     lu_byte tmcache;   // bit n: metamethod event n known absent (events 0..4)
     lu_byte lsizenode; // log2 of the number of hash nodes
-    lu_byte inchain;   // 1 once a cached read through __index links went through it (lstate.h)
+    lu_byte inchain;   // INCHAIN_ bits: what remembered reads depend on it (lstate.h)
     TableObject *metatable;
     TaggedValue *array;
     HashNode *hashpart; // 2^lsizenode nodes, or dummynode_

@@ -1,5 +1,6 @@
 #include "script/lang/lstate.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "script/lang/ldo.h"
@@ -174,11 +175,20 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
     g->nexttable = nullptr;
     g->nextindex = 0;
     g->indexepoch = 1;
-    for (IndexCacheEntry &e : g->indexcache) {
-        e.mt = nullptr;
+    g->globalepoch = 0;
+    for (GlobalCacheEntry &e : g->globalcache) {
+        e.table = nullptr;
         e.key = nullptr;
         e.epoch = 0;
         setnilvalue(&e.value);
+    }
+    for (IndexCacheEntry *cache : {g->indexcache, g->methodcache}) {
+        for (int i = 0; i < INDEX_CACHE_SIZE; i++) {
+            cache[i].mt = nullptr;
+            cache[i].key = nullptr;
+            cache[i].epoch = 0;
+            setnilvalue(&cache[i].value);
+        }
     }
     if (luaD_rawrunprotected(L, f_luaopen, nullptr) != 0) {
         close_state(L); // out of memory while opening

@@ -51,7 +51,7 @@ struct CallRecord {
 // started from and its string key: `value` is what the walk found (nil when
 // the chain ended without the key). Valid while `epoch` is the state's
 // indexepoch. Every table a remembered walk went through is marked
-// `inchain`; storing into such a table or giving it another metatable moves
+// INCHAIN_INDEX; storing into such a table or giving it another metatable moves
 // the epoch on, and so does every atomic phase of the collector (weak
 // entries cleared, and objects about to be freed).
 struct IndexCacheEntry {
@@ -61,6 +61,24 @@ struct IndexCacheEntry {
     TaggedValue value;
 };
 constexpr int INDEX_CACHE_SIZE = 64;
+constexpr int METHOD_CACHE_SIZE = INDEX_CACHE_SIZE; // lstate.cpp clears both alike
+
+// Bits of TableObject::inchain.
+constexpr lu_byte INCHAIN_INDEX = 1;  // a remembered __index walk went through the table
+constexpr lu_byte INCHAIN_GLOBALS = 2; // a global read remembered one of its values (GlobalCacheEntry)
+
+// A global read remembered by the position of its instruction: the value the
+// environment table `table` held itself at `key` (never nil). Valid while
+// `epoch` is the sum of the state's indexepoch and globalepoch: a table a
+// read was remembered from is marked INCHAIN_GLOBALS, and storing into it
+// moves globalepoch on; the collector's atomic phases move indexepoch on.
+struct GlobalCacheEntry {
+    TableObject *table;
+    StringObject *key;
+    std::uint64_t epoch;
+    TaggedValue value;
+};
+constexpr int GLOBAL_CACHE_SIZE = 128;
 
 struct GlobalState {
     StringTable strt;
@@ -97,6 +115,12 @@ struct GlobalState {
     int nextindex;
     std::uint64_t indexepoch; // starts at 1: no entry is valid before it is filled
     IndexCacheEntry indexcache[INDEX_CACHE_SIZE];
+    // The same entries again, found by the position of the method call that
+    // read them: the remembered method is then found without waiting for the
+    // object's metatable and the key's hash.
+    IndexCacheEntry methodcache[METHOD_CACHE_SIZE];
+    std::uint64_t globalepoch; // starts at 0; a sum with indexepoch (GlobalCacheEntry)
+    GlobalCacheEntry globalcache[GLOBAL_CACHE_SIZE];
 };
 
 struct lua_State {
@@ -134,8 +158,12 @@ inline GlobalState *G(lua_State *L) { return L->l_G; }
 // Called on every store into t and every change of its metatable.
 inline void state_table_changed(GlobalState *g, TableObject *t)
 {
-    if (t->inchain)
-        g->indexepoch++;
+    if (t->inchain) {
+        if (t->inchain & INCHAIN_INDEX)
+            g->indexepoch++;
+        if (t->inchain & INCHAIN_GLOBALS)
+            g->globalepoch++;
+    }
 }
 inline TaggedValue *gt(lua_State *L) { return &L->l_gt; }
 inline TaggedValue *registry(lua_State *L) { return &L->l_G->l_registry; }

@@ -176,15 +176,6 @@ static inline bool index_cache_holds(GlobalState *g, const IndexCacheEntry &entr
     return entry.mt == mt && entry.key == k && entry.epoch == g->indexepoch;
 }
 
-// The remembered result of reading string key k through __index from a table
-// with metatable mt and no value of its own at k, or null.
-static inline __attribute__((always_inline)) const TaggedValue *index_cache_get(GlobalState *g, TableObject *mt,
-                                                                                 StringObject *k)
-{
-    const IndexCacheEntry &entry = index_cache_entry(g, mt, k);
-    return index_cache_holds(g, entry, mt, k) ? &entry.value : nullptr;
-}
-
 static void remember_index_walk(GlobalState *g, IndexCacheEntry &entry, TableObject *mt, StringObject *k,
                                 const TaggedValue *result)
 {
@@ -225,7 +216,7 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
     for (int loop = 1;; loop++) {
         TableObject *curmt = hvalue(cur)->metatable;
         if (curmt != nullptr)
-            curmt->inchain = 1;
+            curmt->inchain |= INCHAIN_INDEX;
         const TaggedValue *tm = tm_fast(curmt, TM_INDEX, ename);
         if (tm == nullptr) {
             setnilvalue(val);
@@ -243,7 +234,7 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
             return;
         }
         TableObject *next = hvalue(tm);
-        next->inchain = 1;
+        next->inchain |= INCHAIN_INDEX;
         const TaggedValue *res = tbl_getstr(next, k);
         if (!ttisnil(res)) {
             setobj2s(L, val, res);
@@ -252,6 +243,34 @@ static void gettable_miss(lua_State *L, const TaggedValue *t, const TaggedValue 
         }
         cur = tm; // nothing is written meanwhile
     }
+}
+
+static inline GlobalCacheEntry &global_cache_at(GlobalState *g, const Instruction *pc)
+{
+    return g->globalcache[(reinterpret_cast<uintptr_t>(pc) / sizeof(Instruction)) & (GLOBAL_CACHE_SIZE - 1)];
+}
+
+static inline std::uint64_t global_epoch(const GlobalState *g)
+{
+    return g->indexepoch + g->globalepoch; // both only grow: the sum changes with either
+}
+
+// The remembered value of environment t's own k at this entry, or null.
+static inline __attribute__((always_inline)) const TaggedValue *
+global_cache_get(GlobalState *g, const GlobalCacheEntry &entry, TableObject *t, StringObject *k)
+{
+    return entry.table == t && entry.key == k && entry.epoch == global_epoch(g) ? &entry.value : nullptr;
+}
+
+// Remembers environment t's own non-nil value at k.
+static void remember_global(GlobalState *g, GlobalCacheEntry &entry, TableObject *t, StringObject *k,
+                            const TaggedValue *value)
+{
+    t->inchain |= INCHAIN_GLOBALS;
+    entry.table = t;
+    entry.key = k;
+    entry.epoch = global_epoch(g);
+    entry.value = *value;
 }
 
 void vm_settable(lua_State *L, const TaggedValue *t, const TaggedValue *key, const TaggedValue *val)
@@ -724,9 +743,21 @@ reentry: // entered, or back in, a script function
             TaggedValue g;
             TaggedValue *rb = KBx(i);
             lua_assert(ttisstring(rb));
-            const TaggedValue *res = tbl_getstr(cl->env, rawtsvalue(rb));
-            if (!ttisnil(res) || cl->env->metatable == nullptr) {
+            GlobalState *gs = G(L);
+            GlobalCacheEntry &here = global_cache_at(gs, pc);
+            const TaggedValue *res = global_cache_get(gs, here, cl->env, rawtsvalue(rb));
+            if (res != nullptr) {
                 setobj2s(L, ra, res);
+                vm_next();
+            }
+            res = tbl_getstr(cl->env, rawtsvalue(rb));
+            if (!ttisnil(res)) {
+                remember_global(gs, here, cl->env, rawtsvalue(rb), res);
+                setobj2s(L, ra, res);
+                vm_next();
+            }
+            if (cl->env->metatable == nullptr) {
+                setnilvalue(ra);
                 vm_next();
             }
             sethvalue(L, &g, cl->env);
@@ -801,9 +832,20 @@ reentry: // entered, or back in, a script function
                     vm_next();
                 }
                 // A method inherited through __index: usually remembered.
-                if (ttisstring(rc) && (res = index_cache_get(G(L), h->metatable, rawtsvalue(rc))) != nullptr) {
-                    setobj2s(L, ra, res);
-                    vm_next();
+                if (ttisstring(rc)) {
+                    GlobalState *g = G(L);
+                    IndexCacheEntry &here = g->methodcache[(reinterpret_cast<uintptr_t>(pc) / sizeof(Instruction)) &
+                                                           (METHOD_CACHE_SIZE - 1)];
+                    if (index_cache_holds(g, here, h->metatable, rawtsvalue(rc))) {
+                        setobj2s(L, ra, &here.value);
+                        vm_next();
+                    }
+                    IndexCacheEntry &entry = index_cache_entry(g, h->metatable, rawtsvalue(rc));
+                    if (index_cache_holds(g, entry, h->metatable, rawtsvalue(rc))) {
+                        here = entry;
+                        setobj2s(L, ra, &entry.value);
+                        vm_next();
+                    }
                 }
                 Protect(gettable_miss(L, rb, rc, ra));
                 vm_next();
@@ -936,6 +978,14 @@ reentry: // entered, or back in, a script function
                     goto reentry;
                 }
             } else if (ttisfunction(ra) && native_call_ready(L)) {
+                if (b == 2 && nresults == 1 && clvalue(ra)->c.numeric != NUMERIC_NONE && ttisnumber(ra + 1) &&
+                    (L->hookmask & LUA_MASKRET) == 0) {
+                    // A function of one number, called where it would have run
+                    // to completion without an error (lfunc.h).
+                    setnvalue(ra, func_numeric(static_cast<NumericOp>(clvalue(ra)->c.numeric), nvalue(ra + 1)));
+                    L->top = L->ci->top;
+                    vm_next();
+                }
                 if (call_native(L, ra, nresults, pc) < 0) {
                     // The function suspended the thread; the resume continues
                     // this frame from savedpc.

@@ -63,6 +63,35 @@ TEST_F(MathLibTest, FunctionsApplyTheCLibrary)
     Expect(cases, std::size(cases));
 }
 
+// abs, floor, ceil, sqrt, sin and cos may be computed without a frame when
+// called with one number for one result; every call form must give what the
+// function gives, and a call hook must still see each call.
+TEST_F(MathLibTest, FunctionsOfOneNumberAgreeInEveryCallForm)
+{
+    const Case cases[] = {
+        {"local a, b, c = math.abs(-3), math.floor(-2.5), math.ceil(2.1) return a, b, c", "3, -3, 3"},
+        {"local a, b, c = math.sqrt(2), math.sin(0), math.cos(0) return a == 2 ^ 0.5, b, c", "true, 0, 1"},
+        {"local a = math.sqrt(-1) return a ~= a", "true"},
+        {"local a = math.abs('-4') return a", "4"},
+        {"local a = math.abs(-4, 'more') return a", "4"},
+        {"local a, b = math.floor(2.5) return a, b", "2, nil"},
+        {"local t = {} for i = 1, 3 do t[i] = math.abs(-i) end return t[1] + t[2] + t[3]", "6"},
+        {"local a = math.abs() return a", "error: test:1: bad argument #1 to 'abs' (number expected, got no value)"},
+        {"local a = math.ceil({}) return a", "error: test:1: bad argument #1 to 'ceil' (number expected, got table)"},
+    };
+    Expect(cases, std::size(cases));
+    lua_pushcfunction(L, luaopen_debug);
+    lua_call(L, 0, 0);
+    EXPECT_EQ(Run("local n = 0\n"
+                  "debug.sethook(function() if debug.getinfo(2, 'f').func == math.abs then n = n + 1 end end, 'c')\n"
+                  "for i = 1, 3 do local a = math.abs(-i) end\n"
+                  "debug.sethook()\n"
+                  "return n"),
+              "3");
+    EXPECT_EQ(Run("local abs = math.abs math.abs = function() return 'own' end local a = math.abs(-1) return a, abs(-1)"),
+              "own, 1");
+}
+
 TEST_F(MathLibTest, RandomStaysInsideItsInterval)
 {
     const Case cases[] = {

@@ -229,6 +229,77 @@ TEST_F(VmLibTest, ReadsThroughIndexChainsSeeEveryChange)
               "tabletable, nil");
 }
 
+// A method call also remembers an inherited method by its own position: one
+// call site used with objects of several classes must call the right method,
+// before and after every change of what the call would find.
+TEST_F(VmLibTest, AMethodCallSiteFollowsEveryClassAndChange)
+{
+    const std::string classes =
+        "local Base = {} Base.__index = Base function Base.m() return 'base' end\n"
+        "local Derived = setmetatable({}, {__index = Base}) Derived.__index = Derived\n"
+        "local Other = {m = function() return 'other' end} Other.__index = Other\n"
+        "local a, b, c = setmetatable({}, Derived), setmetatable({}, Derived), setmetatable({}, Other)\n"
+        "local function call(o) local ok, r = pcall(function() return o:m() end) return ok and r or 'error' end\n"
+        "local function read() return call(a) .. '/' .. call(b) .. '/' .. call(c) end\n"
+        "local before = read() .. ' ' .. read()\n";
+    const Case cases[] = {
+        {"function Base.m() return 'new' end", "new/new/other"},
+        {"Derived.m = function() return 'near' end", "near/near/other"},
+        {"Base.m = nil", "error/error/other"},
+        {"a.m = function() return 'own' end", "own/base/other"},
+        {"setmetatable(a, Other)", "other/base/other"},
+        {"getmetatable(Derived).__index = Other", "other/other/other"},
+        {"setmetatable(Derived, nil)", "error/error/other"},
+        {"Other.__index = Base", "base/base/base"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Run(classes + c.source + "\nreturn before, read() .. ' ' .. read()"),
+                  "base/base/other base/base/other, " + c.expected + " " + c.expected)
+            << c.source;
+    }
+    // A weak class loses a method nothing else holds, without any store.
+    EXPECT_EQ(Run("local C = setmetatable({}, {__mode = 'v'}) C.__index = C C.m = function() return 'm' end\n"
+                  "local o = setmetatable({}, C)\n"
+                  "local function call() local ok, r = pcall(function() return o:m() end) return ok and r or 'error' end\n"
+                  "local seen = call() .. call()\n"
+                  "collectgarbage('collect')\n"
+                  "return seen, call()"),
+              "mm, error");
+}
+
+// Global reads are remembered by their instruction; every way of changing
+// what such a read would find must show in the next one.
+TEST_F(VmLibTest, AGlobalReadSeesEveryChange)
+{
+    // Reads compile only for globals that exist: each case starts with k = 1.
+    const std::string globals = "rawset(_G, 'k', 1) rawset(_G, 'other', 0)";
+    const std::string setup = "local function g() return k end\n"
+                              "local before = tostring(g()) .. tostring(g())\n";
+    const Case cases[] = {
+        {"k = 2", "22"},
+        {"k = nil", "nilnil"},
+        {"rawset(_G, 'k', 3)", "33"},
+        {"_G['k'] = 'index'", "indexindex"},
+        {"other = 5", "11"},
+        {"setfenv(g, {k = 'env'})", "envenv"},
+        {"setfenv(g, setmetatable({}, {__index = {k = 'up'}}))", "upup"},
+        {"setfenv(g, setmetatable({}, {__index = function(t, key) return key end}))", "kk"},
+    };
+    for (const Case &c : cases) {
+        Run(globals);
+        EXPECT_EQ(Run(setup + c.source + "\nreturn before .. ' ' .. tostring(g()) .. tostring(g())"), "11 " + c.expected)
+            << c.source;
+    }
+    Run(globals);
+    // A weak environment loses a value nothing else holds, without any store.
+    EXPECT_EQ(Run("local function g() return k end\n"
+                  "setfenv(g, setmetatable({k = {}}, {__mode = 'v'}))\n"
+                  "local seen = type(g()) .. type(g())\n"
+                  "collectgarbage('collect')\n"
+                  "return seen, type(g())"),
+              "tabletable, nil");
+}
+
 // One instruction with a constant key reads, writes and calls through many
 // tables: whatever it may remember of where the key was last found, a key
 // moved by a rehash, removed, or held by another table of the same keys (in
