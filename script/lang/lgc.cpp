@@ -553,6 +553,7 @@ static void sweep_string_unit(lua_State *L, int i)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
+    str_write_pending(tb);
     lu_byte deadmask = gc_otherwhite(g);
     size_t nslots = 2 * static_cast<size_t>(tb->size);
     size_t end = 2 * static_cast<size_t>(i) + 2;

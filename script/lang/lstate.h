@@ -30,11 +30,26 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // at most half full while it grows as it always did (doubling when it holds
 // more strings than `size`). A slot holds 0 when empty, else the string's
 // address with the top 16 bits of its hash above it (lstring.h): a lookup
-// that misses reads only the slot array, not the strings.
+// that misses reads only the slot array, not the strings. Each slot has a
+// control byte besides (0 when empty, else a few hash bits): the control
+// bytes are an eighth of the slots' size, so the probe that finds a new
+// string absent stays in cache where the slots no longer would.
+//
+// A new string's slot is written a few strings later: its line is asked for
+// at once, and by the time it is written it has come in, so that the store
+// does not hold up the stores behind it. Until then its control byte is set,
+// the slot is 0 and the pending list has it; whatever walks the slots writes
+// the pending ones first (str_write_pending).
+constexpr int STRING_PENDING = 8;
 struct StringTable {
-    std::uint64_t *slots; // 2 * size of them
+    std::uint64_t *slots; // 2 * size of them, in one block with the control bytes
+    lu_byte *ctrl;        // one per slot, right after the slots
     lu_int32 nuse;        // strings interned
     int size;             // units of the collector's string sweep, a power of 2
+    int npending;         // slots not yet written, oldest at `pendingfirst`
+    int pendingfirst;
+    size_t pendingat[STRING_PENDING];
+    std::uint64_t pendingslot[STRING_PENDING];
 };
 
 // One active call.

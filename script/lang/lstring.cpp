@@ -26,14 +26,37 @@ static std::uint64_t make_slot(StringObject *ts)
     return reinterpret_cast<std::uintptr_t>(ts) | slot_tag(ts->hashvalue);
 }
 
+// Bytes per slot: the slot and its control byte, in one block.
+constexpr size_t SLOT_BYTES = sizeof(std::uint64_t) + sizeof(lu_byte);
+
 // The first empty slot of h's probe run.
 static size_t free_slot(const StringTable *tb, lu_int32 h)
 {
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     size_t i = h & mask;
-    while (tb->slots[i] != 0)
+    while (tb->ctrl[i] != 0)
         i = (i + 1) & mask;
     return i;
+}
+
+void str_write_pending_slots(StringTable *tb)
+{
+    for (; tb->npending > 0; tb->npending--) {
+        tb->slots[tb->pendingat[tb->pendingfirst]] = tb->pendingslot[tb->pendingfirst];
+        tb->pendingfirst = (tb->pendingfirst + 1) % STRING_PENDING;
+    }
+}
+
+// The slot written for slot i, which is still pending.
+static std::uint64_t pending_slot(const StringTable *tb, size_t i)
+{
+    for (int k = 0; k < tb->npending; k++) {
+        int at = (tb->pendingfirst + k) % STRING_PENDING;
+        if (tb->pendingat[at] == i)
+            return tb->pendingslot[at];
+    }
+    lua_assert(0);
+    return 0;
 }
 
 void str_resize(lua_State *L, int newsize)
@@ -41,13 +64,17 @@ void str_resize(lua_State *L, int newsize)
     GlobalState *g = G(L);
     lua_assert(newsize > 0 && (newsize & (newsize - 1)) == 0);
     StringTable *tb = &g->strt;
+    str_write_pending(tb);
     size_t newslots = 2 * static_cast<size_t>(newsize);
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
-    tb->slots = mem_new_vector<std::uint64_t>(L, newslots);
+    const lu_byte *oldctrl = tb->ctrl;
+    void *block = mem_realloc_vector(L, nullptr, 0, newslots, SLOT_BYTES);
     // Lookups land at random all over a big table.
-    pool_advise_huge(tb->slots, newslots * sizeof(std::uint64_t));
-    std::memset(tb->slots, 0, newslots * sizeof(std::uint64_t));
+    pool_advise_huge(block, newslots * SLOT_BYTES);
+    std::memset(block, 0, newslots * SLOT_BYTES);
+    tb->slots = static_cast<std::uint64_t *>(block);
+    tb->ctrl = reinterpret_cast<lu_byte *>(tb->slots + newslots);
     tb->size = newsize;
     size_t newmask = newslots - 1;
     constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
@@ -57,31 +84,51 @@ void str_resize(lua_State *L, int newsize)
         // its new home slot, so that the misses overlap.
         if (i + STRING_PREFETCH_DISTANCE < oldslots)
             __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
-        if (i + HOME_DISTANCE < oldslots && old[i + HOME_DISTANCE] != 0)
-            __builtin_prefetch(&tb->slots[str_slot_string(old[i + HOME_DISTANCE])->hashvalue & newmask], 1);
-        if (old[i] != 0)
-            tb->slots[free_slot(tb, str_slot_string(old[i])->hashvalue)] = old[i];
+        if (i + HOME_DISTANCE < oldslots && oldctrl[i + HOME_DISTANCE] != 0) {
+            size_t home = str_slot_string(old[i + HOME_DISTANCE])->hashvalue & newmask;
+            __builtin_prefetch(&tb->ctrl[home], 1);
+            __builtin_prefetch(&tb->slots[home], 1);
+        }
+        if (oldctrl[i] != 0) {
+            size_t j = free_slot(tb, str_slot_string(old[i])->hashvalue);
+            tb->slots[j] = old[i];
+            tb->ctrl[j] = oldctrl[i];
+        }
     }
-    mem_free_vector(L, old, oldslots);
+    if (old != nullptr)
+        mem_free(L, old, oldslots * SLOT_BYTES);
     if (g->gcstate == GCSsweepstring)
         g->sweepstrgc = 0;
+}
+
+void str_free_table(lua_State *L)
+{
+    StringTable *tb = &G(L)->strt;
+    tb->npending = 0;
+    if (tb->slots != nullptr)
+        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) * SLOT_BYTES);
+    tb->slots = nullptr;
+    tb->ctrl = nullptr;
 }
 
 void str_remove_slot(lua_State *L, size_t i)
 {
     StringTable *tb = &G(L)->strt;
+    str_write_pending(tb);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     size_t hole = i;
-    for (size_t j = (i + 1) & mask; tb->slots[j] != 0; j = (j + 1) & mask) {
+    for (size_t j = (i + 1) & mask; tb->ctrl[j] != 0; j = (j + 1) & mask) {
         // A string moves into the hole unless its home slot lies after the
         // hole (cyclically, up to j): then the hole does not cut its run.
         size_t home = str_slot_string(tb->slots[j])->hashvalue & mask;
         if (((j - home) & mask) >= ((j - hole) & mask)) {
             tb->slots[hole] = tb->slots[j];
+            tb->ctrl[hole] = tb->ctrl[j];
             hole = j;
         }
     }
     tb->slots[hole] = 0;
+    tb->ctrl[hole] = 0;
 }
 
 static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
@@ -114,7 +161,18 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
         mem_free(L, ts, sizestring(l));
         mem_too_big(L); // an address the slots cannot hold
     }
-    tb->slots[free_slot(tb, h)] = slot;
+    size_t i = free_slot(tb, h);
+    tb->ctrl[i] = str_ctrl_byte(h);
+    __builtin_prefetch(&tb->slots[i], 1);
+    if (tb->npending == STRING_PENDING) {
+        tb->slots[tb->pendingat[tb->pendingfirst]] = tb->pendingslot[tb->pendingfirst];
+        tb->pendingfirst = (tb->pendingfirst + 1) % STRING_PENDING;
+        tb->npending--;
+    }
+    int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
+    tb->pendingat[at] = i;
+    tb->pendingslot[at] = slot;
+    tb->npending++;
     tb->nuse++;
     return ts;
 }
@@ -127,10 +185,20 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     std::uint64_t tag = slot_tag(h);
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    lu_byte ctrl = str_ctrl_byte(h);
+    size_t i = h & mask;
+    // The control bytes decide most probes; the slot, far bigger, is asked
+    // for at once so that a hit does not wait for the two one after the other.
+    __builtin_prefetch(&tb->slots[i]);
+    for (;; i = (i + 1) & mask) {
+        lu_byte c = tb->ctrl[i];
+        if (c == 0)
+            break;
+        if (c != ctrl)
+            continue;
         std::uint64_t slot = tb->slots[i];
         if (slot == 0)
-            break;
+            slot = pending_slot(tb, i); // one of the newest strings
         if ((slot & ~STRING_ADDRESS_MASK) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);

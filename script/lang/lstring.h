@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "script/lang/lobject.h"
+#include "script/lang/lstate.h"
 
 // Bytes of a string object with l characters, and of a userdata's block.
 inline size_t sizestring(size_t l) { return sizeof(StringObject) + l + 1; }
@@ -39,6 +40,19 @@ inline StringObject *str_slot_string(std::uint64_t slot)
     return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>(slot & STRING_ADDRESS_MASK));
 }
 
+// A slot's control byte: 0 when empty, else the high bit and the top 7 bits
+// of its string's hash.
+inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | (h >> 25)); }
+
+// Writes the slots of the newest strings, which str_new leaves pending for a
+// while; before anything walks or edits the slots.
+void str_write_pending_slots(StringTable *tb);
+inline void str_write_pending(StringTable *tb)
+{
+    if (tb->npending != 0)
+        str_write_pending_slots(tb);
+}
+
 // Rehashes the string table for newsize (a power of 2) sweep units. During
 // the collector's string sweep, the sweep starts over: the strings have
 // moved, and sweeping a live one twice only whitens it again.
@@ -48,6 +62,9 @@ void str_resize(lua_State *L, int newsize);
 // later strings of its probe run back so that lookups still find them. Only
 // strings after i in the run move, into i or later slots.
 void str_remove_slot(lua_State *L, std::size_t i);
+
+// Frees the string table's slots when the state closes (no string is left).
+void str_free_table(lua_State *L);
 
 // Marks s as never collected.
 void str_fix(StringObject *s);
