@@ -8,6 +8,7 @@
 #include "script/lang/ldo.h"
 #include "script/lang/lgc.h"
 #include "script/lang/lmem.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
 const HashNode dummynode_ = {{{nullptr}, LUA_TNIL}, {{{nullptr}, LUA_TNIL}, nullptr}};
@@ -208,6 +209,8 @@ static void setnodevector(lua_State *L, TableObject *t, int size)
             luaG_runerror(L, "table overflow");
         size = 1 << lsize;
         HashNode *nodes = mem_new_vector<HashNode>(L, static_cast<size_t>(size));
+        // Keys land on nodes at random: a big part skips page-table walks on huge pages.
+        pool_advise_huge(nodes, static_cast<size_t>(size) * sizeof(HashNode));
         for (int i = 0; i < size; i++) {
             gnext(&nodes[i]) = nullptr;
             setnilvalue(gkey(&nodes[i]));
