@@ -570,6 +570,13 @@ static void sweep_string_unit(lua_State *L, int i)
             lua_assert(!gc_isdead(g, curr) || isfixed(curr));
             makewhite(g, curr);
             j++;
+        } else if ((g->currentwhite & WHITEBITS) == WHITEBITS) {
+            // The state is closing and every string dies: nothing will look
+            // one up again, so no later string needs to move back.
+            tb->slots[j] = 0;
+            tb->ctrl[j] = 0;
+            gc_free_object(L, curr);
+            j++;
         } else {
             str_remove_slot(L, j); // a later string may now sit in slot j
             gc_free_object(L, curr);
