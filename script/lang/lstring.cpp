@@ -16,14 +16,22 @@ lu_int32 str_hash(const char *s, size_t l)
     return h;
 }
 
-static std::uint64_t slot_tag(lu_int32 h)
-{
-    return static_cast<std::uint64_t>(h >> 16) << STRING_TAG_SHIFT;
-}
-
+// The slot of ts, or 0 when its address does not fit in one.
 static std::uint64_t make_slot(StringObject *ts)
 {
-    return reinterpret_cast<std::uintptr_t>(ts) | slot_tag(ts->hashvalue);
+    std::uintptr_t a = reinterpret_cast<std::uintptr_t>(ts);
+    if ((a & 15) != 0 || (a >> 4) > STRING_ADDRESS_MASK)
+        return 0;
+    return static_cast<std::uint64_t>(a >> 4) |
+           (static_cast<std::uint64_t>(ts->hashvalue & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
+}
+
+// The home slot (under mask) of the string in slot j.
+static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t j, size_t mask)
+{
+    if (mask < STRING_SLOT_HASH_LIMIT)
+        return str_slot_hash_bits(slots[j], ctrl[j]) & mask;
+    return str_slot_string(slots[j])->hashvalue & mask; // a giant table: ask the string
 }
 
 // Bytes per slot: the slot and its control byte, in one block.
@@ -78,19 +86,22 @@ void str_resize(lua_State *L, int newsize)
     tb->size = newsize;
     size_t newmask = newslots - 1;
     constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
+    bool fromslots = newmask < STRING_SLOT_HASH_LIMIT;
     for (size_t i = 0; i < oldslots; i++) {
-        // The strings lie anywhere in memory, and so do their new slots: ask
-        // for later strings early, and once a string's hash has come in, for
-        // its new home slot, so that the misses overlap.
-        if (i + STRING_PREFETCH_DISTANCE < oldslots)
+        // The new slots lie anywhere: ask for later ones early, so that the
+        // misses overlap (in a giant table, for the strings holding their
+        // hashes first).
+        if (!fromslots && i + STRING_PREFETCH_DISTANCE < oldslots)
             __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
         if (i + HOME_DISTANCE < oldslots && oldctrl[i + HOME_DISTANCE] != 0) {
-            size_t home = str_slot_string(old[i + HOME_DISTANCE])->hashvalue & newmask;
+            size_t home = slot_home(old, oldctrl, i + HOME_DISTANCE, newmask);
             __builtin_prefetch(&tb->ctrl[home], 1);
             __builtin_prefetch(&tb->slots[home], 1);
         }
         if (oldctrl[i] != 0) {
-            size_t j = free_slot(tb, str_slot_string(old[i])->hashvalue);
+            size_t j = slot_home(old, oldctrl, i, newmask);
+            while (tb->ctrl[j] != 0)
+                j = (j + 1) & newmask;
             tb->slots[j] = old[i];
             tb->ctrl[j] = oldctrl[i];
         }
@@ -120,7 +131,7 @@ void str_remove_slot(lua_State *L, size_t i)
     for (size_t j = (i + 1) & mask; tb->ctrl[j] != 0; j = (j + 1) & mask) {
         // A string moves into the hole unless its home slot lies after the
         // hole (cyclically, up to j): then the hole does not cut its run.
-        size_t home = str_slot_string(tb->slots[j])->hashvalue & mask;
+        size_t home = slot_home(tb->slots, tb->ctrl, j, mask);
         if (((j - home) & mask) >= ((j - hole) & mask)) {
             tb->slots[hole] = tb->slots[j];
             tb->ctrl[hole] = tb->ctrl[j];
@@ -157,7 +168,7 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     std::memcpy(getstr(ts), str, l);
     getstr(ts)[l] = '\0';
     std::uint64_t slot = make_slot(ts);
-    if ((slot & STRING_ADDRESS_MASK) != reinterpret_cast<std::uintptr_t>(ts)) {
+    if (slot == 0) {
         mem_free(L, ts, sizestring(l));
         mem_too_big(L); // an address the slots cannot hold
     }
@@ -184,7 +195,7 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     StringTable *tb = &g->strt;
     lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
-    std::uint64_t tag = slot_tag(h);
+    std::uint64_t tag = h & STRING_SLOT_HASH_MASK;
     lu_byte ctrl = str_ctrl_byte(h);
     size_t i = h & mask;
     // The control bytes decide most probes; the slot, far bigger, is asked
@@ -199,7 +210,7 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
         std::uint64_t slot = tb->slots[i];
         if (slot == 0)
             slot = pending_slot(tb, i); // one of the newest strings
-        if ((slot & ~STRING_ADDRESS_MASK) != tag)
+        if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
         if (ts->hashvalue == h && ts->length == l && std::memcmp(str, getstr(ts), l) == 0) {

@@ -146,8 +146,8 @@ protected:
     }
 
     // Every interned string sits in the probe run of its home slot (no empty
-    // slot between them), every control byte agrees with its slot, and the
-    // count is right.
+    // slot between them), every slot and control byte carry its hash bits,
+    // and the count is right.
     bool StringTableIsConsistent()
     {
         str_write_pending(&g()->strt);
@@ -159,7 +159,9 @@ protected:
                     return false;
                 continue;
             }
-            if (g()->strt.ctrl[j] != str_ctrl_byte(str_slot_string(g()->strt.slots[j])->hashvalue))
+            lu_int32 h = str_slot_string(g()->strt.slots[j])->hashvalue;
+            if (g()->strt.ctrl[j] != str_ctrl_byte(h) ||
+                str_slot_hash_bits(g()->strt.slots[j], g()->strt.ctrl[j]) != (h & (STRING_SLOT_HASH_LIMIT - 1)))
                 return false;
             used++;
             for (size_t k = str_slot_string(g()->strt.slots[j])->hashvalue & mask; k != j; k = (k + 1) & mask) {
