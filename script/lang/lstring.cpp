@@ -34,37 +34,63 @@ static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t 
     return str_slot_string(slots[j])->hashvalue & mask; // a giant table: ask the string
 }
 
-// Bytes per slot: the slot and its control byte, in one block.
-constexpr size_t SLOT_BYTES = sizeof(std::uint64_t) + sizeof(lu_byte);
+// The table is one block of 64-slot groups: 64 slots, then 64 control
+// bytes, then one word of bits, for each group.
+constexpr size_t GROUP_BYTES = 64 * (sizeof(std::uint64_t) + sizeof(lu_byte)) + sizeof(std::uint64_t);
+
+// Points the table at a block for n slots.
+static void set_block(StringTable *tb, void *block, size_t n)
+{
+    tb->slots = static_cast<std::uint64_t *>(block);
+    tb->ctrl = reinterpret_cast<lu_byte *>(tb->slots + n);
+    tb->used = reinterpret_cast<std::uint64_t *>(tb->ctrl + n);
+}
+
+static void set_used(StringTable *tb, size_t i)
+{
+    tb->used[i >> 6] |= std::uint64_t(1) << (i & 63);
+}
+
+static void clear_used(StringTable *tb, size_t i)
+{
+    tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+}
 
 // The first empty slot of h's probe run.
 static size_t free_slot(const StringTable *tb, lu_int32 h)
 {
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     size_t i = h & mask;
-    while (tb->ctrl[i] != 0)
+    while (str_slot_used(tb, i))
         i = (i + 1) & mask;
     return i;
 }
 
-void str_write_pending_slots(StringTable *tb)
+static void write_oldest_pending(StringTable *tb)
 {
-    for (; tb->npending > 0; tb->npending--) {
-        tb->slots[tb->pendingat[tb->pendingfirst]] = tb->pendingslot[tb->pendingfirst];
-        tb->pendingfirst = (tb->pendingfirst + 1) % STRING_PENDING;
-    }
+    int at = tb->pendingfirst;
+    tb->slots[tb->pendingat[at]] = tb->pendingslot[at];
+    tb->ctrl[tb->pendingat[at]] = tb->pendingctrl[at];
+    tb->pendingfirst = (at + 1) % STRING_PENDING;
+    tb->npending--;
 }
 
-// The slot written for slot i, which is still pending.
-static std::uint64_t pending_slot(const StringTable *tb, size_t i)
+void str_write_pending_slots(StringTable *tb)
+{
+    while (tb->npending > 0)
+        write_oldest_pending(tb);
+}
+
+// The pending list's entry for slot i.
+static int pending_entry(const StringTable *tb, size_t i)
 {
     for (int k = 0; k < tb->npending; k++) {
         int at = (tb->pendingfirst + k) % STRING_PENDING;
         if (tb->pendingat[at] == i)
-            return tb->pendingslot[at];
+            return at;
     }
     lua_assert(0);
-    return 0;
+    return tb->pendingfirst;
 }
 
 void str_resize(lua_State *L, int newsize)
@@ -77,12 +103,11 @@ void str_resize(lua_State *L, int newsize)
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
     const lu_byte *oldctrl = tb->ctrl;
-    void *block = mem_realloc_vector(L, nullptr, 0, newslots, SLOT_BYTES);
+    void *block = mem_realloc_vector(L, nullptr, 0, newslots / 64, GROUP_BYTES);
     // Lookups land at random all over a big table.
-    pool_advise_huge(block, newslots * SLOT_BYTES);
-    std::memset(block, 0, newslots * SLOT_BYTES);
-    tb->slots = static_cast<std::uint64_t *>(block);
-    tb->ctrl = reinterpret_cast<lu_byte *>(tb->slots + newslots);
+    pool_advise_huge(block, newslots / 64 * GROUP_BYTES);
+    std::memset(block, 0, newslots / 64 * GROUP_BYTES);
+    set_block(tb, block, newslots);
     tb->size = newsize;
     size_t newmask = newslots - 1;
     constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
@@ -100,14 +125,15 @@ void str_resize(lua_State *L, int newsize)
         }
         if (oldctrl[i] != 0) {
             size_t j = slot_home(old, oldctrl, i, newmask);
-            while (tb->ctrl[j] != 0)
+            while (str_slot_used(tb, j))
                 j = (j + 1) & newmask;
             tb->slots[j] = old[i];
             tb->ctrl[j] = oldctrl[i];
+            set_used(tb, j);
         }
     }
     if (old != nullptr)
-        mem_free(L, old, oldslots * SLOT_BYTES);
+        mem_free(L, old, oldslots / 64 * GROUP_BYTES);
     if (g->gcstate == GCSsweepstring)
         g->sweepstrgc = 0;
 }
@@ -117,9 +143,10 @@ void str_free_table(lua_State *L)
     StringTable *tb = &G(L)->strt;
     tb->npending = 0;
     if (tb->slots != nullptr)
-        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) * SLOT_BYTES);
+        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) / 64 * GROUP_BYTES);
     tb->slots = nullptr;
     tb->ctrl = nullptr;
+    tb->used = nullptr;
 }
 
 void str_remove_slot(lua_State *L, size_t i)
@@ -128,7 +155,7 @@ void str_remove_slot(lua_State *L, size_t i)
     str_write_pending(tb);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     size_t hole = i;
-    for (size_t j = (i + 1) & mask; tb->ctrl[j] != 0; j = (j + 1) & mask) {
+    for (size_t j = (i + 1) & mask; str_slot_used(tb, j); j = (j + 1) & mask) {
         // A string moves into the hole unless its home slot lies after the
         // hole (cyclically, up to j): then the hole does not cut its run.
         size_t home = slot_home(tb->slots, tb->ctrl, j, mask);
@@ -140,6 +167,7 @@ void str_remove_slot(lua_State *L, size_t i)
     }
     tb->slots[hole] = 0;
     tb->ctrl[hole] = 0;
+    clear_used(tb, hole);
 }
 
 static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
@@ -173,16 +201,15 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
         mem_too_big(L); // an address the slots cannot hold
     }
     size_t i = free_slot(tb, h);
-    tb->ctrl[i] = str_ctrl_byte(h);
+    set_used(tb, i);
+    __builtin_prefetch(&tb->ctrl[i], 1);
     __builtin_prefetch(&tb->slots[i], 1);
-    if (tb->npending == STRING_PENDING) {
-        tb->slots[tb->pendingat[tb->pendingfirst]] = tb->pendingslot[tb->pendingfirst];
-        tb->pendingfirst = (tb->pendingfirst + 1) % STRING_PENDING;
-        tb->npending--;
-    }
+    if (tb->npending == STRING_PENDING)
+        write_oldest_pending(tb);
     int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
     tb->pendingat[at] = i;
     tb->pendingslot[at] = slot;
+    tb->pendingctrl[at] = str_ctrl_byte(h);
     tb->npending++;
     tb->nuse++;
     return ts;
@@ -198,18 +225,23 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     std::uint64_t tag = h & STRING_SLOT_HASH_MASK;
     lu_byte ctrl = str_ctrl_byte(h);
     size_t i = h & mask;
-    // The control bytes decide most probes; the slot, far bigger, is asked
-    // for at once so that a hit does not wait for the two one after the other.
+    // The bits and control bytes decide most probes; the control byte and
+    // the slot, far bigger, are asked for at once so that a hit does not
+    // wait for them one after the other.
+    __builtin_prefetch(&tb->ctrl[i]);
     __builtin_prefetch(&tb->slots[i]);
-    for (;; i = (i + 1) & mask) {
+    for (; str_slot_used(tb, i); i = (i + 1) & mask) {
         lu_byte c = tb->ctrl[i];
-        if (c == 0)
-            break;
+        std::uint64_t slot;
+        if (c == 0) {
+            int at = pending_entry(tb, i); // one of the newest strings
+            c = tb->pendingctrl[at];
+            slot = tb->pendingslot[at];
+        } else {
+            slot = c == ctrl ? tb->slots[i] : 0;
+        }
         if (c != ctrl)
             continue;
-        std::uint64_t slot = tb->slots[i];
-        if (slot == 0)
-            slot = pending_slot(tb, i); // one of the newest strings
         if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);

@@ -55,6 +55,12 @@ inline lu_int32 str_slot_hash_bits(std::uint64_t slot, lu_byte c)
     return static_cast<lu_int32>(slot >> STRING_SLOT_HASH_SHIFT) | (static_cast<lu_int32>(c & 0x7F) << 21);
 }
 
+// Whether slot i holds a string (or one whose slot is pending).
+inline bool str_slot_used(const StringTable *tb, std::size_t i)
+{
+    return ((tb->used[i >> 6] >> (i & 63)) & 1) != 0;
+}
+
 // Writes the slots of the newest strings, which str_new leaves pending for a
 // while; before anything walks or edits the slots.
 void str_write_pending_slots(StringTable *tb);

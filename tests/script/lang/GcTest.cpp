@@ -147,13 +147,15 @@ protected:
 
     // Every interned string sits in the probe run of its home slot (no empty
     // slot between them), every slot and control byte carry its hash bits,
-    // and the count is right.
+    // the bits of the used slots are set, and the count is right.
     bool StringTableIsConsistent()
     {
         str_write_pending(&g()->strt);
         size_t mask = 2 * static_cast<size_t>(g()->strt.size) - 1;
         lu_int32 used = 0;
         for (size_t j = 0; j <= mask; j++) {
+            if (str_slot_used(&g()->strt, j) != (g()->strt.slots[j] != 0))
+                return false;
             if (g()->strt.slots[j] == 0) {
                 if (g()->strt.ctrl[j] != 0)
                     return false;

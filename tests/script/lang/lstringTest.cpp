@@ -97,15 +97,15 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
     EXPECT_TRUE(fixed.count("::"));
 
     // The table started at 32 units (two slots each, with their control
-    // bytes) and was replaced by 64 while opening.
-    const size_t head = 2 * (sizeof(std::uint64_t) + sizeof(lu_byte));
+    // bytes and bits) and was replaced by 64 while opening.
+    auto bytes = [](size_t units) { return 2 * units * (sizeof(std::uint64_t) + sizeof(lu_byte)) + 2 * units / 8; };
     bool made32 = false, made64 = false, freed32 = false;
     for (const auto &r : alloc.log) {
-        if (r.osize == 0 && r.nsize == 32 * head)
+        if (r.osize == 0 && r.nsize == bytes(32))
             made32 = true;
-        if (made32 && r.osize == 0 && r.nsize == 64 * head)
+        if (made32 && r.osize == 0 && r.nsize == bytes(64))
             made64 = true;
-        if (made64 && r.osize == 32 * head && r.nsize == 0)
+        if (made64 && r.osize == bytes(32) && r.nsize == 0)
             freed32 = true;
     }
     EXPECT_TRUE(freed32);
