@@ -20,9 +20,9 @@ lu_int32 str_hash(const char *s, size_t l)
 static std::uint64_t make_slot(StringObject *ts)
 {
     std::uintptr_t a = reinterpret_cast<std::uintptr_t>(ts);
-    if ((a & 15) != 0 || (a >> 4) > STRING_ADDRESS_MASK)
+    if ((a & 7) != 0 || (a >> 3) > STRING_ADDRESS_MASK)
         return 0;
-    return static_cast<std::uint64_t>(a >> 4) |
+    return static_cast<std::uint64_t>(a >> 3) |
            (static_cast<std::uint64_t>(ts->hashvalue & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
 }
 

@@ -30,29 +30,29 @@ inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s,
 // collector's sweep) prefetch their strings.
 constexpr int STRING_PREFETCH_DISTANCE = 64;
 
-// A string-table slot: the string's address divided by 16 in the low 43
-// bits (strings are 16-byte aligned, and every user-space address on the
-// supported systems lies below 2^47), the low 21 bits of its hash above
+// A string-table slot: the string's address divided by 8 in the low 44 bits
+// (objects are 8-byte aligned, and every user-space address on the
+// supported systems lies below 2^47), the low 20 bits of its hash above
 // them; 0 when empty.
-constexpr int STRING_SLOT_HASH_SHIFT = 43;
+constexpr int STRING_SLOT_HASH_SHIFT = 44;
 constexpr std::uint64_t STRING_ADDRESS_MASK = (std::uint64_t(1) << STRING_SLOT_HASH_SHIFT) - 1;
 constexpr lu_int32 STRING_SLOT_HASH_MASK = (lu_int32(1) << (64 - STRING_SLOT_HASH_SHIFT)) - 1;
 inline StringObject *str_slot_string(std::uint64_t slot)
 {
-    return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>((slot & STRING_ADDRESS_MASK) << 4));
+    return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>((slot & STRING_ADDRESS_MASK) << 3));
 }
 
-// A slot's control byte: 0 when empty, else the high bit and bits 21 to 27
+// A slot's control byte: 0 when empty, else the high bit and bits 20 to 26
 // of its string's hash.
-inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | ((h >> 21) & 0x7F)); }
+inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | ((h >> 20) & 0x7F)); }
 
-// The low 28 bits of the hash of the string in a slot with control byte c:
-// enough for its home in any table of up to 2^28 slots, so that growing the
+// The low 27 bits of the hash of the string in a slot with control byte c:
+// enough for its home in any table of up to 2^27 slots, so that growing the
 // table and moving strings back after a removal need not read the strings.
-constexpr std::size_t STRING_SLOT_HASH_LIMIT = std::size_t(1) << 28;
+constexpr std::size_t STRING_SLOT_HASH_LIMIT = std::size_t(1) << 27;
 inline lu_int32 str_slot_hash_bits(std::uint64_t slot, lu_byte c)
 {
-    return static_cast<lu_int32>(slot >> STRING_SLOT_HASH_SHIFT) | (static_cast<lu_int32>(c & 0x7F) << 21);
+    return static_cast<lu_int32>(slot >> STRING_SLOT_HASH_SHIFT) | (static_cast<lu_int32>(c & 0x7F) << 20);
 }
 
 // Whether slot i holds a string (or one whose slot is pending).
