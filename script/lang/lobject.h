@@ -150,9 +150,15 @@ union Closure {
 
 struct HashNode;
 
-struct HashKey {
+// The key as a value (tvk), or its fields with what the value leaves unused.
+union HashKey {
+    struct {
+        Value value;
+        int tt;
+        lu_int32 hash;  // a string key's hash: placing keys need not read the string
+        HashNode *next; // next node of the same collision chain
+    } nk;
     TaggedValue tvk;
-    HashNode *next; // next node of the same collision chain
 };
 
 struct HashNode {

@@ -11,7 +11,7 @@
 #include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
-const HashNode dummynode_ = {{{nullptr}, LUA_TNIL}, {{{nullptr}, LUA_TNIL}, nullptr}};
+const HashNode dummynode_ = {{{nullptr}, LUA_TNIL}, {{{nullptr}, LUA_TNIL, 0, nullptr}}};
 
 static HashNode *dummy()
 {
@@ -380,7 +380,8 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
             return tbl_set(L, t, key);
         }
         lua_assert(n != dummy());
-        HashNode *othern = tbl_main_position(t, gkey(mp));
+        // A string occupant's hash is in its node: no read of the string.
+        HashNode *othern = ttisstring(gkey(mp)) ? hashpow2(t, mp->i_key.nk.hash) : tbl_main_position(t, gkey(mp));
         if (othern != mp) {
             while (gnext(othern) != mp)
                 othern = gnext(othern);
@@ -396,6 +397,8 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
     }
     gkey(mp)->value = key->value;
     gkey(mp)->tt = key->tt;
+    if (ttisstring(key))
+        mp->i_key.nk.hash = rawtsvalue(key)->hashvalue;
     gc_barrier_table(L, t, key);
     lua_assert(ttisnil(gval(mp)));
     return gval(mp);
