@@ -573,9 +573,7 @@ static void sweep_string_unit(lua_State *L, int i)
         } else if ((g->currentwhite & WHITEBITS) == WHITEBITS) {
             // The state is closing and every string dies: nothing will look
             // one up again, so no later string needs to move back.
-            tb->slots[j] = 0;
-            tb->ctrl[j] = 0;
-            tb->used[j >> 6] &= ~(std::uint64_t(1) << (j & 63));
+            str_clear_slot(tb, j);
             gc_free_object(L, curr);
             j++;
         } else {

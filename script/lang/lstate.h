@@ -29,8 +29,8 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // Open addressing with linear probing over 2 * size slots, so the table is
 // at most half full while it grows as it always did (doubling when it holds
 // more strings than `size`). A slot holds 0 when empty, else the string's
-// address with the top 16 bits of its hash above it (lstring.h): a lookup
-// that misses reads only the slot array, not the strings. Each slot has a
+// address and some of its hash bits (lstring.h): a lookup that misses reads
+// no string, and neither does growing the table. Each slot has a
 // control byte besides (0 when empty, else a few hash bits): the control
 // bytes are an eighth of the slots' size, and one bit per slot says whether
 // it is in use (a sixty-fourth), so that the probe that finds a new string

@@ -51,11 +51,6 @@ static void set_used(StringTable *tb, size_t i)
     tb->used[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
-static void clear_used(StringTable *tb, size_t i)
-{
-    tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
-}
-
 // The first empty slot of h's probe run.
 static size_t free_slot(const StringTable *tb, lu_int32 h)
 {
@@ -165,9 +160,7 @@ void str_remove_slot(lua_State *L, size_t i)
             hole = j;
         }
     }
-    tb->slots[hole] = 0;
-    tb->ctrl[hole] = 0;
-    clear_used(tb, hole);
+    str_clear_slot(tb, hole);
 }
 
 static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)

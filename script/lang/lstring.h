@@ -61,6 +61,14 @@ inline bool str_slot_used(const StringTable *tb, std::size_t i)
     return ((tb->used[i >> 6] >> (i & 63)) & 1) != 0;
 }
 
+// Empties slot i, which holds a string (not a pending one).
+inline void str_clear_slot(StringTable *tb, std::size_t i)
+{
+    tb->slots[i] = 0;
+    tb->ctrl[i] = 0;
+    tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+}
+
 // Writes the slots of the newest strings, which str_new leaves pending for a
 // while; before anything walks or edits the slots.
 void str_write_pending_slots(StringTable *tb);
