@@ -182,9 +182,8 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     StringObject *ts = new (mem_alloc(L, sizestring(l))) StringObject;
     ts->length = static_cast<lu_int32>(l);
     ts->hashvalue = h;
-    ts->gch.next = nullptr;
-    ts->gch.marked = gc_white(g);
-    ts->gch.tt = LUA_TSTRING;
+    ts->marked = gc_white(g);
+    ts->tt = LUA_TSTRING;
     ts->wordindex = 0;
     std::memcpy(getstr(ts), str, l);
     getstr(ts)[l] = '\0';

@@ -52,8 +52,9 @@ TEST_F(LstringTest, EqualBytesGiveTheSameObject)
     EXPECT_EQ(getstr(a)[4], '\0');
     EXPECT_EQ(a->hashvalue, str_hash("door", 4));
     EXPECT_EQ(a->wordindex, 0);
-    EXPECT_EQ(a->gch.tt, LUA_TSTRING);
-    EXPECT_EQ(a->gch.marked, gc_white(g()));
+    EXPECT_EQ(a->tt, LUA_TSTRING);
+    EXPECT_EQ(a->marked, gc_white(g()));
+    EXPECT_EQ(obj2gco(a)->tt, LUA_TSTRING); // where the collector reads every object's tag
 
     // Embedded zeros are part of the text.
     StringObject *z1 = str_new(L, "a\0b", 3);
