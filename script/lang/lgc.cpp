@@ -553,6 +553,7 @@ static void sweep_string_unit(lua_State *L, int i)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
+    str_write_pending(tb);
     lu_byte deadmask = gc_otherwhite(g);
     size_t nslots = 2 * static_cast<size_t>(tb->size);
     size_t end = 2 * static_cast<size_t>(i) + 2;
@@ -568,6 +569,12 @@ static void sweep_string_unit(lua_State *L, int i)
         if (((curr->marked ^ WHITEBITS) & deadmask) != 0) {
             lua_assert(!gc_isdead(g, curr) || isfixed(curr));
             makewhite(g, curr);
+            j++;
+        } else if ((g->currentwhite & WHITEBITS) == WHITEBITS) {
+            // The state is closing and every string dies: nothing will look
+            // one up again, so no later string needs to move back.
+            str_clear_slot(tb, j);
+            gc_free_object(L, curr);
             j++;
         } else {
             str_remove_slot(L, j); // a later string may now sit in slot j

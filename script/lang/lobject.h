@@ -51,12 +51,18 @@ struct TaggedValue {
 typedef TaggedValue *StkId; // a stack slot
 
 // Interned, immutable text. The bytes follow the object, with a 0 after them.
-struct StringObject {
-    GcObjectHeader gch;
-    lu_byte wordindex;  // 0, or 1..24 for the lexer's reserved strings
+// Strings are in no object list: where other objects keep the list link, a
+// string keeps its hash and length, and its tag and mark bits lie where
+// every object's header has them, so the collector reads them alike.
+struct alignas(8) StringObject {
     lu_int32 hashvalue; // hash of the bytes (lstring)
     lu_int32 length;    // bytes, without the terminating 0
+    lu_byte tt;         // as GcObjectHeader::tt
+    lu_byte marked;     // as GcObjectHeader::marked
+    lu_byte wordindex;  // 0, or 1..24 for the lexer's reserved strings
 };
+static_assert(offsetof(StringObject, tt) == offsetof(GcObjectHeader, tt) &&
+              offsetof(StringObject, marked) == offsetof(GcObjectHeader, marked));
 
 struct TableObject;
 
@@ -151,9 +157,15 @@ union Closure {
 
 struct HashNode;
 
-struct HashKey {
+// The key as a value (tvk), or its fields with what the value leaves unused.
+union HashKey {
+    struct {
+        Value value;
+        int tt;
+        lu_int32 hash;  // a string key's hash: placing keys need not read the string
+        HashNode *next; // next node of the same collision chain
+    } nk;
     TaggedValue tvk;
-    HashNode *next; // next node of the same collision chain
 };
 
 struct HashNode {

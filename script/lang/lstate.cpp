@@ -97,7 +97,7 @@ static void close_state(lua_State *L)
     gc_free_all(L);
     lua_assert(g->rootgc == obj2gco(L));
     lua_assert(g->strt.nuse == 0);
-    mem_free_vector(L, g->strt.slots, 2 * static_cast<size_t>(g->strt.size));
+    str_free_table(L);
     buffer_free(L, &g->buff);
     freestack(L, L);
     lua_assert(g->totalbytes == sizeof(LG));
@@ -150,6 +150,10 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
     g->strt.size = 0;
     g->strt.nuse = 0;
     g->strt.slots = nullptr;
+    g->strt.ctrl = nullptr;
+    g->strt.used = nullptr;
+    g->strt.npending = 0;
+    g->strt.pendingfirst = 0;
     setnilvalue(registry(L));
     buffer_init(&g->buff);
     g->panic = nullptr;

@@ -29,12 +29,31 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // Open addressing with linear probing over 2 * size slots, so the table is
 // at most half full while it grows as it always did (doubling when it holds
 // more strings than `size`). A slot holds 0 when empty, else the string's
-// address with the top 16 bits of its hash above it (lstring.h): a lookup
-// that misses reads only the slot array, not the strings.
+// address and some of its hash bits (lstring.h): a lookup that misses reads
+// no string, and neither does growing the table. Each slot has a
+// control byte besides (0 when empty, else a few hash bits): the control
+// bytes are an eighth of the slots' size, and one bit per slot says whether
+// it is in use (a sixty-fourth), so that the probe that finds a new string
+// absent stays in cache where the slots no longer would.
+//
+// A new string's slot and control byte are written a few strings later:
+// their lines are asked for at once, and by the time they are written they
+// have come in, so that the stores do not hold up the stores behind them.
+// Until then its bit is set, the slot and control byte are 0 and the pending
+// list has them; whatever walks the slots writes the pending ones first
+// (str_write_pending).
+constexpr int STRING_PENDING = 8;
 struct StringTable {
-    std::uint64_t *slots; // 2 * size of them
+    std::uint64_t *slots; // 2 * size of them, in one block with the control bytes
+    lu_byte *ctrl;        // one per slot, right after the slots
+    std::uint64_t *used;  // one bit per slot, right after the control bytes
     lu_int32 nuse;        // strings interned
     int size;             // units of the collector's string sweep, a power of 2
+    int npending;         // slots not yet written, oldest at `pendingfirst`
+    int pendingfirst;
+    size_t pendingat[STRING_PENDING];
+    std::uint64_t pendingslot[STRING_PENDING];
+    lu_byte pendingctrl[STRING_PENDING];
 };
 
 // One active call.

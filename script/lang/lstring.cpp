@@ -16,14 +16,39 @@ lu_int32 str_hash(const char *s, size_t l)
     return h;
 }
 
-static std::uint64_t slot_tag(lu_int32 h)
-{
-    return static_cast<std::uint64_t>(h >> 16) << STRING_TAG_SHIFT;
-}
-
+// The slot of ts, or 0 when its address does not fit in one.
 static std::uint64_t make_slot(StringObject *ts)
 {
-    return reinterpret_cast<std::uintptr_t>(ts) | slot_tag(ts->hashvalue);
+    std::uintptr_t a = reinterpret_cast<std::uintptr_t>(ts);
+    if ((a & 7) != 0 || (a >> 3) > STRING_ADDRESS_MASK)
+        return 0;
+    return static_cast<std::uint64_t>(a >> 3) |
+           (static_cast<std::uint64_t>(ts->hashvalue & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
+}
+
+// The home slot (under mask) of the string in slot j.
+static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t j, size_t mask)
+{
+    if (mask < STRING_SLOT_HASH_LIMIT)
+        return str_slot_hash_bits(slots[j], ctrl[j]) & mask;
+    return str_slot_string(slots[j])->hashvalue & mask; // a giant table: ask the string
+}
+
+// The table is one block of 64-slot groups: 64 slots, then 64 control
+// bytes, then one word of bits, for each group.
+constexpr size_t GROUP_BYTES = 64 * (sizeof(std::uint64_t) + sizeof(lu_byte)) + sizeof(std::uint64_t);
+
+// Points the table at a block for n slots.
+static void set_block(StringTable *tb, void *block, size_t n)
+{
+    tb->slots = static_cast<std::uint64_t *>(block);
+    tb->ctrl = reinterpret_cast<lu_byte *>(tb->slots + n);
+    tb->used = reinterpret_cast<std::uint64_t *>(tb->ctrl + n);
+}
+
+static void set_used(StringTable *tb, size_t i)
+{
+    tb->used[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
 // The first empty slot of h's probe run.
@@ -31,9 +56,36 @@ static size_t free_slot(const StringTable *tb, lu_int32 h)
 {
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     size_t i = h & mask;
-    while (tb->slots[i] != 0)
+    while (str_slot_used(tb, i))
         i = (i + 1) & mask;
     return i;
+}
+
+static void write_oldest_pending(StringTable *tb)
+{
+    int at = tb->pendingfirst;
+    tb->slots[tb->pendingat[at]] = tb->pendingslot[at];
+    tb->ctrl[tb->pendingat[at]] = tb->pendingctrl[at];
+    tb->pendingfirst = (at + 1) % STRING_PENDING;
+    tb->npending--;
+}
+
+void str_write_pending_slots(StringTable *tb)
+{
+    while (tb->npending > 0)
+        write_oldest_pending(tb);
+}
+
+// The pending list's entry for slot i.
+static int pending_entry(const StringTable *tb, size_t i)
+{
+    for (int k = 0; k < tb->npending; k++) {
+        int at = (tb->pendingfirst + k) % STRING_PENDING;
+        if (tb->pendingat[at] == i)
+            return at;
+    }
+    lua_assert(0);
+    return tb->pendingfirst;
 }
 
 void str_resize(lua_State *L, int newsize)
@@ -41,47 +93,74 @@ void str_resize(lua_State *L, int newsize)
     GlobalState *g = G(L);
     lua_assert(newsize > 0 && (newsize & (newsize - 1)) == 0);
     StringTable *tb = &g->strt;
+    str_write_pending(tb);
     size_t newslots = 2 * static_cast<size_t>(newsize);
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
-    tb->slots = mem_new_vector<std::uint64_t>(L, newslots);
+    const lu_byte *oldctrl = tb->ctrl;
+    void *block = mem_realloc_vector(L, nullptr, 0, newslots / 64, GROUP_BYTES);
     // Lookups land at random all over a big table.
-    pool_advise_huge(tb->slots, newslots * sizeof(std::uint64_t));
-    std::memset(tb->slots, 0, newslots * sizeof(std::uint64_t));
+    pool_advise_huge(block, newslots / 64 * GROUP_BYTES);
+    std::memset(block, 0, newslots / 64 * GROUP_BYTES);
+    set_block(tb, block, newslots);
     tb->size = newsize;
     size_t newmask = newslots - 1;
     constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
+    bool fromslots = newmask < STRING_SLOT_HASH_LIMIT;
     for (size_t i = 0; i < oldslots; i++) {
-        // The strings lie anywhere in memory, and so do their new slots: ask
-        // for later strings early, and once a string's hash has come in, for
-        // its new home slot, so that the misses overlap.
-        if (i + STRING_PREFETCH_DISTANCE < oldslots)
+        // The new slots lie anywhere: ask for later ones early, so that the
+        // misses overlap (in a giant table, for the strings holding their
+        // hashes first).
+        if (!fromslots && i + STRING_PREFETCH_DISTANCE < oldslots)
             __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
-        if (i + HOME_DISTANCE < oldslots && old[i + HOME_DISTANCE] != 0)
-            __builtin_prefetch(&tb->slots[str_slot_string(old[i + HOME_DISTANCE])->hashvalue & newmask], 1);
-        if (old[i] != 0)
-            tb->slots[free_slot(tb, str_slot_string(old[i])->hashvalue)] = old[i];
+        if (i + HOME_DISTANCE < oldslots && oldctrl[i + HOME_DISTANCE] != 0) {
+            size_t home = slot_home(old, oldctrl, i + HOME_DISTANCE, newmask);
+            __builtin_prefetch(&tb->ctrl[home], 1);
+            __builtin_prefetch(&tb->slots[home], 1);
+        }
+        if (oldctrl[i] != 0) {
+            size_t j = slot_home(old, oldctrl, i, newmask);
+            while (str_slot_used(tb, j))
+                j = (j + 1) & newmask;
+            tb->slots[j] = old[i];
+            tb->ctrl[j] = oldctrl[i];
+            set_used(tb, j);
+        }
     }
-    mem_free_vector(L, old, oldslots);
+    if (old != nullptr)
+        mem_free(L, old, oldslots / 64 * GROUP_BYTES);
     if (g->gcstate == GCSsweepstring)
         g->sweepstrgc = 0;
+}
+
+void str_free_table(lua_State *L)
+{
+    StringTable *tb = &G(L)->strt;
+    tb->npending = 0;
+    if (tb->slots != nullptr)
+        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) / 64 * GROUP_BYTES);
+    tb->slots = nullptr;
+    tb->ctrl = nullptr;
+    tb->used = nullptr;
 }
 
 void str_remove_slot(lua_State *L, size_t i)
 {
     StringTable *tb = &G(L)->strt;
+    str_write_pending(tb);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
     size_t hole = i;
-    for (size_t j = (i + 1) & mask; tb->slots[j] != 0; j = (j + 1) & mask) {
+    for (size_t j = (i + 1) & mask; str_slot_used(tb, j); j = (j + 1) & mask) {
         // A string moves into the hole unless its home slot lies after the
         // hole (cyclically, up to j): then the hole does not cut its run.
-        size_t home = str_slot_string(tb->slots[j])->hashvalue & mask;
+        size_t home = slot_home(tb->slots, tb->ctrl, j, mask);
         if (((j - home) & mask) >= ((j - hole) & mask)) {
             tb->slots[hole] = tb->slots[j];
+            tb->ctrl[hole] = tb->ctrl[j];
             hole = j;
         }
     }
-    tb->slots[hole] = 0;
+    str_clear_slot(tb, hole);
 }
 
 static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
@@ -103,18 +182,27 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     StringObject *ts = new (mem_alloc(L, sizestring(l))) StringObject;
     ts->length = static_cast<lu_int32>(l);
     ts->hashvalue = h;
-    ts->gch.next = nullptr;
-    ts->gch.marked = gc_white(g);
-    ts->gch.tt = LUA_TSTRING;
+    ts->marked = gc_white(g);
+    ts->tt = LUA_TSTRING;
     ts->wordindex = 0;
     std::memcpy(getstr(ts), str, l);
     getstr(ts)[l] = '\0';
     std::uint64_t slot = make_slot(ts);
-    if ((slot & STRING_ADDRESS_MASK) != reinterpret_cast<std::uintptr_t>(ts)) {
+    if (slot == 0) {
         mem_free(L, ts, sizestring(l));
         mem_too_big(L); // an address the slots cannot hold
     }
-    tb->slots[free_slot(tb, h)] = slot;
+    size_t i = free_slot(tb, h);
+    set_used(tb, i);
+    __builtin_prefetch(&tb->ctrl[i], 1);
+    __builtin_prefetch(&tb->slots[i], 1);
+    if (tb->npending == STRING_PENDING)
+        write_oldest_pending(tb);
+    int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
+    tb->pendingat[at] = i;
+    tb->pendingslot[at] = slot;
+    tb->pendingctrl[at] = str_ctrl_byte(h);
+    tb->npending++;
     tb->nuse++;
     return ts;
 }
@@ -126,12 +214,27 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     StringTable *tb = &g->strt;
     lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
-    std::uint64_t tag = slot_tag(h);
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        std::uint64_t slot = tb->slots[i];
-        if (slot == 0)
-            break;
-        if ((slot & ~STRING_ADDRESS_MASK) != tag)
+    std::uint64_t tag = h & STRING_SLOT_HASH_MASK;
+    lu_byte ctrl = str_ctrl_byte(h);
+    size_t i = h & mask;
+    // The bits and control bytes decide most probes; the control byte and
+    // the slot, far bigger, are asked for at once so that a hit does not
+    // wait for them one after the other.
+    __builtin_prefetch(&tb->ctrl[i]);
+    __builtin_prefetch(&tb->slots[i]);
+    for (; str_slot_used(tb, i); i = (i + 1) & mask) {
+        lu_byte c = tb->ctrl[i];
+        std::uint64_t slot;
+        if (c == 0) {
+            int at = pending_entry(tb, i); // one of the newest strings
+            c = tb->pendingctrl[at];
+            slot = tb->pendingslot[at];
+        } else {
+            slot = c == ctrl ? tb->slots[i] : 0;
+        }
+        if (c != ctrl)
+            continue;
+        if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
         if (ts->hashvalue == h && ts->length == l && std::memcmp(str, getstr(ts), l) == 0) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "script/lang/lobject.h"
+#include "script/lang/lstate.h"
 
 // Bytes of a string object with l characters, and of a userdata's block.
 inline size_t sizestring(size_t l) { return sizeof(StringObject) + l + 1; }
@@ -29,14 +30,52 @@ inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s,
 // collector's sweep) prefetch their strings.
 constexpr int STRING_PREFETCH_DISTANCE = 64;
 
-// A string-table slot: the string's address in the low 48 bits (where every
-// user-space address on the supported systems lies), the top 16 bits of its
-// hash above them; 0 when empty.
-constexpr int STRING_TAG_SHIFT = 48;
-constexpr std::uint64_t STRING_ADDRESS_MASK = (std::uint64_t(1) << STRING_TAG_SHIFT) - 1;
+// A string-table slot: the string's address divided by 8 in the low 44 bits
+// (objects are 8-byte aligned, and every user-space address on the
+// supported systems lies below 2^47), the low 20 bits of its hash above
+// them; 0 when empty.
+constexpr int STRING_SLOT_HASH_SHIFT = 44;
+constexpr std::uint64_t STRING_ADDRESS_MASK = (std::uint64_t(1) << STRING_SLOT_HASH_SHIFT) - 1;
+constexpr lu_int32 STRING_SLOT_HASH_MASK = (lu_int32(1) << (64 - STRING_SLOT_HASH_SHIFT)) - 1;
 inline StringObject *str_slot_string(std::uint64_t slot)
 {
-    return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>(slot & STRING_ADDRESS_MASK));
+    return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>((slot & STRING_ADDRESS_MASK) << 3));
+}
+
+// A slot's control byte: 0 when empty, else the high bit and bits 20 to 26
+// of its string's hash.
+inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | ((h >> 20) & 0x7F)); }
+
+// The low 27 bits of the hash of the string in a slot with control byte c:
+// enough for its home in any table of up to 2^27 slots, so that growing the
+// table and moving strings back after a removal need not read the strings.
+constexpr std::size_t STRING_SLOT_HASH_LIMIT = std::size_t(1) << 27;
+inline lu_int32 str_slot_hash_bits(std::uint64_t slot, lu_byte c)
+{
+    return static_cast<lu_int32>(slot >> STRING_SLOT_HASH_SHIFT) | (static_cast<lu_int32>(c & 0x7F) << 20);
+}
+
+// Whether slot i holds a string (or one whose slot is pending).
+inline bool str_slot_used(const StringTable *tb, std::size_t i)
+{
+    return ((tb->used[i >> 6] >> (i & 63)) & 1) != 0;
+}
+
+// Empties slot i, which holds a string (not a pending one).
+inline void str_clear_slot(StringTable *tb, std::size_t i)
+{
+    tb->slots[i] = 0;
+    tb->ctrl[i] = 0;
+    tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+}
+
+// Writes the slots of the newest strings, which str_new leaves pending for a
+// while; before anything walks or edits the slots.
+void str_write_pending_slots(StringTable *tb);
+inline void str_write_pending(StringTable *tb)
+{
+    if (tb->npending != 0)
+        str_write_pending_slots(tb);
 }
 
 // Rehashes the string table for newsize (a power of 2) sweep units. During
@@ -48,6 +87,9 @@ void str_resize(lua_State *L, int newsize);
 // later strings of its probe run back so that lookups still find them. Only
 // strings after i in the run move, into i or later slots.
 void str_remove_slot(lua_State *L, std::size_t i);
+
+// Frees the string table's slots when the state closes (no string is left).
+void str_free_table(lua_State *L);
 
 // Marks s as never collected.
 void str_fix(StringObject *s);

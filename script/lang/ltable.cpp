@@ -8,9 +8,10 @@
 #include "script/lang/ldo.h"
 #include "script/lang/lgc.h"
 #include "script/lang/lmem.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
-const HashNode dummynode_ = {{{nullptr}, LUA_TNIL}, {{{nullptr}, LUA_TNIL}, nullptr}};
+const HashNode dummynode_ = {{{nullptr}, LUA_TNIL}, {{{nullptr}, LUA_TNIL, 0, nullptr}}};
 
 static HashNode *dummy()
 {
@@ -208,6 +209,8 @@ static void setnodevector(lua_State *L, TableObject *t, int size)
             luaG_runerror(L, "table overflow");
         size = 1 << lsize;
         HashNode *nodes = mem_new_vector<HashNode>(L, static_cast<size_t>(size));
+        // Keys land on nodes at random: a big part skips page-table walks on huge pages.
+        pool_advise_huge(nodes, static_cast<size_t>(size) * sizeof(HashNode));
         for (int i = 0; i < size; i++) {
             gnext(&nodes[i]) = nullptr;
             setnilvalue(gkey(&nodes[i]));
@@ -377,7 +380,8 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
             return tbl_set(L, t, key);
         }
         lua_assert(n != dummy());
-        HashNode *othern = tbl_main_position(t, gkey(mp));
+        // A string occupant's hash is in its node: no read of the string.
+        HashNode *othern = ttisstring(gkey(mp)) ? hashpow2(t, mp->i_key.nk.hash) : tbl_main_position(t, gkey(mp));
         if (othern != mp) {
             while (gnext(othern) != mp)
                 othern = gnext(othern);
@@ -393,6 +397,8 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
     }
     gkey(mp)->value = key->value;
     gkey(mp)->tt = key->tt;
+    if (ttisstring(key))
+        mp->i_key.nk.hash = rawtsvalue(key)->hashvalue;
     gc_barrier_table(L, t, key);
     lua_assert(ttisnil(gval(mp)));
     return gval(mp);

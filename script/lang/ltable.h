@@ -27,7 +27,7 @@ extern const HashNode dummynode_;
 inline HashNode *gnode(TableObject *t, int i) { return &t->hashpart[i]; }
 inline TaggedValue *gkey(HashNode *n) { return &n->i_key.tvk; }
 inline TaggedValue *gval(HashNode *n) { return &n->i_val; }
-inline HashNode *&gnext(HashNode *n) { return n->i_key.next; }
+inline HashNode *&gnext(HashNode *n) { return n->i_key.nk.next; }
 inline int sizenode(const TableObject *t) { return 1 << t->lsizenode; }
 inline bool isdummy(const TableObject *t) { return t->hashpart == &dummynode_; }
 

@@ -136,6 +136,7 @@ protected:
     StringObject *FindString(const char *text)
     {
         size_t l = std::strlen(text);
+        str_write_pending(&g()->strt);
         for (int i = 0; i < 2 * g()->strt.size; i++) {
             StringObject *ts = str_slot_string(g()->strt.slots[i]);
             if (ts != nullptr && ts->length == l && std::memcmp(getstr(ts), text, l) == 0)
@@ -145,14 +146,25 @@ protected:
     }
 
     // Every interned string sits in the probe run of its home slot (no empty
-    // slot between them), and the count is right.
+    // slot between them), every slot and control byte carry its hash bits,
+    // the bits of the used slots are set, and the count is right.
     bool StringTableIsConsistent()
     {
+        str_write_pending(&g()->strt);
         size_t mask = 2 * static_cast<size_t>(g()->strt.size) - 1;
         lu_int32 used = 0;
         for (size_t j = 0; j <= mask; j++) {
-            if (g()->strt.slots[j] == 0)
+            if (str_slot_used(&g()->strt, j) != (g()->strt.slots[j] != 0))
+                return false;
+            if (g()->strt.slots[j] == 0) {
+                if (g()->strt.ctrl[j] != 0)
+                    return false;
                 continue;
+            }
+            lu_int32 h = str_slot_string(g()->strt.slots[j])->hashvalue;
+            if (g()->strt.ctrl[j] != str_ctrl_byte(h) ||
+                str_slot_hash_bits(g()->strt.slots[j], g()->strt.ctrl[j]) != (h & (STRING_SLOT_HASH_LIMIT - 1)))
+                return false;
             used++;
             for (size_t k = str_slot_string(g()->strt.slots[j])->hashvalue & mask; k != j; k = (k + 1) & mask) {
                 if (g()->strt.slots[k] == 0)

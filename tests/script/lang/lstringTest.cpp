@@ -1,6 +1,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ScriptTestState.h"
 #include "script/lang/lgc.h"
@@ -51,8 +52,9 @@ TEST_F(LstringTest, EqualBytesGiveTheSameObject)
     EXPECT_EQ(getstr(a)[4], '\0');
     EXPECT_EQ(a->hashvalue, str_hash("door", 4));
     EXPECT_EQ(a->wordindex, 0);
-    EXPECT_EQ(a->gch.tt, LUA_TSTRING);
-    EXPECT_EQ(a->gch.marked, gc_white(g()));
+    EXPECT_EQ(a->tt, LUA_TSTRING);
+    EXPECT_EQ(a->marked, gc_white(g()));
+    EXPECT_EQ(obj2gco(a)->tt, LUA_TSTRING); // where the collector reads every object's tag
 
     // Embedded zeros are part of the text.
     StringObject *z1 = str_new(L, "a\0b", 3);
@@ -81,6 +83,7 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
     EXPECT_EQ(g()->strt.nuse, 42u); // 17 event names, 24 reserved strings, the memory message
     EXPECT_EQ(g()->strt.size, 64);
     std::set<std::string> fixed;
+    str_write_pending(&g()->strt);
     for (int i = 0; i < 2 * g()->strt.size; i++) {
         if (g()->strt.slots[i] == 0)
             continue;
@@ -94,16 +97,16 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
     EXPECT_TRUE(fixed.count("__call"));
     EXPECT_TRUE(fixed.count("::"));
 
-    // The table started at 32 units (two slots each) and was replaced by 64
-    // while opening.
-    const size_t head = 2 * sizeof(std::uint64_t);
+    // The table started at 32 units (two slots each, with their control
+    // bytes and bits) and was replaced by 64 while opening.
+    auto bytes = [](size_t units) { return 2 * units * (sizeof(std::uint64_t) + sizeof(lu_byte)) + 2 * units / 8; };
     bool made32 = false, made64 = false, freed32 = false;
     for (const auto &r : alloc.log) {
-        if (r.osize == 0 && r.nsize == 32 * head)
+        if (r.osize == 0 && r.nsize == bytes(32))
             made32 = true;
-        if (made32 && r.osize == 0 && r.nsize == 64 * head)
+        if (made32 && r.osize == 0 && r.nsize == bytes(64))
             made64 = true;
-        if (made64 && r.osize == 32 * head && r.nsize == 0)
+        if (made64 && r.osize == bytes(32) && r.nsize == 0)
             freed32 = true;
     }
     EXPECT_TRUE(freed32);
@@ -148,6 +151,21 @@ TEST_F(LstringTest, TableGrowsWhenStringsOutnumberBuckets)
     lu_int32 nuse = g()->strt.nuse;
     str_new(L, "s1");
     EXPECT_EQ(g()->strt.nuse, nuse);
+}
+
+TEST_F(LstringTest, TheNewestStringsAreFoundWhileTheirSlotsArePending)
+{
+    // Each new string is interned again at once and again after every later
+    // one until long after its slot has been written, with the table
+    // growing on the way.
+    lu_int32 nuse = g()->strt.nuse;
+    std::vector<StringObject *> made;
+    for (int i = 0; i < 200; i++) {
+        made.push_back(str_new(L, ("p" + std::to_string(i)).c_str()));
+        for (int j = i > 3 * STRING_PENDING ? i - 3 * STRING_PENDING : 0; j <= i; j++)
+            ASSERT_EQ(str_new(L, ("p" + std::to_string(j)).c_str()), made[j]) << i << " " << j;
+    }
+    EXPECT_EQ(g()->strt.nuse, nuse + 200);
 }
 
 TEST_F(LstringTest, UserdataFollowTheMainThread)
