@@ -155,8 +155,10 @@ static void mark_roots(lua_State *L)
 
 static lu_mem table_cost(const TableObject *h)
 {
-    lu_mem cost = sizeof(TableObject) + sizeof(TaggedValue) * static_cast<lu_mem>(h->arraysize);
-    if (!isdummy(h))
+    lu_mem cost = tbl_block_size(h);
+    if (h->arraysize > 0 && !tbl_inline(h, h->array))
+        cost += sizeof(TaggedValue) * static_cast<lu_mem>(h->arraysize);
+    if (!isdummy(h) && !tbl_inline(h, h->hashpart))
         cost += sizeof(HashNode) * static_cast<lu_mem>(sizenode(h));
     return cost;
 }

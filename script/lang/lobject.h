@@ -165,6 +165,9 @@ struct TableObject {
     lu_byte tmcache;   // bit n: metamethod event n known absent (events 0..4)
     lu_byte lsizenode; // log2 of the number of hash nodes
     lu_byte inchain;   // 1 once a cached read through __index links went through it (lstate.h)
+    // 8-byte words after the object in its own block, which held the parts
+    // the table was made with (ltable.h).
+    lu_byte inlinewords;
     TableObject *metatable;
     TaggedValue *array;
     HashNode *hashpart; // 2^lsizenode nodes, or dummynode_
