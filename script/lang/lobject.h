@@ -29,12 +29,17 @@
 struct GcObjectHeader;
 typedef GcObjectHeader GcObject;
 
-// First in every collectable object.
+// First in every collectable object. Objects hold it as a potentially
+// overlapping member (OV_GC_HEADER), so their own first fields fill its
+// padding: a table is 64 bytes, a string's header 24. The declared
+// constructor is what lets the layout reuse that padding.
 struct GcObjectHeader {
+    GcObjectHeader() = default;
     GcObject *next; // collector's list of all objects, unused by strings
     lu_byte tt;     // type tag
     lu_byte marked; // collector bits (lgc.h)
 };
+#define OV_GC_HEADER [[no_unique_address]] GcObjectHeader gch
 
 union Value {
     GcObject *gc;
@@ -52,7 +57,7 @@ typedef TaggedValue *StkId; // a stack slot
 
 // Interned, immutable text. The bytes follow the object, with a 0 after them.
 struct StringObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte wordindex;  // 0, or 1..24 for the lexer's reserved strings
     lu_int32 hashvalue; // hash of the bytes (lstring)
     lu_int32 length;    // bytes, without the terminating 0
@@ -62,7 +67,7 @@ struct TableObject;
 
 // A full userdata; the payload follows the object, 16-byte aligned.
 struct alignas(16) UserdataObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     TableObject *metatable; // or null
     TableObject *env;       // never null
     lu_int32 length;        // payload bytes
@@ -75,7 +80,7 @@ struct LocalVarRecord {
 };
 
 struct FunctionPrototype {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     TaggedValue *k;                 // constants
     Instruction *code;
     FunctionPrototype **protos;     // nested functions in order of appearance
@@ -112,7 +117,7 @@ struct FunctionPrototype {
 #define VARARG_NEEDSARG 4
 
 struct UpvalueObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     TaggedValue *v; // the value: a stack slot while open, u.value once closed
     union {
         TaggedValue value; // closed
@@ -124,7 +129,7 @@ struct UpvalueObject {
 };
 
 struct NativeClosure {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte isC; // 1
     lu_byte nupvalues;
     GcObject *gclist;
@@ -134,7 +139,7 @@ struct NativeClosure {
 };
 
 struct ScriptClosure {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte isC; // 0
     lu_byte nupvalues;
     GcObject *gclist;
@@ -161,7 +166,7 @@ struct HashNode {
 };
 
 struct TableObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte tmcache;   // bit n: metamethod event n known absent (events 0..4)
     lu_byte lsizenode; // log2 of the number of hash nodes
     lu_byte inchain;   // 1 once a cached read through __index links went through it (lstate.h)
