@@ -1,5 +1,6 @@
 #include "script/lang/lgc.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "script/lang/ldo.h"
@@ -520,6 +521,21 @@ void gc_call_finalizers(lua_State *L)
 
 // ---- sweeping ----
 
+// A list walk waits for each object before it knows the next one. Objects
+// made one after another mostly lie at a steady distance from each other
+// (the pool carves them in turn), so the objects as far again beyond the
+// next one, four and eight times over, are asked for too; where the guess is
+// wrong it only costs the useless reads.
+static inline void prefetch_list_ahead(const GcObject *curr)
+{
+    // Addresses as integers: the guesses need not point into any object.
+    std::uintptr_t next = reinterpret_cast<std::uintptr_t>(curr->next);
+    std::uintptr_t step = next - reinterpret_cast<std::uintptr_t>(curr);
+    __builtin_prefetch(curr->next, 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(next + 4 * step), 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(next + 8 * step), 1);
+}
+
 // Frees the dead objects among the next `count` of list *p; gives the live
 // ones the current white. Answers where the sweep stopped.
 static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
@@ -530,7 +546,7 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
     lu_byte deadmask = gc_otherwhite(g);
     GcObject *curr;
     while ((curr = *p) != nullptr && count-- > 0) {
-        __builtin_prefetch(curr->next, 1); // read while this one is handled
+        prefetch_list_ahead(curr);
         if (curr->tt == LUA_TTHREAD) // its open upvalues are not on the object list
             sweep_list(L, &gco2th(curr)->openupval, ~static_cast<lu_mem>(0));
         if (((curr->marked ^ WHITEBITS) & deadmask) != 0) {
