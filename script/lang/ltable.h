@@ -15,6 +15,8 @@
 // Thread: the state's one thread.
 #pragma once
 
+#include <cstdint>
+
 #include "script/lang/lobject.h"
 
 // Largest log2 of the hash part, and the largest array index a rehash counts.
@@ -42,9 +44,10 @@ void tbl_free(lua_State *L, TableObject *t);
 inline size_t tbl_block_size(const TableObject *t) { return sizeof(TableObject) + 8 * static_cast<size_t>(t->inlinewords); }
 inline bool tbl_inline(const TableObject *t, const void *p)
 {
-    const char *begin = reinterpret_cast<const char *>(t + 1);
-    const char *q = static_cast<const char *>(p);
-    return q >= begin && q < begin + 8 * static_cast<size_t>(t->inlinewords);
+    // As integers: p may lie in another block altogether.
+    std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(t + 1);
+    std::uintptr_t q = reinterpret_cast<std::uintptr_t>(p);
+    return q - begin < 8 * static_cast<std::uintptr_t>(t->inlinewords);
 }
 
 // The value of a key without metamethods, or the shared nil when absent.
