@@ -1,5 +1,6 @@
 #include "script/lang/lgc.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "script/lang/ldo.h"
@@ -155,8 +156,10 @@ static void mark_roots(lua_State *L)
 
 static lu_mem table_cost(const TableObject *h)
 {
-    lu_mem cost = sizeof(TableObject) + sizeof(TaggedValue) * static_cast<lu_mem>(h->arraysize);
-    if (!isdummy(h))
+    lu_mem cost = tbl_block_size(h);
+    if (h->arraysize > 0 && !tbl_inline(h, h->array))
+        cost += sizeof(TaggedValue) * static_cast<lu_mem>(h->arraysize);
+    if (!isdummy(h) && !tbl_inline(h, h->hashpart))
         cost += sizeof(HashNode) * static_cast<lu_mem>(sizenode(h));
     return cost;
 }
@@ -518,6 +521,27 @@ void gc_call_finalizers(lua_State *L)
 
 // ---- sweeping ----
 
+// A list walk waits for each object before it knows the next one. Objects
+// made one after another mostly lie at a steady distance from each other
+// (the pool carves them in turn), so the objects as far again beyond the
+// next one, four and eight times over, are asked for too; and since objects
+// of two kinds are often made in turn (a record and its inner table), so are
+// the ones two and four such pairs beyond, at the distance from the object
+// before this one (prevlink: the link that led here, the object's own first
+// field). Where a guess is wrong it only costs the useless read.
+static inline void prefetch_list_ahead(const GcObject *curr, const void *prevlink)
+{
+    // Addresses as integers: the guesses need not point into any object.
+    std::uintptr_t next = reinterpret_cast<std::uintptr_t>(curr->next);
+    std::uintptr_t step = next - reinterpret_cast<std::uintptr_t>(curr);
+    std::uintptr_t step2 = next - reinterpret_cast<std::uintptr_t>(prevlink);
+    __builtin_prefetch(curr->next, 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(next + 4 * step), 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(next + 8 * step), 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(next + 2 * step2), 1);
+    __builtin_prefetch(reinterpret_cast<const void *>(next + 4 * step2), 1);
+}
+
 // Frees the dead objects among the next `count` of list *p; gives the live
 // ones the current white. Answers where the sweep stopped.
 static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
@@ -528,7 +552,7 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
     lu_byte deadmask = gc_otherwhite(g);
     GcObject *curr;
     while ((curr = *p) != nullptr && count-- > 0) {
-        __builtin_prefetch(curr->next, 1); // read while this one is handled
+        prefetch_list_ahead(curr, p);
         if (curr->tt == LUA_TTHREAD) // its open upvalues are not on the object list
             sweep_list(L, &gco2th(curr)->openupval, ~static_cast<lu_mem>(0));
         if (((curr->marked ^ WHITEBITS) & deadmask) != 0) {

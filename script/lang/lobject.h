@@ -29,12 +29,17 @@
 struct GcObjectHeader;
 typedef GcObjectHeader GcObject;
 
-// First in every collectable object.
+// First in every collectable object. Objects hold it as a potentially
+// overlapping member (OV_GC_HEADER), so their own first fields fill its
+// padding: a table is 64 bytes. The declared
+// constructor is what lets the layout reuse that padding.
 struct GcObjectHeader {
+    GcObjectHeader() = default;
     GcObject *next; // collector's list of all objects, unused by strings
     lu_byte tt;     // type tag
     lu_byte marked; // collector bits (lgc.h)
 };
+#define OV_GC_HEADER [[no_unique_address]] GcObjectHeader gch
 
 union Value {
     GcObject *gc;
@@ -68,7 +73,7 @@ struct TableObject;
 
 // A full userdata; the payload follows the object, 16-byte aligned.
 struct alignas(16) UserdataObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     TableObject *metatable; // or null
     TableObject *env;       // never null
     lu_int32 length;        // payload bytes
@@ -81,7 +86,7 @@ struct LocalVarRecord {
 };
 
 struct FunctionPrototype {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     TaggedValue *k;                 // constants
     Instruction *code;
     FunctionPrototype **protos;     // nested functions in order of appearance
@@ -118,7 +123,7 @@ struct FunctionPrototype {
 #define VARARG_NEEDSARG 4
 
 struct UpvalueObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     TaggedValue *v; // the value: a stack slot while open, u.value once closed
     union {
         TaggedValue value; // closed
@@ -130,7 +135,7 @@ struct UpvalueObject {
 };
 
 struct NativeClosure {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte isC; // 1
     lu_byte nupvalues;
     lu_byte numeric; // a NumericOp (lfunc.h) the function computes, or NUMERIC_NONE
@@ -141,7 +146,7 @@ struct NativeClosure {
 };
 
 struct ScriptClosure {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte isC; // 0
     lu_byte nupvalues;
     GcObject *gclist;
@@ -174,10 +179,13 @@ struct HashNode {
 };
 
 struct TableObject {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte tmcache;   // bit n: metamethod event n known absent (events 0..4)
     lu_byte lsizenode; // log2 of the number of hash nodes
     lu_byte inchain;   // INCHAIN_ bits: what remembered reads depend on it (lstate.h)
+    // 8-byte words after the object in its own block, which held the parts
+    // the table was made with (ltable.h).
+    lu_byte inlinewords;
     TableObject *metatable;
     TaggedValue *array;
     HashNode *hashpart; // 2^lsizenode nodes, or dummynode_

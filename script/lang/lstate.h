@@ -143,7 +143,7 @@ struct GlobalState {
 };
 
 struct lua_State {
-    GcObjectHeader gch;
+    OV_GC_HEADER;
     lu_byte status;
     lu_byte yieldrequest; // 1 lua_yield, 2 lua_yield2, read after a native call
     StkId top;            // first free slot

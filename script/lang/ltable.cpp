@@ -191,36 +191,48 @@ static int numusehash(TableObject *t, int *nums, int *pnasize)
 
 static void setarrayvector(lua_State *L, TableObject *t, int size)
 {
-    t->array = mem_resize_vector(L, t->array, static_cast<size_t>(t->arraysize), static_cast<size_t>(size));
+    if (tbl_inline(t, t->array)) {
+        // Moves out of the table's block; the inline slots stay unused.
+        TaggedValue *a = mem_new_vector<TaggedValue>(L, static_cast<size_t>(size));
+        std::memcpy(a, t->array, sizeof(TaggedValue) * static_cast<size_t>(t->arraysize));
+        t->array = a;
+    } else {
+        t->array = mem_resize_vector(L, t->array, static_cast<size_t>(t->arraysize), static_cast<size_t>(size));
+    }
     for (int i = t->arraysize; i < size; i++)
         setnilvalue(&t->array[i]);
     t->arraysize = size;
 }
 
+// Installs 2^lsize free nodes.
+static void setnodes(TableObject *t, HashNode *nodes, int lsize)
+{
+    int size = 1 << lsize;
+    for (int i = 0; i < size; i++) {
+        gnext(&nodes[i]) = nullptr;
+        setnilvalue(gkey(&nodes[i]));
+        setnilvalue(gval(&nodes[i]));
+    }
+    t->hashpart = nodes;
+    t->lsizenode = cast_byte(lsize);
+    t->freepos = gnode(t, size);
+}
+
 static void setnodevector(lua_State *L, TableObject *t, int size)
 {
-    int lsize;
     if (size == 0) {
         t->hashpart = dummy();
-        lsize = 0;
-    } else {
-        lsize = obj_ceil_log2(static_cast<unsigned>(size));
-        if (lsize > MAXBITS)
-            luaG_runerror(L, "table overflow");
-        size = 1 << lsize;
-        HashNode *nodes = mem_new_vector<HashNode>(L, static_cast<size_t>(size));
-        // Keys land on nodes at random: a big part skips page-table walks on huge pages.
-        pool_advise_huge(nodes, static_cast<size_t>(size) * sizeof(HashNode));
-        for (int i = 0; i < size; i++) {
-            gnext(&nodes[i]) = nullptr;
-            setnilvalue(gkey(&nodes[i]));
-            setnilvalue(gval(&nodes[i]));
-        }
-        t->hashpart = nodes;
+        t->lsizenode = 0;
+        t->freepos = t->hashpart; // the dummy has no node to give
+        return;
     }
-    t->lsizenode = cast_byte(lsize);
-    // All nodes are free; the dummy has no node to give.
-    t->freepos = size == 0 ? t->hashpart : gnode(t, size);
+    int lsize = obj_ceil_log2(static_cast<unsigned>(size));
+    if (lsize > MAXBITS)
+        luaG_runerror(L, "table overflow");
+    HashNode *nodes = mem_new_vector<HashNode>(L, static_cast<size_t>(1) << lsize);
+    // Keys land on nodes at random: a big part skips page-table walks on huge pages.
+    pool_advise_huge(nodes, (static_cast<size_t>(1) << lsize) * sizeof(HashNode));
+    setnodes(t, nodes, lsize);
 }
 
 struct ShrinkArgs {
@@ -232,6 +244,8 @@ struct ShrinkArgs {
 static void shrink_array(lua_State *L, void *ud)
 {
     ShrinkArgs *a = static_cast<ShrinkArgs *>(ud);
+    if (tbl_inline(a->t, a->t->array))
+        return; // shrinks in place
     a->t->array = mem_resize_vector(L, a->t->array, static_cast<size_t>(a->oldasize), static_cast<size_t>(a->nasize));
 }
 
@@ -282,7 +296,7 @@ static void resize(lua_State *L, TableObject *t, int nasize, int nhsize)
     // The new hash part was sized for every entry: no insertion above may
     // have rehashed the table under this resize.
     lua_assert(t->arraysize == nasize);
-    if (nold != dummy())
+    if (nold != dummy() && !tbl_inline(t, nold))
         mem_free_vector(L, nold, static_cast<size_t>(1) << oldhsize);
     if (nasize < oldasize) {
         // Shrinking last: an allocator that refuses leaves the old block
@@ -330,13 +344,32 @@ static void rehash(lua_State *L, TableObject *t, const TaggedValue *ek)
 
 // ---- creation ----
 
+// Largest initial parts kept in the table's block: the small tables that
+// constructors make; the space stays with the table, so big parts go apart.
+constexpr size_t TABLE_INLINE_MAX = 448;
+constexpr int TABLE_INLINE_MAX_ARRAY = TABLE_INLINE_MAX / sizeof(TaggedValue);
+constexpr int TABLE_INLINE_MAX_LSIZE = 3;
+static_assert(sizeof(HashNode) << TABLE_INLINE_MAX_LSIZE <= TABLE_INLINE_MAX);
+static_assert(TABLE_INLINE_MAX / 8 <= 255 && sizeof(HashNode) % 8 == 0 && sizeof(TaggedValue) % 8 == 0);
+
 TableObject *tbl_new(lua_State *L, int narray, int nhash)
 {
-    TableObject *t = new (mem_alloc(L, sizeof(TableObject))) TableObject;
+    // The parts' bytes when both are small enough to share the block.
+    size_t inlinebytes = 0;
+    int lsize = nhash > 0 ? obj_ceil_log2(static_cast<unsigned>(nhash)) : -1;
+    if (0 <= narray && narray <= TABLE_INLINE_MAX_ARRAY && lsize <= TABLE_INLINE_MAX_LSIZE) {
+        inlinebytes = sizeof(TaggedValue) * static_cast<size_t>(narray);
+        if (lsize >= 0)
+            inlinebytes += sizeof(HashNode) << lsize;
+        if (inlinebytes > TABLE_INLINE_MAX)
+            inlinebytes = 0;
+    }
+    TableObject *t = new (mem_alloc(L, sizeof(TableObject) + inlinebytes)) TableObject;
     gc_link(L, obj2gco(t), LUA_TTABLE);
     t->metatable = nullptr;
     t->tmcache = static_cast<lu_byte>(~0u);
     t->inchain = 0;
+    t->inlinewords = static_cast<lu_byte>(inlinebytes / 8);
     // Consistent before any allocation below can fail.
     t->array = nullptr;
     t->arraysize = 0;
@@ -344,17 +377,33 @@ TableObject *tbl_new(lua_State *L, int narray, int nhash)
     t->hashpart = dummy();
     t->freepos = t->hashpart;
     t->gclist = nullptr;
-    setarrayvector(L, t, narray);
-    setnodevector(L, t, nhash);
+    if (inlinebytes == 0) {
+        setarrayvector(L, t, narray);
+        setnodevector(L, t, nhash);
+        return t;
+    }
+    // The nodes first, beside the fields a lookup reads; then the array.
+    char *space = reinterpret_cast<char *>(t + 1);
+    if (lsize >= 0) {
+        setnodes(t, reinterpret_cast<HashNode *>(space), lsize);
+        space += sizeof(HashNode) << lsize;
+    }
+    if (narray > 0) {
+        t->array = reinterpret_cast<TaggedValue *>(space);
+        for (int i = 0; i < narray; i++)
+            setnilvalue(&t->array[i]);
+        t->arraysize = narray;
+    }
     return t;
 }
 
 void tbl_free(lua_State *L, TableObject *t)
 {
-    if (!isdummy(t))
+    if (!isdummy(t) && !tbl_inline(t, t->hashpart))
         mem_free_vector(L, t->hashpart, static_cast<size_t>(sizenode(t)));
-    mem_free_vector(L, t->array, static_cast<size_t>(t->arraysize));
-    mem_free_object(L, t);
+    if (t->arraysize > 0 && !tbl_inline(t, t->array))
+        mem_free_vector(L, t->array, static_cast<size_t>(t->arraysize));
+    mem_free(L, t, tbl_block_size(t));
 }
 
 static HashNode *getfreepos(TableObject *t)

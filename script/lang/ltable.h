@@ -15,6 +15,8 @@
 // Thread: the state's one thread.
 #pragma once
 
+#include <cstdint>
+
 #include "script/lang/lobject.h"
 
 // Largest log2 of the hash part, and the largest array index a rehash counts.
@@ -32,8 +34,21 @@ inline int sizenode(const TableObject *t) { return 1 << t->lsizenode; }
 inline bool isdummy(const TableObject *t) { return t->hashpart == &dummynode_; }
 
 // A new table with `narray` array slots and room for `nhash` hash entries.
+// Small initial parts share the table's block (one allocation, and the
+// collector finds them beside the table); a resize moves them out for good,
+// the space staying with the table until it is freed.
 TableObject *tbl_new(lua_State *L, int narray, int nhash);
 void tbl_free(lua_State *L, TableObject *t);
+
+// The bytes of the table's own block, and whether p lies in its inline space.
+inline size_t tbl_block_size(const TableObject *t) { return sizeof(TableObject) + 8 * static_cast<size_t>(t->inlinewords); }
+inline bool tbl_inline(const TableObject *t, const void *p)
+{
+    // As integers: p may lie in another block altogether.
+    std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(t + 1);
+    std::uintptr_t q = reinterpret_cast<std::uintptr_t>(p);
+    return q - begin < 8 * static_cast<std::uintptr_t>(t->inlinewords);
+}
 
 // The value of a key without metamethods, or the shared nil when absent.
 const TaggedValue *tbl_get(TableObject *t, const TaggedValue *key);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ScriptTestState.h"
+#include "script/lang/lgc.h"
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
 
@@ -48,6 +49,9 @@ protected:
         } a{L, t, key, more};
         return RunProtected(L, [&a] { *a.more = tbl_next(a.L, a.t, a.key); });
     }
+
+    // Mixed stores and deletes in t, checked against a map.
+    void CheckAgainstModel(TableObject *t);
 };
 
 TEST_F(LtableTest, HashPartStartsAtTheDummyAndDoublesWhenFull)
@@ -350,9 +354,12 @@ TEST_F(LtableTest, ResizeArrayMovesEntriesBetweenParts)
 
 TEST_F(LtableTest, ARefusedShrinkLeavesTheTableWhole)
 {
-    TableObject *t = tbl_new(L, 8, 0);
+    // Grown by stores, so the array is a block of its own (the parts a table
+    // is made with may share its block and shrink in place).
+    TableObject *t = tbl_new(L, 0, 0);
     for (int k = 1; k <= 8; k++)
-        setnvalue(tbl_setnum(L, t, k), k);
+        SetOk(t, Num(k), Num(k));
+    ASSERT_EQ(t->arraysize, 8);
     for (int k = 2; k <= 8; k++)
         setnilvalue(tbl_setnum(L, t, k));
     // The next hash key rehashes to an array of 1 slot: a shrink the
@@ -384,10 +391,29 @@ TEST_F(LtableTest, ARefusedGrowthLeavesTheTableUsable)
 }
 
 // A model check over mixed keys: collisions, node moves and rehashes in both
-// parts must never lose or duplicate an entry.
+// parts must never lose or duplicate an entry. Tables made with parts in
+// their own block move them out as they grow and shrink; every byte must come
+// back at close, each block freed with its size.
 TEST_F(LtableTest, MixedStoresAndDeletesMatchAModel)
 {
-    TableObject *t = tbl_new(L, 0, 0);
+    const struct {
+        int narray;
+        int nhash;
+    } starts[] = {{0, 0}, {4, 4}, {8, 1}, {0, 8}, {3, 0}};
+    for (const auto &start : starts) {
+        SCOPED_TRACE(std::to_string(start.narray) + "," + std::to_string(start.nhash));
+        CheckAgainstModel(tbl_new(L, start.narray, start.nhash));
+        // Collected and freed between starts.
+        ASSERT_EQ(RunProtected(L, [this] { gc_full(L); }), 0);
+        EXPECT_EQ(g()->totalbytes, alloc.liveBytes);
+    }
+}
+
+void LtableTest::CheckAgainstModel(TableObject *t)
+{
+    // Reachable from the stack while the stores below collect.
+    sethvalue(L, L->top, t);
+    L->top++;
     std::map<std::string, double> model;
     std::mt19937 rng(12345);
     auto keyOf = [&](int r, TaggedValue *k) {
@@ -438,6 +464,7 @@ TEST_F(LtableTest, MixedStoresAndDeletesMatchAModel)
         else
             EXPECT_EQ(nvalue(v), it->second) << name;
     }
+    L->top--;
 }
 
 } // namespace
