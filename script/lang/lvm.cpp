@@ -591,7 +591,10 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
 
 // ---- the interpreter ----
 
-void vm_execute(lua_State *L, int nexeccalls)
+// Aligned to a cache line: where the hot handlers fall against line and
+// fetch-block boundaries moves fib and loops by several percent, and without
+// this a change anywhere earlier in the library would move them.
+__attribute__((aligned(64))) void vm_execute(lua_State *L, int nexeccalls)
 {
     ScriptClosure *cl;
     StkId base;
@@ -1055,7 +1058,21 @@ reentry: // entered, or back in, a script function
             if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
             L->savedpc = pc;
-            b = (L->hookmask & LUA_MASKRET) != 0 ? luaD_poscall(L, ra) : luaD_endframe(L, ra);
+            if (__builtin_expect((L->hookmask & LUA_MASKRET) == 0 && L->ci->nresults == 1, 1)) {
+                // The common call for one value: no result loop.
+                CallRecord *ci = L->ci--;
+                StkId res = ci->func;
+                if (ra < L->top)
+                    setobjs2s(L, res, ra);
+                else
+                    setnilvalue(res);
+                L->base = (ci - 1)->base;
+                L->savedpc = (ci - 1)->savedpc;
+                L->top = res + 1;
+                b = 1;
+            } else {
+                b = luaD_poscall(L, ra);
+            }
             if (--nexeccalls == 0) {
                 L->status = 0; // the outermost frame of this run returned
                 return;

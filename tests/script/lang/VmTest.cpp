@@ -347,6 +347,24 @@ TEST_F(VmLibTest, AConstantKeyInstructionFollowsEveryTable)
         EXPECT_EQ(Run(fns + c.source + "\nreturn out"), c.expected) << c.source;
 }
 
+TEST_F(VmTest, ACallForOneValueTakesTheFirstResultOrNil)
+{
+    struct Case {
+        const char *source;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"local function f() end local x = f() return x", "nil"},
+        {"local function f() return 1, 2, 3 end local x = f() return x", "1"},
+        {"local function f(...) return ... end local x, y = f(), f(5, 6) return x, y", "nil, 5"},
+        {"local function f(...) return ... end return (f(7, 8))", "7"},
+        {"local function f() return 4, 2 end local a, b = (f()) return a, b", "4, nil"},
+        {"local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(15)", "610"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
 TEST_F(VmTest, ClosuresOfOneLocalShareItsUpvalueAfterTheBlockEnds)
 {
     EXPECT_EQ(Run("local get, set\n"
