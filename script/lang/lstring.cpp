@@ -209,8 +209,12 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
 
 StringObject *str_new(lua_State *L, const char *str, size_t l)
 {
+    return str_new_hashed(L, str, l, str_hash(str, l));
+}
+
+StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
+{
     GlobalState *g = G(L);
-    lu_int32 h = str_hash(str, l);
     StringTable *tb = &g->strt;
     lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
