@@ -475,8 +475,11 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
                 tl += l;
             }
             lu_int32 h = str_hash(buffer, tl);
-            if (target != nullptr && total == n)
-                __builtin_prefetch(gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1))));
+            if (target != nullptr && total == n) {
+                HashNode *mp = gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1)));
+                __builtin_prefetch(mp);
+                __builtin_prefetch(gnext(mp));
+            }
             setsvalue2s(L, top - n, str_new_hashed(L, buffer, tl, h));
         }
         total -= n - 1;
