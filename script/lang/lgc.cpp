@@ -582,6 +582,11 @@ static void sweep_string_unit(lua_State *L, int i)
     size_t nslots = 2 * static_cast<size_t>(tb->size);
     size_t end = 2 * static_cast<size_t>(i) + 2;
     for (size_t j = end - 2; j < end;) {
+        // The slots are read ahead too: read a few at a time between the
+        // mutator's steps they have left the cache, and the stream
+        // prefetcher stops at every page.
+        if (j + 2 * STRING_PREFETCH_DISTANCE < nslots)
+            __builtin_prefetch(&tb->slots[j + 2 * STRING_PREFETCH_DISTANCE]);
         if (j + STRING_PREFETCH_DISTANCE < nslots)
             __builtin_prefetch(str_slot_string(tb->slots[j + STRING_PREFETCH_DISTANCE]), 1);
         std::uint64_t slot = tb->slots[j];

@@ -16,6 +16,27 @@ lu_int32 str_hash(const char *s, size_t l)
     return h;
 }
 
+// Whether l bytes at a and b are equal. Most keys are short: two loads of
+// each side that overlap in the middle decide those without a call.
+static inline bool same_bytes(const char *a, const char *b, size_t l)
+{
+    auto load8 = [](const char *p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char *p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (l >= 8 && l <= 16)
+        return ((load8(a) ^ load8(b)) | (load8(a + l - 8) ^ load8(b + l - 8))) == 0;
+    if (l >= 4 && l < 8)
+        return ((load4(a) ^ load4(b)) | (load4(a + l - 4) ^ load4(b + l - 4))) == 0;
+    return std::memcmp(a, b, l) == 0;
+}
+
 // The slot of ts, or 0 when its address does not fit in one.
 static std::uint64_t make_slot(StringObject *ts)
 {
@@ -209,8 +230,12 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
 
 StringObject *str_new(lua_State *L, const char *str, size_t l)
 {
+    return str_new_hashed(L, str, l, str_hash(str, l));
+}
+
+StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
+{
     GlobalState *g = G(L);
-    lu_int32 h = str_hash(str, l);
     StringTable *tb = &g->strt;
     lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
@@ -237,7 +262,7 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
         if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
-        if (ts->hashvalue == h && ts->length == l && std::memcmp(str, getstr(ts), l) == 0) {
+        if (ts->hashvalue == h && ts->length == l && same_bytes(str, getstr(ts), l)) {
             GcObject *o = obj2gco(ts);
             if (gc_isdead(g, o))
                 gc_changewhite(o); // judged dead but still in use: revive it

@@ -25,6 +25,8 @@ lu_int32 str_hash(const char *s, size_t l);
 // The interned string with these bytes.
 StringObject *str_new(lua_State *L, const char *s, size_t l);
 inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s, std::strlen(s)); }
+// The same, for a caller that already has h = str_hash(s, l).
+StringObject *str_new_hashed(lua_State *L, const char *s, size_t l, lu_int32 h);
 
 // How many slots ahead the walks over the whole table (rehashing, the
 // collector's sweep) prefetch their strings.

@@ -417,7 +417,11 @@ static inline const char *concat_text(const TaggedValue *o, char *scratch, size_
 // pass; any further ones are written twice.
 constexpr int CONCAT_KEPT_NUMBERS = 8;
 
-void vm_concat(lua_State *L, int total, int last)
+// Concatenates like vm_concat. When `target` is given, the result is a key
+// about to be looked up in that table: its main node is asked for as soon
+// as the hash is known, so that the miss on the node overlaps the miss on
+// the string table while interning.
+static void concat_values(lua_State *L, int total, int last, TableObject *target)
 {
     char scratch[LUAI_MAXNUMBER2STR];
     char kept[CONCAT_KEPT_NUMBERS][LUAI_MAXNUMBER2STR];
@@ -428,6 +432,7 @@ void vm_concat(lua_State *L, int total, int last)
         if (!concatenable(top - 2) || !concatenable(top - 1)) {
             if (!call_binTM(L, top - 2, top - 1, top - 2, TM_CONCAT))
                 luaG_concaterror(L, top - 2, top - 1);
+            target = nullptr; // the metamethod may have let the table go
         } else if (ttisstring(top - 1) && tsvalue(top - 1)->length == 0) {
             vm_tostring(L, top - 2); // the lower value is the result
         } else {
@@ -469,11 +474,48 @@ void vm_concat(lua_State *L, int total, int last)
                 std::memcpy(buffer + tl, text, l);
                 tl += l;
             }
-            setsvalue2s(L, top - n, str_new(L, buffer, tl));
+            lu_int32 h = str_hash(buffer, tl);
+            if (target != nullptr && total == n) {
+                HashNode *mp = gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1)));
+                __builtin_prefetch(mp);
+                __builtin_prefetch(gnext(mp));
+            }
+            setsvalue2s(L, top - n, str_new_hashed(L, buffer, tl, h));
         }
         total -= n - 1;
         last -= n - 1;
     } while (total > 1);
+}
+
+void vm_concat(lua_State *L, int total, int last)
+{
+    concat_values(L, total, last, nullptr);
+}
+
+// The table the instruction after a concatenation into register a reads or
+// writes with that register as its key, when it has a hash part.
+static inline TableObject *concat_key_target(const Instruction *next, StkId base, int a)
+{
+    Instruction j = *next;
+    const TaggedValue *t;
+    switch (GET_OPCODE(j)) {
+    case OP_GETTABLE:
+    case OP_SELF:
+        if (GETARG_C(j) != a)
+            return nullptr;
+        t = base + GETARG_B(j);
+        break;
+    case OP_SETTABLE:
+        if (GETARG_B(j) != a)
+            return nullptr;
+        t = base + GETARG_A(j);
+        break;
+    default:
+        return nullptr;
+    }
+    if (!ttistable(t) || isdummy(hvalue(t)))
+        return nullptr;
+    return hvalue(t);
 }
 
 // ---- arithmetic ----
@@ -907,7 +949,8 @@ reentry: // entered, or back in, a script function
         vm_case(OP_CONCAT): {
             int b = GETARG_B(i);
             int c = GETARG_C(i);
-            Protect(vm_concat(L, c - b + 1, c); gc_check(L));
+            TableObject *target = concat_key_target(pc, base, GETARG_A(i));
+            Protect(concat_values(L, c - b + 1, c, target); gc_check(L));
             setobjs2s(L, RA(i), base + b);
             vm_next();
         }

@@ -349,10 +349,6 @@ TEST_F(VmLibTest, AConstantKeyInstructionFollowsEveryTable)
 
 TEST_F(VmTest, ACallForOneValueTakesTheFirstResultOrNil)
 {
-    struct Case {
-        const char *source;
-        const char *expected;
-    };
     const Case cases[] = {
         {"local function f() end local x = f() return x", "nil"},
         {"local function f() return 1, 2, 3 end local x = f() return x", "1"},
@@ -360,6 +356,30 @@ TEST_F(VmTest, ACallForOneValueTakesTheFirstResultOrNil)
         {"local function f(...) return ... end return (f(7, 8))", "7"},
         {"local function f() return 4, 2 end local a, b = (f()) return a, b", "4, nil"},
         {"local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(15)", "610"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
+// A key built by a concatenation right before the table access that uses it:
+// read, written, called as a method, on tables with and without hash parts,
+// and with a __concat metamethod that rehashes the table before the key is
+// made.
+TEST_F(VmTest, AConcatenatedKeyReachesTheTableAccessAfterIt)
+{
+    const Case cases[] = {
+        {"local t = {} for i = 1, 50 do t['k' .. i] = i end\n"
+         "local s = 0 for i = 1, 60 do s = s + (t['k' .. i] or 0) end return s, t.k7",
+         "1275, 7"},
+        {"local t, a, b = {}, 'x', 1 t[a .. b] = a .. b return t.x1, t[b .. a], #t",
+         "x1, nil, 0"},
+        {"local o = {m2 = function(self, v) return v .. '!' end} local n = 2 return o['m' .. n](o, 'y')",
+         "y!"},
+        {"local o = {ab = function(self) return self.v end, v = 5} local a = 'a' return o[a .. 'b'](o)", "5"},
+        {"local t = {} local grow = setmetatable({}, {__concat = function(a, b)\n"
+         "  for i = 1, 100 do t[i .. '?'] = i end return 'g' end})\n"
+         "t['zg'] = 1 local r = t['z' .. grow .. ''] t['y' .. grow .. ''] = 2 return r, t.yg, t['50?']",
+         "1, 2, 50"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Run(c.source), c.expected) << c.source;

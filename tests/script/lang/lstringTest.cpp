@@ -1,5 +1,7 @@
 #include <cstring>
+#include <random>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,46 @@ TEST_F(LstringTest, EqualBytesGiveTheSameObject)
     StringObject *e = str_new(L, "", 0);
     EXPECT_EQ(e->length, 0u);
     EXPECT_EQ(e, str_new(L, ""));
+}
+
+// Two strings of the same length and hash: found by search for short ones
+// (every byte is hashed; they differ only in their last four bytes, past
+// what a compare of the first eight would see), made by changing an
+// unsampled byte for long ones.
+std::pair<std::string, std::string> SameHashPair(size_t n)
+{
+    if (n >= 32) {
+        std::string a(n, 'q');
+        for (size_t i = n / 2;; i++) {
+            std::string b = a;
+            b[i] = 'r';
+            if (str_hash(b.data(), n) == str_hash(a.data(), n))
+                return {a, b};
+        }
+    }
+    std::mt19937 random(static_cast<unsigned>(n));
+    std::unordered_map<lu_int32, std::string> seen;
+    for (;;) {
+        std::string s(n, 'p');
+        for (size_t i = n - 4; i < n; i++)
+            s[i] = static_cast<char>('a' + random() % 26);
+        auto [it, added] = seen.emplace(str_hash(s.data(), n), s);
+        if (!added && it->second != s)
+            return {it->second, s};
+    }
+}
+
+TEST_F(LstringTest, StringsOfOneHashAndLengthStayApart)
+{
+    for (size_t n : {5u, 8u, 11u, 16u, 40u}) {
+        auto [a, b] = SameHashPair(n);
+        ASSERT_EQ(str_hash(a.data(), n), str_hash(b.data(), n)) << n;
+        StringObject *sa = str_new(L, a.data(), n);
+        StringObject *sb = str_new(L, b.data(), n);
+        EXPECT_NE(sa, sb) << a << " " << b;
+        EXPECT_EQ(str_new(L, a.data(), n), sa) << a;
+        EXPECT_EQ(str_new(L, b.data(), n), sb) << b;
+    }
 }
 
 TEST_F(LstringTest, ANumberIsNeverRawEqualToANumericString)
