@@ -570,18 +570,18 @@ static GcObject **sweep_list(lua_State *L, GcObject **p, lu_mem count)
     return p;
 }
 
-// Sweeps unit i of the string table: its two slots, and whatever strings
-// the removal of a dead one moves into them. The strings lie anywhere in
-// memory: later ones are fetched meanwhile.
-static void sweep_string_unit(lua_State *L, int i)
+// Sweeps units [first, last) of the string table: their two slots each,
+// and whatever strings the removal of a dead one moves into them. The
+// strings lie anywhere in memory: later ones are fetched meanwhile.
+static void sweep_string_units(lua_State *L, int first, int last)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
     str_write_pending(tb);
     lu_byte deadmask = gc_otherwhite(g);
     size_t nslots = 2 * static_cast<size_t>(tb->size);
-    size_t end = 2 * static_cast<size_t>(i) + 2;
-    for (size_t j = end - 2; j < end;) {
+    size_t end = 2 * static_cast<size_t>(last);
+    for (size_t j = 2 * static_cast<size_t>(first); j < end;) {
         // The slots are read ahead too: read a few at a time between the
         // mutator's steps they have left the cache, and the stream
         // prefetcher stops at every page.
@@ -697,7 +697,8 @@ lu_mem gc_single_step(lua_State *L)
         return 0;
     case GCSsweepstring: {
         lu_mem before = g->totalbytes;
-        sweep_string_unit(L, g->sweepstrgc++);
+        sweep_string_units(L, g->sweepstrgc, g->sweepstrgc + 1);
+        g->sweepstrgc++;
         if (g->sweepstrgc >= g->strt.size)
             g->gcstate = GCSsweep;
         lower_estimate(g, before);
@@ -731,6 +732,25 @@ lu_mem gc_single_step(lua_State *L)
     }
 }
 
+// The string-sweep steps of gc_single_step, taken together until their cost
+// reaches limit (at least one) or the string sweep ends: a cycle of a small
+// heap is mostly such steps, and one at a time each pays for its own call.
+static l_mem sweep_string_steps(lua_State *L, l_mem limit)
+{
+    GlobalState *g = G(L);
+    lu_mem before = g->totalbytes;
+    l_mem wanted = limit / GCSWEEPCOST + (limit % GCSWEEPCOST > 0 ? 1 : 0);
+    int units = g->strt.size - g->sweepstrgc;
+    if (wanted < units)
+        units = wanted > 0 ? static_cast<int>(wanted) : 1;
+    sweep_string_units(L, g->sweepstrgc, g->sweepstrgc + units);
+    g->sweepstrgc += units;
+    if (g->sweepstrgc >= g->strt.size)
+        g->gcstate = GCSsweep;
+    lower_estimate(g, before);
+    return static_cast<l_mem>(units) * GCSWEEPCOST;
+}
+
 static void set_threshold(GlobalState *g)
 {
     g->GCthreshold = (g->estimate / 100) * static_cast<lu_mem>(g->gcpause);
@@ -745,6 +765,10 @@ void gc_step(lua_State *L)
     if (g->totalbytes > g->GCthreshold)
         g->gcdept += g->totalbytes - g->GCthreshold;
     do {
+        if (g->gcstate == GCSsweepstring) {
+            limit -= sweep_string_steps(L, limit);
+            continue;
+        }
         limit -= static_cast<l_mem>(gc_single_step(L));
         if (g->gcstate == GCSpause)
             break;
@@ -895,6 +919,5 @@ void gc_free_all(lua_State *L)
     // now carries the "other" white, fixed ones included.
     g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT));
     sweep_list(L, &g->rootgc, ~static_cast<lu_mem>(0));
-    for (int i = 0; i < g->strt.size; i++)
-        sweep_string_unit(L, i);
+    sweep_string_units(L, 0, g->strt.size);
 }

@@ -20,7 +20,9 @@
 #include "script/lang/lua.h"
 
 inline constexpr size_t POOL_GRAIN = 16;
-inline constexpr size_t POOL_MAX_BLOCK = 512;
+// Large enough for a new thread's stack (50 slots): coroutines are made and
+// collected in batches, and each would otherwise cost a heap round trip.
+inline constexpr size_t POOL_MAX_BLOCK = 1024;
 inline constexpr size_t POOL_CLASSES = POOL_MAX_BLOCK / POOL_GRAIN;
 // The first slab's size; each later one doubles, up to POOL_MAX_SLAB.
 inline constexpr size_t POOL_SLAB_SIZE = 64 * 1024;

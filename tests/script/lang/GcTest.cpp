@@ -608,6 +608,35 @@ TEST_F(GcTest, StepsPaceTheThresholdByTheirDebt)
     EXPECT_EQ(g()->GCthreshold, g()->totalbytes);
 }
 
+// A step's string sweep counts every table unit as one single step would:
+// the units a step takes follow from its limit alone, dead strings go, and
+// a step that reaches the table's end goes on with the object list.
+TEST_F(GcTest, AStepSweepsAsManyStringUnitsAsItsLimitPays)
+{
+    // More objects than one list step sweeps.
+    ASSERT_EQ(Run("global keep, tables\nkeep, tables = {}, {}\n"
+                  "for i = 1, 200 do keep[i] = 'k' .. i tables[i] = {} end"), "");
+    ASSERT_EQ(FullGc(), 0);
+    g()->GCthreshold = GCTHRESHOLD_STOPPED;
+    ASSERT_EQ(Run("for i = 1, 200 do local s = 'dead' .. i end keep = nil"), "");
+    StepUntil(GCSsweepstring);
+    ASSERT_GT(g()->strt.size, 8);
+    g()->gcstepmul = 5; // a limit of five units; the unit count is a power of 2
+    lu_int32 before = g()->strt.nuse;
+    while (g()->sweepstrgc + 5 < g()->strt.size) {
+        int from = g()->sweepstrgc;
+        ASSERT_EQ(RunProtected(L, [this] { gc_step(L); }), 0);
+        ASSERT_EQ(g()->sweepstrgc, from + 5);
+        ASSERT_EQ(g()->gcstate, GCSsweepstring);
+    }
+    ASSERT_EQ(RunProtected(L, [this] { gc_step(L); }), 0);
+    EXPECT_EQ(g()->gcstate, GCSsweep);
+    EXPECT_NE(g()->sweepgc, &g()->rootgc); // the rest of the limit swept objects
+    EXPECT_LT(g()->strt.nuse, before - 300);
+    ASSERT_EQ(FullGc(), 0);
+    EXPECT_EQ(g()->totalbytes, alloc.liveBytes);
+}
+
 TEST_F(GcTest, AStepRequestRunsAtLeastOneStepAndReportsTheEndOfACycle)
 {
     ASSERT_EQ(Run("global keep\nkeep = {} for i = 1, 300 do keep[i] = {i} end"), "");
