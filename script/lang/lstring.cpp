@@ -126,26 +126,40 @@ void str_resize(lua_State *L, int newsize)
     set_block(tb, block, newslots);
     tb->size = newsize;
     size_t newmask = newslots - 1;
-    constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
-    bool fromslots = newmask < STRING_SLOT_HASH_LIMIT;
-    for (size_t i = 0; i < oldslots; i++) {
-        // The new slots lie anywhere: ask for later ones early, so that the
-        // misses overlap (in a giant table, for the strings holding their
-        // hashes first).
-        if (!fromslots && i + STRING_PREFETCH_DISTANCE < oldslots)
-            __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
-        if (i + HOME_DISTANCE < oldslots && oldctrl[i + HOME_DISTANCE] != 0) {
-            size_t home = slot_home(old, oldctrl, i + HOME_DISTANCE, newmask);
-            __builtin_prefetch(&tb->ctrl[home], 1);
-            __builtin_prefetch(&tb->slots[home], 1);
+    auto place = [&](size_t i) {
+        size_t j = slot_home(old, oldctrl, i, newmask);
+        while (str_slot_used(tb, j))
+            j = (j + 1) & newmask;
+        tb->slots[j] = old[i];
+        tb->ctrl[j] = oldctrl[i];
+        set_used(tb, j);
+    };
+    if (newmask < STRING_SLOT_HASH_LIMIT) {
+        // The slots hold the homes, and taken in order the strings land in
+        // order too, in one or two runs through the new table that the
+        // hardware reads ahead by itself. Eight control bytes at a time
+        // tell the taken slots apart without a branch on each.
+        for (size_t i = 0; i < oldslots; i += 8) {
+            std::uint64_t taken;
+            std::memcpy(&taken, oldctrl + i, sizeof(taken));
+            for (taken &= 0x8080808080808080u; taken != 0; taken &= taken - 1)
+                place(i + static_cast<size_t>(__builtin_ctzll(taken) >> 3));
         }
-        if (oldctrl[i] != 0) {
-            size_t j = slot_home(old, oldctrl, i, newmask);
-            while (str_slot_used(tb, j))
-                j = (j + 1) & newmask;
-            tb->slots[j] = old[i];
-            tb->ctrl[j] = oldctrl[i];
-            set_used(tb, j);
+    } else {
+        // A giant table: the homes are in the strings, and the new slots lie
+        // anywhere. Later ones are asked for early, so that the misses
+        // overlap.
+        constexpr size_t HOME_DISTANCE = STRING_PREFETCH_DISTANCE / 2;
+        for (size_t i = 0; i < oldslots; i++) {
+            if (i + STRING_PREFETCH_DISTANCE < oldslots)
+                __builtin_prefetch(str_slot_string(old[i + STRING_PREFETCH_DISTANCE]));
+            if (i + HOME_DISTANCE < oldslots && oldctrl[i + HOME_DISTANCE] != 0) {
+                size_t home = slot_home(old, oldctrl, i + HOME_DISTANCE, newmask);
+                __builtin_prefetch(&tb->ctrl[home], 1);
+                __builtin_prefetch(&tb->slots[home], 1);
+            }
+            if (oldctrl[i] != 0)
+                place(i);
         }
     }
     if (old != nullptr)

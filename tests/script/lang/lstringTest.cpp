@@ -195,6 +195,29 @@ TEST_F(LstringTest, TableGrowsWhenStringsOutnumberBuckets)
     EXPECT_EQ(g()->strt.nuse, nuse);
 }
 
+TEST_F(LstringTest, EveryStringIsFoundAfterTheTableDoublesAndHalves)
+{
+    // Several doublings, then halvings back: a string missed by a rehash
+    // would come back as a new object and raise the count.
+    std::vector<StringObject *> made;
+    for (int i = 0; i < 5000; i++)
+        made.push_back(str_new(L, ("r" + std::to_string(i)).c_str()));
+    lu_int32 nuse = g()->strt.nuse;
+    auto allFound = [&](const char *when) {
+        for (size_t i = 0; i < made.size(); i++)
+            ASSERT_EQ(str_new(L, ("r" + std::to_string(i)).c_str()), made[i]) << when << " " << i;
+        EXPECT_EQ(g()->strt.nuse, nuse) << when;
+    };
+    allFound("grown");
+    int size = g()->strt.size;
+    str_resize(L, 4 * size);
+    allFound("doubled twice");
+    for (int s = 2 * size; s >= size; s /= 2) {
+        str_resize(L, s);
+        allFound("halved");
+    }
+}
+
 TEST_F(LstringTest, TheNewestStringsAreFoundWhileTheirSlotsArePending)
 {
     // Each new string is interned again at once and again after every later
