@@ -376,9 +376,13 @@ static lu_mem propagate_mark(GlobalState *g)
     switch (o->tt) {
     case LUA_TTABLE: {
         TableObject *h = gco2h(o);
-        g->gray = h->gclist;
-        prefetch_gray(g->gray);
+        GcObject *next = h->gclist;
+        g->gray = next;
+        prefetch_gray(next);
         traverse_table(g, h);
+        // The one after next too, now that next has had time to arrive.
+        if (next != nullptr)
+            prefetch_gray(*gclist_of(next));
         return table_cost(h);
     }
     case LUA_TFUNCTION: {
