@@ -25,10 +25,11 @@
 #define POOL_UNPOISON(p, n) static_cast<void>(0)
 #endif
 
+constexpr std::uintptr_t HUGE_PAGE = POOL_HUGE_PAGE;
+
 void pool_advise_huge(void *p, size_t n)
 {
 #if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
     std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(HUGE_PAGE - 1);
     if (begin < end)
@@ -68,12 +69,17 @@ void *take_block(BlockPool *pool, size_t cls)
         return block;
     }
     if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {
-        size_t slabSize = pool->nextSlabSize;
+        size_t usable = pool->nextSlabSize;
+        // A big slab is asked for with a huge page to spare, and carved from
+        // its first huge-page boundary on: all of what is carved then lies in
+        // huge pages, whose first touch is one fault instead of 512. The
+        // spared head is never touched, so it costs address space only.
+        size_t slabSize = usable >= 2 * HUGE_PAGE ? usable + HUGE_PAGE : usable;
         char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
         if (slab == nullptr)
             return nullptr;
-        if (slabSize < POOL_MAX_SLAB)
-            pool->nextSlabSize = slabSize * 2;
+        if (usable < POOL_MAX_SLAB)
+            pool->nextSlabSize = usable * 2;
         pool_advise_huge(slab, slabSize); // the big slabs' objects are reached at random too
         // The old slab's unused rest is too small for this class; give it to
         // the free lists of the classes it still fits, largest pieces first.
@@ -89,8 +95,12 @@ void *take_block(BlockPool *pool, size_t cls)
         std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
         pool->slabs = slab;
         pool->bump = slab + SLAB_HEADER;
-        pool->bumpEnd = slab + slabSize;
-        POOL_POISON(pool->bump, slabSize - SLAB_HEADER);
+        if (slabSize != usable) {
+            std::uintptr_t at = reinterpret_cast<std::uintptr_t>(pool->bump);
+            pool->bump += ((at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1)) - at;
+        }
+        pool->bumpEnd = pool->bump + usable - SLAB_HEADER;
+        POOL_POISON(slab + SLAB_HEADER, slabSize - SLAB_HEADER);
     }
     void *b = pool->bump;
     pool->bump += size;

@@ -50,17 +50,37 @@ TEST_F(LpoolTest, SmallBlocksComeFromSlabsAndAreReusedLargeOnesGoToTheBacking)
 
 TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
 {
-    // 24 MB of 512-byte blocks: slabs of 64 KB, 128 KB, ... then 8 MB each.
-    for (int n = 0; n < 24 * 2048; n++)
-        ASSERT_NE(Alloc(nullptr, 0, POOL_MAX_BLOCK), nullptr);
+    // 24 MB of 512-byte blocks: slabs of 64 KB, 128 KB, ... then 8 MB each;
+    // the big ones with a huge page to spare, carved from its boundary on.
+    std::vector<uintptr_t> blocks;
+    for (int n = 0; n < 24 * 2048; n++) {
+        blocks.push_back(reinterpret_cast<uintptr_t>(Alloc(nullptr, 0, POOL_MAX_BLOCK)));
+        ASSERT_NE(blocks.back(), 0u);
+    }
     std::vector<size_t> sizes;
     for (const auto &block : backing.live)
         sizes.push_back(block.second);
     std::sort(sizes.begin(), sizes.end());
     ASSERT_GE(sizes.size(), 9u);
-    for (size_t i = 0; i < 8; i++)
-        EXPECT_EQ(sizes[i], POOL_SLAB_SIZE << i);
-    EXPECT_EQ(sizes.back(), POOL_MAX_SLAB);
+    for (size_t i = 0; i < 8; i++) {
+        size_t usable = POOL_SLAB_SIZE << i;
+        EXPECT_EQ(sizes[i], usable + (usable >= 2 * POOL_HUGE_PAGE ? POOL_HUGE_PAGE : 0)) << i;
+    }
+    EXPECT_EQ(sizes.back(), POOL_MAX_SLAB + POOL_HUGE_PAGE);
+    // Blocks never overlap, stay inside their slab, and a big slab's first
+    // block starts on a boundary.
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size(); i++)
+        ASSERT_GE(blocks[i] - blocks[i - 1], POOL_MAX_BLOCK);
+    for (const auto &slab : backing.live) {
+        uintptr_t begin = reinterpret_cast<uintptr_t>(slab.first);
+        auto first = std::lower_bound(blocks.begin(), blocks.end(), begin);
+        auto last = std::lower_bound(blocks.begin(), blocks.end(), begin + slab.second);
+        ASSERT_NE(first, last);
+        EXPECT_LE(*(last - 1) + POOL_MAX_BLOCK, begin + slab.second);
+        if (slab.second > 2 * POOL_HUGE_PAGE)
+            EXPECT_EQ(*first % POOL_HUGE_PAGE, 0u);
+    }
 }
 
 TEST_F(LpoolTest, ResizingKeepsTheContentsAcrossClassesAndToTheBacking)
