@@ -74,7 +74,7 @@ void *take_block(BlockPool *pool, size_t cls)
         // its first huge-page boundary on: all of what is carved then lies in
         // huge pages, whose first touch is one fault instead of 512. The
         // spared head is never touched, so it costs address space only.
-        size_t slabSize = usable >= 2 * HUGE_PAGE ? usable + HUGE_PAGE : usable;
+        size_t slabSize = usable >= HUGE_PAGE ? usable + HUGE_PAGE : usable;
         char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
         if (slab == nullptr)
             return nullptr;

@@ -25,7 +25,7 @@ inline constexpr size_t POOL_CLASSES = POOL_MAX_BLOCK / POOL_GRAIN;
 // The first slab's size; each later one doubles, up to POOL_MAX_SLAB.
 inline constexpr size_t POOL_SLAB_SIZE = 64 * 1024;
 inline constexpr size_t POOL_MAX_SLAB = 8 * 1024 * 1024;
-// Slabs of twice this size and more are asked for with this much to spare,
+// Slabs of this size and more are asked for with this much to spare,
 // and carved from a boundary of it (a huge page).
 inline constexpr size_t POOL_HUGE_PAGE = 2 * 1024 * 1024;
 

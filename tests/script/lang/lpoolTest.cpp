@@ -64,7 +64,7 @@ TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
     ASSERT_GE(sizes.size(), 9u);
     for (size_t i = 0; i < 8; i++) {
         size_t usable = POOL_SLAB_SIZE << i;
-        EXPECT_EQ(sizes[i], usable + (usable >= 2 * POOL_HUGE_PAGE ? POOL_HUGE_PAGE : 0)) << i;
+        EXPECT_EQ(sizes[i], usable + (usable >= POOL_HUGE_PAGE ? POOL_HUGE_PAGE : 0)) << i;
     }
     EXPECT_EQ(sizes.back(), POOL_MAX_SLAB + POOL_HUGE_PAGE);
     // Blocks never overlap, stay inside their slab, and a big slab's first
@@ -78,7 +78,7 @@ TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
         auto last = std::lower_bound(blocks.begin(), blocks.end(), begin + slab.second);
         ASSERT_NE(first, last);
         EXPECT_LE(*(last - 1) + POOL_MAX_BLOCK, begin + slab.second);
-        if (slab.second > 2 * POOL_HUGE_PAGE)
+        if (slab.second >= 2 * POOL_HUGE_PAGE)
             EXPECT_EQ(*first % POOL_HUGE_PAGE, 0u);
     }
 }
