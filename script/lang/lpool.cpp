@@ -108,6 +108,40 @@ void *take_block(BlockPool *pool, size_t cls)
     return b;
 }
 
+// A huge block: one of at least POOL_HUGE_BLOCK bytes (the string table, big
+// arrays). It comes from the backing allocator with a huge page to spare and
+// starts on a huge-page boundary, so that its first touch is one fault per
+// huge page; the word before it holds where the backing's block starts.
+void *take_huge(BlockPool *pool, size_t size)
+{
+    char *raw = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, size + HUGE_PAGE));
+    if (raw == nullptr)
+        return nullptr;
+    // raw is 8-byte aligned: the boundary after its first word lies at most
+    // HUGE_PAGE beyond it, so the block fits in the spare.
+    std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(char *) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    char *block = reinterpret_cast<char *>(at);
+    std::memcpy(block - sizeof(char *), &raw, sizeof(char *));
+    pool_advise_huge(block, size);
+    return block;
+}
+
+void give_huge(BlockPool *pool, void *block, size_t size)
+{
+    char *raw;
+    std::memcpy(&raw, static_cast<char *>(block) - sizeof(char *), sizeof(char *));
+    pool->backing(pool->backingUd, raw, size + HUGE_PAGE, 0);
+}
+
+// Where a block of the given size that is not the pool's goes.
+void give_large(BlockPool *pool, void *block, size_t size)
+{
+    if (size >= POOL_HUGE_BLOCK)
+        give_huge(pool, block, size);
+    else
+        pool->backing(pool->backingUd, block, size, 0);
+}
+
 } // namespace
 
 void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
@@ -121,14 +155,17 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
         if (oldPooled)
             give_block(pool, block, size_class(osize));
         else if (block != nullptr)
-            pool->backing(pool->backingUd, block, osize, 0);
+            give_large(pool, block, osize);
         return nullptr;
     }
     if (oldPooled && newPooled && size_class(osize) == size_class(nsize))
         return block;
-    if (!oldPooled && !newPooled)
+    bool huge = osize >= POOL_HUGE_BLOCK || nsize >= POOL_HUGE_BLOCK;
+    if (!oldPooled && !newPooled && !huge)
         return pool->backing(pool->backingUd, block, osize, nsize);
-    void *fresh = newPooled ? take_block(pool, size_class(nsize)) : pool->backing(pool->backingUd, nullptr, 0, nsize);
+    void *fresh = newPooled                    ? take_block(pool, size_class(nsize))
+                  : nsize >= POOL_HUGE_BLOCK ? take_huge(pool, nsize)
+                                               : pool->backing(pool->backingUd, nullptr, 0, nsize);
     if (fresh == nullptr) {
         // A shrink between classes may keep its block: freed later as the
         // smaller class, it only wastes its tail.
@@ -139,7 +176,7 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
         if (oldPooled)
             give_block(pool, block, size_class(osize));
         else
-            pool->backing(pool->backingUd, block, osize, 0);
+            give_large(pool, block, osize);
     }
     return fresh;
 }

@@ -106,6 +106,34 @@ TEST_F(LpoolTest, ResizingKeepsTheContentsAcrossClassesAndToTheBacking)
     Alloc(p, 1, 0);
 }
 
+TEST_F(LpoolTest, HugeBlocksStartOnAHugePageAndKeepTheirContentsThroughResizes)
+{
+    // Into, between and out of huge sizes; the contents survive each move,
+    // and TearDown finds every backing block given back.
+    const size_t sizes[] = {3000, POOL_HUGE_BLOCK, POOL_HUGE_BLOCK + 100, 3 * POOL_HUGE_BLOCK, 5000, 100};
+    unsigned char *p = static_cast<unsigned char *>(Alloc(nullptr, 0, sizes[0]));
+    for (size_t k = 0; k < sizes[0]; k++)
+        p[k] = static_cast<unsigned char>(k * 7);
+    for (size_t i = 1; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
+        unsigned char *q = static_cast<unsigned char *>(Alloc(p, sizes[i - 1], sizes[i]));
+        ASSERT_NE(q, nullptr) << sizes[i];
+        if (sizes[i] >= POOL_HUGE_BLOCK) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % POOL_HUGE_PAGE, 0u) << sizes[i];
+            q[sizes[i] - 1] = 1; // the whole block is usable
+        }
+        size_t kept = std::min<size_t>(sizes[0], sizes[i]);
+        for (size_t k = 0; k < kept; k++)
+            ASSERT_EQ(q[k], static_cast<unsigned char>(k * 7)) << sizes[i] << " at " << k;
+        p = q;
+    }
+    void *other = Alloc(nullptr, 0, POOL_HUGE_BLOCK);
+    ASSERT_NE(other, nullptr);
+    Alloc(other, POOL_HUGE_BLOCK, 0);
+    Alloc(p, 100, 0);
+    backing.maxBlock = 0; // refused: nothing is had, nothing leaks
+    EXPECT_EQ(Alloc(nullptr, 0, POOL_HUGE_BLOCK), nullptr);
+}
+
 TEST_F(LpoolTest, ARefusedSlabOrLargeBlockLeavesTheOldBlockAsItWas)
 {
     char *p = static_cast<char *>(Alloc(nullptr, 0, 100));
