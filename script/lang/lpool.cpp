@@ -25,7 +25,7 @@
 #define POOL_UNPOISON(p, n) static_cast<void>(0)
 #endif
 
-constexpr std::uintptr_t HUGE_PAGE = POOL_HUGE_PAGE;
+constexpr std::uintptr_t HUGE_PAGE = POOL_HUGE_PAGE; // as an address step
 
 void pool_advise_huge(void *p, size_t n)
 {
@@ -72,8 +72,9 @@ void *take_block(BlockPool *pool, size_t cls)
         size_t usable = pool->nextSlabSize;
         // A big slab is asked for with a huge page to spare, and carved from
         // its first huge-page boundary on: all of what is carved then lies in
-        // huge pages, whose first touch is one fault instead of 512. The
-        // spared head is never touched, so it costs address space only.
+        // huge pages, whose first touch is one fault instead of 512. Of the
+        // spared head only the slab's header is touched: it costs address
+        // space only.
         size_t slabSize = usable >= HUGE_PAGE ? usable + HUGE_PAGE : usable;
         char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
         if (slab == nullptr)
