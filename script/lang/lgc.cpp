@@ -198,6 +198,10 @@ static void traverse_table(GlobalState *g, TableObject *h)
         }
     }
     if (!weakvalue) {
+        // The first entries too: a small table's objects are asked for
+        // together before any is marked.
+        for (int i = 0; i < h->arraysize && i < MARK_PREFETCH_DISTANCE; i++)
+            prefetch_value(&h->array[i]);
         for (int i = 0; i < h->arraysize; i++) {
             if (i + MARK_PREFETCH_DISTANCE < h->arraysize)
                 prefetch_value(&h->array[i + MARK_PREFETCH_DISTANCE]);
@@ -206,6 +210,10 @@ static void traverse_table(GlobalState *g, TableObject *h)
     }
     if (isdummy(h))
         return;
+    if (!weakvalue) {
+        for (int i = sizenode(h) - 1; i >= 0 && i >= sizenode(h) - MARK_PREFETCH_DISTANCE; i--)
+            prefetch_value(gval(gnode(h, i)));
+    }
     for (int i = sizenode(h) - 1; i >= 0; i--) {
         HashNode *n = gnode(h, i);
         if (i >= MARK_PREFETCH_DISTANCE && !weakvalue)
@@ -345,6 +353,20 @@ static void traverse_thread(GlobalState *g, lua_State *th)
     shrink_thread(th, lim);
 }
 
+// Gray objects were marked long before their turn and have left the cache:
+// the next one's first lines (a small table's header and inline parts) are
+// asked for while the current one is traversed.
+static inline void prefetch_gray(const GcObject *o)
+{
+    if (o == nullptr)
+        return;
+    const char *p = reinterpret_cast<const char *>(o);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + 192);
+}
+
 // Traverses the first gray object; answers its cost in bytes.
 static lu_mem propagate_mark(GlobalState *g)
 {
@@ -354,8 +376,13 @@ static lu_mem propagate_mark(GlobalState *g)
     switch (o->tt) {
     case LUA_TTABLE: {
         TableObject *h = gco2h(o);
-        g->gray = h->gclist;
+        GcObject *next = h->gclist;
+        g->gray = next;
+        prefetch_gray(next);
         traverse_table(g, h);
+        // The one after next too, now that next has had time to arrive.
+        if (next != nullptr)
+            prefetch_gray(*gclist_of(next));
         return table_cost(h);
     }
     case LUA_TFUNCTION: {

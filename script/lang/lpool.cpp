@@ -25,10 +25,11 @@
 #define POOL_UNPOISON(p, n) static_cast<void>(0)
 #endif
 
+constexpr std::uintptr_t HUGE_PAGE = POOL_HUGE_PAGE; // as an address step
+
 void pool_advise_huge(void *p, size_t n)
 {
 #if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
     std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(HUGE_PAGE - 1);
     if (begin < end)
@@ -68,12 +69,18 @@ void *take_block(BlockPool *pool, size_t cls)
         return block;
     }
     if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {
-        size_t slabSize = pool->nextSlabSize;
+        size_t usable = pool->nextSlabSize;
+        // A big slab is asked for with a huge page to spare, and carved from
+        // its first huge-page boundary on: all of what is carved then lies in
+        // huge pages, whose first touch is one fault instead of 512. Of the
+        // spared head only the slab's header is touched: it costs address
+        // space only.
+        size_t slabSize = usable >= HUGE_PAGE ? usable + HUGE_PAGE : usable;
         char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
         if (slab == nullptr)
             return nullptr;
-        if (slabSize < POOL_MAX_SLAB)
-            pool->nextSlabSize = slabSize * 2;
+        if (usable < POOL_MAX_SLAB)
+            pool->nextSlabSize = usable * 2;
         pool_advise_huge(slab, slabSize); // the big slabs' objects are reached at random too
         // The old slab's unused rest is too small for this class; give it to
         // the free lists of the classes it still fits, largest pieces first.
@@ -89,13 +96,51 @@ void *take_block(BlockPool *pool, size_t cls)
         std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
         pool->slabs = slab;
         pool->bump = slab + SLAB_HEADER;
-        pool->bumpEnd = slab + slabSize;
-        POOL_POISON(pool->bump, slabSize - SLAB_HEADER);
+        if (slabSize != usable) {
+            std::uintptr_t at = reinterpret_cast<std::uintptr_t>(pool->bump);
+            pool->bump += ((at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1)) - at;
+        }
+        pool->bumpEnd = pool->bump + usable - SLAB_HEADER;
+        POOL_POISON(slab + SLAB_HEADER, slabSize - SLAB_HEADER);
     }
     void *b = pool->bump;
     pool->bump += size;
     POOL_UNPOISON(b, size);
     return b;
+}
+
+// A huge block: one of at least POOL_HUGE_BLOCK bytes (the string table, big
+// arrays). It comes from the backing allocator with a huge page to spare and
+// starts on a huge-page boundary, so that its first touch is one fault per
+// huge page; the word before it holds where the backing's block starts.
+void *take_huge(BlockPool *pool, size_t size)
+{
+    char *raw = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, size + HUGE_PAGE));
+    if (raw == nullptr)
+        return nullptr;
+    // raw is 8-byte aligned: the boundary after its first word lies at most
+    // HUGE_PAGE beyond it, so the block fits in the spare.
+    std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(char *) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    char *block = reinterpret_cast<char *>(at);
+    std::memcpy(block - sizeof(char *), &raw, sizeof(char *));
+    pool_advise_huge(block, size);
+    return block;
+}
+
+void give_huge(BlockPool *pool, void *block, size_t size)
+{
+    char *raw;
+    std::memcpy(&raw, static_cast<char *>(block) - sizeof(char *), sizeof(char *));
+    pool->backing(pool->backingUd, raw, size + HUGE_PAGE, 0);
+}
+
+// Where a block of the given size that is not the pool's goes.
+void give_large(BlockPool *pool, void *block, size_t size)
+{
+    if (size >= POOL_HUGE_BLOCK)
+        give_huge(pool, block, size);
+    else
+        pool->backing(pool->backingUd, block, size, 0);
 }
 
 } // namespace
@@ -111,14 +156,17 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
         if (oldPooled)
             give_block(pool, block, size_class(osize));
         else if (block != nullptr)
-            pool->backing(pool->backingUd, block, osize, 0);
+            give_large(pool, block, osize);
         return nullptr;
     }
     if (oldPooled && newPooled && size_class(osize) == size_class(nsize))
         return block;
-    if (!oldPooled && !newPooled)
+    bool huge = osize >= POOL_HUGE_BLOCK || nsize >= POOL_HUGE_BLOCK;
+    if (!oldPooled && !newPooled && !huge)
         return pool->backing(pool->backingUd, block, osize, nsize);
-    void *fresh = newPooled ? take_block(pool, size_class(nsize)) : pool->backing(pool->backingUd, nullptr, 0, nsize);
+    void *fresh = newPooled                    ? take_block(pool, size_class(nsize))
+                  : nsize >= POOL_HUGE_BLOCK ? take_huge(pool, nsize)
+                                               : pool->backing(pool->backingUd, nullptr, 0, nsize);
     if (fresh == nullptr) {
         // A shrink between classes may keep its block: freed later as the
         // smaller class, it only wastes its tail.
@@ -129,7 +177,7 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
         if (oldPooled)
             give_block(pool, block, size_class(osize));
         else
-            pool->backing(pool->backingUd, block, osize, 0);
+            give_large(pool, block, osize);
     }
     return fresh;
 }

@@ -4,7 +4,8 @@
 // upvalues, node arrays); a general-purpose heap spends much of a script's
 // time on them. A BlockPool keeps one free list per 16-byte size class up to
 // POOL_MAX_BLOCK bytes and carves new blocks from slabs it takes from the
-// backing allocator; larger blocks go straight to the backing allocator.
+// backing allocator; larger blocks go to the backing allocator (huge ones, of
+// POOL_HUGE_BLOCK bytes and more, start on a huge-page boundary).
 // Slabs go back only when the pool is released, so the backing allocator sees
 // a state's small objects as the slabs that hold them; they grow with the
 // state. Every block is aligned
@@ -27,6 +28,12 @@ inline constexpr size_t POOL_CLASSES = POOL_MAX_BLOCK / POOL_GRAIN;
 // The first slab's size; each later one doubles, up to POOL_MAX_SLAB.
 inline constexpr size_t POOL_SLAB_SIZE = 64 * 1024;
 inline constexpr size_t POOL_MAX_SLAB = 8 * 1024 * 1024;
+// Slabs of this size and more are asked for with this much to spare,
+// and carved from a boundary of it (a huge page).
+inline constexpr size_t POOL_HUGE_PAGE = 2 * 1024 * 1024;
+// Blocks of this size and more are asked for with a huge page to spare too,
+// and start on its boundary; a resize of one moves it.
+inline constexpr size_t POOL_HUGE_BLOCK = 2 * POOL_HUGE_PAGE;
 
 struct BlockPool {
     BlockPool(lua_Alloc backing, void *backingUd) : backing(backing), backingUd(backingUd) {}

@@ -50,17 +50,37 @@ TEST_F(LpoolTest, SmallBlocksComeFromSlabsAndAreReusedLargeOnesGoToTheBacking)
 
 TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
 {
-    // 24 MB of 512-byte blocks: slabs of 64 KB, 128 KB, ... then 8 MB each.
-    for (int n = 0; n < 24 * 2048; n++)
-        ASSERT_NE(Alloc(nullptr, 0, POOL_MAX_BLOCK), nullptr);
+    // 24 MB of 512-byte blocks: slabs of 64 KB, 128 KB, ... then 8 MB each;
+    // the big ones with a huge page to spare, carved from its boundary on.
+    std::vector<uintptr_t> blocks;
+    for (int n = 0; n < 24 * 2048; n++) {
+        blocks.push_back(reinterpret_cast<uintptr_t>(Alloc(nullptr, 0, POOL_MAX_BLOCK)));
+        ASSERT_NE(blocks.back(), 0u);
+    }
     std::vector<size_t> sizes;
     for (const auto &block : backing.live)
         sizes.push_back(block.second);
     std::sort(sizes.begin(), sizes.end());
     ASSERT_GE(sizes.size(), 9u);
-    for (size_t i = 0; i < 8; i++)
-        EXPECT_EQ(sizes[i], POOL_SLAB_SIZE << i);
-    EXPECT_EQ(sizes.back(), POOL_MAX_SLAB);
+    for (size_t i = 0; i < 8; i++) {
+        size_t usable = POOL_SLAB_SIZE << i;
+        EXPECT_EQ(sizes[i], usable + (usable >= POOL_HUGE_PAGE ? POOL_HUGE_PAGE : 0)) << i;
+    }
+    EXPECT_EQ(sizes.back(), POOL_MAX_SLAB + POOL_HUGE_PAGE);
+    // Blocks never overlap, stay inside their slab, and a big slab's first
+    // block starts on a boundary.
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size(); i++)
+        ASSERT_GE(blocks[i] - blocks[i - 1], POOL_MAX_BLOCK);
+    for (const auto &slab : backing.live) {
+        uintptr_t begin = reinterpret_cast<uintptr_t>(slab.first);
+        auto first = std::lower_bound(blocks.begin(), blocks.end(), begin);
+        auto last = std::lower_bound(blocks.begin(), blocks.end(), begin + slab.second);
+        ASSERT_NE(first, last);
+        EXPECT_LE(*(last - 1) + POOL_MAX_BLOCK, begin + slab.second);
+        if (slab.second >= 2 * POOL_HUGE_PAGE)
+            EXPECT_EQ(*first % POOL_HUGE_PAGE, 0u);
+    }
 }
 
 TEST_F(LpoolTest, ResizingKeepsTheContentsAcrossClassesAndToTheBacking)
@@ -84,6 +104,34 @@ TEST_F(LpoolTest, ResizingKeepsTheContentsAcrossClassesAndToTheBacking)
         p = q;
     }
     Alloc(p, 1, 0);
+}
+
+TEST_F(LpoolTest, HugeBlocksStartOnAHugePageAndKeepTheirContentsThroughResizes)
+{
+    // Into, between and out of huge sizes; the contents survive each move,
+    // and TearDown finds every backing block given back.
+    const size_t sizes[] = {3000, POOL_HUGE_BLOCK, POOL_HUGE_BLOCK + 100, 3 * POOL_HUGE_BLOCK, 5000, 100};
+    unsigned char *p = static_cast<unsigned char *>(Alloc(nullptr, 0, sizes[0]));
+    for (size_t k = 0; k < sizes[0]; k++)
+        p[k] = static_cast<unsigned char>(k * 7);
+    for (size_t i = 1; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
+        unsigned char *q = static_cast<unsigned char *>(Alloc(p, sizes[i - 1], sizes[i]));
+        ASSERT_NE(q, nullptr) << sizes[i];
+        if (sizes[i] >= POOL_HUGE_BLOCK) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % POOL_HUGE_PAGE, 0u) << sizes[i];
+            q[sizes[i] - 1] = 1; // the whole block is usable
+        }
+        size_t kept = std::min<size_t>(sizes[0], sizes[i]);
+        for (size_t k = 0; k < kept; k++)
+            ASSERT_EQ(q[k], static_cast<unsigned char>(k * 7)) << sizes[i] << " at " << k;
+        p = q;
+    }
+    void *other = Alloc(nullptr, 0, POOL_HUGE_BLOCK);
+    ASSERT_NE(other, nullptr);
+    Alloc(other, POOL_HUGE_BLOCK, 0);
+    Alloc(p, 100, 0);
+    backing.maxBlock = 0; // refused: nothing is had, nothing leaks
+    EXPECT_EQ(Alloc(nullptr, 0, POOL_HUGE_BLOCK), nullptr);
 }
 
 TEST_F(LpoolTest, ARefusedSlabOrLargeBlockLeavesTheOldBlockAsItWas)
