@@ -625,7 +625,7 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
         return n;
     lua_assert(n <= L->top - L->base);
     // The function may have set a return hook.
-    if (__builtin_expect(L->hookmask & LUA_MASKRET, 0)) {
+    if (L->hookmask & LUA_MASKRET) {
         luaD_poscall(L, L->top - n);
     } else if (OneResult && nresults == 1) {
         // luaD_endframe for the one wanted value, inline: no result loop.
