@@ -604,7 +604,6 @@ static inline bool native_call_ready(lua_State *L)
 // Calls the native function at func (native_call_ready holds) as luaD_precall
 // does from position pc, and closes its frame. Answers its count of results;
 // a negative count leaves the frame open for the resume.
-template <bool OneResult = false>
 static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId func, int nresults,
                                                              const Instruction *pc)
 {
@@ -625,23 +624,10 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
         return n;
     lua_assert(n <= L->top - L->base);
     // The function may have set a return hook.
-    if (L->hookmask & LUA_MASKRET) {
+    if (L->hookmask & LUA_MASKRET)
         luaD_poscall(L, L->top - n);
-    } else if (OneResult && nresults == 1) {
-        // luaD_endframe for the one wanted value, inline: no result loop.
-        // The function may have moved the stack: its slot is read again.
-        StkId res = L->ci->func;
-        CallRecord *caller = --L->ci;
-        L->base = caller->base;
-        L->savedpc = caller->savedpc;
-        if (n > 0)
-            setobjs2s(L, res, L->top - n);
-        else
-            setnilvalue(res);
-        L->top = res + 1;
-    } else {
+    else
         luaD_endframe(L, L->top - n);
-    }
     return n;
 }
 
@@ -1174,11 +1160,9 @@ reentry: // entered, or back in, a script function
             if (ttisfunction(cb) && clvalue(cb)->c.isC && native_call_ready(L) && L->nCcalls + 1 < LUAI_MAXCCALLS) {
                 // luaD_call for a native iterator, without its frames.
                 L->nCcalls++;
-                call_native<true>(L, cb, GETARG_C(i), pc); // it cannot suspend: the call level rose
+                call_native(L, cb, GETARG_C(i), pc); // it cannot suspend: the call level rose
                 L->nCcalls--;
-                base = L->base;
-                if (G(L)->totalbytes >= G(L)->GCthreshold)
-                    Protect(gc_step(L));
+                Protect(gc_check(L));
             } else {
                 Protect(luaD_call(L, cb, GETARG_C(i)));
             }
