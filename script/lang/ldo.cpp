@@ -663,23 +663,8 @@ int luaD_resumefrom(lua_State *from, lua_State *co, int narg)
     lj.status = 0;
     lj.previous = co->errorJmp;
     co->errorJmp = &lj;
-    if (OV_SETJMP(lj.b) == 0) {
-        CallRecord *ci = co->ci;
-        if (co->status == LUA_YIELD && !f_isLua(ci) && ci != co->base_ci + 1 && (co->hookmask & LUA_MASKRET) == 0 &&
-            ci->nresults == 0) {
-            // resume_step for a generator's step: the yield's frame closes
-            // with the values passed, and its caller, which wanted none of
-            // them, carries on.
-            co->status = 0;
-            co->ci = ci - 1;
-            co->base = (ci - 1)->base;
-            co->savedpc = (ci - 1)->savedpc;
-            co->top = (ci - 1)->top;
-            vm_execute(co, static_cast<int>(co->ci - co->base_ci));
-        } else {
-            resume_step(co, firstArg);
-        }
-    }
+    if (OV_SETJMP(lj.b) == 0)
+        resume_step(co, firstArg);
     co->errorJmp = lj.previous;
     return resume_finish(co, lj.status, oldnCcalls);
 }
