@@ -483,6 +483,8 @@ static CoStatus status_of(lua_State *L, lua_State *co)
     }
 }
 
+static int resume_answer(lua_State *L, lua_State *co, int answer);
+
 // Resumes co with the narg values on L's top. Answers the count of values
 // moved to L, -1 with the error value on L, or 0 when co waits in lua_yield2.
 // Inlined into both callers: one frame less on every switch.
@@ -502,6 +504,13 @@ static CoStatus status_of(lua_State *L, lua_State *co)
     } else {
         answer = luaD_resumefrom(L, co, narg);
     }
+    return resume_answer(L, co, answer);
+}
+
+// The count of values the resume of co moved to L, given its answer; see
+// resume_coroutine.
+static int resume_answer(lua_State *L, lua_State *co, int answer)
+{
     if (answer == LUA_YIELD2)
         return 0;
     if (answer == 0 || answer == LUA_YIELD) {
@@ -535,21 +544,52 @@ static int coroutine_resume(lua_State *L)
     return r + 1;
 }
 
+// Whether n more values fit on S's frame as they are: lua_checkstack(S, n)
+// would answer 1 and change nothing.
+static bool has_room(lua_State *S, int n)
+{
+    return S->ci->top - S->top > n && S->top - S->base + n <= LUAI_MAXCSTACK;
+}
+
+static int wrapped_error(lua_State *L);
+
 // The function coroutine.wrap makes: upvalue 1 is its coroutine.
 static int coroutine_wrapped(lua_State *L)
 {
     // The upvalue read directly: this runs on every switch.
     lua_State *co = thvalue(&curr_func(L)->c.upvalue[0]);
-    int r = resume_coroutine(L, co, lua_gettop(L));
-    if (r < 0) {
-        if (lua_isstring(L, -1)) {
-            luaL_where(L, 1);
-            lua_insert(L, -2);
-            lua_concat(L, 2);
+    int narg = lua_gettop(L);
+    if (co->status == LUA_YIELD && co != L && has_room(co, narg)) {
+        // A generator's step: resume_coroutine without its status and room
+        // checks, which cannot fail here.
+        int answer = luaD_resumefrom(L, co, narg);
+        if (answer == 0 || answer == LUA_YIELD) {
+            int nres = static_cast<int>(co->top - co->base);
+            if (has_room(L, nres + 1)) {
+                luaD_movevalues(co, L, nres);
+                return nres;
+            }
         }
-        lua_error(L);
+        int r = resume_answer(L, co, answer);
+        if (r >= 0)
+            return r;
+        return wrapped_error(L);
     }
+    int r = resume_coroutine(L, co, narg);
+    if (r < 0)
+        return wrapped_error(L);
     return r;
+}
+
+// Raises the error a coroutine ended with, at the wrapped function's caller.
+[[gnu::noinline]] static int wrapped_error(lua_State *L)
+{
+    if (lua_isstring(L, -1)) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
 }
 
 static int coroutine_create(lua_State *L)

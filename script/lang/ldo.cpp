@@ -584,13 +584,9 @@ static int resume_refused(lua_State *L, const char *msg)
     return LUA_ERRRUN;
 }
 
-// Inlined into its callers: the protected run below is then the only frame
-// between a resume and the interpreter.
-[[gnu::always_inline]] static inline int do_resume(lua_State *L, StkId firstArg)
+// The end of a resume's protected run: answers the thread's status.
+[[gnu::always_inline]] static inline int resume_finish(lua_State *L, int status, unsigned short oldnCcalls)
 {
-    unsigned short oldnCcalls = L->nCcalls;
-    L->baseCcalls = ++L->nCcalls;
-    int status = run_protected(L, [L, firstArg] { resume_step(L, firstArg); });
     if (status != 0) {
         // The thread is dead, with the error value on its top.
         L->status = cast_byte(status);
@@ -602,6 +598,16 @@ static int resume_refused(lua_State *L, const char *msg)
     }
     L->nCcalls = oldnCcalls;
     return status;
+}
+
+// Inlined into its callers: the protected run below is then the only frame
+// between a resume and the interpreter.
+[[gnu::always_inline]] static inline int do_resume(lua_State *L, StkId firstArg)
+{
+    unsigned short oldnCcalls = L->nCcalls;
+    L->baseCcalls = ++L->nCcalls;
+    int status = run_protected(L, [L, firstArg] { resume_step(L, firstArg); });
+    return resume_finish(L, status, oldnCcalls);
 }
 
 // A thread with a protected run in progress is running (it resumed another,
@@ -649,7 +655,18 @@ int luaD_resumefrom(lua_State *from, lua_State *co, int narg)
         return resume_refused(co, "cannot resume non-suspended coroutine");
     if (co->nCcalls >= LUAI_MAXCCALLS)
         return resume_refused(co, "C stack overflow");
-    return do_resume(co, firstArg);
+    // do_resume with its protected run written out: every generator step
+    // then passes one frame less.
+    unsigned short oldnCcalls = co->nCcalls;
+    co->baseCcalls = ++co->nCcalls;
+    RecoveryRecord lj;
+    lj.status = 0;
+    lj.previous = co->errorJmp;
+    co->errorJmp = &lj;
+    if (OV_SETJMP(lj.b) == 0)
+        resume_step(co, firstArg);
+    co->errorJmp = lj.previous;
+    return resume_finish(co, lj.status, oldnCcalls);
 }
 
 int lua_resumecontinue(lua_State *L)

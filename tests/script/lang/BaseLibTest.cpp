@@ -341,6 +341,14 @@ TEST_F(BaseLibTest, CoroutineStatusesAndRefusals)
         {"local w = coroutine.wrap(function() error('bad') end)\nw()", "error: test:2: test:1: bad"},
         {"local w = coroutine.wrap(function() error({}) end)\nw()", "error: table"},
         {"local w = coroutine.wrap(function() end)\nw()\nw()", "error: test:3: cannot resume dead coroutine"},
+        // a wrapped coroutine resumed after a yield: errors, and values beyond
+        // what either frame holds
+        {"local w = coroutine.wrap(function() coroutine.yield() error('late') end)\nw()\nw()",
+         "error: test:3: test:1: late"},
+        {"local t = {} for i = 1, 4000 do t[i] = i end\n"
+         "local w = coroutine.wrap(function(...) local n = select('#', coroutine.yield()) coroutine.yield(n)\n"
+         "return unpack(t) end)\nw() local n = w(unpack(t)) return n, select('#', w())",
+         "4000, 4000"},
         {"coroutine.create(print)", "error: test:1: bad argument #1 to 'create' (Lua function expected)"},
         {"coroutine.wrap(1)", "error: test:1: bad argument #1 to 'wrap' (Lua function expected)"},
         {"coroutine.resume(1)", "error: test:1: bad argument #1 to 'resume' (coroutine expected)"},

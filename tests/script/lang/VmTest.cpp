@@ -361,6 +361,24 @@ TEST_F(VmTest, ACallForOneValueTakesTheFirstResultOrNil)
         EXPECT_EQ(Run(c.source), c.expected) << c.source;
 }
 
+// Native functions called for one value, also as the iterator of a generic
+// for, including ones that move the caller's stack while they run.
+TEST_F(VmLibTest, ANativeCallForOneValueTakesTheFirstResultOrNil)
+{
+    const Case cases[] = {
+        {"local x = unpack({}) return x", "nil"},
+        {"local x = select(2, 'a', 'b', 'c') return x", "b"},
+        {"local s = 0 for k in next, {7, 8} do s = s + k end return s", "3"},
+        // results that move the caller's stack while the function runs
+        {"local t = {} for i = 1, 4000 do t[i] = i end local x = unpack(t) return x", "1"},
+        {"local t = {} for i = 1, 4000 do t[i] = i end local n = 0\n"
+         "for v in coroutine.wrap(function() coroutine.yield(unpack(t)) end) do n = n + v end return n",
+         "1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
 // A key built by a concatenation right before the table access that uses it:
 // read, written, called as a method, on tables with and without hash parts,
 // and with a __concat metamethod that rehashes the table before the key is
