@@ -187,7 +187,21 @@ TEST_F(VmTest, InstructionsGiveTheirResultsAndMessages)
         EXPECT_EQ(Run(c.source), c.expected) << c.source;
 }
 
-class VmLibTest : public ScriptLibTest {};
+class VmLibTest : public ScriptLibTest {
+protected:
+    // Runs each case's change after a script that defines before (two rounds
+    // of read() taken before the change); both rounds after it must read the
+    // case's expected text.
+    template <size_t N>
+    void ExpectEveryChangeSeen(const std::string &script, const std::string &before, const Case (&cases)[N])
+    {
+        for (const Case &c : cases) {
+            EXPECT_EQ(Run(script + c.source + "\nreturn before, read() .. ' ' .. read()"),
+                      before + " " + before + ", " + c.expected + " " + c.expected)
+                << c.source;
+        }
+    }
+};
 
 // Reads of inherited fields are remembered; every way of changing what such a
 // read would find must show in the next one. Each case reads field m and an
@@ -215,11 +229,7 @@ TEST_F(VmLibTest, ReadsThroughIndexChainsSeeEveryChange)
         {"a.m = 'own'", "own/base nil/nil"}, // one object's own field
         {"setmetatable(a, {__index = {m = 'apart'}})", "apart/base nil/nil"},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(Run(classes + c.source + "\nreturn before, read() .. ' ' .. read()"),
-                  "base/base nil/nil base/base nil/nil, " + c.expected + " " + c.expected)
-            << c.source;
-    }
+    ExpectEveryChangeSeen(classes, "base/base nil/nil", cases);
     // A weak class loses a field whose object went away, without any store.
     EXPECT_EQ(Run("local C = setmetatable({}, {__mode = 'v'}) C.__index = C C.f = {}\n"
                   "local o = setmetatable({}, C)\n"
@@ -252,11 +262,7 @@ TEST_F(VmLibTest, AMethodCallSiteFollowsEveryClassAndChange)
         {"setmetatable(Derived, nil)", "error/error/other"},
         {"Other.__index = Base", "base/base/base"},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(Run(classes + c.source + "\nreturn before, read() .. ' ' .. read()"),
-                  "base/base/other base/base/other, " + c.expected + " " + c.expected)
-            << c.source;
-    }
+    ExpectEveryChangeSeen(classes, "base/base/other", cases);
     // A weak class loses a method nothing else holds, without any store.
     EXPECT_EQ(Run("local C = setmetatable({}, {__mode = 'v'}) C.__index = C C.m = function() return 'm' end\n"
                   "local o = setmetatable({}, C)\n"
