@@ -71,7 +71,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", default=os.path.join(TOP, "build-rel"))
     parser.add_argument("--no-build", action="store_true", help="use the release tree as it is")
-    parser.add_argument("--runs", type=int, default=3, help="runs per measurement; the best counts")
+    parser.add_argument("--runs", type=int, default=5,
+                        help="runs per measurement; the best counts (a short run on a shared machine is noisy)")
     parser.add_argument("--python", default="python3")
     parser.add_argument("workloads", nargs="*", default=WORKLOADS)
     args = parser.parse_args()
