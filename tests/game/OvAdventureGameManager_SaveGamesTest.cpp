@@ -37,18 +37,12 @@ public:
 };
 }  // namespace
 
-class SaveGamesTest : public AdventureGameTest
+class SaveGamesTest : public RealSavesTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
     void SetUp() override
     {
-        AdventureGameTest::SetUp();
-        m_pFiles = std::make_unique<ProfileFiles>(m_App);
-        m_pManager->SetProfileServices(&m_Services);
-        m_pManager->m_bFakeSaves = false;
-        m_pSavedSlot = g_pAdventureGameManagerSlot;
-        g_pAdventureGameManagerSlot = m_pManager.get();
+        RealSavesTest::SetUp();
         m_pManager->AddClass(&OvSgSaveNode::s_Rtti);
         m_Other.m_uiExtFlags |= Bnf_Static;
         m_App.m_pFirstManager = m_pManager.get();
@@ -65,9 +59,7 @@ protected:
         }
         m_pManager->m_pNextManager = nullptr;
         m_App.m_pFirstManager = nullptr;
-        g_pAdventureGameManagerSlot = m_pSavedSlot;
-        AdventureGameTest::TearDown();
-        m_pFiles.reset();
+        RealSavesTest::TearDown();
     }
 
     // A save node listed in the manager, under a parent when one is given.
@@ -104,11 +96,8 @@ protected:
         return names;
     }
 
-    std::unique_ptr<ProfileFiles> m_pFiles;
-    RecordingProfileServices m_Services;
     RecordingManager m_Other;
     std::vector<OvSgNode*> m_Nodes;
-    OvNodeBase* m_pSavedSlot = nullptr;
 };
 
 TEST_F(SaveGamesTest, ASaveHoldsTheSnapshotTheManagersGroupsAndTheStage)

@@ -36,18 +36,12 @@ global function Report() PropRecord(tostring(count) .. " " .. title) end
 )";
 }  // namespace
 
-class SaveScriptsTest : public AdventureGameTest
+class SaveScriptsTest : public RealSavesTest
 {
 protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
     void SetUp() override
     {
-        AdventureGameTest::SetUp();
-        m_pFiles = std::make_unique<ProfileFiles>(m_App);
-        m_pManager->SetProfileServices(&m_Services);
-        m_pManager->m_bFakeSaves = false;
-        m_pSavedSlot = g_pAdventureGameManagerSlot;
-        g_pAdventureGameManagerSlot = m_pManager.get();
+        RealSavesTest::SetUp();
         m_pLua = OvLuaScriptManager::Get();
         ASSERT_NE(m_pLua, nullptr);
         m_pLua->SuspendScripts(0);
@@ -65,7 +59,6 @@ protected:
         m_App.m_pFirstManager = nullptr;
         m_pLua->m_pNextManager = m_pSavedNext;
         m_pLua->SetRestoring(0);
-        g_pAdventureGameManagerSlot = m_pSavedSlot;
         for (OvNodeBase* pNode : m_Nodes)
         {
             if (auto* pSg = dynamic_cast<OvSgNode*>(pNode))
@@ -80,8 +73,7 @@ protected:
             m_App.FlushAllDeferredDeletions();
         }
         m_pLua->Close();
-        AdventureGameTest::TearDown();
-        m_pFiles.reset();
+        RealSavesTest::TearDown();
         g_PropRecords.clear();
     }
     // A script instance of the text, read from a file in the temporary folder and run once.
@@ -106,10 +98,7 @@ protected:
         return text;
     }
 
-    std::unique_ptr<ProfileFiles> m_pFiles;
-    RecordingProfileServices m_Services;
     OvLuaScriptManager* m_pLua = nullptr;
-    OvNodeBase* m_pSavedSlot = nullptr;
     OvManagerBase* m_pSavedNext = nullptr;
     std::vector<OvNodeBase*> m_Nodes;
 };

@@ -17,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "OvAdventureGameTestSupport.h"
 #include "actor/OvSgActorNode.h"
+#include "core/OvTestApplication.h"
 #include "core/OvAttribute.h"
 #include "game/OvAdventureGameProfileServices.h"
 #include "game/OvTypedAttributes.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvFileManager.h"
 
@@ -153,5 +156,34 @@ private:
         ReadAttributes(pGroup, {{"Item", "OvS", &item}});
         m_Calls.push_back(std::string(pcWhat) + "(" + pActor->GetNameOrDefault() + "," + item.GetCString() + ")");
     }
+};
+
+// The manager writing real save files into a temporary profile folder, and
+// installed as the adventure game the rest of the engine reaches.
+class RealSavesTest : public AdventureGameTest
+{
+protected:
+    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
+    void SetUp() override
+    {
+        AdventureGameTest::SetUp();
+        m_pFiles = std::make_unique<ProfileFiles>(m_App);
+        m_pManager->SetProfileServices(&m_Services);
+        m_pManager->m_bFakeSaves = false;
+        m_pSavedSlot = g_pAdventureGameManagerSlot;
+        g_pAdventureGameManagerSlot = m_pManager.get();
+    }
+    void TearDown() override
+    {
+        g_pAdventureGameManagerSlot = m_pSavedSlot;
+        AdventureGameTest::TearDown();
+        m_pFiles.reset();
+    }
+
+    std::unique_ptr<ProfileFiles> m_pFiles;
+    RecordingProfileServices m_Services;
+
+private:
+    OvNodeBase* m_pSavedSlot = nullptr;
 };
 }  // namespace agtest
