@@ -130,32 +130,35 @@ bool StepLength(uint32_t bCritical, float fStrength, float& rfDamping, float fDt
 }
 }  // namespace
 
-void OvSpring::Step(float fTarget, float fDt, bool bLerp)
+namespace
+{
+// One step of a spring of either kind towards the target: a plain blend when
+// lerping, else the damped spring integrated over the step length.
+template <class T>
+void StepSpring(T& rValue, T& rVelocity, const T& target, uint32_t bCritical, float fStrength, float& rfDamping,
+                float fDt, bool bLerp)
 {
     if (bLerp)
     {
-        m_fValue += std::min(fDt * m_fStrength, 1.0f) * (fTarget - m_fValue);
+        rValue += (target - rValue) * std::min(fDt * fStrength, 1.0f);
         return;
     }
     float h = 0.0f;
-    if (!StepLength(m_bCriticalDamping, m_fStrength, m_fDamping, fDt, h))
+    if (!StepLength(bCritical, fStrength, rfDamping, fDt, h))
         return;
-    m_fVelocity += ((fTarget - m_fValue) * m_fStrength - m_fVelocity * m_fDamping) * h;
-    m_fValue += m_fVelocity * h;
+    rVelocity += ((target - rValue) * fStrength - rVelocity * rfDamping) * h;
+    rValue += rVelocity * h;
+}
+}  // namespace
+
+void OvSpring::Step(float fTarget, float fDt, bool bLerp)
+{
+    StepSpring(m_fValue, m_fVelocity, fTarget, m_bCriticalDamping, m_fStrength, m_fDamping, fDt, bLerp);
 }
 
 void OvVectorSpring::Step(const OvVector3& target, float fDt, bool bLerp)
 {
-    if (bLerp)
-    {
-        m_vValue += (target - m_vValue) * std::min(fDt * m_fStrength, 1.0f);
-        return;
-    }
-    float h = 0.0f;
-    if (!StepLength(m_bCriticalDamping, m_fStrength, m_fDamping, fDt, h))
-        return;
-    m_vVelocity += ((target - m_vValue) * m_fStrength - m_vVelocity * m_fDamping) * h;
-    m_vValue += m_vVelocity * h;
+    StepSpring(m_vValue, m_vVelocity, target, m_bCriticalDamping, m_fStrength, m_fDamping, fDt, bLerp);
 }
 
 float OvPoiBlendWeight(float s)
