@@ -1102,16 +1102,7 @@ reentry: // entered, or back in, a script function
                 func_close(L, base);
             L->savedpc = pc;
             if (__builtin_expect((L->hookmask & LUA_MASKRET) == 0 && L->ci->nresults == 1, 1)) {
-                // The common call for one value: no result loop.
-                CallRecord *ci = L->ci--;
-                StkId res = ci->func;
-                if (ra < L->top)
-                    setobjs2s(L, res, ra);
-                else
-                    setnilvalue(res);
-                L->base = (ci - 1)->base;
-                L->savedpc = (ci - 1)->savedpc;
-                L->top = res + 1;
+                luaD_endframe1(L, ra); // the common call for one value
                 b = 1;
             } else {
                 b = luaD_poscall(L, ra);
