@@ -710,6 +710,25 @@ static void atomic(lua_State *L)
     g->estimate = g->totalbytes > udsize ? g->totalbytes - udsize : 0;
 }
 
+// String-sweep steps, one unit each, taken together until their cost reaches
+// limit (at least one step) or the string sweep ends: a cycle of a small heap
+// is mostly such steps, and one at a time each pays for its own call.
+static l_mem sweep_string_steps(lua_State *L, l_mem limit)
+{
+    GlobalState *g = G(L);
+    lu_mem before = g->totalbytes;
+    l_mem wanted = limit / GCSWEEPCOST + (limit % GCSWEEPCOST > 0 ? 1 : 0);
+    int units = g->strt.size - g->sweepstrgc;
+    if (wanted < units)
+        units = wanted > 0 ? static_cast<int>(wanted) : 1;
+    sweep_string_units(L, g->sweepstrgc, g->sweepstrgc + units);
+    g->sweepstrgc += units;
+    if (g->sweepstrgc >= g->strt.size)
+        g->gcstate = GCSsweep;
+    lower_estimate(g, before);
+    return static_cast<l_mem>(units) * GCSWEEPCOST;
+}
+
 lu_mem gc_single_step(lua_State *L)
 {
     GlobalState *g = G(L);
@@ -722,15 +741,8 @@ lu_mem gc_single_step(lua_State *L)
             return propagate_mark(g);
         atomic(L);
         return 0;
-    case GCSsweepstring: {
-        lu_mem before = g->totalbytes;
-        sweep_string_units(L, g->sweepstrgc, g->sweepstrgc + 1);
-        g->sweepstrgc++;
-        if (g->sweepstrgc >= g->strt.size)
-            g->gcstate = GCSsweep;
-        lower_estimate(g, before);
-        return GCSWEEPCOST;
-    }
+    case GCSsweepstring:
+        return static_cast<lu_mem>(sweep_string_steps(L, 1));
     case GCSsweep: {
         lu_mem before = g->totalbytes;
         g->sweepgc = sweep_list(L, g->sweepgc, GCSWEEPMAX);
@@ -757,25 +769,6 @@ lu_mem gc_single_step(lua_State *L)
         lua_assert(0);
         return 0;
     }
-}
-
-// The string-sweep steps of gc_single_step, taken together until their cost
-// reaches limit (at least one) or the string sweep ends: a cycle of a small
-// heap is mostly such steps, and one at a time each pays for its own call.
-static l_mem sweep_string_steps(lua_State *L, l_mem limit)
-{
-    GlobalState *g = G(L);
-    lu_mem before = g->totalbytes;
-    l_mem wanted = limit / GCSWEEPCOST + (limit % GCSWEEPCOST > 0 ? 1 : 0);
-    int units = g->strt.size - g->sweepstrgc;
-    if (wanted < units)
-        units = wanted > 0 ? static_cast<int>(wanted) : 1;
-    sweep_string_units(L, g->sweepstrgc, g->sweepstrgc + units);
-    g->sweepstrgc += units;
-    if (g->sweepstrgc >= g->strt.size)
-        g->gcstate = GCSsweep;
-    lower_estimate(g, before);
-    return static_cast<l_mem>(units) * GCSWEEPCOST;
 }
 
 static void set_threshold(GlobalState *g)
