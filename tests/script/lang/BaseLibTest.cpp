@@ -153,6 +153,10 @@ TEST_F(BaseLibTest, ErrorAssertAndProtectedCalls)
         {"return xpcall(function() error('e', 0) end, function(m) return 'handled ' .. m end)", "false, handled e"},
         {"return xpcall(function(...) return select('#', ...), 2 end, print)", "true, 0, 2"},
         {"xpcall(print)", "error: test:1: bad argument #2 to 'xpcall' (value expected)"},
+        // A native function's results fill its frame; the flag still finds room.
+        {"return select('#', pcall(unpack, {}, 1, 40))", "41"},
+        {"return select('#', xpcall(function() return unpack({}, 1, 40) end, print))", "41"},
+        {"return select('#', pcall(unpack, {}, 1, 7000))", "7001"},
     };
     Expect(cases, std::size(cases));
 }
