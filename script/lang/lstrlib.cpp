@@ -919,6 +919,25 @@ void CheckPresent(lua_State *L, int arg, int top, const char *tname)
         luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", tname));
 }
 
+// Appends l bytes at s: in place when they fit, the common case.
+inline void AddBytes(luaL_Buffer *b, const char *s, size_t l)
+{
+    if (l <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
+        std::memcpy(b->p, s, l);
+        b->p += l;
+    } else {
+        luaL_addlstring(b, s, l);
+    }
+}
+
+// Argument arg (present) as a number: a number argument as it is, anything
+// else through the checking call.
+inline lua_Number NumberArgument(lua_State *L, int arg)
+{
+    const TaggedValue *o = L->base + (arg - 1);
+    return ttisnumber(o) ? nvalue(o) : luaL_checknumber(L, arg);
+}
+
 int str_format(lua_State *L)
 {
     int top = lua_gettop(L);
@@ -962,9 +981,15 @@ int str_format(lua_State *L)
             CheckPresent(L, arg, top, "number");
             if (form[2] == '\0') {
                 // No flags, width or precision: the digits alone, which
-                // the number's text is for every 32-bit integer.
-                int l = lua_number2str(buff, static_cast<lua_Number>(ToSigned32(luaL_checknumber(L, arg))));
-                luaL_addlstring(&b, buff, static_cast<size_t>(l));
+                // the number's text is for every 32-bit integer; written
+                // straight into the buffer when there is room.
+                lua_Number n = static_cast<lua_Number>(ToSigned32(NumberArgument(L, arg)));
+                if (b.buffer + LUAL_BUFFERSIZE - b.p >= LUAI_MAXNUMBER2STR) {
+                    b.p += lua_number2str(b.p, n);
+                } else {
+                    int l = lua_number2str(buff, n);
+                    luaL_addlstring(&b, buff, static_cast<size_t>(l));
+                }
                 continue;
             }
             AddLengthModifier(form);
@@ -993,7 +1018,14 @@ int str_format(lua_State *L)
         case 's': {
             CheckPresent(L, arg, top, "string");
             size_t l = 0;
-            const char *s = luaL_checklstring(L, arg, &l);
+            const char *s;
+            const TaggedValue *o = L->base + (arg - 1);
+            if (ttisstring(o)) {
+                s = svalue(o);
+                l = tsvalue(o)->length;
+            } else {
+                s = luaL_checklstring(L, arg, &l);
+            }
             if (l >= LONG_STRING && std::strchr(form, '.') == nullptr) {
                 lua_pushvalue(L, arg);
                 luaL_addvalue(&b);
@@ -1002,7 +1034,8 @@ int str_format(lua_State *L)
             if (form[2] == '\0') {
                 // A plain %s: the bytes up to the first zero, as printf
                 // copies them.
-                luaL_addlstring(&b, s, std::strlen(s));
+                const void *zero = std::memchr(s, '\0', l);
+                AddBytes(&b, s, zero != nullptr ? static_cast<size_t>(static_cast<const char *>(zero) - s) : l);
                 continue;
             }
             std::snprintf(buff, sizeof(buff), form, s);

@@ -305,6 +305,12 @@ TEST_F(StringLibTest, FormatConversions)
         {"return ('%d|%d|%d|%i|%d|%d'):format(0, -1, 9, 10, -1000000000, -2147483648)",
          "0|-1|9|10|-1000000000|-2147483648"},
         {"return ('[%s]'):format('a\\0b'):len(), ('%s%s'):format('', 12)", "3, 12"},
+        {"return ('%d|%s'):format('12', 3), #string.format('')", "12|3, 0"},
+        // digits and strings written across the end of the buffer's array
+        {"local bad = 0\nfor n = 980, 1030 do local x = string.rep('x', n)\n"
+         "  if string.format(x .. '%d|%s;', -123456789, 'ab\\0c') ~= x .. '-123456789|ab;' then bad = bad + 1 end end\n"
+         "return bad",
+         "0"},
         {"('%y'):format(1)", "error: test:1: invalid option '%y' to 'format'"},
         {"string.format('%d', 'x')", "error: test:1: bad argument #2 to 'format' (number expected, got string)"},
         {"string.format('%d %d', 1)", "error: test:1: bad argument #3 to 'format' (number expected, got no value)"},
