@@ -686,7 +686,7 @@ int gmatch_aux(lua_State *L)
         p = svalue(&up[1]);
         start = lua_number2int(nvalue(&up[2]));
     } else {
-        // The debug library may have put anything there.
+        // lua_setupvalue may have put anything there.
         s = lua_tolstring(L, lua_upvalueindex(1), &ls);
         p = lua_tostring(L, lua_upvalueindex(2));
         start = static_cast<ptrdiff_t>(lua_tointeger(L, lua_upvalueindex(3)));
