@@ -426,6 +426,13 @@ void luaL_addvalue(luaL_Buffer *B)
 
 void luaL_pushresult(luaL_Buffer *B)
 {
+    if (B->lvl == 0 && B->p != B->buffer) {
+        // All in the array, the common case: one string, nothing to join.
+        lua_pushlstring(B->L, B->buffer, buffer_length(B));
+        B->p = B->buffer;
+        B->lvl = 1;
+        return;
+    }
     empty_buffer(B);
     lua_concat(B->L, B->lvl);
     B->lvl = 1;

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "script/lang/lauxlib.h"
+#include "script/lang/lobject.h"
+#include "script/lang/lstate.h"
 #include "script/lang/lualib.h"
 
 namespace {
@@ -182,7 +184,19 @@ struct MatchState {
     } capture[MAX_CAPTURES];
 };
 
-const char *DoMatch(MatchState *ms, const char *s, const char *p);
+const char *MatchAt(MatchState *ms, const char *s, const char *p);
+
+// One nested matcher call, counted against the depth limit. Inlined into its
+// callers: a match runs through several of these, one per capture and
+// repetition, and a call of its own each doubled the calls.
+[[gnu::always_inline]] inline const char *DoMatch(MatchState *ms, const char *s, const char *p)
+{
+    if (++ms->depth > MAX_MATCH_DEPTH)
+        luaL_error(ms->L, "pattern too complex");
+    const char *res = MatchAt(ms, s, p);
+    ms->depth--;
+    return res;
+}
 
 int CheckCapture(MatchState *ms, int l)
 {
@@ -202,7 +216,7 @@ int CaptureToClose(MatchState *ms)
 }
 
 // The end of the single item (class, escape or set) that starts at p.
-const char *ClassEnd(MatchState *ms, const char *p)
+[[gnu::always_inline]] inline const char *ClassEnd(MatchState *ms, const char *p)
 {
     switch (*p++) {
     case ESCAPE:
@@ -273,7 +287,7 @@ bool MatchBracketClass(int c, const char *p, const char *ec)
 
 // Whether the subject byte at s matches the item p..ep; nothing matches at
 // the end of the subject.
-bool SingleMatch(MatchState *ms, const char *s, const char *p, const char *ep)
+[[gnu::always_inline]] inline bool SingleMatch(MatchState *ms, const char *s, const char *p, const char *ep)
 {
     if (s >= ms->srcEnd)
         return false;
@@ -306,17 +320,43 @@ const char *MatchBalance(MatchState *ms, const char *s, const char *p)
     return nullptr;
 }
 
+template <class InClass>
+ptrdiff_t RunOf(const char *s, ptrdiff_t n, InClass in)
+{
+    ptrdiff_t i = 0;
+    while (i < n && in(static_cast<unsigned char>(s[i])))
+        i++;
+    return i;
+}
+
+// The length of the run of bytes at s (n at most) that match the escaped
+// item %cl, as MatchClass decides. The class is looked at once, not once per
+// byte.
+ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
+{
+    bool want = (cl & 0x20) != 0; // a capital complements
+    switch (cl | 0x20) {
+    case 'a': return RunOf(s, n, [want](int c) { return (std::isalpha(c) != 0) == want; });
+    case 'c': return RunOf(s, n, [want](int c) { return (std::iscntrl(c) != 0) == want; });
+    case 'd': return RunOf(s, n, [want](int c) { return (static_cast<unsigned>(c - '0') < 10u) == want; });
+    case 'l': return RunOf(s, n, [want](int c) { return (std::islower(c) != 0) == want; });
+    case 'p': return RunOf(s, n, [want](int c) { return (std::ispunct(c) != 0) == want; });
+    case 's': return RunOf(s, n, [want](int c) { return (std::isspace(c) != 0) == want; });
+    case 'u': return RunOf(s, n, [want](int c) { return (std::isupper(c) != 0) == want; });
+    case 'w': return RunOf(s, n, [want](int c) { return (std::isalnum(c) != 0) == want; });
+    case 'x': return RunOf(s, n, [want](int c) { return (std::isxdigit(c) != 0) == want; });
+    case 'z': return RunOf(s, n, [want](int c) { return (c == 0) == want; });
+    default: return RunOf(s, n, [cl](int c) { return c == cl; });
+    }
+}
+
 // Greedy repetition: the longest run of matches of p..ep starting at s, then
 // ever shorter runs down to none, each followed by the rest of the pattern.
-const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
+[[gnu::always_inline]] inline const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
 {
     ptrdiff_t i = 0;
     if (*p == ESCAPE) {
-        // A class: the item is looked at once, not once per byte.
-        int cl = static_cast<unsigned char>(*(p + 1));
-        ptrdiff_t available = ms->srcEnd - s;
-        while (i < available && MatchClass(static_cast<unsigned char>(s[i]), cl))
-            i++;
+        i = ClassRun(s, ms->srcEnd - s, static_cast<unsigned char>(*(p + 1)));
     } else {
         while (SingleMatch(ms, s + i, p, ep))
             i++;
@@ -345,7 +385,26 @@ const char *MinExpand(MatchState *ms, const char *s, const char *p, const char *
     }
 }
 
-const char *StartCapture(MatchState *ms, const char *s, const char *p, ptrdiff_t what)
+// What one MatchAt call did to the captures: it opens and closes them in
+// its own loop, where a nested call per capture would double the calls of a
+// match, and undoes them when the rest of the pattern fails, as the nested
+// calls would have on their way out.
+struct CaptureChanges {
+    int level;            // captures open on entry
+    std::uint32_t closed; // captures from before the entry that the call closed
+    int depth;            // nested calls the captures stand in for
+};
+static_assert(MAX_CAPTURES <= 32, "closed captures are one bit each");
+
+// A capture counts against the depth limit as the nested call it saves.
+void CaptureDeeper(MatchState *ms, CaptureChanges *ch)
+{
+    if (++ms->depth > MAX_MATCH_DEPTH)
+        luaL_error(ms->L, "pattern too complex");
+    ch->depth++;
+}
+
+void OpenCapture(MatchState *ms, CaptureChanges *ch, const char *s, ptrdiff_t what)
 {
     int level = ms->level;
     if (level >= MAX_CAPTURES)
@@ -353,20 +412,16 @@ const char *StartCapture(MatchState *ms, const char *s, const char *p, ptrdiff_t
     ms->capture[level].init = s;
     ms->capture[level].len = what;
     ms->level = level + 1;
-    const char *res = DoMatch(ms, s, p);
-    if (res == nullptr)
-        ms->level--;
-    return res;
+    CaptureDeeper(ms, ch);
 }
 
-const char *EndCapture(MatchState *ms, const char *s, const char *p)
+void CloseCapture(MatchState *ms, CaptureChanges *ch, const char *s)
 {
     int l = CaptureToClose(ms);
     ms->capture[l].len = s - ms->capture[l].init;
-    const char *res = DoMatch(ms, s, p);
-    if (res == nullptr)
-        ms->capture[l].len = CAP_UNFINISHED;
-    return res;
+    if (l < ch->level)
+        ch->closed |= std::uint32_t(1) << l;
+    CaptureDeeper(ms, ch);
 }
 
 const char *MatchCapture(MatchState *ms, const char *s, int l)
@@ -379,20 +434,27 @@ const char *MatchCapture(MatchState *ms, const char *s, int l)
     return nullptr;
 }
 
-// Tries the pattern at p against the subject at s; answers the subject
-// position after the match, or null.
-const char *MatchAt(MatchState *ms, const char *s, const char *p)
+// MatchAt's loop; ch records what it did to the captures.
+[[gnu::always_inline]] inline const char *MatchItems(MatchState *ms, const char *s, const char *p,
+                                                     CaptureChanges *ch)
 {
     for (;;) {
         if (p == ms->patEnd)
             return s;
         switch (*p) {
         case '(':
-            if (p + 1 < ms->patEnd && *(p + 1) == ')')
-                return StartCapture(ms, s, p + 2, CAP_POSITION);
-            return StartCapture(ms, s, p + 1, CAP_UNFINISHED);
+            if (p + 1 < ms->patEnd && *(p + 1) == ')') {
+                OpenCapture(ms, ch, s, CAP_POSITION);
+                p += 2;
+            } else {
+                OpenCapture(ms, ch, s, CAP_UNFINISHED);
+                p++;
+            }
+            continue;
         case ')':
-            return EndCapture(ms, s, p + 1);
+            CloseCapture(ms, ch, s);
+            p++;
+            continue;
         case ESCAPE:
             if (p + 1 < ms->patEnd) {
                 char next = *(p + 1);
@@ -428,8 +490,20 @@ const char *MatchAt(MatchState *ms, const char *s, const char *p)
             if (p + 1 == ms->patEnd)
                 return (s == ms->srcEnd) ? s : nullptr;
             break;
-        default:
+        case '.':
+        case '[':
             break;
+        default: {
+            // A plain byte without a repetition suffix, the commonest item.
+            char suffix = p + 1 < ms->patEnd ? *(p + 1) : '\0';
+            if (suffix == '?' || suffix == '*' || suffix == '+' || suffix == '-')
+                break;
+            if (s >= ms->srcEnd || *s != *p)
+                return nullptr;
+            s++;
+            p++;
+            continue;
+        }
         }
         // A single item, possibly followed by a repetition suffix.
         const char *ep = ClassEnd(ms, p);
@@ -461,12 +535,18 @@ const char *MatchAt(MatchState *ms, const char *s, const char *p)
     }
 }
 
-const char *DoMatch(MatchState *ms, const char *s, const char *p)
+// Tries the pattern at p against the subject at s; answers the subject
+// position after the match, or null.
+const char *MatchAt(MatchState *ms, const char *s, const char *p)
 {
-    if (++ms->depth > MAX_MATCH_DEPTH)
-        luaL_error(ms->L, "pattern too complex");
-    const char *res = MatchAt(ms, s, p);
-    ms->depth--;
+    CaptureChanges ch{ms->level, 0, 0};
+    const char *res = MatchItems(ms, s, p, &ch);
+    ms->depth -= ch.depth;
+    if (res == nullptr) {
+        ms->level = ch.level;
+        for (std::uint32_t c = ch.closed; c != 0; c &= c - 1)
+            ms->capture[__builtin_ctz(c)].len = CAP_UNFINISHED;
+    }
     return res;
 }
 
@@ -590,14 +670,29 @@ int str_match(lua_State *L)
     return FindAux(L, false);
 }
 
+// The iterator gmatch returns. Its upvalues: the subject, the pattern, and
+// where the next search starts.
 int gmatch_aux(lua_State *L)
 {
+    TaggedValue *up = curr_func(L)->c.upvalue;
+    const char *s;
     size_t ls = 0;
-    const char *s = lua_tolstring(L, lua_upvalueindex(1), &ls);
-    const char *p = lua_tostring(L, lua_upvalueindex(2));
+    const char *p;
+    ptrdiff_t start;
+    if (ttisstring(&up[0]) && ttisstring(&up[1]) && ttisnumber(&up[2])) {
+        // As gmatch made them: read in place, without the interface's checks.
+        s = svalue(&up[0]);
+        ls = tsvalue(&up[0])->length;
+        p = svalue(&up[1]);
+        start = lua_number2int(nvalue(&up[2]));
+    } else {
+        // lua_setupvalue may have put anything there.
+        s = lua_tolstring(L, lua_upvalueindex(1), &ls);
+        p = lua_tostring(L, lua_upvalueindex(2));
+        start = static_cast<ptrdiff_t>(lua_tointeger(L, lua_upvalueindex(3)));
+    }
     MatchState ms;
     InitMatch(&ms, L, s, ls, p);
-    ptrdiff_t start = static_cast<ptrdiff_t>(lua_tointeger(L, lua_upvalueindex(3)));
     if (start < 0)
         start = 0;
     for (const char *src = s + start; src <= ms.srcEnd; src++) {
@@ -606,8 +701,7 @@ int gmatch_aux(lua_State *L)
             ptrdiff_t next = e - s;
             if (e == src)
                 next++; // an empty match: move on, or the iteration would stop here
-            lua_pushinteger(L, static_cast<lua_Integer>(next));
-            lua_replace(L, lua_upvalueindex(3));
+            setnvalue(&up[2], static_cast<lua_Number>(static_cast<lua_Integer>(next)));
             return PushCaptures(&ms, src, e);
         }
     }
@@ -825,6 +919,25 @@ void CheckPresent(lua_State *L, int arg, int top, const char *tname)
         luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", tname));
 }
 
+// Appends l bytes at s: in place when they fit, the common case.
+inline void AddBytes(luaL_Buffer *b, const char *s, size_t l)
+{
+    if (l <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
+        std::memcpy(b->p, s, l);
+        b->p += l;
+    } else {
+        luaL_addlstring(b, s, l);
+    }
+}
+
+// Argument arg (present) as a number: a number argument as it is, anything
+// else through the checking call.
+inline lua_Number NumberArgument(lua_State *L, int arg)
+{
+    const TaggedValue *o = L->base + (arg - 1);
+    return ttisnumber(o) ? nvalue(o) : luaL_checknumber(L, arg);
+}
+
 int str_format(lua_State *L)
 {
     int top = lua_gettop(L);
@@ -868,9 +981,15 @@ int str_format(lua_State *L)
             CheckPresent(L, arg, top, "number");
             if (form[2] == '\0') {
                 // No flags, width or precision: the digits alone, which
-                // the number's text is for every 32-bit integer.
-                int l = lua_number2str(buff, static_cast<lua_Number>(ToSigned32(luaL_checknumber(L, arg))));
-                luaL_addlstring(&b, buff, static_cast<size_t>(l));
+                // the number's text is for every 32-bit integer; written
+                // straight into the buffer when there is room.
+                lua_Number n = static_cast<lua_Number>(ToSigned32(NumberArgument(L, arg)));
+                if (b.buffer + LUAL_BUFFERSIZE - b.p >= LUAI_MAXNUMBER2STR) {
+                    b.p += lua_number2str(b.p, n);
+                } else {
+                    int l = lua_number2str(buff, n);
+                    luaL_addlstring(&b, buff, static_cast<size_t>(l));
+                }
                 continue;
             }
             AddLengthModifier(form);
@@ -899,7 +1018,14 @@ int str_format(lua_State *L)
         case 's': {
             CheckPresent(L, arg, top, "string");
             size_t l = 0;
-            const char *s = luaL_checklstring(L, arg, &l);
+            const char *s;
+            const TaggedValue *o = L->base + (arg - 1);
+            if (ttisstring(o)) {
+                s = svalue(o);
+                l = tsvalue(o)->length;
+            } else {
+                s = luaL_checklstring(L, arg, &l);
+            }
             if (l >= LONG_STRING && std::strchr(form, '.') == nullptr) {
                 lua_pushvalue(L, arg);
                 luaL_addvalue(&b);
@@ -908,7 +1034,8 @@ int str_format(lua_State *L)
             if (form[2] == '\0') {
                 // A plain %s: the bytes up to the first zero, as printf
                 // copies them.
-                luaL_addlstring(&b, s, std::strlen(s));
+                const void *zero = std::memchr(s, '\0', l);
+                AddBytes(&b, s, zero != nullptr ? static_cast<size_t>(static_cast<const char *>(zero) - s) : l);
                 continue;
             }
             std::snprintf(buff, sizeof(buff), form, s);

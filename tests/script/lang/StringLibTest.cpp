@@ -163,6 +163,13 @@ TEST_F(StringLibTest, FindAndMatchFollowThePatternRules)
         {"return ('xy'):find('%f[%z]')", "3, 2"},
         // an empty match is found at the very end
         {"return ('abc'):match('()$'), ('abc'):find('$')", "4, 4, 3"},
+        // a failed try gives back the captures it opened and closed, also
+        // ones opened before the repetition it retries
+        {"return ('aaab'):match('(a*)ab'), ('aaa-aa'):match('^(a*)(a*)-%1$')", "aa, aa, a"},
+        {"return ('ab1'):match('(%a-)()(%d)')", "ab, 3, 1"},
+        {"return ('aa'):match('(a)(a)x'), ('aab'):match('((a)(a?)b)')", "nil, aab, a, a"},
+        {"return ('xyz'):match('(x)(y?)(q?)z')", "x, y, "},
+        {"return ('ab'):find('(a)(()c?)b')", "1, 2, a, , 2"},
     };
     Expect(cases, std::size(cases));
 }
@@ -194,6 +201,15 @@ TEST_F(StringLibTest, DeepPatternsRaiseInsteadOfExhaustingTheStack)
     EXPECT_EQ(Run("(string.rep('a', 5000)):match(string.rep('a?', 5000))"), "error: test:1: pattern too complex");
     EXPECT_EQ(Run("(string.rep('a', 5000)):find(string.rep('(a)', 20) .. string.rep('a*', 5000))"),
               "error: test:1: pattern too complex");
+    // Every open and close of a capture counts as one nested call.
+    const char *limits = "local function deepest(prefix, suffix)\n"
+                         "  for k = 1, 300 do\n"
+                         "    local p = prefix .. string.rep('a?', k) .. suffix\n"
+                         "    if not pcall(function() return select('#', (string.rep('a', 400)):match(p)) end) then return k - 1 end\n"
+                         "  end\n"
+                         "end\n"
+                         "return deepest('', ''), deepest('(', ')'), deepest(string.rep('(a)', 32), '')";
+    EXPECT_EQ(Run(limits), "199, 197, 135");
     // Plain items loop and do not count towards the limit.
     EXPECT_EQ(Run("local s = string.rep('ab', 5000)\nreturn #s:match(string.rep('a.', 5000))"), "10000");
 }
@@ -210,6 +226,28 @@ TEST_F(StringLibTest, GmatchIteratesAndTreatsTheCaretAsAByte)
         {"string.gmatch('a')", "error: test:1: bad argument #2 to 'gmatch' (string expected, got no value)"},
     };
     Expect(cases, std::size(cases));
+}
+
+// The iterator reads its state in place while the upvalues are as gmatch
+// made them; values the interface put there convert as the interface does.
+TEST_F(StringLibTest, GmatchConvertsUpvaluesTheInterfaceReplaced)
+{
+    ASSERT_EQ(LoadSource(L, "return ('a1'):gmatch('%a(%d)')"), 0);
+    lua_call(L, 0, 1);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "it");
+    lua_pushnumber(L, 12345);
+    ASSERT_NE(lua_setupvalue(L, -2, 1), nullptr);
+    lua_pushnumber(L, 3);
+    ASSERT_NE(lua_setupvalue(L, -2, 2), nullptr);
+    lua_pushstring(L, "1");
+    ASSERT_NE(lua_setupvalue(L, -2, 3), nullptr);
+    EXPECT_EQ(Run("return it(), select('#', it())"), "3, 0");
+    lua_getupvalue(L, -1, 1);
+    lua_getupvalue(L, -2, 3);
+    EXPECT_EQ(lua_type(L, -2), LUA_TSTRING);
+    EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER);
+    EXPECT_EQ(lua_tointeger(L, -1), 3);
 }
 
 TEST_F(StringLibTest, GsubReplacements)
@@ -267,6 +305,12 @@ TEST_F(StringLibTest, FormatConversions)
         {"return ('%d|%d|%d|%i|%d|%d'):format(0, -1, 9, 10, -1000000000, -2147483648)",
          "0|-1|9|10|-1000000000|-2147483648"},
         {"return ('[%s]'):format('a\\0b'):len(), ('%s%s'):format('', 12)", "3, 12"},
+        {"return ('%d|%s'):format('12', 3), #string.format('')", "12|3, 0"},
+        // digits and strings written across the end of the buffer's array
+        {"local bad = 0\nfor n = 980, 1030 do local x = string.rep('x', n)\n"
+         "  if string.format(x .. '%d|%s;', -123456789, 'ab\\0c') ~= x .. '-123456789|ab;' then bad = bad + 1 end end\n"
+         "return bad",
+         "0"},
         {"('%y'):format(1)", "error: test:1: invalid option '%y' to 'format'"},
         {"string.format('%d', 'x')", "error: test:1: bad argument #2 to 'format' (number expected, got string)"},
         {"string.format('%d %d', 1)", "error: test:1: bad argument #3 to 'format' (number expected, got no value)"},
