@@ -1021,7 +1021,12 @@ reentry: // entered, or back in, a script function
                     luaD_openframe(L, L->ci + 1, ra, callbase, p, nresults);
                     L->ci++;
                     nexeccalls++;
-                    goto reentry;
+                    // The callee's state is at hand: no reload through L.
+                    cl = &clvalue(ra)->l;
+                    base = callbase;
+                    k = p->k;
+                    pc = p->code;
+                    vm_next();
                 }
             } else if (ttisfunction(ra) && native_call_ready(L)) {
                 if (b == 2 && nresults == 1 && clvalue(ra)->c.numeric != NUMERIC_NONE && ttisnumber(ra + 1) &&
@@ -1103,7 +1108,20 @@ reentry: // entered, or back in, a script function
             L->savedpc = pc;
             if (__builtin_expect((L->hookmask & LUA_MASKRET) == 0 && L->ci->nresults == 1, 1)) {
                 luaD_endframe1(L, ra); // the common call for one value
-                b = 1;
+                if (__builtin_expect(--nexeccalls == 0, 0)) {
+                    L->status = 0;
+                    return;
+                }
+                // Back in the calling script function, its state read from
+                // its record rather than through what endframe stored in L.
+                CallRecord *ci = L->ci;
+                lua_assert(isLua(ci));
+                L->top = ci->top;
+                base = ci->base;
+                pc = ci->savedpc;
+                cl = &clvalue(ci->func)->l;
+                k = cl->p->k;
+                vm_next();
             } else {
                 b = luaD_poscall(L, ra);
             }
