@@ -635,8 +635,10 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
 
 // Aligned to a cache line: where the hot handlers fall against line and
 // fetch-block boundaries moves fib and loops by several percent, and without
-// this a change anywhere earlier in the library would move them.
-__attribute__((aligned(64))) void vm_execute(lua_State *L, int nexeccalls)
+// this a change anywhere earlier in the library would move them. Without
+// cross-jumping the handlers keep their own fetch and jump: the compiler
+// would merge most of them into one shared jump, which predicts worse.
+__attribute__((aligned(64), optimize("no-crossjumping"))) void vm_execute(lua_State *L, int nexeccalls)
 {
     ScriptClosure *cl;
     StkId base;
@@ -1099,22 +1101,34 @@ reentry: // entered, or back in, a script function
         }
         vm_case(OP_RETURN): {
             int b = GETARG_B(i);
-            if (b != 0)
-                L->top = ra + b - 1;
             // The list is ordered from the highest slot: only an upvalue of
             // this frame at its head needs the call.
             if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
-            L->savedpc = pc;
-            if (__builtin_expect((L->hookmask & LUA_MASKRET) == 0 && L->ci->nresults == 1, 1)) {
-                luaD_endframe1(L, ra); // the common call for one value
+            CallRecord *ci = L->ci;
+            int wanted = ci->nresults;
+            // At least as many values as a fixed count of results (a count of
+            // all, -1, and a list to the top, b == 0, both fail the compare),
+            // and no return hook: the results go down here and the caller
+            // carries on without a reload through L.
+            if (__builtin_expect(
+                    static_cast<unsigned>(wanted) < static_cast<unsigned>(b) && (L->hookmask & LUA_MASKRET) == 0, 1)) {
+                StkId res = ci->func;
+                if (wanted == 1) {
+                    setobjs2s(L, res, ra);
+                } else {
+                    for (int n = 0; n < wanted; n++)
+                        setobjs2s(L, res + n, ra + n);
+                }
+                ci--;
+                L->ci = ci;
+                L->base = ci->base;
+                L->savedpc = ci->savedpc;
                 if (__builtin_expect(--nexeccalls == 0, 0)) {
-                    L->status = 0;
+                    L->top = res + wanted;
+                    L->status = 0; // the outermost frame of this run returned
                     return;
                 }
-                // Back in the calling script function, its state read from
-                // its record rather than through what endframe stored in L.
-                CallRecord *ci = L->ci;
                 lua_assert(isLua(ci));
                 L->top = ci->top;
                 base = ci->base;
@@ -1122,9 +1136,11 @@ reentry: // entered, or back in, a script function
                 cl = &clvalue(ci->func)->l;
                 k = cl->p->k;
                 vm_next();
-            } else {
-                b = luaD_poscall(L, ra);
             }
+            if (b != 0)
+                L->top = ra + b - 1;
+            L->savedpc = pc;
+            b = luaD_poscall(L, ra);
             if (--nexeccalls == 0) {
                 L->status = 0; // the outermost frame of this run returned
                 return;
