@@ -648,12 +648,19 @@ __attribute__((aligned(64), optimize("no-crossjumping"))) void vm_execute(lua_St
     StkId ra;
 
 // Register and operand access; base, k and pc are the loop's locals.
-#define RA(i) (base + GETARG_A(i))
+// A as a byte offset in one shift and mask: a slot is 16 bytes.
+static_assert(sizeof(TaggedValue) == 16 && POS_A >= 4, "RA scales A by a shift");
+#define RA(i)                                                                 \
+    reinterpret_cast<StkId>(reinterpret_cast<char *>(base) +                  \
+                            (((i) >> (POS_A - 4)) & (static_cast<Instruction>(MAXARG_A) << 4)))
 #define RB(i) (base + GETARG_B(i))
 #define RC(i) (base + GETARG_C(i))
 #define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
+// RKB where B is mostly a register (arithmetic, comparisons): that path is
+// laid out straight.
+#define RKB_REG(i) (__builtin_expect(ISK(GETARG_B(i)), 0) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define dojump(n) ((pc) += (n))
 // Saves the position for errors and hooks, runs x (which may move the stack)
 // and reloads the frame base.
@@ -667,7 +674,7 @@ __attribute__((aligned(64), optimize("no-crossjumping"))) void vm_execute(lua_St
     }
 #define arith_op(op, tm)                                                        \
     {                                                                           \
-        TaggedValue *rb = RKB(i);                                               \
+        TaggedValue *rb = RKB_REG(i);                                           \
         TaggedValue *rc = RKC(i);                                               \
         if (ttisnumber(rb) && ttisnumber(rc)) {                                 \
             lua_Number nb = nvalue(rb), nc = nvalue(rc);                        \
@@ -967,7 +974,7 @@ reentry: // entered, or back in, a script function
             vm_next();
         }
         vm_case(OP_LT): {
-            TaggedValue *rb = RKB(i);
+            TaggedValue *rb = RKB_REG(i);
             TaggedValue *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc)) {
                 if (static_cast<int>(nvalue(rb) < nvalue(rc)) == GETARG_A(i))
@@ -979,7 +986,7 @@ reentry: // entered, or back in, a script function
             vm_next();
         }
         vm_case(OP_LE): {
-            TaggedValue *rb = RKB(i);
+            TaggedValue *rb = RKB_REG(i);
             TaggedValue *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc)) {
                 if (static_cast<int>(nvalue(rb) <= nvalue(rc)) == GETARG_A(i))
@@ -1282,6 +1289,7 @@ reentry: // entered, or back in, a script function
 #undef RKB
 #undef RKC
 #undef KBx
+#undef RKB_REG
 #undef dojump
 #undef Protect
 #undef arith_op
