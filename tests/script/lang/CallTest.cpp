@@ -145,6 +145,8 @@ TEST_F(CallTest, ScriptCallsAdjustTheirResultsToEachOther)
         {"local function f() return 1, 2, 3 end local a = f() return a", "1"},
         {"local function f() return 1 end local a, b, c = f() return a, b, c", "1, nil, nil"},
         {"local function f() end local a = f() return a", "nil"},
+        // Too few values, with a stale register where the missing ones start.
+        {"local function g() return 7 end local function f() g() return end local a = f() return a", "nil"},
         {"local n = 0 local function f() n = n + 1 return 9 end f() f() return n", "2"},
         {"local function f() return 1, 2 end return f()", "1, 2"},
         {"local function f(...) return ... end local a, b = f(4, 5, 6) return a, b", "4, 5"},
