@@ -635,8 +635,10 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
 
 // Aligned to a cache line: where the hot handlers fall against line and
 // fetch-block boundaries moves fib and loops by several percent, and without
-// this a change anywhere earlier in the library would move them.
-__attribute__((aligned(64))) void vm_execute(lua_State *L, int nexeccalls)
+// this a change anywhere earlier in the library would move them. Without
+// cross-jumping the handlers keep their own fetch and jump: the compiler
+// would merge most of them into one shared jump, which predicts worse.
+__attribute__((aligned(64), optimize("no-crossjumping"))) void vm_execute(lua_State *L, int nexeccalls)
 {
     ScriptClosure *cl;
     StkId base;
@@ -646,12 +648,19 @@ __attribute__((aligned(64))) void vm_execute(lua_State *L, int nexeccalls)
     StkId ra;
 
 // Register and operand access; base, k and pc are the loop's locals.
-#define RA(i) (base + GETARG_A(i))
+// A as a byte offset in one shift and mask: a slot is 16 bytes.
+static_assert(sizeof(TaggedValue) == 16 && POS_A >= 4, "RA scales A by a shift");
+#define RA(i)                                                                 \
+    reinterpret_cast<StkId>(reinterpret_cast<char *>(base) +                  \
+                            (((i) >> (POS_A - 4)) & (static_cast<Instruction>(MAXARG_A) << 4)))
 #define RB(i) (base + GETARG_B(i))
 #define RC(i) (base + GETARG_C(i))
 #define RKB(i) (ISK(GETARG_B(i)) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define RKC(i) (ISK(GETARG_C(i)) ? k + INDEXK(GETARG_C(i)) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
+// RKB where B is mostly a register (arithmetic, comparisons): that path is
+// laid out straight.
+#define RKB_REG(i) (__builtin_expect(ISK(GETARG_B(i)), 0) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
 #define dojump(n) ((pc) += (n))
 // Saves the position for errors and hooks, runs x (which may move the stack)
 // and reloads the frame base.
@@ -665,7 +674,7 @@ __attribute__((aligned(64))) void vm_execute(lua_State *L, int nexeccalls)
     }
 #define arith_op(op, tm)                                                        \
     {                                                                           \
-        TaggedValue *rb = RKB(i);                                               \
+        TaggedValue *rb = RKB_REG(i);                                           \
         TaggedValue *rc = RKC(i);                                               \
         if (ttisnumber(rb) && ttisnumber(rc)) {                                 \
             lua_Number nb = nvalue(rb), nc = nvalue(rc);                        \
@@ -965,7 +974,7 @@ reentry: // entered, or back in, a script function
             vm_next();
         }
         vm_case(OP_LT): {
-            TaggedValue *rb = RKB(i);
+            TaggedValue *rb = RKB_REG(i);
             TaggedValue *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc)) {
                 if (static_cast<int>(nvalue(rb) < nvalue(rc)) == GETARG_A(i))
@@ -977,7 +986,7 @@ reentry: // entered, or back in, a script function
             vm_next();
         }
         vm_case(OP_LE): {
-            TaggedValue *rb = RKB(i);
+            TaggedValue *rb = RKB_REG(i);
             TaggedValue *rc = RKC(i);
             if (ttisnumber(rb) && ttisnumber(rc)) {
                 if (static_cast<int>(nvalue(rb) <= nvalue(rc)) == GETARG_A(i))
@@ -1021,7 +1030,12 @@ reentry: // entered, or back in, a script function
                     luaD_openframe(L, L->ci + 1, ra, callbase, p, nresults);
                     L->ci++;
                     nexeccalls++;
-                    goto reentry;
+                    // The callee's state is at hand: no reload through L.
+                    cl = &clvalue(ra)->l;
+                    base = callbase;
+                    k = p->k;
+                    pc = p->code;
+                    vm_next();
                 }
             } else if (ttisfunction(ra) && native_call_ready(L)) {
                 if (b == 2 && nresults == 1 && clvalue(ra)->c.numeric != NUMERIC_NONE && ttisnumber(ra + 1) &&
@@ -1094,19 +1108,46 @@ reentry: // entered, or back in, a script function
         }
         vm_case(OP_RETURN): {
             int b = GETARG_B(i);
-            if (b != 0)
-                L->top = ra + b - 1;
             // The list is ordered from the highest slot: only an upvalue of
             // this frame at its head needs the call.
             if (L->openupval != nullptr && gco2uv(L->openupval)->v >= base)
                 func_close(L, base);
-            L->savedpc = pc;
-            if (__builtin_expect((L->hookmask & LUA_MASKRET) == 0 && L->ci->nresults == 1, 1)) {
-                luaD_endframe1(L, ra); // the common call for one value
-                b = 1;
-            } else {
-                b = luaD_poscall(L, ra);
+            CallRecord *ci = L->ci;
+            int wanted = ci->nresults;
+            // At least as many values as a fixed count of results (a count of
+            // all, -1, and a list to the top, b == 0, both fail the compare),
+            // and no return hook: the results go down here and the caller
+            // carries on without a reload through L.
+            if (__builtin_expect(
+                    static_cast<unsigned>(wanted) < static_cast<unsigned>(b) && (L->hookmask & LUA_MASKRET) == 0, 1)) {
+                StkId res = ci->func;
+                if (wanted == 1) {
+                    setobjs2s(L, res, ra);
+                } else {
+                    for (int n = 0; n < wanted; n++)
+                        setobjs2s(L, res + n, ra + n);
+                }
+                ci--;
+                L->ci = ci;
+                L->base = ci->base;
+                L->savedpc = ci->savedpc;
+                if (__builtin_expect(--nexeccalls == 0, 0)) {
+                    L->top = res + wanted;
+                    L->status = 0; // the outermost frame of this run returned
+                    return;
+                }
+                lua_assert(isLua(ci));
+                L->top = ci->top;
+                base = ci->base;
+                pc = ci->savedpc;
+                cl = &clvalue(ci->func)->l;
+                k = cl->p->k;
+                vm_next();
             }
+            if (b != 0)
+                L->top = ra + b - 1;
+            L->savedpc = pc;
+            b = luaD_poscall(L, ra);
             if (--nexeccalls == 0) {
                 L->status = 0; // the outermost frame of this run returned
                 return;
@@ -1248,6 +1289,7 @@ reentry: // entered, or back in, a script function
 #undef RKB
 #undef RKC
 #undef KBx
+#undef RKB_REG
 #undef dojump
 #undef Protect
 #undef arith_op

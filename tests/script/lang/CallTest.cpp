@@ -132,6 +132,35 @@ TEST_F(CallTest, CallsAdjustTheirResults)
     lua_settop(L, 0);
 }
 
+// Between script functions a return with at least the wanted values takes
+// a shorter path than one that must be filled with nils or keeps them all.
+TEST_F(CallTest, ScriptCallsAdjustTheirResultsToEachOther)
+{
+    struct Case {
+        const char *source;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"local function f() return 1, 2, 3 end local a, b = f() return a, b", "1, 2"},
+        {"local function f() return 1, 2, 3 end local a = f() return a", "1"},
+        {"local function f() return 1 end local a, b, c = f() return a, b, c", "1, nil, nil"},
+        {"local function f() end local a = f() return a", "nil"},
+        // Too few values, with a stale register where the missing ones start.
+        {"local function g() return 7 end local function f() g() return end local a = f() return a", "nil"},
+        {"local n = 0 local function f() n = n + 1 return 9 end f() f() return n", "2"},
+        {"local function f() return 1, 2 end return f()", "1, 2"},
+        {"local function f(...) return ... end local a, b = f(4, 5, 6) return a, b", "4, 5"},
+        // An upvalue closed on the way out still sees the final value.
+        {"local function f() local x = 1 local g = function() return x end x = 2 return g end return f()()", "2"},
+        // Results land in the caller's registers, not past them.
+        {"local function f(n) if n == 0 then return 0, 1 end local a, b = f(n - 1) return a + 1, b end "
+         "return f(50)",
+         "50, 1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
 TEST_F(CallTest, TheProtectedCompileReadsBlocksAndRefusesBinaryChunks)
 {
     std::string source = "local a, b = 20, 22\nreturn a + b";
