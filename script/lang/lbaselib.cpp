@@ -8,6 +8,7 @@
 
 #include "script/lang/lauxlib.h"
 #include "script/lang/ldo.h"
+#include "script/lang/lfunc.h"
 #include "script/lang/lualib.h"
 
 static const char VERSION_TEXT[] = "Lua 5.1";
@@ -666,5 +667,8 @@ int luaopen_base(lua_State *L)
     lua_pushcclosure(L, base_newproxy, 1);
     lua_setglobal(L, "newproxy");
     luaL_register(L, LUA_COLIBNAME, coroutine_funcs);
+    lua_getfield(L, -1, "yield");
+    func_set_builtin(L, -1, BUILTIN_YIELD);
+    lua_pop(L, 1);
     return 2;
 }

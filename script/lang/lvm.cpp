@@ -601,13 +601,10 @@ static inline bool native_call_ready(lua_State *L)
     return (L->hookmask & LUA_MASKCALL) == 0 && L->stack_last - L->top > LUA_MINSTACK && L->ci != L->end_ci;
 }
 
-// Calls the native function at func (native_call_ready holds) as luaD_precall
-// does from position pc, and closes its frame. Answers its count of results;
-// a negative count leaves the frame open for the resume.
-static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId func, int nresults,
-                                                             const Instruction *pc)
+// The record of the call of the native function at func from position pc.
+static inline __attribute__((always_inline)) void open_native_frame(lua_State *L, StkId func, int nresults,
+                                                                    const Instruction *pc)
 {
-    lua_CFunction f = clvalue(func)->c.f;
     L->savedpc = pc;
     L->ci->savedpc = pc;
     CallRecord *ci = ++L->ci;
@@ -617,6 +614,16 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
     ci->savedpc = pc; // a native function has no position of its own
     ci->nresults = nresults;
     ci->tailcalls = 0;
+}
+
+// Calls the native function at func (native_call_ready holds) as luaD_precall
+// does from position pc, and closes its frame. Answers its count of results;
+// a negative count leaves the frame open for the resume.
+static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId func, int nresults,
+                                                             const Instruction *pc)
+{
+    lua_CFunction f = clvalue(func)->c.f;
+    open_native_frame(L, func, nresults, pc);
     L->yieldrequest = 0;
     int n = (*f)(L);
     L->status = L->yieldrequest;
@@ -1031,6 +1038,14 @@ reentry: // entered, or back in, a script function
                     setnvalue(ra, func_numeric(static_cast<NumericOp>(clvalue(ra)->c.numeric), nvalue(ra + 1)));
                     L->top = L->ci->top;
                     vm_next();
+                }
+                if (clvalue(ra)->c.builtin == BUILTIN_YIELD && L->nCcalls <= L->baseCcalls) {
+                    // coroutine.yield where lua_yield would let it: its frame
+                    // stays open for the resume and every argument is a value
+                    // handed out. Elsewhere the call raises its error.
+                    open_native_frame(L, ra, nresults, pc);
+                    L->status = LUA_YIELD;
+                    return;
                 }
                 if (call_native(L, ra, nresults, pc) < 0) {
                     // The function suspended the thread; the resume continues

@@ -308,4 +308,73 @@ TEST_F(CoroutineTest, ATailCalledWaitingFunctionReturnsFromTheCoroutine)
     EXPECT_EQ(ValuesText(co, 1), "ready");
 }
 
+// With the base library: coroutine.yield called from a script function
+// suspends without its native call where the call could have yielded.
+class CoroutineYieldTest : public ScriptLibTest {
+protected:
+    static std::vector<std::string> s_returns; // names of the functions returning, for the hook
+
+    static void RecordReturn(lua_State *L, lua_Debug *ar)
+    {
+        lua_getinfo(L, "n", ar);
+        s_returns.push_back(ar->name != nullptr ? ar->name : "?");
+    }
+};
+std::vector<std::string> CoroutineYieldTest::s_returns;
+
+TEST_F(CoroutineYieldTest, YieldHandsValuesBothWaysAndIsRefusedAcrossABoundary)
+{
+    struct Case {
+        const char *source;
+        const char *expected;
+    } const cases[] = {
+        {"local co = coroutine.create(function(...) local a, b = coroutine.yield(...) return a, b end)\n"
+         "local _, x, y = coroutine.resume(co, 1, 2) local _, p, q = coroutine.resume(co, 3, 4)\n"
+         "return x, y, p, q, coroutine.status(co)",
+         "1, 2, 3, 4, dead"},
+        // every value of a call passed out, every value passed in answered
+        {"local w = coroutine.wrap(function() local y = coroutine.yield\n"
+         "return select('#', y(unpack({1, nil, 3}))) end)\nlocal n = select('#', w()) return n, w(1, 2, 3, 4)",
+         "3, 4"},
+        {"local t = {f = coroutine.yield} local w = coroutine.wrap(function() t.f('a') t.f() end)\n"
+         "return w(), select('#', w())",
+         "a, 0"},
+        {"return coroutine.wrap(function() return pcall(function() coroutine.yield(1) end) end)()",
+         "false, attempt to yield across metamethod/C-call boundary"},
+        {"return coroutine.wrap(function() local t = setmetatable({}, {__index = function() coroutine.yield(1) end})\n"
+         "return pcall(function() return t.x end) end)()",
+         "false, attempt to yield across metamethod/C-call boundary"},
+        {"local co = coroutine.create(function() coroutine.yield() error('after') end)\ncoroutine.resume(co)\n"
+         "return coroutine.resume(co)",
+         "false, test:1: after"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
+TEST_F(CoroutineYieldTest, ASuspendedThreadShowsTheYieldFrameAndItsReturnOnResume)
+{
+    ASSERT_EQ(Run("global co\nco = coroutine.create(function(a)\nlocal b = coroutine.yield(a)\nreturn b end)"), "");
+    lua_getglobal(L, "co");
+    lua_State *co = lua_tothread(L, -1);
+    ASSERT_NE(co, nullptr);
+    lua_sethook(co, RecordReturn, LUA_MASKRET, 0);
+    EXPECT_EQ(Run("return coroutine.resume(co, 5)"), "true, 5");
+    EXPECT_EQ(lua_status(co), LUA_YIELD);
+
+    // Level 0 is the native yield, level 1 the script function at its call.
+    lua_Debug ar{};
+    ASSERT_EQ(lua_getstack(co, 0, &ar), 1);
+    ASSERT_NE(lua_getinfo(co, "Sl", &ar), 0);
+    EXPECT_STREQ(ar.what, "C");
+    ASSERT_EQ(lua_getstack(co, 1, &ar), 1);
+    ASSERT_NE(lua_getinfo(co, "Sl", &ar), 0);
+    EXPECT_STREQ(ar.what, "Lua");
+    EXPECT_EQ(ar.currentline, 3);
+
+    // The yield's frame closes on the resume, with its return event.
+    EXPECT_EQ(Run("return coroutine.resume(co, 'in')"), "true, in");
+    EXPECT_EQ(s_returns, (std::vector<std::string>{"yield", "?"}));
+}
+
 } // namespace
