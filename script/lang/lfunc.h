@@ -63,7 +63,8 @@ void func_set_numeric(lua_State *L, int idx, NumericOp op);
 // go wrong; elsewhere they are called as any other.
 enum Builtin : lu_byte {
     BUILTIN_NONE,
-    BUILTIN_YIELD, // coroutine.yield: suspends the thread with its frame open
+    BUILTIN_YIELD,   // coroutine.yield: suspends the thread with its frame open
+    BUILTIN_WRAPPED, // a function coroutine.wrap made: steps its generator (ldo.h)
 };
 // Marks the native function at stack index idx (negative, from the top).
 void func_set_builtin(lua_State *L, int idx, Builtin b);
