@@ -597,26 +597,52 @@ static int coroutine_wrapped(lua_State *L)
 
 // ---- generator steps inside the interpreter (ldo.h) ----
 
-lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor, int nexeccalls)
+// luaD_resumefrom's part of a step up to resume_step: the wrapped function's
+// frame opened in L, the values moved and co marked as running.
+[[gnu::always_inline]] static inline void step_enter(lua_State *L, lua_State *co, StkId func, int nresults,
+                                                     const Instruction *pc, bool tfor, int nexeccalls)
 {
-    lua_State *co = thvalue(&clvalue(func)->c.upvalue[0]);
-    int narg = static_cast<int>(L->top - func) - 1;
-    // coroutine_wrapped's generator step where the resume cannot be refused,
-    // suspended in a native function called by a script function.
-    if (co->status != LUA_YIELD || co == L || co->errorJmp != nullptr || !has_room(co, narg) ||
-        L->nCcalls + (tfor ? 1 : 0) >= LUAI_MAXCCALLS || f_isLua(co->ci) || co->ci - co->base_ci < 2)
-        return nullptr;
     if (tfor)
         L->nCcalls++;
     luaD_opennative(L, func, nresults, pc);
-    // luaD_resumefrom and resume_step's continuation of the native function.
-    StkId firstArg = co->top;
-    luaD_movevalues(L, co, narg);
+    luaD_movevalues(L, co, static_cast<int>(L->top - func) - 1);
     co->nCcalls = L->nCcalls;
     co->baseCcalls = ++co->nCcalls;
     co->resumer = L;
     co->resumerexec = nexeccalls;
     luaD_markstepped(co);
+}
+
+// luaB_stepin for a generator not started: status_of's "suspended" at its
+// base level, its function a script function. resume_step calls it.
+[[gnu::noinline]] static lua_State *step_start(lua_State *L, lua_State *co, StkId func, int nresults,
+                                               const Instruction *pc, bool tfor, int nexeccalls)
+{
+    StkId firstArg = co->top;
+    if (co->status != 0 || co->ci != co->base_ci || firstArg <= co->base || !ttisfunction(firstArg - 1) ||
+        clvalue(firstArg - 1)->c.isC)
+        return nullptr;
+    step_enter(L, co, func, nresults, pc, tfor, nexeccalls);
+    int called = luaD_precall(co, firstArg - 1, LUA_MULTRET);
+    lua_assert(called == PCRLUA);
+    (void)called;
+    return co;
+}
+
+[[gnu::flatten]] lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor,
+                                         int nexeccalls)
+{
+    lua_State *co = thvalue(&clvalue(func)->c.upvalue[0]);
+    int narg = static_cast<int>(L->top - func) - 1;
+    // coroutine_wrapped's resume where it cannot be refused.
+    if (co == L || co->errorJmp != nullptr || !has_room(co, narg) || L->nCcalls + (tfor ? 1 : 0) >= LUAI_MAXCCALLS)
+        return nullptr;
+    // The generator suspended in a native function called by a script
+    // function: resume_step's continuation.
+    if (co->status != LUA_YIELD || f_isLua(co->ci) || co->ci - co->base_ci < 2)
+        return step_start(L, co, func, nresults, pc, tfor, nexeccalls);
+    StkId firstArg = co->top;
+    step_enter(L, co, func, nresults, pc, tfor, nexeccalls);
     co->status = 0;
     if (luaD_closenative(co, firstArg))
         co->top = co->ci->top;

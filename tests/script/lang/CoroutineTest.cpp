@@ -390,9 +390,9 @@ int FrameOf(lua_State *L)
     return 2;
 }
 
-// A wrapped generator suspended in coroutine.yield is stepped inside the
-// interpreter run that calls it: each case resumes it at least twice, so
-// that the later steps take that way.
+// A wrapped generator, not started or suspended in coroutine.yield, is
+// stepped inside the interpreter run that calls it (from a script function:
+// the cases call it so).
 TEST_F(CoroutineYieldTest, GeneratorStepsAnswerAsTheWrappedFunction)
 {
     const char *prelude = "local wrap, yield = coroutine.wrap, coroutine.yield\n"
@@ -434,6 +434,16 @@ TEST_F(CoroutineYieldTest, GeneratorStepsAnswerAsTheWrappedFunction)
          "yield(coroutine.status(co), coroutine.status(coroutine.running()), coroutine.running() ~= co) end end)\n"
          "g() return g() end) return coroutine.resume(co)",
          "true, normal, running, true"},
+        // generators started by a step: arguments, errors and overflows of the first call
+        {"local g = wrap(function(...) yield(select('#', ...), ...) return arg and arg.n end)\n"
+         "local a, b, c, d = g(1, nil, 3) return a, b, c, d, g()",
+         "3, 1, nil, 3, nil"},
+        {"local g = wrap(function() error('first') end) return pcall(function() local v = g() return v end)",
+         "false, test:3: test:3: first"},
+        {"local g = wrap(function() local function r() return r() + 1 end return r() end)\n"
+         "return pcall(function() local v = g() return v end)",
+         "false, test:4: test:3: stack overflow"},
+        {"local s = 0 for i = 1, 3 do for v in range(i) do s = s + v end end return s", "10"},
         // collections during the steps keep what the frames hold and free the rest
         {"local weak = setmetatable({}, {__mode = 'k'})\n"
          "local g = wrap(function() for i = 1, 5 do local t = {i} weak[t] = true collectgarbage() yield(t) end end)\n"
