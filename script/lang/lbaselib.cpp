@@ -613,8 +613,9 @@ static int coroutine_wrapped(lua_State *L)
     luaD_markstepped(co);
 }
 
-// luaB_stepin for a generator not started: status_of's "suspended" at its
-// base level, its function a script function. resume_step calls it.
+// luaB_stepin for a generator not started (status_of's "suspended" at its
+// base level), its function a script function: called as resume_step calls
+// it. Apart from the continuation so that the common step stays lean.
 [[gnu::noinline]] static lua_State *step_start(lua_State *L, lua_State *co, StkId func, int nresults,
                                                const Instruction *pc, bool tfor, int nexeccalls)
 {
@@ -714,7 +715,7 @@ lua_State *luaB_stepout(lua_State *g, int *nexeccalls)
         // The rest of the loop's step; the collector's step sees the top the
         // results left.
         L->nCcalls--;
-        if (G(L)->totalbytes >= G(L)->GCthreshold)
+        if (G(L)->totalbytes >= G(L)->GCthreshold) // gc_check's test, without its call
             gc_check(L);
         L->top = L->ci->top;
         StkId cb = L->base + GETARG_A(i) + 3;

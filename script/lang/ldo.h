@@ -51,13 +51,13 @@ inline void luaD_movevalues(lua_State *from, lua_State *to, int n)
 // lua_copyccalls and lua_resume would; the results stay on co's stack.
 int luaD_resumefrom(lua_State *from, lua_State *co, int narg);
 
-// A generator made by coroutine.wrap, suspended in a native function (as
-// coroutine.yield), is stepped inside the interpreter run that calls it: no
-// native call, no protected run and no new run of the interpreter, with the
-// same records, counts and statuses on both threads as the resume through
-// the wrapped function leaves. The thread is marked as running by
-// luaD_markstepped; an error thrown in it ends it there and then and is
-// raised in the resumer as the wrapped function raises it.
+// A generator made by coroutine.wrap, not started or suspended in a native
+// function (as coroutine.yield), is stepped inside the interpreter run that
+// calls it: no native call, no protected run and no new run of the
+// interpreter, with the same records, counts and statuses on both threads as
+// the resume through the wrapped function leaves. The thread is marked as
+// running by luaD_markstepped; an error thrown in it ends it there and then
+// and is raised in the resumer as the wrapped function raises it.
 //
 // luaB_stepin is called by the interpreter for the call of the wrapped
 // function at func from pc (by a generic for when tfor: it counts the C-call
