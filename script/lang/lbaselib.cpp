@@ -8,6 +8,9 @@
 
 #include "script/lang/lauxlib.h"
 #include "script/lang/ldo.h"
+#include "script/lang/lfunc.h"
+#include "script/lang/lgc.h"
+#include "script/lang/lopcodes.h"
 #include "script/lang/lualib.h"
 
 static const char VERSION_TEXT[] = "Lua 5.1";
@@ -595,6 +598,153 @@ static int coroutine_wrapped(lua_State *L)
     return lua_error(L);
 }
 
+// ---- generator steps inside the interpreter (ldo.h) ----
+
+// luaD_resumefrom's part of a step up to resume_step: the wrapped function's
+// frame opened in L, the values moved and co marked as running.
+[[gnu::always_inline]] static inline void step_enter(lua_State *L, lua_State *co, StkId func, int nresults,
+                                                     const Instruction *pc, bool tfor, int nexeccalls)
+{
+    if (tfor)
+        L->nCcalls++;
+    luaD_opennative(L, func, nresults, pc);
+    luaD_movevalues(L, co, static_cast<int>(L->top - func) - 1);
+    co->nCcalls = L->nCcalls;
+    co->baseCcalls = ++co->nCcalls;
+    co->resumer = L;
+    co->resumerexec = nexeccalls;
+    luaD_markstepped(co);
+}
+
+// luaB_stepin for a generator not started (status_of's "suspended" at its
+// base level), its function a script function: called as resume_step calls
+// it. Apart from the continuation so that the common step stays lean.
+[[gnu::noinline]] static lua_State *step_start(lua_State *L, lua_State *co, StkId func, int nresults,
+                                               const Instruction *pc, bool tfor, int nexeccalls)
+{
+    StkId firstArg = co->top;
+    if (co->status != 0 || co->ci != co->base_ci || firstArg <= co->base || !ttisfunction(firstArg - 1) ||
+        clvalue(firstArg - 1)->c.isC)
+        return nullptr;
+    step_enter(L, co, func, nresults, pc, tfor, nexeccalls);
+    int called = luaD_precall(co, firstArg - 1, LUA_MULTRET);
+    lua_assert(called == PCRLUA);
+    (void)called;
+    return co;
+}
+
+[[gnu::flatten]] lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor,
+                                         int nexeccalls)
+{
+    lua_State *co = thvalue(&clvalue(func)->c.upvalue[0]);
+    int narg = static_cast<int>(L->top - func) - 1;
+    // coroutine_wrapped's resume where it cannot be refused.
+    if (co == L || co->errorJmp != nullptr || !has_room(co, narg) || L->nCcalls + (tfor ? 1 : 0) >= LUAI_MAXCCALLS)
+        return nullptr;
+    // The generator suspended in a native function called by a script
+    // function: resume_step's continuation.
+    if (co->status != LUA_YIELD || f_isLua(co->ci) || co->ci - co->base_ci < 2)
+        return step_start(L, co, func, nresults, pc, tfor, nexeccalls);
+    StkId firstArg = co->top;
+    step_enter(L, co, func, nresults, pc, tfor, nexeccalls);
+    co->status = 0;
+    if (luaD_closenative(co, firstArg))
+        co->top = co->ci->top;
+    return co;
+}
+
+// The end of the step: luaD_resumefrom's protected run closed, its answer
+// status taken.
+static lua_State *step_end(lua_State *g, int *nexeccalls)
+{
+    lua_State *L = g->resumer;
+    g->resumer = nullptr;
+    if (nexeccalls != nullptr)
+        *nexeccalls = g->resumerexec;
+    luaD_unmarkstepped(g);
+    g->nCcalls = g->baseCcalls - 1;
+    return L;
+}
+
+// coroutine_wrapped's answer of one value as call_native closes its frame,
+// the value stored at the result at once: the move through the top of the
+// stack leaves its copy there, and the script waits on the value, not on
+// the copy.
+static void one_value_answer(lua_State *L, lua_State *g)
+{
+    StkId v = --g->top;
+    setobj2s(L, L->top, v);
+    CallRecord *ci = L->ci--;
+    StkId res = ci->func;
+    int wanted = ci->nresults;
+    L->base = (ci - 1)->base;
+    L->savedpc = (ci - 1)->savedpc;
+    setobj2s(L, res, v);
+    res++;
+    for (int j = 1; j < wanted; j++)
+        setnilvalue(res++);
+    L->top = res;
+}
+
+lua_State *luaB_stepout(lua_State *g, int *nexeccalls)
+{
+    lua_assert(g->nCcalls == g->baseCcalls);
+    lua_State *L = step_end(g, nexeccalls);
+    int answer = g->status;
+    L->status = 0; // as call_native leaves it
+    // coroutine_wrapped's answer, and its frame closed as call_native does.
+    bool fixed = true;
+    int nres = static_cast<int>(g->top - g->base);
+    if (nres == 1 && answer == LUA_YIELD && has_room(L, 2) && (L->hookmask & LUA_MASKRET) == 0 &&
+        L->ci->nresults >= 1) {
+        one_value_answer(L, g);
+    } else {
+        int n;
+        if ((answer == 0 || answer == LUA_YIELD) && has_room(L, nres + 1)) {
+            luaD_movevalues(g, L, nres);
+            n = nres;
+        } else {
+            n = resume_answer(L, g, answer); // raises "too many results to resume"
+        }
+        lua_assert(n >= 0);
+        fixed = luaD_closenative(L, L->top - n);
+    }
+    const Instruction *pc = L->savedpc;
+    Instruction i = pc[-1];
+    if (GET_OPCODE(i) != OP_TFORLOOP) {
+        if (fixed)
+            L->top = L->ci->top;
+    } else {
+        // The rest of the loop's step; the collector's step sees the top the
+        // results left.
+        L->nCcalls--;
+        if (G(L)->totalbytes >= G(L)->GCthreshold) // gc_check's test, without its call
+            gc_check(L);
+        L->top = L->ci->top;
+        StkId cb = L->base + GETARG_A(i) + 3;
+        if (!ttisnil(cb)) {
+            setobjs2s(L, cb - 1, cb); // the control variable
+            pc += GETARG_sBx(*pc);
+        }
+        L->savedpc = pc + 1;
+    }
+    return L;
+}
+
+void luaB_stepfail(lua_State *g, int errcode)
+{
+    // luaD_resumefrom's protected run ends with the error (resume_finish),
+    // and coroutine_wrapped raises it in the resumer.
+    lua_State *L = step_end(g, nullptr);
+    g->status = cast_byte(errcode);
+    luaD_seterrorobj(g, errcode, g->top);
+    g->ci->top = g->top;
+    resume_answer(L, g, errcode);
+    wrapped_error(L);
+    lua_assert(0); // wrapped_error raises
+    std::abort();
+}
+
 static int coroutine_create(lua_State *L)
 {
     luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
@@ -608,6 +758,7 @@ static int coroutine_wrap(lua_State *L)
 {
     coroutine_create(L);
     lua_pushcclosure(L, coroutine_wrapped, 1);
+    func_set_builtin(L, -1, BUILTIN_WRAPPED);
     return 1;
 }
 
@@ -669,5 +820,8 @@ int luaopen_base(lua_State *L)
     lua_pushcclosure(L, base_newproxy, 1);
     lua_setglobal(L, "newproxy");
     luaL_register(L, LUA_COLIBNAME, coroutine_funcs);
+    lua_getfield(L, -1, "yield");
+    func_set_builtin(L, -1, BUILTIN_YIELD);
+    lua_pop(L, 1);
     return 2;
 }

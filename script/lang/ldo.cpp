@@ -108,8 +108,25 @@ static void resetstack(lua_State *L, int status)
     L->errorJmp = nullptr;
 }
 
+// Stands for the protected run of a generator stepped inside the interpreter
+// (luaB_stepin): never jumped to, a throw converts the error instead.
+static RecoveryRecord stepped_run;
+
+void luaD_markstepped(lua_State *g)
+{
+    g->errorJmp = &stepped_run;
+}
+
+void luaD_unmarkstepped(lua_State *g)
+{
+    lua_assert(g->errorJmp == &stepped_run);
+    g->errorJmp = nullptr;
+}
+
 void luaD_throw(lua_State *L, int errcode)
 {
+    if (L->errorJmp == &stepped_run)
+        luaB_stepfail(L, errcode);
     if (L->errorJmp != nullptr) {
         L->errorJmp->status = errcode;
         OV_LONGJMP(L->errorJmp->b);
@@ -632,17 +649,6 @@ int lua_resume(lua_State *L, int nargs)
     if (L->nCcalls >= LUAI_MAXCCALLS)
         return resume_refused(L, "C stack overflow");
     return do_resume(L, L->top - nargs);
-}
-
-void luaD_movevalues(lua_State *from, lua_State *to, int n)
-{
-    lua_assert(n <= from->top - from->base && to->ci->top - to->top >= n);
-    StkId src = from->top - n;
-    StkId dst = to->top;
-    for (int i = 0; i < n; i++)
-        setobj2s(to, dst + i, src + i);
-    to->top = dst + n;
-    from->top = src;
 }
 
 int luaD_resumefrom(lua_State *from, lua_State *co, int narg)

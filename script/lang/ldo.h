@@ -37,10 +37,57 @@ typedef void (*Pfunc)(lua_State *L, void *ud);
 #define LUAD_NOSTACKREALLOC 1
 
 // lua_xmove without its checks: the caller made room on to's stack.
-void luaD_movevalues(lua_State *from, lua_State *to, int n);
+inline void luaD_movevalues(lua_State *from, lua_State *to, int n)
+{
+    lua_assert(n <= from->top - from->base && to->ci->top - to->top >= n);
+    StkId src = from->top - n;
+    StkId dst = to->top;
+    for (int i = 0; i < n; i++)
+        setobj2s(to, dst + i, src + i);
+    to->top = dst + n;
+    from->top = src;
+}
 // Moves the narg values on from's top to co and resumes co, as lua_xmove,
 // lua_copyccalls and lua_resume would; the results stay on co's stack.
 int luaD_resumefrom(lua_State *from, lua_State *co, int narg);
+
+// A generator made by coroutine.wrap, not started or suspended in a native
+// function (as coroutine.yield), is stepped inside the interpreter run that
+// calls it: no native call, no protected run and no new run of the
+// interpreter, with the same records, counts and statuses on both threads as
+// the resume through the wrapped function leaves. The thread is marked as
+// running by luaD_markstepped; an error thrown in it ends it there and then
+// and is raised in the resumer as the wrapped function raises it.
+//
+// luaB_stepin is called by the interpreter for the call of the wrapped
+// function at func from pc (by a generic for when tfor: it counts the C-call
+// level that loop counts) with no call hook and room for the native frame.
+// Answers the generator to run next, with its frame ready (its script
+// frames are the run's), or null when the call must go the ordinary way.
+// luaB_stepout is called when the stepped generator g suspends or its
+// function returns at the level it was resumed at; it hands the answer to
+// the resumer as the wrapped function and the calling instruction do, and
+// answers the resumer to continue, its frame count in *nexeccalls.
+// Both are defined with the coroutine library.
+lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor, int nexeccalls);
+lua_State *luaB_stepout(lua_State *g, int *nexeccalls);
+[[noreturn]] void luaB_stepfail(lua_State *g, int errcode);
+void luaD_markstepped(lua_State *g);
+void luaD_unmarkstepped(lua_State *g);
+// The native call record of the function at func, called from position pc
+// of the running script function.
+inline void luaD_opennative(lua_State *L, StkId func, int nresults, const Instruction *pc)
+{
+    L->savedpc = pc;
+    L->ci->savedpc = pc;
+    CallRecord *ci = ++L->ci;
+    ci->func = func;
+    L->base = ci->base = func + 1;
+    ci->top = L->top + LUA_MINSTACK;
+    ci->savedpc = pc; // a native function has no position of its own
+    ci->nresults = nresults;
+    ci->tailcalls = 0;
+}
 
 // Runs f(L, ud); answers 0, or the status of the error thrown inside it.
 int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud);
@@ -111,6 +158,14 @@ inline void luaD_endframe1(lua_State *L, StkId firstResult)
     L->base = (ci - 1)->base;
     L->savedpc = (ci - 1)->savedpc;
     L->top = res + 1;
+}
+
+// luaD_poscall with the common case (no return hook) inlined.
+inline int luaD_closenative(lua_State *L, StkId firstResult)
+{
+    if (__builtin_expect((L->hookmask & LUA_MASKRET) != 0, 0))
+        return luaD_poscall(L, firstResult);
+    return luaD_endframe(L, firstResult);
 }
 
 // Compiles a chunk from z under protection and pushes its main function;

@@ -16,6 +16,7 @@ Closure *func_new_cclosure(lua_State *L, int nelems, TableObject *e)
     c->c.env = e;
     c->c.nupvalues = cast_byte(nelems);
     c->c.numeric = NUMERIC_NONE;
+    c->c.builtin = BUILTIN_NONE;
     c->c.gclist = nullptr;
     c->c.f = nullptr;
     for (int i = 0; i < nelems; i++)
@@ -27,6 +28,12 @@ void func_set_numeric(lua_State *L, int idx, NumericOp op)
 {
     lua_assert(idx < 0 && ttisfunction(L->top + idx) && clvalue(L->top + idx)->c.isC);
     clvalue(L->top + idx)->c.numeric = op;
+}
+
+void func_set_builtin(lua_State *L, int idx, Builtin b)
+{
+    lua_assert(idx < 0 && ttisfunction(L->top + idx) && clvalue(L->top + idx)->c.isC);
+    clvalue(L->top + idx)->c.builtin = b;
 }
 
 Closure *func_new_lclosure(lua_State *L, int nelems, TableObject *e)

@@ -59,6 +59,16 @@ inline lua_Number func_numeric(NumericOp op, lua_Number x)
 // Marks the native function at stack index idx (negative, from the top).
 void func_set_numeric(lua_State *L, int idx, NumericOp op);
 
+// Native functions the interpreter runs without their call where nothing can
+// go wrong; elsewhere they are called as any other.
+enum Builtin : lu_byte {
+    BUILTIN_NONE,
+    BUILTIN_YIELD,   // coroutine.yield: suspends the thread with its frame open
+    BUILTIN_WRAPPED, // a function coroutine.wrap made: steps its generator (ldo.h)
+};
+// Marks the native function at stack index idx (negative, from the top).
+void func_set_builtin(lua_State *L, int idx, Builtin b);
+
 void func_free_proto(lua_State *L, FunctionPrototype *f);
 void func_free_closure(lua_State *L, Closure *c);
 void func_free_upval(lua_State *L, UpvalueObject *uv);

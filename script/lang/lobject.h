@@ -139,6 +139,7 @@ struct NativeClosure {
     lu_byte isC; // 1
     lu_byte nupvalues;
     lu_byte numeric; // a NumericOp (lfunc.h) the function computes, or NUMERIC_NONE
+    lu_byte builtin; // a Builtin (lfunc.h) the interpreter runs its own way, or BUILTIN_NONE
     GcObject *gclist;
     TableObject *env;
     lua_CFunction f;

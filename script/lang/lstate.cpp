@@ -70,6 +70,8 @@ static void preinit_state(lua_State *L, GlobalState *g)
     L->top = L->base = L->stack_last = nullptr;
     L->savedpc = nullptr;
     L->errfunc = 0;
+    L->resumer = nullptr;
+    L->resumerexec = 0;
     L->gclist = nullptr;
     setnilvalue(gt(L));
     setnilvalue(&L->env);

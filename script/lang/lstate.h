@@ -170,6 +170,11 @@ struct lua_State {
     GcObject *gclist;
     RecoveryRecord *errorJmp;
     ptrdiff_t errfunc;    // stack offset of the error handler, 0 for none
+    // While the thread runs as a generator stepped inside its resumer's run
+    // of the interpreter (ldo.h): the resumer, and the resumer's count of
+    // script frames in that run. Null when not.
+    lua_State *resumer;
+    int resumerexec;
 };
 
 inline GlobalState *G(lua_State *L) { return L->l_G; }

@@ -608,15 +608,7 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
                                                              const Instruction *pc)
 {
     lua_CFunction f = clvalue(func)->c.f;
-    L->savedpc = pc;
-    L->ci->savedpc = pc;
-    CallRecord *ci = ++L->ci;
-    ci->func = func;
-    L->base = ci->base = func + 1;
-    ci->top = L->top + LUA_MINSTACK;
-    ci->savedpc = pc; // a native function has no position of its own
-    ci->nresults = nresults;
-    ci->tailcalls = 0;
+    luaD_opennative(L, func, nresults, pc);
     L->yieldrequest = 0;
     int n = (*f)(L);
     L->status = L->yieldrequest;
@@ -760,10 +752,10 @@ reentry: // entered, or back in, a script function
                 if (L->nCcalls == L->baseCcalls) {
                     if (L->status == LUA_YIELD) {
                         L->savedpc = pc - 1; // runs again when resumed
-                        return;
+                        goto suspended;
                     }
                     if (L->status == LUA_YIELD2)
-                        return;
+                        goto suspended;
                 }
                 base = L->base;
             }
@@ -1046,11 +1038,29 @@ reentry: // entered, or back in, a script function
                     L->top = L->ci->top;
                     vm_next();
                 }
+                if (clvalue(ra)->c.builtin != BUILTIN_NONE) {
+                    if (clvalue(ra)->c.builtin == BUILTIN_YIELD && L->nCcalls <= L->baseCcalls) {
+                        // coroutine.yield where lua_yield would let it: its
+                        // frame stays open for the resume and every argument
+                        // is a value handed out. Elsewhere the call raises
+                        // its error.
+                        luaD_opennative(L, ra, nresults, pc);
+                        L->status = LUA_YIELD;
+                        goto suspended;
+                    }
+                    if (clvalue(ra)->c.builtin == BUILTIN_WRAPPED) {
+                        if (lua_State *g = luaB_stepin(L, ra, nresults, pc, false, nexeccalls)) {
+                            L = g;
+                            nexeccalls = static_cast<int>(L->ci - L->base_ci);
+                            goto reentry;
+                        }
+                    }
+                }
                 if (call_native(L, ra, nresults, pc) < 0) {
                     // The function suspended the thread; the resume continues
                     // this frame from savedpc.
                     lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
-                    return;
+                    goto suspended;
                 }
                 if (nresults >= 0)
                     L->top = L->ci->top;
@@ -1070,7 +1080,7 @@ reentry: // entered, or back in, a script function
                 // The C function suspended the thread; the resume continues
                 // this frame from savedpc.
                 lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
-                return;
+                goto suspended;
             }
         }
         vm_case(OP_TAILCALL): {
@@ -1103,7 +1113,7 @@ reentry: // entered, or back in, a script function
                 vm_next();
             default:
                 lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
-                return;
+                goto suspended;
             }
         }
         vm_case(OP_RETURN): {
@@ -1150,7 +1160,7 @@ reentry: // entered, or back in, a script function
             b = luaD_poscall(L, ra);
             if (--nexeccalls == 0) {
                 L->status = 0; // the outermost frame of this run returned
-                return;
+                goto suspended;
             }
             if (b)
                 L->top = L->ci->top;
@@ -1190,6 +1200,13 @@ reentry: // entered, or back in, a script function
             setobjs2s(L, cb, ra);
             L->top = cb + 3;
             if (ttisfunction(cb) && clvalue(cb)->c.isC && native_call_ready(L) && L->nCcalls + 1 < LUAI_MAXCCALLS) {
+                if (clvalue(cb)->c.builtin == BUILTIN_WRAPPED) {
+                    if (lua_State *g = luaB_stepin(L, cb, GETARG_C(i), pc, true, nexeccalls)) {
+                        L = g;
+                        nexeccalls = static_cast<int>(L->ci - L->base_ci);
+                        goto reentry;
+                    }
+                }
                 // luaD_call for a native iterator, without its frames.
                 L->nCcalls++;
                 call_native(L, cb, GETARG_C(i), pc); // it cannot suspend: the call level rose
@@ -1277,6 +1294,12 @@ reentry: // entered, or back in, a script function
         vm_default:
             vm_next(); // opcodes beyond the set do nothing
         }
+    }
+suspended: // the thread suspended, or the outermost frame of its run returned
+    if (L->resumer != nullptr && L->nCcalls == L->baseCcalls) {
+        // A generator stepped in this run: back to its resumer.
+        L = luaB_stepout(L, &nexeccalls);
+        goto reentry;
     }
 #undef vm_check_frame
 #undef vm_dispatch

@@ -22,7 +22,9 @@ struct lua_State;
 // Runs the running record's script function until the outermost frame of this
 // run returns (L->status set to 0) or a C function it called suspended the
 // thread (L->status 1 or 2 left in place). nexeccalls is the number of script
-// frames this run starts with (1 for a call from native code).
+// frames this run starts with (1 for a call from native code). Generators of
+// coroutine.wrap it calls run inside the same run, on their own threads, and
+// hand back to their caller when they suspend or end (ldo.h).
 void vm_execute(lua_State *L, int nexeccalls);
 
 // t[key] with __index into the stack slot val.
