@@ -145,21 +145,6 @@ inline int luaD_endframe(lua_State *L, StkId firstResult)
     return wanted != LUA_MULTRET;
 }
 
-// luaD_endframe for a frame whose call wants one value, without the result
-// loop: the common call of an expression.
-inline void luaD_endframe1(lua_State *L, StkId firstResult)
-{
-    CallRecord *ci = L->ci--;
-    StkId res = ci->func;
-    if (firstResult < L->top)
-        setobjs2s(L, res, firstResult);
-    else
-        setnilvalue(res);
-    L->base = (ci - 1)->base;
-    L->savedpc = (ci - 1)->savedpc;
-    L->top = res + 1;
-}
-
 // luaD_poscall with the common case (no return hook) inlined.
 inline int luaD_closenative(lua_State *L, StkId firstResult)
 {

@@ -1144,7 +1144,7 @@ reentry: // entered, or back in, a script function
                 if (__builtin_expect(--nexeccalls == 0, 0)) {
                     L->top = res + wanted;
                     L->status = 0; // the outermost frame of this run returned
-                    return;
+                    goto suspended;
                 }
                 lua_assert(isLua(ci));
                 L->top = ci->top;
