@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "script/lang/lobject.h"
+#include "script/lang/lstring.h"
 
 // Largest log2 of the hash part, and the largest array index a rehash counts.
 #define MAXBITS 26
@@ -63,6 +64,25 @@ inline const TaggedValue *tbl_getstr(TableObject *t, StringObject *key)
         n = gnext(n);
     } while (n);
     return luaO_nilobject();
+}
+
+// The string key of t with the l bytes at s, whose hash is h, among the
+// entries holding a value; null when there is none. The hash kept in each
+// node passes over the other keys without reading their strings. Interning
+// makes equal strings one object, so the key found is the string that
+// interning these bytes gives, and a table entry keeps its key alive.
+inline StringObject *tbl_find_strkey(TableObject *t, const char *s, size_t l, lu_int32 h)
+{
+    HashNode *n = gnode(t, static_cast<int>(h & static_cast<lu_int32>(sizenode(t) - 1)));
+    do {
+        if (n->i_key.nk.hash == h && ttisstring(gkey(n)) && !ttisnil(gval(n))) {
+            StringObject *ts = rawtsvalue(gkey(n));
+            if (ts->length == l && str_same_bytes(s, getstr(ts), l))
+                return ts;
+        }
+        n = gnext(n);
+    } while (n);
+    return nullptr;
 }
 
 // The value slot of key, created (holding nil) when absent. tbl_set also

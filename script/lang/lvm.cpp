@@ -418,9 +418,11 @@ static inline const char *concat_text(const TaggedValue *o, char *scratch, size_
 constexpr int CONCAT_KEPT_NUMBERS = 8;
 
 // Concatenates like vm_concat. When `target` is given, the result is a key
-// about to be looked up in that table: its main node is asked for as soon
-// as the hash is known, so that the miss on the node overlaps the miss on
-// the string table while interning.
+// about to be looked up in that table: as soon as the hash is known, the
+// key is looked for among the table's keys, whose nodes the lookup reads
+// anyway; only when it is not there is the result interned, the string
+// table's slot asked for beside the table's node so that the two misses
+// overlap.
 static void concat_values(lua_State *L, int total, int last, TableObject *target)
 {
     char scratch[LUAI_MAXNUMBER2STR];
@@ -475,12 +477,16 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
                 tl += l;
             }
             lu_int32 h = str_hash(buffer, tl);
+            StringObject *ts = nullptr;
             if (target != nullptr && total == n) {
-                HashNode *mp = gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1)));
-                __builtin_prefetch(mp);
-                __builtin_prefetch(gnext(mp));
+                str_prefetch_home(&G(L)->strt, h);
+                ts = tbl_find_strkey(target, buffer, tl, h);
+                if (ts != nullptr && gc_isdead(G(L), obj2gco(ts)))
+                    gc_changewhite(obj2gco(ts)); // as interning revives it
             }
-            setsvalue2s(L, top - n, str_new_hashed(L, buffer, tl, h));
+            if (ts == nullptr)
+                ts = str_new_hashed(L, buffer, tl, h);
+            setsvalue2s(L, top - n, ts);
         }
         total -= n - 1;
         last -= n - 1;
