@@ -899,6 +899,17 @@ void gc_barrier_back(lua_State *L, TableObject *t)
     g->grayagain = o;
 }
 
+void gc_barrier_table_object(lua_State *L, TableObject *t, GcObject *o)
+{
+    GlobalState *g = G(L);
+    if (o->tt == LUA_TSTRING && g->gcstate == GCSpropagate) {
+        lua_assert(isblack(obj2gco(t)) && iswhite(o) && !gc_isdead(g, o));
+        mark_object(g, o);
+        return;
+    }
+    gc_barrier_back(L, t);
+}
+
 // ---- freeing ----
 
 void gc_free_object(lua_State *L, GcObject *o)

@@ -98,6 +98,11 @@ lu_mem gc_single_step(lua_State *L);
 // The write barriers; callers test the colours first through the helpers below.
 void gc_barrier_forward(lua_State *L, GcObject *o, GcObject *v);
 void gc_barrier_back(lua_State *L, TableObject *t);
+// The barrier of a table that gets white object o: o itself is marked when
+// it is a string being marked for the atomic phase (a string holds nothing
+// to traverse), so that a big table is not traversed again for the new
+// keys stored in it; otherwise the table goes back to gray.
+void gc_barrier_table_object(lua_State *L, TableObject *t, GcObject *o);
 
 inline void gc_barrier(lua_State *L, GcObject *p, const TaggedValue *v)
 {
@@ -106,8 +111,9 @@ inline void gc_barrier(lua_State *L, GcObject *p, const TaggedValue *v)
 }
 inline void gc_barrier_table(lua_State *L, TableObject *t, const TaggedValue *v)
 {
-    if (valiswhite(v) && isblack(obj2gco(t)))
-        gc_barrier_back(L, t);
+    // The table first: it is at hand, and v's object may not be.
+    if (isblack(obj2gco(t)) && valiswhite(v))
+        gc_barrier_table_object(L, t, v->value.gc);
 }
 inline void gc_obj_barrier(lua_State *L, GcObject *p, GcObject *o)
 {
@@ -117,7 +123,7 @@ inline void gc_obj_barrier(lua_State *L, GcObject *p, GcObject *o)
 inline void gc_obj_barrier_table(lua_State *L, TableObject *t, GcObject *o)
 {
     if (iswhite(o) && isblack(obj2gco(t)))
-        gc_barrier_back(L, t);
+        gc_barrier_table_object(L, t, o);
 }
 
 // Moves userdata that need their finalizer to the pending list; with all set,
