@@ -84,8 +84,14 @@ static inline void mark_value(GlobalState *g, const TaggedValue *v)
 {
     if (iscollectable(v)) {
         lua_assert(ttype(v) == gcvalue(v)->tt);
-        if (iswhite(gcvalue(v)))
+        if (!iswhite(gcvalue(v)))
+            return;
+        if (ttisstring(v)) {
+            lua_assert(!gc_isdead(g, gcvalue(v)));
+            white2gray(gcvalue(v)); // the commonest kind, and nothing to traverse: no call
+        } else {
             mark_object(g, gcvalue(v));
+        }
     }
 }
 
