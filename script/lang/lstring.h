@@ -103,6 +103,14 @@ inline void str_prefetch_home(const StringTable *tb, lu_int32 h)
     __builtin_prefetch(&tb->slots[i]);
 }
 
+// Whether no interned string has the hash h's home slot: then none has the
+// bytes that hash to h. The bits of the taken slots are few enough to stay
+// in the cache, unlike the slots.
+inline bool str_home_free(const StringTable *tb, lu_int32 h)
+{
+    return !str_slot_used(tb, h & (2 * static_cast<std::size_t>(tb->size) - 1));
+}
+
 // Writes the slots of the newest strings, which str_new leaves pending for a
 // while; before anything walks or edits the slots.
 void str_write_pending_slots(StringTable *tb);

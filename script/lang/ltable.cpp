@@ -550,6 +550,15 @@ TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key)
     return newkey(L, t, &k);
 }
 
+TaggedValue *tbl_setstr_absent(lua_State *L, TableObject *t, StringObject *key)
+{
+    lua_assert(tbl_getstr(t, key) == luaO_nilobject());
+    state_table_changed(G(L), t);
+    TaggedValue k;
+    setsvalue(L, &k, key);
+    return newkey(L, t, &k);
+}
+
 // ---- length ----
 
 static int unbound_search(TableObject *t, unsigned int j)

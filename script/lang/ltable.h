@@ -91,6 +91,9 @@ inline StringObject *tbl_find_strkey(TableObject *t, const char *s, size_t l, lu
 TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key);
 TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key);
 TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key);
+// The same for a key known to be absent from t (a string made just now):
+// the entry is added without looking for the key first.
+TaggedValue *tbl_setstr_absent(lua_State *L, TableObject *t, StringObject *key);
 
 // Writes the key after *key and its value into key[0] and key[1]: 1, or 0 at
 // the end. A nil key starts the traversal.

@@ -554,6 +554,22 @@ TEST_F(GcTest, ConcatenatedKeysFoundWhileSweepingStringsStayAlive)
     EXPECT_EQ(Run("local s = 0 for i = 1, 500 do s = s + t['k' .. i] end return s"), "125250");
 }
 
+// New keys made by a concatenation go into the table before the store that
+// uses them, unless a collector step comes in between: with small steps all
+// through, every store, deletion and re-store still lands once.
+TEST_F(GcTest, ConcatenatedKeysStoredBetweenCollectorStepsLandOnce)
+{
+    g()->gcpause = 100;
+    g()->gcstepmul = 20;
+    EXPECT_EQ(Run("local t = {}\n"
+                  "for i = 1, 5000 do t['n' .. i] = i end\n"
+                  "for i = 1, 5000, 2 do t['n' .. i] = nil end\n"
+                  "for i = 1, 5000, 4 do t['n' .. i] = -i end\n"
+                  "local s = 0 for i = 1, 5000 do s = s + (t['n' .. i] or 0) end\n"
+                  "return count(t), s, t.n2, t.n5, t.n3"),
+              "3750, 3128750, 2, -5, nil");
+}
+
 TEST_F(GcTest, TheForwardBarrierMarksInPropagateAndWhitensWhileSweeping)
 {
     UpvalueObject *uv = nullptr;
