@@ -905,7 +905,7 @@ void gc_barrier_back(lua_State *L, TableObject *t)
     g->grayagain = o;
 }
 
-void gc_barrier_table_object(lua_State *L, TableObject *t, GcObject *o)
+void gc_barrier_key_object(lua_State *L, TableObject *t, GcObject *o)
 {
     GlobalState *g = G(L);
     if (o->tt == LUA_TSTRING && g->gcstate == GCSpropagate) {

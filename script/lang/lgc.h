@@ -98,11 +98,11 @@ lu_mem gc_single_step(lua_State *L);
 // The write barriers; callers test the colours first through the helpers below.
 void gc_barrier_forward(lua_State *L, GcObject *o, GcObject *v);
 void gc_barrier_back(lua_State *L, TableObject *t);
-// The barrier of a table that gets white object o: o itself is marked when
-// it is a string being marked for the atomic phase (a string holds nothing
-// to traverse), so that a big table is not traversed again for the new
-// keys stored in it; otherwise the table goes back to gray.
-void gc_barrier_table_object(lua_State *L, TableObject *t, GcObject *o);
+// The barrier of a table that gets white key o: o itself is marked when it
+// is a string and the collector is marking (a string holds nothing to
+// traverse), so that a big table is not traversed again in the atomic phase
+// for the new keys stored in it; otherwise the table goes back to gray.
+void gc_barrier_key_object(lua_State *L, TableObject *t, GcObject *o);
 
 inline void gc_barrier(lua_State *L, GcObject *p, const TaggedValue *v)
 {
@@ -111,9 +111,14 @@ inline void gc_barrier(lua_State *L, GcObject *p, const TaggedValue *v)
 }
 inline void gc_barrier_table(lua_State *L, TableObject *t, const TaggedValue *v)
 {
-    // The table first: it is at hand, and v's object may not be.
-    if (isblack(obj2gco(t)) && valiswhite(v))
-        gc_barrier_table_object(L, t, v->value.gc);
+    if (valiswhite(v) && isblack(obj2gco(t)))
+        gc_barrier_back(L, t);
+}
+inline void gc_barrier_key(lua_State *L, TableObject *t, const TaggedValue *key)
+{
+    // The table first: it is at hand, and the key's object may not be.
+    if (isblack(obj2gco(t)) && valiswhite(key))
+        gc_barrier_key_object(L, t, key->value.gc);
 }
 inline void gc_obj_barrier(lua_State *L, GcObject *p, GcObject *o)
 {
@@ -123,7 +128,7 @@ inline void gc_obj_barrier(lua_State *L, GcObject *p, GcObject *o)
 inline void gc_obj_barrier_table(lua_State *L, TableObject *t, GcObject *o)
 {
     if (iswhite(o) && isblack(obj2gco(t)))
-        gc_barrier_table_object(L, t, o);
+        gc_barrier_back(L, t);
 }
 
 // Moves userdata that need their finalizer to the pending list; with all set,

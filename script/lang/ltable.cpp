@@ -459,7 +459,7 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key,
     gkey(mp)->tt = key->tt;
     if (ttisstring(key))
         mp->i_key.nk.hash = strhash;
-    gc_barrier_table(L, t, key);
+    gc_barrier_key(L, t, key);
     lua_assert(ttisnil(gval(mp)));
     return gval(mp);
 }
