@@ -288,9 +288,8 @@ static void resize(lua_State *L, TableObject *t, int nasize, int nhsize)
     // come from the old nodes, so the strings themselves are never read.
     t->tmcache = 0;
     state_table_changed(G(L), t);
-    bool hasnodes = !isdummy(t);
     for (int i = (1 << oldhsize) - 1; i >= 0; i--) {
-        if (i >= TABLE_PREFETCH_DISTANCE && hasnodes) {
+        if (i >= TABLE_PREFETCH_DISTANCE) {
             HashNode *ahead = nold + i - TABLE_PREFETCH_DISTANCE;
             if (ttisstring(gkey(ahead)) && !ttisnil(gval(ahead)))
                 __builtin_prefetch(hashpow2(t, ahead->i_key.nk.hash), 1);
@@ -426,11 +425,10 @@ static HashNode *getfreepos(TableObject *t)
     return nullptr;
 }
 
-// Inserts a key that is not in the table. A key whose main position is taken
-// by a node of another chain moves that node to a free one; otherwise the new
-// key takes a free node chained after its main position.
-// The same, for a key whose main position mp is known, with its hash when it
-// is a string.
+// Inserts a key that is not in the table, whose main position is mp (and
+// whose hash is strhash when it is a string). A key whose main position is
+// taken by a node of another chain moves that node to a free one; otherwise
+// the new key takes a free node chained after its main position.
 static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key, HashNode *mp, lu_int32 strhash)
 {
     if (!ttisnil(gval(mp)) || mp == dummy()) {
@@ -464,6 +462,7 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key,
     return gval(mp);
 }
 
+// The same, finding the key's main position and hash.
 static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
 {
     lu_int32 strhash = ttisstring(key) ? rawtsvalue(key)->hashvalue : 0;

@@ -501,9 +501,10 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
                 str_prefetch_home(tb, h);
                 int store = concat_store_register(L);
                 bool fresh = store >= 0 && str_home_free(tb, h);
-                if (fresh) // the entry goes in at the main node or beside it
+                if (fresh) {
+                    // The entry goes in at the main node or beside it.
                     __builtin_prefetch(gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1))));
-                else {
+                } else {
                     ts = tbl_find_strkey(target, buffer, tl, h);
                     if (ts != nullptr && gc_isdead(G(L), obj2gco(ts)))
                         gc_changewhite(obj2gco(ts)); // as interning revives it
