@@ -84,8 +84,14 @@ static inline void mark_value(GlobalState *g, const TaggedValue *v)
 {
     if (iscollectable(v)) {
         lua_assert(ttype(v) == gcvalue(v)->tt);
-        if (iswhite(gcvalue(v)))
+        if (!iswhite(gcvalue(v)))
+            return;
+        if (ttisstring(v)) {
+            lua_assert(!gc_isdead(g, gcvalue(v)));
+            white2gray(gcvalue(v)); // the commonest kind, and nothing to traverse: no call
+        } else {
             mark_object(g, gcvalue(v));
+        }
     }
 }
 
@@ -897,6 +903,17 @@ void gc_barrier_back(lua_State *L, TableObject *t)
     black2gray(o); // traversed again in the atomic phase
     t->gclist = g->grayagain;
     g->grayagain = o;
+}
+
+void gc_barrier_key_object(lua_State *L, TableObject *t, GcObject *o)
+{
+    GlobalState *g = G(L);
+    if (o->tt == LUA_TSTRING && g->gcstate == GCSpropagate) {
+        lua_assert(isblack(obj2gco(t)) && iswhite(o) && !gc_isdead(g, o));
+        mark_object(g, o);
+        return;
+    }
+    gc_barrier_back(L, t);
 }
 
 // ---- freeing ----

@@ -98,6 +98,11 @@ lu_mem gc_single_step(lua_State *L);
 // The write barriers; callers test the colours first through the helpers below.
 void gc_barrier_forward(lua_State *L, GcObject *o, GcObject *v);
 void gc_barrier_back(lua_State *L, TableObject *t);
+// The barrier of a table that gets white key o: o itself is marked when it
+// is a string and the collector is marking (a string holds nothing to
+// traverse), so that a big table is not traversed again in the atomic phase
+// for the new keys stored in it; otherwise the table goes back to gray.
+void gc_barrier_key_object(lua_State *L, TableObject *t, GcObject *o);
 
 inline void gc_barrier(lua_State *L, GcObject *p, const TaggedValue *v)
 {
@@ -108,6 +113,12 @@ inline void gc_barrier_table(lua_State *L, TableObject *t, const TaggedValue *v)
 {
     if (valiswhite(v) && isblack(obj2gco(t)))
         gc_barrier_back(L, t);
+}
+inline void gc_barrier_key(lua_State *L, TableObject *t, const TaggedValue *key)
+{
+    // The table first: it is at hand, and the key's object may not be.
+    if (isblack(obj2gco(t)) && valiswhite(key))
+        gc_barrier_key_object(L, t, key->value.gc);
 }
 inline void gc_obj_barrier(lua_State *L, GcObject *p, GcObject *o)
 {

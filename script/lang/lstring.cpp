@@ -16,27 +16,6 @@ lu_int32 str_hash(const char *s, size_t l)
     return h;
 }
 
-// Whether l bytes at a and b are equal. Most keys are short: two loads of
-// each side that overlap in the middle decide those without a call.
-static inline bool same_bytes(const char *a, const char *b, size_t l)
-{
-    auto load8 = [](const char *p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    auto load4 = [](const char *p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    if (l >= 8 && l <= 16)
-        return ((load8(a) ^ load8(b)) | (load8(a + l - 8) ^ load8(b + l - 8))) == 0;
-    if (l >= 4 && l < 8)
-        return ((load4(a) ^ load4(b)) | (load4(a + l - 4) ^ load4(b + l - 4))) == 0;
-    return std::memcmp(a, b, l) == 0;
-}
-
 // The slot of ts, or 0 when its address does not fit in one.
 static std::uint64_t make_slot(StringObject *ts)
 {
@@ -256,11 +235,7 @@ StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h
     std::uint64_t tag = h & STRING_SLOT_HASH_MASK;
     lu_byte ctrl = str_ctrl_byte(h);
     size_t i = h & mask;
-    // The bits and control bytes decide most probes; the control byte and
-    // the slot, far bigger, are asked for at once so that a hit does not
-    // wait for them one after the other.
-    __builtin_prefetch(&tb->ctrl[i]);
-    __builtin_prefetch(&tb->slots[i]);
+    str_prefetch_home(tb, h);
     for (; str_slot_used(tb, i); i = (i + 1) & mask) {
         lu_byte c = tb->ctrl[i];
         std::uint64_t slot;
@@ -276,7 +251,7 @@ StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h
         if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
-        if (ts->hashvalue == h && ts->length == l && same_bytes(str, getstr(ts), l)) {
+        if (ts->hashvalue == h && ts->length == l && str_same_bytes(str, getstr(ts), l)) {
             GcObject *o = obj2gco(ts);
             if (gc_isdead(g, o))
                 gc_changewhite(o); // judged dead but still in use: revive it

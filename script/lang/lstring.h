@@ -28,6 +28,27 @@ inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s,
 // The same, for a caller that already has h = str_hash(s, l).
 StringObject *str_new_hashed(lua_State *L, const char *s, size_t l, lu_int32 h);
 
+// Whether l bytes at a and b are equal. Most keys are short: two loads of
+// each side that overlap in the middle decide those without a call.
+inline bool str_same_bytes(const char *a, const char *b, size_t l)
+{
+    auto load8 = [](const char *p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char *p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (l >= 8 && l <= 16)
+        return ((load8(a) ^ load8(b)) | (load8(a + l - 8) ^ load8(b + l - 8))) == 0;
+    if (l >= 4 && l < 8)
+        return ((load4(a) ^ load4(b)) | (load4(a + l - 4) ^ load4(b + l - 4))) == 0;
+    return std::memcmp(a, b, l) == 0;
+}
+
 // How many slots ahead the walks over the whole table (rehashing, the
 // collector's sweep) prefetch their strings.
 constexpr int STRING_PREFETCH_DISTANCE = 64;
@@ -69,6 +90,25 @@ inline void str_clear_slot(StringTable *tb, std::size_t i)
     tb->slots[i] = 0;
     tb->ctrl[i] = 0;
     tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+}
+
+// Asks for the control byte and the slot where the probe for hash h starts:
+// the bits and control bytes decide most probes, and the control byte and
+// the slot, far bigger, are asked for at once so that a hit does not wait
+// for them one after the other.
+inline void str_prefetch_home(const StringTable *tb, lu_int32 h)
+{
+    std::size_t i = h & (2 * static_cast<std::size_t>(tb->size) - 1);
+    __builtin_prefetch(&tb->ctrl[i]);
+    __builtin_prefetch(&tb->slots[i]);
+}
+
+// Whether no interned string has the hash h's home slot: then none has the
+// bytes that hash to h. The bits of the taken slots are few enough to stay
+// in the cache, unlike the slots.
+inline bool str_home_free(const StringTable *tb, lu_int32 h)
+{
+    return !str_slot_used(tb, h & (2 * static_cast<std::size_t>(tb->size) - 1));
 }
 
 // Writes the slots of the newest strings, which str_new leaves pending for a

@@ -249,9 +249,17 @@ static void shrink_array(lua_State *L, void *ud)
     a->t->array = mem_resize_vector(L, a->t->array, static_cast<size_t>(a->oldasize), static_cast<size_t>(a->nasize));
 }
 
-static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key);
+static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key, HashNode *mp, lu_int32 strhash);
 
-// How many nodes ahead a resize prefetches the strings of the keys it moves.
+// The main position of node n's key. A string key's hash is in the node:
+// no read of the string.
+static HashNode *node_main_position(TableObject *t, HashNode *n)
+{
+    return ttisstring(gkey(n)) ? hashpow2(t, n->i_key.nk.hash) : tbl_main_position(t, gkey(n));
+}
+
+// How many nodes ahead a resize asks for the new main positions of the keys
+// it moves.
 constexpr int TABLE_PREFETCH_DISTANCE = 16;
 
 static void resize(lua_State *L, TableObject *t, int nasize, int nhsize)
@@ -275,22 +283,23 @@ static void resize(lua_State *L, TableObject *t, int nasize, int nhsize)
     // The old keys are distinct and none is in the new part yet: each one
     // but the numbers goes straight to newkey, in the same order as ever,
     // which decides the nodes' placement.
-    // A string key's main position reads its hash from the string, which
-    // lies anywhere in memory: later ones are asked for early so that the
-    // reads overlap.
+    // The new main positions lie anywhere in the new part: later string
+    // keys' ones are asked for early so that the misses overlap. Their hashes
+    // come from the old nodes, so the strings themselves are never read.
     t->tmcache = 0;
     state_table_changed(G(L), t);
     for (int i = (1 << oldhsize) - 1; i >= 0; i--) {
         if (i >= TABLE_PREFETCH_DISTANCE) {
-            const TaggedValue *ahead = gkey(nold + i - TABLE_PREFETCH_DISTANCE);
-            if (ttisstring(ahead))
-                __builtin_prefetch(rawtsvalue(ahead));
+            HashNode *ahead = nold + i - TABLE_PREFETCH_DISTANCE;
+            if (ttisstring(gkey(ahead)) && !ttisnil(gval(ahead)))
+                __builtin_prefetch(hashpow2(t, ahead->i_key.nk.hash), 1);
         }
         HashNode *old = nold + i;
         if (ttisnil(gval(old)))
             continue;
         // A number key may belong to the grown array part now.
-        TaggedValue *slot = ttisnumber(gkey(old)) ? tbl_set(L, t, gkey(old)) : newkey(L, t, gkey(old));
+        TaggedValue *slot = ttisnumber(gkey(old)) ? tbl_set(L, t, gkey(old))
+                                                  : newkey(L, t, gkey(old), node_main_position(t, old), old->i_key.nk.hash);
         setobj2t(L, slot, gval(old));
     }
     // The new hash part was sized for every entry: no insertion above may
@@ -416,12 +425,12 @@ static HashNode *getfreepos(TableObject *t)
     return nullptr;
 }
 
-// Inserts a key that is not in the table. A key whose main position is taken
-// by a node of another chain moves that node to a free one; otherwise the new
-// key takes a free node chained after its main position.
-static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
+// Inserts a key that is not in the table, whose main position is mp (and
+// whose hash is strhash when it is a string). A key whose main position is
+// taken by a node of another chain moves that node to a free one; otherwise
+// the new key takes a free node chained after its main position.
+static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key, HashNode *mp, lu_int32 strhash)
 {
-    HashNode *mp = tbl_main_position(t, key);
     if (!ttisnil(gval(mp)) || mp == dummy()) {
         HashNode *n = getfreepos(t);
         if (n == nullptr) {
@@ -430,7 +439,7 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
         }
         lua_assert(n != dummy());
         // A string occupant's hash is in its node: no read of the string.
-        HashNode *othern = ttisstring(gkey(mp)) ? hashpow2(t, mp->i_key.nk.hash) : tbl_main_position(t, gkey(mp));
+        HashNode *othern = node_main_position(t, mp);
         if (othern != mp) {
             while (gnext(othern) != mp)
                 othern = gnext(othern);
@@ -447,10 +456,17 @@ static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
     gkey(mp)->value = key->value;
     gkey(mp)->tt = key->tt;
     if (ttisstring(key))
-        mp->i_key.nk.hash = rawtsvalue(key)->hashvalue;
-    gc_barrier_table(L, t, key);
+        mp->i_key.nk.hash = strhash;
+    gc_barrier_key(L, t, key);
     lua_assert(ttisnil(gval(mp)));
     return gval(mp);
+}
+
+// The same, finding the key's main position and hash.
+static TaggedValue *newkey(lua_State *L, TableObject *t, const TaggedValue *key)
+{
+    lu_int32 strhash = ttisstring(key) ? rawtsvalue(key)->hashvalue : 0;
+    return newkey(L, t, key, tbl_main_position(t, key), strhash);
 }
 
 // ---- lookup ----
@@ -528,6 +544,15 @@ TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key)
     const TaggedValue *p = tbl_getstr(t, key);
     if (p != luaO_nilobject())
         return const_cast<TaggedValue *>(p);
+    TaggedValue k;
+    setsvalue(L, &k, key);
+    return newkey(L, t, &k);
+}
+
+TaggedValue *tbl_setstr_absent(lua_State *L, TableObject *t, StringObject *key)
+{
+    lua_assert(tbl_getstr(t, key) == luaO_nilobject());
+    state_table_changed(G(L), t);
     TaggedValue k;
     setsvalue(L, &k, key);
     return newkey(L, t, &k);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "script/lang/lobject.h"
+#include "script/lang/lstring.h"
 
 // Largest log2 of the hash part, and the largest array index a rehash counts.
 #define MAXBITS 26
@@ -65,12 +66,34 @@ inline const TaggedValue *tbl_getstr(TableObject *t, StringObject *key)
     return luaO_nilobject();
 }
 
+// The string key of t with the l bytes at s, whose hash is h, among the
+// entries holding a value; null when there is none. The hash kept in each
+// node passes over the other keys without reading their strings. Interning
+// makes equal strings one object, so the key found is the string that
+// interning these bytes gives, and a table entry keeps its key alive.
+inline StringObject *tbl_find_strkey(TableObject *t, const char *s, size_t l, lu_int32 h)
+{
+    HashNode *n = gnode(t, static_cast<int>(h & static_cast<lu_int32>(sizenode(t) - 1)));
+    do {
+        if (n->i_key.nk.hash == h && ttisstring(gkey(n)) && !ttisnil(gval(n))) {
+            StringObject *ts = rawtsvalue(gkey(n));
+            if (ts->length == l && str_same_bytes(s, getstr(ts), l))
+                return ts;
+        }
+        n = gnext(n);
+    } while (n);
+    return nullptr;
+}
+
 // The value slot of key, created (holding nil) when absent. tbl_set also
 // clears the table's tmcache, since the store may add a metamethod; callers
 // store the value and apply the collector's barrier.
 TaggedValue *tbl_set(lua_State *L, TableObject *t, const TaggedValue *key);
 TaggedValue *tbl_setnum(lua_State *L, TableObject *t, int key);
 TaggedValue *tbl_setstr(lua_State *L, TableObject *t, StringObject *key);
+// The same for a key known to be absent from t (a string made just now):
+// the entry is added without looking for the key first.
+TaggedValue *tbl_setstr_absent(lua_State *L, TableObject *t, StringObject *key);
 
 // Writes the key after *key and its value into key[0] and key[1]: 1, or 0 at
 // the end. A nil key starts the traversal.

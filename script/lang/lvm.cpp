@@ -417,10 +417,30 @@ static inline const char *concat_text(const TaggedValue *o, char *scratch, size_
 // pass; any further ones are written twice.
 constexpr int CONCAT_KEPT_NUMBERS = 8;
 
-// Concatenates like vm_concat. When `target` is given, the result is a key
-// about to be looked up in that table: its main node is asked for as soon
-// as the hash is known, so that the miss on the node overlaps the miss on
-// the string table while interning.
+// The register holding the table that the instruction after the
+// concatenation being run (the one before L->savedpc) writes into with the
+// result as its key; -1 when it reads, or writes into the result's register
+// (then the table there now is not the one written).
+static int concat_store_register(lua_State *L)
+{
+    Instruction j = L->savedpc[0];
+    if (GET_OPCODE(j) != OP_SETTABLE || GETARG_A(j) == GETARG_A(L->savedpc[-1]))
+        return -1;
+    return GETARG_A(j);
+}
+
+// Concatenates like vm_concat. When a target table is given, the result is a
+// key about to be used in that table: as soon as the hash is known, the key
+// is looked for among the table's keys, whose nodes the access reads
+// anyway; only when it is not there is the result interned, the string
+// table's slot asked for beside the table's node so that the two misses
+// overlap. A write whose text no interned string can have (its home slot in
+// the string table is free) skips the table's chain: a string made just now
+// is in no table. Into a table without a metatable (no __newindex to
+// consult) such a key's entry is added at once, holding nil until the store
+// after, which then finds it without walking the chain either. Not when the
+// collector is about to take a step: a traversal of the table would take
+// the entry for a deleted one.
 static void concat_values(lua_State *L, int total, int last, TableObject *target)
 {
     char scratch[LUAI_MAXNUMBER2STR];
@@ -475,12 +495,33 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
                 tl += l;
             }
             lu_int32 h = str_hash(buffer, tl);
+            StringObject *ts = nullptr;
             if (target != nullptr && total == n) {
-                HashNode *mp = gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1)));
-                __builtin_prefetch(mp);
-                __builtin_prefetch(gnext(mp));
+                StringTable *tb = &G(L)->strt;
+                str_prefetch_home(tb, h);
+                int store = concat_store_register(L);
+                bool fresh = store >= 0 && str_home_free(tb, h);
+                if (fresh) {
+                    // The entry goes in at the main node or beside it.
+                    __builtin_prefetch(gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1))));
+                } else {
+                    ts = tbl_find_strkey(target, buffer, tl, h);
+                    if (ts != nullptr && gc_isdead(G(L), obj2gco(ts)))
+                        gc_changewhite(obj2gco(ts)); // as interning revives it
+                }
+                if (ts == nullptr && store >= 0) {
+                    lu_int32 before = tb->nuse;
+                    ts = str_new_hashed(L, buffer, tl, h);
+                    const TaggedValue *t = L->base + store;
+                    GlobalState *g = G(L);
+                    if (tb->nuse != before && target->metatable == nullptr && ttistable(t) && hvalue(t) == target &&
+                        g->totalbytes < g->GCthreshold)
+                        tbl_setstr_absent(L, target, ts);
+                }
             }
-            setsvalue2s(L, top - n, str_new_hashed(L, buffer, tl, h));
+            if (ts == nullptr)
+                ts = str_new_hashed(L, buffer, tl, h);
+            setsvalue2s(L, top - n, ts);
         }
         total -= n - 1;
         last -= n - 1;

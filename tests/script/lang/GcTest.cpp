@@ -501,6 +501,75 @@ TEST_F(GcTest, TheBackwardBarrierKeepsAValueStoredIntoABlackTable)
     EXPECT_EQ(Run("return #holder[1]"), "0");
 }
 
+// A new string key needs no second traversal of a big table: while marking,
+// the string is marked and the table stays black; while sweeping, the table
+// goes back to gray as for any other object.
+TEST_F(GcTest, ANewStringKeyInABlackTableIsMarkedWhileMarkingAndGraysTheTableWhileSweeping)
+{
+    ASSERT_EQ(Run("global holder\nholder = {}"), "");
+    TableObject *holder = gco2h(Global("holder"));
+    auto storeKey = [&](const char *text) {
+        StringObject *key = nullptr;
+        EXPECT_EQ(RunProtected(L, [&] {
+                      key = str_new(L, text);
+                      TaggedValue k;
+                      setsvalue(L, &k, key);
+                      TaggedValue v;
+                      setnvalue(&v, 1);
+                      setobj2t(L, tbl_set(L, holder, &k), &v); // the barrier is the store's
+                  }),
+                  0);
+        return key;
+    };
+    StepUntil(GCSpropagate);
+    ASSERT_EQ(RunProtected(L, [&] {
+                  while (!isblack(obj2gco(holder)))
+                      gc_single_step(L);
+              }),
+              0);
+    StringObject *marked = storeKey("stored while marking");
+    EXPECT_FALSE(iswhite(obj2gco(marked)));
+    EXPECT_TRUE(isblack(obj2gco(holder)));
+    EXPECT_NE(g()->grayagain, obj2gco(holder));
+
+    StepUntil(GCSsweepstring);
+    ASSERT_TRUE(isblack(obj2gco(holder)));
+    StringObject *late = storeKey("stored while sweeping");
+    EXPECT_TRUE(isgray(obj2gco(holder)));
+    EXPECT_FALSE(gc_isdead(g(), obj2gco(late)));
+    ASSERT_EQ(FullGc(), 0);
+    ASSERT_EQ(FullGc(), 0);
+    EXPECT_EQ(Run("local a = 'stored while ' return holder[a .. 'marking'], holder[a .. 'sweeping']"), "1, 1");
+}
+
+// Keys found through a concatenation in the middle of a string sweep are
+// the table's own live strings: none is freed under the script.
+TEST_F(GcTest, ConcatenatedKeysFoundWhileSweepingStringsStayAlive)
+{
+    ASSERT_EQ(Run("global t\nt = {}\nfor i = 1, 500 do t['k' .. i] = i end"), "");
+    StepUntil(GCSsweepstring);
+    ASSERT_EQ(RunProtected(L, [&] { for (int i = 0; i < 3 && g()->gcstate == GCSsweepstring; i++) gc_single_step(L); }), 0);
+    EXPECT_EQ(Run("local s = 0 for i = 1, 500 do s = s + t['k' .. i] t['k' .. i] = i end return s"), "125250");
+    ASSERT_EQ(FullGc(), 0);
+    EXPECT_EQ(Run("local s = 0 for i = 1, 500 do s = s + t['k' .. i] end return s"), "125250");
+}
+
+// New keys made by a concatenation go into the table before the store that
+// uses them, unless a collector step comes in between: with small steps all
+// through, every store, deletion and re-store still lands once.
+TEST_F(GcTest, ConcatenatedKeysStoredBetweenCollectorStepsLandOnce)
+{
+    g()->gcpause = 100;
+    g()->gcstepmul = 20;
+    EXPECT_EQ(Run("local t = {}\n"
+                  "for i = 1, 5000 do t['n' .. i] = i end\n"
+                  "for i = 1, 5000, 2 do t['n' .. i] = nil end\n"
+                  "for i = 1, 5000, 4 do t['n' .. i] = -i end\n"
+                  "local s = 0 for i = 1, 5000 do s = s + (t['n' .. i] or 0) end\n"
+                  "return count(t), s, t.n2, t.n5, t.n3"),
+              "3750, 3128750, 2, -5, nil");
+}
+
 TEST_F(GcTest, TheForwardBarrierMarksInPropagateAndWhitensWhileSweeping)
 {
     UpvalueObject *uv = nullptr;

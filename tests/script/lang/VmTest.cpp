@@ -409,6 +409,32 @@ TEST_F(VmTest, AConcatenatedKeyReachesTheTableAccessAfterIt)
         EXPECT_EQ(Run(c.source), c.expected) << c.source;
 }
 
+// A concatenated key is looked for among the table's own keys before it is
+// interned: only entries holding a value may answer, and what the access
+// after it sees (metamethods, weak tables, deleted entries) stays as ever.
+TEST_F(VmLibTest, AConcatenatedKeyFoundInTheTableIsTheInternedString)
+{
+    const Case cases[] = {
+        // an entry deleted and its key collected: the store adds it again
+        {"local t = {} local a = 'd' t[a .. 1] = 1 t[a .. 1] = nil collectgarbage()\n"
+         "local before = t[a .. 1] t[a .. 1] = 2 return before, t.d1, next(t)",
+         "nil, 2, d1, 2"},
+        // __index and __newindex get the same string as a constant key
+        {"local t = setmetatable({ab = 1}, {__index = function(_, k) return k .. '?' end}) local a = 'a'\n"
+         "return t[a .. 'b'], t[a .. 'c'], rawequal(t[a .. 'c'], 'ac?')",
+         "1, ac?, true"},
+        {"local t = setmetatable({}, {__newindex = function(t, k, v) rawset(t, k, v * 2) end}) local a = 'n'\n"
+         "t[a .. 1] = 1 local first = t.n1 t[a .. 1] = 5 return first, t.n1",
+         "2, 5"},
+        // string keys of a weak-keyed table are never collected
+        {"local t = setmetatable({}, {__mode = 'k'}) for i = 1, 20 do t['w' .. i] = i end collectgarbage()\n"
+         "local s = 0 for i = 1, 20 do s = s + t['w' .. i] end return s",
+         "210"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
 TEST_F(VmTest, ClosuresOfOneLocalShareItsUpvalueAfterTheBlockEnds)
 {
     EXPECT_EQ(Run("local get, set\n"

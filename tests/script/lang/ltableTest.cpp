@@ -394,6 +394,37 @@ TEST_F(LtableTest, ARefusedGrowthLeavesTheTableUsable)
 // parts must never lose or duplicate an entry. Tables made with parts in
 // their own block move them out as they grow and shrink; every byte must come
 // back at close, each block freed with its size.
+// Only an entry holding a value, with the same hash, length and bytes,
+// answers for a key's text.
+TEST_F(LtableTest, FindingAStringKeyByItsTextComparesHashLengthAndBytes)
+{
+    TableObject *t = tbl_new(L, 0, 4);
+    sethvalue(L, L->top, t);
+    L->top++;
+    TaggedValue key = Str("abc");
+    SetOk(t, key, Num(1));
+    SetOk(t, Str("gone"), Num(2));
+    SetOk(t, Str("gone"), TaggedValue{{nullptr}, LUA_TNIL});
+    lu_int32 h = str_hash("abc", 3);
+    const struct {
+        const char *text;
+        size_t length;
+        lu_int32 hash;
+        bool found;
+    } cases[] = {
+        {"abc", 3, h, true},
+        {"abd", 3, h, false},  // the hash alone decides nothing
+        {"abcd", 4, h, false},
+        {"abc", 3, h + 1, false},
+        {"gone", 4, str_hash("gone", 4), false}, // deleted: its key may be dead
+    };
+    for (const auto &c : cases) {
+        StringObject *found = tbl_find_strkey(t, c.text, c.length, c.hash);
+        EXPECT_EQ(found, c.found ? rawtsvalue(&key) : nullptr) << c.text;
+    }
+    L->top--;
+}
+
 TEST_F(LtableTest, MixedStoresAndDeletesMatchAModel)
 {
     const struct {
