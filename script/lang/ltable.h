@@ -57,9 +57,10 @@ const TaggedValue *tbl_getnum(TableObject *t, int key);
 // Inline: the virtual machine's field and method accesses come here.
 inline const TaggedValue *tbl_getstr(TableObject *t, StringObject *key)
 {
-    HashNode *n = gnode(t, static_cast<int>(key->hashvalue & static_cast<lu_int32>(sizenode(t) - 1)));
+    HashNode *n = t->hashpart + (key->hashvalue & ((1u << t->lsizenode) - 1u));
     do {
-        if (ttisstring(gkey(n)) && rawtsvalue(gkey(n)) == key)
+        // The pointer first: alone it rules out nearly every other key.
+        if (n->i_key.nk.value.gc == obj2gco(key) && n->i_key.nk.tt == LUA_TSTRING)
             return gval(n);
         n = gnext(n);
     } while (n);
