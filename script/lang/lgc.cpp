@@ -634,8 +634,8 @@ static void sweep_string_units(lua_State *L, int first, int last)
             j++;
         } else if ((g->currentwhite & WHITEBITS) == WHITEBITS) {
             // The state is closing and every string dies: nothing will look
-            // one up again, so no later string needs to move back.
-            str_clear_slot(tb, j);
+            // one up again, so the slots stay as they are until the table
+            // itself goes.
             gc_free_object(L, curr);
             j++;
         } else {
