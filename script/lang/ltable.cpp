@@ -211,6 +211,7 @@ static void setnodes(TableObject *t, HashNode *nodes, int lsize)
     for (int i = 0; i < size; i++) {
         gnext(&nodes[i]) = nullptr;
         setnilvalue(gkey(&nodes[i]));
+        nodes[i].i_key.nk.hash = 0; // compared before the key's tag by tbl_find_strkey
         setnilvalue(gval(&nodes[i]));
     }
     t->hashpart = nodes;

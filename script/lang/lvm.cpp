@@ -417,16 +417,41 @@ static inline const char *concat_text(const TaggedValue *o, char *scratch, size_
 // pass; any further ones are written twice.
 constexpr int CONCAT_KEPT_NUMBERS = 8;
 
-// The register holding the table that the instruction after the
-// concatenation being run (the one before L->savedpc) writes into with the
-// result as its key; -1 when it reads, or writes into the result's register
-// (then the table there now is not the one written).
-static int concat_store_register(lua_State *L)
+// The table the instruction after a concatenation uses the result as a key
+// in: `table`, when it has a hash part, and `store`, the register holding it
+// when the instruction writes into it (else -1).
+struct ConcatTarget {
+    TableObject *table;
+    int store;
+};
+
+// The target of the instruction `next`, after a concatenation into register
+// a. A write into register a itself has none: the table there now is not
+// the one written.
+static inline ConcatTarget concat_key_target(const Instruction *next, StkId base, int a)
 {
-    Instruction j = L->savedpc[0];
-    if (GET_OPCODE(j) != OP_SETTABLE || GETARG_A(j) == GETARG_A(L->savedpc[-1]))
-        return -1;
-    return GETARG_A(j);
+    Instruction j = *next;
+    const TaggedValue *t;
+    int store = -1;
+    switch (GET_OPCODE(j)) {
+    case OP_GETTABLE:
+    case OP_SELF:
+        if (GETARG_C(j) != a)
+            return {nullptr, -1};
+        t = base + GETARG_B(j);
+        break;
+    case OP_SETTABLE:
+        if (GETARG_B(j) != a || GETARG_A(j) == a)
+            return {nullptr, -1};
+        store = GETARG_A(j);
+        t = base + store;
+        break;
+    default:
+        return {nullptr, -1};
+    }
+    if (!ttistable(t) || isdummy(hvalue(t)))
+        return {nullptr, -1};
+    return {hvalue(t), store};
 }
 
 // Concatenates like vm_concat. When a target table is given, the result is a
@@ -441,8 +466,9 @@ static int concat_store_register(lua_State *L)
 // after, which then finds it without walking the chain either. Not when the
 // collector is about to take a step: a traversal of the table would take
 // the entry for a deleted one.
-static void concat_values(lua_State *L, int total, int last, TableObject *target)
+static void concat_values(lua_State *L, int total, int last, ConcatTarget key)
 {
+    TableObject *target = key.table;
     char scratch[LUAI_MAXNUMBER2STR];
     char kept[CONCAT_KEPT_NUMBERS][LUAI_MAXNUMBER2STR];
     size_t keptLength[CONCAT_KEPT_NUMBERS];
@@ -499,7 +525,7 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
             if (target != nullptr && total == n) {
                 StringTable *tb = &G(L)->strt;
                 str_prefetch_home(tb, h);
-                int store = concat_store_register(L);
+                int store = key.store;
                 bool fresh = store >= 0 && str_home_free(tb, h);
                 if (fresh) {
                     // The entry goes in at the main node or beside it.
@@ -512,10 +538,11 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
                 if (ts == nullptr && store >= 0) {
                     lu_int32 before = tb->nuse;
                     ts = str_new_hashed(L, buffer, tl, h);
-                    const TaggedValue *t = L->base + store;
+                    // Only a __concat metamethod could have changed the
+                    // registers, and it lets the target go.
+                    lua_assert(ttistable(L->base + store) && hvalue(L->base + store) == target);
                     GlobalState *g = G(L);
-                    if (tb->nuse != before && target->metatable == nullptr && ttistable(t) && hvalue(t) == target &&
-                        g->totalbytes < g->GCthreshold)
+                    if (tb->nuse != before && target->metatable == nullptr && g->totalbytes < g->GCthreshold)
                         tbl_setstr_absent(L, target, ts);
                 }
             }
@@ -530,33 +557,7 @@ static void concat_values(lua_State *L, int total, int last, TableObject *target
 
 void vm_concat(lua_State *L, int total, int last)
 {
-    concat_values(L, total, last, nullptr);
-}
-
-// The table the instruction after a concatenation into register a reads or
-// writes with that register as its key, when it has a hash part.
-static inline TableObject *concat_key_target(const Instruction *next, StkId base, int a)
-{
-    Instruction j = *next;
-    const TaggedValue *t;
-    switch (GET_OPCODE(j)) {
-    case OP_GETTABLE:
-    case OP_SELF:
-        if (GETARG_C(j) != a)
-            return nullptr;
-        t = base + GETARG_B(j);
-        break;
-    case OP_SETTABLE:
-        if (GETARG_B(j) != a)
-            return nullptr;
-        t = base + GETARG_A(j);
-        break;
-    default:
-        return nullptr;
-    }
-    if (!ttistable(t) || isdummy(hvalue(t)))
-        return nullptr;
-    return hvalue(t);
+    concat_values(L, total, last, {nullptr, -1});
 }
 
 // ---- arithmetic ----
@@ -991,7 +992,7 @@ reentry: // entered, or back in, a script function
         vm_case(OP_CONCAT): {
             int b = GETARG_B(i);
             int c = GETARG_C(i);
-            TableObject *target = concat_key_target(pc, base, GETARG_A(i));
+            ConcatTarget target = concat_key_target(pc, base, GETARG_A(i));
             Protect(concat_values(L, c - b + 1, c, target); gc_check(L));
             setobjs2s(L, RA(i), base + b);
             vm_next();
