@@ -1,5 +1,6 @@
 #include "game/foes/FoeActorBehaviours.h"
 
+#include "actor/ActorPath.h"
 #include "actor/ActorStateMachine.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
@@ -41,6 +42,13 @@ OvVector3 FoeActorBehaviourBase::GetOwnerPosition(bool bDrawn) const
     if (!pNode)
         return OvVector3();
     return pNode->GetWorldMatrix(bDrawn ? OtherFrameBufferIndex.load() : FrameBufferIndex.load()).GetTranslation();
+}
+
+OvVector3 FoeActorBehaviourBase::SteerAlong(ActorPath& rPath) const
+{
+    const OvVector3 position = GetOwnerPosition();
+    return rPath.GetSteeringTarget(position, kSteerMinDot, kSteerMinDistance, kSteerMaxDistance).GetTranslation() -
+           position;
 }
 
 void FoeActorBehaviourBase::SwitchTo(int32_t iId)
@@ -163,10 +171,7 @@ void FoeActorBehaviour_PATROL::Update()
         return;
     }
 
-    const OvVector3 position = GetOwnerPosition();
-    const OvVector3 steer =
-        rPath.GetSteeringTarget(position, kSteerMinDot, kSteerMinDistance, kSteerMaxDistance).GetTranslation();
-    const OvVector3 offset = steer - position;
+    const OvVector3 offset = SteerAlong(rPath);
     if (rPath.IsAtEnd())
     {
         if (bOnRoute)
@@ -269,9 +274,7 @@ void FoeActorBehaviour_PURSUE::Update()
 
     if (rPath.IsValid())
     {
-        const OvVector3 position = GetOwnerPosition();
-        const OvVector3 steer =
-            rPath.GetSteeringTarget(position, kSteerMinDot, kSteerMinDistance, kSteerMaxDistance).GetTranslation();
+        const OvVector3 offset = SteerAlong(rPath);
         if (rPath.IsAtEnd())
         {
             rPath.Clear();
@@ -279,7 +282,7 @@ void FoeActorBehaviour_PURSUE::Update()
         }
         else
         {
-            MoveTowards(steer - position);
+            MoveTowards(offset);
         }
     }
     else

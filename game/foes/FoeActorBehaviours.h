@@ -24,6 +24,7 @@
 #include "actor/OvActorStateBase.h"
 #include "core/OvVector3.h"
 
+class ActorPath;
 class FoeWeapon;
 
 // What the shared states need of the game; every switch is "replace now"
@@ -36,6 +37,9 @@ public:
     // The owner's position in the current (or the drawn) frame buffer.
     OvVector3 GetOwnerPosition(bool bDrawn = false) const;
     void SwitchTo(int32_t iId);
+    // Moves the path's cursor to the look-ahead point and answers the offset
+    // from the owner to it (w 0).
+    OvVector3 SteerAlong(ActorPath& rPath) const;
 };
 
 class FoeActorBehaviour_DEFAULT : public FoeActorBehaviourBase

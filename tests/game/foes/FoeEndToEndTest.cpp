@@ -59,15 +59,9 @@ public:
 
 // The test-only kind: its states registered before the actor's own, its foe
 // part reset, linked, updated and late-updated as every kind does.
-class KindFoe : public OvSgActorNode
+class KindFoe : public TestFoeActor
 {
 public:
-    KindFoe() : m_Part(120.0f, 100.0f)
-    {
-        m_Part.SetOwner(this);
-        m_pWeapon = &m_Part;
-    }
-    ~KindFoe() override { m_pWeapon = nullptr; }
     int CreateRuntimeData() override
     {
         BuildStateMachines();
@@ -94,8 +88,6 @@ public:
         OvSgActorNode::Update();
     }
     void LateUpdate() override { m_Part.UpdateLook(); }
-
-    FoeWeapon m_Part;
 };
 
 class FoeEndToEndTest : public FoeTest
