@@ -150,3 +150,17 @@ TEST_F(FoeLookSweepTest, WithoutASwooshDriverTheGameRunsWithoutSweeps)
     EXPECT_EQ(Sweep().m_pLook, m_pLook);
     Look();
 }
+
+TEST_F(FoeLookSweepTest, WithoutTheFixedAxisTheSweepTurnsAboutTheActorsUpVectorWhichAResetRestores)
+{
+    FoeWeapon& rPart = m_pFoe->m_Part;
+    m_pFoe->m_vUp = OvVector3(1, 0, 0);   // the foe lies on its side
+    Look();
+    EXPECT_NEAR(m_pSwooshA->WorldMatrix().GetRow(1).y, 1.0f, 1e-6f) << "the world axis while Swoosh_Fixed_XZ is set";
+    rPart.Swoosh_Fixed_XZ = 0;
+    Look();
+    EXPECT_NEAR(m_pSwooshA->WorldMatrix().GetRow(1).x, 1.0f, 1e-6f) << "the actor's own up vector";
+    m_pFoe->Reset(nullptr);
+    EXPECT_EQ(m_pFoe->m_vUp.x, 0.0f);
+    EXPECT_EQ(m_pFoe->m_vUp.y, 1.0f);
+}
