@@ -60,11 +60,6 @@ struct RegisterFoeWeaponOps
 } g_RegisterFoeWeaponOps;
 }  // namespace
 
-FoeWeapon* FoeWeaponOf(OvSgActorNode* pActor)
-{
-    return pActor ? pActor->m_pWeapon : nullptr;
-}
-
 FoeWeapon::FoeWeapon(float fFocusSpeed, float fAimSpeed) : m_FocusYaw(fFocusSpeed), m_AimYaw(fAimSpeed)
 {
     // The part's own reference: no release ever destroys the embedded marker.

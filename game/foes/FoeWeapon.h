@@ -108,6 +108,3 @@ private:
     // The bolt record a shot uses (see FireAt).
     LaserBolt& ChooseBolt();
 };
-
-// The foe part of an actor, or null.
-FoeWeapon* FoeWeaponOf(OvSgActorNode* pActor);
