@@ -67,10 +67,20 @@ public:
     }
 };
 
-// A transform node that records its triggers (the explosion).
+// A transform node that records its triggers, resets and links (the explosion).
 class RecordingNode : public OvSgTransformNode
 {
 public:
+    int Reset(OvMessage* pMessage) override
+    {
+        FoeLog().push_back(std::string("Reset ") + GetNameOrDefault());
+        return OvSgTransformNode::Reset(pMessage);
+    }
+    void PostReset() override
+    {
+        FoeLog().push_back(std::string("Link ") + GetNameOrDefault());
+        OvSgTransformNode::PostReset();
+    }
     int Trigger(OvMessage* pMessage) override
     {
         FoeLog().push_back(std::string("Trigger ") + GetNameOrDefault());

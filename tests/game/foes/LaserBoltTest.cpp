@@ -145,8 +145,8 @@ TEST_F(LaserBoltTest, AHomingBoltWhoseTargetLeftTheGameEndsAsAMissWhereItIs)
     EXPECT_FALSE(m_Bolt.IsInFlight());
     EXPECT_EQ(m_Bolt.m_pVictim, nullptr);
     EXPECT_EQ(m_Bolt.m_pTarget, nullptr);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Copy Bolt_Audio_Ricochet", "Trigger Explosion",
-                                                   "Trigger Bolt_Audio_Miss"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Copy Bolt_Audio_Ricochet", "Reset Explosion", "Link Explosion",
+                                                   "Trigger Explosion", "Trigger Bolt_Audio_Miss"}));
     EXPECT_EQ(m_pExplosion->m_LocalToWorld.GetTranslation().z, where.z);
 }
 
@@ -161,8 +161,8 @@ TEST_F(LaserBoltTest, AStraightBoltEndsAtFiftyMetresWithRicochetAndExplosionWher
     EXPECT_GT(fEnd, 50.0f);
     EXPECT_LE(fEnd, 52.0f);
     EXPECT_EQ(m_Bolt.m_pVictim, nullptr);
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Trigger Bolt_Audio_Ricochet", "Trigger Explosion",
-                                                   "Trigger Bolt_Audio_Miss"}));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Trigger Bolt_Audio_Ricochet", "Reset Explosion", "Link Explosion",
+                                                   "Trigger Explosion", "Trigger Bolt_Audio_Miss"}));
     EXPECT_EQ(m_pRicochet->m_LocalToWorld.GetTranslation().z, fEnd) << "a disabled ricochet is moved and triggered";
     EXPECT_EQ(m_pExplosion->m_LocalToWorld.GetTranslation().z, fEnd);
     EXPECT_TRUE(m_pLaser->m_uiExtFlags & Bnf_DisableRender) << "hidden again";
@@ -192,6 +192,21 @@ TEST_F(LaserBoltTest, AStraightBoltStopsAtAWallAndOnlyAFriendsBodyMakesAVictim)
         const std::vector<std::string> log = TakeLog();
         EXPECT_EQ(log.front(), bVictim ? "Trigger Bolt_Audio_Hit" : "Copy Bolt_Audio_Ricochet");
         m_pActor->m_Physics.ReleaseBody();
+    }
+}
+
+TEST_F(LaserBoltTest, MeshTrianglesStopABoltOnlyWithTheSurfaceFlag0x10000)
+{
+    for (const auto& [uiFlags, bStops] : {std::pair{0x1u, false}, std::pair{0x10000u, true}})
+    {
+        SCOPED_TRACE(uiFlags);
+        OvCollisionObject* pWall = AddMesh(OvNavWall(-2.0f, 6.0f + float(uiFlags & 1u), 2.0f,
+                                                     6.0f + float(uiFlags & 1u), uiFlags));
+        m_Bolt.Launch(nullptr);
+        for (int i = 0; i < 40 && m_Bolt.IsInFlight(); ++i)
+            Frame();
+        EXPECT_EQ(m_Bolt.GetPosition().z < 8.0f, bStops);
+        OvPhysicsManager::GetCurrent()->m_World.RemoveObject(pWall);
     }
 }
 
