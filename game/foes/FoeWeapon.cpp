@@ -68,6 +68,13 @@ FoeWeapon::FoeWeapon(float fFocusSpeed, float fAimSpeed) : m_FocusYaw(fFocusSpee
 
 FoeWeapon::~FoeWeapon()
 {
+    // The owner's node fields let go of the marker before it goes with the part
+    // (the kind's members die before its actor base releases them).
+    if (m_pOwner)
+        for (OvNodeBase** ppField : {&m_pOwner->m_AIManager.m_pFocusTarget, &m_pOwner->m_AIManager.m_pAimTarget,
+                                     &m_pOwner->m_AIManager.TargetNode, &m_pOwner->m_AIManager.SaveTargetNode})
+            if (*ppField == &m_TargetMarker)
+                OvActorAIManager::SetNode(*ppField, nullptr);
     FoeHold<OvSgSplineNode>(m_pRoute, nullptr);
     FoeHold<OvSgNode>(m_pShootSound, nullptr);
     m_Path.Clear();

@@ -245,3 +245,20 @@ TEST_F(FoeWeaponTest, ALaserThatMakesNoCopyLeavesTheShotOnTheBusyFirstRecord)
     EXPECT_EQ(m_pFoe->m_Part.FireAt(nullptr), 0);
     EXPECT_EQ(m_pFoe->m_Part.GetBoltCount(), 1);
 }
+
+TEST_F(FoeWeaponTest, APartLeavingLetsItsOwnersTargetsGoOfItsMarker)
+{
+    // A kind's members go before its actor base releases the target fields.
+    auto* pOwner = Keep(new OvSgActorNode);
+    auto* pOther = Keep(new OvSgTransformNode);
+    {
+        FoeWeapon part(120.0f, 100.0f);
+        part.SetOwner(pOwner);
+        OvActorAIManager::SetNode(pOwner->m_AIManager.m_pAimTarget, part.GetTargetMarker());
+        OvActorAIManager::SetNode(pOwner->m_AIManager.m_pFocusTarget, pOther);
+        EXPECT_EQ(part.GetTargetMarker()->GetRefCount(), 2);
+    }
+    EXPECT_EQ(pOwner->m_AIManager.m_pAimTarget, nullptr);
+    EXPECT_EQ(pOwner->m_AIManager.m_pFocusTarget, pOther) << "other targets stay";
+    OvActorAIManager::SetNode(pOwner->m_AIManager.m_pFocusTarget, nullptr);
+}
