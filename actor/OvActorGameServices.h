@@ -18,6 +18,7 @@
 #include "core/OvVector3.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 
+class FoeWeapon;
 class OvNodeBase;
 class OvSgActorNode;
 class OvSgNode;
@@ -55,8 +56,9 @@ public:
     virtual OvSgActorNode* GetInventoryActiveActor() { return nullptr; }
     // The item's "Name" text; empty when it has none.
     virtual const char* GetInventoryItemName(OvNodeBase* pItem) { return ""; }
-    // Enemy weapons: fires the weapon at the target (null: none) and returns its result.
-    virtual int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) { return 0; }
+    // Enemy weapons: fires the foe part at the target (null: none); 1 when a
+    // bolt was launched, else 0.
+    virtual int FireWeapon(FoeWeapon* pWeapon, OvSgActorNode* pTarget) { return 0; }
     // Collections.
     virtual bool IsCollectionsOpen() { return false; }
     virtual void OpenCollections(bool bOpen) {}
@@ -120,8 +122,9 @@ public:
     {
         return -1;
     }
-    // Enemy weapons: the patrol pause time (s) the foe keeps with its weapon.
-    virtual void SetPatrolPauseTime(OvNodeBase* pWeapon, float fSeconds) {}
+    // Enemy weapons: the foe part's patrol pause time (s), taken into the pause
+    // in use at the foe's next reset.
+    virtual void SetPatrolPauseTime(FoeWeapon* pWeapon, float fSeconds) {}
 };
 
 // Installs the services (nullptr restores the neutral ones); returns the previous.

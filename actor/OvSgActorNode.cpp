@@ -467,6 +467,7 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
     }
     CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
     m_vMoveDirection = OvVector3();
+    m_vUp = OvVector3(0.0f, 1.0f, 0.0f);
     ReleaseRuntimeState();
     SaveGame_Behaviour = Start_Behaviour;
     if (m_Inventory)

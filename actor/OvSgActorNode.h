@@ -36,6 +36,7 @@
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "script/OvScriptGameServices.h"
 
+class FoeWeapon;
 class OvDefActorNode;
 class OvSgAnimControllerNode;
 class OvSgAnimStreamNode;
@@ -162,7 +163,8 @@ public:
     // they are transform nodes; a derived actor kind is refused.
     virtual void SetTarget(OvNodeBase* pNode);
     virtual void SetMoveTime(float fTime) { m_AIManager.SetMoveTime(fTime); }
-    // Only a foe with a weapon has a patrol pause time (seconds, not negative).
+    // Only a foe with a foe part has a patrol pause time (seconds, not
+    // negative); the pause in use takes it at the foe's next reset.
     void SetPatrolPauseTime(float fTime);
     // The script function called once when the awaited animation or wait ends.
     void SetCallback(OvNodeBase* pNode, const char* pcFunction);
@@ -318,7 +320,8 @@ public:
     // inventory screen.
     bool IsInventoryItem(OvNodeBase* pItem);
     bool IsUsingInventoryItem(OvNodeBase* pItem);
-    // Fires the weapon at no target and returns its result; 0 without a weapon.
+    // Fires the foe part at no target: 1 when a bolt was launched, else 0 (also
+    // without a foe part).
     virtual int Fire();
     // Does nothing; the HUD calls it.
     void HudNoOp() {}
@@ -525,8 +528,12 @@ public:
     float SlideTurnSpeed = 5.0f;           // authored; nothing reads it
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays
-    // The enemy kind's weapon, null on every other actor (not counted).
-    OvNodeBase* m_pWeapon = nullptr;
+    // The enemy kind's foe part, embedded in the kind's node; null on every
+    // other actor (not counted: it lives and dies with this node).
+    FoeWeapon* m_pWeapon = nullptr;
+    // The actor's up axis (w 0): the world Y axis after every reset. The foe
+    // look sweep reads it when it does not use the fixed world axis.
+    OvVector3 m_vUp = OvVector3(0.0f, 1.0f, 0.0f);
     float HeadIKReactTime = 1.0f;          // s for the head weight from 0 to 1
     float m_fHeadIKNeckReactTime = 0.2f;   // s
     float m_fHeadIKMaxAngle = 0.610865f;   // 35 degrees

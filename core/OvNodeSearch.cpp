@@ -52,6 +52,11 @@ OvSgNode* FindNodeOfTypeInTree(OvSgNode* pNode, OvClassId cClassId)
     });
 }
 
+OvSgNode* FindNodeInSearchOrder(OvSgNode* pNode, const std::function<bool(OvSgNode*)>& fnTest)
+{
+    return fnTest ? WalkSearchOrder(pNode, [&fnTest](OvSgNode* pCandidate) { return fnTest(pCandidate); }) : nullptr;
+}
+
 OvSgNode* FindNodeByTag(OvSgNode* pNode, const char* pcTag)
 {
     if (!pcTag)

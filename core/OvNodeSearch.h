@@ -11,6 +11,8 @@
 // Ownership: results are plain pointers, valid while nothing removes the nodes.
 // Thread: main thread (tree links are unsynchronised). Errors: none; a null
 // start gives no result.
+#include <functional>
+
 #include "core/OvClassId.h"
 
 class OV_RTTI;
@@ -20,6 +22,10 @@ struct OvPtrArray;
 // The first node in search order whose class record, or one of that record's
 // parents, carries the class id; null when none.
 OvSgNode* FindNodeOfTypeInTree(OvSgNode* pNode, OvClassId cClassId);
+
+// The first node in search order from pNode for which the test answers true;
+// null when none (or for a null start).
+OvSgNode* FindNodeInSearchOrder(OvSgNode* pNode, const std::function<bool(OvSgNode*)>& fnTest);
 
 // The first node in search order whose tag equals the text ignoring case; a node
 // without a tag counts as tagged "NoTag". Null for a null text.

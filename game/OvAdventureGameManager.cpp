@@ -13,6 +13,7 @@
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameActorHooks.h"
 #include "game/OvAdventureGameEngine.h"
+#include "game/OvFoeWeaponOps.h"
 #include "game/OvGameXmlFiles.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "physics/OvSgBodyNode.h"
@@ -201,6 +202,34 @@ void OvAdventureGameManager::SetEngine(OvAdventureGameEngine* pEngine)
 void OvAdventureGameManager::SetScreens(OvAdventureGameScreens* pScreens)
 {
     m_pScreens = pScreens ? pScreens : &g_Screens;
+}
+
+namespace
+{
+const OvFoeWeaponOps* g_pFoeWeaponOps = nullptr;
+}  // namespace
+
+const OvFoeWeaponOps* OvSetFoeWeaponOps(const OvFoeWeaponOps* pOps)
+{
+    const OvFoeWeaponOps* pPrevious = g_pFoeWeaponOps;
+    g_pFoeWeaponOps = pOps;
+    return pPrevious;
+}
+
+const OvFoeWeaponOps* OvGetFoeWeaponOps()
+{
+    return g_pFoeWeaponOps;
+}
+
+int OvAdventureGameManager::FireWeapon(FoeWeapon* pWeapon, OvSgActorNode* pTarget)
+{
+    return pWeapon && g_pFoeWeaponOps ? g_pFoeWeaponOps->m_pfnFireAt(pWeapon, pTarget) : 0;
+}
+
+void OvAdventureGameManager::SetPatrolPauseTime(FoeWeapon* pWeapon, float fSeconds)
+{
+    if (pWeapon && g_pFoeWeaponOps)
+        g_pFoeWeaponOps->m_pfnSetPatrolPauseTime(pWeapon, fSeconds);
 }
 
 void OvAdventureGameManager::SetSpeechControllerFactory(OvSpeechControllerFactory pfnFactory)

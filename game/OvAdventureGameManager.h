@@ -302,6 +302,9 @@ public:
     bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) override;
     bool GetHighlightColour(OvNodeBase* pObject, float* pfRGBA) override;
     OvVector3 GetLookAtOffset(OvNodeBase* pObject) override;
+    // The foe part's operations registered by the foe core (OvFoeWeaponOps.h).
+    int FireWeapon(FoeWeapon* pWeapon, OvSgActorNode* pTarget) override;
+    void SetPatrolPauseTime(FoeWeapon* pWeapon, float fSeconds) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

@@ -443,7 +443,8 @@ TEST_F(OvActorScriptTest, TargetsPatrolPausesAndCallbacks)
     ClearMessages();
     m_pActor->SetPatrolPauseTime(2.0f);
     EXPECT_EQ(Message(), "SetPatrolPauseTime error, actor isn't a foe (Kesra)\n");
-    m_pActor->m_pWeapon = pFoe;
+    alignas(16) unsigned char aucPart[16] = {};
+    m_pActor->m_pWeapon = reinterpret_cast<FoeWeapon*>(aucPart);
     m_pActor->SetPatrolPauseTime(-1.0f);
     EXPECT_EQ(Message(), "SetPatrolPauseTime error, negative patrol pause time -1.000000 (Kesra)\n");
     m_pActor->m_pWeapon = nullptr;

@@ -590,16 +590,19 @@ TEST_F(OvSgActorNodeInitTest, DeleteRuntimeDataEmptiesTheActorAndFreesTheManager
 
 namespace
 {
-// Items named "Brass Key", and weapons that answer 7.
+// Items named "Brass Key", and foe parts that answer 7. The actor only passes
+// its foe part on, so a stand-in address serves for it.
 class InventoryGameServices : public RecordingGameServices
 {
 public:
     const char* GetInventoryItemName(OvNodeBase*) override { return "Brass Key"; }
-    int FireWeapon(OvNodeBase* pWeapon, OvNodeBase* pTarget) override
+    int FireWeapon(FoeWeapon* pWeapon, OvSgActorNode* pTarget) override
     {
-        m_Calls.push_back(std::string("FireWeapon ") + pWeapon->GetNameOrDefault() + (pTarget ? " target" : ""));
+        m_Calls.push_back(std::string("FireWeapon ") + (pWeapon == m_pExpected ? "part" : "other") +
+                          (pTarget ? " target" : ""));
         return 7;
     }
+    FoeWeapon* m_pExpected = nullptr;
 };
 
 std::vector<std::string> ScriptMessages()
@@ -644,11 +647,12 @@ TEST_F(OvSgActorNodeInitTest, AnInventoryItemThatCannotBeAddedIsReportedAndFireN
     services.m_Calls.clear();
     EXPECT_EQ(m_pActor->Fire(), 0);
     EXPECT_TRUE(services.m_Calls.empty());
-    auto* pWeapon = Keep(new OvSgNode);
-    pWeapon->SetName("Rifle");
+    alignas(16) unsigned char aucPart[16] = {};
+    auto* pWeapon = reinterpret_cast<FoeWeapon*>(aucPart);
+    services.m_pExpected = pWeapon;
     m_pActor->m_pWeapon = pWeapon;
     EXPECT_EQ(m_pActor->Fire(), 7);
-    EXPECT_EQ(services.m_Calls, std::vector<std::string>{"FireWeapon Rifle"});
+    EXPECT_EQ(services.m_Calls, std::vector<std::string>{"FireWeapon part"});
     m_pActor->m_pWeapon = nullptr;
     OvSetActorGameServices(nullptr);
 }
