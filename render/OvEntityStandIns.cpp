@@ -136,8 +136,25 @@ OvDebugTextStandIn& OvGetDebugTextStandIn()
     return s_Text;
 }
 
+namespace
+{
+OvDebugTextDrawer* g_pDebugTextDrawer = nullptr;
+}  // namespace
+
+void OvSetDebugTextDrawer(OvDebugTextDrawer* pDrawer)
+{
+    g_pDebugTextDrawer = pDrawer;
+}
+
+OvDebugTextDrawer* OvGetDebugTextDrawer()
+{
+    return g_pDebugTextDrawer;
+}
+
 void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pcText)
 {
+    if (g_pDebugTextDrawer && pcText)
+        g_pDebugTextDrawer->DrawScreenText(uiColour, fX, fY, pcText);
     OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
     if (!rText.m_bRecording)
         return;
@@ -151,6 +168,8 @@ void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pc
 
 void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText, float fScale)
 {
+    if (g_pDebugTextDrawer && pcText)
+        g_pDebugTextDrawer->DrawWorldText(uiColour, point, iMode, pcText, fScale);
     OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
     if (!rText.m_bRecording)
         return;

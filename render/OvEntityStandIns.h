@@ -152,11 +152,24 @@ const OvPvsGatherer& OvGetPvsGatherer();
 int GatherPvsVisibleSections(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity);
 
 
-// STAND-IN for the debug manager's text drawing (subsystem 26 is not built):
-// screen text at (x, y) of the 1000 x 1000 screen, and world text at a point with
-// a mode and a scale. Nothing is drawn; while m_bRecording is set (tests) each
-// call is appended to m_Entries. Colours are 0xAARRGGBB words. Lines go through
-// the debug-line sink (core/OvDebugLineSink.h).
+// The debug text of the render scene and the layers above it: screen text at
+// (x, y) of the 1000 x 1000 screen, and world text at a point with a mode (the
+// text block's alignment) and a scale. Each call goes to the installed drawer
+// (the debug overlay installs itself when it opens); without one nothing is
+// drawn. While m_bRecording is set (tests) each call is also appended to
+// m_Entries. Colours are 0xAARRGGBB words. Lines go through the debug-line sink
+// (core/OvDebugLineSink.h).
+class OvDebugTextDrawer
+{
+public:
+    virtual ~OvDebugTextDrawer() = default;
+    virtual void DrawScreenText(uint32_t uiColour, float fX, float fY, const char* pcText) = 0;
+    virtual void DrawWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText,
+                               float fScale) = 0;
+};
+// Not owned by the slot; null removes the drawer.
+void OvSetDebugTextDrawer(OvDebugTextDrawer* pDrawer);
+OvDebugTextDrawer* OvGetDebugTextDrawer();
 struct OvDebugTextEntry
 {
     uint32_t m_uiColour = 0;
