@@ -2,6 +2,7 @@
 // scroll and the child elements.
 #include "tools/overlay/OvRosSgWindowNode.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/OV_RTTI.h"
@@ -100,6 +101,10 @@ OvRosSgWindowNode::~OvRosSgWindowNode()
         m_ChildElements.m_ppItems[i] = nullptr;
     }
     m_ChildElements.m_uiCount = 0;
+    if (m_ChildElements.OwnsStorage())
+        std::free(m_ChildElements.m_ppItems);
+    m_ChildElements.m_ppItems = nullptr;
+    m_ChildElements.m_uiCapacity = 0;
 }
 
 void OvRosSgWindowNode::Update()
