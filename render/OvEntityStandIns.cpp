@@ -113,6 +113,34 @@ OvEntityOverlayStandIn& OvGetEntityOverlayStandIn()
 
 namespace
 {
+int32_t g_iOwnDebugFilter = -1;
+int32_t g_iOwnFrameDebugRequest = 0;
+OvEntityOverlaySelections g_Selections;
+}  // namespace
+
+void OvSetEntityOverlaySelections(const OvEntityOverlaySelections* pSelections)
+{
+    g_Selections = pSelections ? *pSelections : OvEntityOverlaySelections{};
+}
+
+int32_t OvGetEntityDebugView()
+{
+    return g_Selections.m_piEntityDebugView ? *g_Selections.m_piEntityDebugView
+                                            : OvGetEntityOverlayStandIn().m_iEntityBoxMode;
+}
+
+int32_t OvGetEntityDebugFilter()
+{
+    return g_Selections.m_piDebugFilter ? *g_Selections.m_piDebugFilter : g_iOwnDebugFilter;
+}
+
+int32_t OvGetFrameDebugRequest()
+{
+    return g_Selections.m_piFrameDebugRequest ? *g_Selections.m_piFrameDebugRequest : g_iOwnFrameDebugRequest;
+}
+
+namespace
+{
 OvPvsGatherer& Gatherer()
 {
     static OvPvsGatherer s_Gatherer;

@@ -130,7 +130,26 @@ void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank);
 // stand-in record's count into bits 20..24 of the entity's lighting word.
 void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank);
 
-// STAND-IN for the debug overlay's entity settings.
+// The debug overlay's selections the entity renderer reads every frame: the
+// entity debug view (-2 off, -1 the entity box, n the section boxes up to index
+// n), the debug filter (-1 all sections, else only the sections of that 4-bit
+// level) and the frame debug request (0 none). The overlay manager points the
+// slots at its own fields while it is open; without it the view is the record
+// below's m_iEntityBoxMode and the filter and request are -1 and 0.
+struct OvEntityOverlaySelections
+{
+    int32_t* m_piEntityDebugView = nullptr;
+    int32_t* m_piDebugFilter = nullptr;
+    int32_t* m_piFrameDebugRequest = nullptr;
+};
+// Copies the three pointers (a null one keeps the render folder's own); null
+// puts back all three.
+void OvSetEntityOverlaySelections(const OvEntityOverlaySelections* pSelections);
+int32_t OvGetEntityDebugView();
+int32_t OvGetEntityDebugFilter();
+int32_t OvGetFrameDebugRequest();
+
+// The entity settings without an overlay (and the tests' recordings).
 struct OvEntityOverlayStandIn
 {
     int32_t m_iEntityBoxMode = -2;       // -2 off, -1 entity box, n: section boxes up to index n

@@ -36,6 +36,8 @@ namespace
 {
 // The gadget manager found at open; no reference.
 OvManagerBase* g_pGadgetManager = nullptr;
+// The manager whose fields the entity renderer reads.
+const OvROSManager* g_pSelectionsOwner = nullptr;
 
 template <class T>
 void Replace(T*& rpField, T* pNew)
@@ -255,6 +257,12 @@ void OvROSManager::InstallHooks(bool bInstall)
         }
         OvSetDebugTextDrawer(&g_TextDrawer);
         OvSetOverlayRayHitFlag(&m_Probe.m_bDisplay);
+        OvEntityOverlaySelections selections;
+        selections.m_piEntityDebugView = &m_iEntityDebugView;
+        selections.m_piDebugFilter = &m_iDebugFilter;
+        selections.m_piFrameDebugRequest = &m_iFrameDebugRequest;
+        OvSetEntityOverlaySelections(&selections);
+        g_pSelectionsOwner = this;
         return;
     }
     if (m_pFrameHooks)
@@ -270,6 +278,11 @@ void OvROSManager::InstallHooks(bool bInstall)
         OvSetDebugTextDrawer(nullptr);
     if (&OvOverlayRayHitValid() == &m_Probe.m_bDisplay)
         OvSetOverlayRayHitFlag(nullptr);
+    if (g_pSelectionsOwner == this)
+    {
+        OvSetEntityOverlaySelections(nullptr);
+        g_pSelectionsOwner = nullptr;
+    }
 }
 
 // --- Init and release ---------------------------------------------------------------------------

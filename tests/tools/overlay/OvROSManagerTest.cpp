@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "logic/OvDebugShapeSink.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "platform/OvMouse.h"
+#include "render/OvEntityStandIns.h"
+#include "render/OvSectionSubmitServices.h"
 #include "render/debug/OvDebugManager.h"
 #include "tests/tools/overlay/OvROSTestFixture.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
@@ -466,4 +469,43 @@ TEST_F(OvROSMouseTest, DragsGoToTheCapturedWindowWhileThePrimaryButtonIsHeld)
     // Without a mouse nothing happens.
     m_pOverlay->SetInputDevices(nullptr, nullptr);
     m_pOverlay->DispatchMouse();
+}
+
+// --- What the lower layers reach through the overlay -------------------------------------------
+
+TEST_F(OvROSManagerTest, OpeningInstallsTheOverlayForTheLowerLayers)
+{
+    ASSERT_EQ(m_pOverlay->Open(), 1);
+    // The renderer's selections are the overlay's fields.
+    EXPECT_EQ(OvGetEntityDebugView(), -2);
+    EXPECT_EQ(OvGetEntityDebugFilter(), -1);
+    m_pOverlay->m_iEntityDebugView = 3;
+    m_pOverlay->m_iDebugFilter = 5;
+    m_pOverlay->m_iFrameDebugRequest = 1;
+    EXPECT_EQ(OvGetEntityDebugView(), 3);
+    EXPECT_EQ(OvGetEntityDebugFilter(), 5);
+    EXPECT_EQ(OvGetSectionSubmitServices().GetLevelFilter(), 5);
+    EXPECT_EQ(OvGetFrameDebugRequest(), 1);
+    // The window manager's end of frame clears the request.
+    m_pWindows->GetNeighbours().OverlayClearFrameWord();
+    EXPECT_EQ(m_pOverlay->m_iFrameDebugRequest, 0);
+    // Logic's ray-hit flag is the probe record's display flag.
+    OvOverlayRayHitValid() = 1;
+    EXPECT_EQ(m_pOverlay->m_Probe.m_bDisplay, 1u);
+    // The render scene's text is drawn by the overlay.
+    OvDrawDebugScreenText(0xFF0000FFu, 10.0f, 20.0f, "Hi");
+    ASSERT_EQ(m_pRecorder->m_Strips.size(), 1u);
+    EXPECT_EQ(m_pRecorder->m_Strips[0].m_uiVertices, 8u);
+    EXPECT_FLOAT_EQ(m_pRecorder->m_Strips[0].m_Positions[0].x, 10.0f);
+    EXPECT_EQ(m_pRecorder->m_Strips[0].m_Colours[0], 0xFF0000FFu);
+
+    m_pOverlay->Close();
+    EXPECT_EQ(OvGetEntityDebugView(), OvGetEntityOverlayStandIn().m_iEntityBoxMode);
+    EXPECT_EQ(OvGetEntityDebugFilter(), -1);
+    EXPECT_EQ(OvOverlayRayHitValid(), 0u);
+    m_pRecorder->m_Strips.clear();
+    OvDrawDebugScreenText(0xFF0000FFu, 10.0f, 20.0f, "Hi");
+    EXPECT_TRUE(m_pRecorder->m_Strips.empty());
+    m_pApp->m_UpdateList.Empty();
+    m_pApp->m_EndFrameList.Empty();
 }
