@@ -97,8 +97,8 @@ public:
 TextDrawer g_TextDrawer;
 
 // A render hook on the application's render list, which every window's render
-// pass walks after its contents: for the default window it runs the overlay's
-// debug render. A static object (never deleted), since the list cannot drop a
+// pass walks after its contents: for the window the overlay draws after (the
+// default window unless a target is set) it runs the overlay's debug render. A static object (never deleted), since the list cannot drop a
 // member; it reaches the overlay through the class record.
 class DebugRenderHook : public OvManagerBase
 {
@@ -112,8 +112,12 @@ public:
     {
         OvROSManager* pOverlay = OvROSManager::Get();
         const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
-        if (pOverlay && pWindows && pWindows->GetCurrentWindowNode() &&
-            pWindows->GetCurrentWindowNode() == pWindows->GetDefaultWindow())
+        if (!pOverlay || !pWindows)
+            return;
+        // The window the overlay draws after: its target, else the default window.
+        const OvSgWindowNodeBase* pTarget =
+            pWindows->GetOverlayTarget() ? pWindows->GetOverlayTarget() : pWindows->GetDefaultWindow();
+        if (pTarget && pWindows->GetCurrentWindowNode() == pTarget)
             pOverlay->RunDefaultWindowDebugRender();
     }
 };
@@ -306,7 +310,13 @@ int OvROSManager::Init()
     ReleaseField(m_p2DMaterial);
     m_p2DMaterial = p2D;   // the search's reference
     if (m_p2DMaterial)
+    {
         m_p2DMaterial->SetTexture(m_pFontTexture);
+        // The glyph strips wind the other way once the virtual screen's y-down
+        // units are mapped to the window: the material draws both faces.
+        m_p2DMaterial->m_BasicState_m_uiState &= ~0x3u;
+        m_p2DMaterial->m_uiExtFlags |= OV_MATERIAL_PARAMETERS_CHANGED;
+    }
     OvDefMaterialNode* p3D = OvFindMaterialByName("Ov_Material_OvROS_Tex3D");
     ReleaseField(m_p3DMaterial);
     m_p3DMaterial = p3D;
@@ -632,7 +642,9 @@ void OvROSManager::RunDebugRenderPass()
         }
     }
     OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
-    OvSgWindowNodeBase* pDefault = pWindows ? pWindows->GetDefaultWindow() : nullptr;
+    OvSgWindowNodeBase* pDefault =
+        pWindows ? (pWindows->GetOverlayTarget() ? pWindows->GetOverlayTarget() : pWindows->GetDefaultWindow())
+                 : nullptr;
     if (!pDefault)
         return;
     const OvPtrArray& rScenes = pDefault->GetSceneList();

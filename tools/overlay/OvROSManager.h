@@ -153,8 +153,10 @@ public:
     virtual int IsEnabled() const { return m_iEnabled; }
     virtual void SetEnabled(int iValue);
     void SetBackgroundColours(uint32_t uiClearColour, const float afMul[4], const float afAdd[4]);
-    // Once per frame inside the default window's render: DebugRender, then in
-    // debug mode the debug-render pass (managers, then the window's scenes).
+    // Once per frame inside the render of the window the overlay draws after
+    // (the default window unless the window manager has an overlay target):
+    // DebugRender, then in debug mode the debug-render pass (the managers, then
+    // that window's scenes).
     void RunDefaultWindowDebugRender();
 
     // --- Text and font (OvROSManager_Text.cpp) ------------------------------------------
