@@ -19,6 +19,7 @@
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 #include "world/OvSgSceneNode.h"
+#include "core/OvSgTransformNode.h"
 
 namespace
 {
@@ -508,4 +509,62 @@ TEST_F(OvROSManagerTest, OpeningInstallsTheOverlayForTheLowerLayers)
     EXPECT_TRUE(m_pRecorder->m_Strips.empty());
     m_pApp->m_UpdateList.Empty();
     m_pApp->m_EndFrameList.Empty();
+}
+
+TEST_F(OvROSManagerTest, TheDebugRenderPassDrawsNodeTextInTheOverlayTargetOnlyInDebugMode)
+{
+    // The target window shows a scene holding a transform node ahead of the
+    // camera whose debug render prints its class, name and position; the
+    // overlay is the application's cached overlay and joins the render list.
+    ASSERT_EQ(m_pOverlay->Open(), 1);
+    m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
+    m_pWindows->SetOverlayTarget(m_pScreenWindow);
+    m_pWindows->DefaultTargetWidth = 4000;   // small glyphs: the lines fit the screen
+    m_pWindows->DefaultTargetHeight = 4000;
+    auto* pScene = new OvSgSceneNode;
+    pScene->AddRef();
+    pScene->m_uiBaseFlags &= ~Bnf_ResetPending;
+    m_pScreenWindow->AddScene(pScene);
+    auto* pNode = new OvSgTransformNode;
+    pNode->SetName("Probe");
+    pNode->m_uiBaseFlags = (pNode->m_uiBaseFlags & ~Bnf_ResetPending) | Bnf_ActiveDebugRender;
+    pNode->GetWorldMatrix(0).m[3][2] = 50.0f;
+    pNode->GetWorldMatrix(1).m[3][2] = 50.0f;
+    pScene->AddChild(pNode);
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    auto* pCamera = new OvSgCameraNode;
+    pCamera->AddRef();
+    pCamera->NearZ = 1.0f;
+    pCamera->FarZ = 100.0f;
+    pCameras->SetActiveCamera(pCamera);
+
+    // Debug mode 0: the window's render hooks run, nothing is drawn.
+    m_pApp->RenderManagers();
+    EXPECT_TRUE(m_pRecorder->m_Strips.empty());
+    EXPECT_NE(pNode->m_uiBaseFlags & Bnf_ActiveDebugRender, 0u);
+    m_pOverlay->SetDebugMode(1);
+    m_pApp->RenderManagers();
+    ASSERT_FALSE(m_pRecorder->m_Strips.empty());
+    EXPECT_EQ(m_pRecorder->m_Strips[0].m_Colours[0], OV_TRANSFORM_DEBUG_TEXT_COLOUR);
+    // Another window's render draws nothing.
+    m_pRecorder->m_Strips.clear();
+    auto* pOther = new OvSgWindowNode;
+    pOther->AddRef();
+    m_pWindows->SetCurrentWindow(pOther);
+    m_pApp->RenderManagers();
+    EXPECT_TRUE(m_pRecorder->m_Strips.empty());
+    m_pWindows->SetCurrentWindow(m_pScreenWindow);
+
+    pCameras->SetActiveCamera(nullptr);
+    OvNodeBase::Release(pCamera);
+    OvNodeBase::Release(pOther);
+    m_pScreenWindow->RemoveScene(pScene);
+    pNode->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pScene);
+    m_pWindows->SetOverlayTarget(nullptr);
+    m_pApp->m_apCachedManagers[OvCached_ROS] = nullptr;
+    m_pOverlay->Close();
+    m_pApp->m_UpdateList.Empty();
+    m_pApp->m_EndFrameList.Empty();
+    m_pApp->m_RenderList.Empty();
 }
