@@ -13,6 +13,7 @@
 #include "platform/OvKeyboard.h"
 #include "platform/OvMouse.h"
 #include "render/OvEntityStandIns.h"
+#include "render/OvSgRenderNode.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -246,6 +247,7 @@ int OvROSManager::Open()
 void OvROSManager::Close()
 {
     InstallHooks(false);
+    g_pGadgetManager = nullptr;
     OvManagerBase::Close();
 }
 
@@ -559,14 +561,17 @@ void OvROSManager::SetBackgroundColours(uint32_t uiClearColour, const float afMu
     if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
         if (OvSgWindowNodeBase* pMain = pWindows->GetDefaultWindow())
             SetClearColourWord(pMain, uiClearColour);
-    // The grid gadget's colours are set once the gadget manager exists; until
-    // then no grid is found.
+    // The editor grid gadget, when the gadget manager has one, is tinted.
     if (g_pGadgetManager)
     {
-        OvSgNode* pGrid = g_pGadgetManager->FindSgNodeByName("GadTools_Grid:0");
-        (void)afMul;
-        (void)afAdd;
-        OvNodeBase::Release(pGrid);
+        OvSgNode* pFound = g_pGadgetManager->FindSgNodeByName("GadTools_Grid:0");
+        if (auto* pGrid = dynamic_cast<OvSgRenderNode*>(pFound))
+        {
+            OvRenderColours& rColours = pGrid->m_State.m_Colours;
+            rColours.ColourMul = OvVector4{afMul[0], afMul[1], afMul[2], afMul[3]};
+            rColours.ColourAdd = OvVector4{afAdd[0], afAdd[1], afAdd[2], afAdd[3]};
+        }
+        OvNodeBase::Release(pFound);
     }
 }
 

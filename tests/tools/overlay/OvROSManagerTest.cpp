@@ -12,6 +12,7 @@
 #include "platform/OvMouse.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvSectionSubmitServices.h"
+#include "render/OvSgRenderNode.h"
 #include "render/debug/OvDebugManager.h"
 #include "tests/tools/overlay/OvROSTestFixture.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
@@ -567,4 +568,39 @@ TEST_F(OvROSManagerTest, TheDebugRenderPassDrawsNodeTextInTheOverlayTargetOnlyIn
     m_pApp->m_UpdateList.Empty();
     m_pApp->m_EndFrameList.Empty();
     m_pApp->m_RenderList.Empty();
+}
+
+TEST_F(OvROSManagerTest, BackgroundColoursSetTheMainClearColourAndTintTheGrid)
+{
+    // A gadget manager holding the editor grid, found when the overlay opens.
+    OvManagerBase gadgets;
+    gadgets.m_uiExtFlags |= Bnf_Static;
+    gadgets.SetName("OvGadgetManager");
+    OvManagerBase* pSavedFirst = m_pApp->m_pFirstManager;
+    m_pApp->m_pFirstManager = &gadgets;
+    auto* pGrid = new OvSgRenderNode;
+    pGrid->AddRef();
+    pGrid->SetName("GadTools_Grid:0");
+    gadgets.AppendSgNode(pGrid);
+    ASSERT_EQ(m_pOverlay->Open(), 1);
+    OvSgWindowNodeBase* pSavedDefault = m_pWindows->m_pDefaultWindow;
+    m_pWindows->m_pDefaultWindow = m_pScreenWindow;
+
+    const float afMul[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    const float afAdd[4] = {0.1f, 0.2f, 0.3f, 0.0f};
+    m_pOverlay->SetBackgroundColours(0x80FF4000u, afMul, afAdd);
+    EXPECT_EQ(m_pScreenWindow->m_PackedClearColour.GetWord(), 0x80FF4000u);
+    EXPECT_FLOAT_EQ(m_pScreenWindow->ClearColour.r, 1.0f);
+    EXPECT_FLOAT_EQ(m_pScreenWindow->ClearColour.g, 64.0f / 255.0f);
+    EXPECT_FLOAT_EQ(m_pScreenWindow->ClearColour.a, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(pGrid->m_State.m_Colours.ColourMul.y, 0.25f);
+    EXPECT_FLOAT_EQ(pGrid->m_State.m_Colours.ColourAdd.z, 0.3f);
+
+    m_pWindows->m_pDefaultWindow = pSavedDefault;
+    m_pOverlay->Close();
+    gadgets.RemoveSgNode(pGrid);
+    OvNodeBase::Release(pGrid);
+    m_pApp->m_pFirstManager = pSavedFirst;
+    m_pApp->m_UpdateList.Empty();
+    m_pApp->m_EndFrameList.Empty();
 }
