@@ -22,6 +22,7 @@
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvFrameStatCounters.h"
+#include "tools/overlay/OvROSScreenSpace.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 #include "tools/overlay/OvRosStandInWindows.h"
 #include "world/OvCameraManager.h"
@@ -56,13 +57,6 @@ void ReleaseField(T*& rpField)
     T* pOld = rpField;
     rpField = nullptr;
     OvNodeBase::Release(pOld);
-}
-
-void ScreenSize(float& rfWidth, float& rfHeight)
-{
-    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
-    rfWidth = pWindows ? pWindows->m_fVirtualWidth : OV_VIRTUAL_SCREEN_SIZE;
-    rfHeight = pWindows ? pWindows->m_fVirtualHeight : OV_VIRTUAL_SCREEN_SIZE;
 }
 
 void SetClearColourWord(OvSgWindowNodeBase* pWindow, uint32_t uiWord)
@@ -175,6 +169,13 @@ public:
     OvROSManager& m_rManager;
     OvFrameNeighbourHooks& m_rPrevious;
 };
+
+void OvROSManager::GetScreenSize(float& rfWidth, float& rfHeight)
+{
+    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    rfWidth = pWindows ? pWindows->m_fVirtualWidth : OV_VIRTUAL_SCREEN_SIZE;
+    rfHeight = pWindows ? pWindows->m_fVirtualHeight : OV_VIRTUAL_SCREEN_SIZE;
+}
 
 OvROSManager* OvROSManager::Get()
 {
@@ -336,7 +337,7 @@ int OvROSManager::Init()
     }
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
 
     // Each new window is held by its field and listed among the instances.
     auto adopt = [this](OvRosSgWindowNode*& rpField, OvRosSgWindowNode* pWindow) {
@@ -667,12 +668,9 @@ void OvROSManager::RunDebugRenderPass()
 void OvROSManager::DebugRender()
 {
     OvDebugManager* pDraw = OvDebugManager::Get();
-    OvPrimManager* pPrims = OvPrimManager::Get();
-    const bool bWasScreen = pPrims ? pPrims->IsScreenSpace() : false;
     if (pDraw)
     {
-        if (pPrims)
-            pPrims->SetScreenSpace(true);
+        OvROSScreenSpaceScope screen;
         if (m_uiGuideMode == 1 || m_uiGuideMode == 3)
         {
             const float afAt[2] = {75.0f, 75.0f};
@@ -689,8 +687,6 @@ void OvROSManager::DebugRender()
             for (const auto& afBar : aafBars)
                 pDraw->DrawGradientRect2D(afBar, afBar[2], afBar[3], 0x3FFF0000u, 0x3FFF0000u);
         }
-        if (pPrims)
-            pPrims->SetScreenSpace(bWasScreen);
     }
     if (m_iDebugMode == 0)
         return;

@@ -173,6 +173,9 @@ public:
     virtual float GetGlyphWidth() const { return m_fGlyphWidth; }
     virtual float GetGlyphHeight() const { return m_fGlyphHeight; }
 
+    // The window manager's 2D screen width W and height H (1000 x 1000 without one).
+    static void GetScreenSize(float& rfWidth, float& rfHeight);
+
     // The window set-up Init shares: runtime data, rectangle (p, p, 550, 800),
     // clear colour 0, the title, clear bits 0, 1 and 4, the camera, hidden.
     void SetupWindow(OvSgWindowNode* pWindow, OvSgCameraNode* pCamera, const char* pcTitle, float fPosition);

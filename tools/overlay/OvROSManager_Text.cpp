@@ -14,19 +14,13 @@
 #include "tools/overlay/OvROSFont.h"
 #include "tools/overlay/OvROSGlyphTrimTable.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvROSScreenSpace.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 
 namespace
 {
 constexpr uint32_t kNewline = 0x0A;
-
-void ScreenSize(float& rfWidth, float& rfHeight)
-{
-    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
-    rfWidth = pWindows ? pWindows->m_fVirtualWidth : OV_VIRTUAL_SCREEN_SIZE;
-    rfHeight = pWindows ? pWindows->m_fVirtualHeight : OV_VIRTUAL_SCREEN_SIZE;
-}
 
 // The glyph quads of one text call: reservations of at most
 // OV_ROS_GLYPHS_PER_RESERVATION glyphs, each committed on its own as one
@@ -37,18 +31,8 @@ public:
     GlyphWriter(const OvROSManager& rOverlay, uint32_t uiColour, uint32_t uiGlyphs)
         : m_rOverlay(rOverlay), m_pPrims(OvPrimManager::Get()), m_uiColour(uiColour), m_uiLeft(uiGlyphs)
     {
-        if (m_pPrims)
-        {
-            m_bWasScreen = m_pPrims->IsScreenSpace();
-            m_pPrims->SetScreenSpace(true);
-        }
     }
-    ~GlyphWriter()
-    {
-        Commit();
-        if (m_pPrims)
-            m_pPrims->SetScreenSpace(m_bWasScreen);
-    }
+    ~GlyphWriter() { Commit(); }
     GlyphWriter(const GlyphWriter&) = delete;
     GlyphWriter& operator=(const GlyphWriter&) = delete;
 
@@ -113,7 +97,7 @@ private:
     uint32_t m_uiCount = 0;     // glyphs in the open reservation
     uint32_t m_uiReserved = 0;  // its capacity in glyphs
     uint32_t m_uiDrawn = 0;
-    bool m_bWasScreen = false;
+    OvROSScreenSpaceScope m_Screen;
 };
 
 float Advance(uint8_t uiCode, float fScaleX)
@@ -196,7 +180,7 @@ float OvROSManager::DrawDebugText(uint32_t uiColour, const float afPosition[4], 
     UpdateGlyphScale();
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     if (!pcText || !*pcText || W < 0.0f || afPosition[0] > W || afPosition[1] > H)
         return 0.0f;
     const float gw = m_fGlyphWidth;
@@ -297,7 +281,7 @@ void OvROSManager::DrawWorldText(uint32_t uiColour, const float afPosition[3], i
     const OvVector3 screen = pCamera->WorldToScreen(point);
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     const float gw = m_fGlyphWidth;
     const float gh = m_fGlyphHeight;
     const auto* pucText = reinterpret_cast<const uint8_t*>(pcText);
@@ -360,8 +344,7 @@ void OvROSManager::DrawGlyph(uint8_t uiCode, const float afPosition[3], uint32_t
     OvPrimManager* pPrims = OvPrimManager::Get();
     if (!pPrims)
         return;
-    const bool bWasScreen = pPrims->IsScreenSpace();
-    pPrims->SetScreenSpace(true);
+    OvROSScreenSpaceScope screen;
     OvPrimHandle handle;
     if (pPrims->AddPrims(m_p2DMaterial, OV_PRIM_TRIANGLE_STRIP, 4, 4, &handle, OV_PRIM_LIST_OVERLAY))
     {
@@ -387,5 +370,4 @@ void OvROSManager::DrawGlyph(uint8_t uiCode, const float afPosition[3], uint32_t
         std::memcpy(handle.GetUvs(0), afUvs, sizeof(afUvs));
         pPrims->CommitPrims(handle, 4, 2, -1);
     }
-    pPrims->SetScreenSpace(bWasScreen);
 }

@@ -12,6 +12,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvROSScreenSpace.h"
 
 OV_RTTI OvRosSgWindowNode::s_Rtti(OV_CLASS_KIND_NODE, "OvRosSgWindowNode", &OvSgWindowNode::s_Rtti,
                                   OvMakeClassId("ORWN"), 0, sizeof(OvRosSgWindowNode), &OvROSManager::s_pInstance,
@@ -19,39 +20,6 @@ OV_RTTI OvRosSgWindowNode::s_Rtti(OV_CLASS_KIND_NODE, "OvRosSgWindowNode", &OvSg
 
 namespace
 {
-void ScreenSize(float& rfWidth, float& rfHeight)
-{
-    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
-    rfWidth = pWindows ? pWindows->m_fVirtualWidth : OV_VIRTUAL_SCREEN_SIZE;
-    rfHeight = pWindows ? pWindows->m_fVirtualHeight : OV_VIRTUAL_SCREEN_SIZE;
-}
-
-// Screen-space drawing for the length of a scope: the window's local units span
-// its viewport whatever camera it has.
-class ScreenSpaceScope
-{
-public:
-    ScreenSpaceScope() : m_pPrims(OvPrimManager::Get())
-    {
-        if (m_pPrims)
-        {
-            m_bWas = m_pPrims->IsScreenSpace();
-            m_pPrims->SetScreenSpace(true);
-        }
-    }
-    ~ScreenSpaceScope()
-    {
-        if (m_pPrims)
-            m_pPrims->SetScreenSpace(m_bWas);
-    }
-    ScreenSpaceScope(const ScreenSpaceScope&) = delete;
-    ScreenSpaceScope& operator=(const ScreenSpaceScope&) = delete;
-
-private:
-    OvPrimManager* m_pPrims;
-    bool m_bWas = false;
-};
-
 // One glyph quad of the overlay font over a local rectangle.
 void DrawGlyphRect(const OvROSManager& rOverlay, uint8_t uiCode, float fX, float fY, float fW, float fH,
                    uint32_t uiColour)
@@ -143,10 +111,10 @@ void OvRosSgWindowNode::DrawFrame(int bWithTitle)
     const float gh = pOverlay->GetGlyphHeight();
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     const uint32_t uiColour = GetFrameColour();
     {
-        ScreenSpaceScope screen;
+        OvROSScreenSpaceScope screen;
         DrawGlyphRect(*pOverlay, OV_ROS_GLYPH_EDGE_LEFT, 0.0f, gh, gw, H - 2.0f * gh, uiColour);
         DrawGlyphRect(*pOverlay, OV_ROS_GLYPH_EDGE_RIGHT, W - gw, gh, gw, H - 2.0f * gh, uiColour);
         DrawGlyphRect(*pOverlay, OV_ROS_GLYPH_EDGE_BOTTOM, gw, H - gh, W - 2.0f * gw, gh, uiColour);
@@ -179,9 +147,9 @@ void OvRosSgWindowNode::DrawBackground(int bFill)
         return;
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     const float gh = pOverlay->GetGlyphHeight();
-    ScreenSpaceScope screen;
+    OvROSScreenSpaceScope screen;
     DrawGlyphRect(*pOverlay, OV_ROS_GLYPH_BACKGROUND, 0.0f, gh, W, H - gh, GetFrameColour());
 }
 
@@ -190,7 +158,7 @@ void OvRosSgWindowNode::DrawGradientBar(const float* pfPoint, float fWidth, floa
 {
     if (OvDebugManager* pDraw = OvDebugManager::Get())
     {
-        ScreenSpaceScope screen;
+        OvROSScreenSpaceScope screen;
         pDraw->DrawGradientRect2D(pfPoint, fWidth, fHeight, uiLeft, uiRight);
     }
 }
@@ -202,7 +170,7 @@ void OvRosSgWindowNode::DrawStatusLine(const char* pcText)
         return;
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     const float gw = pOverlay->GetGlyphWidth();
     const float gh = pOverlay->GetGlyphHeight();
     const float fY = H - gh - 3.0f;
@@ -228,7 +196,7 @@ void OvRosSgWindowNode::ScreenToWindow(const float* pfScreen, float* pfLocal) co
 {
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     const float* pfRect = GetRect();
     pfLocal[0] = (W / pfRect[2]) * (pfScreen[0] - pfRect[0]);
     pfLocal[1] = (H / pfRect[3]) * (pfScreen[1] - pfRect[1]);
@@ -289,7 +257,7 @@ void OvRosSgWindowNode::OnMouseDrag(OvMouse* pMouse)
     const float py = afScreen[1];
     float W = 0.0f;
     float H = 0.0f;
-    ScreenSize(W, H);
+    OvROSManager::GetScreenSize(W, H);
     const float* pfRect = GetRect();
     float x = pfRect[0];
     float y = pfRect[1];

@@ -266,23 +266,8 @@ protected:
     void SetUp() override
     {
         OvROSManagerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_pSavedDebug = OvDebugManager::s_pInstance;
-        m_pDraw = new OvDebugManager;
-        m_pDraw->m_uiExtFlags |= Bnf_Static;
-        OvDebugManager::s_pInstance = m_pDraw;
-        ASSERT_EQ(m_pDraw->CreateRuntimeData(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_pDraw)
-        {
-            m_pDraw->DeleteRuntimeData();
-            delete m_pDraw;
-            OvDebugManager::s_pInstance = m_pSavedDebug;
-        }
-        OvROSManagerTest::TearDown();
+        if (!HasFatalFailure())
+            OpenDebugDraw();
     }
     // The strips of one colour (every vertex that colour).
     std::vector<const OvRecordedStrip*> StripsOf(uint32_t uiColour) const
@@ -295,8 +280,6 @@ protected:
                 strips.push_back(&rStrip);
         return strips;
     }
-    OvDebugManager* m_pDraw = nullptr;
-    OvNodeBase* m_pSavedDebug = nullptr;
 };
 
 TEST_F(OvROSDebugRenderTest, GuideFramesAreDrawnInDebugModeZeroToo)

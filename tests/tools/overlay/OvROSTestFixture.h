@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManagerTestFixture.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "render/gl/OvTextureManager.h"
@@ -109,6 +110,12 @@ protected:
 
     void TearDown() override
     {
+        if (m_pDraw)
+        {
+            m_pDraw->DeleteRuntimeData();
+            delete m_pDraw;
+            OvDebugManager::s_pInstance = m_pSavedDebug;
+        }
         if (m_pOverlay)
         {
             m_pOverlay->DeleteRuntimeData();
@@ -119,6 +126,16 @@ protected:
             m_pWindows->SetCurrentWindow(nullptr);
         OvNodeBase::Release(m_pScreenWindow);
         OvPrimTest::TearDown();
+    }
+
+    // A debug-draw manager made the singleton, with its materials.
+    void OpenDebugDraw()
+    {
+        m_pSavedDebug = OvDebugManager::s_pInstance;
+        m_pDraw = new OvDebugManager;
+        m_pDraw->m_uiExtFlags |= Bnf_Static;
+        OvDebugManager::s_pInstance = m_pDraw;
+        ASSERT_EQ(m_pDraw->CreateRuntimeData(), 1);
     }
 
     // The glyph quads of every recorded strip: top-left and bottom-right corners.
@@ -148,4 +165,6 @@ protected:
     OvSgWindowNode* m_pScreenWindow = nullptr;
     OvROSManager* m_pOverlay = nullptr;
     OvNodeBase* m_pSavedOverlay = nullptr;
+    OvDebugManager* m_pDraw = nullptr;
+    OvNodeBase* m_pSavedDebug = nullptr;
 };

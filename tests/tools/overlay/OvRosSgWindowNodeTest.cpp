@@ -75,11 +75,7 @@ TEST_F(OvRosWindowTest, BeforeTheFirstFrameTheCloseBoxCoversNoPointOfTheWindow)
 
 TEST_F(OvRosWindowTest, FrameDrawsNineGlyphsTheCloseBoxAndTheTitle)
 {
-    auto* pDraw = new OvDebugManager;
-    pDraw->m_uiExtFlags |= Bnf_Static;
-    OvNodeBase* pSaved = OvDebugManager::s_pInstance;
-    OvDebugManager::s_pInstance = pDraw;
-    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
+    OpenDebugDraw();
 
     m_pWindow->DrawFrame(1);
     // Nine quads of the frame, then the title "NoName" in one strip of six glyphs.
@@ -114,9 +110,6 @@ TEST_F(OvRosWindowTest, FrameDrawsNineGlyphsTheCloseBoxAndTheTitle)
     EXPECT_FLOAT_EQ(m_pRecorder->m_Strips[0].m_Uvs[0], m_pOverlay->m_afCellU[0xAA] + 0.001f);
     EXPECT_EQ(m_pRecorder->m_Strips[10].m_uiVertices, 8u);
 
-    pDraw->DeleteRuntimeData();
-    delete pDraw;
-    OvDebugManager::s_pInstance = pSaved;
 }
 
 TEST_F(OvRosWindowTest, AClickOnTheCloseBoxEdgeHidesTheWindow)
