@@ -99,6 +99,9 @@ void DrawGraphics(Image& rImage)
     const uint8_t aucGreys[5] = {0, 40, 88, 136, 184};
     for (uint32_t i = 0; i < 5; ++i)
         rImage.Fill(0xA9 + i, 0, 0, 16, 16, Rgba{aucGreys[i], aucGreys[i], aucGreys[i], 255});
+    // A solid white cell: the prim and debug-draw managers' flat colour fills
+    // sample its middle (OV_PRIM_FLAT_U, OV_PRIM_FLAT_V) through the 2D material.
+    rImage.Fill(OV_ROS_FONT_FLAT_CODE, 0, 0, 16, 16, kWhite);
     // Nineteen full-cell colours round the hue circle.
     for (uint32_t i = 0; i < 19; ++i)
     {

@@ -91,6 +91,16 @@ TEST(OvROSFont, PrintableGlyphsHaveInkWithinTheirAdvanceAndOthersAreEmpty)
         for (uint32_t y = 0; y < 16; ++y)
             for (uint32_t x = 0; x < 16; ++x)
                 ASSERT_EQ(alphaAt(c, x, y), 0) << c;
+    // The flat UV of the prim manager's fills lies inside the solid white cell.
+    const uint32_t uiFlatX = uint32_t(OV_PRIM_FLAT_U * 256.0f);
+    const uint32_t uiFlatY = uint32_t(OV_PRIM_FLAT_V * 256.0f);
+    EXPECT_EQ((uiFlatY / 16) * 16 + uiFlatX / 16 + 32, OV_ROS_FONT_FLAT_CODE);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+        {
+            const uint8_t* p = pucImage + 4 * ((uiFlatY / 16 * 16 + y) * 256 + uiFlatX / 16 * 16 + x);
+            ASSERT_EQ(p[0] & p[1] & p[2] & p[3], 255) << x << ", " << y;
+        }
     // The graphic cells the windows use have ink.
     for (uint32_t c : {0x80u, 0x81u, 0x82u, 0x83u, 0x90u, 0x91u, 0x93u, 0x94u, 0x95u, 0xA0u, 0xA9u, 0xAAu, 0xADu,
                        0xE0u, 0xF2u})

@@ -126,3 +126,18 @@ TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFr
     pInput->m_apKeyboards[0] = pSavedKeyboard;
     pInput->m_uiKeyboardCount = uiSavedCount;
 }
+
+TEST_F(OvROSPictureTest, GuideFramesShowInDebugModeZero)
+{
+    // Both guides: the translucent green title-safe area and the red bars.
+    m_pOverlay->m_uiGuideMode = 3;
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    const Rgb inside = frame.At(32, 32);
+    const Rgb bar = frame.At(1, 1);
+    EXPECT_GT(inside.g, 40);
+    EXPECT_LT(inside.r, 10);
+    EXPECT_GT(bar.r, 40);
+    EXPECT_LT(bar.g, 10);
+    EXPECT_EQ(m_pOverlay->IsDebugMode(), 0);
+}
