@@ -587,3 +587,28 @@ TEST_F(OvROSManagerTest, BackgroundColoursSetTheMainClearColourAndTintTheGrid)
     m_pApp->m_UpdateList.Empty();
     m_pApp->m_EndFrameList.Empty();
 }
+
+TEST_F(OvROSDebugRenderTest, TheProbeTriangleShowsOnlyInDebugModeWhileItsFlagIsSet)
+{
+    OvROSProbeRecord& rProbe = m_pOverlay->m_Probe;
+    rProbe.m_aCorners[0] = OvVector4{0.0f, 0.0f, 10.0f, 0.0f};
+    rProbe.m_aCorners[1] = OvVector4{1.0f, 0.0f, 10.0f, 0.0f};
+    rProbe.m_aCorners[2] = OvVector4{0.0f, 1.0f, 10.0f, 0.0f};
+    rProbe.m_Hit = OvVector4{0.25f, 0.25f, 10.0f, 0.0f};
+    rProbe.m_bDisplay = 1;
+    m_pOverlay->DebugRender();
+    EXPECT_TRUE(m_pRecorder->m_Strips.empty());
+    m_pOverlay->SetDebugMode(1);
+    rProbe.m_bDisplay = 0;
+    m_pOverlay->DebugRender();
+    EXPECT_TRUE(m_pRecorder->m_Strips.empty());
+    rProbe.m_bDisplay = 1;
+    m_pOverlay->DebugRender();
+    const auto red = StripsOf(0xFFFF0000u);
+    ASSERT_EQ(red.size(), 3u);
+    // Corner 0 to 1, 1 to 2, 2 to 0.
+    EXPECT_FLOAT_EQ(red[0]->m_Positions[1].x, 1.0f);
+    EXPECT_FLOAT_EQ(red[1]->m_Positions[1].y, 1.0f);
+    EXPECT_FLOAT_EQ(red[2]->m_Positions[1].x, 0.0f);
+    EXPECT_FALSE(StripsOf(0xFF00FF00u).empty());   // the cross at the hit point
+}
