@@ -235,3 +235,19 @@ TEST_F(OvRosWindowTest, ChildElementsGetEventsInsideTheirRectangles)
     EXPECT_EQ(iOutside, 1);
     // The window deletes its elements (the sanitizer would report a leak).
 }
+
+TEST_F(OvRosWindowTest, StatusLineDrawsTheHeaderBarToTheScreenWidthThenItsText)
+{
+    m_pWindow->DrawStatusLine("ok");
+    ASSERT_EQ(m_pRecorder->m_Strips.size(), 2u);
+    // W / gw + 1.5 = 64 characters of the bar: its leading space and 63 glyphs.
+    const OvRecordedStrip& rBar = m_pRecorder->m_Strips[0];
+    EXPECT_EQ(rBar.m_uiVertices, 4u * 63u);
+    EXPECT_EQ(rBar.m_Colours[0], 0xFFB0B0B0u);
+    EXPECT_FLOAT_EQ(rBar.m_Positions[0].x, 8.0f);
+    EXPECT_FLOAT_EQ(rBar.m_Positions[0].y, 1000.0f - 16.0f - 3.0f);
+    const OvRecordedStrip& rText = m_pRecorder->m_Strips[1];
+    EXPECT_EQ(rText.m_uiVertices, 8u);
+    EXPECT_EQ(rText.m_Colours[0], 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(rText.m_Positions[0].x, 16.0f);
+}
