@@ -38,8 +38,18 @@ void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle
         OvDrawDebugWorldText(uiColour, point, iStyle, pcText, fScale);
 }
 
-bool& OvOverlayRayHitValid()
+namespace
 {
-    static bool s_bValid = false;
-    return s_bValid;
+uint32_t g_uiOwnRayHitFlag = 0;
+uint32_t* g_puiRayHitFlag = &g_uiOwnRayHitFlag;
+}  // namespace
+
+uint32_t& OvOverlayRayHitValid()
+{
+    return *g_puiRayHitFlag;
+}
+
+void OvSetOverlayRayHitFlag(uint32_t* puiFlag)
+{
+    g_puiRayHitFlag = puiFlag ? puiFlag : &g_uiOwnRayHitFlag;
 }

@@ -44,6 +44,9 @@ void OvLogicDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& 
 // A text at a world point (style, scale), through the world-text stand-in.
 void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle, const char* pcText, float fScale);
 
-// Stand-in for the debug overlay's flag that marks its last ray-cast hit as valid,
-// until the overlay is built and owns it.
-bool& OvOverlayRayHitValid();
+// The debug overlay's flag that marks its last ray-cast hit as valid (the
+// display flag of its probe record). The overlay points the slot at its field
+// while it exists; without it a flag of this folder's own stands there.
+uint32_t& OvOverlayRayHitValid();
+// Null puts back the folder's own flag.
+void OvSetOverlayRayHitFlag(uint32_t* puiFlag);

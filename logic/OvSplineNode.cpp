@@ -308,7 +308,7 @@ void OvSgSplineNode::OnEditorKey(int32_t iKey)
     const double dNow = OvSplineWallClock();
     if (!(dNow > m_dLastInsertTime + kInsertDebounce))
         return;
-    OvOverlayRayHitValid() = false;
+    OvOverlayRayHitValid() = 0;
     OvSgCameraNode* pCamera = DebugCamera();
     if (!pCamera)
         return;

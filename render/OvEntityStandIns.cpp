@@ -113,6 +113,34 @@ OvEntityOverlayStandIn& OvGetEntityOverlayStandIn()
 
 namespace
 {
+int32_t g_iOwnDebugFilter = -1;
+int32_t g_iOwnFrameDebugRequest = 0;
+OvEntityOverlaySelections g_Selections;
+}  // namespace
+
+void OvSetEntityOverlaySelections(const OvEntityOverlaySelections* pSelections)
+{
+    g_Selections = pSelections ? *pSelections : OvEntityOverlaySelections{};
+}
+
+int32_t OvGetEntityDebugView()
+{
+    return g_Selections.m_piEntityDebugView ? *g_Selections.m_piEntityDebugView
+                                            : OvGetEntityOverlayStandIn().m_iEntityBoxMode;
+}
+
+int32_t OvGetEntityDebugFilter()
+{
+    return g_Selections.m_piDebugFilter ? *g_Selections.m_piDebugFilter : g_iOwnDebugFilter;
+}
+
+int32_t OvGetFrameDebugRequest()
+{
+    return g_Selections.m_piFrameDebugRequest ? *g_Selections.m_piFrameDebugRequest : g_iOwnFrameDebugRequest;
+}
+
+namespace
+{
 OvPvsGatherer& Gatherer()
 {
     static OvPvsGatherer s_Gatherer;
@@ -136,8 +164,25 @@ OvDebugTextStandIn& OvGetDebugTextStandIn()
     return s_Text;
 }
 
+namespace
+{
+OvDebugTextDrawer* g_pDebugTextDrawer = nullptr;
+}  // namespace
+
+void OvSetDebugTextDrawer(OvDebugTextDrawer* pDrawer)
+{
+    g_pDebugTextDrawer = pDrawer;
+}
+
+OvDebugTextDrawer* OvGetDebugTextDrawer()
+{
+    return g_pDebugTextDrawer;
+}
+
 void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pcText)
 {
+    if (g_pDebugTextDrawer && pcText)
+        g_pDebugTextDrawer->DrawScreenText(uiColour, fX, fY, pcText);
     OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
     if (!rText.m_bRecording)
         return;
@@ -151,6 +196,8 @@ void OvDrawDebugScreenText(uint32_t uiColour, float fX, float fY, const char* pc
 
 void OvDrawDebugWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText, float fScale)
 {
+    if (g_pDebugTextDrawer && pcText)
+        g_pDebugTextDrawer->DrawWorldText(uiColour, point, iMode, pcText, fScale);
     OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
     if (!rText.m_bRecording)
         return;

@@ -130,7 +130,26 @@ void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank);
 // stand-in record's count into bits 20..24 of the entity's lighting word.
 void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank);
 
-// STAND-IN for the debug overlay's entity settings.
+// The debug overlay's selections the entity renderer reads every frame: the
+// entity debug view (-2 off, -1 the entity box, n the section boxes up to index
+// n), the debug filter (-1 all sections, else only the sections of that 4-bit
+// level) and the frame debug request (0 none). The overlay manager points the
+// slots at its own fields while it is open; without it the view is the record
+// below's m_iEntityBoxMode and the filter and request are -1 and 0.
+struct OvEntityOverlaySelections
+{
+    int32_t* m_piEntityDebugView = nullptr;
+    int32_t* m_piDebugFilter = nullptr;
+    int32_t* m_piFrameDebugRequest = nullptr;
+};
+// Copies the three pointers (a null one keeps the render folder's own); null
+// puts back all three.
+void OvSetEntityOverlaySelections(const OvEntityOverlaySelections* pSelections);
+int32_t OvGetEntityDebugView();
+int32_t OvGetEntityDebugFilter();
+int32_t OvGetFrameDebugRequest();
+
+// The entity settings without an overlay (and the tests' recordings).
 struct OvEntityOverlayStandIn
 {
     int32_t m_iEntityBoxMode = -2;       // -2 off, -1 entity box, n: section boxes up to index n
@@ -152,11 +171,24 @@ const OvPvsGatherer& OvGetPvsGatherer();
 int GatherPvsVisibleSections(OvResEntityBase* pFirstResource, OvSgEntityNode* pEntity);
 
 
-// STAND-IN for the debug manager's text drawing (subsystem 26 is not built):
-// screen text at (x, y) of the 1000 x 1000 screen, and world text at a point with
-// a mode and a scale. Nothing is drawn; while m_bRecording is set (tests) each
-// call is appended to m_Entries. Colours are 0xAARRGGBB words. Lines go through
-// the debug-line sink (core/OvDebugLineSink.h).
+// The debug text of the render scene and the layers above it: screen text at
+// (x, y) of the 1000 x 1000 screen, and world text at a point with a mode (the
+// text block's alignment) and a scale. Each call goes to the installed drawer
+// (the debug overlay installs itself when it opens); without one nothing is
+// drawn. While m_bRecording is set (tests) each call is also appended to
+// m_Entries. Colours are 0xAARRGGBB words. Lines go through the debug-line sink
+// (core/OvDebugLineSink.h).
+class OvDebugTextDrawer
+{
+public:
+    virtual ~OvDebugTextDrawer() = default;
+    virtual void DrawScreenText(uint32_t uiColour, float fX, float fY, const char* pcText) = 0;
+    virtual void DrawWorldText(uint32_t uiColour, const OvVector3& point, int32_t iMode, const char* pcText,
+                               float fScale) = 0;
+};
+// Not owned by the slot; null removes the drawer.
+void OvSetDebugTextDrawer(OvDebugTextDrawer* pDrawer);
+OvDebugTextDrawer* OvGetDebugTextDrawer();
 struct OvDebugTextEntry
 {
     uint32_t m_uiColour = 0;

@@ -23,6 +23,11 @@ OvNodeBase* OvSectionSubmitServices::MakeDepthOnlyClone(OvNodeBase*) const
     return nullptr;
 }
 
+int32_t OvSectionSubmitServices::GetLevelFilter() const
+{
+    return OvGetEntityDebugFilter();
+}
+
 uint32_t OvSectionSubmitServices::GetBloomSwitch() const
 {
     // STAND-IN: the effects manager's switch, until render/post lands, is the

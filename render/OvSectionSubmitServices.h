@@ -52,8 +52,8 @@ public:
     // copy in the bloom queue.
     virtual uint32_t GetBloomSwitch() const;
     // The debug overlay's level filter: -1 all sections, else only sections whose
-    // level nibble equals it. Stand-in until the debug overlay lands: -1.
-    virtual int32_t GetLevelFilter() const { return -1; }
+    // level nibble equals it (OvGetEntityDebugFilter).
+    virtual int32_t GetLevelFilter() const;
     // The shadow manager's entity hook (EntityDebugHookNoOp).
     virtual void ShadowEntityHook(OvDisplayListEntry* pEntry) const;
 };

@@ -565,15 +565,15 @@ void DrawBox(const OvBoundingBox& box, uint32_t uiColour)
 void OvSgEntityNode::DrawDebugBoxes()
 {
     const OvEntityOverlayStandIn& overlay = OvGetEntityOverlayStandIn();
-    if (overlay.m_iEntityBoxMode == -2)
+    const int32_t iMode = OvGetEntityDebugView();
+    if (iMode == -2)
         return;
-    if (overlay.m_iEntityBoxMode == -1)
+    if (iMode == -1)
     {
         if (!m_Boxes.empty())
             DrawBox(m_Boxes[0], overlay.m_uiEntityBoxColour);
         return;
     }
-    const int32_t iMode = overlay.m_iEntityBoxMode;
     for (OvResEntityBase* pLevel = GetFirstResource(); pLevel; pLevel = pLevel->GetNextLod())
     {
         const uint32_t uiCount = pLevel->GetSectionCount();

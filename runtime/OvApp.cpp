@@ -5,14 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/time.h>
+
 #include "core/OV_RTTI.h"
 #include "core/OvClassMatrix.h"
 #include "core/OvDefNode.h"
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
+#include "core/OvVector3.h"
 #include "runtime/OvClockManagerBase.h"
 #include "runtime/OvCommandLine.h"
 #include "runtime/OvFileManagerBase.h"
+#include "runtime/OvFrameStatCounters.h"
 #include "runtime/OvNeighbourInterfaces.h"
 #include "runtime/OvPlatformGlue.h"
 #include "runtime/OvThreadManagerBase.h"
@@ -41,6 +45,17 @@ OvApp* OvGetApp()
 }
 
 // --- Manager lists -------------------------------------------------------------------
+
+namespace
+{
+// The time of day in seconds, microseconds included.
+double TimeOfDaySeconds()
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return double(now.tv_sec) + double(now.tv_usec) * 1e-6;
+}
+}  // namespace
 
 void OvManagerList::Join(OvManagerBase* pManager)
 {
@@ -314,6 +329,15 @@ int OvApp::Start()
 
 // --- The frame --------------------------------------------------------------------------
 
+void OvApp::DrawWorldText(uint32_t uiColour, const OvVector3& position, const char* pcText, float fScale)
+{
+    auto* pOverlay = dynamic_cast<OvDebugTextSink*>(m_apCachedManagers[OvCached_ROS]);
+    if (!pOverlay)
+        return;
+    const float afPosition[3] = {position.x, position.y, position.z};
+    pOverlay->DrawWorldText(uiColour, afPosition, 4, pcText, -1, fScale);
+}
+
 int OvApp::RunFrame()
 {
     const int32_t iState = m_iRunState;
@@ -324,13 +348,17 @@ int OvApp::RunFrame()
         case OV_RUN_STATE_RUNNING:
         case OV_RUN_STATE_ALTERNATE:
         case OV_RUN_STATE_NO_FRAME:
+        {
+            const double dStart = TimeOfDaySeconds();
             Update();
             if (iState != OV_RUN_STATE_NO_FRAME && m_pWindowHooks)
                 m_pWindowHooks->RenderAllWindows();
             PumpPlatformEvents(this);
+            OvFrameStatCounters.m_afCounters[1][0] += float(TimeOfDaySeconds() - dStart);
             if (m_bCountdownFlag && ++m_iCountdown >= OV_SETTLE_FRAMES)
                 m_bCountdownFlag = 0;
             return 1;
+        }
         case OV_RUN_STATE_GO_IDLE:
             m_iPreviousRunState = OV_RUN_STATE_GO_IDLE;
             m_iRunState = OV_RUN_STATE_IDLE;

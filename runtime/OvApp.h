@@ -230,6 +230,8 @@ public:
     int ReplaceTextFile(const char* pcName, OvFileWriter pfnWrite, void* pUser) override;
     int FreeImage(OvNodeBase* pNode) override;
     void NotifyAttributesChanged(OvNodeBase* pNode) override { OvApplicationInterface::NotifyAttributesChanged(pNode); }
+    // The overlay's world text, centred on the point; nothing without an overlay.
+    void DrawWorldText(uint32_t uiColour, const OvVector3& position, const char* pcText, float fScale) override;
 
     // --- Start-up and close ------------------------------------------------------
     // Builds the records of a kind (1 managers, -1 every kind), pushing new

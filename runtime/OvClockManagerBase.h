@@ -44,6 +44,12 @@ public:
     virtual ~OvDebugTextSink() = default;
     virtual float DrawDebugText(uint32_t uiColour, const float afPosition[4], int32_t iBackground, const char* pcText,
                                 int32_t iMaxChars) = 0;
+    // Text at the screen projection of a world point (x, y, z) with a block
+    // alignment, iCount bytes of the text (-1: to its NUL) and a scale.
+    virtual void DrawWorldText(uint32_t uiColour, const float afPosition[3], int32_t iAlignment, const char* pcText,
+                               int32_t iCount, float fScale)
+    {
+    }
 };
 
 class OvClockManagerBase : public OvManagerBase

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, and only those missing.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build pkg-config ccache
+packages=(cmake g++ ninja-build pkg-config ccache unifont
           libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libopenal-dev libvorbis-dev vorbis-tools
           libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils)

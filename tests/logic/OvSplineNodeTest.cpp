@@ -206,7 +206,7 @@ TEST_F(SplineNodeTest, KeyFortyAddsWayPointsAtTheDebugCamera)
     m_pDebugCamera->VertFov = 50.0f;
     m_pDebugCamera->NearZ = 0.5f;
     m_pDebugCamera->FarZ = 900.0f;
-    OvOverlayRayHitValid() = true;
+    OvOverlayRayHitValid() = 1;
 
     pSpline->OnEditorKey(OV_EDITOR_KEY_PLACE);
     g_dNow += 0.1;

@@ -22,6 +22,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
 #include "runtime/OvApp.h"
+#include "runtime/OvFrameStatCounters.h"
 #include "runtime/OvClockManagerBase.h"
 #include "runtime/OvNeighbourInterfaces.h"
 #include "runtime/OvPlatformGlue.h"
@@ -1147,4 +1148,30 @@ TEST_F(ProjectPathTest, TheWorkspaceStandsInForAMissingProject)
     // With a project but no file manager the answer is 1, and the buffer holds the path.
     EXPECT_EQ(m_App.ResolveProjectPath("Data/x", m_acOut), 1);
     EXPECT_STREQ(m_acOut, "Data/x");
+}
+
+TEST(OvAppFrame, EachRunningFrameAddsItsDurationToTheSecondParitysFrameCounter)
+{
+    RunIsolated([] {
+        auto* pRecords = new Records;
+        AddFrameManagers(*pRecords);
+        auto* pApp = new TestApp;
+        ASSERT_EQ(pApp->Start(), 1);
+        OvFrameStatCounters = OvFrameStatBlock{};
+        pApp->m_iRunState = OV_RUN_STATE_RUNNING;
+        ASSERT_EQ(pApp->RunFrame(), 1);
+        const float fOne = OvFrameStatCounters.m_afCounters[1][0];
+        EXPECT_GE(fOne, 0.0f);
+        EXPECT_LT(fOne, 5.0f);
+        ASSERT_EQ(pApp->RunFrame(), 1);
+        EXPECT_GE(OvFrameStatCounters.m_afCounters[1][0], fOne);
+        // Idle frames add nothing; nothing else is written.
+        const float fTwo = OvFrameStatCounters.m_afCounters[1][0];
+        pApp->m_iRunState = OV_RUN_STATE_IDLE;
+        pApp->RunFrame();
+        EXPECT_EQ(OvFrameStatCounters.m_afCounters[1][0], fTwo);
+        EXPECT_EQ(OvFrameStatCounters.m_afCounters[0][0], 0.0f);
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(OvFrameStatCounters.m_afCounters[1][i], 0.0f);
+    });
 }

@@ -45,6 +45,7 @@
 #include "runtime/OvTextureCreateInterface.h"
 #include "runtime/Starwake_OvApp.h"
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/overlay/OvROSManager.h"
 #include "world/OvDefProjectNode.h"
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
@@ -532,4 +533,50 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayerWalksForwardUnderTheFollowCamera)
         Frame();
     EXPECT_LT(pActor->CurrentSpeedMps, 0.05f);
     ExpectCameraBehind("stopped");
+}
+
+TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    // The overlay as the game opens it: listed, cached, opened and initialised.
+    OvROSManager* pOverlay = OvROSManager::Get();
+    ASSERT_NE(pOverlay, nullptr);
+    m_Listed.back()->m_pNextManager = pOverlay;
+    pOverlay->m_pNextManager = nullptr;
+    m_Listed.push_back(pOverlay);
+    m_pApp->CacheManagerPointers();
+    ASSERT_EQ(m_pApp->GetCachedManager(OvCached_ROS), pOverlay);
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    const std::string title = m_pApp->m_AppName.GetCString();
+    Frame();
+    EXPECT_EQ(pOverlay->IsDebugMode(), 0);
+
+    // F1 as the platform layer reports it: pressed, then released.
+    constexpr uint32_t kF1 = 0xF704;
+    Key(true, kF1);
+    Frame();
+    EXPECT_EQ(pOverlay->IsDebugMode(), 0) << "the press alone switched it";
+    Key(false, kF1);
+    Frame();
+    EXPECT_EQ(pOverlay->IsDebugMode(), 1);
+    EXPECT_EQ(std::string(m_pApp->m_AppName.GetCString()), title + " (OvROS Debug Mode)");
+    // Frames in debug mode draw the overlay's windows.
+    for (int i = 0; i < 3; ++i)
+        Frame();
+
+    Key(true, kF1);
+    Frame();
+    Key(false, kF1);
+    Frame();
+    EXPECT_EQ(pOverlay->IsDebugMode(), 0);
+    EXPECT_EQ(std::string(m_pApp->m_AppName.GetCString()), title);
+
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
 }

@@ -1,0 +1,3 @@
+#include "runtime/OvFrameStatCounters.h"
+
+OvFrameStatBlock OvFrameStatCounters = {};

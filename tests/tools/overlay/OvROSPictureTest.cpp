@@ -1,0 +1,143 @@
+// The overlay end to end: the real window layer opens a 64 x 64 window over a
+// 64 x 64 pixel target, so one glyph cell is 16 x 16 pixels; the real prim and
+// debug-draw managers draw what the overlay submits, and the back-buffer target
+// is read back. The overlay draws after the picture's window (its overlay
+// target).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/OvInputManager.h"
+#include "platform/OvKeyboard.h"
+#include "render/debug/OvDebugPictureTestFixture.h"
+#include "render/gl/OvTextureManager.h"
+#include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosSgWindowNode.h"
+
+namespace
+{
+const Rgb kBlack{0, 0, 0};
+const Rgb kWhite{255, 255, 255};
+
+// White as far as the texture filter leaves it.
+bool Bright(const Rgb& rColour)
+{
+    return rColour.r >= 200 && rColour.g >= 200 && rColour.b >= 200;
+}
+}  // namespace
+
+class OvROSPictureTest : public DebugPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        DebugPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
+        m_pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 255);
+        m_pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+        m_pWindows->SetOverlayTarget(m_pWindow);
+        m_pWindows->DefaultTargetWidth = kPictureSize;
+        m_pWindows->DefaultTargetHeight = kPictureSize;
+
+        m_pSavedOverlay = OvROSManager::s_pInstance;
+        m_pOverlay = new OvROSManager;
+        m_pOverlay->m_uiExtFlags |= Bnf_Static;
+        OvROSManager::s_pInstance = m_pOverlay;
+        ASSERT_EQ(m_pOverlay->Open(), 1);
+        ASSERT_EQ(m_pOverlay->CreateRuntimeData(), 1);
+        ASSERT_NE(m_pOverlay->m_p2DMaterial, nullptr);
+        ASSERT_NE(m_pOverlay->m_pFontTexture, nullptr);
+        m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
+    }
+
+    void TearDown() override
+    {
+        if (m_pOverlay)
+        {
+            m_pApp->m_apCachedManagers[OvCached_ROS] = nullptr;
+            m_pOverlay->Close();
+            m_pOverlay->DeleteRuntimeData();
+            m_pApp->m_UpdateList.Empty();
+            m_pApp->m_RenderList.Empty();
+            m_pApp->m_EndFrameList.Empty();
+            delete m_pOverlay;
+            OvROSManager::s_pInstance = m_pSavedOverlay;
+        }
+        if (m_pWindows)
+            m_pWindows->SetOverlayTarget(nullptr);
+        DebugPictureTest::TearDown();
+    }
+
+    OvROSManager* m_pOverlay = nullptr;
+    OvNodeBase* m_pSavedOverlay = nullptr;
+};
+
+TEST_F(OvROSPictureTest, ALineOfMsIsWhiteInItsCellsAndBlackBetweenTheLines)
+{
+    m_pNode->m_Submit = [this] {
+        const float afAt[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m_pOverlay->DrawDebugText(0xFFFFFFFFu, afAt, 0, "MMMMMMM\n\nMMMMMMM", -1);
+    };
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    // The M's left stem and its first diagonal: columns 0 and 1 of each cell
+    // (advance 9) at rows 6 and 7, white in both texels the filter blends.
+    for (int32_t iX : {0, 9, 18, 27})
+        EXPECT_TRUE(NearRgb(frame.At(iX, 6), kWhite)) << iX << ": " << frame.At(iX, 6);
+    // Between the stems and between the lines (rows 14 to 35), nothing.
+    EXPECT_TRUE(NearRgb(frame.At(2, 4), kBlack)) << frame.At(2, 4);
+    EXPECT_TRUE(NearRgb(frame.At(0, 20), kBlack)) << frame.At(0, 20);
+    EXPECT_TRUE(NearRgb(frame.At(0, 28), kBlack)) << frame.At(0, 28);
+    // The third line starts 2 x 0.99 cells down.
+    EXPECT_TRUE(NearRgb(frame.At(0, 38), kWhite)) << frame.At(0, 38);
+}
+
+TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFrame)
+{
+    OvBaseKeyboard keyboard;
+    OvInputManager* pInput = OvInputManager::Get();
+    ASSERT_NE(pInput, nullptr);
+    OvInputDevice* pSavedKeyboard = pInput->m_apKeyboards[0];
+    const uint32_t uiSavedCount = pInput->m_uiKeyboardCount;
+    pInput->m_apKeyboards[0] = &keyboard;
+    pInput->m_uiKeyboardCount = 1;
+    m_pApp->SetName("Starwake");
+    RunFrames(1);
+    EXPECT_EQ(m_pOverlay->IsDebugMode(), 0);
+    keyboard.m_auiReleased[OV_ROS_DEBUG_KEY] = 1;
+    RunFrames(1);
+    keyboard.m_auiReleased[OV_ROS_DEBUG_KEY] = 0;
+    EXPECT_EQ(m_pOverlay->IsDebugMode(), 1);
+    EXPECT_STREQ(m_pApp->m_AppName.GetCString(), "Starwake (OvROS Debug Mode)");
+
+    // The menu window shown over the whole screen.
+    OvRosSgWindowNode* pMenu = m_pOverlay->m_pMenuWindow;
+    ASSERT_NE(pMenu, nullptr);
+    pMenu->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
+    pMenu->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    // The left edge (two white columns), the background block, the grip's corner.
+    EXPECT_TRUE(Bright(frame.At(0, 32))) << frame.At(0, 32);
+    EXPECT_TRUE(NearRgb(frame.At(32, 32), Rgb{40, 40, 40})) << frame.At(32, 32);
+    EXPECT_TRUE(Bright(frame.At(63, 63))) << frame.At(63, 63);
+    pInput->m_apKeyboards[0] = pSavedKeyboard;
+    pInput->m_uiKeyboardCount = uiSavedCount;
+}
+
+TEST_F(OvROSPictureTest, GuideFramesShowInDebugModeZero)
+{
+    // Both guides: the translucent green title-safe area and the red bars.
+    m_pOverlay->m_uiGuideMode = 3;
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    const Rgb inside = frame.At(32, 32);
+    const Rgb bar = frame.At(1, 1);
+    EXPECT_GT(inside.g, 40);
+    EXPECT_LT(inside.r, 10);
+    EXPECT_GT(bar.r, 40);
+    EXPECT_LT(bar.g, 10);
+    EXPECT_EQ(m_pOverlay->IsDebugMode(), 0);
+}
