@@ -137,6 +137,10 @@ protected:
     void ResetManager()
     {
         m_pSfx->DeleteRuntimeData();
+        // The manager's part forgets its class list; the application's start lists it.
+        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+            if (pRecord->GetManagerSlot() == &OvSfxManager::s_pInstance)
+                pRecord->RegisterWithManager();
         OvNodeBase::Release(m_pSfx->m_pGlowTexture);
         m_pSfx->m_pGlowTexture = nullptr;
         m_pSfx->AccumulateSmoothPasses = 3;
@@ -391,28 +395,39 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
     OvSgOutputScaler* pScaler = Hold(new OvSgOutputScaler);
     m_Held.push_back(pScaler);
     pScaler->CreateRuntimeData();
+    // The constants change no pixel: the copy program does not read them.
     pScaler->SetFilterVectors(OvVector4(0.9f, 0.1f, 0.2f, 0.3f), OvVector4(0.0f, 0.5f, 0.0f, 1.0f));
     pScaler->Update();
+    const Rgba left{200, 40, 10, 128};
+    const Rgba right{10, 40, 200, 128};
     struct Case
     {
         uint32_t m_uiOutput;
-        Rgba m_Left, m_Right;
+        // Pixels (rows from the bottom) and what they show afterwards.
+        int32_t m_iX, m_iY;
+        Rgba m_Expected;
     };
-    // Output size 0: an empty quad, the picture as it was (alpha 128); equal to
-    // the back buffer: the copy drawn back unchanged but opaque.
-    const Case aCases[] = {{0, {200, 40, 10, 128}, {10, 40, 200, 128}},
-                           {uint32_t(kPictureSize), {200, 40, 10, 255}, {10, 40, 200, 255}}};
+    // Output size 0: an empty quad, the picture as it was. Equal to the back
+    // buffer: the copy drawn back over it unchanged (the material writes colour
+    // only). Half of it: the whole picture scaled into the top left quarter.
+    const Case aCases[] = {{0, 8, 30, left},
+                           {0, 56, 30, right},
+                           {uint32_t(kPictureSize), 8, 30, left},
+                           {uint32_t(kPictureSize), 56, 30, right},
+                           {uint32_t(kPictureSize / 2), 8, 48, left},
+                           {uint32_t(kPictureSize / 2), 24, 48, right},
+                           {uint32_t(kPictureSize / 2), 24, 16, left},
+                           {uint32_t(kPictureSize / 2), 56, 48, right}};
     for (const Case& c : aCases)
     {
-        SCOPED_TRACE(c.m_uiOutput);
+        SCOPED_TRACE(std::to_string(c.m_uiOutput) + " at " + std::to_string(c.m_iX) + "," + std::to_string(c.m_iY));
         m_pWindows->m_uiOutputWidth = c.m_uiOutput;
         m_pWindows->m_uiOutputHeight = c.m_uiOutput;
         FillHalves(m_pBackBuffer, OvRGBA(200, 40, 10, 128), OvRGBA(10, 40, 200, 128));
         OvWindowManager::SetRenderTargetOfLayer(nullptr, 0, 1);
         pScaler->Draw(nullptr);
-        const Pixels frame = ReadTarget(m_pBackBuffer);
-        EXPECT_TRUE(Near(frame.At(8, 30), c.m_Left)) << frame.At(8, 30);
-        EXPECT_TRUE(Near(frame.At(56, 30), c.m_Right)) << frame.At(56, 30);
+        const Rgba got = ReadTarget(m_pBackBuffer).At(c.m_iX, c.m_iY);
+        EXPECT_TRUE(Near(got, c.m_Expected, 3)) << got;
         EXPECT_EQ(pScaler->GetMaterial().m_Key.m_auiWords[0] & 0x7Fu, 0x2Bu);
     }
     EXPECT_EQ(pScaler->GetMaterial().m_Key, MakePictureKey(OvSfxCopyOpaqueProgram().m_auiKey));
@@ -420,4 +435,3 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
     ASSERT_NE(pPool, nullptr);
     EXPECT_TRUE(pPool->HasScreenTarget(0, kPictureSize));
 }
-
