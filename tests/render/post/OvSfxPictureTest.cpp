@@ -5,6 +5,7 @@
 // from the targets.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "OvPictureTestFixture.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvShaderCache.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "render/gl/OvResTexture.h"
 #include "render/post/OvSfxEffectStandIns.h"
@@ -434,4 +436,27 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
     OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current();
     ASSERT_NE(pPool, nullptr);
     EXPECT_TRUE(pPool->HasScreenTarget(0, kPictureSize));
+}
+
+TEST_F(OvSfxPictureTest, CopyOpaqueProgramsPassTheDriversParser)
+{
+    const OvSfxProgramPair& pair = OvSfxCopyOpaqueProgram();
+    OvGLEntryPoints& gl = OvGL();
+    GLuint auiNames[2] = {};
+    gl.GenProgramsARB(2, auiNames);
+    const struct
+    {
+        GLenum m_eTarget;
+        const char* m_pcText;
+    } aPrograms[] = {{GL_VERTEX_PROGRAM_ARB, pair.m_pcVertex}, {GL_FRAGMENT_PROGRAM_ARB, pair.m_pcFragment}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(OvLoadARBProgram(aPrograms[i].m_eTarget, auiNames[i], aPrograms[i].m_pcText,
+                                     uint32_t(std::strlen(aPrograms[i].m_pcText)), nullptr));
+        GLint iPosition = 0;
+        gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
+        EXPECT_EQ(iPosition, -1) << aPrograms[i].m_pcText;
+    }
+    gl.DeleteProgramsARB(2, auiNames);
+    OvForgetBoundShaderPair();
 }
