@@ -35,6 +35,9 @@ struct OvShadowManagerFields
     uint32_t* m_puiEnableShadowMapping;         // "m_uiEnableShadowMapping"
 };
 void OvSetShadowManagerFields(const OvShadowManagerFields* pFields);
+const OvShadowManagerFields* OvGetShadowManagerFields();
+// Back to the defaults above (tests).
+void OvResetDisplayListEffectsStandIn();
 
 // The effects manager's own switches and default glow, published while it lives;
 // they take the place of the effects values of the record above.
@@ -51,6 +54,3 @@ const OvEffectsManagerFields* OvGetEffectsManagerFields();
 uint32_t OvGetBloomSwitch();
 uint32_t OvGetAccumulationSwitch();
 OvNodeBase* OvGetDefaultGlowNode();
-const OvShadowManagerFields* OvGetShadowManagerFields();
-// Back to the defaults above (tests).
-void OvResetDisplayListEffectsStandIn();

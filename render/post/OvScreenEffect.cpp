@@ -4,11 +4,10 @@
 #include "core/OvClassId.h"
 #include "core/OvMenu.h"
 #include "render/OvDisplayList.h"
-#include "render/OvEntityManager.h"
 #include "render/OvRenderFrameServices.h"
-#include "render/OvRenderState.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 
@@ -51,8 +50,7 @@ bool OvSfxIsSkipped(OvWindowDisplayLists* pWindow)
 
 bool OvSfxTexturesOff()
 {
-    const OvRenderStateBlock* pState = OvGetDefaultRenderState();
-    return pState && (pState->m_uiFlags & OV_RENDER_DEBUG_TEXTURES_OFF) != 0;
+    return OvRenderDebugTexturesOff();
 }
 
 bool OvSfxSkipSubmission(uint32_t uiTests, const uint32_t* puiSwitch)

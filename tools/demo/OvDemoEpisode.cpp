@@ -13,6 +13,7 @@
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackShaderCache.h"
+#include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
@@ -594,5 +595,11 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                                        key.m_b2D ? k2DVertexProgram : kEntityVertexProgram,
                                        key.m_b2D ? k2DFragmentProgram : kEntityFragmentProgram, &error))
                 return Fail(error);
+    // The screen effects' hand-written pairs.
+    const OvSfxProgramPair& copy = OvSfxCopyOpaqueProgram();
+    for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+        if (!WriteShaderCacheFiles(cache.string(), copy.m_auiKey, uiLevel, 0, copy.m_pcVertex, copy.m_pcFragment,
+                                   &error))
+            return Fail(error);
     return true;
 }
