@@ -317,39 +317,44 @@ void OvSfxManager::EnsureTarget(OvDefRenderTargetTextureNode*& rpTarget, uint32_
     rpTarget->EndRender();
 }
 
-void OvSfxManager::BeginBloomTexture()
+void OvSfxManager::BeginScreenTarget(OvDefRenderTargetTextureNode*& rpTarget, uint32_t& ruiRecreate,
+                                     const char* pcTextureName, const char* pcNodeName, bool bAllChannels)
 {
     if (!DrawnWindowTakesEffects())
         return;
-    EnsureTarget(m_pBloomTexture, m_uiRecreateBloom, true, "Bloom", "OvBloomTexture");
-    if (!m_pBloomTexture)
+    EnsureTarget(rpTarget, ruiRecreate, true, pcTextureName, pcNodeName);
+    if (!rpTarget)
         return;
-    m_pBloomTexture->BeginRender(1);
-    m_pBloomTexture->Clear(1, kOpaqueBlack);
+    rpTarget->BeginRender(1);
+    if (bAllChannels)
+        SetGLColourMask(kAllChannels);
+    rpTarget->Clear(1, kOpaqueBlack);
+}
+
+void OvSfxManager::EndScreenTarget(OvDefRenderTargetTextureNode* pTarget)
+{
+    if (DrawnWindowTakesEffects() && pTarget)
+        pTarget->EndRender();
+}
+
+void OvSfxManager::BeginBloomTexture()
+{
+    BeginScreenTarget(m_pBloomTexture, m_uiRecreateBloom, "Bloom", "OvBloomTexture", false);
 }
 
 void OvSfxManager::EndBloomTexture()
 {
-    if (DrawnWindowTakesEffects() && m_pBloomTexture)
-        m_pBloomTexture->EndRender();
+    EndScreenTarget(m_pBloomTexture);
 }
 
 void OvSfxManager::BeginGlowTexture()
 {
-    if (!DrawnWindowTakesEffects())
-        return;
-    EnsureTarget(m_pGlowTexture, m_uiRecreateGlow, true, "Glow", "OvGlowTexture");
-    if (!m_pGlowTexture)
-        return;
-    m_pGlowTexture->BeginRender(1);
-    SetGLColourMask(kAllChannels);
-    m_pGlowTexture->Clear(1, kOpaqueBlack);
+    BeginScreenTarget(m_pGlowTexture, m_uiRecreateGlow, "Glow", "OvGlowTexture", true);
 }
 
 void OvSfxManager::EndGlowTexture()
 {
-    if (DrawnWindowTakesEffects() && m_pGlowTexture)
-        m_pGlowTexture->EndRender();
+    EndScreenTarget(m_pGlowTexture);
 }
 
 void OvSfxManager::BeginAccumulateTexture()

@@ -117,6 +117,11 @@ private:
     // the current render size; new targets are named, cleared and ended once.
     void EnsureTarget(OvDefRenderTargetTextureNode*& rpTarget, uint32_t& ruiRecreate, bool bCheckSize,
                       const char* pcTextureName, const char* pcNodeName);
+    // The bloom and glow passes: made as needed, begun with the shared depth
+    // buffer and cleared to opaque black (through all four channels when asked).
+    void BeginScreenTarget(OvDefRenderTargetTextureNode*& rpTarget, uint32_t& ruiRecreate, const char* pcTextureName,
+                           const char* pcNodeName, bool bAllChannels);
+    void EndScreenTarget(OvDefRenderTargetTextureNode* pTarget);
     void FadeAccumulateTexture();
     void SmoothAccumulateTexture();
     void ReleaseAll();

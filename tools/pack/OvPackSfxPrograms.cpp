@@ -22,6 +22,11 @@ const char* const kCopyOpaqueFragment =
     "END\n";
 }  // namespace
 
+const char* OvSfxFullScreenVertexProgram()
+{
+    return kFullScreenVertex;
+}
+
 const OvSfxProgramPair& OvSfxCopyOpaqueProgram()
 {
     // Screen-effect table (bit 0), index 21, over the material's default key word.

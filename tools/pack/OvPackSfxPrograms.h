@@ -15,6 +15,9 @@ struct OvSfxProgramPair
     const char* m_pcFragment;
 };
 
+// The 2D vertex program every full-screen pass and the blit material draw with.
+const char* OvSfxFullScreenVertexProgram();
+
 // Entry 21, "copy with alpha forced to 1": the stage-0 texture's colour,
 // clamped, with alpha 1 (the output scaler).
 const OvSfxProgramPair& OvSfxCopyOpaqueProgram();

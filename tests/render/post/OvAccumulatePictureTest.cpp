@@ -8,10 +8,8 @@
 
 #include <string>
 
-#include "OvPictureTestFixture.h"
+#include "OvSfxPictureFixture.h"
 #include "core/OvSgTransformNode.h"
-#include "render/gl/OvPostProcessManagerBase.h"
-#include "render/post/OvSfxManager.h"
 #include "render/post/OvSgAccumulate.h"
 
 namespace
@@ -27,18 +25,6 @@ constexpr int32_t kAX = 24;
 constexpr int32_t kBX = 48;
 constexpr int32_t kRow = 32;
 
-// A clock source that moves on 1/60 s at every reading, so each frame lasts
-// exactly that.
-OvTimeval SixtiethSteps(void* pUser)
-{
-    int64_t& riMicroseconds = *static_cast<int64_t*>(pUser);
-    riMicroseconds += 16667;
-    OvTimeval t;
-    t.m_iSeconds = int32_t(riMicroseconds / 1000000);
-    t.m_iMicroseconds = int32_t(riMicroseconds % 1000000);
-    return t;
-}
-
 bool Within(const Rgb& a, const Rgb& b, int iTolerance)
 {
     return std::abs(a.r - b.r) <= iTolerance && std::abs(a.g - b.g) <= iTolerance &&
@@ -46,52 +32,10 @@ bool Within(const Rgb& a, const Rgb& b, int iTolerance)
 }
 }  // namespace
 
-class OvAccumulatePictureTest : public OvPictureTest
+class OvAccumulatePictureTest : public OvSfxPictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        OvPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pSfx = OvSfxManager::Get();
-        ASSERT_NE(m_pSfx, nullptr);
-        OvTextureManager::Get()->CreateRuntimeData();
-        if (OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current())
-            pPool->ReleaseScreenTargets();
-        m_pSfx->m_uiEnableAccumulation = 1;
-        m_pSfx->AccumulateDecay = OvfRGBA(30.0f, 30.0f, 30.0f, 255.0f);
-        m_pSfx->CreateDefaultMaterials();
-        m_pClock->SetTimeSource(&SixtiethSteps, &m_iMicroseconds);
-        m_pClock->RestartTimer();
-        m_pClock->m_fFrameTime = 1.0f / 60.0f;
-    }
-    void TearDown() override
-    {
-        if (m_pSfx)
-        {
-            // Nothing of this context stays with the manager.
-            OvNodeBase::Release(m_pSfx->m_pAccumulateTexture);
-            m_pSfx->m_pAccumulateTexture = nullptr;
-            for (OvDefMaterialNode** pp : {&m_pSfx->m_pLightningMaterial, &m_pSfx->m_pDotMaterial,
-                                           &m_pSfx->m_pFadeMaterial, &m_pSfx->m_pAccumulateMaterial})
-            {
-                OvNodeBase::Release(*pp);
-                *pp = nullptr;
-            }
-            m_pSfx->AccumulateSmoothPasses = 3;
-            if (OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current())
-                pPool->ReleaseScreenTargets();
-            OvTextureManager::Get()->DeleteRuntimeData();
-        }
-        if (m_pClock)
-            m_pClock->SetTimeSource(nullptr, nullptr);
-        OvPictureTest::TearDown();
-    }
     Rgb At(int32_t iX) { return ReadBackBufferTarget().At(iX, kRow); }
-
-    OvSfxManager* m_pSfx = nullptr;
-    int64_t m_iMicroseconds = 0;
 };
 
 TEST_F(OvAccumulatePictureTest, AMovedSquareLeavesATrailThatLosesThirtyPerFrame)
@@ -99,6 +43,7 @@ TEST_F(OvAccumulatePictureTest, AMovedSquareLeavesATrailThatLosesThirtyPerFrame)
     // Smoothing blurs the trail's edges only; off here so that its middle keeps
     // the plain arithmetic.
     m_pSfx->AccumulateSmoothPasses = 0;
+    m_pSfx->CreateDefaultMaterials();
     OvLevelImageBuilder level;
     level.m_Textures = {{"Acc_Tex_White", 4, 4, false, OvRGBA(255, 255, 255, 255)}};
     OvLevelMaterial material{"Acc_Mat", 0, false, true};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "OvPictureTestFixture.h"
+#include "OvSfxPictureFixture.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvShaderCache.h"
@@ -90,71 +90,15 @@ T* Hold(T* pNode)
 }
 }  // namespace
 
-class OvSfxPictureTest : public OvPictureTest
+class OvSfxPictureTest : public OvSfxPictureFixture
 {
 protected:
     void SetUp() override
     {
-        OvPictureTest::SetUp();
+        OvSfxPictureFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pSfx = OvSfxManager::Get();
-        ASSERT_NE(m_pSfx, nullptr);
-        ResetManager();
-        // The application finds the effect classes through the manager's list.
-        m_pLastManager = m_pApp->m_pFirstManager;
-        while (m_pLastManager->m_pNextManager)
-            m_pLastManager = m_pLastManager->m_pNextManager;
-        m_pLastManager->m_pNextManager = m_pSfx;
-        m_pTextures = OvTextureManager::Get();
-        ASSERT_NE(m_pTextures, nullptr);
-        m_pTextures->CreateRuntimeData();
-        if (OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current())
-            pPool->ReleaseScreenTargets();
-        const OvSfxProgramPair& copy = OvSfxCopyOpaqueProgram();
-        std::string error;
-        ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", copy.m_auiKey, OvGetShaderCacheQualityLevel(), 0,
-                                          copy.m_pcVertex, copy.m_pcFragment, &error))
-            << error;
         WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
-        m_pClock->m_fFrameTime = 1.0f / 60.0f;
-        m_pBackBuffer = m_pWindows->GetBackBufferTarget();
-        ASSERT_NE(m_pBackBuffer, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_pLastManager)
-            m_pLastManager->m_pNextManager = nullptr;
-        if (m_pSfx)
-        {
-            ResetManager();
-            if (OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current())
-                pPool->ReleaseScreenTargets();
-            m_pTextures->DeleteRuntimeData();
-        }
-        OvPictureTest::TearDown();
-    }
-    // Nothing of an earlier context stays with the manager, and its settings go
-    // back to their defaults.
-    void ResetManager()
-    {
-        m_pSfx->DeleteRuntimeData();
-        // The manager's part forgets its class list; the application's start lists it.
-        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-            if (pRecord->GetManagerSlot() == &OvSfxManager::s_pInstance)
-                pRecord->RegisterWithManager();
-        OvNodeBase::Release(m_pSfx->m_pGlowTexture);
-        m_pSfx->m_pGlowTexture = nullptr;
-        m_pSfx->AccumulateSmoothPasses = 3;
-        m_pSfx->AccumulateDecay = OvfRGBA(30.0f, 30.0f, 30.0f, 255.0f);
-        m_pSfx->m_uiEnableAccumulation = 1;
-        m_pSfx->m_uiEnableBloom = 1;
-        m_pSfx->m_uiRecreateAccumulate = m_pSfx->m_uiRecreateBloom = m_pSfx->m_uiRecreateGlow = 0;
-        if (m_pWindows)
-        {
-            m_pWindows->m_uiOutputWidth = 0;
-            m_pWindows->m_uiOutputHeight = 0;
-        }
     }
     void AccumulatePass()
     {
@@ -162,10 +106,6 @@ protected:
         m_pSfx->EndAccumulateTexture();
     }
 
-    OvSfxManager* m_pSfx = nullptr;
-    OvManagerBase* m_pLastManager = nullptr;
-    OvTextureManager* m_pTextures = nullptr;
-    OvDefRenderTargetTextureNode* m_pBackBuffer = nullptr;
 };
 
 TEST_F(OvSfxPictureTest, StartUpMakesTheDefaultMaterialsTexturesAndNodes)
