@@ -12,6 +12,7 @@
 
 #include "OvSfxPictureFixture.h"
 #include "render/OvRenderTestBackEnd.h"
+#include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvShaderCache.h"
 #include "render/gl/OvPostProcessManagerBase.h"
@@ -399,4 +400,33 @@ TEST_F(OvSfxPictureTest, CopyOpaqueProgramsPassTheDriversParser)
     }
     gl.DeleteProgramsARB(2, auiNames);
     OvForgetBoundShaderPair();
+}
+
+TEST_F(OvSfxPictureTest, BackEndScreenCopyAsksTheTextureAndFillsOnlyAlpha)
+{
+    OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current();
+    ASSERT_NE(pPool, nullptr);
+    OvDefRenderTargetTextureNode* pCopy = pPool->GetScreenMultipleRenderTarget(7, 512, 0, 0);
+    ASSERT_NE(pCopy, nullptr);
+    OvRenderBackEnd* pBackEnd = OvGetRenderBackEnd();
+    ASSERT_NE(dynamic_cast<OvGLRenderBackEnd*>(pBackEnd), nullptr);
+
+    // Sampled in this frame or the one before, and not after that.
+    m_pClock->m_uiFrameCount += 5;
+    EXPECT_EQ(pBackEnd->WasUsedRecently(pCopy), 0);
+    pCopy->Bind(0);
+    EXPECT_EQ(pBackEnd->WasUsedRecently(pCopy), 1);
+    ++m_pClock->m_uiFrameCount;
+    EXPECT_EQ(pBackEnd->WasUsedRecently(pCopy), 1);
+    ++m_pClock->m_uiFrameCount;
+    EXPECT_EQ(pBackEnd->WasUsedRecently(pCopy), 0);
+    EXPECT_EQ(pBackEnd->WasUsedRecently(m_pSfx), 0) << "not a texture";
+
+    // The executor's refresh: the frame scaled in, then alpha 255 alone.
+    FillHalves(m_pBackBuffer, OvRGBA(200, 40, 10, 128), OvRGBA(10, 40, 200, 128));
+    pBackEnd->CopyScreenToTexture(pCopy);
+    pBackEnd->FillTextureChannels(pCopy, 0x8u, 0xFFFFFFFFu);
+    const Pixels copy = ReadTarget(pCopy);
+    EXPECT_TRUE(Near(copy.At(20, 256), Rgba{200, 40, 10, 255})) << copy.At(20, 256);
+    EXPECT_TRUE(Near(copy.At(490, 256), Rgba{10, 40, 200, 255})) << copy.At(490, 256);
 }
