@@ -1,8 +1,8 @@
 #pragma once
 // STAND-IN for what the display-list executor reads of managers that are not
-// built yet: the effects manager's switches and glow node and the material
-// manager's two glow materials. The real managers replace this record when they
-// land; tests set the values directly. The shadow manager publishes its own
+// built yet: the material manager's two glow materials, and the effects values
+// used while no effects manager has published its own (tests without one set
+// them directly). The shadow manager publishes its own
 // settings (OvShadowManagerFields) while it lives; without it the executor
 // draws no shadows.
 //
@@ -38,3 +38,19 @@ void OvSetShadowManagerFields(const OvShadowManagerFields* pFields);
 const OvShadowManagerFields* OvGetShadowManagerFields();
 // Back to the defaults above (tests).
 void OvResetDisplayListEffectsStandIn();
+
+// The effects manager's own switches and default glow, published while it lives;
+// they take the place of the effects values of the record above.
+struct OvEffectsManagerFields
+{
+    uint32_t* m_puiEnableBloom;       // "m_uiEnableBloom"
+    uint32_t* m_puiAccumulation;      // the accumulation switch
+    OvNodeBase* const* m_ppGlowNode;  // the default OvSgGlow (no reference handed over)
+};
+void OvSetEffectsManagerFields(const OvEffectsManagerFields* pFields);
+const OvEffectsManagerFields* OvGetEffectsManagerFields();
+// What the executor and the entity submission read: the published manager's
+// values, else the record's.
+uint32_t OvGetBloomSwitch();
+uint32_t OvGetAccumulationSwitch();
+OvNodeBase* OvGetDefaultGlowNode();

@@ -30,9 +30,8 @@ int32_t OvSectionSubmitServices::GetLevelFilter() const
 
 uint32_t OvSectionSubmitServices::GetBloomSwitch() const
 {
-    // STAND-IN: the effects manager's switch, until render/post lands, is the
-    // same stand-in record the display-list executor reads.
-    return OvGetDisplayListEffectsStandIn().m_uiEnableBloom;
+    // The effects manager's "m_uiEnableBloom", as the display-list executor reads it.
+    return OvGetBloomSwitch();
 }
 
 void OvSectionSubmitServices::ShadowEntityHook(OvDisplayListEntry* pEntry) const

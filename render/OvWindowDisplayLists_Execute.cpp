@@ -155,20 +155,20 @@ void OvWindowDisplayLists::RenderDisplayList()
             pDrawn->SetForcedMaterial(rFx.m_pGlowAddMaterial);
             DrawQueue(RenderList_Glow, true, false);
             pBackEnd->EndGlowTexture();
-            if (rFx.m_pGlowNode)
-                pBackEnd->DrawNode(rFx.m_pGlowNode, nullptr);
+            if (OvNodeBase* pGlow = OvGetDefaultGlowNode())
+                pBackEnd->DrawNode(pGlow, nullptr);
             pDrawn->SetForcedMaterial(rFx.m_pGlowSubMaterial);
             DrawQueue(RenderList_Glow);
             pDrawn->SetForcedMaterial(saved.m_pNode);
-            if (rFx.m_pGlowNode)
-                pBackEnd->CompositeGlowTexture(rFx.m_pGlowNode);
+            if (OvNodeBase* pGlow = OvGetDefaultGlowNode())
+                pBackEnd->CompositeGlowTexture(pGlow);
             OvLetGoNode(saved);
         }
         SetFlags(0, OV_WINDOW_GLOW_PASS);
     }
 
     // 12. Bloom.
-    if (rFx.m_uiEnableBloom == 0 || pPass->IsQueueEmpty(RenderList_Bloom))
+    if (OvGetBloomSwitch() == 0 || pPass->IsQueueEmpty(RenderList_Bloom))
     {
         pPass->EmptyQueue(RenderList_Bloom);
         m_bBloomSources = 0;
@@ -207,7 +207,7 @@ void OvWindowDisplayLists::RenderDisplayList()
     }
 
     // 18. Accumulate; a texture that was drawn is cleared once when its list empties.
-    if (rFx.m_uiAccumulation != 0 && !pPass->IsQueueEmpty(RenderList_Accumulate))
+    if (OvGetAccumulationSwitch() != 0 && !pPass->IsQueueEmpty(RenderList_Accumulate))
     {
         SetFlags(OV_WINDOW_ACCUMULATE_PASS, OV_WINDOW_ACCUMULATE_PASS);
         if (!bOffScreen)

@@ -92,6 +92,7 @@ void OvDefRenderTargetTextureNode::CreateFramebuffer()
     OvGLEntryPoints& gl = OvGL();
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
+    OvForgetActiveTextureUnit();
     GLuint uiFramebuffer = 0;
     gl.GenFramebuffersEXT(1, &uiFramebuffer);
     m_uiFramebuffer = uiFramebuffer;

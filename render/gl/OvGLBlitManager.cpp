@@ -1,5 +1,6 @@
 #include "render/gl/OvGLBlitManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/OV_RTTI.h"
@@ -10,6 +11,7 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowManager.h"
 #include "runtime/OvApp.h"
@@ -487,6 +489,36 @@ void OvBlitManager::ResetTargetColourMask(OvNodeBase* pTarget)
     pDestination->BeginRender(0);
     ResetColourMask();
     pDestination->EndRender();
+}
+
+void OvBlitManager::CopyScreenToTexture(OvNodeBase* pTarget)
+{
+    OvDefRenderTargetTextureNode* pDestination = AsTarget(pTarget);
+    OvDefRenderTargetTextureNode* pSource = BackBufferTarget();
+    const OvResTexture* pDestinationResource = pDestination ? pDestination->GetResource() : nullptr;
+    const OvResTexture* pSourceResource = pSource ? pSource->GetResource() : nullptr;
+    if (!pDestinationResource || !pSourceResource || pDestination == pSource)
+        return;
+    int32_t iWidth = 0;
+    int32_t iHeight = 0;
+    ApplicationSize(iWidth, iHeight);
+    // Never read past the back buffer, whatever the application claims.
+    iWidth = std::min<int32_t>(iWidth, pSourceResource->m_uiWidth);
+    iHeight = std::min<int32_t>(iHeight, pSourceResource->m_uiHeight);
+    if (iWidth <= 0 || iHeight <= 0 || pDestinationResource->m_uiWidth == 0 || pDestinationResource->m_uiHeight == 0)
+        return;
+    CaptureRenderThread();
+    OvGLEntryPoints& gl = OvGL();
+    GLint iBound = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &iBound);
+    pSource->CreateFramebuffer();
+    pDestination->CreateFramebuffer();
+    gl.BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, pSource->m_uiFramebuffer);
+    gl.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, pDestination->m_uiFramebuffer);
+    gl.BlitFramebufferEXT(0, 0, iWidth, iHeight, 0, 0, pDestinationResource->m_uiWidth,
+                          pDestinationResource->m_uiHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(iBound));
+    CheckGLError();
 }
 
 void OvBlitManager::DrawQuad(const OvBlitQuad& quad)

@@ -136,6 +136,10 @@ public:
                                   const OvBlitRect* pDestination, OvRGBA colour);
     // Begin the target, ResetColourMask, end it. Nothing without a target.
     virtual void ResetTargetColourMask(OvNodeBase* pTarget);
+    // The back-buffer picture (0, 0 to the application's size) scaled into the
+    // whole target, any size down to 1 by 1, with linear filtering. The target
+    // current before stays bound. Nothing without a back buffer or a target.
+    virtual void CopyScreenToTexture(OvNodeBase* pTarget);
 
     // --- Not virtual --------------------------------------------------------------------------
     // The one immediate-mode drawer: client arrays off, staged constants flushed,

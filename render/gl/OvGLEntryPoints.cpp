@@ -120,6 +120,7 @@ bool OvGLLoadEntryPoints(OvGLProcLoader pfnLoader, std::string* pMissing)
     OV_GL_LOAD(RenderbufferStorageEXT, "glRenderbufferStorageEXT");
     OV_GL_LOAD(FramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT");
     OV_GL_LOAD(GetFramebufferAttachmentParameterivEXT, "glGetFramebufferAttachmentParameterivEXT");
+    OV_GL_LOAD(BlitFramebufferEXT, "glBlitFramebufferEXT");
     OV_GL_LOAD(EnableClientState, "glEnableClientState");
     OV_GL_LOAD(VertexPointer, "glVertexPointer");
     OV_GL_LOAD(NormalPointer, "glNormalPointer");

@@ -85,6 +85,7 @@ struct OvGLEntryPoints
     PFNGLRENDERBUFFERSTORAGEEXTPROC RenderbufferStorageEXT = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC FramebufferRenderbufferEXT = nullptr;
     PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC GetFramebufferAttachmentParameterivEXT = nullptr;
+    PFNGLBLITFRAMEBUFFEREXTPROC BlitFramebufferEXT = nullptr;
 
     // Geometry: client arrays, buffer objects and element draws; immediate-mode
     // helpers and fixed matrices for screen quads.

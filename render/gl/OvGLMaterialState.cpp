@@ -6,6 +6,8 @@
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvMatrix44.h"
 #include "core/OvVector3.h"
+#include "render/OvEntityManager.h"
+#include "render/OvRenderState.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
@@ -29,7 +31,6 @@ const int32_t VertexConstantRegister[5] = {44, 44, 76, 102, -1};
 const uint32_t FragmentConstantRegister[5] = {28, 28, 26, 31, 32};
 const uint32_t StageAlphaGainRegister[8] = {0, 0, 0, 0, 4, 6, 8, 10};
 
-bool g_bRenderDebugTexturesOff_StandIn = false;
 
 // The five constant vectors are read as one array indexed by constant.
 static_assert(offsetof(OvMaterialConstantBlock, m_PsEffectAttribute) == 16);
@@ -37,6 +38,8 @@ static_assert(offsetof(OvMaterialConstantBlock, m_Parallax) == 64);
 
 namespace
 {
+// Bit 1 of the entity manager's default render state.
+constexpr uint32_t kRenderDebugTexturesOff = 0x2u;
 const GLenum s_aeCullFace[3] = {0, GL_BACK, GL_FRONT};
 const GLenum s_aeCompare[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const GLenum s_aePolygonMode[3] = {GL_POINT, GL_LINE, GL_FILL};
@@ -269,12 +272,13 @@ int BindMaterialTextures(OvMaterialManager* pManager, OvDefMaterialNodeBase* pMa
     if (uiStages > OV_TEXTURE_UNITS)
         uiStages = OV_TEXTURE_UNITS;
     float* pfGain = rState.m_afAlphaGain;
+    const bool bTexturesOff = OvRenderDebugTexturesOff();
     if (uiStages)
     {
         for (uint32_t i = 0; i < uiStages; ++i)
         {
             OvDefTextureNode* pTexture = pMaterial->GetStageTexture(i);
-            if (g_bRenderDebugTexturesOff_StandIn)
+            if (bTexturesOff)
             {
                 const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
                 if (!pResource || !(pResource->m_uiFormat & (0x200u | 0x4000u | 0x8000u)))
@@ -385,4 +389,10 @@ void OvSetCurrentInstanceRecord(const OvEntityConstantSet* pRecord)
 const OvEntityConstantSet* OvGetCurrentInstanceRecord()
 {
     return g_pCurrentInstanceRecord;
+}
+
+bool OvRenderDebugTexturesOff()
+{
+    const OvRenderStateBlock* pState = OvGetDefaultRenderState();
+    return pState && (pState->m_uiFlags & kRenderDebugTexturesOff) != 0;
 }

@@ -71,8 +71,9 @@ void OvForgetBoundShaderPair();
 // material and every override forget theirs.
 void OvForgetHeldShaders();
 
-// STAND-IN for the render debug switch labelled "Textures Off".
-extern bool g_bRenderDebugTexturesOff_StandIn;
+// The debug overlay's "Textures Off" mode: bit 1 of the entity manager's default
+// render state (every texture drawn as the white default); off without one.
+bool OvRenderDebugTexturesOff();
 
 // The current window's current-instance record: the per-buffer instance record
 // (light word, render override mask, the instance) that the entity draw stores

@@ -13,6 +13,7 @@
 #include "core/OvFrameBufferIndex.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/gl/OvShadowTargetServices.h"
+#include "render/gl/OvEffectsTargetServices.h"
 
 OvGLRenderBackEnd::~OvGLRenderBackEnd()
 {
@@ -149,4 +150,79 @@ void OvGLRenderBackEnd::ReleaseEntityGeometry(OvResEntity* pResource)
 {
     if (pResource)
         OvGLResEntity::DeleteBuffers(*pResource);
+}
+
+namespace
+{
+OvEffectsTargetServices* g_pEffectsTargets = nullptr;
+}  // namespace
+
+void OvSetEffectsTargetServices(OvEffectsTargetServices* pServices)
+{
+    g_pEffectsTargets = pServices;
+}
+
+OvEffectsTargetServices* OvGetEffectsTargetServices()
+{
+    return g_pEffectsTargets;
+}
+
+void OvGLRenderBackEnd::BeginGlowTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->BeginGlowTexture();
+}
+
+void OvGLRenderBackEnd::EndGlowTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->EndGlowTexture();
+}
+
+void OvGLRenderBackEnd::BeginBloomTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->BeginBloomTexture();
+}
+
+void OvGLRenderBackEnd::EndBloomTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->EndBloomTexture();
+}
+
+void OvGLRenderBackEnd::BeginAccumulateTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->BeginAccumulateTexture();
+}
+
+void OvGLRenderBackEnd::EndAccumulateTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->EndAccumulateTexture();
+}
+
+void OvGLRenderBackEnd::ClearAccumulateTexture()
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->ClearAccumulateTexture();
+}
+
+void OvGLRenderBackEnd::CopyScreenToTexture(OvNodeBase* pTexture)
+{
+    if (OvBlitManager* pBlits = OvBlitManager::Get())
+        pBlits->CopyScreenToTexture(pTexture);
+}
+
+void OvGLRenderBackEnd::FillTextureChannels(OvNodeBase* pTexture, uint32_t uiChannelMask, uint32_t uiColour)
+{
+    if (OvBlitManager* pBlits = OvBlitManager::Get())
+        pBlits->FillTarget(pTexture, uiChannelMask, OvRGBA::FromWord(uiColour));
+}
+
+int OvGLRenderBackEnd::WasUsedRecently(OvNodeBase* pTexture)
+{
+    const auto* pDefinition = dynamic_cast<const OvDefTextureNode*>(pTexture);
+    return pDefinition && pDefinition->WasUsedRecently() ? 1 : 0;
 }

@@ -2,8 +2,8 @@
 // OvGLRenderBackEnd: the OpenGL implementation of the display-list executor's
 // back-end (OvRenderBackEnd). Entity packets, the entity mesh draws and geometry
 // uploads (OvGLResEntity) and the polygon offset that shadow-map windows execute
-// with go to OpenGL; the effect, shadow and blit operations still do what the
-// null back-end does (nothing, answering "none") until their managers land.
+// with go to OpenGL; the shadow and effects managers' operations go to the
+// managers installed below the back end, the blits to the blit manager.
 //
 // Ownership: whoever installs it (OvSetRenderBackEnd) keeps it alive while it is
 // installed; the destructor takes it out if it still is. Thread: the main thread,
@@ -39,26 +39,31 @@ public:
     // without a blit manager.
     void SmoothTexture(OvNodeBase* pTexture, OvNodeBase* pScratchTarget, uint32_t uiPasses) override;
 
-    // --- Not on OpenGL yet: as the null back-end ---------------------------------
     void ResetColourMask() override {}
-    void CopyScreenToTexture(OvNodeBase*) override {}
-    void FillTextureChannels(OvNodeBase*, uint32_t, uint32_t) override {}
+    // The blit manager's copy of the back-buffer picture and its channel fill;
+    // nothing without a blit manager.
+    void CopyScreenToTexture(OvNodeBase* pTexture) override;
+    void FillTextureChannels(OvNodeBase* pTexture, uint32_t uiChannelMask, uint32_t uiColour) override;
     // The shadow manager's projected-shadow targets (OvShadowTargetServices).
     void StartProjectedShadows(uint32_t uiTexture) override;
     void EndProjectedShadows(uint32_t uiTexture) override;
     OvNodeBase* GetShadowMap(uint32_t* puiWidth, uint32_t* puiFormat) override;
     OvNodeBase* GetProjectedShadowTexture(uint32_t uiTexture, uint32_t* puiWidth) override;
-    void BeginGlowTexture() override {}
-    void EndGlowTexture() override {}
-    void BeginBloomTexture() override {}
-    void EndBloomTexture() override {}
-    void BeginAccumulateTexture() override {}
-    void EndAccumulateTexture() override {}
-    void ClearAccumulateTexture() override {}
+    // The effects manager's per-window textures (OvEffectsTargetServices);
+    // nothing while none is installed.
+    void BeginGlowTexture() override;
+    void EndGlowTexture() override;
+    void BeginBloomTexture() override;
+    void EndBloomTexture() override;
+    void BeginAccumulateTexture() override;
+    void EndAccumulateTexture() override;
+    void ClearAccumulateTexture() override;
+    // STAND-IN until the glow effect composites its texture.
     void CompositeGlowTexture(OvNodeBase*) override {}
     // The post-process manager's pool; null and 0 while there is none.
     OvNodeBase* GetScreenTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormat) override;
     int HasPooledScreenTarget(uint32_t uiCategory, uint32_t uiWidth) override;
-    int WasUsedRecently(OvNodeBase*) override { return 0; }
+    // The texture definition's own answer; 0 for anything else.
+    int WasUsedRecently(OvNodeBase* pTexture) override;
     void ResetBoundTextures() override {}
 };

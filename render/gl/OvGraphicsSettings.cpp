@@ -65,6 +65,11 @@ void OvGraphicsSettings::ApplyGraphicsQuality(uint32_t uiLevel, int32_t iOpenGLM
     rSwitches.m_uiEnableReflectors = column.uiReflectors;
     rSwitches.m_uiEnableBloom = column.uiBloom;
     rSwitches.m_uiEnableAccumulation = column.uiAccumulation;
+    if (const OvEffectsManagerFields* pEffects = OvGetEffectsManagerFields())
+    {
+        *pEffects->m_puiEnableBloom = column.uiBloom;
+        *pEffects->m_puiAccumulation = column.uiAccumulation;
+    }
     LevelOfDetail = column.iLevelOfDetail;
     rSwitches.GlobalSpawnMul = column.fSpawnMul;
 }

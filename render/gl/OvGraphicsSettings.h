@@ -24,8 +24,8 @@ struct OvGraphicsQualitySwitches
     uint32_t m_uiEnableGlossMaps = 1;       // material manager
     uint32_t m_uiEnableShadowMapping = 1;   // the live shadow manager's switch is written with it
     uint32_t m_uiEnableReflectors = 1;      // entity manager
-    uint32_t m_uiEnableBloom = 1;           // effects manager
-    uint32_t m_uiEnableAccumulation = 1;    // effects manager: the RenderList_Accumulate pass
+    uint32_t m_uiEnableBloom = 1;           // the live effects manager's switch is written with it
+    uint32_t m_uiEnableAccumulation = 1;    // the same: the RenderList_Accumulate pass
     float GlobalSpawnMul = 1.0f;            // vector-particle manager
 };
 OvGraphicsQualitySwitches& OvGetGraphicsQualitySwitches();

@@ -234,6 +234,21 @@ bool OvResTexture::HasEnoughData() const
     return uiImage <= m_uiDataSize / ImageCount(*this);
 }
 
+void OvForgetActiveTextureUnit()
+{
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    if (!pTextures || !OvGL().GetIntegerv)
+        return;
+    GLint iActive = GL_TEXTURE0;
+    OvGL().GetIntegerv(GL_ACTIVE_TEXTURE, &iActive);
+    const uint32_t uiUnit = uint32_t(iActive - GL_TEXTURE0);
+    if (uiUnit < OV_TEXTURE_UNITS)
+    {
+        pTextures->m_apUnitResource[uiUnit] = nullptr;
+        pTextures->m_apUnitDefinition[uiUnit] = nullptr;
+    }
+}
+
 void OvResTexture::CreateGLTexture(OvResTexture* pResource)
 {
     OvResTextureRuntimeData* pData = pResource ? pResource->GetRuntimeData() : nullptr;
@@ -241,6 +256,12 @@ void OvResTexture::CreateGLTexture(OvResTexture* pResource)
         return;
     pData->m_bCreated = 1;
     CaptureRenderThread();
+    // Making the texture binds it (and a target's frame buffer unbinds it): the
+    // unit's remembered binding is no longer what OpenGL has.
+    struct ForgetUnit
+    {
+        ~ForgetUnit() { OvForgetActiveTextureUnit(); }
+    } forget;
     OvResTexture& r = *pResource;
     if (r.GetLevelCount() == 0)
         r.SetLevelCount(1);

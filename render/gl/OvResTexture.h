@@ -85,3 +85,7 @@ public:
     // texture for animated definitions with separate frames.
     static void BindToUnit(OvDefTextureNode* pDef, uint32_t uiUnit);
 };
+
+// The texture manager forgets what it believes bound on the active unit (the
+// texture and target creation bind their own names there).
+void OvForgetActiveTextureUnit();

@@ -186,4 +186,6 @@ public:
     uint32_t m_uiSavedGlobalLightCount = 0;
     // Per bank: the shadow-map sub-windows drawn with this window's view and not yet reported.
     uint32_t m_auiShadowWindows[2] = {0, 0};
+    // Non-zero: the screen effects that honour it draw nothing on this window.
+    uint32_t m_uiPostEffectSkip = 0;
 };

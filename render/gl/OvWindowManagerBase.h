@@ -343,6 +343,10 @@ public:
     uint32_t DefaultTargetHeight = 0;
     uint32_t m_uiCurrentTargetWidth = 0;
     uint32_t m_uiCurrentTargetHeight = 0;
+    // The display output size in pixels; nothing on this platform knows it, so it
+    // stays 0 unless a caller supplies it (the output scaler scales by it).
+    uint32_t m_uiOutputWidth = 0;
+    uint32_t m_uiOutputHeight = 0;
     OvGraphicsSettings m_Graphics;
     OvPtrArray m_DisplayModes;
     int32_t m_iCurrentDisplayMode = 0;

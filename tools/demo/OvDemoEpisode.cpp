@@ -13,6 +13,7 @@
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackShaderCache.h"
+#include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
@@ -80,15 +81,6 @@ const char* const kEntityFragmentProgram =
     "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
     "MUL c, fragment.color.primary, c;\n"
     "MAD result.color, c, mul, add;\n"
-    "END\n";
-const char* const k2DVertexProgram =
-    "!!ARBvp1.0\n"
-    "PARAM map = program.env[0];\n"
-    "MAD result.position.x, vertex.position.x, map.z, map.y;\n"
-    "MAD result.position.y, vertex.position.y, map.w, map.x;\n"
-    "MOV result.position.zw, vertex.position;\n"
-    "MOV result.color, vertex.color;\n"
-    "MOV result.texcoord[0], vertex.texcoord[0];\n"
     "END\n";
 const char* const k2DFragmentProgram =
     "!!ARBfp1.0\n"
@@ -591,8 +583,14 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     for (const OvDemoShaderKey& key : OvDemoShaderKeys())
         for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
             if (!WriteShaderCacheFiles(cache.string(), key.m_auiWords, uiLevel, 0,
-                                       key.m_b2D ? k2DVertexProgram : kEntityVertexProgram,
+                                       key.m_b2D ? OvSfxFullScreenVertexProgram() : kEntityVertexProgram,
                                        key.m_b2D ? k2DFragmentProgram : kEntityFragmentProgram, &error))
                 return Fail(error);
+    // The screen effects' hand-written pairs.
+    const OvSfxProgramPair& copy = OvSfxCopyOpaqueProgram();
+    for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+        if (!WriteShaderCacheFiles(cache.string(), copy.m_auiKey, uiLevel, 0, copy.m_pcVertex, copy.m_pcFragment,
+                                   &error))
+            return Fail(error);
     return true;
 }

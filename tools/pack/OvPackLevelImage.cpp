@@ -20,6 +20,8 @@ constexpr uint32_t kAlphaBlend = 1u << 3;
 constexpr uint32_t kDepthWrite = 1u << 5;
 constexpr uint32_t kBlendFuncShift = 17;
 constexpr uint32_t kBlendOverSrcModDst = 2;
+constexpr uint32_t kAccumulate = 1u << 1;        // state word B "Accumulate"
+constexpr uint32_t kSubmitAccumulate = 1u << 3;  // section submit flags: also into the accumulation list
 constexpr uint32_t kFormatArgb8888 = 1;
 constexpr uint32_t kFormatCompressed = 0x400;
 constexpr uint32_t kExportedBaseFlags = 0x40080381u;
@@ -77,11 +79,13 @@ OvPackMaterial PackMaterial(const OvLevelMaterial& material, int32_t iTextureChu
         packed.m_uiState &= ~kDepthWrite;
         packed.m_uiState = (packed.m_uiState & ~(0x1Fu << kBlendFuncShift)) | (kBlendOverSrcModDst << kBlendFuncShift);
     }
+    if (material.m_bAccumulate)
+        packed.m_uiState1 |= kAccumulate;
     packed.m_Stages.push_back(OvPackMaterialStage{1, iTextureChunk});
     return packed;
 }
 
-OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk)
+OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk, bool bAccumulate)
 {
     float afMin[3] = {0.0f, 0.0f, 0.0f};
     float afMax[3] = {0.0f, 0.0f, 0.0f};
@@ -109,7 +113,8 @@ OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk)
         level.m_Record.m_aucUnitMap[i] = i;
 
     OvPackEntitySection section = OvPackMakeSection(afMin, afMax, -1, -1);
-    section.m_Record.m_uiSubmitFlags = uint16_t(1u | ((mesh.m_uiQueue & 0xFFu) << 5));
+    section.m_Record.m_uiSubmitFlags =
+        uint16_t(1u | ((mesh.m_uiQueue & 0xFFu) << 5) | (bAccumulate ? kSubmitAccumulate : 0u));
     section.m_Record.m_uiFlags = mesh.m_uiSectionFlags;
     OvEntityPacketRecord packet =
         OvPackMakePacket(0, uint16_t(mesh.m_Indices.size() / 3), iMaterialChunk);
@@ -245,7 +250,8 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
     }
     const auto meshBlock = [&](const OvLevelMesh& mesh) {
         const int32_t iMaterial = mesh.m_iMaterial < 0 ? -1 : int32_t(m_MaterialChunks[size_t(mesh.m_iMaterial)]);
-        return int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial)})));
+        const bool bAccumulate = mesh.m_iMaterial >= 0 && m_Materials[size_t(mesh.m_iMaterial)].m_bAccumulate;
+        return int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial, bAccumulate)})));
     };
     for (const OvLevelMesh& mesh : m_Meshes)
     {

@@ -38,6 +38,7 @@ struct OvLevelMaterial
     bool m_bTranslucent = false;   // alpha blend "Over (SrcModDst)", no depth writes
     bool m_bTwoSided = true;       // no face culling
     bool m_bMirrored = false;      // one-sided and drawn mirrored: front faces are culled
+    bool m_bAccumulate = false;    // "Accumulate": its sections are drawn into the accumulation list too
 };
 
 struct OvLevelVertex

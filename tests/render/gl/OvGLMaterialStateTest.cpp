@@ -23,6 +23,8 @@
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvSgWindowNode.h"
 #include "core/OvFrameBufferIndex.h"
+#include "render/OvEntityManager.h"
+#include "render/OvRenderState.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvTextureStandIns.h"
@@ -63,7 +65,7 @@ protected:
         GLMaterialStateCache& rState = OvGetGLMaterialState();
         rState = GLMaterialStateCache();
         OvWindowManager::SetCurrentColourTarget(nullptr);
-        g_bRenderDebugTexturesOff_StandIn = false;
+        SetTexturesOff(false);
         if (m_pMaterials)
             m_pMaterials->m_uiPreviousStageCount = 0;
         std::memset(FragmentProgramParameters, 0, sizeof(FragmentProgramParameters));
@@ -73,7 +75,9 @@ protected:
     {
         RestoreMaterialGLState();
         OvGetGLMaterialState() = GLMaterialStateCache();
-        g_bRenderDebugTexturesOff_StandIn = false;
+        SetTexturesOff(false);
+        if (m_bOpenedEntities)
+            m_Entities.Close();
         TextureTest::TearDown();
         OvWindowManagerBase::s_pInstance = m_pSavedWindows;
     }
@@ -105,7 +109,24 @@ protected:
         return counts;
     }
 
+    // "Textures Off" is bit 1 of the entity manager's default render state; a
+    // manager of the test's own makes one when there is none.
+    void SetTexturesOff(bool bOff)
+    {
+        if (!OvGetDefaultRenderState())
+        {
+            if (!bOff)
+                return;
+            m_Entities.Open();
+            m_bOpenedEntities = true;
+        }
+        OvRenderStateBlock* pState = OvGetDefaultRenderState();
+        pState->m_uiFlags = bOff ? (pState->m_uiFlags | 0x2u) : (pState->m_uiFlags & ~0x2u);
+    }
+
     StateTestWindows m_Windows;
+    OvEntityManager m_Entities;
+    bool m_bOpenedEntities = false;
     OvNodeBase* m_pSavedWindows = nullptr;
     OvMaterialManager* m_pMaterials = nullptr;
 };
@@ -333,11 +354,11 @@ TEST_F(MaterialStateTest, SamplingTheCurrentTargetRefusesAndTexturesOffKeepsOnly
     OvDefTextureNode* pCube = Texture("Marked", 1 | OV_TF_FORCE_FILTER);
     pMaterial->SetStageTexture(0, pPlain);
     pMaterial->SetStageTexture(1, pCube);
-    g_bRenderDebugTexturesOff_StandIn = true;
+    SetTexturesOff(true);
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
     EXPECT_EQ(m_pManager->m_apUnitDefinition[0], m_pManager->GetNullWhite());
     EXPECT_EQ(m_pManager->m_apUnitDefinition[1], pCube);
-    g_bRenderDebugTexturesOff_StandIn = false;
+    SetTexturesOff(false);
 
     OvShadowStateFake shadow(OvShadowMapState{true, true, pCube});
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
@@ -379,14 +400,14 @@ TEST_F(MaterialStateTest, TexturesOffPutsNullWhiteOnEveryUnitButTheKeptFormats)
         textures.push_back(pTexture);
     }
     OvDefTextureNode* pNullWhite = m_pManager->GetNullWhite();
-    g_bRenderDebugTexturesOff_StandIn = true;
+    SetTexturesOff(true);
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
     for (uint32_t i = 0; i < std::size(aCases); ++i)
         EXPECT_EQ(m_pManager->m_apUnitDefinition[i], aCases[i].m_bKept ? textures[i] : pNullWhite)
             << aCases[i].m_pcName;
 
     // Switched back on, every unit gets its own texture again.
-    g_bRenderDebugTexturesOff_StandIn = false;
+    SetTexturesOff(false);
     EXPECT_EQ(BindMaterialTextures(m_pMaterials, pMaterial), 1);
     for (uint32_t i = 0; i < std::size(aCases); ++i)
         EXPECT_EQ(m_pManager->m_apUnitDefinition[i], textures[i]) << aCases[i].m_pcName;

@@ -1,0 +1,23 @@
+#pragma once
+// The hand-written ARB program pairs of the screen-effect table that the data
+// writers put into shader caches, with the keys the effects' materials ask
+// for. The vertex stage is the 2D one every full-screen pass draws through
+// (register 0 {1, -1, 2 / width, -2 / height} maps the 2D space to clip space).
+//
+// Ownership: static texts. Thread: any. Errors: none.
+#include <cstdint>
+
+struct OvSfxProgramPair
+{
+    const char* m_pcName;
+    uint32_t m_auiKey[8];       // the key the effect's material completes to
+    const char* m_pcVertex;
+    const char* m_pcFragment;
+};
+
+// The 2D vertex program every full-screen pass and the blit material draw with.
+const char* OvSfxFullScreenVertexProgram();
+
+// Entry 21, "copy with alpha forced to 1": the stage-0 texture's colour,
+// clamped, with alpha 1 (the output scaler).
+const OvSfxProgramPair& OvSfxCopyOpaqueProgram();
