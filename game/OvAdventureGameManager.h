@@ -302,6 +302,17 @@ public:
     bool GetFocusPoint(OvNodeBase* pObject, OvVector3* pPoint) override;
     bool GetHighlightColour(OvNodeBase* pObject, float* pfRGBA) override;
     OvVector3 GetLookAtOffset(OvNodeBase* pObject) override;
+    // The HUD's answers (OvAdventureGameManager_Hud.cpp): forwarded to the HUD
+    // manager; without one nothing is shown.
+    void ShowInteractIcon(bool bOn) override;
+    bool IsInteractIconShown() override;
+    void SetInteractType(uint32_t uiType) override;
+    void ShowClimbIcon(bool bOn) override;
+    bool IsClimbIconShown() override;
+    void ShowStealthIcon(bool bOn) override;
+    void SetStealthLevel(uint32_t uiLevel) override;
+    // The item node's "Name"; "" for anything else.
+    const char* GetInventoryItemName(OvNodeBase* pItem) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;
