@@ -16,6 +16,7 @@
 #include "tools/pack/OvPackViewEntities.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
+#include "tools/pack/OvUiHudPackage.h"
 
 namespace fs = std::filesystem;
 
@@ -188,6 +189,19 @@ OvLevelMesh PlayerBody()
     return body;
 }
 
+// The small box the player can examine, around its entity's origin.
+OvLevelMesh ExamineBox()
+{
+    OvLevelMesh box;
+    box.m_Name = kDemoExamineBoxName;
+    box.m_iMaterial = 0;
+    for (int i = 0; i < 3; ++i)
+        box.m_afPosition[i] = kDemoExamineBoxPosition[i];
+    const float h = kDemoExamineBoxHalf;
+    AddBox(box, {0, 0, 0}, {h, h, h}, OvRGBA(230, 200, 60, 255));
+    return box;
+}
+
 // The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
@@ -271,6 +285,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(glass);
 
     level.m_Meshes.push_back(PlayerBody());
+    level.m_Meshes.push_back(ExamineBox());
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -401,6 +416,27 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
 }
 
+// The interactable on the examine box's entity: "EXAMINE", with the default reach.
+void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
+{
+    int32_t iBox = -1;
+    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
+        if (level.m_Meshes[i].m_Name == kDemoExamineBoxName)
+            iBox = int32_t(level.m_EntityChunks[i]);
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId("OIAD");
+    header.m_Name = kDemoExamineName;
+    header.m_iParentIndex = iBox;
+    header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
+    rWriter.AddHeader(header);
+}
+
+// The HUD's package, where the HUD manager asks for it.
+bool WriteHudPackage(const fs::path& root, std::string& rError)
+{
+    return OvWriteUiScreenPackage(OvMakeHudScreenDesc(), (root / "Data/Common/VelaTool/HUD/HUD").string(), rError);
+}
+
 // The ambience: a looped hum placed in the scene, which starts with the act.
 void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
 {
@@ -499,6 +535,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddAmbience(rWriter, uiScene);
     AddLights(rWriter, uiScene);
     AddPlayer(rWriter, level);
+    AddExamineInteractable(rWriter, level);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
@@ -582,6 +619,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
 
     if (!WriteSounds(root, error))
         return Fail("demo sounds: " + error);
+    if (!WriteHudPackage(root, error))
+        return Fail("demo HUD: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
         return Fail("demo level: " + error);
