@@ -557,7 +557,10 @@ TEST_F(OvDemoEpisodeRunTest, TheExamineBoxOneMetreAheadOfThePlayerCarriesAnExami
     ASSERT_NE(pBox, nullptr);
     EXPECT_EQ(pExamine->GetParent(), pBox);
     Frame();
-    const OvVector3 at = pBox->GetWorldMatrix(OtherFrameBufferIndex.load()).GetTranslation();
+    Frame();
+    pExamine->Update();
+    OvVector3 at;
+    ASSERT_TRUE(pExamine->GetWorldFocusPoint(&at, FrameBufferIndex.load())) << "it focuses on the box";
     const float afAt[3] = {at.x, at.y, at.z};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(afAt[c], kDemoExamineBoxPosition[c], 1e-4f);

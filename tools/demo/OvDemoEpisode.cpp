@@ -189,16 +189,16 @@ OvLevelMesh PlayerBody()
     return body;
 }
 
-// The small box the player can examine, around its entity's origin.
+// The small box the player can examine, where it stands (its entity at the
+// origin, as the other boxes': the interactable focuses on the mesh's centre).
 OvLevelMesh ExamineBox()
 {
     OvLevelMesh box;
     box.m_Name = kDemoExamineBoxName;
     box.m_iMaterial = 0;
-    for (int i = 0; i < 3; ++i)
-        box.m_afPosition[i] = kDemoExamineBoxPosition[i];
     const float h = kDemoExamineBoxHalf;
-    AddBox(box, {0, 0, 0}, {h, h, h}, OvRGBA(230, 200, 60, 255));
+    AddBox(box, {kDemoExamineBoxPosition[0], kDemoExamineBoxPosition[1], kDemoExamineBoxPosition[2]}, {h, h, h},
+           OvRGBA(230, 200, 60, 255));
     return box;
 }
 
