@@ -5,63 +5,21 @@
 // background again once a requester hides the HUD.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-#include <unistd.h>
-
-#include "game/OvAdventureGameHud.h"
-#include "game/hud/OvAdventureGame_HudManager.h"
-#include "render/debug/OvDebugPictureTestFixture.h"
-#include "render/gl/OvResTexture.h"
-#include "render/gl/OvTextureManager.h"
-#include "runtime/OvFileManager.h"
-#include "runtime/OvTextureCreateInterface.h"
-#include "tools/pack/OvUiHudPackage.h"
-#include "ui/CLayoutView.h"
-#include "ui/CustomTextureManager.h"
-#include "ui/OvVelaToolManager.h"
-#include "ui/OvVelaToolNode.h"
-#include "ui/SceneManager.h"
-#include "ui/UiPackage.h"
+#include "OvHudTestFixture.h"
+#include "ui/UiPictureTestBase.h"
 
 namespace
 {
-namespace fs = std::filesystem;
-
-class HudPictureTest : public PrimPictureTest
+class HudPictureTest : public UiPictureTestBase, public HudFixture
 {
 protected:
     void SetUp() override
     {
-        PrimPictureTest::SetUp();
+        UiPictureTestBase::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        RegisterDefaultChunkHandlers();
-        RegisterCustomTextureHandler();
-        m_pSavedCreate = OvGetTextureCreateInterface();
-        m_iSavedSizeLevel = OvTextureSizeLevel();
-        OvTextureSizeLevel() = 3;
-        ASSERT_EQ(OvTextureManager::Get()->Open(), 1);
-        GetUiLayoutView().StartWithTargetSize(1280, 720);
-        GetUiLayoutView().m_bPrimTransformSet = 0;
-
-        fs::create_directories(m_Root);
-        std::string error;
-        ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeHudScreenDesc(), (m_Root / OV_HUD_LAYOUT_PATH).string(), error))
-            << error;
-        m_Previous = fs::current_path();
-        fs::current_path(m_Root);
-        m_pSavedFiles = OvFileManager::s_pInstance;
-        OvFileManager::s_pInstance = nullptr;   // packages are read at once
         m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
-        m_Tools.m_uiExtFlags |= Bnf_Static;
-        m_pSavedTools = OvVelaToolManager::s_pInstance;
-        OvVelaToolManager::s_pInstance = &m_Tools;
-        m_Tools.CreateRuntimeData();
-        m_pHud = std::make_unique<OvAdventureGame_HudManager>();
-        m_pHud->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pHudManagerSlot;
-        g_pHudManagerSlot = m_pHud.get();
+        SetUpHud(true, false);
         m_pNode->m_Submit = [] { SceneManager::Get().Draw(); };
     }
     void TearDown() override
@@ -69,22 +27,10 @@ protected:
         if (m_pNode)
             m_pNode->m_Submit = nullptr;
         if (m_pHud)
-            m_pHud->m_Hud.Shutdown();
-        m_pHud.reset();
-        g_pHudManagerSlot = m_pSavedSlot;
-        m_Tools.DeleteRuntimeData();
-        OvVelaToolManager::s_pInstance = m_pSavedTools;
-        OvFileManager::s_pInstance = m_pSavedFiles;
-        if (!m_Previous.empty())
-            fs::current_path(m_Previous);
-        fs::remove_all(m_Root);
+            TearDownHud();
         if (m_pApp)
-        {
             m_pApp->m_iRunState = OV_RUN_STATE_STOPPED;
-            OvSetTextureCreateInterface(m_pSavedCreate);
-            OvTextureSizeLevel() = m_iSavedSizeLevel;
-        }
-        PrimPictureTest::TearDown();
+        UiPictureTestBase::TearDown();
     }
     // Game frames: the UI tick, the HUD's update, the window drawn.
     void Frames(int iCount)
@@ -103,15 +49,6 @@ protected:
         return ReadBackBufferTarget().At(int((r[0] + r[2] / 2) / 20.0f), int((r[1] + r[3] / 2) / 11.25f));
     }
 
-    fs::path m_Root = fs::temp_directory_path() / ("hud_picture_" + std::to_string(::getpid()));
-    fs::path m_Previous;
-    OvTextureCreateInterface* m_pSavedCreate = nullptr;
-    int m_iSavedSizeLevel = 0;
-    OvVelaToolManager m_Tools;
-    std::unique_ptr<OvAdventureGame_HudManager> m_pHud;
-    OvNodeBase* m_pSavedFiles = nullptr;
-    OvNodeBase* m_pSavedTools = nullptr;
-    OvNodeBase* m_pSavedSlot = nullptr;
     int m_iRequester = 0;
 };
 }  // namespace

@@ -47,8 +47,8 @@ public:
         OvFileManager::s_pInstance = nullptr;
         if (bOwnApp)
         {
-            m_pApp = std::make_unique<OvApp>();
-            m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
+            m_pOwnApp = std::make_unique<OvApp>();
+            m_pOwnApp->m_iRunState = OV_RUN_STATE_RUNNING;
             m_Files.m_uiExtFlags |= Bnf_Static;
             OvFileManager::s_pInstance = &m_Files;
         }
@@ -62,14 +62,14 @@ public:
         g_pHudManagerSlot = m_pHud.get();
         m_pHud->CreateRuntimeData();
         m_pHud->Open();
-        if (m_pApp)
-            m_pStepper = std::make_unique<OvScreenFrameStepper>(*m_pApp, m_Files, *m_Tools.GetToolNode());
+        if (m_pOwnApp)
+            m_pStepper = std::make_unique<OvScreenFrameStepper>(*m_pOwnApp, m_Files, *m_Tools.GetToolNode());
     }
     void TearDownHud()
     {
         if (m_pHud)
             m_pHud->m_Hud.Shutdown();
-        m_pApp.reset();
+        m_pOwnApp.reset();
         g_pHudManagerSlot = m_pSavedSlot;
         m_pStepper.reset();
         m_Tools.DeleteRuntimeData();
@@ -106,7 +106,7 @@ public:
     std::unique_ptr<OvAdventureGame_HudManager> m_pHud;
     std::filesystem::path m_Root;
     std::filesystem::path m_Previous;
-    std::unique_ptr<OvApp> m_pApp;
+    std::unique_ptr<OvApp> m_pOwnApp;
     OvThreadManager m_Threads;
     OvFileManager m_Files;
     OvVelaToolManager m_Tools;
