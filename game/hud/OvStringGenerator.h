@@ -23,10 +23,14 @@ public:
     void Generate(char* pcBuffer) override;
     // Stores the first 1023 characters of the text; null stores " ".
     virtual void SetText(const char* pcText);
-    // The buffer for direct writers, who may write at most GetCapacity() bytes
-    // including the NUL.
-    virtual char* GetText() { return m_acText; }
-    static constexpr uint32_t GetCapacity() { return TEXT_CAPACITY; }
+    // The buffer for direct writers, with its capacity (bytes, NUL included)
+    // through puiCapacity when given.
+    virtual char* GetText(uint32_t* puiCapacity = nullptr)
+    {
+        if (puiCapacity)
+            *puiCapacity = TEXT_CAPACITY;
+        return m_acText;
+    }
 
 private:
     char m_acText[TEXT_CAPACITY] = {};

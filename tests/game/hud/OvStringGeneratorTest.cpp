@@ -40,11 +40,12 @@ TEST(StringGeneratorTest, StoredTextIsCutTo1023CharactersAndNullIsASpace)
 TEST(StringGeneratorTest, DirectWritersGetTheCapacityAndAnUnendedBufferStaysInside)
 {
     OvStringGenerator generator;
-    ASSERT_EQ(OvStringGenerator::GetCapacity(), 1024u);
-    char* pcText = generator.GetText();
-    std::snprintf(pcText, OvStringGenerator::GetCapacity(), "%s", "written");
+    uint32_t uiCapacity = 0;
+    char* pcText = generator.GetText(&uiCapacity);
+    ASSERT_EQ(uiCapacity, 1024u);
+    std::snprintf(pcText, uiCapacity, "%s", "written");
     EXPECT_EQ(Generated(generator), "written");
-    std::memset(pcText, 'b', OvStringGenerator::GetCapacity());   // no NUL at all
+    std::memset(pcText, 'b', uiCapacity);   // no NUL at all
     EXPECT_EQ(Generated(generator), std::string(1023, 'b'));
 }
 
