@@ -8,8 +8,10 @@
 // game/'s adventure-game manager implements this and installs it with
 // OvSetActorGameServices when it opens; until then, and for every operation it
 // does not answer, a query answers "closed" or "none" and a request does nothing.
-// Stand-in: the inventory, collections, pause, dialogue-choice, mini-game, HUD
-// and narrative defaults stay neutral until those screens and managers come.
+// The adventure-game manager answers the HUD operations and the inventory
+// item's name itself.
+// Stand-in: the inventory, collections, pause, dialogue-choice, mini-game and
+// narrative defaults stay neutral until those screens and managers come.
 //
 // Ownership: the installer keeps it alive while installed. Thread: main thread.
 // Errors: none.

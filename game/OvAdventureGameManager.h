@@ -305,6 +305,17 @@ public:
     // The foe part's operations registered by the foe core (OvFoeWeaponOps.h).
     int FireWeapon(FoeWeapon* pWeapon, OvSgActorNode* pTarget) override;
     void SetPatrolPauseTime(FoeWeapon* pWeapon, float fSeconds) override;
+    // The HUD's answers (OvAdventureGameManager_Hud.cpp): forwarded to the HUD
+    // manager; without one nothing is shown.
+    void ShowInteractIcon(bool bOn) override;
+    bool IsInteractIconShown() override;
+    void SetInteractType(uint32_t uiType) override;
+    void ShowClimbIcon(bool bOn) override;
+    bool IsClimbIconShown() override;
+    void ShowStealthIcon(bool bOn) override;
+    void SetStealthLevel(uint32_t uiLevel) override;
+    // The item node's "Name"; "" for anything else.
+    const char* GetInventoryItemName(OvNodeBase* pItem) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

@@ -1,10 +1,18 @@
 #include "game/OvAdventureGameScreens.h"
 
+#include "game/OvAdventureGameHud.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvGameNeighbours.h"
 #include "script/OvScriptGameServices.h"
+
+void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
+{
+    if (eWhich == OvGameScreen_Hud)
+        if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+            pHud->ResetHud();
+}
 
 void OvAdventureGameScreens::SwitchMenuScreen(int32_t iScreen)
 {

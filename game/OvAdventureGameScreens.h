@@ -5,12 +5,13 @@
 // register their implementations into the manager (SetScreens,
 // SetSpeechControllerFactory, SetDangerLights).
 //
-// Stand-in: until the HUD, menu, enemy and lighting issues land, the defaults
-// below stand in: the overlay's fade and letterbox and the narrative's line
-// finishing go to the script services registry (script/OvScriptGameServices.h),
-// the front end's screen switch to the menu manager's OvMenuScreenInterface
-// (runtime/OvGameNeighbours.h), and everything else does nothing and answers
-// "free", "closed" or "none".
+// The HUD manager's reset goes to it through OvAdventureGameHud.
+// Stand-in: until the in-game screen, menu, enemy and lighting issues land, the
+// other defaults below stand in: the overlay's fade and letterbox and the
+// narrative's line finishing go to the script services registry
+// (script/OvScriptGameServices.h), the front end's screen switch to the menu
+// manager's OvMenuScreenInterface (runtime/OvGameNeighbours.h), and everything
+// else does nothing and answers "free", "closed" or "none".
 //
 // Ownership: the manager owns its speech controller; screens and lights are
 // borrowed and must outlive their registration. Thread: main thread.
@@ -40,8 +41,8 @@ class OvAdventureGameScreens
 {
 public:
     virtual ~OvAdventureGameScreens() = default;
-    // Each screen manager's Reset.
-    virtual void ResetScreenManager(OvGameScreenManager eWhich) {}
+    // Each screen manager's Reset (the HUD's through OvAdventureGameHud).
+    virtual void ResetScreenManager(OvGameScreenManager eWhich);
     // Decision: ShutdownUi; overlay: ShutdownFacts; narrative: ShutdownDisplay;
     // pause: ShutdownMenu.
     virtual void ShutdownDecision() {}

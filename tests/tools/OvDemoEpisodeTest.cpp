@@ -25,7 +25,11 @@
 #include "anim/OvAnimationManager.h"
 #include "audio/OvAudioManager.h"
 #include "audio/OvSgAudioNode.h"
+#include "core/OvSgTransformNode.h"
+#include "core/OvSpinLock.h"
+#include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvSgInteractableNode.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvPhysicsManager.h"
@@ -50,6 +54,9 @@
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
 #include "world/OvWorkspaceManager.h"
+#include "ui/SceneManager.h"
+#include "ui/UiDefaultChunkHandlers.h"
+#include "ui/UiPackage.h"
 #include "../platform/OvHidTestBackend.h"
 
 namespace fs = std::filesystem;
@@ -579,4 +586,60 @@ TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
 
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
+}
+
+// --- The HUD's part of the demo ----------------------------------------------------------------
+
+// The examine box stands one metre in front of the player's start with an
+// interactable of Interact_Type 1 on its entity.
+TEST_F(OvDemoEpisodeRunTest, TheExamineBoxOneMetreAheadOfThePlayerCarriesAnExamineInteractable)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    auto* pExamine = dynamic_cast<OvSgInteractableNode*>(InstanceOf(kDemoExamineName));
+    ASSERT_NE(pExamine, nullptr);
+    EXPECT_EQ(pExamine->GetInteractType(), uint32_t(OV_INTERACT_EXAMINE));
+    auto* pBox = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoExamineBoxName));
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(pExamine->GetParent(), pBox);
+    Frame();
+    Frame();
+    pExamine->Update();
+    OvVector3 at;
+    ASSERT_TRUE(pExamine->GetWorldFocusPoint(&at, FrameBufferIndex.load())) << "it focuses on the box";
+    const float afAt[3] = {at.x, at.y, at.z};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(afAt[c], kDemoExamineBoxPosition[c], 1e-4f);
+    EXPECT_NEAR(at.z - kDemoPlayerPosition[2], 1.0f, 1e-4f);
+}
+
+// The HUD package the build writes links with the HUD scene, its nine elements
+// and the verbs.
+TEST(OvDemoEpisodeTest, TheHudPackageHoldsTheHudSceneItsElementsAndTheVerbs)
+{
+    const fs::path root = fs::temp_directory_path() / ("ovdemo-hud-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(root.string(), &error)) << error;
+    RegisterDefaultChunkHandlers();
+    UiPackage* pPackage = OpenUiPackage((root / "Data/Common/VelaTool/HUD/HUD").string(), nullptr);
+    CheckUiPackage(pPackage);
+    {
+        OvSpinLockGuard guard(ChunkHandlerLock);
+        ASSERT_TRUE(LinkUiPackage(pPackage));
+    }
+    SceneManager& rScenes = SceneManager::Get();
+    ASSERT_TRUE(rScenes.ActivateScene(StringIdHash("HUD"), false, 0));
+    for (const char* pcPath : {"HUD\\INTERACT", "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU",
+                               "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN",
+                               "HUD\\STEALTH_ICON_ANIMIN", "HUD\\STEALTH_ICON_KEYS"})
+        EXPECT_NE(rScenes.FindObject(StringIdHash(pcPath)), nullptr) << pcPath;
+    for (const char* pcVerb : {"EXAMINE", "CLIMB", "PUSH", "JUMP", "TALK", "USE", "FACT", "COLLECT"})
+        EXPECT_STREQ(rScenes.GetSceneString(StringIdHash("HUD"), StringIdHash(pcVerb)), pcVerb);
+    rScenes.DeactivateScene(StringIdHash("HUD"));
+    {
+        OvSpinLockGuard guard(ChunkHandlerLock);
+        FreeUiPackage(pPackage);
+    }
+    fs::remove_all(root);
 }

@@ -18,30 +18,15 @@
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvTextureCreateInterface.h"
 #include "ui/CustomTextureManager.h"
-#include "render/debug/OvDebugPictureTestFixture.h"
+#include "UiPictureTestBase.h"
 
 using namespace uitest;
 
 namespace
 {
-class UiPictureTest : public PrimPictureTest
+class UiPictureTest : public UiPictureTestBase
 {
 protected:
-    void SetUp() override
-    {
-        PrimPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        RegisterDefaultChunkHandlers();
-        RegisterCustomTextureHandler();
-        // Package textures are made through the texture manager's create interface.
-        m_pSavedCreate = OvGetTextureCreateInterface();
-        m_iSavedSizeLevel = OvTextureSizeLevel();
-        OvTextureSizeLevel() = 3;
-        ASSERT_EQ(OvTextureManager::Get()->Open(), 1);
-        GetUiLayoutView().StartWithTargetSize(1280, 720);
-        GetUiLayoutView().m_bPrimTransformSet = 0;
-    }
     void TearDown() override
     {
         if (m_pNode)
@@ -51,9 +36,7 @@ protected:
             OvSpinLockGuard guard(ChunkHandlerLock);
             FreeUiPackage(p);
         }
-        OvSetTextureCreateInterface(m_pSavedCreate);
-        OvTextureSizeLevel() = m_iSavedSizeLevel;
-        PrimPictureTest::TearDown();
+        UiPictureTestBase::TearDown();
     }
     UiPackage* Load(const OvUiPackageWriter& writer)
     {
@@ -75,8 +58,6 @@ protected:
         };
     }
     TempFolder m_Folder{"UiPictureTest"};
-    OvTextureCreateInterface* m_pSavedCreate = nullptr;
-    int m_iSavedSizeLevel = 0;
     std::vector<UiPackage*> m_Packages;
 };
 

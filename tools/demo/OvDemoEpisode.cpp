@@ -17,6 +17,7 @@
 #include "tools/pack/OvPackViewEntities.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
+#include "tools/pack/OvUiHudPackage.h"
 
 namespace fs = std::filesystem;
 
@@ -180,6 +181,19 @@ OvLevelMesh PlayerBody()
     return body;
 }
 
+// The small box the player can examine, where it stands (its entity at the
+// origin, as the other boxes': the interactable focuses on the mesh's centre).
+OvLevelMesh ExamineBox()
+{
+    OvLevelMesh box;
+    box.m_Name = kDemoExamineBoxName;
+    box.m_iMaterial = 0;
+    const float h = kDemoExamineBoxHalf;
+    AddBox(box, {kDemoExamineBoxPosition[0], kDemoExamineBoxPosition[1], kDemoExamineBoxPosition[2]}, {h, h, h},
+           OvRGBA(230, 200, 60, 255));
+    return box;
+}
+
 // The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
@@ -263,6 +277,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(glass);
 
     level.m_Meshes.push_back(PlayerBody());
+    level.m_Meshes.push_back(ExamineBox());
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -393,6 +408,27 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
 }
 
+// The interactable on the examine box's entity: "EXAMINE", with the default reach.
+void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
+{
+    int32_t iBox = -1;
+    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
+        if (level.m_Meshes[i].m_Name == kDemoExamineBoxName)
+            iBox = int32_t(level.m_EntityChunks[i]);
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId("OIAD");
+    header.m_Name = kDemoExamineName;
+    header.m_iParentIndex = iBox;
+    header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
+    rWriter.AddHeader(header);
+}
+
+// The HUD's package, where the HUD manager asks for it.
+bool WriteHudPackage(const fs::path& root, std::string& rError)
+{
+    return OvWriteUiScreenPackage(OvMakeHudScreenDesc(), (root / "Data/Common/VelaTool/HUD/HUD").string(), rError);
+}
+
 // The ambience: a looped hum placed in the scene, which starts with the act.
 void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
 {
@@ -491,6 +527,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddAmbience(rWriter, uiScene);
     AddLights(rWriter, uiScene);
     AddPlayer(rWriter, level);
+    AddExamineInteractable(rWriter, level);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
@@ -574,6 +611,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
 
     if (!WriteSounds(root, error))
         return Fail("demo sounds: " + error);
+    if (!WriteHudPackage(root, error))
+        return Fail("demo HUD: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
         return Fail("demo level: " + error);

@@ -6,7 +6,8 @@
 //   "Data/Episode_1/Workspace/Episode1_Act1.zov"  its project, whose image entry loads
 //   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
 //   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for,
-//   "Data/Episode_1/Audio/*.wav"  the sounds the level plays.
+//   "Data/Episode_1/Audio/*.wav"  the sounds the level plays,
+//   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package.
 // The level, seen looking down +z (up +y) from behind the player, where the follow
 // camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
@@ -70,6 +71,15 @@ inline constexpr const char* kDemoPlayerInputName = "Demo_Player_Input";
 inline constexpr float kDemoPlayerPosition[3] = {2.0f, kDemoFloorHeight, 2.5f};
 inline constexpr float kDemoPlayerHeight = 1.8f;
 inline constexpr float kDemoPlayerMaxSpeed = 3.0f;
+// The HUD: the HUD package (tools/pack/OvUiHudPackage.h) at its place in
+// "Data/Common/VelaTool/HUD/HUD", and a small box one metre in front of the
+// player's start carrying an interactable of Interact_Type 1 ("EXAMINE"), so the
+// player's focus shows the blue prompt.
+inline constexpr const char* kDemoExamineBoxName = "Demo_Examine_Box";
+inline constexpr const char* kDemoExamineName = "Demo_Examine";
+inline constexpr float kDemoExamineBoxHalf = 0.2f;
+inline constexpr float kDemoExamineBoxPosition[3] = {kDemoPlayerPosition[0], kDemoFloorHeight + kDemoExamineBoxHalf,
+                                                     kDemoPlayerPosition[2] + 1.0f};
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The two point lights standing in the scene, lit at run time: a warm one over

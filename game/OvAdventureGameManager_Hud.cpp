@@ -1,0 +1,53 @@
+// The adventure-game manager's HUD and inventory-item answers to the actors.
+#include "core/OvNodeBase.h"
+#include "game/OvAdventureGameHud.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/OvInventoryItemName.h"
+
+void OvAdventureGameManager::ShowInteractIcon(bool bOn)
+{
+    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+        pHud->ShowInteractIcon(bOn);
+}
+
+bool OvAdventureGameManager::IsInteractIconShown()
+{
+    const OvAdventureGameHud* pHud = OvGetAdventureGameHud();
+    return pHud && pHud->IsInteractIconShown();
+}
+
+void OvAdventureGameManager::SetInteractType(uint32_t uiType)
+{
+    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+        pHud->SetInteractType(uiType > 9 ? -1 : int32_t(uiType));
+}
+
+void OvAdventureGameManager::ShowClimbIcon(bool bOn)
+{
+    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+        pHud->ShowClimbIcon(bOn);
+}
+
+bool OvAdventureGameManager::IsClimbIconShown()
+{
+    const OvAdventureGameHud* pHud = OvGetAdventureGameHud();
+    return pHud && pHud->IsClimbIconShown();
+}
+
+void OvAdventureGameManager::ShowStealthIcon(bool bOn)
+{
+    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+        pHud->ShowStealthIcon(bOn);
+}
+
+void OvAdventureGameManager::SetStealthLevel(uint32_t uiLevel)
+{
+    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+        pHud->SetStealthLevel(uiLevel > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(uiLevel));
+}
+
+const char* OvAdventureGameManager::GetInventoryItemName(OvNodeBase* pItem)
+{
+    const auto* pNamed = dynamic_cast<const OvInventoryItemName*>(pItem);
+    return pNamed ? pNamed->GetItemName().GetCString() : "";
+}

@@ -1,0 +1,73 @@
+// The HUD on screen: the HUD package the demo writes, loaded by the real HUD
+// manager, drawn by the layout view through the prim batcher into the 64 x 64
+// picture window (layout pixel (x, y) lands at window pixel (x / 20, y / 11.25)).
+// The blue prompt's colour shows under it once type 1 is shown, and the
+// background again once a requester hides the HUD.
+#include <gtest/gtest.h>
+
+#include "OvHudTestFixture.h"
+#include "ui/UiPictureTestBase.h"
+
+namespace
+{
+class HudPictureTest : public UiPictureTestBase, public HudFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiPictureTestBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
+        SetUpHud(true, false);
+        m_pNode->m_Submit = [] { SceneManager::Get().Draw(); };
+    }
+    void TearDown() override
+    {
+        if (m_pNode)
+            m_pNode->m_Submit = nullptr;
+        if (m_pHud)
+            TearDownHud();
+        if (m_pApp)
+            m_pApp->m_iRunState = OV_RUN_STATE_STOPPED;
+        UiPictureTestBase::TearDown();
+    }
+    // Game frames: the UI tick, the HUD's update, the window drawn.
+    void Frames(int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            m_Tools.GetToolNode()->RunJobPass();
+            m_Tools.GetToolNode()->AdvanceTime(1.0f / 60.0f);
+            m_pHud->Update();
+            RunFrames(1);
+        }
+    }
+    Rgb UnderThePrompt()
+    {
+        const float* r = OV_HUD_PROMPT_RECT;
+        return ReadBackBufferTarget().At(int((r[0] + r[2] / 2) / 20.0f), int((r[1] + r[3] / 2) / 11.25f));
+    }
+
+    int m_iRequester = 0;
+};
+}  // namespace
+
+TEST_F(HudPictureTest, TheBluePromptShowsItsColourAndACoveringScreenHidesIt)
+{
+    Frames(3);
+    ASSERT_EQ(m_pHud->m_Hud.m_bSceneShown, 1);
+    const Rgb background = UnderThePrompt();
+    const Rgb blue{int((OV_HUD_BLUE_COLOUR >> 16) & 0xFF), int((OV_HUD_BLUE_COLOUR >> 8) & 0xFF),
+                   int(OV_HUD_BLUE_COLOUR & 0xFF)};
+    ASSERT_FALSE(NearRgb(background, blue)) << background;
+
+    m_pHud->SetInteractType(1);
+    m_pHud->ShowInteractIcon(true);
+    Frames(20);
+    EXPECT_TRUE(NearRgb(UnderThePrompt(), blue)) << UnderThePrompt() << " not " << blue;
+
+    m_pHud->ShowHud(&m_iRequester, false);
+    Frames(3);
+    EXPECT_TRUE(NearRgb(UnderThePrompt(), background)) << UnderThePrompt() << " not " << background;
+}

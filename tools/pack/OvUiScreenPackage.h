@@ -1,0 +1,60 @@
+#pragma once
+// OvUiScreenPackage: writes a game screen's UI package from its element table,
+// for the screen tests and the demo data. Each element path becomes an object
+// (a group, a solid quad or a text) with a key-frame track of its own holding
+// the element's labels at chosen frames; the strings go into the string table
+// by name; quads draw a 1 x 1 texture of their colour; text uses a small
+// built-in font (font id 1, printable ASCII, 6 x 8 units a glyph).
+//
+// Positions and sizes are layout pixels of the 1280 x 720 layout, from the top
+// left. A label's colour (0xAARRGGBB) multiplies the quad's texture, so a label
+// with alpha 0 keeps the element invisible at that frame.
+//
+// Ownership: plain values. Thread: any. Errors: false with a message naming the
+// element (an unknown child or root, a bad kind, duplicate frames or paths, a
+// file that cannot be written).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class OvUiPackageWriter;
+
+struct OvUiScreenLabel
+{
+    std::string m_Name;
+    uint32_t m_uiFrame = 0;
+    uint32_t m_uiColour = 0xFFFFFFFFu;   // key colour, 0xAARRGGBB
+    bool m_bPlaced = false;              // false: at the element's place
+    float m_fX = 0.0f, m_fY = 0.0f;      // layout pixels, when placed
+};
+
+struct OvUiScreenElement
+{
+    std::string m_Path;                  // "HUD\\INT_ANIM_BLU"
+    std::string m_Kind = "GROP";         // "GROP", "QUAD" (a solid "TXTR") or "TEXT"
+    std::vector<std::string> m_Children; // groups: element paths
+    std::vector<OvUiScreenLabel> m_Labels;
+    float m_fX = 0.0f, m_fY = 0.0f, m_fWidth = 0.0f, m_fHeight = 0.0f;
+    uint32_t m_uiColour = 0xFFFFFFFFu;   // quads: the texture's colour
+    std::string m_String;                // text: the string's name ("" none)
+    uint32_t m_uiPriority = 50;
+};
+
+struct OvUiScreenDesc
+{
+    std::string m_Scene;                 // "HUD"
+    std::vector<std::string> m_Roots;    // element paths
+    std::vector<OvUiScreenElement> m_Elements;
+    std::vector<std::pair<std::string, std::string>> m_Strings;   // name, UTF-8 text
+};
+
+// The glyph width, height and advance of the built-in font, in font units, and
+// the layout pixels of one unit.
+inline constexpr uint32_t OV_UI_SCREEN_GLYPH_WIDTH = 6;
+inline constexpr uint32_t OV_UI_SCREEN_GLYPH_HEIGHT = 8;
+inline constexpr uint32_t OV_UI_SCREEN_GLYPH_ADVANCE = 7;
+inline constexpr float OV_UI_SCREEN_FONT_PIXELS = 2.0f;
+
+bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWriter, std::string& rError);
+// Builds and writes "<path>.dat", ".rel" and ".gpu".
+bool OvWriteUiScreenPackage(const OvUiScreenDesc& desc, const std::string& path, std::string& rError);
