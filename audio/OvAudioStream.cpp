@@ -167,22 +167,29 @@ bool OvAudioStream::KeepShortLoop()
         m_pDataStream->Rewind();
         return false;
     }
-    whole.resize(uiHave);
+    // Whole passes up to at least a block, so a refill is one or two copies.
+    const uint32_t uiPasses = (OV_AUDIO_BLOCK_SIZE + uiHave - 1) / uiHave;
+    whole.resize(size_t(uiPasses) * uiHave);
+    for (size_t uiDone = uiHave; uiDone < whole.size(); uiDone *= 2)
+        std::memcpy(whole.data() + uiDone, whole.data(), std::min(uiDone, whole.size() - uiDone));
     m_Loop.swap(whole);
+    m_uiLoopPass = uiHave;
     m_uiLoopAt = 0;
     return true;
 }
 
 uint32_t OvAudioStream::FillFromLoop(uint32_t uiFilled, bool bLooped)
 {
-    const uint32_t uiSize = uint32_t(m_Loop.size());
     while (uiFilled < OV_AUDIO_BLOCK_SIZE)
     {
-        const uint32_t uiCopy = std::min(uiSize - m_uiLoopAt, OV_AUDIO_BLOCK_SIZE - uiFilled);
+        // Looped, up to the end of the kept passes; else to the end of this pass.
+        const uint32_t uiEnd =
+            bLooped ? uint32_t(m_Loop.size()) : (m_uiLoopAt / m_uiLoopPass + 1) * m_uiLoopPass;
+        const uint32_t uiCopy = std::min(uiEnd - m_uiLoopAt, OV_AUDIO_BLOCK_SIZE - uiFilled);
         std::memcpy(m_pBlock.get() + uiFilled, m_Loop.data() + m_uiLoopAt, uiCopy);
         uiFilled += uiCopy;
         m_uiLoopAt += uiCopy;
-        if (m_uiLoopAt < uiSize)
+        if (m_uiLoopAt < uiEnd)
             continue;
         m_uiLoopAt = 0;
         if (!bLooped)

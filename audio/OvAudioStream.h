@@ -89,7 +89,8 @@ protected:
     uint32_t m_uiConsumed = 0;            // bytes of played buffers, modulo the stream's size
     uint32_t m_uiGainSends = 0;
     std::unique_ptr<uint8_t[]> m_pBlock;  // the refill block
-    std::vector<uint8_t> m_Loop;          // a short looped sound's decoded bytes; empty: read the stream
+    std::vector<uint8_t> m_Loop;          // a short looped sound's passes, decoded; empty: read the stream
+    uint32_t m_uiLoopPass = 0;            // bytes of one pass of the sound
     uint32_t m_uiLoopAt = 0;              // the next byte of m_Loop to copy
     bool m_bLoopTried = false;            // KeepShortLoop ran (a sound's length does not change)
 };
