@@ -380,7 +380,10 @@ TEST_F(OvDefAudioNodeTest, AnAuthoredDefinitionAndInstanceRoundTripThroughXml)
 TEST_F(OvDefAudioNodeTest, ASoundWithoutAudioDataLoadsAndPlaysAsSilence)
 {
     const std::string empty = OvMakeWav(OvTestWav());
-    ASSERT_EQ(empty.size(), 44u);   // the header and an empty data chunk, as found
+    // The header and an empty data chunk, byte for byte as the file was found.
+    ASSERT_EQ(empty, std::string("RIFF$\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0"
+                                 "data\0\0\0\0",
+                                 44));
     OvWriteTestFile("empty.wav", empty);
     std::vector<std::string> files = {"empty.wav"};
     if (OvHaveOggTools())
