@@ -103,8 +103,13 @@ int64_t FirstStreamEnd(OvFile& rFile)
         const size_t uiHave = uiKept + uiRead;
         for (size_t i = 0; i + kHeader <= uiHave; ++i)
         {
+            // Most of a file is page bodies: skip to the next capture pattern's first byte.
+            const void* pNext = std::memchr(chunk.data() + i, 'O', uiHave - kHeader + 1 - i);
+            if (!pNext)
+                break;
+            i = size_t(static_cast<const uint8_t*>(pNext) - chunk.data());
             const uint8_t* p = chunk.data() + i;
-            if (p[0] != 'O' || p[1] != 'g' || p[2] != 'g' || p[3] != 'S' || p[4] != 0)
+            if (p[1] != 'g' || p[2] != 'g' || p[3] != 'S' || p[4] != 0)
                 continue;
             const uint32_t uiSerial = LittleEndian32(p + 14);
             if (!bSeenPage)
