@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include <vorbis/vorbisfile.h>
 
@@ -15,16 +17,119 @@
 
 namespace
 {
+// What the decoder reads: the file up to the end of its first logical stream.
+struct OggSource
+{
+    OvFile* m_pFile;
+    int64_t m_iEnd;
+};
+
 size_t ReadCallback(void* pBuffer, size_t uiSize, size_t uiCount, void* pSource)
 {
-    auto* pFile = static_cast<OvFile*>(pSource);
-    const uint64_t uiWanted = uint64_t(uiSize) * uiCount;
+    auto* pOgg = static_cast<OggSource*>(pSource);
+    const int64_t iLeft = pOgg->m_iEnd - pOgg->m_pFile->Tell();
+    const uint64_t uiWanted = std::min<uint64_t>(uint64_t(uiSize) * uiCount, iLeft > 0 ? uint64_t(iLeft) : 0u);
     if (uiWanted == 0 || uiWanted > std::numeric_limits<uint32_t>::max())
         return 0;
     uint32_t uiRead = 0;
-    if (!pFile->ReadCount(uint32_t(uiWanted), pBuffer, uiRead))
+    if (!pOgg->m_pFile->ReadCount(uint32_t(uiWanted), pBuffer, uiRead))
         return 0;
     return uiRead;
+}
+
+uint32_t LittleEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The Ogg page checksum: CRC-32 of polynomial 0x04C11DB7, not reflected, over
+// the page with its checksum field read as zero.
+uint32_t PageChecksum(const std::vector<uint8_t>& rPage)
+{
+    uint32_t uiCrc = 0;
+    for (size_t i = 0; i < rPage.size(); ++i)
+    {
+        const uint8_t uiByte = i >= 22 && i < 26 ? 0 : rPage[i];
+        uiCrc ^= uint32_t(uiByte) << 24;
+        for (int b = 0; b < 8; ++b)
+            uiCrc = uiCrc & 0x80000000u ? (uiCrc << 1) ^ 0x04C11DB7u : uiCrc << 1;
+    }
+    return uiCrc;
+}
+
+// Whether a whole page with a correct checksum starts at the offset.
+bool IsWholePage(OvFile& rFile, int64_t iAt)
+{
+    std::vector<uint8_t> page(27);
+    uint32_t uiRead = 0;
+    if (iAt > std::numeric_limits<int32_t>::max() || !rFile.Seek(int32_t(iAt)) ||
+        !rFile.ReadCount(27, page.data(), uiRead) || uiRead != 27)
+        return false;
+    const uint32_t uiSegments = page[26];
+    page.resize(27 + uiSegments);
+    if (!rFile.ReadCount(uiSegments, page.data() + 27, uiRead) || uiRead != uiSegments)
+        return false;
+    uint32_t uiBody = 0;
+    for (uint32_t i = 0; i < uiSegments; ++i)
+        uiBody += page[27 + i];
+    page.resize(27 + uiSegments + uiBody);
+    if (!rFile.ReadCount(uiBody, page.data() + 27 + uiSegments, uiRead) || uiRead != uiBody)
+        return false;
+    return PageChecksum(page) == LittleEndian32(page.data() + 22);
+}
+
+// Where the file's first logical stream ends: at the first page that begins
+// another stream after the first stream's data has started (a chained file's
+// next link), else at the end of the file. The engine plays only the first
+// stream, and vorbisfile, handed a next link whose headers are cut, loses what
+// it allocated for them.
+int64_t FirstStreamEnd(OvFile& rFile)
+{
+    constexpr size_t kChunk = 64 * 1024;
+    constexpr size_t kHeader = 27;
+    const int64_t iSize = rFile.GetSize();
+    std::vector<uint8_t> chunk(kChunk + kHeader);
+    bool bSeenPage = false;
+    bool bPastHeaders = false;
+    uint32_t uiFirstSerial = 0;
+    int64_t iBase = 0;   // the file offset of chunk[0]
+    size_t uiKept = 0;   // bytes carried over from the previous chunk
+    for (;;)
+    {
+        uint32_t uiRead = 0;
+        if (iBase + int64_t(uiKept) > std::numeric_limits<int32_t>::max() ||
+            !rFile.Seek(int32_t(iBase + int64_t(uiKept))) || !rFile.ReadCount(kChunk, chunk.data() + uiKept, uiRead))
+            break;
+        const size_t uiHave = uiKept + uiRead;
+        for (size_t i = 0; i + kHeader <= uiHave; ++i)
+        {
+            // Most of a file is page bodies: skip to the next capture pattern's first byte.
+            const void* pNext = std::memchr(chunk.data() + i, 'O', uiHave - kHeader + 1 - i);
+            if (!pNext)
+                break;
+            i = size_t(static_cast<const uint8_t*>(pNext) - chunk.data());
+            const uint8_t* p = chunk.data() + i;
+            if (p[1] != 'g' || p[2] != 'g' || p[3] != 'S' || p[4] != 0)
+                continue;
+            const uint32_t uiSerial = LittleEndian32(p + 14);
+            if (!bSeenPage)
+            {
+                bSeenPage = true;
+                uiFirstSerial = uiSerial;
+            }
+            else if (!(p[5] & 2))
+                bPastHeaders = true;
+            else if (bPastHeaders && uiSerial != uiFirstSerial && IsWholePage(rFile, iBase + int64_t(i)))
+                return iBase + int64_t(i);
+        }
+        if (uiRead == 0)
+            break;
+        const size_t uiCarry = std::min(uiHave, kHeader - 1);
+        std::memmove(chunk.data(), chunk.data() + uiHave - uiCarry, uiCarry);
+        iBase += int64_t(uiHave - uiCarry);
+        uiKept = uiCarry;
+    }
+    return iSize;
 }
 
 }  // namespace
@@ -48,18 +153,23 @@ namespace
 {
 int SeekCallback(void* pSource, ogg_int64_t iOffset, int iWhence)
 {
-    return OvOggSeekCallback(pSource, int64_t(iOffset), iWhence);
+    auto* pOgg = static_cast<OggSource*>(pSource);
+    if (iWhence == SEEK_END)
+        return OvOggSeekCallback(pOgg->m_pFile, pOgg->m_iEnd + int64_t(iOffset), SEEK_SET);
+    return OvOggSeekCallback(pOgg->m_pFile, int64_t(iOffset), iWhence);
 }
 
 int CloseCallback(void* pSource)
 {
-    delete static_cast<OvFile*>(pSource);
+    auto* pOgg = static_cast<OggSource*>(pSource);
+    delete pOgg->m_pFile;
+    delete pOgg;
     return 0;
 }
 
 long TellCallback(void* pSource)
 {
-    return static_cast<OvFile*>(pSource)->Tell();
+    return static_cast<OggSource*>(pSource)->m_pFile->Tell();
 }
 
 const ov_callbacks kCallbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
@@ -84,8 +194,10 @@ bool OvAudioDataStreamOgg::Open(const char* pcFileName)
         m_pDecoder = nullptr;
         return false;
     }
-    if (ov_open_callbacks(m_pFile, m_pDecoder, nullptr, 0, kCallbacks) != 0)
+    auto* pSource = new OggSource{m_pFile, FirstStreamEnd(*m_pFile)};
+    if (!m_pFile->Seek(0) || ov_open_callbacks(pSource, m_pDecoder, nullptr, 0, kCallbacks) != 0)
     {
+        delete pSource;
         delete m_pDecoder;
         m_pDecoder = nullptr;
         delete m_pFile;
@@ -94,7 +206,7 @@ bool OvAudioDataStreamOgg::Open(const char* pcFileName)
     }
     m_bDecoderOpen = true;
     m_pInfo = ov_info(m_pDecoder, 0);
-    m_pFile = nullptr;   // the decoder owns it now
+    m_pFile = nullptr;   // the decoder owns it now, through the source
     m_bEnded = false;
     return true;
 }

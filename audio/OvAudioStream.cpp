@@ -2,6 +2,9 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "audio/OvAudioDataStreamOgg.h"
 #include "audio/OvAudioDataStreamWav.h"
 #include "audio/OvAudioFiles.h"
@@ -71,6 +74,9 @@ bool OvAudioStream::Open()
     if (eKind == OvAudioFileKind::None)
         return false;
     delete m_pDataStream;
+    m_Loop.clear();
+    m_uiLoopAt = 0;
+    m_bLoopTried = false;
     if (eKind == OvAudioFileKind::Ogg)
         m_pDataStream = new OvAudioDataStreamOgg;
     else
@@ -119,6 +125,8 @@ uint32_t OvAudioStream::Fill()
     if (!m_pBlock)
         m_pBlock.reset(new uint8_t[OV_AUDIO_BLOCK_SIZE]);
     const bool bLooped = IsLooped();
+    if (!m_Loop.empty())
+        return FillFromLoop(0, bLooped);
     uint32_t uiFilled = 0;
     bool bAfterRewind = false;
     while (uiFilled < OV_AUDIO_BLOCK_SIZE)
@@ -131,6 +139,70 @@ uint32_t OvAudioStream::Fill()
             break;
         m_pDataStream->Rewind();
         bAfterRewind = true;
+        if (KeepShortLoop())
+            return FillFromLoop(uiFilled, bLooped);
+    }
+    return uiFilled;
+}
+
+bool OvAudioStream::KeepShortLoop()
+{
+    if (m_bLoopTried || m_pDataStream->GetSize() >= OV_AUDIO_BLOCK_SIZE)
+        return false;
+    m_bLoopTried = true;
+    // Read from the start to the end; a sound that turns out no shorter than the
+    // block, or a read error, leaves the stream rewound for the ordinary path.
+    std::vector<uint8_t> whole(OV_AUDIO_BLOCK_SIZE);
+    uint32_t uiHave = 0;
+    int32_t iRead = 0;
+    while (uiHave < OV_AUDIO_BLOCK_SIZE)
+    {
+        iRead = m_pDataStream->Read(whole.data() + uiHave, OV_AUDIO_BLOCK_SIZE - uiHave);
+        if (iRead <= 0)
+            break;
+        uiHave += uint32_t(iRead);
+    }
+    if (iRead != 0 || uiHave == 0 || uiHave >= OV_AUDIO_BLOCK_SIZE)
+    {
+        m_pDataStream->Rewind();
+        return false;
+    }
+    // Whole passes up to at least a block, so a refill is one or two copies.
+    const uint32_t uiPasses = (OV_AUDIO_BLOCK_SIZE + uiHave - 1) / uiHave;
+    whole.resize(size_t(uiPasses) * uiHave);
+    for (size_t uiDone = uiHave; uiDone < whole.size(); uiDone *= 2)
+        std::memcpy(whole.data() + uiDone, whole.data(), std::min(uiDone, whole.size() - uiDone));
+    m_Loop.swap(whole);
+    m_uiLoopPass = uiHave;
+    m_uiLoopAt = 0;
+    return true;
+}
+
+uint32_t OvAudioStream::FillFromLoop(uint32_t uiFilled, bool bLooped)
+{
+    while (uiFilled < OV_AUDIO_BLOCK_SIZE)
+    {
+        // Looped, up to the end of the kept passes; else to the end of this pass.
+        const uint32_t uiEnd =
+            bLooped ? uint32_t(m_Loop.size()) : (m_uiLoopAt / m_uiLoopPass + 1) * m_uiLoopPass;
+        const uint32_t uiCopy = std::min(uiEnd - m_uiLoopAt, OV_AUDIO_BLOCK_SIZE - uiFilled);
+        std::memcpy(m_pBlock.get() + uiFilled, m_Loop.data() + m_uiLoopAt, uiCopy);
+        uiFilled += uiCopy;
+        m_uiLoopAt += uiCopy;
+        if (m_uiLoopAt < uiEnd)
+            continue;
+        m_uiLoopAt = 0;
+        if (!bLooped)
+        {
+            // No longer looped: this pass was the last. The stream is read to its
+            // end, so later refills find nothing, as when reading it.
+            m_Loop.clear();
+            uint8_t auiDrain[4096];
+            while (m_pDataStream->Read(auiDrain, sizeof(auiDrain)) > 0)
+            {
+            }
+            break;
+        }
     }
     return uiFilled;
 }
@@ -246,6 +318,7 @@ bool OvAudioStream::Stop()
         alGetError();
     }
     m_uiConsumed = 0;
+    m_uiLoopAt = 0;
     if (m_pDataStream)
         m_pDataStream->Rewind();
     m_pOwner->SetSourcePlaying(0);

@@ -18,6 +18,7 @@
 // channels, failed buffer generation); OpenAL errors are read and discarded.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/OvString.h"
 
@@ -67,6 +68,10 @@ public:
 protected:
     // Fills the block from the stream (looping as the definition says); the bytes filled.
     uint32_t Fill();
+    // A looped sound shorter than the block, decoded whole once, so a refill
+    // copies it instead of rewinding (and for Ogg restarting) the decoder each pass.
+    bool KeepShortLoop();
+    uint32_t FillFromLoop(uint32_t uiFilled, bool bLooped);
     // Queues one or two freshly filled buffers on a source that has none queued.
     void Prime();
     void UpdateSource(bool bForceGain);
@@ -84,6 +89,10 @@ protected:
     uint32_t m_uiConsumed = 0;            // bytes of played buffers, modulo the stream's size
     uint32_t m_uiGainSends = 0;
     std::unique_ptr<uint8_t[]> m_pBlock;  // the refill block
+    std::vector<uint8_t> m_Loop;          // a short looped sound's passes, decoded; empty: read the stream
+    uint32_t m_uiLoopPass = 0;            // bytes of one pass of the sound
+    uint32_t m_uiLoopAt = 0;              // the next byte of m_Loop to copy
+    bool m_bLoopTried = false;            // KeepShortLoop ran (a sound's length does not change)
 };
 
 class OvAudioHandle3d : public OvAudioStream

@@ -146,7 +146,10 @@ void OvDefAudioNode::ApplyPreparedSound(const OvAudioPreparedSound& rSound)
     Duration = rSound.m_fDuration;
     if (!IsStreaming() && rSound.m_Data.size() >= Size)
     {
-        if (uint8_t* pData = AllocateData(Size))
+        // An empty data chunk, or an Ogg file without a decodable page, leaves
+        // nothing to copy (and no buffer to copy from): the sound plays as silence.
+        uint8_t* pData = AllocateData(Size);
+        if (pData && Size > 0)
             std::memcpy(pData, rSound.m_Data.data(), std::min<size_t>(Size, m_uiDataSize));
     }
 }

@@ -246,8 +246,9 @@ void OV_RTTI::ReadClassAttributes(OvDummyBaseClass* pObject, OvAttribute* pTree)
                     const OvAttribute* pDeclared = m_RootAttribute.GetChild(d);
                     if (pDeclared->IsGroupHeader() || !NamesEqual(pDeclared->m_Name, pValue->m_Name))
                         continue;
-                    // A file naming a run-time field would corrupt the object.
-                    if (pDeclared->IsRunTimeField())
+                    // A file naming a run-time field would corrupt the object. A
+                    // state value is the state write's own, which a restore reads back.
+                    if (pDeclared->IsRunTimeField() && !pDeclared->HasFlag(ATTR_STATE))
                     {
                         const OvNodeBase* pNode = pObject->GetThis();
                         std::fprintf(stderr, "%s: \"%s\" of %s is set by the engine, not by a file: ignored [%s]\n",

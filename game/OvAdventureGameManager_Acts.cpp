@@ -427,6 +427,12 @@ bool OvAdventureGameManager::ReadActFromProjectName(int32_t* piEpisode, int32_t*
     if (!pProject)
         return false;
     std::string name = pProject->m_Name.GetCString();
+    // The project is named by its path below the data folder
+    // ("Data/Episode_1/Workspace/Episode1_Act1.zov"): its folders would be read
+    // as the first part, so only the file's own name is read.
+    const size_t uiSlash = name.find_last_of("/\\");
+    if (uiSlash != std::string::npos)
+        name.erase(0, uiSlash + 1);
     if (name.size() > 3)
         name.resize(name.size() - 4);
     RemoveAll(name, "Episode");

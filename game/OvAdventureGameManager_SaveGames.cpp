@@ -358,6 +358,9 @@ void OvAdventureGameManager::BeginRestore(OvXmlDocument* pSave)
 
     OvApp* pApp = OvGetApp();
     OvAttribute& root = pSave->GetRoot();
+    const char* pcSource = pSave->GetFileName().IsEmpty() ? "save game" : pSave->GetFileName().GetCString();
+    const char* pcOuterSource = OV_RTTI::SetReadSource(pcSource);
+    bool bFlagsReported = false;
     for (int32_t i = 0; pApp && i < root.GetChildCount(); ++i)
     {
         OvAttribute* pEntry = root.GetChild(i);
@@ -371,10 +374,23 @@ void OvAdventureGameManager::BeginRestore(OvXmlDocument* pSave)
         OvSgNode* pNode = pManager ? pManager->FindSgNodeByName(pEntry->GetChild(0)->m_Text.GetCString()) : nullptr;
         if (!pNode)
             continue;
+        // The save decides the node's state bits as a project file does; where the
+        // node lies, whether it owns its name and its life state stay the engine's.
+        const uint32_t uiBase = pNode->m_uiBaseFlags;
+        const uint32_t uiExt = pNode->m_uiExtFlags;
         pNode->ReadAttributes(pEntry);
+        if (((pNode->m_uiBaseFlags ^ uiBase) & Bnf_FromFile) && !bFlagsReported)
+        {
+            std::fprintf(stderr, "%s: \"FromFile\" of OvNodeBase is set by the engine, not by a file: ignored [%s]\n",
+                         pcSource, pNode->GetNameOrDefault());
+            bFlagsReported = true;
+        }
+        pNode->m_uiBaseFlags = (pNode->m_uiBaseFlags & OV_PROJECT_FILE_BASE_BITS) | (uiBase & ~OV_PROJECT_FILE_BASE_BITS);
+        pNode->m_uiExtFlags = (pNode->m_uiExtFlags & OV_PROJECT_FILE_EXT_BITS) | (uiExt & ~OV_PROJECT_FILE_EXT_BITS);
         OvNodeBase::Release(pNode);
     }
     OvDataTypeTable::ResolvePendingNodePointers();
+    OV_RTTI::SetReadSource(pcOuterSource);
 
     ForEachManager([](OvManagerBase* pManager) { pManager->SetRestoring(1); });
     ForEachManager([&](OvManagerBase* pManager) { pManager->LoadState(pSave); });

@@ -1,5 +1,8 @@
 // The progress report of a profile: a JSON body posted to the report service.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,6 +30,22 @@ void AppendArray(std::string& rBody, const char* pcName, const std::vector<std::
         rBody += "\"";
     }
     rBody += bComma ? " ],\r\n" : " ]\r\n";
+}
+
+// An act time as the profile holds it: a negative, out-of-range or unreadable
+// value counts as no time, so a damaged profile can neither overflow the sums
+// nor report a negative play time.
+int32_t ActTime(const ProfileEntry* pTime)
+{
+    if (!pTime)
+        return 0;
+    const char* pcText = pTime->m_sValue.GetCString();
+    char* pcEnd = nullptr;
+    errno = 0;
+    const long long llValue = std::strtoll(pcText, &pcEnd, 10);
+    if (pcEnd == pcText || errno == ERANGE || llValue < 0 || llValue > INT32_MAX)
+        return 0;
+    return int32_t(llValue);
 }
 
 std::string Text(const char* pcFormat, int32_t iValue)
@@ -81,7 +100,7 @@ bool ProfileTree::BuildStatsBody(const char* pcUserId, const std::vector<std::st
     {
         const ProfileEntry* pEpisode = FindEntry(Text("EPISODE_%u", iEpisode).c_str(), true);
         uint32_t uiPercent = 0;
-        int32_t iPlayTime = 0;
+        int64_t llPlayTime = 0;   // three act times of at most 2^31 - 1 each
         if (pEpisode)
         {
             uiPercent = uint32_t(ProfileInt(pEpisode->m_sValue));
@@ -89,8 +108,8 @@ bool ProfileTree::BuildStatsBody(const char* pcUserId, const std::vector<std::st
             for (int32_t iAct = 1; iAct <= kActs; ++iAct)
             {
                 const ProfileEntry* pTime = pEpisode->FindChild(Text("ACT_%u_TIME", iAct).c_str(), true);
-                const int32_t iTime = pTime ? ProfileInt(pTime->m_sValue) : 0;
-                iPlayTime += iTime;
+                const int32_t iTime = ActTime(pTime);
+                llPlayTime += iTime;
                 actTimes.push_back(Text("%i", iTime));
                 bLastActStarted = pTime && iAct == kActs;
             }
@@ -101,7 +120,7 @@ bool ProfileTree::BuildStatsBody(const char* pcUserId, const std::vector<std::st
         else
             actTimes.insert(actTimes.end(), kActs, "0");
         percents.push_back(Text("%u", int32_t(uiPercent)));
-        playTimes.push_back(Text("%i", iPlayTime));
+        playTimes.push_back(Text("%i", int32_t(llPlayTime > INT32_MAX ? INT32_MAX : llPlayTime)));
     }
 
     std::vector<std::string> cards(kCardSlots, "0");

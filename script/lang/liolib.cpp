@@ -137,8 +137,11 @@ int io_close(lua_State *L)
 
 int io_gc(lua_State *L)
 {
-    // A collector step must not raise: anything but an open handle is left
-    // alone.
+    // Called by hand, a value that is no file is refused like every other
+    // method does. The collector only ever passes values carrying the file
+    // metatable, so this never raises in a collector step; there a block too
+    // small for a file or a closed handle is left alone.
+    luaL_checkudata(L, 1, FILE_HANDLE);
     if (!IsFileHandle(L, 1) || *static_cast<FILE **>(lua_touserdata(L, 1)) == nullptr)
         return 0;
     // Only a close function can run here; anything else leaves the file to

@@ -166,6 +166,8 @@ TEST_F(OvOggStreamTest, AChainedFileCountsOnlyItsFirstLogicalStream)
     ASSERT_TRUE(first.Open("short.ogg"));
     EXPECT_EQ(chained.GetSize(), first.GetSize());
     EXPECT_EQ(chained.GetSize(), 4410u * 2u);
+    // Reading ends with the first stream too.
+    EXPECT_EQ(ReadAll(chained), ReadAll(first));
 }
 
 TEST_F(OvOggStreamTest, RefusedFilesHoldNothing)
@@ -180,6 +182,29 @@ TEST_F(OvOggStreamTest, RefusedFilesHoldNothing)
     EXPECT_EQ(bad.Read(buffer, 8), 0);
     EXPECT_FALSE(missing.Open("missing.ogg"));
     EXPECT_FALSE(missing.HasDecoder());
+}
+
+// Damaged files as they were found: one whose audio pages all fail their
+// checksum opens with nothing to read; one cut inside its audio page and
+// followed by the cut start of a second stream opens as its first stream alone
+// (whose cut page decodes to nothing), and none of the opens keeps anything.
+TEST_F(OvOggStreamTest, DamagedFilesOpenWithNothingToReadAndLoseNothing)
+{
+    ASSERT_TRUE(OvWriteDamagedOggs("silent.ogg", "cut.ogg"));
+    for (const char* pcFile : {"silent.ogg", "cut.ogg"})
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            OvAudioDataStreamOgg stream;
+            ASSERT_TRUE(stream.Open(pcFile)) << pcFile;
+            EXPECT_FALSE(stream.HoldsFile());
+            EXPECT_EQ(stream.GetSize(), 0u) << pcFile;
+            EXPECT_EQ(ReadAll(stream), "") << pcFile;
+            EXPECT_TRUE(stream.Rewind());
+            EXPECT_EQ(ReadAll(stream), "") << pcFile;
+            EXPECT_EQ(stream.GetFormat().m_uiChannels, 1u);
+        }
+    }
 }
 
 TEST_F(OvOggStreamTest, ADamagedPageIsSkippedAndReadingGoesOn)

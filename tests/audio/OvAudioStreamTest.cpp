@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/OvAudioListener.h"
+#include "audio/OvDataStreamBase.h"
 #include "audio/OvAudioStream.h"
 #include "core/OvFrameBufferIndex.h"
 
@@ -125,6 +126,59 @@ TEST_F(OvAudioStreamTest, ALoopedSoundFillsBlocksWithCopiesAndKeepsTwoBuffersQue
     ASSERT_TRUE(handle.Play());
     EXPECT_EQ(SourceInt(handle.GetSource(), AL_BUFFERS_QUEUED), 2);
     handle.Stop();
+}
+
+// A looped sound shorter than the block is decoded once and copied: refill after
+// refill the blocks carry on the sound where the last one stopped, for WAV and
+// Ogg alike; a stop starts it over, and once no longer looped the pass under way
+// is the last.
+TEST_F(OvAudioStreamTest, AShortLoopedSoundCarriesOnAcrossRefills)
+{
+    OvWriteTestFile("tiny.wav", OvMakeWav(OvToneWav(40, 1, 22050)));
+    std::vector<std::string> files = {"tiny.wav"};
+    if (OvHaveOggTools() && OvEncodeOgg("tiny.wav", "tiny.ogg"))
+        files.push_back("tiny.ogg");
+    for (const std::string& file : files)
+    {
+        SCOPED_TRACE(file);
+        OvSgAudioNode* pOwner = Owner(file.c_str(), OV_AUDIO_DEF_PLAY_LOOPED | OV_AUDIO_DEF_STREAMING);
+        OpenHandle probe(pOwner);
+        ASSERT_TRUE(probe.Open());
+        // The sound as the stream decodes it once.
+        std::string pass;
+        {
+            OpenHandle once(pOwner);
+            ASSERT_TRUE(once.Open());
+            char buffer[256];
+            for (int32_t n; (n = once.GetDataStream()->Read(buffer, sizeof(buffer))) > 0;)
+                pass.append(buffer, size_t(n));
+        }
+        ASSERT_FALSE(pass.empty());
+        auto expectBlock = [&](uint64_t uiStart, uint32_t uiBytes) {
+            for (uint32_t i = 0; i < uiBytes; ++i)
+                if (probe.Block()[i] != uint8_t(pass[(uiStart + i) % pass.size()]))
+                {
+                    ADD_FAILURE() << "byte " << i << " of the block starting at " << uiStart;
+                    return;
+                }
+        };
+        uint64_t uiAt = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(probe.Fill(), OV_AUDIO_BLOCK_SIZE);
+            expectBlock(uiAt, OV_AUDIO_BLOCK_SIZE);
+            uiAt += OV_AUDIO_BLOCK_SIZE;
+        }
+        probe.Stop();
+        ASSERT_EQ(probe.Fill(), OV_AUDIO_BLOCK_SIZE);
+        expectBlock(0, OV_AUDIO_BLOCK_SIZE);
+        uiAt = OV_AUDIO_BLOCK_SIZE;
+        pOwner->GetAudioDefinition()->m_uiFlags &= ~OV_AUDIO_DEF_PLAY_LOOPED;
+        const uint32_t uiRest = uint32_t(pass.size() - uiAt % pass.size());
+        ASSERT_EQ(probe.Fill(), uiRest);
+        expectBlock(uiAt, uiRest);
+        EXPECT_EQ(probe.Fill(), 0u);
+    }
 }
 
 TEST_F(OvAudioStreamTest, PausingTwicePausesOnceAndResumingAPlayingSourceDoesNothing)

@@ -147,6 +147,42 @@ inline std::string OvDecodeOggRaw(const std::string& ogg)
     return OvReadTestFile(raw);
 }
 
+// The offsets of an Ogg file's pages.
+inline std::vector<size_t> OvOggPageOffsets(const std::string& ogg)
+{
+    std::vector<size_t> pages;
+    for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 4))
+        pages.push_back(at);
+    return pages;
+}
+
+// Damaged Ogg files as they were found, built from two seconds of a mono tone:
+// "no samples" keeps the header pages whole and breaks the checksum of every
+// audio page, so nothing decodes; "cut chain" cuts the file inside its audio
+// page and appends the start of a second logical stream cut inside its setup
+// header, so the decoder's open fails part way. False without the Ogg tools.
+inline bool OvWriteDamagedOggs(const std::string& noSamples, const std::string& cutChain)
+{
+    OvWriteTestFile("damaged-a.wav", OvMakeWav(OvToneWav(44100, 1, 22050)));
+    OvWriteTestFile("damaged-b.wav", OvMakeWav(OvToneWav(44100, 1, 22050)));
+    if (!OvEncodeOgg("damaged-a.wav", "damaged-a.ogg") || !OvEncodeOgg("damaged-b.wav", "damaged-b.ogg"))
+        return false;
+    const std::string a = OvReadTestFile("damaged-a.ogg");
+    const std::string b = OvReadTestFile("damaged-b.ogg");
+    const std::vector<size_t> pagesA = OvOggPageOffsets(a);
+    const std::vector<size_t> pagesB = OvOggPageOffsets(b);
+    if (pagesA.size() < 3 || pagesB.size() < 3)
+        return false;
+    std::string silent = a;
+    for (size_t i = 2; i < pagesA.size(); ++i)
+        silent[pagesA[i] + 30] = char(silent[pagesA[i] + 30] ^ 0x5A);
+    OvWriteTestFile(noSamples, silent);
+    const size_t uiCutA = pagesA.back() + (a.size() - pagesA.back()) / 2;
+    const size_t uiCutB = pagesB[1] + (pagesB[2] - pagesB[1]) / 3;
+    OvWriteTestFile(cutChain, a.substr(0, uiCutA) + b.substr(0, uiCutB));
+    return true;
+}
+
 class OvAudioTest : public ::testing::Test
 {
 protected:

@@ -3,6 +3,7 @@
 // chunk of definition images.
 #include <gtest/gtest.h>
 
+#include "audio/OvAudioStream.h"
 #include "audio/OvDefAudioHeader.h"
 #include "core/OvMemoryFile.h"
 #include "core/OvMessage.h"
@@ -372,4 +373,44 @@ TEST_F(OvDefAudioNodeTest, AnAuthoredDefinitionAndInstanceRoundTripThroughXml)
     EXPECT_EQ(pNodeCopy->TriggerLimit, 3u);
     EXPECT_EQ(pNodeCopy->MaxDistMul, 0.5f);
     EXPECT_EQ(pNodeCopy->CurrentState, uint32_t(Ov_SgAn_WaitingToPlay));
+}
+
+// A WAV whose data chunk is empty, and an Ogg file with no decodable page, load
+// as silence, play and stream (looped or not) without a fault.
+TEST_F(OvDefAudioNodeTest, ASoundWithoutAudioDataLoadsAndPlaysAsSilence)
+{
+    const std::string empty = OvMakeWav(OvTestWav());
+    // The header and an empty data chunk, byte for byte as the file was found.
+    ASSERT_EQ(empty, std::string("RIFF$\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0"
+                                 "data\0\0\0\0",
+                                 44));
+    OvWriteTestFile("empty.wav", empty);
+    std::vector<std::string> files = {"empty.wav"};
+    if (OvHaveOggTools())
+    {
+        ASSERT_TRUE(OvWriteDamagedOggs("silent.ogg", "cut.ogg"));
+        files.push_back("silent.ogg");
+    }
+    const uint32_t aFlags[] = {0u, OV_AUDIO_DEF_PLAY_LOOPED, OV_AUDIO_DEF_STREAMING,
+                               OV_AUDIO_DEF_STREAMING | OV_AUDIO_DEF_PLAY_LOOPED};
+    for (const std::string& file : files)
+    {
+        for (uint32_t uiFlags : aFlags)
+        {
+            SCOPED_TRACE(file + " flags " + std::to_string(uiFlags));
+            OvDefAudioNode* pDef = Definition(uiFlags);
+            EXPECT_EQ(pDef->SetAudioFilename(file.c_str()), 1);
+            EXPECT_EQ(pDef->Size, 0u);
+            EXPECT_EQ(pDef->GetChannels(), 1u);
+            auto* pNode = static_cast<OvSgAudioNode*>(pDef->CreateInstance(0, nullptr, nullptr, 1));
+            m_Held.push_back(pNode);
+            OvAudioHandleStereo handle(pNode);
+            ASSERT_TRUE(handle.Open());
+            EXPECT_TRUE(handle.Play());
+            for (int i = 0; i < 4; ++i)
+                handle.Update();
+            EXPECT_EQ(handle.GetPlayPosition(), 0u);
+            handle.Stop();
+        }
+    }
 }

@@ -162,6 +162,9 @@ TEST_F(AdventureGameTest, ActIsLearntFromTheFirstLiveActProject)
     } cases[] = {
         {"Episode3_Act1Workspace.ZOV", 0, 1, true, 3, 1},
         {"Episode1_Act2_workspace.zov", 0, 1, true, 1, 2},
+        // A project named by its path: its folders are not read as a part.
+        {"Data/Episode_1/Workspace/Episode1_Act2.zov", 0, 1, true, 1, 2},
+        {"Data\\Episode_3\\Workspace\\Episode3_Act1.ZOV", 0, 1, true, 3, 1},
         // The words are removed as written: a lower-case name reads as 0.
         {"episode1_act2_workspace.zov", 0, 1, true, 0, 0},
         {"Level_Act2Workspace.ZOV", 0, 1, false, 0, 0},

@@ -8,6 +8,7 @@
 
 #include "OvAdventureGameTestSupport.h"
 #include "OvProfileTestSupport.h"
+#include "actor/OvActorIds.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvGameXmlFiles.h"
 #include "game/OvSgSaveNode.h"
@@ -373,5 +374,150 @@ TEST_F(SaveGamesTest, SnapshotEntriesReachTheirNamedNodesAndUnknownOnesAreSkippe
     m_pManager->EndRestore();
     EXPECT_FALSE(m_Other.IsRestoring());
     EXPECT_EQ(m_pManager->m_pRestoreState, nullptr);
+}
+}  // namespace agtest
+
+namespace agtest
+{
+namespace
+{
+OvSgActorNode* NewActor(OvAdventureGameManager& rManager, const char* pcName, std::vector<OvSgNode*>& rNodes)
+{
+    auto* pActor = new OvSgActorNode;
+    pActor->AddRef();
+    pActor->SetName(pcName);
+    pActor->m_uiBaseFlags |= Bnf_Serialise;
+    rManager.AddSgNode(pActor);
+    rNodes.push_back(pActor);
+    return pActor;
+}
+}  // namespace
+
+// The values the state write puts in a save for the restore come back from it,
+// with nothing said about ignored fields.
+TEST_F(SaveGamesTest, ACheckpointGivesBackTheActorsSavedStateWithoutAMessage)
+{
+    m_pManager->AddClass(&OvSgActorNode::s_Rtti);
+    OvSgActorNode* pActor = NewActor(*m_pManager, "Rovan", m_Nodes);
+    OvSgSaveNode* pPath = Node("Path", nullptr);
+    pActor->SaveGame_Behaviour = OV_ACTOR_BEHAVIOUR_GUARD;
+    pActor->Current_ActorType = 1;
+    pActor->m_Physics.PhysicsResponse = 0;
+    pPath->AddRef();
+    pActor->m_AIManager.CurrentSpline = pPath;
+    m_pManager->m_iEpisode = 1;
+    m_pManager->m_iAct = 1;
+    ASSERT_EQ(m_pManager->WriteSaveGame(), 1);
+
+    pActor->SaveGame_Behaviour = OV_ACTOR_BEHAVIOUR_WAIT;
+    pActor->Current_ActorType = 0;
+    pActor->m_Physics.PhysicsResponse = 1;
+    OvNodeBase::Release(pActor->m_AIManager.CurrentSpline);
+    pActor->m_AIManager.CurrentSpline = nullptr;
+
+    testing::internal::CaptureStderr();
+    m_pManager->BeginRestore(ReadSave(SavePath(1)).release());
+    const std::string report = testing::internal::GetCapturedStderr();
+    m_pManager->EndRestore();
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(pActor->SaveGame_Behaviour, int32_t(OV_ACTOR_BEHAVIOUR_GUARD));
+    EXPECT_EQ(pActor->Current_ActorType, 1u);
+    EXPECT_EQ(pActor->m_Physics.PhysicsResponse, 0u);
+    EXPECT_EQ(pActor->m_AIManager.CurrentSpline, pPath);
+    OvNodeBase::Release(pActor->m_AIManager.CurrentSpline);
+    pActor->m_AIManager.CurrentSpline = nullptr;
+    AgForgetActor(pActor);
+}
+
+// A save decides a node's state bits but never whether it lies in a loaded image
+// and so owns its name (FromFile), nor its life state; the field is reported
+// once per restore. The saves are shaped as the damaged ones found: FromFile in
+// the base flags, an entry twice (once without its parent), cut and misspelt
+// closing tags; each goes through the load and the restore of the frame.
+TEST_F(SaveGamesTest, ASaveCannotSetTheFlagsTheEngineOwns)
+{
+    m_pManager->AddClass(&OvSgActorNode::s_Rtti);
+    OvSgActorNode* pActor = NewActor(*m_pManager, "Saved6", m_Nodes);
+    OvSgSaveNode* pLevel = Node("Saved1", nullptr);   // made by the level: owns its name
+    OvSgSaveNode* pOther = Node("Saved2", nullptr);
+    pLevel->m_uiBaseFlags &= ~(Bnf_Enabled | Bnf_FromFile);
+    pOther->m_uiBaseFlags |= Bnf_Serialise;
+    const uint32_t uiOtherExt = pOther->m_uiExtFlags;
+    auto entry = [](const char* pcName, const char* pcFlags, const std::string& rest = "") {
+        return std::string("<I-OAGM-OSVS> <OvNodeName>") + pcName +
+               "</OvNodeName> <OvParent>-OSTn:SaveScene</OvParent> <OvDefNodeName>SaveDef1</OvDefNodeName> "
+               "<OvNodeBase> <m_uiBaseFlags>" + pcFlags + " </m_uiBaseFlags>" + rest +
+               " </OvNodeBase> <OvSgNode></OvSgNode> <OvSgSaveNode></OvSgSaveNode> </I-OAGM-OSVS>";
+    };
+    const std::string actor = "<I-OAGM-OARS><OvNodeName>Saved6</OvNodeName><OvParent>-OSTn:SaveScene</OvParent>"
+                              "<OvNodeBase><m_uiBaseFlags>40880381 </m_uiBaseFlags></OvNodeBase><OvSgNode></OvSgNode>"
+                              "<OvSgActorNode><Current_ActorType>00000000 </Currezt_ActorType><SaveGame_Behaviour>"
+                              "0000000a </SaveGame_Behaviour><SaveFollowDistance>5.\xbf" "000000 </SaveFollowDistance>"
+                              "</OvSgActorNode></I-OAGM-OARS>";
+    const std::string stage = "<Stage><episode>1</episode><act>1</act></Stage>";
+    const struct
+    {
+        const char* pcName;
+        std::string text;
+    } saves[] = {
+        {"min", "<OrvaneKilnProject>" + entry("Saved1", "40880383") + stage + "</OrvaneKilnProject>"},
+        {"fuzzer",
+         "<OrvaneKilnProject>" + entry("Saved1", "40880382", "<m_uiExtFlags>6a000fff</m_uiExtFlags>") + actor +
+             "<I-OAGM-OARS><OvNodeName>Saved6</OvNodeName><OvNodeBase><m_uiBaseFlags>40880381 </m_uiBaseFlags>"
+             "</OvNodeBase></I-OAGM-OARS>" +
+             entry("Saved2", "00000002", "<m_uiExtFlags>6a000fff</m_uiExtFlags>") + entry("Saved1", "c0880383") +
+             stage + "</OrvaneKilnProject>"},
+        {"prop", "<OrvaneKilnProject>" + entry("Saved1", "40880382", "<Flags_Save>00000000 </Flags\xbfSave>") + actor +
+                     stage + "</OrvaneKilnProject>"},
+        {"trigger volume", "<OrvaneKilnProject>" + entry("Saved1", "40880382") +
+                               "<I-OAGM-OSVS><OvNodeName>Saved2</OvNodeNamefNodeName><OvNodeBase><m_uiBaseFlags>"
+                               "40880382 </m_uiBaseFlags></OvNodeBase></I-OAGM-OSVS>" +
+                               stage + "</OrvaneKilnProject>"},
+    };
+    const std::string line =
+        SavePath(1) + ": \"FromFile\" of OvNodeBase is set by the engine, not by a file: ignored [Saved1]";
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE(save.pcName);
+        ProfileFiles::Write(SavePath(1), save.text);
+        m_pManager->m_iEpisode = 1;
+        m_pManager->m_iAct = 1;
+        pActor->SaveGame_Behaviour = OV_ACTOR_BEHAVIOUR_GUARD;
+        testing::internal::CaptureStderr();
+        const bool bLoaded = m_pManager->LoadSaveGame(-1, 1);
+        m_pManager->m_iEpisode = 1;
+        m_pManager->m_iAct = 1;
+        Frames(3);
+        const std::string report = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(bLoaded);
+        EXPECT_EQ(m_pManager->m_pRestoreState, nullptr);
+        EXPECT_EQ(pLevel->m_uiBaseFlags & (Bnf_FromFile | Bnf_CreationFromFile), 0u);
+        if (std::string(save.pcName) == "min")
+            EXPECT_NE(pLevel->m_uiBaseFlags & Bnf_Enabled, 0u) << "the save's own state bits are applied";
+        EXPECT_EQ(pOther->m_uiBaseFlags & Bnf_FromFile, 0u);
+        EXPECT_NE(pOther->m_uiBaseFlags & Bnf_Serialise, 0u);
+        EXPECT_EQ(pOther->m_uiExtFlags, uiOtherExt);
+        EXPECT_NE(report.find(line), std::string::npos) << report;
+        EXPECT_EQ(report.find(line), report.rfind(line)) << report;
+        EXPECT_EQ(report.find("is set by the engine", report.find(line) + line.size()), std::string::npos) << report;
+        if (save.text.find("OARS") != std::string::npos)
+            EXPECT_EQ(pActor->SaveGame_Behaviour, int32_t(OV_ACTOR_BEHAVIOUR_WAIT));
+        pLevel->m_uiBaseFlags &= ~Bnf_Enabled;
+        FinishLoad();
+    }
+
+    // A node a loaded image made keeps FromFile: its name is the image's.
+    pLevel->m_uiBaseFlags |= Bnf_FromFile;
+    auto pSave = std::make_unique<OvXmlDocument>();
+    OvMemoryFile file("<OrvaneKilnProject>" + entry("Saved1", "40880381") + "</OrvaneKilnProject>");
+    ASSERT_EQ(pSave->Load(&file), 1);
+    testing::internal::CaptureStderr();
+    m_pManager->BeginRestore(pSave.release());
+    const std::string report = testing::internal::GetCapturedStderr();
+    m_pManager->EndRestore();
+    EXPECT_NE(pLevel->m_uiBaseFlags & Bnf_FromFile, 0u);
+    EXPECT_NE(report.find("save game: \"FromFile\" of OvNodeBase"), std::string::npos) << report;
+    pLevel->m_uiBaseFlags &= ~Bnf_FromFile;
+    AgForgetActor(pActor);
 }
 }  // namespace agtest

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "core/OvStringIdHash.h"
 #include "game/ProfileTree.h"
 #include "runtime/HttpSocket.h"
+#include "runtime/OvApp.h"
 #include "runtime/OvReleasedEpisodes.h"
 
 namespace
@@ -231,6 +233,65 @@ TEST(ProfileTreeReportTest, TheBodyListsProgressInFrontEndEpisodeOrder)
     EXPECT_EQ(twinBody.substr(0, 40), body.substr(0, 40));
     ProfileTree nameless;
     EXPECT_FALSE(nameless.BuildStatsBody("id", {}, body));
+}
+
+TEST(ProfileTreeReportTest, ActTimesAreReadCheckedAndSummedWithoutOverflow)
+{
+    // A profile as a damaged or edited file may hold it: act times summing past
+    // 2^31 - 1 are summed in 64 bits and the play time clamped.
+    OvApp app;
+    agtest::ProfileFiles files(app);
+    std::filesystem::create_directories(files.Profiles());
+    const std::string path = files.Profiles() + "/Eve_Profile.xml";
+    agtest::ProfileFiles::Write(path,
+                                "<Starwake_Profile><Name><Type>STRING</Type><Value>Eve</Value></Name><EPISODE_1><Type>"
+                                "INT</Type><Value>1</Value><ACT_1_TIME><Type>INT</Type><Value>2147483647</Value>"
+                                "</ACT_1_TIME><ACT_2_TIME><Type>INT</Type><Value>1</Value></ACT_2_TIME></EPISODE_1>"
+                                "</Starwake_Profile>");
+    ProfileTree loaded;
+    ASSERT_TRUE(loaded.Load(path.c_str()));
+    std::string body;
+    ASSERT_TRUE(loaded.BuildStatsBody("id", {}, body));
+    EXPECT_NE(body.find("\"EpisodePlayTime\": [ \"0\", \"2147483647\", \"0\", \"0\" ]"), std::string::npos) << body;
+    EXPECT_NE(body.find("\"ActCompletionTime\": [ \"0\", \"0\", \"0\", \"2147483647\", \"1\", \"0\","),
+              std::string::npos)
+        << body;
+
+    // Each act time as text: what a report shows for it, and the play time of
+    // three acts holding it.
+    struct Case
+    {
+        const char* pcText;
+        const char* pcAct;
+        const char* pcPlay;
+    };
+    const Case cases[] = {
+        {"100", "100", "300"},
+        {"0", "0", "0"},
+        {"-5", "0", "0"},
+        {"2147483647", "2147483647", "2147483647"},
+        {"2147483648", "0", "0"},
+        {"99999999999999999999", "0", "0"},
+        {"", "0", "0"},
+        {"soon", "0", "0"},
+    };
+    for (const Case& c : cases)
+    {
+        ProfileTree tree = Named("Ann");
+        ProfileEntry episode(PROFILE_INT, "3", "EPISODE_2");
+        for (int iAct = 1; iAct <= 3; ++iAct)
+        {
+            ProfileEntry time(PROFILE_INT, c.pcText, ("ACT_" + std::to_string(iAct) + "_TIME").c_str());
+            episode.AddChild(time, false);
+        }
+        tree.AddEntry(episode, false);
+        ASSERT_TRUE(tree.BuildStatsBody("id", {}, body));
+        const std::string act = std::string("\"") + c.pcAct + "\"";
+        EXPECT_NE(body.find("\"EpisodePlayTime\": [ \"" + std::string(c.pcPlay) + "\","), std::string::npos)
+            << c.pcText << body;
+        EXPECT_NE(body.find("\"ActCompletionTime\": [ " + act + ", " + act + ", " + act + ","), std::string::npos)
+            << c.pcText << body;
+    }
 }
 
 TEST(ProfileTreeReportTest, TheRequestReachesTheServiceByteForByte)

@@ -279,6 +279,12 @@ protected:
         ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
         LoadShaderCache();
         Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+    }
+
+    // The loader reads the requested act and the application adopts it.
+    void AdoptRequestedAct()
+    {
         auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
         // The loader serves its queue in order: a job still queued from an
         // earlier test's act comes first.
@@ -642,4 +648,93 @@ TEST(OvDemoEpisodeTest, TheHudPackageHoldsTheHudSceneItsElementsAndTheVerbs)
         FreeUiPackage(pPackage);
     }
     fs::remove_all(root);
+}
+
+// A checkpoint of the demo act: the player walks, a behaviour is pushed and its
+// saved state changed, the save is written, then the act loads again and the
+// save is restored into it: the player's place and saved state come back, and
+// nothing is said about ignored fields.
+TEST_F(OvDemoEpisodeRunTest, ACheckpointBringsThePlayerBackAfterTheActLoadsAgain)
+{
+    const char* pcOldConfig = std::getenv("XDG_CONFIG_HOME");
+    struct RestoreConfig
+    {
+        bool m_bHad;
+        std::string m_Old;
+        ~RestoreConfig()
+        {
+            if (m_bHad)
+                setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+        }
+    } restoreConfig{pcOldConfig != nullptr, pcOldConfig ? pcOldConfig : ""};
+    setenv("XDG_CONFIG_HOME", (m_Folder / "config").string().c_str(), 1);
+
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    auto* pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    Key(true, 'w');
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    Key(false, 'w');
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
+    EXPECT_EQ(m_pAdventure->m_iAct, 1);
+    const OvVector3 start(kDemoPlayerPosition[0], kDemoPlayerPosition[1], kDemoPlayerPosition[2]);
+    const OvVector3 place = pBody->WorldMatrix().GetTranslation();
+    ASSERT_GT((place - start).Length(), 0.5f) << "the player did not walk";
+    // A behaviour pushed by a script, and the other values the save keeps for the
+    // restore set apart from their defaults.
+    pActor->SetBehaviour("wait");
+    EXPECT_EQ(pActor->SaveGame_Behaviour, int32_t(OV_ACTOR_BEHAVIOUR_WAIT));
+    pActor->Current_ActorType = 1;
+    pActor->m_Physics.PhysicsResponse = 0;
+    // The level holds no spline: any node the application finds by name stands
+    // for one (the wheel's animation stream, whose manager the test lists).
+    OvSgNode* pSpline = InstanceOf("Demo_Wheel_Turn");
+    ASSERT_NE(pSpline, nullptr);
+    const std::string splineName = pSpline->GetName();
+    pSpline->AddRef();
+    OvNodeBase::Release(pActor->m_AIManager.CurrentSpline);
+    pActor->m_AIManager.CurrentSpline = pSpline;
+    ASSERT_EQ(m_pAdventure->WriteSaveGame(), 1);
+
+    // The act loads again (its numbers forgotten, the save's own load runs) and
+    // the frames restore the save into it.
+    m_pAdventure->m_iAct = -1;
+    testing::internal::CaptureStderr();
+    const bool bLoading = m_pAdventure->LoadSaveGame(-1, 1);
+    const bool bActRequested = Game().m_pPendingLoad != nullptr;
+    if (bLoading)
+        AdoptRequestedAct();
+    for (int i = 0; i < 10 && m_pAdventure->m_iActLoadState != 0; ++i)
+        Frame();
+    const std::string report = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bLoading);
+    EXPECT_TRUE(bActRequested) << "the act was not loaded again";
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_pAdventure->m_iActLoadState, 0);
+    EXPECT_EQ(report.find("ignored"), std::string::npos) << report;
+
+    pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    EXPECT_LT((pBody->WorldMatrix().GetTranslation() - place).Length(), 1e-3f) << "the player is not where it was saved";
+    EXPECT_EQ(pActor->SaveGame_Behaviour, int32_t(OV_ACTOR_BEHAVIOUR_WAIT));
+    EXPECT_EQ(pActor->Current_ActorType, 1u);
+    EXPECT_EQ(pActor->m_Physics.PhysicsResponse, 0u);
+    ASSERT_NE(pActor->m_AIManager.CurrentSpline, nullptr);
+    EXPECT_EQ(pActor->m_AIManager.CurrentSpline->GetName(), splineName);
+    EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
+    EXPECT_EQ(m_pAdventure->m_iAct, 1);
 }

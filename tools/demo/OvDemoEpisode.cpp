@@ -429,6 +429,17 @@ bool WriteHudPackage(const fs::path& root, std::string& rError)
     return OvWriteUiScreenPackage(OvMakeHudScreenDesc(), (root / "Data/Common/VelaTool/HUD/HUD").string(), rError);
 }
 
+// A save node under the player's actor, so a checkpoint takes the actor (and
+// the body it moves): its definition and its instance, both the project's.
+std::string PlayerSaveEntries()
+{
+    const std::string actor = std::string(kDemoPlayerActorName) + ":0";   // the image's first instance
+    return std::string("<D-OAGM-OSVD><OvNodeName>") + kDemoPlayerSaveName +
+           "Def</OvNodeName></D-OAGM-OSVD><I-OAGM-OSVS><OvNodeName>" + kDemoPlayerSaveName +
+           "</OvNodeName><OvParent>OAGM-OARS:" + actor + "</OvParent><OvDefNodeName>" + kDemoPlayerSaveName +
+           "Def</OvDefNodeName></I-OAGM-OSVS>";
+}
+
 // The ambience: a looped hum placed in the scene, which starts with the act.
 void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
 {
@@ -605,7 +616,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    error) ||
         !WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF></OrvaneKilnProject>\n",
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

@@ -67,6 +67,8 @@ inline constexpr OvRGBA kDemoMirrorColour{40, 40, 60, 255};   // the texture bef
 // its speed, at most kDemoPlayerMaxSpeed; the follow camera sits behind it.
 inline constexpr const char* kDemoPlayerName = "Demo_Player";
 inline constexpr const char* kDemoPlayerActorName = "Demo_Player_Actor";
+// The save node under the actor that makes checkpoints take the player.
+inline constexpr const char* kDemoPlayerSaveName = "Demo_Player_Save";
 inline constexpr const char* kDemoPlayerInputName = "Demo_Player_Input";
 inline constexpr float kDemoPlayerPosition[3] = {2.0f, kDemoFloorHeight, 2.5f};
 inline constexpr float kDemoPlayerHeight = 1.8f;

@@ -148,6 +148,23 @@ TEST_F(IoLibTest, ClosedHandlesRefuseEveryMethod)
               "error: test:2: bad argument #1 to 'output' (FILE* expected, got userdata)");
 }
 
+TEST_F(IoLibTest, CollectorHookCalledByHandChecksItsArgument)
+{
+    // Called by hand, __gc refuses a value that is no file as close does;
+    // given a closed handle or a too-small block with the file metatable it
+    // does nothing.
+    const char *args[] = {"{}", "1", "nil", "newproxy()"};
+    for (const char *arg : args) {
+        std::string gc = Run("local mt = getmetatable(io.stdout)\nreturn pcall(mt.__gc, " + std::string(arg) + ")");
+        std::string close = Run("local mt = getmetatable(io.stdout)\nreturn pcall(mt.close, " + std::string(arg) + ")");
+        EXPECT_TRUE(StartsWith(gc, "false, bad argument #1 to '?' (FILE* expected, got ")) << arg << ": " << gc;
+        EXPECT_EQ(gc, close) << arg;
+    }
+    EXPECT_EQ(Run("local p = give_file_metatable(newproxy())\nreturn getmetatable(io.stdout).__gc(p)"), "");
+    std::string ab = MakeFile("gc-by-hand.txt", "ab");
+    EXPECT_EQ(Run("local f = io.open('" + ab + "')\nf:close()\nf:__gc()\nreturn io.type(f)"), "closed file");
+}
+
 TEST_F(IoLibTest, OpenWriteAndReadBack)
 {
     std::string out = Path("out.txt");
