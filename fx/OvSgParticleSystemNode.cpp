@@ -245,8 +245,10 @@ void OvSgParticleSystemNode::Advance(float fTime, float fStep)
         return;
     m_fFixedStep = fStep;
     m_bStepping = 1;
-    const double dSteps = double(fTime) / double(fStep);
-    const uint32_t uiSteps = dSteps > 0.0 ? uint32_t(std::min(dSteps, double(OV_PARTICLE_MAX_ADVANCE_STEPS))) : 0u;
+    // In float, as the step count is meant: 1.0 / 0.1 is ten steps.
+    const float fSteps = fTime / fStep;
+    const uint32_t uiSteps =
+        fSteps > 0.0f ? uint32_t(std::min(fSteps, float(OV_PARTICLE_MAX_ADVANCE_STEPS))) : 0u;
     for (uint32_t uiStep = 0; uiStep < uiSteps; ++uiStep)
     {
         for (uint32_t i = 0; i < m_Emitters.GetCount(); ++i)
