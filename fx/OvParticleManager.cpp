@@ -136,10 +136,22 @@ int OvParticleManager::Open()
     return 1;
 }
 
+namespace
+{
+// The listing is the only hold of a node at count 0 (the loader leaves child
+// instances so); such a node goes to the deferred deletion once unlinked. Nodes
+// that others still count stay with their holders.
+void ReleaseListing(OvNodeBase* pNode)
+{
+    if (pNode->GetRefCount() == 0)
+        OvNodeBase::DestroyUnreferenced(pNode);
+}
+}  // namespace
+
 void OvParticleManager::Close()
 {
-    // Each node leaves its list before its reference goes, so no later walk of
-    // the lists meets a freed node.
+    // Each node leaves its list before it is let go, so no later walk of the
+    // lists meets a freed node.
     for (;;)
     {
         OvDefNode* pDef = nullptr;
@@ -154,7 +166,7 @@ void OvParticleManager::Close()
         }
         if (!pDef)
             break;
-        OvNodeBase::Release(pDef);
+        ReleaseListing(pDef);
     }
     for (;;)
     {
@@ -170,7 +182,7 @@ void OvParticleManager::Close()
         }
         if (!pNode)
             break;
-        OvNodeBase::Release(pNode);
+        ReleaseListing(pNode);
     }
     EmptyGlobalLists();
 }

@@ -53,8 +53,9 @@ public:
     void Update() override {}
     // Joins the application's update list; always 1.
     int Open() override;
-    // Unlinks and releases every definition and instance of the two node lists,
-    // then empties the four lists.
+    // Unlinks every definition and instance of the two node lists, each before it
+    // is let go: a node held by nothing but its listing (count 0) goes to the
+    // deferred deletion, any other stays with its holders. Then empties the four lists.
     void Close() override;
 
     // Refills the four lists from the owner-less affector instances of the

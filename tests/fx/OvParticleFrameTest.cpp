@@ -133,10 +133,19 @@ protected:
     void TearDown() override
     {
         m_pScene->RemoveFromTree(1, 0);
+        // The project holds what it loaded.
+        if (m_pProject)
+            m_pProject->DeleteRuntimeData();
         OvNodeBase::Release(m_pProject);
+        // An emitter holds its types, whose reset parent holds the emitter: the
+        // instances' runtime data go first, as at shutdown; then the definitions
+        // let their instances go.
         for (OvSgNode* pNode = m_pParticles->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
-            pNode->RemoveFromTree(1, 0);
-        OvDrainListedNodes([this] { FlushDeferred(); }, {m_pParticles});
+            pNode->DeleteRuntimeData();
+        for (OvDefNode* pDef = m_pParticles->GetFirstDefNode(); pDef; pDef = pDef->m_pNextDef)
+            pDef->DeleteRuntimeData();
+        // The project manager lists the project, which holds the loaded nodes.
+        OvDrainListedNodes([this] { FlushDeferred(); }, {m_pProjects, m_pWorkspaces, m_pParticles});
         m_pParticles->EmptyGlobalLists();
         m_pSavedLast->m_pNextManager = nullptr;
         std::error_code error;

@@ -1,5 +1,7 @@
 // The particle manager's lists, rebuild, duplicate-name listing, open and close,
 // and the particle-type bases: attaching to an emitter and the spawn limit.
+#include <atomic>
+
 #include "OvParticleTestSupport.h"
 #include "render/OvEntityStandIns.h"
 
@@ -110,23 +112,30 @@ TEST_F(ParticleManagerTest, OpenJoinsTheUpdateListAndCloseUnlinksBeforeReleasing
     EXPECT_EQ(m_pManager->Open(), 1);
     EXPECT_EQ(app.m_Joined, std::vector<OvManagerBase*>{m_pManager});
 
-    // Nodes whose only reference is their listing: Close lets them go, and no
-    // list still names them.
+    // A definition and an instance held by nothing but their listing, as the
+    // loader leaves child instances, and an instance the test still holds.
     auto* pDef = new OvDefParticleSystemNode;
     m_pManager->AddDefNode(pDef);
-    pDef->AddRef();
-    OvSgNode* pSystem = pDef->CreateInstance(0, "Closing", nullptr, 0);
+    OvSgNode* pListedOnly = pDef->CreateInstance(0, "ListedOnly", nullptr, 0);
+    std::atomic_ref<int32_t>(pListedOnly->m_uiRefCount).store(0);
+    OvSgNode* pHeld = pDef->CreateInstance(0, "Held", nullptr, 0);
     auto* pForceDef = m_Scene.Def<OvDefParticleForceBase>("Force");
     OvSgNode* pForce = pForceDef->CreateInstance(0, "Force", nullptr, 0);
+    std::atomic_ref<int32_t>(pForce->m_uiRefCount).store(0);
     EXPECT_EQ(m_pManager->m_GlobalForces.GetCount(), 1u);
-    // The scene's own definitions are not the manager's; leave only what Close owns.
+
     m_pManager->Close();
     EXPECT_EQ(m_pManager->GetFirstDefNode(), nullptr);
     EXPECT_EQ(m_pManager->GetFirstSgNode(), nullptr);
     EXPECT_EQ(m_pManager->m_GlobalForces.GetCount(), 0u);
+    EXPECT_TRUE(pListedOnly->IsDeletePending());
+    EXPECT_TRUE(pForce->IsDeletePending());
+    EXPECT_FALSE(pHeld->IsDeletePending()) << "a node others hold stays with them";
+    EXPECT_EQ(pHeld->m_uiExtFlags & Bnf_Managed, 0u);
+    app.FlushDeferred();   // the definition goes with its last instance
+    OvNodeBase::Release(pHeld);
     app.FlushDeferred();
-    (void)pSystem;
-    (void)pForce;
+    app.FlushDeferred();
 }
 
 TEST_F(ParticleManagerTest, ATypeJoinsTheNearestEmitterOnceAndNeverWithoutOne)
