@@ -6,6 +6,8 @@
 #include "OvParticleTestSupport.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvMatrix44.h"
+#include "render/OvEntityStandIns.h"
+#include "core/OvDebugLineSink.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 
@@ -307,4 +309,45 @@ TEST_F(ParticleSystemTest, DeletingTheRuntimeDataClearsReleasesAndDeletesEveryPo
     EXPECT_EQ(Log()[1], "Release 0");
     EXPECT_EQ(pSystem->m_Pools.GetCount(), 0u);
     EXPECT_EQ(pSystem->GetParticleBounds(), nullptr);
+}
+
+TEST_F(ParticleSystemTest, DebugRenderDrawsThePoolsTheMarkerAndTheBoundsWhileEnabled)
+{
+    struct Lines : OvDebugLineSink
+    {
+        void DrawLineList(uint32_t uiColour, const OvVector3*, uint32_t uiCount) override
+        {
+            m_Colours.insert(m_Colours.end(), uiCount / 2, uiColour);
+        }
+        std::vector<uint32_t> m_Colours;
+    } lines;
+    OvDebugLineSink* pPreviousSink = SetDebugLineSink(&lines);
+    OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
+    rText = OvDebugTextStandIn();
+    rText.m_bRecording = true;
+    OvSgParticleSystemNode* pSystem = MakeSystem();
+    pSystem->WorldMatrix().SetRow(3, OvVector3(1, 2, 3));
+    auto* pPool = static_cast<fxtest::RecordingPool*>(pSystem->GetPool(0));
+    pPool->m_Live.emplace_back();
+    pSystem->ComputeBounds();
+    Log().clear();
+
+    pSystem->DebugRender();
+    EXPECT_EQ(Log().size(), 10u);
+    EXPECT_EQ(Log()[0], "DebugDraw 0");
+    ASSERT_EQ(rText.m_Entries.size(), 1u);
+    EXPECT_EQ(rText.m_Entries[0].m_Text, std::string(1, char(0xEF)));
+    EXPECT_EQ(rText.m_Entries[0].m_uiColour, 0xFFFFFFFFu);
+    EXPECT_EQ(rText.m_Entries[0].m_iMode, 4);
+    EXPECT_TRUE(rText.m_Entries[0].m_bWorld);
+    EXPECT_EQ(rText.m_Entries[0].m_Point.z, 3.0f);
+    EXPECT_EQ(lines.m_Colours, std::vector<uint32_t>(12, 0xFFFFFFFFu)) << "the bounds' twelve edges in white";
+
+    pSystem->m_uiBaseFlags &= ~Bnf_Enabled;
+    Log().clear();
+    pSystem->DebugRender();
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(rText.m_Entries.size(), 1u);
+    SetDebugLineSink(pPreviousSink);
+    rText = OvDebugTextStandIn();
 }
