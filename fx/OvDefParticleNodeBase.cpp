@@ -56,7 +56,6 @@ OvSgNode* OvDefParticleNodeBase::InstantiateType(OvSgParticleNodeBase* pInstance
 {
     Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
     InitInstance(pInstance, m_iAnimatorControlChannelIndex);
-    CopyRenderValuesInto(pInstance);
     AttachToEmitter(pInstance);
     pInstance->AddRef();
     return pInstance;

@@ -46,7 +46,7 @@ public:
     // takes one reference and the instance keeps the emitter (no reference).
     void AttachToEmitter(OvSgParticleNodeBase* pInstance);
     // The shared CreateInstance of the particle types: instantiation, the
-    // transform and render copies, AttachToEmitter; one reference for the caller.
+    // transform copy, AttachToEmitter; one reference for the caller.
     OvSgNode* InstantiateType(OvSgParticleNodeBase* pInstance, uint32_t uiId, const char* pcName, OvSgNode* pParent,
                               int bWithChildren);
 
