@@ -1,0 +1,45 @@
+#include "fx/OvSgParticleNodeBase.h"
+
+#include "core/OV_RTTI.h"
+#include "core/OvAttributeDeclarer.h"
+#include "core/OvDefNode.h"
+#include "fx/OvDefParticleNodeBase.h"
+
+OvSgParticleNodeBase::~OvSgParticleNodeBase()
+{
+    m_pEmitter = nullptr;
+}
+
+void OvSgParticleNodeBase::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
+{
+    if (GetRtti() != &s_Rtti)
+        return;
+    s_Rtti.m_pcIcon = OV_PARTICLE_NODE_ICON;
+    s_Rtti.m_pcIcon2 = OV_PARTICLE_NODE_ICON;
+    if (!pRoot)
+        return;
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("LifeMultiplier", ATTR_TYPE_F32, &LifeMultiplier);
+    decl.Add("DeathMultiplier", ATTR_TYPE_F32, &DeathMultiplier);
+    decl.Add("MaxInstancesOverride", ATTR_TYPE_S32, &MaxInstancesOverride);
+}
+
+int OvSgParticleNodeBase::Reset(OvMessage* pMessage)
+{
+    OvSgTransformNode::Reset(pMessage);
+    if (m_pDefinition)
+        m_pDefinition->Reset(nullptr);
+    m_iLiveCount = 0;
+    return 1;
+}
+
+bool OvSgParticleNodeBase::CanSpawn() const
+{
+    if (!(m_uiBaseFlags & Bnf_Enabled))
+        return false;
+    if (MaxInstancesOverride != -1)
+        return m_iLiveCount < MaxInstancesOverride;
+    const auto* pDef = dynamic_cast<const OvDefParticleNodeBase*>(m_pDefinition);
+    const int32_t iLimit = pDef ? pDef->MaxInstancesDefault : -1;
+    return iLimit == -1 || m_iLiveCount < iLimit;
+}
