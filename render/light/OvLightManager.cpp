@@ -5,6 +5,7 @@
 #include "render/OvEntityStandIns.h"
 #include "render/light/OvDefLightNode.h"
 #include "render/light/OvDefPlsVolumeNode.h"
+#include "render/light/OvLightTemplateNodes.h"
 #include "render/light/OvResPlsVolume.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
@@ -59,6 +60,9 @@ OvLightManager::OvLightManager()
     AddClass(&OvDefPlsVolumeNode::s_Rtti);
     AddClass(&OvDefPlsVolumeHeader::s_Rtti);
     AddClass(&OvResPlsVolume::s_Rtti);
+    AddClass(&OvDefLightTemplateHeader::s_Rtti);
+    AddClass(&OvDefLightTemplateNode::s_Rtti);
+    AddClass(&OvSgLightTemplateNode::s_Rtti);
     GrowArrayInit(&PlsVolumeList);
 }
 
