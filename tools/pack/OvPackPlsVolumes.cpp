@@ -1,15 +1,28 @@
 #include "tools/pack/OvPackPlsVolumes.h"
 
+#include <cstddef>
+#include <cstring>
+
+#include "tools/pack/OvPackPvs.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 
 namespace
 {
-void SetVector(float (&afOut)[4], float x, float y, float z)
+// The volume chunk has the PVS volume chunk's layout: the same five vectors at
+// the same places behind the common header.
+static_assert(sizeof(OvDefPlsVolumeHeaderRecord) == sizeof(OvDefPvsVolumeHeaderRecord));
+static_assert(offsetof(OvDefPlsVolumeHeaderRecord, m_afBoxMin) == offsetof(OvDefPvsVolumeHeaderRecord, m_afBoxMin));
+static_assert(offsetof(OvDefPlsVolumeHeaderRecord, m_afRegionMin) ==
+              offsetof(OvDefPvsVolumeHeaderRecord, m_afGridMin));
+static_assert(offsetof(OvDefPlsVolumeHeaderRecord, m_afCellSize) ==
+              offsetof(OvDefPvsVolumeHeaderRecord, m_afCellSize));
+
+OvDefPlsVolumeHeaderRecord FromPvsLayout(const OvDefPvsVolumeHeaderRecord& pvs)
 {
-    afOut[0] = x;
-    afOut[1] = y;
-    afOut[2] = z;
-    afOut[3] = 0.0f;
+    OvDefPlsVolumeHeaderRecord record{};
+    std::memcpy(&record, &pvs, sizeof(record));
+    record.m_Base.m_cClassId = OvMakeClassId("OLPH");
+    return record;
 }
 
 void SetArray(OvStoredPtrArray& rArray, size_t uiCount)
@@ -22,33 +35,13 @@ void SetArray(OvStoredPtrArray& rArray, size_t uiCount)
 
 OvDefPlsVolumeHeaderRecord OvPackDefaultPlsVolumeHeaderRecord()
 {
-    OvDefPlsVolumeHeaderRecord record{};
-    record.m_Base.m_cClassId = OvMakeClassId("OLPH");
-    record.m_Base.m_uiObjectSize = OV_DEF_PLS_VOLUME_HEADER_STORED_SIZE;
-    record.m_Base.m_iParentIndex = -1;
-    record.m_Base.m_uiMask = 1023;
-    record.m_Base.m_uiBaseFlags = 0x40080381u;
-    record.m_Base.m_uiExtFlags = 0x1Fu;
-    SetVector(record.m_afBoxMin, 1000000.0f, 1000000.0f, 1000000.0f);
-    SetVector(record.m_afBoxMax, -1000000.0f, -1000000.0f, -1000000.0f);
-    SetVector(record.m_afRegionMin, 1000000.0f, 1000000.0f, 1000000.0f);
-    SetVector(record.m_afRegionMax, -1000000.0f, -1000000.0f, -1000000.0f);
-    SetVector(record.m_afCellSize, 1.0f, 1.0f, 1.0f);
-    return record;
+    return FromPvsLayout(OvPackDefaultPvsVolumeHeaderRecord());
 }
 
 OvDefPlsVolumeHeaderRecord OvPackPlsVolumeHeaderRecord(const float (&afOrigin)[3], const float (&afCellSize)[3],
                                                        uint32_t uiCellsX, uint32_t uiCellsY, uint32_t uiCellsZ)
 {
-    OvDefPlsVolumeHeaderRecord record = OvPackDefaultPlsVolumeHeaderRecord();
-    const float afEnd[3] = {afOrigin[0] + float(uiCellsX) * afCellSize[0], afOrigin[1] + float(uiCellsY) * afCellSize[1],
-                            afOrigin[2] + float(uiCellsZ) * afCellSize[2]};
-    SetVector(record.m_afBoxMin, afOrigin[0], afOrigin[1], afOrigin[2]);
-    SetVector(record.m_afBoxMax, afEnd[0], afEnd[1], afEnd[2]);
-    SetVector(record.m_afRegionMin, afOrigin[0], afOrigin[1], afOrigin[2]);
-    SetVector(record.m_afRegionMax, afEnd[0], afEnd[1], afEnd[2]);
-    SetVector(record.m_afCellSize, afCellSize[0], afCellSize[1], afCellSize[2]);
-    return record;
+    return FromPvsLayout(OvPackPvsVolumeHeaderRecord(afOrigin, afCellSize, uiCellsX, uiCellsZ, uiCellsY));
 }
 
 OvPackHeader OvPackPlsVolumeHeader(const std::string& name, const OvDefPlsVolumeHeaderRecord& record,
