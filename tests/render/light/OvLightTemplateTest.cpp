@@ -136,6 +136,15 @@ TEST_F(LightTemplateTest, ALightCreatedLaterIsFoundAndAMissingManagerLeavesTheTe
         p->Update();
     EXPECT_EQ(m_pRoom->m_Lights.GetCount(), 0u);
 
+    // A node of another kind under the light's name is passed over.
+    OvSgTransformNode* pImpostor = MakeNode<OvSgTransformNode>();
+    pImpostor->SetName("Lamp:0");
+    m_pLights->AddSgNode(pImpostor);
+    pEarly->Update();
+    EXPECT_EQ(pEarly->GetTarget(), nullptr);
+    EXPECT_EQ(m_pRoom->m_Lights.GetCount(), 0u);
+    pImpostor->SetName("Shelf");
+
     OvSgLightNode* pLamp = SourceInstance(nullptr);
     for (OvSgLightTemplateNode* p : {pEarly, pNoManager})
         p->Update();
