@@ -136,8 +136,9 @@ TEST_F(LightTemplateTest, ALightCreatedLaterIsFoundAndAMissingManagerLeavesTheTe
         p->Update();
     EXPECT_EQ(m_pRoom->m_Lights.GetCount(), 0u);
 
-    // A node of another kind under the light's name is passed over.
-    OvSgTransformNode* pImpostor = MakeNode<OvSgTransformNode>();
+    // A node of another kind under the light's name is passed over (one of the
+    // light manager's classes, so that it leaves the manager's list as it goes).
+    OvSgLightTemplateNode* pImpostor = MakeNode<OvSgLightTemplateNode>();
     pImpostor->SetName("Lamp:0");
     m_pLights->AddSgNode(pImpostor);
     pEarly->Update();
