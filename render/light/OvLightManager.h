@@ -9,7 +9,7 @@
 // folders below this one declare (world/OvCameraStandIns.h, the scope starts in
 // render/OvEntityStandIns.h): the render traversal of render/ pushes onto them and
 // this manager reads them through OvLightStack. Installing this library installs
-// the light choice into the entity renderer.
+// the light choice and the light-sample volume sampler into the entity renderer.
 //
 // Ownership: the class record owns the singleton; it holds counted references to
 // the default light and its definition. SunLight and FocusNode are plain pointers:
