@@ -469,6 +469,16 @@ OvSgActorNode* OvAdventureGameManager::FindAnyActorTarget() const
     return pTarget;
 }
 
+bool OvAdventureGameManager::IsAnyFoeInBehaviour(int32_t iBehaviour) const
+{
+    bool bAny = false;
+    ForEachActor([&](OvSgActorNode* pActor) {
+        bAny = bAny || (pActor->m_uiRelationshipToHumanPlayer == OV_ACTOR_RELATION_FOE && ActorCounts(pActor) &&
+                        AgGetBehaviourId(pActor) == iBehaviour);
+    });
+    return bAny;
+}
+
 uint32_t OvAdventureGameManager::GetHighestFoeAlertLevel()
 {
     uint32_t uiHighest = 0;

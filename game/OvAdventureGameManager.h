@@ -159,6 +159,9 @@ public:
     OvSgActorNode* FindAnyActorTarget() const;
     uint32_t GetHighestFoeAlertLevel() override;
     bool IsAnyAllyKilledByUmbrel() const;
+    // True when an actor that counts as an enabled foe (as for the alert level)
+    // runs the behaviour of that id.
+    bool IsAnyFoeInBehaviour(int32_t iBehaviour) const;
     // bAdd 1 adds the screen once, 0 removes it; the clock resumes when none is left.
     void SetModalScreen(void* pScreen, int32_t bAdd);
     uint32_t GetModalScreenCount() const { return m_ModalScreens.GetCount(); }

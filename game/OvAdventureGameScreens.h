@@ -92,9 +92,8 @@ public:
     virtual void ListLights(std::vector<OvDangerLight>& rOut);
 };
 
-// The Umbrel death light (a light class of the lighting issue whose record
-// names the adventure-game manager): its current level, 0 while dark.
-// Stand-in: the lighting issue's OvSgUmbrelDeathLightNode implements it.
+// The Umbrel death light (OvSgUmbrelDeathLightNode, whose record names the
+// adventure-game manager): its current level, 0 while dark.
 class OvDeathLightLevel
 {
 public:

@@ -70,7 +70,6 @@ OvEntityLightingStandIn& OvGetEntityLightingStandIn()
 
 void OvEntityLightingStandIn::Reset()
 {
-    m_Volumes.clear();
     m_pScatteringLight = nullptr;
     m_uiLightsToChoose = 0;
     m_iSelectCalls = 0;
@@ -79,7 +78,23 @@ void OvEntityLightingStandIn::Reset()
 namespace
 {
 OvEntityLightSelector g_pfnLightSelector = nullptr;
+
+OvLightSampleVolumeSampler& Sampler()
+{
+    static OvLightSampleVolumeSampler s_Sampler;
+    return s_Sampler;
+}
 }  // namespace
+
+void OvSetLightSampleVolumeSampler(OvLightSampleVolumeSampler sampler)
+{
+    Sampler() = std::move(sampler);
+}
+
+const OvLightSampleVolumeSampler& OvGetLightSampleVolumeSampler()
+{
+    return Sampler();
+}
 
 void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect)
 {

@@ -4,15 +4,14 @@
 // PVS gathering, the records the light manager fills (its light stacks' scope
 // starts and sun light) and the hook of its light choice, and
 // stand-ins for what entities read of subsystems that are not built yet: a
-// material node, the light-sample volumes, the projector
+// material node, the projector
 // passes, the debug overlay's entity settings and the window's unlit value, the
 // application's definition search by name and the debug manager's text drawing.
 // Each is a plain global record or a small interface that the real subsystem
 // fills or replaces; tests set the values.
 //
 // Ownership: nothing here owns a node unless a field says so; pointers are plain
-// and valid for the frame. Thread: main thread, except the volume-list lock,
-// which the loader thread may take too. Errors: none.
+// and valid for the frame. Thread: main thread. Errors: none.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -90,31 +89,30 @@ OvLightListBasesStandIn& OvGetLightListBasesStandIn();
 // Light-sample block of an entity: byte 0 bit 0 set when a sample was found.
 inline constexpr uint32_t OV_LIGHT_SAMPLE_FOUND = 0x1u;
 
-// STAND-IN for a light-sample volume: SamplePlsVolume answers 1 and fills the
-// block when the point lies in the volume's grid.
-class OvLightSampleVolumeStandIn
-{
-public:
-    virtual ~OvLightSampleVolumeStandIn() = default;
-    virtual int SamplePlsVolume(const OvVector3& point, void* pSampleBlock, OvVector3& rDirection) = 0;
-    uint32_t m_uiFlags = 1;   // bit 0: enabled
-};
+// The light-sample volumes, which the light manager (render/light, above this
+// folder) keeps: the sampler tries its enabled volumes at a point in list order,
+// holding the manager's volume lock, and answers 1 with the first sample copied
+// into the block (valid bit set, its direction in the last vector), or 0 with the
+// block untouched. The light manager installs its sampler when its library loads;
+// without one nothing samples. Tests may install their own volumes here.
+struct OvShLightingBlock;
+using OvLightSampleVolumeSampler = std::function<int(const OvVector3& point, OvShLightingBlock& rBlock)>;
+void OvSetLightSampleVolumeSampler(OvLightSampleVolumeSampler sampler);
+const OvLightSampleVolumeSampler& OvGetLightSampleVolumeSampler();
 
-// STAND-IN for the light-sample volumes, and the light manager's scattering
+// STAND-IN for the light manager's scattering
 // light (its SunLight, which the light manager in render/light fills); the render
 // tests set them directly. What entities read and hand back of the shadow
 // manager goes through OvEntityShadowServices.
 struct OvEntityLightingStandIn
 {
-    OvSpinLock m_VolumeLock;
-    std::vector<OvLightSampleVolumeStandIn*> m_Volumes;  // no references
     OvNodeBase* m_pScatteringLight = nullptr;   // a transform node; no reference
     // The stand-in light choice (no light manager): the number of lights it
     // chooses for any entity.
     uint32_t m_uiLightsToChoose = 0;
     int m_iSelectCalls = 0;
 
-    // Back to the values above (volumes forgotten).
+    // Back to the values above.
     void Reset();
 };
 OvEntityLightingStandIn& OvGetEntityLightingStandIn();

@@ -435,28 +435,21 @@ void OvSgEntityNode::LookUpLightSample()
                 point = BoxCentre(proxyBox);
         }
     }
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
+    const OvLightSampleVolumeSampler& sample = OvGetLightSampleVolumeSampler();
+    if (!sample)
+        return;
     const float afOffsets[5] = {0.0f, 0.5f, 1.0f, -0.5f, -1.0f};
     for (float fOffset : afOffsets)
     {
         OvVector3 at = point;
         at.y += fOffset;
-        lighting.m_VolumeLock.Lock();
-        bool bFound = false;
-        for (OvLightSampleVolumeStandIn* pVolume : lighting.m_Volumes)
+        if (sample(at, m_ShLighting) == 1)
         {
-            if (!pVolume || !(pVolume->m_uiFlags & 1u))
-                continue;
-            if (pVolume->SamplePlsVolume(at, &m_ShLighting, m_LightDirection) == 1)
-            {
-                m_ShLighting.m_uiFlags |= OV_LIGHT_SAMPLE_FOUND;
-                bFound = true;
-                break;
-            }
-        }
-        lighting.m_VolumeLock.Unlock();
-        if (bFound)
+            m_ShLighting.m_uiFlags |= OV_LIGHT_SAMPLE_FOUND;
+            const OvVector4& direction = m_ShLighting.m_aSpare[1];
+            m_LightDirection = OvVector3(direction.x, direction.y, direction.z);
             return;
+        }
     }
 }
 

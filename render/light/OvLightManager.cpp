@@ -4,8 +4,12 @@
 #include "core/OvAttribute.h"
 #include "render/OvEntityStandIns.h"
 #include "render/light/OvDefLightNode.h"
+#include "render/light/OvDefPlsVolumeNode.h"
+#include "render/light/OvLightTemplateNodes.h"
+#include "render/light/OvResPlsVolume.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
+#include "runtime/OvDefFileNode.h"
 #include "world/OvCameraStandIns.h"
 
 OvNodeBase* OvLightManager::s_pInstance = nullptr;
@@ -23,6 +27,8 @@ void SelectWithManager(OvSgEntityNode* pEntity, uint32_t uiBank)
 
 // The entity renderer chooses lights through this library once it is loaded.
 const bool g_bSelectorInstalled = (OvSetEntityLightSelector(&SelectWithManager), true);
+// ... and samples the light-sample volumes through it.
+const bool g_bSamplerInstalled = (OvSetLightSampleVolumeSampler(&OvLightManager::SampleCurrentPlsVolumes), true);
 }  // namespace
 
 OvSgLightNode* OvLightStack::At(uint32_t i) const
@@ -51,6 +57,13 @@ OvLightManager::OvLightManager()
     AddClass(&OvDefLightNode::s_Rtti);
     AddClass(&OvDefLightHeader::s_Rtti);
     AddClass(&OvSgLightNode::s_Rtti);
+    AddClass(&OvDefPlsVolumeNode::s_Rtti);
+    AddClass(&OvDefPlsVolumeHeader::s_Rtti);
+    AddClass(&OvResPlsVolume::s_Rtti);
+    AddClass(&OvDefLightTemplateHeader::s_Rtti);
+    AddClass(&OvDefLightTemplateNode::s_Rtti);
+    AddClass(&OvSgLightTemplateNode::s_Rtti);
+    GrowArrayInit(&PlsVolumeList);
 }
 
 OvLightManager::~OvLightManager()
@@ -152,4 +165,70 @@ void OvLightManager::ForgetLight(const OvSgLightNode* pLight)
 {
     if (SunLight == pLight)
         SetSunLight(nullptr);
+}
+
+void OvLightManager::AddPlsVolume(OvDefPlsVolumeNode* pVolume)
+{
+    if (!pVolume)
+        return;
+    OvSpinLockGuard guard(m_PlsVolumeLock);
+    PlsVolumeList.Append(static_cast<void*>(pVolume));
+}
+
+void OvLightManager::RemovePlsVolume(const OvDefPlsVolumeNode* pVolume)
+{
+    OvSpinLockGuard guard(m_PlsVolumeLock);
+    const uint32_t uiCount = PlsVolumeList.GetCount();
+    for (uint32_t i = 0; i < uiCount; ++i)
+    {
+        if (PlsVolumeList.m_ppItems[i] != pVolume)
+            continue;
+        PlsVolumeList.m_ppItems[i] = PlsVolumeList.m_ppItems[uiCount - 1];
+        PlsVolumeList.m_ppItems[uiCount - 1] = nullptr;
+        PlsVolumeList.m_uiCount = uiCount - 1;
+        return;
+    }
+}
+
+OvDefPlsVolumeNode* OvLightManager::GetPlsVolume(uint32_t i) const
+{
+    return static_cast<OvDefPlsVolumeNode*>(PlsVolumeList.Get(i));
+}
+
+void OvLightManager::SetPlsVolumesEnabled(OvNodeBase* pNode, int32_t bEnable)
+{
+    auto* pFile = dynamic_cast<OvDefFileNode*>(pNode);
+    if (!pFile)
+        return;
+    OvCollectedNodes volumes;
+    pFile->CollectDefinitionsByClassId(&volumes, OvDefPlsVolumeNode::s_Rtti.GetClassId());
+    for (uint32_t i = 0; i < volumes.m_uiCount; ++i)
+    {
+        OvNodeBase* pVolume = volumes.Get(i);
+        if (!pVolume)
+            continue;
+        if (bEnable & 1)
+            pVolume->m_uiBaseFlags |= Bnf_Enabled;
+        else
+            pVolume->m_uiBaseFlags &= ~Bnf_Enabled;
+    }
+    volumes.Empty();
+}
+
+int OvLightManager::SamplePlsVolumes(const OvVector3& point, LightSampleBlock& rOut)
+{
+    OvSpinLockGuard guard(m_PlsVolumeLock);
+    for (uint32_t i = 0; i < PlsVolumeList.GetCount(); ++i)
+    {
+        const OvDefPlsVolumeNode* pVolume = GetPlsVolume(i);
+        if (pVolume && (pVolume->m_uiBaseFlags & Bnf_Enabled) && SamplePlsVolume(pVolume, point, rOut) == 1)
+            return 1;
+    }
+    return 0;
+}
+
+int OvLightManager::SampleCurrentPlsVolumes(const OvVector3& point, LightSampleBlock& rOut)
+{
+    OvLightManager* pManager = Get();
+    return pManager ? pManager->SamplePlsVolumes(point, rOut) : 0;
 }

@@ -9,7 +9,7 @@
 // folders below this one declare (world/OvCameraStandIns.h, the scope starts in
 // render/OvEntityStandIns.h): the render traversal of render/ pushes onto them and
 // this manager reads them through OvLightStack. Installing this library installs
-// the light choice into the entity renderer.
+// the light choice and the light-sample volume sampler into the entity renderer.
 //
 // Ownership: the class record owns the singleton; it holds counted references to
 // the default light and its definition. SunLight and FocusNode are plain pointers:
@@ -25,6 +25,7 @@
 #include "render/light/OvLightRecords.h"
 
 class OvDefLightNode;
+class OvDefPlsVolumeNode;
 class OvSgEntityNode;
 class OvSgLightNode;
 
@@ -79,6 +80,23 @@ public:
     void SetSunLight(OvSgLightNode* pLight);
     // A light instance goes away: it is no longer the sun light.
     void ForgetLight(const OvSgLightNode* pLight);
+
+    // --- Light-sample volumes (PlsVolumeList, under m_PlsVolumeLock) ------------------
+    // Appends a volume (not counted).
+    void AddPlsVolume(OvDefPlsVolumeNode* pVolume);
+    // Takes a volume out: the last entry moves into its place. Nothing when absent.
+    void RemovePlsVolume(const OvDefPlsVolumeNode* pVolume);
+    uint32_t GetPlsVolumeCount() const { return PlsVolumeList.GetCount(); }
+    OvDefPlsVolumeNode* GetPlsVolume(uint32_t i) const;
+    // Sets (bEnable bit 0) or clears base flag Enabled of every volume definition
+    // the node (a loaded definition file) holds; nothing for null.
+    void SetPlsVolumesEnabled(OvNodeBase* pNode, int32_t bEnable);
+    // Tries the enabled volumes in list order at the point; 1 with the first answer
+    // in rOut, 0 (rOut untouched) when none answers.
+    int SamplePlsVolumes(const OvVector3& point, LightSampleBlock& rOut);
+    // The entity renderer's sampler: the current manager's SamplePlsVolumes, 0
+    // without a manager. Installed when this library loads.
+    static int SampleCurrentPlsVolumes(const OvVector3& point, LightSampleBlock& rOut);
 
     static OvLightStack GetRuntimeLightStack();
     static OvLightStack GetMoodLightStack();

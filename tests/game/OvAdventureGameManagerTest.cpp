@@ -6,6 +6,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameActorHooks.h"
+#include "game/OvSgUmbrelDeathLightNode.h"
 #include "core/OvXmlDocument.h"
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgRigidBodyNode.h"
@@ -375,17 +376,7 @@ TEST_F(AdventureGameTest, ActorsAreFoundByTheirOwnCollisionBodies)
 
 namespace
 {
-// The Umbrel death light as the lighting issue will make it.
-class TestDeathLight : public OvSgNode, public OvDeathLightLevel
-{
-    OV_DECLARE_NODE_CLASS(TestDeathLight)
-
-public:
-    uint32_t GetCurrentLevel() const override { return m_uiLevel; }
-    uint32_t m_uiLevel = 0;
-};
-OV_RTTI TestDeathLight::s_Rtti(OV_CLASS_KIND_NODE, OV_DEATH_LIGHT_CLASS, &OvSgNode::s_Rtti, OvMakeClassId("TUDL"), 0,
-                               0, nullptr, nullptr);
+using TestDeathLight = OvSgUmbrelDeathLightNode;
 }  // namespace
 
 TEST_F(AdventureGameTest, DangerLightsFollowTheAlertAndTheSwarmsVictims)
@@ -402,7 +393,7 @@ TEST_F(AdventureGameTest, DangerLightsFollowTheAlertAndTheSwarmsVictims)
         p->AddRef();
         m_pManager->AddSgNode(p);
     }
-    glowing.m_uiLevel = 2;
+    glowing.m_fIntensityMultiplier = -1.0f;   // still fading out
     OvSgNode tinted;
     OvSgNode plain;
     tinted.m_uiExtFlags |= Bnf_Static;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,19 +24,23 @@ std::vector<float> Register(const OvShaderConstantList& list, uint32_t r)
     return {};
 }
 
-// A light-sample volume that answers for points whose y passes its test.
-class YVolume : public OvLightSampleVolumeStandIn
+// Light-sample volumes that answer for points whose y passes a test, installed
+// as the entity renderer's sampler while the object lives.
+class YVolume
 {
 public:
-    explicit YVolume(std::function<bool(float)> test) : m_Test(std::move(test)) {}
-    int SamplePlsVolume(const OvVector3& point, void* pSampleBlock, OvVector3& rDirection) override
+    explicit YVolume(std::function<bool(float)> test) : m_Test(std::move(test))
     {
-        m_Attempts.push_back(point.y);
-        if (!m_Test(point.y))
-            return 0;
-        rDirection = OvVector3(0.0f, -2.0f, 0.0f);
-        return 1;
+        OvSetLightSampleVolumeSampler([this](const OvVector3& point, OvShLightingBlock& rBlock) {
+            m_Attempts.push_back(point.y);
+            if (!m_Test(point.y))
+                return 0;
+            rBlock.m_uiFlags = 1;
+            rBlock.m_aSpare[1] = OvVector4(0.0f, -2.0f, 0.0f, 0.0f);
+            return 1;
+        });
     }
+    ~YVolume() { OvSetLightSampleVolumeSampler(nullptr); }
     std::function<bool(float)> m_Test;
     std::vector<float> m_Attempts;
 };
@@ -349,7 +354,6 @@ TEST_F(EntityRenderTest, ALightSamplePointJustOutsideAVolumeIsFoundByTheRetries)
     for (const auto& c : cases)
     {
         YVolume volume(c.m_Test);
-        OvGetEntityLightingStandIn().m_Volumes = {&volume};
         OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
         pDef->m_uiBaseFlags |= Bnf_RuntimeLit;
         OvSgEntityNode* pEntity = MakeEntity(pDef);
@@ -357,8 +361,6 @@ TEST_F(EntityRenderTest, ALightSamplePointJustOutsideAVolumeIsFoundByTheRetries)
         pEntity->Render();
         EXPECT_EQ(volume.m_Attempts, c.m_Attempts);
         EXPECT_EQ((pEntity->m_ShLighting.m_uiFlags & OV_LIGHT_SAMPLE_FOUND) != 0, c.m_bFound);
-        EXPECT_FALSE(OvGetEntityLightingStandIn().m_VolumeLock.IsLocked());
-        OvGetEntityLightingStandIn().m_Volumes.clear();
     }
 }
 
@@ -469,9 +471,7 @@ TEST_F(EntityRenderTest, ShadowCastersHighAboveTheFocusAreLeftOutOfShadowMaps)
 
 TEST_F(EntityRenderTest, TheShadowFocusHandsItsNormalisedSampleDirectionToTheShadowManager)
 {
-    YVolume volume([](float) { return true; });
-    OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
-    lighting.m_Volumes = {&volume};
+    auto pVolume = std::make_unique<YVolume>([](float) { return true; });
     FakeEntityShadows shadows;
     OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
     OvSgEntityNode* pFocus = MakeEntity(pDef);
@@ -483,7 +483,7 @@ TEST_F(EntityRenderTest, TheShadowFocusHandsItsNormalisedSampleDirectionToTheSha
 
     // Another entity with a sample leaves the direction alone; a proxy entity lends its sample.
     shadows.m_Direction = OvVector3();
-    lighting.m_Volumes.clear();
+    pVolume.reset();
     OvSgEntityNode* pBorrower = MakeEntity(pDef);
     pBorrower->m_uiBaseFlags |= Bnf_RuntimeLit;
     pFocus->AddRef();

@@ -38,6 +38,7 @@
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "render/OvReflectorNodes.h"
+#include "render/OvSgEntityNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
@@ -465,6 +466,24 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     }
     EXPECT_GT(pBottom[0] + pBottom[1] + pBottom[2], iUnlitSum + 60) << "the lights did not brighten the floor";
     EXPECT_GT(pBottom[0] - pBottom[2], iUnlitWarmth + 30) << "the warm light did not tint the floor";
+
+    // The baked glow reaches the teal and violet pillars: their samples carry its
+    // green constant term into pixel register 13, which the entity program adds.
+    // The gold pillar samples the dark room volume.
+    const struct
+    {
+        const char* m_pcName;
+        float m_fGreen;
+    } pillars[] = {{"Demo_Pillar_Teal", kDemoGlowGreen}, {"Demo_Pillar_Violet", kDemoGlowGreen},
+                   {"Demo_Pillar_Gold", 0.0f}};
+    for (const auto& p : pillars)
+    {
+        auto* pPillar = dynamic_cast<OvSgEntityNode*>(InstanceOf(p.m_pcName));
+        ASSERT_NE(pPillar, nullptr) << p.m_pcName;
+        EXPECT_EQ(pPillar->m_ShLighting.m_uiFlags & 1u, 1u) << p.m_pcName;
+        EXPECT_FLOAT_EQ(pPillar->m_ShLighting.m_aCoefficients[0].y, p.m_fGreen) << p.m_pcName;
+        EXPECT_FLOAT_EQ(pPillar->m_ShLighting.m_aCoefficients[0].x, 0.0f) << p.m_pcName;
+    }
 }
 
 // The player's character: the load's link makes the human-controlled actor the

@@ -12,6 +12,7 @@
 #include "tools/pack/OvPackCollisionDefs.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLights.h"
+#include "tools/pack/OvPackPlsVolumes.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -38,7 +39,9 @@ constexpr const char* kWheelChannel = "Wheel";
 // ambient plus the two chosen lights (colour in registers 10 and 12, position and
 // inverse radius in 11 and 13), each fading linearly with the distance from the
 // vertex's world position (the world rows in registers 5-8) to nothing at its
-// radius; then texture unit 0, and the material's colour multiply and add. 2D
+// radius; then texture unit 0, the sampled ambient (the SH constant terms, the
+// fourth floats of pixel registers 12-14) added, and the material's colour
+// multiply and add. 2D
 // (the copy to the window): register 0 maps the 2D space to clip space.
 #define OV_DEMO_LIGHT_TERM(colour, place)                                                                        \
     "SUB d, " place ", w;\n"                                                                                     \
@@ -78,9 +81,18 @@ const char* const kEntityFragmentProgram =
     "!!ARBfp1.0\n"
     "PARAM mul = program.env[29];\n"
     "PARAM add = program.env[30];\n"
-    "TEMP c;\n"
+    "PARAM shRed = program.env[12];\n"
+    "PARAM shGreen = program.env[13];\n"
+    "PARAM shBlue = program.env[14];\n"
+    "PARAM zero = { 0.0, 0.0, 0.0, 0.0 };\n"
+    "TEMP c, sh;\n"
     "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
     "MUL c, fragment.color.primary, c;\n"
+    "MOV sh.x, shRed.w;\n"
+    "MOV sh.y, shGreen.w;\n"
+    "MOV sh.z, shBlue.w;\n"
+    "MOV sh.w, zero.x;\n"
+    "ADD c, c, sh;\n"
     "MAD result.color, c, mul, add;\n"
     "END\n";
 const char* const k2DFragmentProgram =
@@ -470,6 +482,39 @@ void AddLights(OvImageWriter& rWriter, uint32_t uiScene)
     }
 }
 
+// The baked light-sample volumes (see OvDemoEpisode.h), each one cell whose eight
+// corners hold the same sample. The glow comes first, so it wins where both hold.
+void AddLightSampleVolumes(OvImageWriter& rWriter)
+{
+    struct Volume
+    {
+        const char* m_pcName;
+        float m_afMin[3];
+        float m_afMax[3];
+        float m_fGreen;
+    };
+    const Volume volumes[] = {
+        {kDemoGlowVolumeName, {kDemoGlowMin[0], kDemoGlowMin[1], kDemoGlowMin[2]},
+         {kDemoGlowMax[0], kDemoGlowMax[1], kDemoGlowMax[2]}, kDemoGlowGreen},
+        {kDemoRoomVolumeName, {-12.0f, kDemoFloorHeight - 4.0f, -2.0f}, {12.0f, kDemoFloorHeight + 12.0f, 22.0f}, 0.0f},
+    };
+    for (const Volume& v : volumes)
+    {
+        const float afSize[3] = {v.m_afMax[0] - v.m_afMin[0], v.m_afMax[1] - v.m_afMin[1], v.m_afMax[2] - v.m_afMin[2]};
+        const float fGreen = v.m_fGreen;
+        // The SH constant term c0 is values 0-3 (red, green, blue, fourth).
+        const OvPackPlsVolume baked =
+            OvPackBakePlsVolume(1, 1, 1, [fGreen](uint32_t, uint32_t, uint32_t, uint32_t, OvPlsSampleRecord& rSample) {
+                rSample.m_afValues[1] = fGreen;
+            });
+        const int32_t iBlock = int32_t(rWriter.AddDataBlock(OvPackPlsVolumeResource(baked)));
+        rWriter.AddHeader(OvPackPlsVolumeHeader(
+            v.m_pcName, OvPackPlsVolumeHeaderRecord({v.m_afMin[0], v.m_afMin[1], v.m_afMin[2]},
+                                                    {afSize[0], afSize[1], afSize[2]}, 1, 1, 1),
+            iBlock));
+    }
+}
+
 // The sound files: a hum of whole cycles, so that it loops without a click, and
 // a short bell-like chime.
 bool WriteSounds(const fs::path& root, std::string& rError)
@@ -537,6 +582,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     }
     AddAmbience(rWriter, uiScene);
     AddLights(rWriter, uiScene);
+    AddLightSampleVolumes(rWriter);
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
     return AddWheel(rWriter, level, uiScene, rError);

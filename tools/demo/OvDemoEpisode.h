@@ -54,6 +54,14 @@ inline constexpr const char* kDemoChimeName = "Demo_Chime";
 // whose material shows the kDemoMirrorSize-texel square texture that the
 // reflector kDemoMirrorName draws the room into every frame (while reflectors
 // are on and the glass is on screen).
+// Baked light-sample volumes: a constant green ambient (the SH constant term
+// kDemoGlowGreen in green) around the teal and violet pillars, then one over the
+// whole room holding no light, so that every entity samples one of them.
+inline constexpr const char* kDemoGlowVolumeName = "Demo_Glow_Volume";
+inline constexpr const char* kDemoRoomVolumeName = "Demo_Room_Volume";
+inline constexpr float kDemoGlowMin[3] = {2.0f, kDemoFloorHeight - 1.0f, 11.0f};
+inline constexpr float kDemoGlowMax[3] = {6.5f, kDemoFloorHeight + 4.0f, 17.5f};
+inline constexpr float kDemoGlowGreen = 0.35f;
 inline constexpr const char* kDemoMirrorName = "Demo_Mirror";
 inline constexpr float kDemoMirrorCentre[3] = {6.8f, kDemoFloorHeight + 0.75f, 17.9f};
 inline constexpr uint16_t kDemoMirrorSize = 64;

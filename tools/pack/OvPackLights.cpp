@@ -1,5 +1,8 @@
 #include "tools/pack/OvPackLights.h"
 
+#include <cstddef>
+
+#include "core/OvDefTemplateHeaderRecord.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 
 OvDefLightHeaderRecord OvPackDefaultLightRecord(uint32_t uiLightFlags)
@@ -35,4 +38,18 @@ OvDefLightHeaderRecord OvPackLightRecordAt(uint32_t uiLightFlags, float fX, floa
 OvPackHeader OvPackLightHeader(const std::string& name, const OvDefLightHeaderRecord& record)
 {
     return OvPackRecordHeaderWithFlags(OvMakeClassId("OLDH"), OvMakeClassId("ODLN"), name, record);
+}
+
+OvPackHeader OvPackLightTemplateHeader(const std::string& name, OvClassId cManagerTypeId, const std::string& source)
+{
+    OvPackHeader header;
+    header.m_cClassId = OvMakeClassId("OLLH");
+    header.m_cDefClassId = OvMakeClassId("OLLD");
+    header.m_Name = name;
+    OvDefTemplateHeaderRecord record{};
+    record.m_uiTemplateManagerTypeId = cManagerTypeId;
+    const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(&record);
+    header.m_Extra.assign(pBytes + sizeof(OvChunkHeaderRecord), pBytes + sizeof(record));
+    header.m_ExtraTexts.emplace_back(uint32_t(offsetof(OvDefTemplateHeaderRecord, m_pcTemplateNodeName)), source);
+    return header;
 }

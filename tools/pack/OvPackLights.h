@@ -1,7 +1,8 @@
 #pragma once
 // The light chunk ('OLDH', 208 bytes) for the image writer: a record with the
 // class defaults and the header description that carries it (with attribute
-// chunks and animated values when the caller adds them to the header).
+// chunks and animated values when the caller adds them to the header); and the
+// light template chunk.
 // Ownership: plain values. Thread: any. Errors: none.
 #include <string>
 
@@ -15,3 +16,8 @@ OvDefLightHeaderRecord OvPackDefaultLightRecord(uint32_t uiLightFlags);
 OvDefLightHeaderRecord OvPackLightRecordAt(uint32_t uiLightFlags, float fX, float fY, float fZ);
 
 OvPackHeader OvPackLightHeader(const std::string& name, const OvDefLightHeaderRecord& record);
+
+// A light template chunk ('OLLH', definition 'OLLD'): the generic template chunk
+// with the class id whose manager is searched and the source light definition's
+// name, stored as a relocated string.
+OvPackHeader OvPackLightTemplateHeader(const std::string& name, OvClassId cManagerTypeId, const std::string& source);

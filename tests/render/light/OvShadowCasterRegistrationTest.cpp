@@ -24,15 +24,12 @@ OvTestSection UnitSection()
 }
 
 // Every point samples; the sample's direction points down, three units long.
-class DownVolume : public OvLightSampleVolumeStandIn
+int DownVolume(const OvVector3&, OvShLightingBlock& rBlock)
 {
-public:
-    int SamplePlsVolume(const OvVector3&, void*, OvVector3& rDirection) override
-    {
-        rDirection = OvVector3(0.0f, -3.0f, 0.0f);
-        return 1;
-    }
-};
+    rBlock.m_uiFlags = 1;
+    rBlock.m_aSpare[1] = OvVector4(0.0f, -3.0f, 0.0f, 0.0f);
+    return 1;
+}
 }  // namespace
 
 using ShadowCasterRegistrationTest = OvLightTest;
@@ -62,8 +59,7 @@ TEST_F(ShadowCasterRegistrationTest, TheFocusEntityFeedsTheManagerAndTheLightMan
     // A map stands in for the one CreateRuntimeData makes with OpenGL.
     pShadows->m_pShadowMap = new OvDefRenderTargetTextureNode;
     pShadows->m_pShadowMap->AddRef();
-    DownVolume volume;
-    OvGetEntityLightingStandIn().m_Volumes = {&volume};
+    OvSetLightSampleVolumeSampler(&DownVolume);
 
     OvDefEntityNode* pDef = MakeDefinition({UnitSection()});
     pDef->m_uiRenderFlags |= OV_DEF_SHADOW_FOCUS;
@@ -88,7 +84,7 @@ TEST_F(ShadowCasterRegistrationTest, TheFocusEntityFeedsTheManagerAndTheLightMan
     pShadows->ShadowClipPlaneHeight = 0.0f;
     EXPECT_FALSE(OvShadowClipCutsCaster(50.0f, uiFrame)) << "clip height 0: nothing is cut";
 
-    OvGetEntityLightingStandIn().m_Volumes.clear();
+    OvSetLightSampleVolumeSampler(&OvLightManager::SampleCurrentPlsVolumes);
     m_pLights->SetFocus(nullptr, 0, OvVector4());
     pShadows.reset();
     EXPECT_FALSE(OvShadowClipCutsCaster(50.0f, uiFrame)) << "no shadow manager, no cut";
