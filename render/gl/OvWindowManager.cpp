@@ -16,6 +16,8 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvApp.h"
+#include "render/gl/OvSgWindowNodeBase.h"
+#include "world/OvSgCameraNode.h"
 
 
 OV_RTTI OvWindowManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManager", &OvWindowManagerBase::s_Rtti,
@@ -134,7 +136,35 @@ int OvWindowManager::CreateRuntimeData()
 
 void OvWindowManager::Update()
 {
+    FollowViewSize();
     OvWindowManagerBase::Update();
+}
+
+void OvWindowManager::FollowViewSize()
+{
+    const CocoaGameVideoConfig* pVideo = CocoaGame_GetVideoConfig();
+    if (m_uiPresentSuppressed || !pVideo || pVideo->mode.width <= 0 || pVideo->mode.height <= 0)
+        return;
+    const int32_t iWidth = int32_t(pVideo->mode.width);
+    const int32_t iHeight = int32_t(pVideo->mode.height);
+    if (iWidth != m_iSeenViewWidth || iHeight != m_iSeenViewHeight)
+    {
+        m_iSeenViewWidth = iWidth;
+        m_iSeenViewHeight = iHeight;
+        if (uint32_t(iWidth) != DefaultTargetWidth || uint32_t(iHeight) != DefaultTargetHeight)
+            m_bAspectFollowsView = true;
+        OvApp* pApp = GetApp();
+        if (IsWindowed() && pApp && (pApp->m_iWidth != iWidth || pApp->m_iHeight != iHeight))
+        {
+            pApp->m_iWidth = iWidth;
+            pApp->m_iHeight = iHeight;
+            pApp->SaveSettings();
+        }
+    }
+    // Every frame: the window may have changed its camera since.
+    OvSgCameraNode* pCamera = m_pDefaultWindow ? m_pDefaultWindow->GetActiveCamera() : nullptr;
+    if (m_bAspectFollowsView && pCamera)
+        pCamera->SetAspectRatio(float(iHeight) / float(iWidth));
 }
 
 void OvWindowManager::Close()
@@ -326,6 +356,17 @@ int32_t OvWindowManager::GetDisplayAspectClass() const
         return 1;
     const double dRatio = double(desktop.width) / double(desktop.height);
     return std::fabs(dRatio - 4.0 / 3.0) < std::fabs(dRatio - 16.0 / 9.0) ? 2 : 1;
+}
+
+bool OvWindowManager::GetDesktopSize(int32_t& riWidth, int32_t& riHeight) const
+{
+    CocoaGameVideoMode desktop;
+    CocoaGame_GetDesktopMode(&desktop);
+    if (desktop.width <= 0 || desktop.height <= 0)
+        return false;
+    riWidth = int32_t(desktop.width);
+    riHeight = int32_t(desktop.height);
+    return true;
 }
 
 void OvWindowManager::ClearBuffers(uint32_t uiBits)

@@ -39,6 +39,26 @@ struct OvDemoBox
 
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
+// The room: the floor inside the walls over x kDemoRoomMin[0]..kDemoRoomMax[0]
+// and z kDemoRoomMin[1]..kDemoRoomMax[1] (the front side, nearest the camera at
+// the start, has no wall to see), walls kDemoWallHeight high, and pillars of
+// kDemoPillarHalf half width and kDemoPillarHeight high standing on it.
+inline constexpr float kDemoRoomMin[2] = {-8.0f, -2.0f};
+inline constexpr float kDemoRoomMax[2] = {8.0f, 18.0f};
+inline constexpr float kDemoWallHeight = 1.5f;
+inline constexpr float kDemoPillarHalf = 0.4f;
+inline constexpr float kDemoPillarHeight = 2.5f;
+struct OvDemoPillar
+{
+    const char* m_pcName;
+    float m_afCentre[2];        // x, z
+    OvRGBA m_Colour;
+};
+const std::vector<OvDemoPillar>& OvDemoPillars();
+// The navigation mesh the player walks on: the floor with holes under the
+// pillars, and upright faces at the room's sides and the pillars' sides that
+// stop it.
+inline constexpr const char* kDemoNavMeshName = "Demo_NavMesh";
 // The wheel: an entity of two crossed bars facing the camera, turned once round
 // about the axis towards it every kDemoWheelSeconds by the channel of an animator at
 // kDemoWheelPosition (a looped stream that plays from the start), and the
@@ -60,14 +80,16 @@ inline constexpr OvRGBA kDemoMirrorColour{40, 40, 60, 255};   // the texture bef
 // The player's character: a human-controlled actor (starting under player
 // control) on a body of stacked boxes, kDemoPlayerHeight tall with its feet at
 // its entity's origin, standing on the floor at kDemoPlayerPosition and facing
-// +z, away from the default camera. Its entity holds an animation controller
+// +z, away from the default camera: far enough into the room that the follow
+// camera behind it is inside too, with a clear way between the stack and the
+// teal pillar to the back wall. Its entity holds an animation controller
 // (the input control feeds an actor only once it has one), the actor, and under
 // the actor the third-person input control. With no animator the actor moves by
 // its speed, at most kDemoPlayerMaxSpeed; the follow camera sits behind it.
 inline constexpr const char* kDemoPlayerName = "Demo_Player";
 inline constexpr const char* kDemoPlayerActorName = "Demo_Player_Actor";
 inline constexpr const char* kDemoPlayerInputName = "Demo_Player_Input";
-inline constexpr float kDemoPlayerPosition[3] = {2.0f, kDemoFloorHeight, 2.5f};
+inline constexpr float kDemoPlayerPosition[3] = {2.5f, kDemoFloorHeight, 2.5f};
 inline constexpr float kDemoPlayerHeight = 1.8f;
 inline constexpr float kDemoPlayerMaxSpeed = 3.0f;
 // The ambience placed in the scene: a looped hum that starts with the act.
