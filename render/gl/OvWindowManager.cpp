@@ -16,8 +16,6 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvApp.h"
-#include "render/gl/OvSgWindowNodeBase.h"
-#include "world/OvSgCameraNode.h"
 
 
 OV_RTTI OvWindowManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvWindowManager", &OvWindowManagerBase::s_Rtti,
@@ -140,31 +138,34 @@ void OvWindowManager::Update()
     OvWindowManagerBase::Update();
 }
 
-void OvWindowManager::FollowViewSize()
+bool OvWindowManager::GetPresentedSize(uint32_t& ruiWidth, uint32_t& ruiHeight) const
 {
     const CocoaGameVideoConfig* pVideo = CocoaGame_GetVideoConfig();
     if (m_uiPresentSuppressed || !pVideo || pVideo->mode.width <= 0 || pVideo->mode.height <= 0)
+        return false;
+    ruiWidth = uint32_t(pVideo->mode.width);
+    ruiHeight = uint32_t(pVideo->mode.height);
+    return true;
+}
+
+void OvWindowManager::FollowViewSize()
+{
+    uint32_t uiWidth = 0, uiHeight = 0;
+    if (!GetPresentedSize(uiWidth, uiHeight))
         return;
-    const int32_t iWidth = int32_t(pVideo->mode.width);
-    const int32_t iHeight = int32_t(pVideo->mode.height);
-    if (iWidth != m_iSeenViewWidth || iHeight != m_iSeenViewHeight)
+    const int32_t iWidth = int32_t(uiWidth);
+    const int32_t iHeight = int32_t(uiHeight);
+    if (iWidth == m_iSeenViewWidth && iHeight == m_iSeenViewHeight)
+        return;
+    m_iSeenViewWidth = iWidth;
+    m_iSeenViewHeight = iHeight;
+    OvApp* pApp = GetApp();
+    if (IsWindowed() && pApp && (pApp->m_iWidth != iWidth || pApp->m_iHeight != iHeight))
     {
-        m_iSeenViewWidth = iWidth;
-        m_iSeenViewHeight = iHeight;
-        if (uint32_t(iWidth) != DefaultTargetWidth || uint32_t(iHeight) != DefaultTargetHeight)
-            m_bAspectFollowsView = true;
-        OvApp* pApp = GetApp();
-        if (IsWindowed() && pApp && (pApp->m_iWidth != iWidth || pApp->m_iHeight != iHeight))
-        {
-            pApp->m_iWidth = iWidth;
-            pApp->m_iHeight = iHeight;
-            pApp->SaveSettings();
-        }
+        pApp->m_iWidth = iWidth;
+        pApp->m_iHeight = iHeight;
+        pApp->SaveSettings();
     }
-    // Every frame: the window may have changed its camera since.
-    OvSgCameraNode* pCamera = m_pDefaultWindow ? m_pDefaultWindow->GetActiveCamera() : nullptr;
-    if (m_bAspectFollowsView && pCamera)
-        pCamera->SetAspectRatio(float(iHeight) / float(iWidth));
 }
 
 void OvWindowManager::Close()

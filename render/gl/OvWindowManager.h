@@ -150,16 +150,14 @@ public:
     // context and its entry points are there, uninstalled by Close.
     std::unique_ptr<OvGLRenderBackEnd> m_pBackEnd;
 
-    // The window's size in pixels as last seen, and whether it has differed
-    // from the back buffer's, from which on the default window's camera takes
-    // the window's proportions (the back buffer is stretched onto the window).
+    // The window's size in pixels as last seen.
     int32_t m_iSeenViewWidth = 0;
     int32_t m_iSeenViewHeight = 0;
-    bool m_bAspectFollowsView = false;
 
-    // Each frame: a window the player resized keeps the picture in proportion,
-    // and, windowed, its new size becomes the application's and is saved in
-    // the settings.
+    // The platform window's size (the video mode), once the layer is open.
+    bool GetPresentedSize(uint32_t& ruiWidth, uint32_t& ruiHeight) const override;
+    // Each frame: windowed, a size the player gave the window becomes the
+    // application's and is saved in the settings.
     void FollowViewSize();
 
 private:
