@@ -360,6 +360,18 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_TRUE(OvAudioManager::Get()->IsInActiveList(pAmbience));
     EXPECT_NE(pAmbience->GetHandle(), nullptr);
     EXPECT_GE(iChimes, 1) << "the wheel's channel never started its chime";
+    // The stream's trigger value is up from its first frame: the chime starts
+    // with the act, and again at later turns. A sound bound to a channel
+    // first waits for it, then reads it, so it starts a frame or two after the
+    // hum: within the first tenth of a second.
+    std::map<std::string, std::vector<uint32_t>> started;
+    for (const OvAudioManagerBase::StartedSound& sound : OvAudioManager::Get()->GetStartedSounds())
+        started[sound.m_Name].push_back(sound.m_uiFrame);
+    const std::vector<uint32_t>& hums = started[pAmbience->GetName()];
+    const std::vector<uint32_t>& chimes = started[pChime->GetName()];
+    ASSERT_EQ(hums.size(), 1u);
+    ASSERT_GE(chimes.size(), 2u);
+    EXPECT_LE(chimes[0], hums[0] + 6) << "the chime did not start with the act";
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
 
     // The mirror's glass was on screen, so the reflector drew the room into its

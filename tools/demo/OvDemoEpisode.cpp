@@ -369,8 +369,10 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
     chime.m_iAnimatorChannel = 0;
     OvPackHeader header = OvPackAudioHeader(
         kDemoChimeName, chime,
+        // At full level anywhere in the room (its far corner is under 25 m
+        // from the wheel), so it rings out over the hum rather than under it.
         {OvPackAttribute::Text("AudioFilename", kChimeFile, 19), OvPackAttribute::Int("Category", 2),
-         OvPackAttribute::Float("MinRadius", 10.0f), OvPackAttribute::Float("MaxRadius", 60.0f),
+         OvPackAttribute::Float("MinRadius", 25.0f), OvPackAttribute::Float("MaxRadius", 80.0f),
          OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});   // Play3D, Attenuate3D
     header.m_iParentIndex = int32_t(uiRig);
     rWriter.AddHeader(header);
@@ -410,7 +412,7 @@ void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
     OvPackHeader header = OvPackAudioHeader(
         kDemoAmbienceName, OvPackDefaultAudioHeaderRecord(),
         {OvPackAttribute::Text("AudioFilename", kAmbienceFile, 19), OvPackAttribute::Int("Category", 4),
-         OvPackAttribute::Float("Volume", 0.6f), OvPackAttribute::Int("m_uiFlags", 0x40)});   // PlayLooped
+         OvPackAttribute::Float("Volume", 0.3f), OvPackAttribute::Int("m_uiFlags", 0x40)});   // PlayLooped, in the background
     header.m_iParentIndex = int32_t(uiScene);
     rWriter.AddHeader(header);
 }
