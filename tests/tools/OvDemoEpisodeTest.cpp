@@ -385,6 +385,17 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_FALSE(pMirrorCentre[0] == kDemoMirrorColour.r && pMirrorCentre[1] == kDemoMirrorColour.g &&
                  pMirrorCentre[2] == kDemoMirrorColour.b)
         << "the mirror's texture was never drawn into";
+    // Where the reflection shows the sky above the walls it is the room's black
+    // clear colour, not a flat colour of its own: some texels are black, none
+    // saturated red.
+    size_t uiBlack = 0, uiRed = 0;
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        uiBlack += texels[i] + texels[i + 1] + texels[i + 2] == 0 ? 1 : 0;
+        uiRed += texels[i] > 200 && texels[i + 1] < 40 && texels[i + 2] < 40 ? 1 : 0;
+    }
+    EXPECT_GT(uiBlack, 0u) << "no sky in the mirror";
+    EXPECT_EQ(uiRed, 0u) << "the mirror's sky is red";
 
     // Each box fell and rests on the floor.
     for (const OvDemoBox& box : OvDemoBoxes())
