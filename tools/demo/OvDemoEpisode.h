@@ -6,11 +6,14 @@
 //   "Data/Episode_1/Workspace/Episode1_Act1.zov"  its project, whose image entry loads
 //   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
 //   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for,
-//   "Data/Episode_1/Audio/*.wav"  the sounds the level plays.
+//   "Data/Episode_1/Audio/*.wav"  the sounds the level plays,
+//   "Data/Episode_1/Workspace/Episode1_Act2.rur", "..._Act3.rur"  the same act again,
+//   "Data/Common/VelaTool/MainMenu/MainMenu.dat"  the installation stamp (kept when there).
 // The level, seen looking down +z (up +y) from behind the player, where the follow
 // camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
-// coloured pillars, and a leaning stack of boxes in the air with moving bodies,
+// coloured pillars, a navigation mesh that keeps the player on the floor and
+// out of the walls and pillars, and a leaning stack of boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
 // behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
 // start of each turn, while a looped hum plays; a mirror on the back wall shows the room; and in
