@@ -31,6 +31,9 @@ case "$mode" in
     # virtual screen for a fixed number of frames, and keep its last frame.
     echo "No display found (DISPLAY is '${DISPLAY:-}'): running the demo under xvfb-run for 1500 frames instead."
     shot="$PWD/build/starwake-demo.png"
+    # No sound card either, as a rule: OpenAL Soft's null back end, as the tests
+    # use, so the audio library prints nothing of its own.
+    export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
     exec xvfb-run -a -s "-screen 0 1280x720x24" \
       ./build/app/starwake "${args[@]}" -Frames 1500 -Screenshot "$shot" "$@"
     ;;

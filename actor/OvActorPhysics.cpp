@@ -374,3 +374,10 @@ void OvActorPhysics::ApplyCollisionCorrection()
     correction.w = 0.0f;
     m_pOwner->MoveBy(correction);
 }
+
+void OvActorPhysics::ForgetObject(const OvCollisionObject* pObject)
+{
+    for (OvCollisionObject** ppObject : {&m_Results.m_pFloorObject, &m_Results.m_pWallObject, &m_Results.m_pLedgeObject})
+        if (*ppObject == pObject)
+            *ppObject = nullptr;
+}

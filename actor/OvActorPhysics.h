@@ -204,6 +204,9 @@ public:
     void CollectContacts(OvContactManifold* pManifold);
     void ApplyStepPush();
     void ApplyCollisionCorrection();
+    // A body leaving the physics manager (its level unloading): the probe
+    // results let go of it, so no later step reads it.
+    void ForgetObject(const OvCollisionObject* pObject);
 
     // --- Probes ----------------------------------------------------------------
     // Casts the ground ray two metres down through the point (less StickToGroundOffset).

@@ -40,3 +40,9 @@ void OvActorPhysicsListener::OnBeforeFrameStep()
     if (m_pOwner)
         m_pOwner->m_Physics.BeginPhysicsFrame();
 }
+
+void OvActorPhysicsListener::OnObjectRemoved(OvSgBodyNode* pBody)
+{
+    if (m_pOwner)
+        m_pOwner->m_Physics.ForgetObject(pBody);
+}

@@ -50,6 +50,8 @@ public:
     void OnAfterFrameStep() override;
     // BeginPhysicsFrame.
     void OnBeforeFrameStep() override;
+    // ForgetObject.
+    void OnObjectRemoved(OvSgBodyNode* pBody) override;
 
     OvSgActorNode* GetOwner() const { return m_pOwner; }
 

@@ -9,7 +9,11 @@
 // does) once n frames were presented, printing how long after the start the
 // first frame with the act and the last frame were presented, and
 // "-Screenshot <file.png>" saves the last frame through the image capture
-// manager and prints where.
+// manager and prints where. Such a run repeats exactly: the clock advances by a
+// fixed 1/60 s per frame whatever the machine's speed, and while an act loads
+// (on the loader thread, done after however many frames it takes) no frame is
+// counted, so the physics, the animation and the last picture are the same
+// bytes on every run.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include "platform/CocoaGameApplication.h"
 #include "platform/OvImageCaptureManagerBase.h"
 #include "render/gl/OvWindowManager.h"
+#include "runtime/OvClockManager.h"
 #include "runtime/Starwake_OvApp.h"
 
 namespace
@@ -55,6 +60,7 @@ struct FrameLimit
     const char* m_pcScreenshot = nullptr;
     long m_lHookCalls = 0;
     bool m_bActShown = false;
+    bool m_bClockFixed = false;
     bool m_bDone = false;
 };
 
@@ -64,18 +70,55 @@ double MillisecondsSinceStart()
 }
 FrameLimit g_Limit;
 
+// A frame of a counted run, in microseconds: a little under 1/60 s, so the
+// physics manager's fixed 1/60 s step runs exactly once every frame.
+constexpr int64_t kFixedFrameMicroseconds = 16666;
+
+// The clock's time source in a counted run: the time of the frame being ticked.
+OvTimeval FixedFrameTime(void*)
+{
+    const OvClockManager* pClock = OvClockManager::Get();
+    const int64_t iMicroseconds = int64_t(pClock ? pClock->m_uiFrameCount : 0) * kFixedFrameMicroseconds;
+    OvTimeval time;
+    time.m_iSeconds = int32_t(iMicroseconds / 1000000);
+    time.m_iMicroseconds = int32_t(iMicroseconds % 1000000);
+    return time;
+}
+
+// From now on every frame lasts kFixedFrameMicroseconds; the history the clock
+// averages starts full of such frames, so no frame differs from another.
+void FixTheClock()
+{
+    OvClockManager* pClock = OvClockManager::Get();
+    if (!pClock)
+        return;
+    pClock->SetTimeSource(&FixedFrameTime, nullptr);
+    pClock->RestartTimer();
+    // The sample as the clock computes it from the time source.
+    const float fMilliseconds = float(double(kFixedFrameMicroseconds) * 0.001);
+    pClock->m_History.assign(pClock->m_uiHistoryLength, float(double(fMilliseconds) * 0.001));
+    pClock->m_uiHistoryPos = 0;
+}
+
 // Runs before each presented frame reaches the window (and once when the window
 // opens, before any frame).
 void AtPresent(OvWindowManager*, void* pUser)
 {
     auto& rLimit = *static_cast<FrameLimit*>(pUser);
+    if (rLimit.m_lHookCalls == 0 && !rLimit.m_bClockFixed)
+    {
+        rLimit.m_bClockFixed = true;
+        FixTheClock();
+    }
     // The act is adopted by a frame's update, and that frame's draw shows it.
     if (!rLimit.m_bActShown && g_App.m_pActRoot)
     {
         rLimit.m_bActShown = true;
         std::printf("Act: first frame presented %.1f ms after the start\n", MillisecondsSinceStart());
     }
-    if (rLimit.m_bDone || ++rLimit.m_lHookCalls <= rLimit.m_lFrames)
+    // Frames drawn while the act loads are not counted: how many there are
+    // depends on the machine.
+    if (rLimit.m_bDone || g_App.m_bLoadPending || ++rLimit.m_lHookCalls <= rLimit.m_lFrames)
         return;
     rLimit.m_bDone = true;
     std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, MillisecondsSinceStart());
@@ -110,6 +153,9 @@ void ReadFrameSwitches(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Line by line, so a log piped to a file or another program arrives as it
+    // is written and in order with the error stream.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("Build ID: %s\n", OV_BUILD_ID);
     std::fflush(stdout);
     ReadFrameSwitches(argc, argv);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "audio/OvAudioListener.h"
 #include "audio/OvAudioStream.h"
@@ -194,10 +195,23 @@ void OvAudioManagerBase::AddActiveNode(OvSgAudioNode* pNode)
 {
     if (!pNode)
         return;
+    const OvClockManager* pClock = OvClockManager::Get();
+    StartedSound started;
+    started.m_Name = pNode->GetName() ? pNode->GetName() : "";
+    started.m_uiFrame = pClock ? pClock->m_uiFrameCount : 0u;
     OvSpinLockGuard guard(m_ActiveLock);
     pNode->AddRef();
     pNode->SetInActiveListWord(1);
     m_ActiveList.PushFront(pNode);
+    if (m_StartedSounds.size() >= OV_AUDIO_STARTED_RECORD)
+        m_StartedSounds.pop_front();
+    m_StartedSounds.push_back(std::move(started));
+}
+
+std::vector<OvAudioManagerBase::StartedSound> OvAudioManagerBase::GetStartedSounds()
+{
+    OvSpinLockGuard guard(m_ActiveLock);
+    return std::vector<StartedSound>(m_StartedSounds.begin(), m_StartedSounds.end());
 }
 
 void OvAudioManagerBase::RemoveActiveNode(OvSgAudioNode* pNode)

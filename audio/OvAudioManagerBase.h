@@ -17,6 +17,8 @@
 // Thread: main thread, except Run and what it calls (AudioTick) on the audio thread.
 // Errors: none reported; see each operation.
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,9 @@ inline constexpr uint32_t OV_AUDIO_CATEGORY_SPEECH = 3;
 inline constexpr int32_t OV_AUDIO_MANAGER_PRIORITY = -900;
 // The audio thread's sleep per tick.
 inline constexpr uint32_t OV_AUDIO_TICK_MICROSECONDS = 16666;
+
+// How many started sounds the audio manager remembers.
+inline constexpr size_t OV_AUDIO_STARTED_RECORD = 64;
 
 class OvAudioManagerBase : public OvManagerBase
 {
@@ -73,6 +78,8 @@ public:
     void PostUpdate() override;
 
     // --- The audio manager's interface, in slot order --------------------------
+    // Joins the node to the active list (a sound starting to play) and adds it
+    // to the record of started sounds.
     virtual void AddActiveNode(OvSgAudioNode* pNode);
     virtual void RemoveActiveNode(OvSgAudioNode* pNode);
     virtual void PauseAll();
@@ -174,6 +181,16 @@ public:
     float m_fNonSpeechScale = 1.0f;
     Ov_TLinkedList<OvSgAudioNode> m_ActiveList;
     OvSpinLock m_ActiveLock;
+    // One sound started: the node's name and the clock's frame it started in.
+    struct StartedSound
+    {
+        std::string m_Name;
+        uint32_t m_uiFrame = 0;
+    };
+    // The most recent starts, oldest first (at most OV_AUDIO_STARTED_RECORD),
+    // for the overlay and the tests; a copy taken under the active list's lock.
+    std::vector<StartedSound> GetStartedSounds();
+    std::deque<StartedSound> m_StartedSounds;   // under m_ActiveLock
     OvThreadBase m_Thread;
     OvMatrix44 m_ListenerMatrix;
     float m_afActiveListenerPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};

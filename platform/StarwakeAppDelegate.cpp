@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,7 +50,8 @@ void StarwakeAppDelegate::runOrvane()
 
 void StarwakeAppDelegate::chdirToDataDirectory()
 {
-    std::string folder;
+    std::string& folder = dataFolder;
+    folder.clear();
     const char* pcOverride = std::getenv(STARWAKE_DATA_FOLDER_VARIABLE);
     if (pcOverride && pcOverride[0])
     {
@@ -80,6 +82,14 @@ void StarwakeAppDelegate::checkDataTimestamps()
     std::memset(&status, 0, sizeof(status));
     if (stat(STARWAKE_INSTALLATION_STAMP, &status) != 0 || status.st_mtime <= STARWAKE_INSTALLATION_TIME)
     {
+        // The alert alone does not say where the program looked, nor how to
+        // point it elsewhere.
+        const std::string where = dataFolder.empty() ? std::string("the working folder") : dataFolder;
+        std::fprintf(stderr,
+                     "No current data installation in %s (%s%s is missing or too old). Set %s to the folder "
+                     "that holds Data/ (\"ovdemo <folder>\" writes the demo episode there).\n",
+                     where.c_str(), dataFolder.c_str(), STARWAKE_INSTALLATION_STAMP, STARWAKE_DATA_FOLDER_VARIABLE);
+        std::fflush(stderr);
         CocoaGame_ShowAlert(STARWAKE_INSTALLATION_ERROR_TITLE, STARWAKE_INSTALLATION_ERROR_TEXT);
         CocoaGameExitProcess(1);
     }

@@ -15,6 +15,7 @@
 // status 1.
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "platform/MacAppDelegate.h"
 
@@ -48,4 +49,7 @@ public:
     void willExitAbnormally() override;
 
     CocoaGameUpdater* updater = nullptr;
+    // The folder the data was looked for in (with a trailing '/'), empty when
+    // the program's own folder is unknown.
+    std::string dataFolder;
 };

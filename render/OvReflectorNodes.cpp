@@ -275,8 +275,10 @@ void OvSgReflectorNode::Render()
         return;
     m_uiRenderRequest = 0;
     OvAreaWindowServices* pWindows = OvGetAreaWindowServices();
-    pWindows->SetClearColour(m_pWindow, OvRGBA(255, 0, 0, 255));
     OvWindowDisplayLists* pCurrent = OvCurrentViewWindow();
+    // What the room shows where nothing is drawn (its sky), the mirror shows
+    // too: a fixed colour of its own would stand out as a flat patch.
+    pWindows->CopyClearColour(m_pWindow, pCurrent);
     pWindows->SetSceneRootList(m_pWindow, pWindows->GetOwnSceneList(pCurrent));
     pCurrent->AppendSubmittedNode(m_pWindow->GetWindowNode());
     UpdateReflectionCamera();

@@ -51,6 +51,14 @@ public:
     virtual int QueryWideDesktop() const = 0;
     // The integer part of the OpenGL version of a probe context.
     virtual int32_t GetOpenGLMajorVersion() const = 0;
+    // The desktop's size in pixels, the largest window the display offers;
+    // false when no display is known.
+    virtual bool GetDesktopSize(int32_t& riWidth, int32_t& riHeight) const
+    {
+        (void)riWidth;
+        (void)riHeight;
+        return false;
+    }
 };
 
 // Texture manager: the global texture-size setting of the texture code.

@@ -264,6 +264,8 @@ int Starwake_OvApp::OnStart()
     int32_t iAct = 0;
     ReadGameSwitches(iEpisode, iAct);
     if (iEpisode >= 0)
+        iAct = ChooseInstalledAct(iEpisode, iAct);
+    if (iEpisode >= 0 && iAct > 0)
     {
         LoadEpisodeAct(iEpisode, iAct);
     }
@@ -276,6 +278,41 @@ int Starwake_OvApp::OnStart()
 
     OvNodeBase::Release(pScene);
     return 1;
+}
+
+OvString Starwake_OvApp::GetActWorkspacePath(int32_t iEpisode, int32_t iAct)
+{
+    OvAdventureGameInterface* pAdventure = GetAdventureGame();
+    const OvString folder =
+        pAdventure ? pAdventure->GetEpisodeDataFolder(iEpisode) : OvDefaultEpisodeDataFolder(iEpisode);
+    OvString path;
+    path.Format("%s/Workspace/Episode%d_Act%d.rur", folder.GetCString(), iEpisode, iAct);
+    return path;
+}
+
+int32_t Starwake_OvApp::ChooseInstalledAct(int32_t iEpisode, int32_t iAct)
+{
+    OvFileManagerBase* pFiles = GetFiles();
+    if (!pFiles)
+        return iAct <= 0 ? 1 : iAct;
+    auto Installed = [&](int32_t i) { return pFiles->FileExists(GetActWorkspacePath(iEpisode, i).GetCString()); };
+    const int32_t iAsked = iAct <= 0 ? 1 : iAct;
+    if (Installed(iAsked))
+        return iAsked;
+    // As for an act number of 0 or less: the episode's first act, else the
+    // front end. A black window would not say what was wrong.
+    const OvString asked = GetActWorkspacePath(iEpisode, iAsked);
+    if (iAsked != 1 && Installed(1))
+    {
+        std::printf("Episode %d has no act %d (no workspace %s); starting act 1.\n", iEpisode, iAsked,
+                    asked.GetCString());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("Episode %d is not installed (no workspace %s); showing the front end.\n", iEpisode,
+                asked.GetCString());
+    std::fflush(stdout);
+    return 0;
 }
 
 void Starwake_OvApp::ReadGameSwitches(int32_t& riEpisode, int32_t& riAct)
@@ -335,14 +372,9 @@ void Starwake_OvApp::LoadEpisodeAct(int32_t iEpisode, int32_t iAct)
     if (iAct <= 0)
         iAct = 1;
 
-    OvString name;
-    name.Format("Episode%d_Act%d", iEpisode, iAct);
     OvManagerBase* pAdventureManager = FindManager(OV_ADVENTURE_GAME_MANAGER_NAME);
     OvAdventureGameInterface* pAdventure = As<OvAdventureGameInterface>(pAdventureManager);
-    const OvString folder =
-        pAdventure ? pAdventure->GetEpisodeDataFolder(iEpisode) : OvDefaultEpisodeDataFolder(iEpisode);
-    OvString path;
-    path.Format("%s/Workspace/%s.rur", folder.GetCString(), name.GetCString());
+    const OvString path = GetActWorkspacePath(iEpisode, iAct);
 
     OvManagerBase* pWindows = m_apCachedManagers[OvCached_Window];
     OvNodeBase* pWindow = pWindows ? pWindows->FindSgNodeByName("OvDefaultWindow") : nullptr;

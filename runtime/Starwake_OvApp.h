@@ -31,6 +31,7 @@
 // known preferences folder nothing is read or written.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/OvPtrArray.h"
 #include "core/OvString.h"
@@ -138,6 +139,12 @@ public:
     // request is cleared, so the page opens once.
     void OpenPendingUrl();
     Starwake_WebPageRequest* GetWebPageRequestPair() { return &m_WebPage; }
+    // "<episode folder>/Workspace/Episode<e>_Act<a>.rur", the act's workspace.
+    OvString GetActWorkspacePath(int32_t iEpisode, int32_t iAct);
+    // The act to start for a requested one (0 or less meaning the first): the
+    // act itself when its workspace is there, else act 1 when that is there,
+    // else 0 for the front end; a fallback prints the workspace looked for.
+    int32_t ChooseInstalledAct(int32_t iEpisode, int32_t iAct);
     // Walks the argument list for the game switches; episode -1 when none.
     void ReadGameSwitches(int32_t& riEpisode, int32_t& riAct);
     // A decimal value as "%d" reads it: blanks skipped, reading stops at the
@@ -183,6 +190,8 @@ private:
     // Copies the unreadable settings file byte for byte to STARWAKE_SETTINGS_BAD_FILE
     // beside it (replacing an older copy) and says so; false when the copy failed.
     bool KeepBadSettingsFile(const OvString& rPath);
+    // Every byte of the settings file; false when it cannot be read whole.
+    bool ReadSettingsBytes(const OvString& rPath, std::vector<uint8_t>& rBytes);
     // Reads the identifier's file; false when it holds no valid identifier.
     bool ReadPlayerId(const OvString& path);
     void DropActRoot();

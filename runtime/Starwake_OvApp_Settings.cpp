@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "OvBuildId.h"
@@ -42,6 +43,32 @@ bool ReadKey(const OvAttribute& rRoot, const char* pcKey, int32_t& riValue)
         return false;
     riValue = Starwake_OvApp::ParseDecimal(pKey->m_Text.GetCString());
     return true;
+}
+
+// The smallest window the game draws in, pixels; and the largest when the
+// display's size is unknown.
+constexpr int32_t kSmallestWindowSide = 64;
+constexpr int32_t kLargestWindowSide = 16384;
+
+// True when the text holds the end of the root element: its closing tag, or the
+// root written as an empty element. A file cut short parses as far as it goes,
+// so a parse that succeeded does not show that the file was whole.
+bool HoldsEndOfRoot(const std::string& text, const char* pcRoot)
+{
+    if (!pcRoot || !*pcRoot)
+        return false;
+    const std::string root(pcRoot);
+    for (size_t at = text.find("</" + root); at != std::string::npos; at = text.find("</" + root, at + 1))
+    {
+        size_t i = at + 2 + root.size();
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+            ++i;
+        if (i < text.size() && text[i] == '>')
+            return true;
+    }
+    const size_t open = text.find("<" + root);
+    const size_t close = open == std::string::npos ? std::string::npos : text.find('>', open);
+    return close != std::string::npos && close > 0 && text[close - 1] == '/';
 }
 
 void AddKey(OvAttribute& rRoot, const char* pcKey, int32_t iValue)
@@ -122,7 +149,10 @@ void Starwake_OvApp::LoadSettings()
     }
 
     const OvString path = GetSettingsPath();
-    std::unique_ptr<OvFile> pFile(path.IsEmpty() ? nullptr : OpenText(path.GetCString(), 1));
+    // A first start has no file yet: that is not worth a message.
+    OvFileManagerBase* pFiles = GetFiles();
+    const bool bExists = !path.IsEmpty() && (!pFiles || pFiles->FileExists(path.GetCString()));
+    std::unique_ptr<OvFile> pFile(bExists ? OpenText(path.GetCString(), 1) : nullptr);
     if (!pFile)
     {
         UseDefaultSettings();
@@ -134,7 +164,10 @@ void Starwake_OvApp::LoadSettings()
     OvXmlDocument document;
     const int bRead = document.Load(pFile.get());
     pFile.reset();
-    if (!bRead)
+    std::vector<uint8_t> bytes;
+    const bool bWhole = bRead && ReadSettingsBytes(path, bytes) &&
+                        HoldsEndOfRoot(std::string(bytes.begin(), bytes.end()), document.GetRoot().m_Name.GetCString());
+    if (!bWhole)
     {
         // A hand-edited file with one typo is not silently lost: its bytes are
         // kept aside before the defaults are written over it.
@@ -152,7 +185,7 @@ void Starwake_OvApp::LoadSettings()
     SaveSettings();
 }
 
-bool Starwake_OvApp::KeepBadSettingsFile(const OvString& rPath)
+bool Starwake_OvApp::ReadSettingsBytes(const OvString& rPath, std::vector<uint8_t>& rBytes)
 {
     OvFileManagerBase* pFiles = GetFiles();
     if (!pFiles)
@@ -160,11 +193,17 @@ bool Starwake_OvApp::KeepBadSettingsFile(const OvString& rPath)
     std::unique_ptr<OvFile> pIn(pFiles->OpenFile(rPath.GetCString(), 1));
     if (!pIn)
         return false;
-    std::vector<uint8_t> bytes(pIn->GetSize());
+    rBytes.assign(pIn->GetSize(), 0);
     uint32_t uiRead = 0;
-    if (!bytes.empty() && (!pIn->ReadCount(uint32_t(bytes.size()), bytes.data(), uiRead) || uiRead != bytes.size()))
+    return rBytes.empty() || (pIn->ReadCount(uint32_t(rBytes.size()), rBytes.data(), uiRead) && uiRead == rBytes.size());
+}
+
+bool Starwake_OvApp::KeepBadSettingsFile(const OvString& rPath)
+{
+    OvFileManagerBase* pFiles = GetFiles();
+    std::vector<uint8_t> bytes;
+    if (!pFiles || !ReadSettingsBytes(rPath, bytes))
         return false;
-    pIn.reset();
 
     OvString bad = GetSettingsFolder();
     bad.AppendCString(STARWAKE_SETTINGS_BAD_FILE);
@@ -197,6 +236,31 @@ void Starwake_OvApp::ReadSettingsKeys(const OvXmlDocument& rDocument)
             m_iHeight = iValue;
         else
             m_iHeight = int32_t(float(m_iWidth) * 0.75f);
+        // A size the display cannot show (or no number at all) would open a
+        // useless window or none, and be saved again for every later start.
+        int32_t iLargestWidth = kLargestWindowSide, iLargestHeight = kLargestWindowSide;
+        if (pGraphics)
+            pGraphics->GetDesktopSize(iLargestWidth, iLargestHeight);
+        const bool bWidthFits = m_iWidth >= kSmallestWindowSide && m_iWidth <= iLargestWidth;
+        const bool bHeightFits = m_iHeight >= kSmallestWindowSide && m_iHeight <= iLargestHeight;
+        if (!bWidthFits || !bHeightFits)
+        {
+            const char* pcKey = !bWidthFits ? KEY_WIDTH : KEY_HEIGHT;
+            const OvAttribute* pKey = rRoot.FindChild(pcKey);
+            const char* pcText = pKey ? pKey->m_Text.GetCString() : nullptr;
+            OvString value;
+            if (pcText)
+                value = pcText;
+            else
+                value.Format("%d", !bWidthFits ? m_iWidth : m_iHeight);
+            m_iWidth = 1280;   // kept should no display answer below
+            m_iHeight = 720;
+            SetDefaultResolution();
+            std::printf("The settings file gives %s \"%s\", a size this display cannot show (%d x %d at most); "
+                        "the default size %d x %d is used.\n",
+                        pcKey, value.GetCString(), iLargestWidth, iLargestHeight, m_iWidth, m_iHeight);
+            std::fflush(stdout);
+        }
     }
     else
     {

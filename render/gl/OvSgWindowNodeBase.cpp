@@ -134,8 +134,18 @@ void OvSgWindowNodeBase::Update()
     OvSgCameraNode* pCamera = ActiveCameraOf(this);
     if (m_uiAspectMode == 1 && pCamera)
     {
-        const uint32_t uiWidth = GetTargetWidth();
-        const uint32_t uiHeight = GetTargetHeight();
+        uint32_t uiWidth = GetTargetWidth();
+        uint32_t uiHeight = GetTargetHeight();
+        // The back buffer is stretched onto the player's window when presented:
+        // the picture keeps its proportions when it is drawn in the window's.
+        const OvWindowManagerBase* pManager = OvWindowManagerBase::Get();
+        uint32_t uiShownWidth = 0, uiShownHeight = 0;
+        if (!m_pRenderTarget && pManager && pManager->GetPresentedSize(uiShownWidth, uiShownHeight) &&
+            uiShownWidth != 0 && uiShownHeight != 0)
+        {
+            uiWidth = uiShownWidth;
+            uiHeight = uiShownHeight;
+        }
         // A target or viewport of no size has no aspect: keep the camera's.
         if (uiWidth != 0 && m_afViewport[2] != 0.0f && m_afViewport[3] != 0.0f)
         {

@@ -134,7 +134,38 @@ int OvWindowManager::CreateRuntimeData()
 
 void OvWindowManager::Update()
 {
+    FollowViewSize();
     OvWindowManagerBase::Update();
+}
+
+bool OvWindowManager::GetPresentedSize(uint32_t& ruiWidth, uint32_t& ruiHeight) const
+{
+    const CocoaGameVideoConfig* pVideo = CocoaGame_GetVideoConfig();
+    if (m_uiPresentSuppressed || !pVideo || pVideo->mode.width <= 0 || pVideo->mode.height <= 0)
+        return false;
+    ruiWidth = uint32_t(pVideo->mode.width);
+    ruiHeight = uint32_t(pVideo->mode.height);
+    return true;
+}
+
+void OvWindowManager::FollowViewSize()
+{
+    uint32_t uiWidth = 0, uiHeight = 0;
+    if (!GetPresentedSize(uiWidth, uiHeight))
+        return;
+    const int32_t iWidth = int32_t(uiWidth);
+    const int32_t iHeight = int32_t(uiHeight);
+    if (iWidth == m_iSeenViewWidth && iHeight == m_iSeenViewHeight)
+        return;
+    m_iSeenViewWidth = iWidth;
+    m_iSeenViewHeight = iHeight;
+    OvApp* pApp = GetApp();
+    if (IsWindowed() && pApp && (pApp->m_iWidth != iWidth || pApp->m_iHeight != iHeight))
+    {
+        pApp->m_iWidth = iWidth;
+        pApp->m_iHeight = iHeight;
+        pApp->SaveSettings();
+    }
 }
 
 void OvWindowManager::Close()
@@ -326,6 +357,17 @@ int32_t OvWindowManager::GetDisplayAspectClass() const
         return 1;
     const double dRatio = double(desktop.width) / double(desktop.height);
     return std::fabs(dRatio - 4.0 / 3.0) < std::fabs(dRatio - 16.0 / 9.0) ? 2 : 1;
+}
+
+bool OvWindowManager::GetDesktopSize(int32_t& riWidth, int32_t& riHeight) const
+{
+    CocoaGameVideoMode desktop;
+    CocoaGame_GetDesktopMode(&desktop);
+    if (desktop.width <= 0 || desktop.height <= 0)
+        return false;
+    riWidth = int32_t(desktop.width);
+    riHeight = int32_t(desktop.height);
+    return true;
 }
 
 void OvWindowManager::ClearBuffers(uint32_t uiBits)

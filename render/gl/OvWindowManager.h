@@ -79,6 +79,7 @@ public:
     virtual void ClearBuffers(uint32_t uiBits);
     // The desktop class the settings step chooses the default size by.
     int QueryWideDesktop() const override { return GetDisplayAspectClass(); }
+    bool GetDesktopSize(int32_t& riWidth, int32_t& riHeight) const override;
 
     // --- Targets ------------------------------------------------------------------------
     // Records the target drawing goes to. Null or the back-buffer target: the
@@ -148,6 +149,16 @@ public:
     // The OpenGL back-end entity draws go through, installed by Open once the
     // context and its entry points are there, uninstalled by Close.
     std::unique_ptr<OvGLRenderBackEnd> m_pBackEnd;
+
+    // The window's size in pixels as last seen.
+    int32_t m_iSeenViewWidth = 0;
+    int32_t m_iSeenViewHeight = 0;
+
+    // The platform window's size (the video mode), once the layer is open.
+    bool GetPresentedSize(uint32_t& ruiWidth, uint32_t& ruiHeight) const override;
+    // Each frame: windowed, a size the player gave the window becomes the
+    // application's and is saved in the settings.
+    void FollowViewSize();
 
 private:
     void ClearDisplayModes();

@@ -273,6 +273,14 @@ public:
     // --- Application hooks ----------------------------------------------------------------
     void RequestClose() override {}
     int IsWindowed() const override { return 0; }
+    // The size in pixels of the window the back buffer is stretched onto when
+    // presented; false when there is none (no platform window).
+    virtual bool GetPresentedSize(uint32_t& ruiWidth, uint32_t& ruiHeight) const
+    {
+        (void)ruiWidth;
+        (void)ruiHeight;
+        return false;
+    }
     void AppendDirtyTransform(OvSgNode* pNode) override;
     void RegisterProjector(OvNodeBase* pProjector) { m_ProjectorList.Append(pProjector); }
     // Appends a node whose LateUpdate runs after this frame's post-update managers

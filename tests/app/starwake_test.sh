@@ -18,9 +18,19 @@
 #                 null back end, as ctest runs it, the audio manager opens).
 #   no-audio      the demo run with an audio back end that cannot open: one line
 #                 saying the sound is off, and the game runs its frames (status 0).
+#   same-picture  two counted demo runs save the same PNG, byte for byte.
+#   data-folder   a data folder written by "ovdemo <folder>" and named by
+#                 STARWAKE_DATA_FOLDER starts the demo.
+#   first-start   no settings file yet: nothing about it on either stream, and
+#                 the file is written.
+#   missing-act   "-Act 4" of the demo (which has three) says which workspace it
+#                 looked for and starts act 1; "-Episode 2" says the episode is
+#                 not installed; both run their frames.
+# Usage: starwake_test.sh <case> <starwake> [<ovdemo>]
 set -u
 case_name=$1
 starwake=$2
+ovdemo=${3:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -91,6 +101,8 @@ installation)
     grep -q '^An installation error has occurred\.$' "$tmp/err" || fail "no installation alert"
     grep -q '^Please re-install the game using the current versions of the installers from the ORV website\.$' \
         "$tmp/err" || fail "no installation alert text"
+    grep -q "^No current data installation in $tmp/empty/ .*Set STARWAKE_DATA_FOLDER to the folder that holds Data/" \
+        "$tmp/err" || fail "the folder looked in and the variable are not named"
     ;;
 start-fails)
     SDL_VIDEODRIVER=dummy STARWAKE_DATA_FOLDER="$tmp/data" "$starwake" -windowed >"$tmp/out" 2>"$tmp/err"
@@ -140,6 +152,43 @@ no-audio)
     ALSOFT_DRIVERS=no-such-driver "$starwake" -Episode 1 -windowed -Frames 30 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     [ "$(grep -c 'sound is off' "$tmp/err")" -eq 1 ] || fail "not one message about the sound"
+    ;;
+same-picture)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    for run in 1 2; do
+        "$starwake" -Episode 1 -windowed -Frames 90 -Screenshot "$tmp/shot$run.png" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+    done
+    cmp -s "$tmp/shot1.png" "$tmp/shot2.png" || fail "the two runs saved different pictures"
+    ;;
+data-folder)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    [ -n "$ovdemo" ] || fail "needs the ovdemo program"
+    "$ovdemo" "$tmp/demo" >"$tmp/out" 2>"$tmp/err" || fail "ovdemo failed"
+    STARWAKE_DATA_FOLDER="$tmp/demo" "$starwake" -Episode 1 -windowed -Frames 10 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q '^Act: first frame presented' "$tmp/out" || fail "the act was not shown"
+    ;;
+first-start)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    rm -f "$tmp/config/Starwake/settings.xml"
+    "$starwake" -Episode 1 -windowed -Frames 5 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    if grep -q 'COULD NOT OPEN' "$tmp/out" "$tmp/err"; then fail "a message about the missing file"; fi
+    if grep -q 'settings' "$tmp/out" "$tmp/err"; then fail "a message about the settings"; fi
+    grep -q '<m_uiWidth>' "$tmp/config/Starwake/settings.xml" || fail "no settings written"
+    ;;
+missing-act)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    "$starwake" -Episode 1 -Act 4 -windowed -Frames 5 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q '^Episode 1 has no act 4 (no workspace Data/Episode_1/Workspace/Episode1_Act4.rur); starting act 1\.$' \
+        "$tmp/out" || fail "no message about act 4"
+    grep -q '^Act: first frame presented' "$tmp/out" || fail "act 1 was not shown"
+    "$starwake" -Episode 2 -windowed -Frames 5 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q '^Episode 2 is not installed (no workspace Data/Episode_2/Workspace/Episode2_Act1.rur)' "$tmp/out" ||
+        fail "no message about episode 2"
     ;;
 *)
     echo "unknown case $case_name"

@@ -178,9 +178,12 @@ TEST(CocoaGameShellTest, AStampNotLaterThanTheReleaseIsRefused)
             ShellApp app;
             RunShell(app, data);
         };
+        // One line names the folder looked in and the variable that overrides it.
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-            "^An installation error has occurred.\nPlease re-install the game using the current versions of the "
-            "installers from the ORV website.\n$")
+            "^No current data installation in " + data.Path() +
+                "/ [^\n]*Set STARWAKE_DATA_FOLDER to the folder that holds Data/[^\n]*\n"
+                "An installation error has occurred.\nPlease re-install the game using the current versions of the "
+                "installers from the ORV website.\n$")
             << stamp.pcName;
     }
 }

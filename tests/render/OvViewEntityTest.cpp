@@ -342,6 +342,10 @@ TEST_F(ViewEntityTest, AReflectorQueuesItsWindowOnlyWhenEverythingAllowsIt)
         SCOPED_TRACE(c.m_pcWhat);
         m_pCurrent->EmptySubmittedNodes(0);
         m_pCurrent->m_uiBaseFlags = c.m_bAuxiliary ? 0x20000u : 0u;
+        // The window being drawn clears to a dark blue the reflection takes over.
+        m_pCurrent->m_uiClearColour = 0xFF102040u;
+        m_pCurrent->m_afClearColour[0] = 0.0625f;
+        m_pCurrent->m_afClearColour[1] = 0.125f;
         m_pEntities->m_uiEnableReflectors = c.m_uiEnable;
         m_Textures.m_bUsedRecently = c.m_bUsed;
         OvDefReflectorNode* pDef =
@@ -355,9 +359,10 @@ TEST_F(ViewEntityTest, AReflectorQueuesItsWindowOnlyWhenEverythingAllowsIt)
         {
             EXPECT_EQ(m_pCurrent->GetSubmittedNode(0, 0), pReflector->GetWindow()->GetWindowNode());
             OvAreaStandInWindow* pWindow = StandIn(pReflector->GetWindow());
-            EXPECT_EQ(pWindow->m_uiClearColour, 0xFFFF0000u) << "opaque red";
-            EXPECT_EQ(pWindow->m_afClearColour[0], 1.0f);
-            EXPECT_EQ(pWindow->m_afClearColour[1], 0.0f);
+            // Where the room shows its clear colour (its sky), so does the mirror.
+            EXPECT_EQ(pWindow->m_uiClearColour, 0xFF102040u) << "the drawing window's clear colour";
+            EXPECT_EQ(pWindow->m_afClearColour[0], 0.0625f);
+            EXPECT_EQ(pWindow->m_afClearColour[1], 0.125f);
             EXPECT_EQ(pWindow->m_pSceneRoots, &m_pCurrent->m_OwnScenes);
             EXPECT_EQ(pReflector->m_uiRenderRequest, 0u);
         }

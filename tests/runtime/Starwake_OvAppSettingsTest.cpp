@@ -155,11 +155,71 @@ TEST_F(StarwakeSettingsTest, ValuesReadAsPercentDDoes)
         EXPECT_EQ(Starwake_OvApp::ParseDecimal(c.first), c.second) << '"' << c.first << '"';
     EXPECT_EQ(Starwake_OvApp::ParseDecimal(nullptr), 0);
 
-    // An element without text reads as 0.
-    WriteSettings(SettingsText({{"m_uiWidth", "640"}, {"m_uiHeight", ""}}));
+    // An element without text reads as 0, which no window can be.
+    WriteSettings(SettingsText({{"m_uiWidth", "640"}, {"m_uiHeight", "480abc"}}));
     m_App.LoadSettings();
     EXPECT_EQ(m_App.m_iWidth, 640);
-    EXPECT_EQ(m_App.m_iHeight, 0);
+    EXPECT_EQ(m_App.m_iHeight, 480);
+}
+
+// A size no window of this display can have falls back to the default size,
+// with one line naming the key and its text, and the default is what is saved.
+TEST_F(StarwakeSettingsTest, ASizeTheDisplayCannotShowFallsBackToTheDefaultWithAMessage)
+{
+    m_Window.m_iDesktopWidth = 1920;
+    m_Window.m_iDesktopHeight = 1080;
+    const struct
+    {
+        const char* pcWidth;
+        const char* pcHeight;   // null: no height key (0.75 of the width)
+        const char* pcNamed;    // the key and text the message names
+    } cases[] = {
+        {"abc", "720", "m_uiWidth \"abc\""},     {"0", "720", "m_uiWidth \"0\""},
+        {"1280", "-5", "m_uiHeight \"-5\""},     {"100000", "720", "m_uiWidth \"100000\""},
+        {"1280", "", "m_uiHeight \"\""},         {"1921", "1080", "m_uiWidth \"1921\""},
+        {"1920", "1081", "m_uiHeight \"1081\""}, {"63", "64", "m_uiWidth \"63\""},
+        {"1800", nullptr, "m_uiHeight \"1350\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pcNamed);
+        Keys keys = {{"m_uiWidth", c.pcWidth}, {"m_uiGraphicsQuality", "2"}};
+        if (c.pcHeight)
+            keys.emplace_back("m_uiHeight", c.pcHeight);
+        WriteSettings(SettingsText(keys));
+        testing::internal::CaptureStdout();
+        m_App.LoadSettings();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, std::string("The settings file gives ") + c.pcNamed +
+                           ", a size this display cannot show (1920 x 1080 at most); the default size 1280 x 720 "
+                           "is used.\n");
+        EXPECT_EQ(m_App.m_iWidth, 1280);
+        EXPECT_EQ(m_App.m_iHeight, 720);
+        EXPECT_EQ(WrittenKeys(), (Keys{{"m_uiWidth", "1280"}, {"m_uiHeight", "720"}, {"m_uiGraphicsQuality", "2"}}));
+        EXPECT_FALSE(fs::exists(m_Folder / "Starwake" / "settings.xml.bad"));
+    }
+    // The edges themselves are sizes a window can have.
+    for (const auto& size : {std::pair{"64", "64"}, std::pair{"1920", "1080"}})
+    {
+        WriteSettings(SettingsText({{"m_uiWidth", size.first}, {"m_uiHeight", size.second}}));
+        testing::internal::CaptureStdout();
+        m_App.LoadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(m_App.m_iWidth, std::atoi(size.first));
+        EXPECT_EQ(m_App.m_iHeight, std::atoi(size.second));
+    }
+}
+
+// A first start finds no file: that is normal and prints nothing, not even the
+// file layer's "COULD NOT OPEN".
+TEST_F(StarwakeSettingsTest, AFirstStartWithoutAFileSaysNothing)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    m_App.LoadSettings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fs::exists(SettingsPath()));
 }
 
 TEST_F(StarwakeSettingsTest, AnUnreadableFileIsKeptAsideAndTheDefaultsAreWrittenAndUsed)
@@ -185,6 +245,29 @@ TEST_F(StarwakeSettingsTest, AnUnreadableFileIsKeptAsideAndTheDefaultsAreWritten
         EXPECT_EQ(WrittenKeys(), (Keys{{"m_uiWidth", "1280"}, {"m_uiHeight", "720"}, {"m_uiGraphicsQuality", "1"}}));
         // Only a file that would not open raises the notice.
         EXPECT_EQ(m_App.GetQualityNoticeFlag(), 0);
+    }
+}
+
+// A file cut short parses as far as it goes; it is not read half, but kept
+// aside as a file that does not parse.
+TEST_F(StarwakeSettingsTest, AFileCutShortIsKeptAsideAndTheDefaultsAreUsed)
+{
+    const std::string whole = SettingsText({{"m_uiWidth", "1024"}, {"m_uiHeight", "576"}});
+    const std::string bad = (m_Folder / "Starwake" / "settings.xml.bad").string();
+    for (size_t uiCut : {whole.find("<m_uiHeight>"), whole.find("</Starwake_Settings>") + 5, whole.size() - 2})
+    {
+        const std::string text = whole.substr(0, uiCut);
+        SCOPED_TRACE(text);
+        WriteSettings(text);
+        testing::internal::CaptureStdout();
+        m_App.LoadSettings();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "The settings file " + SettingsPath().string() +
+                           " could not be read; it was kept as settings.xml.bad and the defaults are used.\n");
+        EXPECT_EQ(ReadWholeFile(bad), text);
+        EXPECT_EQ(m_App.m_iWidth, 1280);
+        EXPECT_EQ(m_App.m_iHeight, 720);
+        EXPECT_EQ(WrittenKeys(), (Keys{{"m_uiWidth", "1280"}, {"m_uiHeight", "720"}, {"m_uiGraphicsQuality", "1"}}));
     }
 }
 

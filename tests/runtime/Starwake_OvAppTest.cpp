@@ -172,6 +172,15 @@ TEST_F(StarwakeAppTest, TheSwitchWalk)
         {"-Episode 2 -Act", "Data/Episode_2/Workspace/Episode2_Act1.rur", "", 1.0f, 0},
         {"-User", "", "", 1.0f, 0},
     };
+    // Every act a case asks for is installed (an act that is not is the next test's).
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_Folder);
+    for (const Case& c : cases)
+        if (*c.pcLoaded)
+        {
+            fs::create_directories(fs::path(c.pcLoaded).parent_path());
+            WriteWholeFile(c.pcLoaded, "");
+        }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pcArguments);
@@ -211,6 +220,51 @@ TEST_F(StarwakeAppTest, TheSwitchWalk)
         GrowArrayInit(&m_App.m_UserProfiles);
         EmptyScene();
     }
+    fs::current_path(previous);
+}
+
+// An act whose workspace is not there starts the episode's first act, and an
+// episode without one shows the front end; each says which workspace it looked
+// for, rather than leaving a black window.
+TEST_F(StarwakeAppTest, AnActThatIsNotInstalledFallsBackWithAMessage)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_Folder);
+    fs::create_directories("Data/Episode_1/Workspace");
+    WriteWholeFile("Data/Episode_1/Workspace/Episode1_Act1.rur", "");
+    const struct
+    {
+        const char* pcArguments;
+        const char* pcLoaded;
+        const char* pcSaid;
+    } cases[] = {
+        {"-Episode 1 -Act 1", "Data/Episode_1/Workspace/Episode1_Act1.rur", ""},
+        {"-Episode 1 -Act 3",
+         "Data/Episode_1/Workspace/Episode1_Act1.rur",
+         "Episode 1 has no act 3 (no workspace Data/Episode_1/Workspace/Episode1_Act3.rur); starting act 1.\n"},
+        {"-Episode 2 -Act 2", "",
+         "Episode 2 is not installed (no workspace Data/Episode_2/Workspace/Episode2_Act2.rur); showing the front "
+         "end.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pcArguments);
+        m_App.m_Arguments.Clear();
+        m_App.TokeniseCommandLine(c.pcArguments);
+        OvNodeBase::Release(m_App.m_pPendingLoad);
+        m_App.m_pPendingLoad = nullptr;
+        m_App.m_bLoadPending = 0;
+        m_Menus.m_Screens.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(m_App.OnStart(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.pcSaid);
+        EXPECT_EQ(PendingFileName(), c.pcLoaded);
+        EXPECT_EQ(m_Menus.m_Screens, *c.pcLoaded ? std::vector<int32_t>{} : std::vector<int32_t>{1});
+        GrowArrayFree(&m_App.m_UserProfiles);
+        GrowArrayInit(&m_App.m_UserProfiles);
+        EmptyScene();
+    }
+    fs::current_path(previous);
 }
 
 // --- Loading an act --------------------------------------------------------------------------------

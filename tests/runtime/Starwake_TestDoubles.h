@@ -90,6 +90,12 @@ public:
         return dToWide <= dToNarrow ? OV_DESKTOP_WIDE : OV_DESKTOP_NARROW;
     }
     int32_t GetOpenGLMajorVersion() const override { return m_iOpenGLMajor; }
+    bool GetDesktopSize(int32_t& riWidth, int32_t& riHeight) const override
+    {
+        riWidth = m_iDesktopWidth;
+        riHeight = m_iDesktopHeight;
+        return true;
+    }
 
     OvSgNode* FindSgNodeByName(const char* pcName) override
     {

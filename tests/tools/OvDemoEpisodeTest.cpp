@@ -375,6 +375,18 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_TRUE(OvAudioManager::Get()->IsInActiveList(pAmbience));
     EXPECT_NE(pAmbience->GetHandle(), nullptr);
     EXPECT_GE(iChimes, 1) << "the wheel's channel never started its chime";
+    // The stream's trigger value is up from its first frame: the chime starts
+    // with the act, and again at later turns. A sound bound to a channel
+    // first waits for it, then reads it, so it starts a frame or two after the
+    // hum: within the first tenth of a second.
+    std::map<std::string, std::vector<uint32_t>> started;
+    for (const OvAudioManagerBase::StartedSound& sound : OvAudioManager::Get()->GetStartedSounds())
+        started[sound.m_Name].push_back(sound.m_uiFrame);
+    const std::vector<uint32_t>& hums = started[pAmbience->GetName()];
+    const std::vector<uint32_t>& chimes = started[pChime->GetName()];
+    ASSERT_EQ(hums.size(), 1u);
+    ASSERT_GE(chimes.size(), 2u);
+    EXPECT_LE(chimes[0], hums[0] + 6) << "the chime did not start with the act";
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
 
     // The mirror's glass was on screen, so the reflector drew the room into its
@@ -388,6 +400,17 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_FALSE(pMirrorCentre[0] == kDemoMirrorColour.r && pMirrorCentre[1] == kDemoMirrorColour.g &&
                  pMirrorCentre[2] == kDemoMirrorColour.b)
         << "the mirror's texture was never drawn into";
+    // Where the reflection shows the sky above the walls it is the room's black
+    // clear colour, not a flat colour of its own: some texels are black, none
+    // saturated red.
+    size_t uiBlack = 0, uiRed = 0;
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        uiBlack += texels[i] + texels[i + 1] + texels[i + 2] == 0 ? 1 : 0;
+        uiRed += texels[i] > 200 && texels[i + 1] < 40 && texels[i + 2] < 40 ? 1 : 0;
+    }
+    EXPECT_GT(uiBlack, 0u) << "no sky in the mirror";
+    EXPECT_EQ(uiRed, 0u) << "the mirror's sky is red";
 
     // Each box fell and rests on the floor.
     for (const OvDemoBox& box : OvDemoBoxes())
@@ -756,4 +779,102 @@ TEST_F(OvDemoEpisodeRunTest, ACheckpointBringsThePlayerBackAfterTheActLoadsAgain
     EXPECT_EQ(pActor->m_AIManager.CurrentSpline->GetName(), splineName);
     EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
     EXPECT_EQ(m_pAdventure->m_iAct, 1);
+}
+
+// The room holds the player: "w" held for eight seconds walks it from the start
+// up to the back wall, where the navigation mesh's upright faces stop it, on
+// the floor all the way; the follow camera stays inside the room behind it.
+TEST_F(OvDemoEpisodeRunTest, TheWallsHoldThePlayerOnTheFloorInsideTheRoom)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    auto* pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    ASSERT_NE(InstanceOf(kDemoNavMeshName), nullptr) << "the navigation mesh was not placed";
+    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+    ASSERT_NE(pCamera, nullptr);
+    const float fRadius = pActor->m_Physics.m_fRadius;
+
+    auto ExpectInside = [&](const OvVector3& at, float fMargin, const char* pcWhat) {
+        EXPECT_GT(at.x, kDemoRoomMin[0] + fMargin) << pcWhat;
+        EXPECT_LT(at.x, kDemoRoomMax[0] - fMargin) << pcWhat;
+        EXPECT_GT(at.z, kDemoRoomMin[1] + fMargin) << pcWhat;
+        EXPECT_LT(at.z, kDemoRoomMax[1] - fMargin) << pcWhat;
+    };
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Key(true, 'w');
+    float fLowest = 1e9f, fHighest = -1e9f;
+    for (int i = 0; i < 480; ++i)
+    {
+        Frame();
+        const OvVector3 at = pBody->WorldMatrix().GetTranslation();
+        fLowest = std::min(fLowest, at.y);
+        fHighest = std::max(fHighest, at.y);
+        ExpectInside(pCamera->WorldMatrix().GetTranslation(), 0.0f, "the camera left the room");
+        if (HasFailure())
+            return;
+    }
+    const OvVector3 end = pBody->WorldMatrix().GetTranslation();
+    // Its body's half width is under 0.4 m: the cylinder may sink a little.
+    ExpectInside(end, fRadius * 0.6f, "the player is in the wall or beyond it");
+    EXPECT_GT(end.z, kDemoRoomMax[1] - fRadius - 1.0f) << "it did not reach the back wall";
+    EXPECT_NEAR(end.x, kDemoPlayerPosition[0], 0.1f);
+    EXPECT_NEAR(fLowest, kDemoFloorHeight, 0.02f) << "it sank";
+    EXPECT_NEAR(fHighest, kDemoFloorHeight, 0.02f) << "it rose";
+
+    Key(false, 'w');
+}
+
+// Started in front of a pillar, the player walks up to it and stops there
+// instead of entering it.
+TEST_F(OvDemoEpisodeRunTest, APillarStopsThePlayer)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    auto* pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    const float fRadius = pActor->m_Physics.m_fRadius;
+    const OvDemoPillar& pillar = OvDemoPillars()[1];
+    OvMatrix44 place;
+    place.SetTranslation(OvVector3(pillar.m_afCentre[0], kDemoFloorHeight, pillar.m_afCentre[1] - 3.0f));
+    pActor->TeleportToMatrix(place, 1);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_LT(m_pCameras->GetDefaultCamera()->WorldMatrix().GetTranslation().z, pillar.m_afCentre[1] - 3.0f)
+        << "the camera is not behind the player";
+    Key(true, 'w');
+    for (int i = 0; i < 180; ++i)
+        Frame();
+    Key(false, 'w');
+    const OvVector3 stopped = pBody->WorldMatrix().GetTranslation();
+    // Its body's half width is under 0.4 m: the cylinder may sink a little.
+    EXPECT_LT(stopped.z, pillar.m_afCentre[1] - kDemoPillarHalf - fRadius * 0.6f) << "it walked into the pillar";
+    EXPECT_GT(stopped.z, pillar.m_afCentre[1] - kDemoPillarHalf - fRadius - 1.0f) << "it stopped short";
+    EXPECT_NEAR(stopped.x, pillar.m_afCentre[0], 0.1f);
+    EXPECT_NEAR(stopped.y, kDemoFloorHeight, 0.02f);
+}
+
+// The generated episode counts as installed (its act workspaces are ".rur",
+// which the check finds however it spells the extension).
+TEST_F(OvDemoEpisodeRunTest, TheGeneratedEpisodeCountsAsInstalled)
+{
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    EXPECT_TRUE(m_pAdventure->IsEpisodeInstalled(1));
+    EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(2));
+    fs::remove(m_Folder / "Data/Episode_1/Workspace/Episode1_Act3.rur");
+    EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(1));
 }

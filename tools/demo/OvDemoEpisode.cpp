@@ -1,5 +1,6 @@
 #include "tools/demo/OvDemoEpisode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackPlsVolumes.h"
+#include "tools/pack/OvPackNavMesh.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -26,6 +28,9 @@ namespace
 {
 constexpr const char* kWorkspaceFolder = "Data/Episode_1/Workspace";
 constexpr const char* kActName = "Episode1_Act1";
+// The file whose date the program checks before it starts (the main menu's
+// package, written empty until the front end has one).
+constexpr const char* kInstallationStamp = "Data/Common/VelaTool/MainMenu/MainMenu.dat";
 constexpr const char* kAudioFolder = "Data/Episode_1/Audio";
 // The sounds' rate (Hz), and their file names as the level names them.
 constexpr uint32_t kSoundRate = 22050;
@@ -218,16 +223,18 @@ OvLevelImageBuilder BuildLevel()
                          {"Demo_Mat_Sandstone", 1, false, false},
                          {"Demo_Mat_Mirror", 2, false, false}};
 
-    // The floor: 8 x 8 tiles of 2 m over x -8..8, z 2..18, in two tones.
+    // The floor: tiles of 2 m over the room, in two tones.
     OvLevelMesh floor;
     floor.m_Name = "Demo_Floor";
     floor.m_iMaterial = 1;
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j)
+    const int iTilesX = int((kDemoRoomMax[0] - kDemoRoomMin[0]) / 2.0f);
+    const int iTilesZ = int((kDemoRoomMax[1] - kDemoRoomMin[1]) / 2.0f);
+    for (int i = 0; i < iTilesX; ++i)
+        for (int j = 0; j < iTilesZ; ++j)
         {
             const OvRGBA tone = (i + j) % 2 ? OvRGBA(255, 255, 255, 255) : OvRGBA(190, 200, 215, 255);
-            AddQuad(floor, {-7.0f + 2.0f * float(i), kDemoFloorHeight, 3.0f + 2.0f * float(j)}, {1, 0, 0}, {0, 0, 1},
-                    tone);
+            AddQuad(floor, {kDemoRoomMin[0] + 1.0f + 2.0f * float(i), kDemoFloorHeight, kDemoRoomMin[1] + 1.0f + 2.0f * float(j)},
+                    {1, 0, 0}, {0, 0, 1}, tone);
         }
     level.m_Meshes.push_back(floor);
 
@@ -235,30 +242,26 @@ OvLevelImageBuilder BuildLevel()
     OvLevelMesh walls;
     walls.m_Name = "Demo_Walls";
     walls.m_iMaterial = 1;
-    const float fWallTop = kDemoFloorHeight + 1.5f;
+    const float fWallTop = kDemoFloorHeight + kDemoWallHeight;
     const float fWallMid = (kDemoFloorHeight + fWallTop) * 0.5f;
     const float fWallHalf = (fWallTop - kDemoFloorHeight) * 0.5f;
     const OvRGBA brick(230, 120, 90, 255);
-    AddQuad(walls, {0, fWallMid, 18}, {8, 0, 0}, {0, fWallHalf, 0}, brick);
-    AddQuad(walls, {8, fWallMid, 10}, {0, fWallHalf, 0}, {0, 0, 8}, Shade(brick, 0.8f));
-    AddQuad(walls, {-8, fWallMid, 10}, {0, 0, 8}, {0, fWallHalf, 0}, Shade(brick, 0.8f));
+    const float fMidX = (kDemoRoomMin[0] + kDemoRoomMax[0]) * 0.5f, fHalfX = (kDemoRoomMax[0] - kDemoRoomMin[0]) * 0.5f;
+    const float fMidZ = (kDemoRoomMin[1] + kDemoRoomMax[1]) * 0.5f, fHalfZ = (kDemoRoomMax[1] - kDemoRoomMin[1]) * 0.5f;
+    AddQuad(walls, {fMidX, fWallMid, kDemoRoomMax[1]}, {fHalfX, 0, 0}, {0, fWallHalf, 0}, brick);
+    AddQuad(walls, {kDemoRoomMax[0], fWallMid, fMidZ}, {0, fWallHalf, 0}, {0, 0, fHalfZ}, Shade(brick, 0.8f));
+    AddQuad(walls, {kDemoRoomMin[0], fWallMid, fMidZ}, {0, 0, fHalfZ}, {0, fWallHalf, 0}, Shade(brick, 0.8f));
     level.m_Meshes.push_back(walls);
 
     // Pillars either side of the stack.
-    const struct
-    {
-        const char* m_pcName;
-        Vec3 m_Base;
-        OvRGBA m_Colour;
-    } aPillars[] = {{"Demo_Pillar_Teal", {3.5f, kDemoFloorHeight, 13.0f}, OvRGBA(40, 170, 160, 255)},
-                    {"Demo_Pillar_Gold", {-3.5f, kDemoFloorHeight, 13.0f}, OvRGBA(235, 190, 40, 255)},
-                    {"Demo_Pillar_Violet", {5.5f, kDemoFloorHeight, 16.0f}, OvRGBA(140, 80, 200, 255)}};
-    for (const auto& p : aPillars)
+    for (const OvDemoPillar& p : OvDemoPillars())
     {
         OvLevelMesh pillar;
         pillar.m_Name = p.m_pcName;
         pillar.m_iMaterial = 0;
-        AddBox(pillar, p.m_Base + Vec3{0, 1.25f, 0}, {0.4f, 1.25f, 0.4f}, p.m_Colour);
+        const float fHalfHeight = kDemoPillarHeight * 0.5f;
+        AddBox(pillar, {p.m_afCentre[0], kDemoFloorHeight + fHalfHeight, p.m_afCentre[1]},
+               {kDemoPillarHalf, fHalfHeight, kDemoPillarHalf}, p.m_Colour);
         level.m_Meshes.push_back(pillar);
     }
 
@@ -385,8 +388,10 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
     chime.m_iAnimatorChannel = 0;
     OvPackHeader header = OvPackAudioHeader(
         kDemoChimeName, chime,
+        // At full level anywhere in the room (its far corner is under 25 m
+        // from the wheel), so it rings out over the hum rather than under it.
         {OvPackAttribute::Text("AudioFilename", kChimeFile, 19), OvPackAttribute::Int("Category", 2),
-         OvPackAttribute::Float("MinRadius", 10.0f), OvPackAttribute::Float("MaxRadius", 60.0f),
+         OvPackAttribute::Float("MinRadius", 25.0f), OvPackAttribute::Float("MaxRadius", 80.0f),
          OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});   // Play3D, Attenuate3D
     header.m_iParentIndex = int32_t(uiRig);
     rWriter.AddHeader(header);
@@ -458,7 +463,7 @@ void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
     OvPackHeader header = OvPackAudioHeader(
         kDemoAmbienceName, OvPackDefaultAudioHeaderRecord(),
         {OvPackAttribute::Text("AudioFilename", kAmbienceFile, 19), OvPackAttribute::Int("Category", 4),
-         OvPackAttribute::Float("Volume", 0.6f), OvPackAttribute::Int("m_uiFlags", 0x40)});   // PlayLooped
+         OvPackAttribute::Float("Volume", 0.3f), OvPackAttribute::Int("m_uiFlags", 0x40)});   // PlayLooped, in the background
     header.m_iParentIndex = int32_t(uiScene);
     rWriter.AddHeader(header);
 }
@@ -527,6 +532,84 @@ bool WriteSounds(const fs::path& root, std::string& rError)
            OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError);
 }
 
+// A rectangle of floor at height y over x0..x1, z0..z1, facing +y.
+void AddFloorCell(std::vector<OvPackCollTriangle>& rOut, float y, float x0, float x1, float z0, float z1)
+{
+    const Vec3 a{x0, y, z0}, b{x0, y, z1}, c{x1, y, z1}, d{x1, y, z0};
+    rOut.push_back(Triangle(a, b, c));
+    rOut.push_back(Triangle(a, c, d));
+}
+
+// An upright face over the floor edge from e0 to e1, fTop high, facing along
+// the level normal n: the side the actor is pushed back to.
+void AddUprightFace(std::vector<OvPackCollTriangle>& rOut, Vec3 e0, Vec3 e1, float fTop, Vec3 n)
+{
+    const Vec3 up{0, fTop, 0};
+    Vec3 a = e0, b = e1, c = e1 + up, d = e0 + up;
+    // (b - a) x (c - a) is the face's normal as the mesh writer computes it.
+    const Vec3 u = b - a, v = c - a;
+    const Vec3 normal{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    if (normal.x * n.x + normal.y * n.y + normal.z * n.z < 0.0f)
+    {
+        std::swap(a, b);
+        std::swap(c, d);
+    }
+    rOut.push_back(Triangle(a, b, c));
+    rOut.push_back(Triangle(a, c, d));
+}
+
+// The navigation mesh: the floor inside the walls with a hole under each
+// pillar, and upright faces where the player must stop - the room's four sides
+// (the front one unseen, where the floor ends) facing in and each pillar's
+// sides facing out. Steep faces push an actor's collision body back, the floor
+// holds it up.
+OvPackNavMeshInput DemoNavMesh()
+{
+    OvPackNavMeshInput nav;
+    nav.m_Mesh.m_Name = kDemoNavMeshName;
+    std::vector<OvPackCollTriangle>& rTriangles = nav.m_Mesh.m_Triangles;
+    const float y = kDemoFloorHeight;
+    // Cells split at every pillar edge, so each pillar covers whole cells.
+    std::vector<float> xs = {kDemoRoomMin[0], kDemoRoomMax[0]}, zs = {kDemoRoomMin[1], kDemoRoomMax[1]};
+    for (const OvDemoPillar& pillar : OvDemoPillars())
+    {
+        xs.push_back(pillar.m_afCentre[0] - kDemoPillarHalf);
+        xs.push_back(pillar.m_afCentre[0] + kDemoPillarHalf);
+        zs.push_back(pillar.m_afCentre[1] - kDemoPillarHalf);
+        zs.push_back(pillar.m_afCentre[1] + kDemoPillarHalf);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(zs.begin(), zs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    zs.erase(std::unique(zs.begin(), zs.end()), zs.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < zs.size(); ++j)
+        {
+            const float cx = (xs[i] + xs[i + 1]) * 0.5f, cz = (zs[j] + zs[j + 1]) * 0.5f;
+            bool bUnderPillar = false;
+            for (const OvDemoPillar& pillar : OvDemoPillars())
+                bUnderPillar = bUnderPillar || (std::abs(cx - pillar.m_afCentre[0]) < kDemoPillarHalf &&
+                                                std::abs(cz - pillar.m_afCentre[1]) < kDemoPillarHalf);
+            if (!bUnderPillar)
+                AddFloorCell(rTriangles, y, xs[i], xs[i + 1], zs[j], zs[j + 1]);
+        }
+    const float x0 = kDemoRoomMin[0], x1 = kDemoRoomMax[0], z0 = kDemoRoomMin[1], z1 = kDemoRoomMax[1];
+    AddUprightFace(rTriangles, {x0, y, z1}, {x1, y, z1}, kDemoWallHeight, {0, 0, -1});   // back
+    AddUprightFace(rTriangles, {x0, y, z0}, {x1, y, z0}, kDemoWallHeight, {0, 0, 1});    // front
+    AddUprightFace(rTriangles, {x0, y, z0}, {x0, y, z1}, kDemoWallHeight, {1, 0, 0});    // left
+    AddUprightFace(rTriangles, {x1, y, z0}, {x1, y, z1}, kDemoWallHeight, {-1, 0, 0});   // right
+    for (const OvDemoPillar& pillar : OvDemoPillars())
+    {
+        const float px0 = pillar.m_afCentre[0] - kDemoPillarHalf, px1 = pillar.m_afCentre[0] + kDemoPillarHalf;
+        const float pz0 = pillar.m_afCentre[1] - kDemoPillarHalf, pz1 = pillar.m_afCentre[1] + kDemoPillarHalf;
+        AddUprightFace(rTriangles, {px0, y, pz0}, {px1, y, pz0}, kDemoPillarHeight, {0, 0, -1});
+        AddUprightFace(rTriangles, {px0, y, pz1}, {px1, y, pz1}, kDemoPillarHeight, {0, 0, 1});
+        AddUprightFace(rTriangles, {px0, y, pz0}, {px0, y, pz1}, kDemoPillarHeight, {-1, 0, 0});
+        AddUprightFace(rTriangles, {px1, y, pz0}, {px1, y, pz1}, kDemoPillarHeight, {1, 0, 0});
+    }
+    return nav;
+}
+
 // The level image: a scene holding every entity; the floor carries its static
 // collision mesh, each box a moving box body fitted to its own collision mesh.
 bool BuildImage(OvImageWriter& rWriter, std::string& rError)
@@ -552,7 +635,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     OvPackCollisionChunkInput floor;
     floor.m_Mesh.m_Name = "Demo_Floor_Collision";
     const float y = kDemoFloorHeight;
-    const Vec3 a{-8, y, 2}, b{-8, y, 18}, c{8, y, 18}, d{8, y, 2};
+    const Vec3 a{kDemoRoomMin[0], y, kDemoRoomMin[1]}, b{kDemoRoomMin[0], y, kDemoRoomMax[1]},
+        c{kDemoRoomMax[0], y, kDemoRoomMax[1]}, d{kDemoRoomMax[0], y, kDemoRoomMin[1]};
     // Wound so that the normals face +y.
     floor.m_Mesh.m_Triangles = {Triangle(a, b, c), Triangle(a, c, d)};
     uint32_t uiHeader = 0;
@@ -580,6 +664,10 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
             return false;
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
     }
+    // The player's ground and walls, placed in the scene.
+    if (!OvPackAddNavMesh(rWriter, DemoNavMesh(), &uiHeader, rError))
+        return false;
+    rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(uiScene);
     AddAmbience(rWriter, uiScene);
     AddLights(rWriter, uiScene);
     AddLightSampleVolumes(rWriter);
@@ -600,6 +688,17 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& rErro
     return true;
 }
 }  // namespace
+
+const std::vector<OvDemoPillar>& OvDemoPillars()
+{
+    // Either side of the stack, and one near the back wall.
+    static const std::vector<OvDemoPillar> s_Pillars = {
+        {"Demo_Pillar_Teal", {3.5f, 13.0f}, OvRGBA(40, 170, 160, 255)},
+        {"Demo_Pillar_Gold", {-3.5f, 13.0f}, OvRGBA(235, 190, 40, 255)},
+        {"Demo_Pillar_Violet", {5.5f, 16.0f}, OvRGBA(140, 80, 200, 255)},
+    };
+    return s_Pillars;
+}
 
 const std::vector<OvDemoBox>& OvDemoBoxes()
 {
@@ -655,12 +754,21 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("cannot make the folders below " + root.string());
 
     const std::string act = kActName;
-    // Names inside the act are relative to the file that names them.
-    if (!WriteText(workspace / (act + ".rur"),
-                   "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + act +
-                       ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
-                   error) ||
-        !WriteText(workspace / (act + ".zov"),
+    // Names inside the act are relative to the file that names them. An
+    // episode counts as installed when its three acts are there: acts 2 and 3
+    // play the same room until the demo has more.
+    const std::string workspaceText = "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + act +
+                                      ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n";
+    for (const char* pcAct : {kActName, "Episode1_Act2", "Episode1_Act3"})
+        if (!WriteText(workspace / (std::string(pcAct) + ".rur"), workspaceText, error))
+            return Fail(error);
+    // The program refuses a data folder without its installation stamp; the
+    // file's date is what it checks. One already there (a real package) stays.
+    const fs::path stamp = root / kInstallationStamp;
+    fs::create_directories(stamp.parent_path(), ec);
+    if (!fs::exists(stamp) && !WriteText(stamp, "", error))
+        return Fail(error);
+    if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + "</OrvaneKilnProject>\n",
                    error))

@@ -7,11 +7,14 @@
 //   "Data/Episode_1/Workspace/Episode1_Act1_Level.Epc"  the level image, and
 //   "Data/ShaderCache/pcd3dshader_*"  the cache programs the level's keys ask for,
 //   "Data/Episode_1/Audio/*.wav"  the sounds the level plays,
-//   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package.
+//   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package,
+//   "Data/Episode_1/Workspace/Episode1_Act2.rur", "..._Act3.rur"  the same act again,
+//   "Data/Common/VelaTool/MainMenu/MainMenu.dat"  the installation stamp (kept when there).
 // The level, seen looking down +z (up +y) from behind the player, where the follow
 // camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
-// coloured pillars, and a leaning stack of boxes in the air with moving bodies,
+// coloured pillars, a navigation mesh that keeps the player on the floor and
+// out of the walls and pillars, and a leaning stack of boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
 // behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
 // start of each turn, while a looped hum plays; a mirror on the back wall shows the room; and in
@@ -40,6 +43,26 @@ struct OvDemoBox
 
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
+// The room: the floor inside the walls over x kDemoRoomMin[0]..kDemoRoomMax[0]
+// and z kDemoRoomMin[1]..kDemoRoomMax[1] (the front side, nearest the camera at
+// the start, has no wall to see), walls kDemoWallHeight high, and pillars of
+// kDemoPillarHalf half width and kDemoPillarHeight high standing on it.
+inline constexpr float kDemoRoomMin[2] = {-8.0f, -2.0f};
+inline constexpr float kDemoRoomMax[2] = {8.0f, 18.0f};
+inline constexpr float kDemoWallHeight = 1.5f;
+inline constexpr float kDemoPillarHalf = 0.4f;
+inline constexpr float kDemoPillarHeight = 2.5f;
+struct OvDemoPillar
+{
+    const char* m_pcName;
+    float m_afCentre[2];        // x, z
+    OvRGBA m_Colour;
+};
+const std::vector<OvDemoPillar>& OvDemoPillars();
+// The navigation mesh the player walks on: the floor with holes under the
+// pillars, and upright faces at the room's sides and the pillars' sides that
+// stop it.
+inline constexpr const char* kDemoNavMeshName = "Demo_NavMesh";
 // The wheel: an entity of two crossed bars facing the camera, turned once round
 // about the axis towards it every kDemoWheelSeconds by the channel of an animator at
 // kDemoWheelPosition (a looped stream that plays from the start), and the
@@ -69,7 +92,9 @@ inline constexpr OvRGBA kDemoMirrorColour{40, 40, 60, 255};   // the texture bef
 // The player's character: a human-controlled actor (starting under player
 // control) on a body of stacked boxes, kDemoPlayerHeight tall with its feet at
 // its entity's origin, standing on the floor at kDemoPlayerPosition and facing
-// +z, away from the default camera. Its entity holds an animation controller
+// +z, away from the default camera: far enough into the room that the follow
+// camera behind it is inside too, with a clear way between the stack and the
+// teal pillar to the back wall. Its entity holds an animation controller
 // (the input control feeds an actor only once it has one), the actor, and under
 // the actor the third-person input control. With no animator the actor moves by
 // its speed, at most kDemoPlayerMaxSpeed; the follow camera sits behind it.
@@ -78,7 +103,7 @@ inline constexpr const char* kDemoPlayerActorName = "Demo_Player_Actor";
 // The save node under the actor that makes checkpoints take the player.
 inline constexpr const char* kDemoPlayerSaveName = "Demo_Player_Save";
 inline constexpr const char* kDemoPlayerInputName = "Demo_Player_Input";
-inline constexpr float kDemoPlayerPosition[3] = {2.0f, kDemoFloorHeight, 2.5f};
+inline constexpr float kDemoPlayerPosition[3] = {2.5f, kDemoFloorHeight, 2.5f};
 inline constexpr float kDemoPlayerHeight = 1.8f;
 inline constexpr float kDemoPlayerMaxSpeed = 3.0f;
 // The HUD: the HUD package (tools/pack/OvUiHudPackage.h) at its place in
