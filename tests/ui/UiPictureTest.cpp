@@ -167,5 +167,12 @@ TEST_F(UiPictureTest, BlendModesTexturesAndTextGiveTheBlendEquationsColours)
     for (const auto& probe : aProbes)
         EXPECT_TRUE(NearRgb(frame.AtFromTop(probe.x, probe.y), probe.colour))
             << probe.x << ", " << probe.y << ": " << frame.AtFromTop(probe.x, probe.y) << " not " << probe.colour;
+    // The per-draw materials keep their pooled key: no UI draw takes the program
+    // of a level material's key (the default 3D definition), which may light it.
+    OvShaderKey level;
+    level.m_auiWords[0] = OV_MATERIAL_DEFAULT_SHADER_CODE;
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_NE(pShader->m_Key.GetDefinitionIndex(), level.GetDefinitionIndex())
+            << std::hex << pShader->m_Key.m_auiWords[0];
 }
 }  // namespace
