@@ -313,9 +313,7 @@ int OvROSManager::Init()
     ReleaseField(m_p2DMaterial);
     m_p2DMaterial = p2D;   // the search's reference
     if (m_p2DMaterial)
-    {
         m_p2DMaterial->SetTexture(m_pFontTexture);
-    }
     OvDefMaterialNode* p3D = OvFindMaterialByName("Ov_Material_OvROS_Tex3D");
     ReleaseField(m_p3DMaterial);
     m_p3DMaterial = p3D;
