@@ -12,16 +12,6 @@ namespace
 {
 inline constexpr uint32_t kCompareGreater = 4;
 
-// The UI winds its front faces clockwise on a y-down screen; drawn on the prim
-// manager's virtual screen they reach the draw as back faces, so culling the back
-// means culling the front here (and the reverse). Without this, text is never drawn.
-uint32_t FlipCullFace(uint32_t uiState)
-{
-    const uint32_t uiCull = uiState & OV_MS_CULL_MASK;
-    const uint32_t uiFlipped = uiCull == 1 ? 2 : uiCull == 2 ? 1 : uiCull;
-    return (uiState & ~OV_MS_CULL_MASK) | uiFlipped;
-}
-
 class PrimManagerSink : public UiPrimSink
 {
 public:
@@ -43,15 +33,12 @@ public:
         OvDefMaterialNode* pInstance = pMaterials ? pMaterials->TakePooledMaterial() : nullptr;
         if (!pManager || !pInstance)
             return;
-        pInstance->m_BasicState_m_uiState = FlipCullFace(material.m_uiState);
+        // The UI winds its fronts clockwise on the y-down screen, as the virtual
+        // screen's draw takes them. The pooled material keeps its own program key:
+        // a level material's key (the 3D default shader) would give UI quads the
+        // level's programs, lighting included.
+        pInstance->m_BasicState_m_uiState = material.m_uiState;
         pInstance->m_BasicState_m_uiState1 = material.m_uiState1;
-        // The program key of the prim manager's 2D material (the screen mapping is
-        // the batch's transform, below).
-        if (OvDefMaterialNode* p2D = pManager->GetTex2DMaterial())
-        {
-            pInstance->m_Key.m_auiWords[0] = p2D->m_Key.m_auiWords[0];
-            OvNodeBase::Release(p2D);
-        }
         // An untextured quad samples "Null White": with no stage the program would
         // read whatever texture the last draw left bound.
         auto* pTexture = dynamic_cast<OvDefTextureNode*>(material.m_pTexture);

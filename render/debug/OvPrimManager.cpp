@@ -316,10 +316,13 @@ OvMatrix44 OvPrimManager::ScreenMapping(float fWidth, float fHeight)
     OvMatrix44 mapping;
     if (fWidth <= 0.0f || fHeight <= 0.0f)
         return mapping;
+    // The virtual top at clip y -1, as the camera's projections put their up:
+    // the draw turns every clip-space matrix to OpenGL's y on the way out, so
+    // the screen's top lands at the top of the target the 3D scene lands in.
     mapping.m[0][0] = 2.0f / fWidth;
-    mapping.m[1][1] = -2.0f / fHeight;
+    mapping.m[1][1] = 2.0f / fHeight;
     mapping.m[3][0] = -1.0f;
-    mapping.m[3][1] = 1.0f;
+    mapping.m[3][1] = -1.0f;
     return mapping;
 }
 

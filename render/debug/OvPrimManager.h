@@ -144,7 +144,10 @@ public:
     // current camera's view and projection.
     void SetScreenSpace(bool bOn);
     bool IsScreenSpace() const { return m_bScreenSpace; }
-    // The clip-space mapping of the virtual screen of that size.
+    // The clip-space mapping of the virtual screen of that size, in the clip
+    // convention of the camera's projections (y down: the top at clip y -1),
+    // which the draw turns to OpenGL's with every 3D clip matrix. Drawn so, the
+    // faces the viewer sees clockwise are the fronts, as in the 3D scene.
     static OvMatrix44 ScreenMapping(float fWidth, float fHeight);
     // Forgets the nine open batch slots without touching the queue: the next
     // reservation opens new objects.

@@ -235,8 +235,8 @@ void OvPrimManager::DrawWindowQuad(const uint32_t* puiColour, OvNodeBase* pMater
             pfUvs[2 * i] = pMaterial ? s_afUv[i][0] : OV_PRIM_FLAT_U;
             pfUvs[2 * i + 1] = pMaterial ? s_afUv[i][1] : OV_PRIM_FLAT_V;
         }
-        // Anticlockwise on the y-down screen: the face the viewer sees is the front.
-        static const uint16_t s_auiQuad[6] = {0, 3, 2, 2, 1, 0};
+        // Clockwise on the y-down screen: the face the viewer sees is the front.
+        static const uint16_t s_auiQuad[6] = {0, 1, 2, 2, 3, 0};
         for (uint32_t i = 0; i < 6; ++i)
             puiIndices[i] = uint16_t(handle.m_uiFirstVertex + s_auiQuad[i]);
         CommitPrims(handle, 4, 2, -1);

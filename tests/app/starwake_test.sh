@@ -26,7 +26,11 @@
 #   missing-act   "-Act 4" of the demo (which has three) says which workspace it
 #                 looked for and starts act 1; "-Episode 2" says the episode is
 #                 not installed; both run their frames.
-# Usage: starwake_test.sh <case> <starwake> [<ovdemo>]
+#   hud           the demo run's screenshot (third argument: the PNG pixel reader)
+#                 shows the HUD's blue prompt in its colour where the layout puts
+#                 it, bottom centre, while the player's focus is on the examine
+#                 box, and not at the same place mirrored top to bottom.
+# Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
 starwake=$2
@@ -189,6 +193,25 @@ missing-act)
     expect_status $? 0
     grep -q '^Episode 2 is not installed (no workspace Data/Episode_2/Workspace/Episode2_Act1.rur)' "$tmp/out" ||
         fail "no message about episode 2"
+    ;;
+hud)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/hud.png"
+    "$starwake" -Episode 1 -windowed -Frames 120 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the blue prompt's
+    # quad (560, 560, 160 x 60 layout pixels) has its middle at (512, 472), and
+    # its colour is the package's 0xFF2060E0.
+    near_blue() {
+        echo "$1" | awk '{ d = 0; split("32 96 224", b, " ");
+                           for (i = 1; i <= 3; i++) { e = $i - b[i]; if (e < 0) e = -e; if (e > d) d = e }
+                           exit !(NF == 3 && d <= 3) }'
+    }
+    at=$("$pixel" "$shot" 512 472) || fail "the screenshot was not read"
+    near_blue "$at" || fail "under the prompt: $at, not the prompt's blue (32 96 224)"
+    mirrored=$("$pixel" "$shot" 512 103) || fail "the screenshot was not read"
+    if near_blue "$mirrored"; then fail "the prompt is upside down"; fi
     ;;
 *)
     echo "unknown case $case_name"

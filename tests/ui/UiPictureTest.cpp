@@ -2,7 +2,7 @@
 // layout view through the default prim sink and the real prim batcher into a
 // 64 x 64 window, and the back-buffer target is read back. The layout (1280 x
 // 720, UI scale 1) covers the whole window: layout pixel (x, y) lands at window
-// pixel (x / 20, y / 11.25).
+// pixel (x / 20, y / 11.25), rows counted from the top as the layout counts them.
 //
 // One picture per test: the texture manager's "Null White" outlives the test's
 // GL context, so a second picture test in the process would sample a dead texture.
@@ -165,7 +165,14 @@ TEST_F(UiPictureTest, BlendModesTexturesAndTextGiveTheBlendEquationsColours)
         {35, 58, Rgb{100, 100, 100}},
     };
     for (const auto& probe : aProbes)
-        EXPECT_TRUE(NearRgb(frame.At(probe.x, probe.y), probe.colour))
-            << probe.x << ", " << probe.y << ": " << frame.At(probe.x, probe.y) << " not " << probe.colour;
+        EXPECT_TRUE(NearRgb(frame.AtFromTop(probe.x, probe.y), probe.colour))
+            << probe.x << ", " << probe.y << ": " << frame.AtFromTop(probe.x, probe.y) << " not " << probe.colour;
+    // The per-draw materials keep their pooled key: no UI draw takes the program
+    // of a level material's key (the default 3D definition), which may light it.
+    OvShaderKey level;
+    level.m_auiWords[0] = OV_MATERIAL_DEFAULT_SHADER_CODE;
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_NE(pShader->m_Key.GetDefinitionIndex(), level.GetDefinitionIndex())
+            << std::hex << pShader->m_Key.m_auiWords[0];
 }
 }  // namespace

@@ -106,6 +106,27 @@ const char* const k2DFragmentProgram =
     "TEX R0, fragment.texcoord[0], texture[0], 2D;\n"
     "MUL result.color, fragment.color.primary, R0;\n"
     "END\n";
+// The UI's quads and glyphs (the HUD): the position through the clip rows the
+// prim manager stages in registers 1-4, texture unit 0 times the vertex colour,
+// unlit.
+const char* const kUiVertexProgram =
+    "!!ARBvp1.0\n"
+    "PARAM m[4] = { program.env[1..4] };\n"
+    "TEMP p;\n"
+    "MUL p, vertex.position.x, m[0];\n"
+    "MAD p, vertex.position.y, m[1], p;\n"
+    "MAD p, vertex.position.z, m[2], p;\n"
+    "MAD result.position, vertex.position.w, m[3], p;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "END\n";
+// The keys the UI's per-draw materials complete (their pooled key: the default
+// 3D definition, self-lit, one texture stage, vertex colours), in the game and
+// on a bare window layer as the entity keys are.
+const uint32_t kUiShaderKeys[][8] = {
+    {0x5000102u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
+    {0x5000102u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
+};
 // Every graphics quality the settings can pick names its own cache files.
 constexpr uint32_t kQualityLevels = 4;
 
@@ -789,6 +810,11 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
             if (!WriteShaderCacheFiles(cache.string(), key.m_auiWords, uiLevel, 0,
                                        key.m_b2D ? OvSfxFullScreenVertexProgram() : kEntityVertexProgram,
                                        key.m_b2D ? k2DFragmentProgram : kEntityFragmentProgram, &error))
+                return Fail(error);
+    for (const auto& auiKey : kUiShaderKeys)
+        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+            if (!WriteShaderCacheFiles(cache.string(), auiKey, uiLevel, 0, kUiVertexProgram, k2DFragmentProgram,
+                                       &error))
                 return Fail(error);
     // The screen effects' hand-written pairs.
     const OvSfxProgramPair& copy = OvSfxCopyOpaqueProgram();

@@ -313,13 +313,7 @@ int OvROSManager::Init()
     ReleaseField(m_p2DMaterial);
     m_p2DMaterial = p2D;   // the search's reference
     if (m_p2DMaterial)
-    {
         m_p2DMaterial->SetTexture(m_pFontTexture);
-        // The glyph strips wind the other way once the virtual screen's y-down
-        // units are mapped to the window: the material draws both faces.
-        m_p2DMaterial->m_BasicState_m_uiState &= ~0x3u;
-        m_p2DMaterial->m_uiExtFlags |= OV_MATERIAL_PARAMETERS_CHANGED;
-    }
     OvDefMaterialNode* p3D = OvFindMaterialByName("Ov_Material_OvROS_Tex3D");
     ReleaseField(m_p3DMaterial);
     m_p3DMaterial = p3D;

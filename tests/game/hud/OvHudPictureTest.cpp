@@ -1,8 +1,9 @@
 // The HUD on screen: the HUD package the demo writes, loaded by the real HUD
 // manager, drawn by the layout view through the prim batcher into the 64 x 64
-// picture window (layout pixel (x, y) lands at window pixel (x / 20, y / 11.25)).
-// The blue prompt's colour shows under it once type 1 is shown, and the
-// background again once a requester hides the HUD.
+// picture window (layout pixel (x, y) lands at window pixel (x / 20, y / 11.25),
+// rows counted from the top). The blue prompt's colour shows under it, in the
+// lower half where the layout puts it, once type 1 is shown, and the background
+// again once a requester hides the HUD.
 #include <gtest/gtest.h>
 
 #include "OvHudTestFixture.h"
@@ -43,10 +44,14 @@ protected:
             RunFrames(1);
         }
     }
-    Rgb UnderThePrompt()
+    Rgb UnderThePrompt() { return AtPromptRow(false); }
+    // The prompt's middle, or the same place mirrored top to bottom.
+    Rgb AtPromptRow(bool bMirrored)
     {
         const float* r = OV_HUD_PROMPT_RECT;
-        return ReadBackBufferTarget().At(int((r[0] + r[2] / 2) / 20.0f), int((r[1] + r[3] / 2) / 11.25f));
+        const int iRow = int((r[1] + r[3] / 2) / 11.25f);
+        return ReadBackBufferTarget().AtFromTop(int((r[0] + r[2] / 2) / 20.0f),
+                                                bMirrored ? kPictureSize - 1 - iRow : iRow);
     }
 
     int m_iRequester = 0;
@@ -66,6 +71,7 @@ TEST_F(HudPictureTest, TheBluePromptShowsItsColourAndACoveringScreenHidesIt)
     m_pHud->ShowInteractIcon(true);
     Frames(20);
     EXPECT_TRUE(NearRgb(UnderThePrompt(), blue)) << UnderThePrompt() << " not " << blue;
+    EXPECT_TRUE(NearRgb(AtPromptRow(true), background)) << "the prompt is upside down: " << AtPromptRow(true);
 
     m_pHud->ShowHud(&m_iRequester, false);
     Frames(3);

@@ -417,12 +417,14 @@ TEST_F(OvPrimTest, TheWindowQuadIsMappedOntoTheWindowWhateverTheTransformAndCame
     const auto triangle = Entries(3);
     ASSERT_EQ(quad.size(), 1u);
     ASSERT_EQ(triangle.size(), 1u);
-    // (0, 0) to (1000, 1000), y down, onto clip space -1..1, y up.
+    // (0, 0) to (1000, 1000), y down, onto clip space -1..1 as the camera's
+    // projections give it (the top at clip y -1; the draw turns every 3D clip
+    // matrix to OpenGL's y).
     const OvMatrix44 screen = OvPrimManager::ScreenMapping(1000.0f, 1000.0f);
     EXPECT_EQ(TransformPoint(OvVector3(0, 0, 0), screen).x, -1.0f);
-    EXPECT_EQ(TransformPoint(OvVector3(0, 0, 0), screen).y, 1.0f);
+    EXPECT_EQ(TransformPoint(OvVector3(0, 0, 0), screen).y, -1.0f);
     EXPECT_EQ(TransformPoint(OvVector3(1000, 1000, 0), screen).x, 1.0f);
-    EXPECT_EQ(TransformPoint(OvVector3(1000, 1000, 0), screen).y, -1.0f);
+    EXPECT_EQ(TransformPoint(OvVector3(1000, 1000, 0), screen).y, 1.0f);
     EXPECT_TRUE(SameMatrix(quad[0]->m_VertexConstants.m_pHead->m_pfData, screen));
     EXPECT_TRUE(SameMatrix(triangle[0]->m_VertexConstants.m_pHead->m_pfData, placement * camera.m_ViewProjection));
 

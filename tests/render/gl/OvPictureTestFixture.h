@@ -125,6 +125,9 @@ struct Frame
         const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
         return Rgb{m_Pixels[i], m_Pixels[i + 1], m_Pixels[i + 2]};
     }
+    // The pixel iY rows below the top, as the virtual screen and the UI layout
+    // count them.
+    Rgb AtFromTop(int32_t iX, int32_t iY) const { return At(iX, kPictureSize - 1 - iY); }
 };
 
 // With OV_TEST_PICTURE_DIR set, the frame goes there as a PNG for looking at.

@@ -85,13 +85,13 @@ TEST_F(OvROSPictureTest, ALineOfMsIsWhiteInItsCellsAndBlackBetweenTheLines)
     // The M's left stem and its first diagonal: columns 0 and 1 of each cell
     // (advance 9) at rows 6 and 7, white in both texels the filter blends.
     for (int32_t iX : {0, 9, 18, 27})
-        EXPECT_TRUE(NearRgb(frame.At(iX, 6), kWhite)) << iX << ": " << frame.At(iX, 6);
+        EXPECT_TRUE(NearRgb(frame.AtFromTop(iX, 6), kWhite)) << iX << ": " << frame.AtFromTop(iX, 6);
     // Between the stems and between the lines (rows 14 to 35), nothing.
-    EXPECT_TRUE(NearRgb(frame.At(2, 4), kBlack)) << frame.At(2, 4);
-    EXPECT_TRUE(NearRgb(frame.At(0, 20), kBlack)) << frame.At(0, 20);
-    EXPECT_TRUE(NearRgb(frame.At(0, 28), kBlack)) << frame.At(0, 28);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(2, 4), kBlack)) << frame.AtFromTop(2, 4);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(0, 20), kBlack)) << frame.AtFromTop(0, 20);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(0, 28), kBlack)) << frame.AtFromTop(0, 28);
     // The third line starts 2 x 0.99 cells down.
-    EXPECT_TRUE(NearRgb(frame.At(0, 38), kWhite)) << frame.At(0, 38);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(0, 38), kWhite)) << frame.AtFromTop(0, 38);
 }
 
 TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFrame)
@@ -120,9 +120,9 @@ TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFr
     RunFrames(3);
     const Frame frame = ReadBackBufferTarget();
     // The left edge (two white columns), the background block, the grip's corner.
-    EXPECT_TRUE(Bright(frame.At(0, 32))) << frame.At(0, 32);
-    EXPECT_TRUE(NearRgb(frame.At(32, 32), Rgb{40, 40, 40})) << frame.At(32, 32);
-    EXPECT_TRUE(Bright(frame.At(63, 63))) << frame.At(63, 63);
+    EXPECT_TRUE(Bright(frame.AtFromTop(0, 32))) << frame.AtFromTop(0, 32);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(32, 32), Rgb{40, 40, 40})) << frame.AtFromTop(32, 32);
+    EXPECT_TRUE(Bright(frame.AtFromTop(63, 63))) << frame.AtFromTop(63, 63);
     pInput->m_apKeyboards[0] = pSavedKeyboard;
     pInput->m_uiKeyboardCount = uiSavedCount;
 }
@@ -133,8 +133,8 @@ TEST_F(OvROSPictureTest, GuideFramesShowInDebugModeZero)
     m_pOverlay->m_uiGuideMode = 3;
     RunFrames(3);
     const Frame frame = ReadBackBufferTarget();
-    const Rgb inside = frame.At(32, 32);
-    const Rgb bar = frame.At(1, 1);
+    const Rgb inside = frame.AtFromTop(32, 32);
+    const Rgb bar = frame.AtFromTop(1, 1);
     EXPECT_GT(inside.g, 40);
     EXPECT_LT(inside.r, 10);
     EXPECT_GT(bar.r, 40);
