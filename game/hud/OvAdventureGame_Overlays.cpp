@@ -707,33 +707,28 @@ void OvAdventureGame_Overlays::PlaceCursor()
     }
 }
 
+void OvAdventureGame_Overlays::FinishClose(uint32_t uiFrame, int32_t& rbOpen, int32_t& rbCloseRequested,
+                                           bool bReleaseModal)
+{
+    if (!rbOpen || !rbCloseRequested)
+        return;
+    ClearInput();
+    // The frame goes once the pressed button's animation has played.
+    if (m_iSelected != OV_OVERLAY_NONE && !IsControlDone(m_iSelected))
+        return;
+    Scenes().PlayObjectLabels(uiFrame, kAnimInEnd, kAnimInStart, kLinear, true);
+    rbOpen = 0;
+    rbCloseRequested = 0;
+    if (bReleaseModal)
+        SetModal(this, false);
+}
+
 void OvAdventureGame_Overlays::StepClosing()
 {
-    if (m_bPopupOpen && m_bPopupCloseRequested)
-    {
-        ClearInput();
-        if (m_iSelected == OV_OVERLAY_NONE || IsControlDone(m_iSelected))
-        {
-            Scenes().PlayObjectLabels(kPopupGeneric, kAnimInEnd, kAnimInStart, kLinear, true);
-            m_bPopupOpen = 0;
-            m_bPopupCloseRequested = 0;
-            if (!m_bTutorialOpen)
-                SetModal(this, false);
-        }
-    }
+    FinishClose(kPopupGeneric, m_bPopupOpen, m_bPopupCloseRequested, !m_bTutorialOpen);
     if (!Scenes().IsObjectAnimationDone(kPopupGeneric) || !Scenes().IsObjectAnimationDone(kPopupTuts))
         ClearInput();
-    if (m_bTutorialOpen && m_bTutorialCloseRequested)
-    {
-        ClearInput();
-        if (m_iSelected == OV_OVERLAY_NONE || IsControlDone(m_iSelected))
-        {
-            Scenes().PlayObjectLabels(kPopupTuts, kAnimInEnd, kAnimInStart, kLinear, true);
-            m_bTutorialOpen = 0;
-            m_bTutorialCloseRequested = 0;
-            SetModal(this, false);
-        }
-    }
+    FinishClose(kPopupTuts, m_bTutorialOpen, m_bTutorialCloseRequested, true);
 }
 
 void OvAdventureGame_Overlays::UpdateVehicleButtons()

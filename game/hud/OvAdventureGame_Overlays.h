@@ -135,6 +135,8 @@ private:
     void SelectWithPad();
     void PlaceCursor();
     void StepClosing();
+    // Plays a closing frame out once its press has played, and marks it closed.
+    void FinishClose(uint32_t uiFrame, int32_t& rbOpen, int32_t& rbCloseRequested, bool bReleaseModal);
     void UpdateVehicleButtons();
     bool ClockFrozen() const;
 };

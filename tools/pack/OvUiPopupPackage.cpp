@@ -4,15 +4,6 @@
 
 namespace
 {
-OvUiScreenLabel Label(const char* pcName, uint32_t uiFrame, uint32_t uiColour = 0xFFFFFFFFu)
-{
-    OvUiScreenLabel label;
-    label.m_Name = pcName;
-    label.m_uiFrame = uiFrame;
-    label.m_uiColour = uiColour;
-    return label;
-}
-
 struct Builder
 {
     OvUiScreenDesc m_Desc;
@@ -20,14 +11,7 @@ struct Builder
     OvUiScreenElement& Add(const char* pcPath, const char* pcKind, float fX = 0, float fY = 0, float fW = 0,
                            float fH = 0)
     {
-        OvUiScreenElement element;
-        element.m_Path = pcPath;
-        element.m_Kind = pcKind;
-        element.m_fX = fX;
-        element.m_fY = fY;
-        element.m_fWidth = fW;
-        element.m_fHeight = fH;
-        m_Desc.m_Elements.push_back(element);
+        m_Desc.m_Elements.push_back(OvUiElement(pcPath, pcKind, fX, fY, fW, fH));
         return m_Desc.m_Elements.back();
     }
     OvUiScreenElement& Group(const char* pcPath, std::initializer_list<const char*> children)
@@ -56,8 +40,8 @@ struct Builder
         OvUiScreenElement& group = Group(pcPath, {pcQuad});
         if (pcText)
             group.m_Children.push_back(pcText);
-        group.m_Labels = {Label("OFF", 0, 0xFFB0B0B0u), Label("ON", 5), Label("LOOP_START", 10),
-                          Label("LOOP_END", 20), Label("PRESS_START", 30, 0xFFFFFF80u), Label("PRESS_END", 40)};
+        group.m_Labels = {OvUiLabel("OFF", 0, 0xFFB0B0B0u), OvUiLabel("ON", 5), OvUiLabel("LOOP_START", 10),
+                          OvUiLabel("LOOP_END", 20), OvUiLabel("PRESS_START", 30, 0xFFFFFF80u), OvUiLabel("PRESS_END", 40)};
         Quad(pcQuad, fX - fRadius, fY - fRadius, 2 * fRadius, 2 * fRadius, 0xFF3070C0u).m_uiPriority = 60;
         if (pcText)
             Text(pcText, fX - fRadius + 8, fY - 8, "OK");
@@ -74,7 +58,7 @@ OvUiScreenDesc OvMakePopupScreenDesc()
                  "POPUP\\FADE",          "POPUP\\LETTERBOX",   "POPUP\\TEMPTITLE",        "POPUP\\VESSIXHUD",
                  "POPUP\\CURSOR"};
     const auto fadeIn = [](OvUiScreenElement& r) {
-        r.m_Labels = {Label("ANIMIN_START", 0, 0x00FFFFFFu), Label("ANIMIN_END", OV_POPUP_ANIMIN_END)};
+        r.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_POPUP_ANIMIN_END)};
     };
 
     // The generic pop-up.
@@ -117,27 +101,27 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     b.Text("POPUP\\STRING_OBJECTIVES", 60.0f, 60.0f, "NEW_OBJECTIVE");
     fadeIn(b.Group("POPUP\\SAVE_ANIM", {"POPUP\\SAVE_ICON"}));
     b.Quad("POPUP\\SAVE_ICON", 1180.0f, 620.0f, 60.0f, 60.0f, 0xFFE0E0E0u).m_Labels = {
-        Label("LOOP_START", 0), Label("LOOP_END", 30, 0xFF808080u)};
+        OvUiLabel("LOOP_START", 0), OvUiLabel("LOOP_END", 30, 0xFF808080u)};
 
     // The fade, clear at its first frame, and the bars, out at theirs.
     b.Quad("POPUP\\FADE", 0.0f, 0.0f, 1280.0f, 720.0f, 0xFF000000u).m_Labels = {
-        Label("ANIM_END", OV_POPUP_FADE_CLEAR, 0x00FFFFFFu), Label("ANIM_START", OV_POPUP_FADE_DARK)};
+        OvUiLabel("ANIM_END", OV_POPUP_FADE_CLEAR, 0x00FFFFFFu), OvUiLabel("ANIM_START", OV_POPUP_FADE_DARK)};
     b.m_Desc.m_Elements.back().m_uiPriority = 90;
     b.Group("POPUP\\LETTERBOX", {"POPUP\\LETTERBOX_TOP", "POPUP\\LETTERBOX_BOTTOM"}).m_Labels = {
-        Label("ANIM_START", OV_POPUP_BARS_OUT, 0x00FFFFFFu), Label("ANIM_END", OV_POPUP_BARS_IN)};
+        OvUiLabel("ANIM_START", OV_POPUP_BARS_OUT, 0x00FFFFFFu), OvUiLabel("ANIM_END", OV_POPUP_BARS_IN)};
     b.Quad("POPUP\\LETTERBOX_TOP", 0.0f, 0.0f, 1280.0f, OV_POPUP_BAR_HEIGHT, 0xFF000000u).m_uiPriority = 85;
     b.Quad("POPUP\\LETTERBOX_BOTTOM", 0.0f, 720.0f - OV_POPUP_BAR_HEIGHT, 1280.0f, OV_POPUP_BAR_HEIGHT, 0xFF000000u)
         .m_uiPriority = 85;
 
     // The title card.
     b.Group("POPUP\\TEMPTITLE", {"POPUP\\TITLE_TEXT"}).m_Labels = {
-        Label("KEYFRAME_0", 0, 0x00FFFFFFu), Label("ANIM_START", 1), Label("ANIM_END", OV_POPUP_TITLE_END)};
+        OvUiLabel("KEYFRAME_0", 0, 0x00FFFFFFu), OvUiLabel("ANIM_START", 1), OvUiLabel("ANIM_END", OV_POPUP_TITLE_END)};
     b.Text("POPUP\\TITLE_TEXT", 520.0f, 340.0f, "TITLE");
 
     // The vehicle buttons and their frame.
     b.Group("POPUP\\VESSIXHUD", {"POPUP\\VESSIX_BTN01", "POPUP\\VESSIX_BTN02", "POPUP\\VESSIX_BTN03",
                                  "POPUP\\VESSIX_BTN01_POS", "POPUP\\VESSIX_BTN02_POS", "POPUP\\VESSIX_BTN03_POS"})
-        .m_Labels = {Label("OFF", 0, 0x00FFFFFFu), Label("ON", 10)};
+        .m_Labels = {OvUiLabel("OFF", 0, 0x00FFFFFFu), OvUiLabel("ON", 10)};
     const char* const apcVehicle[3][3] = {
         {"POPUP\\VESSIX_BTN01", "POPUP\\VESSIX_BTN01_QUAD", "POPUP\\VESSIX_BTN01_POS"},
         {"POPUP\\VESSIX_BTN02", "POPUP\\VESSIX_BTN02_QUAD", "POPUP\\VESSIX_BTN02_POS"},
@@ -151,8 +135,8 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     }
 
     // The cursor: its labels hold the two shapes' colours.
-    b.Quad("POPUP\\CURSOR", 0.0f, 0.0f, 20.0f, 20.0f, 0xFFFFFFFFu).m_Labels = {Label("ARROW", 0),
-                                                                             Label("HAND", 1, 0xFFFFE040u)};
+    b.Quad("POPUP\\CURSOR", 0.0f, 0.0f, 20.0f, 20.0f, 0xFFFFFFFFu).m_Labels = {OvUiLabel("ARROW", 0),
+                                                                             OvUiLabel("HAND", 1, 0xFFFFE040u)};
     b.m_Desc.m_Elements.back().m_uiPriority = 95;
 
     const char* const apcStrings[][2] = {{"OK", "OK"},       {"CANCEL", "CANCEL"}, {"YES", "YES"},
