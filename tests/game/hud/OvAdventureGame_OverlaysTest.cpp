@@ -9,6 +9,7 @@
 #include "OvOverlayTestFixture.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameProfileServices.h"
+#include "game/ProfileTree.h"
 #include "script/OvScriptGameServices.h"
 #include "ui/CTextObject.h"
 #include "ui/KeyFrame.h"
@@ -154,15 +155,16 @@ TEST_F(OverlayTest, TitlesCutTheFadeAndBarsAwayAndBackAndRunTheCallbackOnce)
 
 TEST_F(OverlayTest, ScriptLetterBoxCutsInAtTheNextUpdateAndAnimatesOut)
 {
-    OvScriptOverlay* pScript = OvGetScriptGameServices().m_pOverlay;
-    ASSERT_EQ(pScript, static_cast<OvScriptOverlay*>(m_pOverlay.get()));
-    pScript->SetLetterBox(1);
+    ASSERT_EQ(OvGetScriptGameServices().m_pOverlay, static_cast<OvScriptOverlay*>(m_pOverlay.get()));
+    MakeScript("intro", "ShowLetterBox()\n");
+    EXPECT_EQ(Overlay().m_bLetterBoxRequested, 1);
     EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
     Frame();
     EXPECT_EQ(Overlay().m_bLetterBoxShown, 1);
     EXPECT_EQ(FrameOf("POPUP\\LETTERBOX"), OV_POPUP_BARS_IN) << "cut, not animated";
     EXPECT_EQ(m_pHud->GetHideRequesterCount(), 1u);
-    pScript->SetLetterBox(0);
+    MakeScript("outro", "HideLetterBox()\n");
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
     EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\LETTERBOX")));
     ASSERT_TRUE(FramesUntilDone("POPUP\\LETTERBOX"));
     EXPECT_EQ(FrameOf("POPUP\\LETTERBOX"), OV_POPUP_BARS_OUT);
@@ -267,6 +269,27 @@ TEST_F(OverlayTest, TutorialTopicsShowTheirPanelsUnlessUnknownOrOff)
     EXPECT_EQ(m_pGame->ProfileServices().GetTutorialsOn(), 0u) << "the profile reads the manager's flag";
     m_pGame->ProfileServices().SetTutorialsOnManualControl(1);
     EXPECT_EQ(m_pOverlay->m_bTutorialsOnManualControl, 1u);
+}
+
+TEST_F(OverlayTest, BothTutorialFlagsRoundTripThroughAProfile)
+{
+    m_pOverlay->m_bTutorialsOn = 0;
+    m_pOverlay->m_bTutorialsOnManualControl = 1;
+    ProfileTree profile;
+    m_pGame->WriteOptionsToProfile(profile);
+    const ProfileEntry* pOn = profile.FindEntry("AreTutorialsOn", false);
+    const ProfileEntry* pManual = profile.FindEntry("AreTutorialsOnManualControl", false);
+    ASSERT_NE(pOn, nullptr);
+    ASSERT_NE(pManual, nullptr);
+    EXPECT_STREQ(pOn->m_sValue.GetCString(), "0");
+    EXPECT_STREQ(pManual->m_sValue.GetCString(), "1");
+
+    m_pOverlay->m_bTutorialsOn = 1;
+    m_pOverlay->m_bTutorialsOnManualControl = 0;
+    m_pGame->ReadOptionsFromProfile(profile);
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOn, 0u);
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOnManualControl, 1u);
+    profile.Clear();
 }
 
 TEST_F(OverlayTest, TheMiniGameIntroCardGathersItsTextsFromThePausePackage)
