@@ -126,11 +126,6 @@ OvMouse* FirstMouse()
     OvInputManager* pInput = OvInputManager::Get();
     return pInput && pInput->m_uiMouseCount ? dynamic_cast<OvMouse*>(pInput->m_apMice[0]) : nullptr;
 }
-
-bool MenuCurrent()
-{
-    return IsUiMenuScreenOpen();
-}
 }  // namespace
 
 OvAdventureGame_Overlays::OvAdventureGame_Overlays()
@@ -421,7 +416,7 @@ void OvAdventureGame_Overlays::ShowSaveIcon(bool bShow)
 void OvAdventureGame_Overlays::ShowLetterBox()
 {
     m_bLetterBoxRequested = 1;
-    if (m_bLetterBoxShown || m_bTitleShown || !MenuCurrent())
+    if (m_bLetterBoxShown || m_bTitleShown || !IsUiMenuScreenOpen())
         return;   // in play the next update cuts the bars in
     DropObjectiveNotice();
     m_bLetterBoxShown = 1;
@@ -434,7 +429,7 @@ void OvAdventureGame_Overlays::CutLetterBox(bool bOn)
     if (bOn)
     {
         m_bLetterBoxRequested = 1;
-        if (m_bLetterBoxShown || m_bTitleShown || MenuCurrent())
+        if (m_bLetterBoxShown || m_bTitleShown || IsUiMenuScreenOpen())
             return;
         DropObjectiveNotice();
         m_bLetterBoxShown = 1;
@@ -455,7 +450,7 @@ void OvAdventureGame_Overlays::CutFade(bool bOn)
     if (bOn)
     {
         m_bFadeRequested = 1;
-        if (m_bFadeShown || m_bTitleShown || MenuCurrent())
+        if (m_bFadeShown || m_bTitleShown || IsUiMenuScreenOpen())
             return;
         m_bFadeShown = 1;
         JumpTo(kFade, kAnimStart, false);
@@ -775,7 +770,7 @@ void OvAdventureGame_Overlays::Update()
     if (m_bTitleShown && Scenes().IsObjectAnimationDone(kTempTitle))
         HideTitle();
 
-    if (!m_bTitleShown && !MenuCurrent())
+    if (!m_bTitleShown && !IsUiMenuScreenOpen())
     {
         if (m_bLetterBoxRequested && !m_bLetterBoxShown)
         {
