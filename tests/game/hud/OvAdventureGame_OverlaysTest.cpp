@@ -375,6 +375,40 @@ TEST_F(OverlayTest, TheCursorFollowsThePointerAtEachUiScaleAndHidesWithoutAnInpu
     EXPECT_FALSE(Visible("POPUP\\CURSOR"));
 }
 
+TEST_F(OverlayTest, InTwoDModeThePadDrivesThePointerAtFiveHundredUnitsASecond)
+{
+    OvClockManager* pClock = OvClockManager::Get();
+    const float fSavedFrame = pClock->m_fFrameTime;
+    pClock->m_fFrameTime = 0.1f;
+    m_pOverlay->EnterPointerMode();
+    m_pOverlay->ShowVehicleButtons(true, true);
+    const struct
+    {
+        uint32_t m_uiDpad;
+        float m_fStickX;
+        float m_fX, m_fY;
+    } aCases[] = {
+        {8, 0.0f, 550.0f, 500.0f},                                  // right
+        {1 | 8, 0.0f, 500.0f + 50.0f * 0.70710678f, 500.0f - 50.0f * 0.70710678f},   // up and right, y from the top
+        {0, 0.3f, 500.0f, 500.0f},                                  // within the dead zone
+    };
+    for (const auto& c : aCases)
+    {
+        m_pMouse->SetPosition(500.0f, 500.0f);
+        m_pPad->m_uiHeld = c.m_uiDpad;
+        m_pPad->m_afAnalog[0] = c.m_fStickX;
+        Frame();
+        float fX = 0, fY = 0;
+        m_pMouse->GetPosition(&fX, &fY);
+        EXPECT_NEAR(fX, c.m_fX, 1e-3f) << c.m_uiDpad;
+        EXPECT_NEAR(fY, c.m_fY, 1e-3f) << c.m_uiDpad;
+    }
+    m_pPad->m_uiHeld = 0;
+    m_pPad->m_afAnalog[0] = 0.0f;
+    pClock->m_fFrameTime = fSavedFrame;
+    m_pOverlay->LeavePointerMode();
+}
+
 // --- Reset ---------------------------------------------------------------------------------------
 
 TEST_F(OverlayTest, ResetAnimatesBarsAndFadeOutClosesThePopupAndKeepsAnOpenTutorial)
