@@ -117,7 +117,7 @@ OvAdventureGame_OverlayManager::~OvAdventureGame_OverlayManager()
 {
     if (OvGetScriptGameServices().m_pOverlay == this)
         OvGetScriptGameServices().m_pOverlay = nullptr;
-    m_pFacts->Shutdown();
+    m_Facts.Shutdown();
     m_Overlays.Shutdown();
 }
 
@@ -175,11 +175,6 @@ void OvAdventureGame_OverlayManager::SetNeighbours(OvOverlayNeighbours* pNeighbo
     m_pNeighbours = pNeighbours ? pNeighbours : &m_DefaultNeighbours;
 }
 
-void OvAdventureGame_OverlayManager::SetFactScreen(OvOverlayFactScreen* pScreen)
-{
-    m_pFacts = pScreen ? pScreen : &m_DefaultFacts;
-}
-
 // --- Update ------------------------------------------------------------------------------------------
 
 void OvAdventureGame_OverlayManager::StepScreens()
@@ -196,8 +191,8 @@ void OvAdventureGame_OverlayManager::StepScreens()
     }
     else if (m_Overlays.m_bInitialised && !m_Overlays.m_bLoadPending && !m_bPackageRefused)
         m_Overlays.Start();
-    if (!m_pFacts->m_bInitialised)
-        m_pFacts->Init();
+    if (!m_Facts.m_bInitialised)
+        m_Facts.Init();
 }
 
 void OvAdventureGame_OverlayManager::RefusePackage()
@@ -219,7 +214,7 @@ void OvAdventureGame_OverlayManager::Update()
         RefusePackage();
 
     m_Overlays.Update();
-    m_pFacts->Update();
+    m_Facts.Update();
 
     const float fDelta = RealFrameTime();
     if (m_bSaveIconShowing)
@@ -254,8 +249,8 @@ void OvAdventureGame_OverlayManager::Update()
 
     m_Overlays.m_uiLetterBoxOverride = Force_Letterbox;
 
-    if (IsUiMenuScreenOpen() && m_pFacts->IsPopupOpen())
-        m_pFacts->CloseInstant();
+    if (IsUiMenuScreenOpen() && m_Facts.IsPopupOpen())
+        m_Facts.CloseInstant();
 }
 
 // --- Fade, letterbox, titles -------------------------------------------------------------------------
@@ -444,17 +439,17 @@ void OvAdventureGame_OverlayManager::LeavePointerMode()
 
 void OvAdventureGame_OverlayManager::ShowCard(uint32_t uiTitle, uint32_t uiDescription, uint32_t uiPicture)
 {
-    m_pFacts->ShowCard(uiTitle, uiDescription, uiPicture);
+    m_Facts.ShowCard(uiTitle, uiDescription, uiPicture);
 }
 
 void OvAdventureGame_OverlayManager::ShowFact(const char* pcTitle, const char* pcDescription)
 {
-    m_pFacts->ShowFact(pcTitle, pcDescription);
+    m_Facts.ShowFact(pcTitle, pcDescription);
 }
 
 void OvAdventureGame_OverlayManager::ShutdownFacts()
 {
-    m_pFacts->Shutdown();
+    m_Facts.Shutdown();
 }
 
 // --- Reset ---------------------------------------------------------------------------------------------
@@ -484,8 +479,8 @@ int OvAdventureGame_OverlayManager::Reset(OvMessage* pMessage)
     m_bTitleCallbackPending = 0;
     m_TitleScript.Clear();
     m_Overlays.ClosePopup(true);
-    m_pFacts->CloseInstant();
-    if (!m_pFacts->m_bInitialised)
-        m_pFacts->Init();
+    m_Facts.CloseInstant();
+    if (!m_Facts.m_bInitialised)
+        m_Facts.Init();
     return 1;
 }

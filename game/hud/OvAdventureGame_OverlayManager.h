@@ -138,7 +138,6 @@ public:
 
     // Null restores the stand-in defaults.
     void SetNeighbours(OvOverlayNeighbours* pNeighbours);
-    void SetFactScreen(OvOverlayFactScreen* pScreen);
     bool IsPackageRefused() const { return m_bPackageRefused; }
 
     OvAdventureGame_Overlays m_Overlays;
@@ -164,8 +163,7 @@ private:
     void LetterBoxOut();
     void FadeIn();
 
-    OvOverlayFactScreen m_DefaultFacts;
-    OvOverlayFactScreen* m_pFacts = &m_DefaultFacts;
+    OvOverlayFactScreen m_Facts;
     OvOverlayNeighbours m_DefaultNeighbours;
     OvOverlayNeighbours* m_pNeighbours = &m_DefaultNeighbours;
     bool m_bPackageRefused = false;
