@@ -269,6 +269,13 @@ TEST_F(OverlayTest, TutorialTopicsShowTheirPanelsUnlessUnknownOrOff)
     EXPECT_EQ(m_pGame->ProfileServices().GetTutorialsOn(), 0u) << "the profile reads the manager's flag";
     m_pGame->ProfileServices().SetTutorialsOnManualControl(1);
     EXPECT_EQ(m_pOverlay->m_bTutorialsOnManualControl, 1u);
+
+    // The episode's end uses the same frame with its own content, tutorials off or not.
+    m_pGame->Screens().ShowEpisodeComplete();
+    EXPECT_TRUE(Overlay().IsTutorialOpen());
+    EXPECT_TRUE(Visible("POPUP\\END_INFO"));
+    EXPECT_FALSE(Visible("POPUP\\TUT_INFO"));
+    EXPECT_STREQ(TextOf("POPUP\\STRING_END"), "EPISODE COMPLETE");
 }
 
 TEST_F(OverlayTest, BothTutorialFlagsRoundTripThroughAProfile)
