@@ -541,7 +541,7 @@ void OvAdventureGame_Overlays::ShowVehicleButtons(bool bShow, bool bInstant)
 
 void OvAdventureGame_Overlays::OnControlPressed(int32_t iIndex)
 {
-    if (iIndex < 0 || iIndex >= OV_OVERLAY_CONTROLS)
+    if (iIndex < 0 || iIndex >= OV_OVERLAY_CONTROLS || iIndex >= m_iControlCount)
         return;
     ClearInput();
     PlaySound(kSoundPress, 1);
@@ -800,6 +800,9 @@ void OvAdventureGame_Overlays::Update()
                 Scenes().PlayObjectLabels(m_ppControls[m_iSelected]->m_uiElementId, kOff, kOn, kLinear, true);
             PlaySound(kSoundSelect, 1);
         }
+        // Acted on once: frames in which input waits (a closing pop-up) do not
+        // replay the move and its sound.
+        m_iPrevSelected = m_iSelected;
     }
 
     UpdateVehicleButtons();
