@@ -71,6 +71,12 @@ void OvMouse::GetPosition(float* pfX, float* pfY) const
         *pfY = m_fY;
 }
 
+void OvMouse::SetPosition(float fX, float fY)
+{
+    m_fX = fX;
+    m_fY = fY;
+}
+
 void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
 {
     if (!pEvent)

@@ -31,9 +31,14 @@ public:
     void HandlePlatformEvent(const OvPlatformEvent* pEvent) override;
     // (x, y) without the input gate.
     void GetPosition(float* pfX, float* pfY) const;
+    // A move request in the same units: the position takes it at once, but the
+    // system pointer stays where it is (the platform has no pointer warp), so
+    // the next motion event leads again.
+    void SetPosition(float fX, float fY);
 
-    // Stand-in for the window manager's width and height (floats) until the
-    // window manager exists: 0 (the default) uses the video mode's own size.
+    // The window manager's virtual screen (width and height, floats) that the
+    // position is scaled to; the window manager hands it over when it opens.
+    // 0 (the default, and without a window manager) uses the video mode's size.
     static void SetWindowManagerSizeStandIn(float fWidth, float fHeight);
 
     float m_fX = 0.0f;

@@ -11,6 +11,7 @@
 #include "core/OvSgNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
 #include "render/OvAreaWorkers.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/OvEntityManager.h"
@@ -213,6 +214,8 @@ int OvWindowManagerBase::Open()
     std::memset(m_aLinkRecords, 0, sizeof(m_aLinkRecords));
     m_auiLinkRecordCounts[0] = m_auiLinkRecordCounts[1] = 0;
     PublishWorldWindowValues();
+    // The mouse answers in the virtual screen, y from the top.
+    OvMouse::SetWindowManagerSizeStandIn(m_fVirtualWidth, m_fVirtualHeight);
     return 1;
 }
 
@@ -290,6 +293,7 @@ void OvWindowManagerBase::DeleteRuntimeData()
 void OvWindowManagerBase::Close()
 {
     OvManagerBase::Close();
+    OvMouse::SetWindowManagerSizeStandIn(0.0f, 0.0f);
     GrowArrayFree(&m_DisplayModes);
     for (FrameMemoryArena& rArena : m_aArenas)
     {

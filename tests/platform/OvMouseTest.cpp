@@ -81,6 +81,28 @@ TEST_F(OvMouseTest, PositionMeasuresFromTopAndScalesToTheWindowManager)
     EXPECT_EQ(m_Mouse.GetAnalog(1), 270.0f);
 }
 
+TEST_F(OvMouseTest, TheVirtualScreenGivesTheSameUnitsInEveryWindowSizeAndSetPositionTakesARequest)
+{
+    // The window manager's 1000 x 1000 screen: a layout point lands alike in
+    // both window sizes (events count y from the bottom).
+    OvMouse::SetWindowManagerSizeStandIn(1000.0f, 1000.0f);
+    for (const CocoaGameVideoMode& mode : {CocoaGameVideoMode{1280, 720, 32}, CocoaGameVideoMode{1920, 1080, 32}})
+    {
+        CocoaGame_GetVideoConfig()->mode = mode;
+        const float fScale = float(mode.width) / 1280.0f;
+        Move(int32_t(344.0f * fScale), mode.height - int32_t(475.0f * fScale), 0.0f, 0.0f);
+        float fX = 0.0f, fY = 0.0f;
+        m_Mouse.GetPosition(&fX, &fY);
+        EXPECT_NEAR(fX, 268.75f, 0.5f) << mode.width;   // within a pixel
+        EXPECT_NEAR(fY, 659.72f, 0.5f) << mode.width;
+    }
+    m_Mouse.SetPosition(10.0f, 20.0f);
+    float fX = 0.0f, fY = 0.0f;
+    m_Mouse.GetPosition(&fX, &fY);
+    EXPECT_EQ(fX, 10.0f);
+    EXPECT_EQ(fY, 20.0f);
+}
+
 TEST_F(OvMouseTest, ButtonsMapAndDeactivationReleasesThem)
 {
     Button(true, 0);

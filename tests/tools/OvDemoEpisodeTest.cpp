@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
@@ -49,6 +51,9 @@
 #include "runtime/OvPlatformInterfaces.h"
 #include "runtime/OvTextureCreateInterface.h"
 #include "runtime/Starwake_OvApp.h"
+#include "script/OvScriptGameServices.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/OvLuaScriptManager.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/overlay/OvROSManager.h"
 #include "world/OvDefProjectNode.h"
@@ -662,30 +667,92 @@ TEST_F(OvDemoEpisodeRunTest, TheExamineBoxOneMetreAheadOfThePlayerCarriesAnExami
     EXPECT_NEAR(at.z - kDemoPlayerPosition[2], 1.0f, 1e-4f);
 }
 
-// The HUD package the build writes links with the HUD scene, its nine elements
-// and the verbs.
-TEST(OvDemoEpisodeTest, TheHudPackageHoldsTheHudSceneItsElementsAndTheVerbs)
+// The act's intro script, run by the act: black in its first update, back
+// after a second, then the bars in, and out three seconds later, all through
+// the overlay as the scripts reach it.
+TEST_F(OvDemoEpisodeRunTest, TheIntroScriptCutsToBlackFadesBackAndShowsTheBarsForThreeSeconds)
+{
+    struct RecordingOverlay : public OvScriptOverlay
+    {
+        void SetLetterBox(uint32_t uiValue) override { Record(uiValue ? "ShowLetterBox" : "HideLetterBox"); }
+        void CutLetterBox(int32_t bOn) override { Record(bOn ? "CutToLetterBox" : "CutFromLetterBox"); }
+        void Fade(int32_t bOut) override { Record(bOut ? "ShowFade" : "HideFade"); }
+        void CutFade(int32_t bOn) override { Record(bOn ? "CutToFade" : "CutFromFade"); }
+        void Record(const char* pcCall) { m_Calls.emplace_back(pcCall, m_iFrame); }
+        std::vector<std::pair<std::string, int>> m_Calls;
+        int m_iFrame = 0;
+    } overlay;
+    OvScriptOverlay* pSaved = OvGetScriptGameServices().m_pOverlay;
+    OvGetScriptGameServices().m_pOverlay = &overlay;
+    // The game runs its scripts through the script manager, as the program opens it.
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    LoadDemoAct();
+    if (!HasFatalFailure())
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoIntroScriptName));
+        EXPECT_NE(pScript, nullptr);
+        for (overlay.m_iFrame = 0; overlay.m_iFrame < 6 * 60; ++overlay.m_iFrame)
+            Frame();
+    }
+    OvGetScriptGameServices().m_pOverlay = pSaved;
+    ASSERT_EQ(overlay.m_Calls.size(), 4u);
+    const char* const apcOrder[] = {"CutToFade", "HideFade", "ShowLetterBox", "HideLetterBox"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(overlay.m_Calls[i].first, apcOrder[i]);
+    EXPECT_LE(overlay.m_Calls[0].second, 1) << "in its first update";
+    EXPECT_NEAR(overlay.m_Calls[1].second - overlay.m_Calls[0].second, kDemoIntroFadeSeconds * 60, 2);
+    EXPECT_EQ(overlay.m_Calls[2].second, overlay.m_Calls[1].second);
+    EXPECT_NEAR(overlay.m_Calls[3].second - overlay.m_Calls[2].second, kDemoIntroLetterBoxSeconds * 60, 2);
+}
+
+// The UI packages the build writes link with their scenes, hold their elements
+// and their texts: the HUD's nine elements and verbs, the overlay's pop-up,
+// fade, letterbox, cursor and the button labels.
+TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
 {
     const fs::path root = fs::temp_directory_path() / ("ovdemo-hud-" + std::to_string(getpid()));
     std::string error;
     ASSERT_TRUE(OvWriteDemoEpisode(root.string(), &error)) << error;
     RegisterDefaultChunkHandlers();
-    UiPackage* pPackage = OpenUiPackage((root / "Data/Common/VelaTool/HUD/HUD").string(), nullptr);
-    CheckUiPackage(pPackage);
+    const struct
     {
-        OvSpinLockGuard guard(ChunkHandlerLock);
-        ASSERT_TRUE(LinkUiPackage(pPackage));
-    }
+        const char* m_pcPath;
+        const char* m_pcScene;
+        std::vector<const char*> m_Elements;
+        std::vector<std::pair<const char*, const char*>> m_Strings;
+    } aPackages[] = {
+        {"Data/Common/VelaTool/HUD/HUD",
+         "HUD",
+         {"HUD\\INTERACT", "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU", "HUD\\INT_ANIM__GREEN",
+          "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN", "HUD\\STEALTH_ICON_ANIMIN", "HUD\\STEALTH_ICON_KEYS"},
+         {{"EXAMINE", "EXAMINE"}, {"CLIMB", "CLIMB"}, {"PUSH", "PUSH"}, {"JUMP", "JUMP"}, {"TALK", "TALK"},
+          {"USE", "USE"}, {"FACT", "FACT"}, {"COLLECT", "COLLECT"}}},
+        {"Data/Common/VelaTool/Popup/Popup",
+         "POPUP",
+         {"POPUP\\POPUP_GENERIC", "POPUP\\BTN01_GENERIC", "POPUP\\BTN02_GENERIC", "POPUP\\POPUP_TUTS",
+          "POPUP\\FADE", "POPUP\\LETTERBOX", "POPUP\\TEMPTITLE", "POPUP\\CURSOR", "POPUP\\VESSIX_BTN03_POS"},
+         {{"OK", "OK"}, {"CANCEL", "CANCEL"}, {"YES", "YES"}, {"NO", "NO"}, {"NEXT", "NEXT"}, {"BACK", "BACK"}}},
+    };
     SceneManager& rScenes = SceneManager::Get();
-    ASSERT_TRUE(rScenes.ActivateScene(StringIdHash("HUD"), false, 0));
-    for (const char* pcPath : {"HUD\\INTERACT", "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU",
-                               "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN",
-                               "HUD\\STEALTH_ICON_ANIMIN", "HUD\\STEALTH_ICON_KEYS"})
-        EXPECT_NE(rScenes.FindObject(StringIdHash(pcPath)), nullptr) << pcPath;
-    for (const char* pcVerb : {"EXAMINE", "CLIMB", "PUSH", "JUMP", "TALK", "USE", "FACT", "COLLECT"})
-        EXPECT_STREQ(rScenes.GetSceneString(StringIdHash("HUD"), StringIdHash(pcVerb)), pcVerb);
-    rScenes.DeactivateScene(StringIdHash("HUD"));
+    for (const auto& package : aPackages)
     {
+        UiPackage* pPackage = OpenUiPackage((root / package.m_pcPath).string(), nullptr);
+        CheckUiPackage(pPackage);
+        {
+            OvSpinLockGuard guard(ChunkHandlerLock);
+            ASSERT_TRUE(LinkUiPackage(pPackage)) << package.m_pcPath;
+        }
+        const uint32_t uiScene = StringIdHash(package.m_pcScene);
+        ASSERT_TRUE(rScenes.ActivateScene(uiScene, false, 0)) << package.m_pcScene;
+        for (const char* pcPath : package.m_Elements)
+            EXPECT_NE(rScenes.FindObject(StringIdHash(pcPath)), nullptr) << pcPath;
+        for (const auto& text : package.m_Strings)
+            EXPECT_STREQ(rScenes.GetSceneString(uiScene, StringIdHash(text.first)), text.second);
+        rScenes.DeactivateScene(uiScene);
         OvSpinLockGuard guard(ChunkHandlerLock);
         FreeUiPackage(pPackage);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +22,7 @@
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
+#include "tools/pack/OvUiPopupPackage.h"
 
 namespace fs = std::filesystem;
 
@@ -478,6 +480,35 @@ std::string PlayerSaveEntries()
            "Def</OvDefNodeName></I-OAGM-OSVS>";
 }
 
+// The overlay's package, where the overlay manager asks for it.
+bool WritePopupPackage(const fs::path& root, std::string& rError)
+{
+    return OvWriteUiScreenPackage(OvMakePopupScreenDesc(), (root / "Data/Common/VelaTool/Popup/Popup").string(),
+                                  rError);
+}
+
+// The intro script's text: black at once, back after a second, then a short
+// letterboxed stretch.
+std::string IntroScriptText()
+{
+    char acText[256];
+    std::snprintf(acText, sizeof(acText),
+                  "CutToFade()\nWait(%.1f)\nHideFade()\nShowLetterBox()\nWait(%.1f)\nHideLetterBox()\n",
+                  double(kDemoIntroFadeSeconds), double(kDemoIntroLetterBoxSeconds));
+    return acText;
+}
+
+// The intro script's definition, whose instance stands in the scene.
+void AddIntroScript(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId("OSLD");
+    header.m_Name = kDemoIntroScriptName;
+    header.m_iParentIndex = int32_t(uiScene);
+    header.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoIntroScriptFile, 19)};
+    rWriter.AddHeader(header);
+}
+
 // The ambience: a looped hum placed in the scene, which starts with the act.
 void AddAmbience(OvImageWriter& rWriter, uint32_t uiScene)
 {
@@ -694,6 +725,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddLightSampleVolumes(rWriter);
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
+    AddIntroScript(rWriter, uiScene);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
@@ -799,6 +831,11 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo sounds: " + error);
     if (!WriteHudPackage(root, error))
         return Fail("demo HUD: " + error);
+    if (!WritePopupPackage(root, error))
+        return Fail("demo overlay: " + error);
+    fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
+    if (!WriteText(root / kDemoIntroScriptFile, IntroScriptText(), error))
+        return Fail("demo intro: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
         return Fail("demo level: " + error);

@@ -10,6 +10,8 @@
 //   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package,
 //   "Data/Episode_1/Workspace/Episode1_Act2.rur", "..._Act3.rur"  the same act again,
 //   "Data/Common/VelaTool/MainMenu/MainMenu.dat"  the installation stamp (kept when there).
+//   "Data/Common/VelaTool/Popup/Popup.*"  the overlay's UI package,
+//   "Data/Episode_1/Scripts/Demo_Intro.lua"  the act's intro script.
 // The level, seen looking down +z (up +y) from behind the player, where the follow
 // camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
@@ -115,6 +117,14 @@ inline constexpr const char* kDemoExamineName = "Demo_Examine";
 inline constexpr float kDemoExamineBoxHalf = 0.2f;
 inline constexpr float kDemoExamineBoxPosition[3] = {kDemoPlayerPosition[0], kDemoFloorHeight + kDemoExamineBoxHalf,
                                                      kDemoPlayerPosition[2] + 1.0f};
+// The intro: a level script (a script definition and its instance in the
+// scene) that cuts to black in its first update, fades back in after
+// kDemoIntroFadeSeconds, then brings the letterbox bars in and takes them out
+// kDemoIntroLetterBoxSeconds later, over the overlay's Popup package.
+inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
+inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
+inline constexpr float kDemoIntroFadeSeconds = 1.0f;
+inline constexpr float kDemoIntroLetterBoxSeconds = 3.0f;
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The two point lights standing in the scene, lit at run time: a warm one over
