@@ -146,10 +146,12 @@ void OvSgBloom::Draw(void*)
         if (!apLevels[i])
             return;
     }
+    // The bloom texture's alpha is no coverage (the filter never writes it and the
+    // bloom list's geometry may leave it 0), so each level takes the colour outright.
     OvDefTextureNode* pSource = pSfx->m_pBloomTexture;
     for (OvDefRenderTargetTextureNode* pLevel : apLevels)
     {
-        OvSfxBlitUpright(pSource, pLevel, OV_BLEND_OVER);
+        OvSfxBlitUpright(pSource, pLevel, OV_BLEND_OVER_NO_ALPHA);
         BlurLevel(pLevel, 1);
         pSource = pLevel;
     }

@@ -138,7 +138,9 @@ void OvSgGlow::OnGlowMethod1()
     OvDefRenderTargetTextureNode* pQuarter = OvSfxPooledTarget(OV_SFX_LEVEL_CATEGORY, uiWidth / 2, uiHeight / 2);
     if (!pHalf || !pQuarter || !pSfx || !pSfx->m_pGlowTexture || !m_pCompositeMaterial)
         return;
-    OvSfxBlitUpright(pSfx->m_pGlowTexture, pHalf, OV_BLEND_OVER);
+    // The glow texture's alpha is whatever the glow list's materials wrote, no
+    // coverage: the half level takes its colour outright.
+    OvSfxBlitUpright(pSfx->m_pGlowTexture, pHalf, OV_BLEND_OVER_NO_ALPHA);
     DoGlow(pHalf, 1);
     OvSfxBlitUpright(pHalf, pQuarter, OV_BLEND_OVER);
     DoGlow(pQuarter, 1);
