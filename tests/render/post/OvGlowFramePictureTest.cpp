@@ -24,6 +24,11 @@ namespace
 {
 constexpr float kDepth = 10.0f;
 constexpr float kHalf = 0.7f;
+constexpr float kOffsetX = 1.5f;
+constexpr float kOffsetY = 2.0f;
+// The square's middle and a pixel beside it (rows from the bottom; +x lands on the left).
+constexpr int kSquareX = 22;
+constexpr int kSquareY = 43;
 
 float Quantise(float f)
 {
@@ -197,6 +202,9 @@ protected:
         {
             OvLevelMesh square = OvLevelMesh::Quad(i == 0 ? "Halo_Plain_Square" : "Halo_Effect_Square", afCorners,
                                                    OvRGBA(255, 255, 255, 255), i);
+            // Above and beside the middle: a level drawn upside down or mirrored shows.
+            square.m_afPosition[0] = kOffsetX;
+            square.m_afPosition[1] = kOffsetY;
             square.m_afPosition[2] = kDepth;
             level.m_Meshes.push_back(square);
         }
@@ -237,17 +245,19 @@ TEST_F(OvGlowFramePictureTest, BloomOfTheSquareMatchesTheModelOfItsPasses)
     OvSgBloom* pBloom = AddEffect<OvSgBloom>();
     RunFrames(3);
     const Pixels plain = Picture();
-    EXPECT_EQ(plain.At(32, 32).r, 255) << "the square";
+    EXPECT_EQ(plain.At(kSquareX, kSquareY).r, 255) << "the square";
     EXPECT_EQ(plain.At(4, 4).r, 0) << "the black around it";
-    EXPECT_EQ(plain.At(24, 32).r, 0) << "no bloom source, no halo";
+    EXPECT_EQ(plain.At(kSquareX - 8, kSquareY).r, 0) << "no bloom source, no halo";
 
     ShowEffectSquare(true);
     RunFrames(3);
     const Pixels bloomed = Picture();
     ASSERT_NE(m_pSfx->m_pBloomTexture, nullptr);
     const Image source = FromPixels(ReadTarget(m_pSfx->m_pBloomTexture), kPictureSize, kPictureSize);
-    EXPECT_GT(source.Texel(32, 32, 0), 0.99f) << "the square in the bloom texture";
+    EXPECT_GT(source.Texel(kSquareX, kSquareY, 0), 0.99f) << "the square in the bloom texture";
     EXPECT_LT(source.Texel(4, 4, 0), 0.01f);
+    EXPECT_LT(source.Texel(kSquareX, kPictureSize - 1 - kSquareY, 0), 0.01f) << "the filter's copy upside down";
+    EXPECT_LT(source.Texel(kPictureSize - 1 - kSquareX, kSquareY, 0), 0.01f) << "the filter's copy mirrored";
 
     Image model = FromPixels(plain, kPictureSize, kPictureSize);
     Image level = source;
@@ -259,7 +269,7 @@ TEST_F(OvGlowFramePictureTest, BloomOfTheSquareMatchesTheModelOfItsPasses)
     }
     int iX = 0, iY = 0;
     EXPECT_LE(MaxDifference(model, bloomed, &iX, &iY), 2) << "at " << iX << ", " << iY << ": " << bloomed.At(iX, iY);
-    EXPECT_GT(bloomed.At(24, 32).r, plain.At(24, 32).r) << "a halo beside the square";
+    EXPECT_GT(bloomed.At(kSquareX - 8, kSquareY).r, plain.At(kSquareX - 8, kSquareY).r) << "a halo beside the square";
 }
 
 TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
@@ -270,8 +280,8 @@ TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
     ASSERT_NE(m_pSfx->m_pDefaultGlow, nullptr);
     RunFrames(3);
     const Pixels plain = Picture();
-    EXPECT_EQ(plain.At(32, 32).r, 255);
-    EXPECT_EQ(plain.At(24, 32).r, 0);
+    EXPECT_EQ(plain.At(kSquareX, kSquareY).r, 255);
+    EXPECT_EQ(plain.At(kSquareX - 8, kSquareY).r, 0);
 
     ShowEffectSquare(true);
     RunFrames(3);
@@ -300,5 +310,5 @@ TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
     Image model = square;
     AddLevel(model, FromPixels(glowPixels, kPictureSize, kPictureSize), 1.0f);
     EXPECT_LE(MaxDifference(model, glowing, &iX, &iY), 2) << "at " << iX << ", " << iY << ": " << glowing.At(iX, iY);
-    EXPECT_GT(glowing.At(24, 32).r, plain.At(24, 32).r) << "a halo beside the square";
+    EXPECT_GT(glowing.At(kSquareX - 8, kSquareY).r, plain.At(kSquareX - 8, kSquareY).r) << "a halo beside the square";
 }
