@@ -22,6 +22,14 @@ OvVector3 Origin(const OvVector4& origin)
 }
 }  // namespace
 
+void OvSfxReleaseMaterial(OvDefMaterialNode*& rpMaterial)
+{
+    OvDefMaterialNode* pMaterial = rpMaterial;
+    rpMaterial = nullptr;
+    if (pMaterial)
+        OvNodeBase::Release(pMaterial);
+}
+
 OvDefRenderTargetTextureNode* OvSfxPooledTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight)
 {
     return dynamic_cast<OvDefRenderTargetTextureNode*>(

@@ -36,6 +36,8 @@ inline constexpr uint32_t OV_SFX_PROGRAM_TONE_MAP = 22;
 // The centre tap both blur programs fix.
 inline constexpr float OV_SFX_BLUR_CENTRE = 0.19947115f;
 
+// Lets go of the material the field holds and clears the field first.
+void OvSfxReleaseMaterial(OvDefMaterialNode*& rpMaterial);
 // The pooled target (category, width, height, format 0), or null.
 OvDefRenderTargetTextureNode* OvSfxPooledTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight);
 // Width and height of a texture in texels (0 without a resource).

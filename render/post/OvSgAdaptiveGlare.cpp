@@ -27,14 +27,6 @@ namespace
 constexpr uint32_t kDivisor = 4;
 constexpr uint32_t kStages = 2;
 
-void ReleaseMaterial(OvDefMaterialNode*& rpMaterial)
-{
-    OvDefMaterialNode* pMaterial = rpMaterial;
-    rpMaterial = nullptr;
-    if (pMaterial)
-        OvNodeBase::Release(pMaterial);
-}
-
 uint8_t Byte(float fValue)
 {
     const float fScaled = fValue * 255.0f;
@@ -56,7 +48,7 @@ OvSgAdaptiveGlare::OvSgAdaptiveGlare()
 
 OvSgAdaptiveGlare::~OvSgAdaptiveGlare()
 {
-    ReleaseMaterial(m_pGlareMaterial);
+    OvSfxReleaseMaterial(m_pGlareMaterial);
 }
 
 void OvSgAdaptiveGlare::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
@@ -69,7 +61,7 @@ int OvSgAdaptiveGlare::CreateRuntimeData()
 {
     if (!OvSgNode::CreateRuntimeData())
         return 0;
-    ReleaseMaterial(m_pGlareMaterial);
+    OvSfxReleaseMaterial(m_pGlareMaterial);
     m_pGlareMaterial = OvSfxCreateMaterial();
     if (!m_pGlareMaterial)
         return 1;
@@ -85,7 +77,7 @@ int OvSgAdaptiveGlare::CreateRuntimeData()
 
 void OvSgAdaptiveGlare::DeleteRuntimeData()
 {
-    ReleaseMaterial(m_pGlareMaterial);
+    OvSfxReleaseMaterial(m_pGlareMaterial);
     OvSgNode::DeleteRuntimeData();
 }
 

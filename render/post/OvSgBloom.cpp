@@ -26,15 +26,6 @@ constexpr uint32_t kMinWidth = 15;
 constexpr uint32_t kSamplerLowSix = 0x3Fu;
 constexpr uint32_t kSamplerLinear = 0x2Au;
 
-template <class T>
-void ReleaseField(T*& rpNode)
-{
-    T* pNode = rpNode;
-    rpNode = nullptr;
-    if (pNode)
-        OvNodeBase::Release(pNode);
-}
-
 OvDefMaterialNode* MakeMaterial(uint32_t uiBlend, uint32_t uiIndex)
 {
     OvDefMaterialNode* pMaterial = OvSfxCreateMaterial();
@@ -64,8 +55,8 @@ OvSgBloom::OvSgBloom()
 
 OvSgBloom::~OvSgBloom()
 {
-    ReleaseField(m_pBlurMaterial);
-    ReleaseField(m_pCompositeMaterial);
+    OvSfxReleaseMaterial(m_pBlurMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
 }
 
 void OvSgBloom::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
@@ -82,8 +73,8 @@ int OvSgBloom::CreateRuntimeData()
 {
     if (!OvSgNode::CreateRuntimeData())
         return 0;
-    ReleaseField(m_pBlurMaterial);
-    ReleaseField(m_pCompositeMaterial);
+    OvSfxReleaseMaterial(m_pBlurMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
     m_pBlurMaterial = MakeMaterial(OV_BLEND_OVER, OV_SFX_PROGRAM_BLUR_H);
     m_pCompositeMaterial = MakeMaterial(OV_BLEND_ADD, OV_SFX_PROGRAM_BLOOM_COMPOSITE);
     return 1;

@@ -22,14 +22,6 @@ OV_RTTI OvSgBloomFilter::s_Rtti(OV_CLASS_KIND_NODE, "OvSgBloomFilter", &OvSgNode
 namespace
 {
 constexpr uint32_t kColourChannels = 0x7u;
-
-void ReleaseMaterial(OvDefMaterialNode*& rpMaterial)
-{
-    OvDefMaterialNode* pMaterial = rpMaterial;
-    rpMaterial = nullptr;
-    if (pMaterial)
-        OvNodeBase::Release(pMaterial);
-}
 }  // namespace
 
 void OvSfxDeclareThresholdAttributes(OvAttribute* pRoot, float* pValues, float* pInputs)
@@ -66,7 +58,7 @@ OvSgBloomFilter::OvSgBloomFilter()
 
 OvSgBloomFilter::~OvSgBloomFilter()
 {
-    ReleaseMaterial(m_pFilterMaterial);
+    OvSfxReleaseMaterial(m_pFilterMaterial);
 }
 
 void OvSgBloomFilter::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
@@ -79,7 +71,7 @@ int OvSgBloomFilter::CreateRuntimeData()
 {
     if (!OvSgNode::CreateRuntimeData())
         return 0;
-    ReleaseMaterial(m_pFilterMaterial);
+    OvSfxReleaseMaterial(m_pFilterMaterial);
     m_pFilterMaterial = OvSfxCreateMaterial();
     if (m_pFilterMaterial)
     {
@@ -95,7 +87,7 @@ int OvSgBloomFilter::CreateRuntimeData()
 
 void OvSgBloomFilter::DeleteRuntimeData()
 {
-    ReleaseMaterial(m_pFilterMaterial);
+    OvSfxReleaseMaterial(m_pFilterMaterial);
     OvSgNode::DeleteRuntimeData();
 }
 

@@ -26,14 +26,6 @@ constexpr float kScale = 0.4f;
 constexpr uint32_t kSamplerFields = 0x3Fu;
 constexpr uint32_t kSamplerLinear = 0x2Au;
 
-void ReleaseMaterial(OvDefMaterialNode*& rpMaterial)
-{
-    OvDefMaterialNode* pMaterial = rpMaterial;
-    rpMaterial = nullptr;
-    if (pMaterial)
-        OvNodeBase::Release(pMaterial);
-}
-
 OvDefMaterialNode* MakeMaterial(uint32_t uiBlend)
 {
     OvDefMaterialNode* pMaterial = OvSfxCreateMaterial();
@@ -55,8 +47,8 @@ OvSgGlow::OvSgGlow()
 
 OvSgGlow::~OvSgGlow()
 {
-    ReleaseMaterial(m_pCompositeMaterial);
-    ReleaseMaterial(m_pBlurMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
+    OvSfxReleaseMaterial(m_pBlurMaterial);
 }
 
 void OvSgGlow::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
@@ -77,9 +69,9 @@ void OvSgGlow::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 int OvSgGlow::CreateRuntimeData()
 {
     OvSgNode::CreateRuntimeData();
-    ReleaseMaterial(m_pBlurMaterial);
+    OvSfxReleaseMaterial(m_pBlurMaterial);
     m_pBlurMaterial = MakeMaterial(OV_BLEND_OVER);
-    ReleaseMaterial(m_pCompositeMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
     m_pCompositeMaterial = MakeMaterial(OV_BLEND_ADD);
     for (OvDefMaterialNode* pMaterial : {m_pCompositeMaterial, m_pBlurMaterial})
     {
@@ -92,8 +84,8 @@ int OvSgGlow::CreateRuntimeData()
 void OvSgGlow::DeleteRuntimeData()
 {
     OvSgNode::DeleteRuntimeData();
-    ReleaseMaterial(m_pBlurMaterial);
-    ReleaseMaterial(m_pCompositeMaterial);
+    OvSfxReleaseMaterial(m_pBlurMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
 }
 
 void OvSgGlow::Render()

@@ -30,14 +30,6 @@ constexpr uint32_t kStages = 3;
 constexpr uint32_t kSamplerFirstTwo = 0xFu;
 constexpr uint32_t kSamplerNearest = 0x5u;
 
-void ReleaseMaterial(OvDefMaterialNode*& rpMaterial)
-{
-    OvDefMaterialNode* pMaterial = rpMaterial;
-    rpMaterial = nullptr;
-    if (pMaterial)
-        OvNodeBase::Release(pMaterial);
-}
-
 void ForgetBoundTextures()
 {
     OvTextureManager* pTextures = OvTextureManager::Get();
@@ -63,7 +55,7 @@ OvSgHDR::OvSgHDR()
 
 OvSgHDR::~OvSgHDR()
 {
-    ReleaseMaterial(m_pHDRMaterial);
+    OvSfxReleaseMaterial(m_pHDRMaterial);
 }
 
 void OvSgHDR::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
@@ -88,7 +80,7 @@ int OvSgHDR::CreateRuntimeData()
 {
     if (!OvSgNode::CreateRuntimeData())
         return 0;
-    ReleaseMaterial(m_pHDRMaterial);
+    OvSfxReleaseMaterial(m_pHDRMaterial);
     m_pHDRMaterial = OvSfxCreateMaterial();
     if (!m_pHDRMaterial)
         return 1;
@@ -105,7 +97,7 @@ int OvSgHDR::CreateRuntimeData()
 
 void OvSgHDR::DeleteRuntimeData()
 {
-    ReleaseMaterial(m_pHDRMaterial);
+    OvSfxReleaseMaterial(m_pHDRMaterial);
     OvSgNode::DeleteRuntimeData();
 }
 

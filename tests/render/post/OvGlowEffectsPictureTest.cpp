@@ -139,13 +139,8 @@ protected:
         OvSfxPictureFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
-        {
-            std::string error;
-            ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", pair.m_auiKey, OvGetShaderCacheQualityLevel(), 0,
-                                              pair.m_pcVertex, pair.m_pcFragment, &error))
-                << error;
-        }
+        WriteGlowPrograms();
+        ASSERT_FALSE(HasFatalFailure());
         WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
         MakeSceneAndWindow("GlowScene", "GlowWindow");
         m_pWindows->SetCurrentWindow(m_pWindow);

@@ -163,13 +163,8 @@ protected:
         OvSfxPictureFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
-        {
-            std::string error;
-            ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", pair.m_auiKey, OvGetShaderCacheQualityLevel(), 0,
-                                              pair.m_pcVertex, pair.m_pcFragment, &error))
-                << error;
-        }
+        WriteGlowPrograms();
+        ASSERT_FALSE(HasFatalFailure());
         // The executor draws the glow list with each entry's own material here.
         OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
         m_pSavedGlowAdd = rFx.m_pGlowAddMaterial;

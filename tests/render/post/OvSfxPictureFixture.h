@@ -149,6 +149,18 @@ protected:
             m_pWindows->m_uiOutputHeight = 0;
         }
     }
+    // The bloom, glow, glare and HDR programs in the shader cache (read at the
+    // next WriteCachePrograms).
+    void WriteGlowPrograms()
+    {
+        for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
+        {
+            std::string error;
+            ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", pair.m_auiKey, OvGetShaderCacheQualityLevel(), 0,
+                                              pair.m_pcVertex, pair.m_pcFragment, &error))
+                << error;
+        }
+    }
     static void ReleasePool()
     {
         if (OvPostProcessManagerBase* pPool = OvPostProcessManagerBase::Current())
