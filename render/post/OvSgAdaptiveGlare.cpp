@@ -68,8 +68,10 @@ int OvSgAdaptiveGlare::CreateRuntimeData()
     m_pGlareMaterial->AddStage();
     const OvTextureManager* pTextures = OvTextureManager::Get();
     m_pGlareMaterial->SetStageTexture(1, pTextures ? pTextures->GetNullWhite() : nullptr);
+    // Index 4 of whichever table the new material names.
+    const uint32_t uiTable = m_pGlareMaterial->m_Key.GetListBit();
     OvSfxSetPassState(m_pGlareMaterial, OV_BLEND_OVER, OV_GENERAL_PROGRAM_2D);
-    OvSfxSetProgram(m_pGlareMaterial, m_pGlareMaterial->m_Key.GetListBit(), OV_GENERAL_PROGRAM_2D);
+    OvSfxSetProgram(m_pGlareMaterial, uiTable, OV_GENERAL_PROGRAM_2D);
     OvSfxAppendConstant(m_pGlareMaterial, 0);
     OvSfxAppendConstant(m_pGlareMaterial, 1);
     return 1;

@@ -88,8 +88,10 @@ int OvSgHDR::CreateRuntimeData()
     m_pHDRMaterial->AddStage();
     const OvTextureManager* pTextures = OvTextureManager::Get();
     m_pHDRMaterial->SetStageTexture(1, pTextures ? pTextures->GetNullWhite() : nullptr);
+    // Index 4 of whichever table the new material names.
+    const uint32_t uiTable = m_pHDRMaterial->m_Key.GetListBit();
     OvSfxSetPassState(m_pHDRMaterial, OV_BLEND_OVER, OV_GENERAL_PROGRAM_2D);
-    OvSfxSetProgram(m_pHDRMaterial, m_pHDRMaterial->m_Key.GetListBit(), OV_GENERAL_PROGRAM_2D);
+    OvSfxSetProgram(m_pHDRMaterial, uiTable, OV_GENERAL_PROGRAM_2D);
     OvSfxAppendConstant(m_pHDRMaterial, 0);
     OvSfxAppendConstant(m_pHDRMaterial, 1);
     return 1;

@@ -181,6 +181,66 @@ protected:
     void Fill(OvDefRenderTargetTextureNode* pTarget, OvRGBA colour) { FillHalves(pTarget, colour, colour); }
 };
 
+TEST_F(OvGlowEffectsPictureTest, RuntimeDataMakesTheEffectMaterialsAndASecondCallReplacesThem)
+{
+    OvSgBloom* pBloom = MakeEffect<OvSgBloom>();
+    OvSgBloomFilter* pFilter = MakeEffect<OvSgBloomFilter>();
+    OvSgGlow* pGlow = MakeEffect<OvSgGlow>();
+    OvSgAdaptiveGlare* pGlare = MakeEffect<OvSgAdaptiveGlare>();
+    OvSgHDR* pHdr = MakeEffect<OvSgHDR>();
+    struct Case
+    {
+        const char* m_pcWhat;
+        OvDefMaterialNode* m_pMaterial;
+        uint32_t m_uiStages;
+        uint32_t m_uiBlend;
+        uint32_t m_uiProgramBits;   // "ShaderCodeState" bits 0-6
+    };
+    OvDefMaterialNode* pProbe = OvSfxCreateMaterial();
+    ASSERT_NE(pProbe, nullptr);
+    m_Held.push_back(pProbe);
+    const uint32_t uiNewTable = pProbe->m_Key.GetListBit();
+    const Case aCases[] = {
+        {"bloom blur", pBloom->m_pBlurMaterial, 1, OV_BLEND_OVER, 1u | (15u << 1)},
+        {"bloom composite", pBloom->m_pCompositeMaterial, 1, OV_BLEND_ADD, 1u | (20u << 1)},
+        {"bloom filter", pFilter->m_pFilterMaterial, 1, OV_BLEND_OVER, 4u << 1},
+        {"glow blur", pGlow->m_pBlurMaterial, 1, OV_BLEND_OVER, 1u | (4u << 1)},
+        {"glow composite", pGlow->m_pCompositeMaterial, 1, OV_BLEND_ADD, 1u | (4u << 1)},
+        {"glare", pGlare->m_pGlareMaterial, 2, OV_BLEND_OVER, uiNewTable | (4u << 1)},
+        {"HDR", pHdr->m_pHDRMaterial, 3, OV_BLEND_OVER, uiNewTable | (4u << 1)},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pcWhat);
+        ASSERT_NE(c.m_pMaterial, nullptr);
+        EXPECT_EQ(c.m_pMaterial->GetStageCount(), c.m_uiStages);
+        EXPECT_EQ(c.m_pMaterial->GetStateBits(OV_MS_BLEND_FUNC_SHIFT, 5), c.m_uiBlend);
+        EXPECT_NE(c.m_pMaterial->m_BasicState_m_uiState & OV_MS_ALPHA_BLEND, 0u);
+        EXPECT_EQ(c.m_pMaterial->m_BasicState_m_uiState & (OV_MS_ALPHA_TEST | OV_MS_DEPTH_WRITE), 0u);
+        EXPECT_EQ(c.m_pMaterial->m_Key.m_auiWords[0] & 0x7Fu, c.m_uiProgramBits);
+        ASSERT_EQ(c.m_pMaterial->m_FragmentUserData.size(), 2u);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(c.m_pMaterial->m_FragmentUserData[i].m_uiRegister, i);
+            EXPECT_FLOAT_EQ(c.m_pMaterial->m_FragmentUserData[i].GetUpdateValue().x, 1.0f);
+        }
+        if (c.m_uiStages > 1)
+        {
+            EXPECT_EQ(c.m_pMaterial->GetStageTexture(1), m_pTextures->GetNullWhite());
+        }
+    }
+    // Again: new materials in place of the old.
+    OvDefMaterialNode* pOld = Hold(pGlow->m_pBlurMaterial);
+    EXPECT_EQ(pGlow->CreateRuntimeData(), 1);
+    EXPECT_NE(pGlow->m_pBlurMaterial, pOld);
+    OvNodeBase::Release(pOld);
+    // The filter and the glare let theirs go with their runtime data.
+    pFilter->DeleteRuntimeData();
+    pGlare->DeleteRuntimeData();
+    EXPECT_EQ(pFilter->m_pFilterMaterial, nullptr);
+    EXPECT_EQ(pGlare->m_pGlareMaterial, nullptr);
+}
+
 TEST_F(OvGlowEffectsPictureTest, EffectProgramsPassTheDriversParser)
 {
     OvGLEntryPoints& gl = OvGL();
