@@ -180,7 +180,6 @@ OvLevelMesh PlayerBody()
     return body;
 }
 
-// The level: floor tiles, walls, pillars and the boxes, with their materials.
 // The wheel's own plaster material with the "Bloom" bit: the wheel is drawn into
 // the bloom texture too, so the start-up bloom node gives it a soft halo.
 void GiveWheelBloom(OvLevelImageBuilder& rLevel, OvLevelMesh& rWheel)
@@ -213,6 +212,7 @@ bool WriteGlowPrograms(const fs::path& cache, uint32_t uiLevels, std::string& rE
     return true;
 }
 
+// The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
     OvLevelImageBuilder level;
