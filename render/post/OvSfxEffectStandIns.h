@@ -1,10 +1,9 @@
 #pragma once
-// STAND-IN pairs for the screen effects the later effect issues build (bloom,
-// bloom filter, glow, adaptive glare, HDR, depth of field, the filters, god
-// rays, gamma correction, heat haze, motion blur, screen flash, the television
-// effect and projection painting): their class records with the ids loaded
-// data binds by, owned by the effects manager. Bloom, the bloom filter and
-// motion blur already submit themselves with their skip tests; none draws yet.
+// STAND-IN pairs for the screen effects the later effect issues build (depth
+// of field, the filters, god rays, gamma correction, heat haze, motion blur,
+// screen flash, the television effect and projection painting): their class
+// records with the ids loaded data binds by, owned by the effects manager.
+// Motion blur already submits itself with its skip tests; none draws yet.
 // Each is replaced by its own effect class when that lands.
 //
 // Ownership, thread and errors as every effect pair (OvScreenEffect.h).
@@ -30,11 +29,6 @@
         OvSgNode* NewInstance() const override { return new SgClass; }          \
     };
 
-OV_SFX_STAND_IN_PAIR(OvDefBloom, OvSgBloom)
-OV_SFX_STAND_IN_PAIR(OvDefBloomFilter, OvSgBloomFilter)
-OV_SFX_STAND_IN_PAIR(OvDefGlow, OvSgGlow)
-OV_SFX_STAND_IN_PAIR(OvDefAdaptiveGlare, OvSgAdaptiveGlare)
-OV_SFX_STAND_IN_PAIR(OvDefHDR, OvSgHDR)
 OV_SFX_STAND_IN_PAIR(OvDefDOF, OvSgDOF)
 OV_SFX_STAND_IN_PAIR(OvDefFilter, OvSgFilter)
 OV_SFX_STAND_IN_PAIR(OvDefFilterHSV, OvSgFilterHSV)

@@ -45,6 +45,9 @@
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
 #include "render/light/OvSgLightNode.h"
+#include "render/post/OvSfxManager.h"
+#include "render/post/OvSgBloom.h"
+#include "render/post/OvSgBloomFilter.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
@@ -593,6 +596,43 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayerWalksForwardUnderTheFollowCamera)
         Frame();
     EXPECT_LT(pActor->CurrentSpeedMps, 0.05f);
     ExpectCameraBehind("stopped");
+}
+
+// The wheel blooms: its material has the "Bloom" bit, so the executor's bloom
+// pass runs (and makes the effects manager's bloom texture anew when asked);
+// the act holds a bloom filter; and a bloom node in the act's scene (the
+// start-up step of the game puts one under its default scene) draws with the
+// programs of the demo's shader cache.
+TEST_F(OvDemoEpisodeRunTest, TheWheelBloomsUnderABloomNode)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    ASSERT_NE(pSfx, nullptr);
+    // The switches as the program starts with them.
+    pSfx->m_uiEnableBloom = 1;
+    pSfx->m_uiEnableAdaptiveBloom = 1;
+    auto* pFilter = dynamic_cast<OvSgBloomFilter*>(InstanceOf(kDemoBloomFilterName));
+    ASSERT_NE(pFilter, nullptr) << "the act's bloom filter";
+    ASSERT_NE(pFilter->GetParent(), nullptr);
+
+    pSfx->m_uiRecreateBloom = 1;
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(pSfx->m_uiRecreateBloom, 0u) << "no bloom pass: the wheel is not in the bloom list";
+    EXPECT_NE(pSfx->m_pBloomTexture, nullptr);
+
+    auto* pBloom = new OvSgBloom;
+    pBloom->AddRef();
+    m_Held.push_back(pBloom);
+    ASSERT_EQ(pBloom->CreateRuntimeData(), 1);
+    pBloom->m_uiBaseFlags &= ~Bnf_ResetPending;
+    pFilter->GetParent()->AddChild(pBloom);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
 
 TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)

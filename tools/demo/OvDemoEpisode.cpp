@@ -234,6 +234,38 @@ OvLevelMesh ExamineBox()
     return box;
 }
 
+// The wheel's own plaster material with the "Bloom" bit: the wheel is drawn into
+// the bloom texture too, so the start-up bloom node gives it a soft halo.
+void GiveWheelBloom(OvLevelImageBuilder& rLevel, OvLevelMesh& rWheel)
+{
+    OvLevelMaterial bloom{"Demo_Mat_Wheel_Bloom", 0, false, false};
+    bloom.m_bBloom = true;
+    rWheel.m_iMaterial = int32_t(rLevel.m_Materials.size());
+    rLevel.m_Materials.push_back(bloom);
+}
+
+// A bloom filter in the scene: it adds what is brighter than its threshold to
+// the bloom texture as well (a plain definition behind a generic chunk header).
+void AddBloomFilter(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId("OXBF");
+    header.m_Name = kDemoBloomFilterName;
+    header.m_iParentIndex = int32_t(uiScene);
+    rWriter.AddHeader(header);
+}
+
+// The pairs of the bloom, glow, glare and HDR programs.
+bool WriteGlowPrograms(const fs::path& cache, uint32_t uiLevels, std::string& rError)
+{
+    for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
+        for (uint32_t uiLevel = 0; uiLevel < uiLevels; ++uiLevel)
+            if (!WriteShaderCacheFiles(cache.string(), pair.m_auiKey, uiLevel, 0, pair.m_pcVertex,
+                                       pair.m_pcFragment, &rError))
+                return false;
+    return true;
+}
+
 // The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
@@ -299,6 +331,7 @@ OvLevelImageBuilder BuildLevel()
     AddBox(wheel, {0, 0, 0}, {kDemoWheelHalfLength, 0.22f, 0.22f}, OvRGBA(245, 120, 30, 255));
     AddBox(wheel, {0, 0, 0}, {0.22f, kDemoWheelHalfLength, 0.22f}, OvRGBA(250, 70, 150, 255));
     AddBox(wheel, {0, 0, -0.1f}, {0.4f, 0.4f, 0.4f}, OvRGBA(250, 250, 250, 255));
+    GiveWheelBloom(level, wheel);
     level.m_Meshes.push_back(wheel);
 
     // The mirror's glass on the back wall, and the reflector's template: the
@@ -726,6 +759,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
     AddIntroScript(rWriter, uiScene);
+    AddBloomFilter(rWriter, uiScene);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
@@ -859,5 +893,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         if (!WriteShaderCacheFiles(cache.string(), copy.m_auiKey, uiLevel, 0, copy.m_pcVertex, copy.m_pcFragment,
                                    &error))
             return Fail(error);
+    if (!WriteGlowPrograms(cache, kQualityLevels, error))
+        return Fail(error);
     return true;
 }

@@ -74,6 +74,8 @@ inline constexpr const char* kDemoWheelName = "Demo_Wheel";
 inline constexpr float kDemoWheelPosition[3] = {0.0f, kDemoFloorHeight + 3.6f, 16.5f};
 inline constexpr float kDemoWheelHalfLength = 1.5f;
 inline constexpr float kDemoWheelSeconds = 4.0f;
+// The bloom filter in the act (the wheel's material has the "Bloom" bit).
+inline constexpr const char* kDemoBloomFilterName = "Demo_BloomFilter";
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
 // A mirror on the back wall, left of the stack as the camera sees it: a glass quad facing the camera
 // whose material shows the kDemoMirrorSize-texel square texture that the
