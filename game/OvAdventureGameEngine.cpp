@@ -7,6 +7,7 @@
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
 #include "core/OvDefNode.h"
+#include "core/OvFile.h"
 #include "core/OvVector3.h"
 #include "physics/OvPhysicsManager.h"
 #include "platform/CocoaGame.h"
