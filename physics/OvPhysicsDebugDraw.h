@@ -20,6 +20,8 @@ public:
                  int iDepthFunction, int iDepthWrite, uint32_t uiColour, int iShaded, int iList) override;
     void DrawSphere(uint32_t uiColour, const OvMatrix44& world, float fRadius, uint32_t uiSegments) override;
     void DrawCylinder(uint32_t uiColour, const OvMatrix44& world, float fHalfHeight, float fRadius) override;
+    void DrawWireSphere(uint32_t uiColour, const OvVector3& centre, float fRadius, uint32_t uiCircles,
+                        uint32_t uiSegments) override;
     bool AddPrims(OvNodeBase* pMaterial, uint32_t uiPrimitiveKind, uint32_t uiVertexCount, uint32_t uiIndexCount,
                   OvPhysicsPrimStream& rStream, uint32_t uiList) override;
     void Commit(OvPhysicsPrimStream& rStream, uint32_t uiVertexCount, uint32_t uiPrimitiveCount,

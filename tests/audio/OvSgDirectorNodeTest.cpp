@@ -11,6 +11,7 @@
 #include "core/OvBoundingBox.h"
 #include "core/OvFrameBufferIndex.h"
 #include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "render/debug/OvDebugManager.h"
 #include "render/OvEntityStandIns.h"
 
 #include "OvAudioTestSupport.h"
@@ -48,6 +49,22 @@ public:
     {
         char ac[96];
         std::snprintf(ac, sizeof(ac), "%08X r%.2f %ux%u", uiColour, double(fRadius), uiCircles, uiSegments);
+        m_Spheres.push_back(ac);
+    }
+    std::vector<std::string> m_Spheres;
+};
+
+// The debug manager's meridian spheres, recorded instead of drawn.
+class MeridianLog : public OvDebugManager
+{
+public:
+    MeridianLog() { m_uiExtFlags |= Bnf_Static; }
+    void DrawMeridianSphere(uint32_t uiColour, const OvVector4& rCentre, float fRadius, uint32_t uiRings,
+                            uint32_t uiSegments) override
+    {
+        char ac[96];
+        std::snprintf(ac, sizeof(ac), "%08X (%.0f,%.0f,%.0f) r%.2f %ux%u", uiColour, double(rCentre.x),
+                      double(rCentre.y), double(rCentre.z), double(fRadius), uiRings, uiSegments);
         m_Spheres.push_back(ac);
     }
     std::vector<std::string> m_Spheres;
@@ -424,6 +441,15 @@ TEST_F(OvSgDirectorNodeTest, TheDebugViewDrawsTextRangeAndMarkerAndTheBoxFollows
     rText.m_bRecording = false;
     rText.m_Entries.clear();
     OvSetPhysicsDebugDraw(pPrevious);
+
+    // With the physics' own drawing in place, the ranges reach the debug manager.
+    MeridianLog debug;
+    OvNodeBase* pSavedDebug = OvDebugManager::s_pInstance;
+    OvDebugManager::s_pInstance = &debug;
+    pDirector->m_uiBaseFlags |= Bnf_ActiveUpdate;
+    pDirector->DebugRender();
+    OvDebugManager::s_pInstance = pSavedDebug;
+    EXPECT_EQ(debug.m_Spheres, (std::vector<std::string>{"60800080 (1,2,3) r10.00 8x16", "60008000 (1,2,3) r0.25 4x16"}));
 
     OvBoundingBox box;
     ASSERT_EQ(pDirector->GetBoundingBox(box), 1);

@@ -129,7 +129,7 @@ class OvCollDebugDrawTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OvSetPhysicsDebugDraw(&m_Draw);
+        m_pSavedDraw = OvSetPhysicsDebugDraw(&m_Draw);
         OvCollDebugInfo() = 0;
         OvCollShowPvs() = 0;
         OvCollShowOpaque() = 0;
@@ -137,7 +137,8 @@ protected:
     }
     void TearDown() override
     {
-        OvSetPhysicsDebugDraw(nullptr);
+        // The default drawing goes back for the tests after (the debug picture's).
+        OvSetPhysicsDebugDraw(m_pSavedDraw);
         OvCollDebugInfo() = 0;
         OvCollShowPvs() = 0;
         OvCollShowOpaque() = 0;
@@ -159,6 +160,7 @@ protected:
 
     OvTestApplication m_App;
     RecordingDraw m_Draw;
+    OvPhysicsDebugDrawStandIn* m_pSavedDraw = nullptr;
     std::vector<std::unique_ptr<OvDefMaterialNode, Releaser>> m_Materials;
 };
 
