@@ -30,7 +30,7 @@ class OvVector3;
 // Stand-in: the overlay manager (pointer mode), the HUD (vehicle buttons) and
 // the mouse as the interactables reach them; the HUD and overlay managers
 // replace the first three, the pointer comes from the input manager's first
-// mouse (window pixels, the space of WorldToScreen).
+// mouse (the 1000 x 1000 virtual screen, the space of WorldToScreen).
 class OvInteractablesScreens
 {
 public:

@@ -11,6 +11,7 @@
 #include "core/OvSgNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
 #include "render/OvAreaWorkers.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/OvEntityManager.h"
@@ -301,6 +302,7 @@ void OvWindowManagerBase::Close()
     if (OvGetAreaWindowServices() == &m_AreaServices)
         OvSetAreaWindowServices(nullptr);
     OvAreaWorkers::Get().SetWorkerCount(0);
+    OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
 }
 
 void OvWindowManagerBase::EndFrame()
@@ -801,6 +803,7 @@ void OvWindowManagerBase::PublishWorldWindowValues()
     rWorld.m_fVirtualHeight = m_fVirtualHeight;
     rWorld.DefaultTargetWidth = DefaultTargetWidth;
     rWorld.DefaultTargetHeight = DefaultTargetHeight;
+    OvMouse::SetVirtualScreenSize(m_fVirtualWidth, m_fVirtualHeight);
 }
 
 // --- World hooks ------------------------------------------------------------------------------
