@@ -5,9 +5,3 @@ OvCurrentMaterialStandIn& OvGetCurrentMaterialStandIn()
     static OvCurrentMaterialStandIn s_StandIn;
     return s_StandIn;
 }
-
-OvCameraAlignStandIn& OvGetCameraAlignStandIn()
-{
-    static OvCameraAlignStandIn s_StandIn;
-    return s_StandIn;
-}

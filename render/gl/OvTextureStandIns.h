@@ -19,13 +19,3 @@ struct OvCurrentMaterialStandIn
     uint32_t m_auiStageUvKind[8] = {}; // UV generation kind of each stage (bits 8-11 of its flags)
 };
 OvCurrentMaterialStandIn& OvGetCurrentMaterialStandIn();
-
-// STAND-IN: the current window camera and the instance being drawn, for
-// camera-aligned texture matrices.
-struct OvCameraAlignStandIn
-{
-    bool m_bHasInstance = false;       // the camera holds a current instance record
-    OvMatrix44 m_CameraWorld;          // the camera's world matrix of frame buffer 0
-    float m_afInstancePosition[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-};
-OvCameraAlignStandIn& OvGetCameraAlignStandIn();

@@ -50,7 +50,6 @@ protected:
         m_pClock->m_fFrameTime = 0.0f;
         m_iSavedSizeLevel = OvTextureSizeLevel();
         OvGetCurrentMaterialStandIn() = OvCurrentMaterialStandIn();
-        OvGetCameraAlignStandIn() = OvCameraAlignStandIn();
     }
 
     void TearDown() override
