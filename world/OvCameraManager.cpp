@@ -151,7 +151,7 @@ void OvCameraManager::SetActiveCamera(OvNodeBase* pNode)
         m_pActiveCamera = pChosen;
         OvNodeBase::Release(pOld);
     }
-    OvRenderContextStandIn& context = OvGetRenderContextStandIn();
+    OvRenderContext& context = OvGetRenderContext();
     const uint32_t uiFrame = CurrentFrame();
     if (!context.m_bExists || (context.m_bHasCamera && context.m_uiCameraFrame == uiFrame))
         return;
@@ -164,6 +164,7 @@ void OvCameraManager::SetActiveCamera(OvNodeBase* pNode)
     context.m_bHasCamera = 1;
     context.m_uiCameraFrame = uiFrame;
     context.m_pCamera = m_pActiveCamera;
+    context.PublishFocus();
 }
 
 OvSgTransformNode* OvCameraManager::GetActiveTransformCamera() const

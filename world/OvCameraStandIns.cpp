@@ -54,9 +54,15 @@ OvWindowStandIn& OvGetWindowStandIn()
     return s_Window;
 }
 
-OvRenderContextStandIn& OvGetRenderContextStandIn()
+void OvRenderContext::PublishFocus() const
 {
-    static OvRenderContextStandIn s_Context;
+    if (m_pFocusSink)
+        m_pFocusSink->SetFocus(m_pCamera, m_uiCameraFrame, m_CameraPosition);
+}
+
+OvRenderContext& OvGetRenderContext()
+{
+    static OvRenderContext s_Context;
     return s_Context;
 }
 

@@ -77,16 +77,32 @@ struct OvWindowStandIn
 };
 OvWindowStandIn& OvGetWindowStandIn();
 
-// STAND-IN for the render context's camera slot.
-struct OvRenderContextStandIn
+// What the light manager, which lives above this library, takes of the render
+// context: the focus of a clock frame. It installs itself in the record below.
+class OvRenderFocusSink
+{
+public:
+    virtual ~OvRenderFocusSink() = default;
+    virtual void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector3& point) = 0;
+};
+
+// The render context's focus: the player actor under control records itself
+// every frame, the camera manager its active camera when nothing was recorded in
+// that frame. Each record goes on to the installed focus sink (the light
+// manager's focus, which the shadow height cut reads).
+struct OvRenderContext
 {
     int m_bExists = 1;
     int m_bHasCamera = 0;
-    uint32_t m_uiCameraFrame = 0;
-    OvNodeBase* m_pCamera = nullptr;   // no reference
-    OvVector3 m_CameraPosition;
+    uint32_t m_uiCameraFrame = 0;      // the clock frame of the focus
+    OvNodeBase* m_pCamera = nullptr;   // the focus node; no reference
+    OvVector3 m_CameraPosition;        // its bounds' centre (world)
+    OvRenderFocusSink* m_pFocusSink = nullptr;   // not owned
+
+    // Hands the focus fields to the sink, when one is installed.
+    void PublishFocus() const;
 };
-OvRenderContextStandIn& OvGetRenderContextStandIn();
+OvRenderContext& OvGetRenderContext();
 
 // The light manager's fog and scattering stacks and its two light stacks, which
 // the render traversal below render/light fills: m_apGlobal/m_uiGlobalCount is

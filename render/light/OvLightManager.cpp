@@ -23,6 +23,19 @@ void SelectWithManager(OvSgEntityNode* pEntity, uint32_t uiBank)
 
 // The entity renderer chooses lights through this library once it is loaded.
 const bool g_bSelectorInstalled = (OvSetEntityLightSelector(&SelectWithManager), true);
+
+// The render context's focus goes to the light manager of the moment.
+class FocusToLightManager : public OvRenderFocusSink
+{
+public:
+    void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector3& point) override
+    {
+        if (OvLightManager* pManager = OvLightManager::Get())
+            pManager->SetFocus(pNode, uiFrame, OvVector4(point.x, point.y, point.z, 1.0f));
+    }
+};
+FocusToLightManager g_FocusSink;
+const bool g_bFocusSinkInstalled = (OvGetRenderContext().m_pFocusSink = &g_FocusSink, true);
 }  // namespace
 
 OvSgLightNode* OvLightStack::At(uint32_t i) const

@@ -73,7 +73,10 @@ public:
     virtual float GetShLightScale() { return ShLightScale; }
 
     // The light focus of a clock frame: the node and the centre of its world
-    // bounds (set by the actor under control or the camera manager).
+    // bounds. The render context's focus comes here as it is recorded (the actor
+    // under control, else the camera manager's active camera): loading this
+    // library installs the render context's focus sink, which calls this on the
+    // manager singleton.
     void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector4& point);
     // The sun light of the frame (null: none).
     void SetSunLight(OvSgLightNode* pLight);

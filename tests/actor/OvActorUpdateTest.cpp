@@ -365,8 +365,8 @@ TEST_F(OvActorUpdateTest, ThePlayerIsTheRenderFocusAndDisabledTargetsAreDropped)
 {
     Place(OvVector3(1.0f, 2.0f, 3.0f));
     SetClockFrame(77);
-    OvRenderContextStandIn& rContext = OvGetRenderContextStandIn();
-    const OvRenderContextStandIn saved = rContext;
+    OvRenderContext& rContext = OvGetRenderContext();
+    const OvRenderContext saved = rContext;
     Frame();
     EXPECT_EQ(rContext.m_pCamera, m_pModel);
     EXPECT_EQ(rContext.m_uiCameraFrame, 77u);

@@ -110,7 +110,7 @@ TEST_F(CameraManagerTest, ActiveCameraReferencesAndOnePublicationPerFrame)
     EXPECT_EQ(pSecond->GetRefCount(), 2);
     EXPECT_EQ(m_pManager->GetActiveTransformCamera(), pSecond);
 
-    const OvRenderContextStandIn& context = OvGetRenderContextStandIn();
+    const OvRenderContext& context = OvGetRenderContext();
     EXPECT_EQ(context.m_pCamera, pFirst);
     EXPECT_EQ(context.m_uiCameraFrame, 7u);
     EXPECT_FLOAT_EQ(context.m_CameraPosition.x, 4.0f);

@@ -29,7 +29,7 @@ protected:
         OvClockManager::s_pInstance = m_pClock.get();
         OvCameraManager::s_pInstance = m_pManager.get();
         OvGetWindowStandIn() = OvWindowStandIn();
-        OvGetRenderContextStandIn() = OvRenderContextStandIn();
+        OvGetRenderContext() = OvRenderContext();
     }
 
     void TearDown() override
