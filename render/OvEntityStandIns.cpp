@@ -91,10 +91,10 @@ void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank)
     if (g_pfnLightSelector)
         g_pfnLightSelector(pEntity, uiBank);
     else
-        SelectEntityLightsStandIn(pEntity, uiBank);
+        SelectEntityLightsFallback(pEntity, uiBank);
 }
 
-void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank)
+void SelectEntityLightsFallback(OvSgEntityNode* pEntity, uint32_t uiBank)
 {
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     ++lighting.m_iSelectCalls;

@@ -109,7 +109,7 @@ struct OvEntityLightingStandIn
     OvSpinLock m_VolumeLock;
     std::vector<OvLightSampleVolumeStandIn*> m_Volumes;  // no references
     OvNodeBase* m_pScatteringLight = nullptr;   // a transform node; no reference
-    // The stand-in light choice (no light manager): the number of lights it
+    // The fallback light choice (no light manager): the number of lights it
     // chooses for any entity.
     uint32_t m_uiLightsToChoose = 0;
     int m_iSelectCalls = 0;
@@ -122,13 +122,13 @@ OvEntityLightingStandIn& OvGetEntityLightingStandIn();
 // The light choice of a runtime-lit entity, called once per frame by the entity
 // renderer for the frame buffer uiBank. The light manager (render/light, above
 // this folder) installs its choice when its library loads; null puts back the
-// stand-in below.
+// fallback below.
 using OvEntityLightSelector = void (*)(OvSgEntityNode* pEntity, uint32_t uiBank);
 void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect);
 void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank);
-// Stand-in: the choice without a light manager (the render tests): writes the
-// stand-in record's count into bits 20..24 of the entity's lighting word.
-void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank);
+// The fallback light choice without a light manager (the render tests): writes
+// the lighting record's count into bits 20..24 of the entity's lighting word.
+void SelectEntityLightsFallback(OvSgEntityNode* pEntity, uint32_t uiBank);
 
 // STAND-IN for the debug overlay's entity settings.
 struct OvEntityOverlayStandIn

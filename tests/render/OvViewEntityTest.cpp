@@ -192,9 +192,9 @@ protected:
         return m_pEye;
     }
 
-    static OvAreaStandInWindow* StandIn(OvWindowDisplayLists* pWindow)
+    static OvBuiltInAreaWindow* StandIn(OvWindowDisplayLists* pWindow)
     {
-        return dynamic_cast<OvAreaStandInWindow*>(pWindow);
+        return dynamic_cast<OvBuiltInAreaWindow*>(pWindow);
     }
 
     uint32_t Submitted() const { return m_pCurrent->GetSubmittedNodeCount(0); }
@@ -212,7 +212,7 @@ protected:
         }
         ViewEntityTest* m_pTest;
     } m_Stages{this};
-    OvAreaStandInWindow* m_pCurrent = nullptr;
+    OvBuiltInAreaWindow* m_pCurrent = nullptr;
     OvSgCameraNode* m_pEye = nullptr;
 };
 
@@ -246,7 +246,7 @@ TEST_F(ViewEntityTest, AReflectorSizesItselfFromItsMeshAndMakesItsCamerasAndWind
     EXPECT_FLOAT_EQ(pReflector->m_pSpareCamera->GetLocalMatrix()->m[3][1], 2.0f);
     EXPECT_FLOAT_EQ(pReflector->m_pSpareCamera->GetLocalMatrix()->m[3][2], -5.0f);
 
-    OvAreaStandInWindow* pWindow = StandIn(pReflector->GetWindow());
+    OvBuiltInAreaWindow* pWindow = StandIn(pReflector->GetWindow());
     ASSERT_NE(pWindow, nullptr);
     EXPECT_STREQ(pWindow->GetName(), "OvRelectorWindow_Glass");
     // NormalRender, CubeEnvRender, RenderTargetRender, ReflectorRender, ClearColourRGBA.
@@ -354,7 +354,7 @@ TEST_F(ViewEntityTest, AReflectorQueuesItsWindowOnlyWhenEverythingAllowsIt)
         if (c.m_uiSubmitted)
         {
             EXPECT_EQ(m_pCurrent->GetSubmittedNode(0, 0), pReflector->GetWindow()->GetWindowNode());
-            OvAreaStandInWindow* pWindow = StandIn(pReflector->GetWindow());
+            OvBuiltInAreaWindow* pWindow = StandIn(pReflector->GetWindow());
             EXPECT_EQ(pWindow->m_uiClearColour, 0xFFFF0000u) << "opaque red";
             EXPECT_EQ(pWindow->m_afClearColour[0], 1.0f);
             EXPECT_EQ(pWindow->m_afClearColour[1], 0.0f);
@@ -394,7 +394,7 @@ TEST_F(ViewEntityTest, WithTwoWindowsInAFrameTheReflectionGoesOnlyIntoTheFirst)
     OvSgReflectorNode* pReflector =
         MakeReflector(MakeReflectorDefinition(OvPackReflectorFlags(false, 2, 0), MakeQuadMesh(-1, -1, 1, 1)));
     AimCamera(OvVector3(0, 0, 10), OvVector3());
-    auto* pSecond = new OvAreaStandInWindow;
+    auto* pSecond = new OvBuiltInAreaWindow;
     pSecond->AddRef();
     pSecond->m_uiFlags = 0x400u;
     for (int iFrame = 0; iFrame < 2; ++iFrame)
@@ -554,7 +554,7 @@ TEST_F(ViewEntityTest, ARenderTargetMakesItsQuadCameraAndWindowOnce)
     EXPECT_FLOAT_EQ(pCamera->FarZ, 250.0f);
     EXPECT_NE(pCamera->m_uiBaseFlags & 0x20000u, 0u);
 
-    OvAreaStandInWindow* pWindow = StandIn(pTarget->GetWindow());
+    OvBuiltInAreaWindow* pWindow = StandIn(pTarget->GetWindow());
     ASSERT_NE(pWindow, nullptr);
     EXPECT_STREQ(pWindow->GetName(), "OvSgRenderTargetNode");
     EXPECT_EQ(pWindow->m_uiFlags & 0x100u, 0x100u) << "RenderTargetRender";
@@ -577,7 +577,7 @@ TEST_F(ViewEntityTest, ARenderTargetMakesItsQuadCameraAndWindowOnce)
 TEST_F(ViewEntityTest, ARenderTargetDrawsTheCurrentWindowsScenesInWhiteWithItsOwnFog)
 {
     OvSgRenderTargetNode* pTarget = MakeTarget(MakeTargetDefinition(OvPackRenderTargetWord(3, 4), MakeQuadMesh(-1, -1, 1, 1)));
-    OvAreaStandInWindow* pWindow = StandIn(pTarget->GetWindow());
+    OvBuiltInAreaWindow* pWindow = StandIn(pTarget->GetWindow());
     ASSERT_NE(pWindow, nullptr);
 
     // Inside another off-screen view nothing draws, and the request stays.

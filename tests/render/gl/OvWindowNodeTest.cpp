@@ -522,7 +522,7 @@ TEST_F(WindowNodeTest, AreaServicesSetTheFaceWindowFieldsOfRealWindowsAndCountWh
 TEST_F(WindowNodeTest, AreaServicesLeaveWindowsOfAnotherClassAlone)
 {
     OvAreaWindowServices* pServices = m_pManager->GetAreaWindowServices();
-    auto* pOther = Hold(new OvAreaStandInWindow);
+    auto* pOther = Hold(new OvBuiltInAreaWindow);
     OvSgCameraNode* pCamera = MakeCamera("Face");
     pServices->SetCurrentCamera(pOther, pCamera);
     pServices->SetRenderTarget(pOther, pCamera);
