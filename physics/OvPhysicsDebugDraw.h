@@ -1,6 +1,6 @@
 #pragma once
 // OvPhysicsDebugDraw: physics' own implementation of the collision views' debug
-// drawing interface (OvPhysicsDebugDrawStandIn): boxes, spheres and cylinders go
+// drawing interface (OvPhysicsDebugDrawSink): boxes, spheres and cylinders go
 // to the debug-draw manager, primitive batches, their commit and the world matrix
 // to the prim manager, temporary materials come from the material manager's pool,
 // the view axis from the active camera. It is what the interface's slot holds
@@ -8,10 +8,10 @@
 //
 // Ownership: one static object. Thread: main thread. Errors: none; a refused
 // reservation answers false.
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/debug/OvPrimManager.h"
 
-class OvPhysicsDebugDraw : public OvPhysicsDebugDrawStandIn
+class OvPhysicsDebugDraw : public OvPhysicsDebugDrawSink
 {
 public:
     static OvPhysicsDebugDraw& Shared();

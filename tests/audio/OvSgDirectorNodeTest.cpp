@@ -10,7 +10,7 @@
 #include "audio/OvSgDirectorNode.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvFrameBufferIndex.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/OvEntityStandIns.h"
 
@@ -32,7 +32,7 @@ public:
 };
 
 // Records the wire spheres.
-class SphereLog : public OvPhysicsDebugDrawStandIn
+class SphereLog : public OvPhysicsDebugDrawSink
 {
 public:
     void DrawBox(const OvMatrix44&, float, float, float, int, int, int, int, uint32_t, int, int) override {}
@@ -413,7 +413,7 @@ TEST_F(OvSgDirectorNodeTest, RandomOnAPlayingAudioChildStartsAnotherInstanceWher
 TEST_F(OvSgDirectorNodeTest, TheDebugViewDrawsTextRangeAndMarkerAndTheBoxFollowsTheRadius)
 {
     SphereLog spheres;
-    OvPhysicsDebugDrawStandIn* pPrevious = OvSetPhysicsDebugDraw(&spheres);
+    OvPhysicsDebugDrawSink* pPrevious = OvSetPhysicsDebugDraw(&spheres);
     OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
     rText.m_Entries.clear();
     rText.m_bRecording = true;

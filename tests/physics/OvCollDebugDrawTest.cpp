@@ -16,13 +16,13 @@
 #include "physics/OvCollShapeGroup.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollShapeSphere.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/gl/OvDefMaterialNode.h"
 
 namespace
 {
 // Records every call of the debug-draw stand-in; AddPrims hands out storage.
-class RecordingDraw : public OvPhysicsDebugDrawStandIn
+class RecordingDraw : public OvPhysicsDebugDrawSink
 {
 public:
     struct Batch
@@ -160,7 +160,7 @@ protected:
 
     OvTestApplication m_App;
     RecordingDraw m_Draw;
-    OvPhysicsDebugDrawStandIn* m_pSavedDraw = nullptr;
+    OvPhysicsDebugDrawSink* m_pSavedDraw = nullptr;
     std::vector<std::unique_ptr<OvDefMaterialNode, Releaser>> m_Materials;
 };
 
