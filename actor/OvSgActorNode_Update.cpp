@@ -22,7 +22,7 @@
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
 #include "runtime/OvClockManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 namespace
 {

@@ -56,9 +56,9 @@ void OvMarkMaterialFeatureBits(OvNodeBase* pMaterial)
     pMaterial->m_uiExtFlags |= OV_MATERIAL_EXT_PARAMETERS_CHANGED;
 }
 
-OvLightListBasesStandIn& OvGetLightListBasesStandIn()
+OvLightListBases& OvGetLightListBases()
 {
-    static OvLightListBasesStandIn s_Bases;
+    static OvLightListBases s_Bases;
     return s_Bases;
 }
 

@@ -16,7 +16,7 @@
 #include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvGLResEntity.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvCurrentMaterial.h"
 #include "render/gl/OvWindowManager.h"
 
 OV_RTTI OvDefTextureNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTextureNode", &OvDefNode::s_Rtti, OvMakeClassId("OVDT"), 0,
@@ -234,7 +234,7 @@ void OvDefTextureNode::Bind(uint32_t uiUnit)
     }
 
     OvMatrix44 matrix;
-    const OvCurrentMaterialStandIn& material = OvGetCurrentMaterialStandIn();
+    const OvCurrentMaterial& material = OvGetCurrentMaterial();
     if (material.m_bPresent && uiUnit < material.m_uiStageCount &&
         material.m_auiStageUvKind[uiUnit] == kScreenWithOffsetUvKind && !(material.m_uiFlags & 0x2u))
     {

@@ -6,7 +6,7 @@
 #include "render/light/OvDefLightNode.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 OvNodeBase* OvLightManager::s_pInstance = nullptr;
 OV_RTTI OvLightManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvLightManager", &OvManagerBase::s_Rtti,
@@ -74,14 +74,14 @@ OvLightManager::~OvLightManager()
 
 OvLightStack OvLightManager::GetRuntimeLightStack()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
-    return OvLightStack{lights.m_apLocal, &lights.m_uiLocalCount, &OvGetLightListBasesStandIn().m_uiLocalBase};
+    OvLightStacks& lights = OvGetLightStacks();
+    return OvLightStack{lights.m_apLocal, &lights.m_uiLocalCount, &OvGetLightListBases().m_uiLocalBase};
 }
 
 OvLightStack OvLightManager::GetMoodLightStack()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
-    return OvLightStack{lights.m_apGlobal, &lights.m_uiGlobalCount, &OvGetLightListBasesStandIn().m_uiGlobalBase};
+    OvLightStacks& lights = OvGetLightStacks();
+    return OvLightStack{lights.m_apGlobal, &lights.m_uiGlobalCount, &OvGetLightListBases().m_uiGlobalBase};
 }
 
 void OvLightManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)

@@ -6,7 +6,7 @@
 // per-entity light choice (SelectEntityLights, OvLightSelection.cpp).
 //
 // The two light stacks and the fog and scattering stacks are the records the
-// folders below this one declare (world/OvCameraStandIns.h, the scope starts in
+// folders below this one declare (world/OvWorldRecords.h, the scope starts in
 // render/OvEntityStandIns.h): the render traversal of render/ pushes onto them and
 // this manager reads them through OvLightStack. Installing this library installs
 // the light choice into the entity renderer.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "actor/OvDefNavMeshNode.h"
 #include "actor/OvNavMeshManager.h"
 #include "physics/OvCollMeshTriangle.h"
@@ -18,7 +19,7 @@
 #include "render/OvDefEntityNode.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 #include "OvActorFrameTestFixture.h"
@@ -454,7 +455,7 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
 
 TEST_F(OvActorUpdateTest, TheGlowFadesAtItsRateAndMarksTheEntitysMaterials)
 {
-    OvMaterialStandIn material;
+    OvTestMaterial material;
     material.m_uiExtFlags |= Bnf_Static;
     auto* pDef = Keep(new OvDefEntityNode);
     auto* pResource = new OvResEntity;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "core/OvMemoryFile.h"
 #include "render/OvAreaTestFixture.h"
 #include "render/OvBlitManager.h"
@@ -103,7 +104,7 @@ protected:
         return rendered;
     }
 
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
     OvNodeBase m_CubeMaterial;
     OvNodeBase m_CubeTexture;
     // The cube material's stage 0 holds the cube texture.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "render/OvAreaTestFixture.h"
 #include "render/OvBlitManager.h"
 #include "render/OvReflectorNodes.h"
@@ -199,7 +200,7 @@ protected:
 
     uint32_t Submitted() const { return m_pCurrent->GetSubmittedNodeCount(0); }
 
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
     OvNodeBase m_Material;
     OvNodeBase m_Texture;
     class Stages : public OvMaterialStageAccess

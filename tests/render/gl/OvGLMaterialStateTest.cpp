@@ -25,7 +25,7 @@
 #include "core/OvFrameBufferIndex.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvCurrentMaterial.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/gl/OvWindowManagerBase.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "render/OvTestFrameServices.h"
 #include "OvTextureTestFixture.h"
 #include "render/OvDisplayList.h"
 #include "render/OvRenderFrameServices.h"
@@ -151,7 +152,7 @@ TEST_F(TextureBindTest, PlainTexturesTakeTheirOffsetWithTheVNegatedByBitEleven)
 TEST_F(TextureBindTest, AScreenSpaceStageGetsTheAspectCorrectedIdentityEvenWhenAnimated)
 {
     OV_REQUIRE_GL();
-    OvCurrentMaterialStandIn& material = OvGetCurrentMaterialStandIn();
+    OvCurrentMaterial& material = OvGetCurrentMaterial();
     material.m_bPresent = true;
     material.m_uiStageCount = 2;
     material.m_auiStageUvKind[1] = 6;
@@ -233,7 +234,7 @@ TEST_F(TextureBindTest, CameraAlignedTexturesFaceTheCameraFromTheDrawnInstance)
     EXPECT_FLOAT_EQ(Row(0, 1)[1], 2.0f);
 
     // The entity draw's record of the instance, in the executing window's pass.
-    OvRenderFrameServicesStandIn services;
+    OvTestFrameServices services;
     OvRenderFrameServices* pSavedServices = OvGetRenderFrameServices();
     OvSetRenderFrameServices(&services);
     auto* pWindow = new OvSgWindowNodeBase;
