@@ -36,10 +36,11 @@ public:
     // the next motion event leads again.
     void SetPosition(float fX, float fY);
 
-    // The window manager's virtual screen (width and height, floats) that the
-    // position is scaled to; the window manager hands it over when it opens.
-    // 0 (the default, and without a window manager) uses the video mode's size.
-    static void SetWindowManagerSizeStandIn(float fWidth, float fHeight);
+    // The window manager's virtual screen (the 1000 x 1000 space of the screens
+    // and WorldToScreen) that positions are scaled to; the window manager hands
+    // it over when it opens and with every frame, so a resized window keeps it.
+    // 0 (nothing open) uses the video mode's own size: window pixels.
+    static void SetVirtualScreenSize(float fWidth, float fHeight);
 
     float m_fX = 0.0f;
     float m_fDX = 0.0f;

@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         CocoaGame_GetVideoConfig()->mode = m_SavedMode;
-        OvMouse::SetWindowManagerSizeStandIn(0.0f, 0.0f);
+        OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
     }
     void Send(int32_t iKind, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     {
@@ -74,7 +74,7 @@ TEST_F(OvMouseTest, PositionMeasuresFromTopAndScalesToTheWindowManager)
     Move(0, 0, 0.0f, 0.0f);
     m_Mouse.Update();
     EXPECT_EQ(m_Mouse.GetAnalog(1), 720.0f);
-    OvMouse::SetWindowManagerSizeStandIn(640.0f, 360.0f);
+    OvMouse::SetVirtualScreenSize(640.0f, 360.0f);
     Move(640, 180, 0.0f, 0.0f);
     m_Mouse.Update();
     EXPECT_EQ(m_Mouse.GetAnalog(0), 320.0f);
@@ -85,7 +85,7 @@ TEST_F(OvMouseTest, TheVirtualScreenGivesTheSameUnitsInEveryWindowSizeAndSetPosi
 {
     // The window manager's 1000 x 1000 screen: a layout point lands alike in
     // both window sizes (events count y from the bottom).
-    OvMouse::SetWindowManagerSizeStandIn(1000.0f, 1000.0f);
+    OvMouse::SetVirtualScreenSize(1000.0f, 1000.0f);
     for (const CocoaGameVideoMode& mode : {CocoaGameVideoMode{1280, 720, 32}, CocoaGameVideoMode{1920, 1080, 32}})
     {
         CocoaGame_GetVideoConfig()->mode = mode;

@@ -33,6 +33,8 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgInteractableNode.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
+#include "physics/OvCollShapeBox.h"
+#include "physics/OvCollShapeGroup.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
@@ -44,6 +46,10 @@
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
+#include "render/OvEntityShadowServices.h"
+#include "render/OvSgEntityNode.h"
+#include "render/light/OvLightManager.h"
+#include "render/light/OvShadowManager.h"
 #include "render/light/OvSgLightNode.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgBloom.h"
@@ -327,6 +333,15 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
         return;
     const std::map<std::string, OvSgBodyNode*> boxes = Boxes();
     ASSERT_EQ(boxes.size(), OvDemoBoxes().size());
+    // Their definitions, stored whole in the collision chunks, make moving boxes of their mass.
+    for (const auto& [name, pBody] : boxes)
+    {
+        EXPECT_FALSE(pBody->IsStatic()) << name;
+        EXPECT_FLOAT_EQ(pBody->m_fMass, kDemoBoxMass) << name;
+        auto* pGroup = dynamic_cast<OvCollShapeGroup*>(pBody->GetShape());
+        ASSERT_NE(pGroup, nullptr) << name;
+        EXPECT_NE(dynamic_cast<OvCollShapeBox*>(pGroup->GetEntry(0).pShape), nullptr) << name;
+    }
 
     OvCapturedFrame frame;
     OvWindowManager::SetBeforeEndRenderHook(
@@ -567,6 +582,48 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayerWalksForwardUnderTheFollowCamera)
     for (int i = 0; i < 60; ++i)
         Frame();
     EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_HUMANCONTROL);
+    // The player is the light manager's focus of the frame being drawn, and the
+    // shadow height cut measures from it: a caster more than
+    // "ShadowClipPlaneHeight" above the player's centre is left out of shadow
+    // maps, one less is not. Read as the frame ends, before the clock ticks.
+    {
+        struct Seen
+        {
+            uint32_t m_uiClock = 0;
+            uint32_t m_uiFocusFrame = 0;
+            const OvNodeBase* m_pFocus = nullptr;
+            float m_fCentre = 0.0f;
+            bool m_bCut = false;
+            bool m_bCutBelow = true;
+        } seen;
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                Seen& rSeen = *static_cast<Seen*>(pUser);
+                const OvLightManager* pLights = OvLightManager::Get();
+                const OvShadowManager* pShadows = OvShadowManager::Get();
+                if (!pLights || !pShadows)
+                    return;
+                rSeen.m_uiClock = OvEntityClockFrame();
+                rSeen.m_uiFocusFrame = pLights->FocusFrame;
+                rSeen.m_pFocus = pLights->FocusNode;
+                rSeen.m_fCentre = pLights->FocusPoint.y;
+                const float fClip = pShadows->ShadowClipPlaneHeight;
+                rSeen.m_bCut = OvShadowClipCutsCaster(rSeen.m_fCentre + fClip + 0.25f, rSeen.m_uiClock);
+                rSeen.m_bCutBelow = OvShadowClipCutsCaster(rSeen.m_fCentre + fClip - 0.25f, rSeen.m_uiClock);
+            },
+            &seen);
+        Frame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        ASSERT_NE(OvShadowManager::Get(), nullptr);
+        EXPECT_EQ(OvShadowManager::Get()->ShadowClipPlaneHeight, 3.0f);
+        EXPECT_EQ(seen.m_pFocus, pBody);
+        EXPECT_NE(seen.m_uiClock, 0u);
+        EXPECT_EQ(seen.m_uiFocusFrame, seen.m_uiClock);
+        EXPECT_GT(seen.m_fCentre, start.y - 1e-3f);
+        EXPECT_LT(seen.m_fCentre, start.y + kDemoPlayerHeight);
+        EXPECT_TRUE(seen.m_bCut);
+        EXPECT_FALSE(seen.m_bCutBelow);
+    }
     EXPECT_LT((pBody->WorldMatrix().GetTranslation() - start).Length(), 1e-4f) << "it moved without input";
     ExpectCameraBehind("standing");
     const OvVector3 cameraStart = pCamera->WorldMatrix().GetTranslation();

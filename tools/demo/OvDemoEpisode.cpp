@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/OvDefTransformNode.h"
+#include "physics/OvDefCollisionRecords.h"
 #include "render/light/OvLightRecords.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackAnim.h"
@@ -743,8 +744,12 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
         // Two triangles spanning the box: its root box is the box itself.
         body.m_Mesh.m_Triangles = {Triangle(lo, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}),
                                    Triangle({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, hi)};
-        body.m_Attributes = {OvPackAttribute::Int("m_uiShapeKind", 0), OvPackAttribute::Int("m_uiDynamic", 1),
-                             OvPackAttribute::Float("m_fMass", 5.0f)};
+        // A moving box of 5 kg, its definition stored whole in the chunk.
+        OvPackStoredCollisionDef def;
+        def.m_uiShapeKind = OV_COLLISION_SHAPE_BOX;
+        def.m_uiDynamic = 1;
+        def.m_fMass = kDemoBoxMass;
+        body.m_Definition = def;
         if (!OvPackAddCollisionChunk(rWriter, body, &uiHeader, rError))
             return false;
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);

@@ -43,6 +43,9 @@ struct OvDemoBox
     OvRGBA m_Colour;
 };
 
+// The mass of each box's moving body (kg), in its stored collision definition.
+inline constexpr float kDemoBoxMass = 5.0f;
+
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
 // The room: the floor inside the walls over x kDemoRoomMin[0]..kDemoRoomMax[0]

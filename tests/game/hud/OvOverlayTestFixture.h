@@ -86,7 +86,7 @@ protected:
 
         m_SavedMode = CocoaGame_GetVideoConfig()->mode;
         SetVideoMode(1280, 720);
-        OvMouse::SetWindowManagerSizeStandIn(1000.0f, 1000.0f);
+        OvMouse::SetVirtualScreenSize(1000.0f, 1000.0f);
         m_pInput = std::make_unique<OvInputManager>();
         m_pInput->m_uiExtFlags |= Bnf_Static;
         ASSERT_EQ(m_pInput->Open(), 1);
@@ -130,7 +130,7 @@ protected:
         OvInputManager::s_pInstance = m_pSavedInput;
         m_pInput->Close();
         m_pInput.reset();
-        OvMouse::SetWindowManagerSizeStandIn(0.0f, 0.0f);
+        OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
         CocoaGame_GetVideoConfig()->mode = m_SavedMode;
         SetUiMenuScreenOpenQuery(nullptr);
         GetUiLayoutView().m_fUiScale = 1.0f;
