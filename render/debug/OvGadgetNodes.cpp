@@ -17,6 +17,8 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvNeighbourInterfaces.h"
+#include "world/OvSceneGraphManager.h"
+#include "world/OvSgSceneNode.h"
 
 using namespace OvDebugGeometry;
 
@@ -148,11 +150,10 @@ float CameraMoveSpeed()
     return pOverlay ? pOverlay->GetCameraMoveSpeed() : OV_DEFAULT_CAMERA_MOVE_SPEED;
 }
 
-OvSgNode* FindDefaultScene()
+OvSgNode* DefaultScene()
 {
-    OvApp* pApp = OvGetApp();
-    OvManagerBase* pScenes = pApp ? pApp->GetCachedManager(OvCached_SceneGraph) : nullptr;
-    return pScenes ? pScenes->FindSgNodeByName("OvDefaultScene") : nullptr;
+    OvSceneGraphManager* pScenes = OvSceneGraphManager::Get();
+    return pScenes ? pScenes->GetDefaultScene() : nullptr;
 }
 }  // namespace
 
@@ -311,10 +312,7 @@ void OvSgControllerNode::Update()
     const OvVector3 position(world.m[3][0], world.m[3][1], world.m[3][2]);
     OvAreaManager* pAreas = OvAreaManager::Get();
     OvSgAreaNode* pArea = pAreas ? pAreas->FindAreaAtPoint(position) : nullptr;
-    OvSgNode* pHome = pArea;
-    OvSgNode* pScene = nullptr;
-    if (!pHome)
-        pHome = pScene = FindDefaultScene();
+    OvSgNode* pHome = pArea ? static_cast<OvSgNode*>(pArea) : DefaultScene();
     // Without an area and a default scene the node stays where it is.
     OvSgNode* pOldParent = pNode->GetParent();
     if (pHome && pOldParent && pOldParent != pHome)
@@ -327,7 +325,6 @@ void OvSgControllerNode::Update()
             SetColourMul(pNode, 1.0f, 0.0f, 0.0f);
     }
     OvNodeBase::Release(pArea);
-    OvNodeBase::Release(pScene);
 
     OvVector4 aAxes[3];
     aAxes[0] = Point(1, 0, 0);
