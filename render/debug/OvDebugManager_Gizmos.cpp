@@ -93,7 +93,12 @@ void OvDebugManager::DrawAxes(const OvMatrix44& rMatrix, float fLength, int bScr
     const OvVector4 p = Row(rMatrix, 3);
     fLength = ScaleForScreen(p, fLength, bScreenConstant, false);
     for (int iRow = 0; iRow < 3; ++iRow)
-        DrawLine(puiColour ? *puiColour : kAxisColours[iRow], p, Add(p, Row(rMatrix, iRow), fLength), nullptr);
+    {
+        // The end keeps the position's w, as the start does.
+        OvVector4 end = Add(p, Row(rMatrix, iRow), fLength);
+        end.w = p.w;
+        DrawLine(puiColour ? *puiColour : kAxisColours[iRow], p, end, nullptr);
+    }
 }
 
 void OvDebugManager::DrawHandlePasses(const OvVector4* pVertices, const uint32_t* puiOpaque,
