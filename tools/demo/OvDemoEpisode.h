@@ -49,6 +49,14 @@ inline constexpr float kDemoWheelPosition[3] = {0.0f, kDemoFloorHeight + 3.6f, 1
 inline constexpr float kDemoWheelHalfLength = 1.5f;
 inline constexpr float kDemoWheelSeconds = 4.0f;
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
+// A white label in the overlay font, centred above the wheel: the act's project
+// file names its definition and instance (the gadget manager's label classes)
+// and hangs the instance in the default scene.
+inline constexpr const char* kDemoLabelName = "Demo_Label";
+inline constexpr const char* kDemoLabelText = "STARWAKE DEMO";
+inline constexpr float kDemoLabelPosition[3] = {kDemoWheelPosition[0],
+                                                kDemoWheelPosition[1] + kDemoWheelHalfLength + 0.6f,
+                                                kDemoWheelPosition[2]};
 // A mirror on the back wall, left of the stack as the camera sees it: a glass quad facing the camera
 // whose material shows the kDemoMirrorSize-texel square texture that the
 // reflector kDemoMirrorName draws the room into every frame (while reflectors
