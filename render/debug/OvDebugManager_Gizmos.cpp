@@ -20,6 +20,7 @@ constexpr uint32_t kRingCapacity = 370;
 constexpr uint32_t kRingIndexCapacity = 1110;
 constexpr uint32_t kMaxRingSegments = kRingCapacity - 1;
 constexpr int32_t kMaxSectorSpan = int32_t(kRingCapacity) - 2;
+// A handle's half width, in sizes.
 constexpr float kHalfWidth = 0.05f;
 
 constexpr uint32_t kAxisColours[3] = {OV_DEBUG_RED, OV_DEBUG_GREEN, OV_DEBUG_BLUE};
@@ -49,6 +50,27 @@ void AxisFrame(const OvMatrix44& m, uint32_t uiAxis, OvVector4& rN, OvVector4& r
     rA = Normalised(Row(m, iA));
     rB = Normalised(Row(m, iB));
 }
+
+// The base of a handle along an axis of M: position P, axis N, half width w,
+// base centre Cb = P + size N and the base corners Q0 to Q3.
+struct HandleBase
+{
+    OvVector4 p, n, cb, q[4];
+    float w;
+
+    HandleBase(const OvMatrix44& m, uint32_t uiAxis, float fSize)
+    {
+        OvVector4 a, b;
+        AxisFrame(m, uiAxis, n, a, b);
+        p = Row(m, 3);
+        w = kHalfWidth * fSize;
+        cb = Add(p, n, fSize);
+        q[0] = Add(Add(cb, a, w), b, -w);
+        q[1] = Add(Add(cb, a, w), b, w);
+        q[2] = Add(Add(cb, a, -w), b, w);
+        q[3] = Add(Add(cb, a, -w), b, -w);
+    }
+};
 
 OvVector3 ToVector3(const OvVector4& v)
 {
@@ -138,19 +160,13 @@ void OvDebugManager::DrawAxisArrow(const OvMatrix44& rMatrix, uint32_t uiColour,
     OvPrimManager* pPrims = OvPrimManager::Get();
     if (uiAxis == 0 || uiAxis == 4 || !pPrims)
         return;
-    const OvVector4 p = Row(rMatrix, 3);
-    fSize = ScaleForScreen(p, fSize, bScreenConstant, false);
+    fSize = ScaleForScreen(Row(rMatrix, 3), fSize, bScreenConstant, false);
     pPrims->SetTex2DTexture(nullptr);
-    OvVector4 n, a, b;
-    AxisFrame(rMatrix, uiAxis, n, a, b);
-    const float w = kHalfWidth * fSize;
-    const OvVector4 cb = Add(p, n, fSize);
-    const OvVector4 q0 = Add(Add(cb, a, w), b, -w);
-    const OvVector4 q1 = Add(Add(cb, a, w), b, w);
-    const OvVector4 q2 = Add(Add(cb, a, -w), b, w);
-    const OvVector4 q3 = Add(Add(cb, a, -w), b, -w);
-    const OvVector4 t = Add(p, n, fSize + 6.0f * w);
-    const OvVector4 aVertices[18] = {q0, q1, q2, q2, q3, q0, q0, t, q1, q1, t, q2, q2, t, q3, q3, t, q0};
+    const HandleBase h(rMatrix, uiAxis, fSize);
+    const OvVector4 t = Add(h.p, h.n, fSize + 6.0f * h.w);
+    const OvVector4* q = h.q;
+    const OvVector4 aVertices[18] = {q[0], q[1], q[2], q[2], q[3], q[0], q[0], t, q[1],
+                                     q[1], t,    q[2], q[2], t,    q[3], q[3], t, q[0]};
     const float afShades[6] = {0.8f, 0.8f, 1.0f, 0.85f, 0.9f, 0.95f};
     uint32_t auiColours[18];
     uint16_t auiIndices[18];
@@ -159,7 +175,7 @@ void OvDebugManager::DrawAxisArrow(const OvMatrix44& rMatrix, uint32_t uiColour,
         auiColours[i] = WithAlpha(Shade(uiColour, afShades[i / 3]), 255);
         auiIndices[i] = uint16_t(i);
     }
-    DrawHandlePasses(aVertices, auiColours, auiIndices, 18, p, cb, auiColours[0]);
+    DrawHandlePasses(aVertices, auiColours, auiIndices, 18, h.p, h.cb, auiColours[0]);
 }
 
 void OvDebugManager::DrawAxisBox(const OvMatrix44& rMatrix, uint32_t uiColour, float fSize, uint32_t uiAxis,
@@ -168,19 +184,13 @@ void OvDebugManager::DrawAxisBox(const OvMatrix44& rMatrix, uint32_t uiColour, f
     OvPrimManager* pPrims = OvPrimManager::Get();
     if (uiAxis == 0 || uiAxis == 4 || !pPrims)
         return;
-    const OvVector4 p = Row(rMatrix, 3);
-    fSize = ScaleForScreen(p, fSize, bScreenConstant, false);
+    fSize = ScaleForScreen(Row(rMatrix, 3), fSize, bScreenConstant, false);
     pPrims->SetTex2DTexture(nullptr);
-    OvVector4 n, a, b;
-    AxisFrame(rMatrix, uiAxis, n, a, b);
-    const float w = kHalfWidth * fSize;
-    const float h = fDepthInHalfWidths * w;
-    const OvVector4 cb = Add(p, n, fSize);
-    const OvVector4 q[4] = {Add(Add(cb, a, w), b, -w), Add(Add(cb, a, w), b, w), Add(Add(cb, a, -w), b, w),
-                            Add(Add(cb, a, -w), b, -w)};
+    const HandleBase base(rMatrix, uiAxis, fSize);
+    const OvVector4* q = base.q;
     OvVector4 t[4];
     for (int i = 0; i < 4; ++i)
-        t[i] = Add(q[i], n, h);
+        t[i] = Add(q[i], base.n, fDepthInHalfWidths * base.w);
     const OvVector4 aVertices[36] = {q[0], q[1], q[2], q[2], q[3], q[0],   // bottom
                                      t[0], t[1], t[2], t[2], t[3], t[0],   // top
                                      q[2], t[2], q[3], t[2], t[3], q[3],   // sides
@@ -195,7 +205,7 @@ void OvDebugManager::DrawAxisBox(const OvMatrix44& rMatrix, uint32_t uiColour, f
     uint32_t auiColours[36];
     for (uint32_t i = 0; i < 36; ++i)
         auiColours[i] = WithAlpha(Shade(uiColour, afShades[i / 6]), 255);
-    DrawHandlePasses(aVertices, auiColours, kIndices, 36, p, cb, auiColours[0]);
+    DrawHandlePasses(aVertices, auiColours, kIndices, 36, base.p, base.cb, auiColours[0]);
 }
 
 void OvDebugManager::DrawAxisCubeHandle(const OvMatrix44& rMatrix, uint32_t uiColour, float fSize, uint32_t uiAxis,
