@@ -174,6 +174,8 @@ TEST_F(GadgetTest, TheManagerListsADisabledGridAndAnEnabledController)
     OvNodeBase* pSaved = OvGadgetManager::s_pInstance;
     OvGadgetManager::s_pInstance = &manager;
     EXPECT_STREQ(manager.GetName(), "OvGadgetManager");
+    EXPECT_EQ(OvGadgetManager::s_Rtti.m_iClassFlagA, 0) << "the record word its declaration clears";
+    EXPECT_STREQ(OvGadgetManager::s_Rtti.m_pcCategory, "Utils");
     ASSERT_EQ(manager.CreateRuntimeData(), 1);
     OvDefNode* pGrid = manager.FindDefNodeByName("GadTools_Grid");
     OvDefNode* pController = manager.FindDefNodeByName("GadTools_Controller");
