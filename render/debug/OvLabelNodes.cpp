@@ -45,7 +45,9 @@ void OvDefLabel::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     pRoot->AddAttribute("Colour", MakeAttributeType(0x20011u), &Colour, 1);
     pRoot->AddAttribute("ColourRGB", MakeAttributeType(0x10511u), &Colour, 1);
     pRoot->AddAttribute("ColourA", MakeAttributeType(0x10007u), &Colour.w, 1);
-    if (OvAttribute* pAlignment = pRoot->AddAttribute("Alignment", MakeAttributeType(0x705u), &Alignment, -1))
+    // One value, as the other attributes: a count of -1 would make it a field
+    // without a value, never read from or written to a file.
+    if (OvAttribute* pAlignment = pRoot->AddAttribute("Alignment", MakeAttributeType(0x705u), &Alignment, 1))
         for (const char* pcName : kAlignmentNames)
             pAlignment->AddEnumName(pcName);
     pRoot->AddAttribute("fScale", MakeAttributeType(0x7u), &fScale, 1);

@@ -559,7 +559,7 @@ static std::string LabelEntries()
                   double(kDemoLabelPosition[1]), double(kDemoLabelPosition[2]));
     const std::string def = std::string(kDemoLabelName) + "_Def";
     return "<D-OGTM-OGGL><OvNodeName>" + def + "</OvNodeName><OvDefLabel><Label>" + kDemoLabelText +
-           "</Label><Colour>1 1 1 1</Colour><Alignment>Centre</Alignment><fScale>1</fScale></OvDefLabel>"
+           "</Label><Colour>1 1 1 1</Colour><Alignment>4</Alignment><fScale>1</fScale></OvDefLabel>"
            "</D-OGTM-OGGL><I-OGTM-OGGl><OvNodeName>" +
            kDemoLabelName + "</OvNodeName><OvParent>OSCM-OSCN:OvDefaultScene</OvParent><OvSgTransformNode>"
            "<m_LocalToWorld>" + acMatrix + "</m_LocalToWorld></OvSgTransformNode><OvDefNodeName>" + def +

@@ -3,8 +3,8 @@
 // gadget manager's class records; the instance is placed in the picture's scene,
 // composes its text in the scene's update and draws it through the real overlay
 // while the window renders. The default camera looks down +z from the origin, so
-// a label at (0, 0, 5) centred on its point covers the middle of the 64 x 64
-// picture, and one at (0, 0, -5) lies behind the camera and draws nothing.
+// a label at (0, 0, 5) hanging centred below its point covers the lower middle
+// of the 64 x 64 picture, and one at (0, 0, -5) lies behind the camera and draws nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,7 +29,7 @@ std::string LabelProject(float fZ)
 {
     return "<OrvaneKilnProject>"
            "<D-OGTM-OGGL><OvNodeName>Sign</OvNodeName><OvDefLabel><Label>MMMM\\nMMMM</Label>"
-           "<Colour>1 1 1 1</Colour><Alignment>Centre</Alignment><fScale>1</fScale></OvDefLabel></D-OGTM-OGGL>"
+           "<Colour>1 1 1 1</Colour><Alignment>3</Alignment><fScale>1</fScale></OvDefLabel></D-OGTM-OGGL>"
            "<I-OGTM-OGGl><OvNodeName>SignLabel</OvNodeName><OvParent>OSCM-OSCN:PrimPictureScene</OvParent>"
            "<OvSgTransformNode><m_LocalToWorld>"
            "1 0 0 0 0 1 0 0 0 0 1 0 0 0 " +
@@ -126,7 +126,7 @@ protected:
         ASSERT_NE(m_pLabel, nullptr) << "the instance is made by its class record";
         auto* pDef = dynamic_cast<OvDefLabel*>(m_pLabel->GetDefinition());
         ASSERT_NE(pDef, nullptr);
-        EXPECT_EQ(pDef->Alignment, 4u);
+        EXPECT_EQ(pDef->Alignment, 3u) << "TopCentre, read from the file";
         EXPECT_EQ(m_pLabel->GetParent(), m_pScene) << "placed under the scene its entry names";
     }
 
@@ -156,7 +156,7 @@ TEST_F(OvLabelPictureTest, ALoadedLabelDrawsItsTextAtTheProjectionOfItsPosition)
     RunFrames(3);
     EXPECT_EQ(m_pLabel->GetDisplayText(), "MMMM\nMMMM");
     const Frame frame = ReadBackBufferTarget();
-    // Two centred lines of M's around the middle of the picture.
+    // Two lines of M's centred below the middle of the picture.
     int iLitNearMiddle = 0;
     for (int32_t iY = 16; iY < 48; ++iY)
         for (int32_t iX = 16; iX < 48; ++iX)
