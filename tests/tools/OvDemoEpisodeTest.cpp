@@ -47,6 +47,7 @@
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/overlay/OvROSManager.h"
 #include "render/debug/OvGadgetManager.h"
+#include "render/debug/OvGadgetNodes.h"
 #include "render/debug/OvLabelNodes.h"
 #include "world/OvSgSceneNode.h"
 #include "world/OvDefProjectNode.h"
@@ -614,4 +615,34 @@ TEST_F(OvDemoEpisodeRunTest, TheLabelAboveTheWheelIsLoadedIntoTheDefaultSceneAnd
         OvVector3(kDemoLabelPosition[0], kDemoLabelPosition[1], kDemoLabelPosition[2]));
     EXPECT_TRUE(s.x > 0.0f && s.x < OV_VIRTUAL_SCREEN_SIZE && s.y > 0.0f && s.y < OV_VIRTUAL_SCREEN_SIZE)
         << s.x << ", " << s.y;
+}
+
+// The game's start step with the real gadget manager: its grid definition gives
+// the first instance, hung disabled in the default scene; the controller
+// definition stays listed and enabled.
+TEST_F(OvDemoEpisodeRunTest, StartUpHangsTheDisabledGridInTheDefaultScene)
+{
+    OvGadgetManager* pGadgets = OvGadgetManager::Get();
+    ASSERT_NE(pGadgets, nullptr);
+    ASSERT_EQ(pGadgets->CreateRuntimeData(), 1);
+    EXPECT_EQ(OvGadgetManager::s_Rtti.m_iClassFlagA, 0);
+    ASSERT_EQ(Game().OnStart(), 1);
+
+    OvSgNode* pGrid = pGadgets->FindSgNodeByName("GadTools_Grid:0");
+    ASSERT_NE(dynamic_cast<OvSgGadNode*>(pGrid), nullptr);
+    EXPECT_EQ(pGrid, Game().m_pGridInstance);
+    ASSERT_NE(pGrid->GetParent(), nullptr);
+    EXPECT_EQ(pGrid->GetParent(), m_pScenes->GetDefaultScene());
+    EXPECT_STREQ(pGrid->GetParent()->GetName(), "OvDefaultScene");
+    EXPECT_EQ(pGrid->m_uiBaseFlags & Bnf_Enabled, 0u);
+    OvNodeBase::Release(pGrid);
+    OvDefNode* pController = pGadgets->FindDefNodeByName("GadTools_Controller");
+    ASSERT_NE(pController, nullptr);
+    EXPECT_NE(pController->m_uiBaseFlags & Bnf_Enabled, 0u);
+    OvNodeBase::Release(pController);
+    Frame();
+
+    Game().OnEndSession();
+    pGadgets->DeleteRuntimeData();
+    FlushDeferred();
 }
