@@ -65,6 +65,10 @@
 #include "script/OvLuaScriptManager.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/overlay/OvROSManager.h"
+#include "render/debug/OvGadgetManager.h"
+#include "render/debug/OvGadgetNodes.h"
+#include "render/debug/OvLabelNodes.h"
+#include "world/OvSgSceneNode.h"
 #include "world/OvDefProjectNode.h"
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
@@ -139,7 +143,10 @@ protected:
         ASSERT_NE(m_pAdventure, nullptr);
         m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
                     OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get(),
-                    m_pAdventure};
+                    OvGadgetManager::Get(),  m_pAdventure};
+        // The act's project hangs its label in the default scene of the frame's
+        // own scene graph manager, which lists the scene class for it.
+        OvSgSceneNode::s_Rtti.RegisterWithManager();
         OvManagerBase* pLast = m_pThreads.get();
         for (OvManagerBase* pManager : m_Listed)
         {
@@ -1041,4 +1048,63 @@ TEST_F(OvDemoEpisodeRunTest, TheGeneratedEpisodeCountsAsInstalled)
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(2));
     fs::remove(m_Folder / "Data/Episode_1/Workspace/Episode1_Act3.rur");
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(1));
+}
+
+// The label above the wheel: the act's project makes it through the gadget
+// manager's label classes and hangs it in the default scene; the frames compose
+// its text, and its point lies in front of the camera, on the picture.
+TEST_F(OvDemoEpisodeRunTest, TheLabelAboveTheWheelIsLoadedIntoTheDefaultSceneAndComposed)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = OvGadgetManager::Get()->FindSgNodeByName(kDemoLabelName);
+    auto* pLabel = dynamic_cast<OvSgLabel*>(pFound);
+    OvNodeBase::Release(pFound);
+    ASSERT_NE(pLabel, nullptr);
+    ASSERT_NE(pLabel->GetParent(), nullptr);
+    EXPECT_STREQ(pLabel->GetParent()->GetName(), "OvDefaultScene");
+    auto* pDef = dynamic_cast<OvDefLabel*>(pLabel->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->Alignment, 4u);
+    EXPECT_EQ(pDef->Colour.x + pDef->Colour.y + pDef->Colour.z + pDef->Colour.w, 4.0f);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(pLabel->GetDisplayText(), kDemoLabelText);
+    const OvMatrix44& world = pLabel->GetWorldMatrix(0);
+    EXPECT_NEAR(world.m[3][1], kDemoLabelPosition[1], 1e-4f);
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(
+        OvVector3(kDemoLabelPosition[0], kDemoLabelPosition[1], kDemoLabelPosition[2]));
+    EXPECT_TRUE(s.x > 0.0f && s.x < OV_VIRTUAL_SCREEN_SIZE && s.y > 0.0f && s.y < OV_VIRTUAL_SCREEN_SIZE)
+        << s.x << ", " << s.y;
+}
+
+// The game's start step with the real gadget manager: its grid definition gives
+// the first instance, hung disabled in the default scene; the controller
+// definition stays listed and enabled.
+TEST_F(OvDemoEpisodeRunTest, StartUpHangsTheDisabledGridInTheDefaultScene)
+{
+    OvGadgetManager* pGadgets = OvGadgetManager::Get();
+    ASSERT_NE(pGadgets, nullptr);
+    ASSERT_EQ(pGadgets->CreateRuntimeData(), 1);
+    EXPECT_EQ(OvGadgetManager::s_Rtti.m_iClassFlagA, 0);
+    ASSERT_EQ(Game().OnStart(), 1);
+
+    OvSgNode* pGrid = pGadgets->FindSgNodeByName("GadTools_Grid:0");
+    ASSERT_NE(dynamic_cast<OvSgGadNode*>(pGrid), nullptr);
+    EXPECT_EQ(pGrid, Game().m_pGridInstance);
+    ASSERT_NE(pGrid->GetParent(), nullptr);
+    EXPECT_EQ(pGrid->GetParent(), m_pScenes->GetDefaultScene());
+    EXPECT_STREQ(pGrid->GetParent()->GetName(), "OvDefaultScene");
+    EXPECT_EQ(pGrid->m_uiBaseFlags & Bnf_Enabled, 0u);
+    OvNodeBase::Release(pGrid);
+    OvDefNode* pController = pGadgets->FindDefNodeByName("GadTools_Controller");
+    ASSERT_NE(pController, nullptr);
+    EXPECT_NE(pController->m_uiBaseFlags & Bnf_Enabled, 0u);
+    OvNodeBase::Release(pController);
+    Frame();
+
+    Game().OnEndSession();
+    pGadgets->DeleteRuntimeData();
+    FlushDeferred();
 }

@@ -827,6 +827,21 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
     return s_Keys;
 }
 
+// The label's definition and its instance in the default scene, as project entries.
+static std::string LabelEntries()
+{
+    char acMatrix[128];
+    std::snprintf(acMatrix, sizeof(acMatrix), "1 0 0 0 0 1 0 0 0 0 1 0 %g %g %g 1", double(kDemoLabelPosition[0]),
+                  double(kDemoLabelPosition[1]), double(kDemoLabelPosition[2]));
+    const std::string def = std::string(kDemoLabelName) + "_Def";
+    return "<D-OGTM-OGGL><OvNodeName>" + def + "</OvNodeName><OvDefLabel><Label>" + kDemoLabelText +
+           "</Label><Colour>1 1 1 1</Colour><Alignment>4</Alignment><fScale>1</fScale></OvDefLabel>"
+           "</D-OGTM-OGGL><I-OGTM-OGGl><OvNodeName>" +
+           kDemoLabelName + "</OvNodeName><OvParent>OSCM-OSCN:OvDefaultScene</OvParent><OvSgTransformNode>"
+           "<m_LocalToWorld>" + acMatrix + "</m_LocalToWorld></OvSgTransformNode><OvDefNodeName>" + def +
+           "</OvDefNodeName></I-OGTM-OGGl>";
+}
+
 bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
 {
     std::string error;
@@ -862,7 +877,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail(error);
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + "</OrvaneKilnProject>\n",
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

@@ -80,6 +80,14 @@ inline constexpr float kDemoWheelSeconds = 4.0f;
 // The bloom filter in the act (the wheel's material has the "Bloom" bit).
 inline constexpr const char* kDemoBloomFilterName = "Demo_BloomFilter";
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
+// A white label in the overlay font, centred above the wheel: the act's project
+// file names its definition and instance (the gadget manager's label classes)
+// and hangs the instance in the default scene.
+inline constexpr const char* kDemoLabelName = "Demo_Label";
+inline constexpr const char* kDemoLabelText = "STARWAKE DEMO";
+inline constexpr float kDemoLabelPosition[3] = {kDemoWheelPosition[0],
+                                                kDemoWheelPosition[1] + kDemoWheelHalfLength + 0.6f,
+                                                kDemoWheelPosition[2]};
 // A mirror on the back wall, left of the stack as the camera sees it: a glass quad facing the camera
 // whose material shows the kDemoMirrorSize-texel square texture that the
 // reflector kDemoMirrorName draws the room into every frame (while reflectors
