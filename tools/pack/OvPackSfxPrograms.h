@@ -21,3 +21,12 @@ const char* OvSfxFullScreenVertexProgram();
 // Entry 21, "copy with alpha forced to 1": the stage-0 texture's colour,
 // clamped, with alpha 1 (the output scaler).
 const OvSfxProgramPair& OvSfxCopyOpaqueProgram();
+
+// Entry 3, the colour filter (the overlay filter's pass).
+const OvSfxProgramPair& OvSfxColourFilterProgram();
+// Entry 12, depth of field.
+const OvSfxProgramPair& OvSfxDepthOfFieldProgram();
+// Entry 13, the HSV filter.
+const OvSfxProgramPair& OvSfxHsvProgram();
+// Entry 23, god rays with 64 samples.
+const OvSfxProgramPair& OvSfxGodRaysProgram();
