@@ -18,7 +18,9 @@ OvSgScreenFilter::OvSgScreenFilter(uint32_t uiProgram, const OvVector4& multipli
     m_Material.SetStageTexture(0, nullptr);
     OvSfxSetProgram(&m_Material, 0, OV_GENERAL_PROGRAM_2D);
     m_Material.m_BasicState_m_uiState |= OV_MS_ALPHA_BLEND | OV_MS_ALPHA_TEST;
-    m_Material.m_BasicState_m_uiState &= ~OV_MS_DEPTH_WRITE;
+    // The quad lies at mid depth: with the material base's depth test it would
+    // filter only what lies behind that. The pass covers the whole frame.
+    m_Material.m_BasicState_m_uiState &= ~(OV_MS_DEPTH_WRITE | OV_MS_DEPTH);
     OvSfxSetBlend(&m_Material, OV_BLEND_OVER);
 }
 

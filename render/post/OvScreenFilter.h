@@ -18,8 +18,8 @@ class OvSgScreenFilter : public OvSgScreenEffect
 {
 public:
     // One empty stage, general program 4, blending and alpha test on, depth
-    // write off, blend "Over (SrcModDst)"; vectors (1, 1, 1, 1) style defaults
-    // are the derived class's.
+    // write and test off, blend "Over (SrcModDst)"; the vectors' defaults are
+    // the derived class's.
     OvSgScreenFilter(uint32_t uiProgram, const OvVector4& multipliers, const OvVector4& additions);
     // Pixel constants 0 and 1 once, both banks zero and the submission bank's
     // value as given; 1.

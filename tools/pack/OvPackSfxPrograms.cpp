@@ -12,6 +12,20 @@ const char* const kFullScreenVertex =
     "MOV result.texcoord[0], vertex.texcoord[0];\n"
     "END\n";
 
+// The 2D stage of the effect passes that sample the frame: texture coordinates
+// flipped in v, as the render targets hold the frame's rows the other way up.
+const char* const kFlippedVertex =
+    "!!ARBvp1.0\n"
+    "PARAM map = program.env[0];\n"
+    "PARAM flip = { -1.0, 1.0, 0.0, 0.0 };\n"
+    "MAD result.position.x, vertex.position.x, map.z, map.y;\n"
+    "MAD result.position.y, vertex.position.y, map.w, map.x;\n"
+    "MOV result.position.zw, vertex.position;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "MAD result.texcoord[0].y, vertex.texcoord[0].y, flip.x, flip.y;\n"
+    "END\n";
+
 const char* const kCopyOpaqueFragment =
     "!!ARBfp1.0\n"
     "PARAM one = { 1.0, 1.0, 1.0, 1.0 };\n"
@@ -142,16 +156,20 @@ const char* const kHsvFragment =
     "END\n";
 
 // Entry 23, god rays: 64 samples of the frame copy along the line from the
-// pixel towards the light (constant 1's xy), each weighted by weight x decay^n
+// pixel towards the light (constant 1's xy, in the 2D quad's coordinates, so
+// flipped in v as the pixel's are), each weighted by weight x decay^n
 // (constant 0: density, weight, decay, exposure), the sum times the exposure,
 // alpha 1, times the vertex colour.
 const char* const kGodRaysFragment =
     "!!ARBfp1.0\n"
     "PARAM k = program.env[0];\n"
     "PARAM light = program.env[1];\n"
-    "TEMP uv, delta, sum, w, s;\n"
+    "PARAM flip = { -1.0, 1.0, 0.0, 0.0 };\n"
+    "TEMP uv, delta, sum, w, s, at;\n"
     "MOV uv, fragment.texcoord[0];\n"
-    "SUB delta, uv, light;\n"
+    "MOV at, light;\n"
+    "MAD at.y, light.y, flip.x, flip.y;\n"
+    "SUB delta, uv, at;\n"
     "MUL delta, delta, 0.015625;\n"
     "MUL delta, delta, k.x;\n"
     "MOV sum, 0.0;\n"
@@ -442,21 +460,21 @@ constexpr uint32_t SfxKey(uint32_t uiIndex)
 
 const OvSfxProgramPair& OvSfxColourFilterProgram()
 {
-    static const OvSfxProgramPair s_Pair = {"colour filter", {SfxKey(3), 0, 0, 0, 0, 0, 0, 0}, kFullScreenVertex,
+    static const OvSfxProgramPair s_Pair = {"colour filter", {SfxKey(3), 0, 0, 0, 0, 0, 0, 0}, kFlippedVertex,
                                             kColourFilterFragment};
     return s_Pair;
 }
 
 const OvSfxProgramPair& OvSfxDepthOfFieldProgram()
 {
-    static const OvSfxProgramPair s_Pair = {"depth of field", {SfxKey(12), 0, 0, 0, 0, 0, 0, 0}, kFullScreenVertex,
+    static const OvSfxProgramPair s_Pair = {"depth of field", {SfxKey(12), 0, 0, 0, 0, 0, 0, 0}, kFlippedVertex,
                                             kDepthOfFieldFragment};
     return s_Pair;
 }
 
 const OvSfxProgramPair& OvSfxHsvProgram()
 {
-    static const OvSfxProgramPair s_Pair = {"HSV filter", {SfxKey(13), 0, 0, 0, 0, 0, 0, 0}, kFullScreenVertex,
+    static const OvSfxProgramPair s_Pair = {"HSV filter", {SfxKey(13), 0, 0, 0, 0, 0, 0, 0}, kFlippedVertex,
                                             kHsvFragment};
     return s_Pair;
 }
@@ -464,6 +482,6 @@ const OvSfxProgramPair& OvSfxHsvProgram()
 const OvSfxProgramPair& OvSfxGodRaysProgram()
 {
     static const OvSfxProgramPair s_Pair = {"god rays, 64 samples", {SfxKey(23), 0, 0, 0, 0, 0, 0, 0},
-                                            kFullScreenVertex, kGodRaysFragment};
+                                            kFlippedVertex, kGodRaysFragment};
     return s_Pair;
 }
