@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "OvSfxPictureFixture.h"
+#include "core/OvFrameBufferIndex.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "render/gl/OvResTexture.h"
+#include "render/OvEntityManager.h"
+#include "render/OvRenderState.h"
+#include "render/OvRenderTestBackEnd.h"
 #include "render/post/OvSgDOF.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 
@@ -218,4 +222,95 @@ TEST_F(OvDofPictureTest, NearStripesStaySharpFarOnesBlurAndEveryPixelFollowsTheP
         }
     }
     EXPECT_EQ(iMismatches, 0);
+}
+
+TEST_F(OvDofPictureTest, QueuedOnlyWithACameraAndADepthTextureAndDrawnThroughHalfAndQuarterTargets)
+{
+    WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
+    MakeSceneAndWindow("DofScene", "DofWindow");
+    m_pWindows->SetCurrentWindow(m_pWindow);
+    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+    auto* pDof = new OvSgDOF;
+    pDof->AddRef();
+    m_Held.push_back(pDof);
+    ASSERT_EQ(pDof->CreateRuntimeData(), 1);
+    OvEntityManager entities;
+    entities.Open();
+    OvRenderStateBlock* pState = OvGetDefaultRenderState();
+    ASSERT_NE(pState, nullptr);
+    auto queued = [&]() {
+        WindowRenderPass* pPass = m_pWindow->BeginRenderPass(7, 0, 1.0f, 0, 0);
+        pDof->Render();
+        const bool bQueued = pPass && pPass->m_apHeads[OV_QUEUE_DOF] && pPass->m_apHeads[OV_QUEUE_DOF]->m_pNode == pDof;
+        m_pWindow->DiscardPasses(FrameBufferIndex.load() & 1u);
+        return bQueued;
+    };
+    struct Case
+    {
+        const char* m_pcWhat;
+        bool m_bCamera, m_bDepth, m_bSuppressed, m_bTexturesOff;
+        bool m_bQueued, m_bDebugBit;
+    };
+    const Case aCases[] = {
+        {"everything there", true, true, false, false, true, true},
+        {"no current camera", false, true, false, false, false, false},
+        {"no depth texture", true, false, false, false, false, true},
+        {"suppressed window", true, true, true, false, false, false},
+        {"Textures Off", true, true, false, true, false, false},
+        {"everything there again", true, true, false, false, true, true},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pcWhat);
+        m_pCameras->SetActiveCamera(c.m_bCamera ? pCamera : nullptr);
+        OvDefRenderTargetTextureNode* pDepth = m_pWindows->m_pSceneDepthTexture;
+        if (!c.m_bDepth)
+            m_pWindows->m_pSceneDepthTexture = nullptr;
+        m_pWindow->m_uiBaseFlags = c.m_bSuppressed ? (m_pWindow->m_uiBaseFlags | OV_WINDOW_BASE_OFFSCREEN)
+                                                   : (m_pWindow->m_uiBaseFlags & ~OV_WINDOW_BASE_OFFSCREEN);
+        pState->m_uiFlags = c.m_bTexturesOff ? OV_RENDER_DEBUG_TEXTURES_OFF : 0u;
+        pDof->m_iBlurPasses = 2;
+        EXPECT_EQ(queued(), c.m_bQueued);
+        EXPECT_EQ((pState->m_uiFlags & OV_RENDER_DEBUG_DEPTH_OF_FIELD) != 0, c.m_bDebugBit);
+        EXPECT_EQ(pDof->m_iBlurPasses, c.m_bDebugBit ? 5 : 2);
+        m_pWindows->m_pSceneDepthTexture = pDepth;
+    }
+    pState->m_uiFlags = 0;
+    m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
+
+    // Odd sizes halve and quarter in integers; the window's camera feeds the
+    // constant, and a window without one keeps the last.
+    OvDefTextureNode* pScratch =
+        m_pTextures->CreateTexture("Scratch", 64, 64, OV_SFX_TARGET_FORMAT, 0, nullptr, nullptr);
+    m_Held.push_back(pScratch);
+    OvRenderBackEnd* pSaved = OvGetRenderBackEnd();
+    {
+        OvRenderTestBackEnd log;
+        log.m_pScratchTarget = pScratch;
+        m_pWindows->m_uiCurrentTargetWidth = 1279;
+        m_pWindows->m_uiCurrentTargetHeight = 721;
+        pDof->FocalLength = 20.0f;
+        pDof->Blurriness = 0.5f;
+        pDof->Draw(nullptr);
+        EXPECT_EQ(log.Filter({"screentarget", "smooth"}),
+                  (std::vector<std::string>{"screentarget 6 1279", "screentarget 6 639", "screentarget 4 319",
+                                            "smooth Scratch 5"}));
+        const OvVector4 expected = OvDofConstant(*pCamera, 20.0f, 5.0f, 40.0f, 0.5f);
+        const OvVector4 got = pDof->GetMaterial().m_FragmentUserData[0].GetRenderValue();
+        EXPECT_EQ(got.y, expected.y);
+        EXPECT_EQ(got.w, 0.5f);
+        m_pWindow->SetActiveCamera(nullptr);
+        pDof->FocalLength = 50.0f;
+        pDof->Draw(nullptr);
+        EXPECT_EQ(pDof->GetMaterial().m_FragmentUserData[0].GetRenderValue().y, expected.y);
+        // A window that skips effects is left alone.
+        log.m_Calls.clear();
+        m_pWindow->m_uiPostEffectSkip = 1;
+        pDof->Draw(nullptr);
+        EXPECT_TRUE(log.m_Calls.empty());
+        m_pWindow->m_uiPostEffectSkip = 0;
+    }
+    OvSetRenderBackEnd(pSaved);
+    m_pWindows->SetRenderTarget(nullptr, 0, 1);
+    entities.Close();
 }
