@@ -338,3 +338,54 @@ TEST_F(OvPostFilterPictureTest, GodRaysAddTheDecayingSumOfTheFrameCopy)
     EXPECT_TRUE(Matches(Pixel(ReadBackBufferTarget(), 0), Colour{0.0f, 0.0f, 0.0f}));
     OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
 }
+
+TEST_F(OvPostFilterPictureTest, GodRaysShareOneFadeThatFollowsTheLastLightDrawn)
+{
+    OvShadowManager* pShadows = OvShadowManager::Get();
+    ASSERT_NE(pShadows, nullptr);
+    MakeSceneAndWindow("RaysScene", "RaysWindow");
+    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+    auto place = [&](const char* pcName, float fZ) {
+        auto* pRays = new OvSgGodRays;
+        pRays->AddRef();
+        pRays->SetName(pcName);
+        pRays->m_uiBaseFlags &= ~Bnf_ResetPending;
+        EXPECT_EQ(pRays->CreateRuntimeData(), 1);
+        pRays->GetLocalMatrixForWrite()->SetTranslation(OvVector3(0.0f, 0.0f, fZ));
+        for (uint32_t uiBank = 0; uiBank < 2; ++uiBank)
+            pRays->GetWorldMatrix(uiBank).SetTranslation(OvVector3(0.0f, 0.0f, fZ));
+        m_pScene->AddChild(pRays);
+        m_Instances.push_back(pRays);
+        return pRays;
+    };
+    OvSgGodRays* pBehind = place("Behind", -5.0f);
+    OvSgCameraNode* pSavedCascade = pShadows->m_apCascadeCameras[0];
+    pShadows->m_apCascadeCameras[0] = pCamera;
+
+    // From the start value 1, one Draw with the light behind the camera: 0.97.
+    OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
+    RunFrames(2);
+    EXPECT_EQ(OvSgGodRays::s_fTargetFade, 0.0f);
+    EXPECT_FLOAT_EQ(OvSgGodRays::s_fCurrentFade, 0.97f);
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(OvSgGodRays::s_fCurrentFade, 0.97f * 0.97f);
+
+    // A second light in front, drawn after it: both step the one fade, the
+    // last target wins.
+    place("InFront", 5.0f);
+    RunFrames(2);
+    EXPECT_EQ(OvSgGodRays::s_fTargetFade, 1.0f);
+    float fExpected = 0.97f * 0.97f * 0.97f;   // the frame drawn before the second one queued
+    fExpected = fExpected - fExpected * 0.03f;
+    fExpected = fExpected + (1.0f - fExpected) * 0.03f;
+    EXPECT_NEAR(OvSgGodRays::s_fCurrentFade, fExpected, 1e-5f);
+
+    // Without the cascade camera the target stays where the last Draw left it.
+    pShadows->m_apCascadeCameras[0] = nullptr;
+    pBehind->m_uiBaseFlags &= ~Bnf_ActiveRender;
+    OvSgGodRays::s_fTargetFade = 0.5f;
+    RunFrames(2);
+    EXPECT_EQ(OvSgGodRays::s_fTargetFade, 0.5f);
+    pShadows->m_apCascadeCameras[0] = pSavedCascade;
+    OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
+}
