@@ -12,6 +12,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvGLBlitManager.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/light/OvShadowManager.h"
@@ -174,6 +175,11 @@ void OvSgGodRays::Draw(void*)
         m_pMaterial->m_FragmentUserData[1].SetRenderValue(OvVector4(light.m_fU, light.m_fV, 0.0f, 0.0f));
     }
     m_pMaterial->m_FragmentUserData[0].SetRenderValue(OvVector4(Density, Weight, Decay, Exposure));
+    // The executor refreshes the copy only while it is sampled: a texture left
+    // bound from the frame before would not count as sampled again.
+    if (OvTextureManager* pTextures = OvTextureManager::Get())
+        if (pTextures->m_apUnitDefinition[0] == pCopy)
+            pTextures->m_apUnitDefinition[0] = nullptr;
     m_pMaterial->Apply();
 
     s_fCurrentFade += (s_fTargetFade - s_fCurrentFade) * kFadeStep;

@@ -156,20 +156,17 @@ const char* const kHsvFragment =
     "END\n";
 
 // Entry 23, god rays: 64 samples of the frame copy along the line from the
-// pixel towards the light (constant 1's xy, in the 2D quad's coordinates, so
-// flipped in v as the pixel's are), each weighted by weight x decay^n
+// pixel towards the light (constant 1's xy; the camera's projection turns y
+// over as the frame's rows are, so it lies in the texture's coordinates), each weighted by weight x decay^n
 // (constant 0: density, weight, decay, exposure), the sum times the exposure,
 // alpha 1, times the vertex colour.
 const char* const kGodRaysFragment =
     "!!ARBfp1.0\n"
     "PARAM k = program.env[0];\n"
     "PARAM light = program.env[1];\n"
-    "PARAM flip = { -1.0, 1.0, 0.0, 0.0 };\n"
-    "TEMP uv, delta, sum, w, s, at;\n"
+    "TEMP uv, delta, sum, w, s;\n"
     "MOV uv, fragment.texcoord[0];\n"
-    "MOV at, light;\n"
-    "MAD at.y, light.y, flip.x, flip.y;\n"
-    "SUB delta, uv, at;\n"
+    "SUB delta, uv, light;\n"
     "MUL delta, delta, 0.015625;\n"
     "MUL delta, delta, k.x;\n"
     "MOV sum, 0.0;\n"
