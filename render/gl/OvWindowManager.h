@@ -12,8 +12,8 @@
 // target's EndRender returns to). SetRenderTarget sets them; render targets,
 // blits and windows read them.
 //
-// Ownership: made by its class record; holds the back-buffer target with one
-// reference until it is destroyed. The two current-target statics are counted
+// Ownership: made by its class record; holds the back-buffer target and the
+// scene depth texture with one reference each until it is destroyed. The two current-target statics are counted
 // references, released by ReleaseCurrentTargets (Close calls it); whatever they
 // hold at process exit goes with the process.
 // Thread: Open on the main thread at start-up; everything else on the render
