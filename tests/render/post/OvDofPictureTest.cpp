@@ -222,6 +222,19 @@ TEST_F(OvDofPictureTest, NearStripesStaySharpFarOnesBlurAndEveryPixelFollowsTheP
         }
     }
     EXPECT_EQ(iMismatches, 0);
+
+    // Blurriness 0: the pass still runs and gives back the sharp frame.
+    pDof->Blurriness = 0.0f;
+    RunFrames(2);
+    const Image still = ReadColour(m_pBackBuffer);
+    const Image copy = ReadColour(pPool->GetPoolEntry(6, OvScreenTargetBucket(kWidth)));
+    int iChanged = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                iChanged += std::fabs(still.At(x, y, c) - copy.At(x, y, c)) > 1.0f / 255.0f ? 1 : 0;
+    EXPECT_EQ(iChanged, 0);
+    EXPECT_GT(contrast(still, 35, 52), 0.8f) << "the far stripes blurred at blurriness 0";
 }
 
 TEST_F(OvDofPictureTest, QueuedOnlyWithACameraAndADepthTextureAndDrawnThroughHalfAndQuarterTargets)

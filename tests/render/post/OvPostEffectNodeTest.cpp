@@ -186,6 +186,13 @@ TEST_F(OvPostEffectNodeTest, EachEffectQueuesInItsListUnlessItsOwnTestsHold)
     SetTexturesOff(false);
     m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
 
+    // The adaptive bloom switch stops only the god rays' drawing, not their entry.
+    m_pSfx->m_uiEnableAdaptiveBloom = 0;
+    BeginPass(m_pWindow);
+    aCases[2].m_pEffect->Render();
+    EXPECT_EQ(Queue(OV_QUEUE_POST_DOF).size(), 1u);
+    m_pSfx->m_uiEnableAdaptiveBloom = 1;
+
     // The colour filter never takes an entry; two overlays queue in order.
     BeginPass(m_pWindow);
     Make<OvSgFilter>("Filter")->Render();
