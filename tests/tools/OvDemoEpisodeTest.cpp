@@ -54,6 +54,9 @@
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgBloom.h"
 #include "render/post/OvSgBloomFilter.h"
+#include "render/light/OvShadowManager.h"
+#include "render/post/OvSgGodRays.h"
+#include "render/gl/OvPostProcessManagerBase.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
@@ -143,7 +146,7 @@ protected:
         ASSERT_NE(m_pAdventure, nullptr);
         m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
                     OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get(),
-                    OvGadgetManager::Get(),  m_pAdventure};
+                    OvGadgetManager::Get(),  m_pAdventure,              OvSfxManager::Get()};
         // The act's project hangs its label in the default scene of the frame's
         // own scene graph manager, which lists the scene class for it.
         OvSgSceneNode::s_Rtti.RegisterWithManager();
@@ -156,6 +159,10 @@ protected:
         }
         pLast->m_pNextManager = nullptr;
         m_pApp->CacheManagerPointers();
+        // The frame's scene manager lists the scene class as the game's does, so
+        // project entries find their scene parents.
+        if (!m_pScenes->FindClassOfId(OvSgSceneNode::s_Rtti.GetClassId()))
+            m_pScenes->AddClass(&OvSgSceneNode::s_Rtti);
         ASSERT_EQ(m_pAdventure->CreateRuntimeData(), 1);
         ASSERT_EQ(m_pAdventure->Open(), 1);
         m_bAdventureOpen = true;
@@ -331,10 +338,79 @@ protected:
         OvPhysicsManager::Get()->PostUpdate();
         m_pWindows->RenderAllWindows();
     }
+    // The god rays' shafts against a frame drawn without them (the end of the
+    // first run test, whose act is the program's first).
+    void CheckGodRays(const OvCapturedFrame& plain);
+};
+
+// The god rays under the warm light, switched on after a frame drawn without
+// them (plain): the pixels on the line from the node's place on the screen to
+// the nearest edge come out brighter. The light follows the node while the
+// shadow manager has its first cascade camera.
+void OvDemoEpisodeRunTest::CheckGodRays(const OvCapturedFrame& plain)
+{
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    auto* pRays = dynamic_cast<OvSgGodRays*>(pSfx->FindSgNodeByName(kDemoGodRaysName));
+    ASSERT_NE(pRays, nullptr) << "the project holds no god rays";
+    const OvDemoLight& warm = OvDemoLights().front();
+    const OvVector3 place(warm.m_afPosition[0] + kDemoGodRaysOffset[0], warm.m_afPosition[1] + kDemoGodRaysOffset[1],
+                          warm.m_afPosition[2] + kDemoGodRaysOffset[2]);
+    ASSERT_NE(pRays->GetLocalMatrix(), nullptr);
+    EXPECT_LT((pRays->GetLocalMatrix()->GetTranslation() - place).Length(), 1e-3f);
+    EXPECT_EQ(pRays->Exposure, 0.05f);
+    OvNodeBase::Release(pRays);
+    OvShadowManager* pShadows = OvShadowManager::Get();
+    ASSERT_NE(pShadows, nullptr);
+    OvSgCameraNode* pSavedCascade = pShadows->m_apCascadeCameras[0];
+    if (!pSavedCascade)
+        pShadows->m_apCascadeCameras[0] = m_pCameras->GetDefaultCamera();
+    OvCapturedFrame lit;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &lit);
+    pSfx->m_uiEnableGodRays = 1;
+    // Frames as the game runs them: the clock's own tick is the frame's one
+    // count, so the frame copy the rays sample counts as sampled in the next.
+    for (int i = 0; i < 120; ++i)
+    {
+        m_pClock->m_fFrameTime = 1.0f / 60.0f;
+        OvPhysicsManager::Get()->PostUpdate();
+        m_pWindows->RenderAllWindows();
+    }
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    pShadows->m_apCascadeCameras[0] = pSavedCascade;
+    ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
+
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
+    const float fX = s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE;
+    const float fY = kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE;
+    ASSERT_TRUE(fX >= 0.0f && fX < kPictureSize && fY >= 0.0f && fY < kPictureSize) << fX << ", " << fY;
+    const float afDistances[4] = {fX, kPictureSize - 1 - fX, fY, kPictureSize - 1 - fY};
+    const int iEdge = int(std::min_element(afDistances, afDistances + 4) - afDistances);
+    const float fDx = iEdge == 0 ? -1.0f : iEdge == 1 ? 1.0f : 0.0f;
+    const float fDy = iEdge == 2 ? -1.0f : iEdge == 3 ? 1.0f : 0.0f;
+    for (float f = 0.2f; f < 0.95f; f += 0.15f)
+    {
+        const int32_t iX = int32_t(fX + fDx * afDistances[iEdge] * f);
+        const int32_t iY = int32_t(fY + fDy * afDistances[iEdge] * f);
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
+        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
+        EXPECT_GT(iLit, iPlain + 3) << "no shaft at " << iX << ", " << iY;
+    }
+}
+
+// The god rays lighten the whole frame: the checks of exact shades read a frame
+// drawn without them (the effects manager's god rays switch off while it lives).
+struct OvDemoGodRaysOff
+{
+    OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 0; }
+    ~OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 1; }
 };
 
 TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWheelTurnsAndItsSoundsPlay)
 {
+    const OvDemoGodRaysOff raysOff;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -537,6 +613,7 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
         EXPECT_FLOAT_EQ(pPillar->m_ShLighting.m_aCoefficients[0].y, p.m_fGreen) << p.m_pcName;
         EXPECT_FLOAT_EQ(pPillar->m_ShLighting.m_aCoefficients[0].x, 0.0f) << p.m_pcName;
     }
+    CheckGodRays(frame);
 }
 
 // The player's character: the load's link makes the human-controlled actor the

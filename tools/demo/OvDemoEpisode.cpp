@@ -256,17 +256,6 @@ void AddBloomFilter(OvImageWriter& rWriter, uint32_t uiScene)
     rWriter.AddHeader(header);
 }
 
-// The pairs of the bloom, glow, glare and HDR programs.
-bool WriteGlowPrograms(const fs::path& cache, uint32_t uiLevels, std::string& rError)
-{
-    for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
-        for (uint32_t uiLevel = 0; uiLevel < uiLevels; ++uiLevel)
-            if (!WriteShaderCacheFiles(cache.string(), pair.m_auiKey, uiLevel, 0, pair.m_pcVertex,
-                                       pair.m_pcFragment, &rError))
-                return false;
-    return true;
-}
-
 // The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
@@ -768,6 +757,42 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
+// God rays under the warm light, in the scene: a definition and its
+// instance, both the project's, tuned so that the shafts lighten the frame
+// without washing it out.
+std::string GodRaysEntries()
+{
+    const OvDemoLight& warm = OvDemoLights().front();
+    char acEntries[1024];
+    const double x = warm.m_afPosition[0] + kDemoGodRaysOffset[0], y = warm.m_afPosition[1] + kDemoGodRaysOffset[1],
+                 z = warm.m_afPosition[2] + kDemoGodRaysOffset[2];
+    // Attribute values go in a section per class that declares them.
+    std::snprintf(acEntries, sizeof(acEntries),
+                  "<D-OVSX-OGOF><OvNodeName>%sDef</OvNodeName></D-OVSX-OGOF>"
+                  "<I-OVSX-OGOf><OvNodeName>%s</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>"
+                  "<OvDefNodeName>%sDef</OvDefNodeName>"
+                  "<OvSgTransformNode><TransX>%f</TransX><TransY>%f</TransY><TransZ>%f</TransZ></OvSgTransformNode>"
+                  "<OvSgGodRays><Density>0.6</Density><Weight>0.6</Weight><Decay>0.95</Decay>"
+                  "<Exposure>0.05</Exposure><BlendCol.r>1.0</BlendCol.r><BlendCol.g>0.8</BlendCol.g>"
+                  "<BlendCol.b>0.5</BlendCol.b></OvSgGodRays></I-OVSX-OGOf>",
+                  kDemoGodRaysName, kDemoGodRaysName, kDemoGodRaysName, x, y, z);
+    return acEntries;
+}
+
+// The hand-written pairs of the screen effects the act shows.
+bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
+{
+    std::vector<const OvSfxProgramPair*> pairs = {&OvSfxCopyOpaqueProgram(), &OvSfxGodRaysProgram()};
+    for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
+        pairs.push_back(&pair);
+    for (const OvSfxProgramPair* pPair : pairs)
+        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+            if (!WriteShaderCacheFiles(cache.string(), pPair->m_auiKey, uiLevel, 0, pPair->m_pcVertex,
+                                       pPair->m_pcFragment, &rError))
+                return false;
+    return true;
+}
+
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -877,7 +902,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail(error);
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() + "</OrvaneKilnProject>\n",
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
+                       GodRaysEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -907,13 +933,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
             if (!WriteShaderCacheFiles(cache.string(), auiKey, uiLevel, 0, kUiVertexProgram, k2DFragmentProgram,
                                        &error))
                 return Fail(error);
-    // The screen effects' hand-written pairs.
-    const OvSfxProgramPair& copy = OvSfxCopyOpaqueProgram();
-    for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
-        if (!WriteShaderCacheFiles(cache.string(), copy.m_auiKey, uiLevel, 0, copy.m_pcVertex, copy.m_pcFragment,
-                                   &error))
-            return Fail(error);
-    if (!WriteGlowPrograms(cache, kQualityLevels, error))
+    if (!WriteEffectPrograms(cache, error))
         return Fail(error);
     return true;
 }

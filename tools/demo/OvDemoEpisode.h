@@ -151,6 +151,11 @@ struct OvDemoLight
     float m_fRadius;
 };
 const std::vector<OvDemoLight>& OvDemoLights();
+// The god rays node: under the warm light (the first light), this far from it,
+// where the lit floor surrounds it on the screen; light shafts stream from that
+// point across the frame. The project holds it.
+inline constexpr const char* kDemoGodRaysName = "Demo_GodRays";
+inline constexpr float kDemoGodRaysOffset[3] = {1.5f, -2.0f, 0.0f};
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 
