@@ -30,16 +30,6 @@ OV_SFX_RECORD(OvDefFilterOverlay, OvDefNode, "OFOD")
 OV_SFX_RECORD(OvSgFilterOverlay, OvSgNode, "OFOI")
 OV_SFX_RECORD(OvDefGodRays, OvDefTransformNode, "OGOF")
 OV_SFX_RECORD(OvSgGodRays, OvSgTransformNode, "OGOf")
-OV_SFX_RECORD(OvDefGammaCorrection, OvDefNode, "OXGI")
-OV_SFX_RECORD(OvSgGammaCorrection, OvSgNode, "OXGi")
-OV_SFX_RECORD(OvDefSfxHeatHaze, OvDefNode, "OXHH")
-OV_SFX_RECORD(OvSgSfxHeatHaze, OvSgNode, "OXHh")
-OV_SFX_RECORD(OvDefMotionBlur, OvDefNode, "OXMB")
-OV_SFX_RECORD(OvSgMotionBlur, OvSgNode, "OXMb")
-OV_SFX_RECORD(OvDefSfxScreenFlash, OvDefNode, "OXSF")
-OV_SFX_RECORD(OvSgSfxScreenFlash, OvSgNode, "OXSf")
-OV_SFX_RECORD(OvDefSfxTV, OvDefNode, "OXTV")
-OV_SFX_RECORD(OvSgSfxTV, OvSgNode, "OXTv")
 OV_SFX_RECORD(OvDefProjectionPaintNode, OvDefNode, "OPPN")
 OV_SFX_RECORD(OvSgProjectionPaintNode, OvSgNode, "OPPn")
 
@@ -67,12 +57,6 @@ void OvSgBloomFilter::Render()
         OvSfxSubmit(this, OV_QUEUE_POST_ACCUMULATE, OV_WINDOW_BLOOM_ARMED);
 }
 
-void OvSgMotionBlur::Render()
-{
-    if (!OvSfxSkipSubmission(OV_SKIP_SWITCH | OV_SKIP_TEXTURES_OFF, Switch(&OvSfxManager::m_uiEnableBlur)))
-        OvSfxSubmit(this, OV_QUEUE_PRE_POST_PROC);
-}
-
 // The others submit nothing until their effects land.
 void OvSgGlow::Render() { OvSgScreenEffect::Render(); }
 void OvSgAdaptiveGlare::Render() { OvSgScreenEffect::Render(); }
@@ -81,10 +65,6 @@ void OvSgDOF::Render() { OvSgScreenEffect::Render(); }
 void OvSgFilter::Render() { OvSgScreenEffect::Render(); }
 void OvSgFilterHSV::Render() { OvSgScreenEffect::Render(); }
 void OvSgFilterOverlay::Render() { OvSgScreenEffect::Render(); }
-void OvSgGammaCorrection::Render() { OvSgScreenEffect::Render(); }
-void OvSgSfxHeatHaze::Render() { OvSgScreenEffect::Render(); }
-void OvSgSfxScreenFlash::Render() { OvSgScreenEffect::Render(); }
-void OvSgSfxTV::Render() { OvSgScreenEffect::Render(); }
 void OvSgProjectionPaintNode::Render() { OvSgScreenEffect::Render(); }
 
 OvSgNode* OvDefGodRays::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren)

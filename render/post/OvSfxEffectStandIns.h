@@ -1,10 +1,9 @@
 #pragma once
 // STAND-IN pairs for the screen effects the later effect issues build (bloom,
 // bloom filter, glow, adaptive glare, HDR, depth of field, the filters, god
-// rays, gamma correction, heat haze, motion blur, screen flash, the television
-// effect and projection painting): their class records with the ids loaded
-// data binds by, owned by the effects manager. Bloom, the bloom filter and
-// motion blur already submit themselves with their skip tests; none draws yet.
+// rays and projection painting): their class records with the ids loaded
+// data binds by, owned by the effects manager. Bloom and the bloom filter
+// already submit themselves with their skip tests; none draws yet.
 // Each is replaced by its own effect class when that lands.
 //
 // Ownership, thread and errors as every effect pair (OvScreenEffect.h).
@@ -39,11 +38,6 @@ OV_SFX_STAND_IN_PAIR(OvDefDOF, OvSgDOF)
 OV_SFX_STAND_IN_PAIR(OvDefFilter, OvSgFilter)
 OV_SFX_STAND_IN_PAIR(OvDefFilterHSV, OvSgFilterHSV)
 OV_SFX_STAND_IN_PAIR(OvDefFilterOverlay, OvSgFilterOverlay)
-OV_SFX_STAND_IN_PAIR(OvDefGammaCorrection, OvSgGammaCorrection)
-OV_SFX_STAND_IN_PAIR(OvDefSfxHeatHaze, OvSgSfxHeatHaze)
-OV_SFX_STAND_IN_PAIR(OvDefMotionBlur, OvSgMotionBlur)
-OV_SFX_STAND_IN_PAIR(OvDefSfxScreenFlash, OvSgSfxScreenFlash)
-OV_SFX_STAND_IN_PAIR(OvDefSfxTV, OvSgSfxTV)
 OV_SFX_STAND_IN_PAIR(OvDefProjectionPaintNode, OvSgProjectionPaintNode)
 
 #undef OV_SFX_STAND_IN_PAIR

@@ -15,6 +15,7 @@
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "render/post/OvSfxEffectStandIns.h"
+#include "render/post/OvSgMotionBlur.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgAccumulate.h"
 #include "render/post/OvSgOutputScaler.h"
