@@ -21,3 +21,8 @@ const char* OvSfxFullScreenVertexProgram();
 // Entry 21, "copy with alpha forced to 1": the stage-0 texture's colour,
 // clamped, with alpha 1 (the output scaler).
 const OvSfxProgramPair& OvSfxCopyOpaqueProgram();
+
+// Entry 5, the gamma correction's capture: five taps of the stage-0 texture at
+// the pixel and one texel (env[0].xy) to each side, times 0.2, each channel the
+// dot product with the weights in env[1]; alpha 1, clamped.
+const OvSfxProgramPair& OvSfxLuminanceProgram();
