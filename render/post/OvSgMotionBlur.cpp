@@ -228,7 +228,13 @@ void OvSgMotionBlur::PlanFeedback(std::vector<OvMotionBlurOp>& rOps, uint32_t ui
     ruiToggle = ruiToggle == 0 ? 1u : 0u;
     const float hx = uiWidth ? OV_SFX_SCREEN / float(uiWidth) * 0.5f : 0.0f;
     const float hy = uiHeight ? OV_SFX_SCREEN / float(uiHeight) * 0.5f : 0.0f;
-    rOps.push_back(Composite(pHistory, White(AlphaOf(f)), OvBlitRect{dx - hx, dy - hy, OV_SFX_SCREEN, OV_SFX_SCREEN}));
+    OvMotionBlurOp composite =
+        Composite(pHistory, White(AlphaOf(f)), OvBlitRect{dx - hx, dy - hy, OV_SFX_SCREEN, OV_SFX_SCREEN});
+    // A screen copy holds the picture's bottom row first; drawn from the top of its
+    // rows down, the history lands the right way up.
+    composite.m_bSourceRect = true;
+    composite.m_SourceRect = OvBlitRect{0.0f, 1.0f, 1.0f, -1.0f};
+    rOps.push_back(composite);
     rOps.push_back(Copy(pHistory));
 }
 
@@ -326,7 +332,10 @@ void OvSgMotionBlur::Run(const std::vector<OvMotionBlurOp>& rOps)
         switch (op.m_eKind)
         {
         case OvMotionBlurOp::COPY_SCREEN:
+            // The back buffer's alpha holds what earlier blends left there; the copy
+            // is drawn back by its alpha, so it is made opaque as the executor's copy is.
             pBackEnd->CopyScreenToTexture(op.m_pTarget);
+            pBackEnd->FillTextureChannels(op.m_pTarget, kAlphaOnly, 0xFFFFFFFFu);
             break;
         case OvMotionBlurOp::BLIT:
             pBlits->CopyTexture(op.m_pTarget, op.m_pSource, op.m_bSourceRect ? &op.m_SourceRect : nullptr,
@@ -343,9 +352,10 @@ void OvSgMotionBlur::Run(const std::vector<OvMotionBlurOp>& rOps)
             pMaterial->m_BasicState_m_uiState |= OV_MS_ALPHA_BLEND | OV_MS_ALPHA_TEST;
             pMaterial->m_BasicState_m_uiState &= ~OV_MS_DEPTH_WRITE;
             OvSfxSetBlend(pMaterial, OV_BLEND_OVER);
-            pMaterial->Apply();
-            pBlits->DrawRect(OvRGBA::FromWord(op.m_uiColour), OvVector3(op.m_DestRect.x, op.m_DestRect.y, 0.0f),
-                             op.m_DestRect.w, op.m_DestRect.h);
+            pBlits->DrawMaterialQuad(pMaterial, OvRGBA::FromWord(op.m_uiColour),
+                                     OvVector3(op.m_DestRect.x, op.m_DestRect.y, 0.0f), op.m_DestRect.w,
+                                     op.m_DestRect.h,
+                                     op.m_bSourceRect ? op.m_SourceRect : OvBlitRect{0.0f, 0.0f, 1.0f, 1.0f});
             pMaterial->SetTexture(nullptr);
             break;
         }

@@ -30,7 +30,7 @@ struct OvMotionBlurOp
         COPY_SCREEN,   // the frame into m_pTarget
         BLIT,          // m_pSource into m_pTarget (rectangles when set), m_uiColour
         MASK,          // the mask's alpha into m_pTarget, turned by 180 degrees
-        COMPOSITE,     // m_pSource over the frame through the second blit material
+        COMPOSITE,     // m_pSource over the frame through the second blit material (UV: the source rectangle)
     };
     Kind m_eKind = COPY_SCREEN;
     OvNodeBase* m_pSource = nullptr;

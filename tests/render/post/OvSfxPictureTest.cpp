@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OvSfxPictureFixture.h"
+#include "OvSfxPixels.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvMaterialManager.h"
@@ -24,64 +25,6 @@
 
 namespace
 {
-struct Rgba
-{
-    int r, g, b, a;
-};
-std::ostream& operator<<(std::ostream& rOut, const Rgba& c)
-{
-    return rOut << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-bool Near(const Rgba& x, const Rgba& y, int iTolerance = 2)
-{
-    return std::abs(x.r - y.r) <= iTolerance && std::abs(x.g - y.g) <= iTolerance &&
-           std::abs(x.b - y.b) <= iTolerance && std::abs(x.a - y.a) <= iTolerance;
-}
-
-// A render target's pixels, rows bottom up.
-struct Pixels
-{
-    int32_t m_iWidth = 0;
-    std::vector<uint8_t> m_Bytes;
-    Rgba At(int32_t x, int32_t y) const
-    {
-        const size_t i = (size_t(y) * size_t(m_iWidth) + size_t(x)) * 4;
-        return Rgba{m_Bytes[i], m_Bytes[i + 1], m_Bytes[i + 2], m_Bytes[i + 3]};
-    }
-};
-
-Pixels ReadTarget(OvDefRenderTargetTextureNode* pTarget)
-{
-    Pixels pixels;
-    const OvResTexture* pResource = pTarget ? pTarget->GetResource() : nullptr;
-    if (!pResource)
-        return pixels;
-    pTarget->CreateFramebuffer();
-    pixels.m_iWidth = pResource->m_uiWidth;
-    pixels.m_Bytes.resize(size_t(pResource->m_uiWidth) * pResource->m_uiHeight * 4);
-    GLint iBound = 0;
-    OvGL().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &iBound);
-    OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, pTarget->m_uiFramebuffer);
-    OvGL().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    OvGL().ReadPixels(0, 0, pResource->m_uiWidth, pResource->m_uiHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                      pixels.m_Bytes.data());
-    OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(iBound));
-    return pixels;
-}
-
-// Fills the target: the left half one colour, the right half another.
-void FillHalves(OvDefRenderTargetTextureNode* pTarget, OvRGBA left, OvRGBA right)
-{
-    const OvResTexture* pResource = pTarget->GetResource();
-    pTarget->BeginRender(0);
-    pTarget->Clear(1, right);
-    OvGL().Enable(GL_SCISSOR_TEST);
-    OvGL().Scissor(0, 0, pResource->m_uiWidth / 2, pResource->m_uiHeight);
-    pTarget->Clear(1, left);
-    OvGL().Disable(GL_SCISSOR_TEST);
-    pTarget->EndRender();
-}
-
 template <class T>
 T* Hold(T* pNode)
 {
@@ -379,27 +322,30 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
     EXPECT_TRUE(pPool->HasScreenTarget(0, kPictureSize));
 }
 
-TEST_F(OvSfxPictureTest, CopyOpaqueProgramsPassTheDriversParser)
+TEST_F(OvSfxPictureTest, HandWrittenProgramsPassTheDriversParser)
 {
-    const OvSfxProgramPair& pair = OvSfxCopyOpaqueProgram();
-    OvGLEntryPoints& gl = OvGL();
-    GLuint auiNames[2] = {};
-    gl.GenProgramsARB(2, auiNames);
-    const struct
+    for (const OvSfxProgramPair* pPair : {&OvSfxCopyOpaqueProgram(), &OvSfxLuminanceProgram()})
     {
-        GLenum m_eTarget;
-        const char* m_pcText;
-    } aPrograms[] = {{GL_VERTEX_PROGRAM_ARB, pair.m_pcVertex}, {GL_FRAGMENT_PROGRAM_ARB, pair.m_pcFragment}};
-    for (size_t i = 0; i < 2; ++i)
-    {
-        EXPECT_TRUE(OvLoadARBProgram(aPrograms[i].m_eTarget, auiNames[i], aPrograms[i].m_pcText,
-                                     uint32_t(std::strlen(aPrograms[i].m_pcText)), nullptr));
-        GLint iPosition = 0;
-        gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
-        EXPECT_EQ(iPosition, -1) << aPrograms[i].m_pcText;
+        SCOPED_TRACE(pPair->m_pcName);
+        OvGLEntryPoints& gl = OvGL();
+        GLuint auiNames[2] = {};
+        gl.GenProgramsARB(2, auiNames);
+        const struct
+        {
+            GLenum m_eTarget;
+            const char* m_pcText;
+        } aPrograms[] = {{GL_VERTEX_PROGRAM_ARB, pPair->m_pcVertex}, {GL_FRAGMENT_PROGRAM_ARB, pPair->m_pcFragment}};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(OvLoadARBProgram(aPrograms[i].m_eTarget, auiNames[i], aPrograms[i].m_pcText,
+                                         uint32_t(std::strlen(aPrograms[i].m_pcText)), nullptr));
+            GLint iPosition = 0;
+            gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
+            EXPECT_EQ(iPosition, -1) << aPrograms[i].m_pcText;
+        }
+        gl.DeleteProgramsARB(2, auiNames);
+        OvForgetBoundShaderPair();
     }
-    gl.DeleteProgramsARB(2, auiNames);
-    OvForgetBoundShaderPair();
 }
 
 TEST_F(OvSfxPictureTest, BackEndScreenCopyAsksTheTextureAndFillsOnlyAlpha)
