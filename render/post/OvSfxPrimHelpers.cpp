@@ -12,7 +12,8 @@ void OvSfxSetPrimMaterial(OvDefMaterialNode* pMaterial)
         return;
     OvSfxSetProgram(pMaterial, pMaterial->m_Key.GetListBit(), OV_GENERAL_PROGRAM_2D);
     pMaterial->m_BasicState_m_uiState |= OV_MS_ALPHA_BLEND;
-    pMaterial->m_BasicState_m_uiState &= ~(OV_MS_ALPHA_TEST | OV_MS_DEPTH_WRITE | OV_MS_DEPTH);
+    // The strips run left-right then down the screen: both faces are drawn.
+    pMaterial->m_BasicState_m_uiState &= ~(OV_MS_ALPHA_TEST | OV_MS_DEPTH_WRITE | OV_MS_DEPTH | OV_MS_CULL_MASK);
     OvSfxSetBlend(pMaterial, OV_BLEND_OVER);
     pMaterial->m_ConstantBlock.m_Constants[0] = 1.0f;    // m_fSpecularMul
     pMaterial->m_ConstantBlock.m_Constants[1] = 10.0f;   // m_fSpecularPower
