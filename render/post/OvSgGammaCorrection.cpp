@@ -38,6 +38,18 @@ constexpr uint32_t kRed = 0x80800000u;
 constexpr uint32_t kGreen = 0x80008000u;
 constexpr uint32_t kBlue = 0x80000080u;
 
+// The debug manager with a graph's box filled; null without one.
+OvDebugManager* GraphBox(float fX0, float fY0, float fX1, float fY1)
+{
+    OvDebugManager* pDebug = OvDebugManager::Get();
+    if (pDebug)
+    {
+        const float afRect[4] = {fX0, fY0, fX1 - fX0, fY1 - fY0};
+        pDebug->FillRectColours(afRect, kGraphBackground, kGraphBackground, kGraphBackground, kGraphBackground);
+    }
+    return pDebug;
+}
+
 const OvSfxManager* Sfx()
 {
     return OvSfxManager::Get();
@@ -316,13 +328,11 @@ void OvSgGammaCorrection::DebugRender()
 
 void OvSgGammaCorrection::DrawHistogramGraph(float fX0, float fY0, float fX1, float fY1)
 {
-    OvDebugManager* pDebug = OvDebugManager::Get();
+    OvDebugManager* pDebug = GraphBox(fX0, fY0, fX1, fY1);
     if (!pDebug)
         return;
     const float w = fX1 - fX0;
     const float h = fY1 - fY0;
-    const float afRect[4] = {fX0, fY0, w, h};
-    pDebug->FillRectColours(afRect, kGraphBackground, kGraphBackground, kGraphBackground, kGraphBackground);
     const float afMarks[3] = {m_fMeasuredBlack, m_fMeasuredWhite, m_fMeasuredMean};
     const uint32_t auiMarks[3] = {kGreen, kRed, kBlue};
     for (uint32_t m = 0; m < 3; ++m)
@@ -352,13 +362,11 @@ void OvSgGammaCorrection::DrawHistogramGraph(float fX0, float fY0, float fX1, fl
 
 void OvSgGammaCorrection::DrawRampGraph(float fX0, float fY0, float fX1, float fY1)
 {
-    OvDebugManager* pDebug = OvDebugManager::Get();
+    OvDebugManager* pDebug = GraphBox(fX0, fY0, fX1, fY1);
     if (!pDebug)
         return;
     const float w = fX1 - fX0;
     const float h = fY1 - fY0;
-    const float afRect[4] = {fX0, fY0, w, h};
-    pDebug->FillRectColours(afRect, kGraphBackground, kGraphBackground, kGraphBackground, kGraphBackground);
     const uint32_t auiChannel[3] = {kRed, kGreen, kBlue};
     const uint16_t(&ramp)[3][256] = Ramp();
     for (uint32_t c = 0; c < 3; ++c)

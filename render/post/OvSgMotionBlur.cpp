@@ -70,6 +70,24 @@ OvMotionBlurOp Blit(OvNodeBase* pSource, OvNodeBase* pTarget, uint32_t uiColour,
     return op;
 }
 
+// Half a pixel of the render size in virtual units (0 for an unknown size).
+OvBlitRect HalfPixel(uint32_t uiWidth, uint32_t uiHeight)
+{
+    return OvBlitRect{uiWidth ? OV_SFX_SCREEN / float(uiWidth) * 0.5f : 0.0f,
+                      uiHeight ? OV_SFX_SCREEN / float(uiHeight) * 0.5f : 0.0f, 0.0f, 0.0f};
+}
+
+// The two pooled sources of types 1 and 2 (categories 0 and 1) at the render size
+// reduced by the start level; false when the pool has either missing.
+bool SourceTargets(uint32_t uiWidth, uint32_t uiHeight, uint32_t uiLevel, OvNodeBase*& rpS1, OvNodeBase*& rpS2)
+{
+    const uint32_t uiShift = std::min(uiLevel, OvSgMotionBlur::MAX_START_LEVEL);
+    OvRenderBackEnd* pBackEnd = OvGetRenderBackEnd();
+    rpS1 = pBackEnd->GetScreenTarget(0, uiWidth >> uiShift, uiHeight >> uiShift, 0);
+    rpS2 = pBackEnd->GetScreenTarget(1, uiWidth >> uiShift, uiHeight >> uiShift, 0);
+    return rpS1 && rpS2;
+}
+
 OvMotionBlurOp Composite(OvNodeBase* pSource, uint32_t uiColour, const OvBlitRect& rect)
 {
     OvMotionBlurOp op;
@@ -226,8 +244,9 @@ void OvSgMotionBlur::PlanFeedback(std::vector<OvMotionBlurOp>& rOps, uint32_t ui
         dy = -dy;
     }
     ruiToggle = ruiToggle == 0 ? 1u : 0u;
-    const float hx = uiWidth ? OV_SFX_SCREEN / float(uiWidth) * 0.5f : 0.0f;
-    const float hy = uiHeight ? OV_SFX_SCREEN / float(uiHeight) * 0.5f : 0.0f;
+    const OvBlitRect half = HalfPixel(uiWidth, uiHeight);
+    const float hx = half.x;
+    const float hy = half.y;
     OvMotionBlurOp composite =
         Composite(pHistory, White(AlphaOf(f)), OvBlitRect{dx - hx, dy - hy, OV_SFX_SCREEN, OV_SFX_SCREEN});
     // A screen copy holds the picture's bottom row first; drawn from the top of its
@@ -244,11 +263,9 @@ void OvSgMotionBlur::PlanExpansion(std::vector<OvMotionBlurOp>& rOps, uint32_t u
     if (f < 0.01f)
         return;
     m_uiRestart = 1;
-    const uint32_t uiShift = std::min(ExpansionStartLevel, MAX_START_LEVEL);
-    OvRenderBackEnd* pBackEnd = OvGetRenderBackEnd();
-    OvNodeBase* pS1 = pBackEnd->GetScreenTarget(0, uiWidth >> uiShift, uiHeight >> uiShift, 0);
-    OvNodeBase* pS2 = pBackEnd->GetScreenTarget(1, uiWidth >> uiShift, uiHeight >> uiShift, 0);
-    if (!pS1 || !pS2)
+    OvNodeBase* pS1 = nullptr;
+    OvNodeBase* pS2 = nullptr;
+    if (!SourceTargets(uiWidth, uiHeight, ExpansionStartLevel, pS1, pS2))
         return;
     pS1->SetName("Motion Blur, source 1");
     pS2->SetName("Motion Blur, source 2");
@@ -266,8 +283,9 @@ void OvSgMotionBlur::PlanExpansion(std::vector<OvMotionBlurOp>& rOps, uint32_t u
         u += ExpansionStepU;
         v += ExpansionStepV;
     }
-    const float hx = uiWidth ? OV_SFX_SCREEN / float(uiWidth) * 0.5f : 0.0f;
-    const float hy = uiHeight ? OV_SFX_SCREEN / float(uiHeight) * 0.5f : 0.0f;
+    const OvBlitRect half = HalfPixel(uiWidth, uiHeight);
+    const float hx = half.x;
+    const float hy = half.y;
     if (OvNodeBase* pMask = GetMaskTexture())
     {
         OvMotionBlurOp mask;
@@ -290,11 +308,9 @@ void OvSgMotionBlur::PlanShake(std::vector<OvMotionBlurOp>& rOps, uint32_t uiWid
         return;
     }
     m_uiRestart = 1;
-    const uint32_t uiShift = std::min(ExpansionStartLevel, MAX_START_LEVEL);
-    OvRenderBackEnd* pBackEnd = OvGetRenderBackEnd();
-    OvNodeBase* pS1 = pBackEnd->GetScreenTarget(0, uiWidth >> uiShift, uiHeight >> uiShift, 0);
-    OvNodeBase* pS2 = pBackEnd->GetScreenTarget(1, uiWidth >> uiShift, uiHeight >> uiShift, 0);
-    if (!pS1 || !pS2)
+    OvNodeBase* pS1 = nullptr;
+    OvNodeBase* pS2 = nullptr;
+    if (!SourceTargets(uiWidth, uiHeight, ExpansionStartLevel, pS1, pS2))
         return;
     rOps.push_back(Copy(pS1));
     rOps.push_back(Blit(pS1, pS2, 0xFFFFFFFFu));
@@ -314,8 +330,9 @@ void OvSgMotionBlur::PlanShake(std::vector<OvMotionBlurOp>& rOps, uint32_t uiWid
             rOps.push_back(Blit(pS2, pS1, 0xFFFFFFFFu));
     }
     m_fShakeTime += fDelta;
-    const float hx = uiWidth ? OV_SFX_SCREEN / float(uiWidth) * 0.5f : 0.0f;
-    const float hy = uiHeight ? OV_SFX_SCREEN / float(uiHeight) * 0.5f : 0.0f;
+    const OvBlitRect half = HalfPixel(uiWidth, uiHeight);
+    const float hx = half.x;
+    const float hy = half.y;
     rOps.push_back(
         Composite(pS2, White(AlphaOf(ExpansionBlurFactor)), OvBlitRect{-hx, -hy, OV_SFX_SCREEN, OV_SFX_SCREEN}));
 }

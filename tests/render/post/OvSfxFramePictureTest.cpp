@@ -11,21 +11,6 @@
 #include "render/post/OvSgMotionBlur.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 
-namespace
-{
-// Black with a square of the colour whose lower left corner is at (x, y) pixels.
-void FillSquare(OvDefRenderTargetTextureNode* pTarget, int32_t x, int32_t y, int32_t iSize, OvRGBA colour)
-{
-    pTarget->BeginRender(0);
-    pTarget->Clear(1, OvRGBA(0, 0, 0, 255));
-    OvGL().Enable(GL_SCISSOR_TEST);
-    OvGL().Scissor(x, y, iSize, iSize);
-    pTarget->Clear(1, colour);
-    OvGL().Disable(GL_SCISSOR_TEST);
-    pTarget->EndRender();
-}
-}  // namespace
-
 class OvSfxFramePictureTest : public OvSfxPictureFixture
 {
 protected:
@@ -112,10 +97,10 @@ TEST_F(OvSfxFramePictureTest, MotionBlurFeedbackKeepsTheHistoryBlendedAtTheFacto
     OvSgMotionBlur::JitterToggle() = 0;
     const OvRGBA white(255, 255, 255, 255);
     // Frame 1: the square at the lower left; frame 2: at the lower right.
-    FillSquare(m_pBackBuffer, 4, 4, 16, white);
+    FillRect(m_pBackBuffer, OvRGBA(0, 0, 0, 255), white, 4, 4, 16, 16);
     OvWindowManager::SetRenderTargetOfLayer(nullptr, 0, 1);
     pBlur->Draw(nullptr);
-    FillSquare(m_pBackBuffer, 40, 4, 16, white);
+    FillRect(m_pBackBuffer, OvRGBA(0, 0, 0, 255), white, 40, 4, 16, 16);
     OvWindowManager::SetRenderTargetOfLayer(nullptr, 0, 1);
     pBlur->Draw(nullptr);
 

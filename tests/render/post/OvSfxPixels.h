@@ -55,16 +55,23 @@ inline Pixels ReadTarget(OvDefRenderTargetTextureNode* pTarget)
     return pixels;
 }
 
-// Fills the target: the left half one colour, the right half another.
-inline void FillHalves(OvDefRenderTargetTextureNode* pTarget, OvRGBA left, OvRGBA right)
+// Fills the target with the background, then the rectangle (pixels, from the
+// bottom left) with the colour.
+inline void FillRect(OvDefRenderTargetTextureNode* pTarget, OvRGBA background, OvRGBA colour, int32_t x, int32_t y,
+                     int32_t iWidth, int32_t iHeight)
 {
-    const OvResTexture* pResource = pTarget->GetResource();
     pTarget->BeginRender(0);
-    pTarget->Clear(1, right);
+    pTarget->Clear(1, background);
     OvGL().Enable(GL_SCISSOR_TEST);
-    OvGL().Scissor(0, 0, pResource->m_uiWidth / 2, pResource->m_uiHeight);
-    pTarget->Clear(1, left);
+    OvGL().Scissor(x, y, iWidth, iHeight);
+    pTarget->Clear(1, colour);
     OvGL().Disable(GL_SCISSOR_TEST);
     pTarget->EndRender();
 }
 
+// Fills the target: the left half one colour, the right half another.
+inline void FillHalves(OvDefRenderTargetTextureNode* pTarget, OvRGBA left, OvRGBA right)
+{
+    const OvResTexture* pResource = pTarget->GetResource();
+    FillRect(pTarget, right, left, 0, 0, int32_t(pResource->m_uiWidth / 2), int32_t(pResource->m_uiHeight));
+}
