@@ -14,13 +14,6 @@
 class OvSfxFramePictureTest : public OvSfxPictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        OvSfxPictureFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
-    }
     void TearDown() override
     {
         for (OvNodeBase* pNode : m_Effects)

@@ -37,13 +37,6 @@ T* Hold(T* pNode)
 class OvSfxPictureTest : public OvSfxPictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        OvSfxPictureFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
-    }
     void AccumulatePass()
     {
         m_pSfx->BeginAccumulateTexture();
