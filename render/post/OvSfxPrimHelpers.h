@@ -20,9 +20,9 @@ inline constexpr uint32_t OV_SFX_SCREEN_COPY_SIZE = 512;
 // The most rows a 16-bit strip reservation of one block can take.
 inline constexpr uint32_t OV_SFX_MAX_STRIP_ROWS = 1500;
 
-// The general table's 2D program, "Over (SrcModDst)" with alpha blend on,
-// alpha test, depth write, depth test and face culling off, specular 1 and 10, ColourMul
-// white and ColourAdd zero.
+// The general table's 2D program, "Over (SrcModDst)" with alpha blend on;
+// alpha test, depth write, depth test and face culling off; specular 1 and 10,
+// ColourMul white and ColourAdd zero.
 void OvSfxSetPrimMaterial(OvDefMaterialNode* pMaterial);
 // The clock is paused and not on its single-step frame.
 bool OvSfxClockFrozen();
