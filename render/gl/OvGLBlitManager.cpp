@@ -272,6 +272,18 @@ void OvBlitManager::DrawRectUV(OvRGBA colour, const OvVector3& position, float f
     ForgetCurrentInstanceRecord();
 }
 
+void OvBlitManager::DrawMaterialQuad(OvNodeBase* pMaterial, OvRGBA colour, const OvVector3& position, float fWidth,
+                                     float fHeight, const OvBlitRect& uv)
+{
+    auto* pDef = dynamic_cast<OvDefMaterialNode*>(pMaterial);
+    if (!pDef)
+        return;
+    pDef->Apply();
+    m_bPassAlpha = true;
+    DrawRectUV(colour, position, fWidth, fHeight, uv);
+    m_bPassAlpha = false;
+}
+
 void OvBlitManager::DrawQuadRect(OvRGBA colour, const OvVector3& position, float fWidth, float fHeight)
 {
     DrawRect(colour, position, fWidth, fHeight);
@@ -545,7 +557,7 @@ void OvBlitManager::DrawQuad(const OvBlitQuad& quad)
     FlushFragmentProgramParameters(&FragmentProgramDirtyRanges, true);
 
     const OvRGBA colour = quad.m_aVertices[0].colour;
-    gl.Color4f(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
+    gl.Color4f(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, m_bPassAlpha ? colour.a / 255.0f : 1.0f);
     GLDebugLog(32, "Draw full screen quad\n");
     const bool bCull = gl.IsEnabled(GL_CULL_FACE) == GL_TRUE;
     gl.Disable(GL_CULL_FACE);

@@ -141,6 +141,12 @@ public:
     // current before stays bound. Nothing without a back buffer or a target.
     virtual void CopyScreenToTexture(OvNodeBase* pTarget);
 
+    // Applies the material, then DrawRectUV in its state with a vertex colour
+    // that keeps the colour's alpha, so blending takes that share of it. Nothing
+    // without a material.
+    virtual void DrawMaterialQuad(OvNodeBase* pMaterial, OvRGBA colour, const OvVector3& position, float fWidth,
+                                  float fHeight, const OvBlitRect& uv);
+
     // --- Not virtual --------------------------------------------------------------------------
     // The one immediate-mode drawer: client arrays off, staged constants flushed,
     // vertex 0's colour, culling off around the quad of vertices 0, 1, 2 and 4.
@@ -162,4 +168,6 @@ private:
     void CopyQuad(OvDefRenderTargetTextureNode* pTarget, const OvBlitRect* pSource, const OvBlitRect* pDestination,
                   OvRGBA colour, float fShiftX, float fShiftY);
     void HalfTexelShift(float& rfX, float& rfY) const;
+
+    bool m_bPassAlpha = false;   // DrawQuad hands the vertex alpha on (DrawMaterialQuad)
 };

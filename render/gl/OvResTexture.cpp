@@ -234,6 +234,34 @@ bool OvResTexture::HasEnoughData() const
     return uiImage <= m_uiDataSize / ImageCount(*this);
 }
 
+OvTextureLock OvResTexture::Lock()
+{
+    OvResTextureRuntimeData* pData = GetRuntimeData();
+    const uint32_t uiName = GetName(0);
+    const OvGLEntryPoints& gl = OvGL();
+    if (!pData || uiName == 0 || m_uiWidth == 0 || m_uiHeight == 0 || !gl.GetTexImage || !gl.BindTexture ||
+        !gl.GetIntegerv || !gl.PixelStorei)
+        return {};
+    const uint32_t uiPitch = uint32_t(m_uiWidth) * 4u;
+    pData->m_LockedPixels.assign(size_t(uiPitch) * m_uiHeight, 0);
+    GLint iBound = 0;
+    GLint iAlignment = 4;
+    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &iBound);
+    gl.GetIntegerv(GL_PACK_ALIGNMENT, &iAlignment);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.BindTexture(GL_TEXTURE_2D, uiName);
+    gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pData->m_LockedPixels.data());
+    gl.BindTexture(GL_TEXTURE_2D, GLuint(iBound));
+    gl.PixelStorei(GL_PACK_ALIGNMENT, iAlignment);
+    return {pData->m_LockedPixels.data(), uiPitch, m_uiWidth, m_uiHeight};
+}
+
+void OvResTexture::Unlock()
+{
+    if (OvResTextureRuntimeData* pData = GetRuntimeData())
+        std::vector<uint8_t>().swap(pData->m_LockedPixels);
+}
+
 void OvForgetActiveTextureUnit()
 {
     OvTextureManager* pTextures = OvTextureManager::Get();

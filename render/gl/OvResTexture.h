@@ -30,6 +30,18 @@ public:
     std::vector<uint32_t> m_Names;   // one per separate frame, or one in all
     uint8_t m_bCreated = 0;          // creation was attempted
     uint8_t m_bAlpha = 0;            // bit 17 of the level and frame word
+    std::vector<uint8_t> m_LockedPixels;   // the last Lock's read-back, until Unlock
+};
+
+// What a lock hands its reader: top level, rows of four bytes per texel (blue,
+// green, red, alpha); empty (no pixels, pitch 0) when nothing could be read.
+struct OvTextureLock
+{
+    const uint8_t* m_pPixels = nullptr;
+    uint32_t m_uiPitch = 0;    // bytes per row
+    uint32_t m_uiWidth = 0;    // texels
+    uint32_t m_uiHeight = 0;
+    bool IsEmpty() const { return m_pPixels == nullptr; }
 };
 
 // One row of the OpenGL format table.
@@ -72,6 +84,11 @@ public:
     }
     // The OpenGL name at the index, or 0 (no runtime data, never made, past the list).
     uint32_t GetName(uint32_t uiIndex = 0) const;
+
+    // Reads the top level of the first texture back into memory for reading
+    // (the pixels stay valid until Unlock); empty without an OpenGL texture.
+    OvTextureLock Lock();
+    void Unlock();
 
     // Bytes the image needs: every level of every face and frame, as the upload
     // steps through them.

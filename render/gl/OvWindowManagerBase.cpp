@@ -1,5 +1,7 @@
 #include "render/gl/OvWindowManagerBase.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -571,6 +573,15 @@ OvInputDevice* OvWindowManagerBase::GetDebugKeyboard() const
     OvApp* pApp = GetApp();
     auto* pInput = pApp ? dynamic_cast<OvInputManagerBase*>(pApp->GetCachedManager(OvCached_Input)) : nullptr;
     return pInput && pInput->m_uiKeyboardCount ? pInput->m_apKeyboards[0] : nullptr;
+}
+
+void OvWindowManagerBase::SetGammaRamp(const uint16_t* puiRed, const uint16_t* puiGreen, const uint16_t* puiBlue)
+{
+    const uint16_t* apSource[3] = {puiRed, puiGreen, puiBlue};
+    for (uint32_t c = 0; c < 3; ++c)
+        if (apSource[c])
+            std::copy(apSource[c], apSource[c] + 256, m_auiGammaRamp[c]);
+    ++m_uiGammaRampCount;
 }
 
 // --- Platform hooks ---------------------------------------------------------------------------

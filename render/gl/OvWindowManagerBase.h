@@ -219,6 +219,12 @@ public:
     virtual OvSgWindowNode* SpawnWindow();
     // The keyboard the debug selection reads: the input manager's first.
     virtual OvInputDevice* GetDebugKeyboard() const;
+    // Records the display's gamma ramp (256 entries per channel) and leaves the
+    // display alone: nothing here changes the desktop's gamma.
+    virtual void SetGammaRamp(const uint16_t* puiRed, const uint16_t* puiGreen, const uint16_t* puiBlue);
+    // The last ramp recorded (channel 0 red, 1 green, 2 blue) and how many were.
+    const uint16_t* GetGammaRamp(uint32_t uiChannel) const { return m_auiGammaRamp[uiChannel < 3 ? uiChannel : 0]; }
+    uint32_t GetGammaRampCount() const { return m_uiGammaRampCount; }
 
     // --- Camera queues ------------------------------------------------------------------
     void QueueCameraRelease(OvSgCameraNode* pCamera) { m_ReleaseQueue.Append(pCamera); }
@@ -357,6 +363,8 @@ public:
     // stays 0 unless a caller supplies it (the output scaler scales by it).
     uint32_t m_uiOutputWidth = 0;
     uint32_t m_uiOutputHeight = 0;
+    uint16_t m_auiGammaRamp[3][256] = {};
+    uint32_t m_uiGammaRampCount = 0;
     OvGraphicsSettings m_Graphics;
     OvPtrArray m_DisplayModes;
     int32_t m_iCurrentDisplayMode = 0;

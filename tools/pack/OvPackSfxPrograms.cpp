@@ -611,6 +611,35 @@ const char* const kGodRaysFragment =
     "MOV sum.w, 1.0;\n"
     "MUL result.color, sum, fragment.color;\n"
     "END\n";
+
+// Five taps of Texture0 (the pixel and one texel offset left, right, up and
+// down by env[0].xy), averaged, reduced to luminance by the weights in env[1].
+const char* const kGammaLuminanceFragment =
+    "!!ARBfp1.0\n"
+    "PARAM offset = program.env[0];\n"
+    "PARAM weights = program.env[1];\n"
+    "PARAM fifth = { 0.2, 0.2, 0.2, 1.0 };\n"
+    "TEMP c, s, t;\n"
+    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
+    "MOV t, fragment.texcoord[0];\n"
+    "SUB t.x, fragment.texcoord[0].x, offset.x;\n"
+    "TEX s, t, texture[0], 2D;\n"
+    "ADD c, c, s;\n"
+    "ADD t.x, fragment.texcoord[0].x, offset.x;\n"
+    "TEX s, t, texture[0], 2D;\n"
+    "ADD c, c, s;\n"
+    "MOV t, fragment.texcoord[0];\n"
+    "SUB t.y, fragment.texcoord[0].y, offset.y;\n"
+    "TEX s, t, texture[0], 2D;\n"
+    "ADD c, c, s;\n"
+    "ADD t.y, fragment.texcoord[0].y, offset.y;\n"
+    "TEX s, t, texture[0], 2D;\n"
+    "ADD c, c, s;\n"
+    "MUL c.xyz, c, fifth;\n"
+    "DP3_SAT c.x, c, weights;\n"
+    "MOV result.color.xyz, c.x;\n"
+    "MOV result.color.w, fifth.w;\n"
+    "END\n";
 }  // namespace
 
 const char* OvSfxFullScreenVertexProgram()
@@ -668,5 +697,12 @@ const OvSfxProgramPair& OvSfxGodRaysProgram()
 {
     static const OvSfxProgramPair s_Pair = {"god rays, 64 samples", {EffectKey(23), 0, 0, 0, 0, 0, 0, 0},
                                             kFlippedVertex, kGodRaysFragment};
+    return s_Pair;
+}
+
+const OvSfxProgramPair& OvSfxLuminanceProgram()
+{
+    static const OvSfxProgramPair s_Pair = {"five-tap luminance", {EffectKey(5), 0, 0, 0, 0, 0, 0, 0}, kFullScreenVertex,
+                                            kGammaLuminanceFragment};
     return s_Pair;
 }

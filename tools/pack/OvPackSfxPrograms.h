@@ -34,3 +34,7 @@ const OvSfxProgramPair& OvSfxDepthOfFieldProgram();
 const OvSfxProgramPair& OvSfxHsvProgram();
 // Entry 23, god rays with 64 samples.
 const OvSfxProgramPair& OvSfxGodRaysProgram();
+// Entry 5, the gamma correction's capture: five taps of the stage-0 texture at
+// the pixel and one texel (env[0].xy) to each side, times 0.2, each channel the
+// dot product with the weights in env[1]; alpha 1, clamped.
+const OvSfxProgramPair& OvSfxLuminanceProgram();

@@ -20,6 +20,7 @@
 #include "render/post/OvSgGlow.h"
 #include "render/post/OvSgAdaptiveGlare.h"
 #include "render/post/OvSgHDR.h"
+#include "render/post/OvSgMotionBlur.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgAccumulate.h"
 #include "render/post/OvSgOutputScaler.h"

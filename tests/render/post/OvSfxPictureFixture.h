@@ -2,7 +2,7 @@
 // Shared set-up of the effect picture tests: the picture fixture's window layer
 // (64 x 64) with the effects manager's singleton listed among the application's
 // managers, the texture manager's built-ins and an empty target pool made in
-// this context, the 2D and copy-opaque pairs in the shader cache, and a clock
+// this context, the 2D, blit and copy-opaque pairs in the shader cache, and a clock
 // whose every frame lasts exactly 1/60 s. Whatever the manager made goes again
 // afterwards, with its settings back at their defaults.
 #include <gtest/gtest.h>
@@ -113,6 +113,7 @@ protected:
         m_pClock->m_fFrameTime = 1.0f / 60.0f;
         m_pBackBuffer = m_pWindows->GetBackBufferTarget();
         ASSERT_NE(m_pBackBuffer, nullptr);
+        WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OvSfxPictureFixture.h"
+#include "OvSfxPixels.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvMaterialManager.h"
@@ -22,17 +23,20 @@
 #include "render/post/OvSgOutputScaler.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 
+namespace
+{
+template <class T>
+T* Hold(T* pNode)
+{
+    if (pNode)
+        pNode->AddRef();
+    return pNode;
+}
+}  // namespace
 
 class OvSfxPictureTest : public OvSfxPictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        OvSfxPictureFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
-    }
     void AccumulatePass()
     {
         m_pSfx->BeginAccumulateTexture();
@@ -311,27 +315,30 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
     EXPECT_TRUE(pPool->HasScreenTarget(0, kPictureSize));
 }
 
-TEST_F(OvSfxPictureTest, CopyOpaqueProgramsPassTheDriversParser)
+TEST_F(OvSfxPictureTest, HandWrittenProgramsPassTheDriversParser)
 {
-    const OvSfxProgramPair& pair = OvSfxCopyOpaqueProgram();
-    OvGLEntryPoints& gl = OvGL();
-    GLuint auiNames[2] = {};
-    gl.GenProgramsARB(2, auiNames);
-    const struct
+    for (const OvSfxProgramPair* pPair : {&OvSfxCopyOpaqueProgram(), &OvSfxLuminanceProgram()})
     {
-        GLenum m_eTarget;
-        const char* m_pcText;
-    } aPrograms[] = {{GL_VERTEX_PROGRAM_ARB, pair.m_pcVertex}, {GL_FRAGMENT_PROGRAM_ARB, pair.m_pcFragment}};
-    for (size_t i = 0; i < 2; ++i)
-    {
-        EXPECT_TRUE(OvLoadARBProgram(aPrograms[i].m_eTarget, auiNames[i], aPrograms[i].m_pcText,
-                                     uint32_t(std::strlen(aPrograms[i].m_pcText)), nullptr));
-        GLint iPosition = 0;
-        gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
-        EXPECT_EQ(iPosition, -1) << aPrograms[i].m_pcText;
+        SCOPED_TRACE(pPair->m_pcName);
+        OvGLEntryPoints& gl = OvGL();
+        GLuint auiNames[2] = {};
+        gl.GenProgramsARB(2, auiNames);
+        const struct
+        {
+            GLenum m_eTarget;
+            const char* m_pcText;
+        } aPrograms[] = {{GL_VERTEX_PROGRAM_ARB, pPair->m_pcVertex}, {GL_FRAGMENT_PROGRAM_ARB, pPair->m_pcFragment}};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(OvLoadARBProgram(aPrograms[i].m_eTarget, auiNames[i], aPrograms[i].m_pcText,
+                                         uint32_t(std::strlen(aPrograms[i].m_pcText)), nullptr));
+            GLint iPosition = 0;
+            gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
+            EXPECT_EQ(iPosition, -1) << aPrograms[i].m_pcText;
+        }
+        gl.DeleteProgramsARB(2, auiNames);
+        OvForgetBoundShaderPair();
     }
-    gl.DeleteProgramsARB(2, auiNames);
-    OvForgetBoundShaderPair();
 }
 
 TEST_F(OvSfxPictureTest, BackEndScreenCopyAsksTheTextureAndFillsOnlyAlpha)
