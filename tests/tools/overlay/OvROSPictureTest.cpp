@@ -94,7 +94,7 @@ TEST_F(OvROSPictureTest, ALineOfMsIsWhiteInItsCellsAndBlackBetweenTheLines)
     EXPECT_TRUE(NearRgb(frame.AtFromTop(0, 38), kWhite)) << frame.AtFromTop(0, 38);
 }
 
-TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFrame)
+TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndTheOutputWindowShowsItsFrame)
 {
     OvBaseKeyboard keyboard;
     OvInputManager* pInput = OvInputManager::Get();
@@ -112,11 +112,11 @@ TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFr
     EXPECT_EQ(m_pOverlay->IsDebugMode(), 1);
     EXPECT_STREQ(m_pApp->m_AppName.GetCString(), "Starwake (OvROS Debug Mode)");
 
-    // The menu window shown over the whole screen.
-    OvRosSgWindowNode* pMenu = m_pOverlay->m_pMenuWindow;
-    ASSERT_NE(pMenu, nullptr);
-    pMenu->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
-    pMenu->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    // The output window shown over the whole screen.
+    OvRosSgWindowNode* pOutput = m_pOverlay->m_pOutputWindow;
+    ASSERT_NE(pOutput, nullptr);
+    pOutput->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
+    pOutput->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
     RunFrames(3);
     const Frame frame = ReadBackBufferTarget();
     // The left edge (two white columns), the background block, the grip's corner.
