@@ -42,6 +42,7 @@
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
@@ -51,6 +52,8 @@
 #include "runtime/Starwake_OvApp.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosSgTextureWindowNode.h"
+#include "tools/overlay/OvRosSgWindowNode.h"
 #include "world/OvDefProjectNode.h"
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
@@ -632,6 +635,76 @@ TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
     EXPECT_EQ(pOverlay->IsDebugMode(), 0);
     EXPECT_EQ(std::string(m_pApp->m_AppName.GetCString()), title);
 
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+}
+
+// In debug mode the texture browser, shown over the whole screen with the
+// level's plaster texture selected, draws that texture enlarged in its view.
+TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = OvROSManager::Get();
+    ASSERT_NE(pOverlay, nullptr);
+    m_Listed.back()->m_pNextManager = pOverlay;
+    pOverlay->m_pNextManager = nullptr;
+    m_Listed.push_back(pOverlay);
+    m_pApp->CacheManagerPointers();
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    pOverlay->SetDebugMode(1);
+    // The act's first frames reset every instance, the overlay's windows among
+    // them; the browser is shown after that.
+    for (int i = 0; i < 3; ++i)
+        Frame();
+
+    // The level's textures are in the list the browser walks.
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    ASSERT_NE(pTextures, nullptr);
+    OvDefTextureNode* pPlaster = nullptr;
+    int iLevelTextures = 0;
+    for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
+    {
+        const std::string name = pNode->GetNameOrDefault();
+        for (const char* pcLevel : {"Demo_Tex_Plaster", "Demo_Tex_Sandstone", "Demo_Tex_Mirror"})
+            if (name.find(pcLevel) != std::string::npos)
+            {
+                ++iLevelTextures;
+                if (name.find("Plaster") != std::string::npos)
+                    pPlaster = dynamic_cast<OvDefTextureNode*>(pNode);
+            }
+    }
+    EXPECT_EQ(iLevelTextures, 3);
+    ASSERT_NE(pPlaster, nullptr);
+
+    OvRosSgWindowNode* pBrowser = pOverlay->m_pTextureWindow;
+    ASSERT_NE(pBrowser, nullptr);
+    pBrowser->SetRect(0.0f, 0.0f, OV_VIRTUAL_SCREEN_SIZE, OV_VIRTUAL_SCREEN_SIZE);
+    pBrowser->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    pOverlay->SelectTexture(pPlaster);
+    OvCapturedFrame frame;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &frame);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    auto* pTextureBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(pBrowser);
+    ASSERT_NE(pTextureBrowser, nullptr);
+    EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()).rfind("Demo_Tex_Plaster(4x4)", 0), 0u)
+        << pTextureBrowser->m_StatusText.GetCString();
+    ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
+    // The middle of the view (15, 30) to (985, 970): the plaster's colour.
+    const size_t uiMiddle = (size_t(kPictureSize / 2) * kPictureSize + size_t(kPictureSize / 2)) * 4;
+    const uint8_t* p = &frame.m_Pixels[uiMiddle];
+    EXPECT_NEAR(p[0], 236, 3);
+    EXPECT_NEAR(p[1], 232, 3);
+    EXPECT_NEAR(p[2], 220, 3);
+
+    pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+    pOverlay->SetDebugMode(0);
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
 }
