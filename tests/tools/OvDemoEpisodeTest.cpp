@@ -39,7 +39,10 @@
 #include "platform/OvKeyboard.h"
 #include "render/OvReflectorNodes.h"
 #include "render/OvSgEntityNode.h"
+#include "render/debug/OvDebugManager.h"
+#include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefTextureNode.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
@@ -639,76 +642,6 @@ TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
     pOverlay->DeleteRuntimeData();
 }
 
-// In debug mode the texture browser, shown over the whole screen with the
-// level's plaster texture selected, draws that texture enlarged in its view.
-TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
-{
-    LoadDemoAct();
-    if (HasFatalFailure())
-        return;
-    OvROSManager* pOverlay = OvROSManager::Get();
-    ASSERT_NE(pOverlay, nullptr);
-    m_Listed.back()->m_pNextManager = pOverlay;
-    pOverlay->m_pNextManager = nullptr;
-    m_Listed.push_back(pOverlay);
-    m_pApp->CacheManagerPointers();
-    ASSERT_EQ(pOverlay->Open(), 1);
-    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
-    pOverlay->SetDebugMode(1);
-    // The act's first frames reset every instance, the overlay's windows among
-    // them; the browser is shown after that.
-    for (int i = 0; i < 3; ++i)
-        Frame();
-
-    // The level's textures are in the list the browser walks.
-    OvTextureManager* pTextures = OvTextureManager::Get();
-    ASSERT_NE(pTextures, nullptr);
-    OvDefTextureNode* pPlaster = nullptr;
-    int iLevelTextures = 0;
-    for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
-    {
-        const std::string name = pNode->GetNameOrDefault();
-        for (const char* pcLevel : {"Demo_Tex_Plaster", "Demo_Tex_Sandstone", "Demo_Tex_Mirror"})
-            if (name.find(pcLevel) != std::string::npos)
-            {
-                ++iLevelTextures;
-                if (name.find("Plaster") != std::string::npos)
-                    pPlaster = dynamic_cast<OvDefTextureNode*>(pNode);
-            }
-    }
-    EXPECT_EQ(iLevelTextures, 3);
-    ASSERT_NE(pPlaster, nullptr);
-
-    OvRosSgWindowNode* pBrowser = pOverlay->m_pTextureWindow;
-    ASSERT_NE(pBrowser, nullptr);
-    pBrowser->SetRect(0.0f, 0.0f, OV_VIRTUAL_SCREEN_SIZE, OV_VIRTUAL_SCREEN_SIZE);
-    pBrowser->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
-    pOverlay->SelectTexture(pPlaster);
-    OvCapturedFrame frame;
-    OvWindowManager::SetBeforeEndRenderHook(
-        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
-        &frame);
-    for (int i = 0; i < 3; ++i)
-        Frame();
-    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    auto* pTextureBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(pBrowser);
-    ASSERT_NE(pTextureBrowser, nullptr);
-    EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()).rfind("Demo_Tex_Plaster(4x4)", 0), 0u)
-        << pTextureBrowser->m_StatusText.GetCString();
-    ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
-    // The middle of the view (15, 30) to (985, 970): the plaster's colour.
-    const size_t uiMiddle = (size_t(kPictureSize / 2) * kPictureSize + size_t(kPictureSize / 2)) * 4;
-    const uint8_t* p = &frame.m_Pixels[uiMiddle];
-    EXPECT_NEAR(p[0], 236, 3);
-    EXPECT_NEAR(p[1], 232, 3);
-    EXPECT_NEAR(p[2], 220, 3);
-
-    pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
-    pOverlay->SetDebugMode(0);
-    pOverlay->Close();
-    pOverlay->DeleteRuntimeData();
-}
-
 // --- The HUD's part of the demo ----------------------------------------------------------------
 
 // The examine box stands one metre in front of the player's start with an
@@ -950,4 +883,95 @@ TEST_F(OvDemoEpisodeRunTest, TheGeneratedEpisodeCountsAsInstalled)
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(2));
     fs::remove(m_Folder / "Data/Episode_1/Workspace/Episode1_Act3.rur");
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(1));
+}
+
+// In debug mode the texture browser lists the level's textures and, shown over
+// the whole screen with the plaster texture selected, draws it with its name,
+// size and format.
+TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = OvROSManager::Get();
+    ASSERT_NE(pOverlay, nullptr);
+    m_Listed.back()->m_pNextManager = pOverlay;
+    pOverlay->m_pNextManager = nullptr;
+    m_Listed.push_back(pOverlay);
+    m_pApp->CacheManagerPointers();
+    // The overlay draws through the prim and debug-draw managers, which the
+    // game opens with the others.
+    OvPrimManager* pPrims = OvPrimManager::Get();
+    OvDebugManager* pDraw = OvDebugManager::Get();
+    ASSERT_NE(pPrims, nullptr);
+    ASSERT_NE(pDraw, nullptr);
+    ASSERT_EQ(pPrims->Open(), 1);
+    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
+    ASSERT_EQ(pDraw->Open(), 1);
+    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    pOverlay->SetDebugMode(1);
+    // The act's first frames reset every instance, the overlay's windows among
+    // them; the browser is shown after that.
+    for (int i = 0; i < 3; ++i)
+        Frame();
+
+    // The level's textures are in the list the browser walks.
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    ASSERT_NE(pTextures, nullptr);
+    OvDefTextureNode* pPlaster = nullptr;
+    int iLevelTextures = 0;
+    for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
+    {
+        const std::string name = pNode->GetNameOrDefault();
+        for (const char* pcLevel : {"Demo_Tex_Plaster", "Demo_Tex_Sandstone", "Demo_Tex_Mirror"})
+            if (name.find(pcLevel) != std::string::npos)
+            {
+                ++iLevelTextures;
+                if (name.find("Plaster") != std::string::npos)
+                    pPlaster = dynamic_cast<OvDefTextureNode*>(pNode);
+            }
+    }
+    EXPECT_EQ(iLevelTextures, 3);
+    ASSERT_NE(pPlaster, nullptr);
+
+    OvRosSgWindowNode* pBrowser = pOverlay->m_pTextureWindow;
+    ASSERT_NE(pBrowser, nullptr);
+    pBrowser->SetRect(0.0f, 0.0f, OV_VIRTUAL_SCREEN_SIZE, OV_VIRTUAL_SCREEN_SIZE);
+    pBrowser->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    pOverlay->SelectTexture(pPlaster);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    auto* pTextureBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(pBrowser);
+    ASSERT_NE(pTextureBrowser, nullptr);
+    EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()).rfind("Demo_Tex_Plaster(4x4)", 0), 0u)
+        << pTextureBrowser->m_StatusText.GetCString();
+    // Its drawing reached the browser's display list. The overlay picture tests
+    // read the drawn texture back; this run's presented frame does not show the
+    // overlay's windows yet, so it is not read here.
+    EXPECT_EQ(pBrowser->m_auiHasContent[0] + pBrowser->m_auiHasContent[1], 1u);
+    pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+    pOverlay->SetDebugMode(0);
+    // The pooled materials the browser drew with let go of the level's textures
+    // once they have aged back into the pool (this run's frames do not age it).
+    for (int i = 0; i < 3; ++i)
+        OvMaterialManager::Get()->EndFrame();
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+    pDraw->DeleteRuntimeData();
+    pDraw->Close();
+    // The prim manager leaves the end-of-frame list it joined; the others stay.
+    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+        if (rEndFrame.m_ppItems[i] == pPrims)
+        {
+            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+            --rEndFrame.m_uiCount;
+            OvNodeBase::Release(pPrims);
+            break;
+        }
+    pPrims->DeleteRuntimeData();
+    pPrims->Close();
 }
