@@ -201,6 +201,21 @@ protected:
 
     Starwake_OvApp& Game() { return *dynamic_cast<Starwake_OvApp*>(m_pApp.get()); }
 
+    // The overlay listed behind the others and cached, as the game has it;
+    // null (with a failure) when its class record made none.
+    OvROSManager* ListOverlay()
+    {
+        OvROSManager* pOverlay = OvROSManager::Get();
+        EXPECT_NE(pOverlay, nullptr);
+        if (!pOverlay)
+            return nullptr;
+        m_Listed.back()->m_pNextManager = pOverlay;
+        pOverlay->m_pNextManager = nullptr;
+        m_Listed.push_back(pOverlay);
+        m_pApp->CacheManagerPointers();
+        return pOverlay;
+    }
+
     // The keyboard and game pads, when a test presses keys (no real game pads).
     void OpenInput()
     {
@@ -602,12 +617,8 @@ TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
     if (HasFatalFailure())
         return;
     // The overlay as the game opens it: listed, cached, opened and initialised.
-    OvROSManager* pOverlay = OvROSManager::Get();
+    OvROSManager* pOverlay = ListOverlay();
     ASSERT_NE(pOverlay, nullptr);
-    m_Listed.back()->m_pNextManager = pOverlay;
-    pOverlay->m_pNextManager = nullptr;
-    m_Listed.push_back(pOverlay);
-    m_pApp->CacheManagerPointers();
     ASSERT_EQ(m_pApp->GetCachedManager(OvCached_ROS), pOverlay);
     ASSERT_EQ(pOverlay->Open(), 1);
     ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
@@ -893,12 +904,8 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    OvROSManager* pOverlay = OvROSManager::Get();
+    OvROSManager* pOverlay = ListOverlay();
     ASSERT_NE(pOverlay, nullptr);
-    m_Listed.back()->m_pNextManager = pOverlay;
-    pOverlay->m_pNextManager = nullptr;
-    m_Listed.push_back(pOverlay);
-    m_pApp->CacheManagerPointers();
     // The overlay draws through the prim and debug-draw managers, which the
     // game opens with the others.
     OvPrimManager* pPrims = OvPrimManager::Get();

@@ -104,13 +104,7 @@ protected:
         m_pOverlay->DeleteRuntimeData();
         delete m_pOverlay;
         m_pTexts = new OvRecordingOverlay;
-        m_pOverlay = m_pTexts;
-        m_pOverlay->m_uiExtFlags |= Bnf_Static;
-        OvROSManager::s_pInstance = m_pOverlay;
-        m_pOverlay->m_p2DMaterial = m_pText;
-        m_pText->AddRef();
-        m_pOverlay->LoadFont();
-        m_pOverlay->UpdateGlyphScale();
+        InstallOverlay(m_pTexts);
 
         m_pSavedDebug = OvDebugManager::s_pInstance;
         m_pShapes = new OvRecordingDraw;
