@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvSgTransformNode.h"

@@ -87,5 +87,5 @@ private:
 };
 
 // The rotation axes of a frame as three lines of the given length (red x, green
-// y, blue z) through the debug-line stand-in.
+// y, blue z) through the debug-line sink.
 void OvActorDrawAxisFrame(const OvMatrix44& frame, float fSize);

@@ -28,7 +28,7 @@ constexpr uint32_t kSightSurfaceMask = 0x10000u;
 constexpr float kMeterFillRate = 0.25f;       // per second
 constexpr float kDetectedFollowTime = 10.0f;  // s after leaving a stealth area
 
-OvActorSectorDrawStandIn* g_pSectorDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager's arcs
+OvActorSectorDrawSink* g_pSectorDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager's arcs
 
 OvVector3 Normalised(OvVector3 v)
 {
@@ -68,9 +68,9 @@ OvScriptAdventureGame* AdventureGame()
 }
 }  // namespace
 
-OvActorSectorDrawStandIn* OvSetActorSectorDraw(OvActorSectorDrawStandIn* pDraw)
+OvActorSectorDrawSink* OvSetActorSectorDraw(OvActorSectorDrawSink* pDraw)
 {
-    OvActorSectorDrawStandIn* pPrevious = g_pSectorDraw;
+    OvActorSectorDrawSink* pPrevious = g_pSectorDraw;
     g_pSectorDraw = pDraw;
     return pPrevious;
 }

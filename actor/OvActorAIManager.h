@@ -46,14 +46,14 @@ struct OvSensorRecord
 // The sensor views' fan of coloured wedges. OvActorDebugDraw draws it as the
 // debug-draw manager's solid arc and is installed by default; unset, nothing is
 // drawn.
-class OvActorSectorDrawStandIn
+class OvActorSectorDrawSink
 {
 public:
-    virtual ~OvActorSectorDrawStandIn() = default;
+    virtual ~OvActorSectorDrawSink() = default;
     virtual void DrawSector(const OvMatrix44& frame, const uint32_t* puiColours, float fHeight, float fRadius,
                             float fAngleDegrees, uint32_t uiSegments) = 0;
 };
-OvActorSectorDrawStandIn* OvSetActorSectorDraw(OvActorSectorDrawStandIn* pDraw);
+OvActorSectorDrawSink* OvSetActorSectorDraw(OvActorSectorDrawSink* pDraw);
 
 class OvActorAIManager
 {

@@ -1,18 +1,18 @@
 #pragma once
 // OvActorDebugDraw: the actor folder's debug-drawing interfaces on the debug-draw
 // manager: the actor states' two-colour lines and crosses
-// (OvActorDebugDrawStandIn), the sensor views' fans of wedges
-// (OvActorSectorDrawStandIn, a solid arc about the frame's up axis centred on its
-// forward axis) and the nav-mesh holes' circles (OvNavDebugDrawStandIn). Each
+// (OvActorDebugDrawSink), the sensor views' fans of wedges
+// (OvActorSectorDrawSink, a solid arc about the frame's up axis centred on its
+// forward axis) and the nav-mesh holes' circles (OvNavDebugDrawSink). Each
 // interface's slot holds it by default; without a debug-draw manager nothing is
 // drawn.
 //
 // Ownership: one static object. Thread: main thread. Errors: none.
 #include "actor/OvActorAIManager.h"
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvNavNeighbours.h"
 
-class OvActorDebugDraw : public OvActorDebugDrawStandIn, public OvActorSectorDrawStandIn, public OvNavDebugDrawStandIn
+class OvActorDebugDraw : public OvActorDebugDrawSink, public OvActorSectorDrawSink, public OvNavDebugDrawSink
 {
 public:
     static OvActorDebugDraw& Shared();

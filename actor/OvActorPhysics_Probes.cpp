@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvActorPhysics.h"
 #include "actor/OvActorSurface.h"
 #include "actor/OvDefActorNode.h"
@@ -17,7 +17,7 @@
 #include "core/OvSgTransformNode.h"
 #include "physics/OvCollisionRay.h"
 #include "physics/OvNavMeshBodyNode.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
 #include "render/OvEntityStandIns.h"
@@ -486,7 +486,7 @@ void OvActorLedgeFrame::DrawDebug() const
         if (uiFlags & c.uiBit)
             uiColour = c.uiColour;
 
-    if (OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw())
+    if (OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw())
     {
         auto marker = [&](float fDistance, const OvVector3& v, uint32_t uiMarkerColour) {
             if (fDistance == OV_ACTOR_PROBE_NONE)
@@ -514,7 +514,7 @@ void OvActorLedgeFrame::DrawDebug() const
                                   origin - halfX + halfY};
     for (uint32_t i = 0; i < 4; ++i)
         OvActorDrawLine(uiColour, corners[i], corners[(i + 1) % 4]);
-    if (OvActorDebugDrawStandIn* pDraw = OvGetActorDebugDraw())
+    if (OvActorDebugDrawSink* pDraw = OvGetActorDebugDraw())
         pDraw->DrawCross(uiColour, origin, 0.1f);
 }
 
@@ -560,6 +560,6 @@ void OvActorPhysics::DrawProbeDebug()
         std::snprintf(acLine, sizeof(acLine), "Proximity %f", distance(r.m_fProximity));
         OvDrawDebugScreenText(0xFFFFFFFFu, 500.0f, 80.0f, acLine);
     }
-    if (OvNavDebugDrawStandIn* pDraw = OvGetNavDebugDraw())
+    if (OvNavDebugDrawSink* pDraw = OvGetNavDebugDraw())
         pDraw->DrawCircle(m_pOwner->GetModelWorldMatrix().GetTranslation(), m_fRadius, 0xFFFFFF00u, 16, 2);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "actor/ActorStateMachine.h"
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvActorPhysics.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
@@ -379,7 +379,7 @@ void OvActorState_Action_CLIMB_1M::DrawDebug()
     const OvVector3 origin = Row(m_Frame, 3);
     OvActorDrawLine(kOrange, position, m_vAlignedPoint);
     OvActorDrawLine(kOrange, position, origin);
-    OvActorDebugDrawStandIn* pDraw = OvGetActorDebugDraw();
+    OvActorDebugDrawSink* pDraw = OvGetActorDebugDraw();
     if (pDraw)
         pDraw->DrawCross(kYellow, m_vAlignedPoint, 0.5f);
     OvActorDrawLine(kYellow, origin, m_vAlignedPoint);
@@ -583,7 +583,7 @@ void OvActorState_Action_DROP_1M::DrawDebug()
     OvActorDrawLine(kYellow, ActorPosition(), m_vEndPosition);
     OvActorDrawLine(kOrange, m_vEndPosition, m_vStartPosition);
     OvActorDrawLine(kOrange, m_vEndPosition, m_vEndPosition + m_vTargetFacing);
-    if (OvActorDebugDrawStandIn* pDraw = OvGetActorDebugDraw())
+    if (OvActorDebugDrawSink* pDraw = OvGetActorDebugDraw())
     {
         pDraw->DrawCross(kWhite, m_vAlignedPoint, 0.5f);
         pDraw->DrawCross(kOrange, m_vEndPosition, 0.5f);

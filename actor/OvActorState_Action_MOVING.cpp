@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvActorState_Action_Generic.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
@@ -202,7 +202,7 @@ void OvActorState_Action_MOVING::TrackTurn()
 void OvActorState_Action_MOVING::DrawDebug()
 {
     OvSgActorNode* pActor = GetActor();
-    OvActorDebugDrawStandIn* pDraw = OvGetActorDebugDraw();
+    OvActorDebugDrawSink* pDraw = OvGetActorDebugDraw();
     if (!pActor || !pDraw)
         return;
     const OvVector3 from = pActor->GetModelWorldMatrix().GetRow(3) + OvVector3(0.0f, 1.0f, 0.0f);

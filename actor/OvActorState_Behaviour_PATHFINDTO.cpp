@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvActorState_Action_Ledge.h"
 #include "actor/OvActorState_Behaviour_Simple.h"
 #include "actor/OvSgActorNode.h"

@@ -10,7 +10,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 OvNodeBase* OvNavMeshManager::s_pInstance = nullptr;
 OV_RTTI OvNavMeshManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvNavMeshManager", &OvManagerBase::s_Rtti,

@@ -5,7 +5,7 @@
 namespace
 {
 OvNavAudio* s_pAudio = nullptr;
-OvNavDebugDrawStandIn* s_pDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager's circles
+OvNavDebugDrawSink* s_pDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager's circles
 }  // namespace
 
 OvNavAudio* OvSetNavAudio(OvNavAudio* pAudio)
@@ -20,14 +20,14 @@ OvNavAudio* OvGetNavAudio()
     return s_pAudio;
 }
 
-OvNavDebugDrawStandIn* OvSetNavDebugDraw(OvNavDebugDrawStandIn* pDraw)
+OvNavDebugDrawSink* OvSetNavDebugDraw(OvNavDebugDrawSink* pDraw)
 {
-    OvNavDebugDrawStandIn* pOld = s_pDraw;
+    OvNavDebugDrawSink* pOld = s_pDraw;
     s_pDraw = pDraw;
     return pOld;
 }
 
-OvNavDebugDrawStandIn* OvGetNavDebugDraw()
+OvNavDebugDrawSink* OvGetNavDebugDraw()
 {
     return s_pDraw;
 }

@@ -49,15 +49,15 @@ OvNavAudio* OvGetNavAudio();
 // The holes' debug circles. OvActorDebugDraw forwards them to the debug-draw
 // manager's DrawCircle and is installed by default; OvSetNavDebugDraw replaces it
 // (nullptr: holes draw nothing).
-class OvNavDebugDrawStandIn
+class OvNavDebugDrawSink
 {
 public:
-    virtual ~OvNavDebugDrawStandIn() = default;
+    virtual ~OvNavDebugDrawSink() = default;
     // A circle of the radius around the centre in the plane across the axis
     // (1 YZ, 2 XZ, 3 XY), with the segment count.
     virtual void DrawCircle(const OvVector3& centre, float fRadius, uint32_t uiColour, uint32_t uiSegments,
                             uint32_t uiAxis) = 0;
 };
 
-OvNavDebugDrawStandIn* OvSetNavDebugDraw(OvNavDebugDrawStandIn* pDraw);
-OvNavDebugDrawStandIn* OvGetNavDebugDraw();
+OvNavDebugDrawSink* OvSetNavDebugDraw(OvNavDebugDrawSink* pDraw);
+OvNavDebugDrawSink* OvGetNavDebugDraw();

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "actor/OvSgActorRigidBodyNode.h"
@@ -182,7 +182,7 @@ void OvSgActorNode::DrawDebugOverlay()
         {
             const float sx = screen.x;
             const float sy = screen.y;
-            OvActorDebugDrawStandIn* pDraw = OvGetActorDebugDraw();
+            OvActorDebugDrawSink* pDraw = OvGetActorDebugDraw();
             if (pDraw)
                 pDraw->DrawRect(sx, sy - m_fDebugTextHeight, 300.0f, m_fDebugTextHeight, kTranslucentBlack, kRed);
             float fX = sx + 10.0f;

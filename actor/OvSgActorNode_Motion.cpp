@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
@@ -68,7 +68,7 @@ float UnscaledFrameTime()
 
 void Line2D(uint32_t uiColour, float fX0, float fY0, float fX1, float fY1)
 {
-    if (OvActorDebugDrawStandIn* pDraw = OvGetActorDebugDraw())
+    if (OvActorDebugDrawSink* pDraw = OvGetActorDebugDraw())
         pDraw->DrawLine2D(uiColour, fX0, fY0, fX1, fY1);
 }
 

@@ -22,7 +22,7 @@
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
 #include "runtime/OvClockManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 namespace
 {
@@ -110,9 +110,9 @@ void OvSgActorNode::Update()
 
     if (m_BehaviourMachine.GetTopId() == OV_ACTOR_BEHAVIOUR_HUMANCONTROL)
     {
-        // The player is the render context's focus (culling and area choice).
-        // Stand-in: the render context's slot until the light manager provides it.
-        OvRenderContextStandIn& rContext = OvGetRenderContextStandIn();
+        // The player is the render context's focus (culling, area choice and the
+        // shadow height cut, through the light manager).
+        OvRenderContext& rContext = OvGetRenderContext();
         OvSgTransformNode* pTransform = GetTransformNode();
         OvBoundingBox box(OvVector3(3.4e37f, 3.4e37f, 3.4e37f), OvVector3(-3.4e37f, -3.4e37f, -3.4e37f));
         if (pTransform && pTransform->GetBoundingBox(box) && box.vMin2.x <= box.vMax2.x &&
@@ -120,6 +120,7 @@ void OvSgActorNode::Update()
             rContext.m_CameraPosition = (box.vMin2 + box.vMax2) * 0.5f;
         rContext.m_uiCameraFrame = OvEntityClockFrame();
         rContext.m_pCamera = pTransform;
+        rContext.PublishFocus();
     }
 
     if (InCutscene == 1)

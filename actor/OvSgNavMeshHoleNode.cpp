@@ -179,7 +179,7 @@ int OvSgNavMeshHoleNode::Reset(OvMessage* pMessage)
 
 void OvSgNavMeshHoleNode::DebugRender()
 {
-    OvNavDebugDrawStandIn* pDraw = OvGetNavDebugDraw();
+    OvNavDebugDrawSink* pDraw = OvGetNavDebugDraw();
     if (!pDraw)
         return;
     const OvVector3 position = GetPosition();

@@ -5,7 +5,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeDeclarer.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 OV_RTTI OvDefDirectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefDirectorNode", &OvDefTransformNode::s_Rtti,
                                   OvMakeClassId("ODID"), 0, 0, &OvAudioManager::s_pInstance,
@@ -49,7 +49,7 @@ void OvDefDirectorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 void OvDefDirectorNode::DebugRender()
 {
     m_uiBaseFlags &= ~Bnf_ActiveDebugRender;
-    if (OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw())
+    if (OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw())
         pDraw->DrawWireSphere(0x60008080u, m_LocalToWorld.GetTranslation(), ActiveRadius, 4, 16);
     for (OvDefNode* pChild = GetFirstChildDef(); pChild; pChild = pChild->GetNextSiblingDef())
         pChild->DebugRender();

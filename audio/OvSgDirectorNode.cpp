@@ -14,7 +14,7 @@
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvManagerBase.h"
 #include "core/OvRandom.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/OvEntityStandIns.h"
 
 OV_RTTI OvSgDirectorNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgDirectorNode", &OvSgTransformNode::s_Rtti,
@@ -395,7 +395,7 @@ void OvSgDirectorNode::DebugRender()
     OvDrawDebugWorldText(0x80C0C0FFu, at, 4, acText, 1.0f);
     const OvDefDirectorNode* pDef = GetDirectorDefinition();
     CurrentActiveRadius = MaxDistMul * (pDef ? pDef->ActiveRadius : 0.0f);
-    OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw();
+    OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw();
     if (pDraw)
         pDraw->DrawWireSphere(0x60800080u, at, CurrentActiveRadius, 8, 16);
     for (OvSgNode* pChild = GetFirstChild(); pChild; pChild = pChild->GetNextSibling())

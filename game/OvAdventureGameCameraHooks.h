@@ -4,9 +4,9 @@
 // cylinder above its origin (OvActorPhysics::GetBodyTopHeight: 1.9 m standing,
 // 0.9 m in the stealth size).
 //
-// Stand-in: the actor has no size value of its own to compare with 1.5; until
-// it does, the size is the height of its "CamLookat" (1.75 for a standing
-// actor).
+// Stand-in value: nothing defines the actor size compared with 1.5, so the size
+// is the height of its "CamLookat" (1.75 for a standing actor), the one measure
+// of its height the actor carries.
 //
 // Ownership: nothing is kept. Thread: main thread. Errors: none.
 class OvSgActorNode;

@@ -377,17 +377,6 @@ public:
     uint32_t m_bEndCreditsLoading = 0;
     VelaToolFileJob* m_pEndCreditsJob = nullptr;
 
-    // Call records for tests: while m_bRecordStandInCalls is set, the tests'
-    // recording neighbours append every call the manager makes of them as
-    // "Name(arguments)", in call order. Nothing in the game records.
-    void RecordStandIn(std::string call)
-    {
-        if (m_bRecordStandInCalls)
-            m_StandInCalls.push_back(std::move(call));
-    }
-    bool m_bRecordStandInCalls = false;
-    std::vector<std::string> m_StandInCalls;
-
 private:
     // Calls fn on every actor of the instance list.
     template <typename F>

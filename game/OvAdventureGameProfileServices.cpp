@@ -4,6 +4,41 @@
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
 #include "core/OvSgNode.h"
+#include "game/OvAdventureGameOverlay.h"
+
+void OvAdventureGameProfileServices::ShowSaveIcon(int32_t bShow)
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->ShowSaveIcon(bShow != 0);
+}
+
+uint32_t OvAdventureGameProfileServices::GetTutorialsOn()
+{
+    const OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay();
+    return pOverlay ? pOverlay->GetTutorialsOn() : m_bTutorialsOn;
+}
+
+void OvAdventureGameProfileServices::SetTutorialsOn(uint32_t bOn)
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->SetTutorialsOn(bOn);
+    else
+        m_bTutorialsOn = bOn;
+}
+
+uint32_t OvAdventureGameProfileServices::GetTutorialsOnManualControl()
+{
+    const OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay();
+    return pOverlay ? pOverlay->GetTutorialsOnManualControl() : m_bTutorialsOnManualControl;
+}
+
+void OvAdventureGameProfileServices::SetTutorialsOnManualControl(uint32_t bOn)
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->SetTutorialsOnManualControl(bOn);
+    else
+        m_bTutorialsOnManualControl = bOn;
+}
 
 float OvAdventureGameProfileServices::GetUserVolume(uint32_t uiGroup)
 {

@@ -4,9 +4,10 @@
 // objectives) and of the audio manager's user volumes and music. The screens
 // register their implementation into the manager (SetProfileServices).
 //
-// Stand-in: until the HUD and in-game screens land, the defaults below keep the
-// overlay's tutorial flags and the narrative's subtitle type as plain values,
-// show no save icon, know no cards, and keep no inventories or objectives. The
+// The save icon and the two tutorial flags are the overlay manager's (through
+// OvAdventureGameOverlay; plain values without one). Stand-in: until the
+// in-game screens land, the defaults below keep the narrative's subtitle type
+// as a plain value, know no cards, and keep no inventories or objectives. The
 // user volumes and the music are the audio manager's (plain values without one).
 //
 // Ownership: borrowed; must outlive its registration. Thread: main thread.
@@ -26,11 +27,11 @@ public:
     virtual ~OvAdventureGameProfileServices() = default;
 
     // Overlay manager.
-    virtual void ShowSaveIcon(int32_t bShow) {}
-    virtual uint32_t GetTutorialsOn() { return m_bTutorialsOn; }
-    virtual void SetTutorialsOn(uint32_t bOn) { m_bTutorialsOn = bOn; }
-    virtual uint32_t GetTutorialsOnManualControl() { return m_bTutorialsOnManualControl; }
-    virtual void SetTutorialsOnManualControl(uint32_t bOn) { m_bTutorialsOnManualControl = bOn; }
+    virtual void ShowSaveIcon(int32_t bShow);
+    virtual uint32_t GetTutorialsOn();
+    virtual void SetTutorialsOn(uint32_t bOn);
+    virtual uint32_t GetTutorialsOnManualControl();
+    virtual void SetTutorialsOnManualControl(uint32_t bOn);
     // Narrative manager.
     virtual int32_t GetSubtitleType() { return m_iSubtitleType; }
     virtual void SetSubtitleType(int32_t iType) { m_iSubtitleType = iType; }

@@ -1,6 +1,7 @@
 #include "game/OvAdventureGameScreens.h"
 
 #include "game/OvAdventureGameHud.h"
+#include "game/OvAdventureGameOverlay.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
@@ -12,6 +13,27 @@ void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
     if (eWhich == OvGameScreen_Hud)
         if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
             pHud->ResetHud();
+    if (eWhich == OvGameScreen_Overlay)
+        if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+            pOverlay->ResetOverlay();
+}
+
+void OvAdventureGameScreens::ShutdownFacts()
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->ShutdownFacts();
+}
+
+bool OvAdventureGameScreens::IsPopupShown()
+{
+    const OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay();
+    return pOverlay && pOverlay->IsPopupShown();
+}
+
+void OvAdventureGameScreens::ShowEpisodeComplete()
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->ShowEpisodeComplete();
 }
 
 void OvAdventureGameScreens::SwitchMenuScreen(int32_t iScreen)
@@ -24,20 +46,20 @@ void OvAdventureGameScreens::SwitchMenuScreen(int32_t iScreen)
 
 void OvAdventureGameScreens::Fade(int32_t bOut)
 {
-    if (OvScriptOverlay* pOverlay = OvGetScriptGameServices().m_pOverlay)
-        pOverlay->Fade(bOut);
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->Fade(bOut != 0);
 }
 
 void OvAdventureGameScreens::SetLetterBox(uint32_t uiOn)
 {
-    if (OvScriptOverlay* pOverlay = OvGetScriptGameServices().m_pOverlay)
-        pOverlay->SetLetterBox(uiOn);
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->SetLetterBox(uiOn != 0);
 }
 
 void OvAdventureGameScreens::CutLetterBox(int32_t bOn)
 {
-    if (OvScriptOverlay* pOverlay = OvGetScriptGameServices().m_pOverlay)
-        pOverlay->CutLetterBox(bOn);
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->CutLetterBox(bOn != 0);
 }
 
 void OvAdventureGameScreens::FinishAllLines()

@@ -5,10 +5,11 @@
 // register their implementations into the manager (SetScreens,
 // SetSpeechControllerFactory, SetDangerLights).
 //
-// The HUD manager's reset goes to it through OvAdventureGameHud.
+// The HUD manager's reset goes to it through OvAdventureGameHud, the overlay
+// manager's services through OvAdventureGameOverlay.
 // Stand-in: until the in-game screen, menu, enemy and lighting issues land, the
-// other defaults below stand in: the overlay's fade and letterbox and the
-// narrative's line finishing go to the script services registry
+// other defaults below stand in: the narrative's line finishing goes to the
+// script services registry
 // (script/OvScriptGameServices.h), the front end's screen switch to the menu
 // manager's OvMenuScreenInterface (runtime/OvGameNeighbours.h), and everything
 // else does nothing and answers "free", "closed" or "none".
@@ -46,17 +47,17 @@ public:
     // Decision: ShutdownUi; overlay: ShutdownFacts; narrative: ShutdownDisplay;
     // pause: ShutdownMenu.
     virtual void ShutdownDecision() {}
-    virtual void ShutdownFacts() {}
+    virtual void ShutdownFacts();
     virtual void ShutdownSubtitles() {}
     virtual void ShutdownPauseMenu() {}
     // Menu manager.
     virtual void OpenLoadScreen(int32_t iEpisode) {}
     virtual void SwitchMenuScreen(int32_t iScreen);
     virtual bool IsMenuScreenOpen() { return false; }
-    // Overlay manager.
+    // Overlay manager. The end-of-act busy word has no source: always free.
     virtual uint32_t GetEndActBusy() { return 0; }
-    virtual bool IsPopupShown() { return false; }
-    virtual void ShowEpisodeComplete() {}
+    virtual bool IsPopupShown();
+    virtual void ShowEpisodeComplete();
     virtual void Fade(int32_t bOut);
     virtual void SetLetterBox(uint32_t uiOn);
     virtual void CutLetterBox(int32_t bOn);

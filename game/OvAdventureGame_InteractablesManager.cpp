@@ -8,6 +8,7 @@
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameOverlay.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/OvSgPropNode.h"
 #include "platform/OvInputManager.h"
@@ -98,6 +99,24 @@ bool AncestorsActive(const OvSgNode* pNode)
     return true;
 }
 }  // namespace
+
+void OvInteractablesScreens::EnterPointerMode()
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->EnterPointerMode();
+}
+
+void OvInteractablesScreens::LeavePointerMode()
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->LeavePointerMode();
+}
+
+void OvInteractablesScreens::ShowVehicleButtons(bool bShow)
+{
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        pOverlay->ShowVehicleButtons(bShow, false);
+}
 
 bool OvInteractablesScreens::GetPointerPosition(float* pfX, float* pfY)
 {

@@ -9,9 +9,8 @@
 // ("StartHighlight", "StopHighlight", "Start2dMode", "Stop2dMode"), installed as
 // the script services' OvScriptInteractables while it is open.
 //
-// Neighbours: the overlay manager's pointer mode, the HUD's vehicle buttons and
-// the pointer position come through OvInteractablesScreens (SetScreens), whose
-// defaults stand in until those managers exist.
+// Neighbours: the overlay manager's pointer mode and vehicle buttons and the
+// pointer position come through OvInteractablesScreens (SetScreens).
 //
 // Ownership: the class record owns the singleton; it holds its message channel
 // by value. The actors' arrays hold plain pointers: an interactable leaving the
@@ -27,17 +26,18 @@ class OvSgActorNode;
 class OvSgInteractableNode;
 class OvVector3;
 
-// Stand-in: the overlay manager (pointer mode), the HUD (vehicle buttons) and
-// the mouse as the interactables reach them; the HUD and overlay managers
-// replace the first three, the pointer comes from the input manager's first
-// mouse (window pixels, the space of WorldToScreen).
+// The overlay manager (pointer mode, vehicle buttons, through
+// OvAdventureGameOverlay; nothing without one) and the mouse as the
+// interactables reach them; the pointer comes from the input manager's first
+// mouse (the window manager's virtual screen, the space of WorldToScreen).
 class OvInteractablesScreens
 {
 public:
     virtual ~OvInteractablesScreens() = default;
-    virtual void EnterPointerMode() {}
-    virtual void LeavePointerMode() {}
-    virtual void ShowVehicleButtons(bool bShow) {}
+    virtual void EnterPointerMode();
+    virtual void LeavePointerMode();
+    // Animated, in and out.
+    virtual void ShowVehicleButtons(bool bShow);
     // False when there is no pointer.
     virtual bool GetPointerPosition(float* pfX, float* pfY);
 };

@@ -73,17 +73,8 @@ void OvLogicDebugDraw::DrawWireSphere(const OvVector3& centre, float fRadius, in
 
 void OvLogicDebugDraw::DrawAxes(const OvMatrix44& matrix, float fSize)
 {
-    OvDebugManager* pDebug = OvDebugManager::Get();
-    if (!pDebug)
-        return;
-    static const uint32_t s_auiColours[3] = {OV_DEBUG_RED, OV_DEBUG_GREEN, OV_DEBUG_BLUE};
-    const OvVector4 p(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2], 1.0f);
-    for (int iRow = 0; iRow < 3; ++iRow)
-    {
-        const OvVector4 q(p.x + fSize * matrix.m[iRow][0], p.y + fSize * matrix.m[iRow][1],
-                          p.z + fSize * matrix.m[iRow][2], 1.0f);
-        pDebug->DrawLine(s_auiColours[iRow], p, q);
-    }
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawAxes(matrix, fSize, 0, nullptr);
 }
 
 void OvLogicDebugDraw::PushTransform(const OvMatrix44& matrix)

@@ -7,7 +7,7 @@
 #include "core/OvMatrix44.h"
 #include "core/OvRGBA.h"
 #include "physics/OvCollObject_Mesh.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 namespace
 {
@@ -83,7 +83,7 @@ OvRGBA LayerColour(const OvCollObject_Mesh& mesh, uint32_t uiLayer, uint32_t i, 
 
 OvVector3 LightDirection()
 {
-    OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw();
+    OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw();
     OvVector3 L = pDraw ? -pDraw->GetCameraViewAxis() : OvVector3();
     if (L.Length() > 1.1920929e-7f)
         L.Normalise();
@@ -95,7 +95,7 @@ OvVector3 LightDirection()
 void DrawTriangles(const OvCollObject_Mesh& mesh, OvNodeBase* pMaterial, const OvMatrix44& world, uint32_t uiColour,
                    bool bShading)
 {
-    OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw();
+    OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw();
     pDraw->SetWorldMatrix(world);
     const OvVector3 L = LightDirection();
     const uint32_t uiCount = mesh.GetTriangleCount();
@@ -161,7 +161,7 @@ uint32_t OvCollObject_Mesh::GetTriangleDebugColour(uint32_t i, uint32_t uiColour
 
 void OvCollObject_Mesh::DebugRender()
 {
-    OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw();
+    OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw();
     const OvDefNode* pDef = GetOwningDefinition();
     uint32_t uiColour = (pDef && pDef->GetInstanceCount() > 0) ? 0x80081508u : 0x80150808u;
     int iSolid = 0;
@@ -175,7 +175,7 @@ void OvCollObject_Mesh::DebugRender()
 
 void OvCollObject_Mesh::DrawDebug(const OvMatrix44& world, uint32_t uiColour, int iSolid) const
 {
-    OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw();
+    OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw();
     if (!pDraw)
         return;
     if (IsVisibilityMesh() != (OvCollShowPvs() != 0))

@@ -2,7 +2,7 @@
 
 #include "core/OvMatrix44.h"
 #include "physics/OvCollisionCache.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 OvCollShapeBox::OvCollShapeBox(const OvVector3& halfExtents)
     : m_vHalfExtents(halfExtents.x, halfExtents.y, halfExtents.z)
@@ -26,7 +26,7 @@ void OvCollShapeBox::GetLocalInertia(float fMass, OvVector3& rOut) const
 
 void OvCollShapeBox::DebugDraw(const OvMatrix44& world, const uint32_t* puiColour) const
 {
-    if (OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw())
+    if (OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw())
         pDraw->DrawBox(world, 2.0f * m_vHalfExtents.x, 2.0f * m_vHalfExtents.y, 2.0f * m_vHalfExtents.z, 2, 2, 3, 1,
                        puiColour ? *puiColour : 0xFFFFFFFFu, 1, 3);
 }

@@ -4,7 +4,7 @@
 
 #include "core/OvMatrix44.h"
 #include "physics/OvCollisionCache.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 OvCollShapeCylinder::OvCollShapeCylinder(float fRadius, float fHalfHeight) : m_fRadius(fRadius), m_fHalfHeight(fHalfHeight)
 {
@@ -27,7 +27,7 @@ void OvCollShapeCylinder::GetLocalInertia(float fMass, OvVector3& rOut) const
 
 void OvCollShapeCylinder::DebugDraw(const OvMatrix44& world, const uint32_t* puiColour) const
 {
-    if (OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw())
+    if (OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw())
         pDraw->DrawCylinder(puiColour ? *puiColour : 0xFFFFFFFFu, world, m_fHalfHeight, m_fRadius);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/OvMatrix44.h"
 #include "physics/OvCollisionCache.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 OvCollShapeSphere::OvCollShapeSphere(float fRadius) : m_fRadius(fRadius)
 {
@@ -24,7 +24,7 @@ void OvCollShapeSphere::GetLocalInertia(float fMass, OvVector3& rOut) const
 
 void OvCollShapeSphere::DebugDraw(const OvMatrix44& world, const uint32_t* puiColour) const
 {
-    if (OvPhysicsDebugDrawStandIn* pDraw = OvGetPhysicsDebugDraw())
+    if (OvPhysicsDebugDrawSink* pDraw = OvGetPhysicsDebugDraw())
         pDraw->DrawSphere(puiColour ? *puiColour : 0xFFFFFFFFu, world, m_fRadius, 32);
 }
 

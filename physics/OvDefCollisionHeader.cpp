@@ -48,6 +48,6 @@ OvDefNode* OvDefCollisionHeader::CreateDefNode()
     CopyFlagsKeepingLifeState(pDef);
     pDef->m_uiCollisionFlags = m_uiCollisionFlags;
     NameListAndBind(pDef, dynamic_cast<OvManagerBase*>(pDef->GetManager()));
-    pDef->ReadSettingChunks();
+    pDef->ReadStoredDefinitionChunk();
     return pDef;
 }

@@ -1,6 +1,7 @@
 #include "physics/OvDefCollisionNode.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -69,24 +70,22 @@ void OvDefCollisionNode::ReadStoredSettings(const OvDefCollisionNodeRecord& r)
     m_uiUserWord = r.m_uiUserWord;
 }
 
-void OvDefCollisionNode::ReadSettingChunks()
+void OvDefCollisionNode::ReadStoredDefinitionChunk()
 {
-    const struct
-    {
-        const char* m_pcName;
-        void* m_pField;
-    } aFields[] = {{OV_COLLISION_SHAPE_KIND_CHUNK, &m_uiShapeKind},
-                   {OV_COLLISION_DYNAMIC_CHUNK, &m_uiDynamic},
-                   {OV_COLLISION_MASS_CHUNK, &m_fMass}};
     for (OvAttributeChunk* pChunk = m_pAttributeChunks; pChunk; pChunk = pChunk->GetNext())
     {
         const char* pcChunkName = pChunk->GetName();
-        const void* pData = pChunk->GetData();
-        if (!pcChunkName || !pData || pChunk->m_uiDataSize != 4)
+        if (!pcChunkName || strcasecmp(pcChunkName, OV_COLLISION_DEFINITION_CHUNK) != 0)
             continue;
-        for (const auto& field : aFields)
-            if (strcasecmp(pcChunkName, field.m_pcName) == 0)
-                std::memcpy(field.m_pField, pData, 4);
+        const void* pData = pChunk->GetData();
+        const OvImageBlockView record(static_cast<const uint8_t*>(pData), pData ? pChunk->m_uiDataSize : 0);
+        OvImageCheck check(GetName() ? GetName() : "NoName");
+        // The chunk's collision flags stay: the record gives the other fields.
+        const uint32_t uiFlags = m_uiCollisionFlags;
+        if (!ReadCollisionDefinitionRecord(this, record, 0, check))
+            std::printf("Collision definition: stored record ignored: %s\n", check.GetMessage().c_str());
+        m_uiCollisionFlags = uiFlags;
+        return;
     }
 }
 

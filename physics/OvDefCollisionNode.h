@@ -6,8 +6,9 @@
 // moves. Each instance made under a parent creates an OvSgRigidBodyNode, adds it
 // to the physics manager, attaches it to the parent (which then follows it) and
 // returns an OvSgBodyInstanceNode that owns the body.
-// It is made from a collision chunk (OvDefCollisionHeader, default fields) or
-// from a stored definition record (OvDefCollisionNodeRecord).
+// It is made from a collision chunk (OvDefCollisionHeader, default fields, or
+// the fields of the definition record the chunk carries stored whole) or from a
+// stored definition record (OvDefCollisionNodeRecord) in a data block.
 //
 // Ownership: reference counted; holds its collision mesh (one reference) as its
 // associated node. Its manager is the physics manager.
@@ -28,10 +29,6 @@ class OvSgBodyInstanceNode;
 // The attribute chunk that sets an instance's animator control channel.
 inline constexpr const char* OV_COLLISION_CHANNEL_ATTRIBUTE = "m_iAnimatorControlChannelIndex";
 
-// Stand-in: the attribute-chunk names ReadSettingChunks takes, all 32-bit.
-inline constexpr const char* OV_COLLISION_SHAPE_KIND_CHUNK = "m_uiShapeKind";
-inline constexpr const char* OV_COLLISION_DYNAMIC_CHUNK = "m_uiDynamic";
-inline constexpr const char* OV_COLLISION_MASS_CHUNK = "m_fMass";
 
 class OvDefCollisionNode : public OvDefNode
 {
@@ -58,12 +55,11 @@ public:
     virtual void BuildCollision(OvSgBodyNode* pBody);
     virtual void SetShapeKind(uint32_t uiKind) { m_uiShapeKind = uiKind; }
 
-    // Stand-in: until the image loader makes definitions stored whole, a
-    // collision chunk carries the values a stored definition would in
-    // attribute chunks named after its fields (the OV_COLLISION_*_CHUNK names);
-    // the chunk's definition takes them once it holds the chunk list. Chunks of
-    // another size are ignored.
-    void ReadSettingChunks();
+    // Takes the collision fields (208-248) of the definition stored whole in the
+    // "OvDefCollisionNode" attribute chunk, when the chunk list has one; the
+    // record is read through the image checks, and one that does not fit its
+    // chunk is reported (naming the definition) and leaves the defaults.
+    void ReadStoredDefinitionChunk();
 
     // The collision fields of a stored definition (the definition base's part is
     // the loader's).

@@ -57,6 +57,10 @@ static_assert(offsetof(OvDefCollisionNodeRecord, m_uiUserWord) == 248);
 
 inline constexpr uint32_t OV_DEF_COLLISION_NODE_STORED_SIZE = sizeof(OvDefCollisionNodeRecord);
 
+// The attribute chunk of a collision chunk that carries the definition stored
+// whole: an OvDefCollisionNodeRecord.
+inline constexpr const char* OV_COLLISION_DEFINITION_CHUNK = "OvDefCollisionNode";
+
 struct OvDefCollisionHeaderRecord
 {
     OvChunkHeaderRecord m_Base;

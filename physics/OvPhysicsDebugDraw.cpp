@@ -35,6 +35,14 @@ void OvPhysicsDebugDraw::DrawCylinder(uint32_t uiColour, const OvMatrix44& world
         pDebug->DrawCylinder(uiColour, world, fHalfHeight, fRadius);
 }
 
+void OvPhysicsDebugDraw::DrawWireSphere(uint32_t uiColour, const OvVector3& centre, float fRadius, uint32_t uiCircles,
+                                        uint32_t uiSegments)
+{
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawMeridianSphere(uiColour, OvVector4(centre.x, centre.y, centre.z, 1.0f), fRadius, uiCircles,
+                                   uiSegments);
+}
+
 bool OvPhysicsDebugDraw::AddPrims(OvNodeBase* pMaterial, uint32_t uiPrimitiveKind, uint32_t uiVertexCount,
                                   uint32_t uiIndexCount, OvPhysicsPrimStream& rStream, uint32_t uiList)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // OvPhysicsDebugDraw: physics' own implementation of the collision views' debug
-// drawing interface (OvPhysicsDebugDrawStandIn): boxes, spheres and cylinders go
+// drawing interface (OvPhysicsDebugDrawSink): boxes, spheres and cylinders go
 // to the debug-draw manager, primitive batches, their commit and the world matrix
 // to the prim manager, temporary materials come from the material manager's pool,
 // the view axis from the active camera. It is what the interface's slot holds
@@ -8,10 +8,10 @@
 //
 // Ownership: one static object. Thread: main thread. Errors: none; a refused
 // reservation answers false.
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/debug/OvPrimManager.h"
 
-class OvPhysicsDebugDraw : public OvPhysicsDebugDrawStandIn
+class OvPhysicsDebugDraw : public OvPhysicsDebugDrawSink
 {
 public:
     static OvPhysicsDebugDraw& Shared();
@@ -20,6 +20,8 @@ public:
                  int iDepthFunction, int iDepthWrite, uint32_t uiColour, int iShaded, int iList) override;
     void DrawSphere(uint32_t uiColour, const OvMatrix44& world, float fRadius, uint32_t uiSegments) override;
     void DrawCylinder(uint32_t uiColour, const OvMatrix44& world, float fHalfHeight, float fRadius) override;
+    void DrawWireSphere(uint32_t uiColour, const OvVector3& centre, float fRadius, uint32_t uiCircles,
+                        uint32_t uiSegments) override;
     bool AddPrims(OvNodeBase* pMaterial, uint32_t uiPrimitiveKind, uint32_t uiVertexCount, uint32_t uiIndexCount,
                   OvPhysicsPrimStream& rStream, uint32_t uiList) override;
     void Commit(OvPhysicsPrimStream& rStream, uint32_t uiVertexCount, uint32_t uiPrimitiveCount,

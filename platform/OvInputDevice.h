@@ -80,9 +80,8 @@ public:
     // Zeroes the four state words and all 64 analog entries.
     void ClearState();
 
-    // Stand-in for the application's pad-input word until the application object
-    // carries it (0 at start, set by nothing in the engine): while non-zero a pad
-    // answers with the input-enabled flag clear.
+    // The application's pad-input word (0 at start, set by nothing in the
+    // engine): while non-zero a pad answers with the input-enabled flag clear.
     static uint32_t s_uiPadInput;
     // The kind's name for the debug print ("NullDevice", "Mouse", ...).
     static const char* KindName(uint32_t uiKind);

@@ -21,7 +21,7 @@ const OvInputButtonMapEntry s_aButtonMap[3] = {{1, 32}, {2, 16}, {4, 64}};
 const OvInputAnalogMapEntry s_aAnalogMap[5] = {{0, 0}, {1, 3}, {2, 1}, {3, 4}, {4, 2}};
 }  // namespace
 
-void OvMouse::SetWindowManagerSizeStandIn(float fWidth, float fHeight)
+void OvMouse::SetVirtualScreenSize(float fWidth, float fHeight)
 {
     s_fWindowManagerWidth = fWidth;
     s_fWindowManagerHeight = fHeight;
@@ -69,6 +69,12 @@ void OvMouse::GetPosition(float* pfX, float* pfY) const
         *pfX = m_fX;
     if (pfY)
         *pfY = m_fY;
+}
+
+void OvMouse::SetPosition(float fX, float fY)
+{
+    m_fX = fX;
+    m_fY = fY;
 }
 
 void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)

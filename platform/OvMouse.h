@@ -31,10 +31,16 @@ public:
     void HandlePlatformEvent(const OvPlatformEvent* pEvent) override;
     // (x, y) without the input gate.
     void GetPosition(float* pfX, float* pfY) const;
+    // A move request in the same units: the position takes it at once, but the
+    // system pointer stays where it is (the platform has no pointer warp), so
+    // the next motion event leads again.
+    void SetPosition(float fX, float fY);
 
-    // Stand-in for the window manager's width and height (floats) until the
-    // window manager exists: 0 (the default) uses the video mode's own size.
-    static void SetWindowManagerSizeStandIn(float fWidth, float fHeight);
+    // The window manager's virtual screen (the 1000 x 1000 space of the screens
+    // and WorldToScreen) that positions are scaled to; the window manager hands
+    // it over when it opens and with every frame, so a resized window keeps it.
+    // 0 (nothing open) uses the video mode's own size: window pixels.
+    static void SetVirtualScreenSize(float fWidth, float fHeight);
 
     float m_fX = 0.0f;
     float m_fDX = 0.0f;

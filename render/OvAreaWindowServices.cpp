@@ -2,55 +2,55 @@
 
 namespace
 {
-// STAND-IN services over OvAreaStandInWindow.
-class OvAreaWindowServicesStandIn : public OvAreaWindowServices
+// The built-in services, over OvBuiltInAreaWindow, where no window manager is.
+class OvBuiltInAreaWindowServices : public OvAreaWindowServices
 {
 public:
-    static OvAreaStandInWindow* Window(OvWindowDisplayLists* pWindow)
+    static OvBuiltInAreaWindow* Window(OvWindowDisplayLists* pWindow)
     {
-        return dynamic_cast<OvAreaStandInWindow*>(pWindow);
+        return dynamic_cast<OvBuiltInAreaWindow*>(pWindow);
     }
 
     OvWindowDisplayLists* CreateWindowNode() override
     {
-        auto* pWindow = new OvAreaStandInWindow;
+        auto* pWindow = new OvBuiltInAreaWindow;
         pWindow->AddRef();
         return pWindow;
     }
     OvNodeBase* GetCurrentCamera(OvWindowDisplayLists* pWindow) override
     {
-        OvAreaStandInWindow* p = Window(pWindow);
+        OvBuiltInAreaWindow* p = Window(pWindow);
         return p ? p->m_pCurrentCamera : nullptr;
     }
     void SetCurrentCamera(OvWindowDisplayLists* pWindow, OvNodeBase* pCamera) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
-            OvAreaStandInWindow::SetField(p->m_pCurrentCamera, pCamera);
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
+            OvBuiltInAreaWindow::SetField(p->m_pCurrentCamera, pCamera);
     }
     void SetActiveCamera(OvWindowDisplayLists* pWindow, OvNodeBase* pCamera) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
-            OvAreaStandInWindow::SetField(p->m_pActiveCamera, pCamera);
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
+            OvBuiltInAreaWindow::SetField(p->m_pActiveCamera, pCamera);
     }
     void SetFaceIndex(OvWindowDisplayLists* pWindow, int32_t iFace) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
             p->m_iFaceIndex = iFace;
     }
     void SetOwner(OvWindowDisplayLists* pWindow, OvNodeBase* pOwner) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
             p->m_pOwner = pOwner;
     }
     void SetLinkedWindow(OvWindowDisplayLists* pWindow, void* pLinked) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
             p->m_pLinkedWindow = pLinked;
     }
     void CopyClearColour(OvWindowDisplayLists* pTo, OvWindowDisplayLists* pFrom) override
     {
-        OvAreaStandInWindow* pT = Window(pTo);
-        OvAreaStandInWindow* pF = Window(pFrom);
+        OvBuiltInAreaWindow* pT = Window(pTo);
+        OvBuiltInAreaWindow* pF = Window(pFrom);
         if (!pT || !pF)
             return;
         pT->m_uiClearColour = pF->m_uiClearColour;
@@ -59,22 +59,22 @@ public:
     }
     const OvPtrArray* GetOwnSceneList(OvWindowDisplayLists* pWindow) override
     {
-        OvAreaStandInWindow* p = Window(pWindow);
+        OvBuiltInAreaWindow* p = Window(pWindow);
         return p ? &p->m_OwnScenes : nullptr;
     }
     void SetSceneRootList(OvWindowDisplayLists* pWindow, const OvPtrArray* pList) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
             p->m_pSceneRoots = pList;
     }
     void SetRenderTarget(OvWindowDisplayLists* pWindow, OvNodeBase* pTarget) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
-            OvAreaStandInWindow::SetField(p->m_pRenderTarget, pTarget);
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
+            OvBuiltInAreaWindow::SetField(p->m_pRenderTarget, pTarget);
     }
     void SetClearColour(OvWindowDisplayLists* pWindow, OvRGBA colour) override
     {
-        OvAreaStandInWindow* p = Window(pWindow);
+        OvBuiltInAreaWindow* p = Window(pWindow);
         if (!p)
             return;
         p->m_uiClearColour = colour.GetWord();
@@ -84,7 +84,7 @@ public:
     }
     void SetFog(OvWindowDisplayLists* pWindow, const OvFogBlock& fog, const OvScatterBlock* pScatter) override
     {
-        OvAreaStandInWindow* p = Window(pWindow);
+        OvBuiltInAreaWindow* p = Window(pWindow);
         if (!p)
             return;
         p->m_Fog = fog;
@@ -93,12 +93,12 @@ public:
     }
     void SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn) override
     {
-        if (OvAreaStandInWindow* p = Window(pWindow))
+        if (OvBuiltInAreaWindow* p = Window(pWindow))
             p->m_bAutomaticAspect = bOn;
     }
 };
 
-OvAreaWindowServicesStandIn g_BuiltInWindowServices;
+OvBuiltInAreaWindowServices g_BuiltInWindowServices;
 OvAreaWindowServices* g_pWindowServices = nullptr;
 }  // namespace
 
@@ -112,19 +112,19 @@ void OvSetAreaWindowServices(OvAreaWindowServices* pServices)
     g_pWindowServices = pServices;
 }
 
-OvAreaStandInWindow::OvAreaStandInWindow()
+OvBuiltInAreaWindow::OvBuiltInAreaWindow()
 {
     GrowArrayInit(&m_OwnScenes);
 }
 
-OvAreaStandInWindow::~OvAreaStandInWindow()
+OvBuiltInAreaWindow::~OvBuiltInAreaWindow()
 {
     for (OvNodeBase** ppField : {&m_pActiveCamera, &m_pCurrentCamera, &m_pRenderTarget})
         SetField(*ppField, nullptr);
     GrowArrayFree(&m_OwnScenes);
 }
 
-void OvAreaStandInWindow::SetField(OvNodeBase*& rpField, OvNodeBase* pNode)
+void OvBuiltInAreaWindow::SetField(OvNodeBase*& rpField, OvNodeBase* pNode)
 {
     if (rpField == pNode)
         return;
@@ -135,12 +135,12 @@ void OvAreaStandInWindow::SetField(OvNodeBase*& rpField, OvNodeBase* pNode)
     OvNodeBase::Release(pOld);
 }
 
-void OvAreaStandInWindow::ReleaseRenderTarget()
+void OvBuiltInAreaWindow::ReleaseRenderTarget()
 {
     SetField(m_pRenderTarget, nullptr);
 }
 
-void OvAreaStandInWindow::ClearActiveCamera()
+void OvBuiltInAreaWindow::ClearActiveCamera()
 {
     SetField(m_pActiveCamera, nullptr);
 }

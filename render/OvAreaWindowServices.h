@@ -13,9 +13,9 @@
 //
 // Who implements what: the window manager (OvWindowManagerAreaServices, render/gl)
 // implements the interface and installs it with OvSetAreaWindowServices. Where no
-// window manager is (tests and tools of render/), the built-in stand-in serves:
-// its windows are OvAreaStandInWindow (below, a stand-in), whose fields tests
-// read; windows of another class are left alone and answer null.
+// window manager is (tests and tools of render/), the built-in services serve:
+// their windows are OvBuiltInAreaWindow (below), whose fields tests read;
+// windows of another class are left alone and answer null.
 //
 // Ownership: CreateWindowNode hands one reference (on the window node) to the
 // caller. Cameras and render targets set here are counted by the window; the
@@ -61,18 +61,18 @@ public:
     virtual void SetAutomaticAspect(OvWindowDisplayLists* pWindow, bool bOn) = 0;
 };
 
-// The installed services, or the built-in stand-in.
+// The installed services, or the built-in ones.
 OvAreaWindowServices* OvGetAreaWindowServices();
 void OvSetAreaWindowServices(OvAreaWindowServices* pServices);
 
-// STAND-IN window: a scene-graph node with the display-list side and the window
-// fields the areas and cube maps use.
-class OvAreaStandInWindow : public OvSgNode, public OvWindowDisplayLists
+// The built-in services' window: a scene-graph node with the display-list side
+// and the window fields the areas and cube maps use.
+class OvBuiltInAreaWindow : public OvSgNode, public OvWindowDisplayLists
 {
 public:
-    OvAreaStandInWindow();
-    ~OvAreaStandInWindow() override;
-    OvAreaStandInWindow* CreateNew() override { return new OvAreaStandInWindow; }
+    OvBuiltInAreaWindow();
+    ~OvBuiltInAreaWindow() override;
+    OvBuiltInAreaWindow* CreateNew() override { return new OvBuiltInAreaWindow; }
 
     OvNodeBase* GetWindowNode() override { return this; }
     uint32_t GetFlags() const override { return m_uiFlags; }

@@ -5,7 +5,6 @@
 // job-path switch. The frame's join step (Join) runs every pending job on the
 // calling thread, in the order posted, by calling the object's Run.
 //
-// STAND-IN for the thread manager's worker records until they land in runtime/.
 // The window manager makes one record per processor when it opens (none again
 // when it closes) and its frame driver calls Join at the worker-join step, after
 // the scene update. With no records (tools, tests) area updates run at once.

@@ -1,8 +1,9 @@
 #pragma once
-// STAND-IN for what the display-list executor reads of managers that are not
-// built yet: the material manager's two glow materials, and the effects values
-// used while no effects manager has published its own (tests without one set
-// them directly). The shadow manager publishes its own
+// STAND-IN for what the display-list executor reads of the effects manager
+// while none has published its own values (tests without one set them
+// directly), plus the material manager's two glow materials, which are real: it
+// publishes them here when it makes its built-ins and clears them when it
+// releases them. The shadow manager publishes its own
 // settings (OvShadowManagerFields) while it lives; without it the executor
 // draws no shadows.
 //
@@ -18,7 +19,7 @@ struct OvDisplayListEffectsStandIn
     uint32_t m_uiEnableBloom = 1;                 // "m_uiEnableBloom"
     uint32_t m_uiAccumulation = 1;                // accumulation switch, on from construction
     OvNodeBase* m_pGlowNode = nullptr;            // the default OvSgGlow
-    // Material manager: "Ov_Material_Glow_Add" and "Ov_Material_Glow_Sub".
+    // Material manager's built-ins "Ov_Material_Glow_Add" and "Ov_Material_Glow_Sub".
     OvNodeBase* m_pGlowAddMaterial = nullptr;
     OvNodeBase* m_pGlowSubMaterial = nullptr;
 };

@@ -56,9 +56,9 @@ void OvMarkMaterialFeatureBits(OvNodeBase* pMaterial)
     pMaterial->m_uiExtFlags |= OV_MATERIAL_EXT_PARAMETERS_CHANGED;
 }
 
-OvLightListBasesStandIn& OvGetLightListBasesStandIn()
+OvLightListBases& OvGetLightListBases()
 {
-    static OvLightListBasesStandIn s_Bases;
+    static OvLightListBases s_Bases;
     return s_Bases;
 }
 
@@ -106,10 +106,10 @@ void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank)
     if (g_pfnLightSelector)
         g_pfnLightSelector(pEntity, uiBank);
     else
-        SelectEntityLightsStandIn(pEntity, uiBank);
+        SelectEntityLightsFallback(pEntity, uiBank);
 }
 
-void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank)
+void SelectEntityLightsFallback(OvSgEntityNode* pEntity, uint32_t uiBank)
 {
     OvEntityLightingStandIn& lighting = OvGetEntityLightingStandIn();
     ++lighting.m_iSelectCalls;

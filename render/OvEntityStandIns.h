@@ -2,13 +2,12 @@
 // The accessor through which render/ reaches material definitions (declared
 // here, registered by the material classes above this folder), the hook of the
 // PVS gathering, the records the light manager fills (its light stacks' scope
-// starts and sun light) and the hook of its light choice, and
+// starts and sun light), the hooks of its light choice, of the light-sample
+// volumes and of the projector passes, the debug overlay's selections, and
 // stand-ins for what entities read of subsystems that are not built yet: a
-// material node, the projector
-// passes, the debug overlay's entity settings and the window's unlit value, the
-// application's definition search by name and the debug manager's text drawing.
-// Each is a plain global record or a small interface that the real subsystem
-// fills or replaces; tests set the values.
+// material node and the window's unlit value. Each is a plain global record or
+// a small interface that the real subsystem fills or replaces; tests set the
+// values.
 //
 // Ownership: nothing here owns a node unless a field says so; pointers are plain
 // and valid for the frame. Thread: main thread. Errors: none.
@@ -30,8 +29,8 @@ struct OvEntitySection;
 // What render/ reads and writes of a material definition. The material classes
 // live in render/gl, above this folder, so render/ reaches them only through this
 // accessor: render/gl registers one that knows its material node; until it does,
-// the default accessor serves nodes that mix in OvEntityMaterial (the stand-in
-// material below). Materials are plain counted nodes everywhere else (packets
+// the default accessor serves nodes that mix in OvEntityMaterial (the render
+// tests' materials). Materials are plain counted nodes everywhere else (packets
 // and override entries hold an OvNodeBase* reference).
 inline constexpr uint32_t OV_MATERIAL_RUNTIME_OVERRIDE_BITS = 0x60u;  // key modifier bits 5 and 6
 inline constexpr uint32_t OV_MATERIAL_EXT_PARAMETERS_CHANGED = 0x80000000u;  // ext bit 31
@@ -65,26 +64,16 @@ public:
     virtual uint32_t GetSortBits() const { return 0; }
 };
 
-// STAND-IN material node: a node with the key modifier word and sort bits.
-class OvMaterialStandIn : public OvNodeBase, public OvEntityMaterial
-{
-public:
-    uint32_t& GetRuntimeFlagsWord() override { return m_uiRuntimeFlags; }
-    uint32_t GetSortBits() const override { return m_uiSortBits; }
-    uint32_t m_uiRuntimeFlags = 0;
-    uint32_t m_uiSortBits = 0;
-};
-
 // The scope start indices of the light manager's two light stacks: where the
 // current light scope starts in the runtime (local) and the mood (global) stack.
 // A render node with "ResetLightStack" moves them to the current tops for its
 // subtree; the light manager reads them.
-struct OvLightListBasesStandIn
+struct OvLightListBases
 {
     uint32_t m_uiLocalBase = 0;
     uint32_t m_uiGlobalBase = 0;
 };
-OvLightListBasesStandIn& OvGetLightListBasesStandIn();
+OvLightListBases& OvGetLightListBases();
 
 // Light-sample block of an entity: byte 0 bit 0 set when a sample was found.
 inline constexpr uint32_t OV_LIGHT_SAMPLE_FOUND = 0x1u;
@@ -107,7 +96,7 @@ const OvLightSampleVolumeSampler& OvGetLightSampleVolumeSampler();
 struct OvEntityLightingStandIn
 {
     OvNodeBase* m_pScatteringLight = nullptr;   // a transform node; no reference
-    // The stand-in light choice (no light manager): the number of lights it
+    // The fallback light choice (no light manager): the number of lights it
     // chooses for any entity.
     uint32_t m_uiLightsToChoose = 0;
     int m_iSelectCalls = 0;
@@ -120,13 +109,13 @@ OvEntityLightingStandIn& OvGetEntityLightingStandIn();
 // The light choice of a runtime-lit entity, called once per frame by the entity
 // renderer for the frame buffer uiBank. The light manager (render/light, above
 // this folder) installs its choice when its library loads; null puts back the
-// stand-in below.
+// fallback below.
 using OvEntityLightSelector = void (*)(OvSgEntityNode* pEntity, uint32_t uiBank);
 void OvSetEntityLightSelector(OvEntityLightSelector pfnSelect);
 void SelectEntityLights(OvSgEntityNode* pEntity, uint32_t uiBank);
-// Stand-in: the choice without a light manager (the render tests): writes the
-// stand-in record's count into bits 20..24 of the entity's lighting word.
-void SelectEntityLightsStandIn(OvSgEntityNode* pEntity, uint32_t uiBank);
+// The fallback light choice without a light manager (the render tests): writes
+// the lighting record's count into bits 20..24 of the entity's lighting word.
+void SelectEntityLightsFallback(OvSgEntityNode* pEntity, uint32_t uiBank);
 
 // The debug overlay's selections the entity renderer reads every frame: the
 // entity debug view (-2 off, -1 the entity box, n the section boxes up to index
@@ -154,7 +143,9 @@ struct OvEntityOverlayStandIn
     int32_t m_iCullClassFilter = -1;     // -1 all classes
     int32_t m_iSectionFilter = -1;       // -1 all sections
     uint32_t m_uiEntityBoxColour = 0xFFFFFFFFu;
-    float m_fUnlitValue = 1.0f;          // the window's unlit value (fourth float of register 3)
+    // Stand-in value: the window's unlit value (fourth float of register 3);
+    // nothing defines who sets it, so it stays 1, the fully lit value.
+    float m_fUnlitValue = 1.0f;
     std::vector<uint32_t> m_DrawnBoxColours;  // colours of the boxes drawn (for tests)
 };
 OvEntityOverlayStandIn& OvGetEntityOverlayStandIn();

@@ -10,8 +10,8 @@
 //
 // Who implements what: the window manager (OvWindowManagerBase, render/gl)
 // derives from this interface and installs itself with OvSetRenderFrameServices
-// when it opens (and installs null when it closes). Until it does,
-// OvRenderFrameServicesStandIn (below, a stand-in) serves tests and tools.
+// when it opens (and installs null when it closes); tests without one install a
+// test double.
 //
 // Ownership: the installed object is not owned by the global slot. Frame memory
 // and link records belong to the bank until the manager resets it after the bank
@@ -97,54 +97,3 @@ private:
 // The installed services; null when none is installed.
 OvRenderFrameServices* OvGetRenderFrameServices();
 void OvSetRenderFrameServices(OvRenderFrameServices* pServices);
-
-// STAND-IN for the window manager's frame services, for tests and tools until
-// OvWindowManagerBase implements the interface: two arenas of a chosen size,
-// two link-record pools, a current and an executing window, the default tables.
-class OvRenderFrameServicesStandIn : public OvRenderFrameServices
-{
-public:
-    explicit OvRenderFrameServicesStandIn(size_t uiArenaBytes = 1u << 20,
-                                          uint32_t uiLinkRecords = OV_FRAME_LINK_RECORDS);
-    ~OvRenderFrameServicesStandIn() override;
-
-    void* AllocateFrameMemory(uint32_t uiBank, size_t uiBytes) override;
-    FrameLinkRecord* AllocateLinkRecord(uint32_t uiBank) override;
-    OvWindowDisplayLists* GetCurrentWindow() const override { return m_pCurrentWindow; }
-    OvWindowDisplayLists* GetExecutingWindow() const override { return m_pExecutingWindow; }
-    void SetExecutingWindow(OvWindowDisplayLists* pWindow) override;
-    int IsDefaultWindow(const OvWindowDisplayLists* pWindow) const override
-    {
-        return pWindow && pWindow == m_pDefaultWindow ? 1 : 0;
-    }
-    const uint8_t* GetDisplayListSortModes() const override { return m_aucSortModes; }
-    int32_t GetDistanceCullLevel() const override { return m_iCullLevel; }
-    float GetDistanceCullSquared(int32_t iLevel, uint32_t uiClass) const override;
-
-    // The window manager's reset of a drawn bank: zero what was handed out, the
-    // position back to the base, link records back to 0.
-    void ResetBank(uint32_t uiBank);
-    // The end of a frame in tests: reset bank R, then flip the frame buffer indices.
-    void EndFrame();
-    size_t GetBytesRequested(uint32_t uiBank) const { return m_aArenas[uiBank & 1u].m_uiRequested; }
-
-    OvWindowDisplayLists* m_pCurrentWindow = nullptr;   // no reference
-    OvWindowDisplayLists* m_pDefaultWindow = nullptr;   // no reference
-    uint8_t m_aucSortModes[OV_DISPLAY_LIST_COUNT];
-    int32_t m_iCullLevel = -1;
-    std::vector<float> m_CullTable;   // row-major, four columns per level
-
-private:
-    struct Arena
-    {
-        unsigned char* m_pBase = nullptr;
-        unsigned char* m_pCurrent = nullptr;
-        size_t m_uiCapacity = 0;     // bytes usable: size - 128
-        size_t m_uiRequested = 0;
-    };
-    Arena m_aArenas[2];
-    std::vector<FrameLinkRecord> m_aLinkRecords[2];
-    uint32_t m_auiLinkCounts[2] = {0, 0};
-    OvWindowDisplayLists* m_pExecutingWindow = nullptr;  // counted through m_ExecutingHold
-    OvDisplayListHold m_ExecutingHold = {nullptr, false};
-};

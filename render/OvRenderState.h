@@ -61,4 +61,8 @@ struct OvRenderStateBlock
     OvVector4 m_SpareVector{0.0f, 0.0f, 0.0f, 1.0f};
     OvScatterBlock m_Scatter;
     OvRenderColours m_Colours;
+    // The scene-wide filter the colour filter publishes (the entity manager's
+    // default block only); nothing draws with it yet.
+    OvVector4 m_FilterIntensity{0.0f, 0.0f, 0.0f, 0.0f};
+    OvVector4 m_FilterColour{1.0f, 1.0f, 1.0f, 1.0f};
 };

@@ -3,8 +3,8 @@
 // which level of detail, which kind of data, how large one element is), and
 // OvRenderStreamOverride: the streams an instance supplies itself, grouped by
 // kind 0..6 in seven buckets, with the level of each stream in the order added.
-// OvRenderStream is the stream class the entity manager makes; until the
-// OpenGL back-end lands it is a stand-in with nothing of its own.
+// OvRenderStream is the stream class the entity manager makes; it adds nothing
+// to the base.
 //
 // Ownership: a stream does not count its resource. An override's buckets do not
 // own their streams unless a bucket's array is flagged so (then the override's
@@ -45,7 +45,7 @@ public:
     uint32_t m_uiElementSize = 0;             // 0 for a kind past the table
 };
 
-// STAND-IN for the OpenGL render stream: nothing beyond the base yet.
+// The stream the entity manager makes: the base, and nothing of its own.
 class OvRenderStream : public OvRenderStreamBase
 {
 public:

@@ -19,7 +19,7 @@
 #include "render/OvWindowDisplayLists.h"
 #include "runtime/OvClockManager.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 uint32_t OvEntityClockFrame()
@@ -456,7 +456,7 @@ void OvSgEntityNode::LookUpLightSample()
 void OvSgEntityNode::GatherFogConstants(uint32_t uiBank)
 {
     OvEntityConstantSet& rSet = m_aConstantSets[uiBank & 1u];
-    const OvLightStandIn& lights = OvGetLightStandIn();
+    const OvLightStacks& lights = OvGetLightStacks();
     if (lights.m_FogStack.empty())
         return;
     const auto* pFog = static_cast<const OvFogBlock*>(lights.m_FogStack.back());
@@ -483,7 +483,7 @@ void OvSgEntityNode::GatherVolumeEffects(uint32_t uiBank)
     OvEntityConstantSet& rSet = m_aConstantSets[uiBank & 1u];
     OvShaderConstantList& rListB = m_aListB[uiBank & 1u];
     rSet.m_uiFlags &= ~OV_CONSTANTS_SCATTERING;
-    const OvLightStandIn& lights = OvGetLightStandIn();
+    const OvLightStacks& lights = OvGetLightStacks();
     if (lights.m_ScatterStack.empty())
         return;
     const auto* pScatter = static_cast<const OvScatterBlock*>(lights.m_ScatterStack.back());

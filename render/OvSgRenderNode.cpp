@@ -8,7 +8,7 @@
 #include "core/OvTransformNeighbours.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvDisplayList.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 // Not stored in images; the size is the class's recorded object size.
 static constexpr uint32_t OV_SG_RENDER_NODE_OBJECT_SIZE = 1184;
@@ -174,7 +174,7 @@ void OvSgRenderNode::Traverse(uint32_t uiMask)
 
 void OvSgRenderNode::PushRenderLights()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     // The pop undoes exactly what was pushed, even when the values change meanwhile.
     m_bPushedFog = m_State.m_Fog.FogFar > 0.0f;
     if (m_bPushedFog)
@@ -186,7 +186,7 @@ void OvSgRenderNode::PushRenderLights()
     {
         // The subtree's light scope starts at the current tops; the ancestors'
         // bases are kept in the node until the pop.
-        OvLightListBasesStandIn& bases = OvGetLightListBasesStandIn();
+        OvLightListBases& bases = OvGetLightListBases();
         m_uiSavedLightBase = bases.m_uiLocalBase;
         bases.m_uiLocalBase = lights.m_uiLocalCount;
         m_uiRenderFlags = (m_uiRenderFlags & ~OV_RNF_SAVED_LIGHT_MASK) | ((bases.m_uiGlobalBase & 0xFFu) << 17);
@@ -200,7 +200,7 @@ void OvSgRenderNode::PushRenderLights()
 
 void OvSgRenderNode::PopRenderLights()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     if (m_bPushedFog && !lights.m_FogStack.empty())
         lights.m_FogStack.pop_back();
     if (m_bPushedScatter && !lights.m_ScatterStack.empty())
@@ -210,7 +210,7 @@ void OvSgRenderNode::PopRenderLights()
     lights.m_uiLocalCount = m_uiSavedLocalLights;
     if (m_uiRenderFlags & OV_RNF_RESET_LIGHT_STACK)
     {
-        OvLightListBasesStandIn& bases = OvGetLightListBasesStandIn();
+        OvLightListBases& bases = OvGetLightListBases();
         bases.m_uiLocalBase = m_uiSavedLightBase;
         bases.m_uiGlobalBase = (m_uiRenderFlags & OV_RNF_SAVED_LIGHT_MASK) >> 17;
         m_uiSavedLightBase = 0;
@@ -220,12 +220,12 @@ void OvSgRenderNode::PopRenderLights()
 
 void OvSgRenderNode::PushRenderProjectors()
 {
-    m_uiSavedProjectors = ActivateSceneProjectors(m_Projectors, OvGetLightStandIn());
+    m_uiSavedProjectors = ActivateSceneProjectors(m_Projectors, OvGetLightStacks());
 }
 
 void OvSgRenderNode::PopRenderProjectors()
 {
-    OvGetLightStandIn().m_uiProjectorCount = m_uiSavedProjectors;
+    OvGetLightStacks().m_uiProjectorCount = m_uiSavedProjectors;
 }
 
 // --- Subtree operations ------------------------------------------------------------------

@@ -640,7 +640,7 @@ void OvApp::AppendDirtyTransform(OvSgNode* pNode)
 }
 
 // The file manager's services go through the cached pointer; a cached manager of
-// another kind (a test's stand-in) offers none.
+// another kind (a test double) offers none.
 namespace
 {
 OvFileManagerBase* CachedFileManager(OvManagerBase* pManager)

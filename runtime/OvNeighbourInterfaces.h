@@ -69,6 +69,7 @@ public:
 };
 
 // Debug overlay (the overlay manager).
+inline constexpr float OV_DEFAULT_CAMERA_MOVE_SPEED = 4.0f;
 class OvDebugOverlayInterface
 {
 public:
@@ -77,6 +78,8 @@ public:
     virtual int IsDebugMode() const = 0;
     // Makes the edit window forget a node that goes away.
     virtual void ForgetNode(OvNodeBase* pNode) = 0;
+    // The debug movement speed in metres a second ("CameraMoveSpeed").
+    virtual float GetCameraMoveSpeed() const { return OV_DEFAULT_CAMERA_MOVE_SPEED; }
 };
 
 // Project manager and workspace manager: the open project or workspace node.

@@ -8,8 +8,8 @@
 
 namespace
 {
-OvNullEventSourceStandIn g_NullEventSource;
-OvNullPlatformLayerStandIn g_NullPlatformLayer;
+OvNullEventSource g_NullEventSource;
+OvNullPlatformLayer g_NullPlatformLayer;
 OvPlatformEventSource* g_pEventSource = nullptr;
 OvPlatformLayer* g_pPlatformLayer = nullptr;
 
@@ -17,7 +17,7 @@ OvPlatformLayer* g_pPlatformLayer = nullptr;
 constexpr long OV_SPIN_YIELD_NANOSECONDS = 100 * 1000;
 }  // namespace
 
-void OvNullEventSourceStandIn::WaitForEvents(double dSeconds)
+void OvNullEventSource::WaitForEvents(double dSeconds)
 {
     // Nothing can arrive, so the whole time passes; never more than a second.
     if (!(dSeconds > 0.0))

@@ -5,7 +5,7 @@
 // the spin-lock back-off, and a small time-value subtraction.
 //
 // Ownership: the installed source and layer are not owned here; with nothing
-// installed the null stand-ins of OvPlatformInterfaces.h are used.
+// installed the null back ends of OvPlatformInterfaces.h are used.
 // Thread: everything on the main thread except OvPlatformSpinYield, which any
 // thread may call (it only sleeps; it never touches the event source).
 // Errors: InitPlatformLayer answers 0 when the platform layer cannot start.
@@ -25,8 +25,8 @@ struct OvTimeval
 // a - b; a negative microsecond part borrows one second.
 OvTimeval TimevalSubtract(OvTimeval a, OvTimeval b);
 
-// The installed event source and platform layer (the null stand-ins when none
-// is installed). The setters take null to go back to the stand-ins and answer the
+// The installed event source and platform layer (the null back ends when none
+// is installed). The setters take null to go back to the null ones and answer the
 // one installed before.
 OvPlatformEventSource* OvGetPlatformEventSource();
 OvPlatformEventSource* OvSetPlatformEventSource(OvPlatformEventSource* pSource);

@@ -2,8 +2,8 @@
 // The platform shell as the runtime sees it: an event source that yields
 // 24-byte event records, the input devices that take them (mouse and keyboard
 // sinks), and the platform layer that starts, stops and logs. The platform
-// folder implements these over SDL; until then the null stand-ins below are what
-// the glue uses (OvPlatformGlue installs and hands them out).
+// folder implements these over SDL; with nothing installed (tests, tools) the
+// null back ends below are what the glue hands out (OvPlatformGlue).
 //
 // Ownership: whoever installs a source or layer owns it and uninstalls it before
 // destroying it; the devices are owned by the input manager, the application
@@ -69,18 +69,18 @@ public:
     virtual void Shutdown() = 0;
 };
 
-// Stand-in until the platform shell exists: a queue that never yields an event.
-// WaitForEvents sleeps the time (at most one second), as nothing can arrive.
-class OvNullEventSourceStandIn : public OvPlatformEventSource
+// The null event source: a queue that never yields an event. WaitForEvents
+// sleeps the time (at most one second), as nothing can arrive.
+class OvNullEventSource : public OvPlatformEventSource
 {
 public:
     int GetNextEvent(OvPlatformEvent* pEvent) override { return 0; }
     void WaitForEvents(double dSeconds) override;
 };
 
-// Stand-in until the platform shell exists: starts successfully, has nothing to
-// shut down, and only remembers the log switch.
-class OvNullPlatformLayerStandIn : public OvPlatformLayer
+// The null platform layer: starts successfully, has nothing to shut down, and
+// only remembers the log switch.
+class OvNullPlatformLayer : public OvPlatformLayer
 {
 public:
     void SetLogging(int bEnable) override { m_bLogging = bEnable; }

@@ -6,8 +6,7 @@
 //
 // Who implements what: the texture manager (render/gl) implements the interface
 // and installs it with OvSetTextureCreateInterface when it opens (null when it
-// closes). Until it does, OvTextureCreateStandIn (below, a stand-in) records
-// what it is asked and answers from fields a test sets.
+// closes); tests without one install a test double.
 //
 // Ownership: the slot does not own the installed object. CreateTexture hands
 // one reference to the caller. Thread: main thread. Errors: CreateTexture
@@ -46,42 +45,3 @@ public:
 // The installed texture manager, or null.
 OvTextureCreateInterface* OvGetTextureCreateInterface();
 void OvSetTextureCreateInterface(OvTextureCreateInterface* pInterface);
-
-// STAND-IN for the texture manager until render/gl installs it: CreateTexture
-// makes a plain named node and records the request (pixels copied); the answers
-// of the queries come from the fields.
-class OvTextureCreateStandIn : public OvTextureCreateInterface
-{
-public:
-    struct Request
-    {
-        std::string m_Name;
-        uint32_t m_uiWidth = 0;
-        uint32_t m_uiHeight = 0;
-        uint32_t m_uiFormatWord = 0;
-        uint32_t m_uiLevelCount = 0;
-        std::vector<uint8_t> m_Pixels;   // what the format holds when pixels were given (4 bytes a texel, or S3TC blocks)
-        OvNodeBase* m_pTexture = nullptr; // the node made, no reference
-    };
-
-    // Installs itself; the destructor puts the previous interface back.
-    OvTextureCreateStandIn();
-    ~OvTextureCreateStandIn() override;
-    OvTextureCreateStandIn(const OvTextureCreateStandIn&) = delete;
-    OvTextureCreateStandIn& operator=(const OvTextureCreateStandIn&) = delete;
-
-    OvNodeBase* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormatWord,
-                              uint32_t uiLevelCount, const void* pPixels, OvNodeBase* pExisting) override;
-    int HasRuntimeData(OvNodeBase* pTexture) override { return m_bHasRuntimeData; }
-    int WasUsedRecently(OvNodeBase* pTexture) override { return m_bUsedRecently; }
-    OvVector4 GetTexelOffset(OvNodeBase* pTexture) override { return m_TexelOffset; }
-
-    std::vector<Request> m_Requests;
-    int m_bFail = 0;                     // CreateTexture answers null
-    int m_bHasRuntimeData = 1;
-    int m_bUsedRecently = 0;
-    OvVector4 m_TexelOffset{0.0f, 0.0f, 0.0f, 0.0f};
-
-private:
-    OvTextureCreateInterface* m_pPrevious = nullptr;
-};

@@ -101,7 +101,7 @@ bool IsPlayerIdCharacter(char c)
 
 // --- Platform hooks -------------------------------------------------------------------------
 
-void Starwake_ShowInformationAlertAndExitStandIn(const char* pcText)
+void Starwake_ShowInformationAlertAndExitFallback(const char* pcText)
 {
     std::fprintf(stderr, "%s\n", pcText ? pcText : "");
     std::fflush(stderr);
@@ -137,7 +137,7 @@ Starwake_Launcher Starwake_OvApp::GetLauncher()
 Starwake_InformationAlert Starwake_OvApp::GetInformationAlert()
 {
     Starwake_InformationAlert pfn = g_pfnAlert.load();
-    return pfn ? pfn : &Starwake_ShowInformationAlertAndExitStandIn;
+    return pfn ? pfn : &Starwake_ShowInformationAlertAndExitFallback;
 }
 
 // --- Construction ---------------------------------------------------------------------------

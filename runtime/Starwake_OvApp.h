@@ -75,10 +75,10 @@ using Starwake_Launcher = int (*)(const char* const* ppcArgv);
 // Shows the text in an information alert and ends the process with status 1.
 using Starwake_InformationAlert = void (*)(const char* pcText);
 
-// Stand-in for the platform's ShowInformationAlertAndExit until the platform
-// shell installs its own (SetInformationAlert): prints the text and a newline to
-// the error stream and exits with status 1.
-[[noreturn]] void Starwake_ShowInformationAlertAndExitStandIn(const char* pcText);
+// The alert fallback while the platform shell has installed none
+// (SetInformationAlert): prints the text and a newline to the error stream and
+// exits with status 1.
+[[noreturn]] void Starwake_ShowInformationAlertAndExitFallback(const char* pcText);
 // The default launcher: posix_spawnp, not waited for.
 int Starwake_SpawnLauncher(const char* const* ppcArgv);
 

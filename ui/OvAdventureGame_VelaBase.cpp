@@ -80,6 +80,11 @@ void SetUiMenuScreenOpenQuery(UiMenuScreenOpenQuery pQuery)
     g_pMenuScreenOpen = pQuery;
 }
 
+bool IsUiMenuScreenOpen()
+{
+    return g_pMenuScreenOpen && g_pMenuScreenOpen();
+}
+
 // --- Sound lists ---------------------------------------------------------------------------------
 
 void UiSoundList::Add(OvSgAudioNode* pNode)
@@ -450,6 +455,6 @@ void UpdatePointerMode()
         g_bPointerMode = 0;
     if (IsMouseActive())
         g_bPointerMode = 1;
-    else if (!pPad || (g_pMenuScreenOpen && g_pMenuScreenOpen()))
+    else if (!pPad || IsUiMenuScreenOpen())
         g_bPointerMode = 1;
 }

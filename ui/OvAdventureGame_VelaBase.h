@@ -62,6 +62,8 @@ void SetUiSoundBank(OvAdventureGame_AudioManager* pBank);
 // answers false.
 using UiMenuScreenOpenQuery = bool (*)();
 void SetUiMenuScreenOpenQuery(UiMenuScreenOpenQuery pQuery);
+// Whether a front-end menu is current: the query's answer, false without one.
+bool IsUiMenuScreenOpen();
 
 class OvAdventureGame_VelaBase
 {

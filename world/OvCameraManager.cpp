@@ -9,7 +9,7 @@
 #include "core/OvSgTransformNode.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 OvNodeBase* OvCameraManager::s_pInstance = nullptr;
@@ -140,7 +140,7 @@ void OvCameraManager::SetActiveCamera(OvNodeBase* pNode)
         return;
     }
     OvNodeBase* pChosen = pNode;
-    const OvWindowStandIn& window = OvGetWindowStandIn();
+    const OvWorldWindow& window = OvGetWorldWindow();
     if ((m_uiFlags & OV_CAMERA_FLAG_DEBUG_OVERRIDE) && !(pNode->m_uiBaseFlags & OV_CAMERA_KEEP_WITH_DEBUG_OVERRIDE) &&
         window.m_bHasCurrentWindow && (window.m_uiCurrentWindowFlags & OV_WINDOW_ALLOW_DEBUG_CAMERA) && m_pDebugCamera)
         pChosen = m_pDebugCamera;
@@ -151,7 +151,7 @@ void OvCameraManager::SetActiveCamera(OvNodeBase* pNode)
         m_pActiveCamera = pChosen;
         OvNodeBase::Release(pOld);
     }
-    OvRenderContextStandIn& context = OvGetRenderContextStandIn();
+    OvRenderContext& context = OvGetRenderContext();
     const uint32_t uiFrame = CurrentFrame();
     if (!context.m_bExists || (context.m_bHasCamera && context.m_uiCameraFrame == uiFrame))
         return;
@@ -164,6 +164,7 @@ void OvCameraManager::SetActiveCamera(OvNodeBase* pNode)
     context.m_bHasCamera = 1;
     context.m_uiCameraFrame = uiFrame;
     context.m_pCamera = m_pActiveCamera;
+    context.PublishFocus();
 }
 
 OvSgTransformNode* OvCameraManager::GetActiveTransformCamera() const

@@ -2,7 +2,7 @@
 
 #include "core/OV_RTTI.h"
 #include "runtime/OvApp.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgSceneNode.h"
 
 OvNodeBase* OvSceneGraphManager::s_pInstance = nullptr;
@@ -64,7 +64,7 @@ void OvSceneGraphManager::AddToDefaultScene(OvSgNode* pNode)
 
 int OvSceneGraphManager::CreateRuntimeData()
 {
-    OvWindowStandIn& windows = OvGetWindowStandIn();
+    OvWorldWindow& windows = OvGetWorldWindow();
     // Without the windows that show them the built-in scenes are of no use:
     // start-up fails.
     if (!windows.HasWindows())

@@ -8,7 +8,7 @@
 #include "core/OvAttributeDeclarer.h"
 #include "world/OvCameraConstraint.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgAnimatorNodeInterface.h"
 #include "runtime/OvClockManager.h"
 
@@ -193,7 +193,7 @@ OV_CAMERA_LENS_SETTER(SetHorizFov, HorizFov)
 
 void OvSgCameraNode::UpdateAspectFromDisplay()
 {
-    const OvWindowStandIn& window = OvGetWindowStandIn();
+    const OvWorldWindow& window = OvGetWorldWindow();
     // A target of no width has no aspect; keep the one we have.
     if (window.DefaultTargetWidth == 0)
         return;
@@ -265,7 +265,7 @@ void OvSgCameraNode::ApplyAnimatorChannel()
     const OvCameraChannelSample* pSample = GetControlChannelSample();
     if (!pSample || !(pSample->m_uiFlags & OV_SAMPLE_CAMERA_ACTIVE))
         return;
-    OvWindowStandIn& window = OvGetWindowStandIn();
+    OvWorldWindow& window = OvGetWorldWindow();
     if (pSample->m_uiActive)
     {
         HorizFov = VertFov;
@@ -459,7 +459,7 @@ void OvSgCameraNode::UpdateFrustumCustom(const OvVector3& nearPoint, float fFar)
 
 OvVector3 OvSgCameraNode::WorldToScreen(const OvVector3& p) const
 {
-    const OvWindowStandIn& window = OvGetWindowStandIn();
+    const OvWorldWindow& window = OvGetWorldWindow();
     const OvVector3 q = TransformPoint(p, m_ViewProjection);
     const float z = q.z + NearZ;
     const float x = q.x / z;
@@ -470,7 +470,7 @@ OvVector3 OvSgCameraNode::WorldToScreen(const OvVector3& p) const
 
 OvVector3 OvSgCameraNode::ScreenToWorld(const OvVector3& s) const
 {
-    const OvWindowStandIn& window = OvGetWindowStandIn();
+    const OvWorldWindow& window = OvGetWorldWindow();
     const float fHalfW = window.m_fVirtualWidth * 0.5f;
     const float fHalfH = window.m_fVirtualHeight * 0.5f;
     const float k = (FarZ - NearZ) * s.z;

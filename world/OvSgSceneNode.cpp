@@ -2,7 +2,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvScatterRecord.h"
 #include "world/OvSceneGraphManager.h"
 
@@ -18,9 +18,9 @@ namespace
 bool HasMask(uint32_t uiFlags, uint32_t uiMask) { return (uiFlags & uiMask) == uiMask; }
 }  // namespace
 
-void ActivateSceneLight(OvNodeBase* pNode, OvLightStandIn& rLights)
+void ActivateSceneLight(OvNodeBase* pNode, OvLightStacks& rLights)
 {
-    const auto* pLight = dynamic_cast<const OvSceneLightStandIn*>(pNode);
+    const auto* pLight = dynamic_cast<const OvSceneLight*>(pNode);
     if (!pLight || !pLight->HasLightDefinition() || !(pNode->m_uiBaseFlags & Bnf_Enabled))
         return;
     if (pLight->GetCurrentStrength() < OV_MIN_ACTIVE_LIGHT_STRENGTH)
@@ -36,7 +36,7 @@ void ActivateSceneLight(OvNodeBase* pNode, OvLightStandIn& rLights)
     }
 }
 
-uint32_t ActivateSceneProjectors(const OvPtrArray& projectors, OvLightStandIn& rLights)
+uint32_t ActivateSceneProjectors(const OvPtrArray& projectors, OvLightStacks& rLights)
 {
     const uint32_t uiSaved = rLights.m_uiProjectorCount;
     for (uint32_t i = 0; i < projectors.m_uiCount && rLights.m_uiProjectorCount < OV_MAX_ACTIVE_PROJECTORS; ++i)
@@ -109,7 +109,7 @@ void OvSgSceneNode::DeleteRuntimeData()
 
 int OvSgSceneNode::RemoveFromTree(int bRecursive, int bNotify)
 {
-    OvGetWindowStandIn().RemoveSceneFromWindows(this);
+    OvGetWorldWindow().RemoveSceneFromWindows(this);
     return OvSgNode::RemoveFromTree(bRecursive, bNotify);
 }
 
@@ -160,7 +160,7 @@ void OvSgSceneNode::VisitRender(uint32_t uiMask)
 
 void OvSgSceneNode::PushRenderState()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     if (m_Fog.FogFar > 0.0f)
         lights.m_FogStack.push_back(&m_Fog);
     if (m_Scatter.RaylieghHeight > 0.0f)
@@ -173,7 +173,7 @@ void OvSgSceneNode::PushRenderState()
 
 void OvSgSceneNode::PopRenderState()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     if (m_Fog.FogFar > 0.0f && !lights.m_FogStack.empty())
         lights.m_FogStack.pop_back();
     if (m_Scatter.RaylieghHeight > 0.0f && !lights.m_ScatterStack.empty())
@@ -184,10 +184,10 @@ void OvSgSceneNode::PopRenderState()
 
 void OvSgSceneNode::PushProjectors()
 {
-    m_uiSavedProjectorTop = ActivateSceneProjectors(m_Projectors, OvGetLightStandIn());
+    m_uiSavedProjectorTop = ActivateSceneProjectors(m_Projectors, OvGetLightStacks());
 }
 
 void OvSgSceneNode::PopProjectors()
 {
-    OvGetLightStandIn().m_uiProjectorCount = m_uiSavedProjectorTop;
+    OvGetLightStacks().m_uiProjectorCount = m_uiSavedProjectorTop;
 }

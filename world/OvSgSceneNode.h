@@ -20,7 +20,7 @@
 #include "world/OvNodeRefArray.h"
 
 class OvAttribute;
-struct OvLightStandIn;
+struct OvLightStacks;
 struct OvScatterRecord;
 
 // The fog block: its member order is read by the drawing code through the light
@@ -63,10 +63,10 @@ inline constexpr uint32_t OV_LIGHT_GLOBAL_BITS = 0xC0000000u;
 // Makes pNode an active light of the frame when it is an enabled light with a
 // definition and at least the smallest active strength: global lights go to the
 // global array, the others to the local one; a full array drops it.
-void ActivateSceneLight(OvNodeBase* pNode, OvLightStandIn& rLights);
+void ActivateSceneLight(OvNodeBase* pNode, OvLightStacks& rLights);
 // Makes the enabled projectors of the array active, in order, until the active
 // array is full; answers the active count before them, for the pop to restore.
-uint32_t ActivateSceneProjectors(const OvPtrArray& projectors, OvLightStandIn& rLights);
+uint32_t ActivateSceneProjectors(const OvPtrArray& projectors, OvLightStacks& rLights);
 // Extension flags every scene carries.
 inline constexpr uint32_t OV_SCENE_EXT_FLAGS = 0x100u | Bnf_CustomRenderVisit;
 // The scene update mask of the frame driver: Enabled and ActiveUpdate.

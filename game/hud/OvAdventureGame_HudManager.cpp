@@ -4,20 +4,14 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
-#include "core/OvSpinLock.h"
 #include "core/OvStringIdHash.h"
+#include "game/hud/OvScreenPackageWait.h"
 #include "ui/OvVelaToolManager.h"
-#include "ui/OvVelaToolNode.h"
 #include "ui/SceneManager.h"
 
 OV_RTTI OvAdventureGame_HudManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_HUD_MANAGER_NAME, &OvManagerBase::s_Rtti,
                                            OvMakeClassId("OIHM"), 0, sizeof(OvAdventureGame_HudManager),
                                            &g_pHudManagerSlot, &OvNewObject<OvAdventureGame_HudManager>);
-
-namespace
-{
-constexpr uint32_t kPollMicroseconds = 100;
-}  // namespace
 
 OvAdventureGame_HudManager* OvAdventureGame_HudManager::Get()
 {
@@ -77,31 +71,10 @@ void OvAdventureGame_HudManager::Update()
             m_Hud.Start();
     }
     m_Hud.Update();
-    // The first frame waits for the package: it links on this thread, so the
-    // tool node's job pass runs inside the wait.
-    while (m_Hud.m_bInitialised && m_Hud.m_bLoadPending && WaitStep())
-    {
-        m_Hud.Update();
-        OvThreadSleepMicroseconds(kPollMicroseconds);
-    }
+    OvWaitForScreenPackage(m_Hud);
     if (m_Hud.m_bLoaded && !m_bPackageRefused &&
         !OvVelaToolManager::GetSceneManager().FindScene(m_Hud.m_uiSceneId))
         RefusePackage();
-}
-
-bool OvAdventureGame_HudManager::WaitStep()
-{
-    VelaToolFileJob* pJob = m_Hud.m_pFileJob;
-    OvVelaToolManager* pTools = OvVelaToolManager::Get();
-    OvVelaToolNode* pNode = pTools ? pTools->GetToolNode() : nullptr;
-    if (!pJob || !pNode)
-    {
-        // Nothing can load it yet: the next update asks again.
-        m_Hud.Unload();
-        return false;
-    }
-    pNode->RunJobPass();
-    return true;
 }
 
 void OvAdventureGame_HudManager::RefusePackage()

@@ -74,8 +74,6 @@ public:
 
 private:
     void SetRequest(uint32_t uiBit, bool bOn);
-    // Ends the first frame's wait: false once the job has finished (loaded or refused).
-    bool WaitStep();
     void RefusePackage();
 
     bool m_bPackageRefused = false;

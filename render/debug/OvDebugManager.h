@@ -29,12 +29,14 @@ class OvDefMaterialNode;
 class OvDefTextureNode;
 class OvNodeBase;
 class OvPrimManager;
+class OvSgCameraNode;
 
 // Colours the operations use by name.
 inline constexpr uint32_t OV_DEBUG_WHITE = 0xFFFFFFFFu;
 inline constexpr uint32_t OV_DEBUG_RED = 0xFFFF0000u;
 inline constexpr uint32_t OV_DEBUG_GREEN = 0xFF00FF00u;
 inline constexpr uint32_t OV_DEBUG_BLUE = 0xFF0000FFu;
+inline constexpr uint32_t OV_DEBUG_YELLOW = 0xFFFFFF00u;
 inline constexpr uint32_t OV_DEBUG_CLEAR = 0x00000000u;
 
 // Capacities of the circle operations.
@@ -205,10 +207,68 @@ public:
     void DrawCircle(uint32_t uiColour, const OvVector4& rCentre, float fRadius, uint32_t uiSegments, int bAxisLine,
                     uint32_t uiAxis);
 
+    // --- Gizmos (OvDebugManager_Gizmos.cpp) -------------------------------------------------
+    // M's rows 0 to 2 are the axes, row 3 the position P. A colour pointer may be
+    // null for red, green and blue. With the screen-constant flag a size is
+    // multiplied by ScreenConstantFactor unless the camera stands on P.
+    virtual void DrawAxes(const OvMatrix44& rMatrix, float fLength, int bScreenConstant, const uint32_t* puiColour);
+    // A pyramid-tipped handle along one axis (0 and 4 draw nothing, any other
+    // code but 2 and 3 is X): seen through geometry at alpha 128, then depth tested.
+    virtual void DrawAxisArrow(const OvMatrix44& rMatrix, uint32_t uiColour, float fSize, uint32_t uiAxis,
+                               int bScreenConstant);
+    virtual void DrawAxisCubeHandle(const OvMatrix44& rMatrix, uint32_t uiColour, float fSize, uint32_t uiAxis,
+                                    int bScreenConstant);
+    virtual void DrawAxisPlateHandle(const OvMatrix44& rMatrix, uint32_t uiColour, float fSize, uint32_t uiAxis,
+                                     int bScreenConstant);
+    virtual void DrawAxisArrowsColours(const OvMatrix44& rMatrix, float fSize, int bScreenConstant, uint32_t uiX,
+                                       uint32_t uiY, uint32_t uiZ);
+    virtual void DrawAxisArrows(const OvMatrix44& rMatrix, float fSize, int bScreenConstant,
+                                const uint32_t* puiColour);
+    virtual void DrawAxisCubeHandles(const OvMatrix44& rMatrix, float fSize, int bScreenConstant,
+                                     const uint32_t* puiColour);
+    virtual void DrawAxisPlateHandles(const OvMatrix44& rMatrix, float fSize, int bScreenConstant,
+                                      const uint32_t* puiColour);
+    // Three circles of radius size about M's axes, the selected one yellow.
+    virtual void DrawRotationCircles(const OvMatrix44& rMatrix, uint32_t uiSelectedAxis, float fSize,
+                                     int bScreenConstant);
+    // Axis 0 picks the ring nearest the pick point (screen distance below 1.0)
+    // into ruiSelected; otherwise the given axis is selected. Then the selected
+    // ring is drawn with the sector swept from the current angle (degrees) to the
+    // picked one, and rResult becomes zero but for the selected axis's picked
+    // angle. Pick mode with nothing near and nothing selected only draws the
+    // three picking rings and leaves rResult alone.
+    virtual void DrawRotationGizmo(const OvMatrix44& rMatrix, const float* pfCurrentAngles, OvVector4& rResult,
+                                   const OvVector4& rPick, uint32_t uiAxis, uint32_t& ruiSelected, float fSize,
+                                   int bScreenConstant);
+    // A camera body, two reels and a lens NearZ of pCamera long; translucent
+    // through geometry, then opaque and depth tested.
+    virtual void DrawCameraModel(const OvMatrix44& rMatrix, OvSgCameraNode* pCamera, uint32_t uiLensColour,
+                                 uint32_t uiBodyColour, float fSize, int bScreenConstant);
+    // A ring of n segments (at most 369) about the axis at c, transformed by M,
+    // picked against the pick point in screen space: rfBest and rfAngle (degrees)
+    // take the nearest ring point when it beats rfBest. With the sector flag the
+    // sector from the start angle to the picked angle (at most 368 degrees) is
+    // filled. Needs an active camera for the picking; without one nothing is picked.
+    void DrawRotationRing(uint32_t uiRingColour, uint32_t uiSectorColour, const OvVector4& rCentre, float fRadius,
+                          uint32_t uiSegments, int bAxisLine, uint32_t uiAxis, const OvVector4& rPick, float& rfBest,
+                          float& rfAngle, const OvMatrix44& rMatrix, float fStartAngle, int bSector);
+    // The tip of an axis handle at 1.15 x size along the axis (w 0), and 0.3 x
+    // size as its pick radius. The screen-constant factor is taken from the
+    // camera's world position.
+    OvVector4 GetGizmoAxisHandle(const OvMatrix44& rMatrix, float fSize, uint32_t uiAxis, int bScreenConstant,
+                                 float& rfPickRadius);
+
     // |P - C| x k x tan(HorizFov / 2) for the active camera: the size that keeps
-    // a thing the same size on screen. C is the camera's local-matrix position;
-    // 1 without an active camera.
+    // a thing the same size on screen. C is the camera's local-matrix position, or
+    // the one given; 1 without an active camera.
     static float ScreenConstantFactor(const OvVector4& rPoint);
+    static float ScreenConstantFactor(const OvVector4& rPoint, const OvVector4& rCamera);
+    // The gizmos' rule: the size unchanged without the flag, without an active
+    // camera or with the camera (local position) within 0.00001 squared of P;
+    // otherwise times the factor with the local or the world camera position.
+    static float ScaleForScreen(const OvVector4& rPoint, float fSize, int bScreenConstant, bool bWorldCamera);
+    static OvVector4 CameraLocalPosition();
+    static OvVector4 CameraWorldPosition();
 
     // The billboard frame at P facing the active camera.
     static OvMatrix44 BillboardFrame(const OvVector4& rPoint, bool bRequireLength);
@@ -237,6 +297,12 @@ private:
     void DrawBox(const OvMatrix44& rMatrix, float fSizeX, float fSizeY, float fSizeZ, uint32_t uiState,
                  const uint32_t* puiFaceColours, uint32_t uiListCode);
     void InstallInterfaces(bool bInstall);
+    // The handles' two passes over 18 or 36 vertices with a shaft from P to Cb.
+    void DrawHandlePasses(const OvVector4* pVertices, const uint32_t* puiOpaque, const uint16_t* puiIndices,
+                          uint32_t uiCount, const OvVector4& rShaftStart, const OvVector4& rShaftEnd,
+                          uint32_t uiShaftColour);
+    void DrawAxisBox(const OvMatrix44& rMatrix, uint32_t uiColour, float fSize, uint32_t uiAxis, int bScreenConstant,
+                     float fDepthInHalfWidths);
 
     OvDefMaterialNode* m_p2DMaterial = nullptr;   // counted
     OvDefMaterialNode* m_p3DMaterial = nullptr;   // counted

@@ -6,51 +6,17 @@
 
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvVector3.h"
+#include "render/debug/OvDebugGeometry.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 
+using namespace OvDebugGeometry;
+
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kEpsilon = 1.1920929e-7f;
-constexpr float kDegToRad = 0.017453292f;
-
-OvVector4 Point(float fX, float fY, float fZ)
-{
-    OvVector4 v;
-    v.x = fX;
-    v.y = fY;
-    v.z = fZ;
-    return v;
-}
-
-// A point of the circle of radius r about the axis at angle a; false for an axis
-// outside 1 to 3.
-bool CirclePoint(uint32_t uiAxis, const OvVector4& c, float fRadius, float fAngle, OvVector4& rOut)
-{
-    const float fCos = fRadius * std::cos(fAngle);
-    const float fSin = fRadius * std::sin(fAngle);
-    switch (uiAxis)
-    {
-    case 1: rOut = Point(c.x, c.y + fCos, c.z + fSin); return true;
-    case 2: rOut = Point(c.x + fCos, c.y, c.z + fSin); return true;
-    case 3: rOut = Point(c.x + fCos, c.y + fSin, c.z); return true;
-    default: return false;
-    }
-}
-
-// Red, green and blue bytes times the factor (truncated), the alpha kept.
-uint32_t Shade(uint32_t uiColour, float fFactor)
-{
-    uint32_t uiOut = uiColour & 0xFF000000u;
-    for (uint32_t uiShift = 0; uiShift < 24; uiShift += 8)
-        uiOut |= (uint32_t(float((uiColour >> uiShift) & 0xFFu) * fFactor) & 0xFFu) << uiShift;
-    return uiOut;
-}
-
 // Each byte of the colour scaled by the constant's byte (k c / 255, truncated).
 uint32_t Tint(uint32_t uiColour, uint32_t uiConstant)
 {
@@ -64,45 +30,9 @@ uint32_t Tint(uint32_t uiColour, uint32_t uiConstant)
     return uiOut;
 }
 
-// A row with its fourth float (a position's w is 1).
-OvVector4 Row(const OvMatrix44& m, int iRow)
-{
-    OvVector4 v = Point(m.m[iRow][0], m.m[iRow][1], m.m[iRow][2]);
-    v.w = m.m[iRow][3];
-    return v;
-}
-
-OvVector4 Normalised(const OvVector4& v)
-{
-    const float fLength = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (fLength <= kEpsilon)
-        return v;
-    return Point(v.x / fLength, v.y / fLength, v.z / fLength);
-}
-
-OvVector4 Add(const OvVector4& a, const OvVector4& b, float fScale = 1.0f)
-{
-    return Point(a.x + fScale * b.x, a.y + fScale * b.y, a.z + fScale * b.z);
-}
-
 OvVector4 Cross(const OvVector4& a, const OvVector4& b)
 {
     return Point(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-OvSgCameraNode* ActiveCamera()
-{
-    OvCameraManager* pCameras = OvCameraManager::Get();
-    return pCameras ? dynamic_cast<OvSgCameraNode*>(pCameras->m_pActiveCamera) : nullptr;
-}
-
-OvMatrix44 WithTranslation(OvMatrix44 m, const OvVector4& p)
-{
-    m.m[3][0] = p.x;
-    m.m[3][1] = p.y;
-    m.m[3][2] = p.z;
-    m.m[3][3] = 1.0f;
-    return m;
 }
 
 // Box corners of the six faces, as signs of the half sizes.
@@ -125,14 +55,40 @@ float OvDebugManager::ScreenConstantFactor(const OvVector4& rPoint)
     OvSgCameraNode* pCamera = ActiveCamera();
     if (!pCamera)
         return 1.0f;
-    const OvMatrix44* pLocal = pCamera->GetLocalMatrix();
-    const OvMatrix44 local = pLocal ? *pLocal : OvMatrix44();
-    const float fDx = rPoint.x - local.m[3][0];
-    const float fDy = rPoint.y - local.m[3][1];
-    const float fDz = rPoint.z - local.m[3][2];
-    const float fDw = rPoint.w - local.m[3][3];
-    const float fDistance = std::sqrt(fDx * fDx + fDy * fDy + fDz * fDz + fDw * fDw);
-    return fDistance * pCamera->m_fInvAspect * std::tan(pCamera->HorizFov * 0.008726646f);
+    return ScreenConstantFactor(rPoint, CameraLocalPosition());
+}
+
+float OvDebugManager::ScreenConstantFactor(const OvVector4& rPoint, const OvVector4& rCamera)
+{
+    OvSgCameraNode* pCamera = ActiveCamera();
+    if (!pCamera)
+        return 1.0f;
+    return std::sqrt(SquaredDistance4(rPoint, rCamera)) * pCamera->m_fInvAspect *
+           std::tan(pCamera->HorizFov * 0.008726646f);
+}
+
+OvVector4 OvDebugManager::CameraLocalPosition()
+{
+    OvSgCameraNode* pCamera = ActiveCamera();
+    const OvMatrix44* pLocal = pCamera ? pCamera->GetLocalMatrix() : nullptr;
+    return Row(pLocal ? *pLocal : OvMatrix44(), 3);
+}
+
+OvVector4 OvDebugManager::CameraWorldPosition()
+{
+    OvSgCameraNode* pCamera = ActiveCamera();
+    return Row(pCamera ? pCamera->GetWorldMatrix(FrameBufferIndex.load()) : OvMatrix44(), 3);
+}
+
+float OvDebugManager::ScaleForScreen(const OvVector4& rPoint, float fSize, int bScreenConstant, bool bWorldCamera)
+{
+    if (!bScreenConstant || !ActiveCamera())
+        return fSize;
+    const OvVector4 camera = bWorldCamera ? CameraWorldPosition() : CameraLocalPosition();
+    // A camera standing on the gizmo would shrink it to nothing.
+    if (SquaredDistance4(rPoint, CameraLocalPosition()) <= 0.00001f)
+        return fSize;
+    return fSize * ScreenConstantFactor(rPoint, camera);
 }
 
 OvMatrix44 OvDebugManager::BillboardFrame(const OvVector4& rPoint, bool bRequireLength)

@@ -129,13 +129,32 @@ void OvDefRenderTargetTextureNode::BeginRender(int bWithDepthBuffer)
     for (int i = 0; i < 4; ++i)
         m_afSavedViewport[i] = pfViewport[i];
     GLDebugLog(8, "   - Setting %s\n", GetNameOrDefault());
-    OvGLEntryPoints& gl = OvGL();
-    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_uiFramebuffer);
     const uint32_t uiWidth = pResource ? pResource->m_uiWidth : 0;
     const uint32_t uiHeight = pResource ? pResource->m_uiHeight : 0;
-    if (!pResource || !(pResource->m_uiFormat & OV_TF_DEPTH))
+    const bool bColour = !pResource || !(pResource->m_uiFormat & OV_TF_DEPTH);
+    // Targets of the frame's size share the scene depth texture, made before
+    // this frame buffer is bound (making it binds its own).
+    GLuint uiDepthTexture = 0;
+    if (bColour && bWithDepthBuffer)
     {
-        if (bWithDepthBuffer)
+        OvWindowManager* pWindows = OvWindowManager::Get();
+        OvDefRenderTargetTextureNode* pDepth = pWindows ? pWindows->SharedDepthTextureFor(uiWidth, uiHeight) : nullptr;
+        OvResTexture* pDepthResource = pDepth && pDepth != this ? pDepth->GetResource() : nullptr;
+        if (pDepthResource)
+        {
+            OvResTexture::CreateGLTexture(pDepthResource);
+            uiDepthTexture = pDepthResource->GetName(0);
+        }
+    }
+    OvGLEntryPoints& gl = OvGL();
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_uiFramebuffer);
+    if (bColour)
+    {
+        if (bWithDepthBuffer && uiDepthTexture != 0)
+        {
+            gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, uiDepthTexture, 0);
+        }
+        else if (bWithDepthBuffer)
         {
             const GLuint uiDepth = SharedDepthBuffer(uiWidth, uiHeight);
             gl.FramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, uiDepth);

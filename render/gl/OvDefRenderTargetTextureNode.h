@@ -1,7 +1,8 @@
 #pragma once
 // OvDefRenderTargetTextureNode: a texture that can be drawn into. Each target owns
 // one frame-buffer object; depth buffers are render buffers shared by every target
-// of the same size (one global list, never freed). BeginRender makes the target
+// of the same size (one global list, never freed), except at the back-buffer
+// target's size, where they share the window manager's scene depth texture. BeginRender makes the target
 // current (viewport, screen-mapping register 0) through the window layer
 // (OvWindowManager), EndRender returns to the window's base target (the layer's
 // current depth target) that was current at BeginRender, Clear clears the bound

@@ -6,12 +6,17 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
+#include "core/OvFrameBufferIndex.h"
 #include "core/OvRandom.h"
 #include "runtime/OvClockManager.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/OvDisplayList.h"
+#include "render/OvSgEntityNode.h"
+#include "render/OvWindowDisplayLists.h"
+#include "render/gl/OvGLResEntity.h"
+#include "render/gl/OvCurrentMaterial.h"
 #include "render/gl/OvWindowManager.h"
 
 OV_RTTI OvDefTextureNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefTextureNode", &OvDefNode::s_Rtti, OvMakeClassId("OVDT"), 0,
@@ -76,16 +81,22 @@ void NormaliseIfPositive(float* v)
 }
 
 // The texture matrix that turns a texture to face the camera from the drawn
-// instance; false when the camera holds no instance record.
+// instance: the drawing window's executing pass holds its camera's world matrix
+// and the record of the instance the entity draw is drawing. False when no
+// instance is being drawn.
 bool CameraAlignedMatrix(OvMatrix44& rOut)
 {
-    const OvCameraAlignStandIn& camera = OvGetCameraAlignStandIn();
-    if (!camera.m_bHasInstance)
+    const OvWindowDisplayLists* pWindow = OvGetDrawingWindow();
+    const WindowRenderPass* pPass = pWindow ? pWindow->m_pExecutingPass : nullptr;
+    const auto* pRecord = pPass ? static_cast<const OvEntityConstantSet*>(pPass->m_pCurrentInstanceRecord) : nullptr;
+    if (!pRecord || !pRecord->m_pOwner)
         return false;
-    const float* pfPosition = camera.m_CameraWorld.m[3];
+    const OvMatrix44& rCamera = pPass->m_CameraWorld;
+    const float* pfPosition = rCamera.m[3];
+    const float* pfInstance = pRecord->m_pOwner->GetWorldMatrix(OtherFrameBufferIndex.load()).m[3];
     float d[4];
     for (int i = 0; i < 4; ++i)
-        d[i] = pfPosition[i] - camera.m_afInstancePosition[i];
+        d[i] = pfPosition[i] - pfInstance[i];
     float n[3] = {0.0f, 0.0f, 0.0f};
     const float fSquared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + d[3] * d[3];
     const float fLength3 = std::sqrt(Dot3(d, d));
@@ -95,7 +106,7 @@ bool CameraAlignedMatrix(OvMatrix44& rOut)
         n[1] = d[1] / fLength3;
         n[2] = d[2] / fLength3;
     }
-    const float* up = camera.m_CameraWorld.m[1];
+    const float* up = rCamera.m[1];
     float s[3];
     Cross(n, up, s);
     float t[3];
@@ -223,7 +234,7 @@ void OvDefTextureNode::Bind(uint32_t uiUnit)
     }
 
     OvMatrix44 matrix;
-    const OvCurrentMaterialStandIn& material = OvGetCurrentMaterialStandIn();
+    const OvCurrentMaterial& material = OvGetCurrentMaterial();
     if (material.m_bPresent && uiUnit < material.m_uiStageCount &&
         material.m_auiStageUvKind[uiUnit] == kScreenWithOffsetUvKind && !(material.m_uiFlags & 0x2u))
     {

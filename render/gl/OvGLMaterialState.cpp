@@ -23,7 +23,7 @@
 #include "render/gl/OvShader.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvShadowTargetServices.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvCurrentMaterial.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/gl/OvWindowManagerBase.h"
 
@@ -101,7 +101,7 @@ const float* ConstantVector(const OvDefMaterialNodeBase* pMaterial, uint32_t uiI
 // The texture bind reads the stage settings of the material whose constants went last.
 void PublishCurrentMaterial(const OvDefMaterialNodeBase* pMaterial)
 {
-    OvCurrentMaterialStandIn& rCurrent = OvGetCurrentMaterialStandIn();
+    OvCurrentMaterial& rCurrent = OvGetCurrentMaterial();
     rCurrent.m_bPresent = pMaterial != nullptr;
     if (!pMaterial)
         return;

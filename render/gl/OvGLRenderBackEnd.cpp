@@ -179,6 +179,12 @@ void OvGLRenderBackEnd::EndGlowTexture()
         g_pEffectsTargets->EndGlowTexture();
 }
 
+void OvGLRenderBackEnd::CompositeGlowTexture(OvNodeBase* pGlowNode)
+{
+    if (g_pEffectsTargets)
+        g_pEffectsTargets->CompositeGlowTexture(pGlowNode);
+}
+
 void OvGLRenderBackEnd::BeginBloomTexture()
 {
     if (g_pEffectsTargets)

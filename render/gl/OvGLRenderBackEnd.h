@@ -58,8 +58,7 @@ public:
     void BeginAccumulateTexture() override;
     void EndAccumulateTexture() override;
     void ClearAccumulateTexture() override;
-    // STAND-IN until the glow effect composites its texture.
-    void CompositeGlowTexture(OvNodeBase*) override {}
+    void CompositeGlowTexture(OvNodeBase* pGlowNode) override;
     // The post-process manager's pool; null and 0 while there is none.
     OvNodeBase* GetScreenTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormat) override;
     int HasPooledScreenTarget(uint32_t uiCategory, uint32_t uiWidth) override;

@@ -347,13 +347,7 @@ bool OvGLResEntity::GetPrimitiveMode(uint32_t uiKind, uint32_t uiPrimitives, uin
 
 // --- Drawing ------------------------------------------------------------------------------
 
-namespace
-{
-OvResEntity* g_pCurrentEntityResource = nullptr;
-
-// The window whose lists are being drawn: the executing window while a window
-// executes, else the window manager's current window.
-OvWindowDisplayLists* DrawingWindow()
+OvWindowDisplayLists* OvGetDrawingWindow()
 {
     if (const OvRenderFrameServices* pServices = OvGetRenderFrameServices())
     {
@@ -363,6 +357,10 @@ OvWindowDisplayLists* DrawingWindow()
     const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
     return pWindows ? pWindows->GetCurrentWindowNode() : nullptr;
 }
+
+namespace
+{
+OvResEntity* g_pCurrentEntityResource = nullptr;
 
 OvSgEntityNode* InstanceOf(const OvDisplayListEntry& entry)
 {
@@ -466,7 +464,7 @@ OvResEntity* OvGetCurrentEntityResource()
 
 void OvGLResEntity::Draw(OvResEntity& rResource, OvEntitySection* pSection, OvDisplayListEntry* pEntry)
 {
-    const OvWindowDisplayLists* pWindow = DrawingWindow();
+    const OvWindowDisplayLists* pWindow = OvGetDrawingWindow();
     OvNodeBase* pForced = pWindow ? pWindow->GetForcedMaterial() : nullptr;
     DrawChosen(rResource, pSection, pEntry, pForced ? pForced : (pEntry ? pEntry->m_pMaterial : nullptr));
 }
@@ -481,7 +479,7 @@ void OvGLResEntity::DrawChosen(OvResEntity& rResource, OvEntitySection* pSection
 
     OvEntityConstantSet* pRecord = pEntry->m_pInstanceRecord;
     OvSgEntityNode* pInstance = InstanceOf(*pEntry);
-    OvWindowDisplayLists* pWindow = DrawingWindow();
+    OvWindowDisplayLists* pWindow = OvGetDrawingWindow();
     if (pWindow && pWindow->m_pExecutingPass)
         pWindow->m_pExecutingPass->m_pCurrentInstanceRecord = pRecord;
     OvSetCurrentInstanceRecord(pRecord);

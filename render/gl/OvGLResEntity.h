@@ -29,6 +29,7 @@ class OvMatrix44;
 class OvNodeBase;
 class OvResEntity;
 class OvSgEntityNode;
+class OvWindowDisplayLists;
 struct OvDisplayListEntry;
 struct OvEntitySection;
 
@@ -110,3 +111,6 @@ public:
 
 // The resource the entity draw made current last (what the device layer reads).
 OvResEntity* OvGetCurrentEntityResource();
+// The window whose lists are being drawn: the executing window while a window
+// executes, else the window manager's current window; null when neither.
+OvWindowDisplayLists* OvGetDrawingWindow();

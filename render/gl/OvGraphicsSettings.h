@@ -2,8 +2,9 @@
 // OvGraphicsSettings: the window manager's graphics block: the level-of-detail
 // distance table, the level-of-detail setting, the applied graphics quality and
 // the pending one (the level the settings file stores). Applying a quality level
-// switches features of several managers in one step; until those managers exist
-// their switches live in OvGraphicsQualitySwitches, which they will read.
+// switches features of several managers in one step through
+// OvGraphicsQualitySwitches: the window manager hands the texture, material and
+// entity managers theirs and the shadow manager's is written through.
 //
 // Ownership: embedded by value in the window manager; the switch record is a
 // process-wide global. Thread: main thread. Errors: levels above the highest one
@@ -14,9 +15,9 @@ inline constexpr int OV_LOD_ROWS = 5;
 inline constexpr int OV_LOD_COLUMNS = 4;
 inline constexpr uint32_t OV_GRAPHICS_QUALITY_MAX = 3;
 
-// STAND-IN for the fields that ApplyGraphicsQuality writes in the material,
-// shadow, entity, effects and vector-particle managers and the texture upload,
-// until those managers exist and take their values over.
+// The values ApplyGraphicsQuality sets. Stand-in for the effects manager's and
+// the vector particles' switches (bloom, accumulation, spawn multiplier): they
+// stay here until the post effects and the vector particles read them.
 struct OvGraphicsQualitySwitches
 {
     int32_t m_iTextureSizeLevel = 1;

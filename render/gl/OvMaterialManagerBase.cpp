@@ -3,6 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvFrameBufferIndex.h"
+#include "render/OvDisplayListStandIns.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialEntityAccess.h"
@@ -87,6 +88,12 @@ OvMaterialManagerBase::~OvMaterialManagerBase()
 
 void OvMaterialManagerBase::ReleaseBuiltIns()
 {
+    // The display lists' glow pass stops drawing with what is about to go.
+    OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
+    if (rFx.m_pGlowAddMaterial == m_apBuiltIn[OV_MATERIAL_GLOW_ADD])
+        rFx.m_pGlowAddMaterial = nullptr;
+    if (rFx.m_pGlowSubMaterial == m_apBuiltIn[OV_MATERIAL_GLOW_SUB])
+        rFx.m_pGlowSubMaterial = nullptr;
     for (OvDefMaterialNode*& rpMaterial : m_apBuiltIn)
     {
         OvDefMaterialNode* pMaterial = rpMaterial;
@@ -252,5 +259,9 @@ int OvMaterialManagerBase::CreateBuiltInMaterials()
         if (i == OV_MATERIAL_DEBUG_3D)
             OvSetCountedLink(m_apBuiltIn[OV_MATERIAL_DEFAULT], pMaterial);
     }
+    // The glow pass draws its queue with these two; they live while the built-ins do.
+    OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
+    rFx.m_pGlowAddMaterial = m_apBuiltIn[OV_MATERIAL_GLOW_ADD];
+    rFx.m_pGlowSubMaterial = m_apBuiltIn[OV_MATERIAL_GLOW_SUB];
     return 1;
 }

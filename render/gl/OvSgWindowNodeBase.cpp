@@ -7,7 +7,7 @@
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 namespace
@@ -273,7 +273,7 @@ uint32_t OvSgWindowNodeBase::PackPassClearColour(const OvfRGBA& colour)
 
 void OvSgWindowNodeBase::PushRenderContext()
 {
-    OvLightStandIn& rLights = OvGetLightStandIn();
+    OvLightStacks& rLights = OvGetLightStacks();
     if (m_Fog.FogFar > 0.0f)
         rLights.m_FogStack.push_back(&m_Fog);
     if (m_Scatter.RaylieghHeight > 0.0f)
@@ -287,7 +287,7 @@ void OvSgWindowNodeBase::PushRenderContext()
 
 void OvSgWindowNodeBase::PopRenderContext()
 {
-    OvLightStandIn& rLights = OvGetLightStandIn();
+    OvLightStacks& rLights = OvGetLightStacks();
     if (m_Fog.FogFar > 0.0f && !rLights.m_FogStack.empty())
         rLights.m_FogStack.pop_back();
     if (m_Scatter.RaylieghHeight > 0.0f && !rLights.m_ScatterStack.empty())

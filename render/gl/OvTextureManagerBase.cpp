@@ -15,7 +15,7 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvGLMaterialState.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvCurrentMaterial.h"
 
 OV_RTTI OvTextureManagerBase::s_Rtti(OV_CLASS_KIND_NODE, "OvTextureManagerBase", &OvManagerBase::s_Rtti,
                                      OV_DEFAULT_CLASS_ID, 0, 192, nullptr, nullptr);

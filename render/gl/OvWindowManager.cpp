@@ -27,6 +27,7 @@ namespace
 // Format word of the back-buffer target: render-target class, ARGB8888.
 constexpr uint32_t BACK_BUFFER_FORMAT = 0x2001;
 const char* const BACK_BUFFER_NAME = "Back buffer render target";
+const char* const SCENE_DEPTH_NAME = "Scene depth texture";
 
 // The sizes offered in full screen, largest first.
 struct OfferedSize
@@ -106,10 +107,13 @@ OvWindowManager::~OvWindowManager()
         SetCurrentDepthTarget(nullptr);
     OvNodeBase* pTarget = m_pBackBufferTarget;
     OvNodeBase* pSpare = m_pSpareReference;
+    OvNodeBase* pDepth = m_pSceneDepthTexture;
     m_pBackBufferTarget = nullptr;
     m_pSpareReference = nullptr;
+    m_pSceneDepthTexture = nullptr;
     OvNodeBase::Release(pTarget);
     OvNodeBase::Release(pSpare);
+    OvNodeBase::Release(pDepth);
     ClearDisplayModes();
 }
 
@@ -413,6 +417,31 @@ void OvWindowManager::SetBeforeEndRenderHook(PresentHook pfnHook, void* pUser)
 }
 
 // --- Targets -----------------------------------------------------------------------------------
+
+OvDefRenderTargetTextureNode* OvWindowManager::SharedDepthTextureFor(uint32_t uiWidth, uint32_t uiHeight)
+{
+    const OvResTexture* pBackBuffer = m_pBackBufferTarget ? m_pBackBufferTarget->GetResource() : nullptr;
+    if (!pBackBuffer || pBackBuffer->m_uiWidth != uiWidth || pBackBuffer->m_uiHeight != uiHeight)
+        return nullptr;
+    const OvResTexture* pDepth = m_pSceneDepthTexture ? m_pSceneDepthTexture->GetResource() : nullptr;
+    if (pDepth && pDepth->m_uiWidth == uiWidth && pDepth->m_uiHeight == uiHeight)
+        return m_pSceneDepthTexture;
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    OvDefTextureNode* pTexture =
+        pTextures ? pTextures->CreateTexture(SCENE_DEPTH_NAME, uiWidth, uiHeight, OV_SCENE_DEPTH_FORMAT, 0, nullptr,
+                                             nullptr)
+                  : nullptr;
+    auto* pTarget = dynamic_cast<OvDefRenderTargetTextureNode*>(pTexture);
+    if (!pTarget)
+    {
+        OvNodeBase::Release(pTexture);
+        return nullptr;
+    }
+    OvNodeBase* pOld = m_pSceneDepthTexture;
+    m_pSceneDepthTexture = pTarget;
+    OvNodeBase::Release(pOld);
+    return m_pSceneDepthTexture;
+}
 
 void OvWindowManager::BindBackBuffer()
 {

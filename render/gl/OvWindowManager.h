@@ -12,8 +12,8 @@
 // target's EndRender returns to). SetRenderTarget sets them; render targets,
 // blits and windows read them.
 //
-// Ownership: made by its class record; holds the back-buffer target with one
-// reference until it is destroyed. The two current-target statics are counted
+// Ownership: made by its class record; holds the back-buffer target and the
+// scene depth texture with one reference each until it is destroyed. The two current-target statics are counted
 // references, released by ReleaseCurrentTargets (Close calls it); whatever they
 // hold at process exit goes with the process.
 // Thread: Open on the main thread at start-up; everything else on the render
@@ -28,6 +28,9 @@
 
 class OvDefRenderTargetTextureNode;
 class OvGLRenderBackEnd;
+
+// The scene depth texture's format: the shadow map's depth render target.
+inline constexpr uint32_t OV_SCENE_DEPTH_FORMAT = 0x50002009u;
 
 class OvWindowManager : public OvWindowManagerBase
 {
@@ -100,6 +103,14 @@ public:
     void BuildDisplayModeList();
 
     OvDefRenderTargetTextureNode* GetBackBufferTarget() const { return m_pBackBufferTarget; }
+    // The scene depth texture: the depth buffer every target of the back-buffer
+    // target's size draws with, a depth texture that effects can sample. Null
+    // while none exists (made by the first target of that size begun with depth).
+    OvDefRenderTargetTextureNode* GetSceneDepthTexture() const { return m_pSceneDepthTexture; }
+    // The depth texture a target of this size shares: the scene depth texture
+    // (made or remade to the size when needed) when the size is the back-buffer
+    // target's, else null (such targets share a depth render buffer).
+    OvDefRenderTargetTextureNode* SharedDepthTextureFor(uint32_t uiWidth, uint32_t uiHeight);
     // The current colour target (null after the copy to the window) and the
     // current depth target; no reference handed over.
     static OvDefRenderTargetTextureNode* GetCurrentColourTarget();
@@ -146,6 +157,7 @@ public:
     uint32_t m_uiTargetWord = 0;
     OvDefRenderTargetTextureNode* m_pBackBufferTarget = nullptr;   // counted
     OvNodeBase* m_pSpareReference = nullptr;                       // counted; stays null
+    OvDefRenderTargetTextureNode* m_pSceneDepthTexture = nullptr;  // counted
     // The OpenGL back-end entity draws go through, installed by Open once the
     // context and its entry points are there, uninstalled by Close.
     std::unique_ptr<OvGLRenderBackEnd> m_pBackEnd;

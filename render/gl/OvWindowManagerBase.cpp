@@ -11,6 +11,7 @@
 #include "core/OvSgNode.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
 #include "render/OvAreaWorkers.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/OvEntityManager.h"
@@ -129,7 +130,7 @@ OvWindowManagerBase::OvWindowManagerBase() : m_pNeighbours(&g_NoNeighbours)
         s_pInstance = this;
     OvSetRenderFrameServices(this);
     OvSetAreaWindowServices(&m_AreaServices);
-    OvGetWindowStandIn().m_pServices = this;
+    OvGetWorldWindow().m_pServices = this;
 }
 
 OvWindowManagerBase::~OvWindowManagerBase()
@@ -152,8 +153,8 @@ OvWindowManagerBase::~OvWindowManagerBase()
         OvSetRenderFrameServices(nullptr);
     if (OvGetAreaWindowServices() == &m_AreaServices)
         OvSetAreaWindowServices(nullptr);
-    if (OvGetWindowStandIn().m_pServices == this)
-        OvGetWindowStandIn().m_pServices = nullptr;
+    if (OvGetWorldWindow().m_pServices == this)
+        OvGetWorldWindow().m_pServices = nullptr;
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
@@ -191,7 +192,7 @@ int OvWindowManagerBase::Open()
     s_pInstance = this;
     OvSetRenderFrameServices(this);
     OvSetAreaWindowServices(&m_AreaServices);
-    OvGetWindowStandIn().m_pServices = this;
+    OvGetWorldWindow().m_pServices = this;
     // Area updates are posted to these records in the scene update and run at the
     // frame's worker join (no worker thread ever drains them in this program).
     OvAreaWorkers& rWorkers = OvAreaWorkers::Get();
@@ -301,6 +302,7 @@ void OvWindowManagerBase::Close()
     if (OvGetAreaWindowServices() == &m_AreaServices)
         OvSetAreaWindowServices(nullptr);
     OvAreaWorkers::Get().SetWorkerCount(0);
+    OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
 }
 
 void OvWindowManagerBase::EndFrame()
@@ -529,7 +531,7 @@ void OvWindowManagerBase::PostJob(OvNodeBase* pJob)
 
 void OvWindowManagerBase::ResetLightRenderContext()
 {
-    OvLightStandIn& rLights = OvGetLightStandIn();
+    OvLightStacks& rLights = OvGetLightStacks();
     rLights.m_FogStack.clear();
     rLights.m_ScatterStack.clear();
     rLights.m_uiLocalCount = 0;
@@ -730,7 +732,7 @@ OvSgWindowNodeBase* OvWindowManagerBase::GetRenderListWindow(uint32_t uiIndex) c
 void OvWindowManagerBase::SetCurrentWindow(OvSgWindowNodeBase* pWindow)
 {
     ReplaceCountedAs(m_pCurrentWindow, pWindow);
-    OvWindowStandIn& rWorld = OvGetWindowStandIn();
+    OvWorldWindow& rWorld = OvGetWorldWindow();
     rWorld.m_bHasCurrentWindow = pWindow ? 1 : 0;
     rWorld.m_uiCurrentWindowFlags = pWindow ? pWindow->m_uiFlags : 0u;
 }
@@ -795,12 +797,13 @@ void OvWindowManagerBase::AppendDirtyTransform(OvSgNode* pNode)
 
 void OvWindowManagerBase::PublishWorldWindowValues()
 {
-    OvWindowStandIn& rWorld = OvGetWindowStandIn();
+    OvWorldWindow& rWorld = OvGetWorldWindow();
     rWorld.m_pServices = this;
     rWorld.m_fVirtualWidth = m_fVirtualWidth;
     rWorld.m_fVirtualHeight = m_fVirtualHeight;
     rWorld.DefaultTargetWidth = DefaultTargetWidth;
     rWorld.DefaultTargetHeight = DefaultTargetHeight;
+    OvMouse::SetVirtualScreenSize(m_fVirtualWidth, m_fVirtualHeight);
 }
 
 // --- World hooks ------------------------------------------------------------------------------

@@ -36,7 +36,7 @@
 #include "render/gl/Ov_TResourcePool.h"
 #include "runtime/OvGameNeighbours.h"
 #include "runtime/OvNeighbourInterfaces.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 class OvApp;
 class OvCameraManager;
@@ -67,11 +67,13 @@ inline constexpr uint32_t OV_HID_LEFT_SHIFT = 225;
 // Application state bit that allows the debug render-list selection.
 inline constexpr uint32_t OV_APP_DEBUG_SELECTION_BIT = 0x4u;
 
-// STAND-IN hooks for the services of later subsystems that the frame calls: the
-// shadow manager, the audio listener, the debug overlay's
-// render and per-frame word, the vector particles' end of frame and projector
-// frusta. Each does nothing here; tests install a
-// recorder, and each manager takes its hook over when it lands.
+// The hooks through which the frame calls the managers above this folder: the
+// shadow manager and the audio listener (each installs itself over the hooks
+// before it when it opens, and forwards the rest), the projector frusta (the
+// projector manager's update), and the debug overlay's render and per-frame
+// word and the vector particles' end of frame, which do nothing here: stand-ins
+// until the debug overlay and the vector particles take them over. Tests install
+// a recorder.
 class OvFrameNeighbourHooks
 {
 public:

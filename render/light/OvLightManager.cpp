@@ -10,7 +10,7 @@
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvDefFileNode.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 OvNodeBase* OvLightManager::s_pInstance = nullptr;
 OV_RTTI OvLightManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvLightManager", &OvManagerBase::s_Rtti,
@@ -29,6 +29,19 @@ void SelectWithManager(OvSgEntityNode* pEntity, uint32_t uiBank)
 const bool g_bSelectorInstalled = (OvSetEntityLightSelector(&SelectWithManager), true);
 // ... and samples the light-sample volumes through it.
 const bool g_bSamplerInstalled = (OvSetLightSampleVolumeSampler(&OvLightManager::SampleCurrentPlsVolumes), true);
+
+// The render context's focus goes to the light manager of the moment.
+class FocusToLightManager : public OvRenderFocusSink
+{
+public:
+    void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector3& point) override
+    {
+        if (OvLightManager* pManager = OvLightManager::Get())
+            pManager->SetFocus(pNode, uiFrame, OvVector4(point.x, point.y, point.z, 1.0f));
+    }
+};
+FocusToLightManager g_FocusSink;
+const bool g_bFocusSinkInstalled = (OvGetRenderContext().m_pFocusSink = &g_FocusSink, true);
 }  // namespace
 
 OvSgLightNode* OvLightStack::At(uint32_t i) const
@@ -74,14 +87,14 @@ OvLightManager::~OvLightManager()
 
 OvLightStack OvLightManager::GetRuntimeLightStack()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
-    return OvLightStack{lights.m_apLocal, &lights.m_uiLocalCount, &OvGetLightListBasesStandIn().m_uiLocalBase};
+    OvLightStacks& lights = OvGetLightStacks();
+    return OvLightStack{lights.m_apLocal, &lights.m_uiLocalCount, &OvGetLightListBases().m_uiLocalBase};
 }
 
 OvLightStack OvLightManager::GetMoodLightStack()
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
-    return OvLightStack{lights.m_apGlobal, &lights.m_uiGlobalCount, &OvGetLightListBasesStandIn().m_uiGlobalBase};
+    OvLightStacks& lights = OvGetLightStacks();
+    return OvLightStack{lights.m_apGlobal, &lights.m_uiGlobalCount, &OvGetLightListBases().m_uiGlobalBase};
 }
 
 void OvLightManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)

@@ -6,7 +6,7 @@
 // per-entity light choice (SelectEntityLights, OvLightSelection.cpp).
 //
 // The two light stacks and the fog and scattering stacks are the records the
-// folders below this one declare (world/OvCameraStandIns.h, the scope starts in
+// folders below this one declare (world/OvWorldRecords.h, the scope starts in
 // render/OvEntityStandIns.h): the render traversal of render/ pushes onto them and
 // this manager reads them through OvLightStack. Installing this library installs
 // the light choice and the light-sample volume sampler into the entity renderer.
@@ -74,7 +74,10 @@ public:
     virtual float GetShLightScale() { return ShLightScale; }
 
     // The light focus of a clock frame: the node and the centre of its world
-    // bounds (set by the actor under control or the camera manager).
+    // bounds. The render context's focus comes here as it is recorded (the actor
+    // under control, else the camera manager's active camera): loading this
+    // library installs the render context's focus sink, which calls this on the
+    // manager singleton.
     void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector4& point);
     // The sun light of the frame (null: none).
     void SetSunLight(OvSgLightNode* pLight);

@@ -16,7 +16,7 @@
 #include "render/light/OvDefProjectorNode.h"
 #include "render/light/OvSgProjectorNode.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 OvNodeBase* OvProjectorManager::s_pInstance = nullptr;
@@ -144,12 +144,12 @@ void OvProjectorManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
 uint32_t OvProjectorManager::GetStackCount()
 {
-    return OvGetLightStandIn().m_uiProjectorCount;
+    return OvGetLightStacks().m_uiProjectorCount;
 }
 
 OvSgProjectorNode* OvProjectorManager::GetStacked(uint32_t i)
 {
-    const OvLightStandIn& rStack = OvGetLightStandIn();
+    const OvLightStacks& rStack = OvGetLightStacks();
     return i < rStack.m_uiProjectorCount ? dynamic_cast<OvSgProjectorNode*>(rStack.m_apProjectors[i]) : nullptr;
 }
 

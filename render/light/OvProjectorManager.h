@@ -1,7 +1,7 @@
 #pragma once
 // OvProjectorManager ('OPJM', group "Gfx"): owner of the projectors. It keeps the
 // max distance at which a projector counts for a frame and reads the projector
-// stack the render traversal fills (the record world/OvCameraStandIns.h
+// stack the render traversal fills (the record world/OvWorldRecords.h
 // declares: m_apProjectors, m_uiProjectorCount). AddProjectorPasses adds one
 // pass per stacked projector to a section entry just queued; installing this
 // library installs the passes into the section submission and the projectors'

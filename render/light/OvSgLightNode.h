@@ -13,7 +13,7 @@
 
 #include "core/OvSgTransformNode.h"
 #include "core/OvVector4.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 class OvDefLightNode;
 
@@ -21,7 +21,7 @@ class OvDefLightNode;
 inline constexpr float OV_LIGHT_THIRD = 0.333333f;
 inline constexpr const char* OV_LIGHT_ICON = "Icons/OvLightNode.bmp";
 
-class OvSgLightNode : public OvSgTransformNode, public OvSceneLightStandIn
+class OvSgLightNode : public OvSgTransformNode, public OvSceneLight
 {
     OV_DECLARE_NODE_CLASS(OvSgLightNode)
 

@@ -108,7 +108,10 @@ protected:
     virtual void AfterInstantiate(OvSgNode* pInstance) {}
     // Adds the filter definitions' "Add FilterColour" entry ('OXFC', 1, 1, 1, 0).
     static void AddFilterColourEntry(OvMenu* pMenu);
-    // Sets the record's two icon fields to "Icons/OvSfx.bmp" and its group "Sfx".
+
+public:
+    // Sets the record's two icon fields to "Icons/OvSfx.bmp" and its group "Sfx"
+    // (instance classes with an icon use it too).
     static void SetSfxIcons(OV_RTTI& rRecord);
 };
 

@@ -19,6 +19,7 @@
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/post/OvScreenEffect.h"
+#include "render/post/OvSgGlow.h"
 #include "render/post/OvSgOutputScaler.h"
 #include "runtime/OvApp.h"
 
@@ -410,4 +411,10 @@ void OvSfxManager::ClearAccumulateTexture()
     m_pAccumulateTexture->BeginRender(1);
     m_pAccumulateTexture->Clear(1, kOpaqueBlack);
     m_pAccumulateTexture->EndRender();
+}
+
+void OvSfxManager::CompositeGlowTexture(OvNodeBase* pGlowNode)
+{
+    if (auto* pGlow = dynamic_cast<OvSgGlow*>(pGlowNode))
+        pGlow->CompositeGlowTexture();
 }

@@ -80,6 +80,8 @@ public:
     void EndAccumulateTexture() override;
     // Clears a texture that exists to opaque black.
     void ClearAccumulateTexture() override;
+    // OvSgGlow::CompositeGlowTexture of the node when it is a glow.
+    void CompositeGlowTexture(OvNodeBase* pGlowNode) override;
 
     void CreateDefaultMaterials();
 

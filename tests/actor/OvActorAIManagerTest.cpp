@@ -30,7 +30,7 @@ namespace
 {
 constexpr float kDeg = 0.017453292f;
 
-class WedgeRecorder : public OvActorSectorDrawStandIn
+class WedgeRecorder : public OvActorSectorDrawSink
 {
 public:
     void DrawSector(const OvMatrix44&, const uint32_t* puiColours, float fHeight, float fRadius, float fAngle,
@@ -558,7 +558,7 @@ TEST_F(OvActorAITest, TheResetRestoresThePerLevelValues)
 TEST_F(OvActorAITest, TheSensorFanSpansFovXAndShadesByAttenuation)
 {
     WedgeRecorder wedges;
-    OvActorSectorDrawStandIn* pOld = OvSetActorSectorDraw(&wedges);
+    OvActorSectorDrawSink* pOld = OvSetActorSectorDraw(&wedges);
     const uint32_t palette[3] = {1, 2, 3};
     AI().DrawSensorDebug(Record(0), OvMatrix44(), 0.0f, 5, palette, 3);
     EXPECT_NEAR(wedges.m_fHeight, 2.0f * 20.0f * tanf(10.0f * kDeg), 1e-4f);

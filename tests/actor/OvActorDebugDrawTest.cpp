@@ -20,7 +20,7 @@ TEST(OvActorDebugDrawTest, EverySlotHoldsTheAdapterWhichForwardsToTheManager)
     OvActorDebugDraw& rDraw = OvActorDebugDraw::Shared();
     ASSERT_EQ(OvGetActorDebugDraw(), &rDraw);
     ASSERT_EQ(OvGetNavDebugDraw(), &rDraw);
-    OvActorSectorDrawStandIn* pSector = OvSetActorSectorDraw(nullptr);
+    OvActorSectorDrawSink* pSector = OvSetActorSectorDraw(nullptr);
     OvSetActorSectorDraw(pSector);
     ASSERT_EQ(pSector, &rDraw);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "anim/OvAnimController.h"
 #include "anim/OvDefAnimStreamNode.h"
 #include "anim/OvSgAnimStreamNode.h"
@@ -79,7 +79,7 @@ public:
 };
 
 // Records the world lines of the debug-line sink and the actor's 2D lines.
-class FrameLineRecorder : public OvDebugLineSink, public OvActorDebugDrawStandIn
+class FrameLineRecorder : public OvDebugLineSink, public OvActorDebugDrawSink
 {
 public:
     FrameLineRecorder() : m_pOldSink(SetDebugLineSink(this)), m_pOldDraw(OvSetActorDebugDraw(this)) {}
@@ -113,7 +113,7 @@ public:
 
 private:
     OvDebugLineSink* m_pOldSink;
-    OvActorDebugDrawStandIn* m_pOldDraw;
+    OvActorDebugDrawSink* m_pOldDraw;
 };
 
 class OvActorFrameTest : public OvActorTest

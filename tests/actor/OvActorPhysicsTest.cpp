@@ -4,7 +4,7 @@
 #include "OvActorPhysicsTestFixture.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeCylinder.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "physics/OvPhysicsHandler.h"
 
 namespace
@@ -109,7 +109,7 @@ TEST_F(OvActorBodyTest, TheFirstLiveUpdateMakesTheCylinderBodyAndAppendsOneListe
 namespace
 {
 // Records the cylinders the collision views draw.
-class CylinderRecorder : public OvPhysicsDebugDrawStandIn
+class CylinderRecorder : public OvPhysicsDebugDrawSink
 {
 public:
     CylinderRecorder() : m_pPrevious(OvSetPhysicsDebugDraw(this)) {}
@@ -134,7 +134,7 @@ public:
         float fHalfHeight, fRadius;
     };
     std::vector<Cylinder> m_Cylinders;
-    OvPhysicsDebugDrawStandIn* m_pPrevious;
+    OvPhysicsDebugDrawSink* m_pPrevious;
 };
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "OvActorPhysicsTestFixture.h"
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "anim/OvCutSceneSupport.h"
 #include "core/OvDebugLineSink.h"
 #include "physics/OvCollObject_Mesh.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvActorState_Action_Ledge.h"
 #include "core/OvDebugLineSink.h"
 
@@ -42,7 +42,7 @@ OvActorLedgeFrame Region(const OvCollMeshTriangle* pTriangle, const OvVector3& a
     return region;
 }
 
-class RecordingDraw : public OvActorDebugDrawStandIn, public OvDebugLineSink
+class RecordingDraw : public OvActorDebugDrawSink, public OvDebugLineSink
 {
 public:
     void DrawLineTwoColour(uint32_t uiFrom, uint32_t uiTo, const OvVector3&, const OvVector3&) override
@@ -134,7 +134,7 @@ protected:
 
     OvNavTestMesh m_Mesh;
     RecordingDraw m_Draw;
-    OvActorDebugDrawStandIn* m_pOldDraw = nullptr;
+    OvActorDebugDrawSink* m_pOldDraw = nullptr;
 };
 }  // namespace
 

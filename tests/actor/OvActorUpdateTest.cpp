@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "actor/OvDefNavMeshNode.h"
 #include "actor/OvNavMeshManager.h"
 #include "physics/OvCollMeshTriangle.h"
@@ -18,7 +19,7 @@
 #include "render/OvDefEntityNode.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 #include "OvActorFrameTestFixture.h"
@@ -365,8 +366,8 @@ TEST_F(OvActorUpdateTest, ThePlayerIsTheRenderFocusAndDisabledTargetsAreDropped)
 {
     Place(OvVector3(1.0f, 2.0f, 3.0f));
     SetClockFrame(77);
-    OvRenderContextStandIn& rContext = OvGetRenderContextStandIn();
-    const OvRenderContextStandIn saved = rContext;
+    OvRenderContext& rContext = OvGetRenderContext();
+    const OvRenderContext saved = rContext;
     Frame();
     EXPECT_EQ(rContext.m_pCamera, m_pModel);
     EXPECT_EQ(rContext.m_uiCameraFrame, 77u);
@@ -454,7 +455,7 @@ TEST_F(OvActorUpdateTest, WithAnAnimatorTheMotionWaitsForItsPostUpdateCall)
 
 TEST_F(OvActorUpdateTest, TheGlowFadesAtItsRateAndMarksTheEntitysMaterials)
 {
-    OvMaterialStandIn material;
+    OvTestMaterial material;
     material.m_uiExtFlags |= Bnf_Static;
     auto* pDef = Keep(new OvDefEntityNode);
     auto* pResource = new OvResEntity;

@@ -60,7 +60,7 @@ TEST(OvNavManagers, TheNavMeshManagerDeclaresItsFiveUnsavedAttributesInOrder)
 
 namespace
 {
-class RecordingCircles : public OvNavDebugDrawStandIn
+class RecordingCircles : public OvNavDebugDrawSink
 {
 public:
     void DrawCircle(const OvVector3& centre, float fRadius, uint32_t uiColour, uint32_t uiSegments,
@@ -273,7 +273,7 @@ TEST_F(OvNavHoleTest, DebugDrawingIsThreeWhiteCirclesOfThirtyTwoSegments)
     OvSgNavMeshHoleNode* pHole = Hole(2.0f, pMesh->GetPolygons()[0].m_vCentre);
     pHole->RadiusMul = 1.5f;
     RecordingCircles circles;
-    OvNavDebugDrawStandIn* pOld = OvSetNavDebugDraw(&circles);
+    OvNavDebugDrawSink* pOld = OvSetNavDebugDraw(&circles);
     pHole->DebugRender();
     OvSetNavDebugDraw(pOld);
     const std::string white = std::to_string(0xFFFFFFFFu);

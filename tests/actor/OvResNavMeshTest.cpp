@@ -9,7 +9,7 @@
 
 #include "actor/OvNavTestMesh.h"
 #include "core/OvRGBA.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "actor/OvActorIds.h"
 #include "anim/OvDefAnimatorHeader.h"
 #include "anim/OvDefAnimatorNode.h"
@@ -241,7 +242,7 @@ TEST_F(OvSgActorNodeBindingTest, HighlightFocusObjectMarksTheRenderableForGlow)
     OvEntityManager manager;
     OvNodeBase* pSaved = OvEntityManager::s_pInstance;
     OvEntityManager::s_pInstance = &manager;
-    OvMaterialStandIn stone;
+    OvTestMaterial stone;
     stone.m_uiExtFlags |= Bnf_Static;
     OvDefEntityNode* pEntityDef = manager.CreateEntityDefinition(0, 1);
     OvResEntityBase* pResource = pEntityDef->GetResource();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "actor/OvActorAudio.h"
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvDefAnimStreamNode.h"
@@ -1034,7 +1034,7 @@ TEST_F(OvActorSpeechTest, AFoundLinePlaysItsSoundAtTheHeadAndItsFaceOnLipSync)
 namespace
 {
 // Lines, rectangles and sensor fans as the debug view draws them.
-class DebugRecorder : public OvDebugLineSink, public OvActorDebugDrawStandIn, public OvActorSectorDrawStandIn
+class DebugRecorder : public OvDebugLineSink, public OvActorDebugDrawSink, public OvActorSectorDrawSink
 {
 public:
     DebugRecorder()
@@ -1082,7 +1082,7 @@ public:
     std::vector<std::vector<float>> m_Rects;
     std::vector<Sector> m_Sectors;
     OvDebugLineSink* m_pPreviousSink = nullptr;
-    OvActorDebugDrawStandIn* m_pPreviousDraw = nullptr;
+    OvActorDebugDrawSink* m_pPreviousDraw = nullptr;
 };
 
 std::vector<std::string> Texts()

@@ -10,7 +10,8 @@
 #include "audio/OvSgDirectorNode.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvFrameBufferIndex.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
+#include "render/debug/OvDebugManager.h"
 #include "render/OvEntityStandIns.h"
 
 #include "OvAudioTestSupport.h"
@@ -31,7 +32,7 @@ public:
 };
 
 // Records the wire spheres.
-class SphereLog : public OvPhysicsDebugDrawStandIn
+class SphereLog : public OvPhysicsDebugDrawSink
 {
 public:
     void DrawBox(const OvMatrix44&, float, float, float, int, int, int, int, uint32_t, int, int) override {}
@@ -48,6 +49,22 @@ public:
     {
         char ac[96];
         std::snprintf(ac, sizeof(ac), "%08X r%.2f %ux%u", uiColour, double(fRadius), uiCircles, uiSegments);
+        m_Spheres.push_back(ac);
+    }
+    std::vector<std::string> m_Spheres;
+};
+
+// The debug manager's meridian spheres, recorded instead of drawn.
+class MeridianLog : public OvDebugManager
+{
+public:
+    MeridianLog() { m_uiExtFlags |= Bnf_Static; }
+    void DrawMeridianSphere(uint32_t uiColour, const OvVector4& rCentre, float fRadius, uint32_t uiRings,
+                            uint32_t uiSegments) override
+    {
+        char ac[96];
+        std::snprintf(ac, sizeof(ac), "%08X (%.0f,%.0f,%.0f) r%.2f %ux%u", uiColour, double(rCentre.x),
+                      double(rCentre.y), double(rCentre.z), double(fRadius), uiRings, uiSegments);
         m_Spheres.push_back(ac);
     }
     std::vector<std::string> m_Spheres;
@@ -396,7 +413,7 @@ TEST_F(OvSgDirectorNodeTest, RandomOnAPlayingAudioChildStartsAnotherInstanceWher
 TEST_F(OvSgDirectorNodeTest, TheDebugViewDrawsTextRangeAndMarkerAndTheBoxFollowsTheRadius)
 {
     SphereLog spheres;
-    OvPhysicsDebugDrawStandIn* pPrevious = OvSetPhysicsDebugDraw(&spheres);
+    OvPhysicsDebugDrawSink* pPrevious = OvSetPhysicsDebugDraw(&spheres);
     OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
     rText.m_Entries.clear();
     rText.m_bRecording = true;
@@ -424,6 +441,15 @@ TEST_F(OvSgDirectorNodeTest, TheDebugViewDrawsTextRangeAndMarkerAndTheBoxFollows
     rText.m_bRecording = false;
     rText.m_Entries.clear();
     OvSetPhysicsDebugDraw(pPrevious);
+
+    // With the physics' own drawing in place, the ranges reach the debug manager.
+    MeridianLog debug;
+    OvNodeBase* pSavedDebug = OvDebugManager::s_pInstance;
+    OvDebugManager::s_pInstance = &debug;
+    pDirector->m_uiBaseFlags |= Bnf_ActiveUpdate;
+    pDirector->DebugRender();
+    OvDebugManager::s_pInstance = pSavedDebug;
+    EXPECT_EQ(debug.m_Spheres, (std::vector<std::string>{"60800080 (1,2,3) r10.00 8x16", "60008000 (1,2,3) r0.25 4x16"}));
 
     OvBoundingBox box;
     ASSERT_EQ(pDirector->GetBoundingBox(box), 1);

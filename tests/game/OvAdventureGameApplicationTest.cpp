@@ -4,9 +4,13 @@
 // load frees the manager.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "runtime/OvFileManager.h"
 #include "runtime/Starwake_OvApp.h"
@@ -56,4 +60,29 @@ TEST(AdventureGameApplicationTest, AStartedEpisodeLoadsItsActThroughTheApplicati
 
     app.m_pFirstManager = nullptr;
     app.m_apCachedManagers[OvCached_File] = nullptr;
+}
+
+TEST(AdventureGameApplicationTest, CheckingAFileForReadingClosesWhatItOpened)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("ov_can_open_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path) << "x";
+    Starwake_OvApp app;
+    OvFileManager files;
+    files.m_uiExtFlags |= Bnf_Static;
+    app.m_apCachedManagers[OvCached_File] = &files;
+    OvAdventureGameEngine engine;
+
+    const auto OpenDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = OpenDescriptors();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(engine.CanOpenForReading(path.c_str()));
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_FALSE(engine.CanOpenForReading((path.string() + ".missing").c_str()));
+
+    app.m_apCachedManagers[OvCached_File] = nullptr;
+    std::filesystem::remove(path);
 }

@@ -28,12 +28,14 @@ public:
     void Update() override
     {
         OvAdventureGameManager* pManager = s_pManager;
-        pManager->m_StandInCalls.push_back("Speech.Update()");
+        s_pRecorder->Log("Speech.Update()");
         pManager->m_bActEnding = 1;
     }
     static OvAdventureGameManager* s_pManager;
+    static Recorder* s_pRecorder;
 };
 OvAdventureGameManager* EndingSpeechController::s_pManager = nullptr;
+Recorder* EndingSpeechController::s_pRecorder = nullptr;
 
 }  // namespace
 
@@ -94,6 +96,7 @@ TEST_F(AdventureGameTest, EndActRequestRunsEndActOnceInTheNextUpdate)
 TEST_F(AdventureGameTest, SpeechControllerEndingTheActIsFollowedByTheTeardownInTheSameUpdate)
 {
     EndingSpeechController::s_pManager = m_pManager.get();
+    EndingSpeechController::s_pRecorder = &m_Recorder;
     OvAdventureGameManager::SetSpeechControllerFactory(
         [] { return std::unique_ptr<OvAdventureGameSpeechController>(new EndingSpeechController); });
     m_pManager->CreateRuntimeData();

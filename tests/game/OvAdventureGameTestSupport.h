@@ -1,8 +1,8 @@
 #pragma once
 // The adventure-game manager under test: a manager made in place (not the class
 // record's singleton) whose engine, screens, speech controller and lights are
-// one recorder. Every call the manager makes of them, and every call into its
-// stand-ins, lands in the manager's m_StandInCalls in call order; the recorder
+// one recorder. Every call the manager makes of them, and every call of its
+// faked save operations, lands in the recorder's m_Calls in call order; the recorder
 // answers what the test sets and plays the application's part of an act load
 // (episode, act, load state and busy flag) and of the settle period.
 #include <gtest/gtest.h>
@@ -46,7 +46,8 @@ inline std::string Text(const char* pcName, std::initializer_list<long> argument
 class Recorder : public OvAdventureGameEngine, public OvAdventureGameScreens, public OvAdventureGameLights
 {
 public:
-    void Log(std::string call) { m_pManager->m_StandInCalls.push_back(std::move(call)); }
+    void Log(std::string call) { m_Calls.push_back(std::move(call)); }
+    std::vector<std::string> m_Calls;
 
     // Engine.
     void ResetManagers() override { Log("ResetManagers()"); }
@@ -193,21 +194,21 @@ public:
     {
         if (!m_bFakeSaves)
             return OvAdventureGameManager::SaveGameExists(iProfile, iEpisode);
-        RecordStandIn(Text("SaveGameExists", {iProfile, iEpisode}));
+        Record(Text("SaveGameExists", {iProfile, iEpisode}));
         return m_Save.m_bSaveExists;
     }
     bool LoadSaveGame(int32_t iProfile, int32_t iEpisode) override
     {
         if (!m_bFakeSaves)
             return OvAdventureGameManager::LoadSaveGame(iProfile, iEpisode);
-        RecordStandIn(Text("LoadSaveGame", {iProfile, iEpisode}));
+        Record(Text("LoadSaveGame", {iProfile, iEpisode}));
         return m_Save.m_bSaveExists && m_Save.m_bLoadSucceeds;
     }
     void RestoreCheckpoint(OvXmlDocument* pSave) override
     {
         if (!m_bFakeSaves)
             return OvAdventureGameManager::RestoreCheckpoint(pSave);
-        RecordStandIn("RestoreCheckpoint()");
+        Record("RestoreCheckpoint()");
     }
     bool IsRestoreComplete() override
     {
@@ -217,18 +218,25 @@ public:
     {
         if (!m_bFakeSaves)
             return OvAdventureGameManager::EndRestore();
-        RecordStandIn("EndRestore()");
+        Record("EndRestore()");
     }
     int WriteSaveGame() override
     {
         if (!m_bFakeSaves)
             return OvAdventureGameManager::WriteSaveGame();
-        RecordStandIn("WriteSaveGame()");
+        Record("WriteSaveGame()");
         return 1;
+    }
+
+    void Record(std::string call)
+    {
+        if (m_pRecorder)
+            m_pRecorder->Log(std::move(call));
     }
 
     bool m_bFakeSaves = true;
     SaveAnswers m_Save;
+    Recorder* m_pRecorder = nullptr;   // where the faked calls are logged
 };
 
 // An actor under a transform node, listed in the manager's instances. It stops
@@ -266,7 +274,7 @@ protected:
     {
         m_pManager = std::make_unique<TestManager>();
         m_pManager->m_uiExtFlags |= Bnf_Static;
-        m_pManager->m_bRecordStandInCalls = true;
+        m_pManager->m_pRecorder = &m_Recorder;
         m_Recorder.m_pManager = m_pManager.get();
         m_pManager->SetEngine(&m_Recorder);
         m_pManager->SetScreens(&m_Recorder);
@@ -297,7 +305,7 @@ protected:
             Frame();
     }
     // The calls since the last Clear.
-    std::vector<std::string> Calls() const { return m_pManager->m_StandInCalls; }
+    std::vector<std::string> Calls() const { return m_Recorder.m_Calls; }
     bool Called(const std::string& call) const
     {
         const std::vector<std::string> calls = Calls();
@@ -308,7 +316,7 @@ protected:
         const std::vector<std::string> calls = Calls();
         return std::count(calls.begin(), calls.end(), call);
     }
-    void Clear() { m_pManager->m_StandInCalls.clear(); }
+    void Clear() { m_Recorder.m_Calls.clear(); }
     // The application finishes the act load.
     void FinishLoad() { m_pManager->SetRestoring(0); }
 

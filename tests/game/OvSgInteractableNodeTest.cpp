@@ -10,8 +10,13 @@
 #include "core/OvAttribute.h"
 #include "core/OvMemoryFile.h"
 #include "core/OvXmlDocument.h"
+#include "platform/CocoaGamePlatform.h"
+#include "platform/CocoaGameTestSupport.h"
+#include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
 #include "render/OvSgEntityNode.h"
 #include "render/debug/OvRecordingDebugManager.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "world/OvSgCameraNode.h"
 
 namespace
@@ -174,6 +179,63 @@ TEST_F(InteractableNodeTest, PointerMustLieStrictlyInsideTheProjectedBox)
         m_Screens.m_fY = c.fY;
         EXPECT_EQ(pObject->IsUnderPointer(), c.bUnder) << c.fX << "," << c.fY;
     }
+}
+
+// The whole path in the game: an SDL motion event over a 1280 x 720 window, the
+// platform layer's record, the input manager's mouse scaled by the opened window
+// manager to its virtual screen, and the interactables' own pointer.
+TEST_F(InteractableNodeTest, TheMouseAtTheWindowsMiddlePicksWhatIsDrawnThere)
+{
+    cocoagame_test::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    CocoaGame_SetLogging(nullptr);
+    ASSERT_EQ(CocoaGame_Init(), 1);
+    CocoaGameVideoConfig config;
+    config.disposition = COCOAGAME_VIDEO_WINDOW;
+    config.mode = CocoaGameVideoMode{1280, 720, 32};
+    config.title = "test";
+    ASSERT_EQ(CocoaGame_InitVideo(&config), 1);
+    cocoagame_test::Drain();
+    OvInputManager* pInput = OvInputManager::Get();
+    ASSERT_NE(pInput, nullptr);
+    ASSERT_EQ(pInput->Open(), 1);
+    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    ASSERT_NE(pWindows, nullptr);
+    // The window layer's own opening (the OpenGL class adds the context, which the
+    // dummy video driver has none of) hands the mouse the virtual screen.
+    ASSERT_EQ(pWindows->OvWindowManagerBase::Open(), 1);
+
+    MakeActiveCamera(OvMatrix44());
+    OvSgEntityNode* pEntity = MakeEntity("lever", Translation(0, 0, 10));
+    OvSgInteractableNode* pObject = MakeInteractable("lever_use", pEntity);
+    m_pManager->SetScreens(nullptr);
+    auto* pMouse = dynamic_cast<OvMouse*>(pInput->m_apMice[0]);
+    ASSERT_NE(pMouse, nullptr);
+    // What the frame's event pump does with the platform layer's records.
+    const auto Pump = [pMouse] {
+        SDL_PumpEvents();
+        OvPlatformEvent event;
+        while (CocoaGamePlatform::Get().GetNextEvent(&event))
+            pMouse->HandlePlatformEvent(&event);
+    };
+
+    cocoagame_test::Push(cocoagame_test::Motion(640, 360, 3, 2, cocoagame_test::GameWindowId()));
+    Pump();
+    float fX = 0.0f;
+    float fY = 0.0f;
+    ASSERT_TRUE(m_pManager->Screens().GetPointerPosition(&fX, &fY));
+    EXPECT_NEAR(fX, 500.0f, 1.0f);
+    EXPECT_NEAR(fY, 500.0f, 1.0f);
+    EXPECT_TRUE(pObject->IsUnderPointer());
+    // Near the window's left edge the pointer is off the object.
+    cocoagame_test::Push(cocoagame_test::Motion(20, 360, 3, 2, cocoagame_test::GameWindowId()));
+    Pump();
+    EXPECT_FALSE(pObject->IsUnderPointer());
+
+    // The window manager stays open for the tests after; only the mouse's scale is put back.
+    OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
+    pInput->Close();
+    CocoaGame_Shutdown();
+    CocoaGame_SetCursorVisible(1);
 }
 
 TEST_F(InteractableNodeTest, ObjectsFarRightOrBehindTheCameraAreNotUnderThePointer)

@@ -16,13 +16,13 @@
 #include "physics/OvCollShapeGroup.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollShapeSphere.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/gl/OvDefMaterialNode.h"
 
 namespace
 {
 // Records every call of the debug-draw stand-in; AddPrims hands out storage.
-class RecordingDraw : public OvPhysicsDebugDrawStandIn
+class RecordingDraw : public OvPhysicsDebugDrawSink
 {
 public:
     struct Batch
@@ -129,7 +129,7 @@ class OvCollDebugDrawTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OvSetPhysicsDebugDraw(&m_Draw);
+        m_pSavedDraw = OvSetPhysicsDebugDraw(&m_Draw);
         OvCollDebugInfo() = 0;
         OvCollShowPvs() = 0;
         OvCollShowOpaque() = 0;
@@ -137,7 +137,8 @@ protected:
     }
     void TearDown() override
     {
-        OvSetPhysicsDebugDraw(nullptr);
+        // The default drawing goes back for the tests after (the debug picture's).
+        OvSetPhysicsDebugDraw(m_pSavedDraw);
         OvCollDebugInfo() = 0;
         OvCollShowPvs() = 0;
         OvCollShowOpaque() = 0;
@@ -159,6 +160,7 @@ protected:
 
     OvTestApplication m_App;
     RecordingDraw m_Draw;
+    OvPhysicsDebugDrawSink* m_pSavedDraw = nullptr;
     std::vector<std::unique_ptr<OvDefMaterialNode, Releaser>> m_Materials;
 };
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "physics/OvCollShapeBox.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
 
 TEST_F(DebugPictureTest, ACollisionBoxsDebugViewIsDrawnAsASolidBox)

@@ -17,7 +17,7 @@
 #include "physics/OvCollObject_Mesh.h"
 #include "physics/OvCollShapeMesh.h"
 #include "physics/OvCollisionCache.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "physics/OvTriangleCallBack.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefMaterialNodeBase.h"

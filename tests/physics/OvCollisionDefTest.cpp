@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/OvAttribute.h"
 #include "core/OvSgManager.h"
 #include "core/OvSgTransformNode.h"
 #include "core/OvTestApplication.h"
@@ -190,25 +191,45 @@ TEST_F(OvCollisionDefTest, TheTagAndTheFirstChannelChunkReachTheInstance)
     EXPECT_EQ(pSecond->m_iAnimatorControlChannelIndex, 3);
 }
 
-TEST_F(OvCollisionDefTest, SettingChunksMakeAMovingBoxThatStartsWhereItsParentStands)
+TEST_F(OvCollisionDefTest, TheDefinitionStoredWholeInTheChunkMakesAMovingBoxThatStartsWhereItsParentStands)
 {
     OvPackCollisionChunkInput input;
     input.m_Mesh = BoxSpanningMesh(OvVector3(0, 3, 10), OvVector3(0.5f, 0.5f, 0.5f));
     input.m_Mesh.m_Name = "Crate";
-    OvPackAttribute wide = OvPackAttribute::Float("m_fMass", 9.0f);
-    wide.m_Data.resize(8, 0);
-    input.m_Attributes = {OvPackAttribute::Int("m_uiShapeKind", 0), OvPackAttribute::Int("M_UIDYNAMIC", 1),
-                          OvPackAttribute::Float("m_fMass", 2.0f), wide};
+    input.m_uiCollisionFlags = 0x30000u;
+    OvPackStoredCollisionDef stored;
+    stored.m_uiCollisionFlags = 0x12345u;   // the chunk's flags win
+    stored.m_uiShapeKind = OV_COLLISION_SHAPE_BOX;
+    stored.m_uiDynamic = 1;
+    stored.m_fMass = 2.0f;
+    stored.m_fRestitution = 0.3f;
+    stored.m_fFriction = 0.25f;
+    stored.m_fSecondFriction = 0.75f;
+    stored.m_fLinearDamping = 0.2f;
+    stored.m_fAngularDamping = 0.4f;
+    stored.m_uiUserWord = 42;
+    input.m_Definition = stored;
+    // Per-field chunks are nobody's any more.
+    input.m_Attributes = {OvPackAttribute::Float("m_fMass", 9.0f)};
     OvDefCollisionNode* pDef = LoadChunk(input);
     ASSERT_NE(pDef, nullptr);
-    EXPECT_EQ(pDef->m_uiShapeKind, 0u);
+    EXPECT_EQ(pDef->m_uiCollisionFlags, 0x30000u);
+    EXPECT_EQ(pDef->m_uiShapeKind, OV_COLLISION_SHAPE_BOX);
     EXPECT_EQ(pDef->m_uiDynamic, 1u);
-    EXPECT_FLOAT_EQ(pDef->m_fMass, 2.0f) << "a chunk of another size is ignored";
+    EXPECT_FLOAT_EQ(pDef->m_fMass, 2.0f);
+    EXPECT_FLOAT_EQ(pDef->m_fRestitution, 0.3f);
+    EXPECT_FLOAT_EQ(pDef->m_fFriction, 0.25f);
+    EXPECT_FLOAT_EQ(pDef->m_fSecondFriction, 0.75f);
+    EXPECT_FLOAT_EQ(pDef->m_fLinearDamping, 0.2f);
+    EXPECT_FLOAT_EQ(pDef->m_fAngularDamping, 0.4f);
+    EXPECT_EQ(pDef->m_uiUserWord, 42u);
     m_pParent->GetLocalMatrixForWrite()->SetRow(3, OvVector3(1, 2, 3));
     OvSgBodyNode* pBody = BodyOf(Instance(pDef, m_pParent));
     ASSERT_NE(pBody, nullptr);
     EXPECT_FALSE(pBody->IsStatic());
     EXPECT_FLOAT_EQ(pBody->m_fMass, 2.0f);
+    EXPECT_FLOAT_EQ(pBody->m_fLinearDamping, 0.2f);
+    EXPECT_EQ(pBody->m_uiUserWord1, 42u);
     // The box's centre (0, 3, 10) in the parent's place, not at the world's origin.
     EXPECT_NEAR((pBody->GetPosition() - OvVector3(1, 5, 13)).Length(), 0.0f, 1e-5f);
     EXPECT_NEAR((m_pParent->GetLocalMatrix()->GetTranslation() - OvVector3(1, 2, 3)).Length(), 0.0f, 1e-5f)
@@ -216,6 +237,30 @@ TEST_F(OvCollisionDefTest, SettingChunksMakeAMovingBoxThatStartsWhereItsParentSt
     auto* pGroup = dynamic_cast<OvCollShapeGroup*>(pBody->GetShape());
     ASSERT_NE(pGroup, nullptr);
     EXPECT_NE(dynamic_cast<OvCollShapeBox*>(pGroup->GetEntry(0).pShape), nullptr);
+    EXPECT_FLOAT_EQ(pGroup->GetEntry(0).pShape->GetFriction(), 0.25f);
+}
+
+TEST_F(OvCollisionDefTest, AStoredDefinitionChunkTooShortForItsRecordLeavesTheDefaults)
+{
+    OvPackCollisionChunkInput input;
+    input.m_Mesh = OvTwoTriangleFloor();
+    OvPackAttribute shortRecord;
+    shortRecord.m_Name = OV_COLLISION_DEFINITION_CHUNK;
+    shortRecord.m_uiTypeCode = ATTR_TYPE_BYTES;
+    OvPackStoredCollisionDef stored;
+    stored.m_uiDynamic = 1;
+    shortRecord.m_Data = OvPackStoredCollisionDefinitionRecord(stored);
+    shortRecord.m_Data.resize(OV_DEF_COLLISION_NODE_STORED_SIZE - 4);
+    input.m_Attributes = {shortRecord};
+    testing::internal::CaptureStdout();
+    OvDefCollisionNode* pDef = LoadChunk(input);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->m_uiDynamic, 0u);
+    EXPECT_EQ(pDef->m_uiShapeKind, OV_COLLISION_SHAPE_MESH);
+    EXPECT_FLOAT_EQ(pDef->m_fMass, 10.0f);
+    EXPECT_NE(out.find("stored record ignored"), std::string::npos) << out;
+    EXPECT_NE(out.find("runs past its block"), std::string::npos) << out;
 }
 
 TEST_F(OvCollisionDefTest, WithoutAParentThereIsNoBodyAndWithoutAMeshOnlyTheStaticFlag)

@@ -14,7 +14,7 @@
 #include "physics/OvCollisionCache.h"
 #include "physics/OvCollisionWorld.h"
 #include "physics/OvPersistentManifold.h"
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 #include "physics/OvSAPBroadPhase.h"
 
 namespace
@@ -490,7 +490,7 @@ public:
     uint32_t m_uiPoints = 0;
 };
 
-class BoxRecorder : public OvPhysicsDebugDrawStandIn
+class BoxRecorder : public OvPhysicsDebugDrawSink
 {
 public:
     void DrawBox(const OvMatrix44& world, float, float, float, int, int, int, int, uint32_t uiColour, int,
@@ -532,7 +532,7 @@ TEST_F(OvCollisionWorldTest, DebugDrawPicksTheBoxColourInOrder)
         LineRecorder lines;
         BoxRecorder boxes;
         OvDebugLineSink* pOldSink = SetDebugLineSink(&lines);
-        OvPhysicsDebugDrawStandIn* pOldDraw = OvSetPhysicsDebugDraw(&boxes);
+        OvPhysicsDebugDrawSink* pOldDraw = OvSetPhysicsDebugDraw(&boxes);
         OvCollisionObject o;
         auto* pShape = new OvCollShapeBox(OvVector3(1, 1, 1));
         pShape->SetCollisionMask(c.mask);
@@ -558,7 +558,7 @@ TEST_F(OvCollisionWorldTest, DebugDrawPicksTheBoxColourInOrder)
     LineRecorder lines;
     BoxRecorder boxes;
     OvDebugLineSink* pOldSink = SetDebugLineSink(&lines);
-    OvPhysicsDebugDrawStandIn* pOldDraw = OvSetPhysicsDebugDraw(&boxes);
+    OvPhysicsDebugDrawSink* pOldDraw = OvSetPhysicsDebugDraw(&boxes);
     OvCollisionObject shapeless;
     shapeless.DebugDraw(true, nullptr);
     EXPECT_EQ(lines.m_uiPoints, 0u);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "core/OvTestApplication.h"
 #include "platform/OvImageCaptureManager.h"
 #include "runtime/OvTextureCreateInterface.h"
@@ -47,7 +48,7 @@ protected:
     void TearDown() override { OvSetTextured2DDrawer(nullptr); }
 
     OvTestApplication m_App;
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
 };
 }  // namespace
 
@@ -56,7 +57,7 @@ TEST_F(ImageCaptureManagerTest, StartUpMakesTheDummysSixteenBySixteenFaceTexture
     OvImageCaptureManager manager;
     ASSERT_EQ(manager.CreateRuntimeData(), 1);
     ASSERT_EQ(m_Textures.m_Requests.size(), 1u);
-    const OvTextureCreateStandIn::Request& request = m_Textures.m_Requests[0];
+    const OvTestTextureCreate::Request& request = m_Textures.m_Requests[0];
     EXPECT_EQ(request.m_Name, "OvImageCaptureDeviceDummy");
     EXPECT_EQ(request.m_uiWidth, 16u);
     EXPECT_EQ(request.m_uiHeight, 16u);

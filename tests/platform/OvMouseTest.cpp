@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         CocoaGame_GetVideoConfig()->mode = m_SavedMode;
-        OvMouse::SetWindowManagerSizeStandIn(0.0f, 0.0f);
+        OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
     }
     void Send(int32_t iKind, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     {
@@ -74,11 +74,33 @@ TEST_F(OvMouseTest, PositionMeasuresFromTopAndScalesToTheWindowManager)
     Move(0, 0, 0.0f, 0.0f);
     m_Mouse.Update();
     EXPECT_EQ(m_Mouse.GetAnalog(1), 720.0f);
-    OvMouse::SetWindowManagerSizeStandIn(640.0f, 360.0f);
+    OvMouse::SetVirtualScreenSize(640.0f, 360.0f);
     Move(640, 180, 0.0f, 0.0f);
     m_Mouse.Update();
     EXPECT_EQ(m_Mouse.GetAnalog(0), 320.0f);
     EXPECT_EQ(m_Mouse.GetAnalog(1), 270.0f);
+}
+
+TEST_F(OvMouseTest, TheVirtualScreenGivesTheSameUnitsInEveryWindowSizeAndSetPositionTakesARequest)
+{
+    // The window manager's 1000 x 1000 screen: a layout point lands alike in
+    // both window sizes (events count y from the bottom).
+    OvMouse::SetVirtualScreenSize(1000.0f, 1000.0f);
+    for (const CocoaGameVideoMode& mode : {CocoaGameVideoMode{1280, 720, 32}, CocoaGameVideoMode{1920, 1080, 32}})
+    {
+        CocoaGame_GetVideoConfig()->mode = mode;
+        const float fScale = float(mode.width) / 1280.0f;
+        Move(int32_t(344.0f * fScale), mode.height - int32_t(475.0f * fScale), 0.0f, 0.0f);
+        float fX = 0.0f, fY = 0.0f;
+        m_Mouse.GetPosition(&fX, &fY);
+        EXPECT_NEAR(fX, 268.75f, 0.5f) << mode.width;   // within a pixel
+        EXPECT_NEAR(fY, 659.72f, 0.5f) << mode.width;
+    }
+    m_Mouse.SetPosition(10.0f, 20.0f);
+    float fX = 0.0f, fY = 0.0f;
+    m_Mouse.GetPosition(&fX, &fY);
+    EXPECT_EQ(fX, 10.0f);
+    EXPECT_EQ(fY, 20.0f);
 }
 
 TEST_F(OvMouseTest, ButtonsMapAndDeactivationReleasesThem)

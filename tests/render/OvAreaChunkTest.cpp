@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "core/OvMemoryFile.h"
 #include "render/OvAreaTestFixture.h"
 #include "render/OvDefCubeEnvNode.h"
@@ -305,7 +306,7 @@ TEST_F(AreaChunkTest, InvalidatingOverrideMaterialsMarksEveryMaterialOfEverySet)
     OvSgEntityNode* pEntity = MakeEntity(pDef);
     ASSERT_EQ(pEntity->m_OverrideSets.size(), 1u);
     pEntity->InvalidateOverrideMaterials();
-    for (OvMaterialStandIn* p : {&m_Stone, &m_Moss})
+    for (OvTestMaterial* p : {&m_Stone, &m_Moss})
     {
         EXPECT_EQ(p->m_uiRuntimeFlags & 0x60u, 0x60u) << p->GetName();
         EXPECT_NE(p->m_uiExtFlags & 0x80000000u, 0u) << p->GetName();

@@ -174,11 +174,11 @@ protected:
     }
 
     // A stand-in window made the current window (with a pass in bank W).
-    OvAreaStandInWindow* UseStandInWindow()
+    OvBuiltInAreaWindow* UseStandInWindow()
     {
         if (!m_pStandInWindow)
         {
-            m_pStandInWindow = new OvAreaStandInWindow;
+            m_pStandInWindow = new OvBuiltInAreaWindow;
             m_pStandInWindow->AddRef();
             m_pStandInWindow->SetName("StandInWindow");
             m_pStandInWindow->BeginRenderPass(7, 0, 1.0f, 0, 0);
@@ -193,7 +193,7 @@ protected:
     std::unique_ptr<OvSceneGraphManager> m_pScenes;
     std::unique_ptr<OvPortalManager> m_pPortals;
     std::vector<OvSgNode*> m_Areas;
-    OvAreaStandInWindow* m_pStandInWindow = nullptr;
+    OvBuiltInAreaWindow* m_pStandInWindow = nullptr;
     OvNodeBase* m_pSavedAreas = nullptr;
     OvNodeBase* m_pSavedScenes = nullptr;
     OvNodeBase* m_pSavedPortals = nullptr;

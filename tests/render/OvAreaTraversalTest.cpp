@@ -292,7 +292,7 @@ TEST_F(AreaTraversalTest, TheWindowsCurrentCameraIsPreferredToTheActiveCamera)
     m_pCameras->SetActiveCamera(pActive);
 
     OvSgNode::VisitSceneNode(pArea, OV_RENDER_MASK);
-    OvAreaStandInWindow* pWindow = UseStandInWindow();
+    OvBuiltInAreaWindow* pWindow = UseStandInWindow();
     OvGetAreaWindowServices()->SetCurrentCamera(pWindow, pWindowCamera);
     OvSgNode::VisitSceneNode(pArea, OV_RENDER_MASK);
     EXPECT_EQ(m_pPortalSystem->m_Cameras, (std::vector<OvNodeBase*>{pActive, pWindowCamera}));

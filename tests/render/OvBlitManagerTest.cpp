@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "core/OvTestApplication.h"
 #include "render/OvBlitManager.h"
 #include "runtime/OvTextureCreateInterface.h"
@@ -66,7 +67,7 @@ public:
 };
 
 // A texture stand-in whose texel offset is its own.
-class OffsetTextures : public OvTextureCreateStandIn
+class OffsetTextures : public OvTestTextureCreate
 {
 public:
     OvVector4 GetTexelOffset(OvNodeBase* pTexture) override

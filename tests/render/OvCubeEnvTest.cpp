@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "core/OvMemoryFile.h"
 #include "render/OvAreaTestFixture.h"
 #include "render/OvBlitManager.h"
@@ -103,7 +104,7 @@ protected:
         return rendered;
     }
 
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
     OvNodeBase m_CubeMaterial;
     OvNodeBase m_CubeTexture;
     // The cube material's stage 0 holds the cube texture.
@@ -117,7 +118,7 @@ protected:
         }
         CubeEnvTest* m_pTest;
     } m_Stages{this};
-    OvAreaStandInWindow* m_pCurrent = nullptr;
+    OvBuiltInAreaWindow* m_pCurrent = nullptr;
 };
 
 TEST_F(CubeEnvTest, APackedChunkGivesADefinitionWithTheChunksFields)
@@ -179,7 +180,7 @@ TEST_F(CubeEnvTest, SixFaceWindowsAndCamerasAreSetUpForCubeRendering)
     EXPECT_EQ(pCube->m_pCubeTexture, &m_CubeTexture) << "stage 0 of the first section material found";
     for (uint32_t i = 0; i < OV_CUBE_FACE_COUNT; ++i)
     {
-        auto* pWindow = dynamic_cast<OvAreaStandInWindow*>(pCube->GetFaceWindow(i));
+        auto* pWindow = dynamic_cast<OvBuiltInAreaWindow*>(pCube->GetFaceWindow(i));
         OvSgCameraNode* pCamera = pCube->GetFaceCamera(i);
         ASSERT_NE(pWindow, nullptr);
         ASSERT_NE(pCamera, nullptr);
@@ -285,7 +286,7 @@ TEST_F(CubeEnvTest, FacesAimFromThePositionWithTheActiveCamerasFarPlane)
         EXPECT_FLOAT_EQ(m.m[3][3], 1.0f);
         EXPECT_FLOAT_EQ(pCamera->FarZ, 345.0f);
         EXPECT_FLOAT_EQ(pCamera->WorldMatrix().m[3][1], 4.0f) << "the world matrix is updated";
-        auto* pWindow = dynamic_cast<OvAreaStandInWindow*>(pCube->GetFaceWindow(i));
+        auto* pWindow = dynamic_cast<OvBuiltInAreaWindow*>(pCube->GetFaceWindow(i));
         EXPECT_EQ(pWindow->m_pRenderTarget, &m_CubeTexture);
         EXPECT_EQ(pWindow->m_uiClearColour, 0x11223344u);
         EXPECT_FLOAT_EQ(pWindow->m_afClearColour[2], 0.5f);
@@ -304,7 +305,7 @@ TEST_F(CubeEnvTest, AnOwnSceneIsAllTheFacesRender)
     EXPECT_EQ(pCube->GetOwnScene(), ppScene) << "made once";
     EXPECT_EQ(pCube->m_OwnRenderList.GetCount(), 1u);
     pCube->Render();
-    auto* pWindow = dynamic_cast<OvAreaStandInWindow*>(pCube->GetFaceWindow(3));
+    auto* pWindow = dynamic_cast<OvBuiltInAreaWindow*>(pCube->GetFaceWindow(3));
     ASSERT_NE(pWindow->m_pSceneRoots, nullptr);
     EXPECT_EQ(pWindow->m_pSceneRoots, &pCube->m_OwnRenderList);
     EXPECT_EQ(pWindow->m_pSceneRoots->Get(0), *ppScene);
@@ -315,7 +316,7 @@ TEST_F(CubeEnvTest, ACubeMapIsNotRenderedInsideAFaceWindow)
     m_Textures.m_bUsedRecently = 1;
     OvSgCubeEnvNode* pCube = MakeCube(MakeCubeDefinition(2));
     OvSgCubeEnvNode* pOther = MakeCube(MakeCubeDefinition(2));
-    auto* pFace = dynamic_cast<OvAreaStandInWindow*>(pOther->GetFaceWindow(0));
+    auto* pFace = dynamic_cast<OvBuiltInAreaWindow*>(pOther->GetFaceWindow(0));
     pFace->BeginRenderPass(7, 0, 1.0f, 0, 0);
     m_Services.m_pCurrentWindow = pFace;
     pCube->Render();

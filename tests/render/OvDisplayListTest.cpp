@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestFrameServices.h"
 #include "OvRenderTestBackEnd.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvNodeBase.h"
@@ -326,7 +327,7 @@ TEST_F(OvDisplayListWindowTest, FrameMemoryIsSixteenByteAlignedAndZeroFilledAfte
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(p3[i], 0) << i;
     // Link records run out instead of overrunning.
-    OvRenderFrameServicesStandIn small(4096, 2);
+    OvTestFrameServices small(4096, 2);
     EXPECT_NE(small.AllocateLinkRecord(0), nullptr);
     EXPECT_NE(small.AllocateLinkRecord(0), nullptr);
     EXPECT_EQ(small.AllocateLinkRecord(0), nullptr);

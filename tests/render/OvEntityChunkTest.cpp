@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "core/OvMemoryFile.h"
 #include "render/OvEntityTestFixture.h"
 #include "core/OvSgManager.h"
@@ -288,8 +289,8 @@ TEST_F(EntityChunkTest, AResourceWithBadCountsLinksOrChainsRefusesTheImage)
 
 TEST_F(EntityChunkTest, ForEachPacketVisitsEveryPacketOfTheTreeAndMarksSpecialSortSections)
 {
-    OvMaterialStandIn& plain = m_Stone;
-    OvMaterialStandIn& sorted = m_Sorted;
+    OvTestMaterial& plain = m_Stone;
+    OvTestMaterial& sorted = m_Sorted;
     // 0 -> {1 -> {3}, 2}; section 4 is not in the tree.
     OvDefEntityNode* pDef = MakeDefinition({{OvVector3(), OvVector3(), -1, 1, 0, {&plain}},
                                             {OvVector3(), OvVector3(), 2, 3, 0, {}},
@@ -315,7 +316,7 @@ TEST_F(EntityChunkTest, ForEachPacketVisitsEveryPacketOfTheTreeAndMarksSpecialSo
 
 TEST_F(EntityChunkTest, InstantiationCopiesFlagsFillsBoxesAndDerivesRenderFlags)
 {
-    OvMaterialStandIn& stone = m_Stone;
+    OvTestMaterial& stone = m_Stone;
     OvDefEntityNode* pDef = MakeDefinition({{OvVector3(-1, -1, -1), OvVector3(0, 1, 1), 1, -1, 2, {&stone}},
                                             {OvVector3(0, -1, -1), OvVector3(1, 1, 1), -1, -1, 0, {&stone}}},
                                            OvVector3(-1, -1, -1), OvVector3(1, 1, 1), "Boulder");
@@ -383,8 +384,8 @@ TEST_F(EntityChunkTest, TheShadowExclusionNameInsideALongerNameTurnsShadowMapCas
 
 TEST_F(EntityChunkTest, CopyIntoFiltersPacketsAndKeepsEachSectionsBoundsShadowBitAndClass)
 {
-    OvMaterialStandIn& stone = m_Stone;
-    OvMaterialStandIn& moss = m_Moss;
+    OvTestMaterial& stone = m_Stone;
+    OvTestMaterial& moss = m_Moss;
     OvDefEntityNode* pDef = MakeDefinition({{OvVector3(-1, -2, -3), OvVector3(1, 2, 3), -1, -1, 5, {&stone, &moss}}});
     pDef->GetResource()->GetSection(0)->m_uiFlags = OV_SECTION_SHADOW_CASTER;
     pDef->m_uiBaseFlags |= Bnf_RuntimeLit;
@@ -427,9 +428,9 @@ TEST_F(EntityChunkTest, CopyIntoFiltersPacketsAndKeepsEachSectionsBoundsShadowBi
 
 TEST_F(EntityChunkTest, DuplicatesSplitsReplacementsAndCollectionsFollowThePacketMaterials)
 {
-    OvMaterialStandIn& stone = m_Stone;
-    OvMaterialStandIn& moss = m_Moss;
-    OvMaterialStandIn& lava = m_Lava;
+    OvTestMaterial& stone = m_Stone;
+    OvTestMaterial& moss = m_Moss;
+    OvTestMaterial& lava = m_Lava;
     OvDefEntityNode* pDef = MakeDefinition({{OvVector3(), OvVector3(), 1, -1, 0, {&stone, &moss}},
                                             {OvVector3(), OvVector3(), -1, -1, 0, {&stone}}});
     OvDefEntityNode* pSplit = Keep(pDef->SplitMaterial(&moss));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeAnimPlayer.h"
@@ -11,7 +12,7 @@
 #include "render/OvEntityTestFixture.h"
 #include "render/OvReflectorNodes.h"
 #include "render/OvRenderTargetNodes.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "OvSgAnimatorNodeStandIn.h"
 
 namespace
@@ -85,7 +86,7 @@ TEST_F(EntityFamilyTest, ALightingProxyThatIsNoTransformInstanceIsRefused)
 {
     OvSgEntityNode* pEntity = MakeEntity(MakeDefinition({}));
     OvSgEntityNode* pOther = MakeEntity(MakeDefinition({}));
-    OvMaterialStandIn plain;
+    OvTestMaterial plain;
     plain.m_uiExtFlags |= Bnf_Static;
 
     EXPECT_EQ(pEntity->SetSHLightingProxy(&plain), 0);

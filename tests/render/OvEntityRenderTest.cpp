@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestFrameServices.h"
 #include "render/OvEntityTestFixture.h"
 
 namespace
@@ -249,7 +250,7 @@ TEST_F(EntityRenderTest, TwoWindowsInOneFrameBuildTheFrameConstantsOnceAndTwoPac
     OvFogBlock fog;
     fog.FogNear = 1.0f;
     fog.FogFar = 11.0f;
-    OvGetLightStandIn().m_FogStack.push_back(&fog);
+    OvGetLightStacks().m_FogStack.push_back(&fog);
 
     pEntity->Render();
     OvEntityRenderPacket* pFirst = pEntity->m_pCurrentPacket;
@@ -288,8 +289,8 @@ TEST_F(EntityRenderTest, RegistersGoToTheirListsAndContiguousRangesMerge)
     scatter.MieHeight = 4.0f;
     scatter.SunIntensity = 9.0f;
     scatter.RaylieghScatter = OvVector3(1, 1, 1);
-    OvGetLightStandIn().m_FogStack.push_back(&fog);
-    OvGetLightStandIn().m_ScatterStack.push_back(&scatter);
+    OvGetLightStacks().m_FogStack.push_back(&fog);
+    OvGetLightStacks().m_ScatterStack.push_back(&scatter);
     OvGetEntityOverlayStandIn().m_fUnlitValue = 0.5f;
 
     OvSgEntityNode* pEntity = MakeEntity(pDef);
@@ -328,7 +329,7 @@ TEST_F(EntityRenderTest, FogConstantsFollowTheTopFogRecord)
         fog.FogFar = c.m_af[1];
         fog.FogMin = c.m_af[2];
         fog.FogMax = c.m_af[3];
-        OvGetLightStandIn().m_FogStack = {&fog};
+        OvGetLightStacks().m_FogStack = {&fog};
         OvDefEntityNode* pDef = MakeDefinition({Leaf(0)});
         pDef->m_uiRenderFlags |= c.m_uiDefFlags;
         OvSgEntityNode* pEntity = MakeEntity(pDef);
@@ -366,7 +367,7 @@ TEST_F(EntityRenderTest, ALightSamplePointJustOutsideAVolumeIsFoundByTheRetries)
 
 TEST_F(EntityRenderTest, AFullConstantPoolOrArenaDropsOnlyWhatNeededIt)
 {
-    OvRenderFrameServicesStandIn oneBlock(256 * 1024, 1);
+    OvTestFrameServices oneBlock(256 * 1024, 1);
     OvSetRenderFrameServices(&oneBlock);
     oneBlock.m_pCurrentWindow = m_pWindow;
     ASSERT_NE(m_pWindow->BeginRenderPass(7, 0, 1.0f, 0, 0), nullptr);
@@ -377,7 +378,7 @@ TEST_F(EntityRenderTest, AFullConstantPoolOrArenaDropsOnlyWhatNeededIt)
     EXPECT_EQ(SubmittedCount(), 1u) << "the entity is still drawn";
     EXPECT_EQ(Queue(0).size(), 1u);
 
-    OvRenderFrameServicesStandIn tiny(1);
+    OvTestFrameServices tiny(1);
     OvSetRenderFrameServices(&tiny);
     tiny.m_pCurrentWindow = m_pWindow;
     while (tiny.AllocateFrameMemory(0, 16))

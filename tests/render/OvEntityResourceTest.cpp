@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "core/OV_RTTI.h"
 #include "core/OvChunkHeaderBase.h"
 #include "core/OvDefNode.h"
@@ -190,7 +191,7 @@ TEST_F(EntityResourceImageTest, APacketOfAnUnknownPrimitiveKindIsNeverDrawnAndTh
 TEST(EntityResource, LeavesListTheSectionsWithPacketsInIndexOrderOnEveryLevel)
 {
     OvTestBuildAndNumberClasses();
-    OvMaterialStandIn stone;
+    OvTestMaterial stone;
     stone.m_uiExtFlags |= Bnf_Static;
     OvTestApplication app;
     auto* pFirst = new OvResEntity;

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
+#include "render/OvTestFrameServices.h"
 #include "core/OV_RTTI.h"
 #include "render/OvEntityTestFixture.h"
 #include "render/OvSectionSubmitServices.h"
@@ -46,17 +48,17 @@ public:
 
 // Frame services that refuse frame memory or link records once a test's budget
 // is spent (-1: no limit).
-class BudgetFrameServices : public OvRenderFrameServicesStandIn
+class BudgetFrameServices : public OvTestFrameServices
 {
 public:
-    BudgetFrameServices() : OvRenderFrameServicesStandIn(256 * 1024) {}
+    BudgetFrameServices() : OvTestFrameServices(256 * 1024) {}
     void* AllocateFrameMemory(uint32_t uiBank, size_t uiBytes) override
     {
         if (m_iMemoryLeft == 0)
             return nullptr;
         if (m_iMemoryLeft > 0)
             --m_iMemoryLeft;
-        return OvRenderFrameServicesStandIn::AllocateFrameMemory(uiBank, uiBytes);
+        return OvTestFrameServices::AllocateFrameMemory(uiBank, uiBytes);
     }
     FrameLinkRecord* AllocateLinkRecord(uint32_t uiBank) override
     {
@@ -64,7 +66,7 @@ public:
             return nullptr;
         if (m_iRecordsLeft > 0)
             --m_iRecordsLeft;
-        return OvRenderFrameServicesStandIn::AllocateLinkRecord(uiBank);
+        return OvTestFrameServices::AllocateLinkRecord(uiBank);
     }
     int m_iMemoryLeft = -1;
     int m_iRecordsLeft = -1;
@@ -113,7 +115,7 @@ protected:
     {
         OvEntityTest::SetUp();
         m_pWindow->m_uiBaseFlags &= ~Bnf_ResetPending;
-        for (OvMaterialStandIn* p : {&m_Clone, &m_Glass})
+        for (OvTestMaterial* p : {&m_Clone, &m_Glass})
             p->m_uiExtFlags |= Bnf_Static;
         m_Clone.SetName("Clone");
         m_Glass.SetName("Glass");
@@ -167,8 +169,8 @@ protected:
 
     RecordingSubmitServices m_Submit;
     BudgetFrameServices m_Budget;
-    OvMaterialStandIn m_Clone;
-    OvMaterialStandIn m_Glass;
+    OvTestMaterial m_Clone;
+    OvTestMaterial m_Glass;
 };
 
 TEST_F(EntitySubmitTest, TheQueuesAndKeysFollowTheSectionTheNodeAndTheSwitches)

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
+#include "render/OvTestFrameServices.h"
 #include "core/OvPlaneSet.h"
 #include "core/OvTestApplication.h"
 #include "render/OvDefEntityNode.h"
@@ -22,7 +24,7 @@
 #include "render/OvSgEntityNode.h"
 #include "runtime/OvClockManager.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 
 // One run of registers in a constant list: first register and count.
@@ -89,7 +91,7 @@ protected:
         OvEntityManager::s_pInstance = m_pEntities.get();
         OvPVSManager::s_pInstance = m_pPvs.get();
         m_pClock->m_uiFrameCount = 10;
-        for (OvMaterialStandIn* p : {&m_Stone, &m_Moss, &m_Lava, &m_Sorted})
+        for (OvTestMaterial* p : {&m_Stone, &m_Moss, &m_Lava, &m_Sorted})
             p->m_uiExtFlags |= Bnf_Static;
         m_Stone.SetName("Stone");
         m_Moss.SetName("Moss");
@@ -99,7 +101,7 @@ protected:
         m_pEntities->Open();
         OvGetEntityLightingStandIn().Reset();
         OvGetEntityOverlayStandIn() = OvEntityOverlayStandIn();
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         OvResetFrameBufferIndex();
         OvSetRenderFrameServices(&m_Services);
         m_pWindow = new OvTestDisplayWindow("Win", nullptr);
@@ -225,11 +227,11 @@ protected:
 
     OvTestApplication m_App;
     // Materials outlive every node made by a test (they are static nodes).
-    OvMaterialStandIn m_Stone;
-    OvMaterialStandIn m_Moss;
-    OvMaterialStandIn m_Lava;
-    OvMaterialStandIn m_Sorted;
-    OvRenderFrameServicesStandIn m_Services{256 * 1024};
+    OvTestMaterial m_Stone;
+    OvTestMaterial m_Moss;
+    OvTestMaterial m_Lava;
+    OvTestMaterial m_Sorted;
+    OvTestFrameServices m_Services{256 * 1024};
     OvTestDisplayWindow* m_pWindow = nullptr;
     std::unique_ptr<OvClockManager> m_pClock;
     std::unique_ptr<OvCameraManager> m_pCameras;

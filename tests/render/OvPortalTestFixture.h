@@ -15,7 +15,7 @@
 #include "core/OvFrameBufferIndex.h"
 
 // A window that logs each pass as "pass <clear mask> <clear depth> <flag>".
-class OvPassLoggingWindow : public OvAreaStandInWindow
+class OvPassLoggingWindow : public OvBuiltInAreaWindow
 {
 public:
     explicit OvPassLoggingWindow(std::vector<std::string>* pLog) : m_pLog(pLog) {}
@@ -27,7 +27,7 @@ public:
         m_pLog->push_back(ac);
         m_Colours.push_back(uiClearColour);
         m_Stencils.push_back(iClearStencil);
-        return OvAreaStandInWindow::BeginRenderPass(uiClearMask, uiClearColour, fClearDepth, iClearStencil, uiFlag);
+        return OvBuiltInAreaWindow::BeginRenderPass(uiClearMask, uiClearColour, fClearDepth, iClearStencil, uiFlag);
     }
     std::vector<std::string>* m_pLog;
     std::vector<uint32_t> m_Colours;

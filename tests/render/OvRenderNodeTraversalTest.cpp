@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "core/OvAttribute.h"
 #include "core/OvTestApplication.h"
 #include "core/OvTestNodes.h"
@@ -9,7 +10,7 @@
 #include "render/OvEntityStandIns.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvSgRenderNode.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgSceneNode.h"
 
 namespace
@@ -32,8 +33,8 @@ class OvProbeNode : public OvSgRenderNode
 public:
     void Render() override
     {
-        const OvLightStandIn& lights = OvGetLightStandIn();
-        const OvLightListBasesStandIn& bases = OvGetLightListBasesStandIn();
+        const OvLightStacks& lights = OvGetLightStacks();
+        const OvLightListBases& bases = OvGetLightListBases();
         m_Seen.push_back({lights.m_FogStack.size(), lights.m_ScatterStack.size(), lights.m_uiLocalCount,
                           lights.m_uiGlobalCount, bases.m_uiLocalBase, bases.m_uiGlobalBase,
                           lights.m_uiProjectorCount});
@@ -41,7 +42,7 @@ public:
     std::vector<Seen> m_Seen;
 };
 
-class OvTestLight : public OvNodeBase, public OvSceneLightStandIn
+class OvTestLight : public OvNodeBase, public OvSceneLight
 {
 public:
     OvTestLight(float fStrength, uint32_t uiFlags, int bDefinition = 1)
@@ -64,14 +65,14 @@ protected:
     static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
     void SetUp() override
     {
-        OvGetLightStandIn() = OvLightStandIn();
-        OvGetLightListBasesStandIn() = OvLightListBasesStandIn();
+        OvGetLightStacks() = OvLightStacks();
+        OvGetLightListBases() = OvLightListBases();
     }
     void TearDown() override
     {
         OvReleaseTestNodes(m_Nodes, m_App);
-        OvGetLightStandIn() = OvLightStandIn();
-        OvGetLightListBasesStandIn() = OvLightListBasesStandIn();
+        OvGetLightStacks() = OvLightStacks();
+        OvGetLightListBases() = OvLightListBases();
     }
 
     OvProbeNode* Probe(OvSgNode* pParent = nullptr)
@@ -116,8 +117,8 @@ TEST_F(RenderNodeTraversalTest, FogAndScatteringArePushedOnlyAboveZeroAndPoppedA
         ASSERT_EQ(pChild->m_Seen.size(), 1u);
         EXPECT_EQ(pChild->m_Seen[0].m_uiFog, c.m_uiFog) << c.m_fFogFar;
         EXPECT_EQ(pChild->m_Seen[0].m_uiScatter, c.m_uiScatter) << c.m_fRayliegh;
-        EXPECT_TRUE(OvGetLightStandIn().m_FogStack.empty());
-        EXPECT_TRUE(OvGetLightStandIn().m_ScatterStack.empty());
+        EXPECT_TRUE(OvGetLightStacks().m_FogStack.empty());
+        EXPECT_TRUE(OvGetLightStacks().m_ScatterStack.empty());
     }
 }
 
@@ -134,15 +135,15 @@ TEST_F(RenderNodeTraversalTest, AttachedLightsGoToTheirListForTheSubtreeAndWeakO
     ASSERT_EQ(pChild->m_Seen.size(), 1u);
     EXPECT_EQ(pChild->m_Seen[0].m_uiLocal, 2u) << "the light of exactly 1/1024 counts, below it not";
     EXPECT_EQ(pChild->m_Seen[0].m_uiGlobal, 2u) << "definition flag bit 30 or 31: the second list";
-    EXPECT_EQ(OvGetLightStandIn().m_apGlobal[0], &global30);
-    EXPECT_EQ(OvGetLightStandIn().m_apLocal[1], &justStrong);
-    EXPECT_EQ(OvGetLightStandIn().m_uiLocalCount, 0u);
-    EXPECT_EQ(OvGetLightStandIn().m_uiGlobalCount, 0u);
+    EXPECT_EQ(OvGetLightStacks().m_apGlobal[0], &global30);
+    EXPECT_EQ(OvGetLightStacks().m_apLocal[1], &justStrong);
+    EXPECT_EQ(OvGetLightStacks().m_uiLocalCount, 0u);
+    EXPECT_EQ(OvGetLightStacks().m_uiGlobalCount, 0u);
 }
 
 TEST_F(RenderNodeTraversalTest, FullListsDropFurtherLightsAndProjectorsAndTheTopsAreRestored)
 {
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     lights.m_uiLocalCount = 127;
     lights.m_uiGlobalCount = 128;
     lights.m_uiProjectorCount = 127;
@@ -168,7 +169,7 @@ TEST_F(RenderNodeTraversalTest, FullListsDropFurtherLightsAndProjectorsAndTheTop
 TEST_F(RenderNodeTraversalTest, ResetLightStackOpensAScopeAtTheCurrentTopsAndTheAncestorsScopeComesBack)
 {
     OvTestLight l1(1.0f, 0), l2(1.0f, 0), g1(1.0f, 0x80000000u), own(1.0f, 0);
-    OvGetLightListBasesStandIn() = {1, 0};
+    OvGetLightListBases() = {1, 0};
     OvProbeNode* pOuter = Probe();
     OvProbeNode* pScope = Probe(pOuter);
     OvProbeNode* pInner = Probe(pScope);
@@ -190,7 +191,7 @@ TEST_F(RenderNodeTraversalTest, ResetLightStackOpensAScopeAtTheCurrentTopsAndThe
     EXPECT_EQ(pAfter->m_Seen[0].m_uiLocal, 2u);
     EXPECT_EQ(pScope->m_uiRenderFlags & OV_RNF_SAVED_LIGHT_MASK, 0u);
     EXPECT_EQ(pScope->m_uiSavedLightBase, 0u);
-    EXPECT_EQ(OvGetLightListBasesStandIn().m_uiLocalBase, 1u);
+    EXPECT_EQ(OvGetLightListBases().m_uiLocalBase, 1u);
 }
 
 TEST_F(RenderNodeTraversalTest, SkippedNodesLeaveTheirSubtreeButNotTheirFollowingSiblings)
@@ -353,8 +354,8 @@ TEST(ShLighting, PackingGivesTheProgramsTwentyEightFloatsInOrder)
 TEST(ShLighting, FeatureBitsAreSetOnTheMaterialsOfEntitiesOnly)
 {
     OvTestBuildAndNumberClasses();
-    OvMaterialStandIn stone, moss;
-    for (OvMaterialStandIn* p : {&stone, &moss})
+    OvTestMaterial stone, moss;
+    for (OvTestMaterial* p : {&stone, &moss})
         p->m_uiExtFlags |= Bnf_Static;
     auto* pEntity = new OvSgEntityNode;
     pEntity->AddRef();
@@ -371,7 +372,7 @@ TEST(ShLighting, FeatureBitsAreSetOnTheMaterialsOfEntitiesOnly)
     SetEntityMaterialFeatureBits(nullptr);
     EXPECT_EQ(stone.m_uiRuntimeFlags, 0u);
     SetEntityMaterialFeatureBits(pEntity);
-    for (OvMaterialStandIn* p : {&stone, &moss})
+    for (OvTestMaterial* p : {&stone, &moss})
     {
         EXPECT_EQ(p->m_uiRuntimeFlags, 0x60u);
         EXPECT_NE(p->m_uiExtFlags & 0x80000000u, 0u);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestFrameServices.h"
 #include "core/OvNodeBase.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvSgNode.h"
@@ -279,7 +280,7 @@ protected:
     std::vector<std::string> Draws() const { return m_Log.Filter({"packet", "node"}); }
 
     OvRenderTestBackEnd m_Log;
-    OvRenderFrameServicesStandIn m_Services{64 * 1024};
+    OvTestFrameServices m_Services{64 * 1024};
     OvTestDisplayWindow* m_pWindow = nullptr;
     std::vector<OvNodeBase*> m_Owned;
     int m_iPacket = 0;

@@ -20,7 +20,7 @@ public:
     void Render() override
     {
         ++m_iRendered;
-        m_uiFogDepth = OvGetLightStandIn().m_FogStack.size();
+        m_uiFogDepth = OvGetLightStacks().m_FogStack.size();
     }
     int m_iRendered = 0;
     size_t m_uiFogDepth = 0;
@@ -163,7 +163,7 @@ TEST_F(RuntimeEntityTest, AWindowThatLeavesOutCodeBuiltEntitiesSkipsTheSubtreeBu
     {
         m_pWindow->m_uiFlags = uiFlags;
         pUnder->m_iRendered = pAfter->m_iRendered = 0;
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         pEntity->m_State.m_Fog.FogFar = 5.0f;
         OvSgNode::VisitSceneNode(pRoot, OV_RENDER_MASK);
         EXPECT_EQ(pUnder->m_iRendered, uiFlags ? 0 : 1) << uiFlags;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "render/OvTestMaterial.h"
 #include "core/OV_RTTI.h"
 #include "core/OvManagerBase.h"
 #include "core/OvTestApplication.h"
@@ -16,7 +17,7 @@
 #include "render/OvRenderSceneClasses.h"
 #include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ OV_RTTI OvTestDerivedEntity::s_Rtti(OV_CLASS_KIND_NODE, "OvTestDerivedEntity", &
 class OvTestParticleNode : public OvSgRenderNode
 {
 public:
-    void Render() override { m_FogDepths.push_back(OvGetLightStandIn().m_FogStack.size()); }
+    void Render() override { m_FogDepths.push_back(OvGetLightStacks().m_FogStack.size()); }
     std::vector<size_t> m_FogDepths;
 };
 
@@ -41,7 +42,7 @@ class RenderNodeTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-    void SetUp() override { OvGetLightStandIn() = OvLightStandIn(); }
+    void SetUp() override { OvGetLightStacks() = OvLightStacks(); }
     void TearDown() override { OvReleaseTestNodes(m_Nodes, m_App); }
 
     template <class T>
@@ -122,10 +123,10 @@ TEST_F(RenderNodeTest, OverrideMaterialsAreMarkedOnEntitiesOnly)
     OvEntityManager manager;
     OvNodeBase* pSaved = OvEntityManager::s_pInstance;
     OvEntityManager::s_pInstance = &manager;
-    OvMaterialStandIn stone;
-    OvMaterialStandIn moss;
-    OvMaterialStandIn particle;
-    for (OvMaterialStandIn* p : {&stone, &moss, &particle})
+    OvTestMaterial stone;
+    OvTestMaterial moss;
+    OvTestMaterial particle;
+    for (OvTestMaterial* p : {&stone, &moss, &particle})
         p->m_uiExtFlags |= Bnf_Static;
 
     OvDefEntityNode* pDef = manager.CreateEntityDefinition(0, 1);
@@ -140,7 +141,7 @@ TEST_F(RenderNodeTest, OverrideMaterialsAreMarkedOnEntitiesOnly)
     pStart->m_pMaterialOverride = &particle;
     OvSgEntityNode* pEntity = pDef->InstantiateEntity(0, "E", pStart, 0);
     pStart->FlagOverrideMaterialsInTree();
-    for (OvMaterialStandIn* p : {&stone, &moss})
+    for (OvTestMaterial* p : {&stone, &moss})
     {
         EXPECT_EQ(p->m_uiRuntimeFlags, 0x60u);
         EXPECT_NE(p->m_uiExtFlags & 0x80000000u, 0u);
@@ -188,7 +189,7 @@ TEST_F(RenderNodeTest, TraversalPushesTheFogOfRenderNodesForTheirSubtreeOnly)
     EXPECT_EQ(pFoggy->m_FogDepths, std::vector<size_t>{1});
     EXPECT_EQ(pChild->m_FogDepths, std::vector<size_t>{1});
     EXPECT_EQ(pClear->m_FogDepths, std::vector<size_t>{0}) << "FogFar 0 pushes nothing";
-    EXPECT_TRUE(OvGetLightStandIn().m_FogStack.empty());
+    EXPECT_TRUE(OvGetLightStacks().m_FogStack.empty());
 }
 
 TEST_F(RenderNodeTest, RenderListOverrideOffersNoOverrideThenTheQueuesWithoutPrefix)

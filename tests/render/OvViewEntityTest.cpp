@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "render/OvAreaTestFixture.h"
 #include "render/OvBlitManager.h"
 #include "render/OvReflectorNodes.h"
@@ -192,14 +193,14 @@ protected:
         return m_pEye;
     }
 
-    static OvAreaStandInWindow* StandIn(OvWindowDisplayLists* pWindow)
+    static OvBuiltInAreaWindow* StandIn(OvWindowDisplayLists* pWindow)
     {
-        return dynamic_cast<OvAreaStandInWindow*>(pWindow);
+        return dynamic_cast<OvBuiltInAreaWindow*>(pWindow);
     }
 
     uint32_t Submitted() const { return m_pCurrent->GetSubmittedNodeCount(0); }
 
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
     OvNodeBase m_Material;
     OvNodeBase m_Texture;
     class Stages : public OvMaterialStageAccess
@@ -212,7 +213,7 @@ protected:
         }
         ViewEntityTest* m_pTest;
     } m_Stages{this};
-    OvAreaStandInWindow* m_pCurrent = nullptr;
+    OvBuiltInAreaWindow* m_pCurrent = nullptr;
     OvSgCameraNode* m_pEye = nullptr;
 };
 
@@ -246,7 +247,7 @@ TEST_F(ViewEntityTest, AReflectorSizesItselfFromItsMeshAndMakesItsCamerasAndWind
     EXPECT_FLOAT_EQ(pReflector->m_pSpareCamera->GetLocalMatrix()->m[3][1], 2.0f);
     EXPECT_FLOAT_EQ(pReflector->m_pSpareCamera->GetLocalMatrix()->m[3][2], -5.0f);
 
-    OvAreaStandInWindow* pWindow = StandIn(pReflector->GetWindow());
+    OvBuiltInAreaWindow* pWindow = StandIn(pReflector->GetWindow());
     ASSERT_NE(pWindow, nullptr);
     EXPECT_STREQ(pWindow->GetName(), "OvRelectorWindow_Glass");
     // NormalRender, CubeEnvRender, RenderTargetRender, ReflectorRender, ClearColourRGBA.
@@ -358,7 +359,7 @@ TEST_F(ViewEntityTest, AReflectorQueuesItsWindowOnlyWhenEverythingAllowsIt)
         if (c.m_uiSubmitted)
         {
             EXPECT_EQ(m_pCurrent->GetSubmittedNode(0, 0), pReflector->GetWindow()->GetWindowNode());
-            OvAreaStandInWindow* pWindow = StandIn(pReflector->GetWindow());
+            OvBuiltInAreaWindow* pWindow = StandIn(pReflector->GetWindow());
             // Where the room shows its clear colour (its sky), so does the mirror.
             EXPECT_EQ(pWindow->m_uiClearColour, 0xFF102040u) << "the drawing window's clear colour";
             EXPECT_EQ(pWindow->m_afClearColour[0], 0.0625f);
@@ -399,7 +400,7 @@ TEST_F(ViewEntityTest, WithTwoWindowsInAFrameTheReflectionGoesOnlyIntoTheFirst)
     OvSgReflectorNode* pReflector =
         MakeReflector(MakeReflectorDefinition(OvPackReflectorFlags(false, 2, 0), MakeQuadMesh(-1, -1, 1, 1)));
     AimCamera(OvVector3(0, 0, 10), OvVector3());
-    auto* pSecond = new OvAreaStandInWindow;
+    auto* pSecond = new OvBuiltInAreaWindow;
     pSecond->AddRef();
     pSecond->m_uiFlags = 0x400u;
     for (int iFrame = 0; iFrame < 2; ++iFrame)
@@ -559,7 +560,7 @@ TEST_F(ViewEntityTest, ARenderTargetMakesItsQuadCameraAndWindowOnce)
     EXPECT_FLOAT_EQ(pCamera->FarZ, 250.0f);
     EXPECT_NE(pCamera->m_uiBaseFlags & 0x20000u, 0u);
 
-    OvAreaStandInWindow* pWindow = StandIn(pTarget->GetWindow());
+    OvBuiltInAreaWindow* pWindow = StandIn(pTarget->GetWindow());
     ASSERT_NE(pWindow, nullptr);
     EXPECT_STREQ(pWindow->GetName(), "OvSgRenderTargetNode");
     EXPECT_EQ(pWindow->m_uiFlags & 0x100u, 0x100u) << "RenderTargetRender";
@@ -582,7 +583,7 @@ TEST_F(ViewEntityTest, ARenderTargetMakesItsQuadCameraAndWindowOnce)
 TEST_F(ViewEntityTest, ARenderTargetDrawsTheCurrentWindowsScenesInWhiteWithItsOwnFog)
 {
     OvSgRenderTargetNode* pTarget = MakeTarget(MakeTargetDefinition(OvPackRenderTargetWord(3, 4), MakeQuadMesh(-1, -1, 1, 1)));
-    OvAreaStandInWindow* pWindow = StandIn(pTarget->GetWindow());
+    OvBuiltInAreaWindow* pWindow = StandIn(pTarget->GetWindow());
     ASSERT_NE(pWindow, nullptr);
 
     // Inside another off-screen view nothing draws, and the request stays.

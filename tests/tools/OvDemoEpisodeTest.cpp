@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
@@ -31,6 +33,8 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgInteractableNode.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
+#include "physics/OvCollShapeBox.h"
+#include "physics/OvCollShapeGroup.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvPhysicsManager.h"
 #include "physics/OvSgBodyInstanceNode.h"
@@ -39,24 +43,41 @@
 #include "platform/OvKeyboard.h"
 #include "render/OvReflectorNodes.h"
 #include "render/OvSgEntityNode.h"
+#include "render/gl/OvDefTextureNode.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
-#include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
-#include "render/gl/OvTextureManager.h"
+#include "render/OvEntityShadowServices.h"
+#include "render/OvSgEntityNode.h"
+#include "render/light/OvLightManager.h"
+#include "render/light/OvShadowManager.h"
 #include "render/light/OvSgLightNode.h"
+#include "render/post/OvSfxManager.h"
+#include "render/post/OvSgBloom.h"
+#include "render/post/OvSgBloomFilter.h"
+#include "render/light/OvShadowManager.h"
+#include "render/post/OvSgGodRays.h"
+#include "render/gl/OvPostProcessManagerBase.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
 #include "runtime/OvPlatformInterfaces.h"
 #include "runtime/OvTextureCreateInterface.h"
 #include "runtime/Starwake_OvApp.h"
+#include "script/OvScriptGameServices.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/OvLuaScriptManager.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/overlay/OvROSManager.h"
-#include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
+#include "tools/overlay/OvRosSgTextureWindowNode.h"
+#include "render/debug/OvGadgetManager.h"
+#include "render/debug/OvGadgetNodes.h"
+#include "render/debug/OvLabelNodes.h"
+#include "world/OvSgSceneNode.h"
 #include "world/OvDefProjectNode.h"
 #include "world/OvDefWorkspaceNode.h"
 #include "world/OvProjectManager.h"
@@ -131,7 +152,10 @@ protected:
         ASSERT_NE(m_pAdventure, nullptr);
         m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
                     OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get(),
-                    m_pAdventure};
+                    OvGadgetManager::Get(),  m_pAdventure,              OvSfxManager::Get()};
+        // The act's project hangs its label in the default scene of the frame's
+        // own scene graph manager, which lists the scene class for it.
+        OvSgSceneNode::s_Rtti.RegisterWithManager();
         OvManagerBase* pLast = m_pThreads.get();
         for (OvManagerBase* pManager : m_Listed)
         {
@@ -141,6 +165,10 @@ protected:
         }
         pLast->m_pNextManager = nullptr;
         m_pApp->CacheManagerPointers();
+        // The frame's scene manager lists the scene class as the game's does, so
+        // project entries find their scene parents.
+        if (!m_pScenes->FindClassOfId(OvSgSceneNode::s_Rtti.GetClassId()))
+            m_pScenes->AddClass(&OvSgSceneNode::s_Rtti);
         ASSERT_EQ(m_pAdventure->CreateRuntimeData(), 1);
         ASSERT_EQ(m_pAdventure->Open(), 1);
         m_bAdventureOpen = true;
@@ -331,15 +359,93 @@ protected:
         OvPhysicsManager::Get()->PostUpdate();
         m_pWindows->RenderAllWindows();
     }
+    // The god rays' shafts against a frame drawn without them (the end of the
+    // first run test, whose act is the program's first).
+    void CheckGodRays(const OvCapturedFrame& plain);
+};
+
+// The god rays under the warm light, switched on after a frame drawn without
+// them (plain): the pixels on the line from the node's place on the screen to
+// the nearest edge come out brighter. The light follows the node while the
+// shadow manager has its first cascade camera.
+void OvDemoEpisodeRunTest::CheckGodRays(const OvCapturedFrame& plain)
+{
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    auto* pRays = dynamic_cast<OvSgGodRays*>(pSfx->FindSgNodeByName(kDemoGodRaysName));
+    ASSERT_NE(pRays, nullptr) << "the project holds no god rays";
+    const OvDemoLight& warm = OvDemoLights().front();
+    const OvVector3 place(warm.m_afPosition[0] + kDemoGodRaysOffset[0], warm.m_afPosition[1] + kDemoGodRaysOffset[1],
+                          warm.m_afPosition[2] + kDemoGodRaysOffset[2]);
+    ASSERT_NE(pRays->GetLocalMatrix(), nullptr);
+    EXPECT_LT((pRays->GetLocalMatrix()->GetTranslation() - place).Length(), 1e-3f);
+    EXPECT_EQ(pRays->Exposure, 0.05f);
+    OvNodeBase::Release(pRays);
+    OvShadowManager* pShadows = OvShadowManager::Get();
+    ASSERT_NE(pShadows, nullptr);
+    OvSgCameraNode* pSavedCascade = pShadows->m_apCascadeCameras[0];
+    if (!pSavedCascade)
+        pShadows->m_apCascadeCameras[0] = m_pCameras->GetDefaultCamera();
+    OvCapturedFrame lit;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &lit);
+    pSfx->m_uiEnableGodRays = 1;
+    // Frames as the game runs them: the clock's own tick is the frame's one
+    // count, so the frame copy the rays sample counts as sampled in the next.
+    for (int i = 0; i < 120; ++i)
+    {
+        m_pClock->m_fFrameTime = 1.0f / 60.0f;
+        OvPhysicsManager::Get()->PostUpdate();
+        m_pWindows->RenderAllWindows();
+    }
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    pShadows->m_apCascadeCameras[0] = pSavedCascade;
+    ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
+
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
+    const float fX = s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE;
+    const float fY = kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE;
+    ASSERT_TRUE(fX >= 0.0f && fX < kPictureSize && fY >= 0.0f && fY < kPictureSize) << fX << ", " << fY;
+    const float afDistances[4] = {fX, kPictureSize - 1 - fX, fY, kPictureSize - 1 - fY};
+    const int iEdge = int(std::min_element(afDistances, afDistances + 4) - afDistances);
+    const float fDx = iEdge == 0 ? -1.0f : iEdge == 1 ? 1.0f : 0.0f;
+    const float fDy = iEdge == 2 ? -1.0f : iEdge == 3 ? 1.0f : 0.0f;
+    for (float f = 0.2f; f < 0.95f; f += 0.15f)
+    {
+        const int32_t iX = int32_t(fX + fDx * afDistances[iEdge] * f);
+        const int32_t iY = int32_t(fY + fDy * afDistances[iEdge] * f);
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
+        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
+        EXPECT_GT(iLit, iPlain + 3) << "no shaft at " << iX << ", " << iY;
+    }
+}
+
+// The god rays lighten the whole frame: the checks of exact shades read a frame
+// drawn without them (the effects manager's god rays switch off while it lives).
+struct OvDemoGodRaysOff
+{
+    OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 0; }
+    ~OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 1; }
 };
 
 TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWheelTurnsAndItsSoundsPlay)
 {
+    const OvDemoGodRaysOff raysOff;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
     const std::map<std::string, OvSgBodyNode*> boxes = Boxes();
     ASSERT_EQ(boxes.size(), OvDemoBoxes().size());
+    // Their definitions, stored whole in the collision chunks, make moving boxes of their mass.
+    for (const auto& [name, pBody] : boxes)
+    {
+        EXPECT_FALSE(pBody->IsStatic()) << name;
+        EXPECT_FLOAT_EQ(pBody->m_fMass, kDemoBoxMass) << name;
+        auto* pGroup = dynamic_cast<OvCollShapeGroup*>(pBody->GetShape());
+        ASSERT_NE(pGroup, nullptr) << name;
+        EXPECT_NE(dynamic_cast<OvCollShapeBox*>(pGroup->GetEntry(0).pShape), nullptr) << name;
+    }
 
     OvCapturedFrame frame;
     OvWindowManager::SetBeforeEndRenderHook(
@@ -528,6 +634,7 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
         EXPECT_FLOAT_EQ(pPillar->m_ShLighting.m_aCoefficients[0].y, p.m_fGreen) << p.m_pcName;
         EXPECT_FLOAT_EQ(pPillar->m_ShLighting.m_aCoefficients[0].x, 0.0f) << p.m_pcName;
     }
+    CheckGodRays(frame);
 }
 
 // The player's character: the load's link makes the human-controlled actor the
@@ -580,6 +687,48 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayerWalksForwardUnderTheFollowCamera)
     for (int i = 0; i < 60; ++i)
         Frame();
     EXPECT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_HUMANCONTROL);
+    // The player is the light manager's focus of the frame being drawn, and the
+    // shadow height cut measures from it: a caster more than
+    // "ShadowClipPlaneHeight" above the player's centre is left out of shadow
+    // maps, one less is not. Read as the frame ends, before the clock ticks.
+    {
+        struct Seen
+        {
+            uint32_t m_uiClock = 0;
+            uint32_t m_uiFocusFrame = 0;
+            const OvNodeBase* m_pFocus = nullptr;
+            float m_fCentre = 0.0f;
+            bool m_bCut = false;
+            bool m_bCutBelow = true;
+        } seen;
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                Seen& rSeen = *static_cast<Seen*>(pUser);
+                const OvLightManager* pLights = OvLightManager::Get();
+                const OvShadowManager* pShadows = OvShadowManager::Get();
+                if (!pLights || !pShadows)
+                    return;
+                rSeen.m_uiClock = OvEntityClockFrame();
+                rSeen.m_uiFocusFrame = pLights->FocusFrame;
+                rSeen.m_pFocus = pLights->FocusNode;
+                rSeen.m_fCentre = pLights->FocusPoint.y;
+                const float fClip = pShadows->ShadowClipPlaneHeight;
+                rSeen.m_bCut = OvShadowClipCutsCaster(rSeen.m_fCentre + fClip + 0.25f, rSeen.m_uiClock);
+                rSeen.m_bCutBelow = OvShadowClipCutsCaster(rSeen.m_fCentre + fClip - 0.25f, rSeen.m_uiClock);
+            },
+            &seen);
+        Frame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        ASSERT_NE(OvShadowManager::Get(), nullptr);
+        EXPECT_EQ(OvShadowManager::Get()->ShadowClipPlaneHeight, 3.0f);
+        EXPECT_EQ(seen.m_pFocus, pBody);
+        EXPECT_NE(seen.m_uiClock, 0u);
+        EXPECT_EQ(seen.m_uiFocusFrame, seen.m_uiClock);
+        EXPECT_GT(seen.m_fCentre, start.y - 1e-3f);
+        EXPECT_LT(seen.m_fCentre, start.y + kDemoPlayerHeight);
+        EXPECT_TRUE(seen.m_bCut);
+        EXPECT_FALSE(seen.m_bCutBelow);
+    }
     EXPECT_LT((pBody->WorldMatrix().GetTranslation() - start).Length(), 1e-4f) << "it moved without input";
     ExpectCameraBehind("standing");
     const OvVector3 cameraStart = pCamera->WorldMatrix().GetTranslation();
@@ -609,6 +758,43 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayerWalksForwardUnderTheFollowCamera)
         Frame();
     EXPECT_LT(pActor->CurrentSpeedMps, 0.05f);
     ExpectCameraBehind("stopped");
+}
+
+// The wheel blooms: its material has the "Bloom" bit, so the executor's bloom
+// pass runs (and makes the effects manager's bloom texture anew when asked);
+// the act holds a bloom filter; and a bloom node in the act's scene (the
+// start-up step of the game puts one under its default scene) draws with the
+// programs of the demo's shader cache.
+TEST_F(OvDemoEpisodeRunTest, TheWheelBloomsUnderABloomNode)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    ASSERT_NE(pSfx, nullptr);
+    // The switches as the program starts with them.
+    pSfx->m_uiEnableBloom = 1;
+    pSfx->m_uiEnableAdaptiveBloom = 1;
+    auto* pFilter = dynamic_cast<OvSgBloomFilter*>(InstanceOf(kDemoBloomFilterName));
+    ASSERT_NE(pFilter, nullptr) << "the act's bloom filter";
+    ASSERT_NE(pFilter->GetParent(), nullptr);
+
+    pSfx->m_uiRecreateBloom = 1;
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(pSfx->m_uiRecreateBloom, 0u) << "no bloom pass: the wheel is not in the bloom list";
+    EXPECT_NE(pSfx->m_pBloomTexture, nullptr);
+
+    auto* pBloom = new OvSgBloom;
+    pBloom->AddRef();
+    m_Held.push_back(pBloom);
+    ASSERT_EQ(pBloom->CreateRuntimeData(), 1);
+    pBloom->m_uiBaseFlags &= ~Bnf_ResetPending;
+    pFilter->GetParent()->AddChild(pBloom);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
 
 TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
@@ -679,30 +865,92 @@ TEST_F(OvDemoEpisodeRunTest, TheExamineBoxOneMetreAheadOfThePlayerCarriesAnExami
     EXPECT_NEAR(at.z - kDemoPlayerPosition[2], 1.0f, 1e-4f);
 }
 
-// The HUD package the build writes links with the HUD scene, its nine elements
-// and the verbs.
-TEST(OvDemoEpisodeTest, TheHudPackageHoldsTheHudSceneItsElementsAndTheVerbs)
+// The act's intro script, run by the act: black in its first update, back
+// after a second, then the bars in, and out three seconds later, all through
+// the overlay as the scripts reach it.
+TEST_F(OvDemoEpisodeRunTest, TheIntroScriptCutsToBlackFadesBackAndShowsTheBarsForThreeSeconds)
+{
+    struct RecordingOverlay : public OvScriptOverlay
+    {
+        void SetLetterBox(uint32_t uiValue) override { Record(uiValue ? "ShowLetterBox" : "HideLetterBox"); }
+        void CutLetterBox(int32_t bOn) override { Record(bOn ? "CutToLetterBox" : "CutFromLetterBox"); }
+        void Fade(int32_t bOut) override { Record(bOut ? "ShowFade" : "HideFade"); }
+        void CutFade(int32_t bOn) override { Record(bOn ? "CutToFade" : "CutFromFade"); }
+        void Record(const char* pcCall) { m_Calls.emplace_back(pcCall, m_iFrame); }
+        std::vector<std::pair<std::string, int>> m_Calls;
+        int m_iFrame = 0;
+    } overlay;
+    OvScriptOverlay* pSaved = OvGetScriptGameServices().m_pOverlay;
+    OvGetScriptGameServices().m_pOverlay = &overlay;
+    // The game runs its scripts through the script manager, as the program opens it.
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    LoadDemoAct();
+    if (!HasFatalFailure())
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoIntroScriptName));
+        EXPECT_NE(pScript, nullptr);
+        for (overlay.m_iFrame = 0; overlay.m_iFrame < 6 * 60; ++overlay.m_iFrame)
+            Frame();
+    }
+    OvGetScriptGameServices().m_pOverlay = pSaved;
+    ASSERT_EQ(overlay.m_Calls.size(), 4u);
+    const char* const apcOrder[] = {"CutToFade", "HideFade", "ShowLetterBox", "HideLetterBox"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(overlay.m_Calls[i].first, apcOrder[i]);
+    EXPECT_LE(overlay.m_Calls[0].second, 1) << "in its first update";
+    EXPECT_NEAR(overlay.m_Calls[1].second - overlay.m_Calls[0].second, kDemoIntroFadeSeconds * 60, 2);
+    EXPECT_EQ(overlay.m_Calls[2].second, overlay.m_Calls[1].second);
+    EXPECT_NEAR(overlay.m_Calls[3].second - overlay.m_Calls[2].second, kDemoIntroLetterBoxSeconds * 60, 2);
+}
+
+// The UI packages the build writes link with their scenes, hold their elements
+// and their texts: the HUD's nine elements and verbs, the overlay's pop-up,
+// fade, letterbox, cursor and the button labels.
+TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
 {
     const fs::path root = fs::temp_directory_path() / ("ovdemo-hud-" + std::to_string(getpid()));
     std::string error;
     ASSERT_TRUE(OvWriteDemoEpisode(root.string(), &error)) << error;
     RegisterDefaultChunkHandlers();
-    UiPackage* pPackage = OpenUiPackage((root / "Data/Common/VelaTool/HUD/HUD").string(), nullptr);
-    CheckUiPackage(pPackage);
+    const struct
     {
-        OvSpinLockGuard guard(ChunkHandlerLock);
-        ASSERT_TRUE(LinkUiPackage(pPackage));
-    }
+        const char* m_pcPath;
+        const char* m_pcScene;
+        std::vector<const char*> m_Elements;
+        std::vector<std::pair<const char*, const char*>> m_Strings;
+    } aPackages[] = {
+        {"Data/Common/VelaTool/HUD/HUD",
+         "HUD",
+         {"HUD\\INTERACT", "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU", "HUD\\INT_ANIM__GREEN",
+          "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN", "HUD\\STEALTH_ICON_ANIMIN", "HUD\\STEALTH_ICON_KEYS"},
+         {{"EXAMINE", "EXAMINE"}, {"CLIMB", "CLIMB"}, {"PUSH", "PUSH"}, {"JUMP", "JUMP"}, {"TALK", "TALK"},
+          {"USE", "USE"}, {"FACT", "FACT"}, {"COLLECT", "COLLECT"}}},
+        {"Data/Common/VelaTool/Popup/Popup",
+         "POPUP",
+         {"POPUP\\POPUP_GENERIC", "POPUP\\BTN01_GENERIC", "POPUP\\BTN02_GENERIC", "POPUP\\POPUP_TUTS",
+          "POPUP\\FADE", "POPUP\\LETTERBOX", "POPUP\\TEMPTITLE", "POPUP\\CURSOR", "POPUP\\VESSIX_BTN03_POS"},
+         {{"OK", "OK"}, {"CANCEL", "CANCEL"}, {"YES", "YES"}, {"NO", "NO"}, {"NEXT", "NEXT"}, {"BACK", "BACK"}}},
+    };
     SceneManager& rScenes = SceneManager::Get();
-    ASSERT_TRUE(rScenes.ActivateScene(StringIdHash("HUD"), false, 0));
-    for (const char* pcPath : {"HUD\\INTERACT", "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU",
-                               "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN",
-                               "HUD\\STEALTH_ICON_ANIMIN", "HUD\\STEALTH_ICON_KEYS"})
-        EXPECT_NE(rScenes.FindObject(StringIdHash(pcPath)), nullptr) << pcPath;
-    for (const char* pcVerb : {"EXAMINE", "CLIMB", "PUSH", "JUMP", "TALK", "USE", "FACT", "COLLECT"})
-        EXPECT_STREQ(rScenes.GetSceneString(StringIdHash("HUD"), StringIdHash(pcVerb)), pcVerb);
-    rScenes.DeactivateScene(StringIdHash("HUD"));
+    for (const auto& package : aPackages)
     {
+        UiPackage* pPackage = OpenUiPackage((root / package.m_pcPath).string(), nullptr);
+        CheckUiPackage(pPackage);
+        {
+            OvSpinLockGuard guard(ChunkHandlerLock);
+            ASSERT_TRUE(LinkUiPackage(pPackage)) << package.m_pcPath;
+        }
+        const uint32_t uiScene = StringIdHash(package.m_pcScene);
+        ASSERT_TRUE(rScenes.ActivateScene(uiScene, false, 0)) << package.m_pcScene;
+        for (const char* pcPath : package.m_Elements)
+            EXPECT_NE(rScenes.FindObject(StringIdHash(pcPath)), nullptr) << pcPath;
+        for (const auto& text : package.m_Strings)
+            EXPECT_STREQ(rScenes.GetSceneString(uiScene, StringIdHash(text.first)), text.second);
+        rScenes.DeactivateScene(uiScene);
         OvSpinLockGuard guard(ChunkHandlerLock);
         FreeUiPackage(pPackage);
     }
@@ -894,6 +1142,65 @@ TEST_F(OvDemoEpisodeRunTest, TheGeneratedEpisodeCountsAsInstalled)
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(2));
     fs::remove(m_Folder / "Data/Episode_1/Workspace/Episode1_Act3.rur");
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(1));
+}
+
+// The label above the wheel: the act's project makes it through the gadget
+// manager's label classes and hangs it in the default scene; the frames compose
+// its text, and its point lies in front of the camera, on the picture.
+TEST_F(OvDemoEpisodeRunTest, TheLabelAboveTheWheelIsLoadedIntoTheDefaultSceneAndComposed)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = OvGadgetManager::Get()->FindSgNodeByName(kDemoLabelName);
+    auto* pLabel = dynamic_cast<OvSgLabel*>(pFound);
+    OvNodeBase::Release(pFound);
+    ASSERT_NE(pLabel, nullptr);
+    ASSERT_NE(pLabel->GetParent(), nullptr);
+    EXPECT_STREQ(pLabel->GetParent()->GetName(), "OvDefaultScene");
+    auto* pDef = dynamic_cast<OvDefLabel*>(pLabel->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->Alignment, 4u);
+    EXPECT_EQ(pDef->Colour.x + pDef->Colour.y + pDef->Colour.z + pDef->Colour.w, 4.0f);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(pLabel->GetDisplayText(), kDemoLabelText);
+    const OvMatrix44& world = pLabel->GetWorldMatrix(0);
+    EXPECT_NEAR(world.m[3][1], kDemoLabelPosition[1], 1e-4f);
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(
+        OvVector3(kDemoLabelPosition[0], kDemoLabelPosition[1], kDemoLabelPosition[2]));
+    EXPECT_TRUE(s.x > 0.0f && s.x < OV_VIRTUAL_SCREEN_SIZE && s.y > 0.0f && s.y < OV_VIRTUAL_SCREEN_SIZE)
+        << s.x << ", " << s.y;
+}
+
+// The game's start step with the real gadget manager: its grid definition gives
+// the first instance, hung disabled in the default scene; the controller
+// definition stays listed and enabled.
+TEST_F(OvDemoEpisodeRunTest, StartUpHangsTheDisabledGridInTheDefaultScene)
+{
+    OvGadgetManager* pGadgets = OvGadgetManager::Get();
+    ASSERT_NE(pGadgets, nullptr);
+    ASSERT_EQ(pGadgets->CreateRuntimeData(), 1);
+    EXPECT_EQ(OvGadgetManager::s_Rtti.m_iClassFlagA, 0);
+    ASSERT_EQ(Game().OnStart(), 1);
+
+    OvSgNode* pGrid = pGadgets->FindSgNodeByName("GadTools_Grid:0");
+    ASSERT_NE(dynamic_cast<OvSgGadNode*>(pGrid), nullptr);
+    EXPECT_EQ(pGrid, Game().m_pGridInstance);
+    ASSERT_NE(pGrid->GetParent(), nullptr);
+    EXPECT_EQ(pGrid->GetParent(), m_pScenes->GetDefaultScene());
+    EXPECT_STREQ(pGrid->GetParent()->GetName(), "OvDefaultScene");
+    EXPECT_EQ(pGrid->m_uiBaseFlags & Bnf_Enabled, 0u);
+    OvNodeBase::Release(pGrid);
+    OvDefNode* pController = pGadgets->FindDefNodeByName("GadTools_Controller");
+    ASSERT_NE(pController, nullptr);
+    EXPECT_NE(pController->m_uiBaseFlags & Bnf_Enabled, 0u);
+    OvNodeBase::Release(pController);
+    Frame();
+
+    Game().OnEndSession();
+    pGadgets->DeleteRuntimeData();
+    FlushDeferred();
 }
 
 // In debug mode the texture browser lists the level's textures and, shown over

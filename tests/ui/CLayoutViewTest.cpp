@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "UiSceneTestSupport.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
 #include "runtime/OvTextureCreateInterface.h"
@@ -62,7 +63,7 @@ protected:
         const UiPrimVertex& v = m_Sink.m_Batches[b].m_Vertices[size_t(i)];
         return {v.m_fX / 0.78125f, v.m_fY / 1.3888888f};
     }
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
 };
 
 OvUiObject Txtr(uint32_t uiId, const char* pcTrack, uint32_t uiPriority = 0, uint32_t uiBlend = 0)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "UiSceneTestSupport.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
 #include "runtime/OvTextureCreateInterface.h"
@@ -109,7 +110,7 @@ protected:
         return sizes;
     }
 
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
     UiPackage* m_pPackage = nullptr;
     CTextObject* m_pText = nullptr;
 };

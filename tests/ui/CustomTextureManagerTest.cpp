@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "UiTestSupport.h"
 #include "core/OvNodeBase.h"
 #include "core/OvStringIdHash.h"
@@ -30,7 +31,7 @@ protected:
     }
 
     TempFolder m_Folder{"CustomTextureTest"};
-    OvTextureCreateStandIn m_Textures;
+    OvTestTextureCreate m_Textures;
 };
 
 OvUiTextureReference Ref(const char* pcName, uint32_t uiImage, float fU = 0.0f)
@@ -69,7 +70,7 @@ TEST_F(CustomTextureTest, EachPixelFormatGetsItsFormatWordAndThePixelsAfterTheHe
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(i);
-        const OvTextureCreateStandIn::Request& request = m_Textures.m_Requests[i];
+        const OvTestTextureCreate::Request& request = m_Textures.m_Requests[i];
         EXPECT_EQ(request.m_Name, "Vela Tool");
         EXPECT_EQ(request.m_uiWidth, 8u);
         EXPECT_EQ(request.m_uiHeight, 4u);
@@ -131,7 +132,7 @@ TEST_F(CustomTextureTest, ReferencesAreFiledByIdWithIndicesRelativeToTheirChunk)
     // Freeing releases every texture made: only the texture manager's own references stay.
     FreeUiPackage(pPackage);
     ASSERT_EQ(m_Textures.m_Requests.size(), 6u);
-    for (const OvTextureCreateStandIn::Request& request : m_Textures.m_Requests)
+    for (const OvTestTextureCreate::Request& request : m_Textures.m_Requests)
         EXPECT_EQ(request.m_pTexture->GetRefCount(), 1);
 }
 

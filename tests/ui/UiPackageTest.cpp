@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "runtime/OvTestTextureCreate.h"
 #include "UiTestSupport.h"
 #include "core/OvStringIdHash.h"
 #include "runtime/OvTextureCreateInterface.h"
@@ -237,7 +238,7 @@ TEST_F(UiPackageTest, ABrokenSetIsRefusedWholeWithOneMessageAndTheOtherSetStillL
 {
     ScopedHandler handler("TSTA", m_Log);
     RegisterCustomTextureHandler();
-    OvTextureCreateStandIn textures;
+    OvTestTextureCreate textures;
     const RefusalCase cases[] = {
         {"size below 16", "below 16", [](OvUiSetWriter& s) { s.m_Chunks.back().m_iStoredSize = 8; }},
         {"size past the end", "past the end", [](OvUiSetWriter& s) { s.m_Chunks.back().m_iStoredSize = 4000; }},

@@ -78,11 +78,11 @@ TEST_F(CameraManagerTest, DebugOverrideReplacesCamerasWithoutBit17)
     EXPECT_EQ(m_pManager->IsDebugCameraOverride(), 1);
     EXPECT_EQ(m_pManager->m_uiFlags, 1u);
 
-    OvGetWindowStandIn().m_uiCurrentWindowFlags = 0;
+    OvGetWorldWindow().m_uiCurrentWindowFlags = 0;
     m_pManager->SetActiveCamera(pCamera);
     EXPECT_EQ(*m_pManager->GetActiveCameraSlot(), pCamera);
 
-    OvGetWindowStandIn().m_uiCurrentWindowFlags = OV_WINDOW_ALLOW_DEBUG_CAMERA;
+    OvGetWorldWindow().m_uiCurrentWindowFlags = OV_WINDOW_ALLOW_DEBUG_CAMERA;
     m_pManager->SetActiveCamera(pCamera);
     EXPECT_EQ(*m_pManager->GetActiveCameraSlot(), m_pManager->GetDebugCamera());
     m_pManager->SetActiveCamera(pKept);
@@ -110,7 +110,7 @@ TEST_F(CameraManagerTest, ActiveCameraReferencesAndOnePublicationPerFrame)
     EXPECT_EQ(pSecond->GetRefCount(), 2);
     EXPECT_EQ(m_pManager->GetActiveTransformCamera(), pSecond);
 
-    const OvRenderContextStandIn& context = OvGetRenderContextStandIn();
+    const OvRenderContext& context = OvGetRenderContext();
     EXPECT_EQ(context.m_pCamera, pFirst);
     EXPECT_EQ(context.m_uiCameraFrame, 7u);
     EXPECT_FLOAT_EQ(context.m_CameraPosition.x, 4.0f);

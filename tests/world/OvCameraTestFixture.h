@@ -10,7 +10,7 @@
 #include "core/OvTestApplication.h"
 #include "runtime/OvClockManager.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSgCameraNode.h"
 #include "OvSgAnimatorNodeStandIn.h"
 
@@ -28,8 +28,8 @@ protected:
         m_pManager = std::make_unique<OvCameraManager>();
         OvClockManager::s_pInstance = m_pClock.get();
         OvCameraManager::s_pInstance = m_pManager.get();
-        OvGetWindowStandIn() = OvWindowStandIn();
-        OvGetRenderContextStandIn() = OvRenderContextStandIn();
+        OvGetWorldWindow() = OvWorldWindow();
+        OvGetRenderContext() = OvRenderContext();
     }
 
     void TearDown() override

@@ -7,14 +7,14 @@
 
 #include "core/OvSgNode.h"
 #include "core/OvTestApplication.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgSceneNode.h"
 
 namespace
 {
 // A light as a scene reads it.
-class TestLight : public OvSgNode, public OvSceneLightStandIn
+class TestLight : public OvSgNode, public OvSceneLight
 {
 public:
     int HasLightDefinition() const override { return m_bHasDefinition; }
@@ -45,8 +45,8 @@ protected:
         m_pSaved = OvSceneGraphManager::s_pInstance;
         m_pManager = std::make_unique<OvSceneGraphManager>();
         OvSceneGraphManager::s_pInstance = m_pManager.get();
-        OvGetWindowStandIn() = OvWindowStandIn();
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetWorldWindow() = OvWorldWindow();
+        OvGetLightStacks() = OvLightStacks();
     }
     void TearDown() override
     {
@@ -74,7 +74,7 @@ TEST_F(SceneTest, BuiltInScenesAreShownByTheirWindows)
 {
     EXPECT_EQ(m_pManager->m_iPriority, -945);
     ASSERT_EQ(m_pManager->CreateRuntimeData(), 1);
-    OvWindowStandIn& windows = OvGetWindowStandIn();
+    OvWorldWindow& windows = OvGetWorldWindow();
     ASSERT_EQ(windows.m_DefaultWindowScenes.size(), 1u);
     EXPECT_STREQ(windows.m_DefaultWindowScenes[0]->GetName(), "OvDefaultScene");
     ASSERT_EQ(windows.m_OverlayWindowScenes.size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(SceneTest, BuiltInScenesAreShownByTheirWindows)
 
 TEST_F(SceneTest, StartUpFailsWithoutTheWindows)
 {
-    OvGetWindowStandIn().m_bHasWindows = 0;
+    OvGetWorldWindow().m_bHasWindows = 0;
     EXPECT_EQ(m_pManager->CreateRuntimeData(), 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(SceneTest, DefaultSettingsPushNoFogOrScatteringAndPositiveFarPushesFog)
 {
     OvSgSceneNode* pScene = Hold(m_pManager->CreateScene());
     OvNodeBase::Release(pScene);   // CreateScene's reference; Hold keeps one
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     pScene->PushRenderState();
     EXPECT_TRUE(lights.m_FogStack.empty());
     EXPECT_TRUE(lights.m_ScatterStack.empty());
@@ -142,7 +142,7 @@ TEST_F(SceneTest, LightsAreSortedFilteredAndDroppedWhenArraysAreFull)
         pScene->m_Lights.Append(static_cast<OvNodeBase*>(pLight));
         apLights.push_back(pLight);
     }
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     pScene->PushRenderState();
     for (size_t i = 0; i < apLights.size(); ++i)
     {
@@ -199,7 +199,7 @@ TEST_F(SceneTest, ScenesUpdateNewestFirstWithTheirClientsAndSkipLoadMarkedOnes)
     // The skipped update leaves no stale light behind.
     EXPECT_EQ(pNewest->m_Lights.m_uiCount, 0u);
 
-    OvLightStandIn& lights = OvGetLightStandIn();
+    OvLightStacks& lights = OvGetLightStacks();
     pNewest->m_Fog.FogFar = 10.0f;
     pNewest->VisitRender(Bnf_Enabled);
     EXPECT_TRUE(lights.m_FogStack.empty());
@@ -229,7 +229,7 @@ TEST_F(SceneTest, RemovedSceneLeavesEveryWindow)
 {
     OvSgSceneNode* pScene = Hold(m_pManager->CreateScene());
     OvNodeBase::Release(pScene);
-    OvWindowStandIn& windows = OvGetWindowStandIn();
+    OvWorldWindow& windows = OvGetWorldWindow();
     windows.m_DefaultWindowScenes.push_back(pScene);
     windows.m_OverlayWindowScenes.push_back(pScene);
     pScene->RemoveFromTree(1, 1);

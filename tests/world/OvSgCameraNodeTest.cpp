@@ -562,7 +562,7 @@ TEST_F(CameraBlendTest, HeldConstraintsApplyDuringABlendOnlyForTheDefaultCamera)
 TEST_F(CameraMathsTest, AspectFromDisplayAndChannelSwitchRequests)
 {
     OvSgCameraNode* pCamera = MakeCamera();
-    OvWindowStandIn& window = OvGetWindowStandIn();
+    OvWorldWindow& window = OvGetWorldWindow();
     struct Case
     {
         uint32_t uiWidth, uiHeight, uiMode;

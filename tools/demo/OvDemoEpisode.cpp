@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "core/OvDefTransformNode.h"
+#include "physics/OvDefCollisionRecords.h"
 #include "render/light/OvLightRecords.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackAnim.h"
@@ -21,6 +23,7 @@
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
+#include "tools/pack/OvUiPopupPackage.h"
 
 namespace fs = std::filesystem;
 
@@ -232,6 +235,27 @@ OvLevelMesh ExamineBox()
     return box;
 }
 
+// The wheel's own plaster material with the "Bloom" bit: the wheel is drawn into
+// the bloom texture too, so the start-up bloom node gives it a soft halo.
+void GiveWheelBloom(OvLevelImageBuilder& rLevel, OvLevelMesh& rWheel)
+{
+    OvLevelMaterial bloom{"Demo_Mat_Wheel_Bloom", 0, false, false};
+    bloom.m_bBloom = true;
+    rWheel.m_iMaterial = int32_t(rLevel.m_Materials.size());
+    rLevel.m_Materials.push_back(bloom);
+}
+
+// A bloom filter in the scene: it adds what is brighter than its threshold to
+// the bloom texture as well (a plain definition behind a generic chunk header).
+void AddBloomFilter(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId("OXBF");
+    header.m_Name = kDemoBloomFilterName;
+    header.m_iParentIndex = int32_t(uiScene);
+    rWriter.AddHeader(header);
+}
+
 // The level: floor tiles, walls, pillars and the boxes, with their materials.
 OvLevelImageBuilder BuildLevel()
 {
@@ -297,6 +321,7 @@ OvLevelImageBuilder BuildLevel()
     AddBox(wheel, {0, 0, 0}, {kDemoWheelHalfLength, 0.22f, 0.22f}, OvRGBA(245, 120, 30, 255));
     AddBox(wheel, {0, 0, 0}, {0.22f, kDemoWheelHalfLength, 0.22f}, OvRGBA(250, 70, 150, 255));
     AddBox(wheel, {0, 0, -0.1f}, {0.4f, 0.4f, 0.4f}, OvRGBA(250, 250, 250, 255));
+    GiveWheelBloom(level, wheel);
     level.m_Meshes.push_back(wheel);
 
     // The mirror's glass on the back wall, and the reflector's template: the
@@ -476,6 +501,35 @@ std::string PlayerSaveEntries()
            "Def</OvNodeName></D-OAGM-OSVD><I-OAGM-OSVS><OvNodeName>" + kDemoPlayerSaveName +
            "</OvNodeName><OvParent>OAGM-OARS:" + actor + "</OvParent><OvDefNodeName>" + kDemoPlayerSaveName +
            "Def</OvDefNodeName></I-OAGM-OSVS>";
+}
+
+// The overlay's package, where the overlay manager asks for it.
+bool WritePopupPackage(const fs::path& root, std::string& rError)
+{
+    return OvWriteUiScreenPackage(OvMakePopupScreenDesc(), (root / "Data/Common/VelaTool/Popup/Popup").string(),
+                                  rError);
+}
+
+// The intro script's text: black at once, back after a second, then a short
+// letterboxed stretch.
+std::string IntroScriptText()
+{
+    char acText[256];
+    std::snprintf(acText, sizeof(acText),
+                  "CutToFade()\nWait(%.1f)\nHideFade()\nShowLetterBox()\nWait(%.1f)\nHideLetterBox()\n",
+                  double(kDemoIntroFadeSeconds), double(kDemoIntroLetterBoxSeconds));
+    return acText;
+}
+
+// The intro script's definition, whose instance stands in the scene.
+void AddIntroScript(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId("OSLD");
+    header.m_Name = kDemoIntroScriptName;
+    header.m_iParentIndex = int32_t(uiScene);
+    header.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoIntroScriptFile, 19)};
+    rWriter.AddHeader(header);
 }
 
 // The ambience: a looped hum placed in the scene, which starts with the act.
@@ -679,8 +733,12 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
         // Two triangles spanning the box: its root box is the box itself.
         body.m_Mesh.m_Triangles = {Triangle(lo, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}),
                                    Triangle({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, hi)};
-        body.m_Attributes = {OvPackAttribute::Int("m_uiShapeKind", 0), OvPackAttribute::Int("m_uiDynamic", 1),
-                             OvPackAttribute::Float("m_fMass", 5.0f)};
+        // A moving box of 5 kg, its definition stored whole in the chunk.
+        OvPackStoredCollisionDef def;
+        def.m_uiShapeKind = OV_COLLISION_SHAPE_BOX;
+        def.m_uiDynamic = 1;
+        def.m_fMass = kDemoBoxMass;
+        body.m_Definition = def;
         if (!OvPackAddCollisionChunk(rWriter, body, &uiHeader, rError))
             return false;
         rWriter.m_Headers[uiHeader].m_iParentIndex = int32_t(level.m_EntityChunks[uiFirstBox + i]);
@@ -694,7 +752,45 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddLightSampleVolumes(rWriter);
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
+    AddIntroScript(rWriter, uiScene);
+    AddBloomFilter(rWriter, uiScene);
     return AddWheel(rWriter, level, uiScene, rError);
+}
+
+// God rays under the warm light, in the scene: a definition and its
+// instance, both the project's, tuned so that the shafts lighten the frame
+// without washing it out.
+std::string GodRaysEntries()
+{
+    const OvDemoLight& warm = OvDemoLights().front();
+    char acEntries[1024];
+    const double x = warm.m_afPosition[0] + kDemoGodRaysOffset[0], y = warm.m_afPosition[1] + kDemoGodRaysOffset[1],
+                 z = warm.m_afPosition[2] + kDemoGodRaysOffset[2];
+    // Attribute values go in a section per class that declares them.
+    std::snprintf(acEntries, sizeof(acEntries),
+                  "<D-OVSX-OGOF><OvNodeName>%sDef</OvNodeName></D-OVSX-OGOF>"
+                  "<I-OVSX-OGOf><OvNodeName>%s</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>"
+                  "<OvDefNodeName>%sDef</OvDefNodeName>"
+                  "<OvSgTransformNode><TransX>%f</TransX><TransY>%f</TransY><TransZ>%f</TransZ></OvSgTransformNode>"
+                  "<OvSgGodRays><Density>0.6</Density><Weight>0.6</Weight><Decay>0.95</Decay>"
+                  "<Exposure>0.05</Exposure><BlendCol.r>1.0</BlendCol.r><BlendCol.g>0.8</BlendCol.g>"
+                  "<BlendCol.b>0.5</BlendCol.b></OvSgGodRays></I-OVSX-OGOf>",
+                  kDemoGodRaysName, kDemoGodRaysName, kDemoGodRaysName, x, y, z);
+    return acEntries;
+}
+
+// The hand-written pairs of the screen effects the act shows.
+bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
+{
+    std::vector<const OvSfxProgramPair*> pairs = {&OvSfxCopyOpaqueProgram(), &OvSfxGodRaysProgram()};
+    for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
+        pairs.push_back(&pair);
+    for (const OvSfxProgramPair* pPair : pairs)
+        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+            if (!WriteShaderCacheFiles(cache.string(), pPair->m_auiKey, uiLevel, 0, pPair->m_pcVertex,
+                                       pPair->m_pcFragment, &rError))
+                return false;
+    return true;
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError)
@@ -756,6 +852,21 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
     return s_Keys;
 }
 
+// The label's definition and its instance in the default scene, as project entries.
+static std::string LabelEntries()
+{
+    char acMatrix[128];
+    std::snprintf(acMatrix, sizeof(acMatrix), "1 0 0 0 0 1 0 0 0 0 1 0 %g %g %g 1", double(kDemoLabelPosition[0]),
+                  double(kDemoLabelPosition[1]), double(kDemoLabelPosition[2]));
+    const std::string def = std::string(kDemoLabelName) + "_Def";
+    return "<D-OGTM-OGGL><OvNodeName>" + def + "</OvNodeName><OvDefLabel><Label>" + kDemoLabelText +
+           "</Label><Colour>1 1 1 1</Colour><Alignment>4</Alignment><fScale>1</fScale></OvDefLabel>"
+           "</D-OGTM-OGGL><I-OGTM-OGGl><OvNodeName>" +
+           kDemoLabelName + "</OvNodeName><OvParent>OSCM-OSCN:OvDefaultScene</OvParent><OvSgTransformNode>"
+           "<m_LocalToWorld>" + acMatrix + "</m_LocalToWorld></OvSgTransformNode><OvDefNodeName>" + def +
+           "</OvDefNodeName></I-OGTM-OGGl>";
+}
+
 bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
 {
     std::string error;
@@ -791,7 +902,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail(error);
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + "</OrvaneKilnProject>\n",
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
+                       GodRaysEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -799,6 +911,11 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo sounds: " + error);
     if (!WriteHudPackage(root, error))
         return Fail("demo HUD: " + error);
+    if (!WritePopupPackage(root, error))
+        return Fail("demo overlay: " + error);
+    fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
+    if (!WriteText(root / kDemoIntroScriptFile, IntroScriptText(), error))
+        return Fail("demo intro: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
         return Fail("demo level: " + error);
@@ -816,11 +933,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
             if (!WriteShaderCacheFiles(cache.string(), auiKey, uiLevel, 0, kUiVertexProgram, k2DFragmentProgram,
                                        &error))
                 return Fail(error);
-    // The screen effects' hand-written pairs.
-    const OvSfxProgramPair& copy = OvSfxCopyOpaqueProgram();
-    for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
-        if (!WriteShaderCacheFiles(cache.string(), copy.m_auiKey, uiLevel, 0, copy.m_pcVertex, copy.m_pcFragment,
-                                   &error))
-            return Fail(error);
+    if (!WriteEffectPrograms(cache, error))
+        return Fail(error);
     return true;
 }

@@ -10,6 +10,8 @@
 //   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package,
 //   "Data/Episode_1/Workspace/Episode1_Act2.rur", "..._Act3.rur"  the same act again,
 //   "Data/Common/VelaTool/MainMenu/MainMenu.dat"  the installation stamp (kept when there).
+//   "Data/Common/VelaTool/Popup/Popup.*"  the overlay's UI package,
+//   "Data/Episode_1/Scripts/Demo_Intro.lua"  the act's intro script.
 // The level, seen looking down +z (up +y) from behind the player, where the follow
 // camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
@@ -40,6 +42,9 @@ struct OvDemoBox
     float m_fHalf;              // half its side
     OvRGBA m_Colour;
 };
+
+// The mass of each box's moving body (kg), in its stored collision definition.
+inline constexpr float kDemoBoxMass = 5.0f;
 
 // The top of the floor (its collision mesh and its tiles), metres.
 inline constexpr float kDemoFloorHeight = -2.0f;
@@ -72,7 +77,17 @@ inline constexpr const char* kDemoWheelName = "Demo_Wheel";
 inline constexpr float kDemoWheelPosition[3] = {0.0f, kDemoFloorHeight + 3.6f, 16.5f};
 inline constexpr float kDemoWheelHalfLength = 1.5f;
 inline constexpr float kDemoWheelSeconds = 4.0f;
+// The bloom filter in the act (the wheel's material has the "Bloom" bit).
+inline constexpr const char* kDemoBloomFilterName = "Demo_BloomFilter";
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
+// A white label in the overlay font, centred above the wheel: the act's project
+// file names its definition and instance (the gadget manager's label classes)
+// and hangs the instance in the default scene.
+inline constexpr const char* kDemoLabelName = "Demo_Label";
+inline constexpr const char* kDemoLabelText = "STARWAKE DEMO";
+inline constexpr float kDemoLabelPosition[3] = {kDemoWheelPosition[0],
+                                                kDemoWheelPosition[1] + kDemoWheelHalfLength + 0.6f,
+                                                kDemoWheelPosition[2]};
 // A mirror on the back wall, left of the stack as the camera sees it: a glass quad facing the camera
 // whose material shows the kDemoMirrorSize-texel square texture that the
 // reflector kDemoMirrorName draws the room into every frame (while reflectors
@@ -115,6 +130,14 @@ inline constexpr const char* kDemoExamineName = "Demo_Examine";
 inline constexpr float kDemoExamineBoxHalf = 0.2f;
 inline constexpr float kDemoExamineBoxPosition[3] = {kDemoPlayerPosition[0], kDemoFloorHeight + kDemoExamineBoxHalf,
                                                      kDemoPlayerPosition[2] + 1.0f};
+// The intro: a level script (a script definition and its instance in the
+// scene) that cuts to black in its first update, fades back in after
+// kDemoIntroFadeSeconds, then brings the letterbox bars in and takes them out
+// kDemoIntroLetterBoxSeconds later, over the overlay's Popup package.
+inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
+inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
+inline constexpr float kDemoIntroFadeSeconds = 1.0f;
+inline constexpr float kDemoIntroLetterBoxSeconds = 3.0f;
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The two point lights standing in the scene, lit at run time: a warm one over
@@ -128,6 +151,11 @@ struct OvDemoLight
     float m_fRadius;
 };
 const std::vector<OvDemoLight>& OvDemoLights();
+// The god rays node: under the warm light (the first light), this far from it,
+// where the lit floor surrounds it on the screen; light shafts stream from that
+// point across the frame. The project holds it.
+inline constexpr const char* kDemoGodRaysName = "Demo_GodRays";
+inline constexpr float kDemoGodRaysOffset[3] = {1.5f, -2.0f, 0.0f};
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 

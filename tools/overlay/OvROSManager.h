@@ -150,6 +150,7 @@ public:
     virtual void SetAuxiliaryFlag(int iValue) { m_iAuxiliaryFlag = iValue; }
     virtual void NotifyNodeDestroyed(OvNodeBase* pNode);
     void ForgetNode(OvNodeBase* pNode) override { NotifyNodeDestroyed(pNode); }
+    float GetCameraMoveSpeed() const override { return CameraMoveSpeed; }
     virtual int IsEnabled() const { return m_iEnabled; }
     virtual void SetEnabled(int iValue);
     void SetBackgroundColours(uint32_t uiClearColour, const float afMul[4], const float afAdd[4]);
@@ -227,7 +228,7 @@ public:
     uint8_t m_uiAnimatorDisplayStage = 0;
     uint8_t m_uiLocatorDisplay = 0;
     int32_t m_iRandomBackground = 0;
-    float CameraMoveSpeed = 4.0f;
+    float CameraMoveSpeed = OV_DEFAULT_CAMERA_MOVE_SPEED;
     uint32_t m_uiOrvaneAdministrator = 0;
     uint32_t m_bDebugSelected = 0;
     uint32_t InputMode = OVROS_MODE_DISABLED;

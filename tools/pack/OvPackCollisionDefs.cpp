@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/OvAttribute.h"
 #include "physics/OvDefCollisionRecords.h"
 
 namespace
@@ -34,15 +35,56 @@ bool OvPackAddCollisionChunk(OvImageWriter& rWriter, const OvPackCollisionChunkI
         input.m_uiCollisionFlags);
     if (input.m_iChannel)
         rHeader.m_Attributes.push_back(OvPackAttribute::Int("m_iAnimatorControlChannelIndex", *input.m_iChannel));
+    if (input.m_Definition)
+    {
+        OvPackAttribute stored;
+        stored.m_Name = OV_COLLISION_DEFINITION_CHUNK;
+        stored.m_uiTypeCode = ATTR_TYPE_BYTES;
+        stored.m_Data = OvPackStoredCollisionDefinitionRecord(*input.m_Definition);
+        rHeader.m_Attributes.push_back(std::move(stored));
+    }
     rHeader.m_Attributes.insert(rHeader.m_Attributes.end(), input.m_Attributes.begin(), input.m_Attributes.end());
     if (puiHeader)
         *puiHeader = uiHeader;
     return true;
 }
 
-OvPackDataBlock OvPackStoredCollisionDefinitionBlock(const OvPackStoredCollisionDef& def)
+namespace
+{
+// The definition's bytes behind the node record.
+std::vector<uint8_t> DefinitionFields(const OvPackStoredCollisionDef& def)
 {
     constexpr size_t kNodeRecord = sizeof(OvNodeBaseRecord);
+    std::vector<uint8_t> fields(OV_DEF_COLLISION_NODE_STORED_SIZE - kNodeRecord, 0);
+    auto at = [](size_t uiOffset) { return uiOffset - kNodeRecord; };
+    // A usable instance array: count 0, no storage, grow step 1.
+    Put(fields, at(offsetof(OvDefNodeRecord, m_Instances) + offsetof(OvStoredPtrArray, m_uiGrowStep)), uint16_t(1));
+    using R = OvDefCollisionNodeRecord;
+    Put(fields, at(offsetof(R, m_uiCollisionFlags)), def.m_uiCollisionFlags);
+    Put(fields, at(offsetof(R, m_uiShapeKind)), def.m_uiShapeKind);
+    Put(fields, at(offsetof(R, m_fRestitution)), def.m_fRestitution);
+    Put(fields, at(offsetof(R, m_fFriction)), def.m_fFriction);
+    Put(fields, at(offsetof(R, m_fSecondFriction)), def.m_fSecondFriction);
+    Put(fields, at(offsetof(R, m_uiDynamic)), def.m_uiDynamic);
+    Put(fields, at(offsetof(R, m_fMass)), def.m_fMass);
+    Put(fields, at(offsetof(R, m_fLinearDamping)), def.m_fLinearDamping);
+    Put(fields, at(offsetof(R, m_fAngularDamping)), def.m_fAngularDamping);
+    Put(fields, at(offsetof(R, m_uiUserWord)), def.m_uiUserWord);
+    return fields;
+}
+}  // namespace
+
+std::vector<uint8_t> OvPackStoredCollisionDefinitionRecord(const OvPackStoredCollisionDef& def)
+{
+    std::vector<uint8_t> bytes(sizeof(OvNodeBaseRecord), 0);
+    Put(bytes, offsetof(OvNodeBaseRecord, m_uiBaseFlags), def.m_uiBaseFlags);
+    const std::vector<uint8_t> fields = DefinitionFields(def);
+    bytes.insert(bytes.end(), fields.begin(), fields.end());
+    return bytes;
+}
+
+OvPackDataBlock OvPackStoredCollisionDefinitionBlock(const OvPackStoredCollisionDef& def)
+{
     OvPackDataBlock block;
     block.m_cClassId = OvMakeClassId("OCDN");
     block.m_uiObjectSize = OV_DEF_COLLISION_NODE_STORED_SIZE;
@@ -51,21 +93,6 @@ OvPackDataBlock OvPackStoredCollisionDefinitionBlock(const OvPackStoredCollision
     block.m_bHasTag = def.m_bHasTag;
     block.m_Tag = def.m_Tag;
     block.m_uiBaseFlags = def.m_uiBaseFlags;
-    block.m_Fields.assign(OV_DEF_COLLISION_NODE_STORED_SIZE - kNodeRecord, 0);
-    auto at = [](size_t uiOffset) { return uiOffset - kNodeRecord; };
-    // A usable instance array: count 0, no storage, grow step 1.
-    Put(block.m_Fields, at(offsetof(OvDefNodeRecord, m_Instances) + offsetof(OvStoredPtrArray, m_uiGrowStep)),
-        uint16_t(1));
-    using R = OvDefCollisionNodeRecord;
-    Put(block.m_Fields, at(offsetof(R, m_uiCollisionFlags)), def.m_uiCollisionFlags);
-    Put(block.m_Fields, at(offsetof(R, m_uiShapeKind)), def.m_uiShapeKind);
-    Put(block.m_Fields, at(offsetof(R, m_fRestitution)), def.m_fRestitution);
-    Put(block.m_Fields, at(offsetof(R, m_fFriction)), def.m_fFriction);
-    Put(block.m_Fields, at(offsetof(R, m_fSecondFriction)), def.m_fSecondFriction);
-    Put(block.m_Fields, at(offsetof(R, m_uiDynamic)), def.m_uiDynamic);
-    Put(block.m_Fields, at(offsetof(R, m_fMass)), def.m_fMass);
-    Put(block.m_Fields, at(offsetof(R, m_fLinearDamping)), def.m_fLinearDamping);
-    Put(block.m_Fields, at(offsetof(R, m_fAngularDamping)), def.m_fAngularDamping);
-    Put(block.m_Fields, at(offsetof(R, m_uiUserWord)), def.m_uiUserWord);
+    block.m_Fields = DefinitionFields(def);
     return block;
 }

@@ -22,6 +22,10 @@ constexpr uint32_t kBlendFuncShift = 17;
 constexpr uint32_t kBlendOverSrcModDst = 2;
 constexpr uint32_t kAccumulate = 1u << 1;        // state word B "Accumulate"
 constexpr uint32_t kSubmitAccumulate = 1u << 3;  // section submit flags: also into the accumulation list
+constexpr uint32_t kBloom = 1u << 0;             // state word B "Bloom"
+constexpr uint32_t kSubmitBloom = 1u << 1;       // section submit flags: also into the bloom list
+constexpr uint32_t kGlow = 1u << 17;             // state word B "Glow"
+constexpr uint32_t kSubmitGlow = 1u << 4;        // section submit flags: also into the glow list
 constexpr uint32_t kFormatArgb8888 = 1;
 constexpr uint32_t kFormatCompressed = 0x400;
 constexpr uint32_t kExportedBaseFlags = 0x40080381u;
@@ -81,11 +85,22 @@ OvPackMaterial PackMaterial(const OvLevelMaterial& material, int32_t iTextureChu
     }
     if (material.m_bAccumulate)
         packed.m_uiState1 |= kAccumulate;
+    if (material.m_bBloom)
+        packed.m_uiState1 |= kBloom;
+    if (material.m_bGlow)
+        packed.m_uiState1 |= kGlow;
     packed.m_Stages.push_back(OvPackMaterialStage{1, iTextureChunk});
     return packed;
 }
 
-OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk, bool bAccumulate)
+// The section submit bits of the lists a material's sections are copied into.
+uint32_t EffectSubmitFlags(const OvLevelMaterial& material)
+{
+    return (material.m_bAccumulate ? kSubmitAccumulate : 0u) | (material.m_bBloom ? kSubmitBloom : 0u) |
+           (material.m_bGlow ? kSubmitGlow : 0u);
+}
+
+OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk, uint32_t uiEffectSubmit)
 {
     float afMin[3] = {0.0f, 0.0f, 0.0f};
     float afMax[3] = {0.0f, 0.0f, 0.0f};
@@ -114,7 +129,7 @@ OvPackEntityLevel PackMesh(const OvLevelMesh& mesh, int32_t iMaterialChunk, bool
 
     OvPackEntitySection section = OvPackMakeSection(afMin, afMax, -1, -1);
     section.m_Record.m_uiSubmitFlags =
-        uint16_t(1u | ((mesh.m_uiQueue & 0xFFu) << 5) | (bAccumulate ? kSubmitAccumulate : 0u));
+        uint16_t(1u | ((mesh.m_uiQueue & 0xFFu) << 5) | uiEffectSubmit);
     section.m_Record.m_uiFlags = mesh.m_uiSectionFlags;
     OvEntityPacketRecord packet =
         OvPackMakePacket(0, uint16_t(mesh.m_Indices.size() / 3), iMaterialChunk);
@@ -250,8 +265,8 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
     }
     const auto meshBlock = [&](const OvLevelMesh& mesh) {
         const int32_t iMaterial = mesh.m_iMaterial < 0 ? -1 : int32_t(m_MaterialChunks[size_t(mesh.m_iMaterial)]);
-        const bool bAccumulate = mesh.m_iMaterial >= 0 && m_Materials[size_t(mesh.m_iMaterial)].m_bAccumulate;
-        return int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial, bAccumulate)})));
+        const uint32_t uiEffects = mesh.m_iMaterial < 0 ? 0u : EffectSubmitFlags(m_Materials[size_t(mesh.m_iMaterial)]);
+        return int32_t(rWriter.AddDataBlock(OvPackEntityResource({PackMesh(mesh, iMaterial, uiEffects)})));
     };
     for (const OvLevelMesh& mesh : m_Meshes)
     {

@@ -39,6 +39,8 @@ struct OvLevelMaterial
     bool m_bTwoSided = true;       // no face culling
     bool m_bMirrored = false;      // one-sided and drawn mirrored: front faces are culled
     bool m_bAccumulate = false;    // "Accumulate": its sections are drawn into the accumulation list too
+    bool m_bBloom = false;         // "Bloom": its sections are drawn into the bloom list too
+    bool m_bGlow = false;          // "Glow": its sections are drawn into the glow list too
 };
 
 struct OvLevelVertex

@@ -6,6 +6,7 @@
 //
 // Ownership: static texts. Thread: any. Errors: none.
 #include <cstdint>
+#include <vector>
 
 struct OvSfxProgramPair
 {
@@ -21,3 +22,15 @@ const char* OvSfxFullScreenVertexProgram();
 // Entry 21, "copy with alpha forced to 1": the stage-0 texture's colour,
 // clamped, with alpha 1 (the output scaler).
 const OvSfxProgramPair& OvSfxCopyOpaqueProgram();
+
+// The bloom, glow, glare and HDR entries of the screen-effect table (4, 15, 16,
+// 17, 18, 19, 20 and 22), in that order.
+const std::vector<OvSfxProgramPair>& OvSfxGlowPrograms();
+// Entry 3, the colour filter (the overlay filter's pass).
+const OvSfxProgramPair& OvSfxColourFilterProgram();
+// Entry 12, depth of field.
+const OvSfxProgramPair& OvSfxDepthOfFieldProgram();
+// Entry 13, the HSV filter.
+const OvSfxProgramPair& OvSfxHsvProgram();
+// Entry 23, god rays with 64 samples.
+const OvSfxProgramPair& OvSfxGodRaysProgram();

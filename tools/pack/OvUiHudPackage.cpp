@@ -2,39 +2,18 @@
 
 namespace
 {
-OvUiScreenLabel Label(const char* pcName, uint32_t uiFrame, uint32_t uiColour = 0xFFFFFFFFu)
-{
-    OvUiScreenLabel label;
-    label.m_Name = pcName;
-    label.m_uiFrame = uiFrame;
-    label.m_uiColour = uiColour;
-    return label;
-}
-
-OvUiScreenElement Element(const char* pcPath, const char* pcKind, float fX, float fY, float fW, float fH)
-{
-    OvUiScreenElement element;
-    element.m_Path = pcPath;
-    element.m_Kind = pcKind;
-    element.m_fX = fX;
-    element.m_fY = fY;
-    element.m_fWidth = fW;
-    element.m_fHeight = fH;
-    return element;
-}
-
 // One prompt: its fading group, the icon quad looping, the verb text.
 void AddPrompt(OvUiScreenDesc& rDesc, const char* pcAnim, const char* pcIcon, const char* pcString, float fY,
                uint32_t uiColour)
 {
     const float* r = OV_HUD_PROMPT_RECT;
-    OvUiScreenElement anim = Element(pcAnim, "GROP", 0, 0, 0, 0);
+    OvUiScreenElement anim = OvUiElement(pcAnim, "GROP", 0, 0, 0, 0);
     anim.m_Children = {pcIcon, pcString};
-    anim.m_Labels = {Label("ANIMIN_START", 0, 0x00FFFFFFu), Label("ANIMIN_END", OV_HUD_ANIMIN_END)};
-    OvUiScreenElement icon = Element(pcIcon, "QUAD", r[0], fY, r[2], r[3]);
+    anim.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_HUD_ANIMIN_END)};
+    OvUiScreenElement icon = OvUiElement(pcIcon, "QUAD", r[0], fY, r[2], r[3]);
     icon.m_uiColour = uiColour;
-    icon.m_Labels = {Label("LOOP_START", 0), Label("LOOP_END", 30)};
-    OvUiScreenElement text = Element(pcString, "TEXT", r[0] + r[2] + 16.0f, fY + 14.0f, 300.0f, 40.0f);
+    icon.m_Labels = {OvUiLabel("LOOP_START", 0), OvUiLabel("LOOP_END", 30)};
+    OvUiScreenElement text = OvUiElement(pcString, "TEXT", r[0] + r[2] + 16.0f, fY + 14.0f, 300.0f, 40.0f);
     text.m_String = "NULL";
     text.m_uiPriority = 60;
     rDesc.m_Elements.push_back(anim);
@@ -48,28 +27,28 @@ OvUiScreenDesc OvMakeHudScreenDesc()
     OvUiScreenDesc desc;
     desc.m_Scene = "HUD";
     desc.m_Roots = {"HUD\\INTERACT", "HUD\\STEALTH_ICON_ANIMIN"};
-    OvUiScreenElement interact = Element("HUD\\INTERACT", "GROP", 0, 0, 0, 0);
+    OvUiScreenElement interact = OvUiElement("HUD\\INTERACT", "GROP", 0, 0, 0, 0);
     interact.m_Children = {"HUD\\INT_ANIM_BLU", "HUD\\INT_ANIM__GREEN"};
-    OvUiScreenLabel vessix = Label("VESSIXPOS", OV_HUD_VESSIXPOS);
+    OvUiScreenLabel vessix = OvUiLabel("VESSIXPOS", OV_HUD_VESSIXPOS);
     vessix.m_bPlaced = true;
     vessix.m_fY = -100.0f;
-    interact.m_Labels = {Label("NORMALPOS", OV_HUD_NORMALPOS), vessix};
+    interact.m_Labels = {OvUiLabel("NORMALPOS", OV_HUD_NORMALPOS), vessix};
     desc.m_Elements.push_back(interact);
     AddPrompt(desc, "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU", OV_HUD_PROMPT_RECT[1],
               OV_HUD_BLUE_COLOUR);
     AddPrompt(desc, "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN", OV_HUD_PROMPT_RECT[1],
               OV_HUD_GREEN_COLOUR);
 
-    OvUiScreenElement animIn = Element("HUD\\STEALTH_ICON_ANIMIN", "GROP", 0, 0, 0, 0);
+    OvUiScreenElement animIn = OvUiElement("HUD\\STEALTH_ICON_ANIMIN", "GROP", 0, 0, 0, 0);
     animIn.m_Children = {"HUD\\STEALTH_ICON_KEYS"};
-    animIn.m_Labels = {Label("ANIMIN_START", 0, 0x00FFFFFFu), Label("ANIMIN_END", OV_HUD_ANIMIN_END)};
-    OvUiScreenElement keys = Element("HUD\\STEALTH_ICON_KEYS", "QUAD", 1140.0f, 40.0f, 100.0f, 100.0f);
-    keys.m_Labels = {Label("GREEN_LOOP_START", OV_HUD_GREEN_LOOP_START, 0xFF30E040u),
-                     Label("GREEN_LOOP_END", OV_HUD_GREEN_LOOP_END, 0xFF30E040u),
-                     Label("YELLOW_LOOP_START", OV_HUD_YELLOW_LOOP_START, 0xFFF0E030u),
-                     Label("YELLOW_LOOP_END", OV_HUD_YELLOW_LOOP_END, 0xFFF0E030u),
-                     Label("RED_LOOP_START", OV_HUD_RED_LOOP_START, 0xFFF03030u),
-                     Label("RED_LOOP_END", OV_HUD_RED_LOOP_END, 0xFFF03030u)};
+    animIn.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_HUD_ANIMIN_END)};
+    OvUiScreenElement keys = OvUiElement("HUD\\STEALTH_ICON_KEYS", "QUAD", 1140.0f, 40.0f, 100.0f, 100.0f);
+    keys.m_Labels = {OvUiLabel("GREEN_LOOP_START", OV_HUD_GREEN_LOOP_START, 0xFF30E040u),
+                     OvUiLabel("GREEN_LOOP_END", OV_HUD_GREEN_LOOP_END, 0xFF30E040u),
+                     OvUiLabel("YELLOW_LOOP_START", OV_HUD_YELLOW_LOOP_START, 0xFFF0E030u),
+                     OvUiLabel("YELLOW_LOOP_END", OV_HUD_YELLOW_LOOP_END, 0xFFF0E030u),
+                     OvUiLabel("RED_LOOP_START", OV_HUD_RED_LOOP_START, 0xFFF03030u),
+                     OvUiLabel("RED_LOOP_END", OV_HUD_RED_LOOP_END, 0xFFF03030u)};
     desc.m_Elements.push_back(animIn);
     desc.m_Elements.push_back(keys);
 

@@ -91,6 +91,28 @@ bool MakeTrack(const OvUiScreenElement& element, OvUiTrack& rTrack, std::string&
 }
 }  // namespace
 
+OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColour)
+{
+    OvUiScreenLabel label;
+    label.m_Name = pcName;
+    label.m_uiFrame = uiFrame;
+    label.m_uiColour = uiColour;
+    return label;
+}
+
+OvUiScreenElement OvUiElement(const char* pcPath, const char* pcKind, float fX, float fY, float fWidth,
+                              float fHeight)
+{
+    OvUiScreenElement element;
+    element.m_Path = pcPath;
+    element.m_Kind = pcKind;
+    element.m_fX = fX;
+    element.m_fY = fY;
+    element.m_fWidth = fWidth;
+    element.m_fHeight = fHeight;
+    return element;
+}
+
 bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWriter, std::string& rError)
 {
     std::set<std::string> paths;

@@ -55,6 +55,12 @@ inline constexpr uint32_t OV_UI_SCREEN_GLYPH_HEIGHT = 8;
 inline constexpr uint32_t OV_UI_SCREEN_GLYPH_ADVANCE = 7;
 inline constexpr float OV_UI_SCREEN_FONT_PIXELS = 2.0f;
 
+// A label at a frame with its key colour, at the element's place.
+OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColour = 0xFFFFFFFFu);
+// An element of a kind at a rectangle (layout pixels).
+OvUiScreenElement OvUiElement(const char* pcPath, const char* pcKind, float fX = 0.0f, float fY = 0.0f,
+                              float fWidth = 0.0f, float fHeight = 0.0f);
+
 bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWriter, std::string& rError);
 // Builds and writes "<path>.dat", ".rel" and ".gpu".
 bool OvWriteUiScreenPackage(const OvUiScreenDesc& desc, const std::string& path, std::string& rError);

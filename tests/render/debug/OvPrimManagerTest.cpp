@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "render/OvTestFrameServices.h"
 #include "OvPrimManagerTestFixture.h"
 #include "render/OvPrimBatcher.h"
 #include "render/OvResEntity.h"
@@ -347,7 +348,7 @@ TEST_F(OvPrimTest, ResetBatchesForgetsTheQueueAndAnExhaustedAllocatorStopsTheFlu
     EXPECT_TRUE(Entries(3).empty());
 
     // Room for the pass only: the flush stops at the first entry, keeping the queue.
-    OvRenderFrameServicesStandIn tiny(sizeof(WindowRenderPass) + 64);
+    OvTestFrameServices tiny(sizeof(WindowRenderPass) + 64);
     tiny.m_pCurrentWindow = m_pWindow;
     OvSetRenderFrameServices(&tiny);
     ASSERT_NE(m_pWindow->BeginRenderPass(7, 0, 1.0f, 0, 0), nullptr);

@@ -61,7 +61,7 @@ protected:
         OvDisplayListFixture::TearDown();
         m_pWindows.reset();
         OvWindowManagerBase::s_pInstance = m_pSavedWindows;
-        OvGetWindowStandIn() = OvWindowStandIn();
+        OvGetWorldWindow() = OvWorldWindow();
         m_pApp.reset();
     }
 

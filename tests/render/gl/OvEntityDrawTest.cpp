@@ -29,7 +29,7 @@
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackShaderCache.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "OvSgAnimatorNodeStandIn.h"
 
 namespace

@@ -371,7 +371,7 @@ TEST_F(FrameDriverTest, DebugSelectionStepsAndWrapsOnlyWhenEveryConditionHolds)
 
 TEST_F(FrameDriverTest, TheWorldReachesTheWindowsThroughTheWindowRecord)
 {
-    OvWindowStandIn& rWorld = OvGetWindowStandIn();
+    OvWorldWindow& rWorld = OvGetWorldWindow();
     EXPECT_EQ(rWorld.m_pServices, static_cast<OvWorldWindowServices*>(m_pManager.get()));
     EXPECT_EQ(rWorld.HasWindows(), 1);
 

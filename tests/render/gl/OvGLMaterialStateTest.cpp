@@ -27,7 +27,7 @@
 #include "render/OvRenderState.h"
 #include "render/OvSgEntityNode.h"
 #include "render/OvWindowDisplayLists.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvCurrentMaterial.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/gl/OvWindowManagerBase.h"

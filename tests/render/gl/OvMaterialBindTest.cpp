@@ -26,7 +26,7 @@
 #include "render/gl/OvShaderCache.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvPackShaderCache.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "OvSgAnimatorNodeStandIn.h"
 
 void OvRebuildConstantLists(OvDefMaterialNodeBase& m, uint32_t uiMask);

@@ -13,6 +13,7 @@
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvShader.h"
 #include "render/gl/OvShaderManager.h"
+#include "render/OvDisplayListStandIns.h"
 #include "render/OvEntityStandIns.h"
 
 namespace
@@ -236,4 +237,20 @@ TEST_F(MaterialManagerTest, TheRenderSceneReadsMaterialsThroughTheOpenManager)
     m_pMaterials->Close();
     EXPECT_NE(&OvGetEntityMaterialAccess(), &rAccess) << "Close takes the accessor out";
     ASSERT_EQ(m_pMaterials->Open(), 1);
+}
+
+// The display lists' glow pass draws its queue with the two glow built-ins, which
+// the manager hands over as it makes them and takes back as it lets them go.
+TEST_F(MaterialManagerTest, TheGlowPassDrawsWithTheGlowBuiltInsWhileTheyLive)
+{
+    const OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
+    ASSERT_NE(m_pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_ADD), nullptr);
+    EXPECT_EQ(rFx.m_pGlowAddMaterial, Find("Ov_Material_Glow_Add"));
+    EXPECT_EQ(rFx.m_pGlowSubMaterial, Find("Ov_Material_Glow_Sub"));
+    m_pMaterials->DeleteMaterials();
+    EXPECT_EQ(rFx.m_pGlowAddMaterial, nullptr);
+    EXPECT_EQ(rFx.m_pGlowSubMaterial, nullptr);
+    ASSERT_EQ(m_pMaterials->CreateBuiltInMaterials(), 1);
+    EXPECT_EQ(rFx.m_pGlowAddMaterial, m_pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_ADD));
+    EXPECT_EQ(rFx.m_pGlowSubMaterial, m_pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_SUB));
 }

@@ -6,7 +6,12 @@
 
 #include <vector>
 
+#include "render/OvTestFrameServices.h"
 #include "OvTextureTestFixture.h"
+#include "render/OvDisplayList.h"
+#include "render/OvRenderFrameServices.h"
+#include "render/OvSgEntityNode.h"
+#include "render/gl/OvSgWindowNodeBase.h"
 #include "tools/pack/OvPackTextureHeaders.h"
 
 namespace
@@ -147,7 +152,7 @@ TEST_F(TextureBindTest, PlainTexturesTakeTheirOffsetWithTheVNegatedByBitEleven)
 TEST_F(TextureBindTest, AScreenSpaceStageGetsTheAspectCorrectedIdentityEvenWhenAnimated)
 {
     OV_REQUIRE_GL();
-    OvCurrentMaterialStandIn& material = OvGetCurrentMaterialStandIn();
+    OvCurrentMaterial& material = OvGetCurrentMaterial();
     material.m_bPresent = true;
     material.m_uiStageCount = 2;
     material.m_auiStageUvKind[1] = 6;
@@ -228,9 +233,23 @@ TEST_F(TextureBindTest, CameraAlignedTexturesFaceTheCameraFromTheDrawnInstance)
     EXPECT_FLOAT_EQ(Row(0, 0)[0], 1.0f);
     EXPECT_FLOAT_EQ(Row(0, 1)[1], 2.0f);
 
-    OvCameraAlignStandIn& camera = OvGetCameraAlignStandIn();
-    camera.m_bHasInstance = true;
-    camera.m_CameraWorld.m[3][2] = 5.0f;   // at (0, 0, 5), up (0, 1, 0); the instance at the origin
+    // The entity draw's record of the instance, in the executing window's pass.
+    OvTestFrameServices services;
+    OvRenderFrameServices* pSavedServices = OvGetRenderFrameServices();
+    OvSetRenderFrameServices(&services);
+    auto* pWindow = new OvSgWindowNodeBase;
+    pWindow->AddRef();
+    auto* pInstance = new OvSgEntityNode;
+    pInstance->AddRef();
+    WindowRenderPass pass{};
+    OvEntityConstantSet record;
+    record.m_pOwner = pInstance;
+    pass.m_pCurrentInstanceRecord = &record;
+    pWindow->m_pExecutingPass = &pass;
+    services.SetExecutingWindow(pWindow);
+    // The instance at (0, 0, -5), the camera at (0, 0, 0), up (0, 1, 0).
+    for (uint32_t uiBank = 0; uiBank < 2; ++uiBank)
+        pInstance->GetWorldMatrix(uiBank).m[3][2] = -5.0f;
     BindInNextFrame(pDef, 0, 1.0f);
     const float afRow0[4] = {-0.5f, 0.0f, 0.0f, 0.0f};
     const float afRow1[4] = {0.0f, 1.0f, 0.0f, 0.0f};
@@ -239,9 +258,27 @@ TEST_F(TextureBindTest, CameraAlignedTexturesFaceTheCameraFromTheDrawnInstance)
         EXPECT_NEAR(Row(0, 0)[i], afRow0[i], 1e-6f) << i;
         EXPECT_NEAR(Row(0, 1)[i], afRow1[i], 1e-6f) << i;
     }
+    // Seen from the side (the camera on +x of the instance) the texture faces +x.
+    pass.m_CameraWorld = OvMatrix44();
+    pass.m_CameraWorld.m[3][0] = 5.0f;
+    for (uint32_t uiBank = 0; uiBank < 2; ++uiBank)
+        pInstance->GetWorldMatrix(uiBank).m[3][2] = 0.0f;
+    BindInNextFrame(pDef, 0, 1.0f);
+    EXPECT_NEAR(Row(0, 0)[2], 0.5f, 1e-6f);
+    EXPECT_NEAR(Row(0, 0)[0], 0.0f, 1e-6f);
     // The camera on the instance itself: no direction, a zero matrix but no NaN.
-    camera.m_CameraWorld.m[3][2] = 0.0f;
+    pass.m_CameraWorld.m[3][0] = 0.0f;
     BindInNextFrame(pDef, 0, 1.0f);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Row(0, 0)[i], 0.0f) << i;
+    // A pass drawing no instance leaves the plain orientation.
+    pass.m_pCurrentInstanceRecord = nullptr;
+    BindInNextFrame(pDef, 0, 1.0f);
+    EXPECT_FLOAT_EQ(Row(0, 0)[0], 1.0f);
+
+    pWindow->m_pExecutingPass = nullptr;
+    services.SetExecutingWindow(nullptr);
+    OvSetRenderFrameServices(pSavedServices);
+    OvNodeBase::Release(pInstance);
+    OvNodeBase::Release(pWindow);
 }

@@ -16,7 +16,7 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvShaderManager.h"
 #include "render/gl/OvTextureManager.h"
-#include "render/gl/OvTextureStandIns.h"
+#include "render/gl/OvCurrentMaterial.h"
 #include "runtime/OvClockManager.h"
 #include "runtime/OvDefImage.h"
 
@@ -49,8 +49,7 @@ protected:
         m_pClock->m_uiFrameCount = 100;
         m_pClock->m_fFrameTime = 0.0f;
         m_iSavedSizeLevel = OvTextureSizeLevel();
-        OvGetCurrentMaterialStandIn() = OvCurrentMaterialStandIn();
-        OvGetCameraAlignStandIn() = OvCameraAlignStandIn();
+        OvGetCurrentMaterial() = OvCurrentMaterial();
     }
 
     void TearDown() override

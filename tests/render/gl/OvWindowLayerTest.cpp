@@ -252,7 +252,7 @@ protected:
         CocoaGame_SetContextBackend(nullptr);
         m_pApp.reset();
         OvWindowManagerBase::s_pInstance = m_pSavedInstance;
-        OvGetWindowStandIn() = OvWindowStandIn();
+        OvGetWorldWindow() = OvWorldWindow();
         OvResetFrameBufferIndex();
     }
 

@@ -15,7 +15,7 @@ using frametest::RecordingWindow;
 
 namespace
 {
-class TestLight : public OvSgNode, public OvSceneLightStandIn
+class TestLight : public OvSgNode, public OvSceneLight
 {
 public:
     TestLight(float fStrength, uint32_t uiFlags) : m_fStrength(fStrength), m_uiFlags(uiFlags) {}
@@ -400,7 +400,7 @@ TEST_F(WindowNodeTest, RenderContextPushesFogLightsAndRestoresTheStacksExactly)
     TestLight* pDisabled = addLight(1.0f, 0);
     pDisabled->m_uiBaseFlags &= ~Bnf_Enabled;
 
-    OvLightStandIn& rLights = OvGetLightStandIn();
+    OvLightStacks& rLights = OvGetLightStacks();
     rLights.m_uiLocalCount = 3;
     rLights.m_uiGlobalCount = 2;
     rLights.m_FogStack.push_back(nullptr);
@@ -436,7 +436,7 @@ TEST_F(WindowNodeTest, AFullLightStackDropsFurtherLights)
     m_Parents.push_back(pWindow);
     for (int i = 0; i < 130; ++i)
         pWindow->AddChild(Hold(new TestLight(1.0f, 0)));
-    OvLightStandIn& rLights = OvGetLightStandIn();
+    OvLightStacks& rLights = OvGetLightStacks();
     rLights.m_uiLocalCount = 0;
     pWindow->PushRenderContext();
     EXPECT_EQ(rLights.m_uiLocalCount, OV_MAX_ACTIVE_LIGHTS);
@@ -522,7 +522,7 @@ TEST_F(WindowNodeTest, AreaServicesSetTheFaceWindowFieldsOfRealWindowsAndCountWh
 TEST_F(WindowNodeTest, AreaServicesLeaveWindowsOfAnotherClassAlone)
 {
     OvAreaWindowServices* pServices = m_pManager->GetAreaWindowServices();
-    auto* pOther = Hold(new OvAreaStandInWindow);
+    auto* pOther = Hold(new OvBuiltInAreaWindow);
     OvSgCameraNode* pCamera = MakeCamera("Face");
     pServices->SetCurrentCamera(pOther, pCamera);
     pServices->SetRenderTarget(pOther, pCamera);

@@ -24,7 +24,7 @@
 #include "runtime/OvThreadManager.h"
 #include "runtime/OvThreadWorkerProcessor.h"
 #include "world/OvCameraManager.h"
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
 #include "world/OvSgSceneNode.h"
@@ -195,8 +195,8 @@ protected:
         m_pSavedWindowManager = OvWindowManagerBase::s_pInstance;
         m_pSavedCameras = OvCameraManager::s_pInstance;
         m_pSavedScenes = OvSceneGraphManager::s_pInstance;
-        OvGetWindowStandIn() = OvWindowStandIn();
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetWorldWindow() = OvWorldWindow();
+        OvGetLightStacks() = OvLightStacks();
 
         m_pApp = std::make_unique<OvApp>();
         m_pClock.reset(frametest::MakeStatic<OvClockManager>());
@@ -260,7 +260,7 @@ protected:
         OvSceneGraphManager::s_pInstance = m_pSavedScenes;
         OvSetDisplayListSelector(-1);
         OvResetFrameBufferIndex();
-        OvGetWindowStandIn() = OvWindowStandIn();
+        OvGetWorldWindow() = OvWorldWindow();
     }
 
     // Both banks, until both are empty (the list's FlushAll stops while bank 0 is

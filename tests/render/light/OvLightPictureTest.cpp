@@ -44,12 +44,12 @@ protected:
             return;
         m_pLights = OvLightManager::Get();
         ASSERT_NE(m_pLights, nullptr);
-        OvGetLightStandIn() = OvLightStandIn();
-        OvGetLightListBasesStandIn() = OvLightListBasesStandIn();
+        OvGetLightStacks() = OvLightStacks();
+        OvGetLightListBases() = OvLightListBases();
     }
     void TearDown() override
     {
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         OvPictureTest::TearDown();
     }
 

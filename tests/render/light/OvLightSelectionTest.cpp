@@ -136,7 +136,7 @@ TEST_F(LightSelectionTest, CandidatesAreOrderedByScoreStablyAndSpotsAreLimitedTo
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.m_pcName);
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
         m_pEntity->m_aListB[0] = OvShaderConstantList{nullptr, nullptr};
         for (size_t i = 0; i < c.m_Lights.size(); ++i)
@@ -285,7 +285,7 @@ TEST_F(LightSelectionTest, PermissionsFollowTheAreaFlagAndTheExclusionBits)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.m_uiFlags);
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
         m_pEntity->m_uiBaseFlags = (m_pEntity->m_uiBaseFlags & ~Bnf_NoLightSample) |
                                    (c.m_bAreaEntity ? Bnf_NoLightSample : 0u);
@@ -384,7 +384,7 @@ TEST_F(LightSelectionTest, InViewerModeTheDefaultLightStandsAtTheActiveCamera)
     EXPECT_EQ(OvLightManager::GetRuntimeLightStack().End(), 1u) << "the enclosing render node pops it";
 
     // An entity with its own sampled block is not lit by it.
-    OvGetLightStandIn() = OvLightStandIn();
+    OvGetLightStacks() = OvLightStacks();
     m_pEntity->m_aConstantSets[0] = OvEntityConstantSet();
     m_pEntity->m_ShLighting.m_uiFlags = OV_LIGHT_SAMPLE_VALID;
     Select();

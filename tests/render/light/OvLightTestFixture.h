@@ -20,13 +20,13 @@ protected:
         m_pSavedLights = OvLightManager::s_pInstance;
         m_pLights = std::make_unique<OvLightManager>();
         OvLightManager::s_pInstance = m_pLights.get();
-        OvGetLightListBasesStandIn() = OvLightListBasesStandIn();
+        OvGetLightListBases() = OvLightListBases();
     }
 
     void TearDown() override
     {
-        OvGetLightStandIn() = OvLightStandIn();
-        OvGetLightListBasesStandIn() = OvLightListBasesStandIn();
+        OvGetLightStacks() = OvLightStacks();
+        OvGetLightListBases() = OvLightListBases();
         OvEntityTest::TearDown();
         m_pLights->DeleteRuntimeData();
         m_pLights.reset();

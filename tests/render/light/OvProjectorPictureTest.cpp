@@ -66,13 +66,13 @@ protected:
             m_pOwnProjectors = std::make_unique<OvProjectorManager>();
             OvProjectorManager::s_pInstance = m_pOwnProjectors.get();
         }
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
     }
     void TearDown() override
     {
         if (m_pEntities)
             m_pEntities->m_uiEnableProjector = m_uiSavedEnable;
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         OvPictureTest::TearDown();
         if (m_pOwnProjectors)
         {

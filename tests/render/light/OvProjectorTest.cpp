@@ -99,7 +99,7 @@ protected:
     }
     void Stack(OvSgProjectorNode* pProjector)
     {
-        OvLightStandIn& r = OvGetLightStandIn();
+        OvLightStacks& r = OvGetLightStacks();
         r.m_apProjectors[r.m_uiProjectorCount++] = pProjector;
     }
     // An entity accepting projections whose one section's box is given; submitted.
@@ -211,7 +211,7 @@ TEST_F(ProjectorTest, NothingIsAddedForAuxiliaryViewsRefusingEntitiesInactivePro
     OvSgProjectorNode* pBare = MakeProjector("Bare", OvVector3());
     OvNodeBase::Release(pBare->m_pMaterial);
     pBare->m_pMaterial = nullptr;
-    OvGetLightStandIn().m_uiProjectorCount = 0;
+    OvGetLightStacks().m_uiProjectorCount = 0;
     Stack(pBare);
     Submit(OvVector3(-1, -1, 4), OvVector3(1, 1, 6));
     EXPECT_TRUE(Queue(OV_PROJECTOR_QUEUE).empty()) << "a projector whose mesh gave no material";
@@ -220,7 +220,7 @@ TEST_F(ProjectorTest, NothingIsAddedForAuxiliaryViewsRefusingEntitiesInactivePro
     m_pEntities->m_uiEnableProjector = 0;
     OvSgProjectorNode* pUnbuilt = MakeProjector("Unbuilt", OvVector3());
     m_pEntities->m_uiEnableProjector = 1;
-    OvGetLightStandIn().m_uiProjectorCount = 0;
+    OvGetLightStacks().m_uiProjectorCount = 0;
     Stack(pUnbuilt);
     Submit(OvVector3(-1, -1, 4), OvVector3(1, 1, 6));
     EXPECT_TRUE(Queue(OV_PROJECTOR_QUEUE).empty()) << "a projector without a texture matrix";

@@ -238,12 +238,12 @@ TEST_F(SgLightNodeTest, IntensityRadiusAndShadowMulFollowTheDefinition)
     pLight->Update();
     EXPECT_EQ(pLight->m_fIntensity, 0.0f);
     EXPECT_EQ(Registered(pLight), "scene");
-    ActivateSceneLight(pLight, OvGetLightStandIn());
-    EXPECT_EQ(OvGetLightStandIn().m_uiLocalCount, 0u);
+    ActivateSceneLight(pLight, OvGetLightStacks());
+    EXPECT_EQ(OvGetLightStacks().m_uiLocalCount, 0u);
     pLight->m_fIntensityMultiplier = 1.0f;
     pLight->ApplyDefinition();
-    ActivateSceneLight(pLight, OvGetLightStandIn());
-    EXPECT_EQ(OvGetLightStandIn().m_uiLocalCount, 1u);
+    ActivateSceneLight(pLight, OvGetLightStacks());
+    EXPECT_EQ(OvGetLightStacks().m_uiLocalCount, 1u);
 
     // A zero radius keeps the previous inverse.
     pLight->m_fRadius = 0.0f;

@@ -125,7 +125,7 @@ protected:
         m_SavedSwitches = OvGetGraphicsQualitySwitches();
         m_iSavedTextureSizeLevel = OvTextureSizeLevel();
         m_pWindows->ApplyGraphicsQuality(3);
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         m_pMaterials = OvMaterialManager::Get();
         ASSERT_NE(m_pMaterials, nullptr);
         if (!m_pMaterials->GetBuiltIn(OV_MATERIAL_TO_SHADOW_MAP))
@@ -142,7 +142,7 @@ protected:
             m_pShadows->Close();
             m_pShadows->DeleteRuntimeData();
         }
-        OvGetLightStandIn() = OvLightStandIn();
+        OvGetLightStacks() = OvLightStacks();
         OvPictureTest::TearDown();
         m_pShadows.reset();
         if (m_bMadeBuiltIns)

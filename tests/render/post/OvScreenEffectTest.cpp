@@ -15,6 +15,11 @@
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "render/post/OvSfxEffectStandIns.h"
+#include "render/post/OvSgBloom.h"
+#include "render/post/OvSgBloomFilter.h"
+#include "render/post/OvSgGlow.h"
+#include "render/post/OvSgAdaptiveGlare.h"
+#include "render/post/OvSgHDR.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgAccumulate.h"
 #include "render/post/OvSgOutputScaler.h"
@@ -58,6 +63,8 @@ protected:
         m_pSfx->m_uiEnableAdaptiveBloom = s.m_uiAdaptiveBloom;
         m_pSfx->m_uiEnableBlur = s.m_uiBlur;
         m_pSfx->m_uiEnableAccumulation = s.m_uiAccumulation;
+        m_pSfx->m_uiEnableAdaptiveGlare = 1;
+        m_pSfx->m_uiEnableHDR = 1;
     }
     void SetTexturesOff(bool bOff)
     {
@@ -168,6 +175,10 @@ TEST_F(OvScreenEffectTest, SkipTestsOfEachEffectSet)
          &m_pSfx->m_uiEnableAdaptiveBloom, false, false},
         {"motion blur", Make<OvSgMotionBlur>("Blur"), OV_QUEUE_PRE_POST_PROC, &m_pSfx->m_uiEnableBlur, false, true},
         {"output scaler", Make<OvSgOutputScaler>("Scaler"), OV_QUEUE_POST_POST_PROC, nullptr, true, false},
+        {"glow", Make<OvSgGlow>("Glow"), OV_QUEUE_PRE_DOF, nullptr, true, true},
+        {"adaptive glare", Make<OvSgAdaptiveGlare>("Glare"), OV_QUEUE_POST_ACCUMULATE,
+         &m_pSfx->m_uiEnableAdaptiveGlare, true, false},
+        {"HDR", Make<OvSgHDR>("HDR"), OV_QUEUE_DOF, &m_pSfx->m_uiEnableHDR, true, false},
     };
     enum Condition
     {

@@ -1,4 +1,4 @@
-#include "actor/OvActorDebugDrawStandIn.h"
+#include "actor/OvActorDebugDrawSink.h"
 
 #include "actor/OvActorDebugDraw.h"
 
@@ -7,17 +7,17 @@
 
 namespace
 {
-OvActorDebugDrawStandIn* g_pActorDebugDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager
+OvActorDebugDrawSink* g_pActorDebugDraw = &OvActorDebugDraw::Shared();   // the debug-draw manager
 }
 
-OvActorDebugDrawStandIn* OvSetActorDebugDraw(OvActorDebugDrawStandIn* pDraw)
+OvActorDebugDrawSink* OvSetActorDebugDraw(OvActorDebugDrawSink* pDraw)
 {
-    OvActorDebugDrawStandIn* pPrevious = g_pActorDebugDraw;
+    OvActorDebugDrawSink* pPrevious = g_pActorDebugDraw;
     g_pActorDebugDraw = pDraw;
     return pPrevious;
 }
 
-OvActorDebugDrawStandIn* OvGetActorDebugDraw()
+OvActorDebugDrawSink* OvGetActorDebugDraw()
 {
     return g_pActorDebugDraw;
 }

@@ -1,16 +1,16 @@
-#include "world/OvCameraStandIns.h"
+#include "world/OvWorldRecords.h"
 
 #include <algorithm>
 
 #include "core/OV_RTTI.h"
 #include "core/OvSgTransformNodeRecord.h"
 
-int OvWindowStandIn::HasWindows() const
+int OvWorldWindow::HasWindows() const
 {
     return m_pServices ? m_pServices->HasBuiltInWindows() : m_bHasWindows;
 }
 
-void OvWindowStandIn::AddSceneToDefaultWindow(OvSgNode* pScene)
+void OvWorldWindow::AddSceneToDefaultWindow(OvSgNode* pScene)
 {
     if (m_pServices)
         m_pServices->AddSceneToDefaultWindow(pScene);
@@ -18,7 +18,7 @@ void OvWindowStandIn::AddSceneToDefaultWindow(OvSgNode* pScene)
         m_DefaultWindowScenes.push_back(pScene);
 }
 
-void OvWindowStandIn::AddSceneToOverlayWindow(OvSgNode* pScene)
+void OvWorldWindow::AddSceneToOverlayWindow(OvSgNode* pScene)
 {
     if (m_pServices)
         m_pServices->AddSceneToOverlayWindow(pScene);
@@ -26,7 +26,7 @@ void OvWindowStandIn::AddSceneToOverlayWindow(OvSgNode* pScene)
         m_OverlayWindowScenes.push_back(pScene);
 }
 
-void OvWindowStandIn::RemoveSceneFromWindows(OvSgNode* pScene)
+void OvWorldWindow::RemoveSceneFromWindows(OvSgNode* pScene)
 {
     if (m_pServices)
         m_pServices->RemoveSceneFromWindows(pScene);
@@ -34,34 +34,40 @@ void OvWindowStandIn::RemoveSceneFromWindows(OvSgNode* pScene)
         pList->erase(std::remove(pList->begin(), pList->end(), pScene), pList->end());
 }
 
-void OvWindowStandIn::QueueCameraFromDefault(OvSgNode* pCamera)
+void OvWorldWindow::QueueCameraFromDefault(OvSgNode* pCamera)
 {
     ++m_iQueuedFromDefault;
     if (m_pServices && pCamera)
         m_pServices->QueueCameraFromDefault(pCamera);
 }
 
-void OvWindowStandIn::QueueCameraRelease(OvSgNode* pCamera)
+void OvWorldWindow::QueueCameraRelease(OvSgNode* pCamera)
 {
     ++m_iQueuedRelease;
     if (m_pServices && pCamera)
         m_pServices->QueueCameraRelease(pCamera);
 }
 
-OvWindowStandIn& OvGetWindowStandIn()
+OvWorldWindow& OvGetWorldWindow()
 {
-    static OvWindowStandIn s_Window;
+    static OvWorldWindow s_Window;
     return s_Window;
 }
 
-OvRenderContextStandIn& OvGetRenderContextStandIn()
+void OvRenderContext::PublishFocus() const
 {
-    static OvRenderContextStandIn s_Context;
+    if (m_pFocusSink)
+        m_pFocusSink->SetFocus(m_pCamera, m_uiCameraFrame, m_CameraPosition);
+}
+
+OvRenderContext& OvGetRenderContext()
+{
+    static OvRenderContext s_Context;
     return s_Context;
 }
 
-OvLightStandIn& OvGetLightStandIn()
+OvLightStacks& OvGetLightStacks()
 {
-    static OvLightStandIn s_Lights;
+    static OvLightStacks s_Lights;
     return s_Lights;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// OvPhysicsDebugDrawStandIn: the interface through which the collision shapes and
+// OvPhysicsDebugDrawSink: the interface through which the collision shapes and
 // meshes draw their debug views: the debug-draw manager's box, sphere and
 // cylinder, the prim manager's reservation, commit and world matrix, the camera's
 // view axis, the highlight word and a temporary material. Physics' own
@@ -25,10 +25,10 @@ struct OvPhysicsPrimStream
     uint32_t* m_puiColours = nullptr;   // one colour word a vertex
 };
 
-class OvPhysicsDebugDrawStandIn
+class OvPhysicsDebugDrawSink
 {
 public:
-    virtual ~OvPhysicsDebugDrawStandIn() = default;
+    virtual ~OvPhysicsDebugDrawSink() = default;
 
     // The debug manager's box: full sizes placed by the matrix; the extra words as
     // the caller passes them.
@@ -62,8 +62,8 @@ public:
 };
 
 // Installs the implementation (nullptr: none); returns the one installed before.
-OvPhysicsDebugDrawStandIn* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawStandIn* pDraw);
-OvPhysicsDebugDrawStandIn* OvGetPhysicsDebugDraw();
+OvPhysicsDebugDrawSink* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawSink* pDraw);
+OvPhysicsDebugDrawSink* OvGetPhysicsDebugDraw();
 
 // Process-wide debug values of the collision and navigation mesh views (the
 // navigation-mesh manager binds its attributes to them).

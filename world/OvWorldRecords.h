@@ -1,10 +1,11 @@
 #pragma once
-// Stand-ins for what the cameras and scenes read of subsystems that are not built
-// yet: the window manager's display values and window requests, the render
-// context's published camera, the animator node's samples and players, the light
-// manager's stacks and arrays and the projector manager's active array. Each is
-// a plain global record that the real subsystem replaces when it lands; tests
-// set the values directly.
+// The records through which the cameras and scenes reach what lives above this
+// library: the window manager's display values and window requests (it installs
+// itself as OvWorldWindowServices), the render context's focus (the light
+// manager installs its focus sink), the light manager's stacks and the projector
+// manager's active array, which the render traversal fills. Each is a plain
+// global record; the subsystems above keep it up to date, and without them
+// (tools, the world tests) the record's own values serve; tests set them directly.
 //
 // Ownership: nothing here owns a node; pointers are plain and valid for the
 // frame. Thread: main thread only. Errors: none.
@@ -40,18 +41,20 @@ public:
     virtual void QueueCameraRelease(OvSgNode* pCamera) = 0;
 };
 
-// STAND-IN for the window manager (display sizes, aspect mode, current window
-// flags, camera switch requests) while no window manager is installed. An
-// installed window manager keeps the display values and the current window's
-// flags here up to date and answers the requests itself.
+// The window manager as the cameras see it (display sizes, aspect mode, current
+// window flags, camera switch requests). The installed window manager keeps the
+// display values and the current window's flags here up to date and answers the
+// requests itself; without one the record's own values and lists serve.
 inline constexpr uint32_t OV_WINDOW_ALLOW_DEBUG_CAMERA = 0x2000u;  // bit 13 of a window's m_uiFlags
 
-struct OvWindowStandIn
+struct OvWorldWindow
 {
     float m_fVirtualWidth = 1000.0f;
     float m_fVirtualHeight = 1000.0f;
     uint32_t DefaultTargetWidth = 1280;
     uint32_t DefaultTargetHeight = 720;
+    // Stand-in value: nothing defines who sets the display's aspect mode, so it
+    // stays 0, the plain target aspect (2 would widen it by 4/3).
     uint32_t m_uiAspectMode = 0;
     int m_bHasCurrentWindow = 1;
     uint32_t m_uiCurrentWindowFlags = 0;
@@ -75,18 +78,34 @@ struct OvWindowStandIn
     void QueueCameraFromDefault(OvSgNode* pCamera);
     void QueueCameraRelease(OvSgNode* pCamera);
 };
-OvWindowStandIn& OvGetWindowStandIn();
+OvWorldWindow& OvGetWorldWindow();
 
-// STAND-IN for the render context's camera slot.
-struct OvRenderContextStandIn
+// What the light manager, which lives above this library, takes of the render
+// context: the focus of a clock frame. It installs itself in the record below.
+class OvRenderFocusSink
+{
+public:
+    virtual ~OvRenderFocusSink() = default;
+    virtual void SetFocus(OvNodeBase* pNode, uint32_t uiFrame, const OvVector3& point) = 0;
+};
+
+// The render context's focus: the player actor under control records itself
+// every frame, the camera manager its active camera when nothing was recorded in
+// that frame. Each record goes on to the installed focus sink (the light
+// manager's focus, which the shadow height cut reads).
+struct OvRenderContext
 {
     int m_bExists = 1;
     int m_bHasCamera = 0;
-    uint32_t m_uiCameraFrame = 0;
-    OvNodeBase* m_pCamera = nullptr;   // no reference
-    OvVector3 m_CameraPosition;
+    uint32_t m_uiCameraFrame = 0;      // the clock frame of the focus
+    OvNodeBase* m_pCamera = nullptr;   // the focus node; no reference
+    OvVector3 m_CameraPosition;        // its bounds' centre (world)
+    OvRenderFocusSink* m_pFocusSink = nullptr;   // not owned
+
+    // Hands the focus fields to the sink, when one is installed.
+    void PublishFocus() const;
 };
-OvRenderContextStandIn& OvGetRenderContextStandIn();
+OvRenderContext& OvGetRenderContext();
 
 // The light manager's fog and scattering stacks and its two light stacks, which
 // the render traversal below render/light fills: m_apGlobal/m_uiGlobalCount is
@@ -98,7 +117,7 @@ OvRenderContextStandIn& OvGetRenderContextStandIn();
 inline constexpr uint32_t OV_MAX_ACTIVE_LIGHTS = 128;
 inline constexpr uint32_t OV_MAX_ACTIVE_PROJECTORS = 128;
 
-struct OvLightStandIn
+struct OvLightStacks
 {
     std::vector<const void*> m_FogStack;
     std::vector<const void*> m_ScatterStack;
@@ -109,15 +128,15 @@ struct OvLightStandIn
     OvNodeBase* m_apProjectors[OV_MAX_ACTIVE_PROJECTORS] = {};
     uint32_t m_uiProjectorCount = 0;
 };
-OvLightStandIn& OvGetLightStandIn();
+OvLightStacks& OvGetLightStacks();
 
 // What the render traversal reads of a light (Enabled is the base flag): its
 // current strength (intensity) and its definition's flag word. OvSgLightNode
 // (render/light) answers it.
-class OvSceneLightStandIn
+class OvSceneLight
 {
 public:
-    virtual ~OvSceneLightStandIn() = default;
+    virtual ~OvSceneLight() = default;
     virtual int HasLightDefinition() const = 0;
     virtual float GetCurrentStrength() const = 0;
     virtual uint32_t GetDefinitionLightFlags() const = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// OvActorDebugDrawStandIn: what the actor states' debug drawing needs of the
+// OvActorDebugDrawSink: what the actor states' debug drawing needs of the
 // debug manager beyond single-colour lines (core/OvDebugLineSink.h) and screen
 // text (OvDrawDebugScreenText): lines shaded from one colour to another and
 // crosses. Colour words are 0xAARRGGBB.
@@ -12,10 +12,10 @@
 
 class OvVector3;
 
-class OvActorDebugDrawStandIn
+class OvActorDebugDrawSink
 {
 public:
-    virtual ~OvActorDebugDrawStandIn() = default;
+    virtual ~OvActorDebugDrawSink() = default;
     virtual void DrawLineTwoColour(uint32_t uiFromColour, uint32_t uiToColour, const OvVector3& from,
                                    const OvVector3& to) = 0;
     // Three axis-parallel lines of half length fHalf through the point.
@@ -27,8 +27,8 @@ public:
 };
 
 // Installs the implementation (nullptr uninstalls); returns the one installed before.
-OvActorDebugDrawStandIn* OvSetActorDebugDraw(OvActorDebugDrawStandIn* pDraw);
-OvActorDebugDrawStandIn* OvGetActorDebugDraw();
+OvActorDebugDrawSink* OvSetActorDebugDraw(OvActorDebugDrawSink* pDraw);
+OvActorDebugDrawSink* OvGetActorDebugDraw();
 
 // One single-colour line through the debug-line sink; nothing without a sink.
 void OvActorDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& to);

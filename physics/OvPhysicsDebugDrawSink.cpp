@@ -1,21 +1,21 @@
-#include "physics/OvPhysicsDebugDrawStandIn.h"
+#include "physics/OvPhysicsDebugDrawSink.h"
 
 #include "physics/OvPhysicsDebugDraw.h"
 
 namespace
 {
 // The debug-draw and prim managers' forwarding, until something else is installed.
-OvPhysicsDebugDrawStandIn* g_pDraw = &OvPhysicsDebugDraw::Shared();
+OvPhysicsDebugDrawSink* g_pDraw = &OvPhysicsDebugDraw::Shared();
 }
 
-OvPhysicsDebugDrawStandIn* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawStandIn* pDraw)
+OvPhysicsDebugDrawSink* OvSetPhysicsDebugDraw(OvPhysicsDebugDrawSink* pDraw)
 {
-    OvPhysicsDebugDrawStandIn* pOld = g_pDraw;
+    OvPhysicsDebugDrawSink* pOld = g_pDraw;
     g_pDraw = pDraw;
     return pOld;
 }
 
-OvPhysicsDebugDrawStandIn* OvGetPhysicsDebugDraw()
+OvPhysicsDebugDrawSink* OvGetPhysicsDebugDraw()
 {
     return g_pDraw;
 }

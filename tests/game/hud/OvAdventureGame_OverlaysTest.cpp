@@ -1,0 +1,443 @@
+// The overlay screen and manager over the Popup package: pop-ups answered with
+// the real mouse, refusals, pad navigation, titles and their callback,
+// letterbox and fade requests, the timers, tutorials, mini-game cards, the
+// vehicle buttons and the cursor, and the act-end reset.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OvOverlayTestFixture.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameProfileServices.h"
+#include "game/ProfileTree.h"
+#include "script/OvScriptGameServices.h"
+#include "ui/CTextObject.h"
+#include "ui/KeyFrame.h"
+
+namespace
+{
+const char* TextOf(const char* pcPath)
+{
+    auto* pText = dynamic_cast<CTextObject*>(HudFixture::Find(pcPath));
+    return pText && pText->m_pcString ? pText->m_pcString : "";
+}
+
+std::string GeneratedText(OvStringGenerator& rGenerator)
+{
+    return rGenerator.GetText();
+}
+}  // namespace
+
+// --- Pop-ups ---------------------------------------------------------------------------------------
+
+class OverlayPopupAnswerTest : public OverlayTest, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>>
+{
+};
+
+TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlayed)
+{
+    SetVideoMode(GetParam().first, GetParam().second);
+    m_pOverlay->ShowPopup(StringIdHash("OK"), StringIdHash("YES"), StringIdHash("NO"), 3, 2);
+    EXPECT_TRUE(m_pOverlay->IsPopupShown());
+    EXPECT_EQ(m_pGame->GetModalScreenCount(), m_uiModalBefore + 1);
+    EXPECT_STREQ(TextOf("POPUP\\PC_STRING_BTN01"), "NO");
+    EXPECT_STREQ(TextOf("POPUP\\STRING_BTN02_GENERIC"), "YES");
+    ASSERT_TRUE(FramesUntilDone("POPUP\\POPUP_GENERIC"));
+    EXPECT_EQ(m_pHud->GetHideRequesterCount(), 1u) << "the pop-up hides the HUD";
+
+    g_bPointerMode = 1;
+    MoveToLayout(344.0f, 475.0f);
+    Frame();
+    float fX = 0, fY = 0;
+    m_pMouse->GetPosition(&fX, &fY);
+    EXPECT_NEAR(fX, 268.75f, 0.5f);
+    EXPECT_NEAR(fY, 659.72f, 0.7f);
+    EXPECT_EQ(Overlay().m_iSelected, 0);
+
+    Click(true);
+    Frame();
+    EXPECT_EQ(Overlay().GetPressedResult(), 3);
+    EXPECT_TRUE(Overlay().IsPopupOpen()) << "the press plays first";
+    EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\BTN01_GENERIC")));
+    Click(false);
+    ASSERT_TRUE(FramesUntilDone("POPUP\\BTN01_GENERIC"));
+    Frame();
+    EXPECT_FALSE(Overlay().IsPopupOpen());
+    EXPECT_EQ(m_pGame->GetModalScreenCount(), m_uiModalBefore);
+    EXPECT_EQ(m_pHud->GetHideRequesterCount(), 0u) << "the HUD returns";
+    EXPECT_FALSE(m_pOverlay->IsPopupShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, OverlayPopupAnswerTest,
+                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(1920, 1080)));
+
+TEST_F(OverlayTest, ASecondPopupIsRefusedAndAcceptOverNothingOrADisabledControlDoesNothing)
+{
+    m_pOverlay->ShowMessage(StringIdHash("OK"), 0, 0, 0);
+    ASSERT_TRUE(FramesUntilDone("POPUP\\POPUP_GENERIC"));
+    const uint32_t uiSounds = Overlay().m_Sounds.GetCount();
+    m_pOverlay->ShowPopup(StringIdHash("YES"), 0, 0, 3, 2);
+    EXPECT_EQ(Overlay().m_iButton2Label, 0) << "unchanged";
+    EXPECT_FALSE(Enabled(OvOverlayControl_PopupButton1));
+    EXPECT_EQ(Overlay().m_Sounds.GetCount(), uiSounds);
+
+    g_bPointerMode = 1;
+    for (const auto& point : {std::make_pair(640.0f, 100.0f), std::make_pair(344.0f, 475.0f)})
+    {
+        MoveToLayout(point.first, point.second);
+        Frame();
+        Click(true);
+        Frame();
+        Click(false);
+        Frame();
+        EXPECT_EQ(Overlay().m_iSelected, OV_OVERLAY_NONE);
+        EXPECT_EQ(Overlay().GetPressedResult(), OV_OVERLAY_NONE);
+        EXPECT_TRUE(Overlay().IsPopupOpen());
+    }
+}
+
+TEST_F(OverlayTest, ThePadSelectsTheOnlyEnabledControlAndLeftOrRightKeepIt)
+{
+    m_pOverlay->ShowTutorial("stealth");
+    ASSERT_TRUE(FramesUntilDone("POPUP\\POPUP_TUTS"));
+    Frame();
+    EXPECT_EQ(Overlay().m_iSelected, OvOverlayControl_TutorialButton2);
+    for (uint32_t uiDirection : {4u, 8u})
+    {
+        m_pPad->m_uiHeld = uiDirection;
+        Frame();
+        EXPECT_EQ(Overlay().m_iSelected, OvOverlayControl_TutorialButton2);
+    }
+    m_pPad->m_uiHeld = 0;
+}
+
+TEST_F(OverlayTest, CardTextsAreCutToTheGeneratorsCapacity)
+{
+    const std::string huge(3000, 'x');
+    Overlay().ShowCardText(huge.c_str(), nullptr, huge.c_str(), 0);
+    EXPECT_EQ(GeneratedText(Overlay().m_HeaderText).size(), 1023u);
+    EXPECT_EQ(GeneratedText(Overlay().m_DescriptionText), " ");
+    EXPECT_EQ(GeneratedText(Overlay().m_StringText).size(), 1023u);
+    EXPECT_TRUE(Overlay().IsPopupOpen());
+}
+
+// --- Titles, letterbox and fade ------------------------------------------------------------------
+
+TEST_F(OverlayTest, TitlesCutTheFadeAndBarsAwayAndBackAndRunTheCallbackOnce)
+{
+    OvSgLuaScriptNode* pScript = MakeScript("director", "global function TitlesDone() PropRecord('titles') end\n");
+    Overlay().CutFade(true);
+    Overlay().CutLetterBox(true);
+    ASSERT_EQ(Overlay().m_bFadeShown, 1);
+    ASSERT_EQ(Overlay().m_bLetterBoxShown, 1);
+    m_pOverlay->SetCallback(pScript, "TitlesDone");
+    m_pOverlay->ShowTitles();
+    EXPECT_EQ(Overlay().m_bFadeShown, 0);
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
+    EXPECT_EQ(FrameOf("POPUP\\FADE"), OV_POPUP_FADE_CLEAR);
+    m_pOverlay->CutFade(true);
+    EXPECT_EQ(Overlay().m_bFadeShown, 0) << "nothing while the card is up";
+    Frame();
+    EXPECT_EQ(Overlay().m_bFadeShown, 0);
+    ASSERT_TRUE(FramesUntilDone("POPUP\\TEMPTITLE"));
+    Frame();
+    EXPECT_EQ(Overlay().m_bTitleShown, 0);
+    EXPECT_EQ(Overlay().m_bFadeShown, 1);
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 1);
+    EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"titles"}));
+
+    Overlay().CutFade(false);
+    m_pOverlay->ShowTitles();
+    ASSERT_TRUE(FramesUntilDone("POPUP\\TEMPTITLE"));
+    Frame(2);
+    EXPECT_EQ(g_PropRecords.size(), 1u) << "a later card without a new callback runs nothing";
+}
+
+TEST_F(OverlayTest, ScriptLetterBoxCutsInAtTheNextUpdateAndAnimatesOut)
+{
+    ASSERT_EQ(OvGetScriptGameServices().m_pOverlay, static_cast<OvScriptOverlay*>(m_pOverlay.get()));
+    MakeScript("intro", "ShowLetterBox()\n");
+    EXPECT_EQ(Overlay().m_bLetterBoxRequested, 1);
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
+    Frame();
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 1);
+    EXPECT_EQ(FrameOf("POPUP\\LETTERBOX"), OV_POPUP_BARS_IN) << "cut, not animated";
+    EXPECT_EQ(m_pHud->GetHideRequesterCount(), 1u);
+    MakeScript("outro", "HideLetterBox()\n");
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
+    EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\LETTERBOX")));
+    ASSERT_TRUE(FramesUntilDone("POPUP\\LETTERBOX"));
+    EXPECT_EQ(FrameOf("POPUP\\LETTERBOX"), OV_POPUP_BARS_OUT);
+
+    m_pOverlay->Close();
+    EXPECT_EQ(OvGetScriptGameServices().m_pOverlay, nullptr);
+}
+
+TEST_F(OverlayTest, AFadeAskedUnderAFrontEndMenuWaitsAndDeathFadesOut)
+{
+    static bool s_bMenu = true;
+    s_bMenu = true;
+    SetUiMenuScreenOpenQuery([] { return s_bMenu; });
+    m_pOverlay->Fade(true);
+    Frame();
+    EXPECT_EQ(Overlay().m_bFadeShown, 0);
+    EXPECT_EQ(Overlay().m_bFadeRequested, 1);
+    s_bMenu = false;
+    Frame();
+    EXPECT_EQ(Overlay().m_bFadeShown, 1);
+    EXPECT_EQ(FrameOf("POPUP\\FADE"), OV_POPUP_FADE_DARK) << "cut on";
+
+    m_pOverlay->Fade(false);
+    EXPECT_EQ(Overlay().m_bFadeShown, 0);
+    ASSERT_TRUE(FramesUntilDone("POPUP\\FADE"));
+    m_pGame->OnPlayerDeath();
+    EXPECT_EQ(Overlay().m_bFadeShown, 1);
+    EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\FADE"))) << "fading out";
+}
+
+// --- Timers --------------------------------------------------------------------------------------
+
+TEST_F(OverlayTest, TheSaveIconStaysFiveSecondsFromItsLastShow)
+{
+    m_pOverlay->ShowSaveIcon(true);
+    m_pOverlay->ShowSaveIcon(false);
+    Seconds(3.0f);
+    EXPECT_EQ(Overlay().m_bSaveIconShown, 1);
+    m_pOverlay->ShowSaveIcon(true);
+    Seconds(3.0f);
+    EXPECT_EQ(Overlay().m_bSaveIconShown, 1) << "the second show restarted the time";
+    Seconds(2.0f);
+    EXPECT_EQ(Overlay().m_bSaveIconShown, 0);
+
+    m_pGame->ProfileServices().ShowSaveIcon(1);
+    EXPECT_EQ(m_pOverlay->m_bSaveIconShowing, 1) << "the game's save reaches the overlay";
+}
+
+TEST_F(OverlayTest, TheObjectiveNoticeIsRefusedUnderBarsOrFadeAndLeavesAfterTenSecondsOfPlay)
+{
+    Overlay().CutLetterBox(true);
+    m_pOverlay->ShowObjectiveNotice(StringIdHash("OBJ_FIND_KEY"));
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 0);
+    Overlay().CutLetterBox(false);
+    Overlay().CutFade(true);
+    m_pOverlay->ShowObjectiveNotice(StringIdHash("OBJ_FIND_KEY"));
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 0);
+    Overlay().CutFade(false);
+
+    m_pOverlay->ShowObjectiveNotice(StringIdHash("OBJ_FIND_KEY"));
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 1);
+    EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "Find the key") << "from the pause package";
+    Seconds(6.0f);
+    m_Neighbours.m_bPause = true;
+    Seconds(20.0f);
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 1) << "pause time does not count";
+    m_Neighbours.m_bPause = false;
+    Seconds(3.5f);
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 1);
+    Seconds(1.0f);
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 0);
+
+    m_pOverlay->ResetObjectiveText();
+    EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "NEW OBJECTIVE");
+}
+
+// --- Tutorials and cards -------------------------------------------------------------------------
+
+TEST_F(OverlayTest, TutorialTopicsShowTheirPanelsUnlessUnknownOrOff)
+{
+    m_pOverlay->ShowTutorial("stealth");
+    EXPECT_TRUE(Overlay().IsTutorialOpen());
+    for (const char* pcPanel : {"POPUP\\TUT01_INFO", "POPUP\\TUT02_INFO", "POPUP\\TUT03_INFO"})
+        EXPECT_TRUE(Visible(pcPanel)) << pcPanel;
+    EXPECT_EQ(Overlay().m_iButton2Label, 0);
+    Overlay().CloseTutorial(true);
+
+    const OvTutorialTopic& v2 = m_pOverlay->m_aTopics[3];
+    EXPECT_STREQ(v2.m_Name.GetCString(), "STEALTHV2");
+    EXPECT_EQ(v2.m_uiTitle, StringIdHash("TITLE_STEALTH"));
+    EXPECT_EQ(v2.m_auiHints[0], StringIdHash("HINT_STEALTHV2_01"));
+
+    m_pOverlay->ShowTutorial("nothing");
+    EXPECT_FALSE(Overlay().IsTutorialOpen());
+    m_pOverlay->m_bTutorialsOnManualControl = 1;
+    m_pOverlay->TutorialsOff();
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOn, 1u);
+    m_pOverlay->m_bTutorialsOnManualControl = 0;
+    m_pOverlay->TutorialsOff();
+    m_pOverlay->ShowTutorial("STEALTH");
+    EXPECT_FALSE(Overlay().IsTutorialOpen());
+    EXPECT_EQ(m_pGame->ProfileServices().GetTutorialsOn(), 0u) << "the profile reads the manager's flag";
+    m_pGame->ProfileServices().SetTutorialsOnManualControl(1);
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOnManualControl, 1u);
+
+    // The episode's end uses the same frame with its own content, tutorials off or not.
+    m_pGame->Screens().ShowEpisodeComplete();
+    EXPECT_TRUE(Overlay().IsTutorialOpen());
+    EXPECT_TRUE(Visible("POPUP\\END_INFO"));
+    EXPECT_FALSE(Visible("POPUP\\TUT_INFO"));
+    EXPECT_STREQ(TextOf("POPUP\\STRING_END"), "EPISODE COMPLETE");
+}
+
+TEST_F(OverlayTest, BothTutorialFlagsRoundTripThroughAProfile)
+{
+    m_pOverlay->m_bTutorialsOn = 0;
+    m_pOverlay->m_bTutorialsOnManualControl = 1;
+    ProfileTree profile;
+    m_pGame->WriteOptionsToProfile(profile);
+    const ProfileEntry* pOn = profile.FindEntry("AreTutorialsOn", false);
+    const ProfileEntry* pManual = profile.FindEntry("AreTutorialsOnManualControl", false);
+    ASSERT_NE(pOn, nullptr);
+    ASSERT_NE(pManual, nullptr);
+    EXPECT_STREQ(pOn->m_sValue.GetCString(), "0");
+    EXPECT_STREQ(pManual->m_sValue.GetCString(), "1");
+
+    m_pOverlay->m_bTutorialsOn = 1;
+    m_pOverlay->m_bTutorialsOnManualControl = 0;
+    m_pGame->ReadOptionsFromProfile(profile);
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOn, 0u);
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOnManualControl, 1u);
+    profile.Clear();
+}
+
+TEST_F(OverlayTest, TheMiniGameIntroCardGathersItsTextsFromThePausePackage)
+{
+    m_pOverlay->ShowMiniGameCard(0);
+    EXPECT_FALSE(Overlay().IsPopupOpen()) << "no current mini-game";
+    m_Neighbours.m_MiniGame = "BEACON";
+    m_pOverlay->ShowMiniGameCard(0);
+    EXPECT_TRUE(Overlay().IsPopupOpen());
+    EXPECT_EQ(GeneratedText(Overlay().m_HeaderText), "Beacon");
+    EXPECT_EQ(GeneratedText(Overlay().m_StringText), "text 1\n\ntext 3\n\n");
+    EXPECT_EQ(Overlay().m_iButton2Label, 0);
+    Overlay().ClosePopup(true);
+    m_pOverlay->ShowMiniGameCard(1);
+    EXPECT_EQ(GeneratedText(Overlay().m_HeaderText), "Well done");
+    EXPECT_EQ(GeneratedText(Overlay().m_StringText), "It works");
+}
+
+// --- Vehicle buttons and cursor ------------------------------------------------------------------
+
+TEST_F(OverlayTest, TwoDModeShowsTheVehicleButtonWithACallbackAndItsPressRunsOnce)
+{
+    m_pManager->SetScreens(nullptr);
+    OvSgLuaScriptNode* pScript = MakeScript("vessix", "global function Fire() PropRecord('fire') end\n");
+    m_pOverlay->SetHudCallback(4, pScript, "Fire");
+    m_pOverlay->SetHudCallback(7, pScript, "Fire");   // ignored
+    m_pManager->Start2dMode();
+    EXPECT_TRUE(Enabled(OvOverlayControl_Vehicle1));
+    EXPECT_FALSE(Enabled(OvOverlayControl_Vehicle2));
+    EXPECT_TRUE(Visible("POPUP\\VESSIX_BTN01_POS"));
+    EXPECT_FALSE(Visible("POPUP\\VESSIX_BTN02_POS"));
+    EXPECT_FALSE(Visible("POPUP\\VESSIX_BTN03_POS"));
+    EXPECT_EQ(g_bPointerMode, 1);
+    EXPECT_EQ(FrameOf("HUD\\INTERACT"), OV_HUD_VESSIXPOS);
+
+    MoveToLayout(442.8f, 127.9f);
+    Frame();
+    EXPECT_EQ(Overlay().m_iSelected, OvOverlayControl_Vehicle1);
+    SetPaused(true);
+    Frame();
+    EXPECT_EQ(Overlay().m_iSelected, OV_OVERLAY_NONE) << "a paused clock drops a vehicle selection";
+    SetPaused(false);
+    Frame();
+    Click(true);
+    Frame();
+    Click(false);
+    EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"fire"}));
+    Frame();
+    EXPECT_FALSE(Enabled(OvOverlayControl_Vehicle1)) << "one shot";
+    EXPECT_FALSE(Visible("POPUP\\VESSIX_BTN01_POS"));
+    Frame(3);
+    EXPECT_EQ(g_PropRecords.size(), 1u);
+
+    m_pManager->Stop2dMode();
+    EXPECT_EQ(g_bPointerMode, 0);
+    EXPECT_EQ(Overlay().m_bVehicleMode, 0);
+    EXPECT_EQ(FrameOf("HUD\\INTERACT"), OV_HUD_NORMALPOS);
+}
+
+TEST_F(OverlayTest, TheCursorFollowsThePointerAtEachUiScaleAndHidesWithoutAnInputScreen)
+{
+    Frame();
+    EXPECT_FALSE(Visible("POPUP\\CURSOR"));
+    m_pOverlay->EnterPointerMode();
+    const struct
+    {
+        float m_fScale;
+        float m_fX;
+    } aCases[] = {{1.0f, (500.0f - 15.0f) * 0.001f},
+                  {4.0f / 3.0f, (500.0f * 0.75f - 15.0f + (1000.0f - 750.0f) * 0.5f) * 0.001f}};
+    for (const auto& c : aCases)
+    {
+        GetUiLayoutView().m_fUiScale = c.m_fScale;
+        MoveTo(640, 360);
+        Frame();
+        EXPECT_TRUE(Visible("POPUP\\CURSOR"));
+        const KeyFrame& state = Find("POPUP\\CURSOR")->m_State;
+        EXPECT_NEAR(state.m_fX, c.m_fX, 1e-4f) << c.m_fScale;
+        EXPECT_NEAR(state.m_fY, (500.0f - 20.0f) * 0.001f, 1e-4f);
+    }
+    m_pOverlay->LeavePointerMode();
+    Frame();
+    EXPECT_FALSE(Visible("POPUP\\CURSOR"));
+}
+
+TEST_F(OverlayTest, InTwoDModeThePadDrivesThePointerAtFiveHundredUnitsASecond)
+{
+    OvClockManager* pClock = OvClockManager::Get();
+    const float fSavedFrame = pClock->m_fFrameTime;
+    pClock->m_fFrameTime = 0.1f;
+    m_pOverlay->EnterPointerMode();
+    m_pOverlay->ShowVehicleButtons(true, true);
+    const struct
+    {
+        uint32_t m_uiDpad;
+        float m_fStickX;
+        float m_fX, m_fY;
+    } aCases[] = {
+        {8, 0.0f, 550.0f, 500.0f},                                  // right
+        {1 | 8, 0.0f, 500.0f + 50.0f * 0.70710678f, 500.0f - 50.0f * 0.70710678f},   // up and right, y from the top
+        {0, 0.3f, 500.0f, 500.0f},                                  // within the dead zone
+    };
+    for (const auto& c : aCases)
+    {
+        m_pMouse->SetPosition(500.0f, 500.0f);
+        m_pPad->m_uiHeld = c.m_uiDpad;
+        m_pPad->m_afAnalog[0] = c.m_fStickX;
+        Frame();
+        float fX = 0, fY = 0;
+        m_pMouse->GetPosition(&fX, &fY);
+        EXPECT_NEAR(fX, c.m_fX, 1e-3f) << c.m_uiDpad;
+        EXPECT_NEAR(fY, c.m_fY, 1e-3f) << c.m_uiDpad;
+    }
+    m_pPad->m_uiHeld = 0;
+    m_pPad->m_afAnalog[0] = 0.0f;
+    pClock->m_fFrameTime = fSavedFrame;
+    m_pOverlay->LeavePointerMode();
+}
+
+// --- Reset ---------------------------------------------------------------------------------------
+
+TEST_F(OverlayTest, ResetAnimatesBarsAndFadeOutClosesThePopupAndKeepsAnOpenTutorial)
+{
+    OvSgLuaScriptNode* pScript = MakeScript("vessix", "global function Fire() PropRecord('fire') end\n");
+    m_pOverlay->SetHudCallback(5, pScript, "Fire");
+    m_pOverlay->SetCallback(pScript, "Fire");
+    Overlay().CutLetterBox(true);
+    Overlay().CutFade(true);
+    m_pOverlay->ShowTutorial("movement");
+    m_pOverlay->ShowMessage(StringIdHash("OK"), 0, 0, 0);
+    m_pOverlay->SetCursorMode(1);
+    m_pGame->Screens().ResetScreenManager(OvGameScreen_Overlay);
+
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
+    EXPECT_EQ(Overlay().m_bFadeShown, 0);
+    EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\LETTERBOX")));
+    EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\FADE")));
+    EXPECT_FALSE(Overlay().IsPopupOpen());
+    EXPECT_FALSE(Visible("POPUP\\POPUP_GENERIC"));
+    EXPECT_TRUE(Overlay().IsTutorialOpen());
+    EXPECT_EQ(Overlay().m_aCallbacks[5].m_Script.Get(), nullptr);
+    EXPECT_EQ(m_pOverlay->m_TitleScript.Get(), nullptr);
+    EXPECT_EQ(Overlay().m_iCursorMode, 0);
+}

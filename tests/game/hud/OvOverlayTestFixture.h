@@ -1,0 +1,228 @@
+#pragma once
+// The overlay tests' world: the interactables' scene (script manager, real
+// script nodes, the adventure-game and interactables managers) with the HUD of
+// the HUD tests, the Popup and "PAUSED" packages written by the screen package
+// builder, the overlay manager singleton, and an input manager with the real
+// mouse (fed with platform pointer events in a chosen video mode, scaled to
+// the window manager's 1000 x 1000 screen) and a pad the test writes.
+// Frame() runs one UI tick and the HUD's and overlay's updates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "OvHudTestFixture.h"
+#include "OvInteractableTestFixture.h"
+#include "game/OvAdventureGameEngine.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
+#include "platform/CocoaGame.h"
+#include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
+#include "runtime/OvClockManager.h"
+#include "tools/pack/OvUiPopupPackage.h"
+#include "ui/CLayoutView.h"
+#include "ui/OvAdventureGame_VelaControl.h"
+
+class OverlayPadDevice : public OvInputDevice
+{
+public:
+    OverlayPadDevice()
+    {
+        m_uiKind = OV_INPUT_GAMEPAD;
+        m_uiActive = 1;
+    }
+    void InitMappings() override {}
+    void Update() override {}
+};
+
+// The real mouse without the platform's cursor call (no platform window here).
+class OverlayMouse : public OvMouse
+{
+public:
+    void Update() override
+    {
+        const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
+        ApplyRawState(m_uiButtons, afValues);
+        m_fDX = m_fDY = m_fWheel = 0.0f;
+    }
+};
+
+class OverlayNeighbours : public OvOverlayNeighbours
+{
+public:
+    bool IsCollectionsShown() override { return m_bCollections; }
+    bool IsPauseShown() override { return m_bPause; }
+    std::string GetMiniGameName() override { return m_MiniGame; }
+    bool m_bCollections = false, m_bPause = false;
+    std::string m_MiniGame;
+};
+
+// The game's engine without the platform: never quitting.
+class OverlayEngine : public OvAdventureGameEngine
+{
+public:
+    bool IsQuitRequested() override { return false; }
+};
+
+class OverlayTest : public InteractableFixture, public HudFixture
+{
+protected:
+    void SetUp() override
+    {
+        InteractableFixture::SetUp();
+        m_pGame->SetEngine(&m_Engine);
+        m_uiModalBefore = m_pGame->GetModalScreenCount();
+        SetUpHud(true, false);
+        FirstUpdate();
+        std::string error;
+        ASSERT_TRUE(OvWriteUiScreenPackage(OvMakePopupScreenDesc(), OV_POPUP_LAYOUT_PATH, error)) << error;
+        ASSERT_TRUE(OvWriteUiScreenPackage(PausedDesc(), "Data/Pause/Paused", error)) << error;
+        m_Paused.m_sLayoutPath = "Data/Pause/Paused";
+        m_Paused.m_uiSceneId = StringIdHash(OV_OVERLAY_PAUSE_SCENE);
+        m_Paused.Init();
+        m_Paused.Start();
+
+        m_SavedMode = CocoaGame_GetVideoConfig()->mode;
+        SetVideoMode(1280, 720);
+        OvMouse::SetVirtualScreenSize(1000.0f, 1000.0f);
+        m_pInput = std::make_unique<OvInputManager>();
+        m_pInput->m_uiExtFlags |= Bnf_Static;
+        ASSERT_EQ(m_pInput->Open(), 1);
+        m_pSavedInput = OvInputManager::s_pInstance;
+        OvInputManager::s_pInstance = m_pInput.get();
+        // Ours stands first; the manager's own mouse stays listed, unused.
+        m_pInput->AddDevice(new OverlayMouse);
+        std::swap(m_pInput->m_apMice[0], m_pInput->m_apMice[m_pInput->m_uiMouseCount - 1]);
+        m_pMouse = dynamic_cast<OverlayMouse*>(m_pInput->m_apMice[0]);
+        ASSERT_NE(m_pMouse, nullptr);
+        m_pPad = new OverlayPadDevice;
+        m_pInput->AddDevice(m_pPad);
+        g_bPointerMode = 0;
+        g_iModalInputCount = 0;
+
+        m_pOverlay = std::make_unique<OvAdventureGame_OverlayManager>();
+        m_pOverlay->m_uiExtFlags |= Bnf_Static;
+        m_pSavedOverlaySlot = g_pOverlayManagerSlot;
+        g_pOverlayManagerSlot = m_pOverlay.get();
+        m_pOverlay->SetNeighbours(&m_Neighbours);
+        m_pOverlay->CreateRuntimeData();
+        m_pOverlay->Open();
+        m_pOverlay->Update();
+        ASSERT_EQ(Overlay().m_bLoaded, 1);
+        ASSERT_EQ(Overlay().m_bSceneShown, 1);
+        ASSERT_NE(OvClockManager::Get(), nullptr);
+        m_fSavedRaw = OvClockManager::Get()->m_fRawFrameTime;
+        OvClockManager::Get()->m_fRawFrameTime = 0.0f;
+    }
+    void TearDown() override
+    {
+        OvClockManager::Get()->m_fRawFrameTime = m_fSavedRaw;
+        // The game manager outlives the test: take the overlay off its modal list.
+        Overlay().ClosePopup(true);
+        Overlay().CloseTutorial(true);
+        m_pGame->SetModalScreen(&Overlay(), 0);
+        m_pOverlay->Close();
+        m_pOverlay->m_Overlays.Shutdown();
+        m_pOverlay.reset();
+        g_pOverlayManagerSlot = m_pSavedOverlaySlot;
+        OvInputManager::s_pInstance = m_pSavedInput;
+        m_pInput->Close();
+        m_pInput.reset();
+        OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
+        CocoaGame_GetVideoConfig()->mode = m_SavedMode;
+        SetUiMenuScreenOpenQuery(nullptr);
+        GetUiLayoutView().m_fUiScale = 1.0f;
+        g_bPointerMode = 0;
+        g_iModalInputCount = 0;
+        m_Paused.Shutdown();
+        TearDownHud();
+        m_pGame->SetEngine(nullptr);
+        InteractableFixture::TearDown();
+    }
+
+    static OvUiScreenDesc PausedDesc()
+    {
+        OvUiScreenDesc desc;
+        desc.m_Scene = OV_OVERLAY_PAUSE_SCENE;
+        OvUiScreenElement root;
+        root.m_Path = "PAUSED\\ROOT";
+        desc.m_Roots = {root.m_Path};
+        desc.m_Elements = {root};
+        desc.m_Strings = {{"BEACON_TITLE", "Beacon"},     {"BEACON_STRING01", "text 1"},
+                          {"BEACON_STRING03", "text 3"},  {"MINI_SUCCESS", "Well done"},
+                          {"BEACON_SUCCESS", "It works"}, {"OBJ_FIND_KEY", "Find the key"}};
+        return desc;
+    }
+    static void SetVideoMode(int32_t iWidth, int32_t iHeight)
+    {
+        CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{iWidth, iHeight, 32};
+    }
+    // The platform's pointer events: window pixels from the top left.
+    void SendPointer(int32_t iKind, int32_t iX, int32_t iYFromTop, uint32_t uiButton = 0)
+    {
+        OvPlatformEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.m_iKind = iKind;
+        event.m_auiData[1] = uint32_t(iX);
+        event.m_auiData[2] = uint32_t(CocoaGame_GetVideoConfig()->mode.height - iYFromTop);
+        event.m_auiData[3] = uiButton;
+        m_pMouse->HandlePlatformEvent(&event);
+    }
+    void MoveTo(int32_t iX, int32_t iYFromTop) { SendPointer(OV_PLATFORM_EVENT_MOUSE_MOVE, iX, iYFromTop); }
+    void Click(bool bDown) { SendPointer(bDown ? OV_PLATFORM_EVENT_MOUSE_DOWN : OV_PLATFORM_EVENT_MOUSE_UP, 0, 0, 0); }
+    // Moves the pointer to a layout point in the current video mode.
+    void MoveToLayout(float fX, float fY)
+    {
+        const auto& mode = CocoaGame_GetVideoConfig()->mode;
+        MoveTo(int32_t(fX / 1280.0f * float(mode.width) + 0.5f), int32_t(fY / 720.0f * float(mode.height) + 0.5f));
+    }
+
+    void Frame(uint32_t uiCount = 1)
+    {
+        for (uint32_t i = 0; i < uiCount; ++i)
+        {
+            m_Tools.GetToolNode()->RunJobPass();
+            m_Tools.GetToolNode()->AdvanceTime(1.0f / 60.0f);
+            m_pMouse->Update();
+            m_pHud->Update();
+            m_pOverlay->Update();
+        }
+    }
+    // Frames until the element's animation is done (false after the limit).
+    bool FramesUntilDone(const char* pcPath, uint32_t uiLimit = 400)
+    {
+        for (uint32_t i = 0; i < uiLimit; ++i)
+        {
+            if (SceneManager::Get().IsObjectAnimationDone(StringIdHash(pcPath)))
+                return true;
+            Frame();
+        }
+        return false;
+    }
+    // Real seconds of the next frames, at 0.5 s each.
+    void Seconds(float fSeconds)
+    {
+        OvClockManager::Get()->m_fRawFrameTime = 0.5f;
+        for (float f = 0.0f; f < fSeconds - 1e-4f; f += 0.5f)
+            Frame();
+        OvClockManager::Get()->m_fRawFrameTime = 0.0f;
+    }
+
+    OvAdventureGame_Overlays& Overlay() { return m_pOverlay->m_Overlays; }
+    bool Enabled(int32_t iControl) { return Overlay().m_ppControls[iControl]->m_bEnabled != 0; }
+
+    std::unique_ptr<OvAdventureGame_OverlayManager> m_pOverlay;
+    OvNodeBase* m_pSavedOverlaySlot = nullptr;
+    std::unique_ptr<OvInputManager> m_pInput;
+    OvNodeBase* m_pSavedInput = nullptr;
+    OvMouse* m_pMouse = nullptr;
+    OverlayPadDevice* m_pPad = nullptr;
+    OverlayNeighbours m_Neighbours;
+    OverlayEngine m_Engine;
+    OvAdventureGame_VelaBase m_Paused;
+    CocoaGameVideoMode m_SavedMode{};
+    float m_fSavedRaw = 0.0f;
+    uint32_t m_uiModalBefore = 0;   // other suites' screens the game manager still lists
+};
