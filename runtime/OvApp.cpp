@@ -10,6 +10,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvClassMatrix.h"
 #include "core/OvDefNode.h"
+#include "core/OvFrameBufferIndex.h"
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
 #include "core/OvVector3.h"
@@ -354,7 +355,9 @@ int OvApp::RunFrame()
             if (iState != OV_RUN_STATE_NO_FRAME && m_pWindowHooks)
                 m_pWindowHooks->RenderAllWindows();
             PumpPlatformEvents(this);
-            OvFrameStatCounters.m_afCounters[1][0] += float(TimeOfDaySeconds() - dStart);
+            // Into the submitting frame's parity; the overlay's statistics window
+            // consumes it after the flip, from the other side.
+            OvFrameStatCounters.m_afCounters[FrameBufferIndex.load() & 1u][0] += float(TimeOfDaySeconds() - dStart);
             if (m_bCountdownFlag && ++m_iCountdown >= OV_SETTLE_FRAMES)
                 m_bCountdownFlag = 0;
             return 1;

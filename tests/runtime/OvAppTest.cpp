@@ -22,6 +22,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvSgNode.h"
 #include "runtime/OvApp.h"
+#include "core/OvFrameBufferIndex.h"
 #include "runtime/OvFrameStatCounters.h"
 #include "runtime/OvClockManagerBase.h"
 #include "runtime/OvNeighbourInterfaces.h"
@@ -1150,7 +1151,7 @@ TEST_F(ProjectPathTest, TheWorkspaceStandsInForAMissingProject)
     EXPECT_STREQ(m_acOut, "Data/x");
 }
 
-TEST(OvAppFrame, EachRunningFrameAddsItsDurationToTheSecondParitysFrameCounter)
+TEST(OvAppFrame, EachRunningFrameAddsItsDurationToTheSubmittingParitysFrameCounter)
 {
     RunIsolated([] {
         auto* pRecords = new Records;
@@ -1160,18 +1161,29 @@ TEST(OvAppFrame, EachRunningFrameAddsItsDurationToTheSecondParitysFrameCounter)
         OvFrameStatCounters = OvFrameStatBlock{};
         pApp->m_iRunState = OV_RUN_STATE_RUNNING;
         ASSERT_EQ(pApp->RunFrame(), 1);
-        const float fOne = OvFrameStatCounters.m_afCounters[1][0];
+        // The frame's time went to the parity it submits into, once it ran.
+        const uint32_t w = FrameBufferIndex.load() & 1u;
+        const float fOne = OvFrameStatCounters.m_afCounters[w][0];
         EXPECT_GE(fOne, 0.0f);
         EXPECT_LT(fOne, 5.0f);
+        EXPECT_EQ(OvFrameStatCounters.m_afCounters[w ^ 1u][0], 0.0f);
         ASSERT_EQ(pApp->RunFrame(), 1);
-        EXPECT_GE(OvFrameStatCounters.m_afCounters[1][0], fOne);
+        const uint32_t w2 = FrameBufferIndex.load() & 1u;
+        if (w2 != w)
+        {
+            EXPECT_EQ(OvFrameStatCounters.m_afCounters[w][0], fOne);
+        }
+        EXPECT_GE(OvFrameStatCounters.m_afCounters[w2][0], w2 == w ? fOne : 0.0f);
         // Idle frames add nothing; nothing else is written.
-        const float fTwo = OvFrameStatCounters.m_afCounters[1][0];
+        const OvFrameStatBlock before = OvFrameStatCounters;
         pApp->m_iRunState = OV_RUN_STATE_IDLE;
         pApp->RunFrame();
-        EXPECT_EQ(OvFrameStatCounters.m_afCounters[1][0], fTwo);
-        EXPECT_EQ(OvFrameStatCounters.m_afCounters[0][0], 0.0f);
-        for (int i = 1; i < 5; ++i)
-            EXPECT_EQ(OvFrameStatCounters.m_afCounters[1][i], 0.0f);
+        for (uint32_t p = 0; p < 2; ++p)
+        {
+            EXPECT_EQ(OvFrameStatCounters.m_afCounters[p][0], before.m_afCounters[p][0]);
+            for (int i = 1; i < 5; ++i)
+                EXPECT_EQ(OvFrameStatCounters.m_afCounters[p][i], 0.0f);
+            EXPECT_EQ(OvFrameStatCounters.m_auiPolygons[p], 0u);
+        }
     });
 }

@@ -44,6 +44,10 @@
 #include "render/OvReflectorNodes.h"
 #include "render/OvSgEntityNode.h"
 #include "render/gl/OvDefTextureNode.h"
+#include "render/debug/OvDebugManager.h"
+#include "render/debug/OvPrimManager.h"
+#include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
 #include "render/OvEntityShadowServices.h"
@@ -68,6 +72,8 @@
 #include "script/OvLuaScriptManager.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosSgWindowNode.h"
+#include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "render/debug/OvGadgetManager.h"
 #include "render/debug/OvGadgetNodes.h"
 #include "render/debug/OvLabelNodes.h"
@@ -222,6 +228,21 @@ protected:
     }
 
     Starwake_OvApp& Game() { return *dynamic_cast<Starwake_OvApp*>(m_pApp.get()); }
+
+    // The overlay listed behind the others and cached, as the game has it;
+    // null (with a failure) when its class record made none.
+    OvROSManager* ListOverlay()
+    {
+        OvROSManager* pOverlay = OvROSManager::Get();
+        EXPECT_NE(pOverlay, nullptr);
+        if (!pOverlay)
+            return nullptr;
+        m_Listed.back()->m_pNextManager = pOverlay;
+        pOverlay->m_pNextManager = nullptr;
+        m_Listed.push_back(pOverlay);
+        m_pApp->CacheManagerPointers();
+        return pOverlay;
+    }
 
     // The keyboard and game pads, when a test presses keys (no real game pads).
     void OpenInput()
@@ -782,12 +803,8 @@ TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
     if (HasFatalFailure())
         return;
     // The overlay as the game opens it: listed, cached, opened and initialised.
-    OvROSManager* pOverlay = OvROSManager::Get();
+    OvROSManager* pOverlay = ListOverlay();
     ASSERT_NE(pOverlay, nullptr);
-    m_Listed.back()->m_pNextManager = pOverlay;
-    pOverlay->m_pNextManager = nullptr;
-    m_Listed.push_back(pOverlay);
-    m_pApp->CacheManagerPointers();
     ASSERT_EQ(m_pApp->GetCachedManager(OvCached_ROS), pOverlay);
     ASSERT_EQ(pOverlay->Open(), 1);
     ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
@@ -1184,4 +1201,91 @@ TEST_F(OvDemoEpisodeRunTest, StartUpHangsTheDisabledGridInTheDefaultScene)
     Game().OnEndSession();
     pGadgets->DeleteRuntimeData();
     FlushDeferred();
+}
+
+// In debug mode the texture browser lists the level's textures and, shown over
+// the whole screen with the plaster texture selected, draws it with its name,
+// size and format.
+TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = ListOverlay();
+    ASSERT_NE(pOverlay, nullptr);
+    // The overlay draws through the prim and debug-draw managers, which the
+    // game opens with the others.
+    OvPrimManager* pPrims = OvPrimManager::Get();
+    OvDebugManager* pDraw = OvDebugManager::Get();
+    ASSERT_NE(pPrims, nullptr);
+    ASSERT_NE(pDraw, nullptr);
+    ASSERT_EQ(pPrims->Open(), 1);
+    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
+    ASSERT_EQ(pDraw->Open(), 1);
+    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    pOverlay->SetDebugMode(1);
+    // The act's first frames reset every instance, the overlay's windows among
+    // them; the browser is shown after that.
+    for (int i = 0; i < 3; ++i)
+        Frame();
+
+    // The level's textures are in the list the browser walks.
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    ASSERT_NE(pTextures, nullptr);
+    OvDefTextureNode* pPlaster = nullptr;
+    int iLevelTextures = 0;
+    for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
+    {
+        const std::string name = pNode->GetNameOrDefault();
+        for (const char* pcLevel : {"Demo_Tex_Plaster", "Demo_Tex_Sandstone", "Demo_Tex_Mirror"})
+            if (name.find(pcLevel) != std::string::npos)
+            {
+                ++iLevelTextures;
+                if (name.find("Plaster") != std::string::npos)
+                    pPlaster = dynamic_cast<OvDefTextureNode*>(pNode);
+            }
+    }
+    EXPECT_EQ(iLevelTextures, 3);
+    ASSERT_NE(pPlaster, nullptr);
+
+    OvRosSgWindowNode* pBrowser = pOverlay->m_pTextureWindow;
+    ASSERT_NE(pBrowser, nullptr);
+    pBrowser->SetRect(0.0f, 0.0f, OV_VIRTUAL_SCREEN_SIZE, OV_VIRTUAL_SCREEN_SIZE);
+    pBrowser->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    pOverlay->SelectTexture(pPlaster);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    auto* pTextureBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(pBrowser);
+    ASSERT_NE(pTextureBrowser, nullptr);
+    EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()).rfind("Demo_Tex_Plaster(4x4)", 0), 0u)
+        << pTextureBrowser->m_StatusText.GetCString();
+    // Its drawing reached the browser's display list. The overlay picture tests
+    // read the drawn texture back; this run's presented frame does not show the
+    // overlay's windows yet, so it is not read here.
+    EXPECT_EQ(pBrowser->m_auiHasContent[0] + pBrowser->m_auiHasContent[1], 1u);
+    pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+    pOverlay->SetDebugMode(0);
+    // The pooled materials the browser drew with let go of the level's textures
+    // once they have aged back into the pool (this run's frames do not age it).
+    for (int i = 0; i < 3; ++i)
+        OvMaterialManager::Get()->EndFrame();
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+    pDraw->DeleteRuntimeData();
+    pDraw->Close();
+    // The prim manager leaves the end-of-frame list it joined; the others stay.
+    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+        if (rEndFrame.m_ppItems[i] == pPrims)
+        {
+            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+            --rEndFrame.m_uiCount;
+            OvNodeBase::Release(pPrims);
+            break;
+        }
+    pPrims->DeleteRuntimeData();
+    pPrims->Close();
 }

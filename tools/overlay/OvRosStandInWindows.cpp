@@ -8,11 +8,5 @@
     OV_RTTI ClassName::s_Rtti(OV_CLASS_KIND_NODE, #ClassName, &Parent::s_Rtti, OvMakeClassId(Id), 0,         \
                               sizeof(ClassName), &OvROSManager::s_pInstance, &OvNewObject<ClassName>)
 
-OV_ROS_STAND_IN_RECORD(OvRosSgStatsHistWindowNode, OvRosSgWindowNode, "ORSH");
-OV_ROS_STAND_IN_RECORD(OvRosSgRawStatsWindowNode, OvRosSgWindowNode, "ORSR");
-OV_ROS_STAND_IN_RECORD(OvRosSgStatsWindowNode, OvRosSgWindowNode, "ORSS");
-OV_ROS_STAND_IN_RECORD(OvRosSgTextureWindowNode, OvRosSgWindowNode, "ORTX");
-OV_ROS_STAND_IN_RECORD(OvRosSgOutputWindowNode, OvRosSgWindowNode, "OROU");
-OV_ROS_STAND_IN_RECORD(OvRosMenuWindowNode, OvRosSgWindowNode, "ORMN");
 OV_ROS_STAND_IN_RECORD(OvRosMouseWindowNode, OvRosSgWindowNode, "ORMW");
 OV_ROS_STAND_IN_RECORD(OvSgTweekerNode, OvSgNode, "OTWK");

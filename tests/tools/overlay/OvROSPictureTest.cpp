@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
+#include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvTextureManager.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 
 namespace
@@ -94,7 +97,7 @@ TEST_F(OvROSPictureTest, ALineOfMsIsWhiteInItsCellsAndBlackBetweenTheLines)
     EXPECT_TRUE(NearRgb(frame.AtFromTop(0, 38), kWhite)) << frame.AtFromTop(0, 38);
 }
 
-TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFrame)
+TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndTheOutputWindowShowsItsFrame)
 {
     OvBaseKeyboard keyboard;
     OvInputManager* pInput = OvInputManager::Get();
@@ -112,11 +115,11 @@ TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndAStandInWindowShowsItsFr
     EXPECT_EQ(m_pOverlay->IsDebugMode(), 1);
     EXPECT_STREQ(m_pApp->m_AppName.GetCString(), "Starwake (OvROS Debug Mode)");
 
-    // The menu window shown over the whole screen.
-    OvRosSgWindowNode* pMenu = m_pOverlay->m_pMenuWindow;
-    ASSERT_NE(pMenu, nullptr);
-    pMenu->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
-    pMenu->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    // The output window shown over the whole screen.
+    OvRosSgWindowNode* pOutput = m_pOverlay->m_pOutputWindow;
+    ASSERT_NE(pOutput, nullptr);
+    pOutput->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
+    pOutput->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
     RunFrames(3);
     const Frame frame = ReadBackBufferTarget();
     // The left edge (two white columns), the background block, the grip's corner.
@@ -140,4 +143,39 @@ TEST_F(OvROSPictureTest, GuideFramesShowInDebugModeZero)
     EXPECT_GT(bar.r, 40);
     EXPECT_LT(bar.g, 10);
     EXPECT_EQ(m_pOverlay->IsDebugMode(), 0);
+}
+
+// The texture browser in debug mode over the whole screen, with one red 16 x 16
+// texture made here at the head of the texture list. In this 64-pixel picture a
+// glyph cell is 16 pixels, so the frame covers the grid's first row; the first
+// texture opened in the single view (15, 30) to (985, 970) fills the middle red.
+TEST_F(OvROSPictureTest, TheTextureBrowserShowsARedTextureMadeHere)
+{
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    ASSERT_NE(pTextures, nullptr);
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+    OvDefTextureNode* pRed = pTextures->CreateTexture("RedTest", 16, 16, 1, 0, red.data(), nullptr);
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_EQ(pTextures->GetFirstDefNode(), pRed);
+    m_pOverlay->SetDebugMode(1);
+    auto* pBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(m_pOverlay->m_pTextureWindow);
+    ASSERT_NE(pBrowser, nullptr);
+    pBrowser->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
+    pBrowser->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    // The grid first: the middle shows the tint over the black picture, no red.
+    RunFrames(3);
+    Frame frame = ReadBackBufferTarget();
+    EXPECT_LT(frame.AtFromTop(32, 32).r, 100) << frame.AtFromTop(32, 32);
+    EXPECT_EQ(std::string(pBrowser->m_StatusText.GetCString()), "All Textures");
+    // A wheel step down opens the first texture.
+    pBrowser->Scroll(-1.0f);
+    RunFrames(3);
+    frame = ReadBackBufferTarget();
+    for (int32_t iY : {20, 32, 44})
+        for (int32_t iX : {20, 32, 44})
+            EXPECT_TRUE(NearRgb(frame.AtFromTop(iX, iY), Rgb{255, 0, 0})) << iX << ", " << iY << ": "
+                                                                         << frame.AtFromTop(iX, iY);
+    EXPECT_EQ(std::string(pBrowser->m_StatusText.GetCString()), "RedTest(16x16)OvTF_ARGB8888");
+    pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+    OvNodeBase::Release(pRed);
 }

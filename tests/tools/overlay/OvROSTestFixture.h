@@ -99,7 +99,13 @@ protected:
         m_pWindows->SetCurrentWindow(m_pScreenWindow);
 
         m_pSavedOverlay = OvROSManager::s_pInstance;
-        m_pOverlay = new OvROSManager;
+        InstallOverlay(new OvROSManager);
+    }
+
+    // Makes the overlay the singleton, with the text material and its font.
+    void InstallOverlay(OvROSManager* pOverlay)
+    {
+        m_pOverlay = pOverlay;
         m_pOverlay->m_uiExtFlags |= Bnf_Static;
         OvROSManager::s_pInstance = m_pOverlay;
         m_pOverlay->m_p2DMaterial = m_pText;

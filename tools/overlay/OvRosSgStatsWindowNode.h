@@ -1,0 +1,94 @@
+#pragma once
+// The overlay's three statistics windows.
+// - OvRosSgStatsWindowNode ('ORSS'): screen resolution, frame time, frame rate,
+//   polygon count and, where the memory manager offers them, the allocator's
+//   figures, as labelled rows with glyph meters and gradient bars. It consumes
+//   (reads and zeroes) the frame statistics counters of the update-side parity
+//   every Update and averages the frame time over 61 frames.
+// - OvRosSgStatsHistWindowNode ('ORSH'): all-time and recent (at most 1000
+//   samples) histograms of the clock's frame rate, one bin per whole frame per
+//   second, drawn as bars growing up and to the left of their bin.
+// - OvRosSgRawStatsWindowNode ('ORSR'): full screen, without background or
+//   frame: three values on a scale of 1 to 10 intervals and two lanes of 16
+//   markers that a producer sets and that show for one drawn frame.
+//
+// Ownership: reference counted nodes; the overlay manager makes and holds one
+// of each. Thread: main thread only. Errors: none; a quotient whose denominator
+// is 0 shows 0, and without a memory manager or its statistics only rows 0 to 9
+// are drawn.
+#include <cstdint>
+
+#include "tools/overlay/OvRosSgWindowNode.h"
+
+class OvClockManagerBase;
+class OvMemoryManagerBase;
+
+class OvRosSgStatsWindowNode : public OvRosSgWindowNode
+{
+    OV_DECLARE_NODE_CLASS(OvRosSgStatsWindowNode)
+public:
+    ~OvRosSgStatsWindowNode() override = default;
+    void Update() override;
+    void DrawContents() override;
+
+    // The memory manager whose statistics the memory rows show (the process's
+    // own when it was made; tests give a fake).
+    virtual OvMemoryManagerBase* GetMemoryManager();
+
+    // Seconds since the last average; a double, so that 61 equal frames average
+    // back to exactly their own time.
+    double m_dFrameTimeSum = 0.0;
+    float m_fAverageFrameTime = 1.0f;   // seconds
+    uint32_t m_uiSampleCount = 0;       // frames summed since the last average
+    float m_fFrameTime = 0.0f;          // seconds, the last consumed frame
+    float m_fPolygonCount = 0.0f;       // the last consumed frame
+
+private:
+    void DrawMemoryRows(float fScroll, float gw, float gh, int32_t iFit, uint32_t uiText, uint32_t uiAlpha);
+};
+
+inline constexpr uint32_t OV_ROS_HISTOGRAM_BINS = 200;
+inline constexpr uint32_t OV_ROS_RECENT_SAMPLES = 1000;
+
+class OvRosSgStatsHistWindowNode : public OvRosSgWindowNode
+{
+    OV_DECLARE_NODE_CLASS(OvRosSgStatsHistWindowNode)
+public:
+    ~OvRosSgStatsHistWindowNode() override = default;
+    void Update() override;
+    void DrawContents() override;
+
+    // The clock whose frame rate and frame count are sampled (tests give a fake).
+    virtual OvClockManagerBase* GetClock();
+
+    float m_afAllTime[OV_ROS_HISTOGRAM_BINS] = {};
+    float m_afRecent[OV_ROS_HISTOGRAM_BINS] = {};
+    uint32_t m_uiRecentCount = 0;
+};
+
+inline constexpr uint32_t OV_ROS_RAW_MARKERS = 16;
+
+// One lane of raw statistics markers; a producer sets start and end, then the flag.
+struct OvRosRawMarkerLane
+{
+    uint8_t m_aiFlags[OV_ROS_RAW_MARKERS] = {};
+    float m_afStart[OV_ROS_RAW_MARKERS] = {};
+    float m_afEnd[OV_ROS_RAW_MARKERS] = {};
+};
+
+class OvRosSgRawStatsWindowNode : public OvRosSgWindowNode
+{
+    OV_DECLARE_NODE_CLASS(OvRosSgRawStatsWindowNode)
+public:
+    ~OvRosSgRawStatsWindowNode() override = default;
+    void Update() override {}
+    void DrawContents() override;
+
+    // The scale: the smallest N of 1 to 9 at which no value exceeds N x 100, else 10.
+    uint32_t GetScale() const;
+
+    float m_afValues[3] = {};
+    OvRosRawMarkerLane m_aLanes[2];
+
+    static const uint32_t s_auiMarkerColours[OV_ROS_RAW_MARKERS];
+};
