@@ -1,0 +1,8 @@
+#include "game/frontend/Starwake_MenuStandIns.h"
+
+void Starwake_MenuStandIn::OnOpening()
+{
+    OvAdventureGame_MenuBase::OnOpening();
+    m_iNextScreen = 0;
+    m_iState = STATE_ACTIVE;
+}
