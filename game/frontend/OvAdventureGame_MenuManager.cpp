@@ -36,6 +36,22 @@ bool MenuScreenCurrent()
 
 // --- Neighbours ------------------------------------------------------------------------------------
 
+void OvMenuNeighbours::PlayMenuSound(int32_t iIndex)
+{
+    ::PlayMenuSound(iIndex);
+}
+
+void OvMenuNeighbours::StopAllMenuSounds()
+{
+    ::StopAllMenuSounds();
+}
+
+void OvMenuNeighbours::LoadProfiles()
+{
+    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
+        pGame->LoadProfiles();
+}
+
 int32_t OvMenuNeighbours::GetGraphicsQuality()
 {
     const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();

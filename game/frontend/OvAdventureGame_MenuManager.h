@@ -54,6 +54,11 @@ public:
     virtual void OpenCollections(bool bOpen, int32_t iMode) {}
     // Stand-in: the narrative manager's ShowSubtitleBox, until it exists.
     virtual void ShowSubtitleBox(bool bShow) {}
+    // The shared menu sound list of the screen base.
+    virtual void PlayMenuSound(int32_t iIndex);
+    virtual void StopAllMenuSounds();
+    // The adventure-game manager's profile load.
+    virtual void LoadProfiles();
     // The window manager's graphics quality in force, 0 to 3 (3 without one).
     virtual int32_t GetGraphicsQuality();
     // The material manager's shader-cache load.

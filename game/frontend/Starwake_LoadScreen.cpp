@@ -4,6 +4,7 @@
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/OvFrontEndReach.h"
 #include "runtime/OvApp.h"
 #include "ui/SceneManager.h"
 #include "world/OvSgCameraNode.h"
@@ -36,13 +37,6 @@ const EpisodeLayout kLayouts[4] = {
     {"EP03_TITLE", "EPISODE_THREE", "loadingimg_vessix.tga"},
     {"EP04_TITLE", "EPISODE_FOUR", "loadingimg_halvoren.tga"},
 };
-
-OvAdventureGameEngine& Engine()
-{
-    static OvAdventureGameEngine s_Default;
-    OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
-    return pGame ? pGame->Engine() : s_Default;
-}
 }  // namespace
 
 void Starwake_LoadScreen::Update()
@@ -79,13 +73,13 @@ void Starwake_LoadScreen::OnOpening()
         rScenes.SetObjectTextId(kHeader1, StringIdHash(rLayout.m_pcName));
         rScenes.SetObjectTexture(kPicture, StringIdHash(rLayout.m_pcPicture));
     }
-    PlayMenuSound(kSoundLoading);
+    OvFrontEndNeighbours().PlayMenuSound(kSoundLoading);
     rScenes.PlayObjectLabels(kFade, kInStart, kInEnd, 0, true);
     if (rScenes.IsObjectAnimationDone(kSaveAnim))
         rScenes.PlayObjectLabels(kSaveAnim, kInStart, kInEnd, 1, true);
     m_iNextScreen = 0;
 
-    OvAdventureGameEngine& rEngine = Engine();
+    OvAdventureGameEngine& rEngine = OvFrontEndEngine();
     OvNodeBase* pWorkspace = rEngine.GetFrontEndCutscene();
     if (pWorkspace)
     {
@@ -95,8 +89,7 @@ void Starwake_LoadScreen::OnOpening()
         OvApp* pApp = OvGetApp();
         OvNodeBase* pCamera = pApp ? pApp->FindNodeByName(OV_DEFAULT_CAMERA_NODE) : nullptr;
         if (auto* pCameraNode = dynamic_cast<OvSgCameraNode*>(pCamera))
-            if (OvAdventureGame_MenuManager* pMenus = OvAdventureGame_MenuManager::Get())
-                pMenus->Neighbours().QueuePlayerViewCamera(pCameraNode);
+            OvFrontEndNeighbours().QueuePlayerViewCamera(pCameraNode);
         OvNodeBase::Release(pCamera);
     }
     m_iState = STATE_ACTIVE;
@@ -121,13 +114,13 @@ void Starwake_LoadScreen::OnClosing()
 void Starwake_LoadScreen::OnClosed()
 {
     OvAdventureGame_MenuBase::OnClosed();
-    StopAllMenuSounds();
+    OvFrontEndNeighbours().StopAllMenuSounds();
 }
 
 void Starwake_LoadScreen::Open()
 {
     OvAdventureGame_MenuBase::Open();
-    StopAllMenuSounds();
+    OvFrontEndNeighbours().StopAllMenuSounds();
 }
 
 void Starwake_LoadScreen::Close()

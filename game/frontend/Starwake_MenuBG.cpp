@@ -1,6 +1,8 @@
 #include "game/frontend/Starwake_MenuBG.h"
 
 #include "core/OvStringIdHash.h"
+#include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/OvFrontEndReach.h"
 #include "ui/SceneManager.h"
 
 namespace
@@ -24,7 +26,7 @@ void Starwake_MenuBG::OnOpening()
     OvAdventureGame_MenuBase::OnOpening();
     if (!m_bLoaded)
         return;
-    PlayMenuSound(kSoundMenuMusic);
+    OvFrontEndNeighbours().PlayMenuSound(kSoundMenuMusic);
     PlaySound(kSoundLoop, 0);
     ShowScene();
     SceneManager::Get().PlayObjectLabels(kAnim, kInStart, kInEnd, 0, true);

@@ -4,6 +4,7 @@
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/OvFrontEndReach.h"
 #include "game/frontend/Starwake_MenuStandIns.h"
 #include "ui/CObjectEntry.h"
 #include "ui/SceneManager.h"
@@ -16,27 +17,6 @@ const uint32_t kAnimStart = StringIdHash("ANIM_START");
 const uint32_t kPause = StringIdHash("ORVPAUSE");
 const uint32_t kAnimEnd = StringIdHash("ANIM_END");
 constexpr int32_t kSoundMenuMusic = 1;
-
-OvAdventureGameEngine& Engine()
-{
-    static OvAdventureGameEngine s_Default;
-    OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
-    return pGame ? pGame->Engine() : s_Default;
-}
-
-bool HoldsWorkspace(OvAdventureGameEngine& rEngine)
-{
-    OvNodeBase* pWorkspace = rEngine.GetFrontEndCutscene();
-    OvNodeBase::Release(pWorkspace);
-    return pWorkspace != nullptr;
-}
-
-OvMenuNeighbours& Neighbours()
-{
-    static OvMenuNeighbours s_Default;
-    OvAdventureGame_MenuManager* pMenus = OvAdventureGame_MenuManager::Get();
-    return pMenus ? pMenus->Neighbours() : s_Default;
-}
 }  // namespace
 
 void Starwake_SplashScreen::Init()
@@ -72,7 +52,7 @@ void Starwake_SplashScreen::OnActive()
         const CObjectEntry* pAnim = rScenes.FindObject(kAnim);
         const uint32_t uiFrame = pAnim ? pAnim->m_uiFrame : 0;
         if (m_uiLastFrame <= OV_SPLASH_MUSIC_FRAME && uiFrame > OV_SPLASH_MUSIC_FRAME)
-            PlayMenuSound(kSoundMenuMusic);
+            OvFrontEndNeighbours().PlayMenuSound(kSoundMenuMusic);
         m_uiLastFrame = uiFrame;
         return;
     }
@@ -81,8 +61,8 @@ void Starwake_SplashScreen::OnActive()
         Close();
         return;
     }
-    OvAdventureGameEngine& rEngine = Engine();
-    if (!HoldsWorkspace(rEngine))
+    OvAdventureGameEngine& rEngine = OvFrontEndEngine();
+    if (!OvFrontEndHoldsWorkspace())
     {
         // The application keeps its own reference; a load that yields nothing is tried next frame.
         OvNodeBase* pLoaded = rEngine.LoadWorkspace(OV_FRONT_END_WORKSPACE);
@@ -104,10 +84,10 @@ void Starwake_SplashScreen::OnActive()
         }
         if (!rBank.PollLoaded())
             return;
-        pGame->LoadProfiles();
     }
-    Neighbours().LoadShaderCache();
-    if (HoldsWorkspace(rEngine) && Neighbours().GetGraphicsQuality() == 0)
+    OvFrontEndNeighbours().LoadProfiles();
+    OvFrontEndNeighbours().LoadShaderCache();
+    if (OvFrontEndHoldsWorkspace() && OvFrontEndNeighbours().GetGraphicsQuality() == 0)
         rEngine.DisableMirrorOutput();
     rScenes.PlayObjectLabels(kAnim, kPause, kAnimEnd, 0, true);
     m_bFinished = 1;
@@ -128,7 +108,7 @@ void Starwake_SplashScreen::OnQuitting()
 void Starwake_SplashScreen::Open()
 {
     OvAdventureGame_MenuBase::Open();
-    Neighbours().ClearToBlack();
+    OvFrontEndNeighbours().ClearToBlack();
     m_bFinished = 0;
 }
 
