@@ -6,3 +6,12 @@ void Starwake_MenuStandIn::OnOpening()
     m_iNextScreen = 0;
     m_iState = STATE_ACTIVE;
 }
+
+void Starwake_MenuStandIn::HandleInput()
+{
+    if (!m_bCloseRequested)
+        return;
+    m_bCloseRequested = 0;
+    m_iNextScreen = m_iRequestedNext;
+    Close();
+}
