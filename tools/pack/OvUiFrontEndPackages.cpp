@@ -48,7 +48,7 @@ OvUiScreenDesc OvMakeLogoScreenDesc()
     OvUiScreenElement& anim = Add(d, "LOGO\\LOGO_ANIM", "GROP", 0, 0, 0, 0);
     anim.m_Children = {"LOGO\\PLATE", "LOGO\\NAME"};
     FadeIn(anim);
-    Add(d, "LOGO\\PLATE", "QUAD", 40, 40, 300, 50, 0xB0102030u).m_uiPriority = 60;
+    Add(d, "LOGO\\PLATE", "QUAD", 40, 40, 300, 50, 0xE0385A90u).m_uiPriority = 60;
     Text(d, "LOGO\\NAME", 60, 56, "LOGO_NAME");
     d.m_Strings = {{"LOGO_NAME", "STARWAKE"}};
     return d;
