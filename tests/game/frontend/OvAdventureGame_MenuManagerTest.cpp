@@ -214,3 +214,23 @@ TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)
     Frame();
     EXPECT_EQ(rBackground.m_iState, State::STATE_OPENING);
 }
+
+TEST_F(MenuManagerTest, AStartedEpisodeShowsTheLoadScreenUntilTheActIsReady)
+{
+    m_pGame->StartEpisode(2, 0);
+    ASSERT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
+    EXPECT_EQ(Loading().m_iEpisode, 1);
+    ASSERT_TRUE(FramesUntilState(Loading(), State::STATE_ACTIVE, 50));
+    m_pGame->BeginActLoad(m_pGame->m_iRequestedEpisodeIndex, m_pGame->m_iRequestedAct);
+    EXPECT_EQ(m_Engine.m_Calls, std::vector<std::string>{"LoadEpisodeAct(1,1)"});
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading()) << "the act's data is still being applied";
+    m_pGame->SetRestoring(0);
+    for (int i = 0; i < 200 && m_pMenus->GetCurrentScreen(); ++i)
+        Frame();
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
+    EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_RUNNING);
+    EXPECT_EQ(m_pGame->m_iEpisode, 1);
+    EXPECT_EQ(m_pGame->m_iAct, 1);
+}

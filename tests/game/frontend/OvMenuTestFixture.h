@@ -95,9 +95,17 @@ public:
     }
     void DisableMirrorOutput() override { m_Calls.push_back("DisableMirrorOutput()"); }
     void CollectScriptGarbage() override { m_Calls.push_back("CollectScriptGarbage()"); }
+    // The application's part of an act load: it sets the act and raises the
+    // restoring mark while it applies the act's data.
     void LoadEpisodeAct(int32_t iEpisode, int32_t iAct) override
     {
         m_Calls.push_back("LoadEpisodeAct(" + std::to_string(iEpisode) + "," + std::to_string(iAct) + ")");
+        if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
+        {
+            pGame->m_iEpisode = iEpisode;
+            pGame->m_iAct = iAct;
+            pGame->SetRestoring(1);
+        }
     }
     bool IsQuitRequested() override { return false; }
 
