@@ -767,24 +767,6 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
     fs::remove_all(root);
 }
 
-// The front-end workspace loads by name at once and holds the room and the
-// reflection output node the splash switches off at the lowest quality.
-TEST_F(OvDemoEpisodeRunTest, TheFrontEndWorkspaceLoadsTheRoomWithItsMirrorOutput)
-{
-    std::string error;
-    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
-    LoadShaderCache();
-    auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
-    ASSERT_NE(pFiles, nullptr);
-    OvNodeBase* pRoot = pFiles->RequestFileLoad("Data/Common/WorkSpace/Cutscene_FE_01.Rur", 10, nullptr, nullptr, nullptr);
-    ASSERT_NE(pRoot, nullptr);
-    OvSgNode* pMirror = InstanceOf("OV_ENTITY_mirror_output", pRoot);
-    ASSERT_NE(pMirror, nullptr);
-    EXPECT_STREQ(pMirror->GetNameOrDefault(), "OV_ENTITY_mirror_output:0");
-    EXPECT_NE(InstanceOf("Demo_Floor", pRoot), nullptr);
-    OvNodeBase::Release(pRoot);
-}
-
 // A checkpoint of the demo act: the player walks, a behaviour is pushed and its
 // saved state changed, the save is written, then the act loads again and the
 // save is restored into it: the player's place and saved state come back, and
@@ -970,4 +952,22 @@ TEST_F(OvDemoEpisodeRunTest, TheGeneratedEpisodeCountsAsInstalled)
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(2));
     fs::remove(m_Folder / "Data/Episode_1/Workspace/Episode1_Act3.rur");
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(1));
+}
+
+// The front-end workspace loads by name at once and holds the room and the
+// reflection output node the splash switches off at the lowest quality.
+TEST_F(OvDemoEpisodeRunTest, TheFrontEndWorkspaceLoadsTheRoomWithItsMirrorOutput)
+{
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
+    ASSERT_NE(pFiles, nullptr);
+    OvNodeBase* pRoot = pFiles->RequestFileLoad("Data/Common/WorkSpace/Cutscene_FE_01.Rur", 10, nullptr, nullptr, nullptr);
+    ASSERT_NE(pRoot, nullptr);
+    OvSgNode* pMirror = InstanceOf("OV_ENTITY_mirror_output", pRoot);
+    ASSERT_NE(pMirror, nullptr);
+    EXPECT_STREQ(pMirror->GetNameOrDefault(), "OV_ENTITY_mirror_output:0");
+    EXPECT_NE(InstanceOf("Demo_Floor", pRoot), nullptr);
+    OvNodeBase::Release(pRoot);
 }
