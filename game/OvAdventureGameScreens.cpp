@@ -36,12 +36,31 @@ void OvAdventureGameScreens::ShowEpisodeComplete()
         pOverlay->ShowEpisodeComplete();
 }
 
-void OvAdventureGameScreens::SwitchMenuScreen(int32_t iScreen)
+namespace
+{
+OvMenuScreenInterface* MenuManager()
 {
     OvApp* pApp = OvGetApp();
-    auto* pMenus = pApp ? dynamic_cast<OvMenuScreenInterface*>(pApp->FindManager(OV_MENU_MANAGER_NAME)) : nullptr;
-    if (pMenus)
+    return pApp ? dynamic_cast<OvMenuScreenInterface*>(pApp->FindManager(OV_MENU_MANAGER_NAME)) : nullptr;
+}
+}  // namespace
+
+void OvAdventureGameScreens::OpenLoadScreen(int32_t iEpisode)
+{
+    if (OvMenuScreenInterface* pMenus = MenuManager())
+        pMenus->OpenLoadScreenFor(iEpisode);
+}
+
+void OvAdventureGameScreens::SwitchMenuScreen(int32_t iScreen)
+{
+    if (OvMenuScreenInterface* pMenus = MenuManager())
         pMenus->SwitchToScreen(iScreen);
+}
+
+bool OvAdventureGameScreens::IsMenuScreenOpen()
+{
+    const OvMenuScreenInterface* pMenus = MenuManager();
+    return pMenus && pMenus->IsScreenCurrent();
 }
 
 void OvAdventureGameScreens::Fade(int32_t bOut)

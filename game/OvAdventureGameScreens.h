@@ -7,11 +7,11 @@
 //
 // The HUD manager's reset goes to it through OvAdventureGameHud, the overlay
 // manager's services through OvAdventureGameOverlay.
-// Stand-in: until the in-game screen, menu, enemy and lighting issues land, the
+// The front end's services go to the menu manager's OvMenuScreenInterface
+// (runtime/OvGameNeighbours.h).
+// Stand-in: until the in-game screen, enemy and lighting issues land, the
 // other defaults below stand in: the narrative's line finishing goes to the
-// script services registry
-// (script/OvScriptGameServices.h), the front end's screen switch to the menu
-// manager's OvMenuScreenInterface (runtime/OvGameNeighbours.h), and everything
+// script services registry (script/OvScriptGameServices.h), and everything
 // else does nothing and answers "free", "closed" or "none".
 //
 // Ownership: the manager owns its speech controller; screens and lights are
@@ -51,9 +51,9 @@ public:
     virtual void ShutdownSubtitles() {}
     virtual void ShutdownPauseMenu() {}
     // Menu manager.
-    virtual void OpenLoadScreen(int32_t iEpisode) {}
+    virtual void OpenLoadScreen(int32_t iEpisode);
     virtual void SwitchMenuScreen(int32_t iScreen);
-    virtual bool IsMenuScreenOpen() { return false; }
+    virtual bool IsMenuScreenOpen();
     // Overlay manager. The end-of-act busy word has no source: always free.
     virtual uint32_t GetEndActBusy() { return 0; }
     virtual bool IsPopupShown();

@@ -125,12 +125,16 @@ public:
     virtual void LoadObjectives(int32_t iFirst, int32_t iSecond, int32_t iThird) = 0;
 };
 
-// Front-end menu manager: opens the front-end screen with that index.
+// Front-end menu manager: opens the front-end screen with that index, opens
+// the load screen for a data-folder episode (-1: the current one), and answers
+// whether a front-end screen is current.
 class OvMenuScreenInterface
 {
 public:
     virtual ~OvMenuScreenInterface() = default;
     virtual void SwitchToScreen(int32_t iIndex) = 0;
+    virtual void OpenLoadScreenFor(int32_t iEpisode) {}
+    virtual bool IsScreenCurrent() const { return false; }
 };
 
 // Audio manager: the master volume multiplied into every sound's volume.

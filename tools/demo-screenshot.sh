@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the README's picture of the demo episode, docs/demo.png: the
+# Regenerates the README's pictures: docs/demo.png of the demo episode (the
 # program built by "./setup.sh run" draws 1500 frames in a 320 x 180 window on a
-# virtual screen (xvfb-run) and saves the last one.
+# virtual screen, xvfb-run, and saves the last one) and docs/front-end.png of
+# the front end (started without "-Episode": the splash over the front-end scene).
 #   tools/demo-screenshot.sh [path of the starwake program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,5 @@ XML
 mkdir -p docs
 XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
   "$starwake" -Episode 1 -windowed -Frames 1500 -Screenshot "$PWD/docs/demo.png"
+XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
+  "$starwake" -windowed -Frames 260 -Screenshot "$PWD/docs/front-end.png"

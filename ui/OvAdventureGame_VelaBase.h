@@ -57,9 +57,8 @@ private:
 OvAdventureGame_AudioManager* GetUiSoundBank();
 void SetUiSoundBank(OvAdventureGame_AudioManager* pBank);
 
-// Stand-in for the front-end menu manager (the menu screens' issue): whether it
-// has a current menu screen open. Until it lands a query the tests set; none
-// answers false.
+// Whether the front-end menu manager has a current screen: the manager, built
+// above this folder, registers its query while it is open.
 using UiMenuScreenOpenQuery = bool (*)();
 void SetUiMenuScreenOpenQuery(UiMenuScreenOpenQuery pQuery);
 // Whether a front-end menu is current: the query's answer, false without one.

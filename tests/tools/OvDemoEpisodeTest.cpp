@@ -275,9 +275,10 @@ protected:
     OvTextureCreateInterface* m_pSavedTextureCreate = nullptr;
 
     // The first instance of the adopted act made from the definition of that name.
-    OvSgNode* InstanceOf(const char* pcDefinition)
+    // The instance of the definition in the adopted act, or in the given workspace.
+    OvSgNode* InstanceOf(const char* pcDefinition, OvNodeBase* pRoot = nullptr)
     {
-        auto* pWorkspace = dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot);
+        auto* pWorkspace = dynamic_cast<OvDefWorkspaceNode*>(pRoot ? pRoot : Game().m_pActRoot);
         for (uint32_t i = 0; pWorkspace && i < pWorkspace->m_Projects.GetCount(); ++i)
         {
             auto* pProject = dynamic_cast<OvDefProjectNode*>(pWorkspace->m_Projects.Get(i));
@@ -934,6 +935,13 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
          {"POPUP\\POPUP_GENERIC", "POPUP\\BTN01_GENERIC", "POPUP\\BTN02_GENERIC", "POPUP\\POPUP_TUTS",
           "POPUP\\FADE", "POPUP\\LETTERBOX", "POPUP\\TEMPTITLE", "POPUP\\CURSOR", "POPUP\\VESSIX_BTN03_POS"},
          {{"OK", "OK"}, {"CANCEL", "CANCEL"}, {"YES", "YES"}, {"NO", "NO"}, {"NEXT", "NEXT"}, {"BACK", "BACK"}}},
+        {"Data/Common/VelaTool/SplashScreen/SplashScreen", "SPLASH", {"SPLASH\\SPLASH_ANIM"}, {}},
+        {"Data/Common/VelaTool/Logo/Logo", "LOGO", {"LOGO\\LOGO_ANIM"}, {}},
+        {"Data/Common/VelaTool/Loading/Loading",
+         "LOADING",
+         {"LOADING\\HEADER01", "LOADING\\HEADER02", "LOADING\\BGIMG", "LOADING\\FADEPOLY", "LOADING\\SAVE_ANIM",
+          "LOADING\\SAVE_ICON"},
+         {{"EP01_TITLE", "The Vorkan Deep"}, {"EPISODE_ONE", "EPISODE ONE"}, {"EPISODE_FOUR", "EPISODE FOUR"}}},
     };
     SceneManager& rScenes = SceneManager::Get();
     for (const auto& package : aPackages)
@@ -1288,4 +1296,22 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
         }
     pPrims->DeleteRuntimeData();
     pPrims->Close();
+}
+
+// The front-end workspace loads by name at once and holds the room and the
+// reflection output node the splash switches off at the lowest quality.
+TEST_F(OvDemoEpisodeRunTest, TheFrontEndWorkspaceLoadsTheRoomWithItsMirrorOutput)
+{
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
+    ASSERT_NE(pFiles, nullptr);
+    OvNodeBase* pRoot = pFiles->RequestFileLoad("Data/Common/WorkSpace/Cutscene_FE_01.Rur", 10, nullptr, nullptr, nullptr);
+    ASSERT_NE(pRoot, nullptr);
+    OvSgNode* pMirror = InstanceOf("OV_ENTITY_mirror_output", pRoot);
+    ASSERT_NE(pMirror, nullptr);
+    EXPECT_STREQ(pMirror->GetNameOrDefault(), "OV_ENTITY_mirror_output:0");
+    EXPECT_NE(InstanceOf("Demo_Floor", pRoot), nullptr);
+    OvNodeBase::Release(pRoot);
 }

@@ -23,6 +23,7 @@
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
+#include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,8 @@ namespace
 {
 constexpr const char* kWorkspaceFolder = "Data/Episode_1/Workspace";
 constexpr const char* kActName = "Episode1_Act1";
+constexpr const char* kFrontEndWorkspaceFolder = "Data/Common/WorkSpace";
+constexpr const char* kFrontEndWorkspace = "Cutscene_FE_01";
 // The file whose date the program checks before it starts (the main menu's
 // package, written empty until the front end has one).
 constexpr const char* kInstallationStamp = "Data/Common/VelaTool/MainMenu/MainMenu.dat";
@@ -804,6 +807,63 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& rErro
     }
     return true;
 }
+
+// --- Front end -------------------------------------------------------------------------------------
+
+// The splash, logo and load screen packages, and the front-end workspace: the
+// room's floor, walls and pillars under the two lights, seen from the default
+// camera, with the reflection output node the splash switches off at the lowest
+// quality.
+bool WriteFrontEnd(const fs::path& root, std::string& rError)
+{
+    const fs::path tools = root / "Data/Common/VelaTool";
+    if (!OvWriteUiScreenPackage(OvMakeSplashScreenDesc(), (tools / "SplashScreen/SplashScreen").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeLogoScreenDesc(), (tools / "Logo/Logo").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeLoadingScreenDesc(), (tools / "Loading/Loading").string(), rError))
+        return false;
+
+    const fs::path folder = root / kFrontEndWorkspaceFolder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string name = kFrontEndWorkspace;
+    if (!WriteText(folder / (name + ".Rur"),
+                   "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + name +
+                       ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
+                   rError) ||
+        !WriteText(folder / (name + ".zov"),
+                   "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + name +
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF></OrvaneKilnProject>\n",
+                   rError))
+        return false;
+
+    OvImageWriter writer;
+    OvDefSceneHeaderRecord scene{};
+    scene.m_Base.m_cClassId = OvMakeClassId("OSDH");
+    scene.m_Base.m_uiObjectSize = OV_DEF_SCENE_HEADER_STORED_SIZE;
+    scene.m_Base.m_uiMask = 1023;
+    const uint32_t uiScene = writer.AddHeader(OvPackSceneHeader("FrontEnd_Scene", scene));
+    OvLevelImageBuilder level = BuildLevel();
+    // A small plate below the mirror: the reflection output of the scene.
+    const float afCorners[4][3] = {{-0.6f, kDemoFloorHeight + 0.3f, 17.9f}, {0.6f, kDemoFloorHeight + 0.3f, 17.9f},
+                                   {0.6f, kDemoFloorHeight + 0.1f, 17.9f}, {-0.6f, kDemoFloorHeight + 0.1f, 17.9f}};
+    level.m_Meshes.push_back(OvLevelMesh::Quad("OV_ENTITY_mirror_output", afCorners, OvRGBA(90, 200, 230, 255), 0));
+    if (!level.Build(writer))
+    {
+        rError = level.GetError();
+        return false;
+    }
+    for (uint32_t uiEntity : level.m_EntityChunks)
+        writer.m_Headers[uiEntity].m_iParentIndex = int32_t(uiScene);
+    for (uint32_t uiView : level.m_ViewChunks)
+        writer.m_Headers[uiView].m_iParentIndex = int32_t(uiScene);
+    AddLights(writer, uiScene);
+    if (!writer.WriteFile((folder / (name + "_Level.Epc")).string()))
+    {
+        rError = writer.GetError();
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 const std::vector<OvDemoPillar>& OvDemoPillars()
@@ -913,6 +973,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo HUD: " + error);
     if (!WritePopupPackage(root, error))
         return Fail("demo overlay: " + error);
+    if (!WriteFrontEnd(root, error))
+        return Fail("demo front end: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile, IntroScriptText(), error))
         return Fail("demo intro: " + error);

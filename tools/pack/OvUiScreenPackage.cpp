@@ -174,6 +174,11 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
             return Fail(rError, "element \"" + element.m_Path + "\": unknown kind \"" + element.m_Kind + "\"");
         objects.push_back(object);
     }
+    for (const auto& [name, uiColour] : desc.m_Textures)
+    {
+        textures.m_Images.push_back(OvUiMakeDds(1, 1, OvUiDdsFormat::Argb32, uiColour));
+        textures.m_References.push_back(OvUiTextureReference{name, 0, false, {}, uint32_t(textures.m_Images.size() - 1)});
+    }
     if (bText || !desc.m_Strings.empty())
     {
         textures.m_Images.push_back(OvUiMakeDds(8, 8, OvUiDdsFormat::Argb32, 0xFFFFFFFFu));

@@ -1,0 +1,91 @@
+#include "game/frontend/OvAdventureGame_MenuBase.h"
+
+#include "game/OvAdventureGameOverlay.h"
+#include "platform/OvPointerMode.h"
+#include "runtime/OvClockManager.h"
+
+OvAdventureGame_MenuBase::OvAdventureGame_MenuBase(int32_t iScreenId) : m_iScreenId(iScreenId) {}
+
+OvAdventureGame_MenuBase::~OvAdventureGame_MenuBase()
+{
+    DestructBase();
+}
+
+void OvAdventureGame_MenuBase::Update()
+{
+    OvAdventureGame_VelaBase::Update();
+    switch (m_iState)
+    {
+    case STATE_OPENING: OnOpening(); break;
+    case STATE_ACTIVE: OnActive(); break;
+    case STATE_CLOSING: OnClosing(); break;
+    case STATE_CLOSED: OnClosed(); break;
+    case STATE_QUITTING: OnQuitting(); break;
+    case STATE_INACTIVE: OnInactive(); break;
+    default: OnIdle(); break;
+    }
+    if (m_iState == STATE_ACTIVE)
+        HandleInput();
+    if (m_fInputDelay > 0.0f)
+        if (const OvClockManager* pClock = OvClockManager::Get())
+            m_fInputDelay -= pClock->m_fRawFrameTime;
+    if (m_iSelection != m_iPrevSelection)
+    {
+        OnSelect(m_iSelection);
+        OnDeselect(m_iPrevSelection);
+        m_iPrevSelection = m_iSelection;
+    }
+}
+
+void OvAdventureGame_MenuBase::OnOpening()
+{
+    m_iNextScreen = -1;
+    m_uiLastFrame = 0;
+    if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+    {
+        pOverlay->Fade(false);
+        pOverlay->SetLetterBox(false);
+    }
+}
+
+void OvAdventureGame_MenuBase::OnActive()
+{
+    if (g_bPointerMode || IsAnyPadInput())
+    {
+        m_fIdleTime = 0.0f;
+        return;
+    }
+    if (const OvClockManager* pClock = OvClockManager::Get())
+        m_fIdleTime += pClock->m_fFrameTime;
+    if (m_fIdleTime >= OV_MENU_IDLE_SECONDS)
+        GoInactive();
+}
+
+void OvAdventureGame_MenuBase::OnClosed()
+{
+    HideScene();
+    Unload();
+    StopAllSounds();
+}
+
+void OvAdventureGame_MenuBase::OnInactive()
+{
+    if (IsMouseActive() || IsAnyPadInput())
+        GoActive();
+}
+
+void OvAdventureGame_MenuBase::Open()
+{
+    m_iState = STATE_OPENING;
+    m_iNextScreen = 0;
+    m_fIdleTime = 0.0f;
+    if (!m_bLoaded)
+        Start();
+}
+
+void OvAdventureGame_MenuBase::Close()
+{
+    m_iState = STATE_CLOSING;
+    m_iSelection = -1;
+    m_iPrevSelection = -1;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// OvAdventureGame_MenuBase: the base of every front-end screen and of the logo
+// background. It adds to the UI screen base a state machine the menu manager
+// drives once per frame through Update, the hovered control with its change
+// notices, an idle time-out, the next-screen result the manager reads once the
+// screen has closed, and whether the logo background should show behind it.
+//
+// Ownership: the menu manager owns every screen; a screen owns nothing beyond
+// its screen base. Thread: main thread. Errors: none.
+#include <cstdint>
+
+#include "ui/OvAdventureGame_VelaBase.h"
+
+// Seconds of scaled time without pointer mode or pad input before a screen goes inactive.
+inline constexpr float OV_MENU_IDLE_SECONDS = 120.0f;
+// The shared click delay, seconds.
+inline constexpr float OV_MENU_CLICK_DELAY = 0.5f;
+
+class OvAdventureGame_MenuBase : public OvAdventureGame_VelaBase
+{
+public:
+    enum State : int32_t
+    {
+        STATE_IDLE = 0,
+        STATE_OPENING = 1,
+        STATE_ACTIVE = 2,
+        STATE_CLOSING = 3,
+        STATE_CLOSED = 4,
+        STATE_QUITTING = 5,
+        STATE_INACTIVE = 6,
+    };
+
+    OvAdventureGame_MenuBase() : OvAdventureGame_MenuBase(0) {}
+    explicit OvAdventureGame_MenuBase(int32_t iScreenId);
+    ~OvAdventureGame_MenuBase() override;
+
+    // The screen base's update, the state's handler, input while active, the
+    // input delay on real time, then the selection change notices.
+    void Update() override;
+
+    virtual void OnIdle() {}
+    // Next screen -1, frame mark 0, the overlays fade back in and drop the
+    // letterbox. The state stays: derived screens move on once loaded.
+    virtual void OnOpening();
+    // The idle rule.
+    virtual void OnActive();
+    virtual void OnClosing() {}
+    // Hides, unloads and stops the screen's own sounds.
+    virtual void OnClosed();
+    virtual void GoInactive() { m_iState = STATE_INACTIVE; }
+    // Mouse activity or pad input wakes the screen.
+    virtual void OnInactive();
+    virtual void GoActive() { m_iState = STATE_ACTIVE; }
+    virtual void OnQuitting() { Close(); }
+    // Opening; the package load is asked for when it is not loaded yet.
+    virtual void Open();
+    virtual void Close();
+    virtual void Quit() { m_iState = STATE_QUITTING; }
+    virtual void OnSelect(int32_t iIndex) {}
+    virtual void OnDeselect(int32_t iIndex) {}
+    virtual void Activate(int32_t iIndex) {}
+    // No screen gives this hook behaviour.
+    virtual void BeforeInput() {}
+    virtual void HandleInput() = 0;
+
+    int32_t m_iSelection = -1;
+    int32_t m_iPrevSelection = -1;
+    uint32_t m_uiLastFrame = 0;       // frames of a watched animation, for derived screens
+    float m_fInputDelay = 0.0f;       // seconds, real time
+    float m_fIdleTime = 0.0f;         // seconds, scaled time
+    int32_t m_iScreenId = 0;
+    int32_t m_iState = STATE_IDLE;
+    int32_t m_iNextScreen = 0;        // table index, 0 nothing follows, -1 stop the application
+    int32_t m_bWantsBackground = 1;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Stand-ins for the front-end screens of later work: the profile screen (2),
+// the main menu (3), the episode menu (4), the options hub and its three
+// option screens (6 to 9) and the help screen (11). Each has its id and its
+// background wish, opens at once without a package, and closes in its input
+// step with the next screen its caller asked for (RequestClose).
+//
+// Ownership: the menu manager owns them. Thread: main thread. Errors: none.
+#include <cstdint>
+
+#include "game/frontend/OvAdventureGame_MenuBase.h"
+
+// Stand-in: replaced by each screen's own class as the front end grows.
+class Starwake_MenuStandIn : public OvAdventureGame_MenuBase
+{
+public:
+    explicit Starwake_MenuStandIn(int32_t iScreenId) : OvAdventureGame_MenuBase(iScreenId) {}
+    void OnOpening() override;
+    void OnClosing() override { m_iState = STATE_CLOSED; }
+    // Closes in the next input step, towards iNext.
+    void RequestClose(int32_t iNext)
+    {
+        m_iRequestedNext = iNext;
+        m_bCloseRequested = 1;
+    }
+    void HandleInput() override;
+
+    // The profile screen's opened-from-options flag.
+    int32_t m_bOpenedFromOptions = 0;
+    // Main menu: the chosen episode; episode menu: the episode (menu position) and act.
+    int32_t m_iEpisode = 0;
+    int32_t m_iAct = 0;
+
+private:
+    int32_t m_iRequestedNext = 0;
+    int32_t m_bCloseRequested = 0;
+};
