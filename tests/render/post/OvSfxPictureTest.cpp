@@ -23,16 +23,6 @@
 #include "render/post/OvSgOutputScaler.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 
-namespace
-{
-template <class T>
-T* Hold(T* pNode)
-{
-    if (pNode)
-        pNode->AddRef();
-    return pNode;
-}
-}  // namespace
 
 class OvSfxPictureTest : public OvSfxPictureFixture
 {
