@@ -122,7 +122,11 @@ public:
         m_pCalls->push_back(std::string("AddItem ") + (pItem ? pItem->GetNameOrDefault() : "null"));
         return m_iAddResult;
     }
-    void RemoveItem(OvNodeBase*) override { m_pCalls->push_back("RemoveItem"); }
+    bool RemoveItem(OvNodeBase*) override
+    {
+        m_pCalls->push_back("RemoveItem");
+        return false;
+    }
     bool HasItem(OvNodeBase*) override { return true; }
     bool IsItemSelected(OvNodeBase*) override { return true; }
     CallLog m_pCalls;
