@@ -60,7 +60,17 @@ void OvCollectableCardTable::Clear()
     m_bLoaded = false;
 }
 
-bool OvCollectableCardTable::Distribute(const char* pcPath)
+bool OvCollectableCardTable::LoadDocument(OvAttribute& rRoot, const char* pcPath)
+{
+    Clear();
+    if (!OvParseCollectables(rRoot, OV_ECO_KIND_CARDS, m_Records))
+        return false;
+    Distribute(pcPath);
+    m_bLoaded = true;
+    return true;
+}
+
+void OvCollectableCardTable::Distribute(const char* pcPath)
 {
     const size_t uiPlaces = size_t(OV_CARD_SETS) * OV_CARD_PLACES;
     for (size_t i = 0; i < m_Records.size() && i < uiPlaces; ++i)
@@ -69,19 +79,14 @@ bool OvCollectableCardTable::Distribute(const char* pcPath)
         rPlace = m_Records[i];
         rPlace.m_bCollected = rPlace.m_bNew = 0;
     }
-    if (m_Records.size() <= uiPlaces)
-        return true;
-    std::printf("%s: %u cards past the first %u have no place and are left out\n", pcPath ? pcPath : "",
-                unsigned(m_Records.size() - uiPlaces), unsigned(uiPlaces));
-    return false;
+    if (m_Records.size() > uiPlaces)
+        std::printf("%s: %u cards past the first %u have no place and are left out\n", pcPath ? pcPath : "",
+                    unsigned(m_Records.size() - uiPlaces), unsigned(uiPlaces));
 }
 
 bool OvCollectableCardTable::Load(const char* pcPath)
 {
     Clear();
-    if (!OvReadCollectablesFile(pcPath, OV_ECO_KIND_CARDS, m_Records))
-        return false;
-    Distribute(pcPath);
-    m_bLoaded = true;
-    return true;
+    std::unique_ptr<OvXmlDocument> pDocument = OvReadXmlFile(pcPath);
+    return pDocument && LoadDocument(pDocument->GetRoot(), pcPath);
 }

@@ -51,10 +51,14 @@ public:
     void Clear();
     // Reads a card file and places record i at set i / 10, place i % 10.
     bool Load(const char* pcPath);
-    // Places the records of the flat list; false when records had no place.
-    bool Distribute(const char* pcPath);
+    // The same from a parsed document; pcPath names it in the message.
+    bool LoadDocument(OvAttribute& rRoot, const char* pcPath);
 
     std::vector<OvCollectableRecord> m_Records;
     OvCollectableRecord m_aSets[OV_CARD_SETS][OV_CARD_PLACES];
     bool m_bLoaded = false;
+
+private:
+    // Places the first fifty records; reports the rest.
+    void Distribute(const char* pcPath);
 };
