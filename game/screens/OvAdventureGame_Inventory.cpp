@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "actor/OvSgActorNode.h"
 #include "core/OvAttribute.h"
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameHud.h"
@@ -118,6 +119,8 @@ uint32_t OvAdventureGame_Inventory::Element(int32_t iWhich) const
 
 void OvAdventureGame_Inventory::EnsureInit()
 {
+    if (m_pActor)
+        m_OwnerTag = m_pActor->GetTagOrDefault();
     if (!m_bInitialised)
         Init();
 }

@@ -71,6 +71,7 @@ public:
     void SetOwnerTag(const char* pcTag) { m_OwnerTag = pcTag ? pcTag : ""; }
 
     // --- OvActorInventory ---------------------------------------------------------------
+    // Takes the owner's tag ("NoTag" when it has none), then Init once.
     void EnsureInit() override;
     void Clear() override;
     int AddItem(OvNodeBase* pItem) override;

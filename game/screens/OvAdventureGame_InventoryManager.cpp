@@ -145,7 +145,7 @@ void OvAdventureGame_InventoryManager::Update()
     {
         pInventory->Update();
         if (pInventory->m_bSceneShown &&
-            (IsScreenBusy() || m_pActiveActor->m_BehaviourMachine.GetTopId() != OV_ACTOR_BEHAVIOUR_HUMANCONTROL))
+            (IsScreenBusy() || m_pActiveActor->Current_Behaviour != OV_ACTOR_BEHAVIOUR_HUMANCONTROL))
             pInventory->SetOpen(false, true);
     }
     if (pInventory->m_bSceneShown)
