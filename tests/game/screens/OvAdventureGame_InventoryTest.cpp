@@ -84,15 +84,9 @@ TEST_F(InventoryTest, TheItemTableIsTheCurrentActsFileAndLookupsFindTheFirstRow)
     WriteItemTable("Data/Prototype/VelaTool/Inventory/Episode0_Act2.ECO", {{"PROTO", "P", "D", "p.tga"}});
     m_pGame->m_iEpisode = 2;
     m_pGame->m_iAct = 3;
-    {
-        OvApp app;
-        app.m_apCachedManagers[OvCached_File] = &m_Files;
-        // The application's act load reaches the manager by its name.
-        auto* pTable = dynamic_cast<OvItemTableInterface*>(m_pInventory.get());
-        ASSERT_STREQ(m_pInventory->GetName(), OV_INVENTORY_MANAGER_NAME);
-        pTable->LoadItemTable();
-        app.m_apCachedManagers[OvCached_File] = nullptr;
-    }
+    // The application's act load reaches the manager by its name.
+    ASSERT_STREQ(m_pInventory->GetName(), OV_INVENTORY_MANAGER_NAME);
+    WithFiles([this] { dynamic_cast<OvItemTableInterface*>(m_pInventory.get())->LoadItemTable(); });
     ASSERT_EQ(m_pInventory->GetItemTable().size(), 2u) << "two rows with one ID";
     EXPECT_EQ(m_pInventory->FindItem("KEY")->TitleHash, StringIdHash("FIRST"));
     EXPECT_EQ(m_pInventory->GetItemTable()[0].m_bHeld, 0);

@@ -50,11 +50,17 @@ protected:
     // the game reads it (the scene's test application opens no files).
     bool ReadTable()
     {
+        bool bRead = false;
+        WithFiles([&] { bRead = m_pInventory->ReadItemTable(); });
+        return bRead;
+    }
+    template <typename F>
+    void WithFiles(F&& fn)
+    {
         OvApp app;
         app.m_apCachedManagers[OvCached_File] = &m_Files;
-        const bool bRead = m_pInventory->ReadItemTable();
+        fn();
         app.m_apCachedManagers[OvCached_File] = nullptr;
-        return bRead;
     }
     void TearDown() override
     {
@@ -102,6 +108,13 @@ protected:
     OvAdventureGame_Inventory* LoadedWheel(OvSgActorNode* pActor)
     {
         m_pGame->StartInventoryScreen(pActor);
+        for (int32_t i = 0; i < 100 && m_pGame->IsInventoryScreenLoading(pActor) &&
+                            !m_pGame->IsInventoryScreenLoaded(pActor);
+             ++i)
+        {
+            m_Tools.GetToolNode()->RunJobPass();
+            m_pGame->PollInventoryScreenLoad(pActor);
+        }
         EXPECT_TRUE(m_pGame->IsInventoryScreenLoaded(pActor));
         return Inv(pActor);
     }
