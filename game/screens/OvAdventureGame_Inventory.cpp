@@ -158,6 +158,10 @@ void OvAdventureGame_Inventory::Init()
 
 void OvAdventureGame_Inventory::Shutdown()
 {
+    // Closed first: a shut screen could no longer give back the modal list
+    // (the game clock) and the HUD.
+    if (m_bSceneShown)
+        SetOpen(false, true);
     m_sLayoutPath.clear();
     OvAdventureGame_VelaBase::Shutdown();
 }

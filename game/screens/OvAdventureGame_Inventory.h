@@ -50,7 +50,8 @@ public:
     void Update() override;
     // From episode 1 on: the layout of the owner tag, the four slot buttons.
     void Init() override;
-    // Forgets the layout path and unloads; the items stay.
+    // Closes a shown wheel at once, forgets the layout path and unloads; the
+    // items stay.
     void Shutdown() override;
     virtual void HandleInput();
     // False when already in that state or without a loaded layout.

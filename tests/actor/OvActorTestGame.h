@@ -52,6 +52,7 @@ public:
     {
         m_Calls.push_back(std::string("SetInventoryActiveActor ") + (bOpen ? "1" : "0"));
     }
+    void ReleaseInventoryActor(OvSgActorNode*) override { m_Calls.push_back("ReleaseInventoryActor"); }
     void SetInventoryOpen(bool bOpen) override
     {
         m_Calls.push_back(std::string("SetInventoryOpen ") + (bOpen ? "1" : "0"));

@@ -284,5 +284,7 @@ TEST_F(InventoryWheelTest, TheActEndResetLetsTheWheelsPackageGo)
     EXPECT_FALSE(Inv(pActor)->m_bSceneShown);
     EXPECT_FALSE(Inv(pActor)->HasLayout());
     EXPECT_EQ(m_pInventory->GetActiveActor(), nullptr);
+    EXPECT_EQ(m_pGame->GetModalScreenCount(), m_uiModalBefore) << "the clock is given back";
+    EXPECT_EQ(m_pHud->GetHideRequesterCount(), 0u);
     EXPECT_FALSE(m_pInventory->GetItemTable().empty());
 }
