@@ -475,6 +475,7 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoPlayerName) + "_Controller", iBody));
     OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoPlayerActorName, iBody);
     actor.m_Tag = kDemoPlayerTag;   // the player's item wheel
+    actor.m_bHasTag = true;
     actor.m_Attributes = {OvPackAttribute::Int("m_ActorType", 0),                 // HumanControlled
                           OvPackAttribute::Int("StartUp_Behaviour", 0, 6),        // HUMANCONTROL
                           OvPackAttribute::Float("MaxSpeedMps", kDemoPlayerMaxSpeed),
