@@ -6,7 +6,8 @@
 // SetSpeechControllerFactory, SetDangerLights).
 //
 // The HUD manager's reset goes to it through OvAdventureGameHud, the overlay
-// manager's services through OvAdventureGameOverlay.
+// manager's services through OvAdventureGameOverlay, the inventory manager's
+// reset through OvAdventureGameInventory.
 // Stand-in: until the in-game screen, menu, enemy and lighting issues land, the
 // other defaults below stand in: the narrative's line finishing goes to the
 // script services registry
