@@ -212,6 +212,7 @@ bool OvAdventureGame_Inventory::SetOpen(bool bOpen, bool bInstant)
         return true;
     }
     EndModalInput();
+    const bool bUnhighlight = m_iSelected >= 0 && !m_bItemChosen && m_aSlots[m_iSelected].m_bHeld;
     if (bInstant)
     {
         ReleaseScreen();
@@ -223,7 +224,7 @@ bool OvAdventureGame_Inventory::SetOpen(bool bOpen, bool bInstant)
         PlaySound(OV_INVENTORY_SOUND_CLOSE, 0);
         m_bClosing = 1;
     }
-    if (m_iSelected >= 0 && !m_bItemChosen && m_aSlots[m_iSelected].m_bHeld)
+    if (bUnhighlight)
         Play(Element(kSlot1 + m_iSelected), kOn, kOff);
     m_iSelected = m_iHighlighted = OV_INVENTORY_NONE;
     SetUseTarget(nullptr);
