@@ -10,7 +10,7 @@
 // does not answer, a query answers "closed" or "none" and a request does nothing.
 // The adventure-game manager answers the HUD operations and the inventory
 // item's name itself.
-// Stand-in: the inventory, collections, pause, dialogue-choice, mini-game and
+// Stand-in: the collections, pause, dialogue-choice, mini-game and
 // narrative defaults stay neutral until those screens and managers come.
 //
 // Ownership: the installer keeps it alive while installed. Thread: main thread.
@@ -56,6 +56,8 @@ public:
     virtual void SetInventoryActiveActor(bool bOpen, OvSgActorNode* pActor) {}
     virtual void SetInventoryOpen(bool bOpen) {}
     virtual OvSgActorNode* GetInventoryActiveActor() { return nullptr; }
+    // The actor is going: its wheel closes at once and it stops being active.
+    virtual void ReleaseInventoryActor(OvSgActorNode* pActor) {}
     // The item's "Name" text; empty when it has none.
     virtual const char* GetInventoryItemName(OvNodeBase* pItem) { return ""; }
     // Enemy weapons: fires the foe part at the target (null: none); 1 when a

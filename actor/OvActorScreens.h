@@ -25,11 +25,16 @@ public:
     virtual void Clear() = 0;
     // Non-zero when a slot took the item.
     virtual int AddItem(OvNodeBase* pItem) = 0;
-    virtual void RemoveItem(OvNodeBase* pItem) = 0;
+    // Empties the first slot holding the item and closes the gap; the answer is
+    // false in every case (what scripts have always been told).
+    virtual bool RemoveItem(OvNodeBase* pItem) = 0;
     // A slot holds the item.
     virtual bool HasItem(OvNodeBase* pItem) = 0;
     // The item is the selected one.
     virtual bool IsItemSelected(OvNodeBase* pItem) = 0;
+    // The object the player focused on when asking for the screen (null: none);
+    // a chosen item is used on it.
+    virtual void SetUseTarget(OvNodeBase* pTarget) {}
 };
 
 // Made empty (grow step 1); its destructor destroys the objectives.

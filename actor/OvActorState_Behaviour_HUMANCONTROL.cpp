@@ -67,7 +67,8 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
     if (OvActorButton(rInput, BUTTON_INVENTORY) > 0.0f && !rGame.IsCollectionsOpen() && !rGame.IsPauseOpen() &&
         !rGame.IsChoiceOpen() && !rGame.IsMiniGameRunning())
     {
-        pActor->m_pRememberedFocusObject = pActor->m_pFocusObject;
+        if (pActor->m_Inventory)
+            pActor->m_Inventory->SetUseTarget(pActor->m_pFocusObject);
         rGame.SetInventoryActiveActor(!rGame.IsInventoryShown(), pActor);
     }
     if (OvActorButton(rInput, BUTTON_COLLECTIONS) > 0.0f && !rGame.IsInventoryShown() && !rGame.IsPauseOpen() &&

@@ -545,7 +545,7 @@ void OvSgActorNode::DeleteRuntimeData()
         rServices.SetPlayerActor(nullptr);
     }
     if (rServices.GetInventoryActiveActor() == this)
-        rServices.SetInventoryActiveActor(true, nullptr);
+        rServices.ReleaseInventoryActor(this);
     if (rServices.GetPausingActor() == this)
         rServices.OpenPauseForActor(false, nullptr);
     OvSgNode::DeleteRuntimeData();
@@ -565,10 +565,9 @@ int OvSgActorNode::AddInventoryItem(OvNodeBase* pItem)
     return iResult;
 }
 
-void OvSgActorNode::RemoveInventoryItem(OvNodeBase* pItem)
+bool OvSgActorNode::RemoveInventoryItem(OvNodeBase* pItem)
 {
-    if (m_Inventory)
-        m_Inventory->RemoveItem(pItem);
+    return m_Inventory && m_Inventory->RemoveItem(pItem);
 }
 
 bool OvSgActorNode::IsInventoryItem(OvNodeBase* pItem)

@@ -315,7 +315,7 @@ public:
     // Adds the item to the actor's inventory; a failure (or an actor without an
     // inventory screen) is reported to the script messages. Returns the add result.
     int AddInventoryItem(OvNodeBase* pItem);
-    void RemoveInventoryItem(OvNodeBase* pItem);
+    bool RemoveInventoryItem(OvNodeBase* pItem);
     // A slot holds the item / the item is the selected one; false without an
     // inventory screen.
     bool IsInventoryItem(OvNodeBase* pItem);
@@ -548,9 +548,6 @@ public:
     float HeadIKBlendMultiplier = 1.0f;
     uint32_t InCutscene = 0;           // 0 NONE, 1 ACTIVE, 2 PASSIVE
     std::string m_ParentTag = "NoTag";   // the parent's tag as Link found it
-
-    // Stand-ins until the inventory operations come.
-    // The focus object when the inventory was asked for (not counted; only compared).
-    const OvNodeBase* m_pRememberedFocusObject = nullptr;
+    // The input while the inventory screen is up (the screen reads the devices itself).
     ActorInputSnapshot m_InventoryInput{};
 };

@@ -319,6 +319,18 @@ public:
     void SetStealthLevel(uint32_t uiLevel) override;
     // The item node's "Name"; "" for anything else.
     const char* GetInventoryItemName(OvNodeBase* pItem) override;
+    // The inventory's answers: forwarded to the inventory manager; without one
+    // nothing is shown.
+    bool IsInventoryShown() override;
+    void SetInventoryActiveActor(bool bOpen, OvSgActorNode* pActor) override;
+    void SetInventoryOpen(bool bOpen) override;
+    OvSgActorNode* GetInventoryActiveActor() override;
+    void ReleaseInventoryActor(OvSgActorNode* pActor) override;
+    bool IsInventoryScreenInitialised(OvSgActorNode* pActor) override;
+    bool IsInventoryScreenLoading(OvSgActorNode* pActor) override;
+    bool IsInventoryScreenLoaded(OvSgActorNode* pActor) override;
+    void StartInventoryScreen(OvSgActorNode* pActor) override;
+    void PollInventoryScreenLoad(OvSgActorNode* pActor) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

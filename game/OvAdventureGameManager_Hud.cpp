@@ -2,6 +2,7 @@
 #include "core/OvNodeBase.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameInventory.h"
 #include "game/OvInventoryItemName.h"
 
 void OvAdventureGameManager::ShowInteractIcon(bool bOn)
@@ -50,4 +51,64 @@ const char* OvAdventureGameManager::GetInventoryItemName(OvNodeBase* pItem)
 {
     const auto* pNamed = dynamic_cast<const OvInventoryItemName*>(pItem);
     return pNamed ? pNamed->GetItemName().GetCString() : "";
+}
+
+bool OvAdventureGameManager::IsInventoryShown()
+{
+    const OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
+    return pInventory && pInventory->IsInventoryShown();
+}
+
+void OvAdventureGameManager::SetInventoryActiveActor(bool bOpen, OvSgActorNode* pActor)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->SetActiveActor(bOpen, pActor);
+}
+
+void OvAdventureGameManager::SetInventoryOpen(bool bOpen)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->SetOpen(bOpen, false);
+}
+
+OvSgActorNode* OvAdventureGameManager::GetInventoryActiveActor()
+{
+    const OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
+    return pInventory ? pInventory->GetActiveActor() : nullptr;
+}
+
+void OvAdventureGameManager::ReleaseInventoryActor(OvSgActorNode* pActor)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->ReleaseActor(pActor);
+}
+
+bool OvAdventureGameManager::IsInventoryScreenInitialised(OvSgActorNode* pActor)
+{
+    OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
+    return pInventory && pInventory->IsScreenInitialised(pActor);
+}
+
+bool OvAdventureGameManager::IsInventoryScreenLoading(OvSgActorNode* pActor)
+{
+    OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
+    return pInventory && pInventory->IsScreenLoading(pActor);
+}
+
+bool OvAdventureGameManager::IsInventoryScreenLoaded(OvSgActorNode* pActor)
+{
+    OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
+    return pInventory && pInventory->IsScreenLoaded(pActor);
+}
+
+void OvAdventureGameManager::StartInventoryScreen(OvSgActorNode* pActor)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->StartScreen(pActor);
+}
+
+void OvAdventureGameManager::PollInventoryScreenLoad(OvSgActorNode* pActor)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->PollScreenLoad(pActor);
 }

@@ -4,6 +4,7 @@
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
 #include "core/OvSgNode.h"
+#include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameOverlay.h"
 
 void OvAdventureGameProfileServices::ShowSaveIcon(int32_t bShow)
@@ -71,4 +72,22 @@ std::string OvAdventureGameProfileServices::GetItemName(OvSgNode* pItem)
     // Stand-in: the collectable item node's item name comes with the HUD screens;
     // until then a card is named after its node.
     return pItem ? pItem->GetNameOrDefault() : "NoName";
+}
+
+bool OvAdventureGameProfileServices::HasInventory(OvSgActorNode* pActor)
+{
+    OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
+    return pInventory && pInventory->HasItems(pActor);
+}
+
+void OvAdventureGameProfileServices::SaveInventory(OvSgActorNode* pActor, OvAttribute* pGroup)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->SaveItems(pActor, pGroup);
+}
+
+void OvAdventureGameProfileServices::LoadInventory(OvSgActorNode* pActor, OvAttribute* pGroup)
+{
+    if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+        pInventory->LoadItems(pActor, pGroup);
 }

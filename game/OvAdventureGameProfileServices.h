@@ -7,7 +7,7 @@
 // The save icon and the two tutorial flags are the overlay manager's (through
 // OvAdventureGameOverlay; plain values without one). Stand-in: until the
 // in-game screens land, the defaults below keep the narrative's subtitle type
-// as a plain value, know no cards, and keep no inventories or objectives. The
+// as a plain value, know no cards, and keep no objectives. The
 // user volumes and the music are the audio manager's (plain values without one).
 //
 // Ownership: borrowed; must outlive its registration. Thread: main thread.
@@ -51,9 +51,10 @@ public:
     virtual std::string GetItemName(OvSgNode* pItem);
 
     // An actor's inventory and objective list, kept in a save group.
-    virtual bool HasInventory(OvSgActorNode* pActor) { return false; }
-    virtual void SaveInventory(OvSgActorNode* pActor, OvAttribute* pGroup) {}
-    virtual void LoadInventory(OvSgActorNode* pActor, OvAttribute* pGroup) {}
+    // The inventories are the inventory manager's (none without one).
+    virtual bool HasInventory(OvSgActorNode* pActor);
+    virtual void SaveInventory(OvSgActorNode* pActor, OvAttribute* pGroup);
+    virtual void LoadInventory(OvSgActorNode* pActor, OvAttribute* pGroup);
     virtual bool HasObjectives(OvSgActorNode* pActor) { return false; }
     virtual void SaveObjectives(OvSgActorNode* pActor, OvAttribute* pGroup) {}
     virtual void LoadObjectives(OvSgActorNode* pActor, OvAttribute* pGroup) {}

@@ -1,6 +1,7 @@
 #include "game/OvAdventureGameScreens.h"
 
 #include "game/OvAdventureGameHud.h"
+#include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameOverlay.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvSgLightNode.h"
@@ -13,6 +14,9 @@ void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
     if (eWhich == OvGameScreen_Hud)
         if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
             pHud->ResetHud();
+    if (eWhich == OvGameScreen_Inventory)
+        if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
+            pInventory->ResetInventory();
     if (eWhich == OvGameScreen_Overlay)
         if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
             pOverlay->ResetOverlay();

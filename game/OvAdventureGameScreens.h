@@ -6,7 +6,8 @@
 // SetSpeechControllerFactory, SetDangerLights).
 //
 // The HUD manager's reset goes to it through OvAdventureGameHud, the overlay
-// manager's services through OvAdventureGameOverlay.
+// manager's services through OvAdventureGameOverlay, the inventory manager's
+// reset through OvAdventureGameInventory.
 // The front end's services go to the menu manager's OvMenuScreenInterface
 // (runtime/OvGameNeighbours.h).
 // Stand-in: until the in-game screen, enemy and lighting issues land, the

@@ -139,6 +139,8 @@ public:
     // Null restores the stand-in defaults.
     void SetNeighbours(OvOverlayNeighbours* pNeighbours);
     bool IsPackageRefused() const { return m_bPackageRefused; }
+    // The fact and card pop-up is open or closing.
+    bool IsFactOpen() const { return m_Facts.IsPopupOpen(); }
 
     OvAdventureGame_Overlays m_Overlays;
     int32_t m_bSaveIconShowing = 0;

@@ -52,6 +52,7 @@ public:
     {
         m_Calls.push_back(std::string("SetInventoryActiveActor ") + (bOpen ? "1" : "0"));
     }
+    void ReleaseInventoryActor(OvSgActorNode*) override { m_Calls.push_back("ReleaseInventoryActor"); }
     void SetInventoryOpen(bool bOpen) override
     {
         m_Calls.push_back(std::string("SetInventoryOpen ") + (bOpen ? "1" : "0"));
@@ -122,7 +123,11 @@ public:
         m_pCalls->push_back(std::string("AddItem ") + (pItem ? pItem->GetNameOrDefault() : "null"));
         return m_iAddResult;
     }
-    void RemoveItem(OvNodeBase*) override { m_pCalls->push_back("RemoveItem"); }
+    bool RemoveItem(OvNodeBase*) override
+    {
+        m_pCalls->push_back("RemoveItem");
+        return false;
+    }
     bool HasItem(OvNodeBase*) override { return true; }
     bool IsItemSelected(OvNodeBase*) override { return true; }
     CallLog m_pCalls;

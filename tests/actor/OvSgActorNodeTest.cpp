@@ -580,7 +580,7 @@ TEST_F(OvSgActorNodeInitTest, DeleteRuntimeDataEmptiesTheActorAndFreesTheManager
         EXPECT_EQ(pActor->m_AIManager.m_uiAlertLevel, 0u);
         EXPECT_EQ(pActor->GetDefinition(), nullptr);
         const std::vector<std::string> expected =
-            bHeld ? std::vector<std::string>{"SetCameraTargetActor", "SetPlayerActor", "SetInventoryActiveActor 1",
+            bHeld ? std::vector<std::string>{"SetCameraTargetActor", "SetPlayerActor", "ReleaseInventoryActor",
                                              "OpenPauseForActor 0"}
                   : std::vector<std::string>{};
         EXPECT_EQ(services.m_Calls, expected) << bHeld;

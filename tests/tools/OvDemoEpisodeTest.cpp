@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -27,9 +28,12 @@
 #include "anim/OvAnimationManager.h"
 #include "audio/OvAudioManager.h"
 #include "audio/OvSgAudioNode.h"
+#include "core/OvAttribute.h"
+#include "core/OvMemoryFile.h"
 #include "core/OvSgTransformNode.h"
 #include "core/OvSpinLock.h"
 #include "core/OvStringIdHash.h"
+#include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgInteractableNode.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
@@ -942,6 +946,12 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
          {"LOADING\\HEADER01", "LOADING\\HEADER02", "LOADING\\BGIMG", "LOADING\\FADEPOLY", "LOADING\\SAVE_ANIM",
           "LOADING\\SAVE_ICON"},
          {{"EP01_TITLE", "The Vorkan Deep"}, {"EPISODE_ONE", "EPISODE ONE"}, {"EPISODE_FOUR", "EPISODE FOUR"}}},
+        {kDemoInventoryPackage,
+         "INVENTORY",
+         {"INVENTORY\\INVENTORY", "INVENTORY\\FADER", "INVENTORY\\WHEEL_ANIMS", "INVENTORY\\SLOT01",
+          "INVENTORY\\SLOT04", "INVENTORY\\ITEM_SLOT01", "INVENTORY\\ITEM_SLOT04", "INVENTORY\\ITEMNAME",
+          "INVENTORY\\ITEMDESC"},
+         {{"NOITEMSELECTED", "No item selected"}, {"KEYCARD_NAME", "KEYCARD_NAME"}}},
     };
     SceneManager& rScenes = SceneManager::Get();
     for (const auto& package : aPackages)
@@ -1314,4 +1324,39 @@ TEST_F(OvDemoEpisodeRunTest, TheFrontEndWorkspaceLoadsTheRoomWithItsMirrorOutput
     EXPECT_STREQ(pMirror->GetNameOrDefault(), "OV_ENTITY_mirror_output:0");
     EXPECT_NE(InstanceOf("Demo_Floor", pRoot), nullptr);
     OvNodeBase::Release(pRoot);
+}
+
+// --- The item wheel's part of the demo ---------------------------------------------------------------
+
+// Act 1's item table holds the one item, in the form the inventory manager
+// reads; the player's actor carries the tag that gives it the wheel.
+TEST(OvDemoEpisodeTest, TheItemTableHoldsOneItem)
+{
+    const fs::path root = fs::temp_directory_path() / ("ovdemo-items-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(root.string(), &error)) << error;
+    std::ifstream in(root / kDemoItemTable);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(root);
+    OvMemoryFile file(text);
+    OvXmlDocument document;
+    ASSERT_EQ(document.Load(&file), 1);
+    OvAttribute& rRoot = document.GetRoot();
+    EXPECT_STREQ(rRoot.m_Text.GetCString(), "CollectablesEditor");
+    ASSERT_NE(OvAttribute::FindByName(&rRoot, "Type"), nullptr);
+    EXPECT_STREQ(OvAttribute::FindByName(&rRoot, "Type")->m_Text.GetCString(), "Inventory");
+    OvAttribute* pList = OvAttribute::FindByName(&rRoot, "Collectables");
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->GetChildCount(), 1);
+    EXPECT_STREQ(OvAttribute::FindByName(pList->GetChild(0), "ID")->m_Text.GetCString(), kDemoItemId);
+}
+
+TEST_F(OvDemoEpisodeRunTest, ThePlayersActorIsTaggedForTheWheel)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pActor = InstanceOf(kDemoPlayerActorName);
+    ASSERT_NE(pActor, nullptr);
+    EXPECT_STREQ(pActor->GetTagOrDefault(), kDemoPlayerTag);
 }

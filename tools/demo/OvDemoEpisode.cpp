@@ -24,6 +24,7 @@
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiPopupPackage.h"
 
 namespace fs = std::filesystem;
@@ -466,6 +467,8 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     };
     rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoPlayerName) + "_Controller", iBody));
     OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoPlayerActorName, iBody);
+    actor.m_Tag = kDemoPlayerTag;   // the player's item wheel
+    actor.m_bHasTag = true;
     actor.m_Attributes = {OvPackAttribute::Int("m_ActorType", 0),                 // HumanControlled
                           OvPackAttribute::Int("StartUp_Behaviour", 0, 6),        // HUMANCONTROL
                           OvPackAttribute::Float("MaxSpeedMps", kDemoPlayerMaxSpeed),
@@ -487,6 +490,19 @@ void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& l
     header.m_iParentIndex = iBox;
     header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
     rWriter.AddHeader(header);
+}
+
+bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
+
+// The player's item wheel: its package and act 1's item table of one item.
+bool WriteInventory(const fs::path& root, std::string& rError)
+{
+    const std::vector<OvInventoryItemDesc> items = {{kDemoItemId, "KEYCARD_NAME", "KEYCARD_DESC", "keycard.tga"}};
+    if (!OvWriteUiScreenPackage(OvMakeInventoryScreenDesc(false, items), (root / kDemoInventoryPackage).string(),
+                                rError))
+        return false;
+    // The package's writer made the folder.
+    return WriteText(root / kDemoItemTable, OvMakeItemTableText(items), rError);
 }
 
 // The HUD's package, where the HUD manager asks for it.
@@ -975,6 +991,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo overlay: " + error);
     if (!WriteFrontEnd(root, error))
         return Fail("demo front end: " + error);
+    if (!WriteInventory(root, error))
+        return Fail("demo inventory: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile, IntroScriptText(), error))
         return Fail("demo intro: " + error);

@@ -134,6 +134,13 @@ inline constexpr float kDemoExamineBoxPosition[3] = {kDemoPlayerPosition[0], kDe
 // scene) that cuts to black in its first update, fades back in after
 // kDemoIntroFadeSeconds, then brings the letterbox bars in and takes them out
 // kDemoIntroLetterBoxSeconds later, over the overlay's Popup package.
+// The player's item wheel: the actor is tagged "rovan", the episode's folder
+// holds the wheel's package and act 1's item table of one item (the input
+// control's default bindings put the inventory action on the I key).
+inline constexpr const char* kDemoPlayerTag = "rovan";
+inline constexpr const char* kDemoInventoryPackage = "Data/Episode_1/VelaTool/Inventory/Inventory";
+inline constexpr const char* kDemoItemTable = "Data/Episode_1/VelaTool/Inventory/Episode1_Act1.ECO";
+inline constexpr const char* kDemoItemId = "Demo_Keycard";
 inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
 inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
 inline constexpr float kDemoIntroFadeSeconds = 1.0f;

@@ -135,6 +135,12 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         }
         return OvUiId(SolidTextureName(uiColour));
     };
+    for (const auto& [name, uiColour] : desc.m_Textures)
+    {
+        textures.m_Images.push_back(OvUiMakeDds(1, 1, OvUiDdsFormat::Argb32, uiColour));
+        textures.m_References.push_back(
+            OvUiTextureReference{name, 0, false, {}, uint32_t(textures.m_Images.size() - 1)});
+    }
     bool bText = false;
     std::vector<OvUiTrack> tracks;
     std::vector<OvUiObject> objects;
@@ -173,11 +179,6 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         else
             return Fail(rError, "element \"" + element.m_Path + "\": unknown kind \"" + element.m_Kind + "\"");
         objects.push_back(object);
-    }
-    for (const auto& [name, uiColour] : desc.m_Textures)
-    {
-        textures.m_Images.push_back(OvUiMakeDds(1, 1, OvUiDdsFormat::Argb32, uiColour));
-        textures.m_References.push_back(OvUiTextureReference{name, 0, false, {}, uint32_t(textures.m_Images.size() - 1)});
     }
     if (bText || !desc.m_Strings.empty())
     {

@@ -46,7 +46,9 @@ struct OvUiScreenDesc
     std::vector<std::string> m_Roots;    // element paths
     std::vector<OvUiScreenElement> m_Elements;
     std::vector<std::pair<std::string, std::string>> m_Strings;   // name, UTF-8 text
-    std::vector<std::pair<std::string, uint32_t>> m_Textures;     // name, colour: 1 x 1 textures a screen swaps in
+    // Further solid textures by name ("inv_item_none.tga"), for the screens that
+    // set textures of their own: name, colour 0xAARRGGBB.
+    std::vector<std::pair<std::string, uint32_t>> m_Textures;
 };
 
 // The glyph width, height and advance of the built-in font, in font units, and
