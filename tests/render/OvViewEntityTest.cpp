@@ -525,6 +525,11 @@ TEST_F(ViewEntityTest, AMirrorFacingItsMinusZSeesFromTheEyeNotFromItsReflectionI
     EXPECT_NEAR(pQ->WorldMatrix().m[3][2], 6.0, 1e-4) << "T behind the mirror";
     const OvVector3 atEye = TransformPoint(OvVector3(float(eyeK.x), float(eyeK.y), float(eyeK.z)), pQ->m_View);
     EXPECT_NEAR(atEye.Length(), 0.0, 1e-3) << "K sits at the view's eye";
+    // F and G from tools/reference/reflection_camera.py.
+    double fF = 0.0, fG = 0.0;
+    ShearOf(*pQ, pReflector->WorldMatrix(), fF, fG);
+    EXPECT_NEAR(fF, -0.33333, 1e-4);
+    EXPECT_NEAR(fG, 0.66667, 1e-4);
     // A point in front of the mirror appears where the line from K to it
     // crosses the mirror plane: y down the picture as for a mirror facing +z.
     for (const Vec& p : {Vec{0.5, 0.25, -3.0}, Vec{-1.0, -2.0, -7.0}, Vec{1.5, -1.0, 0.0}})
