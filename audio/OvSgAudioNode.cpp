@@ -551,11 +551,16 @@ bool OvSgAudioNode::UpdateLocked()
     switch (CurrentState)
     {
     case Ov_SgAn_WaitingToPlay:
-        if (m_iAnimatorControlChannelIndex != -1)
-            CurrentState = Ov_SgAn_WaitingForAnimTrigger;
-        else
+        if (m_iAnimatorControlChannelIndex == -1)
+        {
             PlayLocked(0);
-        break;
+            break;
+        }
+        // The channel is read in this same update: a value already up on the
+        // first frame is a rise, and the sound starts with it rather than an
+        // update later.
+        CurrentState = Ov_SgAn_WaitingForAnimTrigger;
+        return AnimationTriggerLocked();
     case Ov_SgAn_TriggerCoinditionsNotMet:
         if (HasFlag(OV_AUDIO_SG_RESET_LIMIT_WHEN_INACTIVE))
             CurrentTriggerCount = 0;
@@ -569,27 +574,30 @@ bool OvSgAudioNode::UpdateLocked()
         PlayLocked(0);
         break;
     case Ov_SgAn_WaitingForAnimTrigger:
-    {
-        if (!m_pAnimator)
-            FindAnimatorNode();
-        float fValue = 0.0f;
-        if (!m_pAnimator || m_iAnimatorControlChannelIndex < 0 ||
-            !OvReadAudioChannelTrigger(m_pAnimator, FrameBufferIndex.load(), m_iAnimatorControlChannelIndex, fValue))
-            break;
-        if (fValue == 0.0f)
-        {
-            CurrentTriggerCount = 0;
-            StopLocked();
-            break;
-        }
-        if (CurrentTriggerCount != 0)
-            break;
-        return PlayLocked(0) == 1;
-    }
+        return AnimationTriggerLocked();
     default:
         break;
     }
     return false;
+}
+
+bool OvSgAudioNode::AnimationTriggerLocked()
+{
+    if (!m_pAnimator)
+        FindAnimatorNode();
+    float fValue = 0.0f;
+    if (!m_pAnimator || m_iAnimatorControlChannelIndex < 0 ||
+        !OvReadAudioChannelTrigger(m_pAnimator, FrameBufferIndex.load(), m_iAnimatorControlChannelIndex, fValue))
+        return false;
+    if (fValue == 0.0f)
+    {
+        CurrentTriggerCount = 0;
+        StopLocked();
+        return false;
+    }
+    if (CurrentTriggerCount != 0)
+        return false;
+    return PlayLocked(0) == 1;
 }
 
 void OvSgAudioNode::AnnounceSpeech()

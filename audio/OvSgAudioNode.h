@@ -188,6 +188,9 @@ protected:
     int OpenHandleLocked();
     // Update's work after its gate; true when an animation pulse started the sound.
     bool UpdateLocked();
+    // Reads the bound channel: a value of 0 re-arms, the first non-zero value
+    // after it starts the sound (true when it did).
+    bool AnimationTriggerLocked();
     // Update's gate, then its work; true as UpdateLocked.
     bool UpdateCheckedLocked();
     void AudioStepLocked(float fDelta);

@@ -73,7 +73,7 @@ int OvXmlDocument::WriteContentsTo(OvFile* pFile, void* pDocument)
 int OvXmlDocument::WriteContents(OvFile* pFile)
 {
     OvApplicationInterface* pApplication = OvGetApplication();
-    const OvDateTime date = pApplication ? pApplication->GetDateTime() : OvDateTime{};
+    const OvDateTime date = m_bHasSavedOn ? m_SavedOn : pApplication ? pApplication->GetDateTime() : OvDateTime{};
     char acDate[128];
     std::snprintf(acDate, sizeof(acDate), "%04d_%02d_%02d_%02d_%02d_%02d_%f", date.m_iYear, date.m_iMonth,
                   date.m_iDay, date.m_iHour, date.m_iMinute, date.m_iSecond, double(date.m_fSubSecond));

@@ -12,6 +12,7 @@
 // the document.
 #include <cstdint>
 
+#include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvString.h"
 #include "core/OvXmlHandler.h"
@@ -39,6 +40,15 @@ public:
     // failed, or the tree is nested deeper than the writer allows.
     int Save(OvFile* pFile = nullptr);
 
+    // The date the "Saved On" comment carries in place of the clock's, whose date
+    // is all zeros so that generated files repeat. A file a person reads to see
+    // when it was written (the settings) sets the real one.
+    void SetSavedOn(const OvDateTime& date)
+    {
+        m_SavedOn = date;
+        m_bHasSavedOn = true;
+    }
+
     // Destroys the root's children and empties its name; its text and the file name stay.
     void Clear();
 
@@ -59,4 +69,6 @@ private:
     OvAttribute m_Root;
     char m_acError[OvXmlHandler::ERROR_TEXT_SIZE];
     int32_t m_iErrorLine = 0;
+    OvDateTime m_SavedOn{};
+    bool m_bHasSavedOn = false;
 };

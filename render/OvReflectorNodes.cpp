@@ -358,11 +358,18 @@ void OvSgReflectorNode::UpdateReflectionCamera()
     // 10. Shear about the mirror plane so that T sees what K would.
     const OvVector3 a = TransformPoint(eyeK, view0);
     const OvVector3 b = TransformPoint(eyeT, view0);
-    OvMatrix44 shear;
-    shear.m[2][0] = (a.x - b.x) / fNear;
-    shear.m[2][1] = (bRefract ? a.y - b.y : b.y - a.y) / fNear;
     OvMatrix44 worldInverse;
     OvSgTransformNode::AffineInverse(world, worldInverse);
+    // The shear moves the apparent eye from T to K. Its x term holds on either
+    // side of the mirror (the view's x axis turns with the side T looks from);
+    // its y term changes sign with the side T lies on in the mirror's own space
+    // (b.y - a.y behind a mirror facing its +z, a.y - b.y facing -z). A fixed
+    // sign put the eye of a mirror facing -z as far below its centre as the
+    // camera is above it: the room was seen from under its floor.
+    const float fSide = TransformPoint(eyeT, worldInverse).z < 0.0f ? -1.0f : 1.0f;
+    OvMatrix44 shear;
+    shear.m[2][0] = (a.x - b.x) / fNear;
+    shear.m[2][1] = fSide * (a.y - b.y) / fNear;
     const OvMatrix44 sheared = worldInverse * shear * world;
     OvMatrix44 shearInverse;
     OvSgTransformNode::AffineInverse(sheared, shearInverse);

@@ -31,6 +31,24 @@ OvTimeval OvReadMonotonicTime(void* pUser)
     return value;
 }
 
+OvDateTime OvReadLocalDateTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    OvDateTime date{};
+    if (!localtime_r(&now.tv_sec, &local))
+        return date;
+    date.m_fSubSecond = float(now.tv_nsec) * 1e-9f;
+    date.m_iSecond = local.tm_sec;
+    date.m_iMinute = local.tm_min;
+    date.m_iHour = local.tm_hour;
+    date.m_iMonth = local.tm_mon + 1;
+    date.m_iYear = local.tm_year + 1900;
+    date.m_iDay = local.tm_mday;
+    return date;
+}
+
 // The engine's random generators seed from the clock's GetRandomSeed.
 uint32_t ClockRandomSeed()
 {

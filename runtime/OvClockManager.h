@@ -27,6 +27,10 @@ using OvTimeSourceFunction = OvTimeval (*)(void* pUser);
 // The reading of CLOCK_MONOTONIC (the default time source).
 OvTimeval OvReadMonotonicTime(void* pUser);
 
+// The wall-clock local date and time now, for what a person reads (the settings'
+// "Saved On"); the clock's own GetDateTime stays all zeros.
+OvDateTime OvReadLocalDateTime();
+
 // Written once by the clock's Open: the time-source reading at start-up. The audio
 // thread and some effects measure elapsed time against it.
 extern OvTimeval StartTime;

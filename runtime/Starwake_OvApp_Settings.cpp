@@ -13,6 +13,7 @@
 #include "core/OvCString.h"
 #include "core/OvFile.h"
 #include "core/OvXmlDocument.h"
+#include "runtime/OvClockManager.h"
 #include "runtime/OvFileManager.h"
 #include "runtime/OvGameNeighbours.h"
 #include "runtime/Starwake_OvApp.h"
@@ -299,6 +300,8 @@ void Starwake_OvApp::SaveSettings()
         return;
 
     OvXmlDocument document;
+    // The header says when the player's settings were written.
+    document.SetSavedOn(OvReadLocalDateTime());
     OvAttribute& rRoot = document.GetRoot();
     rRoot.SetName(STARWAKE_SETTINGS_ROOT);
     AddKey(rRoot, KEY_WIDTH, m_iWidth);

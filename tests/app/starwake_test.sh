@@ -67,20 +67,23 @@ windowed)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     STARWAKE_DATA_FOLDER="$tmp/data" "$starwake" -windowed >"$tmp/out" 2>"$tmp/err" &
     pid=$!
-    # Wait for the window (up to 60 s). Without xwininfo, the settings file being
+    # Wait for the window (up to 60 s). Without xwininfo and xprop, the settings file being
     # written back shows that the layer (and SDL's signal handling) is up.
     opened=""
     i=0
     while [ $i -lt 600 ]; do
         kill -0 $pid 2>/dev/null || break
-        if command -v xwininfo >/dev/null 2>&1; then
-            line=$(xwininfo -root -tree 2>/dev/null | grep '"Starwake": ("starwake"')
+        if command -v xwininfo >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
+            # Only this program's window: other runs may share the display.
+            line=$(xwininfo -root -tree 2>/dev/null | grep '"Starwake": ("starwake"' | while read -r id rest; do
+                xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" && echo "$id $rest"
+            done | head -n 1)
             if [ -n "$line" ]; then
                 opened=$line
                 break
             fi
         elif grep -q 'Orvane Xml' "$tmp/config/Starwake/settings.xml" 2>/dev/null; then
-            opened="(settings written back; xwininfo not installed, size not checked)"
+            opened="(settings written back; xwininfo or xprop not installed, size not checked)"
             sleep 2
             break
         fi
@@ -89,7 +92,7 @@ windowed)
     done
     [ -n "$opened" ] || { kill -KILL $pid 2>/dev/null; fail "no window opened"; }
     echo "window: $opened"
-    if command -v xwininfo >/dev/null 2>&1; then
+    if command -v xwininfo >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
         echo "$opened" | grep -q ' 1024x576+' || { kill -KILL $pid; fail "window size is not 1024x576"; }
     fi
     # Frames keep running until the close request.

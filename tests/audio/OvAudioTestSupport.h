@@ -214,8 +214,15 @@ protected:
     // The manager, opened, with its audio thread stopped unless bKeepThread.
     OvAudioManager& OpenAudio(bool bKeepThread = false)
     {
+        if (!m_pAudio)
+            m_pPreviousInstance = OvAudioManager::s_pInstance;
         m_pAudio = std::make_unique<OvAudioManager>();
         m_pAudio->m_uiExtFlags |= Bnf_Static;   // the test owns it
+        // It is the audio manager while the test runs, even after another test
+        // had the class records make one: a definition's last release hands it
+        // to the instance its class names, and one that does not list it would
+        // never free it.
+        OvAudioManager::s_pInstance = m_pAudio.get();
         EXPECT_EQ(m_pAudio->Open(), 1);
         if (!bKeepThread)
             m_pAudio->m_Thread.Stop();
@@ -238,6 +245,7 @@ protected:
         m_App.m_UpdateList.Empty();
         m_App.m_PostUpdateList.Empty();
         m_pAudio.reset();
+        OvAudioManager::s_pInstance = m_pPreviousInstance;
     }
     // A definition of the file, loaded; the test holds a reference.
     OvDefAudioNode* Sound(const char* pcFile, uint32_t uiFlags = 0)
@@ -256,6 +264,7 @@ protected:
     OvClockManager m_Clock;
     OvFileManager m_Files;
     std::unique_ptr<OvAudioManager> m_pAudio;
+    OvNodeBase* m_pPreviousInstance = nullptr;   // the audio manager before OpenAudio
     std::vector<OvNodeBase*> m_Held;   // released before the manager closes
 };
 

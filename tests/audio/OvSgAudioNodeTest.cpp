@@ -493,6 +493,14 @@ TEST_F(OvSgAudioNodeTest, RisingChannelPulsesStartTheSoundAndSpeechLinesAnnounce
     EXPECT_TRUE(pNode->IsPlaying());
     EXPECT_TRUE(narrative.m_Texts.empty());
     pNode->Stop();
+
+    // A value already up when the instance first updates is a rise: the sound
+    // starts in that first update, with whatever else starts then.
+    OvSgAudioNode* pFresh = Instance(pDef, pAnimator);
+    pFresh->m_uiBaseFlags |= Bnf_TriggerMask;
+    pFresh->Update();
+    EXPECT_TRUE(pFresh->IsPlaying());
+    pFresh->Stop();
     pAnimator->RemoveFromTree(1, 0);
 }
 

@@ -512,6 +512,38 @@ TEST_F(ViewEntityTest, TheReflectionCameraSeesWhatTheEyeSeesInTheMirror)
     EXPECT_EQ(std::memcmp(&pQ->m_Projection, &before, sizeof(before)), 0);
 }
 
+TEST_F(ViewEntityTest, AMirrorFacingItsMinusZSeesFromTheEyeNotFromItsReflectionInTheFloor)
+{
+    // The same 4 x 3 mirror with its mesh facing -z, the eye in front of it
+    // above its centre: the picture is seen from K, above the centre too.
+    OvSgReflectorNode* pReflector =
+        MakeReflector(MakeReflectorDefinition(OvPackReflectorFlags(false, 2, 0), MakeQuadMesh(-2.0f, -1.5f, 2.0f, 1.5f)));
+    pReflector->m_afPlaneNormal[2] = -1.0f;
+    const Vec eyeK{-2, 4, 6};
+    AimCamera(OvVector3(-2, 4, -6), OvVector3());
+    pReflector->UpdateReflectionCamera();
+    OvSgCameraNode* pQ = pReflector->GetReflectionCamera();
+    EXPECT_NEAR(pQ->WorldMatrix().m[3][2], 6.0, 1e-4) << "T behind the mirror";
+    const OvVector3 atEye = TransformPoint(OvVector3(float(eyeK.x), float(eyeK.y), float(eyeK.z)), pQ->m_View);
+    EXPECT_NEAR(atEye.Length(), 0.0, 1e-3) << "K sits at the view's eye";
+    // F and G from tools/reference/reflection_camera.py.
+    double fF = 0.0, fG = 0.0;
+    ShearOf(*pQ, pReflector->WorldMatrix(), fF, fG);
+    EXPECT_NEAR(fF, -0.33333, 1e-4);
+    EXPECT_NEAR(fG, 0.66667, 1e-4);
+    // A point in front of the mirror appears where the line from K to it
+    // crosses the mirror plane: y down the picture as for a mirror facing +z.
+    for (const Vec& p : {Vec{0.5, 0.25, -3.0}, Vec{-1.0, -2.0, -7.0}, Vec{1.5, -1.0, 0.0}})
+    {
+        const double t = -eyeK.z / (p.z - eyeK.z);
+        const Vec hit = eyeK + (p - eyeK) * t;
+        double x = 0.0, y = 0.0;
+        Project(pQ->m_ViewProjection, p, x, y);
+        EXPECT_NEAR(std::fabs(x), std::fabs(hit.x) / 2.0, 1e-4);
+        EXPECT_NEAR(y, -hit.y / 1.5, 1e-4);
+    }
+}
+
 TEST_F(ViewEntityTest, TheRefractingVariantBendsTheEyeThroughTheSurface)
 {
     // A see-through pane at (1, 2, 0) facing +z, ratio 0.75, depth scale

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <thread>
@@ -117,6 +118,28 @@ TEST_F(StarwakeSettingsTest, KeysAreReadByTheirRulesAndWrittenBackInTableOrder)
                                    {"LevelOfDetailSetting", "0"},
                                    {"TextureSize", "3"}}));
     EXPECT_NE(ReadWholeFile(SettingsPath()).find("<Starwake_Settings>"), std::string::npos);
+}
+
+TEST_F(StarwakeSettingsTest, TheHeaderSaysWhenTheSettingsWereWritten)
+{
+    // The local time to the second, in the header's order, so that texts compare as times.
+    auto Now = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char acText[32];
+        std::strftime(acText, sizeof(acText), "%Y_%m_%d_%H_%M_%S", &local);
+        return std::string(acText);
+    };
+    const std::string before = Now();
+    m_App.LoadSettings();
+    const std::string after = Now();
+    std::smatch match;
+    const std::string text = ReadWholeFile(SettingsPath());
+    ASSERT_TRUE(std::regex_search(text, match, std::regex("Saved On :(\\d{4}(_\\d\\d){5})_\\d+\\.\\d{6}  -->")))
+        << text;
+    EXPECT_LE(before, match[1].str());
+    EXPECT_GE(after, match[1].str());
 }
 
 TEST_F(StarwakeSettingsTest, AHeightWithoutAWidthIsIgnored)

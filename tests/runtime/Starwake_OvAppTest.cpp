@@ -362,10 +362,15 @@ TEST_F(StarwakeAppTest, AnActWithoutARequestRecordFinishesEmpty)
 
 TEST_F(StarwakeAppTest, OnEndSessionTakesTheGridOutAndDropsTheAct)
 {
+    // The act is installed in the test's own folder, not wherever it runs from.
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_Folder);
+    WriteWholeFile("Data/Episode_1/Workspace/Episode1_Act1.rur", "");
     m_App.TokeniseCommandLine("-Episode 1");
     m_App.OnStart();
     FinishQueuedLoads();
     m_App.Update();
+    fs::current_path(previous);
     OvNodeBase* pGrid = m_App.m_pGridInstance;
     ASSERT_NE(pGrid, nullptr);
     ASSERT_NE(m_App.m_pActRoot, nullptr);

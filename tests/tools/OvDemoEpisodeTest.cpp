@@ -133,6 +133,20 @@ TEST(OvDemoEpisodeTest, GeneratingTwiceWritesTheSameFiles)
 // program's ambient term).
 constexpr float kAmbient = 0.4f;
 
+// The light the entity program gives a point: the ambient, plus each light's
+// colour fading linearly with the distance to nothing at its radius.
+OvVector3 LightAt(const OvVector3& at)
+{
+    OvVector3 sum(kAmbient, kAmbient, kAmbient);
+    for (const OvDemoLight& light : OvDemoLights())
+    {
+        const OvVector3 d = at - OvVector3(light.m_afPosition[0], light.m_afPosition[1], light.m_afPosition[2]);
+        const float fReach = std::max(0.0f, 1.0f - d.Length() / light.m_fRadius);
+        sum = sum + OvVector3(light.m_afColour[0], light.m_afColour[1], light.m_afColour[2]) * fReach;
+    }
+    return sum;
+}
+
 class OvDemoEpisodeRunTest : public OvPictureTest
 {
 protected:
@@ -354,12 +368,13 @@ protected:
     }
 
     // One frame of 1/60 s: the input devices, the physics step, then the scene
-    // update and the draw.
+    // update and the draw. The clock counts the frame itself as the frame ends
+    // (counting it here as well would have every other frame number go unused, and
+    // a mirror drawn last frame would count as not drawn).
     void Frame()
     {
         if (m_pInput)
             m_pInput->Update();
-        ++m_pClock->m_uiFrameCount;
         m_pClock->m_fFrameTime = 1.0f / 60.0f;
         OvPhysicsManager::Get()->PostUpdate();
         m_pWindows->RenderAllWindows();
@@ -518,7 +533,7 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     const std::vector<uint32_t>& chimes = started[pChime->GetName()];
     ASSERT_EQ(hums.size(), 1u);
     ASSERT_GE(chimes.size(), 2u);
-    EXPECT_LE(chimes[0], hums[0] + 6) << "the chime did not start with the act";
+    EXPECT_EQ(chimes[0], hums[0]) << "the chime did not start with the act";
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
 
     // The mirror's glass was on screen, so the reflector drew the room into its
@@ -532,17 +547,47 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
     EXPECT_FALSE(pMirrorCentre[0] == kDemoMirrorColour.r && pMirrorCentre[1] == kDemoMirrorColour.g &&
                  pMirrorCentre[2] == kDemoMirrorColour.b)
         << "the mirror's texture was never drawn into";
-    // Where the reflection shows the sky above the walls it is the room's black
-    // clear colour, not a flat colour of its own: some texels are black, none
-    // saturated red.
-    size_t uiBlack = 0, uiRed = 0;
+    // Where nothing is drawn the reflection shows the room's black clear
+    // colour, never a flat colour of its own: no texel is saturated red.
+    size_t uiRed = 0;
     for (size_t i = 0; i < texels.size(); i += 4)
-    {
-        uiBlack += texels[i] + texels[i + 1] + texels[i + 2] == 0 ? 1 : 0;
         uiRed += texels[i] > 200 && texels[i + 1] < 40 && texels[i + 2] < 40 ? 1 : 0;
-    }
-    EXPECT_GT(uiBlack, 0u) << "no sky in the mirror";
     EXPECT_EQ(uiRed, 0u) << "the mirror's sky is red";
+    // The mirror shows the lit room as the window does. Each floor tile whose
+    // centre the reflection camera puts well inside the texture has there the
+    // colour the room's lighting gives it, as the window's floor and boxes below
+    // do: the sandstone under the tile's tone, lit by the ambient and the lights
+    // as they reach it. (A reflection seen from under the floor shows a wall or
+    // the sky there; one lit by the ambient alone has under half the blue the
+    // cool light gives the tiles near the mirror.) The reflection is drawn with
+    // its top at texture row 0.
+    const OvMatrix44& reflection = pMirror->GetReflectionCamera()->m_ViewProjection;
+    int iTiles = 0;
+    for (int i = 0; i < int(kDemoRoomMax[0] - kDemoRoomMin[0]) / 2; ++i)
+        for (int j = 0; j < int(kDemoRoomMax[1] - kDemoRoomMin[1]) / 2; ++j)
+        {
+            const OvVector3 tile(kDemoRoomMin[0] + 1.0f + 2.0f * float(i), kDemoFloorHeight,
+                                 kDemoRoomMin[1] + 1.0f + 2.0f * float(j));
+            auto Clip = [&](int c) {
+                return tile.x * reflection.m[0][c] + tile.y * reflection.m[1][c] + tile.z * reflection.m[2][c] +
+                       reflection.m[3][c];
+            };
+            const float fW = Clip(3);
+            const float fU = 0.5f * (Clip(0) / fW + 1.0f) * kDemoMirrorSize;
+            const float fV = 0.5f * (1.0f - Clip(1) / fW) * kDemoMirrorSize;
+            if (!(fW > 0.0f) || fU < 4.0f || fU > kDemoMirrorSize - 4.0f || fV < 4.0f || fV > kDemoMirrorSize - 4.0f)
+                continue;
+            const OvRGBA tone = (i + j) % 2 ? OvRGBA(255, 255, 255, 255) : OvRGBA(190, 200, 215, 255);
+            const OvVector3 light = LightAt(tile);
+            const float afExpected[3] = {tone.r * 214.0f / 255.0f * light.x, tone.g * 170.0f / 255.0f * light.y,
+                                         tone.b * 112.0f / 255.0f * light.z};
+            const uint8_t* pTexel = &texels[(size_t(fV) * kDemoMirrorSize + size_t(fU)) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(pTexel[c], afExpected[c], 0.08f * afExpected[c] + 6.0f)
+                    << "channel " << c << " of the tile at x " << tile.x << ", z " << tile.z;
+            ++iTiles;
+        }
+    EXPECT_GT(iTiles, 0) << "no floor tile in the mirror";
 
     // Each box fell and rests on the floor.
     for (const OvDemoBox& box : OvDemoBoxes())
@@ -563,17 +608,9 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
         const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
         ASSERT_TRUE(iX >= 0 && iX < kPictureSize && iY >= 0 && iY < kPictureSize) << iX << ", " << iY;
         const uint8_t* p = &frame.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
-        float afLight[3] = {kAmbient, kAmbient, kAmbient};
-        for (const OvDemoLight& light : OvDemoLights())
-        {
-            const OvVector3 d = at - OvVector3(light.m_afPosition[0], light.m_afPosition[1], light.m_afPosition[2]);
-            const float fReach = std::max(0.0f, 1.0f - d.Length() / light.m_fRadius);
-            for (int c = 0; c < 3; ++c)
-                afLight[c] += light.m_afColour[c] * fReach;
-        }
-        const float afBase[3] = {box.m_Colour.r * 236.0f / 255.0f * afLight[0],
-                                 box.m_Colour.g * 232.0f / 255.0f * afLight[1],
-                                 box.m_Colour.b * 220.0f / 255.0f * afLight[2]};
+        const OvVector3 light = LightAt(at);
+        const float afBase[3] = {box.m_Colour.r * 236.0f / 255.0f * light.x, box.m_Colour.g * 232.0f / 255.0f * light.y,
+                                 box.m_Colour.b * 220.0f / 255.0f * light.z};
         float fLow = 2.0f, fHigh = 0.0f;
         for (int c = 0; c < 3; ++c)
         {

@@ -47,7 +47,8 @@ def look_at_point(eye, target, up, p):
     return [-dot(q, r), dot(q, v), dot(q, f)]
 
 
-def reflection(centre, normal, up, eye, refract=False, ratio=1.0, depth_scale=(1.0, 1.0, 1.0)):
+def reflection(centre, normal, up, eye, refract=False, ratio=1.0, depth_scale=(1.0, 1.0, 1.0), z_axis=(0.0, 0.0, 1.0)):
+    """z_axis: the reflector's own z axis in the world (its mesh's normal is +z or -z along it)."""
     v = sub(centre, eye)
     if dot(v, v) > 0.00001:
         s = math.sqrt(dot(v, v))
@@ -71,7 +72,9 @@ def reflection(centre, normal, up, eye, refract=False, ratio=1.0, depth_scale=(1
     a = look_at_point(t, centre, up, k)
     b = look_at_point(t, centre, up, t)
     f = (a[0] - b[0]) / near
-    g = ((a[1] - b[1]) if refract else (b[1] - a[1])) / near
+    # The y term's sign follows the side of the reflector T lies on, along its own z axis.
+    side = -1.0 if dot(offset, list(z_axis)) < 0.0 else 1.0
+    g = side * (a[1] - b[1]) / near
     return k, t, near, f, g
 
 
@@ -89,6 +92,7 @@ if __name__ == "__main__":
     show("mirror at the origin, eye (0, 0, 10)", [0, 0, 0], [0, 0, 1], up, [0, 0, 10])
     show("mirror at the origin, eye (3, 0, 10)", [0, 0, 0], [0, 0, 1], up, [3, 0, 10])
     show("mirror at the origin, eye (-2, 4, 6)", [0, 0, 0], [0, 0, 1], up, [-2, 4, 6])
+    show("mirror at the origin facing -z, eye (-2, 4, -6)", [0, 0, 0], [0, 0, -1], up, [-2, 4, -6])
     show("mirror at the origin, eye on its plane (5, 0, 0)", [0, 0, 0], [0, 0, 1], up, [5, 0, 0])
     show("pane at (1, 2, 0), ratio 0.75, depth scale (1, 1, 2), eye (4, 3, 6)", [1, 2, 0], [0, 0, 1], up,
          [4, 3, 6], refract=True, ratio=0.75, depth_scale=(1.0, 1.0, 2.0))
