@@ -11,7 +11,7 @@
 #   no-display    no DISPLAY, and a video driver that cannot open: one line naming
 #                 DISPLAY and xvfb-run, status 1, and no game running on blind.
 #   demo          under an X server, on the demo data the build wrote beside the
-#                 program: "-Episode 1 -windowed -Frames 60 -Screenshot <file>"
+#                 program: "-Episode 1 -windowed -Frames 360 -Screenshot <file>"
 #                 ends with status 0 after saving a PNG of a picture that is not
 #                 one colour, no shader-cache program is missing, and the sounds
 #                 the level plays are in the data and open (with OpenAL Soft's
@@ -139,7 +139,7 @@ no-display)
 demo)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     shot="$tmp/demo.png"
-    "$starwake" -Episode 1 -windowed -Frames 60 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     grep -q "^Screenshot: $shot\$" "$tmp/out" || fail "the screenshot's path was not printed"
     [ "$(head -c 4 "$shot" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no PNG file"
@@ -201,7 +201,7 @@ hud)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     shot="$tmp/hud.png"
-    "$starwake" -Episode 1 -windowed -Frames 120 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the blue prompt's
     # quad (560, 560, 160 x 60 layout pixels) has its middle at (512, 472), and
