@@ -79,7 +79,10 @@ protected:
         ASSERT_EQ(m_Instances.size(), 1u);
         OvTextureManager* pTextures = OvTextureManager::Get();
         ASSERT_NE(pTextures, nullptr);
-        m_pTexture = dynamic_cast<OvDefTextureNode*>(pTextures->FindDefNodeByName("Ca_Tex"));
+        OvDefNode* pFound = pTextures->FindDefNodeByName("Ca_Tex");   // with a reference
+        ASSERT_NE(pFound, nullptr);
+        m_Held.push_back(pFound);
+        m_pTexture = dynamic_cast<OvDefTextureNode*>(pFound);
         ASSERT_NE(m_pTexture, nullptr);
         ASSERT_NE(m_pTexture->GetResource(), nullptr);
         m_pTexture->MakeAnimation();
