@@ -134,7 +134,7 @@ TEST_F(OvScreenEffectTest, EffectsOfOneUnsortedQueueDrawInSubmissionOrder)
 
 TEST_F(OvScreenEffectTest, FullFrameMemoryDropsTheEffectForThatFrameOnlyAndCountsTheRequest)
 {
-    OvRenderFrameServicesStandIn small(4 * 1024);
+    OvTestFrameServices small(4 * 1024);
     OvSetRenderFrameServices(&small);
     small.m_pCurrentWindow = m_pWindow;
     BeginPass(m_pWindow);
