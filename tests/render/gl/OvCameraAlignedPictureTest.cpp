@@ -20,20 +20,19 @@ namespace
 {
 // kPictureVertex3D with the texture coordinates through the two rows of unit
 // 0's texture matrix (registers 55 and 56).
-const char* const kTexMatrixVertex =
-    "!!ARBvp1.0\n"
-    "PARAM m[4] = { program.env[1..4] };\n"
-    "PARAM t[2] = { program.env[55..56] };\n"
-    "TEMP p;\n"
-    "MUL p, vertex.position.x, m[0];\n"
-    "MAD p, vertex.position.y, m[1], p;\n"
-    "MAD p, vertex.position.z, m[2], p;\n"
-    "MAD result.position, vertex.position.w, m[3], p;\n"
-    "MOV result.color, vertex.color;\n"
-    "DP4 result.texcoord[0].x, t[0], vertex.texcoord[0];\n"
-    "DP4 result.texcoord[0].y, t[1], vertex.texcoord[0];\n"
-    "MOV result.texcoord[0].zw, vertex.texcoord[0];\n"
-    "END\n";
+std::string TexMatrixVertexProgram()
+{
+    std::string text = kPictureVertex3D;
+    const std::string plain = "MOV result.texcoord[0], vertex.texcoord[0];\n";
+    const size_t uiAt = text.find(plain);
+    if (uiAt == std::string::npos)
+        return text;
+    text.replace(uiAt, plain.size(),
+                 "DP4 result.texcoord[0].x, program.env[55], vertex.texcoord[0];\n"
+                 "DP4 result.texcoord[0].y, program.env[56], vertex.texcoord[0];\n"
+                 "MOV result.texcoord[0].zw, vertex.texcoord[0];\n");
+    return text;
+}
 
 const Rgb kRed{255, 0, 0};
 const Rgb kGreen{0, 255, 0};
@@ -61,7 +60,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", kPictureEntityKey, OvGetShaderCacheQualityLevel(), 0,
-                                          kTexMatrixVertex, kPictureFragment3D, &error))
+                                          TexMatrixVertexProgram().c_str(), kPictureFragment3D, &error))
             << error;
         ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", m_pBlits->GetBlitMaterial()->m_Key.m_auiWords,
                                           OvGetShaderCacheQualityLevel(), 0, kTest2DVertexProgram,
