@@ -1047,12 +1047,11 @@ TEST_F(OvDemoEpisodeRunTest, TheGeneratedEpisodeCountsAsInstalled)
     EXPECT_FALSE(m_pAdventure->IsEpisodeInstalled(1));
 }
 
-// The wheel leaves a trail: the act's accumulation node is made with its
-// rendering off, below an instant event whose "BASEIN" message to its children
-// switches it on; the intro script triggers the event as the act starts. The
-// wheel's material has the "Accumulate" bit, so its bars go into the
-// accumulation texture, which the node adds to the frame. The act's other pixel
-// checks run without the scripts, so with the node off.
+// The wheel's trail: the act's accumulation node is made with its rendering
+// off, below an instant event whose "BASEIN" message to its children switches
+// it on; the intro script triggers the event as the act starts. The wheel's
+// material has the "Accumulate" bit, so the accumulation pass runs. The act's
+// other pixel checks run without the scripts, so with the node off.
 TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
 {
     // The scripts, the instant events' manager (where the script finds the
@@ -1110,5 +1109,5 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     EXPECT_NE(pAccumulate->m_uiBaseFlags & Bnf_ActiveRender, 0u) << "the switch's message did not reach it";
     for (int i = 0; i < 30; ++i)
         Frame();
-    EXPECT_NE(pSfx->m_pAccumulateTexture, nullptr) << "the wheel's bars were drawn into the accumulation texture";
+    EXPECT_NE(pSfx->m_pAccumulateTexture, nullptr) << "no accumulation pass";
 }
