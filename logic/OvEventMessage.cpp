@@ -147,10 +147,26 @@ void SendEventMessage(const OvSgEventMessage& rInstance, const OvDefEventMessage
         return;
     HeldRef recipient(rInstance.m_pRecipient ? rInstance.m_pRecipient : rDef.m_pRecipient);
 
+    // A definition whose names were never resolved (read from an image, or read
+    // before its channel opened) resolves them now, so its message is not dropped.
+    OvMessageHandlerBase* pHandler = rDef.m_pHandler;
+    uint32_t uiCategory = rDef.m_uiCategoryIndex;
+    uint32_t uiMessage = rDef.m_uiMessageIndex;
+    if (!pHandler && !rDef.m_CategoryName.IsEmpty())
+    {
+        int32_t iIndex = 0;
+        pHandler = FindMessageHandler(rDef.m_CategoryName.GetCString(), &iIndex);
+        if (pHandler)
+        {
+            uiCategory = uint32_t(iIndex);
+            uiMessage = uint32_t(pHandler->FindMessageIndex(rDef.m_MessageName.GetCString()));
+        }
+    }
+
     OvMessage message;
-    message.m_uiKind = uint16_t(rDef.m_uiCategoryIndex);
-    message.SetCommand(0, uint16_t(rDef.m_uiMessageIndex & 0x7FFFu));
-    message.m_pHandler = rDef.m_pHandler;
+    message.m_uiKind = uint16_t(uiCategory);
+    message.SetCommand(0, uint16_t(uiMessage & 0x7FFFu));
+    message.m_pHandler = pHandler;
     message.SetSender(pInstigator ? pInstigator : pSender);
     message.m_uiParam = uint32_t(rInstance.m_iNumber);
     message.m_Text = rInstance.m_Text;

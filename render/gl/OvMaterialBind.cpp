@@ -294,7 +294,9 @@ int OvDefMaterialNode::Bind(void* pRenderEntry)
     OvDefMaterialNodeBase::PrepareForRender(pRenderEntry);
     OvfRGBA add = Add(ColourAdd, entry.m_ColourAdd);
     OvfRGBA mul = Mul(ColourMul, entry.m_ColourMul);
-    if (WindowFlags() & OV_WINDOW_GLOW_PASS)
+    // The pass bits are the drawing window's: the current window is gone by the
+    // time the lists are drawn.
+    if (DrawingWindowFlags() & OV_WINDOW_GLOW_PASS)
     {
         add = Add(GlowColourAdd, entry.m_ColourAdd);
         mul = Mul(GlowColourMul, entry.m_ColourMul);
@@ -348,7 +350,7 @@ int OvMaterialOverride::Bind(void* pRenderEntry)
     const OvEntityConstantSet* r = entry.m_pRecord;
     OvfRGBA add = Add(m->ColourAdd, entry.m_ColourAdd);
     OvfRGBA mul = Mul(m->ColourMul, entry.m_ColourMul);
-    const uint32_t uiWindow = WindowFlags();
+    const uint32_t uiWindow = DrawingWindowFlags();
     // An entry without an instance passes neutral colours.
     const OvRenderColours neutral;
     const OvRenderColours& pass = entry.m_pInstance ? entry.m_pInstance->m_State.m_Colours : neutral;

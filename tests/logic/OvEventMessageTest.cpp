@@ -195,6 +195,30 @@ TEST_F(EventMessageTest, TheMessageCarriesIndexCategoryParametersAndTheInstigato
     EXPECT_EQ(m_Alpha.m_Deliveries[0].uiCommand, 2u);
 }
 
+// A definition whose names were set but never resolved (its fields filled from
+// an image's attribute chunks) still sends through the channel it names; one
+// naming no channel sends nothing.
+TEST_F(EventMessageTest, NamesNeverResolvedAreResolvedWhenTheMessageIsSent)
+{
+    OvDefEventMessage def;
+    def.m_uiDestination = OV_EVENT_DEST_INSTANCE;
+    def.m_CategoryName = "ALPHA";
+    def.m_MessageName = "PONG";
+    def.SetRecipient(m_pOther);
+    ASSERT_EQ(def.m_pHandler, nullptr);
+    OvSgEventMessage instance;
+    SendEventMessage(instance, def, m_pSender, nullptr);
+    ASSERT_EQ(m_Alpha.m_Deliveries.size(), 1u);
+    EXPECT_EQ(m_Alpha.m_Deliveries[0].pTarget, m_pOther);
+    EXPECT_EQ(m_Alpha.m_Deliveries[0].uiKind, uint16_t(IndexOf("ALPHA")));
+    EXPECT_EQ(m_Alpha.m_Deliveries[0].uiCommand, 2u * 2u);
+
+    m_Alpha.m_Deliveries.clear();
+    def.m_CategoryName = "NO SUCH CHANNEL";
+    SendEventMessage(instance, def, m_pSender, nullptr);
+    EXPECT_TRUE(m_Alpha.m_Deliveries.empty());
+}
+
 TEST_F(EventMessageTest, NamesResolveByNameAndSurviveAReorderedRegistry)
 {
     OvDefEventMessage def;

@@ -46,6 +46,7 @@
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "render/OvReflectorNodes.h"
+#include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/debug/OvDebugManager.h"
@@ -61,10 +62,13 @@
 #include "render/light/OvSgLightNode.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgBloom.h"
+#include "render/post/OvSgAccumulate.h"
 #include "render/post/OvSgBloomFilter.h"
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgGodRays.h"
 #include "render/gl/OvPostProcessManagerBase.h"
+#include "runtime/OvMessageManager.h"
+#include "logic/OvTimelineManager.h"
 #include "runtime/OvDefAsyncFileHandle.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvFileManager.h"
@@ -1396,4 +1400,69 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayersActorIsTaggedForTheWheel)
     OvSgNode* pActor = InstanceOf(kDemoPlayerActorName);
     ASSERT_NE(pActor, nullptr);
     EXPECT_STREQ(pActor->GetTagOrDefault(), kDemoPlayerTag);
+}
+
+// The wheel's trail: the act's accumulation node is made with its rendering
+// off, below an instant event whose "BASEIN" message to its children switches
+// it on; the intro script triggers the event as the act starts. The wheel's
+// material has the "Accumulate" bit, so the accumulation pass runs. The act's
+// other pixel checks run without the scripts, so with the node off.
+TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
+{
+    // The scripts, the instant events' manager (where the script finds the
+    // switch) and the message channels, as the program opens them.
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    OvMessageManager* pMessages = OvMessageManager::Get();
+    ASSERT_NE(pMessages, nullptr);
+    auto* pTimelines = dynamic_cast<OvManagerBase*>(OvTimelineManager::s_pInstance);
+    ASSERT_NE(pTimelines, nullptr);
+    m_Listed.back()->m_pNextManager = pTimelines;
+    pTimelines->m_pNextManager = pMessages;
+    pMessages->m_pNextManager = nullptr;
+    m_Listed.push_back(pTimelines);
+    m_Listed.push_back(pMessages);
+    m_pApp->CacheManagerPointers();
+    ASSERT_EQ(pMessages->Open(), 1);
+    struct Closing
+    {
+        OvMessageManager* m_p;
+        ~Closing() { m_p->Close(); }
+    } closing{pMessages};
+    // The switch and the composite's material, as the program starts with them.
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    ASSERT_NE(pSfx, nullptr);
+    pSfx->m_uiEnableAccumulation = 1;
+    pSfx->CreateDefaultMaterials();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pSwitch = InstanceOf(kDemoAccumulateSwitchName);
+    auto* pAccumulate = dynamic_cast<OvSgAccumulate*>(InstanceOf(kDemoAccumulateName));
+    ASSERT_NE(pSwitch, nullptr);
+    ASSERT_NE(pAccumulate, nullptr);
+    EXPECT_EQ(pAccumulate->GetParent(), pSwitch);
+    EXPECT_EQ(pAccumulate->m_uiBaseFlags & Bnf_ActiveRender, 0u) << "made with its rendering off";
+    // The wheel's material carries the "Accumulate" bit (state word B bit 1).
+    auto* pWheel = dynamic_cast<OvSgEntityNode*>(InstanceOf(kDemoWheelName));
+    ASSERT_NE(pWheel, nullptr);
+    auto* pWheelDef = dynamic_cast<const OvDefEntityNode*>(pWheel->GetDefinition());
+    ASSERT_NE(pWheelDef, nullptr);
+    auto* pMesh = dynamic_cast<OvResEntity*>(pWheelDef->GetResource());
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_NE(pMesh->GetSection(0), nullptr);
+    ASSERT_NE(pMesh->GetSection(0)->m_pFirstPacket, nullptr);
+    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pMesh->GetSection(0)->m_pFirstPacket->m_pMaterial);
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_NE(pMaterial->m_BasicState_m_uiState1 & 0x2u, 0u);
+
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_NE(pAccumulate->m_uiBaseFlags & Bnf_ActiveRender, 0u) << "the switch's message did not reach it";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_NE(pSfx->m_pAccumulateTexture, nullptr) << "no accumulation pass";
 }

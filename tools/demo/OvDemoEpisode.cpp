@@ -249,6 +249,43 @@ void GiveWheelBloom(OvLevelImageBuilder& rLevel, OvLevelMesh& rWheel)
     rLevel.m_Materials.push_back(bloom);
 }
 
+// The wheel's material also carries the "Accumulate" bit: its sections go into
+// the accumulation list, so the act's accumulation node leaves a fading trail
+// behind the turning bars.
+void GiveWheelAccumulate(OvLevelImageBuilder& rLevel, const OvLevelMesh& rWheel)
+{
+    rLevel.m_Materials[size_t(rWheel.m_iMaterial)].m_bAccumulate = true;
+}
+
+// The accumulation node and its switch: an instant event in the scene whose
+// message ("BASEIN" "ENABLE_ACTIVERENDER" to its children) switches on the
+// accumulation node below it, which its definition makes with its rendering
+// off. The intro script triggers the event when the act starts.
+void AddAccumulate(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackHeader event;
+    event.m_cDefClassId = OvMakeClassId("OEvD");
+    event.m_Name = kDemoAccumulateSwitchName;
+    event.m_iParentIndex = int32_t(uiScene);
+    event.m_Attributes = {OvPackAttribute::Int("MessageDestination", 2),   // its children
+                          OvPackAttribute::Text("MessageId", "BASEIN"),
+                          OvPackAttribute::Text("MessageParams", "ENABLE_ACTIVERENDER")};
+    const uint32_t uiEvent = rWriter.AddHeader(event);
+    OvPackHeader accumulate;
+    accumulate.m_cDefClassId = OvMakeClassId("OACD");
+    accumulate.m_Name = kDemoAccumulateName;
+    accumulate.m_iParentIndex = int32_t(uiEvent);
+    rWriter.AddHeader(accumulate);
+}
+
+// The intro script's first lines: the accumulation switch's event, triggered
+// through its instance (the image's first); without it the intro runs on.
+std::string AccumulateSwitchScriptText()
+{
+    return std::string("local accumulateSwitch = FindNodeByName(\"") + kDemoAccumulateSwitchName +
+           ":0\")\nif accumulateSwitch then accumulateSwitch:Trigger() end\n";
+}
+
 // A bloom filter in the scene: it adds what is brighter than its threshold to
 // the bloom texture as well (a plain definition behind a generic chunk header).
 void AddBloomFilter(OvImageWriter& rWriter, uint32_t uiScene)
@@ -326,6 +363,7 @@ OvLevelImageBuilder BuildLevel()
     AddBox(wheel, {0, 0, 0}, {0.22f, kDemoWheelHalfLength, 0.22f}, OvRGBA(250, 70, 150, 255));
     AddBox(wheel, {0, 0, -0.1f}, {0.4f, 0.4f, 0.4f}, OvRGBA(250, 250, 250, 255));
     GiveWheelBloom(level, wheel);
+    GiveWheelAccumulate(level, wheel);
     level.m_Meshes.push_back(wheel);
 
     // The mirror's glass on the back wall, and the reflector's template: the
@@ -773,6 +811,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddExamineInteractable(rWriter, level);
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
+    AddAccumulate(rWriter, uiScene);
     return AddWheel(rWriter, level, uiScene, rError);
 }
 
@@ -994,7 +1033,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteInventory(root, error))
         return Fail("demo inventory: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
-    if (!WriteText(root / kDemoIntroScriptFile, IntroScriptText(), error))
+    if (!WriteText(root / kDemoIntroScriptFile, AccumulateSwitchScriptText() + IntroScriptText(), error))
         return Fail("demo intro: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))

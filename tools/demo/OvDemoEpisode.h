@@ -79,6 +79,10 @@ inline constexpr float kDemoWheelHalfLength = 1.5f;
 inline constexpr float kDemoWheelSeconds = 4.0f;
 // The bloom filter in the act (the wheel's material has the "Bloom" bit).
 inline constexpr const char* kDemoBloomFilterName = "Demo_BloomFilter";
+// The accumulation node (the wheel's material has the "Accumulate" bit) below
+// the instant event that switches it on, which the intro script triggers.
+inline constexpr const char* kDemoAccumulateName = "Demo_Accumulate";
+inline constexpr const char* kDemoAccumulateSwitchName = "Demo_Accumulate_Switch";
 inline constexpr const char* kDemoChimeName = "Demo_Chime";
 // A white label in the overlay font, centred above the wheel: the act's project
 // file names its definition and instance (the gadget manager's label classes)

@@ -7,13 +7,16 @@
 // square alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "OvSfxPictureFixture.h"
 #include "core/OvSgTransformNode.h"
 #include "render/OvDisplayListStandIns.h"
+#include "render/gl/OvMaterialManager.h"
 #include "render/post/OvSfxPasses.h"
 #include "render/post/OvSgBloom.h"
 #include "render/post/OvSgBloomFilter.h"
@@ -306,4 +309,55 @@ TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
     AddLevel(model, FromPixels(glowPixels, kPictureSize, kPictureSize), 1.0f);
     EXPECT_LE(MaxDifference(model, glowing, &iX, &iY), 2) << "at " << iX << ", " << iY << ": " << glowing.At(iX, iY);
     EXPECT_GT(glowing.At(kSquareX - 8, kSquareY).r, plain.At(kSquareX - 8, kSquareY).r) << "a halo beside the square";
+}
+
+// With the material manager's glow built-ins handed to the executor, the glow
+// list is drawn with them, not with the entries' own materials: the glow-add
+// built-in draws the square into the glow texture with the square material's
+// glow colours, and the glow-sub built-in's second pass takes the square back
+// out, where the square's own material drew it again. The materials read the
+// glow pass from the window being drawn.
+TEST_F(OvGlowFramePictureTest, TheGlowListDrawsWithTheGlowBuiltIns)
+{
+    OvMaterialManager* pMaterials = OvMaterialManager::Get();
+    ASSERT_NE(pMaterials, nullptr);
+    ASSERT_EQ(pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_ADD), nullptr);
+    LoadSquares(false, true);
+    ASSERT_FALSE(HasFatalFailure());
+    ShowEffectSquare(true);
+    // Without them, the entries' own materials: both passes draw the square.
+    RunFrames(3);
+    const Pixels own = ReadTarget(m_pSfx->m_pGlowTexture);
+    EXPECT_EQ(own.At(kSquareX, kSquareY).r, 255);
+    EXPECT_GT(own.At(kSquareX + 6, kSquareY).r, 50) << "the halo";
+
+    // The built-ins as the manager's runtime data makes them, handed over as
+    // they are made; let go at the end.
+    ASSERT_NE(OvTextureManager::Get()->GetNullWhite(), nullptr);
+    ASSERT_EQ(pMaterials->CreateBuiltInMaterials(), 1);
+    struct Releasing
+    {
+        OvMaterialManager* m_p;
+        ~Releasing() { m_p->DeleteMaterials(); }
+    } releasing{pMaterials};
+    OvDefMaterialNode* pGlowAdd = pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_ADD);
+    const OvDisplayListEffectsStandIn& rFx = OvGetDisplayListEffectsStandIn();
+    ASSERT_EQ(rFx.m_pGlowAddMaterial, pGlowAdd);
+    ASSERT_EQ(rFx.m_pGlowSubMaterial, pMaterials->GetBuiltIn(OV_MATERIAL_GLOW_SUB));
+    // The entity programs for the key the glow built-ins complete to on the square.
+    uint32_t auiGlowKey[8];
+    std::copy(std::begin(kPictureEntityKey), std::end(kPictureEntityKey), auiGlowKey);
+    auiGlowKey[0] = (kPictureEntityKey[0] & ~0xFFFFu) | pGlowAdd->m_Key.m_auiWords[0];
+    std::string error;
+    ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", auiGlowKey, OvGetShaderCacheQualityLevel(), 0,
+                                      kPictureVertex3D, kPictureFragment3D, &error))
+        << error;
+    LoadShaderCache();
+    // The draw sets the glow-add material's colours from the square's material.
+    pGlowAdd->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+    RunFrames(3);
+    const Pixels builtIn = ReadTarget(m_pSfx->m_pGlowTexture);
+    EXPECT_LE(builtIn.At(kSquareX, kSquareY).r, 2) << "the glow-sub built-in's second pass";
+    EXPECT_GT(builtIn.At(kSquareX + 6, kSquareY).r, 50) << "the glow-add built-in's square, blurred";
+    EXPECT_EQ(pGlowAdd->ColourMul, OvfRGBA(1.0f, 1.0f, 1.0f, 1.0f)) << "the square material's glow colours";
 }
