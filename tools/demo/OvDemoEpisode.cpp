@@ -133,6 +133,10 @@ const char* const kUiVertexProgram =
 const uint32_t kUiShaderKeys[][8] = {
     {0x5000102u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
     {0x5000102u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
+    // The overlay's text material ("Ov_Material_OvROS_Tex2D"), which the label
+    // above the wheel draws through.
+    {0x5000108u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
+    {0x5000108u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
 };
 // Every graphics quality the settings can pick names its own cache files.
 constexpr uint32_t kQualityLevels = 4;
@@ -962,6 +966,10 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
     static const std::vector<OvDemoShaderKey> s_Keys = {
         {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        // The glow built-ins ("Ov_Material_Glow_Add"/"_Sub") the glow list draws
+        // the level's entities with.
+        {{0x5000118u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
+        {{0x5000118u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         {{0x108u, 0, 0, 0, 0, 0, 0, 0}, true},
     };
     return s_Keys;
