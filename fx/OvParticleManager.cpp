@@ -213,7 +213,7 @@ void OvParticleManager::DebugRender()
         {
             if (pA == pB || std::strcmp(pA->GetNameOrDefault(), pB->GetNameOrDefault()) != 0)
                 continue;
-            // STAND-IN text drawing until the debug overlay's DrawDebugText.
+            // Drawn by the debug overlay's text (through the render folder's drawer).
             OvDrawDebugScreenText(OV_PARTICLE_DUPLICATE_COLOUR, OV_PARTICLE_DUPLICATE_X, fY, pA->GetNameOrDefault());
             fY += OV_PARTICLE_DUPLICATE_LINE;
         }

@@ -135,7 +135,7 @@ void OvSgParticleSystemNode::DebugRender()
             pPool->DebugDraw();
     }
     const char acMarker[2] = {OV_PARTICLE_SYSTEM_MARKER, 0};
-    // STAND-IN text drawing until the debug overlay's DrawWorldText.
+    // Drawn by the debug overlay's world text (through the render folder's drawer).
     OvDrawDebugWorldText(OV_PARTICLE_SYSTEM_MARKER_COLOUR, GetWorldPosition(), 4, acMarker, 1.0f);
     if (m_pBounds)
         DrawDebugBox(*m_pBounds, OV_PARTICLE_SYSTEM_MARKER_COLOUR, 1.0f);
