@@ -175,9 +175,6 @@ protected:
         m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
                     OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get(),
                     OvGadgetManager::Get(),  m_pAdventure,              OvSfxManager::Get()};
-        // The act's project hangs its label in the default scene of the frame's
-        // own scene graph manager, which lists the scene class for it.
-        OvSgSceneNode::s_Rtti.RegisterWithManager();
         OvManagerBase* pLast = m_pThreads.get();
         for (OvManagerBase* pManager : m_Listed)
         {
@@ -188,7 +185,8 @@ protected:
         pLast->m_pNextManager = nullptr;
         m_pApp->CacheManagerPointers();
         // The frame's scene manager lists the scene class as the game's does, so
-        // project entries find their scene parents.
+        // project entries find their scene parents (the label hangs in its default
+        // scene).
         if (!m_pScenes->FindClassOfId(OvSgSceneNode::s_Rtti.GetClassId()))
             m_pScenes->AddClass(&OvSgSceneNode::s_Rtti);
         ASSERT_EQ(m_pAdventure->CreateRuntimeData(), 1);
