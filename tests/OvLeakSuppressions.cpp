@@ -1,6 +1,7 @@
 // Leak-check set-up for the test programs that open an SDL window or a GL context
 // (each lists this source in its tests/<folder>/CMakeLists.txt).
 #include <dlfcn.h>
+#include <stdlib.h>
 
 // The system libraries SDL and the GL driver load (D-Bus, the X and GL drivers)
 // keep allocations for the life of the process; the leak checker is told to
@@ -24,6 +25,10 @@ struct KeepDriversLoaded
 {
     KeepDriversLoaded()
     {
+        // llvmpipe's worker threads leave dynamic TLS behind that crashes the leak
+        // checker's tracer at exit; drawing on the calling thread avoids it. An
+        // explicit setting still wins.
+        setenv("LP_NUM_THREADS", "0", 0);
         const char* const apcLibraries[] = {"libGL.so.1", "libGLX_mesa.so.0", "libdbus-1.so.3",
                                             "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
         for (const char* pcLibrary : apcLibraries)
