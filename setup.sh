@@ -24,6 +24,13 @@ case "$mode" in
     cmake --build build -j"$jobs" --target starwake
     # The settings file holds no window mode, so the demo always starts windowed.
     args=(-Episode 1 -windowed)
+    # A first start shows every effect the demo holds: the highest picture quality
+    # (the program's own default is the middle one). Settings already there stay.
+    settings="${XDG_CONFIG_HOME:-$HOME/.config}/Starwake/settings.xml"
+    if [ ! -e "$settings" ]; then
+      mkdir -p "$(dirname "$settings")"
+      printf '<Starwake_Settings>\n    <m_uiGraphicsQuality>3</m_uiGraphicsQuality>\n</Starwake_Settings>\n' >"$settings"
+    fi
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
       exec ./build/app/starwake "${args[@]}" "$@"
     fi

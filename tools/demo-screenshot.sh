@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures: docs/demo.png of the demo episode (the
 # program built by "./setup.sh run" draws 1500 frames in a 320 x 180 window on a
-# virtual screen, xvfb-run, and saves the last one) and docs/front-end.png of
+# virtual screen, xvfb-run, at the highest picture quality, and saves the last one) and docs/front-end.png of
 # the front end (started without "-Episode": the splash over the front-end scene).
 #   tools/demo-screenshot.sh [path of the starwake program]
 set -euo pipefail
@@ -15,6 +15,7 @@ cat > "$tmp/Starwake/settings.xml" <<'XML'
 <Starwake_Settings>
     <m_uiWidth>320</m_uiWidth>
     <m_uiHeight>180</m_uiHeight>
+    <m_uiGraphicsQuality>3</m_uiGraphicsQuality>
 </Starwake_Settings>
 XML
 mkdir -p docs

@@ -55,5 +55,9 @@ void OvSgAccumulate::Draw(void*)
     pMaterial->SetTexture(pSfx->m_pAccumulateTexture);
     OvSfxSetBlend(pMaterial, OV_BLEND_ADD_NO_ALPHA);
     pMaterial->Apply();
-    pBlits->DrawRect(OvRGBA(255, 255, 255, 255), OvVector3(0.0f, 0.0f, 0.0f), OV_SFX_SCREEN, OV_SFX_SCREEN);
+    // The texture's first row is the bottom of the picture (it was drawn as the
+    // window is); the blit's first row is the top.
+    const OvBlitRect upright{0.0f, 1.0f, 1.0f, -1.0f};
+    pBlits->DrawRectUV(OvRGBA(255, 255, 255, 255), OvVector3(0.0f, 0.0f, 0.0f), OV_SFX_SCREEN, OV_SFX_SCREEN,
+                       upright);
 }

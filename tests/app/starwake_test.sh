@@ -30,6 +30,11 @@
 #                 shows the HUD's blue prompt in its colour where the layout puts
 #                 it, bottom centre, while the player's focus is on the examine
 #                 box, and not at the same place mirrored top to bottom.
+#   effects       the demo at quality 1 (no bloom, no accumulation) and at quality
+#                 3, 320 x 180, 120 frames each (the same wheel angle): beside the
+#                 wheel's bars the bloom's halo and the accumulation's trail make
+#                 the sky brighter at quality 3, while the sky further away is
+#                 nearly unchanged (third argument: the PNG pixel reader).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -215,6 +220,40 @@ hud)
     near_blue "$at" || fail "under the prompt: $at, not the prompt's blue (32 96 224)"
     mirrored=$("$pixel" "$shot" 512 103) || fail "the screenshot was not read"
     if near_blue "$mirrored"; then fail "the prompt is upside down"; fi
+    ;;
+effects)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    for quality in 1 3; do
+        cat > "$tmp/config/Starwake/settings.xml" <<XML
+<Starwake_Settings>
+    <m_uiWidth>320</m_uiWidth>
+    <m_uiHeight>180</m_uiHeight>
+    <m_uiGraphicsQuality>$quality</m_uiGraphicsQuality>
+</Starwake_Settings>
+XML
+        "$starwake" -Episode 1 -windowed -Frames 120 -Screenshot "$tmp/q$quality.png" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+    done
+    # The mean gain in brightness (quality 3 over quality 1) at the given points.
+    gain() {
+        total=0
+        count=0
+        for point in "$@"; do
+            x=${point%,*}
+            y=${point#*,}
+            low=$("$pixel" "$tmp/q1.png" "$x" "$y") || fail "the screenshot was not read"
+            high=$("$pixel" "$tmp/q3.png" "$x" "$y") || fail "the screenshot was not read"
+            total=$(echo "$low $high" | awk -v t="$total" '{ print t + ($4 + $5 + $6 - $1 - $2 - $3) / 3 }')
+            count=$((count + 1))
+        done
+        echo "$total $count" | awk '{ printf "%d\n", $1 / $2 }'
+    }
+    # The wheel's hub is at (181, 54); its upright bar runs through x 180-182.
+    beside=$(gain 176,44 176,48 176,58 176,60)
+    far=$(gain 164,40 164,62 200,40 200,62)
+    echo "beside the bars: +$beside, further away: +$far"
+    [ "$beside" -ge $((far + 8)) ] || fail "no halo or trail beside the wheel (+$beside against +$far further away)"
     ;;
 *)
     echo "unknown case $case_name"

@@ -1463,4 +1463,36 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     for (int i = 0; i < 30; ++i)
         Frame();
     EXPECT_NE(pSfx->m_pAccumulateTexture, nullptr) << "no accumulation pass";
+    // The accumulation texture holds the wheel where the window shows it (its
+    // rows bottom up, as the window's), and nothing far from it.
+    OvResTexture* pResource = pSfx->m_pAccumulateTexture->GetResource();
+    ASSERT_NE(pResource, nullptr);
+    const int32_t iWidth = int32_t(pResource->m_uiWidth);
+    const int32_t iHeight = int32_t(pResource->m_uiHeight);
+    std::vector<uint8_t> texels(size_t(iWidth) * size_t(iHeight) * 4);
+    OvGL().ActiveTexture(GL_TEXTURE0);
+    OvGL().BindTexture(GL_TEXTURE_2D, pResource->GetName(0));
+    OvGL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    OvGL().GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    OvGL().BindTexture(GL_TEXTURE_2D, 0);
+    OvForgetActiveTextureUnit();
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(
+        OvVector3(kDemoWheelPosition[0], kDemoWheelPosition[1], kDemoWheelPosition[2]));
+    const float fWheelX = s.x * float(iWidth) / OV_VIRTUAL_SCREEN_SIZE;
+    const float fWheelY = float(iHeight) - s.y * float(iHeight) / OV_VIRTUAL_SCREEN_SIZE;
+    float fSumX = 0.0f, fSumY = 0.0f;
+    int iLit = 0;
+    for (int32_t y = 0; y < iHeight; ++y)
+        for (int32_t x = 0; x < iWidth; ++x)
+        {
+            const uint8_t* pTexel = &texels[(size_t(y) * size_t(iWidth) + size_t(x)) * 4];
+            if (std::max({pTexel[0], pTexel[1], pTexel[2]}) <= 16)
+                continue;
+            fSumX += float(x);
+            fSumY += float(y);
+            ++iLit;
+        }
+    ASSERT_GT(iLit, 0) << "the accumulation texture is black";
+    EXPECT_NEAR(fSumX / float(iLit), fWheelX, 0.1f * float(iWidth));
+    EXPECT_NEAR(fSumY / float(iLit), fWheelY, 0.1f * float(iHeight));
 }

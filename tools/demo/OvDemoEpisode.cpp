@@ -971,6 +971,9 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
         {{0x5000118u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000118u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         {{0x108u, 0, 0, 0, 0, 0, 0, 0}, true},
+        // The level's materials as the two higher quality levels complete them.
+        {{0x5000002u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
+        {{0x5000002u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
     };
     return s_Keys;
 }

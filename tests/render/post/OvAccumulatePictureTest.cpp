@@ -20,10 +20,11 @@ constexpr float kHalf = 1.5f;
 // The square's places: +x lands on the window's left.
 constexpr float kPlaceA = 1.5f;
 constexpr float kPlaceB = -3.0f;
-// Pixels at the middle of each place (rows from the bottom).
+// Above the window's middle, so that a composite drawn upside down misses it.
+constexpr float kLift = 2.0f;
+// Pixels at the middle of each place.
 constexpr int32_t kAX = 24;
 constexpr int32_t kBX = 48;
-constexpr int32_t kRow = 32;
 
 bool Within(const Rgb& a, const Rgb& b, int iTolerance)
 {
@@ -35,7 +36,21 @@ bool Within(const Rgb& a, const Rgb& b, int iTolerance)
 class OvAccumulatePictureTest : public OvSfxPictureFixture
 {
 protected:
-    Rgb At(int32_t iX) { return ReadBackBufferTarget().At(iX, kRow); }
+    Rgb At(int32_t iX) { return ReadBackBufferTarget().At(iX, m_iRow); }
+    // The middle of the rows (from the bottom) where column kAX shows the square.
+    int32_t SquareRow()
+    {
+        const Frame frame = ReadBackBufferTarget();
+        int32_t iLow = -1, iHigh = -1;
+        for (int32_t y = 0; y < kPictureSize; ++y)
+            if (NearRgb(frame.At(kAX, y), Rgb{0, 90, 0}))
+            {
+                iLow = iLow < 0 ? y : iLow;
+                iHigh = y;
+            }
+        return iLow < 0 ? -1 : (iLow + iHigh) / 2;
+    }
+    int32_t m_iRow = 0;
 };
 
 TEST_F(OvAccumulatePictureTest, AMovedSquareLeavesATrailThatLosesThirtyPerFrame)
@@ -53,6 +68,7 @@ TEST_F(OvAccumulatePictureTest, AMovedSquareLeavesATrailThatLosesThirtyPerFrame)
     const float afCorners[4][3] = {{h, h, 0.0f}, {-h, h, 0.0f}, {-h, -h, 0.0f}, {h, -h, 0.0f}};
     OvLevelMesh square = OvLevelMesh::Quad("Acc_Square", afCorners, OvRGBA(0, 90, 0, 255), 0);
     square.m_afPosition[0] = kPlaceA;
+    square.m_afPosition[1] = kLift;
     square.m_afPosition[2] = kDepth;
     level.m_Meshes = {square};
     WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key, MakePictureKey(kPictureEntityKey)});
@@ -68,6 +84,8 @@ TEST_F(OvAccumulatePictureTest, AMovedSquareLeavesATrailThatLosesThirtyPerFrame)
     m_pScene->AddChild(pAccumulate);
     m_Instances.push_back(pAccumulate);
     RunFrames(4);
+    m_iRow = SquareRow();
+    ASSERT_GT(m_iRow, kPictureSize / 2 + 4) << "the square is not in the upper half";
     EXPECT_TRUE(Within(At(kAX), Rgb{0, 90, 0}, 2)) << At(kAX);
 
     // Active: the square's own colour and its accumulated copy are added.
@@ -79,7 +97,7 @@ TEST_F(OvAccumulatePictureTest, AMovedSquareLeavesATrailThatLosesThirtyPerFrame)
     // Moved: the frame after next shows it at B; A keeps a fading trail.
     OvMatrix44* pLocal = pSquare->GetLocalMatrixForWrite();
     ASSERT_NE(pLocal, nullptr);
-    pLocal->SetTranslation(OvVector3(kPlaceB, 0.0f, kDepth));
+    pLocal->SetTranslation(OvVector3(kPlaceB, kLift, kDepth));
     RunFrames(1);
     EXPECT_TRUE(Within(At(kAX), Rgb{0, 180, 0}, 2)) << "drawn one frame late " << At(kAX);
     const int aiTrail[] = {222, 192, 162, 162};
