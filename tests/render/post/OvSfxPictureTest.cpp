@@ -18,7 +18,6 @@
 #include "render/gl/OvShaderCache.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "render/gl/OvResTexture.h"
-#include "render/post/OvSfxEffectStandIns.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgOutputScaler.h"
 #include "tools/pack/OvPackSfxPrograms.h"
