@@ -17,6 +17,7 @@
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/post/OvScreenEffect.h"
+#include "render/post/OvSfxPasses.h"
 #include "render/post/OvSfxManager.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
@@ -61,18 +62,6 @@ bool IsSeparator(char c)
     return c == '|' || c == '\\' || c == '/';
 }
 
-uint32_t TextureWidth(const OvDefTextureNode* pTexture)
-{
-    const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
-    return pResource ? pResource->m_uiWidth : 0;
-}
-
-uint32_t TextureHeight(const OvDefTextureNode* pTexture)
-{
-    const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
-    return pResource ? pResource->m_uiHeight : 0;
-}
-
 uint32_t ResourceFlags(const OvDefTextureNode* pTexture)
 {
     const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
@@ -88,15 +77,6 @@ void SetResourceFlag(OvDefTextureNode* pTexture, uint32_t uiFlag)
 void SetSampling(OvDefTextureNode* pTexture, uint32_t uiFields)
 {
     pTexture->m_uiSamplerFlags = (pTexture->m_uiSamplerFlags & ~kSamplingMask) | (uiFields & kSamplingMask);
-}
-
-template <class T>
-void ReleaseField(T*& rpNode)
-{
-    T* pNode = rpNode;
-    rpNode = nullptr;
-    if (pNode)
-        OvNodeBase::Release(pNode);
 }
 
 void AppendUserData(std::vector<OvMaterialUserData>& rList, uint32_t uiRegister, const OvVector4& value)
@@ -191,8 +171,8 @@ void OvSgProjectionPaintNode::InitStageRenderTexture(OvProjectionPaintStage& rSt
                                                      uint32_t uiKind, int32_t iWidth, int32_t iHeight,
                                                      uint32_t uiFormat)
 {
-    const uint32_t uiDefaultWidth = pSource ? TextureWidth(pSource) : kDefaultSize;
-    const uint32_t uiDefaultHeight = pSource ? TextureHeight(pSource) : kDefaultSize;
+    const uint32_t uiDefaultWidth = pSource ? OvSfxWidth(pSource) : kDefaultSize;
+    const uint32_t uiDefaultHeight = pSource ? OvSfxHeight(pSource) : kDefaultSize;
     uint32_t uiWidth = iWidth > 0 ? uint32_t(iWidth) : uiDefaultWidth;
     uint32_t uiHeight = iHeight > 0 ? uint32_t(iHeight) : uiDefaultHeight;
     if (uiWidth == 0 || uiHeight == 0)
@@ -218,7 +198,7 @@ void OvSgProjectionPaintNode::InitStageRenderTexture(OvProjectionPaintStage& rSt
     OvDefTextureNode* pTexture =
         pTextures ? pTextures->CreateTexture("InitStageRenderTexture", uiWidth, uiHeight, uiWord, 0, nullptr, nullptr)
                   : nullptr;
-    ReleaseField(rStage.m_pPaintTexture);
+    OvSfxReleaseField(rStage.m_pPaintTexture);
     rStage.m_pPaintTexture = pTexture;
     if (!pTexture)
         return;
@@ -243,7 +223,7 @@ void OvSgProjectionPaintNode::CreateStageMaterial(OvProjectionPaintStage& rStage
 {
     OvMaterialManager* pMaterials = OvMaterialManager::Get();
     OvDefMaterialNode* pMaterial = pMaterials ? pMaterials->CreateMaterial() : nullptr;
-    ReleaseField(rStage.m_pProjectionMaterial);
+    OvSfxReleaseField(rStage.m_pProjectionMaterial);
     rStage.m_pProjectionMaterial = pMaterial;
     if (!pMaterial)
         return;
@@ -275,7 +255,7 @@ void OvSgProjectionPaintNode::MakeStageScene(OvProjectionPaintStage& rStage, con
 {
     rStage.m_SceneList.m_uiCount = 0;
     OvSceneGraphManager* pScenes = OvSceneGraphManager::Get();
-    ReleaseField(rStage.m_pScene);
+    OvSfxReleaseField(rStage.m_pScene);
     rStage.m_pScene = pScenes ? pScenes->CreateScene() : nullptr;
     if (!rStage.m_pScene)
         return;
@@ -311,7 +291,7 @@ OvDefMaterialNode* OvSgProjectionPaintNode::AddStagesFromMaterial(OvDefEntityNod
     if (pDisplay)
         pDisplay->SetName("ProjectionPaintDisplayMaterial");
 
-    ReleaseField(m_pDisplayDefinition);
+    OvSfxReleaseField(m_pDisplayDefinition);
     m_pDisplayDefinition = pDefinition->CreateCopyWithMaterials(pMaterial);
     if (m_pDisplayDefinition)
     {
@@ -403,19 +383,19 @@ void OvSgProjectionPaintNode::ReleaseStages()
             if (pRender->m_pMaterialOverride == pStage->m_pProjectionMaterial)
                 pRender->m_pMaterialOverride = nullptr;
         }
-        ReleaseField(pStage->m_pProjectionMaterial);
-        ReleaseField(pStage->m_pPaintTexture);
-        ReleaseField(pStage->m_pBrushTexture);
+        OvSfxReleaseField(pStage->m_pProjectionMaterial);
+        OvSfxReleaseField(pStage->m_pPaintTexture);
+        OvSfxReleaseField(pStage->m_pBrushTexture);
         if (pStage->m_pCamera)
             pStage->m_pCamera->RemoveFromTree(1, 0);
         if (pStage->m_pProjectedInstance)
             pStage->m_pProjectedInstance->RemoveFromTree(1, 0);
-        ReleaseField(pStage->m_pProjectedInstance);
-        ReleaseField(pStage->m_pCamera);
+        OvSfxReleaseField(pStage->m_pProjectedInstance);
+        OvSfxReleaseField(pStage->m_pCamera);
         GrowArrayFree(&pStage->m_SceneList);
-        ReleaseField(pStage->m_pScene);
+        OvSfxReleaseField(pStage->m_pScene);
         delete pStage;
     }
     GrowArrayFree(&m_Stages);
-    ReleaseField(m_pDisplayDefinition);
+    OvSfxReleaseField(m_pDisplayDefinition);
 }
