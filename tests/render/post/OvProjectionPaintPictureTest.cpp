@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -253,26 +252,6 @@ protected:
     OvDefMaterialNode* m_pDisplay = nullptr;
     std::vector<OvRGBA> m_Brush;
 };
-
-TEST_F(OvProjectionPaintPictureTest, ProgramNinePassesTheDriversParser)
-{
-    const OvSfxProgramPair& pair = OvSfxProjectionPaintProgram();
-    OvGLEntryPoints& gl = OvGL();
-    GLuint auiNames[2] = {};
-    gl.GenProgramsARB(2, auiNames);
-    const GLenum aeTargets[2] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB};
-    const char* apcTexts[2] = {pair.m_pcVertex, pair.m_pcFragment};
-    for (size_t i = 0; i < 2; ++i)
-    {
-        EXPECT_TRUE(OvLoadARBProgram(aeTargets[i], auiNames[i], apcTexts[i], uint32_t(std::strlen(apcTexts[i])),
-                                     nullptr));
-        GLint iPosition = 0;
-        gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
-        EXPECT_EQ(iPosition, -1) << apcTexts[i];
-    }
-    gl.DeleteProgramsARB(2, auiNames);
-    OvForgetBoundShaderPair();
-}
 
 TEST_F(OvProjectionPaintPictureTest, ACentredBrushPaintsOnlyItsFootprintAsTheProjectionPredicts)
 {

@@ -306,7 +306,8 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
 
 TEST_F(OvSfxPictureTest, HandWrittenProgramsPassTheDriversParser)
 {
-    for (const OvSfxProgramPair* pPair : {&OvSfxCopyOpaqueProgram(), &OvSfxLuminanceProgram()})
+    for (const OvSfxProgramPair* pPair :
+         {&OvSfxCopyOpaqueProgram(), &OvSfxLuminanceProgram(), &OvSfxProjectionPaintProgram()})
     {
         SCOPED_TRACE(pPair->m_pcName);
         OvGLEntryPoints& gl = OvGL();
