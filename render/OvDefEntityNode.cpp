@@ -292,6 +292,20 @@ OvDefEntityNode* OvDefEntityNode::SplitMaterial(OvNodeBase* pMaterial)
     return pNew;
 }
 
+OvDefEntityNode* OvDefEntityNode::CreateCopyWithMaterials(OvNodeBase* pMaterial)
+{
+    if (!pMaterial)
+        return nullptr;
+    OvDefEntityNode* pNew = Duplicate();
+    if (!pNew)
+        return nullptr;
+    ForEachPacket(pNew->GetResource(), [pMaterial](OvEntityPacket& rPacket) {
+        if (rPacket.m_pMaterial != pMaterial)
+            OvResEntityBase::SetPacketMaterial(rPacket, pMaterial);
+    });
+    return pNew;
+}
+
 OvDefEntityNode* OvDefEntityNode::DuplicateFiltered(const std::vector<OvNodeBase*>* pMaterials, int bExclude)
 {
     OvDefEntityNode* pNew = NewRegisteredDefinition();

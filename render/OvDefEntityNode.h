@@ -72,6 +72,10 @@ public:
     virtual int ReplaceMaterial(OvNodeBase* pOld, OvNodeBase* pNew);
     // A new definition holding only the packets that use pMaterial.
     virtual OvDefEntityNode* SplitMaterial(OvNodeBase* pMaterial);
+    // A new registered copy whose every packet draws with pMaterial (the copy's
+    // material list is that one material); one reference for the caller. Null
+    // without a material.
+    virtual OvDefEntityNode* CreateCopyWithMaterials(OvNodeBase* pMaterial);
     // A new definition filtered by the list (see CopyInto).
     virtual OvDefEntityNode* DuplicateFiltered(const std::vector<OvNodeBase*>* pMaterials, int bExclude);
     // Copies flags, placement, render values and every level of geometry into

@@ -19,6 +19,7 @@
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowManager.h"
 #include "render/post/OvScreenEffect.h"
+#include "render/post/OvSfxPasses.h"
 #include "render/post/OvSgGlow.h"
 #include "render/post/OvSgOutputScaler.h"
 #include "runtime/OvApp.h"
@@ -58,15 +59,6 @@ uint8_t ClampChannel(float fValue)
     if (!(fValue > 0.0f))
         return 0;
     return fValue >= 255.0f ? 255 : uint8_t(fValue);
-}
-
-template <class T>
-void ReleaseField(T*& rpNode)
-{
-    T* pNode = rpNode;
-    rpNode = nullptr;
-    if (pNode)
-        OvNodeBase::Release(pNode);
 }
 
 void SetState(OvDefMaterialNode* pMaterial, uint32_t uiSet, uint32_t uiClear)
@@ -135,7 +127,7 @@ OvSfxManager::OvSfxManager()
 OvSfxManager::~OvSfxManager()
 {
     ReleaseAll();
-    ReleaseField(m_pGlowTexture);
+    OvSfxReleaseField(m_pGlowTexture);
     if (OvGetEffectsManagerFields() == &m_Published)
         OvSetEffectsManagerFields(nullptr);
     if (OvGetEffectsTargetServices() == this)
@@ -272,14 +264,14 @@ void OvSfxManager::DeleteRuntimeData()
 
 void OvSfxManager::ReleaseAll()
 {
-    ReleaseField(m_pBloomTexture);
-    ReleaseField(m_pAccumulateTexture);
-    ReleaseField(m_pFadeMaterial);
-    ReleaseField(m_pAccumulateMaterial);
-    ReleaseField(m_pLightningMaterial);
-    ReleaseField(m_pDotMaterial);
-    ReleaseField(m_pDefaultOutputScaler);
-    ReleaseField(m_pDefaultGlow);
+    OvSfxReleaseField(m_pBloomTexture);
+    OvSfxReleaseField(m_pAccumulateTexture);
+    OvSfxReleaseField(m_pFadeMaterial);
+    OvSfxReleaseField(m_pAccumulateMaterial);
+    OvSfxReleaseField(m_pLightningMaterial);
+    OvSfxReleaseField(m_pDotMaterial);
+    OvSfxReleaseField(m_pDefaultOutputScaler);
+    OvSfxReleaseField(m_pDefaultGlow);
 }
 
 bool OvSfxManager::DrawnWindowTakesEffects()
@@ -299,7 +291,7 @@ void OvSfxManager::EnsureTarget(OvDefRenderTargetTextureNode*& rpTarget, uint32_
             return;
     }
     ruiRecreate = 0;
-    ReleaseField(rpTarget);
+    OvSfxReleaseField(rpTarget);
     OvTextureManager* pTextures = OvTextureManager::Get();
     OvDefTextureNode* pTexture =
         pTextures ? pTextures->CreateTexture(pcTextureName, uiWidth, uiHeight, OV_SFX_TARGET_FORMAT, 0, nullptr, nullptr)

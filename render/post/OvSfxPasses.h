@@ -10,6 +10,7 @@
 // or material makes the pass do nothing and answers null or false.
 #include <cstdint>
 
+#include "core/OvNodeBase.h"
 #include "core/OvVector4.h"
 
 class OvDefMaterialNode;
@@ -38,6 +39,15 @@ inline constexpr float OV_SFX_BLUR_CENTRE = 0.19947115f;
 
 // Lets go of the material the field holds and clears the field first.
 void OvSfxReleaseMaterial(OvDefMaterialNode*& rpMaterial);
+// The same for a node field of any kind.
+template <class T>
+void OvSfxReleaseField(T*& rpNode)
+{
+    T* pNode = rpNode;
+    rpNode = nullptr;
+    if (pNode)
+        OvNodeBase::Release(pNode);
+}
 // The pooled target (category, width, height, format 0), or null.
 OvDefRenderTargetTextureNode* OvSfxPooledTarget(uint32_t uiCategory, uint32_t uiWidth, uint32_t uiHeight);
 // Width and height of a texture in texels (0 without a resource).

@@ -452,6 +452,29 @@ TEST_F(EntityChunkTest, DuplicatesSplitsReplacementsAndCollectionsFollowThePacke
     GrowArrayFree(&materials);
 }
 
+TEST_F(EntityChunkTest, ACopyWithOneMaterialDrawsEveryPacketWithItAndLeavesTheOriginal)
+{
+    OvTestMaterial& stone = m_Stone;
+    OvTestMaterial& moss = m_Moss;
+    OvTestMaterial& lava = m_Lava;
+    OvDefEntityNode* pDef = MakeDefinition({{OvVector3(), OvVector3(), 1, -1, 0, {&stone, &moss}},
+                                            {OvVector3(), OvVector3(), -1, -1, 0, {&stone}}});
+    EXPECT_EQ(pDef->CreateCopyWithMaterials(nullptr), nullptr);
+    const int32_t iLavaRefs = lava.GetRefCount();
+    OvDefEntityNode* pCopy = Keep(pDef->CreateCopyWithMaterials(&lava));
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, pDef);
+    EXPECT_EQ(pCopy->GetResource()->GetLeaves().size(), 2u);
+    OvPtrArray materials;
+    GrowArrayInit(&materials);
+    EXPECT_EQ(pCopy->CollectMaterials(materials, 0), 1u);
+    EXPECT_EQ(materials.Get(0), &lava);
+    EXPECT_EQ(lava.GetRefCount(), iLavaRefs + 3) << "each of the three packets counts it";
+    EXPECT_EQ(pDef->CollectMaterials(materials, 0), 2u);
+    EXPECT_EQ(materials.Get(0), &stone);
+    GrowArrayFree(&materials);
+}
+
 TEST(EntityImage, ALoadedImageGivesAnEntityDefinitionWhoseResourceChainInstantiates)
 {
     OvTestBuildAndNumberClasses();

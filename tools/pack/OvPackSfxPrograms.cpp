@@ -706,3 +706,91 @@ const OvSfxProgramPair& OvSfxLuminanceProgram()
                                             kGammaLuminanceFragment};
     return s_Pair;
 }
+
+namespace
+{
+// Entry 9, projection painting, for entity draws: every vertex goes to its
+// first texture coordinate in clip space, (2u - 1, 1 - 2v, 0, 1), so the model
+// is drawn where it lies in its texture; the position through the local-to-
+// clip rows (registers 1-4) travels on as texcoord 0. The normal, taken into
+// clip space by the same rows, x and y times the ortho scales (register 50's
+// x, y), normalised, gives the facing value clamp01(-z x 4); texcoord 1 holds
+// (facing, sine, cosine) of the brush's rotation.
+const char* const kProjectionPaintVertex =
+    "!!ARBvp1.0\n"
+    "PARAM m[4] = { program.env[1..4] };\n"
+    "PARAM cam = program.env[50];\n"
+    "PARAM place = { 2.0, -2.0, -1.0, 1.0 };\n"
+    "PARAM four = { 4.0, 4.0, 4.0, 4.0 };\n"
+    "PARAM zero = { 0.0, 0.0, 0.0, 1.0 };\n"
+    "TEMP p, n, t;\n"
+    "MUL p, vertex.position.x, m[0];\n"
+    "MAD p, vertex.position.y, m[1], p;\n"
+    "MAD p, vertex.position.z, m[2], p;\n"
+    "MAD p, vertex.position.w, m[3], p;\n"
+    "MOV result.texcoord[0], p;\n"
+    "MAD result.position.x, vertex.texcoord[0].x, place.x, place.z;\n"
+    "MAD result.position.y, vertex.texcoord[0].y, place.y, place.w;\n"
+    "MOV result.position.zw, zero;\n"
+    "MUL n, vertex.normal.x, m[0];\n"
+    "MAD n, vertex.normal.y, m[1], n;\n"
+    "MAD n, vertex.normal.z, m[2], n;\n"
+    "MUL n.xy, n, cam;\n"
+    "DP3 t.x, n, n;\n"
+    "RSQ t.x, t.x;\n"
+    "MUL n.xyz, n, t.x;\n"
+    "MUL t.x, -n.z, four.x;\n"
+    "MAX t.x, t.x, zero.x;\n"
+    "MIN t.x, t.x, zero.w;\n"
+    "MOV t.yz, cam.zzww;\n"
+    "MOV t.w, zero.w;\n"
+    "MOV result.texcoord[1], t;\n"
+    "MOV result.color, vertex.color;\n"
+    "END\n";
+// The brush at the projected point: (x, y) = P.xy / P.z for a perspective
+// camera (constant 5's x 0), P.xy for an orthographic one (x 1); plus the
+// offset (constant 7's z, w); rotated (x cos + y sin, -x sin + y cos); scaled
+// by constant 7's x, y; u = x / 2 + 0.5, v = 1 - (y / 2 + 0.5). Times the brush
+// colour (constant 6). Alpha times clamp01((k5.y x facing + 1 - k5.y) x the
+// colour multiply's alpha) and min(1, (1 - clamp01(P.z) x k5.w) x 20).
+const char* const kProjectionPaintFragment =
+    "!!ARBfp1.0\n"
+    "PARAM k5 = program.env[5];\n"
+    "PARAM k6 = program.env[6];\n"
+    "PARAM k7 = program.env[7];\n"
+    "PARAM mul = program.env[29];\n"
+    "PARAM half = { 0.5, -0.5, 0.5, 0.5 };\n"
+    "PARAM one = { 1.0, 20.0, 0.0, 0.0 };\n"
+    "TEMP p, q, r, c, t, f;\n"
+    "MOV p, fragment.texcoord[0];\n"
+    "MOV f, fragment.texcoord[1];\n"
+    "RCP t.x, p.z;\n"
+    "MUL q.xy, p, t.x;\n"
+    "LRP q.xy, k5.x, p, q;\n"
+    "ADD q.xy, q, k7.zwzw;\n"
+    "MUL r.x, q.x, f.z;\n"
+    "MAD r.x, q.y, f.y, r.x;\n"
+    "MUL r.y, q.y, f.z;\n"
+    "MAD r.y, -q.x, f.y, r.y;\n"
+    "MUL r.xy, r, k7;\n"
+    "MAD r.xy, r, half, half.zwzw;\n"
+    "TEX c, r, texture[0], 2D;\n"
+    "MUL c, c, k6;\n"
+    "LRP t.x, k5.y, f.x, one.x;\n"
+    "MUL_SAT t.x, t.x, mul.w;\n"
+    "MOV_SAT t.y, p.z;\n"
+    "MAD t.y, -t.y, k5.w, one.x;\n"
+    "MUL t.y, t.y, one.y;\n"
+    "MIN t.y, t.y, one.x;\n"
+    "MUL t.x, t.x, t.y;\n"
+    "MUL c.w, c.w, t.x;\n"
+    "MOV result.color, c;\n"
+    "END\n";
+}  // namespace
+
+const OvSfxProgramPair& OvSfxProjectionPaintProgram()
+{
+    static const OvSfxProgramPair s_Pair = {"projection painting", {EffectKey(9), 0, 0, 0, 0, 0, 0, 0},
+                                            kProjectionPaintVertex, kProjectionPaintFragment};
+    return s_Pair;
+}

@@ -38,3 +38,8 @@ const OvSfxProgramPair& OvSfxGodRaysProgram();
 // the pixel and one texel (env[0].xy) to each side, times 0.2, each channel the
 // dot product with the weights in env[1]; alpha 1, clamped.
 const OvSfxProgramPair& OvSfxLuminanceProgram();
+// Entry 9, projection painting: an entity pair (positions through registers
+// 1-4, the camera data in register 50). The key is the entry's base key: an
+// entity draw completes it from the model's streams, so writers file the pair
+// under the key the painting material completes to.
+const OvSfxProgramPair& OvSfxProjectionPaintProgram();

@@ -14,7 +14,6 @@
 #include "render/OvRenderState.h"
 #include "render/OvRenderTestBackEnd.h"
 #include "render/gl/OvGraphicsSettings.h"
-#include "render/post/OvSfxEffectStandIns.h"
 #include "render/post/OvSgBloom.h"
 #include "render/post/OvSgBloomFilter.h"
 #include "render/post/OvSgGlow.h"

@@ -18,7 +18,6 @@
 #include "render/gl/OvShaderCache.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "render/gl/OvResTexture.h"
-#include "render/post/OvSfxEffectStandIns.h"
 #include "render/post/OvSfxManager.h"
 #include "render/post/OvSgOutputScaler.h"
 #include "tools/pack/OvPackSfxPrograms.h"
@@ -307,7 +306,8 @@ TEST_F(OvSfxPictureTest, OutputScalerRedrawsTheFrameOnlyAtItsOutputSize)
 
 TEST_F(OvSfxPictureTest, HandWrittenProgramsPassTheDriversParser)
 {
-    for (const OvSfxProgramPair* pPair : {&OvSfxCopyOpaqueProgram(), &OvSfxLuminanceProgram()})
+    for (const OvSfxProgramPair* pPair :
+         {&OvSfxCopyOpaqueProgram(), &OvSfxLuminanceProgram(), &OvSfxProjectionPaintProgram()})
     {
         SCOPED_TRACE(pPair->m_pcName);
         OvGLEntryPoints& gl = OvGL();
