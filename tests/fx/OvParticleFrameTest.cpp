@@ -113,18 +113,7 @@ protected:
         m_pWorkspaces = OvWorkspaceManager::Get();
         m_pFiles = OvFileManager::Get();
         ASSERT_TRUE(m_pParticles && m_pProjects && m_pWorkspaces && m_pFiles);
-        OvManagerBase* pLast = m_pApp->m_pFirstManager;
-        while (pLast->m_pNextManager)
-            pLast = pLast->m_pNextManager;
-        m_pSavedLast = pLast;
-        OvManagerBase* apAdded[] = {m_pParticles, m_pProjects, m_pWorkspaces, m_pFiles};
-        for (OvManagerBase* pManager : apAdded)
-        {
-            pLast->m_pNextManager = pManager;
-            pLast = pManager;
-        }
-        pLast->m_pNextManager = nullptr;
-        m_pApp->CacheManagerPointers();
+        AppendManagers({m_pParticles, m_pProjects, m_pWorkspaces, m_pFiles});
         ASSERT_EQ(m_pParticles->Open(), 1);
         m_pParticles->m_uiManagerFlags |= OV_MANAGER_OPENED;
         m_Folder = fs::temp_directory_path() / ("ovfx-" + std::to_string(::getpid()));
@@ -147,7 +136,6 @@ protected:
         // The project manager lists the project, which holds the loaded nodes.
         OvDrainListedNodes([this] { FlushDeferred(); }, {m_pProjects, m_pWorkspaces, m_pParticles});
         m_pParticles->EmptyGlobalLists();
-        m_pSavedLast->m_pNextManager = nullptr;
         std::error_code error;
         fs::remove_all(m_Folder, error);
         ParticleFrameTest::TearDown();
@@ -157,7 +145,6 @@ protected:
     OvProjectManager* m_pProjects = nullptr;
     OvWorkspaceManager* m_pWorkspaces = nullptr;
     OvFileManager* m_pFiles = nullptr;
-    OvManagerBase* m_pSavedLast = nullptr;
     OvDefProjectNode* m_pProject = nullptr;
     fs::path m_Folder;
 };

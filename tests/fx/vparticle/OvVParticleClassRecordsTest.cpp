@@ -9,6 +9,7 @@
 
 #include "OvVParticleTestSupport.h"
 #include "core/OV_RTTI.h"
+#include "core/OvRecordTableChecks.h"
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
 #include "fx/vparticle/OvMdlParticleStandIns.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
@@ -86,12 +87,8 @@ TEST_F(VParticleClassRecordsTest, EveryRecordHasItsParentIdFamilyManagerAndFacto
     for (const Row& row : g_aRows)
     {
         SCOPED_TRACE(row.pcName);
-        EXPECT_STREQ(row.pRecord->GetName(), row.pcName);
-        ASSERT_NE(row.pRecord->GetParent(), nullptr);
-        EXPECT_STREQ(row.pRecord->GetParent()->GetName(), row.pcParent);
+        OvExpectRecordRow(row, ids);
         const OvClassId cId = row.pRecord->GetClassId();
-        EXPECT_EQ(std::memcmp(&cId, row.pcId, 4), 0);
-        EXPECT_TRUE(ids.insert(cId).second) << "duplicate id " << row.pcId;
         OvNodeBase** ppSlot = row.bImported ? &OvMdlParticleManager::s_pInstance : &OvVParticleManager::s_pInstance;
         EXPECT_EQ(row.pRecord->GetManagerSlot(), ppSlot);
         OvManagerBase* pManager = static_cast<OvManagerBase*>(*ppSlot);
@@ -128,29 +125,13 @@ TEST_F(VParticleClassRecordsTest, EveryRecordHasItsParentIdFamilyManagerAndFacto
 
 TEST_F(VParticleClassRecordsTest, RecordsRegisterInTableOrderAndKindOfIsTheParentWalk)
 {
-    // The global list runs newest first.
-    std::vector<const OV_RTTI*> listed;
-    for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-    {
-        for (const Row& row : g_aRows)
-        {
-            if (row.pRecord == pRecord)
-                listed.insert(listed.begin(), pRecord);
-        }
-    }
-    ASSERT_EQ(listed.size(), std::size(g_aRows));
-    for (size_t i = 0; i < listed.size(); ++i)
-        EXPECT_EQ(listed[i], g_aRows[i].pRecord) << "position " << i << ": " << g_aRows[i].pcName;
+    OvExpectRegistrationOrderAndKindOf(g_aRows);
 
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgVParticleStyleStandard::s_Rtti));
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgVParticleStyleBase::s_Rtti));
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgNode::s_Rtti));
     EXPECT_FALSE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgTransformNode::s_Rtti));
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleForceFunnelNode::s_Rtti, &OvSgTransformNode::s_Rtti));
-    for (const Row& a : g_aRows)
-        for (const Row& b : g_aRows)
-            EXPECT_EQ(OV_RTTI::IsKindOf(a.pRecord, b.pRecord) != 0, OV_RTTI::IsKindOfByName(a.pRecord, b.pcName) != 0)
-                << a.pcName << " / " << b.pcName;
 }
 
 TEST_F(VParticleClassRecordsTest, IdsThatDifferOnlyInCaseOrOrderFindDifferentClasses)

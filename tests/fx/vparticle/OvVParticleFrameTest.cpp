@@ -39,18 +39,7 @@ protected:
         m_pWorkspaces = OvWorkspaceManager::Get();
         m_pFiles = OvFileManager::Get();
         ASSERT_TRUE(m_pParticles && m_pProjects && m_pWorkspaces && m_pFiles);
-        OvManagerBase* pLast = m_pApp->m_pFirstManager;
-        while (pLast->m_pNextManager)
-            pLast = pLast->m_pNextManager;
-        m_pSavedLast = pLast;
-        OvManagerBase* apAdded[] = {m_pParticles, m_pProjects, m_pWorkspaces, m_pFiles};
-        for (OvManagerBase* pManager : apAdded)
-        {
-            pLast->m_pNextManager = pManager;
-            pLast = pManager;
-        }
-        pLast->m_pNextManager = nullptr;
-        m_pApp->CacheManagerPointers();
+        AppendManagers({m_pParticles, m_pProjects, m_pWorkspaces, m_pFiles});
         // As start-up does: open, then the end-of-start-up step.
         m_pParticles->m_uiRandomIndex = OV_VPARTICLE_RANDOM_COUNT + 1;
         ASSERT_EQ(m_pParticles->Open(), 1);
@@ -75,7 +64,6 @@ protected:
         m_pParticles->m_pDefaultParticleMaterial2D = nullptr;
         m_pParticles->m_pDefaultParticleMaterial3D = nullptr;
         OvSetGlobalSpawnMulField(nullptr);
-        m_pSavedLast->m_pNextManager = nullptr;
         std::error_code error;
         fs::remove_all(m_Folder, error);
         FrameTest::TearDown();
@@ -87,7 +75,6 @@ protected:
     OvProjectManager* m_pProjects = nullptr;
     OvWorkspaceManager* m_pWorkspaces = nullptr;
     OvFileManager* m_pFiles = nullptr;
-    OvManagerBase* m_pSavedLast = nullptr;
     OvDefProjectNode* m_pProject = nullptr;
     fs::path m_Folder;
 };
