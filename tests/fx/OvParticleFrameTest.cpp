@@ -122,19 +122,7 @@ protected:
     void TearDown() override
     {
         m_pScene->RemoveFromTree(1, 0);
-        // The project holds what it loaded.
-        if (m_pProject)
-            m_pProject->DeleteRuntimeData();
-        OvNodeBase::Release(m_pProject);
-        // An emitter holds its types, whose reset parent holds the emitter: the
-        // instances' runtime data go first, as at shutdown; then the definitions
-        // let their instances go.
-        for (OvSgNode* pNode = m_pParticles->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
-            pNode->DeleteRuntimeData();
-        for (OvDefNode* pDef = m_pParticles->GetFirstDefNode(); pDef; pDef = pDef->m_pNextDef)
-            pDef->DeleteRuntimeData();
-        // The project manager lists the project, which holds the loaded nodes.
-        OvDrainListedNodes([this] { FlushDeferred(); }, {m_pProjects, m_pWorkspaces, m_pParticles});
+        fxtest::UnloadProject(m_pProject, m_pParticles, [this] { FlushDeferred(); });
         m_pParticles->EmptyGlobalLists();
         std::error_code error;
         fs::remove_all(m_Folder, error);
@@ -187,11 +175,7 @@ TEST_F(ParticleProjectTest, AProjectLoadsIntoTheRunningApplicationAndItsSystemRu
     m_pWorkspaces->FinishLoad();
     ASSERT_NE(m_pProject, nullptr);
 
-    auto Find = [this](const char* pcName) {
-        OvSgNode* pNode = m_pParticles->FindSgNodeByName(pcName);
-        OvNodeBase::Release(pNode);   // the manager's list keeps it
-        return pNode;
-    };
+    auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
     auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(Find("FxSystem"));
     ASSERT_NE(pSystem, nullptr);
     auto* pEmitter = dynamic_cast<OvSgParticleEmitterNode*>(pSystem->GetEmitter(0));

@@ -51,14 +51,7 @@ protected:
     void TearDown() override
     {
         m_pScene->RemoveFromTree(1, 0);
-        if (m_pProject)
-            m_pProject->DeleteRuntimeData();
-        OvNodeBase::Release(m_pProject);
-        for (OvSgNode* pNode = m_pParticles->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
-            pNode->DeleteRuntimeData();
-        for (OvDefNode* pDef = m_pParticles->GetFirstDefNode(); pDef; pDef = pDef->m_pNextDef)
-            pDef->DeleteRuntimeData();
-        OvDrainListedNodes([this] { FlushDeferred(); }, {m_pProjects, m_pWorkspaces, m_pParticles});
+        fxtest::UnloadProject(m_pProject, m_pParticles, [this] { FlushDeferred(); });
         OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial2D);
         OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial3D);
         m_pParticles->m_pDefaultParticleMaterial2D = nullptr;
@@ -109,11 +102,7 @@ TEST_F(VParticleProjectTest, TheRunningApplicationUpdatesTheManagerAndLoadedStyl
     m_pWorkspaces->FinishLoad();
     ASSERT_NE(m_pProject, nullptr);
 
-    auto Find = [this](const char* pcName) {
-        OvSgNode* pNode = m_pParticles->FindSgNodeByName(pcName);
-        OvNodeBase::Release(pNode);   // the manager's list keeps it
-        return pNode;
-    };
+    auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
     auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(Find("VSystem"));
     auto* pEmitter = dynamic_cast<OvSgVParticleEmitterNode*>(Find("VEmitter"));
     auto* pStyleA = dynamic_cast<OvSgVParticleStyleStandard*>(Find("VStyleA"));
