@@ -5,8 +5,9 @@
 // reached through an index map from logical to physical stream. A pass that
 // rewrites a stream from itself writes a work stream and swaps the two map
 // entries instead of copying, so a stream pointer is valid only until the next
-// pass. Rows are packed: removal moves the last row into the gap. The pool's
-// per-frame update and geometry are still to come (they keep the base's).
+// pass. Rows are packed: removal moves the last row into the gap.
+// STAND-IN until the pool update and drawing are built: Update, BuildGeometry
+// and ApplyForce keep the base's (nothing).
 //
 // Ownership: owned by its container; the streams, the stream table and the map
 // are the pool's own and freed by Release. Rows are never given back before

@@ -11,8 +11,10 @@
 #include "core/OvRandom.h"
 #include "fx/vparticle/OvVParticleManager.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowTestFixture.h"
 
 namespace
@@ -253,5 +255,25 @@ TEST_F(VParticleQualityTest, BothDefaultMaterialsAreBuiltByTheMaterialManager)
     OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial3D);
     m_pParticles->m_pDefaultParticleMaterial2D = nullptr;
     m_pParticles->m_pDefaultParticleMaterial3D = nullptr;
+    FlushDeferred();
+}
+
+TEST_F(VParticleQualityTest, TheEffectsManagersDotTextureIsStageZeroOfBothDefaults)
+{
+    OvTextureManager* pTextures = OvTextureManager::Get();
+    ASSERT_NE(pTextures, nullptr);
+    auto* pDot = Hold(new OvDefTextureNode);
+    pDot->SetName("Ov_SfxDefaultTexture_Dot");
+    pTextures->AddDefNode(pDot);
+    m_pParticles->CreateDefaults();
+    ASSERT_NE(m_pParticles->m_pDefaultParticleMaterial2D, nullptr);
+    EXPECT_EQ(m_pParticles->m_pDefaultParticleMaterial2D->GetStageTexture(0), pDot);
+    EXPECT_EQ(m_pParticles->m_pDefaultParticleMaterial3D->GetStageTexture(0), pDot);
+    EXPECT_NE(m_pParticles->m_pDefaultParticleMaterial2D->m_BasicState_m_uiState & OV_MS_ALPHA_BLEND, 0u);
+    OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial2D);
+    OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial3D);
+    m_pParticles->m_pDefaultParticleMaterial2D = nullptr;
+    m_pParticles->m_pDefaultParticleMaterial3D = nullptr;
+    pTextures->RemoveDefNode(pDot);
     FlushDeferred();
 }
