@@ -1,7 +1,6 @@
 #include "fx/vparticle/OvVParticleManager.h"
 
 #include <bit>
-#include <cstring>
 
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
