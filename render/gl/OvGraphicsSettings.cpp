@@ -26,6 +26,29 @@ constexpr QualityColumn QUALITY_COLUMNS[OV_GRAPHICS_QUALITY_MAX + 1] = {
 };
 }  // namespace
 
+namespace
+{
+float* s_pfGlobalSpawnMul = nullptr;
+float s_fSpawnMulInForce = QUALITY_COLUMNS[OV_GRAPHICS_QUALITY_MAX].fSpawnMul;
+}  // namespace
+
+void OvSetGlobalSpawnMulField(float* pfField)
+{
+    s_pfGlobalSpawnMul = pfField;
+    if (pfField)
+        *pfField = s_fSpawnMulInForce;
+}
+
+float* OvGetGlobalSpawnMulField()
+{
+    return s_pfGlobalSpawnMul;
+}
+
+float OvGetGlobalSpawnMulInForce()
+{
+    return s_fSpawnMulInForce;
+}
+
 OvGraphicsQualitySwitches& OvGetGraphicsQualitySwitches()
 {
     static OvGraphicsQualitySwitches s_Switches;
@@ -71,7 +94,9 @@ void OvGraphicsSettings::ApplyGraphicsQuality(uint32_t uiLevel, int32_t iOpenGLM
         *pEffects->m_puiAccumulation = column.uiAccumulation;
     }
     LevelOfDetail = column.iLevelOfDetail;
-    rSwitches.GlobalSpawnMul = column.fSpawnMul;
+    s_fSpawnMulInForce = column.fSpawnMul;
+    if (s_pfGlobalSpawnMul)
+        *s_pfGlobalSpawnMul = column.fSpawnMul;
 }
 
 void OvGraphicsSettings::SetPendingGraphicsQuality(uint32_t uiLevel, int32_t iOpenGLMajor)

@@ -4,7 +4,10 @@
 // the pending one (the level the settings file stores). Applying a quality level
 // switches features of several managers in one step through
 // OvGraphicsQualitySwitches: the window manager hands the texture, material and
-// entity managers theirs and the shadow manager's is written through.
+// entity managers theirs and the shadow manager's is written through. The
+// vector-particle manager's "GlobalSpawnMul" lies in a folder above this one: it
+// registers the field here while it lives and the level's value is written
+// through it.
 //
 // Ownership: embedded by value in the window manager; the switch record is a
 // process-wide global. Thread: main thread. Errors: levels above the highest one
@@ -15,9 +18,8 @@ inline constexpr int OV_LOD_ROWS = 5;
 inline constexpr int OV_LOD_COLUMNS = 4;
 inline constexpr uint32_t OV_GRAPHICS_QUALITY_MAX = 3;
 
-// The values ApplyGraphicsQuality sets. Stand-in for the effects manager's and
-// the vector particles' switches (bloom, accumulation, spawn multiplier): they
-// stay here until the post effects and the vector particles read them.
+// The values ApplyGraphicsQuality sets. Stand-in for the effects manager's
+// switches (bloom, accumulation): they stay here until the post effects read them.
 struct OvGraphicsQualitySwitches
 {
     int32_t m_iTextureSizeLevel = 1;
@@ -27,9 +29,17 @@ struct OvGraphicsQualitySwitches
     uint32_t m_uiEnableReflectors = 1;      // entity manager
     uint32_t m_uiEnableBloom = 1;           // the live effects manager's switch is written with it
     uint32_t m_uiEnableAccumulation = 1;    // the same: the RenderList_Accumulate pass
-    float GlobalSpawnMul = 1.0f;            // vector-particle manager
 };
 OvGraphicsQualitySwitches& OvGetGraphicsQualitySwitches();
+
+// The vector-particle manager's "GlobalSpawnMul" (null: withdrawn). Registering
+// writes the spawn multiplier of the level in force into the field at once, so
+// a level applied before the manager opened still holds; ApplyGraphicsQuality
+// writes through it. The field must stay valid until it is withdrawn.
+void OvSetGlobalSpawnMulField(float* pfField);
+float* OvGetGlobalSpawnMulField();
+// The spawn multiplier of the level last applied (1.0 before any).
+float OvGetGlobalSpawnMulInForce();
 
 class OvGraphicsSettings
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/OV_RTTI.h"
+#include "core/OvRecordTableChecks.h"
 #include "core/OvMenu.h"
 #include "core/OvMessage.h"
 #include "core/OvTestApplication.h"
@@ -113,12 +114,8 @@ TEST_F(ParticleClassRecordsTest, EveryRecordHasItsParentIdManagerAndFactory)
     for (const Row& row : g_aRows)
     {
         SCOPED_TRACE(row.pcName);
-        EXPECT_STREQ(row.pRecord->GetName(), row.pcName);
-        ASSERT_NE(row.pRecord->GetParent(), nullptr);
-        EXPECT_STREQ(row.pRecord->GetParent()->GetName(), row.pcParent);
+        OvExpectRecordRow(row, ids);
         const OvClassId cId = row.pRecord->GetClassId();
-        EXPECT_EQ(std::memcmp(&cId, row.pcId, 4), 0);
-        EXPECT_TRUE(ids.insert(cId).second) << "duplicate id " << row.pcId;
         EXPECT_EQ(row.pRecord->GetManagerSlot(), &OvParticleManager::s_pInstance);
         EXPECT_EQ(pManager->FindClassOfId(cId), row.pRecord);
         if (row.pRecord->GetKind() == OV_CLASS_KIND_MANAGER)
@@ -138,19 +135,7 @@ TEST_F(ParticleClassRecordsTest, EveryRecordHasItsParentIdManagerAndFactory)
 
 TEST_F(ParticleClassRecordsTest, RecordsRegisterInTableOrderAndKindOfIsTheParentWalk)
 {
-    // The global list runs newest first.
-    std::vector<const OV_RTTI*> listed;
-    for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-    {
-        for (const Row& row : g_aRows)
-        {
-            if (row.pRecord == pRecord)
-                listed.insert(listed.begin(), pRecord);
-        }
-    }
-    ASSERT_EQ(listed.size(), std::size(g_aRows));
-    for (size_t i = 0; i < listed.size(); ++i)
-        EXPECT_EQ(listed[i], g_aRows[i].pRecord) << "position " << i << ": " << g_aRows[i].pcName;
+    OvExpectRegistrationOrderAndKindOf(g_aRows);
 
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgBasicSingleMatParticleNode::s_Rtti, &OvSgBasicParticleNode::s_Rtti));
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgBasicSingleMatParticleNode::s_Rtti, &OvSgStaticParticleNode::s_Rtti));
@@ -158,10 +143,6 @@ TEST_F(ParticleClassRecordsTest, RecordsRegisterInTableOrderAndKindOfIsTheParent
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSg2DParticleNode::s_Rtti, &OvSgParticleNodeBase::s_Rtti));
     EXPECT_TRUE(OV_RTTI::IsKindOf(&OvDef2DTracerParticleNode::s_Rtti, &OvDefBasicParticleNode::s_Rtti));
     EXPECT_FALSE(OV_RTTI::IsKindOf(&OvSgBasicParticleNode::s_Rtti, &OvSg2DParticleNode::s_Rtti));
-    for (const Row& a : g_aRows)
-        for (const Row& b : g_aRows)
-            EXPECT_EQ(OV_RTTI::IsKindOf(a.pRecord, b.pRecord) != 0, OV_RTTI::IsKindOfByName(a.pRecord, b.pcName) != 0)
-                << a.pcName << " / " << b.pcName;
 }
 
 TEST_F(ParticleClassRecordsTest, TheBasicDefinitionIsMadeByItsClassId)

@@ -113,18 +113,7 @@ protected:
         m_pWorkspaces = OvWorkspaceManager::Get();
         m_pFiles = OvFileManager::Get();
         ASSERT_TRUE(m_pParticles && m_pProjects && m_pWorkspaces && m_pFiles);
-        OvManagerBase* pLast = m_pApp->m_pFirstManager;
-        while (pLast->m_pNextManager)
-            pLast = pLast->m_pNextManager;
-        m_pSavedLast = pLast;
-        OvManagerBase* apAdded[] = {m_pParticles, m_pProjects, m_pWorkspaces, m_pFiles};
-        for (OvManagerBase* pManager : apAdded)
-        {
-            pLast->m_pNextManager = pManager;
-            pLast = pManager;
-        }
-        pLast->m_pNextManager = nullptr;
-        m_pApp->CacheManagerPointers();
+        AppendManagers({m_pParticles, m_pProjects, m_pWorkspaces, m_pFiles});
         ASSERT_EQ(m_pParticles->Open(), 1);
         m_pParticles->m_uiManagerFlags |= OV_MANAGER_OPENED;
         m_Folder = fs::temp_directory_path() / ("ovfx-" + std::to_string(::getpid()));
@@ -133,21 +122,8 @@ protected:
     void TearDown() override
     {
         m_pScene->RemoveFromTree(1, 0);
-        // The project holds what it loaded.
-        if (m_pProject)
-            m_pProject->DeleteRuntimeData();
-        OvNodeBase::Release(m_pProject);
-        // An emitter holds its types, whose reset parent holds the emitter: the
-        // instances' runtime data go first, as at shutdown; then the definitions
-        // let their instances go.
-        for (OvSgNode* pNode = m_pParticles->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
-            pNode->DeleteRuntimeData();
-        for (OvDefNode* pDef = m_pParticles->GetFirstDefNode(); pDef; pDef = pDef->m_pNextDef)
-            pDef->DeleteRuntimeData();
-        // The project manager lists the project, which holds the loaded nodes.
-        OvDrainListedNodes([this] { FlushDeferred(); }, {m_pProjects, m_pWorkspaces, m_pParticles});
+        fxtest::UnloadProject(m_pProject, m_pParticles, [this] { FlushDeferred(); });
         m_pParticles->EmptyGlobalLists();
-        m_pSavedLast->m_pNextManager = nullptr;
         std::error_code error;
         fs::remove_all(m_Folder, error);
         ParticleFrameTest::TearDown();
@@ -157,7 +133,6 @@ protected:
     OvProjectManager* m_pProjects = nullptr;
     OvWorkspaceManager* m_pWorkspaces = nullptr;
     OvFileManager* m_pFiles = nullptr;
-    OvManagerBase* m_pSavedLast = nullptr;
     OvDefProjectNode* m_pProject = nullptr;
     fs::path m_Folder;
 };
@@ -200,11 +175,7 @@ TEST_F(ParticleProjectTest, AProjectLoadsIntoTheRunningApplicationAndItsSystemRu
     m_pWorkspaces->FinishLoad();
     ASSERT_NE(m_pProject, nullptr);
 
-    auto Find = [this](const char* pcName) {
-        OvSgNode* pNode = m_pParticles->FindSgNodeByName(pcName);
-        OvNodeBase::Release(pNode);   // the manager's list keeps it
-        return pNode;
-    };
+    auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
     auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(Find("FxSystem"));
     ASSERT_NE(pSystem, nullptr);
     auto* pEmitter = dynamic_cast<OvSgParticleEmitterNode*>(pSystem->GetEmitter(0));

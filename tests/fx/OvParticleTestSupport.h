@@ -17,6 +17,9 @@
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "world/OvDefProjectNode.h"
+#include "world/OvProjectManager.h"
+#include "world/OvWorkspaceManager.h"
 
 namespace fxtest
 {
@@ -181,4 +184,31 @@ public:
     std::vector<OvNodeBase*> m_Held;
     std::vector<OvSgNode*> m_Roots;
 };
+// An instance the manager lists, found by name (the list keeps it; no reference).
+inline OvSgNode* FindListed(OvManagerBase* pManager, const char* pcName)
+{
+    OvSgNode* pNode = pManager->FindSgNodeByName(pcName);
+    OvNodeBase::Release(pNode);
+    return pNode;
+}
+
+// Lets go of a project a test loaded into a particle manager, as shutdown does.
+template <class Flush>
+void UnloadProject(OvDefProjectNode*& rpProject, OvManagerBase* pParticles, Flush pfnFlush)
+{
+    // The project holds what it loaded.
+    if (rpProject)
+        rpProject->DeleteRuntimeData();
+    OvNodeBase::Release(rpProject);
+    rpProject = nullptr;
+    // An emitter holds its types, whose reset parent holds the emitter: the
+    // instances' runtime data go first, as at shutdown; then the definitions
+    // let their instances go.
+    for (OvSgNode* pNode = pParticles->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+        pNode->DeleteRuntimeData();
+    for (OvDefNode* pDef = pParticles->GetFirstDefNode(); pDef; pDef = pDef->m_pNextDef)
+        pDef->DeleteRuntimeData();
+    // The project manager lists the project, which holds the loaded nodes.
+    OvDrainListedNodes(pfnFlush, {OvProjectManager::Get(), OvWorkspaceManager::Get(), pParticles});
+}
 }  // namespace fxtest

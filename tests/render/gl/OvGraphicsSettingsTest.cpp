@@ -36,10 +36,13 @@ TEST(GraphicsSettingsTest, ApplyWritesTheNineValuesOfItsColumn)
         {3, {1, 1, 1, 1, 1, 1}, 4, 1.0f},
         {3, {1, 1, 1, 1, 1, 1}, -1, 1.0f},
     };
+    float fSpawnMul = 0.0f;   // the vector-particle manager's field
+    OvSetGlobalSpawnMulField(&fSpawnMul);
     for (uint32_t q = 0; q < 4; ++q)
     {
         OvGraphicsSettings settings;
-        OvGetGraphicsQualitySwitches() = OvGraphicsQualitySwitches{-7, 9, 9, 9, 9, 9, 9, -7.0f};
+        OvGetGraphicsQualitySwitches() = OvGraphicsQualitySwitches{-7, 9, 9, 9, 9, 9, 9};
+        fSpawnMul = -7.0f;
         settings.ApplyGraphicsQuality(q, 2);
         const OvGraphicsQualitySwitches& s = OvGetGraphicsQualitySwitches();
         const Column& c = aColumns[q];
@@ -52,8 +55,26 @@ TEST(GraphicsSettingsTest, ApplyWritesTheNineValuesOfItsColumn)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(auiGot[i], c.auiSwitches[i]) << "switch " << i;
         EXPECT_EQ(settings.LevelOfDetail, c.iLod);
-        EXPECT_EQ(s.GlobalSpawnMul, c.fSpawn);
+        EXPECT_EQ(fSpawnMul, c.fSpawn);
+        EXPECT_EQ(OvGetGlobalSpawnMulInForce(), c.fSpawn);
     }
+    OvSetGlobalSpawnMulField(nullptr);
+}
+
+TEST(GraphicsSettingsTest, ARegisteredSpawnMultiplierTakesTheLevelInForceAndIsWrittenUntilWithdrawn)
+{
+    OvGraphicsSettings settings;
+    settings.ApplyGraphicsQuality(1, 2);
+    float fSpawnMul = -1.0f;
+    OvSetGlobalSpawnMulField(&fSpawnMul);
+    EXPECT_EQ(fSpawnMul, 0.75f);
+    EXPECT_EQ(OvGetGlobalSpawnMulField(), &fSpawnMul);
+    settings.ApplyGraphicsQuality(0, 2);
+    EXPECT_EQ(fSpawnMul, 0.5f);
+    OvSetGlobalSpawnMulField(nullptr);
+    settings.ApplyGraphicsQuality(3, 2);
+    EXPECT_EQ(fSpawnMul, 0.5f);
+    EXPECT_EQ(OvGetGlobalSpawnMulInForce(), 1.0f);
 }
 
 TEST(GraphicsSettingsTest, OpenGLOneAllowsAtMostLevelOne)
@@ -63,7 +84,7 @@ TEST(GraphicsSettingsTest, OpenGLOneAllowsAtMostLevelOne)
     EXPECT_EQ(settings.m_uiGraphicsQuality, 1u);
     EXPECT_EQ(settings.m_uiPendingGraphicsQuality, 1u);
     EXPECT_EQ(settings.LevelOfDetail, 3);
-    EXPECT_EQ(OvGetGraphicsQualitySwitches().GlobalSpawnMul, 0.75f);
+    EXPECT_EQ(OvGetGlobalSpawnMulInForce(), 0.75f);
     EXPECT_EQ(OvGetGraphicsQualitySwitches().m_iTextureSizeLevel, 2);
 
     // A level that is no level at all is lowered the same way.
@@ -76,12 +97,13 @@ TEST(GraphicsSettingsTest, SetPendingChangesOnlyThePendingLevel)
     OvGraphicsSettings settings;
     settings.ApplyGraphicsQuality(0, 2);
     const OvGraphicsQualitySwitches before = OvGetGraphicsQualitySwitches();
+    const float fSpawnBefore = OvGetGlobalSpawnMulInForce();
     settings.SetPendingGraphicsQuality(2, 2);
     EXPECT_EQ(settings.m_uiPendingGraphicsQuality, 2u);
     EXPECT_EQ(settings.m_uiGraphicsQuality, 0u);
     EXPECT_EQ(settings.LevelOfDetail, 2);
     EXPECT_EQ(OvGetGraphicsQualitySwitches().m_uiEnableBloom, before.m_uiEnableBloom);
-    EXPECT_EQ(OvGetGraphicsQualitySwitches().GlobalSpawnMul, before.GlobalSpawnMul);
+    EXPECT_EQ(OvGetGlobalSpawnMulInForce(), fSpawnBefore);
     settings.SetPendingGraphicsQuality(3, 1);
     EXPECT_EQ(settings.m_uiPendingGraphicsQuality, 1u);
 }

@@ -6,6 +6,7 @@
 // hooks write what happens, in order, into one log.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,8 @@ protected:
 
     void TearDown() override
     {
+        if (m_pLastBeforeAppended)
+            m_pLastBeforeAppended->m_pNextManager = nullptr;
         m_pManager->SetCurrentWindow(nullptr);
         m_pCameras->SetActiveCamera(nullptr);
         for (OvNodeBase* pNode : m_Held)
@@ -296,6 +299,23 @@ protected:
         return pWindow;
     }
 
+    // Puts a test's own managers behind the application's last one and caches the
+    // managers again; TearDown takes them off the list.
+    void AppendManagers(std::initializer_list<OvManagerBase*> managers)
+    {
+        OvManagerBase* pLast = m_pApp->m_pFirstManager;
+        while (pLast->m_pNextManager)
+            pLast = pLast->m_pNextManager;
+        m_pLastBeforeAppended = pLast;
+        for (OvManagerBase* pManager : managers)
+        {
+            pLast->m_pNextManager = pManager;
+            pLast = pManager;
+        }
+        pLast->m_pNextManager = nullptr;
+        m_pApp->CacheManagerPointers();
+    }
+
     frametest::RecordingNode* MakeNode(const char* pcName)
     {
         auto* pNode = Hold(new frametest::RecordingNode);
@@ -339,6 +359,7 @@ protected:
     std::unique_ptr<frametest::TestWindowManager> m_pManager;
     frametest::RecordingHooks m_Hooks;
     std::vector<OvNodeBase*> m_Held;
+    OvManagerBase* m_pLastBeforeAppended = nullptr;   // the list's end before AppendManagers
     OvNodeBase* m_pSavedWindowManager = nullptr;
     OvNodeBase* m_pSavedCameras = nullptr;
     OvNodeBase* m_pSavedScenes = nullptr;

@@ -1,0 +1,69 @@
+#pragma once
+// OvVParticleTypeContainerStandard: the container of the standard style's
+// particles: standard pools (ten streams each) and the entity batches that draw
+// them, 500 particles a batch. Its constructor registers the class in the
+// container registry the first time (the prototype built at start-up takes type
+// index 0); the derived containers' constructors then register their own class.
+// Its per-frame update, drawing, debug drawing and batch binding are still to
+// come: Update and BuildGeometry do nothing yet.
+//
+// Ownership, thread and errors: as OvVParticleTypeContainerBase; its pools are
+// OvVParticlePoolStandard.
+#include <cstdint>
+
+#include "fx/vparticle/OvVParticleBufferedEntityBatch.h"
+#include "fx/vparticle/OvVParticleTypeContainerBase.h"
+
+class OvVParticlePoolStandard;
+
+class OvVParticleTypeContainerStandard : public OvVParticleTypeContainerBase
+{
+public:
+    // The registry position of the class; -1 until its prototype is registered.
+    static int32_t s_iTypeIndex;
+
+    OvVParticleTypeContainerStandard();
+    // Empties both entity batches, then the base's.
+    ~OvVParticleTypeContainerStandard() override;
+
+    // Streams 0 and 1 of the pool; null for a pool that does not exist.
+    OvVParticleRow* GetPositionStream(uint32_t uiPool) override;
+    OvVParticleRow* GetVelocityStream(uint32_t uiPool) override;
+    // The standard particles have no orientation axes.
+    OvVParticleRow* GetAxisStreamX(uint32_t) override { return nullptr; }
+    OvVParticleRow* GetAxisStreamY(uint32_t) override { return nullptr; }
+    OvVParticleRow* GetAxisStreamZ(uint32_t) override { return nullptr; }
+    // STAND-IN until the pool update and drawing are built: nothing.
+    void Update(float) override {}
+    // STAND-IN until the pool update and drawing are built: nothing.
+    void BuildGeometry() override {}
+    // STAND-IN until the container reset is built: every pool emptied, both
+    // batches emptied. Answers 1.
+    int Reset() override;
+    OvVParticleTypeContainerBase* CreateNew() override { return new OvVParticleTypeContainerStandard; }
+    // Every pool emptied and grown to at least n rows; n / 500 + 1 batches ensured.
+    void Reserve(uint32_t uiCount) override;
+    uint32_t GetTotalCount() override;
+    uint32_t GetCount(uint32_t uiPool) override;
+    // The pool's Allocate, then batches ensured for the total / 500 + 1.
+    uint32_t AllocateParticles(uint32_t uiPool, uint32_t uiCount, uint32_t* puiFirst) override;
+    void RemoveParticle(uint32_t uiPool, uint32_t uiIndex) override;
+    // Every user of every pool forgets the container, every pool is released and
+    // deleted, the batches are emptied, then the base's Detach.
+    void Detach() override;
+    // Every pool's ApplyForce in pool order.
+    void ApplyForce(OvSgVParticleForceBase* pForce, float fTimeStep) override;
+    // Holds the new material (null: none) and releases the old one.
+    void SetMaterial(OvDefMaterialNode* pMaterial) override;
+    OvVParticlePoolBase* CreatePool() override;
+
+    OvVParticlePoolStandard* GetStandardPool(uint32_t uiPool) const;
+
+    // --- Fields, in order -------------------------------------------------------------
+    OvVParticleBufferedEntityBatch m_aBatches[2];   // only the first is filled
+    uint32_t m_auiCounters[3] = {0, 0, 0};          // for the derived containers
+
+protected:
+    // Adds batches until the first holds at least n / 500 + 1.
+    void EnsureBatchesFor(uint32_t uiParticles);
+};

@@ -1,0 +1,212 @@
+// The 38 class records of the vector and imported particle systems, their
+// registration order and managers, and the container registry's four prototypes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "OvVParticleTestSupport.h"
+#include "core/OV_RTTI.h"
+#include "core/OvRecordTableChecks.h"
+#include "fx/vparticle/OvDefVParticleSystemNode.h"
+#include "fx/vparticle/OvMdlParticleStandIns.h"
+#include "fx/vparticle/OvSgVParticleSystemNode.h"
+#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleStyleStandIns.h"
+
+namespace
+{
+struct Row
+{
+    OV_RTTI* pRecord;
+    const char* pcName;
+    const char* pcParent;
+    const char* pcId;
+    bool bImported;
+};
+
+#define ROW(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id, false}
+#define MDL(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id, true}
+const Row g_aRows[] = {
+    ROW(OvDefVParticleForceBase, OvDefTransformNode, "OPVF"),
+    ROW(OvSgVParticleForceBase, OvSgTransformNode, "OPVf"),
+    ROW(OvDefVParticleForcePointNode, OvDefVParticleForceBase, "OPVP"),
+    ROW(OvSgVParticleForcePointNode, OvSgVParticleForceBase, "OPVp"),
+    ROW(OvDefVParticleForceDirNode, OvDefVParticleForceBase, "OPVD"),
+    ROW(OvSgVParticleForceDirNode, OvSgVParticleForceBase, "OPVd"),
+    ROW(OvDefVParticleForceFunnelNode, OvDefVParticleForceBase, "OPVC"),
+    ROW(OvSgVParticleForceFunnelNode, OvSgVParticleForceBase, "OPVc"),
+    ROW(OvDefVParticleEmitterNode, OvDefTransformNode, "OVPE"),
+    ROW(OvSgVParticleEmitterNode, OvSgTransformNode, "OVPe"),
+    ROW(OvDefVParticleRadialEmitterNode, OvDefVParticleEmitterNode, "OVER"),
+    ROW(OvSgVParticleRadialEmitterNode, OvSgVParticleEmitterNode, "OVEr"),
+    ROW(OvVParticleManager, OvManagerBase, "OPVM"),
+    ROW(OvDefVParticleStyleBase, OvDefNode, "OVPB"),
+    ROW(OvSgVParticleStyleBase, OvSgNode, "OVPb"),
+    ROW(OvDefVParticleStyleStandard, OvDefVParticleStyleBase, "OVPD"),
+    ROW(OvSgVParticleStyleStandard, OvSgVParticleStyleBase, "OVPd"),
+    ROW(OvDefVParticleSystemNode, OvDefTransformNode, "OVPS"),
+    ROW(OvSgVParticleSystemNode, OvSgTransformNode, "OVPs"),
+    MDL(OvMdlParticleManager, OvManagerBase, "OVPM"),
+    MDL(OvDefMdlParticleSystemNodeHeader, OvChunkHeaderBase, "OVSH"),
+    MDL(OvDefMdlParticleSystemNode, OvDefTransformNode, "OVSD"),
+    MDL(OvSgMdlParticleSystemNode, OvSgTransformNode, "OVSI"),
+    MDL(OvDefMdlEmitterHeader, OvChunkHeaderBase, "MEMH"),
+    MDL(OvDefMdlEmitterNode, OvDefTransformNode, "MEMD"),
+    MDL(OvSgMdlEmitterNode, OvSgTransformNode, "MEMS"),
+    MDL(OvDefMdlParticleHeader, OvChunkHeaderBase, "MPAH"),
+    MDL(OvDefMdlParticleNode, OvDefTransformNode, "MPAD"),
+    MDL(OvSgMdlParticleNode, OvSgTransformNode, "MPAS"),
+    MDL(OvDefMdlParticleFieldHeader, OvChunkHeaderBase, "MPFH"),
+    MDL(OvDefMdlParticleFieldNode, OvDefTransformNode, "MPFD"),
+    MDL(OvSgMdlParticleFieldNode, OvSgTransformNode, "MPFS"),
+    ROW(OvDefVParticleStyle3D, OvDefVParticleStyleStandard, "OVPT"),
+    ROW(OvSgVParticleStyle3D, OvSgVParticleStyleStandard, "OVPt"),
+    ROW(OvDefVParticleStyleFixedBuffer3D, OvDefVParticleStyleStandard, "OVPQ"),
+    ROW(OvSgVParticleStyleFixedBuffer3D, OvSgVParticleStyleStandard, "OVPq"),
+    ROW(OvDefVParticleStyleFixedBuffer, OvDefVParticleStyleStandard, "OVPF"),
+    ROW(OvSgVParticleStyleFixedBuffer, OvSgVParticleStyleStandard, "OVPf"),
+};
+#undef ROW
+#undef MDL
+
+class VParticleClassRecordsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
+    OvTestApplication m_App;
+};
+}  // namespace
+
+TEST_F(VParticleClassRecordsTest, EveryRecordHasItsParentIdFamilyManagerAndFactory)
+{
+    ASSERT_EQ(std::size(g_aRows), 38u);
+    std::set<OvClassId> ids;
+    for (const Row& row : g_aRows)
+    {
+        SCOPED_TRACE(row.pcName);
+        OvExpectRecordRow(row, ids);
+        const OvClassId cId = row.pRecord->GetClassId();
+        OvNodeBase** ppSlot = row.bImported ? &OvMdlParticleManager::s_pInstance : &OvVParticleManager::s_pInstance;
+        EXPECT_EQ(row.pRecord->GetManagerSlot(), ppSlot);
+        OvManagerBase* pManager = static_cast<OvManagerBase*>(*ppSlot);
+        ASSERT_NE(pManager, nullptr);
+        EXPECT_EQ(pManager->FindClassOfId(cId), row.pRecord);
+        // Looking the id up through the application finds this row's class alone.
+        EXPECT_EQ(m_App.FindManagerOfClassId(cId), pManager);
+        ASSERT_NE(row.pRecord->GetFactory(), nullptr);
+        OvDummyBaseClass* pObject = row.pRecord->GetFactory()();
+        ASSERT_NE(pObject, nullptr);
+        if (row.pRecord->GetKind() == OV_CLASS_KIND_MANAGER)
+        {
+            EXPECT_EQ(static_cast<OvNodeBase*>(pManager)->GetRtti(), row.pRecord);
+            delete pObject;
+            continue;
+        }
+        if (row.pRecord->GetKind() == OV_CLASS_KIND_HEADER)
+        {
+            std::unique_ptr<OvChunkHeaderBase> pHeader(static_cast<OvChunkHeaderBase*>(pObject));
+            EXPECT_EQ(pHeader->GetRtti(), row.pRecord);
+            EXPECT_EQ(pHeader->GetManager(), pManager);
+            continue;
+        }
+        EXPECT_EQ(row.pRecord->GetKind(), OV_CLASS_KIND_NODE);
+        std::unique_ptr<OvNodeBase> pNode(pObject->GetThis());
+        EXPECT_EQ(pNode->GetRtti(), row.pRecord);
+        EXPECT_EQ(pNode->GetManager(), pManager);
+    }
+    // Both manager records' factories made the singletons of their slots.
+    EXPECT_NE(OvVParticleManager::Get(), nullptr);
+    EXPECT_NE(OvMdlParticleManager::Get(), nullptr);
+    EXPECT_NE(static_cast<OvNodeBase*>(OvVParticleManager::Get()), static_cast<OvNodeBase*>(OvMdlParticleManager::Get()));
+}
+
+TEST_F(VParticleClassRecordsTest, RecordsRegisterInTableOrderAndKindOfIsTheParentWalk)
+{
+    OvExpectRegistrationOrderAndKindOf(g_aRows);
+
+    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgVParticleStyleStandard::s_Rtti));
+    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgVParticleStyleBase::s_Rtti));
+    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgNode::s_Rtti));
+    EXPECT_FALSE(OV_RTTI::IsKindOf(&OvSgVParticleStyleFixedBuffer3D::s_Rtti, &OvSgTransformNode::s_Rtti));
+    EXPECT_TRUE(OV_RTTI::IsKindOf(&OvSgVParticleForceFunnelNode::s_Rtti, &OvSgTransformNode::s_Rtti));
+}
+
+TEST_F(VParticleClassRecordsTest, IdsThatDifferOnlyInCaseOrOrderFindDifferentClasses)
+{
+    OvManagerBase* pManager = OvVParticleManager::Get();
+    const OV_RTTI* pDefForce = pManager->FindClassOfId(OvMakeClassId("OPVF"));
+    const OV_RTTI* pSgForce = pManager->FindClassOfId(OvMakeClassId("OPVf"));
+    const OV_RTTI* pFixedBuffer = pManager->FindClassOfId(OvMakeClassId("OVPF"));
+    EXPECT_EQ(pDefForce, &OvDefVParticleForceBase::s_Rtti);
+    EXPECT_EQ(pSgForce, &OvSgVParticleForceBase::s_Rtti);
+    EXPECT_EQ(pFixedBuffer, &OvDefVParticleStyleFixedBuffer::s_Rtti);
+}
+
+TEST_F(VParticleClassRecordsTest, GetManagerAnswersNullWhileTheSlotIsEmpty)
+{
+    OvSgVParticleStyleFixedBuffer style;
+    OvDefMdlEmitterNode emitter;
+    OvNodeBase* pSavedV = OvVParticleManager::s_pInstance;
+    OvNodeBase* pSavedMdl = OvMdlParticleManager::s_pInstance;
+    OvVParticleManager::s_pInstance = nullptr;
+    OvMdlParticleManager::s_pInstance = nullptr;
+    EXPECT_EQ(style.GetManager(), nullptr);
+    EXPECT_EQ(emitter.GetManager(), nullptr);
+    OvVParticleManager::s_pInstance = pSavedV;
+    OvMdlParticleManager::s_pInstance = pSavedMdl;
+    EXPECT_EQ(style.GetManager(), pSavedV);
+    EXPECT_EQ(emitter.GetManager(), pSavedMdl);
+}
+
+TEST_F(VParticleClassRecordsTest, TheRegistryHoldsTheFourPrototypesInTypeOrder)
+{
+    const OvPtrArray& rRegistry = OvGetVParticleContainerRegistry();
+    ASSERT_EQ(rRegistry.GetCount(), 4u);
+    EXPECT_EQ(OvVParticleTypeContainerStandard::s_iTypeIndex, 0);
+    EXPECT_EQ(OvVParticleTypeContainer3D::s_iTypeIndex, 1);
+    EXPECT_EQ(OvVParticleTypeContainerFixedBuffer3D::s_iTypeIndex, 2);
+    EXPECT_EQ(OvVParticleTypeContainerFixedBuffer::s_iTypeIndex, 3);
+    auto At = [&rRegistry](uint32_t i) { return static_cast<OvVParticleTypeContainerBase*>(rRegistry.Get(i)); };
+    EXPECT_EQ(typeid(*At(0)), typeid(OvVParticleTypeContainerStandard));
+    EXPECT_EQ(typeid(*At(1)), typeid(OvVParticleTypeContainer3D));
+    EXPECT_EQ(typeid(*At(2)), typeid(OvVParticleTypeContainerFixedBuffer3D));
+    EXPECT_EQ(typeid(*At(3)), typeid(OvVParticleTypeContainerFixedBuffer));
+
+    // Containers made later, by their prototypes or directly, leave it alone.
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        std::unique_ptr<OvVParticleTypeContainerBase> pMade(At(i)->CreateNew());
+        EXPECT_EQ(typeid(*pMade), typeid(*At(i)));
+    }
+    OvVParticleTypeContainerFixedBuffer direct;
+    EXPECT_EQ(rRegistry.GetCount(), 4u);
+    EXPECT_EQ(OvVParticleTypeContainerStandard::s_iTypeIndex, 0);
+    EXPECT_EQ(OvVParticleTypeContainerFixedBuffer::s_iTypeIndex, 3);
+}
+
+TEST_F(VParticleClassRecordsTest, EachStyleInstanceReportsItsContainersTypeIndex)
+{
+    vptest::Scene scene(m_App);
+    struct Case
+    {
+        OvDefNode* pDef;
+        int32_t iIndex;
+    };
+    const Case aCases[] = {
+        {scene.Def<OvDefVParticleStyleBase>("Base"), -1},
+        {scene.Def<OvDefVParticleStyleStandard>("Standard"), 0},
+        {scene.Def<OvDefVParticleStyle3D>("3D"), 1},
+        {scene.Def<OvDefVParticleStyleFixedBuffer3D>("FixedBuffer3D"), 2},
+        {scene.Def<OvDefVParticleStyleFixedBuffer>("FixedBuffer"), 3},
+    };
+    for (const Case& c : aCases)
+    {
+        auto* pStyle = scene.Make<OvSgVParticleStyleBase>(c.pDef, c.pDef->GetName());
+        EXPECT_EQ(pStyle->GetTypeIndex(), c.iIndex) << c.pDef->GetName();
+        EXPECT_EQ(pStyle->GetDefinition(), c.pDef);
+        EXPECT_EQ(pStyle->GetManager(), OvVParticleManager::Get());
+    }
+}
