@@ -185,14 +185,13 @@ OvDefMaterialNode* OvDefHudRadar::GetMaterial()
         pMaterials->CopyMaterial(pSource, pMaterial);
         OvNodeBase::Release(pSource);
     }
+    // The texture goes in first: setting it turns the alpha test back on for a
+    // blended material, and the markers' faint tails must not be cut away.
+    if (OvDefTextureNode* pTexture = OvHudRadarTexture())
+        pMaterial->SetTexture(pTexture);
     uint32_t& ruiState = pMaterial->m_BasicState_m_uiState;
     ruiState = (ruiState | OV_MS_ALPHA_BLEND) & ~OV_MS_ALPHA_TEST;
     ruiState = (ruiState & ~kBlendFieldMask) | (kBlendAdd << OV_MS_BLEND_FUNC_SHIFT);
-    if (OvDefTextureNode* pTexture = OvHudRadarTexture())
-    {
-        if (pMaterial->GetStageCount() != 0 || pMaterial->AddStage() >= 0)
-            pMaterial->SetTexture(pTexture);
-    }
     m_pMaterial = pMaterial;   // the creation's reference
     return m_pMaterial;
 }
