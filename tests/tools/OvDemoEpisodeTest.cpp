@@ -35,7 +35,9 @@
 #include "core/OvStringIdHash.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
+#include "game/hud/OvSgHudRadar.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeGroup.h"
@@ -1463,4 +1465,122 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     for (int i = 0; i < 30; ++i)
         Frame();
     EXPECT_NE(pSfx->m_pAccumulateTexture, nullptr) << "no accumulation pass";
+}
+
+// The radar: the act's project holds its definition and its instance in the
+// act's scene; the intro script puts the player in a stealth area, so it
+// sneaks; the foe stands a few metres ahead with its back to it and has not
+// noticed it. Drawn through the real prim and debug-draw managers, the foe's
+// marker adds green above the centre of the picture, where the foe's bearing
+// puts it on the ring; with the player no longer sneaking that green goes.
+TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileThePlayerSneaks)
+{
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    OvPrimManager* pPrims = OvPrimManager::Get();
+    OvDebugManager* pDraw = OvDebugManager::Get();
+    ASSERT_NE(pPrims, nullptr);
+    ASSERT_NE(pDraw, nullptr);
+    ASSERT_EQ(pPrims->Open(), 1);
+    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
+    ASSERT_EQ(pDraw->Open(), 1);
+    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
+    struct Closing
+    {
+        OvApp* m_pApp;
+        OvPrimManager* m_pPrims;
+        OvDebugManager* m_pDraw;
+        ~Closing()
+        {
+            m_pDraw->DeleteRuntimeData();
+            m_pDraw->Close();
+            OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+            for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+                if (rEndFrame.m_ppItems[i] == m_pPrims)
+                {
+                    for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                        rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+                    --rEndFrame.m_uiCount;
+                    OvNodeBase::Release(m_pPrims);
+                    break;
+                }
+            m_pPrims->DeleteRuntimeData();
+            m_pPrims->Close();
+        }
+    } closing{m_pApp.get(), pPrims, pDraw};
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+
+    // The project's radar, in the act's scene.
+    auto* pRadar = dynamic_cast<OvSgHudRadar*>(m_pAdventure->FindSgNodeByName(kDemoRadarName));
+    ASSERT_NE(pRadar, nullptr);
+    auto* pDefinition = dynamic_cast<OvDefHudRadar*>(pRadar->GetDefinition());
+    ASSERT_NE(pDefinition, nullptr);
+    EXPECT_EQ(pDefinition->m_fRangeOutter, 40.0f);
+    ASSERT_NE(pRadar->GetParent(), nullptr);
+    EXPECT_STREQ(pRadar->GetParent()->GetNameOrDefault(), "Demo_Scene:0");
+    OvNodeBase::Release(pRadar);
+
+    // The foe: counted as a foe, a few metres ahead, facing the way the player faces.
+    auto* pFoe = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoFoeActorName));
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pFoe, nullptr);
+    ASSERT_NE(pPlayer, nullptr);
+    EXPECT_EQ(pFoe->m_uiRelationshipToHumanPlayer, 1u);
+    ASSERT_NE(pFoe->GetTransformNode(), nullptr);
+    ASSERT_NE(pPlayer->GetTransformNode(), nullptr);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_AIManager.StealthArea, 1u) << "the intro did not put the player in a stealth area";
+    EXPECT_EQ(pPlayer->m_AIManager.Stealth, 1u) << "the player does not sneak";
+    EXPECT_EQ(pFoe->m_AIManager.m_uiAlertLevel, 0u) << "the foe noticed the player";
+    const OvVector3 foe = pFoe->GetTransformNode()->GetWorldPosition();
+    const OvVector3 player = pPlayer->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(foe.x, kDemoFoePosition[0], 1e-3f);
+    EXPECT_NEAR(foe.z, kDemoFoePosition[2], 1e-3f);
+    const OvVector3 away = pFoe->GetTransformNode()->WorldMatrix().GetRow(2);
+    EXPECT_GT(away.Dot(pPlayer->GetTransformNode()->WorldMatrix().GetRow(2)), 0.99f) << "the foe faces the player";
+    EXPECT_GT(away.Dot(foe - player), 0.0f) << "the player is not behind the foe";
+
+    // Where the marker's upper half lies: the foe's bearing along the camera's
+    // horizontal view, on the 400-unit ring (1000 units across the picture).
+    ASSERT_NE(m_pAdventure->m_pCameraController, nullptr);
+    OvSgCameraNode* pCamera = m_pAdventure->m_pCameraController->GetCamera();
+    ASSERT_NE(pCamera, nullptr);
+    const OvVector3 camera = pCamera->GetWorldPosition();
+    OvVector3 view(player.x - camera.x, 0.0f, player.z - camera.z);
+    view = view * (1.0f / view.Length());
+    const OvVector3 side(view.z, 0.0f, -view.x);
+    OvVector3 offset(foe.x - player.x, 0.0f, foe.z - player.z);
+    const float fDistance = offset.Length();
+    EXPECT_GT(fDistance, 3.0f);
+    EXPECT_LT(fDistance, 6.0f);
+    offset = offset * (1.0f / fDistance);
+    const float fCentreX = 500.0f - 400.0f * side.Dot(offset);
+    const float fCentreY = 500.0f - 400.0f * view.Dot(offset);
+    EXPECT_LT(fCentreY, 200.0f) << "the marker is not above the centre";
+    auto GreenOverMarker = [&] {
+        const ::Frame frame = ReadBackBufferTarget();
+        long lGreen = 0;
+        for (float fY = fCentreY - 60.0f; fY <= fCentreY - 10.0f; fY += 15.625f)
+            for (float fX = fCentreX - 30.0f; fX <= fCentreX + 30.0f; fX += 15.625f)
+            {
+                const Rgb c = frame.AtFromTop(int(fX * kPictureSize / 1000.0f), int(fY * kPictureSize / 1000.0f));
+                lGreen += c.g - (c.r + c.b) / 2;
+            }
+        return lGreen;
+    };
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const long lSneaking = GreenOverMarker();
+    pPlayer->m_AIManager.StealthArea = 0;
+    pPlayer->m_AIManager.Stealth = 0;
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const long lWalking = GreenOverMarker();
+    EXPECT_GT(lSneaking, lWalking + 100) << "no green marker: " << lSneaking << " against " << lWalking;
 }
