@@ -37,6 +37,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/hud/OvSgHudRadar.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollShapeBox.h"
@@ -206,6 +207,7 @@ protected:
 
     void TearDown() override
     {
+        CloseDrawing();
         if (m_pInput)
         {
             OvInputManager::s_pInstance = m_pSavedInput;
@@ -286,6 +288,45 @@ protected:
         m_pApp->GetKeyboard()->HandlePlatformEvent(&event);
     }
 
+    // The prim and debug-draw managers opened as the game opens them (the
+    // overlay and the radar draw through them); CloseDrawing (or the tear-down)
+    // takes them back.
+    void OpenDrawing()
+    {
+        m_pPrims = OvPrimManager::Get();
+        m_pDraw = OvDebugManager::Get();
+        ASSERT_NE(m_pPrims, nullptr);
+        ASSERT_NE(m_pDraw, nullptr);
+        ASSERT_EQ(m_pPrims->Open(), 1);
+        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        ASSERT_EQ(m_pDraw->Open(), 1);
+        ASSERT_EQ(m_pDraw->CreateRuntimeData(), 1);
+    }
+    void CloseDrawing()
+    {
+        if (!m_pPrims || !m_pDraw)
+            return;
+        m_pDraw->DeleteRuntimeData();
+        m_pDraw->Close();
+        // The prim manager leaves the end-of-frame list it joined; the others stay.
+        OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+        for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+            if (rEndFrame.m_ppItems[i] == m_pPrims)
+            {
+                for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                    rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+                --rEndFrame.m_uiCount;
+                OvNodeBase::Release(m_pPrims);
+                break;
+            }
+        m_pPrims->DeleteRuntimeData();
+        m_pPrims->Close();
+        m_pPrims = nullptr;
+        m_pDraw = nullptr;
+    }
+
+    OvPrimManager* m_pPrims = nullptr;
+    OvDebugManager* m_pDraw = nullptr;
     std::unique_ptr<hid_test::TestBackend> m_pHid;
     std::unique_ptr<OvInputManager> m_pInput;
     OvNodeBase* m_pSavedInput = nullptr;
@@ -1274,14 +1315,9 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     ASSERT_NE(pOverlay, nullptr);
     // The overlay draws through the prim and debug-draw managers, which the
     // game opens with the others.
-    OvPrimManager* pPrims = OvPrimManager::Get();
-    OvDebugManager* pDraw = OvDebugManager::Get();
-    ASSERT_NE(pPrims, nullptr);
-    ASSERT_NE(pDraw, nullptr);
-    ASSERT_EQ(pPrims->Open(), 1);
-    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
-    ASSERT_EQ(pDraw->Open(), 1);
-    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(pOverlay->Open(), 1);
     ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
     pOverlay->SetDebugMode(1);
@@ -1332,21 +1368,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
         OvMaterialManager::Get()->EndFrame();
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
-    pDraw->DeleteRuntimeData();
-    pDraw->Close();
-    // The prim manager leaves the end-of-frame list it joined; the others stay.
-    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
-    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
-        if (rEndFrame.m_ppItems[i] == pPrims)
-        {
-            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
-                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
-            --rEndFrame.m_uiCount;
-            OvNodeBase::Release(pPrims);
-            break;
-        }
-    pPrims->DeleteRuntimeData();
-    pPrims->Close();
+    CloseDrawing();
 }
 
 // The front-end workspace loads by name at once and holds the room and the
@@ -1480,37 +1502,20 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
     pLua->CreateRuntimeData();
-    OvPrimManager* pPrims = OvPrimManager::Get();
-    OvDebugManager* pDraw = OvDebugManager::Get();
-    ASSERT_NE(pPrims, nullptr);
-    ASSERT_NE(pDraw, nullptr);
-    ASSERT_EQ(pPrims->Open(), 1);
-    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
-    ASSERT_EQ(pDraw->Open(), 1);
-    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
-    struct Closing
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    // The intro switches the wheel's accumulation on; an earlier run's composite
+    // material would then lay the (still black) accumulation over the picture.
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    ASSERT_NE(pSfx, nullptr);
+    struct AccumulationOff
     {
-        OvApp* m_pApp;
-        OvPrimManager* m_pPrims;
-        OvDebugManager* m_pDraw;
-        ~Closing()
-        {
-            m_pDraw->DeleteRuntimeData();
-            m_pDraw->Close();
-            OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
-            for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
-                if (rEndFrame.m_ppItems[i] == m_pPrims)
-                {
-                    for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
-                        rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
-                    --rEndFrame.m_uiCount;
-                    OvNodeBase::Release(m_pPrims);
-                    break;
-                }
-            m_pPrims->DeleteRuntimeData();
-            m_pPrims->Close();
-        }
-    } closing{m_pApp.get(), pPrims, pDraw};
+        OvSfxManager* m_p;
+        uint32_t m_uiWas;
+        ~AccumulationOff() { m_p->m_uiEnableAccumulation = m_uiWas; }
+    } accumulationOff{pSfx, pSfx->m_uiEnableAccumulation};
+    pSfx->m_uiEnableAccumulation = 0;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -1563,17 +1568,30 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
     const float fCentreX = 500.0f - 400.0f * side.Dot(offset);
     const float fCentreY = 500.0f - 400.0f * view.Dot(offset);
     EXPECT_LT(fCentreY, 200.0f) << "the marker is not above the centre";
+    // Every pixel round the marker's centre (its top half and the start of its
+    // tail): the effects manager's dot makes a faint, speckled marker.
     auto GreenOverMarker = [&] {
         const ::Frame frame = ReadBackBufferTarget();
         long lGreen = 0;
-        for (float fY = fCentreY - 60.0f; fY <= fCentreY - 10.0f; fY += 15.625f)
-            for (float fX = fCentreX - 30.0f; fX <= fCentreX + 30.0f; fX += 15.625f)
+        const int iLeft = int((fCentreX - 60.0f) * kPictureSize / 1000.0f);
+        const int iRight = int((fCentreX + 60.0f) * kPictureSize / 1000.0f);
+        const int iTop = std::max(0, int((fCentreY - 90.0f) * kPictureSize / 1000.0f));
+        const int iBottom = int((fCentreY + 60.0f) * kPictureSize / 1000.0f);
+        for (int iY = iTop; iY <= iBottom; ++iY)
+            for (int iX = iLeft; iX <= iRight; ++iX)
             {
-                const Rgb c = frame.AtFromTop(int(fX * kPictureSize / 1000.0f), int(fY * kPictureSize / 1000.0f));
+                const Rgb c = frame.AtFromTop(iX, iY);
                 lGreen += c.g - (c.r + c.b) / 2;
             }
         return lGreen;
     };
+    // The intro's fade and its letterbox bars (the top bar lies over the
+    // marker) are cut away: this run has no message manager to end the intro's waits.
+    if (OvAdventureGame_OverlayManager* pOverlays = OvAdventureGame_OverlayManager::Get())
+    {
+        pOverlays->CutFade(false);
+        pOverlays->CutLetterBox(false);
+    }
     for (int i = 0; i < 3; ++i)
         Frame();
     const long lSneaking = GreenOverMarker();
@@ -1582,5 +1600,5 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
     for (int i = 0; i < 3; ++i)
         Frame();
     const long lWalking = GreenOverMarker();
-    EXPECT_GT(lSneaking, lWalking + 100) << "no green marker: " << lSneaking << " against " << lWalking;
+    EXPECT_GT(lSneaking, lWalking + 150) << "no green marker: " << lSneaking << " against " << lWalking;
 }

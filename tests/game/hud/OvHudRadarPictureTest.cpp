@@ -9,17 +9,13 @@
 
 #include <memory>
 
-#include "actor/OvSgActorNode.h"
-#include "game/OvAdventureGameManager.h"
-#include "game/OvSgAdventureGame_CameraController.h"
-#include "game/hud/OvSgHudRadar.h"
-#include "platform/OvPlayerInputOptions.h"
+#include "OvHudRadarTestFixture.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
 #include "render/post/OvSfxManager.h"
 
 namespace
 {
-class HudRadarPictureTest : public DebugPictureTest
+class HudRadarPictureTest : public DebugPictureTest, public RadarWorld
 {
 protected:
     void SetUp() override
@@ -29,80 +25,14 @@ protected:
             return;
         m_pWindows->DefaultTargetWidth = kPictureSize;
         m_pWindows->DefaultTargetHeight = kPictureSize;
-        m_pSavedSlot = g_pAdventureGameManagerSlot;
-        m_pGame = std::make_unique<OvAdventureGameManager>();
-        m_pGame->m_uiExtFlags |= Bnf_Static;
-        g_pAdventureGameManagerSlot = m_pGame.get();
-
-        // The follow camera 5 m behind the player, looking along +z.
-        m_pCamera = Keep(new OvSgCameraNode);
-        m_pGame->m_pCameraController = Keep(new OvSgAdventureGame_CameraController);
-        m_pGame->m_pCameraController->AddRef();
-        m_pGame->m_pCameraController->SetCamera(m_pCamera);
-        Place(m_pCamera, OvVector3(0, 2, -5));
-        m_pPlayer = Actor(OvVector3(0, 0, 0), 0);
-        m_pPlayer->m_AIManager.Stealth = 1;
-        m_pGame->SetPlayer(m_pPlayer);
-        Actor(OvVector3(0, 0, 3), 1);
-
-        m_pDefinition = Keep(new OvDefHudRadar);
-        m_pRadar = m_pDefinition->CreateInstance(0, "Radar", m_pScene, 0);
-        m_Kept.push_back(m_pRadar);
+        SetUpWorld(false, m_pScene);
+        AddFoe(OvVector3(0, 0, 3));
     }
     void TearDown() override
     {
-        if (m_pGame)
-        {
-            m_pGame->SetPlayer(nullptr);
-            OvNodeBase::Release(m_pGame->m_pCameraController);
-            m_pGame->m_pCameraController = nullptr;
-            if (m_pRadar)
-                m_pRadar->RemoveFromTree(1, 0);
-            m_pDefinition->Reset(nullptr);
-            for (OvSgNode* pNode : m_Listed)
-                m_pGame->RemoveSgNode(pNode);
-            for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
-                OvNodeBase::Release(*it);
-            m_Kept.clear();
-            g_pAdventureGameManagerSlot = m_pSavedSlot;
-        }
+        TearDownWorld();
         DebugPictureTest::TearDown();
-        m_pGame.reset();
     }
-
-    template <class T>
-    T* Keep(T* pNode)
-    {
-        pNode->AddRef();
-        m_Kept.push_back(pNode);
-        return pNode;
-    }
-    static void Place(OvSgTransformNode* pNode, const OvVector3& at)
-    {
-        for (uint32_t i = 0; i < 2; ++i)
-            pNode->GetWorldMatrix(i).SetTranslation(at);
-    }
-    // An actor of the relationship on a transform node at the position, listed.
-    OvSgActorNode* Actor(const OvVector3& at, uint32_t uiRelationship)
-    {
-        auto* pPlace = Keep(new OvSgTransformNode);
-        Place(pPlace, at);
-        auto* pActor = Keep(new OvSgActorNode);
-        pActor->SetTransformNode(pPlace);
-        pActor->m_uiRelationshipToHumanPlayer = uiRelationship;
-        m_pGame->AddSgNode(pActor);
-        m_Listed.push_back(pActor);
-        return pActor;
-    }
-
-    std::unique_ptr<OvAdventureGameManager> m_pGame;
-    OvNodeBase* m_pSavedSlot = nullptr;
-    std::vector<OvNodeBase*> m_Kept;
-    std::vector<OvSgNode*> m_Listed;
-    OvSgCameraNode* m_pCamera = nullptr;
-    OvSgActorNode* m_pPlayer = nullptr;
-    OvDefHudRadar* m_pDefinition = nullptr;
-    OvSgNode* m_pRadar = nullptr;
 };
 
 const Rgb kAddedGreen{162, 255, 162};

@@ -1,11 +1,12 @@
 #pragma once
-// The radar tests' world, built in code: an adventure-game manager made in
-// place with a follow camera controller holding a camera, a player actor on a
-// transform node, foe actors and venom vines (under entities) listed by the
-// manager, a radar definition and its instance, and a recording debug-draw
-// manager installed as the instance, which keeps every AddPrimsColoursUV call.
-// Positions are written straight into both copies of the world matrices (or one
-// copy, for the frame tests).
+// The radar tests' world, built in code (RadarWorld): an adventure-game
+// manager made in place with a follow camera controller holding a camera, a
+// sneaking player actor on a transform node, foe actors and venom vines (under
+// entities) listed by the manager, a radar definition and its instance, and
+// for the unit tests (HudRadarTest) a recording debug-draw manager installed as
+// the instance, which keeps every AddPrimsColoursUV call. Positions are written
+// straight into both copies of the world matrices (or one copy, for the frame
+// tests).
 //
 // Ownership: the fixture holds one reference on every node it made and takes
 // them out of the manager's list before the manager goes. Thread: the test's.
@@ -82,20 +83,25 @@ public:
     std::vector<RadarCall> m_Calls;
 };
 
-class HudRadarTest : public ::testing::Test
+// The world; SetUpWorld after the application exists, TearDownWorld before it goes.
+class RadarWorld
 {
-protected:
-    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
-
-    HudRadarTest()
+public:
+    // With bRecord the recording debug manager stands in for the real one; the
+    // radar instance hangs under pRadarParent when one is given.
+    void SetUpWorld(bool bRecord, OvSgNode* pRadarParent)
     {
         m_pSavedSlot = g_pAdventureGameManagerSlot;
         m_pGame = std::make_unique<OvAdventureGameManager>();
         m_pGame->m_uiExtFlags |= Bnf_Static;
         g_pAdventureGameManagerSlot = m_pGame.get();
-        m_Debug.m_uiExtFlags |= Bnf_Static;
-        m_pSavedDebug = OvDebugManager::s_pInstance;
-        OvDebugManager::s_pInstance = &m_Debug;
+        if (bRecord)
+        {
+            m_Debug.m_uiExtFlags |= Bnf_Static;
+            m_pSavedDebug = OvDebugManager::s_pInstance;
+            OvDebugManager::s_pInstance = &m_Debug;
+            m_bRecording = true;
+        }
 
         m_pCamera = Keep(new OvSgCameraNode);
         m_pGame->m_pCameraController = Keep(new OvSgAdventureGame_CameraController);
@@ -112,14 +118,18 @@ protected:
         Place(m_pPlayerPlace, OvVector3(0, 0, 0));
 
         m_pDefinition = Keep(new OvDefHudRadar);
-        m_pRadar = static_cast<OvSgHudRadar*>(m_pDefinition->CreateInstance(0, "Radar", nullptr, 0));
+        m_pRadar = static_cast<OvSgHudRadar*>(m_pDefinition->CreateInstance(0, "Radar", pRadarParent, 0));
         m_Kept.push_back(m_pRadar);
     }
-    ~HudRadarTest() override
+    void TearDownWorld()
     {
+        if (!m_pGame)
+            return;
         m_pGame->SetPlayer(nullptr);
         OvNodeBase::Release(m_pGame->m_pCameraController);
         m_pGame->m_pCameraController = nullptr;
+        m_pRadar->RemoveFromTree(1, 0);
+        m_pDefinition->Reset(nullptr);
         for (OvSgNode* pNode : m_Listed)
             m_pGame->RemoveSgNode(pNode);
         m_pGame->RemoveSgNode(m_pPlayer);
@@ -128,9 +138,11 @@ protected:
             pEntity->RemoveFromTree(1, 0);
         for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
             OvNodeBase::Release(*it);
-        m_App.FlushDeferred();
-        OvDebugManager::s_pInstance = m_pSavedDebug;
+        m_Kept.clear();
+        if (m_bRecording)
+            OvDebugManager::s_pInstance = m_pSavedDebug;
         g_pAdventureGameManagerSlot = m_pSavedSlot;
+        m_pGame.reset();
     }
 
     template <class T>
@@ -140,7 +152,7 @@ protected:
         m_Kept.push_back(pNode);
         return pNode;
     }
-    // Both world-matrix copies (or only copy uiOnly) at the position.
+    // Both world-matrix copies (or only copy iOnly) at the position.
     static void Place(OvSgTransformNode* pNode, const OvVector3& at, int iOnly = -1)
     {
         for (uint32_t i = 0; i < 2; ++i)
@@ -173,7 +185,7 @@ protected:
         m_Entities.push_back(pEntity);
         return pVine;
     }
-    // One render of the radar; the calls it made.
+    // One render of the radar; the calls it made (recording only).
     const std::vector<RadarCall>& Render()
     {
         m_Debug.m_Calls.clear();
@@ -181,11 +193,11 @@ protected:
         return m_Debug.m_Calls;
     }
 
-    OvTestApplication m_App;
     std::unique_ptr<OvAdventureGameManager> m_pGame;
     OvNodeBase* m_pSavedSlot = nullptr;
     RecordingDebugManager m_Debug;
     OvNodeBase* m_pSavedDebug = nullptr;
+    bool m_bRecording = false;
     std::vector<OvNodeBase*> m_Kept;
     std::vector<OvSgNode*> m_Listed;
     std::vector<OvSgNode*> m_Entities;
@@ -194,4 +206,19 @@ protected:
     OvSgActorNode* m_pPlayer = nullptr;
     OvDefHudRadar* m_pDefinition = nullptr;
     OvSgHudRadar* m_pRadar = nullptr;
+};
+
+class HudRadarTest : public ::testing::Test, public RadarWorld
+{
+protected:
+    static void SetUpTestSuite() { OvTestBuildAndNumberClasses(); }
+
+    HudRadarTest() { SetUpWorld(true, nullptr); }
+    ~HudRadarTest() override
+    {
+        TearDownWorld();
+        m_App.FlushDeferred();
+    }
+
+    OvTestApplication m_App;
 };
