@@ -37,7 +37,6 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
-#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/hud/OvSgHudRadar.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollShapeBox.h"
@@ -1585,13 +1584,6 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
             }
         return lGreen;
     };
-    // The intro's fade and its letterbox bars (the top bar lies over the
-    // marker) are cut away: this run has no message manager to end the intro's waits.
-    if (OvAdventureGame_OverlayManager* pOverlays = OvAdventureGame_OverlayManager::Get())
-    {
-        pOverlays->CutFade(false);
-        pOverlays->CutLetterBox(false);
-    }
     for (int i = 0; i < 3; ++i)
         Frame();
     const long lSneaking = GreenOverMarker();
