@@ -517,19 +517,29 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
 // actor finds it below its parent when it binds), then the human-controlled
 // actor, which starts under player control, and under it the third-person input
 // control with its default bindings.
+// The header of a definition of the class under the parent chunk.
+OvPackHeader Header(OvClassId cClassId, const std::string& name, int32_t iParent)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = cClassId;
+    header.m_Name = name;
+    header.m_iParentIndex = iParent;
+    return header;
+}
+
+// The entity chunk of the level's mesh of that name, -1 when there is none.
+int32_t EntityChunkOf(const OvLevelImageBuilder& level, const char* pcMesh)
+{
+    int32_t iChunk = -1;
+    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
+        if (level.m_Meshes[i].m_Name == pcMesh)
+            iChunk = int32_t(level.m_EntityChunks[i]);
+    return iChunk;
+}
+
 void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    int32_t iBody = -1;
-    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == kDemoPlayerName)
-            iBody = int32_t(level.m_EntityChunks[i]);
-    auto Header = [&](OvClassId cClassId, const std::string& name, int32_t iParent) {
-        OvPackHeader header;
-        header.m_cDefClassId = cClassId;
-        header.m_Name = name;
-        header.m_iParentIndex = iParent;
-        return header;
-    };
+    const int32_t iBody = EntityChunkOf(level, kDemoPlayerName);
     rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoPlayerName) + "_Controller", iBody));
     OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoPlayerActorName, iBody);
     actor.m_Tag = kDemoPlayerTag;   // the player's item wheel
@@ -546,19 +556,9 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 // player's, then an NPC actor counted as a foe (relationship 1) that waits.
 void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    int32_t iBody = -1;
-    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == kDemoFoeName)
-            iBody = int32_t(level.m_EntityChunks[i]);
-    OvPackHeader controller;
-    controller.m_cDefClassId = OvMakeClassId("OATD");
-    controller.m_Name = std::string(kDemoFoeName) + "_Controller";
-    controller.m_iParentIndex = iBody;
-    rWriter.AddHeader(controller);
-    OvPackHeader actor;
-    actor.m_cDefClassId = OvMakeClassId("OARD");
-    actor.m_Name = kDemoFoeActorName;
-    actor.m_iParentIndex = iBody;
+    const int32_t iBody = EntityChunkOf(level, kDemoFoeName);
+    rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoFoeName) + "_Controller", iBody));
+    OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoFoeActorName, iBody);
     actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
                           OvPackAttribute::Int("m_ActorType", 1),                     // NPC
                           OvPackAttribute::Int("StartUp_Behaviour", 10, 6),           // WAIT
@@ -569,14 +569,7 @@ void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 // The interactable on the examine box's entity: "EXAMINE", with the default reach.
 void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    int32_t iBox = -1;
-    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == kDemoExamineBoxName)
-            iBox = int32_t(level.m_EntityChunks[i]);
-    OvPackHeader header;
-    header.m_cDefClassId = OvMakeClassId("OIAD");
-    header.m_Name = kDemoExamineName;
-    header.m_iParentIndex = iBox;
+    OvPackHeader header = Header(OvMakeClassId("OIAD"), kDemoExamineName, EntityChunkOf(level, kDemoExamineBoxName));
     header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
     rWriter.AddHeader(header);
 }
