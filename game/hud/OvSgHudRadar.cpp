@@ -235,7 +235,10 @@ bool OvDefHudRadar::BuildMarker(float fX, float fZ, uint32_t uiKind, float fAspe
 
     const float fAlpha = 255.0f * m_fAlphaMul * (m_bFadeWithDist ? a : 1.0f);
     const float fLowest = 255.0f * m_fAlphaMin;
-    const uint32_t uiAlpha = uint32_t(fAlpha < fLowest ? fLowest : std::min(fAlpha, 255.0f * m_fAlphaMax)) & 0xFFu;
+    float fByte = fAlpha < fLowest ? fLowest : std::min(fAlpha, 255.0f * m_fAlphaMax);
+    // Tuning values outside their ranges (or not numbers) still give a byte.
+    fByte = fByte >= 0.0f ? std::min(fByte, 255.0f) : 0.0f;
+    const uint32_t uiAlpha = uint32_t(fByte);
 
     const float cx = kOverlayCentre - kRingRadius * fX;
     const float cy = kOverlayCentre - kRingRadius * fZ;

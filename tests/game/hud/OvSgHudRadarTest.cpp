@@ -154,6 +154,16 @@ TEST_F(HudRadarTest, SizeAndAlphaFollowDistanceAlertAndTheSwitches)
         {"switches off", 3.0f, 0, 4.0f, false, true, 24.0f, 168},
         {"switches off, far", 30.0f, 0, 4.0f, false, true, 24.0f, 168},
     };
+    // Out-of-range tuning from a file: the alpha stays a byte.
+    OvVector4 aPoints[6];
+    uint32_t auiColours[6];
+    float afUvs[12];
+    m_pDefinition->m_fAlphaMin = -1.0f;
+    m_pDefinition->m_fAlphaMul = -1.0f;
+    ASSERT_TRUE(m_pDefinition->BuildMarker(0.0f, 3.0f, OV_RADAR_GREEN, 1.0f, aPoints, auiColours, afUvs));
+    EXPECT_EQ(auiColours[0] >> 24, 0u);
+    m_pDefinition->m_fAlphaMin = 0.06125f;
+    m_pDefinition->m_fAlphaMul = 0.66f;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pcWhat);
