@@ -35,7 +35,9 @@
 #include "core/OvStringIdHash.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
+#include "game/hud/OvSgHudRadar.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeGroup.h"
@@ -204,6 +206,7 @@ protected:
 
     void TearDown() override
     {
+        CloseDrawing();
         if (m_pInput)
         {
             OvInputManager::s_pInstance = m_pSavedInput;
@@ -284,6 +287,45 @@ protected:
         m_pApp->GetKeyboard()->HandlePlatformEvent(&event);
     }
 
+    // The prim and debug-draw managers opened as the game opens them (the
+    // overlay and the radar draw through them); CloseDrawing (or the tear-down)
+    // takes them back.
+    void OpenDrawing()
+    {
+        m_pPrims = OvPrimManager::Get();
+        m_pDraw = OvDebugManager::Get();
+        ASSERT_NE(m_pPrims, nullptr);
+        ASSERT_NE(m_pDraw, nullptr);
+        ASSERT_EQ(m_pPrims->Open(), 1);
+        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        ASSERT_EQ(m_pDraw->Open(), 1);
+        ASSERT_EQ(m_pDraw->CreateRuntimeData(), 1);
+    }
+    void CloseDrawing()
+    {
+        if (!m_pPrims || !m_pDraw)
+            return;
+        m_pDraw->DeleteRuntimeData();
+        m_pDraw->Close();
+        // The prim manager leaves the end-of-frame list it joined; the others stay.
+        OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+        for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+            if (rEndFrame.m_ppItems[i] == m_pPrims)
+            {
+                for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                    rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+                --rEndFrame.m_uiCount;
+                OvNodeBase::Release(m_pPrims);
+                break;
+            }
+        m_pPrims->DeleteRuntimeData();
+        m_pPrims->Close();
+        m_pPrims = nullptr;
+        m_pDraw = nullptr;
+    }
+
+    OvPrimManager* m_pPrims = nullptr;
+    OvDebugManager* m_pDraw = nullptr;
     std::unique_ptr<hid_test::TestBackend> m_pHid;
     std::unique_ptr<OvInputManager> m_pInput;
     OvNodeBase* m_pSavedInput = nullptr;
@@ -1272,14 +1314,9 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     ASSERT_NE(pOverlay, nullptr);
     // The overlay draws through the prim and debug-draw managers, which the
     // game opens with the others.
-    OvPrimManager* pPrims = OvPrimManager::Get();
-    OvDebugManager* pDraw = OvDebugManager::Get();
-    ASSERT_NE(pPrims, nullptr);
-    ASSERT_NE(pDraw, nullptr);
-    ASSERT_EQ(pPrims->Open(), 1);
-    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
-    ASSERT_EQ(pDraw->Open(), 1);
-    ASSERT_EQ(pDraw->CreateRuntimeData(), 1);
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(pOverlay->Open(), 1);
     ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
     pOverlay->SetDebugMode(1);
@@ -1330,21 +1367,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
         OvMaterialManager::Get()->EndFrame();
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
-    pDraw->DeleteRuntimeData();
-    pDraw->Close();
-    // The prim manager leaves the end-of-frame list it joined; the others stay.
-    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
-    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
-        if (rEndFrame.m_ppItems[i] == pPrims)
-        {
-            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
-                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
-            --rEndFrame.m_uiCount;
-            OvNodeBase::Release(pPrims);
-            break;
-        }
-    pPrims->DeleteRuntimeData();
-    pPrims->Close();
+    CloseDrawing();
 }
 
 // The front-end workspace loads by name at once and holds the room and the
@@ -1495,4 +1518,111 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     ASSERT_GT(iLit, 0) << "the accumulation texture is black";
     EXPECT_NEAR(fSumX / float(iLit), fWheelX, 0.1f * float(iWidth));
     EXPECT_NEAR(fSumY / float(iLit), fWheelY, 0.1f * float(iHeight));
+}
+
+// The radar: the act's project holds its definition and its instance in the
+// act's scene; the intro script puts the player in a stealth area, so it
+// sneaks; the foe stands a few metres ahead with its back to it and has not
+// noticed it. Drawn through the real prim and debug-draw managers, the foe's
+// marker adds green above the centre of the picture, where the foe's bearing
+// puts it on the ring; with the player no longer sneaking that green goes.
+TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileThePlayerSneaks)
+{
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    // The intro switches the wheel's accumulation on; an earlier run's composite
+    // material would then lay the (still black) accumulation over the picture.
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    ASSERT_NE(pSfx, nullptr);
+    struct AccumulationOff
+    {
+        OvSfxManager* m_p;
+        uint32_t m_uiWas;
+        ~AccumulationOff() { m_p->m_uiEnableAccumulation = m_uiWas; }
+    } accumulationOff{pSfx, pSfx->m_uiEnableAccumulation};
+    pSfx->m_uiEnableAccumulation = 0;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+
+    // The project's radar, in the act's scene.
+    auto* pRadar = dynamic_cast<OvSgHudRadar*>(m_pAdventure->FindSgNodeByName(kDemoRadarName));
+    ASSERT_NE(pRadar, nullptr);
+    auto* pDefinition = dynamic_cast<OvDefHudRadar*>(pRadar->GetDefinition());
+    ASSERT_NE(pDefinition, nullptr);
+    EXPECT_EQ(pDefinition->m_fRangeOutter, 40.0f);
+    ASSERT_NE(pRadar->GetParent(), nullptr);
+    EXPECT_STREQ(pRadar->GetParent()->GetNameOrDefault(), "Demo_Scene:0");
+    OvNodeBase::Release(pRadar);
+
+    // The foe: counted as a foe, a few metres ahead, facing the way the player faces.
+    auto* pFoe = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoFoeActorName));
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pFoe, nullptr);
+    ASSERT_NE(pPlayer, nullptr);
+    EXPECT_EQ(pFoe->m_uiRelationshipToHumanPlayer, 1u);
+    ASSERT_NE(pFoe->GetTransformNode(), nullptr);
+    ASSERT_NE(pPlayer->GetTransformNode(), nullptr);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_AIManager.StealthArea, 1u) << "the intro did not put the player in a stealth area";
+    EXPECT_EQ(pPlayer->m_AIManager.Stealth, 1u) << "the player does not sneak";
+    EXPECT_EQ(pFoe->m_AIManager.m_uiAlertLevel, 0u) << "the foe noticed the player";
+    const OvVector3 foe = pFoe->GetTransformNode()->GetWorldPosition();
+    const OvVector3 player = pPlayer->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(foe.x, kDemoFoePosition[0], 1e-3f);
+    EXPECT_NEAR(foe.z, kDemoFoePosition[2], 1e-3f);
+    const OvVector3 away = pFoe->GetTransformNode()->WorldMatrix().GetRow(2);
+    EXPECT_GT(away.Dot(pPlayer->GetTransformNode()->WorldMatrix().GetRow(2)), 0.99f) << "the foe faces the player";
+    EXPECT_GT(away.Dot(foe - player), 0.0f) << "the player is not behind the foe";
+
+    // Where the marker's upper half lies: the foe's bearing along the camera's
+    // horizontal view, on the 400-unit ring (1000 units across the picture).
+    ASSERT_NE(m_pAdventure->m_pCameraController, nullptr);
+    OvSgCameraNode* pCamera = m_pAdventure->m_pCameraController->GetCamera();
+    ASSERT_NE(pCamera, nullptr);
+    const OvVector3 camera = pCamera->GetWorldPosition();
+    OvVector3 view(player.x - camera.x, 0.0f, player.z - camera.z);
+    view = view * (1.0f / view.Length());
+    const OvVector3 side(view.z, 0.0f, -view.x);
+    OvVector3 offset(foe.x - player.x, 0.0f, foe.z - player.z);
+    const float fDistance = offset.Length();
+    EXPECT_GT(fDistance, 3.0f);
+    EXPECT_LT(fDistance, 6.0f);
+    offset = offset * (1.0f / fDistance);
+    const float fCentreX = 500.0f - 400.0f * side.Dot(offset);
+    const float fCentreY = 500.0f - 400.0f * view.Dot(offset);
+    EXPECT_LT(fCentreY, 200.0f) << "the marker is not above the centre";
+    // Every pixel round the marker's centre (its top half and the start of its
+    // tail): the effects manager's dot makes a faint, speckled marker.
+    auto GreenOverMarker = [&] {
+        const ::Frame frame = ReadBackBufferTarget();
+        long lGreen = 0;
+        const int iLeft = int((fCentreX - 60.0f) * kPictureSize / 1000.0f);
+        const int iRight = int((fCentreX + 60.0f) * kPictureSize / 1000.0f);
+        const int iTop = std::max(0, int((fCentreY - 90.0f) * kPictureSize / 1000.0f));
+        const int iBottom = int((fCentreY + 60.0f) * kPictureSize / 1000.0f);
+        for (int iY = iTop; iY <= iBottom; ++iY)
+            for (int iX = iLeft; iX <= iRight; ++iX)
+            {
+                const Rgb c = frame.AtFromTop(iX, iY);
+                lGreen += c.g - (c.r + c.b) / 2;
+            }
+        return lGreen;
+    };
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const long lSneaking = GreenOverMarker();
+    pPlayer->m_AIManager.StealthArea = 0;
+    pPlayer->m_AIManager.Stealth = 0;
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const long lWalking = GreenOverMarker();
+    EXPECT_GT(lSneaking, lWalking + 150) << "no green marker: " << lSneaking << " against " << lWalking;
 }

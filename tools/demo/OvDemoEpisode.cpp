@@ -209,16 +209,16 @@ OvPackCollTriangle Triangle(Vec3 a, Vec3 b, Vec3 c)
     return t;
 }
 
-// The player's body around its entity's origin (feet at y 0, facing +z): legs,
+// A figure's body around its entity's origin (feet at y 0, facing +z): legs,
 // a torso, arms and a head, with a visor on the face so its facing shows.
-OvLevelMesh PlayerBody()
+OvLevelMesh FigureBody(const char* pcName, const float* pfPosition, OvRGBA suit)
 {
     OvLevelMesh body;
-    body.m_Name = kDemoPlayerName;
+    body.m_Name = pcName;
     body.m_iMaterial = 0;
     for (int i = 0; i < 3; ++i)
-        body.m_afPosition[i] = kDemoPlayerPosition[i];
-    const OvRGBA suit(40, 120, 230, 255), trousers(50, 55, 80, 255), skin(240, 190, 150, 255);
+        body.m_afPosition[i] = pfPosition[i];
+    const OvRGBA trousers(50, 55, 80, 255), skin(240, 190, 150, 255);
     const float h = kDemoPlayerHeight;
     AddBox(body, {-0.12f, 0.22f * h, 0}, {0.09f, 0.22f * h, 0.1f}, trousers);   // legs
     AddBox(body, {0.12f, 0.22f * h, 0}, {0.09f, 0.22f * h, 0.1f}, trousers);
@@ -228,6 +228,17 @@ OvLevelMesh PlayerBody()
     AddBox(body, {0, 0.89f * h, 0}, {0.12f, 0.11f * h, 0.12f}, skin);            // head
     AddBox(body, {0, 0.9f * h, 0.12f}, {0.1f, 0.025f * h, 0.02f}, OvRGBA(30, 30, 30, 255));   // visor
     return body;
+}
+
+OvLevelMesh PlayerBody()
+{
+    return FigureBody(kDemoPlayerName, kDemoPlayerPosition, OvRGBA(40, 120, 230, 255));
+}
+
+// The foe: the player's figure in red, facing away from it.
+OvLevelMesh FoeBody()
+{
+    return FigureBody(kDemoFoeName, kDemoFoePosition, OvRGBA(200, 50, 50, 255));
 }
 
 // The small box the player can examine, where it stands (its entity at the
@@ -284,6 +295,17 @@ void AddAccumulate(OvImageWriter& rWriter, uint32_t uiScene)
 
 // The intro script's first lines: the accumulation switch's event, triggered
 // through its instance (the image's first); without it the intro runs on.
+// The player starts in a stealth area: it sneaks, and the radar shows. The
+// script keeps no hold on the actor (the collection gives its reference back),
+// so the act's nodes go when the act does.
+std::string StealthAreaScriptText()
+{
+    return std::string("local function EnterStealthArea()\n    local player = FindNodeByName(\"") +
+           kDemoPlayerActorName +
+           ":0\")\n    if player then player:SetAttr(\"StealthArea\", 1) end\nend\nEnterStealthArea()\n"
+           "collectgarbage()\n";
+}
+
 std::string AccumulateSwitchScriptText()
 {
     return std::string("local accumulateSwitch = FindNodeByName(\"") + kDemoAccumulateSwitchName +
@@ -385,6 +407,7 @@ OvLevelImageBuilder BuildLevel()
 
     level.m_Meshes.push_back(PlayerBody());
     level.m_Meshes.push_back(ExamineBox());
+    level.m_Meshes.push_back(FoeBody());
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -494,19 +517,29 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
 // actor finds it below its parent when it binds), then the human-controlled
 // actor, which starts under player control, and under it the third-person input
 // control with its default bindings.
+// The header of a definition of the class under the parent chunk.
+OvPackHeader Header(OvClassId cClassId, const std::string& name, int32_t iParent)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = cClassId;
+    header.m_Name = name;
+    header.m_iParentIndex = iParent;
+    return header;
+}
+
+// The entity chunk of the level's mesh of that name, -1 when there is none.
+int32_t EntityChunkOf(const OvLevelImageBuilder& level, const char* pcMesh)
+{
+    int32_t iChunk = -1;
+    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
+        if (level.m_Meshes[i].m_Name == pcMesh)
+            iChunk = int32_t(level.m_EntityChunks[i]);
+    return iChunk;
+}
+
 void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    int32_t iBody = -1;
-    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == kDemoPlayerName)
-            iBody = int32_t(level.m_EntityChunks[i]);
-    auto Header = [&](OvClassId cClassId, const std::string& name, int32_t iParent) {
-        OvPackHeader header;
-        header.m_cDefClassId = cClassId;
-        header.m_Name = name;
-        header.m_iParentIndex = iParent;
-        return header;
-    };
+    const int32_t iBody = EntityChunkOf(level, kDemoPlayerName);
     rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoPlayerName) + "_Controller", iBody));
     OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoPlayerActorName, iBody);
     actor.m_Tag = kDemoPlayerTag;   // the player's item wheel
@@ -519,17 +552,24 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
 }
 
+// The foe's actor on its body's entity: an animation controller first, as the
+// player's, then an NPC actor counted as a foe (relationship 1) that waits.
+void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
+{
+    const int32_t iBody = EntityChunkOf(level, kDemoFoeName);
+    rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoFoeName) + "_Controller", iBody));
+    OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoFoeActorName, iBody);
+    actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
+                          OvPackAttribute::Int("m_ActorType", 1),                     // NPC
+                          OvPackAttribute::Int("StartUp_Behaviour", 10, 6),           // WAIT
+                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0)};
+    rWriter.AddHeader(actor);
+}
+
 // The interactable on the examine box's entity: "EXAMINE", with the default reach.
 void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    int32_t iBox = -1;
-    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == kDemoExamineBoxName)
-            iBox = int32_t(level.m_EntityChunks[i]);
-    OvPackHeader header;
-    header.m_cDefClassId = OvMakeClassId("OIAD");
-    header.m_Name = kDemoExamineName;
-    header.m_iParentIndex = iBox;
+    OvPackHeader header = Header(OvMakeClassId("OIAD"), kDemoExamineName, EntityChunkOf(level, kDemoExamineBoxName));
     header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
     rWriter.AddHeader(header);
 }
@@ -813,6 +853,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddLightSampleVolumes(rWriter);
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
+    AddFoe(rWriter, level);
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
@@ -978,6 +1019,15 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
     return s_Keys;
 }
 
+// The radar's definition (its defaults) and its instance in the act's scene, as project entries.
+static std::string RadarEntries()
+{
+    const std::string def = std::string(kDemoRadarName) + "Def";
+    return "<D-OAGM-OAHR><OvNodeName>" + def + "</OvNodeName></D-OAGM-OAHR><I-OAGM-OAHr><OvNodeName>" +
+           kDemoRadarName + "</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent><OvDefNodeName>" + def +
+           "</OvDefNodeName></I-OAGM-OAHr>";
+}
+
 // The label's definition and its instance in the default scene, as project entries.
 static std::string LabelEntries()
 {
@@ -1029,7 +1079,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -1044,7 +1094,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteInventory(root, error))
         return Fail("demo inventory: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
-    if (!WriteText(root / kDemoIntroScriptFile, AccumulateSwitchScriptText() + IntroScriptText(), error))
+    if (!WriteText(root / kDemoIntroScriptFile,
+                   StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText(), error))
         return Fail("demo intro: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))

@@ -149,6 +149,19 @@ inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
 inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
 inline constexpr float kDemoIntroFadeSeconds = 1.0f;
 inline constexpr float kDemoIntroLetterBoxSeconds = 3.0f;
+// The sneaking radar: the act's project holds a radar definition and its
+// instance in the scene. The player starts in a stealth area (the intro script
+// sets its actor's "StealthArea" to 1 before anything else, so it sneaks from
+// its first updates), and a foe stands kDemoFoePosition, a few metres ahead of it
+// and a little to the side, with its back to it: a body like the player's in
+// red, carrying an NPC actor counted as a foe that waits where it stands. The
+// radar draws the foe's marker above the centre of the picture, green while the
+// foe has not noticed the player.
+inline constexpr const char* kDemoRadarName = "Demo_Radar";
+inline constexpr const char* kDemoFoeName = "Demo_Foe";
+inline constexpr const char* kDemoFoeActorName = "Demo_Foe_Actor";
+inline constexpr float kDemoFoePosition[3] = {kDemoPlayerPosition[0] + 1.2f, kDemoFloorHeight,
+                                              kDemoPlayerPosition[2] + 4.5f};
 // The ambience placed in the scene: a looped hum that starts with the act.
 inline constexpr const char* kDemoAmbienceName = "Demo_Ambience";
 // The two point lights standing in the scene, lit at run time: a warm one over
