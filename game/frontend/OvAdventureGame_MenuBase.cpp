@@ -1,8 +1,12 @@
 #include "game/frontend/OvAdventureGame_MenuBase.h"
 
 #include "game/OvAdventureGameOverlay.h"
+#include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
 #include "platform/OvPointerMode.h"
 #include "runtime/OvClockManager.h"
+#include "ui/OvAdventureGame_VelaControl.h"
+#include "ui/SceneManager.h"
 
 OvAdventureGame_MenuBase::OvAdventureGame_MenuBase(int32_t iScreenId) : m_iScreenId(iScreenId) {}
 
@@ -88,4 +92,42 @@ void OvAdventureGame_MenuBase::Close()
     m_iState = STATE_CLOSING;
     m_iSelection = -1;
     m_iPrevSelection = -1;
+}
+
+int32_t OvAdventureGame_MenuBase::PickControlAtPointer() const
+{
+    float fX = 0.0f, fY = 0.0f;
+    const OvInputManager* pInput = OvInputManager::Get();
+    if (const OvMouse* pMouse = pInput && pInput->m_uiMouseCount ? dynamic_cast<OvMouse*>(pInput->m_apMice[0]) : nullptr)
+        pMouse->GetPosition(&fX, &fY);
+    fX *= 1.28f;
+    fY *= 0.72f;
+    int32_t iBest = -1;
+    uint32_t uiBestPriority = 999;
+    for (int32_t i = 0; i < m_iControlCount; ++i)
+    {
+        const OvAdventureGame_VelaControl* pControl = m_ppControls[i];
+        if (!pControl || !pControl->m_bEnabled || !pControl->HitTest(fX, fY))
+            continue;
+        if (pControl->m_uiPriority < uiBestPriority)
+        {
+            iBest = i;
+            uiBestPriority = pControl->m_uiPriority;
+        }
+    }
+    return iBest;
+}
+
+bool OvAdventureGame_MenuBase::AreAnimationsDone(const uint32_t* puiIds, uint32_t uiCount)
+{
+    const SceneManager& rScenes = SceneManager::Get();
+    for (uint32_t i = 0; i < uiCount; ++i)
+        if (!rScenes.IsObjectAnimationDone(puiIds[i]))
+            return false;
+    return true;
+}
+
+void OvAdventureGame_MenuBase::JumpToLabel(uint32_t uiId, uint32_t uiLabel)
+{
+    SceneManager::Get().PlayObjectLabels(uiId, uiLabel, uiLabel, 0, false);
 }

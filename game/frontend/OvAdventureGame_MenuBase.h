@@ -63,6 +63,15 @@ public:
     virtual void BeforeInput() {}
     virtual void HandleInput() = 0;
 
+    // The enabled control whose bound holds the pointer (thousandths of the
+    // window made layout pixels), the lowest priority winning and the lowest
+    // index among equals; -1 for none.
+    int32_t PickControlAtPointer() const;
+    // Whether every listed element has finished animating.
+    static bool AreAnimationsDone(const uint32_t* puiIds, uint32_t uiCount);
+    // A jump: the element plays from the label to itself.
+    static void JumpToLabel(uint32_t uiId, uint32_t uiLabel);
+
     int32_t m_iSelection = -1;
     int32_t m_iPrevSelection = -1;
     uint32_t m_uiLastFrame = 0;       // frames of a watched animation, for derived screens
