@@ -1,6 +1,7 @@
 #include "OvMenuScreenTestFixture.h"
 
-#include "core/OvTestApplication.h"
+#include "core/OvClassMatrix.h"
+#include "core/OV_RTTI.h"
 #include "game/frontend/OvFrontEndReach.h"
 #include "script/OvDefLuaScriptNode.h"
 #include "script/OvLuaBindingRegistrar.h"
@@ -51,7 +52,12 @@ int RecordLaunch(const char* const* ppcArgv)
 
 void MenuScreenFixture::SetUpTestSuite()
 {
-    OvTestBuildAndNumberClasses();
+    // Only the script classes: other managers' singletons stay unmade, as the
+    // other front-end suites expect.
+    for (OV_RTTI* pRecord : {&OvLuaScriptManager::s_Rtti, &OvDefLuaScriptNode::s_Rtti, &OvSgLuaScriptNode::s_Rtti})
+        if (!pRecord->IsAttributeTreeBuilt())
+            pRecord->BuildClassAttributes(nullptr);
+    OvClassMatrix::NumberClasses(nullptr);
 }
 
 void MenuScreenFixture::SetUp()

@@ -43,7 +43,7 @@ public:
 class MenuScreenFixture : public MenuFixture
 {
 protected:
-    // The class records' managers, the script manager among them.
+    // The script manager's class record and singleton.
     static void SetUpTestSuite();
     std::unique_ptr<OvApp> MakeApp() override { return std::make_unique<Starwake_OvApp>(); }
 

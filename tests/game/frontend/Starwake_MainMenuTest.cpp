@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "OvMenuScreenTestFixture.h"
-#include "ui/CObjectEntry.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 
 namespace
@@ -42,11 +41,6 @@ protected:
         m_pPad->m_uiPressed = 0;
     }
     int Records(const char* pcName) const { return int(std::count(g_MenuRecords.begin(), g_MenuRecords.end(), pcName)); }
-    static uint32_t FrameOf(const char* pcPath)
-    {
-        const CObjectEntry* p = Find(pcPath);
-        return p ? p->m_uiFrame : ~0u;
-    }
 };
 }  // namespace
 
