@@ -130,7 +130,7 @@ OvUiScreenDesc OvMakeMainMenuScreenDesc()
     d.m_Scene = "MAIN_MENU";
     const float afCentres[7][2] = {{347.0f, 169.2f},  {370.1f, 228.5f}, {317.3f, 288.7f}, {366.1f, 350.0f},
                                    {237.7f, 402.8f},  {219.9f, 451.2f}, {219.9f, 499.5f}};
-    OvUiScreenElement& title = Text(d, "MAIN_MENU\\SCREENTITLE", 120, 60, "MAIN_MENU_TITLE");
+    OvUiScreenElement& title = Text(d, "MAIN_MENU\\SCREENTITLE", 420, 56, "MAIN_MENU_TITLE");
     FadeIn(title, 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "MAIN_MENU\\ANIM_FLASHES", "QUAD", 100, 100, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 7; ++i)
@@ -187,7 +187,7 @@ OvUiScreenDesc OvMakeEpisodeMenuScreenDesc()
     const float afCentres[5][2] = {{276.0f, 175.2f}, {236.9f, 216.2f}, {238.9f, 256.2f}, {248.8f, 295.9f},
                                    {221.7f, 356.1f}};
     const char* const apcEntries[5] = {"EM_CONTINUE", "EM_ACT1", "EM_ACT2", "EM_ACT3", "EM_BACK"};
-    FadeIn(Text(d, "EPISODE_PROGRESS\\SCREENTITLE", 120, 60, "EM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Text(d, "EPISODE_PROGRESS\\SCREENTITLE", 420, 56, "EM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     Text(d, "EPISODE_PROGRESS\\SCREENHEADER", 120, 100, "EP00_TITLE");
     FadeIn(Add(d, "EPISODE_PROGRESS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 5; ++i)
