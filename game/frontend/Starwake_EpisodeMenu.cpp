@@ -1,12 +1,12 @@
 #include "game/frontend/Starwake_EpisodeMenu.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
 #include "game/frontend/OvFrontEndReach.h"
-#include "ui/CObjectEntry.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
@@ -39,8 +39,6 @@ struct Ids
     uint32_t m_auiIntros[kIntroCount] = {};
     uint32_t m_auiEntries[OV_EPISODE_MENU_CONTROLS] = {};
     uint32_t m_auiEntryLabels[OV_EPISODE_MENU_CONTROLS] = {};
-    uint32_t m_uiInStart = StringIdHash("ANIMIN_START");
-    uint32_t m_uiInEnd = StringIdHash("ANIMIN_END");
     uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
     uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
     uint32_t m_uiLoopStart = StringIdHash("HILITELOOP_START");
@@ -87,17 +85,10 @@ void Starwake_EpisodeMenu::Init()
     m_iAct = 0;
     m_bConfirmPending = 0;
     AllocControls(OV_EPISODE_MENU_CONTROLS);
+    // No press labels: a press only sets the element back to its first frame.
     for (int32_t i = 0; i < OV_EPISODE_MENU_CONTROLS; ++i)
-    {
-        const ControlLayout& rLayout = kControls[i];
-        // No press labels: a press only sets the element back to its first frame.
-        auto* pButton = new UI_Button(I().m_auiEntries[i]);
-        pButton->SetRectBound(rLayout.m_fHalfWidth, rLayout.m_fHalfHeight);
-        pButton->m_fPosX = rLayout.m_fX;
-        pButton->m_fPosY = rLayout.m_fY;
-        pButton->m_uiPriority = 0;
-        m_ppControls[i] = pButton;
-    }
+        MakeRectButton(i, I().m_auiEntries[i], kControls[i].m_fHalfWidth, kControls[i].m_fHalfHeight, kControls[i].m_fX,
+                       kControls[i].m_fY);
 }
 
 void Starwake_EpisodeMenu::Update()
@@ -149,33 +140,18 @@ void Starwake_EpisodeMenu::OnOpening()
     if (!m_bLoaded)
         return;
     ShowScene();
-    SceneManager& rScenes = SceneManager::Get();
     char acHeader[16];
     std::snprintf(acHeader, sizeof(acHeader), "EP%02d_TITLE", m_iPosition >= 0 && m_iPosition <= 4 ? m_iPosition : 0);
-    rScenes.SetObjectTextId(I().m_uiHeader, StringIdHash(acHeader));
-    for (int32_t i = 0; i < kIntroCount; ++i)
-        rScenes.PlayObjectLabels(I().m_auiIntros[i], I().m_uiInStart, I().m_uiInEnd, 0, i < 2);
+    SceneManager::Get().SetObjectTextId(I().m_uiHeader, StringIdHash(acHeader));
+    PlayIntros(I().m_auiIntros, kIntroCount, 2);
     m_iNextScreen = 0;
     m_iState = STATE_ACTIVE;
 }
 
 void Starwake_EpisodeMenu::OnActive()
 {
-    SceneManager& rScenes = SceneManager::Get();
-    if (!rScenes.IsObjectAnimationDone(I().m_uiTitle))
-    {
-        const CObjectEntry* pTitle = rScenes.FindObject(I().m_uiTitle);
-        if (!pTitle)
-            return;
-        for (uint32_t uiCue : kTitleCues)
-            if (m_uiLastFrame <= uiCue && pTitle->m_uiFrame > uiCue)
-            {
-                OvFrontEndNeighbours().PlayScreenSound(*this, kSoundTitle);
-                break;
-            }
-        m_uiLastFrame = pTitle->m_uiFrame;
+    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
         return;
-    }
     if (!IntrosDone())
         return;
     OvAdventureGame_MenuBase::OnActive();
@@ -201,14 +177,7 @@ void Starwake_EpisodeMenu::HandleInput()
         m_iNextScreen = OV_MENU_MAIN;
         return;
     }
-    if (!g_bPointerMode)
-        return;
-    m_iSelection = PickControlAtPointer();
-    if (m_iSelection >= 0 && IsAcceptPressed(false))
-    {
-        Activate(m_iSelection);
-        m_fInputDelay = OV_MENU_CLICK_DELAY;
-    }
+    SelectAndActivateWithPointer();
 }
 
 void Starwake_EpisodeMenu::OnSelect(int32_t iIndex)
@@ -281,8 +250,6 @@ void Starwake_EpisodeMenu::Close()
 {
     OvAdventureGame_MenuBase::Close();
     EndModalInput();
-    SceneManager& rScenes = SceneManager::Get();
-    for (uint32_t uiId : I().m_auiIntros)
-        rScenes.SeekObjectBetweenLabels(uiId, I().m_uiInEnd, I().m_uiInStart, 1.0f);
-    rScenes.HideObject(I().m_uiHilitePos, true);
+    SnapIntrosToStart(I().m_auiIntros, kIntroCount);
+    SceneManager::Get().HideObject(I().m_uiHilitePos, true);
 }

@@ -1,6 +1,7 @@
 #include "game/frontend/Starwake_MainMenu.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
@@ -8,7 +9,6 @@
 #include "game/frontend/OvFrontEndReach.h"
 #include "game/hud/OvAdventureGame_Overlays.h"
 #include "runtime/Starwake_OvApp.h"
-#include "ui/CObjectEntry.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
@@ -49,8 +49,6 @@ struct Ids
     uint32_t m_auiTitles[4] = {};
     uint32_t m_auiPictures[4] = {};
     uint32_t m_auiOptionLabels[OV_MAIN_MENU_CONTROLS] = {};
-    uint32_t m_uiInStart = StringIdHash("ANIMIN_START");
-    uint32_t m_uiInEnd = StringIdHash("ANIMIN_END");
     uint32_t m_uiPressStart = StringIdHash("PRESS_START");
     uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
     uint32_t m_uiCheckingStart = StringIdHash("CHECKING_START");
@@ -131,15 +129,11 @@ void Starwake_MainMenu::Init()
     for (int32_t i = 0; i < OV_MAIN_MENU_CONTROLS; ++i)
     {
         const ControlLayout& rLayout = kControls[i];
-        auto* pButton = new UI_Button(StringIdHash(rLayout.m_pcElement));
+        UI_Button* pButton = MakeRectButton(i, StringIdHash(rLayout.m_pcElement), rLayout.m_fHalfWidth,
+                                            rLayout.m_fHalfHeight, rLayout.m_fX, rLayout.m_fY);
         pButton->m_uiLabelA = I().m_uiPressStart;
         pButton->m_uiLabelC = I().m_uiPressEnd;
-        pButton->SetRectBound(rLayout.m_fHalfWidth, rLayout.m_fHalfHeight);
-        pButton->m_fPosX = rLayout.m_fX;
-        pButton->m_fPosY = rLayout.m_fY;
-        pButton->m_uiPriority = 0;
         pButton->m_bEnabled = i >= kOptionOptions ? 1 : 0;
-        m_ppControls[i] = pButton;
     }
 }
 
@@ -211,9 +205,7 @@ void Starwake_MainMenu::OnOpening()
         OvShowFrontEndMessage("ATTENTION", "GRAPHIC_DESC", "GRAPHIC_TEXT", kLabelOk);
     }
     ShowScene();
-    SceneManager& rScenes = SceneManager::Get();
-    for (int32_t i = 0; i < 9; ++i)
-        rScenes.PlayObjectLabels(I().m_auiIntros[i], I().m_uiInStart, I().m_uiInEnd, 0, i < 2);
+    PlayIntros(I().m_auiIntros, 9, 2);
     ComputeEpisodeStates();
     m_iNextScreen = 0;
     m_iState = STATE_ACTIVE;
@@ -224,20 +216,8 @@ void Starwake_MainMenu::OnActive()
     const OvAdventureGame_MenuManager* pMenus = OvAdventureGame_MenuManager::Get();
     if (!pMenus || pMenus->GetFEAnimation() == 0)
         OvCallFrontEndScript("ExitHalcyx", true);
-    SceneManager& rScenes = SceneManager::Get();
-    if (!rScenes.IsObjectAnimationDone(I().m_uiTitle))
-    {
-        const CObjectEntry* pTitle = rScenes.FindObject(I().m_uiTitle);
-        const uint32_t uiFrame = pTitle ? pTitle->m_uiFrame : 0;
-        for (uint32_t uiCue : kTitleCues)
-            if (m_uiLastFrame <= uiCue && uiFrame > uiCue)
-            {
-                OvFrontEndNeighbours().PlayScreenSound(*this, kSoundTitle);
-                break;
-            }
-        m_uiLastFrame = uiFrame;
+    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
         return;
-    }
     if (!IntrosDone())
         return;
     OvAdventureGame_MenuBase::OnActive();
@@ -279,14 +259,7 @@ void Starwake_MainMenu::HandleInput()
         AskToQuit();
         return;
     }
-    if (!g_bPointerMode)
-        return;
-    m_iSelection = PickControlAtPointer();
-    if (m_iSelection >= 0 && IsAcceptPressed(false))
-    {
-        Activate(m_iSelection);
-        m_fInputDelay = OV_MENU_CLICK_DELAY;
-    }
+    SelectAndActivateWithPointer();
 }
 
 void Starwake_MainMenu::AskToQuit()
@@ -371,9 +344,7 @@ void Starwake_MainMenu::Close()
 {
     OvAdventureGame_MenuBase::Close();
     EndModalInput();
-    SceneManager& rScenes = SceneManager::Get();
-    for (uint32_t uiId : I().m_auiIntros)
-        rScenes.SeekObjectBetweenLabels(uiId, I().m_uiInEnd, I().m_uiInStart, 1.0f);
+    SnapIntrosToStart(I().m_auiIntros, 9);
 }
 
 void Starwake_MainMenu::Quit()
