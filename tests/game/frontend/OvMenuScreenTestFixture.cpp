@@ -85,9 +85,9 @@ void MenuScreenFixture::SetUp()
     m_SavedMode = CocoaGame_GetVideoConfig()->mode;
     CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{1280, 720, 32};
     OvMouse::SetVirtualScreenSize(1000.0f, 1000.0f);
-    m_pInput->AddDevice(new MenuPointer);
+    m_pInput->AddDevice(new OvTestMouse);
     std::swap(m_pInput->m_apMice[0], m_pInput->m_apMice[m_pInput->m_uiMouseCount - 1]);
-    m_pPointer = dynamic_cast<MenuPointer*>(m_pInput->m_apMice[0]);
+    m_pPointer = dynamic_cast<OvTestMouse*>(m_pInput->m_apMice[0]);
     ASSERT_NE(m_pPointer, nullptr);
 
     m_pOverlay = std::make_unique<OvAdventureGame_OverlayManager>();

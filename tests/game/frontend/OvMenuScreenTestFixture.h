@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "OvMenuTestFixture.h"
+#include "OvTestMouse.h"
 #include "game/ProfileTree.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "platform/CocoaGame.h"
@@ -27,18 +28,6 @@
 
 // The texts the scripts' MenuRecord received, in order.
 extern std::vector<std::string> g_MenuRecords;
-
-// The real mouse without the platform's cursor call (no platform window here).
-class MenuPointer : public OvMouse
-{
-public:
-    void Update() override
-    {
-        const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
-        ApplyRawState(m_uiButtons, afValues);
-        m_fDX = m_fDY = m_fWheel = 0.0f;
-    }
-};
 
 class MenuScreenFixture : public MenuFixture
 {
@@ -79,7 +68,7 @@ protected:
 
     std::unique_ptr<OvAdventureGame_OverlayManager> m_pOverlay;
     OvNodeBase* m_pSavedOverlaySlot = nullptr;
-    MenuPointer* m_pPointer = nullptr;
+    OvTestMouse* m_pPointer = nullptr;
     CocoaGameVideoMode m_SavedMode{};
     OvLuaScriptManager* m_pLua = nullptr;
     OvSgLuaScriptNode* m_pScript = nullptr;   // counted
