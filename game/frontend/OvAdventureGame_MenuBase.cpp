@@ -4,11 +4,11 @@
 #include "game/OvAdventureGameOverlay.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
 #include "game/frontend/OvFrontEndReach.h"
-#include "ui/CObjectEntry.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvMouse.h"
 #include "platform/OvPointerMode.h"
 #include "runtime/OvClockManager.h"
+#include "ui/CObjectEntry.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 

@@ -27,7 +27,7 @@ void RegisterMenuTestBindings(lua_State* pState, int*)
 }
 const OvLuaBindingRegistrar g_MenuTestBindings(OV_LUA_BINDINGS_GAME, "menu tests", &RegisterMenuTestBindings);
 
-// The front-end scene's script: each call records its name and argument-free entry.
+// The front-end scene's script: each function records its own name.
 const char kStartupScript[] = "global function ExitHalcyx() MenuRecord('ExitHalcyx') end\n"
                               "global function EnterHalcyx() MenuRecord('EnterHalcyx') end\n";
 
