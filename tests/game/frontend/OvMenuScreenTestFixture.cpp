@@ -1,5 +1,9 @@
 #include "OvMenuScreenTestFixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "core/OvClassMatrix.h"
 #include "core/OV_RTTI.h"
 #include "game/frontend/OvFrontEndReach.h"

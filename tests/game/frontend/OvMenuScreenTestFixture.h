@@ -8,10 +8,6 @@
 // the data folder and profiles and saves in a temporary preferences folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +16,6 @@
 #include "game/ProfileTree.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "platform/CocoaGame.h"
-#include "platform/OvMouse.h"
 #include "runtime/Starwake_OvApp.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvSgLuaScriptNode.h"

@@ -157,6 +157,14 @@ TEST_F(EpisodeMenuTest, ContinueStartsTheEpisodeFromItsSave)
     EXPECT_EQ(m_pGame->m_iRequestedEpisodeIndex, 2);
     EXPECT_EQ(m_pGame->m_iRequestedAct, OV_ACT_CONTINUE);
     EXPECT_FALSE(Overlay().IsPopupOpen()) << "no warning";
+    EXPECT_EQ(Episodes().m_iNextScreen, 0) << "the manager started the episode in its place";
+
+    // Asked again while it is current: nothing changes, not even the episode.
+    const int32_t iState = Loading().m_iState;
+    m_pMenus->OpenLoadScreen(4);
+    EXPECT_EQ(Loading().m_iEpisode, 1);
+    EXPECT_EQ(Loading().m_iState, iState);
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
 }
 
 TEST_F(EpisodeMenuTest, BackWaitsForTheTitleThenReturnsToTheMainMenu)
