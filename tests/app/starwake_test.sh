@@ -30,6 +30,10 @@
 #                 shows the HUD's blue prompt in its colour where the layout puts
 #                 it, bottom centre, while the player's focus is on the examine
 #                 box, and not at the same place mirrored top to bottom.
+#   menu          started without "-Episode" on the demo data, the front end reaches
+#                 the main menu: its screenshot (third argument: the PNG pixel
+#                 reader) shows the second position's lamp green (the demo's
+#                 episode is installed) and the first position's grey.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -215,6 +219,24 @@ hud)
     near_blue "$at" || fail "under the prompt: $at, not the prompt's blue (32 96 224)"
     mirrored=$("$pixel" "$shot" 512 103) || fail "the screenshot was not read"
     if near_blue "$mirrored"; then fail "the prompt is upside down"; fi
+    ;;
+menu)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/menu.png"
+    "$starwake" -windowed -Frames 700 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # At 0.8 of the 1280 x 720 layout: the lamps' middles, (320, 228.5) and (297, 169)
+    # in layout pixels, lit 0xFF40E060 (available) and 0xFF606060 (coming soon).
+    near() {
+        echo "$1" | awk -v want="$2" '{ d = 0; split(want, b, " ");
+                           for (i = 1; i <= 3; i++) { e = $i - b[i]; if (e < 0) e = -e; if (e > d) d = e }
+                           exit !(NF == 3 && d <= 3) }'
+    }
+    at=$("$pixel" "$shot" 256 183) || fail "the screenshot was not read"
+    near "$at" "64 224 96" || fail "the second position's lamp: $at, not green (64 224 96)"
+    at=$("$pixel" "$shot" 238 135) || fail "the screenshot was not read"
+    near "$at" "96 96 96" || fail "the first position's lamp: $at, not grey (96 96 96)"
     ;;
 *)
     echo "unknown case $case_name"
