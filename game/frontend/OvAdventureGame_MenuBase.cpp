@@ -1,8 +1,16 @@
 #include "game/frontend/OvAdventureGame_MenuBase.h"
 
+#include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameOverlay.h"
+#include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/OvFrontEndReach.h"
+#include "platform/OvInputManager.h"
+#include "platform/OvMouse.h"
 #include "platform/OvPointerMode.h"
 #include "runtime/OvClockManager.h"
+#include "ui/CObjectEntry.h"
+#include "ui/OvAdventureGame_VelaControl.h"
+#include "ui/SceneManager.h"
 
 OvAdventureGame_MenuBase::OvAdventureGame_MenuBase(int32_t iScreenId) : m_iScreenId(iScreenId) {}
 
@@ -88,4 +96,104 @@ void OvAdventureGame_MenuBase::Close()
     m_iState = STATE_CLOSING;
     m_iSelection = -1;
     m_iPrevSelection = -1;
+}
+
+int32_t OvAdventureGame_MenuBase::PickControlAtPointer() const
+{
+    float fX = 0.0f, fY = 0.0f;
+    const OvInputManager* pInput = OvInputManager::Get();
+    if (const OvMouse* pMouse = pInput && pInput->m_uiMouseCount ? dynamic_cast<OvMouse*>(pInput->m_apMice[0]) : nullptr)
+        pMouse->GetPosition(&fX, &fY);
+    fX *= 1.28f;
+    fY *= 0.72f;
+    int32_t iBest = -1;
+    uint32_t uiBestPriority = 999;
+    for (int32_t i = 0; i < m_iControlCount; ++i)
+    {
+        const OvAdventureGame_VelaControl* pControl = m_ppControls[i];
+        if (!pControl || !pControl->m_bEnabled || !pControl->HitTest(fX, fY))
+            continue;
+        if (pControl->m_uiPriority < uiBestPriority)
+        {
+            iBest = i;
+            uiBestPriority = pControl->m_uiPriority;
+        }
+    }
+    return iBest;
+}
+
+void OvAdventureGame_MenuBase::SelectAndActivateWithPointer()
+{
+    if (!g_bPointerMode)
+        return;
+    m_iSelection = PickControlAtPointer();
+    if (m_iSelection >= 0 && IsAcceptPressed(false))
+    {
+        Activate(m_iSelection);
+        m_fInputDelay = OV_MENU_CLICK_DELAY;
+    }
+}
+
+bool OvAdventureGame_MenuBase::StepTitleCues(uint32_t uiTitleId, const uint32_t* puiCues, uint32_t uiCueCount,
+                                             int32_t iSound)
+{
+    const SceneManager& rScenes = SceneManager::Get();
+    if (rScenes.IsObjectAnimationDone(uiTitleId))
+        return false;
+    const CObjectEntry* pTitle = rScenes.FindObject(uiTitleId);
+    const uint32_t uiFrame = pTitle ? pTitle->m_uiFrame : 0;
+    for (uint32_t i = 0; i < uiCueCount; ++i)
+        if (m_uiLastFrame <= puiCues[i] && uiFrame > puiCues[i])
+        {
+            OvFrontEndNeighbours().PlayScreenSound(*this, iSound);
+            break;
+        }
+    m_uiLastFrame = uiFrame;
+    return true;
+}
+
+UI_Button* OvAdventureGame_MenuBase::MakeRectButton(int32_t i, uint32_t uiElementId, float fHalfWidth,
+                                                    float fHalfHeight, float fX, float fY)
+{
+    auto* pButton = new UI_Button(uiElementId);
+    pButton->SetRectBound(fHalfWidth, fHalfHeight);
+    pButton->m_fPosX = fX;
+    pButton->m_fPosY = fY;
+    pButton->m_uiPriority = 0;
+    m_ppControls[i] = pButton;
+    return pButton;
+}
+
+namespace
+{
+const uint32_t kInStart = StringIdHash("ANIMIN_START");
+const uint32_t kInEnd = StringIdHash("ANIMIN_END");
+}  // namespace
+
+void OvAdventureGame_MenuBase::PlayIntros(const uint32_t* puiIds, uint32_t uiCount, uint32_t uiWithChildren)
+{
+    SceneManager& rScenes = SceneManager::Get();
+    for (uint32_t i = 0; i < uiCount; ++i)
+        rScenes.PlayObjectLabels(puiIds[i], kInStart, kInEnd, 0, i < uiWithChildren);
+}
+
+void OvAdventureGame_MenuBase::SnapIntrosToStart(const uint32_t* puiIds, uint32_t uiCount)
+{
+    SceneManager& rScenes = SceneManager::Get();
+    for (uint32_t i = 0; i < uiCount; ++i)
+        rScenes.SeekObjectBetweenLabels(puiIds[i], kInEnd, kInStart, 1.0f);
+}
+
+bool OvAdventureGame_MenuBase::AreAnimationsDone(const uint32_t* puiIds, uint32_t uiCount)
+{
+    const SceneManager& rScenes = SceneManager::Get();
+    for (uint32_t i = 0; i < uiCount; ++i)
+        if (!rScenes.IsObjectAnimationDone(puiIds[i]))
+            return false;
+    return true;
+}
+
+void OvAdventureGame_MenuBase::JumpToLabel(uint32_t uiId, uint32_t uiLabel)
+{
+    SceneManager::Get().PlayObjectLabels(uiId, uiLabel, uiLabel, 0, false);
 }

@@ -11,6 +11,8 @@
 
 #include "ui/OvAdventureGame_VelaBase.h"
 
+class UI_Button;
+
 // Seconds of scaled time without pointer mode or pad input before a screen goes inactive.
 inline constexpr float OV_MENU_IDLE_SECONDS = 120.0f;
 // The shared click delay, seconds.
@@ -62,6 +64,32 @@ public:
     // No screen gives this hook behaviour.
     virtual void BeforeInput() {}
     virtual void HandleInput() = 0;
+
+    // --- Shared by the menus -------------------------------------------------------------
+    // The enabled control whose bound holds the pointer (thousandths of the
+    // window made layout pixels), the lowest priority winning and the lowest
+    // index among equals; -1 for none.
+    int32_t PickControlAtPointer() const;
+    // In pointer mode only: the picked control becomes the selection, and an
+    // accept (on release) activates it and starts the click delay.
+    void SelectAndActivateWithPointer();
+    // While the title element animates: the sound once in a frame that passes
+    // any of the cue frames (m_uiLastFrame holds the last frame seen). True
+    // while it animates.
+    bool StepTitleCues(uint32_t uiTitleId, const uint32_t* puiCues, uint32_t uiCueCount, int32_t iSound);
+    // Control i: a button on the element with a rectangle bound (half sizes) at
+    // a layout point, priority 0, enabled.
+    UI_Button* MakeRectButton(int32_t i, uint32_t uiElementId, float fHalfWidth, float fHalfHeight, float fX,
+                              float fY);
+    // Whether every listed element has finished animating.
+    static bool AreAnimationsDone(const uint32_t* puiIds, uint32_t uiCount);
+    // The intros play "ANIMIN_START" to "ANIMIN_END", not eased, the first
+    // uiWithChildren of them with their children.
+    static void PlayIntros(const uint32_t* puiIds, uint32_t uiCount, uint32_t uiWithChildren);
+    // The intros snap to their "ANIMIN_START" frame and count as finished.
+    static void SnapIntrosToStart(const uint32_t* puiIds, uint32_t uiCount);
+    // A jump: the element plays from the label to itself.
+    static void JumpToLabel(uint32_t uiId, uint32_t uiLabel);
 
     int32_t m_iSelection = -1;
     int32_t m_iPrevSelection = -1;

@@ -4,7 +4,9 @@
 #include "core/OvApplicationInterface.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
+#include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
 #include "game/frontend/Starwake_MenuStandIns.h"
 #include "game/frontend/Starwake_SplashScreen.h"
@@ -44,6 +46,11 @@ void OvMenuNeighbours::PlayMenuSound(int32_t iIndex)
 void OvMenuNeighbours::StopAllMenuSounds()
 {
     ::StopAllMenuSounds();
+}
+
+void OvMenuNeighbours::PlayScreenSound(OvAdventureGame_VelaBase& rScreen, int32_t iIndex)
+{
+    rScreen.PlaySound(iIndex, 1);
 }
 
 void OvMenuNeighbours::LoadProfiles()
@@ -98,10 +105,19 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
         std::unique_ptr<OvAdventureGame_MenuBase> pScreen;
         if (i == OV_MENU_SPLASH)
             pScreen = std::make_unique<Starwake_SplashScreen>();
+        else if (i == OV_MENU_MAIN)
+            pScreen = std::make_unique<Starwake_MainMenu>();
+        else if (i == OV_MENU_EPISODES)
+            pScreen = std::make_unique<Starwake_EpisodeMenu>();
         else if (i == OV_MENU_LOADING)
             pScreen = std::make_unique<Starwake_LoadScreen>();
         else
-            pScreen = std::make_unique<Starwake_MenuStandIn>(i);
+        {
+            auto pStandIn = std::make_unique<Starwake_MenuStandIn>(i);
+            if (i == OV_MENU_PROFILES)
+                pStandIn->m_iOnward = OV_MENU_MAIN;
+            pScreen = std::move(pStandIn);
+        }
         pScreen->Init();
         pScreen->m_bWantsBackground = kWantsBackground[i] ? 1 : 0;
         m_apScreens[i] = std::move(pScreen);
@@ -251,18 +267,18 @@ void OvAdventureGame_MenuManager::ReadClosedScreen()
     pClosed->OnClosed();
     if (pClosed->m_iScreenId == OV_MENU_MAIN && iNext == OV_MENU_EPISODES)
     {
-        auto* pMain = dynamic_cast<Starwake_MenuStandIn*>(pClosed);
-        auto* pEpisodes = dynamic_cast<Starwake_MenuStandIn*>(GetScreen(OV_MENU_EPISODES));
+        auto* pMain = dynamic_cast<Starwake_MainMenu*>(pClosed);
+        auto* pEpisodes = dynamic_cast<Starwake_EpisodeMenu*>(GetScreen(OV_MENU_EPISODES));
         if (pMain && pEpisodes)
-            pEpisodes->m_iEpisode = pMain->m_iEpisode;
+            pEpisodes->m_iPosition = pMain->m_iChosenEpisode;
     }
     else if (pClosed->m_iScreenId == OV_MENU_EPISODES && iNext == OV_MENU_LOADING)
     {
         // The adventure-game manager opens the load screen through OpenLoadScreen.
         pClosed->m_iNextScreen = 0;
-        if (auto* pEpisodes = dynamic_cast<Starwake_MenuStandIn*>(pClosed))
+        if (auto* pEpisodes = dynamic_cast<Starwake_EpisodeMenu*>(pClosed))
             if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-                pGame->StartEpisode(pEpisodes->m_iEpisode, pEpisodes->m_iAct);
+                pGame->StartEpisode(pEpisodes->m_iPosition, pEpisodes->m_iAct);
         return;
     }
     if (iNext == OV_MENU_COLLECTIONS)

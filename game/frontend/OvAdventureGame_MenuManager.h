@@ -19,6 +19,7 @@
 #include "runtime/OvGameNeighbours.h"
 
 class OvAdventureGame_MenuBase;
+class OvAdventureGame_VelaBase;
 class OvNodeBase;
 class OvSgCameraNode;
 class Starwake_MenuBG;
@@ -57,6 +58,8 @@ public:
     // The shared menu sound list of the screen base.
     virtual void PlayMenuSound(int32_t iIndex);
     virtual void StopAllMenuSounds();
+    // A sound of the screen's own list, overlap allowed.
+    virtual void PlayScreenSound(OvAdventureGame_VelaBase& rScreen, int32_t iIndex);
     // The adventure-game manager's profile load.
     virtual void LoadProfiles();
     // The window manager's graphics quality in force, 0 to 3 (3 without one).

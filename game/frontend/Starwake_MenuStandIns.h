@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins for the front-end screens of later work: the profile screen (2),
-// the main menu (3), the episode menu (4), the options hub and its three
-// option screens (6 to 9) and the help screen (11). Each has its id and its
-// background wish, opens at once without a package, and closes in its input
-// step with the next screen its caller asked for (RequestClose).
+// the options hub and its three option screens (6 to 9) and the help screen
+// (11). Each has its id and its background wish, opens at once without a
+// package, and closes in its input step with the next screen its caller asked
+// for (RequestClose), or, given one, with its onward screen at once.
 //
 // Ownership: the menu manager owns them. Thread: main thread. Errors: none.
 #include <cstdint>
@@ -15,6 +15,7 @@ class Starwake_MenuStandIn : public OvAdventureGame_MenuBase
 {
 public:
     explicit Starwake_MenuStandIn(int32_t iScreenId) : OvAdventureGame_MenuBase(iScreenId) {}
+    // Asks to close towards the onward screen when it has one.
     void OnOpening() override;
     void OnClosing() override { m_iState = STATE_CLOSED; }
     // Closes in the next input step, towards iNext.
@@ -27,9 +28,10 @@ public:
 
     // The profile screen's opened-from-options flag.
     int32_t m_bOpenedFromOptions = 0;
-    // Main menu: the chosen episode; episode menu: the episode (menu position) and act.
-    int32_t m_iEpisode = 0;
-    int32_t m_iAct = 0;
+    // The screen it goes on to by itself (0: it waits for RequestClose). The
+    // profile stand-in goes on to the main menu as if the current profile was
+    // picked, so the running game reaches it.
+    int32_t m_iOnward = 0;
 
 private:
     int32_t m_iRequestedNext = 0;

@@ -35,6 +35,10 @@
 #                 wheel's bars the bloom's halo and the accumulation's trail make
 #                 the sky brighter at quality 3, while the sky further away is
 #                 nearly unchanged (third argument: the PNG pixel reader).
+#   menu          started without "-Episode" on the demo data, the front end reaches
+#                 the main menu: its screenshot (third argument: the PNG pixel
+#                 reader) shows the second position's lamp green (the demo's
+#                 episode is installed) and the first position's grey.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -254,6 +258,24 @@ XML
     far=$(gain 164,40 164,62 200,40 200,62)
     echo "beside the bars: +$beside, further away: +$far"
     [ "$beside" -ge $((far + 8)) ] || fail "no halo or trail beside the wheel (+$beside against +$far further away)"
+    ;;
+menu)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/menu.png"
+    "$starwake" -windowed -Frames 700 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # At 0.8 of the 1280 x 720 layout: the lamps' middles, (320, 228.5) and (297, 169)
+    # in layout pixels, lit 0xFF40E060 (available) and 0xFF606060 (coming soon).
+    near() {
+        echo "$1" | awk -v want="$2" '{ d = 0; split(want, b, " ");
+                           for (i = 1; i <= 3; i++) { e = $i - b[i]; if (e < 0) e = -e; if (e > d) d = e }
+                           exit !(NF == 3 && d <= 3) }'
+    }
+    at=$("$pixel" "$shot" 256 183) || fail "the screenshot was not read"
+    near "$at" "64 224 96" || fail "the second position's lamp: $at, not green (64 224 96)"
+    at=$("$pixel" "$shot" 238 135) || fail "the screenshot was not read"
+    near "$at" "96 96 96" || fail "the first position's lamp: $at, not grey (96 96 96)"
     ;;
 *)
     echo "unknown case $case_name"

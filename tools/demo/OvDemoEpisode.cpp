@@ -35,9 +35,6 @@ constexpr const char* kWorkspaceFolder = "Data/Episode_1/Workspace";
 constexpr const char* kActName = "Episode1_Act1";
 constexpr const char* kFrontEndWorkspaceFolder = "Data/Common/WorkSpace";
 constexpr const char* kFrontEndWorkspace = "Cutscene_FE_01";
-// The file whose date the program checks before it starts (the main menu's
-// package, written empty until the front end has one).
-constexpr const char* kInstallationStamp = "Data/Common/VelaTool/MainMenu/MainMenu.dat";
 constexpr const char* kAudioFolder = "Data/Episode_1/Audio";
 // The sounds' rate (Hz), and their file names as the level names them.
 constexpr uint32_t kSoundRate = 22050;
@@ -910,16 +907,19 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& rErro
 
 // --- Front end -------------------------------------------------------------------------------------
 
-// The splash, logo and load screen packages, and the front-end workspace: the
-// room's floor, walls and pillars under the two lights, seen from the default
-// camera, with the reflection output node the splash switches off at the lowest
-// quality.
+// The splash, logo, load screen, main menu and episode menu packages (the main
+// menu's is also the file whose date the program checks before it starts), and
+// the front-end workspace: the room's floor, walls and pillars under the two
+// lights, seen from the default camera, with the reflection output node the
+// splash switches off at the lowest quality.
 bool WriteFrontEnd(const fs::path& root, std::string& rError)
 {
     const fs::path tools = root / "Data/Common/VelaTool";
     if (!OvWriteUiScreenPackage(OvMakeSplashScreenDesc(), (tools / "SplashScreen/SplashScreen").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeLogoScreenDesc(), (tools / "Logo/Logo").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeLoadingScreenDesc(), (tools / "Loading/Loading").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeLoadingScreenDesc(), (tools / "Loading/Loading").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeMainMenuScreenDesc(), (tools / "MainMenu/MainMenu").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), (tools / "EpisodeMenu/EpisodeMenu").string(), rError))
         return false;
 
     const fs::path folder = root / kFrontEndWorkspaceFolder;
@@ -1070,12 +1070,6 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     for (const char* pcAct : {kActName, "Episode1_Act2", "Episode1_Act3"})
         if (!WriteText(workspace / (std::string(pcAct) + ".rur"), workspaceText, error))
             return Fail(error);
-    // The program refuses a data folder without its installation stamp; the
-    // file's date is what it checks. One already there (a real package) stays.
-    const fs::path stamp = root / kInstallationStamp;
-    fs::create_directories(stamp.parent_path(), ec);
-    if (!fs::exists(stamp) && !WriteText(stamp, "", error))
-        return Fail(error);
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +

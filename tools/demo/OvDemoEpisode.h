@@ -9,7 +9,9 @@
 //   "Data/Episode_1/Audio/*.wav"  the sounds the level plays,
 //   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package,
 //   "Data/Episode_1/Workspace/Episode1_Act2.rur", "..._Act3.rur"  the same act again,
-//   "Data/Common/VelaTool/MainMenu/MainMenu.dat"  the installation stamp (kept when there).
+//     so the episode counts as installed and the main menu offers it,
+//   "Data/Common/VelaTool/MainMenu/MainMenu.*", ".../EpisodeMenu/EpisodeMenu.*"  the
+//     menus' UI packages, the main menu's being the installation stamp too,
 //   "Data/Common/VelaTool/Popup/Popup.*"  the overlay's UI package,
 //   "Data/Episode_1/Scripts/Demo_Intro.lua"  the act's intro script.
 // The level, seen looking down +z (up +y) from behind the player, where the follow

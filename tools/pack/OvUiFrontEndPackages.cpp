@@ -1,5 +1,8 @@
 #include "tools/pack/OvUiFrontEndPackages.h"
 
+#include <cstdio>
+#include <string>
+
 namespace
 {
 OvUiScreenElement& Add(OvUiScreenDesc& d, const char* pcPath, const char* pcKind, float fX, float fY, float fW,
@@ -18,10 +21,46 @@ OvUiScreenElement& Text(OvUiScreenDesc& d, const char* pcPath, float fX, float f
     return r;
 }
 
-void FadeIn(OvUiScreenElement& r, uint32_t uiShown = 0xFFFFFFFFu)
+void FadeIn(OvUiScreenElement& r, uint32_t uiShown = 0xFFFFFFFFu, uint32_t uiEnd = OV_FRONT_END_ANIMIN_END)
 {
-    r.m_Labels = {OvUiLabel("ANIMIN_START", 0, uiShown & 0x00FFFFFFu),
-                  OvUiLabel("ANIMIN_END", OV_FRONT_END_ANIMIN_END, uiShown)};
+    r.m_Labels = {OvUiLabel("ANIMIN_START", 0, uiShown & 0x00FFFFFFu), OvUiLabel("ANIMIN_END", uiEnd, uiShown)};
+}
+
+std::string Numbered(const char* pcFormat, int i)
+{
+    char acName[64];
+    std::snprintf(acName, sizeof(acName), pcFormat, i);
+    return acName;
+}
+
+// A label placed at a layout point.
+OvUiScreenLabel PlacedLabel(const std::string& name, uint32_t uiFrame, float fX, float fY, uint32_t uiColour)
+{
+    OvUiScreenLabel label = OvUiLabel(name.c_str(), uiFrame, uiColour);
+    label.m_bPlaced = true;
+    label.m_fX = fX;
+    label.m_fY = fY;
+    return label;
+}
+
+// The highlight bar that moves behind the hovered option, its status lamp and
+// its flash: "HILITE_START" to "HILITE_END", then "HILITELOOP_START" to "HILITELOOP_END".
+void AddHighlight(OvUiScreenDesc& d, const std::string& scene, const float (*pfCentres)[2], int iCount,
+                  const std::vector<std::pair<std::string, uint32_t>>& statusLabels, const char* pcHidden)
+{
+    OvUiScreenElement& pos = Add(d, (scene + "\\HILITE_POS").c_str(), "QUAD", 0, 0, 420, 30, 0xFFFFFFFFu);
+    pos.m_uiPriority = 45;
+    pos.m_Labels.push_back(PlacedLabel(pcHidden, 0, 20, 20, 0x00305080u));
+    for (int i = 0; i < iCount; ++i)
+        pos.m_Labels.push_back(PlacedLabel(Numbered("OPT%02d", i + 1), uint32_t(i + 1), pfCentres[i][0] - 200.0f,
+                                           pfCentres[i][1] - 15.0f, 0x80305080u));
+    OvUiScreenElement& status = Add(d, (scene + "\\HILITE_STATUS").c_str(), "QUAD", 60, 620, 24, 24, 0xFFFFFFFFu);
+    uint32_t uiFrame = 0;
+    for (const auto& [name, uiColour] : statusLabels)
+        status.m_Labels.push_back(OvUiLabel(name.c_str(), uiFrame++, uiColour));
+    OvUiScreenElement& hilite = Add(d, (scene + "\\HILITE").c_str(), "QUAD", 0, 0, 1280, 4, 0xFFFFFFFFu);
+    hilite.m_Labels = {OvUiLabel("HILITE_START", 0, 0x00FFFFFFu), OvUiLabel("HILITE_END", 10, 0xC0FFFFFFu),
+                       OvUiLabel("HILITELOOP_START", 11, 0xC0FFFFFFu), OvUiLabel("HILITELOOP_END", 41, 0x40FFFFFFu)};
 }
 }  // namespace
 
@@ -82,5 +121,97 @@ OvUiScreenDesc OvMakeLoadingScreenDesc()
                     {"loadingimg_winter.tga", 0xFF405060u},
                     {"loadingimg_vessix.tga", 0xFF304020u},
                     {"loadingimg_halvoren.tga", 0xFF402030u}};
+    return d;
+}
+
+OvUiScreenDesc OvMakeMainMenuScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "MAIN_MENU";
+    const float afCentres[7][2] = {{347.0f, 169.2f},  {370.1f, 228.5f}, {317.3f, 288.7f}, {366.1f, 350.0f},
+                                   {237.7f, 402.8f},  {219.9f, 451.2f}, {219.9f, 499.5f}};
+    OvUiScreenElement& title = Text(d, "MAIN_MENU\\SCREENTITLE", 420, 56, "MAIN_MENU_TITLE");
+    FadeIn(title, 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "MAIN_MENU\\ANIM_FLASHES", "QUAD", 100, 100, 560, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 7; ++i)
+    {
+        // The intro of each option: a bar sweeping in beside it.
+        OvUiScreenElement& intro = Add(d, Numbered("MAIN_MENU\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100,
+                                       afCentres[i][1] - 12.0f, 8, 24, 0xFF80C0FFu);
+        FadeIn(intro, 0xFF80C0FFu, i == 6 ? OV_MAIN_MENU_LAST_INTRO_END : OV_FRONT_END_ANIMIN_END);
+        // The option's own text: the episode's status below its title, or the
+        // option's name; a press flashes it yellow.
+        const char* const apcNames[3] = {"MM_OPTIONS", "MM_HELP", "MM_QUIT"};
+        OvUiScreenElement& option =
+            Text(d, Numbered("MAIN_MENU\\OPT%02d", i + 1).c_str(), afCentres[i][0] - 40.0f,
+                 afCentres[i][1] + (i < 4 ? 2.0f : -8.0f), i < 4 ? "COMING_SOON" : apcNames[i - 4]);
+        option.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_MID", 4, 0xFFFFE040u),
+                           OvUiLabel("PRESS_END", 8)};
+    }
+    const char* const apcPictures[4] = {"bubble_vorkan.tga", "bubble_skarn.tga", "bubble_entity.tga",
+                                        "bubble_umbrel.tga"};
+    for (int i = 0; i < 4; ++i)
+    {
+        Text(d, Numbered("MAIN_MENU\\OPTTITLE%02d", i + 1).c_str(), afCentres[i][0] - 40.0f,
+             afCentres[i][1] - 20.0f, Numbered("EPISODE_%dUN", i + 1).c_str());
+        Add(d, Numbered("MAIN_MENU\\BUBBLE_OPT%02d", i + 1).c_str(), "QUAD", afCentres[i][0] - 110.0f,
+            afCentres[i][1] - 22.0f, 44, 44, 0xFFFFFFFFu)
+            .m_uiPriority = 55;
+        // The state lamp: a blink while checking, then grey, blue or green.
+        OvUiScreenElement& state = Add(d, Numbered("MAIN_MENU\\MENUOPT%02d", i + 1).c_str(), "QUAD",
+                                       afCentres[i][0] - 56.0f, afCentres[i][1] - 6.0f, 12, 12, 0xFFFFFFFFu);
+        state.m_Labels = {OvUiLabel("CHECKING_START", 0, 0xFF606060u), OvUiLabel("CHECKING_END", 10, 0x20606060u),
+                          OvUiLabel("UNAVAILABLE", 11, 0xFF606060u), OvUiLabel("DOWNLOAD", 12, 0xFF4080FFu),
+                          OvUiLabel("AVAILABLE", 13, 0xFF40E060u)};
+        d.m_Strings.emplace_back(Numbered("EPISODE_%d", i + 1), Numbered("EPISODE %d", i + 1));
+        d.m_Strings.emplace_back(Numbered("EPISODE_%dUN", i + 1), Numbered("EPISODE %d (LOCKED)", i + 1));
+        d.m_Textures.emplace_back(apcPictures[i], 0xFF000000u | (0x406080u + 0x302010u * uint32_t(i)));
+    }
+    d.m_Textures.emplace_back("bubble_locked.tga", 0xFF404040u);
+    AddHighlight(d, "MAIN_MENU", afCentres, 7, {{"OFF", 0x00FFFFFFu}, {"DL", 0xFF4080FFu}, {"OPTIONS", 0xFFE0C040u},
+                                                {"QUIT", 0xFFE04040u}}, "OFF");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {
+        {"MAIN_MENU_TITLE", "MAIN MENU"}, {"PLAY", "PLAY"}, {"DOWNLOAD", "DOWNLOAD"}, {"COMING_SOON", "COMING SOON"},
+        {"MM_OPTIONS", "OPTIONS"},        {"MM_HELP", "HELP"}, {"MM_QUIT", "QUIT"}};
+    for (const auto& s : apcStrings)
+        d.m_Strings.emplace_back(s[0], s[1]);
+    return d;
+}
+
+OvUiScreenDesc OvMakeEpisodeMenuScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "EPISODE_PROGRESS";
+    const float afCentres[5][2] = {{276.0f, 175.2f}, {236.9f, 216.2f}, {238.9f, 256.2f}, {248.8f, 295.9f},
+                                   {221.7f, 356.1f}};
+    const char* const apcEntries[5] = {"EM_CONTINUE", "EM_ACT1", "EM_ACT2", "EM_ACT3", "EM_BACK"};
+    FadeIn(Text(d, "EPISODE_PROGRESS\\SCREENTITLE", 420, 56, "EM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    Text(d, "EPISODE_PROGRESS\\SCREENHEADER", 120, 100, "EP00_TITLE");
+    FadeIn(Add(d, "EPISODE_PROGRESS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 5; ++i)
+    {
+        FadeIn(Add(d, Numbered("EPISODE_PROGRESS\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100,
+                   afCentres[i][1] - 11.0f, 8, 22, 0xFF80C0FFu),
+               0xFF80C0FFu);
+        // Entries offered are white, the others dimmed.
+        OvUiScreenElement& entry = Text(d, Numbered("EPISODE_PROGRESS\\MENUOPT%02d", i + 1).c_str(),
+                                        afCentres[i][0] - 40.0f, afCentres[i][1] - 8.0f, apcEntries[i]);
+        entry.m_Labels = {OvUiLabel("AVAILABLE", 0, 0xFFFFFFFFu), OvUiLabel("UNAVAILABLE", 1, 0x60FFFFFFu)};
+    }
+    AddHighlight(d, "EPISODE_PROGRESS", afCentres, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT01", 0xFF40E060u},
+                                                       {"OPT02", 0xFFE0C040u}, {"OPT03", 0xFFE0C040u},
+                                                       {"OPT04", 0xFFE0C040u}, {"OPT05", 0xFFE04040u}},
+                 "KEYFRAME_0");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {
+        {"EM_TITLE", "CHOOSE AN ACT"}, {"EM_CONTINUE", "CONTINUE"},   {"EM_ACT1", "ACT 1"},
+        {"EM_ACT2", "ACT 2"},          {"EM_ACT3", "ACT 3"},          {"EM_BACK", "BACK"},
+        {"EP00_TITLE", " "},            {"EP01_TITLE", "The Vorkan Deep"}, {"EP02_TITLE", "Winterfall"},
+        {"EP03_TITLE", "Vessix"},      {"EP04_TITLE", "Halvoren"}};
+    for (const auto& s : apcStrings)
+        d.m_Strings.emplace_back(s[0], s[1]);
     return d;
 }

@@ -1,12 +1,17 @@
 #pragma once
-// The packages of the front end's first screens as the tests and the demo
-// write them: the splash ("SPLASH"), the logo background ("LOGO") and the load
-// screen ("LOADING") with the four episodes' header strings and pictures.
+// The packages of the front end's screens as the tests and the demo write
+// them: the splash ("SPLASH"), the logo background ("LOGO"), the load screen
+// ("LOADING") with the four episodes' header strings and pictures, the main
+// menu ("MAIN_MENU") and the episode menu ("EPISODE_PROGRESS").
 //
 // Frames: the splash runs "ANIM_START" (0) to "ORVPAUSE" (OV_SPLASH_PAUSE_FRAME,
 // past the music cue at 212) and on to "ANIM_END" (OV_SPLASH_END_FRAME). The
 // logo and the load screen's fade, save animation and save icon run their
 // "ANIMIN_START" (0) to "ANIMIN_END" (20) and "LOOP_START" (0) to "LOOP_END" (30).
+// The menus' titles run "ANIMIN_START" (0) to "ANIMIN_END" (OV_MENU_TITLE_END,
+// past the last intro sound cue); the main menu's last option intro runs on to
+// OV_MAIN_MENU_LAST_INTRO_END, so the title is done before every intro is; the
+// other intros end at OV_FRONT_END_ANIMIN_END.
 //
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>
@@ -15,7 +20,10 @@
 
 inline constexpr uint32_t OV_SPLASH_PAUSE_FRAME = 240, OV_SPLASH_END_FRAME = 300;
 inline constexpr uint32_t OV_FRONT_END_ANIMIN_END = 20, OV_FRONT_END_LOOP_END = 30;
+inline constexpr uint32_t OV_MENU_TITLE_END = 110, OV_MAIN_MENU_LAST_INTRO_END = 130;
 
 OvUiScreenDesc OvMakeSplashScreenDesc();
 OvUiScreenDesc OvMakeLogoScreenDesc();
 OvUiScreenDesc OvMakeLoadingScreenDesc();
+OvUiScreenDesc OvMakeMainMenuScreenDesc();
+OvUiScreenDesc OvMakeEpisodeMenuScreenDesc();

@@ -142,7 +142,16 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     const char* const apcStrings[][2] = {{"OK", "OK"},       {"CANCEL", "CANCEL"}, {"YES", "YES"},
                                          {"NO", "NO"},       {"NEXT", "NEXT"},     {"BACK", "BACK"},
                                          {"TITLE", "STARWAKE"}, {"NEW_OBJECTIVE", "NEW OBJECTIVE"},
-                                         {"END_DESC", "EPISODE COMPLETE"}};
+                                         {"END_DESC", "EPISODE COMPLETE"},
+                                         // The front end's confirmations and notice.
+                                         {"WARNING", "WARNING"}, {"ABOUTTOQUIT", "QUIT"},
+                                         {"ARE_YOU_SURE_QUIT", "Are you sure you want to quit?"},
+                                         {"ABOUTTODL", "DOWNLOAD"},
+                                         {"DOWNLOAD_TEXT", "The game will close and open the episode's page."},
+                                         {"ATTENTION", "ATTENTION"}, {"GRAPHIC_DESC", "GRAPHICS"},
+                                         {"GRAPHIC_TEXT", "The graphics quality was lowered to suit this computer."},
+                                         {"OVERWRITE_DESC", "RESTART ACT"},
+                                         {"OVERWRITE", "Starting this act overwrites the episode's saved progress."}};
     for (const auto& s : apcStrings)
         d.m_Strings.emplace_back(s[0], s[1]);
     return d;

@@ -1,5 +1,5 @@
 // The menu manager walked over its stand-in screens: closing results, the
-// pop-up freeze, the episode start through the load screen, the collections
+// pop-up freeze, the load screen, the collections
 // request, the HUD hold, the background by the next screen's wish and the
 // "menu is current" query.
 #include <gtest/gtest.h>
@@ -44,6 +44,8 @@ TEST_F(MenuManagerTest, TheTableHoldsTheScreensByIndexWithTheirBackgroundWishes)
         EXPECT_EQ(pScreen->m_bWantsBackground, aiWants[i]) << i;
     }
     EXPECT_NE(dynamic_cast<Starwake_SplashScreen*>(m_pMenus->GetScreen(1)), nullptr);
+    EXPECT_NE(dynamic_cast<Starwake_MainMenu*>(m_pMenus->GetScreen(3)), nullptr);
+    EXPECT_NE(dynamic_cast<Starwake_EpisodeMenu*>(m_pMenus->GetScreen(4)), nullptr);
     EXPECT_NE(dynamic_cast<Starwake_LoadScreen*>(m_pMenus->GetScreen(5)), nullptr);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
     m_pMenus->OpenScreen(10);
@@ -52,18 +54,18 @@ TEST_F(MenuManagerTest, TheTableHoldsTheScreensByIndexWithTheirBackgroundWishes)
 
 TEST_F(MenuManagerTest, AClosedScreenWithNextMinusOneStopsTheApplication)
 {
-    OpenActive(OV_MENU_MAIN);
+    OpenActive(OV_MENU_HELP);
     CloseTowards(-1);
     Frame(3);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
-    EXPECT_EQ(StandIn(OV_MENU_MAIN).m_iState, State::STATE_IDLE);
+    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_IDLE);
     EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_STOPPED);
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 0);
 }
 
 TEST_F(MenuManagerTest, AClosedScreenWithNextZeroLeavesNoScreenAndTheGameRunning)
 {
-    OpenActive(OV_MENU_MAIN);
+    OpenActive(OV_MENU_HELP);
     CloseTowards(0);
     Frame(3);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
@@ -77,15 +79,15 @@ TEST_F(MenuManagerTest, APopupFreezesTheCurrentScreenWhileTheBackgroundStillAnim
     OvNodeBase* pSaved = g_pOverlayManagerSlot;
     g_pOverlayManagerSlot = &overlay;
 
-    OpenActive(OV_MENU_MAIN);
+    OpenActive(OV_MENU_HELP);
     Starwake_MenuBG& rBackground = m_pMenus->GetBackground();
     ASSERT_EQ(rBackground.m_iState, State::STATE_OPENING);
     overlay.m_Overlays.m_bPopupOpen = 1;
     CloseTowards(OV_MENU_OPTIONS);
     for (int i = 0; i < 10; ++i)
         Frame();
-    EXPECT_EQ(StandIn(OV_MENU_MAIN).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_MAIN));
+    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
     EXPECT_EQ(rBackground.m_iState, State::STATE_ACTIVE);
     const CObjectEntry* pLogo = Find("LOGO\\LOGO_ANIM");
     ASSERT_NE(pLogo, nullptr);
@@ -94,51 +96,20 @@ TEST_F(MenuManagerTest, APopupFreezesTheCurrentScreenWhileTheBackgroundStillAnim
     overlay.m_Overlays.m_bPopupOpen = 0;
     overlay.m_Overlays.m_bTutorialOpen = 1;
     Frame(3);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_MAIN)) << "the tutorial pop-up freezes too";
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP)) << "the tutorial pop-up freezes too";
     overlay.m_Overlays.m_bTutorialOpen = 0;
     Frame(3);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_OPTIONS));
     g_pOverlayManagerSlot = pSaved;
 }
 
-TEST_F(MenuManagerTest, TheMainMenuHandsItsEpisodeToTheEpisodeMenu)
-{
-    OpenActive(OV_MENU_MAIN);
-    StandIn(OV_MENU_MAIN).m_iEpisode = 3;
-    CloseTowards(OV_MENU_EPISODES);
-    Frame(3);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_EPISODES));
-    EXPECT_EQ(StandIn(OV_MENU_EPISODES).m_iEpisode, 3);
-}
-
-TEST_F(MenuManagerTest, TheEpisodeMenuClosingWithFiveStartsTheEpisodeThroughTheLoadScreen)
-{
-    OpenActive(OV_MENU_EPISODES);
-    StandIn(OV_MENU_EPISODES).m_iEpisode = 2;
-    StandIn(OV_MENU_EPISODES).m_iAct = 0;
-    CloseTowards(OV_MENU_LOADING);
-    Frame(3);
-    EXPECT_EQ(m_pGame->m_iRequestedEpisodeIndex, 2);
-    EXPECT_EQ(m_pGame->m_iRequestedAct, 0);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
-    EXPECT_EQ(Loading().m_iEpisode, EpisodeOrderTable[2]) << "position 2 is data folder 1";
-    EXPECT_EQ(StandIn(OV_MENU_EPISODES).m_iNextScreen, 0);
-
-    // Asked again while it is current: nothing changes, not even the episode.
-    const int32_t iState = Loading().m_iState;
-    m_pMenus->OpenLoadScreen(4);
-    EXPECT_EQ(Loading().m_iEpisode, 1);
-    EXPECT_EQ(Loading().m_iState, iState);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
-}
-
 TEST_F(MenuManagerTest, OpenLoadScreenDropsTheCurrentScreenAndTakesTheCurrentEpisodeForMinusOne)
 {
-    OpenActive(OV_MENU_MAIN);
+    OpenActive(OV_MENU_HELP);
     m_pGame->m_iEpisode = 4;
     m_pMenus->OpenLoadScreen(-1);
-    EXPECT_EQ(StandIn(OV_MENU_MAIN).m_iState, State::STATE_IDLE);
-    EXPECT_EQ(StandIn(OV_MENU_MAIN).m_iNextScreen, 0);
+    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_IDLE);
+    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iNextScreen, 0);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
     EXPECT_EQ(Loading().m_iEpisode, 4);
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 0);
@@ -146,14 +117,14 @@ TEST_F(MenuManagerTest, OpenLoadScreenDropsTheCurrentScreenAndTakesTheCurrentEpi
 
 TEST_F(MenuManagerTest, NextScreenTenAsksForTheCollectionsEveryFrameUntilAnotherScreenOpens)
 {
-    OpenActive(OV_MENU_MAIN);
+    OpenActive(OV_MENU_HELP);
     CloseTowards(OV_MENU_COLLECTIONS);
     Frame();
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 1);
     Frame(4);
     EXPECT_GE(m_Neighbours.Count("OpenCollections(1,2)"), 3);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_MAIN));
-    m_pMenus->OpenScreen(OV_MENU_MAIN);
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
+    m_pMenus->OpenScreen(OV_MENU_HELP);
     const int iAsked = m_Neighbours.Count("OpenCollections(1,2)");
     Frame(3);
     EXPECT_EQ(m_Neighbours.Count("OpenCollections(1,2)"), iAsked);
@@ -162,7 +133,7 @@ TEST_F(MenuManagerTest, NextScreenTenAsksForTheCollectionsEveryFrameUntilAnother
 TEST_F(MenuManagerTest, TheManagerHoldsTheHudAndTheSubtitlesWhileAScreenIsCurrentAndAnswersTheMenuQuery)
 {
     EXPECT_FALSE(IsUiMenuScreenOpen());
-    OpenActive(OV_MENU_MAIN);
+    OpenActive(OV_MENU_HELP);
     EXPECT_TRUE(HudHeldByMenus());
     EXPECT_TRUE(IsUiMenuScreenOpen());
     EXPECT_TRUE(m_pGame->Screens().IsMenuScreenOpen());
@@ -190,7 +161,7 @@ TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)
     m_pMenus->OpenScreen(OV_MENU_SPLASH);
     Frame(2);
     EXPECT_EQ(rBackground.m_iState, State::STATE_IDLE) << "the splash wants none";
-    m_pMenus->OpenScreen(OV_MENU_MAIN);
+    m_pMenus->OpenScreen(OV_MENU_HELP);
     Frame();
     ASSERT_TRUE(FramesUntilState(rBackground, State::STATE_ACTIVE, 20));
     EXPECT_EQ(m_Neighbours.Count("PlayMenuSound(1)"), 1) << "the menu music";
@@ -210,7 +181,7 @@ TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)
     EXPECT_EQ(rBackground.m_bSceneShown, 0);
     EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_RUNNING);
     // Wanted again: it reopens from closed.
-    m_pMenus->OpenScreen(OV_MENU_HELP);
+    m_pMenus->OpenScreen(OV_MENU_CONTROLS);
     Frame();
     EXPECT_EQ(rBackground.m_iState, State::STATE_OPENING);
 }

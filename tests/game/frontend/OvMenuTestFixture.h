@@ -20,7 +20,9 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuBase.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
+#include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
 #include "game/frontend/Starwake_MenuStandIns.h"
 #include "game/frontend/Starwake_SplashScreen.h"
@@ -30,6 +32,9 @@
 #include "platform/OvPointerMode.h"
 #include "runtime/OvClockManager.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
+#include "ui/CustomTextureManager.h"
 
 class MenuTestDevice : public OvInputDevice
 {
@@ -53,6 +58,10 @@ public:
     void ShowSubtitleBox(bool bShow) override { ++m_iSubtitleHides; }
     void PlayMenuSound(int32_t iIndex) override { m_Calls.push_back("PlayMenuSound(" + std::to_string(iIndex) + ")"); }
     void StopAllMenuSounds() override { m_Calls.push_back("StopAllMenuSounds()"); }
+    void PlayScreenSound(OvAdventureGame_VelaBase& rScreen, int32_t iIndex) override
+    {
+        m_Calls.push_back("PlayScreenSound(" + std::to_string(iIndex) + ")");
+    }
     void LoadProfiles() override { m_Calls.push_back("LoadProfiles()"); }
     int32_t GetGraphicsQuality() override { return m_iQuality; }
     void LoadShaderCache() override { m_Calls.push_back("LoadShaderCache()"); }
@@ -117,9 +126,12 @@ public:
 class MenuFixture : public ::testing::Test, public HudFixture
 {
 protected:
+    // The application the world runs in.
+    virtual std::unique_ptr<OvApp> MakeApp() { return std::make_unique<OvApp>(); }
+
     void SetUp() override
     {
-        SetUpHud();
+        SetUpHud(true, true, MakeApp());
         FirstUpdate();
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeSplashScreenDesc(), OV_SPLASH_LAYOUT_PATH, error)) << error;
@@ -197,6 +209,17 @@ protected:
         for (uint32_t i = 0; i < uiLimit && rScreen.m_iState != iState; ++i)
             Frame();
         return rScreen.m_iState == iState;
+    }
+    // The text an element shows, and the id of the texture it draws.
+    static std::string TextOf(const char* pcPath)
+    {
+        auto* pText = dynamic_cast<CTextObject*>(Find(pcPath));
+        return pText && pText->m_pcString ? pText->m_pcString : "<none>";
+    }
+    static uint32_t TextureOf(const char* pcPath)
+    {
+        auto* pQuad = dynamic_cast<CTextureObject*>(Find(pcPath));
+        return pQuad && pQuad->m_pTexture ? pQuad->m_pTexture->m_uiId : 0;
     }
     Starwake_MenuStandIn& StandIn(int32_t iIndex) { return *dynamic_cast<Starwake_MenuStandIn*>(m_pMenus->GetScreen(iIndex)); }
     Starwake_LoadScreen& Loading() { return *dynamic_cast<Starwake_LoadScreen*>(m_pMenus->GetScreen(OV_MENU_LOADING)); }

@@ -4,9 +4,6 @@
 
 #include "OvMenuTestFixture.h"
 #include "ui/CObjectEntry.h"
-#include "ui/CTextObject.h"
-#include "ui/CTextureObject.h"
-#include "ui/CustomTextureManager.h"
 #include "world/OvSgCameraNode.h"
 
 namespace
@@ -16,16 +13,6 @@ using State = OvAdventureGame_MenuBase::State;
 class FrontEndScreensTest : public MenuFixture
 {
 protected:
-    static std::string TextOf(const char* pcPath)
-    {
-        auto* pText = dynamic_cast<CTextObject*>(Find(pcPath));
-        return pText && pText->m_pcString ? pText->m_pcString : "<none>";
-    }
-    static uint32_t TextureOf(const char* pcPath)
-    {
-        auto* pQuad = dynamic_cast<CTextureObject*>(Find(pcPath));
-        return pQuad && pQuad->m_pTexture ? pQuad->m_pTexture->m_uiId : 0;
-    }
     // Runs the splash until the manager has moved on to the profiles.
     void RunSplash()
     {

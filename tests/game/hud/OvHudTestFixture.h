@@ -29,8 +29,9 @@
 class HudFixture
 {
 public:
-    // Writes the package (unless bWritePackage is false) and makes the world.
-    void SetUpHud(bool bWritePackage = true, bool bOwnApp = true)
+    // Writes the package (unless bWritePackage is false) and makes the world;
+    // its own application is pApp when one is given.
+    void SetUpHud(bool bWritePackage = true, bool bOwnApp = true, std::unique_ptr<OvApp> pApp = nullptr)
     {
         namespace fs = std::filesystem;
         m_Root = fs::temp_directory_path() / ("hud_" + std::to_string(::getpid()) + "_" + std::to_string(s_iRun++));
@@ -47,7 +48,7 @@ public:
         OvFileManager::s_pInstance = nullptr;
         if (bOwnApp)
         {
-            m_pOwnApp = std::make_unique<OvApp>();
+            m_pOwnApp = pApp ? std::move(pApp) : std::make_unique<OvApp>();
             m_pOwnApp->m_iRunState = OV_RUN_STATE_RUNNING;
             m_Files.m_uiExtFlags |= Bnf_Static;
             OvFileManager::s_pInstance = &m_Files;

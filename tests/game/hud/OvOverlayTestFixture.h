@@ -14,6 +14,7 @@
 
 #include "OvHudTestFixture.h"
 #include "OvInteractableTestFixture.h"
+#include "OvTestMouse.h"
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
@@ -35,18 +36,6 @@ public:
     }
     void InitMappings() override {}
     void Update() override {}
-};
-
-// The real mouse without the platform's cursor call (no platform window here).
-class OverlayMouse : public OvMouse
-{
-public:
-    void Update() override
-    {
-        const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
-        ApplyRawState(m_uiButtons, afValues);
-        m_fDX = m_fDY = m_fWheel = 0.0f;
-    }
 };
 
 class OverlayNeighbours : public OvOverlayNeighbours
@@ -93,9 +82,9 @@ protected:
         m_pSavedInput = OvInputManager::s_pInstance;
         OvInputManager::s_pInstance = m_pInput.get();
         // Ours stands first; the manager's own mouse stays listed, unused.
-        m_pInput->AddDevice(new OverlayMouse);
+        m_pInput->AddDevice(new OvTestMouse);
         std::swap(m_pInput->m_apMice[0], m_pInput->m_apMice[m_pInput->m_uiMouseCount - 1]);
-        m_pMouse = dynamic_cast<OverlayMouse*>(m_pInput->m_apMice[0]);
+        m_pMouse = dynamic_cast<OvTestMouse*>(m_pInput->m_apMice[0]);
         ASSERT_NE(m_pMouse, nullptr);
         m_pPad = new OverlayPadDevice;
         m_pInput->AddDevice(m_pPad);
