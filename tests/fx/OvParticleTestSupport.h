@@ -56,12 +56,12 @@ public:
     {
         return new RecordingPool(m_iTag, uiGrowStep, iSizeHint);
     }
-    OvSgBasicParticle* Allocate() override { return nullptr; }
-    OvSgBasicParticle* AllocateParticle(uint32_t*) override { return nullptr; }
+    OvSgParticleBase* Allocate() override { return nullptr; }
+    OvSgParticleBase* AllocateParticle(uint32_t*) override { return nullptr; }
     void FreeParticle(uint32_t) override {}
     void Release() override { Log().push_back("Release " + std::to_string(m_iTag)); }
     uint32_t GetLiveCount() const override { return uint32_t(m_Live.size()); }
-    const OvSgBasicParticle* GetLiveParticle(uint32_t i) const override { return &m_Live[i]; }
+    const OvSgStaticParticle* GetLiveParticle(uint32_t i) const override { return &m_Live[i]; }
 
     int m_iTag;
     uint32_t m_uiGrowStep;

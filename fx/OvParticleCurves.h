@@ -1,0 +1,53 @@
+#pragma once
+// The steps the classic particle types share when they fill and age a record:
+// the colour byte conversion, the alpha and scale strategies over a phase, the
+// tile of a texture sheet and the mirror code, and the C library draws. The
+// Static and Basic pools and types (and the types derived from them) call these,
+// so a curve or a tile is worked out the same way everywhere.
+//
+// Ownership: free functions over records the caller owns.
+// Thread: main thread (the draws use the C library's sequence). Errors: none.
+#include <cstdint>
+
+class OvDefStaticParticleNode;
+struct OvSgParticleBase;
+struct OvSgStaticParticle;
+
+inline constexpr float OV_PARTICLE_PI = 3.14159265358979f;
+inline constexpr float OV_PARTICLE_TWO_PI = 6.28318530717959f;
+
+// A draw: (n mod 1000) x 0.001 of the next C library value (0 .. 0.999).
+float OvParticleDraw();
+// A value of [fMin, fMax]: fMin + (fMax - fMin) x a draw.
+float OvParticleDrawRange(float fMin, float fMax);
+// 255 x the value: below 0 gives 0, 255 or more 255, anything else truncated.
+uint8_t OvParticleUnitToByte(float fValue);
+// The byte plus an offset, limited to 0 .. 255 and truncated.
+uint8_t OvParticleAddToByte(uint8_t uiByte, float fOffset);
+// The colour word of the four components (0xAARRGGBB).
+uint32_t OvParticlePackColour(uint8_t uiR, uint8_t uiG, uint8_t uiB, uint8_t uiA);
+
+// The alpha byte by the strategy over fraction t (s = sin(t x pi)); A is the base
+// alpha. Constant and unknown strategies leave it.
+void OvApplyParticleAlphaStrategy(OvSgParticleBase& rRecord, uint32_t uiStrategy, float fBaseAlpha, float t);
+// The scale as the base scale times the strategy's factor; Constant and unknown
+// strategies leave it.
+void OvApplyParticleScaleStrategy(OvSgStaticParticle& rRecord, uint32_t uiStrategy, float t);
+// FadeColoursOverLifetime: every byte from ColBase towards ColRand by t.
+void OvFadeParticleColour(OvSgParticleBase& rRecord, const OvDefStaticParticleNode& rDef, float t);
+// The living phase's tile animation (nothing when AnimTexDim is 0 or the tile
+// is fixed for the particle's life), the record's mirror code applied after.
+void OvAnimateParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef);
+
+// The rectangle of the tile in the column and the row counted from the top of
+// an n x n sheet.
+void OvSetParticleTile(float* pfUV, uint32_t uiDim, uint32_t uiColumn, uint32_t uiRowFromTop);
+// Mirror code 1 swaps U0 and U1, 2 swaps V0 and V1, 3 both.
+void OvApplyParticleFlip(float* pfUV, uint32_t uiCode);
+// A new record's rectangle and mirror code: the definition's rectangle, the
+// first or a random tile, FlipU/FlipV or their random replacements (draws in
+// that order).
+void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef);
+// Life, dying time and age of a new record from the two colour draws.
+void OvInitParticleLife(OvSgParticleBase& rRecord, const OvDefStaticParticleNode& rDef, float fLifeDraw,
+                        float fDeathDraw, float fLifeMultiplier, float fDeathMultiplier);
