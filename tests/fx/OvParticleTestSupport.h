@@ -6,7 +6,9 @@
 // parent and lets everything go again at the end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/OvTestApplication.h"
@@ -136,7 +138,8 @@ public:
 class Scene
 {
 public:
-    explicit Scene(OvTestApplication& rApp) : m_rApp(rApp) {}
+    explicit Scene(OvTestApplication& rApp) : m_Flush([&rApp] { rApp.FlushDeferred(); }) {}
+    explicit Scene(std::function<void()> flush) : m_Flush(std::move(flush)) {}
     ~Scene() { Clear(); }
 
     void Clear()
@@ -147,7 +150,7 @@ public:
         for (OvNodeBase* pNode : m_Held)
             OvNodeBase::Release(pNode);
         m_Held.clear();
-        OvDrainListedNodes([this] { m_rApp.FlushDeferred(); }, {OvParticleManager::Get()});
+        OvDrainListedNodes(m_Flush, {OvParticleManager::Get()});
         if (OvParticleManager* pManager = OvParticleManager::Get())
         {
             pManager->EmptyGlobalLists();
@@ -177,7 +180,7 @@ public:
         return static_cast<T*>(pNode);
     }
 
-    OvTestApplication& m_rApp;
+    std::function<void()> m_Flush;
     std::vector<OvNodeBase*> m_Held;
     std::vector<OvSgNode*> m_Roots;
 };
