@@ -150,6 +150,13 @@ public:
         for (OvNodeBase* pNode : m_Held)
             OvNodeBase::Release(pNode);
         m_Held.clear();
+        // An emitter holds its types, and a type's links keep the emitter: their
+        // runtime data go first, as at shutdown.
+        if (OvParticleManager* pManager = OvParticleManager::Get())
+        {
+            for (OvSgNode* pNode = pManager->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+                pNode->DeleteRuntimeData();
+        }
         OvDrainListedNodes(m_Flush, {OvParticleManager::Get()});
         if (OvParticleManager* pManager = OvParticleManager::Get())
         {
