@@ -214,4 +214,15 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
         EXPECT_EQ(m_pPrims->m_auiStrips[4], uiDrawn) << "one strip per drawn particle in list 4";
         EXPECT_GE(Queue4Entries(), 1u) << "flushed into queue 4";
     }
+
+    // A window that keeps scene geometry out (flag bit 14) gets no quads.
+    m_pManager->SetCurrentWindow(m_pWindow);
+    m_pPrims->m_auiStrips[4] = 0;
+    m_pWindow->SetFlags(OV_WINDOW_SHADOW_MAP, OV_WINDOW_SHADOW_MAP);
+    rPool.BuildGeometry();
+    EXPECT_EQ(m_pPrims->m_auiStrips[4], 0u);
+    m_pWindow->SetFlags(0, OV_WINDOW_SHADOW_MAP);
+    rPool.BuildGeometry();
+    EXPECT_EQ(m_pPrims->m_auiStrips[4], 3u);
+    m_pPrims->ResetBatches();
 }

@@ -6,6 +6,7 @@
 #include "OvClassicParticleTestSupport.h"
 #include "fx/OvDefStaticParticleNode.h"
 #include "fx/OvSgStaticParticleNode.h"
+#include "render/OvEntityStandIns.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
 
@@ -368,4 +369,29 @@ TEST_F(ParticleMaterialTest, AssignMaterialTakesMaterialsOnlyAndNamesThem)
     m_pStaticDef->AssignMaterial(pUnnamed);
     EXPECT_EQ(m_pStaticDef->m_pMaterial, pUnnamed);
     EXPECT_STREQ(m_pStaticDef->MaterialUIDName.GetCString(), "NoName");
+}
+
+TEST_F(ParticleTypeTest, DebugMarkersForTheTypesWhileEnabledAndForEveryStaticRecord)
+{
+    OvDebugTextStandIn& rText = OvGetDebugTextStandIn();
+    rText = OvDebugTextStandIn();
+    rText.m_bRecording = true;
+    OvSgStaticParticle* p = SpawnStatic();
+    p->m_Position = OvVector3(1, 2, 3);
+    OvSgBasicParticleNode* pBasic = m_Rig.Type(m_pBasicDef);
+    m_pStatic->DebugRender();
+    pBasic->DebugRender();
+    pBasic->m_uiBaseFlags &= ~Bnf_Enabled;
+    pBasic->DebugRender();
+    m_Rig.Static().DebugDraw();
+    ASSERT_EQ(rText.m_Entries.size(), 3u);
+    for (const OvDebugTextEntry& e : rText.m_Entries)
+    {
+        EXPECT_EQ(e.m_Text, "\xF1");
+        EXPECT_TRUE(e.m_bWorld);
+    }
+    EXPECT_EQ(rText.m_Entries[0].m_uiColour, 0xFFFFFFFFu);
+    EXPECT_EQ(rText.m_Entries[2].m_uiColour, 0x80FFFFFFu) << "a record's label is half transparent";
+    EXPECT_EQ(rText.m_Entries[2].m_Point.x, 1.0f);
+    rText = OvDebugTextStandIn();
 }
