@@ -65,26 +65,12 @@ void OvParticleContainerBasic::UpdateParticleLife(OvSgBasicParticle* pRecord, Ov
     if (r.m_uiState == OV_PARTICLE_STATE_DEAD)
         return;
     const float dt = pSystem->GetTimeStep();
-    r.m_fAge += dt;
-    float t = 1.0f;
-    if (r.m_fLife >= 0.0f)
-    {
-        if (r.m_fAge > r.m_fLife)
-        {
-            r.m_uiState = r.m_fDyingTime == 0.0f ? OV_PARTICLE_STATE_DEAD : OV_PARTICLE_STATE_DYING;
-            return;
-        }
-        t = r.m_fAge / r.m_fLife;
-    }
+    float t = 0.0f;
     const OvDefBasicParticleNode* pDef = DefinitionOf(r);
-    if (!pDef)
+    if (!OvAgeLivingParticle(r, dt, t) || !pDef)
         return;
     const OvDefBasicParticleNode& d = *pDef;
-    if (d.FadeColoursOverLifetime)
-        OvFadeParticleColour(r, d, t);
-    OvApplyParticleAlphaStrategy(r, d.AlphaStrategy, d.ColBase.a, t);
-    OvApplyParticleScaleStrategy(r, d.ScaleStrategy, t);
-    OvAnimateParticleTiles(r, d);
+    OvApplyLivingCurves(r, d, t);
     r.m_Scale = r.m_Scale + d.AddScalePerSecond * dt;
     ApplyAffectors(&r, pSystem);
     Move(r, dt);
@@ -100,19 +86,12 @@ void OvParticleContainerBasic::UpdateDyingParticle(OvSgBasicParticle* pRecord, O
 {
     OvSgBasicParticle& r = *pRecord;
     const float dt = pSystem->GetTimeStep();
-    r.m_fAge += dt;
-    if (r.m_fAge > r.m_fLife + r.m_fDyingTime)
-    {
-        r.m_uiState = OV_PARTICLE_STATE_DEAD;
-        return;
-    }
+    float t = 0.0f;
     const OvDefBasicParticleNode* pDef = DefinitionOf(r);
-    if (!pDef)
+    if (!OvAgeDyingParticle(r, dt, t) || !pDef)
         return;
     const OvDefBasicParticleNode& d = *pDef;
-    const float t = (r.m_fAge - r.m_fLife) / r.m_fDyingTime;
-    OvApplyParticleAlphaStrategy(r, d.DeathAlphaStrategy, d.ColBase.a, t);
-    OvApplyParticleScaleStrategy(r, d.DeathScaleStrategy, t);
+    OvApplyDyingCurves(r, d, t);
     r.m_Scale = r.m_Scale + d.AddScalePerSecond * dt;
     Spin(r, d, dt);
     if (!d.m_bDyingMotion)

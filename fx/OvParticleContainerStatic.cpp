@@ -25,41 +25,18 @@ void OvParticleContainerStatic::UpdateAll(OvSgParticleSystemNode* pSystem)
 
 void OvParticleContainerStatic::UpdateLiving(OvSgStaticParticle& r, float fStep)
 {
-    r.m_fAge += fStep;
-    float t = 1.0f;
-    if (r.m_fLife >= 0.0f)
-    {
-        if (r.m_fAge > r.m_fLife)
-        {
-            r.m_uiState = r.m_fDyingTime == 0.0f ? OV_PARTICLE_STATE_DEAD : OV_PARTICLE_STATE_DYING;
-            return;
-        }
-        t = r.m_fAge / r.m_fLife;
-    }
+    float t = 0.0f;
     const OvDefStaticParticleNode* pDef = DefinitionOf(r);
-    if (!pDef)
-        return;
-    if (pDef->FadeColoursOverLifetime)
-        OvFadeParticleColour(r, *pDef, t);
-    OvApplyParticleAlphaStrategy(r, pDef->AlphaStrategy, pDef->ColBase.a, t);
-    OvApplyParticleScaleStrategy(r, pDef->ScaleStrategy, t);
-    OvAnimateParticleTiles(r, *pDef);
+    if (OvAgeLivingParticle(r, fStep, t) && pDef)
+        OvApplyLivingCurves(r, *pDef, t);
 }
 
 void OvParticleContainerStatic::UpdateDying(OvSgStaticParticle& r, float fStep)
 {
-    r.m_fAge += fStep;
-    if (r.m_fAge > r.m_fLife + r.m_fDyingTime)
-    {
-        r.m_uiState = OV_PARTICLE_STATE_DEAD;
-        return;
-    }
+    float t = 0.0f;
     const OvDefStaticParticleNode* pDef = DefinitionOf(r);
-    if (!pDef)
-        return;
-    const float t = (r.m_fAge - r.m_fLife) / r.m_fDyingTime;
-    OvApplyParticleAlphaStrategy(r, pDef->DeathAlphaStrategy, pDef->ColBase.a, t);
-    OvApplyParticleScaleStrategy(r, pDef->DeathScaleStrategy, t);
+    if (OvAgeDyingParticle(r, fStep, t) && pDef)
+        OvApplyDyingCurves(r, *pDef, t);
 }
 
 void OvParticleContainerStatic::BuildGeometry()

@@ -170,14 +170,80 @@ void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleN
     OvApplyParticleFlip(rRecord.m_afUV, uiCode);
 }
 
-void OvInitParticleLife(OvSgParticleBase& rRecord, const OvDefStaticParticleNode& rDef, float fLifeDraw,
-                        float fDeathDraw, float fLifeMultiplier, float fDeathMultiplier)
+void OvParticleBaseColour(const OvDefStaticParticleNode& rDef, uint8_t* puiColour)
 {
-    rRecord.m_fLife = (rDef.MinLife + (rDef.MaxLife - rDef.MinLife) * fLifeDraw) * fLifeMultiplier;
-    rRecord.m_fDyingTime = (rDef.MinDeath + (rDef.MaxDeath - rDef.MinDeath) * fDeathDraw) * fDeathMultiplier;
-    if (rDef.MinLife < 0.0f || rDef.MaxLife < 0.0f)
-        rRecord.m_fLife = -1.0f;
-    rRecord.m_fAge = 0.0f;
+    puiColour[0] = OvParticleUnitToByte(rDef.ColBase.r);
+    puiColour[1] = OvParticleUnitToByte(rDef.ColBase.g);
+    puiColour[2] = OvParticleUnitToByte(rDef.ColBase.b);
+    puiColour[3] = OvParticleUnitToByte(rDef.ColBase.a);
+}
+
+void OvFinishParticleInit(OvSgStaticParticle& r, const OvDefStaticParticleNode& d, const OvParticleInitValues& v)
+{
+    const bool bFadeInAlpha = d.AlphaStrategy == OV_PARTICLE_STRATEGY_FADE_IN_OUT || d.AlphaStrategy == OV_PARTICLE_STRATEGY_FADE_IN;
+    r.m_uiColour = OvParticlePackColour(v.m_auiColour[0], v.m_auiColour[1], v.m_auiColour[2],
+                                        bFadeInAlpha ? uint8_t(0) : v.m_auiColour[3]);
+    r.m_fLife = (d.MinLife + (d.MaxLife - d.MinLife) * v.m_fLifeDraw) * v.m_fLifeMultiplier;
+    r.m_fDyingTime = (d.MinDeath + (d.MaxDeath - d.MinDeath) * v.m_fDeathDraw) * v.m_fDeathMultiplier;
+    if (d.MinLife < 0.0f || d.MaxLife < 0.0f)
+        r.m_fLife = -1.0f;
+    r.m_fAge = 0.0f;
+    const float x = OvParticleDrawRange(d.SclMin.x, d.SclMax.x);
+    float y = x;
+    float z = x;
+    if (!d.LockRandScaleAxes)
+    {
+        y = OvParticleDrawRange(d.SclMin.y, d.SclMax.y);
+        z = OvParticleDrawRange(d.SclMin.z, d.SclMax.z);
+    }
+    r.m_Scale = OvVector3(x, y, z) * v.m_fScaleMultiplier;
+    r.m_BaseScale = OvCopyParticleVector(r.m_Scale);
+    if (d.ScaleStrategy == OV_PARTICLE_STRATEGY_FADE_IN_OUT || d.ScaleStrategy == OV_PARTICLE_STRATEGY_FADE_IN)
+        r.m_Scale = OvVector3();
+    r.SetDrawn((d.SpawnDrawState & 1u) != 0);
+    OvInitParticleTiles(r, d);
+}
+
+bool OvAgeLivingParticle(OvSgParticleBase& r, float fStep, float& rfT)
+{
+    r.m_fAge += fStep;
+    rfT = 1.0f;
+    if (r.m_fLife < 0.0f)
+        return true;
+    if (r.m_fAge > r.m_fLife)
+    {
+        r.m_uiState = r.m_fDyingTime == 0.0f ? OV_PARTICLE_STATE_DEAD : OV_PARTICLE_STATE_DYING;
+        return false;
+    }
+    rfT = r.m_fAge / r.m_fLife;
+    return true;
+}
+
+bool OvAgeDyingParticle(OvSgParticleBase& r, float fStep, float& rfT)
+{
+    r.m_fAge += fStep;
+    if (r.m_fAge > r.m_fLife + r.m_fDyingTime)
+    {
+        r.m_uiState = OV_PARTICLE_STATE_DEAD;
+        return false;
+    }
+    rfT = (r.m_fAge - r.m_fLife) / r.m_fDyingTime;
+    return true;
+}
+
+void OvApplyLivingCurves(OvSgStaticParticle& r, const OvDefStaticParticleNode& d, float t)
+{
+    if (d.FadeColoursOverLifetime)
+        OvFadeParticleColour(r, d, t);
+    OvApplyParticleAlphaStrategy(r, d.AlphaStrategy, d.ColBase.a, t);
+    OvApplyParticleScaleStrategy(r, d.ScaleStrategy, t);
+    OvAnimateParticleTiles(r, d);
+}
+
+void OvApplyDyingCurves(OvSgStaticParticle& r, const OvDefStaticParticleNode& d, float t)
+{
+    OvApplyParticleAlphaStrategy(r, d.DeathAlphaStrategy, d.ColBase.a, t);
+    OvApplyParticleScaleStrategy(r, d.DeathScaleStrategy, t);
 }
 
 bool OvParticleClockFrozen()

@@ -48,6 +48,34 @@ void OvApplyParticleFlip(float* pfUV, uint32_t uiCode);
 // first or a random tile, FlipU/FlipV or their random replacements (draws in
 // that order).
 void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef);
-// Life, dying time and age of a new record from the two colour draws.
-void OvInitParticleLife(OvSgParticleBase& rRecord, const OvDefStaticParticleNode& rDef, float fLifeDraw,
-                        float fDeathDraw, float fLifeMultiplier, float fDeathMultiplier);
+// What the types' InitParticle share once the random colour is known (bytes r,
+// g, b, a): the colour word (alpha 0 for the strategies that fade in), life,
+// dying time and age from the two colour draws, the scale (one or three draws,
+// times the instance's multiplier; zero for the scale strategies that grow
+// from nothing, the base scale keeping the drawn size), the drawn flag and the
+// texture rectangle with its mirror code.
+struct OvParticleInitValues
+{
+    uint8_t m_auiColour[4];    // r, g, b, a
+    float m_fLifeDraw;
+    float m_fDeathDraw;
+    float m_fLifeMultiplier;
+    float m_fDeathMultiplier;
+    float m_fScaleMultiplier;
+};
+void OvFinishParticleInit(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef,
+                          const OvParticleInitValues& rValues);
+// ColBase as bytes r, g, b, a.
+void OvParticleBaseColour(const OvDefStaticParticleNode& rDef, uint8_t* puiColour);
+
+// The start of a living update: age += dt; false when the life ran out (the
+// record then dying, or dead without a dying time); else the life fraction t
+// (1 for a record that never ages out).
+bool OvAgeLivingParticle(OvSgParticleBase& rRecord, float fStep, float& rfT);
+// The start of a dying update: age += dt; false once past life + dying time
+// (the record then dead); else the fraction of the dying phase.
+bool OvAgeDyingParticle(OvSgParticleBase& rRecord, float fStep, float& rfT);
+// The living curves: colour blend, alpha and scale strategies, tile animation.
+void OvApplyLivingCurves(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef, float t);
+// The dying curves: the death alpha and scale strategies.
+void OvApplyDyingCurves(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef, float t);
