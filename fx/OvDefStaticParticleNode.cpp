@@ -19,11 +19,7 @@ OvDefStaticParticleNode::~OvDefStaticParticleNode()
 
 void OvDefStaticParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_NODE_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_NODE_ICON;
-    if (!pRoot)
+    if (!OvDeclareParticleClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     const uint32_t uiFlag = 0x405u;

@@ -10,11 +10,7 @@
 
 void OvSgBasicParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_NODE_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_NODE_ICON;
-    if (!pRoot)
+    if (!OvDeclareParticleClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("GlobalAffectorGroupIdOverride", ATTR_TYPE_U32, &GlobalAffectorGroupIdOverride);
