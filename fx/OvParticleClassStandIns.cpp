@@ -22,7 +22,7 @@ void OvSgParticleEmitterNode::DeleteRuntimeData()
 
 void OvSgParticleEmitterNode::Update()
 {
-    if (!m_pSystem || !(m_uiBaseFlags & Bnf_Enabled))
+    if (!m_pSystem || !(m_uiBaseFlags & Bnf_Enabled) || OvParticleManager::ParticlesDisabled())
         return;
     for (uint32_t i = 0; i < m_uiTypeCount; ++i)
     {

@@ -84,6 +84,13 @@
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "render/debug/OvGadgetManager.h"
 #include "render/debug/OvGadgetNodes.h"
+#include "fx/OvDefBasicParticleNode.h"
+#include "fx/OvParticleClassStandIns.h"
+#include "fx/OvParticleContainerBase.h"
+#include "fx/OvParticleManager.h"
+#include "fx/OvSgBasicParticle.h"
+#include "fx/OvSgBasicParticleNode.h"
+#include "fx/OvSgParticleSystemNode.h"
 #include "render/debug/OvLabelNodes.h"
 #include "world/OvSgSceneNode.h"
 #include "world/OvDefProjectNode.h"
@@ -1463,4 +1470,99 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     for (int i = 0; i < 30; ++i)
         Frame();
     EXPECT_NE(pSfx->m_pAccumulateTexture, nullptr) << "no accumulation pass";
+}
+
+// The sparks beside the wheel: the act's project holds the particle system, its
+// emitter and its Basic type; once loaded the system hangs in the act's scene
+// where the demo puts it, on screen, its emitter spawns one quad a frame that
+// lives a second, and the quads light the pixels around the system's place
+// against a frame drawn with particles switched off.
+TEST_F(OvDemoEpisodeRunTest, TheSparksBesideTheWheelLoadSpawnLiveASecondAndShow)
+{
+    // The particle manager listed behind the others, as the game lists it.
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    m_Listed.back()->m_pNextManager = pParticles;
+    pParticles->m_pNextManager = nullptr;
+    m_Listed.push_back(pParticles);
+    m_pApp->CacheManagerPointers();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoSparksName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_NE(pSystem->GetParent(), nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 1u);
+    auto* pType = dynamic_cast<OvSgBasicParticleNode*>(pEmitter->m_ppTypes[0]);
+    ASSERT_NE(pType, nullptr);
+    auto* pDef = dynamic_cast<OvDefBasicParticleNode*>(pType->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->MinLife, 1.0f);
+    EXPECT_EQ(pDef->SclMax.y, kDemoSparksHalfSize);
+    EXPECT_EQ(pDef->RenderListOverride, 4u);
+    EXPECT_EQ(pDef->ScaleStrategy, 1u);
+    EXPECT_EQ(pDef->ZrotMax, 1.0f);
+    EXPECT_STREQ(pDef->MaterialUIDName.GetCString(), "Demo_Mat_Plaster");
+
+    // The quads go through the prim manager, which the game opens with the others.
+    OvPrimManager* pPrims = OvPrimManager::Get();
+    ASSERT_NE(pPrims, nullptr);
+    ASSERT_EQ(pPrims->Open(), 1);
+    ASSERT_EQ(pPrims->CreateRuntimeData(), 1);
+    OvCapturedFrame frame;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &frame);
+    pParticles->m_uiDisableParticles = 1;
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const OvCapturedFrame plain = frame;
+    pParticles->m_uiDisableParticles = 0;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+
+    const OvVector3 at = pSystem->GetWorldPosition();
+    EXPECT_NEAR((at - OvVector3(kDemoSparksPosition[0], kDemoSparksPosition[1], kDemoSparksPosition[2])).Length(), 0.0f,
+                1e-4f);
+    const OvParticleContainerBase* pPool = pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex));
+    ASSERT_NE(pPool, nullptr);
+    EXPECT_EQ(pPool->GetLiveCount(), 30u) << "one a frame, none a second old yet";
+    const OvSgStaticParticle* p = pPool->GetLiveParticle(0);
+    EXPECT_NEAR((p->m_Position - at).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(p->m_uiColour, 0xFFFFFFFFu);
+
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+    const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+    const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+    ASSERT_TRUE(iX >= 0 && iX < kPictureSize && iY >= 0 && iY < kPictureSize) << iX << ", " << iY;
+    ASSERT_EQ(frame.m_Pixels.size(), plain.m_Pixels.size());
+    const size_t uiAt = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+    const int iLit = frame.m_Pixels[uiAt] + frame.m_Pixels[uiAt + 1] + frame.m_Pixels[uiAt + 2];
+    const int iPlain = plain.m_Pixels[uiAt] + plain.m_Pixels[uiAt + 1] + plain.m_Pixels[uiAt + 2];
+    EXPECT_GT(iLit, iPlain + 150) << "the quads at (" << iX << ", " << iY << ")";
+    EXPECT_GT(iLit, 3 * 180) << "light quads";
+
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_LE(pPool->GetLiveCount(), 62u) << "a second's worth, the oldest removed";
+    EXPECT_GE(pPool->GetLiveCount(), 59u);
+
+    // The prim manager leaves the end-of-frame list it joined.
+    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+        if (rEndFrame.m_ppItems[i] == pPrims)
+        {
+            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+            --rEndFrame.m_uiCount;
+            OvNodeBase::Release(pPrims);
+            break;
+        }
+    pPrims->DeleteRuntimeData();
+    pPrims->Close();
 }
