@@ -1,8 +1,8 @@
 #pragma once
 // STAND-IN classes of the classic particle system whose behaviour later work
-// builds: the particle types past Static and Basic, the emitters, rain and ripples. Each has its class
-// record (right parent, id, manager and factory, registered in
-// fx/OvParticleClassRecords.cpp) and the least behaviour the system and the type
+// builds: the particle types past Static and Basic, the emitters, rain and
+// ripples. Each has its class record (right parent, id, manager and factory,
+// registered in fx/OvParticleClassRecords.cpp) and the least behaviour the system and the type
 // bases rely on: a type definition makes its instance and attaches it to its
 // emitter; an emitter joins its system and keeps the types registered with it.
 // Each will be replaced by its own class when its type, emitter or effect is built.
