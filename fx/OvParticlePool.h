@@ -22,7 +22,6 @@
 
 inline constexpr uint32_t OV_PARTICLE_POOL_MAX_RECORDS = 65536;
 
-class OvSgCameraNode;
 
 // True while the frame clock stands still (paused and not running one single step).
 bool OvParticleClockFrozen();
