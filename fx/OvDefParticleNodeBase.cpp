@@ -20,13 +20,18 @@ void DeclareEnum(const OvAttributeDeclarer& decl, const char* pcName, uint32_t* 
 }
 }  // namespace
 
+bool OvDeclareParticleClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot)
+{
+    if (pActual != &rClass)
+        return false;
+    rClass.m_pcIcon = OV_PARTICLE_NODE_ICON;
+    rClass.m_pcIcon2 = OV_PARTICLE_NODE_ICON;
+    return pRoot != nullptr;
+}
+
 void OvDefParticleNodeBase::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_NODE_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_NODE_ICON;
-    if (!pRoot)
+    if (!OvDeclareParticleClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("MinLife", ATTR_TYPE_F32, &MinLife);

@@ -14,9 +14,17 @@
 
 #include "render/OvDefRenderNode.h"
 
+class OvAttribute;
 class OvSgParticleNodeBase;
+struct OV_RTTI;
 
 inline constexpr const char* OV_PARTICLE_NODE_ICON = "Icons/OvParticleNode.bmp";
+
+// The opening of a particle type's DeclareAttributes: for the class's own
+// record (pActual, the node's record, is the class's) both icon fields get the
+// particle icon. True when the class's attributes are then to be declared (its
+// own record, and a root to declare into).
+bool OvDeclareParticleClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot);
 
 // Alpha and scale strategies over a phase (values above 4 act as 0).
 enum : uint32_t

@@ -46,6 +46,14 @@ void ForgetOwner(OvPtrArray& rList)
 }
 }  // namespace
 
+int32_t OvSgParticleForceBase::GetGroupId() const
+{
+    if (int32_t(GlobalAffectorGroupIdOverride) >= 0)
+        return int32_t(GlobalAffectorGroupIdOverride);
+    const auto* pDef = dynamic_cast<const OvDefParticleForceBase*>(m_pDefinition);
+    return pDef ? int32_t(pDef->GlobalAffectorGroupId) : 0;
+}
+
 OvSgParticleForceBase::~OvSgParticleForceBase()
 {
     LeaveLists(this, m_pSystem, &OvSgParticleSystemNode::m_LocalForces, &OvParticleManager::m_GlobalForces);

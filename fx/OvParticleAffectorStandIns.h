@@ -14,6 +14,7 @@
 #include "core/OvSgTransformNode.h"
 
 class OvSgParticleSystemNode;
+struct OvSgBasicParticle;
 
 // STAND-IN force instance base.
 class OvSgParticleForceBase : public OvSgTransformNode
@@ -22,7 +23,12 @@ class OvSgParticleForceBase : public OvSgTransformNode
 
 public:
     ~OvSgParticleForceBase() override;
+    // STAND-IN push of one particle: nothing until the forces are built.
+    virtual void Apply(OvSgBasicParticle* pParticle) {}
+    // The force's group: the override when not negative, else the definition's.
+    int32_t GetGroupId() const;
     OvSgParticleSystemNode* m_pSystem = nullptr;   // not counted; null when global
+    uint32_t GlobalAffectorGroupIdOverride = 0xFFFFFFFFu;   // read as signed; negative: none
 };
 
 // STAND-IN attribute-volume instance base.
@@ -42,6 +48,9 @@ class OvSgParticleCollBase : public OvSgTransformNode
 
 public:
     ~OvSgParticleCollBase() override;
+    // STAND-IN collision of one particle: non-zero when dealt with; 0 until the
+    // shapes are built.
+    virtual int Collide(OvSgBasicParticle* pParticle) { return 0; }
     void* m_pShape = nullptr;                      // the shape, made by the kinds
     OvSgParticleSystemNode* m_pSystem = nullptr;   // not counted; null when global
 };
@@ -53,6 +62,9 @@ class OvSgParticleAntiCollisionBase : public OvSgTransformNode
 
 public:
     ~OvSgParticleAntiCollisionBase() override;
+    // STAND-IN: non-zero when the particle is kept from colliding; 0 until the
+    // anti-collision volumes are built.
+    virtual int Collide(OvSgBasicParticle* pParticle) { return 0; }
     void* m_pShape = nullptr;
     OvSgParticleSystemNode* m_pSystem = nullptr;
 };
@@ -64,6 +76,7 @@ class OvDefParticleForceBase : public OvDefTransformNode
 
 public:
     OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
+    uint32_t GlobalAffectorGroupId = 0;   // group of the force when global; read as signed
 };
 
 class OvDefParticleAttributeVolumeBase : public OvDefTransformNode

@@ -9,7 +9,8 @@
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
 #include "fx/OvParticleClassStandIns.h"
-#include "fx/OvParticleContainerBase.h"
+#include "fx/OvParticleContainerBasic.h"
+#include "fx/OvParticleContainerStatic.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
 
@@ -34,11 +35,11 @@ bool EnterPrototype(OvParticleContainerBase& rPrototype, int32_t& riIndex)
     OV_RTTI Class::s_Rtti(OV_CLASS_KIND_NODE, #Class, &Parent::s_Rtti, OvMakeClassId(Id), 0, SizeOf<Class>(), \
                           &OvParticleManager::s_pInstance, &OvNewObject<Class>)
 
-#define OV_PARTICLE_PROTOTYPE(Type)                                                        \
+#define OV_PARTICLE_PROTOTYPE(Type, Container)                                             \
     int32_t OvSg##Type##ParticleNode::s_iPoolIndex = -1;                                   \
     namespace                                                                              \
     {                                                                                      \
-    OvParticleContainerStandIn g_##Type##Prototype;                                        \
+    Container g_##Type##Prototype;                                                         \
     const bool g_b##Type##Entered = EnterPrototype(g_##Type##Prototype, OvSg##Type##ParticleNode::s_iPoolIndex); \
     }
 
@@ -46,10 +47,10 @@ OvNodeBase* OvParticleManager::s_pInstance = nullptr;
 
 OV_PARTICLE_NODE_RECORD(OvDef2DParticleNode, OvDefBasicParticleNode, "OPPW");
 OV_PARTICLE_NODE_RECORD(OvSg2DParticleNode, OvSgBasicParticleNode, "OPPw");
-OV_PARTICLE_PROTOTYPE(2D)
+OV_PARTICLE_PROTOTYPE(2D, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPPA");
 OV_PARTICLE_NODE_RECORD(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa");
-OV_PARTICLE_PROTOTYPE(2DTracer)
+OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainerStandIn)
 
 OV_PARTICLE_NODE_RECORD(OvDefParticleForceBase, OvDefTransformNode, "OPFD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleForceBase, OvSgTransformNode, "OPFI");
@@ -62,13 +63,13 @@ OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI"
 
 OV_PARTICLE_NODE_RECORD(OvDefBasicParticleNode, OvDefStaticParticleNode, "OPPB");
 OV_PARTICLE_NODE_RECORD(OvSgBasicParticleNode, OvSgStaticParticleNode, "OPPb");
-OV_PARTICLE_PROTOTYPE(Basic)
+OV_PARTICLE_PROTOTYPE(Basic, OvParticleContainerBasic)
 OV_PARTICLE_NODE_RECORD(OvDefBasicSingleMatParticleNode, OvDefBasicParticleNode, "OPPM");
 OV_PARTICLE_NODE_RECORD(OvSgBasicSingleMatParticleNode, OvSgBasicParticleNode, "OPPm");
-OV_PARTICLE_PROTOTYPE(BasicSingleMat)
+OV_PARTICLE_PROTOTYPE(BasicSingleMat, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDefDeathTriggerParticleNode, OvDefBasicParticleNode, "OPPG");
 OV_PARTICLE_NODE_RECORD(OvSgDeathTriggerParticleNode, OvSgBasicParticleNode, "OPPg");
-OV_PARTICLE_PROTOTYPE(DeathTrigger)
+OV_PARTICLE_PROTOTYPE(DeathTrigger, OvParticleContainerStandIn)
 
 OV_PARTICLE_NODE_RECORD(OvDefParticleEmitterNode, OvDefTransformNode, "OPED");
 OV_PARTICLE_NODE_RECORD(OvSgParticleEmitterNode, OvSgTransformNode, "OPEI");
@@ -86,21 +87,21 @@ OV_RTTI OvParticleManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvParticleManager", &O
 
 OV_PARTICLE_NODE_RECORD(OvDefLitParticleNode, OvDefBasicParticleNode, "OPPL");
 OV_PARTICLE_NODE_RECORD(OvSgLitParticleNode, OvSgBasicParticleNode, "OPPl");
-OV_PARTICLE_PROTOTYPE(Lit)
+OV_PARTICLE_PROTOTYPE(Lit, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDefOrientatedParticleNode, OvDefBasicParticleNode, "OPPO");
 OV_PARTICLE_NODE_RECORD(OvSgOrientatedParticleNode, OvSgBasicParticleNode, "OPPo");
-OV_PARTICLE_PROTOTYPE(Orientated)
+OV_PARTICLE_PROTOTYPE(Orientated, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDefRefractionParticleNode, OvDefBasicParticleNode, "OPPR");
 OV_PARTICLE_NODE_RECORD(OvSgRefractionParticleNode, OvSgBasicParticleNode, "OPPr");
-OV_PARTICLE_PROTOTYPE(Refraction)
+OV_PARTICLE_PROTOTYPE(Refraction, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDefStaticParticleNode, OvDefParticleNodeBase, "OPPS");
 OV_PARTICLE_NODE_RECORD(OvSgStaticParticleNode, OvSgParticleNodeBase, "OPPs");
-OV_PARTICLE_PROTOTYPE(Static)
+OV_PARTICLE_PROTOTYPE(Static, OvParticleContainerStatic)
 OV_PARTICLE_NODE_RECORD(OvDefParticleSystemNode, OvDefTransformNode, "OPSD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleSystemNode, OvSgTransformNode, "OPSI");
 OV_PARTICLE_NODE_RECORD(OvDefTracerParticleNode, OvDefBasicParticleNode, "OPPT");
 OV_PARTICLE_NODE_RECORD(OvSgTracerParticleNode, OvSgBasicParticleNode, "OPPt");
-OV_PARTICLE_PROTOTYPE(Tracer)
+OV_PARTICLE_PROTOTYPE(Tracer, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDefParticleNodeBase, OvDefRenderNode, "OPPD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleNodeBase, OvSgRenderNode, "OPPI");
 OV_PARTICLE_NODE_RECORD(OvDefRain, OvDefTransformNode, "OPRR");

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "core/OV_RTTI.h"
+#include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleManager.h"
+#include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgParticleSystemNode.h"
 
 OvSgParticleEmitterNode::~OvSgParticleEmitterNode()
@@ -16,6 +18,37 @@ void OvSgParticleEmitterNode::DeleteRuntimeData()
 {
     Detach();
     OvSgTransformNode::DeleteRuntimeData();
+}
+
+void OvSgParticleEmitterNode::Update()
+{
+    if (!m_pSystem || !(m_uiBaseFlags & Bnf_Enabled) || OvParticleManager::ParticlesDisabled())
+        return;
+    for (uint32_t i = 0; i < m_uiTypeCount; ++i)
+    {
+        for (uint32_t n = 0; n < m_uiStandInSpawnCount; ++n)
+            m_ppTypes[i]->SpawnParticle(this);
+    }
+}
+
+void OvSgParticleEmitterNode::InitParticlePosition(OvSgStaticParticle* pParticle)
+{
+    const auto* pSystemDef =
+        m_pSystem ? dynamic_cast<const OvDefParticleSystemNode*>(m_pSystem->m_pDefinition) : nullptr;
+    pParticle->m_uiState = OV_PARTICLE_STATE_ALIVE;
+    if (pSystemDef && pSystemDef->SystemSpace)
+    {
+        const OvMatrix44* pLocal = GetLocalMatrix();
+        pParticle->m_Position = pLocal ? pLocal->GetTranslation() : OvVector3();
+    }
+    else
+        pParticle->m_Position = GetWorldPosition();
+}
+
+void OvSgParticleEmitterNode::InitParticleMotion(OvSgBasicParticle* pParticle)
+{
+    InitParticlePosition(pParticle);
+    pParticle->m_Velocity = OvCopyParticleVector(m_StandInVelocity);
 }
 
 void OvSgParticleEmitterNode::Detach()

@@ -1,8 +1,8 @@
 #pragma once
 // STAND-IN classes of the classic particle system whose behaviour later work
-// builds: the particle types, the emitters, rain and ripples. Each has its class
-// record (right parent, id, manager and factory, registered in
-// fx/OvParticleClassRecords.cpp) and the least behaviour the system and the type
+// builds: the particle types past Static and Basic, the emitters, rain and
+// ripples. Each has its class record (right parent, id, manager and factory,
+// registered in fx/OvParticleClassRecords.cpp) and the least behaviour the system and the type
 // bases rely on: a type definition makes its instance and attaches it to its
 // emitter; an emitter joins its system and keeps the types registered with it.
 // Each will be replaced by its own class when its type, emitter or effect is built.
@@ -15,10 +15,13 @@
 
 #include "core/OvDefTransformNode.h"
 #include "core/OvSgTransformNode.h"
-#include "fx/OvDefParticleNodeBase.h"
-#include "fx/OvSgParticleNodeBase.h"
+#include "core/OvVector3.h"
+#include "fx/OvDefBasicParticleNode.h"
+#include "fx/OvSgBasicParticleNode.h"
 
 class OvSgParticleSystemNode;
+struct OvSgBasicParticle;
+struct OvSgStaticParticle;
 
 // --- Emitters -------------------------------------------------------------------------------
 
@@ -32,8 +35,15 @@ public:
     ~OvSgParticleEmitterNode() override;
     // The same, then the transform node's.
     void DeleteRuntimeData() override;
-    // Stays on: the system switches emitters through ActiveUpdate.
-    void Update() override {}
+    // STAND-IN spawning, until the emitters are built: while Enabled and in a
+    // system, every listed type spawns m_uiStandInSpawnCount particles a frame.
+    void Update() override;
+
+    // STAND-IN placement: alive, at the emitter's world position (its local
+    // position when the system's particles live in the system's space).
+    virtual void InitParticlePosition(OvSgStaticParticle* pParticle);
+    // STAND-IN launch: placed as above, with m_StandInVelocity.
+    virtual void InitParticleMotion(OvSgBasicParticle* pParticle);
 
     // Appends a type once (growing to 4 when empty, else by half), taking a
     // reference; false when it was listed already or the list cannot grow.
@@ -46,6 +56,8 @@ public:
     uint32_t m_uiTypeCount = 0;
     uint32_t m_uiTypeCapacity = 0;
     OvSgParticleNodeBase** m_ppTypes = nullptr;    // each counted
+    uint32_t m_uiStandInSpawnCount = 1;            // particles per type and frame
+    OvVector3 m_StandInVelocity;                   // units per second
 };
 
 // STAND-IN emitter definition: its instance joins the nearest system above it.
@@ -107,8 +119,6 @@ OV_PARTICLE_EMITTER_STAND_IN(Sphere)
     };
 
 // STAND-IN particle types, parents first.
-OV_PARTICLE_TYPE_STAND_IN(Static, OvDefParticleNodeBase, OvSgParticleNodeBase)
-OV_PARTICLE_TYPE_STAND_IN(Basic, OvDefStaticParticleNode, OvSgStaticParticleNode)
 OV_PARTICLE_TYPE_STAND_IN(2D, OvDefBasicParticleNode, OvSgBasicParticleNode)
 OV_PARTICLE_TYPE_STAND_IN(BasicSingleMat, OvDefBasicParticleNode, OvSgBasicParticleNode)
 OV_PARTICLE_TYPE_STAND_IN(DeathTrigger, OvDefBasicParticleNode, OvSgBasicParticleNode)

@@ -17,7 +17,9 @@
 #include "core/OvPtrArray.h"
 
 class OvSgParticleSystemNode;
-struct OvSgBasicParticle;
+class OvSgNode;
+struct OvSgParticleBase;
+struct OvSgStaticParticle;
 
 inline constexpr uint32_t OV_PARTICLE_POOL_GROW_STEP = 16;
 
@@ -36,17 +38,21 @@ public:
     // A new empty pool of the same class; the size hint is ignored by the
     // classic pools.
     virtual OvParticleContainerBase* Create(int32_t iSizeHint, uint32_t uiGrowStep) = 0;
-    // A free record, the pool growing when full; null when it cannot.
-    virtual OvSgBasicParticle* Allocate() = 0;
+    // A free record of the pool's own record type, the pool growing when full;
+    // null when it cannot.
+    virtual OvSgParticleBase* Allocate() = 0;
     // The same, with the record's index.
-    virtual OvSgBasicParticle* AllocateParticle(uint32_t* puiIndex) = 0;
+    virtual OvSgParticleBase* AllocateParticle(uint32_t* puiIndex) = 0;
     virtual void FreeParticle(uint32_t uiIndex) = 0;
     // Gives the pool's memory back (before its deletion).
     virtual void Release() = 0;
 
     // The live records, for the system's bounds: 0 and null in the base.
     virtual uint32_t GetLiveCount() const { return 0; }
-    virtual const OvSgBasicParticle* GetLiveParticle(uint32_t i) const { return nullptr; }
+    virtual const OvSgStaticParticle* GetLiveParticle(uint32_t i) const { return nullptr; }
+    // Drops every record of the owner at once, firing nothing: its instance is
+    // going, and no record may keep pointing at it.
+    virtual void RemoveOwner(const OvSgNode* pOwner) {}
 
     OvSgParticleSystemNode* m_pOwner = nullptr;   // the system; null for a prototype
 };
@@ -65,8 +71,8 @@ public:
     {
         return new OvParticleContainerStandIn(uiGrowStep);
     }
-    OvSgBasicParticle* Allocate() override { return nullptr; }
-    OvSgBasicParticle* AllocateParticle(uint32_t* puiIndex) override { return nullptr; }
+    OvSgParticleBase* Allocate() override { return nullptr; }
+    OvSgParticleBase* AllocateParticle(uint32_t* puiIndex) override { return nullptr; }
     void FreeParticle(uint32_t uiIndex) override {}
     void Release() override {}
 

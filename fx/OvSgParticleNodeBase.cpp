@@ -4,19 +4,43 @@
 #include "core/OvAttributeDeclarer.h"
 #include "core/OvDefNode.h"
 #include "fx/OvDefParticleNodeBase.h"
+#include "fx/OvParticleClassStandIns.h"
+#include "fx/OvParticleContainerBase.h"
+#include "fx/OvSgParticleSystemNode.h"
 
 OvSgParticleNodeBase::~OvSgParticleNodeBase()
 {
+    OvSgParticleSystemNode::ForgetParticleOwner(this);
     m_pEmitter = nullptr;
+}
+
+void OvSgParticleNodeBase::DeleteRuntimeData()
+{
+    OvSgParticleSystemNode::ForgetParticleOwner(this);
+    m_iLiveCount = 0;
+    OvSgRenderNode::DeleteRuntimeData();
+}
+
+OvSgParticleBase* OvSgParticleNodeBase::AllocateSpawnRecord(OvSgParticleEmitterNode* pEmitter, int32_t iPoolIndex)
+{
+    if (!pEmitter || !CanSpawn())
+        return nullptr;
+    OvSgParticleSystemNode* pSystem = pEmitter->m_pSystem;
+    OvParticleContainerBase* pPool = pSystem && iPoolIndex >= 0 && uint32_t(iPoolIndex) < pSystem->m_Pools.GetCount()
+                                         ? pSystem->GetPool(uint32_t(iPoolIndex))
+                                         : nullptr;
+    if (!pPool)
+        return nullptr;
+    ++m_iLiveCount;
+    OvSgParticleBase* pRecord = pPool->Allocate();
+    if (!pRecord)
+        --m_iLiveCount;
+    return pRecord;
 }
 
 void OvSgParticleNodeBase::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_NODE_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_NODE_ICON;
-    if (!pRoot)
+    if (!OvDeclareParticleClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("LifeMultiplier", ATTR_TYPE_F32, &LifeMultiplier);

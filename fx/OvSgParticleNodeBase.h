@@ -15,14 +15,17 @@
 
 class OvSgParticleEmitterNode;
 struct OvSgBasicParticle;
+struct OvSgParticleBase;
 
 class OvSgParticleNodeBase : public OvSgRenderNode
 {
     OV_DECLARE_NODE_CLASS(OvSgParticleNodeBase)
 
 public:
-    // Clears the emitter link.
+    // Clears the emitter link; the instance's records leave their pools.
     ~OvSgParticleNodeBase() override;
+    // The instance's records leave their pools, then the transform node's.
+    void DeleteRuntimeData() override;
 
     // Icon, "LifeMultiplier", "DeathMultiplier", "MaxInstancesOverride".
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
@@ -37,6 +40,10 @@ public:
     // False when not Enabled; else below MaxInstancesOverride when that is not -1,
     // else below the definition's MaxInstancesDefault or that is -1.
     bool CanSpawn() const;
+    // The spawn's first steps: nothing unless CanSpawn and an emitter in a
+    // system; else the live count raised and a record of the system's pool at
+    // the index. A pool that gives none (full) gets the live count back.
+    OvSgParticleBase* AllocateSpawnRecord(OvSgParticleEmitterNode* pEmitter, int32_t iPoolIndex);
 
     // --- Fields, in order --------------------------------------------------------------
     int32_t m_iLiveCount = 0;             // records of this instance in a pool

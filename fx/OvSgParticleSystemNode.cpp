@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttributeDeclarer.h"
@@ -46,8 +47,33 @@ const OvPlaneSet* CullingPlanes()
 }
 }  // namespace
 
+namespace
+{
+// Every system instance alive, so that a going particle type can take its
+// records out of whichever pools hold them.
+std::vector<OvSgParticleSystemNode*>& LiveSystems()
+{
+    // Never destroyed: a system may outlive static destruction at exit.
+    static auto* s_pSystems = new std::vector<OvSgParticleSystemNode*>;
+    return *s_pSystems;
+}
+}  // namespace
+
+void OvSgParticleSystemNode::ForgetParticleOwner(const OvSgNode* pOwner)
+{
+    for (OvSgParticleSystemNode* pSystem : LiveSystems())
+    {
+        for (uint32_t i = 0; i < pSystem->m_Pools.GetCount(); ++i)
+        {
+            if (OvParticleContainerBase* pPool = pSystem->GetPool(i))
+                pPool->RemoveOwner(pOwner);
+        }
+    }
+}
+
 OvSgParticleSystemNode::OvSgParticleSystemNode()
 {
+    LiveSystems().push_back(this);
     GrowArrayInit(&m_Pools);
     GrowArrayInit(&m_LocalCollisions);
     GrowArrayInit(&m_LocalForces);
@@ -57,6 +83,8 @@ OvSgParticleSystemNode::OvSgParticleSystemNode()
 
 OvSgParticleSystemNode::~OvSgParticleSystemNode()
 {
+    std::vector<OvSgParticleSystemNode*>& rSystems = LiveSystems();
+    rSystems.erase(std::remove(rSystems.begin(), rSystems.end(), this), rSystems.end());
     FreeLists();
 }
 
@@ -290,7 +318,7 @@ int OvSgParticleSystemNode::ComputeBounds()
         const OvParticleContainerBase* pPool = GetPool(p);
         for (uint32_t i = 0; pPool && i < pPool->GetLiveCount(); ++i)
         {
-            const OvSgBasicParticle* pParticle = pPool->GetLiveParticle(i);
+            const OvSgStaticParticle* pParticle = pPool->GetLiveParticle(i);
             if (!pParticle)
                 continue;
             const float r = std::max(std::fabs(pParticle->m_Scale.x), std::fabs(pParticle->m_Scale.y));

@@ -75,6 +75,10 @@ public:
     // The world box of every live record; returns 1.
     int ComputeBounds();
 
+    // Every record of the owner leaves the pools of every live system, firing
+    // nothing: the owner's instance is being destroyed or loses its runtime data.
+    static void ForgetParticleOwner(const OvSgNode* pOwner);
+
     // Emitter and local-affector lists (plain pointers; nothing when absent or
     // already listed).
     void AddEmitter(OvSgParticleEmitterNode* pEmitter);

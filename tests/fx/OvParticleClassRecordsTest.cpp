@@ -13,6 +13,8 @@
 #include "core/OvMenu.h"
 #include "core/OvMessage.h"
 #include "core/OvTestApplication.h"
+#include "fx/OvParticleContainerBasic.h"
+#include "fx/OvParticleContainerStatic.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
 #include "fx/OvParticleClassStandIns.h"
@@ -173,14 +175,24 @@ TEST_F(ParticleClassRecordsTest, TenPrototypesInTypeOrderEachTypeKnowingItsIndex
     for (int32_t i = 0; i < 10; ++i)
     {
         EXPECT_EQ(aiIndices[i], i);
-        auto* pPrototype = static_cast<OvParticleContainerStandIn*>(rList.Get(uint32_t(i)));
+        auto* pPrototype = static_cast<OvParticleContainerBase*>(rList.Get(uint32_t(i)));
         ASSERT_NE(pPrototype, nullptr);
         EXPECT_EQ(pPrototype->m_pOwner, nullptr);
-        EXPECT_EQ(pPrototype->m_uiGrowStep, 16u);
+        uint32_t uiGrowStep = 0;
+        if (auto* pStandIn = dynamic_cast<OvParticleContainerStandIn*>(pPrototype))
+            uiGrowStep = pStandIn->m_uiGrowStep;
+        else if (auto* pBasic = dynamic_cast<OvParticleContainerBasic*>(pPrototype))
+            uiGrowStep = pBasic->GetGrowStep();
+        else if (auto* pStatic = dynamic_cast<OvParticleContainerStatic*>(pPrototype))
+            uiGrowStep = pStatic->GetGrowStep();
+        EXPECT_EQ(uiGrowStep, 16u);
         prototypes.insert(pPrototype);
     }
     EXPECT_EQ(prototypes.size(), 10u);
     EXPECT_EQ(OvSgBasicParticleNode::s_iPoolIndex, 2);
+    EXPECT_EQ(OvSgStaticParticleNode::s_iPoolIndex, 8);
+    EXPECT_NE(dynamic_cast<OvParticleContainerBasic*>(static_cast<OvParticleContainerBase*>(rList.Get(2))), nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainerStatic*>(static_cast<OvParticleContainerBase*>(rList.Get(8))), nullptr);
 }
 
 TEST_F(ParticleClassRecordsTest, BothMenusHoldTheirEntriesInOrder)

@@ -2,13 +2,17 @@
 // in the scene update after the emitters, and write their geometry in the
 // window's render; windows drawing shadow maps or off-screen views get nothing.
 // Then a project written here is loaded through the project loader into the
-// running application with the particle manager opened among the others.
+// running application with the particle manager opened among the others; and,
+// with the real pools and primitive manager at 0.1 s frames, a loaded system
+// spawns, ages, removes and draws Basic particles as worked out by hand.
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
-#include "OvParticleTestSupport.h"
+#include "OvClassicParticleTestSupport.h"
+#include "render/debug/OvPrimManager.h"
 #include "render/gl/OvWindowTestFixture.h"
 #include "runtime/OvFileManager.h"
 #include "world/OvDefProjectNode.h"
@@ -24,6 +28,8 @@ class ParticleFrameTest : public FrameTest
 protected:
     void SetUp() override
     {
+        if (m_bRecordingPools)
+            m_Prototypes.emplace(10);
         FrameTest::SetUp();
         fxtest::Log().clear();
         m_pWindow = AddWindow("Default");
@@ -51,7 +57,8 @@ protected:
         return out;
     }
 
-    fxtest::PrototypeSwap m_Prototypes{10};
+    bool m_bRecordingPools = true;   // recording prototypes in place of the real pools
+    std::optional<fxtest::PrototypeSwap> m_Prototypes;
     frametest::RecordingWindow* m_pWindow = nullptr;
     OvSgSceneNode* m_pScene = nullptr;
 };
@@ -137,12 +144,13 @@ protected:
     fs::path m_Folder;
 };
 
-std::string Def(const char* pcClass, const char* pcName, const char* pcParent = nullptr)
+std::string Def(const char* pcClass, const char* pcName, const char* pcParent = nullptr,
+                const std::string& attributes = "")
 {
     std::string entry = std::string("<D-OPAM-") + pcClass + "><OvNodeName>" + pcName + "</OvNodeName>";
     if (pcParent)
         entry += std::string("<OvParent>OPAM-") + pcParent + "</OvParent>";
-    return entry + "</D-OPAM-" + pcClass + ">";
+    return entry + attributes + "</D-OPAM-" + pcClass + ">";
 }
 
 // Instances are hooked under the scene "Scene" by the end of the load (the
@@ -206,4 +214,161 @@ TEST_F(ParticleProjectTest, AProjectLoadsIntoTheRunningApplicationAndItsSystemRu
     EXPECT_EQ(m_pParticles->Reset(nullptr), 1);
     EXPECT_EQ(m_pParticles->m_GlobalForces.GetCount(), 1u);
     EXPECT_EQ(pSystem->m_LocalForces.GetCount(), 1u);
+}
+
+namespace
+{
+// The real primitive manager, counting the four-vertex strips committed into
+// each list code.
+class CountingPrimManager : public OvPrimManager
+{
+public:
+    void CommitPrims(const OvPrimHandle& rHandle, uint32_t uiVertices, uint32_t uiPrimitives, int32_t iIndices) override
+    {
+        if (rHandle.m_pPacket && rHandle.m_pPacket->m_Record.m_uiPrimitiveKind == OV_PRIM_TRIANGLE_STRIP &&
+            uiVertices == 4 && uiPrimitives == 2)
+            ++m_auiStrips[GetCurrentSection() ? GetCurrentSection()->GetListCode() & 31u : 31u];
+        OvPrimManager::CommitPrims(rHandle, uiVertices, uiPrimitives, iIndices);
+    }
+    uint32_t m_auiStrips[32] = {};
+};
+
+// A loaded system with the real pools and the real primitive manager, at 0.1 s
+// frames: a time source a tenth of a second further on at every read.
+class ParticleEndToEndTest : public ParticleProjectTest
+{
+protected:
+    ParticleEndToEndTest() { m_bRecordingPools = false; }
+    void SetUp() override
+    {
+        ParticleProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pSavedPrims = OvPrimManager::s_pInstance;
+        m_pPrims = new CountingPrimManager;
+        m_pPrims->m_uiExtFlags |= Bnf_Static;
+        OvPrimManager::s_pInstance = m_pPrims;
+        OvManagerBase* pLast = m_pApp->m_pFirstManager;
+        while (pLast->m_pNextManager)
+            pLast = pLast->m_pNextManager;
+        pLast->m_pNextManager = m_pPrims;
+        m_pApp->CacheManagerPointers();
+        ASSERT_EQ(m_pPrims->Open(), 1);
+        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        m_pClock->m_bClampFrameTime = 0;
+        m_pClock->SetTimeSource(&TenthsOfASecond, &m_iTenths);
+        m_pClock->m_LastSample = TenthsOfASecond(&m_iTenths);
+        m_pClock->m_fFrameTime = 0.1f;
+    }
+    void TearDown() override
+    {
+        m_pApp->m_EndFrameList.Empty();
+        m_pPrims->DeleteRuntimeData();
+        m_pPrims->Close();
+        delete m_pPrims;
+        OvPrimManager::s_pInstance = m_pSavedPrims;
+        ParticleProjectTest::TearDown();
+    }
+
+    static OvTimeval TenthsOfASecond(void* pUser)
+    {
+        const int32_t iTenths = ++*static_cast<int32_t*>(pUser);
+        return OvTimeval{iTenths / 10, (iTenths % 10) * 100000};
+    }
+    // The entries of queue 4 in the window's passes of both frame banks.
+    uint32_t Queue4Entries() const
+    {
+        uint32_t uiCount = 0;
+        for (uint32_t uiBank = 0; uiBank < 2; ++uiBank)
+        {
+            for (WindowRenderPass* pPass = m_pWindow->m_aPassLists[uiBank].m_pFirst; pPass; pPass = pPass->m_pNext)
+                for (OvDisplayListEntry* p = pPass->m_apHeads[4]; p; p = p->m_pNext)
+                    ++uiCount;
+        }
+        return uiCount;
+    }
+
+    CountingPrimManager* m_pPrims = nullptr;
+    OvNodeBase* m_pSavedPrims = nullptr;
+    int32_t m_iTenths = 0;
+};
+}  // namespace
+
+TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticlesFrameByFrame)
+{
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") + Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef") +
+        Def("OPPB", "FxTypeDef", "OPED:FxEmitterDef",
+            "<OvDefParticleNodeBase><MinLife>0.25</MinLife><MaxLife>0.25</MaxLife></OvDefParticleNodeBase>") +
+        Inst("OPSI", "FxSystem", "FxSystemDef") + "</OrvaneKilnProject>";
+    const fs::path path = m_Folder / "Sparks.ZOV";
+    std::ofstream(path) << text;
+    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+    m_pWorkspaces->FinishLoad();
+    ASSERT_NE(m_pProject, nullptr);
+    OvSgNode* pFound = m_pParticles->FindSgNodeByName("FxSystem");
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 1u);
+    auto* pType = dynamic_cast<OvSgBasicParticleNode*>(pEmitter->m_ppTypes[0]);
+    ASSERT_NE(pType, nullptr);
+    auto* pDef = dynamic_cast<OvDefBasicParticleNode*>(pType->m_pDefinition);
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->MinLife, 0.25f);
+    auto& rPool = *static_cast<OvParticleContainerBasic*>(pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex)));
+
+    // By hand: one spawn a frame, then the pool's update (after its emitter) ages
+    // every record it visits by 0.1 s. Past 0.25 s a record is dead, undrawn, and
+    // removed by the next update, the last record moving into its place unaged.
+    struct Frame
+    {
+        std::vector<float> ages;   // pool order; -1 marks a dead record
+    };
+    const Frame aFrames[] = {
+        {{0.1f}},
+        {{0.2f, 0.1f}},
+        {{-1.0f, 0.2f, 0.1f}},
+        {{0.0f, -1.0f, 0.2f}},
+        {{0.1f, 0.0f, -1.0f}},
+        {{0.2f, 0.1f, 0.0f}},
+        {{-1.0f, 0.2f, 0.1f, 0.1f}},
+    };
+    for (size_t f = 0; f < std::size(aFrames); ++f)
+    {
+        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        m_pPrims->m_auiStrips[4] = 0;
+        RunFrames(1);
+        const std::vector<float>& ages = aFrames[f].ages;
+        ASSERT_EQ(rPool.GetLiveCount(), ages.size());
+        EXPECT_EQ(pType->m_iLiveCount, int32_t(ages.size()));
+        uint32_t uiDrawn = 0;
+        for (uint32_t i = 0; i < ages.size(); ++i)
+        {
+            const OvSgBasicParticle* p = rPool.GetRecord(i);
+            if (ages[i] < 0.0f)
+                EXPECT_EQ(p->m_uiState, OV_PARTICLE_STATE_DEAD) << i;
+            else
+            {
+                EXPECT_EQ(p->m_uiState, OV_PARTICLE_STATE_ALIVE) << i;
+                EXPECT_NEAR(p->m_fAge, ages[i], 1e-5f) << i;
+                ++uiDrawn;
+            }
+        }
+        EXPECT_EQ(m_pPrims->m_auiStrips[4], uiDrawn) << "one strip per drawn particle in list 4";
+        EXPECT_GE(Queue4Entries(), 1u) << "flushed into queue 4";
+    }
+
+    // A window that keeps scene geometry out (flag bit 14) gets no quads.
+    m_pManager->SetCurrentWindow(m_pWindow);
+    m_pPrims->m_auiStrips[4] = 0;
+    m_pWindow->SetFlags(OV_WINDOW_SHADOW_MAP, OV_WINDOW_SHADOW_MAP);
+    rPool.BuildGeometry();
+    EXPECT_EQ(m_pPrims->m_auiStrips[4], 0u);
+    m_pWindow->SetFlags(0, OV_WINDOW_SHADOW_MAP);
+    rPool.BuildGeometry();
+    EXPECT_EQ(m_pPrims->m_auiStrips[4], 3u);
+    m_pPrims->ResetBatches();
 }

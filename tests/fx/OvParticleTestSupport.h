@@ -6,7 +6,9 @@
 // parent and lets everything go again at the end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/OvTestApplication.h"
@@ -59,12 +61,12 @@ public:
     {
         return new RecordingPool(m_iTag, uiGrowStep, iSizeHint);
     }
-    OvSgBasicParticle* Allocate() override { return nullptr; }
-    OvSgBasicParticle* AllocateParticle(uint32_t*) override { return nullptr; }
+    OvSgParticleBase* Allocate() override { return nullptr; }
+    OvSgParticleBase* AllocateParticle(uint32_t*) override { return nullptr; }
     void FreeParticle(uint32_t) override {}
     void Release() override { Log().push_back("Release " + std::to_string(m_iTag)); }
     uint32_t GetLiveCount() const override { return uint32_t(m_Live.size()); }
-    const OvSgBasicParticle* GetLiveParticle(uint32_t i) const override { return &m_Live[i]; }
+    const OvSgStaticParticle* GetLiveParticle(uint32_t i) const override { return &m_Live[i]; }
 
     int m_iTag;
     uint32_t m_uiGrowStep;
@@ -139,7 +141,8 @@ public:
 class Scene
 {
 public:
-    explicit Scene(OvTestApplication& rApp) : m_rApp(rApp) {}
+    explicit Scene(OvTestApplication& rApp) : m_Flush([&rApp] { rApp.FlushDeferred(); }) {}
+    explicit Scene(std::function<void()> flush) : m_Flush(std::move(flush)) {}
     ~Scene() { Clear(); }
 
     void Clear()
@@ -150,7 +153,14 @@ public:
         for (OvNodeBase* pNode : m_Held)
             OvNodeBase::Release(pNode);
         m_Held.clear();
-        OvDrainListedNodes([this] { m_rApp.FlushDeferred(); }, {OvParticleManager::Get()});
+        // An emitter holds its types, and a type's links keep the emitter: their
+        // runtime data go first, as at shutdown.
+        if (OvParticleManager* pManager = OvParticleManager::Get())
+        {
+            for (OvSgNode* pNode = pManager->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+                pNode->DeleteRuntimeData();
+        }
+        OvDrainListedNodes(m_Flush, {OvParticleManager::Get()});
         if (OvParticleManager* pManager = OvParticleManager::Get())
         {
             pManager->EmptyGlobalLists();
@@ -180,7 +190,7 @@ public:
         return static_cast<T*>(pNode);
     }
 
-    OvTestApplication& m_rApp;
+    std::function<void()> m_Flush;
     std::vector<OvNodeBase*> m_Held;
     std::vector<OvSgNode*> m_Roots;
 };

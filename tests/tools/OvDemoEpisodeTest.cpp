@@ -86,6 +86,13 @@
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "render/debug/OvGadgetManager.h"
 #include "render/debug/OvGadgetNodes.h"
+#include "fx/OvDefBasicParticleNode.h"
+#include "fx/OvParticleClassStandIns.h"
+#include "fx/OvParticleContainerBase.h"
+#include "fx/OvParticleManager.h"
+#include "fx/OvSgBasicParticle.h"
+#include "fx/OvSgBasicParticleNode.h"
+#include "fx/OvSgParticleSystemNode.h"
 #include "render/debug/OvLabelNodes.h"
 #include "world/OvSgSceneNode.h"
 #include "world/OvDefProjectNode.h"
@@ -1635,4 +1642,61 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
         Frame();
     const long lWalking = GreenOverMarker();
     EXPECT_GT(lSneaking, lWalking + 150) << "no green marker: " << lSneaking << " against " << lWalking;
+}
+
+// The sparks beside the wheel: the act's project holds the particle system, its
+// emitter and its Basic type; once loaded the system hangs in the act's scene
+// where the demo puts it, on screen, and its emitter spawns one quad a frame
+// that lives a second, at the system's place.
+TEST_F(OvDemoEpisodeRunTest, TheSparksBesideTheWheelLoadOnScreenAndSpawnQuadsThatLiveASecond)
+{
+    // The particle manager listed behind the others, as the game lists it.
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    m_Listed.back()->m_pNextManager = pParticles;
+    pParticles->m_pNextManager = nullptr;
+    m_Listed.push_back(pParticles);
+    m_pApp->CacheManagerPointers();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoSparksName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_NE(pSystem->GetParent(), nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 1u);
+    auto* pType = dynamic_cast<OvSgBasicParticleNode*>(pEmitter->m_ppTypes[0]);
+    ASSERT_NE(pType, nullptr);
+    auto* pDef = dynamic_cast<OvDefBasicParticleNode*>(pType->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->MinLife, 1.0f);
+    EXPECT_EQ(pDef->SclMax.y, kDemoSparksHalfSize);
+    EXPECT_EQ(pDef->RenderListOverride, 4u);
+    EXPECT_EQ(pDef->ScaleStrategy, 1u);
+    EXPECT_EQ(pDef->ZrotMax, 1.0f);
+    EXPECT_STREQ(pDef->MaterialUIDName.GetCString(), "Demo_Mat_Plaster");
+
+    for (int i = 0; i < 30; ++i)
+        Frame();
+
+    const OvVector3 at = pSystem->GetWorldPosition();
+    EXPECT_NEAR((at - OvVector3(kDemoSparksPosition[0], kDemoSparksPosition[1], kDemoSparksPosition[2])).Length(), 0.0f,
+                1e-4f);
+    const OvParticleContainerBase* pPool = pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex));
+    ASSERT_NE(pPool, nullptr);
+    EXPECT_EQ(pPool->GetLiveCount(), 30u) << "one a frame, none a second old yet";
+    const OvSgStaticParticle* p = pPool->GetLiveParticle(0);
+    EXPECT_NEAR((p->m_Position - at).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(p->m_uiColour, 0xFFFFFFFFu);
+
+    const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+    EXPECT_TRUE(s.x > 0.0f && s.x < OV_VIRTUAL_SCREEN_SIZE && s.y > 0.0f && s.y < OV_VIRTUAL_SCREEN_SIZE)
+        << s.x << ", " << s.y;
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_LE(pPool->GetLiveCount(), 62u) << "a second's worth, the oldest removed";
+    EXPECT_GE(pPool->GetLiveCount(), 59u);
 }

@@ -1028,6 +1028,35 @@ static std::string RadarEntries()
            "</OvDefNodeName></I-OAGM-OAHr>";
 }
 
+// The sparks: the particle system, emitter and Basic type definitions, and the
+// system's instance in the act's scene. Each quad starts at a random angle,
+// turns at up to a turn a second either way and shrinks over its second.
+static std::string SparksEntries()
+{
+    const std::string name = kDemoSparksName;
+    char acType[512];
+    std::snprintf(acType, sizeof(acType),
+                  "<OvDefParticleNodeBase><MinLife>1</MinLife><MaxLife>1</MaxLife>"
+                  "<ScaleStrategy>1</ScaleStrategy></OvDefParticleNodeBase>"
+                  "<OvDefBasicParticleNode><ZRotMin>-1</ZRotMin><ZrotMax>1</ZrotMax></OvDefBasicParticleNode>"
+                  "<OvDefStaticParticleNode><SclMin>%g %g %g</SclMin><SclMax>%g %g %g</SclMax>"
+                  "<MaterialUIDName>Demo_Mat_Plaster</MaterialUIDName>"
+                  "<RenderListOverride>4</RenderListOverride></OvDefStaticParticleNode>",
+                  double(kDemoSparksHalfSize), double(kDemoSparksHalfSize), double(kDemoSparksHalfSize),
+                  double(kDemoSparksHalfSize), double(kDemoSparksHalfSize), double(kDemoSparksHalfSize));
+    char acPlace[256];
+    std::snprintf(acPlace, sizeof(acPlace),
+                  "<OvSgTransformNode><TransX>%g</TransX><TransY>%g</TransY><TransZ>%g</TransZ></OvSgTransformNode>",
+                  double(kDemoSparksPosition[0]), double(kDemoSparksPosition[1]), double(kDemoSparksPosition[2]));
+    return "<D-OPAM-OPSD><OvNodeName>" + name + "_SystemDef</OvNodeName></D-OPAM-OPSD>"
+           "<D-OPAM-OPED><OvNodeName>" + name + "_EmitterDef</OvNodeName><OvParent>OPAM-OPSD:" + name +
+           "_SystemDef</OvParent></D-OPAM-OPED>"
+           "<D-OPAM-OPPB><OvNodeName>" + name + "_TypeDef</OvNodeName><OvParent>OPAM-OPED:" + name +
+           "_EmitterDef</OvParent>" + acType + "</D-OPAM-OPPB>"
+           "<I-OPAM-OPSI><OvNodeName>" + name + "</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>" + acPlace +
+           "<OvDefNodeName>" + name + "_SystemDef</OvDefNodeName></I-OPAM-OPSI>";
+}
+
 // The label's definition and its instance in the default scene, as project entries.
 static std::string LabelEntries()
 {
@@ -1073,7 +1102,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + SparksEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

@@ -94,6 +94,14 @@ inline constexpr const char* kDemoLabelText = "STARWAKE DEMO";
 inline constexpr float kDemoLabelPosition[3] = {kDemoWheelPosition[0],
                                                 kDemoWheelPosition[1] + kDemoWheelHalfLength + 0.6f,
                                                 kDemoWheelPosition[2]};
+// A classic particle system beside the wheel (right of it as the camera sees
+// it): a stand-in emitter (one particle a frame) with a Basic type of
+// one-second, spinning, shrinking camera-facing quads of half size
+// kDemoSparksHalfSize, drawn with the plaster material into the default alpha list.
+inline constexpr const char* kDemoSparksName = "Demo_Sparks";
+inline constexpr float kDemoSparksPosition[3] = {kDemoWheelPosition[0] - 3.0f, kDemoWheelPosition[1],
+                                                 kDemoWheelPosition[2]};
+inline constexpr float kDemoSparksHalfSize = 0.3f;
 // A mirror on the back wall, left of the stack as the camera sees it: a glass quad facing the camera
 // whose material shows the kDemoMirrorSize-texel square texture that the
 // reflector kDemoMirrorName draws the room into every frame (while reflectors

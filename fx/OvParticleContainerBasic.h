@@ -1,0 +1,43 @@
+#pragma once
+// OvParticleContainerBasic: the pool of Basic particle records a particle system
+// owns (at the Basic type's pool index). It ages and moves the records (curves,
+// tile animation, affectors, acceleration, spin), removes the dead ones, writes
+// one quad per drawn record (camera-facing, axis-locked or stretched along the
+// motion) and draws each record's velocity in the debug view. The containers of
+// the types derived from Basic run the same per-record updates.
+//
+// Ownership: owned by its system (see OvParticlePool). Thread: main thread.
+// Errors: none reported.
+#include "fx/OvParticlePool.h"
+
+struct OvParticleCameraAxes;
+
+class OvParticleContainerBasic : public OvParticlePool<OvSgBasicParticle>
+{
+public:
+    using OvParticlePool::OvParticlePool;
+
+    void UpdateAll(OvSgParticleSystemNode* pSystem) override;
+    void BuildGeometry() override;
+    // A white line from every live record (dead ones included) along 0.05 s of
+    // its velocity.
+    void DebugDraw() override;
+    OvParticleContainerBase* Create(int32_t iSizeHint, uint32_t uiGrowStep) override
+    {
+        return new OvParticleContainerBasic(uiGrowStep);
+    }
+
+    // The living and dying updates of one record in the system's step.
+    static void UpdateParticleLife(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem);
+    static void UpdateDyingParticle(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem);
+    // The global forces of the particle's group, the system's forces, then the
+    // anti-collision volumes and collision shapes of each scope, as the type allows.
+    static void ApplyAffectors(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem);
+    // The half axes of a record's quad by the definition's lock mode.
+    static void ComputeHalfAxes(const OvSgBasicParticle& rRecord, uint32_t uiLockAxis, const OvParticleCameraAxes& rAxes,
+                                const OvVector3& rCentre, OvVector3& rA, OvVector3& rB);
+};
+
+// Squared speeds below this count as rest.
+inline constexpr float OV_PARTICLE_REST_SPEED_SQUARED = 1.4210855e-14f;
+inline constexpr float OV_PARTICLE_DEBUG_VELOCITY_SCALE = 0.05f;
