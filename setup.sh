@@ -52,9 +52,7 @@ case "$mode" in
     export ALSOFT_DRIVERS=null
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-    # A failed test runs once more: LeakSanitizer's tracer now and then crashes at the
-    # exit of a process that drove Mesa's GL threads, after every check passed.
-    exec xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --repeat until-pass:2 -j"$jobs" "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" "$@"
     ;;
   *)
     echo "usage: $0 run|test" >&2
