@@ -30,8 +30,8 @@ public:
     ~Scene()
     {
         Clear();
-        OvDrainListedNodes([this] { m_rApp.FlushDeferred(); }, {OvVParticleManager::Get()});
-        m_rApp.FlushDeferred();
+        OvDrainListedNodes(m_Flush, {OvVParticleManager::Get()});
+        m_Flush();
     }
 
     OvDefMaterialNode* Material(const char* pcName)
