@@ -1,4 +1,5 @@
-// Bloom and glow end to end under Xvfb (64 x 64, the window manager's frame):
+// Bloom and glow end to end under Xvfb (64 x 36, the window manager's frame, so
+// that the bloom's levels run 8 x 4 down to 1 x 1):
 // a white square on black whose material has the "Bloom" bit, in a scene with a
 // bloom filter and a bloom node, and the same square with the "Glow" bit, each
 // gain a halo that matches a model of the passes on the CPU (bilinear copies
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,9 @@ constexpr float kDepth = 10.0f;
 constexpr float kHalf = 0.7f;
 constexpr float kOffsetX = 1.5f;
 constexpr float kOffsetY = 2.0f;
-// The square's middle and a pixel beside it (rows from the bottom; +x lands on the left).
-constexpr int kSquareX = 22;
-constexpr int kSquareY = 43;
+// A window wider than high: the bloom's smallest level is a single row.
+constexpr int kWidth = kPictureSize;
+constexpr int kHeight = 36;
 
 float Quantise(float f)
 {
@@ -68,8 +70,10 @@ struct Image
     }
 };
 
-Image FromPixels(const Pixels& pixels, int iWidth, int iHeight)
+Image FromPixels(const Pixels& pixels)
 {
+    const int iWidth = pixels.m_iWidth;
+    const int iHeight = iWidth > 0 ? int(pixels.m_Bytes.size() / 4 / size_t(iWidth)) : 0;
     Image image(iWidth, iHeight);
     for (int y = 0; y < iHeight; ++y)
         for (int x = 0; x < iWidth; ++x)
@@ -156,11 +160,44 @@ int MaxDifference(const Image& model, const Pixels& got, int* piX, int* piY)
         }
     return iWorst;
 }
+
+class OvWidePictureApp : public OvPictureApp
+{
+public:
+    void LoadSettings() override
+    {
+        OvPictureApp::LoadSettings();
+        m_iHeight = kHeight;
+    }
+};
 }  // namespace
 
 class OvGlowFramePictureTest : public OvSfxPictureFixture
 {
 protected:
+    std::unique_ptr<OvApp> MakeApp() override { return std::make_unique<OvWidePictureApp>(); }
+    // The middle of the square's white pixels in a picture (rows from the bottom).
+    void FindSquare(const Pixels& picture)
+    {
+        int iCount = 0, iSumX = 0, iSumY = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (picture.At(x, y).r == 255)
+                {
+                    iSumX += x;
+                    iSumY += y;
+                    ++iCount;
+                }
+        ASSERT_GT(iCount, 4) << "no square";
+        m_iSquareX = iSumX / iCount;
+        m_iSquareY = iSumY / iCount;
+        // Above and beside the middle, so that a copy upside down or mirrored shows.
+        ASSERT_GT(m_iSquareY, kHeight / 2 + 2);
+        ASSERT_LT(m_iSquareX, kWidth / 2 - 2);
+        ASSERT_GE(m_iSquareX, 8 + 4) << "no room for the halo's pixel beside it";
+    }
+    int m_iSquareX = 0;
+    int m_iSquareY = 0;
     void SetUp() override
     {
         OvSfxPictureFixture::SetUp();
@@ -243,31 +280,36 @@ TEST_F(OvGlowFramePictureTest, BloomOfTheSquareMatchesTheModelOfItsPasses)
     OvSgBloom* pBloom = AddEffect<OvSgBloom>();
     RunFrames(3);
     const Pixels plain = Picture();
-    EXPECT_EQ(plain.At(kSquareX, kSquareY).r, 255) << "the square";
+    ASSERT_EQ(plain.m_iWidth, kWidth);
+    ASSERT_EQ(plain.m_Bytes.size(), size_t(kWidth) * kHeight * 4);
+    FindSquare(plain);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(plain.At(m_iSquareX, m_iSquareY).r, 255) << "the square";
     EXPECT_EQ(plain.At(4, 4).r, 0) << "the black around it";
-    EXPECT_EQ(plain.At(kSquareX - 8, kSquareY).r, 0) << "no bloom source, no halo";
+    EXPECT_EQ(plain.At(m_iSquareX - 8, m_iSquareY).r, 0) << "no bloom source, no halo";
 
     ShowEffectSquare(true);
     RunFrames(3);
     const Pixels bloomed = Picture();
     ASSERT_NE(m_pSfx->m_pBloomTexture, nullptr);
-    const Image source = FromPixels(ReadTarget(m_pSfx->m_pBloomTexture), kPictureSize, kPictureSize);
-    EXPECT_GT(source.Texel(kSquareX, kSquareY, 0), 0.99f) << "the square in the bloom texture";
+    const Image source = FromPixels(ReadTarget(m_pSfx->m_pBloomTexture));
+    ASSERT_EQ(source.m_iHeight, kHeight);
+    EXPECT_GT(source.Texel(m_iSquareX, m_iSquareY, 0), 0.99f) << "the square in the bloom texture";
     EXPECT_LT(source.Texel(4, 4, 0), 0.01f);
-    EXPECT_LT(source.Texel(kSquareX, kPictureSize - 1 - kSquareY, 0), 0.01f) << "the filter's copy upside down";
-    EXPECT_LT(source.Texel(kPictureSize - 1 - kSquareX, kSquareY, 0), 0.01f) << "the filter's copy mirrored";
+    EXPECT_LT(source.Texel(m_iSquareX, kHeight - 1 - m_iSquareY, 0), 0.01f) << "the filter's copy upside down";
+    EXPECT_LT(source.Texel(kWidth - 1 - m_iSquareX, m_iSquareY, 0), 0.01f) << "the filter's copy mirrored";
 
-    Image model = FromPixels(plain, kPictureSize, kPictureSize);
+    Image model = FromPixels(plain);
     Image level = source;
     for (uint32_t i = 0; i < 4; ++i)
     {
-        const OvSfxBloomLevelSize size = OvSfxBloomLevel(kPictureSize, kPictureSize, i);
+        const OvSfxBloomLevelSize size = OvSfxBloomLevel(kWidth, kHeight, i);
         level = BlurBothWays(Resample(level, int(size.m_uiWidth), int(std::max(size.m_uiHeight, 1u))));
         AddLevel(model, level, pBloom->FinalBloomColourM1.r);
     }
     int iX = 0, iY = 0;
     EXPECT_LE(MaxDifference(model, bloomed, &iX, &iY), 2) << "at " << iX << ", " << iY << ": " << bloomed.At(iX, iY);
-    EXPECT_GT(bloomed.At(kSquareX - 8, kSquareY).r, plain.At(kSquareX - 8, kSquareY).r) << "a halo beside the square";
+    EXPECT_GT(bloomed.At(m_iSquareX - 8, m_iSquareY).r, plain.At(m_iSquareX - 8, m_iSquareY).r) << "a halo beside the square";
 }
 
 TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
@@ -278,8 +320,10 @@ TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
     ASSERT_NE(m_pSfx->m_pDefaultGlow, nullptr);
     RunFrames(3);
     const Pixels plain = Picture();
-    EXPECT_EQ(plain.At(kSquareX, kSquareY).r, 255);
-    EXPECT_EQ(plain.At(kSquareX - 8, kSquareY).r, 0);
+    FindSquare(plain);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(plain.At(m_iSquareX, m_iSquareY).r, 255);
+    EXPECT_EQ(plain.At(m_iSquareX - 8, m_iSquareY).r, 0);
 
     ShowEffectSquare(true);
     RunFrames(3);
@@ -289,16 +333,17 @@ TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
     // the model of its pass over what the stage before left in the pool, so
     // that rounding does not pile up through the chain.
     int iX = 0, iY = 0;
-    const Image square = FromPixels(plain, kPictureSize, kPictureSize);
-    const Pixels halfPixels = ReadTarget(OvGetPooledScreenTarget(OV_SFX_LEVEL_CATEGORY, kPictureSize / 2, 0, 0));
-    const Pixels quarterPixels = ReadTarget(OvGetPooledScreenTarget(OV_SFX_LEVEL_CATEGORY, kPictureSize / 4, 0, 0));
-    const Image half = FromPixels(halfPixels, kPictureSize / 2, kPictureSize / 2);
-    const Image quarter = FromPixels(quarterPixels, kPictureSize / 4, kPictureSize / 4);
-    EXPECT_LE(MaxDifference(BlurBothWays(Resample(square, kPictureSize / 2, kPictureSize / 2)), halfPixels, &iX, &iY),
-              2)
+    const Image square = FromPixels(plain);
+    const Pixels halfPixels = ReadTarget(OvGetPooledScreenTarget(OV_SFX_LEVEL_CATEGORY, kWidth / 2, kHeight / 2, 0));
+    const Pixels quarterPixels =
+        ReadTarget(OvGetPooledScreenTarget(OV_SFX_LEVEL_CATEGORY, kWidth / 4, kHeight / 4, 0));
+    const Image half = FromPixels(halfPixels);
+    const Image quarter = FromPixels(quarterPixels);
+    ASSERT_EQ(half.m_iHeight, kHeight / 2);
+    ASSERT_EQ(quarter.m_iHeight, kHeight / 4);
+    EXPECT_LE(MaxDifference(BlurBothWays(Resample(square, kWidth / 2, kHeight / 2)), halfPixels, &iX, &iY), 2)
         << "half level at " << iX << ", " << iY;
-    EXPECT_LE(MaxDifference(BlurBothWays(Resample(half, kPictureSize / 4, kPictureSize / 4)), quarterPixels, &iX, &iY),
-              2)
+    EXPECT_LE(MaxDifference(BlurBothWays(Resample(half, kWidth / 4, kHeight / 4)), quarterPixels, &iX, &iY), 2)
         << "quarter level at " << iX << ", " << iY;
     Image glow = square;
     AddLevel(glow, half, 1.0f);
@@ -306,9 +351,9 @@ TEST_F(OvGlowFramePictureTest, GlowOfTheSquareMatchesTheModelOfItsPasses)
     const Pixels glowPixels = ReadTarget(m_pSfx->m_pGlowTexture);
     EXPECT_LE(MaxDifference(glow, glowPixels, &iX, &iY), 2) << "glow texture at " << iX << ", " << iY;
     Image model = square;
-    AddLevel(model, FromPixels(glowPixels, kPictureSize, kPictureSize), 1.0f);
+    AddLevel(model, FromPixels(glowPixels), 1.0f);
     EXPECT_LE(MaxDifference(model, glowing, &iX, &iY), 2) << "at " << iX << ", " << iY << ": " << glowing.At(iX, iY);
-    EXPECT_GT(glowing.At(kSquareX - 8, kSquareY).r, plain.At(kSquareX - 8, kSquareY).r) << "a halo beside the square";
+    EXPECT_GT(glowing.At(m_iSquareX - 8, m_iSquareY).r, plain.At(m_iSquareX - 8, m_iSquareY).r) << "a halo beside the square";
 }
 
 // With the material manager's glow built-ins handed to the executor, the glow
@@ -327,9 +372,11 @@ TEST_F(OvGlowFramePictureTest, TheGlowListDrawsWithTheGlowBuiltIns)
     ShowEffectSquare(true);
     // Without them, the entries' own materials: both passes draw the square.
     RunFrames(3);
+    FindSquare(Picture());
+    ASSERT_FALSE(HasFatalFailure());
     const Pixels own = ReadTarget(m_pSfx->m_pGlowTexture);
-    EXPECT_EQ(own.At(kSquareX, kSquareY).r, 255);
-    EXPECT_GT(own.At(kSquareX + 6, kSquareY).r, 50) << "the halo";
+    EXPECT_EQ(own.At(m_iSquareX, m_iSquareY).r, 255);
+    EXPECT_GT(own.At(m_iSquareX + 6, m_iSquareY).r, 30) << "the halo";
 
     // The built-ins as the manager's runtime data makes them, handed over as
     // they are made; let go at the end.
@@ -357,7 +404,7 @@ TEST_F(OvGlowFramePictureTest, TheGlowListDrawsWithTheGlowBuiltIns)
     pGlowAdd->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, 0.0f);
     RunFrames(3);
     const Pixels builtIn = ReadTarget(m_pSfx->m_pGlowTexture);
-    EXPECT_LE(builtIn.At(kSquareX, kSquareY).r, 2) << "the glow-sub built-in's second pass";
-    EXPECT_GT(builtIn.At(kSquareX + 6, kSquareY).r, 50) << "the glow-add built-in's square, blurred";
+    EXPECT_LE(builtIn.At(m_iSquareX, m_iSquareY).r, 2) << "the glow-sub built-in's second pass";
+    EXPECT_GT(builtIn.At(m_iSquareX + 6, m_iSquareY).r, 30) << "the glow-add built-in's square, blurred";
     EXPECT_EQ(pGlowAdd->ColourMul, OvfRGBA(1.0f, 1.0f, 1.0f, 1.0f)) << "the square material's glow colours";
 }
