@@ -2,7 +2,8 @@
 // OvScriptGameServices: what the global script functions need of game systems
 // that live in higher folders (the adventure-game manager and its follow
 // camera, the narrative, objectives, overlay and interactables managers, the
-// audio manager, the trigger-volume manager, actors and props).
+// audio manager, the trigger-volume manager, the window manager, actors and
+// props).
 //
 // Managers: each such manager implements its interface below and installs
 // itself in the registry (OvGetScriptGameServices) when it opens, and takes
@@ -118,6 +119,9 @@ public:
     // name of its function called when a line finishes.
     virtual void SetSayCallback(OvSgLuaScriptNode* pScript, const char* pcFunction) = 0;
     virtual void SetSubtitlesPosition(float fA, float fB) = 0;
+    // The line of that handle is still queued or showing (the say method waits
+    // while it is).
+    virtual bool IsLineActive(int32_t iLine) { return false; }
 };
 
 // OvAdventureGame_ObjectivesManager.
@@ -154,6 +158,15 @@ public:
     virtual void Stop2dMode() = 0;
     virtual void StartHighlight() = 0;
     virtual void StopHighlight() = 0;
+};
+
+// The window manager (OvWindowManagerBase): the camera every player-view
+// window takes at the start of its next render loop.
+class OvScriptWindows
+{
+public:
+    virtual ~OvScriptWindows() = default;
+    virtual void QueuePlayerViewCamera(OvSgNode* pCamera) = 0;
 };
 
 // OvAudioManager, and what the bindings read of an audio definition (OvDefAudioNode).
@@ -222,6 +235,7 @@ struct OvScriptGameServices
     OvScriptInteractables* m_pInteractables = nullptr;
     OvScriptAudio* m_pAudio = nullptr;
     OvScriptTriggerVolumes* m_pTriggerVolumes = nullptr;
+    OvScriptWindows* m_pWindows = nullptr;
 };
 
 // The process-wide registry.
