@@ -412,15 +412,19 @@ TEST_F(OvActorScriptMethodsTest, PlayAnimQueuesOnTheCutSceneQueueOverWithoutBlen
 
 TEST_F(OvActorScriptMethodsTest, PlayAnimAndWaitResumesInTheFrameTheStreamEnds)
 {
-    SetGlobal("anim", Anim(0.5f));
-    OvSgLuaScriptNode* pScript = Script("actor:PlayAnimAndWaitBlendOut(anim, 1, 0, 0)\nActorRecord('done')\n");
+    OvDefAnimStreamNode* pAnim = Anim(0.5f);
+    pAnim->m_fEndTime = 0.5f;
+    SetGlobal("anim", pAnim);
+    m_App.m_fFrameTime = 0.1f;
+    OvSgLuaScriptNode* pScript = Script("actor:PlayAnimAndWait(anim, 1, 0)\nActorRecord('done')\n");
     ASSERT_TRUE(m_pActor->IsPlayingAnimStream());
     OvSgAnimStreamNode* pStream = m_pActor->m_pWaitStream;
+    pStream->m_uiFlags |= OV_STREAM_PLAYING;
     int iFrames = 0;
     while (g_Records.empty() && iFrames < 20)
     {
         // The stream's clock, the actor's update, then the scripts' resume.
-        pStream->LocalTime += 0.1f;
+        pStream->AdvanceTime();
         m_pActor->Update();
         pScript->ScriptNodeUpdate();
         ++iFrames;
