@@ -23,6 +23,7 @@
 #include "script/OvLuaGlobalFunctions.h"
 #include "script/OvLuaNodeMethods.h"
 #include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvLuaWrapper.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
@@ -210,29 +211,14 @@ protected:
         return pScript;
     }
     // Runs the text at once on the main thread: "" or the error.
-    std::string Run(const std::string& text)
-    {
-        const int iTop = lua_gettop(m_pState);
-        std::string error;
-        if (luaL_loadbuffer(m_pState, text.c_str(), text.size(), "=test") != 0 || lua_pcall(m_pState, 0, 0, 0) != 0)
-            error = lua_tolstring(m_pState, -1, nullptr);
-        lua_settop(m_pState, iTop);
-        return error;
-    }
+    std::string Run(const std::string& text) { return OvTestRunLua(m_pState, text); }
     int CountMethods(OvNodeBase* pNode)
     {
         LuaPushNode(m_pState, pNode);
         int iCount = -1;
         if (lua_getmetatable(m_pState, -1))
         {
-            iCount = 0;
-            lua_pushnil(m_pState);
-            while (lua_next(m_pState, -2))
-            {
-                if (std::string(lua_tolstring(m_pState, -2, nullptr)) != "__index")
-                    ++iCount;
-                lua_pop(m_pState, 1);
-            }
+            iCount = OvTestCountMethods(m_pState, -1);
             lua_pop(m_pState, 1);
         }
         lua_pop(m_pState, 1);

@@ -9,6 +9,7 @@
 #include "render/gl/OvWindowManagerBase.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvScriptGameServices.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
@@ -25,13 +26,7 @@ TEST_F(LogicSceneFixture, CutToQueuesTheCameraForThePlayerViewWindows)
     lua_setglobal(pState, "shot");
     LuaPushNode(pState, m_pRoot);
     lua_setglobal(pState, "root");
-    auto Run = [&](const char* pcText) {
-        std::string error;
-        if (luaL_loadstring(pState, pcText) != 0 || lua_pcall(pState, 0, 0, 0) != 0)
-            error = lua_tolstring(pState, -1, nullptr);
-        lua_settop(pState, 0);
-        return error;
-    };
+    auto Run = [&](const char* pcText) { return OvTestRunLua(pState, pcText); };
 
     EXPECT_EQ(Run("shot:CutTo()"), "");
     const OvCameraQueue& rQueue = pWindows->m_PlayerViewQueue;

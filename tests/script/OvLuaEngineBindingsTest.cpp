@@ -16,6 +16,7 @@
 #include "core/OvSgTransformNode.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
@@ -51,14 +52,7 @@ protected:
         if (iRef == OV_SCRIPT_NO_REF)
             return -1;
         lua_rawgeti(m_pState, LUA_REGISTRYINDEX, iRef);
-        int iCount = 0;
-        lua_pushnil(m_pState);
-        while (lua_next(m_pState, -2))
-        {
-            if (std::string(lua_tolstring(m_pState, -2, nullptr)) != "__index")
-                ++iCount;
-            lua_pop(m_pState, 1);
-        }
+        const int iCount = OvTestCountMethods(m_pState, -1);
         lua_pop(m_pState, 1);
         return iCount;
     }

@@ -23,6 +23,7 @@
 #include "script/LuaBoundObject.h"
 #include "script/OvDefLuaScriptNode.h"
 #include "script/OvLuaEngineBindings.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
@@ -163,14 +164,7 @@ protected:
             lua_pop(m_pState, 1);
             return -1;
         }
-        int iCount = 0;
-        lua_pushnil(m_pState);
-        while (lua_next(m_pState, -2))
-        {
-            if (std::string(lua_tolstring(m_pState, -2, nullptr)) != "__index")
-                ++iCount;
-            lua_pop(m_pState, 1);
-        }
+        const int iCount = OvTestCountMethods(m_pState, -1);
         lua_pop(m_pState, 2);
         return iCount;
     }

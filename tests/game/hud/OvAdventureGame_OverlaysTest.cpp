@@ -12,6 +12,7 @@
 #include "game/ProfileTree.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvScriptGameServices.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
@@ -457,13 +458,7 @@ TEST_F(OverlayTest, ScriptsReachTheOverlayManagerThroughItsMethods)
     lua_setglobal(pState, "script");
     LuaPushNode(pState, m_pRoot);
     lua_setglobal(pState, "root");
-    auto Run = [&](const char* pcText) {
-        std::string error;
-        if (luaL_loadstring(pState, pcText) != 0 || lua_pcall(pState, 0, 0, 0) != 0)
-            error = lua_tolstring(pState, -1, nullptr);
-        lua_settop(pState, 0);
-        return error;
-    };
+    auto Run = [&](const char* pcText) { return OvTestRunLua(pState, pcText); };
     ClearLines();
 
     EXPECT_EQ(Run("overlay:SetHudCallback(2, script, 'OnPress') overlay:SetHudCallback(7, script, 'Never')"), "");
