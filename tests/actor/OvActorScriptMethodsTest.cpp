@@ -113,13 +113,6 @@ public:
     std::vector<std::string> m_Lines;
 };
 
-OvActorStateBase* Placeholder(int32_t iId)
-{
-    auto* pState = new OvActorState_Action_RESTING;
-    pState->m_iId = iId;
-    return pState;
-}
-
 class OvActorScriptMethodsTest : public OvActorTest
 {
 protected:
@@ -175,7 +168,7 @@ protected:
     void Prepare(OvSgActorNode* pActor, const char* pcName)
     {
         for (int32_t iId = 0; iId < OV_ACTOR_BEHAVIOUR_COUNT; ++iId)
-            pActor->m_BehaviourMachine.RegisterState(Placeholder(iId));
+            pActor->m_BehaviourMachine.RegisterState(OvTestPlaceholderState(iId));
         pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 0);
         pActor->SetName(pcName);
         m_pModel->AddChild(pActor);
