@@ -1,8 +1,6 @@
 #include "actor/OvActorScriptMethods.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <strings.h>
 
 #include "actor/OvActorGameServices.h"

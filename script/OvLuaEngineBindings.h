@@ -48,7 +48,7 @@ extern const size_t g_uiLuaBoundClassCount;
 void RegisterClassMethods(lua_State* pState, const OV_RTTI* pRecord);
 // The whole assembly above; the vector metatable's reference goes to the slot.
 void RegisterEngineBindings(lua_State* pState, int* piVectorMetatableRef);
-// Its parts, for a state whose tables were overwritten: every class table
-// (steps 3 and 4), and the managers' "g_" globals (step 6).
+// Two of its parts, for a state whose tables were overwritten: every class
+// table (the chunk header's empty one first), and the managers' "g_" globals.
 void RegisterClassTables(lua_State* pState);
 void RegisterManagerGlobals(lua_State* pState);

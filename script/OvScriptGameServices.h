@@ -120,7 +120,8 @@ public:
     virtual void SetSayCallback(OvSgLuaScriptNode* pScript, const char* pcFunction) = 0;
     virtual void SetSubtitlesPosition(float fA, float fB) = 0;
     // The line of that handle is still queued or showing (the say method waits
-    // while it is).
+    // while it is). Stand-in default (no line is ever active) until the
+    // narrative manager answers it.
     virtual bool IsLineActive(int32_t iLine) { return false; }
 };
 
@@ -161,7 +162,9 @@ public:
 };
 
 // The window manager (OvWindowManagerBase): the camera every player-view
-// window takes at the start of its next render loop.
+// window takes at the start of its next render loop. The window manager's
+// folder lies below this one, so logic/ (which sees both) fills the slot before
+// main (OvScriptWindowLink.cpp).
 class OvScriptWindows
 {
 public:
