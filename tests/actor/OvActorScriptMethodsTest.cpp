@@ -50,6 +50,14 @@ public:
 OV_RTTI TestSpeakingActor::s_Rtti(OV_CLASS_KIND_NODE, "TestSpeakingActor", &OvSgActorNode::s_Rtti,
                                   OvMakeClassId("QTSA"), 0, 0, nullptr, &OvNewObject<TestSpeakingActor>);
 
+// The inventory's item class as the inventory folder names it.
+class TestInventoryItem : public OvSgNode
+{
+    OV_DECLARE_NODE_CLASS(TestInventoryItem)
+};
+OV_RTTI TestInventoryItem::s_Rtti(OV_CLASS_KIND_NODE, "OvSgInventoryItemNode", &OvSgNode::s_Rtti, OvMakeClassId("QTII"),
+                                  0, 0, nullptr, &OvNewObject<TestInventoryItem>);
+
 namespace
 {
 std::vector<std::string> g_Records;
@@ -606,4 +614,38 @@ TEST_F(OvActorScriptMethodsTest, NodeTargetsHoldOneReferenceAndDetectionAsksEver
         EXPECT_EQ(Run("assert(actor:IsDetected() == " + expected + " and guard:IsDetected() == " + expected + ")"),
                   "");
     }
+}
+
+TEST_F(OvActorScriptMethodsTest, MessagesNameTheActorOrTheItemAndRaiseNothing)
+{
+    auto* pItem = Keep(new TestInventoryItem);
+    pItem->SetName("Keycard");
+    SetGlobal("keycard", pItem);
+    auto* pNameless = MakeActor<TestSpeakingActor>("x");
+    pNameless->SetName(nullptr);
+    SetGlobal("nameless", pNameless);
+    struct Case
+    {
+        const char* pcScript;
+        const char* pcMessage;
+    };
+    const Case cases[] = {
+        {"actor:AddInventoryItem(keycard)",
+         "Unable to add inventory item \"\" (Keycard); have you added the item with the item editor?\n"},
+        {"nameless:SetMaxSpeed(0)", "Speed must be between larger than zero, 0.000000 (NoName)\n"},
+        {"nameless:SetFollowDistance(101)", "Distance must be less than or equal to 100, 101.000000 (NoName)\n"},
+        {"actor:SetMoveTime(0)", "SetMoveTime: time must be between larger than zero, 0.000000 (Kesra)\n"},
+        {"actor:StopAnimBase(-1)", "OvSgActorNode StopAnimBase blend time is negative (Kesra)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcScript);
+        ClearLines();
+        EXPECT_EQ(Run(c.pcScript), "");
+        EXPECT_EQ(Lines(), std::vector<std::string>{c.pcMessage});
+    }
+    EXPECT_EQ(Run("assert(actor:IsInventoryItem(keycard) == false and actor:IsUsingInventoryItem(keycard) == false)"),
+              "");
+    const std::string error = Run("actor:AddInventoryItem(actor)");
+    EXPECT_NE(error.find("is not a Orvane object"), std::string::npos) << error;
 }
