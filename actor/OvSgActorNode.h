@@ -525,6 +525,7 @@ public:
     uint32_t StopAtLedge = 1;
     uint32_t SlowForWalls = 1;
     uint32_t m_bTurnOnSpotAllowed = 1;
+    uint32_t m_bTeeterEnabled = 1;   // script switch; nothing reads it yet
     float SlideTurnSpeed = 5.0f;           // authored; nothing reads it
     float m_fTurnOnSpotMaxSpeed = 0.05f;   // m/s: no turn on the spot above it
     float m_fMoveStartSpeedCap = 1.0f;     // m/s: speed cap while a turn plays

@@ -12,6 +12,9 @@
 #include "core/OvAttributeChunk.h"
 #include "core/OvMenu.h"
 #include "core/OvCString.h"
+#include "script/OvLuaEngineBindings.h"
+#include "script/OvLuaNodeMethods.h"
+#include "script/OvScriptPropServices.h"
 
 OV_RTTI OvDefAnimStreamNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefAnimStreamNode", &OvDefNode::s_Rtti,
                                     OvMakeClassId("OADN"), 0, OV_DEF_NODE_STORED_SIZE,
@@ -114,3 +117,18 @@ OvSgNode* OvDefAnimStreamNode::CreateInstance(uint32_t uiId, const char* pcName,
     pStream->AddRef();
     return pStream;
 }
+
+namespace
+{
+// "GetDuration": the stream's length in seconds.
+float StreamGetDuration(OvDefAnimStreamNode* pStream)
+{
+    return pStream->m_fDuration;
+}
+
+void RegisterAnimStreamMethods(lua_State* pState)
+{
+    OvLuaRegisterMemberForm<OV_SCRIPT_ANIM_STREAM_DEF_CLASS>(pState, "GetDuration", &StreamGetDuration);
+}
+const OvLuaClassMethods g_AnimStreamMethods(OV_SCRIPT_ANIM_STREAM_DEF_CLASS, &RegisterAnimStreamMethods);
+}  // namespace

@@ -1,10 +1,10 @@
 #pragma once
-// OvLuaBindingRegistrar: how the engine bindings join the script state. Each
-// layer that binds something (the node methods and global functions here, actor
-// and game classes in their own folders) defines a static registrar with a
-// registration function; the script manager's opening runs every registrar's
-// function once on the new state (RegisterEngineBindings), in ascending order
-// and then by name, while the collector is stopped.
+// OvLuaBindingRegistrar: how further bindings join the script state, after the
+// engine's own assembly (OvLuaEngineBindings.h: global functions, vectors,
+// class tables, "g_" globals). A layer that binds something beyond the class
+// tables defines a static registrar with a registration function; the script
+// manager's opening runs every registrar's function once on the new state, in
+// ascending order and then by name, while the collector is stopped.
 //
 // A registration function receives the state and the address of the manager's
 // vector metatable reference (for the vector bindings to fill). It declares

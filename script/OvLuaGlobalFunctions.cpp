@@ -618,14 +618,6 @@ void StopHighlight()
     if (OvScriptInteractables* p = Services().m_pInteractables)
         p->StopHighlight();
 }
-
-void RegisterGlobalFunctionBindings(lua_State* pState, int*)
-{
-    RegisterGlobalFunctions(pState);
-}
-// After the node tables, before the classes of higher folders.
-const OvLuaBindingRegistrar g_GlobalFunctionBindings(OV_LUA_BINDINGS_GLOBALS, "global functions",
-                                                     &RegisterGlobalFunctionBindings);
 }  // namespace
 
 int32_t LuaGetSayAsyncFlag()

@@ -15,7 +15,9 @@
 #include "runtime/OvDefFileNode.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvLuaBindingClass.h"
+#include "script/OvLuaEngineBindings.h"
 #include "script/OvLuaScriptManager.h"
+#include "script/OvScriptGameServices.h"
 #include "script/OvScriptPropServices.h"
 #include "script/lang/lua.h"
 
@@ -601,6 +603,40 @@ void LuaSetAttrString(OvNodeBase* pNode, const char* pcName, const char* pcValue
     if (pAttribute && pAttribute->GetTypeCode() == ATTR_TYPE_STRING)
         pAttribute->SetStringValue(pcValue);
 }
+
+// --- Transform and camera methods -----------------------------------------------------------
+
+namespace
+{
+constexpr char kCameraClass[] = "OvSgCameraNode";
+
+// The translation row of this frame's world matrix.
+OvVector3 TransformGetWorldPosition(OvSgTransformNode* pNode)
+{
+    return pNode->WorldMatrix().GetTranslation();
+}
+
+void CameraCutTo(OvSgNode* pCamera)
+{
+    if (OvScriptWindows* pWindows = OvGetScriptGameServices().m_pWindows)
+        pWindows->QueuePlayerViewCamera(pCamera);
+}
+
+void RegisterTransformMethods(lua_State* pState)
+{
+    OvLuaRegisterMemberForm<kTransformClass>(pState, "GetWorldPosition", &TransformGetWorldPosition);
+}
+
+void RegisterCameraMethods(lua_State* pState)
+{
+    OvLuaRegisterMemberForm<kCameraClass>(pState, "CutTo", &CameraCutTo);
+}
+
+const OvLuaClassMethods g_NodeBaseMethods(OV_SCRIPT_NODE_BASE_CLASS, &RegisterNodeMethods);
+const OvLuaClassMethods g_SgNodeMethods(OV_SCRIPT_SG_NODE_CLASS, &RegisterSgNodeMethods);
+const OvLuaClassMethods g_TransformMethods(kTransformClass, &RegisterTransformMethods);
+const OvLuaClassMethods g_CameraMethods(kCameraClass, &RegisterCameraMethods);
+}  // namespace
 
 // --- Registrations ----------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // a node of the class that offers none.
 #include "core/OvSgNode.h"
 #include "core/OvSgTransformNode.h"
+#include "script/OvLuaEngineBindings.h"
 #include "script/OvLuaNodeMethods.h"
 #include "script/OvScriptPropServices.h"
 #include "script/OvSgLuaScriptNode.h"
@@ -275,3 +276,12 @@ void RegisterInteractableMethods(lua_State* pState)
     OvLuaRegisterMemberForm<OV_SCRIPT_INTERACTABLE_CLASS>(pState, "ScaleDownOff", &InteractableScaleDownOff);
     OvLuaRegisterMemberForm<OV_SCRIPT_INTERACTABLE_CLASS>(pState, "SetCallback", &InteractableSetCallback);
 }
+
+namespace
+{
+const OvLuaClassMethods g_PropMethods(OV_SCRIPT_PROP_CLASS, &RegisterPropMethods);
+const OvLuaClassMethods g_PropSharkMethods(OV_SCRIPT_PROP_SHARK_CLASS, &RegisterPropSharkMethods);
+const OvLuaClassMethods g_PropVisEyeMethods(OV_SCRIPT_PROP_VIS_EYE_CLASS, &RegisterPropVisEyeMethods);
+const OvLuaClassMethods g_TimelineMethods(OV_SCRIPT_TIMELINE_CLASS, &RegisterTimelineMethods);
+const OvLuaClassMethods g_InteractableMethods(OV_SCRIPT_INTERACTABLE_CLASS, &RegisterInteractableMethods);
+}  // namespace

@@ -17,6 +17,7 @@
 #include "script/OvDefLuaScriptNode.h"
 #include "script/OvLuaBindingClass.h"
 #include "script/OvLuaBindingRegistrar.h"
+#include "script/OvLuaEngineBindings.h"
 #include "script/OvLuaScriptGlobals.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
@@ -148,6 +149,7 @@ void OvLuaScriptManager::RegisterBindingClasses(lua_State* pState)
 
 void OvLuaScriptManager::RegisterEngineBindings(lua_State* pState, int* piVectorMetatableRef)
 {
+    ::RegisterEngineBindings(pState, piVectorMetatableRef);
     OvLuaBindingRegistrar::RegisterAll(pState, piVectorMetatableRef);
 }
 

@@ -198,8 +198,9 @@ public:
     int32_t m_bSuspended = 0;
 
 protected:
-    // Open calls them in their places: the binding classes' tables, then every
-    // binding registrar (OvLuaBindingRegistrar). Tests replace them to watch.
+    // Open calls them in their places: the binding classes' tables, then the
+    // engine bindings (OvLuaEngineBindings.h) followed by every further binding
+    // registrar (OvLuaBindingRegistrar). Tests replace them to watch.
     virtual void RegisterBindingClasses(lua_State* pState);
     virtual void RegisterEngineBindings(lua_State* pState, int* piVectorMetatableRef);
 

@@ -2,7 +2,8 @@
 // OvScriptGameServices: what the global script functions need of game systems
 // that live in higher folders (the adventure-game manager and its follow
 // camera, the narrative, objectives, overlay and interactables managers, the
-// audio manager, the trigger-volume manager, actors and props).
+// audio manager, the trigger-volume manager, the window manager, actors and
+// props).
 //
 // Managers: each such manager implements its interface below and installs
 // itself in the registry (OvGetScriptGameServices) when it opens, and takes
@@ -118,6 +119,10 @@ public:
     // name of its function called when a line finishes.
     virtual void SetSayCallback(OvSgLuaScriptNode* pScript, const char* pcFunction) = 0;
     virtual void SetSubtitlesPosition(float fA, float fB) = 0;
+    // The line of that handle is still queued or showing (the say method waits
+    // while it is). Stand-in default (no line is ever active) until the
+    // narrative manager answers it.
+    virtual bool IsLineActive(int32_t iLine) { return false; }
 };
 
 // OvAdventureGame_ObjectivesManager.
@@ -154,6 +159,17 @@ public:
     virtual void Stop2dMode() = 0;
     virtual void StartHighlight() = 0;
     virtual void StopHighlight() = 0;
+};
+
+// The window manager (OvWindowManagerBase): the camera every player-view
+// window takes at the start of its next render loop. The window manager's
+// folder lies below this one, so logic/ (which sees both) fills the slot before
+// main (OvScriptWindowLink.cpp).
+class OvScriptWindows
+{
+public:
+    virtual ~OvScriptWindows() = default;
+    virtual void QueuePlayerViewCamera(OvSgNode* pCamera) = 0;
 };
 
 // OvAudioManager, and what the bindings read of an audio definition (OvDefAudioNode).
@@ -222,6 +238,7 @@ struct OvScriptGameServices
     OvScriptInteractables* m_pInteractables = nullptr;
     OvScriptAudio* m_pAudio = nullptr;
     OvScriptTriggerVolumes* m_pTriggerVolumes = nullptr;
+    OvScriptWindows* m_pWindows = nullptr;
 };
 
 // The process-wide registry.

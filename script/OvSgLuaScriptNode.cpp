@@ -36,15 +36,6 @@ lua_State* MainState()
     return pManager ? pManager->GetState() : nullptr;
 }
 
-// Script instance values get the node's own metatable.
-void RegisterScriptNodePushFunction(lua_State* pState, int* piVectorMetatableRef)
-{
-    if (OvLuaScriptManager* pManager = Manager())
-        pManager->SetClassPushFunction(pState, &OvSgLuaScriptNode::s_Rtti, &OvSgLuaScriptNode::PushOwnMetatable);
-}
-const OvLuaBindingRegistrar g_ScriptNodeBindings(OV_LUA_BINDINGS_CORE, "OvSgLuaScriptNode",
-                                                 &RegisterScriptNodePushFunction);
-
 // Holds a reference to a node for the length of a scope.
 class ScopedNodeRef
 {

@@ -16,6 +16,8 @@
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
+#include "script/OvLuaEngineBindings.h"
+#include "script/OvLuaNodeMethods.h"
 
 OvNodeBase* g_pMenuManagerSlot = nullptr;
 
@@ -306,3 +308,20 @@ void OvAdventureGame_MenuManager::StepBackground()
         return;
     rBackground.Close();
 }
+
+// --- Script methods ------------------------------------------------------------------------------------
+
+namespace
+{
+void MenuSetFEAnimation(OvAdventureGame_MenuManager* pManager, uint32_t uiValue)
+{
+    pManager->SetFEAnimation(int32_t(uiValue));
+}
+
+void RegisterMenuManagerMethods(lua_State* pState)
+{
+    OvLuaRegisterMemberForm<OV_MENU_MANAGER_CLASS>(pState, "SetFEAnimation", &MenuSetFEAnimation);
+    OvLuaRegisterMethod(pState, "GetFEAnimation", &OvAdventureGame_MenuManager::GetFEAnimation);
+}
+const OvLuaClassMethods g_MenuManagerMethods(OV_MENU_MANAGER_CLASS, &RegisterMenuManagerMethods);
+}  // namespace

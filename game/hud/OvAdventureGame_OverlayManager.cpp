@@ -11,6 +11,9 @@
 #include "game/hud/OvScreenPackageWait.h"
 #include "platform/OvPointerMode.h"
 #include "runtime/OvClockManager.h"
+#include "script/OvLuaEngineBindings.h"
+#include "script/OvLuaNodeMethods.h"
+#include "script/OvSgLuaScriptNode.h"
 #include "ui/OvVelaToolManager.h"
 #include "ui/SceneManager.h"
 
@@ -484,3 +487,31 @@ int OvAdventureGame_OverlayManager::Reset(OvMessage* pMessage)
         m_Facts.Init();
     return 1;
 }
+
+// --- Script methods ------------------------------------------------------------------------------------
+
+namespace
+{
+using OverlayManager = OvAdventureGame_OverlayManager;
+
+void OverlaySetCallback(OverlayManager* pManager, OvSgLuaScriptNode* pScript, const char* pcFunction)
+{
+    pManager->SetCallback(pScript, pcFunction);
+}
+void OverlaySetHudCallback(OverlayManager* pManager, uint32_t uiSlot, OvSgLuaScriptNode* pScript,
+                           const char* pcFunction)
+{
+    pManager->SetHudCallback(uiSlot, pScript, pcFunction);
+}
+
+void RegisterOverlayManagerMethods(lua_State* pState)
+{
+    OvLuaRegisterMemberForm<OV_OVERLAY_MANAGER_NAME>(pState, "SetCallback", &OverlaySetCallback);
+    OvLuaRegisterMemberForm<OV_OVERLAY_MANAGER_NAME>(pState, "SetHudCallback", &OverlaySetHudCallback);
+    OvLuaRegisterMethod(pState, "ShowTitles", &OverlayManager::ShowTitles);
+    OvLuaRegisterMethod(pState, "ShowTutorial", &OverlayManager::ShowTutorial);
+    OvLuaRegisterMethod(pState, "ShowFact", &OverlayManager::ShowFact);
+    OvLuaRegisterMethod(pState, "TutorialsOff", &OverlayManager::TutorialsOff);
+}
+const OvLuaClassMethods g_OverlayManagerMethods(OV_OVERLAY_MANAGER_NAME, &RegisterOverlayManagerMethods);
+}  // namespace

@@ -77,6 +77,14 @@ public:
     std::map<std::string, OvNodeBase*> m_Expressions;   // not counted
 };
 
+// A behaviour that only carries its id.
+inline OvActorStateBase* OvTestPlaceholderState(int32_t iId)
+{
+    auto* pState = new OvActorState_Action_RESTING;
+    pState->m_iId = iId;
+    return pState;
+}
+
 class OvActorTest : public ::testing::Test
 {
 protected:

@@ -38,21 +38,13 @@ namespace
 {
 using Item = Ov_TEventQueueItem<OvSgAnimStreamNode>;
 
-// A behaviour that only carries its id.
-OvActorStateBase* Placeholder(int32_t iId)
-{
-    auto* pState = new OvActorState_Action_RESTING;
-    pState->m_iId = iId;
-    return pState;
-}
-
 class OvActorScriptTest : public OvActorTest
 {
 protected:
     OvActorScriptTest()
     {
         for (int32_t iId = 0; iId < OV_ACTOR_BEHAVIOUR_COUNT; ++iId)
-            Behaviours().RegisterState(Placeholder(iId));
+            Behaviours().RegisterState(OvTestPlaceholderState(iId));
         Behaviours().ChangeState(OV_ACTOR_BEHAVIOUR_DEFAULT, 0);
         m_pActor->SetName("Kesra");
         m_pModel->AddChild(m_pActor);

@@ -5,6 +5,10 @@
 #include "anim/OvResAnimStreamNode.h"
 #include "core/OvAttributeAnimPlayer.h"
 #include "core/OvAttributeChunk.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
 
 #include "OvAnimStreamTestRig.h"
 
@@ -372,4 +376,23 @@ TEST_F(OvStreamTest, RotationBlendModesWorkAgainstTheRestRotation)
         }
         EXPECT_NEAR(std::fabs(got.Dot(expected)), 1.0f, 1e-5f);
     }
+}
+
+TEST_F(OvStreamTest, ScriptsReadAWrittenStreamsDurationInSeconds)
+{
+    OvPackAnimStreamInput input = Timed(2.5f, 0);
+    input.m_fDuration = 2.5f;
+    OvDefAnimStreamNode* pDef = LoadStream(input);
+    ASSERT_NE(pDef, nullptr) << m_Message;
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    ASSERT_EQ(pLua->Open(), 1);
+    lua_State* pState = pLua->GetState();
+    LuaPushNode(pState, pDef);
+    lua_setglobal(pState, "walk");
+    ASSERT_EQ(luaL_loadstring(pState, "return walk:GetDuration()"), 0);
+    ASSERT_EQ(lua_pcall(pState, 0, 1, 0), 0) << lua_tolstring(pState, -1, nullptr);
+    EXPECT_EQ(lua_tonumber(pState, -1), 2.5);
+    lua_settop(pState, 0);
+    pLua->Close();
 }

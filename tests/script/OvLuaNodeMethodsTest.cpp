@@ -22,7 +22,8 @@
 #include "runtime/OvDefFileNode.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvDefLuaScriptNode.h"
-#include "script/OvLuaEngineBindingsStub.h"
+#include "script/OvLuaEngineBindings.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
@@ -103,7 +104,7 @@ protected:
         ScriptSceneFixture::SetUp();
         // Other test bindings of this executable declare stand-in tables; the
         // engine's tables are declared again over them.
-        RegisterEngineBindingsStub(m_pState, m_pManager->GetVectorMetatableRefSlot());
+        RegisterClassTables(m_pState);
         OvGetScriptPropServices().m_pProjects = &m_Projects;
         OvGetScriptPropServices().m_pLights = &m_Lights;
         g_PropCalls.clear();
@@ -163,14 +164,7 @@ protected:
             lua_pop(m_pState, 1);
             return -1;
         }
-        int iCount = 0;
-        lua_pushnil(m_pState);
-        while (lua_next(m_pState, -2))
-        {
-            if (std::string(lua_tolstring(m_pState, -2, nullptr)) != "__index")
-                ++iCount;
-            lua_pop(m_pState, 1);
-        }
+        const int iCount = OvTestCountMethods(m_pState, -1);
         lua_pop(m_pState, 2);
         return iCount;
     }
@@ -194,11 +188,11 @@ TEST_F(LuaNodeMethodsTest, EachClassTableHoldsItsMethodsAndThoseOfItsAncestors)
     const Case aCases[] = {
         {pFile, 28},
         {MakeNode<OvSgNode>("sg", nullptr), 28 + 9},
-        {MakeNode<FakeEntityNode>("transform", nullptr), 28 + 9},
+        {MakeNode<FakeEntityNode>("transform", nullptr), 28 + 9 + 1},
         {MakeNode<FakePropNode>("prop", nullptr), 28 + 9 + 18},
         {MakeNode<FakeSharkNode>("shark", nullptr), 28 + 9 + 18 + 6},
         {MakeNode<FakeVisEyeNode>("eye", nullptr), 28 + 9 + 18 + 2},
-        {MakeNode<FakeTimelineNode>("timeline", nullptr), 28 + 9 + 2},
+        {MakeNode<FakeTimelineNode>("timeline", nullptr), 28 + 9 + 1 + 2},
         {MakeNode<FakeInteractableNode>("interactable", nullptr), 28 + 9 + 2},
     };
     for (const Case& c : aCases)

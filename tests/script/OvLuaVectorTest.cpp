@@ -11,7 +11,6 @@
 #include <string>
 
 #include "OvScriptTestClasses.h"
-#include "script/OvLuaEngineBindingsStub.h"
 #include "script/OvLuaScriptManager.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
@@ -26,7 +25,6 @@ protected:
     void SetUp() override
     {
         ScriptSceneFixture::SetUp();
-        RegisterEngineBindingsStub(m_pState, m_pManager->GetVectorMetatableRefSlot());
         lua_pushvalue(m_pState, LUA_GLOBALSINDEX);
         RegisterVectorFunctions(m_pState);
         lua_pop(m_pState, 1);

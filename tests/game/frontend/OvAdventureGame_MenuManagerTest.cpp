@@ -6,6 +6,11 @@
 
 #include "OvMenuTestFixture.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
+#include "core/OvClassMatrix.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
 #include "ui/CObjectEntry.h"
 
 namespace
@@ -204,4 +209,28 @@ TEST_F(MenuManagerTest, AStartedEpisodeShowsTheLoadScreenUntilTheActIsReady)
     EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_RUNNING);
     EXPECT_EQ(m_pGame->m_iEpisode, 1);
     EXPECT_EQ(m_pGame->m_iAct, 1);
+}
+
+TEST_F(MenuManagerTest, ScriptsSetAndReadTheFrontEndAnimation)
+{
+    // A script manager of this test's own (the fixture's application makes none);
+    // the application's update list keeps it to the end.
+    OvClassMatrix::NumberClasses(nullptr);
+    auto* pOwnLua = new OvLuaScriptManager;
+    pOwnLua->AddRef();
+    OvNodeBase* pSavedLua = OvLuaScriptManager::s_pInstance;
+    OvLuaScriptManager::s_pInstance = pOwnLua;
+    ASSERT_EQ(pOwnLua->Open(), 1);
+    lua_State* pState = pOwnLua->GetState();
+    LuaPushNode(pState, m_pMenus.get());
+    lua_setglobal(pState, "menus");
+    ASSERT_EQ(luaL_loadstring(pState, "menus:SetFEAnimation(3) return menus:GetFEAnimation()"), 0)
+        << lua_tolstring(pState, -1, nullptr);
+    EXPECT_EQ(lua_pcall(pState, 0, 1, 0), 0) << lua_tolstring(pState, -1, nullptr);
+    EXPECT_EQ(lua_tointeger(pState, -1), 3);
+    EXPECT_EQ(m_pMenus->GetFEAnimation(), 3);
+    lua_settop(pState, 0);
+    pOwnLua->Close();
+    OvLuaScriptManager::s_pInstance = pSavedLua;
+    OvNodeBase::Release(pOwnLua);
 }

@@ -10,7 +10,13 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameProfileServices.h"
 #include "game/ProfileTree.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
 #include "script/OvScriptGameServices.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
 #include "ui/CTextObject.h"
 #include "ui/KeyFrame.h"
 
@@ -440,4 +446,48 @@ TEST_F(OverlayTest, ResetAnimatesBarsAndFadeOutClosesThePopupAndKeepsAnOpenTutor
     EXPECT_EQ(Overlay().m_aCallbacks[5].m_Script.Get(), nullptr);
     EXPECT_EQ(m_pOverlay->m_TitleScript.Get(), nullptr);
     EXPECT_EQ(Overlay().m_iCursorMode, 0);
+}
+
+TEST_F(OverlayTest, ScriptsReachTheOverlayManagerThroughItsMethods)
+{
+    OvSgLuaScriptNode* pScript = MakeScript("hud_calls", "");
+    lua_State* pState = m_pLua->GetState();
+    LuaPushNode(pState, m_pOverlay.get());
+    lua_setglobal(pState, "overlay");
+    LuaPushNode(pState, pScript);
+    lua_setglobal(pState, "script");
+    LuaPushNode(pState, m_pRoot);
+    lua_setglobal(pState, "root");
+    auto Run = [&](const char* pcText) { return OvTestRunLua(pState, pcText); };
+    ClearLines();
+
+    EXPECT_EQ(Run("overlay:SetHudCallback(2, script, 'OnPress') overlay:SetHudCallback(7, script, 'Never')"), "");
+    EXPECT_EQ(m_pOverlay->m_Overlays.m_aCallbacks[2].m_Script.Get(), pScript);
+    EXPECT_STREQ(m_pOverlay->m_Overlays.m_aCallbacks[2].m_Function.GetCString(), "OnPress");
+    for (int i = 0; i < OV_OVERLAY_CONTROLS; ++i)
+        EXPECT_STRNE(m_pOverlay->m_Overlays.m_aCallbacks[i].m_Function.GetCString(), "Never") << i;
+
+    EXPECT_EQ(Run("overlay:SetCallback(script, 'TitlesDone') overlay:ShowTitles()"), "");
+    EXPECT_EQ(m_pOverlay->m_TitleScript.Get(), pScript);
+    EXPECT_EQ(m_pOverlay->m_bTitleCallbackPending, 1);
+
+    EXPECT_EQ(Run("overlay:ShowTutorial('stealth')"), "");
+    EXPECT_TRUE(Overlay().IsTutorialOpen()) << "the name is upper-cased first";
+    Overlay().CloseTutorial(true);
+    EXPECT_EQ(Run("overlay:ShowTutorial('nothing') overlay:ShowFact('FACT_TITLE', 'FACT_TEXT')"), "");
+    EXPECT_FALSE(Overlay().IsTutorialOpen());
+    EXPECT_EQ(Run("overlay:TutorialsOff()"), "");
+    EXPECT_EQ(m_pOverlay->m_bTutorialsOn, 0u);
+    EXPECT_TRUE(Lines().empty());
+
+    const std::string error = Run("overlay:SetCallback(root, 'Wrong')");
+    EXPECT_NE(error.find("is not a Orvane object"), std::string::npos) << error;
+    EXPECT_EQ(m_pOverlay->m_TitleScript.Get(), pScript);
+
+    for (const char* pcGlobal : {"overlay", "script", "root"})
+    {
+        lua_pushnil(pState);
+        lua_setglobal(pState, pcGlobal);
+    }
+    m_pLua->CollectGarbage();
 }
