@@ -295,14 +295,22 @@ protected:
     }
 
     // The prim and debug-draw managers opened as the game opens them (the
-    // overlay and the radar draw through them); CloseDrawing (or the tear-down)
-    // takes them back.
+    // overlay and the radar draw through them), after the material manager's
+    // built-in materials they draw with (the overlay's font and thumbnails are on
+    // "Ov_Material_OvROS_Tex2D"); CloseDrawing (or the tear-down) takes them back.
     void OpenDrawing()
     {
         m_pPrims = OvPrimManager::Get();
         m_pDraw = OvDebugManager::Get();
         ASSERT_NE(m_pPrims, nullptr);
         ASSERT_NE(m_pDraw, nullptr);
+        OvMaterialManager* pMaterials = OvMaterialManager::Get();
+        ASSERT_NE(pMaterials, nullptr);
+        if (!pMaterials->GetBuiltIn(OV_MATERIAL_OVROS_TEX2D))
+        {
+            ASSERT_EQ(pMaterials->CreateRuntimeData(), 1);
+            m_bMadeBuiltIns = true;
+        }
         ASSERT_EQ(m_pPrims->Open(), 1);
         ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
         ASSERT_EQ(m_pDraw->Open(), 1);
@@ -329,10 +337,14 @@ protected:
         m_pPrims->Close();
         m_pPrims = nullptr;
         m_pDraw = nullptr;
+        if (m_bMadeBuiltIns)
+            OvMaterialManager::Get()->DeleteMaterials();
+        m_bMadeBuiltIns = false;
     }
 
     OvPrimManager* m_pPrims = nullptr;
     OvDebugManager* m_pDraw = nullptr;
+    bool m_bMadeBuiltIns = false;
     std::unique_ptr<hid_test::TestBackend> m_pHid;
     std::unique_ptr<OvInputManager> m_pInput;
     OvNodeBase* m_pSavedInput = nullptr;
@@ -1319,9 +1331,10 @@ TEST_F(OvDemoEpisodeRunTest, StartUpHangsTheDisabledGridInTheDefaultScene)
     FlushDeferred();
 }
 
-// In debug mode the texture browser lists the level's textures and, shown over
-// the whole screen with the plaster texture selected, draws it with its name,
-// size and format.
+// In debug mode the texture browser lists the level's textures. Shown over the
+// whole screen, the presented frame holds the plaster's colour in the middle of
+// its thumbnail's cell; with the plaster selected, in the middle of the picture,
+// with its name, size and format on the status line.
 TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
 {
     LoadDemoAct();
@@ -1347,6 +1360,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     ASSERT_NE(pTextures, nullptr);
     OvDefTextureNode* pPlaster = nullptr;
     int iLevelTextures = 0;
+    int iCell = 0;   // the plaster's cell: the grid leaves out cube maps and definitions without a texture
     for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
     {
         const std::string name = pNode->GetNameOrDefault();
@@ -1357,25 +1371,57 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
                 if (name.find("Plaster") != std::string::npos)
                     pPlaster = dynamic_cast<OvDefTextureNode*>(pNode);
             }
+        auto* pTexture = dynamic_cast<OvDefTextureNode*>(pNode);
+        const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
+        if (!pPlaster && pResource && !(pResource->m_uiFormat & OV_TF_CUBE_MAP))
+            ++iCell;
     }
     EXPECT_EQ(iLevelTextures, 3);
     ASSERT_NE(pPlaster, nullptr);
 
     OvRosSgWindowNode* pBrowser = pOverlay->m_pTextureWindow;
     ASSERT_NE(pBrowser, nullptr);
-    pBrowser->SetRect(0.0f, 0.0f, OV_VIRTUAL_SCREEN_SIZE, OV_VIRTUAL_SCREEN_SIZE);
+    // Four screens wide and high: clipped to this 64-pixel picture, over which
+    // its 1000 local units then run, a glyph cell is 4 pixels and the title
+    // bar leaves the grid's first row in sight.
+    pBrowser->SetRect(0.0f, 0.0f, 4.0f * OV_VIRTUAL_SCREEN_SIZE, 4.0f * OV_VIRTUAL_SCREEN_SIZE);
     pBrowser->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    auto* pTextureBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(pBrowser);
+    ASSERT_NE(pTextureBrowser, nullptr);
+    OvCapturedFrame frame;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &frame);
+    // The pixel under a point of the browser's local units (y down), as presented.
+    auto At = [&frame](float fX, float fY) {
+        const size_t x = size_t(fX * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const size_t y = size_t(kPictureSize - 1) - size_t(fY * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const uint8_t* p = &frame.m_Pixels[(y * kPictureSize + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    const OvRGBA plaster(236, 232, 220, 255);   // the plaster texture's texels
+    auto IsPlaster = [&plaster](const Rgb& c) {
+        return std::abs(c.r - plaster.r) <= 4 && std::abs(c.g - plaster.g) <= 4 && std::abs(c.b - plaster.b) <= 4;
+    };
+
+    // The grid: ten 88-unit cells a row from (15, 33), 98 across and 93 down.
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
+    EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()), "All Textures");
+    const float fCellX = 15.0f + 98.0f * float(iCell % 10) + 44.0f;
+    const float fCellY = 33.0f + 93.0f * float(iCell / 10) + 44.0f;
+    EXPECT_TRUE(IsPlaster(At(fCellX, fCellY))) << "cell " << iCell << ": " << At(fCellX, fCellY);
+
+    // The plaster alone, over the middle of the picture.
     pOverlay->SelectTexture(pPlaster);
     for (int i = 0; i < 3; ++i)
         Frame();
-    auto* pTextureBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(pBrowser);
-    ASSERT_NE(pTextureBrowser, nullptr);
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
     EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()).rfind("Demo_Tex_Plaster(4x4)", 0), 0u)
         << pTextureBrowser->m_StatusText.GetCString();
-    // Its drawing reached the browser's display list. The overlay picture tests
-    // read the drawn texture back; this run's presented frame does not show the
-    // overlay's windows yet, so it is not read here.
-    EXPECT_EQ(pBrowser->m_auiHasContent[0] + pBrowser->m_auiHasContent[1], 1u);
+    for (float f : {300.0f, 500.0f, 700.0f})
+        EXPECT_TRUE(IsPlaster(At(f, f))) << f << ": " << At(f, f);
     pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
     pOverlay->SetDebugMode(0);
     // The pooled materials the browser drew with let go of the level's textures

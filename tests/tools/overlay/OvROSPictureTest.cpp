@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "core/OvFrameBufferIndex.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvTextureManager.h"
+#include "runtime/OvFrameStatCounters.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosSgStatsWindowNode.h"
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 
@@ -178,4 +181,48 @@ TEST_F(OvROSPictureTest, TheTextureBrowserShowsARedTextureMadeHere)
     EXPECT_EQ(std::string(pBrowser->m_StatusText.GetCString()), "RedTest(16x16)OvTF_ARGB8888");
     pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
     OvNodeBase::Release(pRed);
+}
+
+// The statistics window in debug mode with fake counters of 5 ms and 12,500
+// polygons a frame, written before the overlay draws. Its rectangle of 4000
+// units is clipped to the picture, over which its 1000 local units then run:
+// a glyph cell is 62.5 units, 4 x 4 pixels, and the bars, from 10.3 cells on,
+// fall inside the picture. In the meter rows (1, 3, 5, 7, 9) the bars' blue
+// lies over the grey meter glyphs: Total (row 3) and PolyCount (row 7) 2.5
+// cells long (x 41 to 51), Fps (row 5) 40 cells (past the edge); rows 1 and
+// 9 have none.
+TEST_F(OvROSPictureTest, TheStatisticsWindowDrawsItsBarsInTheirRows)
+{
+    m_pNode->m_Submit = [] {
+        for (uint32_t p = 0; p < 2; ++p)
+        {
+            OvFrameStatCounters.m_afCounters[p][0] = 0.005f;
+            OvFrameStatCounters.m_auiPolygons[p] = 12500;
+        }
+    };
+    m_pOverlay->SetDebugMode(1);
+    OvRosSgWindowNode* pStats = m_pOverlay->m_pStatsWindow;
+    ASSERT_NE(pStats, nullptr);
+    pStats->SetRect(0.0f, 0.0f, 4000.0f, 4000.0f);
+    pStats->m_uiBaseFlags |= Bnf_ActiveRender | Bnf_ActiveUpdate | OV_ROS_FOCUSED;
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    pStats->m_uiBaseFlags &= ~(Bnf_ActiveRender | Bnf_ActiveUpdate | OV_ROS_FOCUSED);
+    OvFrameStatCounters = OvFrameStatBlock{};
+
+    auto blue = [](const Rgb& c) { return c.b - c.r >= 15; };
+    for (int32_t iRow : {1, 3, 5, 7, 9})
+    {
+        const int32_t iY = 4 * iRow + 1;
+        const bool bBar = iRow == 3 || iRow == 5 || iRow == 7;
+        for (int32_t iX = 42; iX <= 49; ++iX)
+            EXPECT_EQ(blue(frame.AtFromTop(iX, iY)), bBar) << "row " << iRow << " x " << iX << ": "
+                                                           << frame.AtFromTop(iX, iY);
+        for (int32_t iX = 53; iX <= 58; ++iX)
+            EXPECT_EQ(blue(frame.AtFromTop(iX, iY)), iRow == 5) << "row " << iRow << " x " << iX << ": "
+                                                                << frame.AtFromTop(iX, iY);
+    }
+    // The bars run from light (0xE0E0FF) on the left to blue on the right.
+    for (int32_t iRow : {3, 7})
+        EXPECT_GT(frame.AtFromTop(42, 4 * iRow + 1).r, frame.AtFromTop(49, 4 * iRow + 1).r + 30) << "row " << iRow;
 }
