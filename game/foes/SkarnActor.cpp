@@ -14,7 +14,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvFrameBufferIndex.h"
-#include "core/OvRandom.h"
+#include "actor/OvActorScriptHooks.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/foes/FoeKindSupport.h"
@@ -278,7 +278,7 @@ void SkarnActorBehaviour_GUARD::SweepDome()
     const float c = pWeapon->GetFocusYaw().GetCurrent();
     const float h = 0.5f * pWeapon->Guard_Angle;
     const float m = h / 3.0f;
-    auto amount = [&](float r) { return pWeapon->Guard_Pause ? RandomFloatRange(m, r) : r; };
+    auto amount = [&](float r) { return pWeapon->Guard_Pause ? OvGetActorScriptHooks().RandomFloatRange(m, r) : r; };
     float fTarget = c;
     if (!(m_uiDirection & 1u))
     {
@@ -568,6 +568,7 @@ void SkarnActorBehaviour_ATTACK::Enter(OvActorStateBase* pPrevious)
     m_pShoot = pCurrent ? pCurrent : FoePlayAnim(pActor, "_IdleToShoot");
     // Counted, so a target taken out of play meanwhile is never fired at freed.
     FoeHold(m_pTarget, pActor->GetDangerDetectedActor());
+    m_bTargetPlaced = m_pTarget && m_pTarget->GetParent() ? 1u : 0u;
     OvActorAIManager::SetNode(pActor->m_AIManager.m_pFocusTarget,
                               m_pTarget ? m_pTarget->GetTransformNode() : nullptr);
 }
@@ -579,7 +580,7 @@ void SkarnActorBehaviour_ATTACK::Update()
     m_pShoot = nullptr;
     // A target that has left the scene since the entry is not fired at; entered
     // without a target, the shot goes at nothing.
-    if (m_pTarget && !m_pTarget->GetParent())
+    if (m_pTarget && ((m_bTargetPlaced && !m_pTarget->GetParent()) || (m_pTarget->m_uiExtFlags & Bnf_DeletePending)))
         return;
     if (FoeWeapon* pWeapon = S::Weapon(*this))
         pWeapon->FireAt(m_pTarget);

@@ -74,7 +74,8 @@ public:
     OvSgNode* m_pStompSound = nullptr;      // counted: "Skarn_Audio_Stomps"
     OvSgAnimatorNode* m_pHeadAnimator = nullptr;   // not counted: the transform node's animator
 
-private:
+    // The stomp for each foot probe that touches now and did not at the
+    // previous probe step; nothing unless all eight probes exist.
     void StompOnTouchDown();
 };
 
@@ -169,4 +170,5 @@ public:
 
     OvAnimControllerState* m_pShoot = nullptr;
     OvSgActorNode* m_pTarget = nullptr;   // counted while the state runs
+    uint32_t m_bTargetPlaced = 0;         // the target was in a scene at the entry
 };

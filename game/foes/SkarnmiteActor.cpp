@@ -6,7 +6,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvFrameBufferIndex.h"
-#include "core/OvRandom.h"
+#include "actor/OvActorScriptHooks.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/foes/FoeActorBehaviours.h"
@@ -118,7 +118,7 @@ void Starwake_SgSkarnmiteActorNode::PostReset()
     FoeFindSound(this, m_pMoveSound, "Skarnmite_Audio_Move");
     for (int i = 0; i < 3; ++i)
         FoeFindSound(this, m_apChatter[i], g_apcChatter[i]);
-    m_fChatterTimer = RandomFloatRange(kChatterMin, kChatterMax);
+    m_fChatterTimer = OvGetActorScriptHooks().RandomFloatRange(kChatterMin, kChatterMax);
 }
 
 void Starwake_SgSkarnmiteActorNode::Update()
@@ -155,8 +155,8 @@ void Starwake_SgSkarnmiteActorNode::UpdateChatter()
     m_fChatterTimer -= OvActorStateBase::GetFrameTime();
     if (m_fChatterTimer >= 0.0f)
         return;
-    m_fChatterTimer = RandomFloatRange(kChatterMin, kChatterMax);
-    const int32_t n = RandomIntRange(1, 3);
+    m_fChatterTimer = OvGetActorScriptHooks().RandomFloatRange(kChatterMin, kChatterMax);
+    const int32_t n = OvGetActorScriptHooks().RandomIntRange(1, 3);
     FoeTriggerSound(m_apChatter[n - 1]);
 }
 

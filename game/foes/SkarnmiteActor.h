@@ -67,7 +67,8 @@ public:
     float m_fChatterTimer = 0.0f;                 // s to the next chatter
     OvNodeBase* m_pAttackTrigger = nullptr;       // counted: "AttackTriggerNode"
 
-private:
+    // The update's sound steps: the move sound by action and "AnimDepth", and
+    // a random chatter sound every 20-50 s outside WAIT.
     void UpdateMoveSound();
     void UpdateChatter();
 };
