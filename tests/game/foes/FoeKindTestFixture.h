@@ -44,6 +44,8 @@ protected:
         m_pKind->SetTransformNode(m_pKindModel);
         m_pKindController = Keep(new OvSgAnimControllerNode);
         m_pKindController->SetDefinition(m_pControllerDef);
+        // Beside the actor, where its binding finds it again after a reset.
+        m_pKindModel->AddChild(m_pKindController);
         m_pKind->SetAnimController(m_pKindController);
         m_pKind->Init();
         // Beside the kind: a laser (one bolt record), its muzzle and the shoot sound.
