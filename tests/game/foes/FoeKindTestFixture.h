@@ -62,6 +62,10 @@ protected:
         m_pKind->m_ActionMachine.Teardown();
         m_pKind->m_Part.Reset();
         m_pKindModel->RemoveFromTree(1, 0);
+        // A kind the game lists goes while the game's manager lives.
+        m_Kept.erase(std::find(m_Kept.begin(), m_Kept.end(), m_pKind));
+        OvNodeBase::Release(m_pKind);
+        m_FoeApp.FlushDeferred();
     }
     // The kind's link, as the start of play runs it.
     void Link()

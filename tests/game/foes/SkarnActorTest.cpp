@@ -497,3 +497,37 @@ TEST_F(SkarnTest, AttackHoldsItsTargetAndDoesNotFireAtOneThatLeftTheScene)
     EXPECT_EQ(Shots(), 1);
     EXPECT_EQ(m_pKind->m_Part.GetBolt(0).m_pTarget, nullptr);
 }
+
+#include "game/foes/SkarnmiteActor.h"
+
+TEST_F(SkarnTest, TheDefinitionsMakeTheirKindsListedByTheGameWithTheirOwnStates)
+{
+    struct Case
+    {
+        OvDefActorNode* pDef;
+        const OV_RTTI* pInstanceClass;
+    };
+    const Case aCases[] = {{Keep(new Starwake_DefSkarnActorNode), &Starwake_SgSkarnActorNode::s_Rtti},
+                           {Keep(new Starwake_DefSkarnmiteActorNode), &Starwake_SgSkarnmiteActorNode::s_Rtti}};
+    for (const Case& c : aCases)
+    {
+        c.pDef->StartUp_Behaviour = OV_ACTOR_BEHAVIOUR_GUARD;
+        OvSgTransformNode* pBody = Add(m_pFoeModel, "Body");
+        OvSgNode* pMade = c.pDef->CreateInstance(0, "Made", pBody, 0);
+        ASSERT_NE(pMade, nullptr);
+        EXPECT_EQ(pMade->GetRtti(), c.pInstanceClass);
+        auto* pActor = dynamic_cast<OvSgActorNode*>(pMade);
+        ASSERT_NE(pActor, nullptr);
+        EXPECT_EQ(pActor->GetParent(), pBody);
+        EXPECT_EQ(pActor->Start_Behaviour, OV_ACTOR_BEHAVIOUR_GUARD);
+        EXPECT_NE(pActor->m_pWeapon, nullptr);
+        const OvActorStateBase* pGuard = pActor->m_BehaviourMachine.GetPrototype(OV_ACTOR_BEHAVIOUR_GUARD);
+        EXPECT_TRUE(dynamic_cast<const SkarnActorBehaviour_GUARD*>(pGuard) ||
+                    dynamic_cast<const SkarnmiteActorBehaviour_GUARD*>(pGuard));
+        pActor->m_BehaviourMachine.Teardown();
+        pActor->m_ActionMachine.Teardown();
+        pMade->RemoveFromTree(1, 0);
+        OvNodeBase::Release(pMade);
+    }
+    m_FoeApp.FlushDeferred();
+}

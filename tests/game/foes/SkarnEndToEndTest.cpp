@@ -52,7 +52,6 @@ protected:
         pKind->m_Physics.m_Results.m_pFloorObject = Base::m_pFoe->m_Physics.m_Results.m_pFloorObject;
         Base::m_pGame->AddSgNode(pKind);
         Base::m_pGame->RemoveSgNode(Base::m_pFoe);
-        m_bListed = true;
         Base::m_pGame->SetPlayer(Base::m_pActor);
         Base::EndFrame();
         pKind->Reset(nullptr);
@@ -83,12 +82,6 @@ protected:
         Base::m_pKindModel->UpdateWorldMatricesTree(0);
         Base::m_pKindModel->CommitWorldMatrix();
     }
-    ~KindEndToEndTest() override
-    {
-        if (m_bListed)
-            Base::m_pGame->RemoveSgNode(Base::m_pKind);
-    }
-    bool m_bListed = false;
 };
 
 using SkarnEndToEndTest = KindEndToEndTest<Starwake_SgSkarnActorNode>;
