@@ -20,7 +20,6 @@
 #include "game/foes/FoeKindSupport.h"
 #include "game/foes/FoeNodeSearch.h"
 #include "platform/OvPlayerInputOptions.h"
-#include "render/gl/OvWindowManagerBase.h"
 
 OV_RTTI Starwake_DefSkarnActorNode::s_Rtti(OV_CLASS_KIND_NODE, "Starwake_DefSkarnActorNode",
                                            &OvDefActorNode::s_Rtti, OvMakeClassId("SKND"), 0,
@@ -49,21 +48,11 @@ OvSgNode* Starwake_DefSkarnActorNode::CreateInstance(uint32_t uiId, const char* 
 
 // --- Instance ------------------------------------------------------------------------------
 
-Starwake_SgSkarnActorNode::Starwake_SgSkarnActorNode() : m_Part(120.0f, 100.0f)
-{
-    m_Part.SetOwner(this);
-    m_pWeapon = &m_Part;
-}
-
 Starwake_SgSkarnActorNode::~Starwake_SgSkarnActorNode()
 {
     FoeHold(m_pStompSound, static_cast<OvSgNode*>(nullptr));
     FoeHold(m_pArmsDownSound, static_cast<OvSgNode*>(nullptr));
     FoeHold(m_pArmsUpSound, static_cast<OvSgNode*>(nullptr));
-    // The machines outlive the part in the actor base: their states must not reach it.
-    m_BehaviourMachine.Teardown();
-    m_ActionMachine.Teardown();
-    m_pWeapon = nullptr;
 }
 
 void Starwake_SgSkarnActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
@@ -90,7 +79,6 @@ void Starwake_SgSkarnActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pM
 
 void Starwake_SgSkarnActorNode::RegisterKindStates()
 {
-    BuildStateMachines();
     m_ActionMachine.RegisterState(new SkarnActorAction_CUSTOM);
     m_BehaviourMachine.RegisterState(new FoeActorBehaviour_DEFAULT);
     m_BehaviourMachine.RegisterState(new SkarnActorBehaviour_GUARD);
@@ -99,19 +87,11 @@ void Starwake_SgSkarnActorNode::RegisterKindStates()
     m_BehaviourMachine.RegisterState(new SkarnActorBehaviour_ATTACK);
 }
 
-int Starwake_SgSkarnActorNode::Init()
-{
-    RegisterKindStates();
-    OvSgActorNode::Init();
-    return 1;
-}
-
 int Starwake_SgSkarnActorNode::Reset(OvMessage* pMessage)
 {
     FoeStopSound(m_pArmsUpSound);
     FoeStopSound(m_pArmsDownSound);
-    OvSgActorNode::Reset(pMessage);
-    m_Part.Reset();
+    FoeKindNode::Reset(pMessage);
     m_pHeadAnimator = nullptr;
     return 1;
 }
@@ -132,10 +112,7 @@ void Starwake_SgSkarnActorNode::PostReset()
 
 void Starwake_SgSkarnActorNode::Update()
 {
-    if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
-        pWindows->AppendLateUpdate(this);
-    m_Part.Update();
-    OvSgActorNode::Update();
+    UpdateFoeAndActor();
     StompOnTouchDown();
 }
 
@@ -228,14 +205,6 @@ int32_t SkarnStateSupport::CurrentAction(const OvActorStateBase& rState)
 }
 
 using S = SkarnStateSupport;
-
-// --- CUSTOM --------------------------------------------------------------------------------
-
-void SkarnActorAction_CUSTOM::Enter(OvActorStateBase* pPrevious)
-{
-    m_iMode = OV_ACTOR_STATE_ACTIVE;
-    FoePlayAnim(GetActor(), "_Move");
-}
 
 // --- GUARD ---------------------------------------------------------------------------------
 

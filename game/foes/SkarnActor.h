@@ -24,7 +24,7 @@
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "game/foes/FoeActorBehaviours.h"
-#include "game/foes/FoeWeapon.h"
+#include "game/foes/FoeKindNode.h"
 
 struct OvAnimControllerState;
 
@@ -41,21 +41,18 @@ public:
     OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
 };
 
-class Starwake_SgSkarnActorNode : public OvSgActorNode
+class Starwake_SgSkarnActorNode : public FoeKindNode
 {
     OV_DECLARE_NODE_CLASS(Starwake_SgSkarnActorNode)
 
 public:
-    Starwake_SgSkarnActorNode();
     ~Starwake_SgSkarnActorNode() override;
 
     // The six foe-part settings: "Guard_Angle", "Guard_Time", "Guard_Pause",
     // "Patrol_Pause_Time", "Patrol_Pause_Angle" (0 to 179.9), "Swoosh_Fixed_XZ".
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    // The Skarn's states first (they win over the actor's), then the actor's Init.
-    int CreateRuntimeData() override { return Init(); }
-    int Init();
-    void RegisterKindStates();
+    // CUSTOM; DEFAULT, GUARD, PATROL, PURSUE, ATTACK.
+    void RegisterKindStates() override;
     // Arms sounds stopped, the actor's reset, the foe part's reset.
     int Reset(OvMessage* pMessage) override;
     // The actor's link, the foe part (bolts leave the muzzle at launch), no
@@ -68,7 +65,6 @@ public:
     // The up-aligned world frame of the actor turned by the focus angle.
     OvMatrix44 ComputeHeadMatrix();
 
-    FoeWeapon m_Part;
     OvSgNode* m_pArmsUpSound = nullptr;     // counted: "Skarn_Audio_Arms_Up"
     OvSgNode* m_pArmsDownSound = nullptr;   // counted: "Skarn_Audio_Arms_Down"
     OvSgNode* m_pStompSound = nullptr;      // counted: "Skarn_Audio_Stomps"
@@ -97,13 +93,12 @@ public:
     static int32_t CurrentAction(const OvActorStateBase& rState);
 };
 
-class SkarnActorAction_CUSTOM : public OvActorStateBase
+class SkarnActorAction_CUSTOM : public FoeActorAction_PlayMove
 {
     OV_ACTOR_STATE_CLASS(SkarnActorAction_CUSTOM, "OvActorAction::CUSTOM_0")
 
 public:
     SkarnActorAction_CUSTOM() { m_iId = SKARN_ACTION_CUSTOM; }
-    void Enter(OvActorStateBase* pPrevious) override;
 };
 
 class SkarnActorBehaviour_GUARD : public OvActorStateBase

@@ -14,7 +14,6 @@
 #include "game/foes/FoeNodeSearch.h"
 #include "logic/OvTriggerVolumeManager.h"
 #include "platform/OvPlayerInputOptions.h"
-#include "render/gl/OvWindowManagerBase.h"
 
 OV_RTTI Starwake_DefSkarnmiteActorNode::s_Rtti(OV_CLASS_KIND_NODE, "Starwake_DefSkarnmiteActorNode",
                                                &OvDefActorNode::s_Rtti, OvMakeClassId("SKMD"), 0,
@@ -58,21 +57,12 @@ OvSgNode* Starwake_DefSkarnmiteActorNode::CreateInstance(uint32_t uiId, const ch
 
 // --- Instance ------------------------------------------------------------------------------
 
-Starwake_SgSkarnmiteActorNode::Starwake_SgSkarnmiteActorNode() : m_Part(120.0f, 100.0f)
-{
-    m_Part.SetOwner(this);
-    m_pWeapon = &m_Part;
-}
-
 Starwake_SgSkarnmiteActorNode::~Starwake_SgSkarnmiteActorNode()
 {
     SetAttackTrigger(nullptr);
     for (int i = 2; i >= 0; --i)
         FoeHold(m_apChatter[i], static_cast<OvSgNode*>(nullptr));
     FoeHold(m_pMoveSound, static_cast<OvSgNode*>(nullptr));
-    m_BehaviourMachine.Teardown();
-    m_ActionMachine.Teardown();
-    m_pWeapon = nullptr;
 }
 
 void Starwake_SgSkarnmiteActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
@@ -84,7 +74,6 @@ void Starwake_SgSkarnmiteActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu
 
 void Starwake_SgSkarnmiteActorNode::RegisterKindStates()
 {
-    BuildStateMachines();
     m_ActionMachine.RegisterState(new SkarnmiteActorAction_CUSTOM_MOVE);
     m_ActionMachine.RegisterState(new SkarnmiteActorAction_CUSTOM_ON_RAIL);
     m_BehaviourMachine.RegisterState(new FoeActorBehaviour_DEFAULT);
@@ -93,21 +82,12 @@ void Starwake_SgSkarnmiteActorNode::RegisterKindStates()
     m_BehaviourMachine.RegisterState(new SkarnmiteActorBehaviour_ATTACK);
 }
 
-int Starwake_SgSkarnmiteActorNode::Init()
-{
-    RegisterKindStates();
-    OvSgActorNode::Init();
-    return 1;
-}
-
 int Starwake_SgSkarnmiteActorNode::Reset(OvMessage* pMessage)
 {
     FoeStopSound(m_pMoveSound);
     for (OvSgNode* pChatter : m_apChatter)
         FoeStopSound(pChatter);
-    OvSgActorNode::Reset(pMessage);
-    m_Part.Reset();
-    return 1;
+    return FoeKindNode::Reset(pMessage);
 }
 
 void Starwake_SgSkarnmiteActorNode::PostReset()
@@ -123,10 +103,7 @@ void Starwake_SgSkarnmiteActorNode::PostReset()
 
 void Starwake_SgSkarnmiteActorNode::Update()
 {
-    if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
-        pWindows->AppendLateUpdate(this);
-    m_Part.Update();
-    OvSgActorNode::Update();
+    UpdateFoeAndActor();
     UpdateMoveSound();
     UpdateChatter();
 }
@@ -158,20 +135,6 @@ void Starwake_SgSkarnmiteActorNode::UpdateChatter()
     m_fChatterTimer = OvGetActorScriptHooks().RandomFloatRange(kChatterMin, kChatterMax);
     const int32_t n = OvGetActorScriptHooks().RandomIntRange(1, 3);
     FoeTriggerSound(m_apChatter[n - 1]);
-}
-
-// --- Actions -------------------------------------------------------------------------------
-
-void SkarnmiteActorAction_CUSTOM_MOVE::Enter(OvActorStateBase* pPrevious)
-{
-    m_iMode = OV_ACTOR_STATE_ACTIVE;
-    FoePlayAnim(GetActor(), "_Move");
-}
-
-void SkarnmiteActorAction_CUSTOM_ON_RAIL::Enter(OvActorStateBase* pPrevious)
-{
-    m_iMode = OV_ACTOR_STATE_ACTIVE;
-    FoePlayAnim(GetActor(), "_Move");
 }
 
 // --- WAIT ----------------------------------------------------------------------------------

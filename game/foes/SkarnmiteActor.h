@@ -20,7 +20,7 @@
 #include "actor/OvActorStateBase.h"
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
-#include "game/foes/FoeWeapon.h"
+#include "game/foes/FoeKindNode.h"
 
 inline constexpr int32_t SKARNMITE_ACTION_CUSTOM_MOVE = 28;
 inline constexpr int32_t SKARNMITE_ACTION_CUSTOM_ON_RAIL = 29;
@@ -36,20 +36,17 @@ public:
     OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
 };
 
-class Starwake_SgSkarnmiteActorNode : public OvSgActorNode
+class Starwake_SgSkarnmiteActorNode : public FoeKindNode
 {
     OV_DECLARE_NODE_CLASS(Starwake_SgSkarnmiteActorNode)
 
 public:
-    Starwake_SgSkarnmiteActorNode();
     ~Starwake_SgSkarnmiteActorNode() override;
 
     // "AttackTriggerNode", a node reference.
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
-    int CreateRuntimeData() override { return Init(); }
-    // The Skarnmite's states first (they win over the actor's), then the actor's Init.
-    int Init();
-    void RegisterKindStates();
+    // CUSTOM_MOVE, CUSTOM_ON_RAIL; DEFAULT, WAIT, GUARD, ATTACK.
+    void RegisterKindStates() override;
     // Sounds stopped, the actor's reset, the foe part's reset.
     int Reset(OvMessage* pMessage) override;
     // The actor's link, the foe part, no turning on the spot, the sounds and
@@ -61,7 +58,6 @@ public:
     // Counted; null clears.
     void SetAttackTrigger(OvNodeBase* pNode) { OvActorAIManager::SetNode(m_pAttackTrigger, pNode); }
 
-    FoeWeapon m_Part;
     OvSgNode* m_pMoveSound = nullptr;             // counted: "Skarnmite_Audio_Move"
     OvSgNode* m_apChatter[3] = {};                // counted: "Skarnmite_Audio_Random1".."3"
     float m_fChatterTimer = 0.0f;                 // s to the next chatter
@@ -73,22 +69,20 @@ public:
     void UpdateChatter();
 };
 
-class SkarnmiteActorAction_CUSTOM_MOVE : public OvActorStateBase
+class SkarnmiteActorAction_CUSTOM_MOVE : public FoeActorAction_PlayMove
 {
     OV_ACTOR_STATE_CLASS(SkarnmiteActorAction_CUSTOM_MOVE, "OvActorAction::CUSTOM_0")
 
 public:
     SkarnmiteActorAction_CUSTOM_MOVE() { m_iId = SKARNMITE_ACTION_CUSTOM_MOVE; }
-    void Enter(OvActorStateBase* pPrevious) override;
 };
 
-class SkarnmiteActorAction_CUSTOM_ON_RAIL : public OvActorStateBase
+class SkarnmiteActorAction_CUSTOM_ON_RAIL : public FoeActorAction_PlayMove
 {
     OV_ACTOR_STATE_CLASS(SkarnmiteActorAction_CUSTOM_ON_RAIL, "OvActorAction::CUSTOM_2")
 
 public:
     SkarnmiteActorAction_CUSTOM_ON_RAIL() { m_iId = SKARNMITE_ACTION_CUSTOM_ON_RAIL; }
-    void Enter(OvActorStateBase* pPrevious) override;
 };
 
 class SkarnmiteActorBehaviour_WAIT : public OvActorStateBase
