@@ -3,10 +3,9 @@
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
-#include "core/OV_RTTI.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvSgPropNode.h"
 #include "game/foes/FoeNodeSearch.h"
-#include "runtime/OvApp.h"
 
 OvAnimControllerState* FoePlayAnim(OvSgActorNode* pActor, const char* pcState, uint32_t uiMode)
 {
@@ -56,23 +55,8 @@ float FoeGetGuardDelay()
 OvSgNode* FoeCreateActorInstance(OvDefActorNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
                                  OvSgNode* pParent, int bWithChildren)
 {
-    OvSgActorNode* pInstance = nullptr;
-    if (OvApp* pApp = dynamic_cast<OvApp*>(OvGetApplication()))
-    {
-        OvNodeBase* pMade = pApp->CreateNodeByClassName(OvString(record.GetName()), 0);
-        pInstance = dynamic_cast<OvSgActorNode*>(pMade);
-        if (pMade && !pInstance)
-            OvNodeBase::Release(pMade);
-    }
-    if (!pInstance)
-    {
-        // No application factory (tests, tools): straight from the class record.
-        pInstance = dynamic_cast<OvSgActorNode*>(CreateNodeOfClass(record.GetHeader(), 0));
-        if (!pInstance)
-            return nullptr;
-        pInstance->AddRef();
-    }
-    pDef->Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
-    pDef->ApplyToInstance(pInstance);
-    return pInstance;
+    OvSgNode* pMade = OvCreatePropInstance(pDef, record, uiId, pcName, pParent, bWithChildren, 1);
+    if (auto* pActor = dynamic_cast<OvSgActorNode*>(pMade))
+        pDef->ApplyToInstance(pActor);
+    return pMade;
 }
