@@ -4,9 +4,9 @@
 #include <bit>
 #include <cmath>
 
-#include "actor/OvActorAttributeDecl.h"
 #include "actor/OvActorIds.h"
 #include "actor/OvActorPhysics.h"
+#include "actor/OvActorScriptHooks.h"
 #include "anim/OvAnimController.h"
 #include "anim/OvSgAnimatorNode.h"
 #include "audio/OvSgDirectorNode.h"
@@ -14,7 +14,6 @@
 #include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvFrameBufferIndex.h"
-#include "actor/OvActorScriptHooks.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/foes/FoeKindSupport.h"

@@ -1,12 +1,12 @@
 #include "game/foes/SkarnmiteActor.h"
 
 #include "actor/OvActorIds.h"
+#include "actor/OvActorScriptHooks.h"
 #include "anim/OvAnimController.h"
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvDefNodeRecord.h"
 #include "core/OvFrameBufferIndex.h"
-#include "actor/OvActorScriptHooks.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/foes/FoeActorBehaviours.h"
@@ -257,7 +257,7 @@ SkarnmiteActorBehaviour_ATTACK::SkarnmiteActorBehaviour_ATTACK()
 void SkarnmiteActorBehaviour_ATTACK::Enter(OvActorStateBase* pPrevious)
 {
     m_iMode = OV_ACTOR_STATE_ACTIVE;
-    auto* pActor = static_cast<Starwake_SgSkarnmiteActorNode*>(GetActor());
+    auto* pActor = dynamic_cast<Starwake_SgSkarnmiteActorNode*>(GetActor());
     OvNodeBase* pTrigger = pActor ? pActor->m_pAttackTrigger : nullptr;
     if (!pTrigger)
         return;
