@@ -61,7 +61,7 @@ float OvPropFrameDelta()
 }
 
 OvSgNode* OvCreatePropInstance(OvDefNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
-                               OvSgNode* pParent, int bWithChildren)
+                               OvSgNode* pParent, int bWithChildren, int bAddToManager)
 {
     OvSgNode* pInstance = nullptr;
     if (OvApp* pApp = dynamic_cast<OvApp*>(OvGetApplication()))
@@ -79,7 +79,7 @@ OvSgNode* OvCreatePropInstance(OvDefNode* pDef, const OV_RTTI& record, uint32_t 
             return nullptr;
         pInstance->AddRef();
     }
-    pDef->Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 0);
+    pDef->Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, bAddToManager);
     return pInstance;
 }
 

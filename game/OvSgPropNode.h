@@ -44,9 +44,11 @@ inline constexpr uint32_t OV_PROP_ATTACH_TO_CAMERA = 0x1u;
 
 // Creates a node of the record's prop class (through the application's factory
 // when it has one, else from the class record), attaches it to the definition
-// with Instantiate and answers it with one reference for the caller, or null.
+// with Instantiate (listed by its manager with bAddToManager) and answers it
+// with one reference for the caller, or null.
 OvSgNode* OvCreatePropInstance(OvDefNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
-                               OvSgNode* pParent, int bWithChildren);
+                               OvSgNode* pParent, int bWithChildren,
+                               int bAddToManager = 0);
 
 // Prints a script message (printf style) through the script manager.
 void OvPropReport(const char* pcFormat, ...) __attribute__((format(printf, 1, 2)));
