@@ -6,6 +6,7 @@
 
 #include "core/OvMatrix44.h"
 #include "core/OvRandom.h"
+#include "render/OvRenderFrameServices.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -20,8 +21,13 @@ namespace
 {
 constexpr float kEpsilon = 1.1920929e-7f;
 
-OvSgWindowNodeBase* CurrentWindow()
+// The window being drawn: the frame services' current window, else the window
+// manager's.
+OvWindowDisplayLists* CurrentWindow()
 {
+    OvRenderFrameServices* pServices = OvGetRenderFrameServices();
+    if (OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr)
+        return pWindow;
     OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
     return pWindows ? pWindows->GetCurrentWindowNode() : nullptr;
 }
@@ -81,14 +87,15 @@ uint32_t OvFxScaleColour(uint32_t uiWord, float fIntensity)
 
 bool OvFxDrawingShadowMap()
 {
-    OvSgWindowNodeBase* pWindow = CurrentWindow();
+    OvWindowDisplayLists* pWindow = CurrentWindow();
     return pWindow && (pWindow->GetFlags() & OV_WINDOW_SHADOW_MAP);
 }
 
 bool OvFxDrawingAuxiliary()
 {
-    OvSgWindowNodeBase* pWindow = CurrentWindow();
-    return pWindow && (pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN);
+    OvWindowDisplayLists* pWindow = CurrentWindow();
+    OvNodeBase* pNode = pWindow ? pWindow->GetWindowNode() : nullptr;
+    return pNode && (pNode->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN);
 }
 
 bool OvFxClockFrozen()
