@@ -8,6 +8,12 @@
 // A draw in 0..RAND_MAX; std::rand unless a test installed its own function.
 int OvFxRand();
 
+// The reduced forms the effects draw: rand() % 1000 x 0.001 in [0, 0.999],
+// rand() % 200 x 0.01 - 1 in [-1, 0.99] and rand() % 2000 x 0.001 - 1 in [-1, 0.999].
+float OvFxRandFraction();
+float OvFxRandSigned();
+float OvFxRandSignedFine();
+
 using OvFxRandomFn = int (*)();
 // Installs the draw (null restores std::rand); returns the previous one.
 OvFxRandomFn OvSetFxRandom(OvFxRandomFn pfnDraw);

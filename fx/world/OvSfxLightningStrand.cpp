@@ -15,12 +15,6 @@ uint32_t PowerOfThree(uint32_t uiExponent)
     return uiValue;
 }
 
-// rand() % 2000 x 0.001 - 1: a sideways offset in [-1, 0.999].
-float SignedOffset()
-{
-    return float(OvFxRand() % 2000) * 0.001f - 1.0f;
-}
-
 float JitterOffset(float fJitter)
 {
     return fJitter * 0.01f * float(OvFxRand() % 200 - 100);
@@ -34,13 +28,6 @@ OvVector3 JitterVector(float fJitter)
     return OvVector3(x, y, z);
 }
 
-OvRGBA Mix(const float* pfA, const float* pfB, float u)
-{
-    float afMixed[4];
-    for (int c = 0; c < 4; ++c)
-        afMixed[c] = pfA[c] * (1.0f - u) + pfB[c] * u;
-    return OvFxColour(afMixed);
-}
 }  // namespace
 
 void OvSfxLightningStrand::Resize(uint32_t uiIterations)
@@ -77,11 +64,11 @@ void OvSfxLightningStrand::SetColours(const float* pfStart, const float* pfEnd, 
     for (size_t i = 0; i < n; ++i)
     {
         if (!bMirror)
-            m_Colours[i] = Mix(pfStart, pfEnd, float(i) / fN);
+            m_Colours[i] = OvFxMixColour(pfStart, pfEnd, float(i) / fN);
         else if (i <= n / 2)
-            m_Colours[i] = Mix(pfStart, pfEnd, float(2 * i) / fN);
+            m_Colours[i] = OvFxMixColour(pfStart, pfEnd, float(2 * i) / fN);
         else
-            m_Colours[i] = Mix(pfEnd, pfStart, float(2 * i - n) / fN);
+            m_Colours[i] = OvFxMixColour(pfEnd, pfStart, float(2 * i - n) / fN);
     }
     OvRGBA& rFirst = m_Colours[0];
     rFirst = OvRGBA(uint8_t(rFirst.r >> 1), uint8_t(rFirst.g >> 1), uint8_t(rFirst.b >> 1), uint8_t(rFirst.a >> 1));
@@ -130,9 +117,9 @@ void OvSfxLightningStrand::Generate(const OvVector3& start, const OvVector3& end
         {
             const OvVector3 S = m_Points[s * uiStep];
             const OvVector3 T = m_Points[s * uiStep + 3 * h];
-            const float r1 = SignedOffset(), r2 = SignedOffset(), r3 = SignedOffset();
+            const float r1 = OvFxRandSignedFine(), r2 = OvFxRandSignedFine(), r3 = OvFxRandSignedFine();
             m_Points[s * uiStep + h] = S * 0.66f + T * 0.34f + OvVector3(r3, r2, r1) * a;
-            const float r4 = SignedOffset(), r5 = SignedOffset(), r6 = SignedOffset();
+            const float r4 = OvFxRandSignedFine(), r5 = OvFxRandSignedFine(), r6 = OvFxRandSignedFine();
             m_Points[s * uiStep + 2 * h] = S * 0.34f + T * 0.66f + OvVector3(r6, r5, r4) * a;
         }
     }

@@ -21,22 +21,12 @@ OV_RTTI OvSgSfxBranchedLightningNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgSfxBranche
 
 namespace
 {
-OvAttribute* Declare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField)
-{
-    return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind, 0, 0x7FFFFFFFu), pField);
-}
-
 uint32_t Power(uint32_t uiBase, uint32_t uiExponent)
 {
     uint32_t uiValue = 1;
     for (uint32_t i = 0; i < uiExponent; ++i)
         uiValue *= uiBase;
     return uiValue;
-}
-
-float SignedUnit()
-{
-    return float(OvFxRand() % 200) * 0.01f - 1.0f;
 }
 }  // namespace
 
@@ -72,14 +62,14 @@ void OvDefSfxBranchedLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu
     s_Rtti.m_pcIcon2 = OV_SFX_ICON;
     if (!pRoot)
         return;
-    Declare(pRoot, "BranchesPerBeam", 0x200005u, &BranchesPerBeam);
-    Declare(pRoot, "BranchLevels", 0x200005u, &BranchLevels);
-    Declare(pRoot, "BranchLengthMultiplier", ATTR_TYPE_F32, &BranchLengthMultiplier);
-    Declare(pRoot, "BranchOrientToParentMultiplier", ATTR_TYPE_F32, &BranchOrientToParentMultiplier);
-    Declare(pRoot, "BranchOrientToParent", 0x405u, &BranchOrientToParent);
-    Declare(pRoot, "FadeBranches", 0x405u, &FadeBranches);
-    Declare(pRoot, "MinBranchGroundStrikeDist", ATTR_TYPE_F32, &MinBranchGroundStrikeDist);
-    Declare(pRoot, "NumBranchNodes", 0x50005u, &NumBranchNodes);
+    OvFxDeclare(pRoot, "BranchesPerBeam", 0x200005u, &BranchesPerBeam);
+    OvFxDeclare(pRoot, "BranchLevels", 0x200005u, &BranchLevels);
+    OvFxDeclare(pRoot, "BranchLengthMultiplier", ATTR_TYPE_F32, &BranchLengthMultiplier);
+    OvFxDeclare(pRoot, "BranchOrientToParentMultiplier", ATTR_TYPE_F32, &BranchOrientToParentMultiplier);
+    OvFxDeclare(pRoot, "BranchOrientToParent", 0x405u, &BranchOrientToParent);
+    OvFxDeclare(pRoot, "FadeBranches", 0x405u, &FadeBranches);
+    OvFxDeclare(pRoot, "MinBranchGroundStrikeDist", ATTR_TYPE_F32, &MinBranchGroundStrikeDist);
+    OvFxDeclare(pRoot, "NumBranchNodes", 0x50005u, &NumBranchNodes);
 }
 
 OvSgNode* OvDefSfxBranchedLightningNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -230,7 +220,7 @@ void OvSgSfxBranchedLightningNode::GenerateBranches()
                 fLength = 0.0f;
             D = OvFxNormalise(D);
 
-            const float v1 = SignedUnit(), v2 = SignedUnit(), v3 = SignedUnit();
+            const float v1 = OvFxRandSigned(), v2 = OvFxRandSigned(), v3 = OvFxRandSigned();
             const OvVector3 V = OvFxNormalise(OvVector3(v3, v2, v1));
             const float fBranchLength = fLength * pDef->BranchLengthMultiplier;
 

@@ -30,16 +30,6 @@ constexpr float kZeroSquared = 1.4210855e-14f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kDebugCyan = 0xFF00FFFFu;
 
-OvAttribute* Declare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField)
-{
-    return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind, 0, 0x7FFFFFFFu), pField);
-}
-
-// A fraction in [0, 0.999] from the C library generator.
-float Fraction()
-{
-    return float(OvFxRand() % 1000) * 0.001f;
-}
 }  // namespace
 
 // --- Definition ---------------------------------------------------------------------------
@@ -55,35 +45,35 @@ void OvDefSfxLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = OV_SFX_ICON;
     if (!pRoot)
         return;
-    Declare(pRoot, "Iterations", 0x200005u, &Iterations);
-    Declare(pRoot, "StrikeRepeat", 0x405u, &StrikeRepeat);
-    Declare(pRoot, "StrikeLength", ATTR_TYPE_F32, &StrikeLength);
-    Declare(pRoot, "StrikeDelay", ATTR_TYPE_F32, &StrikeDelay);
-    Declare(pRoot, "StrikedelayRandom", ATTR_TYPE_F32, &StrikedelayRandom);
-    Declare(pRoot, "StrikeFlashes", ATTR_TYPE_F32, &StrikeFlashes);
-    Declare(pRoot, "StrikeFade", 0x405u, &StrikeFade);
-    Declare(pRoot, "MirrorColours", 0x405u, &MirrorColours);
-    Declare(pRoot, "StartColour", 0x20011u, StartColour);
-    Declare(pRoot, "EndColour", 0x20011u, EndColour);
-    Declare(pRoot, "StartColourRGB", 0x10511u, StartColour);
-    Declare(pRoot, "StartColourA", 0x10007u, &StartColour[3]);
-    Declare(pRoot, "EndColourRGB", 0x10511u, EndColour);
-    Declare(pRoot, "EndColourA", 0x10007u, &EndColour[3]);
-    Declare(pRoot, "Thickness", ATTR_TYPE_F32, &Thickness);
-    Declare(pRoot, "Jitter", ATTR_TYPE_F32, &Jitter);
-    Declare(pRoot, "Drift", ATTR_TYPE_F32, &Drift);
-    Declare(pRoot, "DriftPerMetre", ATTR_TYPE_F32, &DriftPerMetre);
-    Declare(pRoot, "DriftPerMetrePow", ATTR_TYPE_F32, &DriftPerMetrePow);
-    Declare(pRoot, "DriftMax", ATTR_TYPE_F32, &DriftMax);
-    Declare(pRoot, "StartPointRandMin", ATTR_TYPE_VECTOR3, &StartPointRandMin);
-    Declare(pRoot, "StartPointRandMax", ATTR_TYPE_VECTOR3, &StartPointRandMax);
-    Declare(pRoot, "EndPointRandMin", ATTR_TYPE_VECTOR3, &EndPointRandMin);
-    Declare(pRoot, "EndPointRandMax", ATTR_TYPE_VECTOR3, &EndPointRandMax);
-    Declare(pRoot, "StrikeDist", ATTR_TYPE_F32, &StrikeDist);
-    Declare(pRoot, "StrikeDistRand", ATTR_TYPE_F32, &StrikeDistRand);
-    Declare(pRoot, "StartEntityBone", ATTR_TYPE_S32, &StartEntityBone);
-    Declare(pRoot, "EndEntityBone", ATTR_TYPE_S32, &EndEntityBone);
-    Declare(pRoot, "TriggerRepeatDelay", ATTR_TYPE_F32, &TriggerRepeatDelay);
+    OvFxDeclare(pRoot, "Iterations", 0x200005u, &Iterations);
+    OvFxDeclare(pRoot, "StrikeRepeat", 0x405u, &StrikeRepeat);
+    OvFxDeclare(pRoot, "StrikeLength", ATTR_TYPE_F32, &StrikeLength);
+    OvFxDeclare(pRoot, "StrikeDelay", ATTR_TYPE_F32, &StrikeDelay);
+    OvFxDeclare(pRoot, "StrikedelayRandom", ATTR_TYPE_F32, &StrikedelayRandom);
+    OvFxDeclare(pRoot, "StrikeFlashes", ATTR_TYPE_F32, &StrikeFlashes);
+    OvFxDeclare(pRoot, "StrikeFade", 0x405u, &StrikeFade);
+    OvFxDeclare(pRoot, "MirrorColours", 0x405u, &MirrorColours);
+    OvFxDeclare(pRoot, "StartColour", 0x20011u, StartColour);
+    OvFxDeclare(pRoot, "EndColour", 0x20011u, EndColour);
+    OvFxDeclare(pRoot, "StartColourRGB", 0x10511u, StartColour);
+    OvFxDeclare(pRoot, "StartColourA", 0x10007u, &StartColour[3]);
+    OvFxDeclare(pRoot, "EndColourRGB", 0x10511u, EndColour);
+    OvFxDeclare(pRoot, "EndColourA", 0x10007u, &EndColour[3]);
+    OvFxDeclare(pRoot, "Thickness", ATTR_TYPE_F32, &Thickness);
+    OvFxDeclare(pRoot, "Jitter", ATTR_TYPE_F32, &Jitter);
+    OvFxDeclare(pRoot, "Drift", ATTR_TYPE_F32, &Drift);
+    OvFxDeclare(pRoot, "DriftPerMetre", ATTR_TYPE_F32, &DriftPerMetre);
+    OvFxDeclare(pRoot, "DriftPerMetrePow", ATTR_TYPE_F32, &DriftPerMetrePow);
+    OvFxDeclare(pRoot, "DriftMax", ATTR_TYPE_F32, &DriftMax);
+    OvFxDeclare(pRoot, "StartPointRandMin", ATTR_TYPE_VECTOR3, &StartPointRandMin);
+    OvFxDeclare(pRoot, "StartPointRandMax", ATTR_TYPE_VECTOR3, &StartPointRandMax);
+    OvFxDeclare(pRoot, "EndPointRandMin", ATTR_TYPE_VECTOR3, &EndPointRandMin);
+    OvFxDeclare(pRoot, "EndPointRandMax", ATTR_TYPE_VECTOR3, &EndPointRandMax);
+    OvFxDeclare(pRoot, "StrikeDist", ATTR_TYPE_F32, &StrikeDist);
+    OvFxDeclare(pRoot, "StrikeDistRand", ATTR_TYPE_F32, &StrikeDistRand);
+    OvFxDeclare(pRoot, "StartEntityBone", ATTR_TYPE_S32, &StartEntityBone);
+    OvFxDeclare(pRoot, "EndEntityBone", ATTR_TYPE_S32, &EndEntityBone);
+    OvFxDeclare(pRoot, "TriggerRepeatDelay", ATTR_TYPE_F32, &TriggerRepeatDelay);
 }
 
 OvSgNode* OvDefSfxLightningNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -122,16 +112,16 @@ void OvSgSfxLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     s_Rtti.m_pcIcon2 = OV_SFX_ICON;
     if (!pRoot)
         return;
-    Declare(pRoot, "NodeSpace", 0x405u, &NodeSpace);
-    Declare(pRoot, "StartPoint", ATTR_TYPE_VECTOR3, &StartPoint);
-    Declare(pRoot, "EndPoint", ATTR_TYPE_VECTOR3, &EndPoint);
-    if (OvAttribute* pStart = Declare(pRoot, "StartNode", ATTR_TYPE_NODE_POINTER, &StartNode))
+    OvFxDeclare(pRoot, "NodeSpace", 0x405u, &NodeSpace);
+    OvFxDeclare(pRoot, "StartPoint", ATTR_TYPE_VECTOR3, &StartPoint);
+    OvFxDeclare(pRoot, "EndPoint", ATTR_TYPE_VECTOR3, &EndPoint);
+    if (OvAttribute* pStart = OvFxDeclare(pRoot, "StartNode", ATTR_TYPE_NODE_POINTER, &StartNode))
         pStart->AddEnumName("OvSgTransformNode");
-    if (OvAttribute* pEnd = Declare(pRoot, "EndNode", ATTR_TYPE_NODE_POINTER, &EndNode))
+    if (OvAttribute* pEnd = OvFxDeclare(pRoot, "EndNode", ATTR_TYPE_NODE_POINTER, &EndNode))
         pEnd->AddEnumName("OvSgTransformNode");
-    Declare(pRoot, "NodeToTrigger", ATTR_TYPE_NODE_POINTER, &NodeToTrigger);
-    Declare(pRoot, "DoWorld", 0x405u, &DoWorld);
-    Declare(pRoot, "DoBloom", 0x405u, &DoBloom);
+    OvFxDeclare(pRoot, "NodeToTrigger", ATTR_TYPE_NODE_POINTER, &NodeToTrigger);
+    OvFxDeclare(pRoot, "DoWorld", 0x405u, &DoWorld);
+    OvFxDeclare(pRoot, "DoBloom", 0x405u, &DoBloom);
 }
 
 void OvSgSfxLightningNode::DeleteRuntimeData()
@@ -255,7 +245,7 @@ void OvSgSfxLightningNode::GenerateBolt()
     m_fDelay = DrawDelay();
     OvVector3 start = EndPosition(StartNode, pDef->StartEntityBone, StartPoint);
     OvVector3 end = EndPosition(EndNode, pDef->EndEntityBone, EndPoint);
-    const float r1 = Fraction(), r2 = Fraction(), r3 = Fraction();
+    const float r1 = OvFxRandFraction(), r2 = OvFxRandFraction(), r3 = OvFxRandFraction();
     const OvVector3 startSpan = pDef->StartPointRandMax - pDef->StartPointRandMin;
     const OvVector3 endSpan = pDef->EndPointRandMax - pDef->EndPointRandMin;
     start += pDef->StartPointRandMin + startSpan * OvVector3(r1, r2, r3);

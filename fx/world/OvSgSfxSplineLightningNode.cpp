@@ -31,16 +31,6 @@ constexpr uint32_t kPolygonColour = 0x80FFFF00u;
 constexpr uint32_t kCircleSegments = 16;
 const char* const kTargetNames[4] = {"Target0", "Target1", "Target2", "Target3"};
 
-OvAttribute* Declare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField)
-{
-    return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind, 0, 0x7FFFFFFFu), pField);
-}
-
-float SignedUnit()
-{
-    return float(OvFxRand() % 200) * 0.01f - 1.0f;
-}
-
 OvVector4 Point4(const OvVector3& v)
 {
     return OvVector4(v.x, v.y, v.z, 1.0f);
@@ -60,24 +50,24 @@ void OvDefSfxSplineLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* 
     s_Rtti.m_pcIcon2 = OV_SFX_ICON;
     if (!pRoot)
         return;
-    Declare(pRoot, "NumSegments", ATTR_TYPE_U32, &NumSegments);
-    Declare(pRoot, "StartColour", 0x20011u, StartColour);
-    Declare(pRoot, "EndColour", 0x20011u, EndColour);
-    Declare(pRoot, "StartRGB", 0x10511u, StartColour);
-    Declare(pRoot, "StartA", 0x10007u, &StartColour[3]);
-    Declare(pRoot, "EndRGB", 0x10511u, EndColour);
-    Declare(pRoot, "EndA", 0x10007u, &EndColour[3]);
-    Declare(pRoot, "Thickness", ATTR_TYPE_F32, &Thickness);
-    Declare(pRoot, "Pinch", ATTR_TYPE_F32, &Pinch);
-    Declare(pRoot, "Drift", ATTR_TYPE_F32, &Drift);
-    Declare(pRoot, "Jitter", ATTR_TYPE_F32, &Jitter);
-    Declare(pRoot, "StrikeLength", ATTR_TYPE_F32, &StrikeLength);
-    Declare(pRoot, "StrikeFlashes", ATTR_TYPE_F32, &StrikeFlashes);
-    Declare(pRoot, "StrikeFade", ATTR_TYPE_U32, &StrikeFade);
-    Declare(pRoot, "StrikeDelay", ATTR_TYPE_F32, &StrikeDelay);
-    Declare(pRoot, "StrikeDelayRandom", ATTR_TYPE_F32, &StrikeDelayRandom);
+    OvFxDeclare(pRoot, "NumSegments", ATTR_TYPE_U32, &NumSegments);
+    OvFxDeclare(pRoot, "StartColour", 0x20011u, StartColour);
+    OvFxDeclare(pRoot, "EndColour", 0x20011u, EndColour);
+    OvFxDeclare(pRoot, "StartRGB", 0x10511u, StartColour);
+    OvFxDeclare(pRoot, "StartA", 0x10007u, &StartColour[3]);
+    OvFxDeclare(pRoot, "EndRGB", 0x10511u, EndColour);
+    OvFxDeclare(pRoot, "EndA", 0x10007u, &EndColour[3]);
+    OvFxDeclare(pRoot, "Thickness", ATTR_TYPE_F32, &Thickness);
+    OvFxDeclare(pRoot, "Pinch", ATTR_TYPE_F32, &Pinch);
+    OvFxDeclare(pRoot, "Drift", ATTR_TYPE_F32, &Drift);
+    OvFxDeclare(pRoot, "Jitter", ATTR_TYPE_F32, &Jitter);
+    OvFxDeclare(pRoot, "StrikeLength", ATTR_TYPE_F32, &StrikeLength);
+    OvFxDeclare(pRoot, "StrikeFlashes", ATTR_TYPE_F32, &StrikeFlashes);
+    OvFxDeclare(pRoot, "StrikeFade", ATTR_TYPE_U32, &StrikeFade);
+    OvFxDeclare(pRoot, "StrikeDelay", ATTR_TYPE_F32, &StrikeDelay);
+    OvFxDeclare(pRoot, "StrikeDelayRandom", ATTR_TYPE_F32, &StrikeDelayRandom);
     for (int i = 0; i < 4; ++i)
-        Declare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+        OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
 }
 
 OvSgNode* OvDefSfxSplineLightningNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -103,6 +93,11 @@ OvDefMaterialNode* OvDefSfxSplineLightningNode::GetMaterial()
     return OvFxResolveMaterial(m_pMaterial);
 }
 
+float OvDefSfxSplineLightningNode::DrawPause() const
+{
+    return StrikeDelay + 0.001f * StrikeDelayRandom * float(OvFxRand() % 1000);
+}
+
 uint32_t OvDefSfxSplineLightningNode::GetSegments() const
 {
     return std::clamp(NumSegments, 1u, OV_SPLINE_LIGHTNING_MAX_SEGMENTS);
@@ -122,7 +117,7 @@ void OvSgSfxSplineLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* p
     if (!pRoot)
         return;
     for (int i = 0; i < 4; ++i)
-        Declare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+        OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
 }
 
 OvDefSfxSplineLightningNode* OvSgSfxSplineLightningNode::GetSplineDefinition() const
@@ -145,10 +140,7 @@ void OvSgSfxSplineLightningNode::SizeArrays()
     {
         const float t = float(i) / float(n - 1);
         const float u = 1.0f - std::fabs(2.0f * t - 1.0f);
-        float afMixed[4];
-        for (int c = 0; c < 4; ++c)
-            afMixed[c] = pfStart[c] * (1.0f - u) + pfEnd[c] * u;
-        m_Ramp[i] = OvFxColour(afMixed);
+        m_Ramp[i] = OvFxMixColour(pfStart, pfEnd, u);
     }
 }
 
@@ -165,7 +157,7 @@ int OvSgSfxSplineLightningNode::CreateRuntimeData()
     for (OvVector3& rPoint : m_Control)
         rPoint = OvVector3();
     const OvDefSfxSplineLightningNode* pDef = GetSplineDefinition();
-    m_fPause = pDef ? pDef->StrikeDelay + 0.001f * pDef->StrikeDelayRandom * float(OvFxRand() % 1000) : 0.0f;
+    m_fPause = pDef ? pDef->DrawPause() : 0.0f;
     return 1;
 }
 
@@ -227,7 +219,7 @@ void OvSgSfxSplineLightningNode::Update()
             if (pDef->m_uiStrikeRepeat == 1)
             {
                 m_fStrikeTimer = 0.0f;
-                m_fPause = pDef->StrikeDelay + 0.001f * pDef->StrikeDelayRandom * float(OvFxRand() % 1000);
+                m_fPause = pDef->DrawPause();
             }
             else
             {
@@ -256,9 +248,9 @@ void OvSgSfxSplineLightningNode::Update()
     if (n < 2)
         return;
     auto Walk = [pDef](OvVector3& rD) {
-        const float z = SignedUnit() * pDef->Jitter;
-        const float y = SignedUnit() * pDef->Jitter;
-        const float x = SignedUnit() * pDef->Jitter;
+        const float z = OvFxRandSigned() * pDef->Jitter;
+        const float y = OvFxRandSigned() * pDef->Jitter;
+        const float x = OvFxRandSigned() * pDef->Jitter;
         rD += OvVector3(x, y, z);
         rD = OvFxNormalise(rD);
     };

@@ -40,6 +40,8 @@ public:
     OvDefMaterialNode* GetMaterial();
     // NumSegments as the arrays use it.
     uint32_t GetSegments() const;
+    // StrikeDelay plus up to 0.999 x StrikeDelayRandom.
+    float DrawPause() const;
 
     uint32_t NumSegments = 64;
     float StartColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/OvAttribute.h"
 #include "core/OvMatrix44.h"
 #include "core/OvRandom.h"
 #include "render/OvRenderFrameServices.h"
@@ -76,6 +77,14 @@ OvRGBA OvFxColour(const float* pfRgba)
                   OvFxColourByte(pfRgba[3]));
 }
 
+OvRGBA OvFxMixColour(const float* pfA, const float* pfB, float u)
+{
+    float afMixed[4];
+    for (int c = 0; c < 4; ++c)
+        afMixed[c] = pfA[c] * (1.0f - u) + pfB[c] * u;
+    return OvFxColour(afMixed);
+}
+
 uint32_t OvFxScaleColour(uint32_t uiWord, float fIntensity)
 {
     const float f = fIntensity > 0.0f ? std::min(fIntensity, 1.0f) : 0.0f;
@@ -83,6 +92,11 @@ uint32_t OvFxScaleColour(uint32_t uiWord, float fIntensity)
     for (uint32_t uiShift = 0; uiShift < 32; uiShift += 8)
         uiOut |= uint32_t(float((uiWord >> uiShift) & 0xFFu) * f) << uiShift;
     return uiOut;
+}
+
+OvAttribute* OvFxDeclare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField)
+{
+    return pRoot->AddAttribute(pcName, MakeAttributeType(uiKind, 0, 0x7FFFFFFFu), pField);
 }
 
 bool OvFxDrawingShadowMap()

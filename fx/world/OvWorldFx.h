@@ -13,6 +13,7 @@
 #include "core/OvRGBA.h"
 #include "core/OvVector3.h"
 
+class OvAttribute;
 class OvDefMaterialNode;
 class OvMatrix44;
 class OvSgCameraNode;
@@ -38,9 +39,15 @@ uint8_t OvFxColourByte(float f);
 uint32_t OvFxSaturateUnsigned(double f);
 // Four float channels (1.0 full) as a byte colour.
 OvRGBA OvFxColour(const float* pfRgba);
+// Four float channels mixed a x (1 - u) + b x u, as a byte colour.
+OvRGBA OvFxMixColour(const float* pfA, const float* pfB, float u);
 // Each byte of the colour times the intensity, truncated (the intensity is taken
 // within 0..1).
 uint32_t OvFxScaleColour(uint32_t uiWord, float fIntensity);
+
+// Declares an effect attribute with the range arguments 0 and 0x7FFFFFFF,
+// which the attribute initialiser keeps for every type word but the plain ones.
+OvAttribute* OvFxDeclare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind, void* pField);
 
 // The window being drawn is a shadow map (window flag 0x4000).
 bool OvFxDrawingShadowMap();
