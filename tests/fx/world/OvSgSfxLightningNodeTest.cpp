@@ -339,3 +339,35 @@ TEST_F(OvSgSfxLightningNodeTest, ResetClearsTheStrandAndTheNextUpdatePreparesItA
     pBolt->Update();
     EXPECT_EQ(pBolt->m_Strand.GetPointCount(), 4u);
 }
+
+TEST_F(OvLightningTest, WindowAndClockTestsReadTheBuiltFlags)
+{
+    EXPECT_FALSE(OvFxDrawingShadowMap());
+    EXPECT_FALSE(OvFxDrawingAuxiliary());
+    m_pWindow->SetFlags(OV_WINDOW_SHADOW_MAP, OV_WINDOW_SHADOW_MAP);
+    EXPECT_TRUE(OvFxDrawingShadowMap());
+    m_pWindow->SetFlags(0, OV_WINDOW_SHADOW_MAP);
+    m_pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+    EXPECT_TRUE(OvFxDrawingAuxiliary());
+    m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
+
+    struct Case
+    {
+        int32_t m_bPaused, m_iStepFrames;
+        bool m_bFrozen;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{1, 1, false}, Case{1, 2, true}})
+    {
+        m_Clock.m_bPaused = c.m_bPaused;
+        m_Clock.m_iStepFrames = c.m_iStepFrames;
+        EXPECT_EQ(OvFxClockFrozen(), c.m_bFrozen) << c.m_bPaused << " " << c.m_iStepFrames;
+    }
+    EXPECT_EQ(OvFxFrameDelta(), 0.25f);
+    // The engine generator's float lies in [0, 1).
+    for (int i = 0; i < 100; ++i)
+    {
+        const float u = OvFxEngineUnitFloat();
+        EXPECT_GE(u, 0.0f);
+        EXPECT_LT(u, 1.0f);
+    }
+}
