@@ -7,14 +7,6 @@
 
 namespace
 {
-uint32_t PowerOfThree(uint32_t uiExponent)
-{
-    uint32_t uiValue = 1;
-    for (uint32_t i = 0; i < uiExponent; ++i)
-        uiValue *= 3;
-    return uiValue;
-}
-
 float JitterOffset(float fJitter)
 {
     return fJitter * 0.01f * float(OvFxRand() % 200 - 100);
@@ -27,7 +19,6 @@ OvVector3 JitterVector(float fJitter)
     const float x = JitterOffset(fJitter);
     return OvVector3(x, y, z);
 }
-
 }  // namespace
 
 void OvSfxLightningStrand::Resize(uint32_t uiIterations)
@@ -35,7 +26,7 @@ void OvSfxLightningStrand::Resize(uint32_t uiIterations)
     if (m_bBuilt || uiIterations > OV_LIGHTNING_MAX_ITERATIONS)
         return;
     m_uiIterations = uiIterations;
-    const uint32_t c = PowerOfThree(uiIterations) + 1;
+    const uint32_t c = OvFxPower(3, uiIterations) + 1;
     m_Points.assign(c, OvVector3());
     m_Jittered.assign(c, OvVector3());
     m_Edges.assign(2 * size_t(c), OvVector3());
@@ -109,8 +100,8 @@ void OvSfxLightningStrand::Generate(const OvVector3& start, const OvVector3& end
     const uint32_t k = m_uiIterations;
     for (uint32_t p = 0; p < k; ++p)
     {
-        const uint32_t uiSegments = PowerOfThree(p);
-        const uint32_t h = PowerOfThree(k - p - 1);
+        const uint32_t uiSegments = OvFxPower(3, p);
+        const uint32_t h = OvFxPower(3, k - p - 1);
         const uint32_t uiStep = 3 * h;
         const float a = fDrift / float(uiSegments);
         for (uint32_t s = 0; s < uiSegments; ++s)

@@ -19,17 +19,6 @@ OV_RTTI OvSgSfxBranchedLightningNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgSfxBranche
                                              sizeof(OvSgSfxBranchedLightningNode), &OvSfxManager::s_pInstance,
                                              &OvNewObject<OvSgSfxBranchedLightningNode>);
 
-namespace
-{
-uint32_t Power(uint32_t uiBase, uint32_t uiExponent)
-{
-    uint32_t uiValue = 1;
-    for (uint32_t i = 0; i < uiExponent; ++i)
-        uiValue *= uiBase;
-    return uiValue;
-}
-}  // namespace
-
 uint32_t OvClampBranchTable(uint32_t& ruiPerBeam, uint32_t& ruiLevels)
 {
     if (ruiPerBeam == 0 || ruiLevels == 0)
@@ -137,8 +126,8 @@ void OvSgSfxBranchedLightningNode::BuildBranchStrands()
     uint32_t j = 0;
     for (uint32_t p = 0; p < L; ++p)
     {
-        const uint32_t uiCount = Power(B, p + 1);
-        const float fScale = 1.0f / float(Power(3, p + 1));
+        const uint32_t uiCount = OvFxPower(B, p + 1);
+        const float fScale = 1.0f / std::pow(3.0f, float(p + 1));
         for (uint32_t k = 0; k < uiCount && j < uiTotal; ++k, ++j)
         {
             OvSfxLightningStrand& rBranch = m_Branches[j];
@@ -171,8 +160,8 @@ void OvSgSfxBranchedLightningNode::GenerateBranches()
     uint32_t uiParentLevelStart = 0;
     for (uint32_t p = 0; p < L; ++p)
     {
-        const uint32_t uiCount = Power(B, p + 1);
-        const float fScale = 1.0f / float(Power(3, p + 1));
+        const uint32_t uiCount = OvFxPower(B, p + 1);
+        const float fScale = 1.0f / std::pow(3.0f, float(p + 1));
         for (uint32_t k = 0; k < uiCount; ++k, ++j)
         {
             if (j >= m_Branches.size())
@@ -250,7 +239,7 @@ void OvSgSfxBranchedLightningNode::GenerateBranches()
             rBranch.SetColours(afBase, afTip, false);
         }
         if (p > 0)
-            uiParentLevelStart += Power(B, p);
+            uiParentLevelStart += OvFxPower(B, p);
     }
 }
 

@@ -29,7 +29,6 @@ namespace
 constexpr float kZeroSquared = 1.4210855e-14f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kDebugCyan = 0xFF00FFFFu;
-
 }  // namespace
 
 // --- Definition ---------------------------------------------------------------------------

@@ -41,6 +41,14 @@ OvVector3 OvFxNormalise(const OvVector3& v)
     return r;
 }
 
+uint32_t OvFxPower(uint32_t uiBase, uint32_t uiExponent)
+{
+    uint32_t uiValue = 1;
+    for (uint32_t i = 0; i < uiExponent; ++i)
+        uiValue *= uiBase;
+    return uiValue;
+}
+
 OvVector3 OvFxBezier(const OvVector3& p0, const OvVector3& p1, const OvVector3& p2, const OvVector3& p3, float t)
 {
     const float s = 1.0f - t;

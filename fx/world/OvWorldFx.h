@@ -27,6 +27,8 @@ inline constexpr uint32_t OV_FX_LIST_POST_PROJECTOR = 31;  // "RenderList_Post_P
 // Divides by the length when it is above 1.1920929e-7; a shorter vector is left
 // as it is. Answers the vector.
 OvVector3 OvFxNormalise(const OvVector3& v);
+// uiBase to the power uiExponent in unsigned arithmetic (callers keep it in range).
+uint32_t OvFxPower(uint32_t uiBase, uint32_t uiExponent);
 // (1 - t)^3 p0 + 3 (1 - t)^2 t p1 + 3 t^2 (1 - t) p2 + t^3 p3.
 OvVector3 OvFxBezier(const OvVector3& p0, const OvVector3& p1, const OvVector3& p2, const OvVector3& p3, float t);
 // normalise(direction) x normalise(eye - point): the side of a ribbon facing the
