@@ -1517,10 +1517,12 @@ TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
     EXPECT_GT((first[14] - pBolt->m_Strand.m_Points[14]).Length(), 0.0f) << "a new shape every second";
 
     // The render traversal built the strip facing the camera: its box spans the
-    // pillar tops and lies in the view, so the strip went to the prim manager.
+    // pillar tops (within the jitter and the half width) and lies in the view,
+    // so the strip went to the prim manager.
     const OvVector3 boxMin = pBolt->m_Box2.m_Min, boxMax = pBolt->m_Box2.m_Max;
-    EXPECT_LE(boxMin.x, end.x + 1e-3f);
-    EXPECT_GE(boxMax.x, start.x - 1e-3f);
+    const float fSlack = kDemoLightningJitter + kDemoLightningThickness;
+    EXPECT_LE(boxMin.x, end.x + fSlack);
+    EXPECT_GE(boxMax.x, start.x - fSlack);
     EXPECT_NEAR((boxMin.y + boxMax.y) * 0.5f, fTop, 1.0f);
     OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
     EXPECT_NE(OvClassifyEntityBox(OvBoundingBox(boxMin, boxMax), pCamera->GetViewPlanes(), false), 0);
