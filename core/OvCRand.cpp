@@ -5,11 +5,12 @@
 namespace
 {
 OvCRandSource g_pfnSource = nullptr;
+unsigned int g_uiState = 1;
 }  // namespace
 
 int OvCRand()
 {
-    return g_pfnSource ? g_pfnSource() : std::rand();
+    return g_pfnSource ? g_pfnSource() : rand_r(&g_uiState);
 }
 
 void OvSetCRandSource(OvCRandSource pfnSource)

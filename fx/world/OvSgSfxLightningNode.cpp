@@ -73,6 +73,7 @@ void OvDefSfxLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     OvFxDeclare(pRoot, "StartEntityBone", ATTR_TYPE_S32, &StartEntityBone);
     OvFxDeclare(pRoot, "EndEntityBone", ATTR_TYPE_S32, &EndEntityBone);
     OvFxDeclare(pRoot, "TriggerRepeatDelay", ATTR_TYPE_F32, &TriggerRepeatDelay);
+    OvFxDeclare(pRoot, "StrMaterialUid", ATTR_TYPE_STRING, &StrMaterialUid);
 }
 
 OvSgNode* OvDefSfxLightningNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -87,13 +88,12 @@ OvSgNode* OvDefSfxLightningNode::CreateInstance(uint32_t uiId, const char* pcNam
 
 void OvDefSfxLightningNode::AttachNode(OvNodeBase* pNode)
 {
-    if (auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pNode))
-        OvSetCountedLink(m_pMaterial, pMaterial);
+    OvFxLinkMaterial(pNode, m_pMaterial, StrMaterialUid);
 }
 
 OvDefMaterialNode* OvDefSfxLightningNode::GetMaterial()
 {
-    return OvFxResolveMaterial(m_pMaterial);
+    return OvFxResolveMaterial(m_pMaterial, StrMaterialUid.GetCString());
 }
 
 // --- Instance -----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "core/OvDefTransformNode.h"
 #include "core/OvSgTransformNode.h"
+#include "core/OvString.h"
 #include "fx/world/OvSfxLightningStrand.h"
 
 class OvDefMaterialNode;
@@ -32,10 +33,12 @@ public:
     ~OvDefSfxLightningNode() override;
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
-    // A linked material becomes the one the bolt draws with.
+    // A linked material becomes the one the bolt draws with; its name (or
+    // "NoName") goes into StrMaterialUid.
     void AttachNode(OvNodeBase* pNode) override;
-    // The material: the cached one, else "Ov_SfxDefaultMaterial_Lightning", else
-    // the material manager's default; cached on the first call.
+    // The material: the cached one, else the one StrMaterialUid names (case
+    // ignored), else "Ov_SfxDefaultMaterial_Lightning", else the material
+    // manager's default; cached on the first call that finds one.
     OvDefMaterialNode* GetMaterial();
 
     uint32_t Iterations = 3;
@@ -63,6 +66,7 @@ public:
     int32_t StartEntityBone = -1;
     int32_t EndEntityBone = -1;
     float TriggerRepeatDelay = 0.0f; // seconds; below 0: once
+    OvString StrMaterialUid;         // the material to draw with; empty: the default lightning material
     OvDefMaterialNode* m_pMaterial = nullptr;   // counted
 };
 

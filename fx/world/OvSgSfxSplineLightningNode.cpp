@@ -68,6 +68,7 @@ void OvDefSfxSplineLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* 
     OvFxDeclare(pRoot, "StrikeDelayRandom", ATTR_TYPE_F32, &StrikeDelayRandom);
     for (int i = 0; i < 4; ++i)
         OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+    OvFxDeclare(pRoot, "StrMaterialUid", ATTR_TYPE_STRING, &StrMaterialUid);
 }
 
 OvSgNode* OvDefSfxSplineLightningNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -84,13 +85,12 @@ OvSgNode* OvDefSfxSplineLightningNode::CreateInstance(uint32_t uiId, const char*
 
 void OvDefSfxSplineLightningNode::AttachNode(OvNodeBase* pNode)
 {
-    if (auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pNode))
-        OvSetCountedLink(m_pMaterial, pMaterial);
+    OvFxLinkMaterial(pNode, m_pMaterial, StrMaterialUid);
 }
 
 OvDefMaterialNode* OvDefSfxSplineLightningNode::GetMaterial()
 {
-    return OvFxResolveMaterial(m_pMaterial);
+    return OvFxResolveMaterial(m_pMaterial, StrMaterialUid.GetCString());
 }
 
 float OvDefSfxSplineLightningNode::DrawPause() const

@@ -56,6 +56,7 @@ public:
     float StrikeDelay = 0.0f;
     float StrikeDelayRandom = 0.0f;
     OvString Target[4];
+    OvString StrMaterialUid;                    // the material to draw with; empty: the default lightning material
     OvDefMaterialNode* m_pMaterial = nullptr;   // counted
     uint32_t m_uiStrikeRepeat = 1;              // no attribute reaches it
 };

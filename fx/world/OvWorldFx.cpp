@@ -6,6 +6,8 @@
 
 #include "core/OvAttribute.h"
 #include "core/OvMatrix44.h"
+#include "core/OvDefNode.h"
+#include "core/OvString.h"
 #include "core/OvRandom.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/OvWindowDisplayLists.h"
@@ -168,6 +170,15 @@ OvDefMaterialNode* OvFxResolveMaterial(OvDefMaterialNode*& rpCache, const char* 
     }
     rpCache = pFound;   // the search's reference becomes the cache's
     return pFound;
+}
+
+void OvFxLinkMaterial(OvNodeBase* pNode, OvDefMaterialNode*& rpCache, OvString& rName)
+{
+    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pNode);
+    if (!pMaterial)
+        return;
+    OvSetCountedLink(rpCache, pMaterial);
+    rName = pMaterial->GetNameOrDefault();
 }
 
 bool OvFxSubmitPairStrip(OvDefMaterialNode* pMaterial, const OvVector3* pEdges, const OvRGBA* pColours,

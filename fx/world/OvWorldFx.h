@@ -15,6 +15,8 @@
 
 class OvAttribute;
 class OvDefMaterialNode;
+class OvNodeBase;
+class OvString;
 class OvMatrix44;
 class OvSgCameraNode;
 
@@ -71,6 +73,10 @@ OvVector3 OvFxEyePosition();
 // "Ov_SfxDefaultMaterial_Lightning"; else the material manager's default. The
 // choice is stored in rpCache with a reference, so the search runs once.
 OvDefMaterialNode* OvFxResolveMaterial(OvDefMaterialNode*& rpCache, const char* pcName = nullptr);
+// The node-linking hook of an effect definition: a material node becomes the
+// cached material and its name (or "NoName") the material name; other nodes
+// are ignored.
+void OvFxLinkMaterial(OvNodeBase* pNode, OvDefMaterialNode*& rpCache, OvString& rName);
 
 // A triangle strip through n vertex pairs (2n vertices and indices): pair i is
 // pEdges[2i] and pEdges[2i + 1] with UV (0, i / (n - 1)) and (1, i / (n - 1)),

@@ -1474,7 +1474,6 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
 TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
 {
     const OvDemoGodRaysOff raysOff;
-    std::srand(1);   // the bolt's shapes come from the C library's generator
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -1528,4 +1527,6 @@ TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
     EXPECT_NE(OvClassifyEntityBox(OvBoundingBox(boxMin, boxMax), pCamera->GetViewPlanes(), false), 0);
     for (const OvSfxLightningStrand& rBranch : pBolt->m_Branches)
         EXPECT_GT((rBranch.m_Edges[0] - rBranch.m_Edges[1]).Length(), 0.0f) << "a branch strip was never built";
+    // It draws with the unlit material the project names.
+    EXPECT_STREQ(pDef->StrMaterialUid.GetCString(), kDemoLightningMaterial);
 }

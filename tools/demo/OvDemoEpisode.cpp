@@ -842,7 +842,10 @@ std::string GodRaysEntries()
 }
 
 // The branched lightning across the room, in the scene: a definition and its
-// instance, both the project's; the ends sit on the pillar tops.
+// instance, both the project's; the ends sit on the pillar tops. It draws with
+// the built-in unlit vertex-colour material: the default lightning material
+// completes to the shader key of the level's lit materials, whose cached
+// program would light the bolt with another draw's registers.
 std::string LightningEntries()
 {
     const OvDemoPillar& teal = OvDemoPillars()[0];
@@ -853,13 +856,13 @@ std::string LightningEntries()
                   "<D-OVSX-OXLB><OvNodeName>%sDef</OvNodeName><OvDefSfxLightningNode>"
                   "<Jitter>%g</Jitter><Drift>%g</Drift><Thickness>%g</Thickness>"
                   "<StartColour>0.55 0.75 1 1</StartColour><EndColour>1 1 1 1</EndColour>"
-                  "</OvDefSfxLightningNode></D-OVSX-OXLB>"
+                  "<StrMaterialUid>%s</StrMaterialUid></OvDefSfxLightningNode></D-OVSX-OXLB>"
                   "<I-OVSX-OXLb><OvNodeName>%s</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>"
                   "<OvDefNodeName>%sDef</OvDefNodeName>"
                   "<OvSgSfxLightningNode><NodeSpace>1</NodeSpace><StartPoint>%g %g %g</StartPoint>"
                   "<EndPoint>%g %g %g</EndPoint></OvSgSfxLightningNode></I-OVSX-OXLb>",
                   kDemoLightningName, double(kDemoLightningJitter), double(kDemoLightningDrift),
-                  double(kDemoLightningThickness), kDemoLightningName, kDemoLightningName,
+                  double(kDemoLightningThickness), kDemoLightningMaterial, kDemoLightningName, kDemoLightningName,
                   double(teal.m_afCentre[0]), fTop, double(teal.m_afCentre[1]), double(gold.m_afCentre[0]), fTop,
                   double(gold.m_afCentre[1]));
     return acEntries;

@@ -173,7 +173,8 @@ inline constexpr float kDemoGodRaysOffset[3] = {1.5f, -2.0f, 0.0f};
 inline constexpr const char* kDemoLightningName = "Demo_Lightning";
 inline constexpr float kDemoLightningJitter = 0.05f;
 inline constexpr float kDemoLightningDrift = 0.4f;
-inline constexpr float kDemoLightningThickness = 0.4f;
+inline constexpr float kDemoLightningThickness = 0.15f;
+inline constexpr const char* kDemoLightningMaterial = "Ov_Material_Debug_3D";
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 

@@ -191,7 +191,7 @@ protected:
         m_Clock.m_fFrameTime = 0.25f;
         OvClockManager::s_pInstance = &m_Clock;
 
-        m_pSavedRandom = OvSetFxRandom(&lightningtest::ScriptedRand);
+        OvSetCRandSource(&lightningtest::ScriptedRand);
         lightningtest::Script() = lightningtest::RandomScript();
 
         m_Nodes.m_uiExtFlags |= Bnf_Static;
@@ -229,7 +229,7 @@ protected:
         }
         OvNodeBase::Release(m_pCamera);
         m_pApp->m_pFirstManager = nullptr;
-        OvSetFxRandom(m_pSavedRandom);
+        OvSetCRandSource(nullptr);
         OvClockManager::s_pInstance = m_pSavedClock;
         OvPrimTest::TearDown();
     }
@@ -284,7 +284,6 @@ protected:
     lightningtest::RecordingPrims* m_pRecorder = nullptr;
     OvClockManager m_Clock;
     OvNodeBase* m_pSavedClock = nullptr;
-    OvFxRandomFn m_pSavedRandom = nullptr;
     lightningtest::NodeList m_Nodes;
     OvCameraManager* m_pCameras = nullptr;
     OvNodeBase* m_pSavedCamera = nullptr;

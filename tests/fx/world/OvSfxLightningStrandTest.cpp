@@ -17,11 +17,10 @@ class StrandTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pSaved = OvSetFxRandom(&ScriptedRand);
+        OvSetCRandSource(&ScriptedRand);
         Script() = RandomScript();
     }
-    void TearDown() override { OvSetFxRandom(m_pSaved); }
-    OvFxRandomFn m_pSaved = nullptr;
+    void TearDown() override { OvSetCRandSource(nullptr); }
 };
 
 const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};

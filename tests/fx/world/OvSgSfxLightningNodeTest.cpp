@@ -325,6 +325,28 @@ TEST_F(OvSgSfxLightningNodeTest, ShadowMapsWaitCullingHidesOutsideBoltsAndTheMat
     EXPECT_NE(Strips()[0].m_pMaterial, pOther);
 }
 
+TEST_F(OvSgSfxLightningNodeTest, ANamedOrLinkedMaterialComesBeforeTheDefaultLightningMaterial)
+{
+    NamedMaterial(OV_FX_LIGHTNING_MATERIAL);
+    OvDefMaterialNode* pGlow = NamedMaterial("Bolt_Glow");
+    auto* pDef = BoltDefinition();
+    pDef->StrMaterialUid = "BOLT_GLOW";
+    EXPECT_EQ(pDef->GetMaterial(), pGlow);
+    // Linking a material replaces the cached one and names it; other nodes are ignored.
+    auto* pLinkedDef = BoltDefinition();
+    OvDefMaterialNode* pLinked = NamedMaterial("Bolt_Linked");
+    pLinkedDef->AttachNode(m_pCamera);
+    EXPECT_TRUE(pLinkedDef->StrMaterialUid.IsEmpty());
+    pLinkedDef->AttachNode(pLinked);
+    EXPECT_STREQ(pLinkedDef->StrMaterialUid.GetCString(), "Bolt_Linked");
+    EXPECT_EQ(pLinkedDef->GetMaterial(), pLinked);
+    // A name that finds nothing falls back to the default lightning material.
+    auto* pMissingDef = BoltDefinition();
+    pMissingDef->StrMaterialUid = "NoSuchMaterial";
+    ASSERT_NE(pMissingDef->GetMaterial(), nullptr);
+    EXPECT_STREQ(pMissingDef->GetMaterial()->GetName(), OV_FX_LIGHTNING_MATERIAL);
+}
+
 TEST_F(OvSgSfxLightningNodeTest, ResetClearsTheStrandAndTheNextUpdatePreparesItAgain)
 {
     auto* pDef = BoltDefinition();
