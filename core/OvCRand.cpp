@@ -5,12 +5,11 @@
 namespace
 {
 OvCRandSource g_pfnSource = nullptr;
-unsigned int g_uiState = 1;
 }  // namespace
 
 int OvCRand()
 {
-    return g_pfnSource ? g_pfnSource() : rand_r(&g_uiState);
+    return g_pfnSource ? g_pfnSource() : std::rand();
 }
 
 void OvSetCRandSource(OvCRandSource pfnSource)

@@ -1,6 +1,6 @@
 #pragma once
 // The C-library random forms the effects draw, all through the engine's one
-// random shim (core/OvCRand), which tests replace with a scripted sequence.
+// random shim (core/OvCRand: rand() unless a test installs a scripted sequence).
 //
 // Ownership: none. Thread: as OvCRand. Errors: none.
 #include "core/OvCRand.h"
