@@ -68,6 +68,8 @@
 #include "render/post/OvSgBloomFilter.h"
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgGodRays.h"
+#include "fx/world/OvSgSfxBranchedLightningNode.h"
+#include "render/OvSgEntityNode.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "runtime/OvMessageManager.h"
 #include "logic/OvTimelineManager.h"
@@ -1745,4 +1747,68 @@ TEST_F(OvDemoEpisodeRunTest, TheSparksBesideTheWheelLoadOnScreenAndSpawnQuadsTha
         Frame();
     EXPECT_LE(pPool->GetLiveCount(), 62u) << "a second's worth, the oldest removed";
     EXPECT_GE(pPool->GetLiveCount(), 59u);
+}
+
+// The branched lightning between the pillar tops: loaded from the act's project
+// into the scene, striking with its default timing (a new shape every second),
+// its ends on the teal and gold pillar tops in its own (identity) space, and
+// its strips built for the camera inside the view.
+TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
+{
+    const OvDemoGodRaysOff raysOff;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = OvSfxManager::Get()->FindSgNodeByName(kDemoLightningName);
+    auto* pBolt = dynamic_cast<OvSgSfxBranchedLightningNode*>(pFound);
+    OvNodeBase::Release(pFound);
+    ASSERT_NE(pBolt, nullptr) << "the project holds no branched lightning";
+    ASSERT_NE(pBolt->GetParent(), nullptr);
+    EXPECT_STREQ(pBolt->GetParent()->GetName(), "Demo_Scene:0");
+    auto* pDef = pBolt->GetBranchedDefinition();
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->Jitter, kDemoLightningJitter);
+    EXPECT_EQ(pDef->Drift, kDemoLightningDrift);
+    EXPECT_EQ(pDef->StrikeLength, 1.0f);
+    EXPECT_EQ(pDef->StrikeRepeat, 1u);
+    EXPECT_EQ(pBolt->NodeSpace, 1u);
+    const float fTop = kDemoFloorHeight + kDemoPillarHeight;
+    const OvDemoPillar& teal = OvDemoPillars()[0];
+    const OvDemoPillar& gold = OvDemoPillars()[1];
+    const OvVector3 start(teal.m_afCentre[0], fTop, teal.m_afCentre[1]);
+    const OvVector3 end(gold.m_afCentre[0], fTop, gold.m_afCentre[1]);
+    EXPECT_LT((pBolt->StartPoint - start).Length(), 1e-4f);
+    EXPECT_LT((pBolt->EndPoint - end).Length(), 1e-4f);
+
+    // Past the first second: the first strike, and the shape of the next.
+    std::vector<OvVector3> first;
+    for (int i = 0; i < 130; ++i)
+    {
+        Frame();
+        if (i == 70)
+            first = pBolt->m_Strand.m_Points;
+    }
+    EXPECT_EQ(pBolt->m_bActive, 1u);
+    EXPECT_EQ(pBolt->m_fIntensity, 1.0f);
+    ASSERT_EQ(pBolt->m_Strand.GetPointCount(), 28u);
+    EXPECT_EQ(pBolt->m_Branches.size(), 39u);
+    EXPECT_LT((pBolt->m_Strand.m_Points.front() - start).Length(), 1e-4f);
+    EXPECT_LT((pBolt->m_Strand.m_Points.back() - end).Length(), 1e-4f);
+    ASSERT_EQ(first.size(), 28u);
+    EXPECT_GT((first[14] - pBolt->m_Strand.m_Points[14]).Length(), 0.0f) << "a new shape every second";
+
+    // The render traversal built the strip facing the camera: its box spans the
+    // pillar tops (within the jitter and the half width) and lies in the view,
+    // so the strip went to the prim manager.
+    const OvVector3 boxMin = pBolt->m_Box2.m_Min, boxMax = pBolt->m_Box2.m_Max;
+    const float fSlack = kDemoLightningJitter + kDemoLightningThickness;
+    EXPECT_LE(boxMin.x, end.x + fSlack);
+    EXPECT_GE(boxMax.x, start.x - fSlack);
+    EXPECT_NEAR((boxMin.y + boxMax.y) * 0.5f, fTop, 1.0f);
+    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+    EXPECT_NE(OvClassifyEntityBox(OvBoundingBox(boxMin, boxMax), pCamera->GetViewPlanes(), false), 0);
+    for (const OvSfxLightningStrand& rBranch : pBolt->m_Branches)
+        EXPECT_GT((rBranch.m_Edges[0] - rBranch.m_Edges[1]).Length(), 0.0f) << "a branch strip was never built";
+    // It draws with the unlit material the project names.
+    EXPECT_STREQ(pDef->StrMaterialUid.GetCString(), kDemoLightningMaterial);
 }

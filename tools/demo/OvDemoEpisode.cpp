@@ -879,6 +879,33 @@ std::string GodRaysEntries()
     return acEntries;
 }
 
+// The branched lightning across the room, in the scene: a definition and its
+// instance, both the project's; the ends sit on the pillar tops. It draws with
+// the built-in unlit vertex-colour material: the default lightning material
+// completes to the shader key of the level's lit materials, whose cached
+// program would light the bolt with another draw's registers.
+std::string LightningEntries()
+{
+    const OvDemoPillar& teal = OvDemoPillars()[0];
+    const OvDemoPillar& gold = OvDemoPillars()[1];
+    const double fTop = kDemoFloorHeight + kDemoPillarHeight;
+    char acEntries[1024];
+    std::snprintf(acEntries, sizeof(acEntries),
+                  "<D-OVSX-OXLB><OvNodeName>%sDef</OvNodeName><OvDefSfxLightningNode>"
+                  "<Jitter>%g</Jitter><Drift>%g</Drift><Thickness>%g</Thickness>"
+                  "<StartColour>0.55 0.75 1 1</StartColour><EndColour>1 1 1 1</EndColour>"
+                  "<StrMaterialUid>%s</StrMaterialUid></OvDefSfxLightningNode></D-OVSX-OXLB>"
+                  "<I-OVSX-OXLb><OvNodeName>%s</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>"
+                  "<OvDefNodeName>%sDef</OvDefNodeName>"
+                  "<OvSgSfxLightningNode><NodeSpace>1</NodeSpace><StartPoint>%g %g %g</StartPoint>"
+                  "<EndPoint>%g %g %g</EndPoint></OvSgSfxLightningNode></I-OVSX-OXLb>",
+                  kDemoLightningName, double(kDemoLightningJitter), double(kDemoLightningDrift),
+                  double(kDemoLightningThickness), kDemoLightningMaterial, kDemoLightningName, kDemoLightningName,
+                  double(teal.m_afCentre[0]), fTop, double(teal.m_afCentre[1]), double(gold.m_afCentre[0]), fTop,
+                  double(gold.m_afCentre[1]));
+    return acEntries;
+}
+
 // The hand-written pairs of the screen effects the act shows.
 bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
 {
@@ -1102,7 +1129,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + SparksEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + SparksEntries() + LightningEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

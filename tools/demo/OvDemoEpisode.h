@@ -190,6 +190,14 @@ const std::vector<OvDemoLight>& OvDemoLights();
 // point across the frame. The project holds it.
 inline constexpr const char* kDemoGodRaysName = "Demo_GodRays";
 inline constexpr float kDemoGodRaysOffset[3] = {1.5f, -2.0f, 0.0f};
+// The branched lightning between the tops of the teal and gold pillars (the
+// first two), with its default timing: a new shape every second at full
+// brightness. Its ends are in the node's own space, the identity in the scene.
+inline constexpr const char* kDemoLightningName = "Demo_Lightning";
+inline constexpr float kDemoLightningJitter = 0.05f;
+inline constexpr float kDemoLightningDrift = 0.4f;
+inline constexpr float kDemoLightningThickness = 0.15f;
+inline constexpr const char* kDemoLightningMaterial = "Ov_Material_Debug_3D";
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 
