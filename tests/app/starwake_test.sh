@@ -253,9 +253,10 @@ XML
         done
         echo "$total $count" | awk '{ printf "%d\n", $1 / $2 }'
     }
-    # The wheel's hub is at (181, 54); its upright bar runs through x 180-182.
-    beside=$(gain 176,44 176,48 176,58 176,60)
-    far=$(gain 164,40 164,62 200,40 200,62)
+    # The wheel's upright bar runs through x 180-182 above its hub at (181, 54); the
+    # far points are left of it, clear of the label above and the lightning below.
+    beside=$(gain 178,44 178,48 184,44 184,48)
+    far=$(gain 160,44 166,44 160,48 163,50)
     echo "beside the bars: +$beside, further away: +$far"
     [ "$beside" -ge $((far + 8)) ] || fail "no halo or trail beside the wheel (+$beside against +$far further away)"
     ;;
