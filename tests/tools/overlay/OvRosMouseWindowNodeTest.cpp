@@ -6,6 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "physics/OvCollPackedMesh.h"
+#include "physics/OvCollShapeMesh.h"
+#include "physics/OvCollisionCache.h"
+#include "physics/OvPhysicsManager.h"
+#include "physics/OvSgBodyNode.h"
 #include "render/OvSgEntityNode.h"
 #include "tests/tools/overlay/OvRosMouseWindowTestFixture.h"
 
@@ -719,4 +724,112 @@ TEST_F(OvRosMouseWindowTest, AMoveUnderATurnedAndScaledParentReachesTheWorldTarg
             local += t[i] * a[i][4 + j];
         EXPECT_NEAR((&pChild->Translate.x)[j], local, 1e-4) << j;
     }
+}
+
+// --- The physics ray: picking and the surface probe -------------------------------------------------
+
+// A collision-mesh body (two triangles in the plane z = 0 facing the camera,
+// across x and y in -5..5) in a physics manager that the application caches,
+// linked to an entity with a small box at the origin.
+class OvRosMouseWindowPhysicsTest : public OvRosMouseWindowTest
+{
+protected:
+    class TestEntity : public OvTestBoxNodeOf<OvSgEntityNode>
+    {
+    };
+    void SetUp() override
+    {
+        OvRosMouseWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        OvCollisionCache::Install();
+        m_pPhysics = std::make_unique<OvPhysicsManager>();
+        m_pApp->m_apCachedManagers[OvCached_Physics] = m_pPhysics.get();
+        OvPackCollMeshInput input;
+        input.m_Name = "Wall";
+        input.m_Triangles = {OvPackTri({-5, -5, 0}, {-5, 5, 0}, {5, -5, 0}),
+                             OvPackTri({5, -5, 0}, {-5, 5, 0}, {5, 5, 0})};
+        OvBuildPackedMesh(input, m_Mesh);
+        if (HasFatalFailure())
+            return;
+        m_Body.SetShape(new OvCollShapeMesh(m_Mesh.m_pMesh.get()));
+        m_Body.SetTransform(OvMatrix44{}, true);
+        m_pEntity = AddBox<TestEntity>("Entity", OvVector3(0.0f, 0.0f, 0.0f), 0.5f);
+        m_Body.SetLinkedNode(m_pEntity);
+        m_pPhysics->GetWorld().AddObject(&m_Body);
+    }
+    void TearDown() override
+    {
+        if (m_pPhysics)
+        {
+            m_pPhysics->GetWorld().RemoveObject(&m_Body);
+            m_Body.SetLinkedNode(nullptr);
+            m_pApp->m_apCachedManagers[OvCached_Physics] = nullptr;
+        }
+        OvRosMouseWindowTest::TearDown();
+    }
+    std::unique_ptr<OvPhysicsManager> m_pPhysics;
+    OvCollTestMesh m_Mesh;
+    OvSgBodyNode m_Body;
+    TestEntity* m_pEntity = nullptr;
+};
+
+TEST_F(OvRosMouseWindowPhysicsTest, AnEntityFoundByItsBoxAndThePhysicsRayIsListedTwice)
+{
+    AimAt(OvVector3(0.1f, 0.1f, 0.0f));
+    const float afPointer[2] = {500.0f, 500.0f};
+    m_pEdit->PickEntity(afPointer, 1);
+    ASSERT_EQ(m_pEdit->m_Candidates.m_uiCount, 2u);
+    EXPECT_EQ(m_pEdit->m_Candidates.Get(0), m_pEntity);
+    EXPECT_EQ(m_pEdit->m_Candidates.Get(1), m_pEntity);
+    // The box's index is the best one; the physics entry does not change it.
+    EXPECT_EQ(m_pEdit->m_iSelected, 0);
+    // Off the small box but on the wall: only the physics entry.
+    AimAt(OvVector3(3.0f, 3.0f, 0.0f));
+    m_pEdit->PickEntity(afPointer, 1);
+    ASSERT_EQ(m_pEdit->m_Candidates.m_uiCount, 1u);
+    EXPECT_EQ(m_pEdit->m_Candidates.Get(0), m_pEntity);
+}
+
+TEST_F(OvRosMouseWindowPhysicsTest, TheSurfaceProbeShowsTheRaisedTriangleAndCtrlSnapsTheHit)
+{
+    // A secondary click in mode 0 probes.
+    m_Mouse.m_fX = 520.0f;
+    m_Mouse.m_fY = 500.0f;
+    Buttons(OV_ROS_MOUSE_SECONDARY, OV_ROS_MOUSE_SECONDARY);
+    Frame();
+    OvROSProbeRecord& rProbe = m_pOverlay->m_Probe;
+    ASSERT_EQ(rProbe.m_bDisplay, 1u);
+    const OvVector3 hit = m_pEdit->m_PickRayOrigin + m_pEdit->m_PickRayDirection *
+                                                         (-m_pEdit->m_PickRayOrigin.z / m_pEdit->m_PickRayDirection.z);
+    EXPECT_NEAR(rProbe.m_Hit.x, hit.x, 1e-3f);
+    EXPECT_NEAR(rProbe.m_Hit.y, hit.y, 1e-3f);
+    EXPECT_NEAR(rProbe.m_Hit.z, 0.0f, 1e-3f);
+    // Every corner of the hit triangle, raised by 0.01 on y.
+    for (const OvVector4& rCorner : rProbe.m_aCorners)
+    {
+        EXPECT_NEAR(std::fabs(rCorner.x), 5.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(rCorner.y - 0.01f), 5.0f, 1e-5f);
+        EXPECT_EQ(rCorner.z, 0.0f);
+    }
+    // Nothing while the application is stopped; Ctrl snaps to the nearest point.
+    rProbe.m_bDisplay = 0;
+    m_pApp->m_iRunState = 0;
+    Buttons(OV_ROS_MOUSE_SECONDARY, OV_ROS_MOUSE_SECONDARY);
+    Frame();
+    EXPECT_EQ(rProbe.m_bDisplay, 0u);
+    m_pApp->m_iRunState = 1;
+    m_Mouse.m_fX = 700.0f;
+    m_Mouse.m_fY = 300.0f;
+    Buttons(OV_ROS_MOUSE_SECONDARY, OV_ROS_MOUSE_SECONDARY);
+    Keys({}, {kCtrl});
+    m_pEdit->DrawContents();
+    ASSERT_EQ(rProbe.m_bDisplay, 1u);
+    bool bOnASnapPoint = false;
+    const OvVector4& A = rProbe.m_aCorners[0];
+    const OvVector4& B = rProbe.m_aCorners[1];
+    const OvVector4& C = rProbe.m_aCorners[2];
+    for (const OvVector4& p : {A, B, C, (A + B) * 0.5f, (B + C) * 0.5f, (C + A) * 0.5f, (A + B + C) * 0.333333f})
+        bOnASnapPoint = bOnASnapPoint || (p.x == rProbe.m_Hit.x && p.y == rProbe.m_Hit.y && p.z == rProbe.m_Hit.z);
+    EXPECT_TRUE(bOnASnapPoint) << rProbe.m_Hit.x << " " << rProbe.m_Hit.y;
 }
