@@ -619,6 +619,28 @@ TEST_F(CameraMathsTest, ScreenRayGoesFromTheNearPlaneAwayFromTheEye)
     EXPECT_GT(direction.y, 0.0f);   // screen up is +Y
 }
 
+TEST_F(CameraMathsTest, ScreenRayProjectsBackOntoItsScreenPoint)
+{
+    // Off-centre rays through a turned, moved camera: every point along the ray
+    // lands on the screen point it was asked for (x right, y down).
+    OvMatrix44 local;
+    local.SetRotationEulerDegrees(OvVector3(10.0f, 25.0f, 0.0f));
+    local.SetTranslation(OvVector3(1.0f, 2.0f, 3.0f));
+    OvSgCameraNode* pCamera = MakeCamera(local);
+    for (const auto& xy : {std::pair{0.6f, -0.3f}, std::pair{-0.9f, 0.8f}})
+    {
+        OvVector3 origin, direction;
+        pCamera->GetScreenRay(xy.first, xy.second, origin, direction);
+        for (float fAlong : {0.0f, 5.0f, 50.0f})
+        {
+            const OvVector3 view = TransformPoint(origin + direction * fAlong, pCamera->m_View);
+            const OvMatrix44& p = pCamera->m_Projection;
+            EXPECT_NEAR(view.x * p.m[0][0] / view.z, xy.first, 1e-4f) << fAlong;
+            EXPECT_NEAR(view.y * p.m[1][1] / view.z, -xy.second, 1e-4f) << fAlong;
+        }
+    }
+}
+
 TEST_F(CameraMathsTest, FrustumFromAnotherMatrixIgnoresTheViewPort)
 {
     OvSgCameraNode* pCamera = MakeCamera();
