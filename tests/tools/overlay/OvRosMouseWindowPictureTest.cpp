@@ -179,6 +179,10 @@ TEST_F(OvRosMouseWindowPictureTest, MoveToolSelectsABoxDrawsItsGizmoAndDragsItAl
     ASSERT_EQ(m_pEdit->m_eTool, OV_ROS_TOOL_MOVE);
     ASSERT_FLOAT_EQ(m_pEdit->m_fGizmoSize, 3.0f);
 
+    // A pointer in the upper half aims above the view axis: world +y shows upwards.
+    Step(500.0f, 300.0f, 0);
+    EXPECT_GT(m_pEdit->m_PickRayDirection.y, 0.1f);
+
     // A middle click on the box selects it.
     Step(500.0f, 500.0f, OV_ROS_MOUSE_MIDDLE, OV_ROS_MOUSE_MIDDLE);
     Step(500.0f, 500.0f, 0);
