@@ -291,7 +291,11 @@ public:
     }
     // The frame buffer's address (per buffer), pitch, width and height: OpenGL
     // gives no direct access to it, so all four answer 0.
-    virtual uint32_t GetFrameBufferAddress(uint32_t uiBuffer) const { return 0 * uiBuffer; }
+    virtual uint32_t GetFrameBufferAddress(uint32_t uiBuffer) const
+    {
+        (void)uiBuffer;
+        return 0;
+    }
     virtual uint32_t GetFrameBufferPitch() const { return 0; }
     virtual uint32_t GetFrameBufferWidth() const { return 0; }
     virtual uint32_t GetFrameBufferHeight() const { return 0; }

@@ -101,9 +101,14 @@ public:
 
     int IsOverlayWindow() const override { return 1; }
     void DrawContents() override;
-    // The node-destroyed hook of the overlay manager; nothing to do, since the
-    // window's lists hold references.
-    virtual void OnNodeDestroyed(OvNodeBase* pNode) {}
+    // The node-destroyed hook of the overlay manager. The window's lists hold
+    // references, so only the compared pointer can name a destroyed node: it is
+    // forgotten, so a new node at the same address is still reported.
+    virtual void OnNodeDestroyed(OvNodeBase* pNode)
+    {
+        if (pNode == m_pLastReported)
+            m_pLastReported = nullptr;
+    }
 
     // --- Frame work (OvRosMouseWindowNode.cpp) ------------------------------------------------
     // The current tool's name as the overlay's notice.

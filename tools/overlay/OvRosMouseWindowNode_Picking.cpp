@@ -315,6 +315,9 @@ void OvRosMouseWindowNode::ClearSelection()
     m_eEditState = OV_ROS_EDIT_IDLE;
     m_iSelected = -1;
     m_Selection.Clear();
+    // The application no longer holds the node last handed to it: the next pick
+    // of that node hands it over again.
+    m_pLastReported = nullptr;
     if (OvApp* pApp = OvGetApp())
     {
         pApp->SetSelectedNode(nullptr);

@@ -326,6 +326,13 @@ TEST_F(OvRosMouseWindowTest, AnotherToolSelectsAtOnceAndModeOnePicksWithThePrima
     Frame();
     EXPECT_EQ(m_pApp->GetSelectedNode(), pBox);
     EXPECT_EQ(m_pApp->GetInspectedNode(), nullptr);
+    // Cleared (primary held, secondary pressed), then picked again: handed over again.
+    Buttons(kPrimary, OV_ROS_MOUSE_SECONDARY);
+    Frame();
+    EXPECT_EQ(m_pApp->GetSelectedNode(), nullptr);
+    Buttons(kPrimary, kPrimary);
+    Frame();
+    EXPECT_EQ(m_pApp->GetSelectedNode(), pBox);
     // Alt suspends mouse editing.
     Buttons(0);
     Keys({}, {0xE2});
@@ -832,4 +839,29 @@ TEST_F(OvRosMouseWindowPhysicsTest, TheSurfaceProbeShowsTheRaisedTriangleAndCtrl
     for (const OvVector4& p : {A, B, C, (A + B) * 0.5f, (B + C) * 0.5f, (C + A) * 0.5f, (A + B + C) * 0.333333f})
         bOnASnapPoint = bOnASnapPoint || (p.x == rProbe.m_Hit.x && p.y == rProbe.m_Hit.y && p.z == rProbe.m_Hit.z);
     EXPECT_TRUE(bOnASnapPoint) << rProbe.m_Hit.x << " " << rProbe.m_Hit.y;
+}
+
+TEST_F(OvRosMouseWindowGizmoTest, HomeResetsTheSelectedTransformAndShiftRResetsTheNode)
+{
+    // Home, held: the transform reset puts back the captured local matrix, marks
+    // the node and hands it to the application, on every frame it is held.
+    m_pBox->CaptureResetData();
+    m_pEdit->m_eEditState = OV_ROS_EDIT_IDLE;
+    m_pEdit->m_eTool = OV_ROS_TOOL_SELECT;
+    m_pBox->GetLocalMatrixForWrite()->m[3][0] = 9.0f;
+    m_pBox->m_uiBaseFlags &= ~OV_ROS_FOCUSED;
+    Keys({}, {0x4A});
+    m_pEdit->DrawContents();
+    EXPECT_NEAR(m_pBox->GetLocalMatrix()->m[3][0], 0.0f, 1e-6f);
+    EXPECT_TRUE(m_pBox->m_uiBaseFlags & OV_ROS_FOCUSED);
+    EXPECT_EQ(m_pApp->GetSelectedNode(), m_pBox);
+    // Not with Shift; and Shift+R, held, runs the node's own reset.
+    m_pBox->GetLocalMatrixForWrite()->m[3][0] = 9.0f;
+    Keys({}, {0x4A, kShift});
+    m_pEdit->DrawContents();
+    EXPECT_EQ(m_pBox->GetLocalMatrix()->m[3][0], 9.0f);
+    Keys({}, {0x15, kShift});
+    m_pEdit->DrawContents();
+    EXPECT_NEAR(m_pBox->GetLocalMatrix()->m[3][0], 0.0f, 1e-6f);
+    EXPECT_EQ(m_pEdit->m_eTool, OV_ROS_TOOL_SELECT);
 }
