@@ -279,6 +279,26 @@ protected:
         OvInputManager::s_pInstance = m_pInput.get();
         ASSERT_NE(m_pApp->GetKeyboard(), nullptr);
     }
+    // Closes the debug-draw and prim managers a test opened for the overlay; the
+    // prim manager leaves the end-of-frame list it joined, the others stay.
+    void CloseOverlayDrawing(OvPrimManager* pPrims, OvDebugManager* pDraw)
+    {
+        pDraw->DeleteRuntimeData();
+        pDraw->Close();
+        OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
+        for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
+            if (rEndFrame.m_ppItems[i] == pPrims)
+            {
+                for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
+                    rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
+                --rEndFrame.m_uiCount;
+                OvNodeBase::Release(pPrims);
+                break;
+            }
+        pPrims->DeleteRuntimeData();
+        pPrims->Close();
+    }
+
     // A key as the platform layer reports it.
     void Key(bool bDown, uint32_t uiCharacter)
     {
@@ -1334,21 +1354,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
         OvMaterialManager::Get()->EndFrame();
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
-    pDraw->DeleteRuntimeData();
-    pDraw->Close();
-    // The prim manager leaves the end-of-frame list it joined; the others stay.
-    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
-    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
-        if (rEndFrame.m_ppItems[i] == pPrims)
-        {
-            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
-                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
-            --rEndFrame.m_uiCount;
-            OvNodeBase::Release(pPrims);
-            break;
-        }
-    pPrims->DeleteRuntimeData();
-    pPrims->Close();
+    CloseOverlayDrawing(pPrims, pDraw);
 }
 
 // The front-end workspace loads by name at once and holds the room and the
@@ -1562,18 +1568,5 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
         OvMaterialManager::Get()->EndFrame();
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
-    pDraw->DeleteRuntimeData();
-    pDraw->Close();
-    OvManagerList& rEndFrame = m_pApp->m_EndFrameList;
-    for (uint32_t i = 0; i < rEndFrame.m_uiCount; ++i)
-        if (rEndFrame.m_ppItems[i] == pPrims)
-        {
-            for (uint32_t j = i + 1; j < rEndFrame.m_uiCount; ++j)
-                rEndFrame.m_ppItems[j - 1] = rEndFrame.m_ppItems[j];
-            --rEndFrame.m_uiCount;
-            OvNodeBase::Release(pPrims);
-            break;
-        }
-    pPrims->DeleteRuntimeData();
-    pPrims->Close();
+    CloseOverlayDrawing(pPrims, pDraw);
 }

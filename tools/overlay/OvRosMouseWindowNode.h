@@ -138,6 +138,9 @@ public:
     OvMatrix44 GetHandleFrame();
     void DrawSelection();
     void DrawDragStartGizmo();
+    // The current tool's gizmo on the matrix (the Snap plates on GetGizmoMatrix);
+    // a null colour draws red, green and blue axes.
+    void DrawToolGizmo(const OvMatrix44& rMatrix, const uint32_t* puiColour);
     void DrawGrabbedHandle();
     int RayHitsHandle(float fRadius, const OvVector4& rPoint, OvVector3& rHit);
     void GrabHandle();

@@ -206,20 +206,29 @@ void OvRosMouseWindowNode::DrawSelection()
     if (m_eDragAxis != 0 && m_eEditState != OV_ROS_EDIT_IDLE)
         return;
     const uint32_t uiYellow = kYellow;
-    const uint32_t* puiColour = m_eEditState == OV_ROS_EDIT_IDLE ? &uiYellow : nullptr;
+    DrawToolGizmo(gizmo, m_eEditState == OV_ROS_EDIT_IDLE ? &uiYellow : nullptr);
+}
+
+void OvRosMouseWindowNode::DrawToolGizmo(const OvMatrix44& rMatrix, const uint32_t* puiColour)
+{
+    OvDebugManager* pDraw = OvDebugManager::Get();
+    if (!pDraw)
+        return;
+    const float fSize = GizmoSize();
     switch (m_eTool)
     {
     case OV_ROS_TOOL_MOVE:
-        pDraw->DrawAxisArrows(gizmo, fSize, 1, puiColour);
+        pDraw->DrawAxisArrows(rMatrix, fSize, 1, puiColour);
         break;
     case OV_ROS_TOOL_SCALE:
-        pDraw->DrawAxisCubeHandles(gizmo, fSize, 1, puiColour);
+        pDraw->DrawAxisCubeHandles(rMatrix, fSize, 1, puiColour);
         break;
     case OV_ROS_TOOL_ROTATE:
-        pDraw->DrawAxisArrows(gizmo, fSize, 1, puiColour);
-        pDraw->DrawRotationCircles(gizmo, m_eDragAxis, fSize, 1);
+        pDraw->DrawAxisArrows(rMatrix, fSize, 1, puiColour);
+        pDraw->DrawRotationCircles(rMatrix, m_eDragAxis, fSize, 1);
         break;
     case OV_ROS_TOOL_SNAP:
+        // The plates always follow the gizmo frame of the space.
         pDraw->DrawAxisPlateHandles(GetGizmoMatrix(), fSize, 1, puiColour);
         break;
     default:
@@ -229,29 +238,8 @@ void OvRosMouseWindowNode::DrawSelection()
 
 void OvRosMouseWindowNode::DrawDragStartGizmo()
 {
-    OvDebugManager* pDraw = OvDebugManager::Get();
-    if (!pDraw)
-        return;
-    const float fSize = GizmoSize();
     const uint32_t uiYellow = kYellow;
-    switch (m_eTool)
-    {
-    case OV_ROS_TOOL_MOVE:
-        pDraw->DrawAxisArrows(m_StartMatrix, fSize, 1, &uiYellow);
-        break;
-    case OV_ROS_TOOL_SCALE:
-        pDraw->DrawAxisCubeHandles(m_StartMatrix, fSize, 1, &uiYellow);
-        break;
-    case OV_ROS_TOOL_ROTATE:
-        pDraw->DrawAxisArrows(m_StartMatrix, fSize, 1, &uiYellow);
-        pDraw->DrawRotationCircles(m_StartMatrix, m_eDragAxis, fSize, 1);
-        break;
-    case OV_ROS_TOOL_SNAP:
-        pDraw->DrawAxisPlateHandles(GetGizmoMatrix(), fSize, 1, &uiYellow);
-        break;
-    default:
-        break;
-    }
+    DrawToolGizmo(m_StartMatrix, &uiYellow);
 }
 
 void OvRosMouseWindowNode::DrawGrabbedHandle()
