@@ -9,7 +9,7 @@
 #include "platform/OvKeyboard.h"
 #include "platform/OvMouse.h"
 #include "render/OvSgEntityNode.h"
-#include "render/debug/OvDebugPictureTestFixture.h"
+#include "tests/tools/overlay/OvROSPictureTestFixture.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosMouseWindowNode.h"
 #include "world/OvCameraManager.h"
@@ -41,26 +41,17 @@ bool ShaftAt(const Frame& rFrame, int32_t iColumn)
 }
 }  // namespace
 
-class OvRosMouseWindowPictureTest : public DebugPictureTest
+class OvRosMouseWindowPictureTest : public OvROSPictureTest
 {
 protected:
     void SetUp() override
     {
-        DebugPictureTest::SetUp();
+        OvROSPictureTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
-        m_pWindows->SetOverlayTarget(m_pWindow);
-        m_pWindows->DefaultTargetWidth = kPictureSize;
-        m_pWindows->DefaultTargetHeight = kPictureSize;
-
-        m_pSavedOverlay = OvROSManager::s_pInstance;
-        m_pOverlay = new OvROSManager;
-        m_pOverlay->m_uiExtFlags |= Bnf_Static;
-        OvROSManager::s_pInstance = m_pOverlay;
-        ASSERT_EQ(m_pOverlay->Open(), 1);
-        ASSERT_EQ(m_pOverlay->CreateRuntimeData(), 1);
-        m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
+        // The grey clear of the picture set-up, against which the gizmo shows.
+        m_pWindow->m_PackedClearColour = OvRGBA(162, 162, 162, 255);
+        m_pWindow->ClearColour = OvfRGBA(162.0f / 255.0f, 162.0f / 255.0f, 162.0f / 255.0f, 1.0f);
         m_pEdit = dynamic_cast<OvRosMouseWindowNode*>(m_pOverlay->m_pEditWindow);
         ASSERT_NE(m_pEdit, nullptr);
         m_pEdit->m_bShowStats = 0;
@@ -100,22 +91,9 @@ protected:
             m_pInput->m_uiKeyboardCount = m_uiSavedKeyboards;
             m_pInput->m_uiMouseCount = m_uiSavedMice;
         }
-        if (m_pOverlay)
-        {
-            m_pApp->m_apCachedManagers[OvCached_ROS] = nullptr;
-            m_pOverlay->Close();
-            m_pOverlay->DeleteRuntimeData();
-            m_pApp->m_UpdateList.Empty();
-            m_pApp->m_RenderList.Empty();
-            m_pApp->m_EndFrameList.Empty();
-            delete m_pOverlay;
-            OvROSManager::s_pInstance = m_pSavedOverlay;
-        }
-        if (m_pWindows)
-            m_pWindows->SetOverlayTarget(nullptr);
         if (m_pApp)
             m_pApp->m_pSelectedNode = nullptr;
-        DebugPictureTest::TearDown();
+        OvROSPictureTest::TearDown();
     }
 
     // One frame with this input: keys pressed in it, the mouse at (x, y) with
@@ -154,8 +132,6 @@ protected:
         return int32_t(pCamera->WorldToScreen(p).x * kPictureSize / 1000.0f);
     }
 
-    OvROSManager* m_pOverlay = nullptr;
-    OvNodeBase* m_pSavedOverlay = nullptr;
     OvRosMouseWindowNode* m_pEdit = nullptr;
     OvInputManager* m_pInput = nullptr;
     OvInputDevice* m_pSavedKeyboard = nullptr;
