@@ -574,6 +574,11 @@ int OvApp::IsDebugMode()
 
 void OvApp::ForgetNode(OvNodeBase* pNode)
 {
+    // The overlay's two slots hold no reference: a destroyed node must not stay in them.
+    if (m_pSelectedNode == pNode)
+        m_pSelectedNode = nullptr;
+    if (m_pInspectedNode == pNode)
+        m_pInspectedNode = nullptr;
     if (m_pOverlayHooks)
         m_pOverlayHooks->ForgetNode(pNode);
 }

@@ -136,6 +136,15 @@ public:
     virtual OvNodeBase* GetSecondarySelection() { return m_pSecondarySelection; }
     virtual int ReservedAppQuery2() { return 0; }
     virtual void OnEditorPick() {}
+    // The node the overlay's edit window points at while its Select tool picks;
+    // no reference is held, null clears it.
+    virtual void SetInspectedNode(OvNodeBase* pNode) { m_pInspectedNode = pNode; }
+    virtual OvNodeBase* GetInspectedNode() { return m_pInspectedNode; }
+    // Told when a gizmo drag is about to change a manipulator of the node (its
+    // address given), and once a frame with the edit window's new pick ray
+    // (origin, unit direction). Nothing here; an editor build listens.
+    virtual void OnBeginEdit(void* pManipulator, OvNodeBase* pNode) {}
+    virtual void OnPickRay(const OvVector3& rOrigin, const OvVector3& rDirection) {}
     // Hands the node to the deferred-deletion list.
     void DeferDelete(OvNodeBase* pNode) override;
     // The platform layer's start (1 on success) and end (1).
@@ -290,8 +299,11 @@ public:
     OvPtrArray m_ClassTable;                      // OV_RTTI*, by class index
     uint32_t m_uiGameCycleCount = 0;
     uint32_t m_uiPresentedFrameCount = 0;         // raised by the window manager's present step
+    // Read beside the presented frames by the overlay's statistics; nothing counts it.
+    uint32_t m_uiSecondFrameCount = 0;
     OvNodeBase* m_pSelectedNode = nullptr;        // no reference
     OvNodeBase* m_pSecondarySelection = nullptr;  // no reference
+    OvNodeBase* m_pInspectedNode = nullptr;       // no reference
     int32_t m_iRunState = OV_RUN_STATE_STOPPED;
     int32_t m_iPreviousRunState = 0;
     OvString m_AppName;

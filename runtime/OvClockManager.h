@@ -68,6 +68,8 @@ public:
     void SetTimeSource(OvTimeSourceFunction pfnSource, void* pUser);
     // Makes the current reading the last sample point.
     void RestartTimer();
+    // A reading of the installed time source.
+    OvTimeval ReadTimeSource() const { return m_pfnTimeSource(m_pTimeSourceUser); }
 
     // The last sample point.
     OvTimeval m_LastSample;

@@ -482,12 +482,26 @@ OvVector3 OvSgCameraNode::ScreenToWorld(const OvVector3& s) const
 
 void OvSgCameraNode::GetScreenRay(float fX, float fY, OvVector3& rOrigin, OvVector3& rDirection)
 {
-    OvMatrix44 inverse;
-    AffineInverse(m_ViewProjection, inverse);
-    const OvVector3 q = TransformPoint(OvVector3(fX * NearZ, -fY * NearZ, 0.0f), inverse);
     OvMatrix44 viewInverse;
     AffineInverse(m_View, viewInverse);
     const OvVector3 eye = viewInverse.GetRow(3);
+    const OvMatrix44& p = m_Projection;
+    if (Perspective && p.m[0][0] != 0.0f && p.m[1][1] != 0.0f)
+    {
+        // The perspective projection is not affine, so the point under (x, y) is
+        // found in view space: on the near plane w = z = NearZ, and the clip
+        // coordinates there are (x w, y w), y running down the screen as
+        // WorldToScreen's does.
+        const float z = NearZ;
+        const OvVector3 nearPoint((fX - p.m[2][0]) * z / p.m[0][0], (fY - p.m[2][1]) * z / p.m[1][1], z);
+        rOrigin = TransformPoint(nearPoint, viewInverse);
+        rDirection = rOrigin - eye;
+        NormaliseIfLong(rDirection);
+        return;
+    }
+    OvMatrix44 inverse;
+    AffineInverse(m_ViewProjection, inverse);
+    const OvVector3 q = TransformPoint(OvVector3(fX * NearZ, fY * NearZ, 0.0f), inverse);
     rOrigin = q;
     rDirection = q - eye;
     NormaliseIfLong(rDirection);

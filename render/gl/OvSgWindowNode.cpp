@@ -17,6 +17,7 @@
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowManager.h"
+#include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 
 OV_RTTI OvSgWindowNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgWindowNode", &OvSgNode::s_Rtti, OvMakeClassId("OWIN"), 0,
@@ -218,4 +219,17 @@ void OvSgWindowNode::EndExecute()
         return;
     if (OvTextureManager* pTextures = OvTextureManager::Get())
         pTextures->ResetTextureStages();
+}
+
+int OvSgWindowNode::GetPickRay(float fX, float fY, OvVector3& rOrigin, OvVector3& rDirection)
+{
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    auto* pCamera = pCameras ? dynamic_cast<OvSgCameraNode*>(pCameras->m_pActiveCamera) : nullptr;
+    const float* pfViewport = GetViewport();
+    if (!pCamera || !(pfViewport[2] != 0.0f) || !(pfViewport[3] != 0.0f))
+        return 0;
+    const float fRayX = (fX - pfViewport[0]) * 2.0f / pfViewport[2] - 1.0f;
+    const float fRayY = (fY - pfViewport[1]) * 2.0f / pfViewport[3] - 1.0f;
+    pCamera->GetScreenRay(fRayX, fRayY, rOrigin, rDirection);
+    return 1;
 }

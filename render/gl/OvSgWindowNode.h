@@ -34,6 +34,12 @@ public:
     void BeginPass() override;
     void EndExecute() override;
 
+    // The ray through a point of the virtual screen (x, y down): the point is
+    // mapped to -1..1 across the window's viewport and the camera manager's
+    // active camera gives the origin and unit direction. 0 without an active
+    // camera or with an empty viewport (the ray is then left as it was).
+    virtual int GetPickRay(float fX, float fY, OvVector3& rOrigin, OvVector3& rDirection);
+
     // The pixel viewport (x, y, width, height, OpenGL's y up) of a virtual-screen
     // rectangle (x, y down) on a target of tw x th pixels, each edge clamped to
     // the target; a negative size gives an empty viewport.

@@ -289,6 +289,16 @@ public:
         (void)ruiHeight;
         return false;
     }
+    // The frame buffer's address (per buffer), pitch, width and height: OpenGL
+    // gives no direct access to it, so all four answer 0.
+    virtual uint32_t GetFrameBufferAddress(uint32_t uiBuffer) const
+    {
+        (void)uiBuffer;
+        return 0;
+    }
+    virtual uint32_t GetFrameBufferPitch() const { return 0; }
+    virtual uint32_t GetFrameBufferWidth() const { return 0; }
+    virtual uint32_t GetFrameBufferHeight() const { return 0; }
     void AppendDirtyTransform(OvSgNode* pNode) override;
     void RegisterProjector(OvNodeBase* pProjector) { m_ProjectorList.Append(pProjector); }
     // Appends a node whose LateUpdate runs after this frame's post-update managers

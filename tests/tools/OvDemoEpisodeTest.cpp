@@ -102,6 +102,10 @@
 #include "world/OvProjectManager.h"
 #include "world/OvWorkspaceManager.h"
 #include "ui/SceneManager.h"
+#include "platform/CocoaGame.h"
+#include "platform/OvMouse.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
+#include "world/OvSgCameraNode.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
 #include "../platform/OvHidTestBackend.h"
@@ -1811,4 +1815,95 @@ TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
         EXPECT_GT((rBranch.m_Edges[0] - rBranch.m_Edges[1]).Length(), 0.0f) << "a branch strip was never built";
     // It draws with the unlit material the project names.
     EXPECT_STREQ(pDef->StrMaterialUid.GetCString(), kDemoLightningMaterial);
+}
+
+// In debug mode W picks the Move tool and a middle click on the red box of the
+// stack makes it the application's selected node, through the platform's
+// keyboard and mouse events.
+TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = ListOverlay();
+    ASSERT_NE(pOverlay, nullptr);
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    auto* pMouse = dynamic_cast<OvMouse*>(m_pApp->GetMouse());
+    ASSERT_NE(pMouse, nullptr);
+    pOverlay->SetDebugMode(1);
+    // The boxes drop onto the floor first.
+    for (int i = 0; i < 90; ++i)
+        Frame();
+
+    const std::map<std::string, OvSgBodyNode*> boxes = Boxes();
+    ASSERT_EQ(boxes.count("Demo_Box_Red"), 1u);
+    OvSgTransformNode* pRed = boxes.at("Demo_Box_Red")->GetLinkedNode();
+    ASSERT_NE(pRed, nullptr);
+    auto* pCamera = dynamic_cast<OvSgCameraNode*>(m_pWindows->GetDefaultWindow()->GetActiveCamera());
+    ASSERT_NE(pCamera, nullptr);
+    // The box's mesh stands where the stack was built; its node moves it from there.
+    OvBoundingBox box;
+    ASSERT_TRUE(pRed->GetBoundingBox(box));
+    // Its centre's projection through the camera's view and projection, as the
+    // pick ray maps the screen (x right, y down, 1000 units across).
+    const OvVector3 view = TransformPoint((box.vMin + box.vMax) * 0.5f, pCamera->m_View);
+    const OvMatrix44& p = pCamera->m_Projection;
+    const OvVector3 screen(500.0f * (view.x * p.m[0][0] / view.z + p.m[2][0] + 1.0f),
+                           500.0f * (view.y * p.m[1][1] / view.z + p.m[2][1] + 1.0f), 0.0f);
+    ASSERT_GT(screen.x, 0.0f);
+    ASSERT_LT(screen.x, 1000.0f);
+
+    // The pointer over the box, as the platform reports it (window pixels, y up).
+    const CocoaGameVideoConfig* pConfig = CocoaGame_GetVideoConfig();
+    if (pConfig && pConfig->mode.width > 0 && pConfig->mode.height > 0)
+    {
+        OvPlatformEvent move;
+        move.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
+        move.m_auiData[1] = uint32_t(int32_t(screen.x / 1000.0f * float(pConfig->mode.width)));
+        move.m_auiData[2] = uint32_t(int32_t(float(pConfig->mode.height) * (1.0f - screen.y / 1000.0f)));
+        pMouse->HandlePlatformEvent(&move);
+    }
+    else
+    {
+        pMouse->m_fX = screen.x;
+        pMouse->m_fY = screen.y;
+    }
+    // The run's frame updates the input once more inside the window frame, which
+    // would eat a press made before it: this frame leaves that update to it.
+    Key(true, 'w');
+    OvPhysicsManager::Get()->PostUpdate();
+    m_pWindows->RenderAllWindows();
+    Key(false, 'w');
+    Frame();
+    auto* pEdit = dynamic_cast<OvRosMouseWindowNode*>(pOverlay->m_pEditWindow);
+    ASSERT_NE(pEdit, nullptr);
+    EXPECT_EQ(pEdit->m_eTool, OV_ROS_TOOL_MOVE);
+
+    OvPlatformEvent button;
+    button.m_auiData[3] = 2;   // the middle button
+    button.m_iKind = OV_PLATFORM_EVENT_MOUSE_DOWN;
+    pMouse->HandlePlatformEvent(&button);
+    Frame();
+    Frame();
+    button.m_iKind = OV_PLATFORM_EVENT_MOUSE_UP;
+    pMouse->HandlePlatformEvent(&button);
+    Frame();
+    EXPECT_EQ(m_pApp->GetSelectedNode(), pRed)
+        << (m_pApp->GetSelectedNode() ? m_pApp->GetSelectedNode()->GetName() : "none");
+    EXPECT_EQ(pEdit->m_eEditState, OV_ROS_EDIT_READY);
+
+    pEdit->ClearSelection();
+    pOverlay->SetDebugMode(0);
+    for (int i = 0; i < 3; ++i)
+        OvMaterialManager::Get()->EndFrame();
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+    CloseDrawing();
 }

@@ -616,7 +616,31 @@ TEST_F(CameraMathsTest, ScreenRayGoesFromTheNearPlaneAwayFromTheEye)
     pCamera->GetScreenRay(0.5f, 0.5f, origin, direction);
     EXPECT_NEAR(direction.Length(), 1.0f, 1e-5f);
     EXPECT_LT(direction.x, 0.0f);   // screen right is the camera's -X
-    EXPECT_GT(direction.y, 0.0f);   // screen up is +Y
+    EXPECT_LT(direction.y, 0.0f);   // screen y runs down, as WorldToScreen's does
+}
+
+TEST_F(CameraMathsTest, ScreenRayProjectsBackOntoItsScreenPoint)
+{
+    // Off-centre rays through a turned, moved camera: every point along the ray
+    // lands on the screen point it was asked for, and WorldToScreen agrees.
+    OvMatrix44 local;
+    local.SetRotationEulerDegrees(OvVector3(10.0f, 25.0f, 0.0f));
+    local.SetTranslation(OvVector3(1.0f, 2.0f, 3.0f));
+    OvSgCameraNode* pCamera = MakeCamera(local);
+    for (const auto& xy : {std::pair{0.6f, -0.3f}, std::pair{-0.9f, 0.8f}})
+    {
+        OvVector3 origin, direction;
+        pCamera->GetScreenRay(xy.first, xy.second, origin, direction);
+        const OvVector3 far = pCamera->WorldToScreen(origin + direction * 50.0f);
+        EXPECT_NEAR(far.y, 500.0f * (xy.second + 1.0f), 30.0f);
+        for (float fAlong : {0.0f, 5.0f, 50.0f})
+        {
+            const OvVector3 view = TransformPoint(origin + direction * fAlong, pCamera->m_View);
+            const OvMatrix44& p = pCamera->m_Projection;
+            EXPECT_NEAR(view.x * p.m[0][0] / view.z, xy.first, 1e-4f) << fAlong;
+            EXPECT_NEAR(view.y * p.m[1][1] / view.z, xy.second, 1e-4f) << fAlong;
+        }
+    }
 }
 
 TEST_F(CameraMathsTest, FrustumFromAnotherMatrixIgnoresTheViewPort)

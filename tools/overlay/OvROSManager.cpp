@@ -25,6 +25,7 @@
 #include "tools/overlay/OvROSScreenSpace.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 #include "tools/overlay/OvRosMenuWindowNode.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
 #include "tools/overlay/OvRosSgOutputWindowNode.h"
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 #include "tools/overlay/OvRosSgTextureWindowNode.h"

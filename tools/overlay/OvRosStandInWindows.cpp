@@ -1,4 +1,4 @@
-// Class records of the stand-in overlay windows and the tweaker node.
+// Class records of the stand-in tweaker node.
 #include "tools/overlay/OvRosStandInWindows.h"
 
 #include "core/OV_RTTI.h"
@@ -8,5 +8,4 @@
     OV_RTTI ClassName::s_Rtti(OV_CLASS_KIND_NODE, #ClassName, &Parent::s_Rtti, OvMakeClassId(Id), 0,         \
                               sizeof(ClassName), &OvROSManager::s_pInstance, &OvNewObject<ClassName>)
 
-OV_ROS_STAND_IN_RECORD(OvRosMouseWindowNode, OvRosSgWindowNode, "ORMW");
 OV_ROS_STAND_IN_RECORD(OvSgTweekerNode, OvSgNode, "OTWK");

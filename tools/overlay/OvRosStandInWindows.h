@@ -1,25 +1,13 @@
 #pragma once
-// STAND-IN classes for the edit window and the tweaker node that later overlay
-// work builds. Each has its final class name so the overlay manager's Init can
-// make it now; each is replaced by its own class when that lands. The edit
-// window draws nothing (it is full screen and visible from the start).
+// STAND-IN classes for the tweaker node that later overlay work builds. Each has
+// its final class name so the overlay manager's Init can make it now; each is
+// replaced by its own class when that lands.
 //
 // Ownership: reference counted nodes held by the overlay manager. Thread: main
 // thread only.
 #include <cstdint>
 
 #include "core/OvSgNode.h"
-#include "tools/overlay/OvRosSgWindowNode.h"
-
-// STAND-IN: replaced by the edit window; draws nothing.
-class OvRosMouseWindowNode : public OvRosSgWindowNode
-{
-    OV_DECLARE_NODE_CLASS(OvRosMouseWindowNode)
-public:
-    void DrawContents() override {}
-    // The node-destroyed hook; does nothing.
-    virtual void OnNodeDestroyed(OvNodeBase* pNode) {}
-};
 
 // STAND-IN: replaced by the tweaker.
 class OvRosTweeker

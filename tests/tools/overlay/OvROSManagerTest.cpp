@@ -16,6 +16,7 @@
 #include "render/debug/OvDebugManager.h"
 #include "tests/tools/overlay/OvROSTestFixture.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
 #include "tools/overlay/OvRosStandInWindows.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"

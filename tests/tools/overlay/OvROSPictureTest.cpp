@@ -11,10 +11,10 @@
 #include "core/OvFrameBufferIndex.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
-#include "render/debug/OvDebugPictureTestFixture.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvFrameStatCounters.h"
+#include "tests/tools/overlay/OvROSPictureTestFixture.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
@@ -31,54 +31,6 @@ bool Bright(const Rgb& rColour)
     return rColour.r >= 200 && rColour.g >= 200 && rColour.b >= 200;
 }
 }  // namespace
-
-class OvROSPictureTest : public DebugPictureTest
-{
-protected:
-    void SetUp() override
-    {
-        DebugPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
-        m_pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 255);
-        m_pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-        m_pWindows->SetOverlayTarget(m_pWindow);
-        m_pWindows->DefaultTargetWidth = kPictureSize;
-        m_pWindows->DefaultTargetHeight = kPictureSize;
-
-        m_pSavedOverlay = OvROSManager::s_pInstance;
-        m_pOverlay = new OvROSManager;
-        m_pOverlay->m_uiExtFlags |= Bnf_Static;
-        OvROSManager::s_pInstance = m_pOverlay;
-        ASSERT_EQ(m_pOverlay->Open(), 1);
-        ASSERT_EQ(m_pOverlay->CreateRuntimeData(), 1);
-        ASSERT_NE(m_pOverlay->m_p2DMaterial, nullptr);
-        ASSERT_NE(m_pOverlay->m_pFontTexture, nullptr);
-        m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
-    }
-
-    void TearDown() override
-    {
-        if (m_pOverlay)
-        {
-            m_pApp->m_apCachedManagers[OvCached_ROS] = nullptr;
-            m_pOverlay->Close();
-            m_pOverlay->DeleteRuntimeData();
-            m_pApp->m_UpdateList.Empty();
-            m_pApp->m_RenderList.Empty();
-            m_pApp->m_EndFrameList.Empty();
-            delete m_pOverlay;
-            OvROSManager::s_pInstance = m_pSavedOverlay;
-        }
-        if (m_pWindows)
-            m_pWindows->SetOverlayTarget(nullptr);
-        DebugPictureTest::TearDown();
-    }
-
-    OvROSManager* m_pOverlay = nullptr;
-    OvNodeBase* m_pSavedOverlay = nullptr;
-};
 
 TEST_F(OvROSPictureTest, ALineOfMsIsWhiteInItsCellsAndBlackBetweenTheLines)
 {

@@ -1,0 +1,57 @@
+#pragma once
+// The overlay's picture-test set-up: the debug picture set-up with the picture's
+// window over the whole 1000 x 1000 screen of a 64 x 64 pixel target (so one
+// glyph cell is 16 x 16 pixels), cleared black, as the overlay's target, and an
+// opened and initialised overlay manager made the singleton and cached.
+#include <gtest/gtest.h>
+
+#include "render/debug/OvDebugPictureTestFixture.h"
+#include "tools/overlay/OvROSManager.h"
+
+class OvROSPictureTest : public DebugPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        DebugPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
+        m_pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 255);
+        m_pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+        m_pWindows->SetOverlayTarget(m_pWindow);
+        m_pWindows->DefaultTargetWidth = kPictureSize;
+        m_pWindows->DefaultTargetHeight = kPictureSize;
+
+        m_pSavedOverlay = OvROSManager::s_pInstance;
+        m_pOverlay = new OvROSManager;
+        m_pOverlay->m_uiExtFlags |= Bnf_Static;
+        OvROSManager::s_pInstance = m_pOverlay;
+        ASSERT_EQ(m_pOverlay->Open(), 1);
+        ASSERT_EQ(m_pOverlay->CreateRuntimeData(), 1);
+        ASSERT_NE(m_pOverlay->m_p2DMaterial, nullptr);
+        ASSERT_NE(m_pOverlay->m_pFontTexture, nullptr);
+        m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
+    }
+
+    void TearDown() override
+    {
+        if (m_pOverlay)
+        {
+            m_pApp->m_apCachedManagers[OvCached_ROS] = nullptr;
+            m_pOverlay->Close();
+            m_pOverlay->DeleteRuntimeData();
+            m_pApp->m_UpdateList.Empty();
+            m_pApp->m_RenderList.Empty();
+            m_pApp->m_EndFrameList.Empty();
+            delete m_pOverlay;
+            OvROSManager::s_pInstance = m_pSavedOverlay;
+        }
+        if (m_pWindows)
+            m_pWindows->SetOverlayTarget(nullptr);
+        DebugPictureTest::TearDown();
+    }
+
+    OvROSManager* m_pOverlay = nullptr;
+    OvNodeBase* m_pSavedOverlay = nullptr;
+};
