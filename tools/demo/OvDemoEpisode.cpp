@@ -24,6 +24,7 @@
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiPopupPackage.h"
 
@@ -919,7 +920,15 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeLogoScreenDesc(), (tools / "Logo/Logo").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeLoadingScreenDesc(), (tools / "Loading/Loading").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeMainMenuScreenDesc(), (tools / "MainMenu/MainMenu").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), (tools / "EpisodeMenu/EpisodeMenu").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), (tools / "EpisodeMenu/EpisodeMenu").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeProfileMenuScreenDesc(), (tools / "ProfileMenu/ProfileMenu").string(), rError))
+        return false;
+    // The front-end scene's script: the screens call its two sequences, which
+    // the demo leaves empty.
+    std::error_code ecScript;
+    fs::create_directories((root / kDemoStartupScriptFile).parent_path(), ecScript);
+    if (!WriteText(root / kDemoStartupScriptFile,
+                   "global function ExitHalcyx() end\nglobal function EnterHalcyx() end\n", rError))
         return false;
 
     const fs::path folder = root / kFrontEndWorkspaceFolder;
@@ -957,6 +966,12 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
     for (uint32_t uiView : level.m_ViewChunks)
         writer.m_Headers[uiView].m_iParentIndex = int32_t(uiScene);
     AddLights(writer, uiScene);
+    OvPackHeader script;
+    script.m_cDefClassId = OvMakeClassId("OSLD");
+    script.m_Name = kDemoStartupScriptName;
+    script.m_iParentIndex = int32_t(uiScene);
+    script.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoStartupScriptFile, 19)};
+    writer.AddHeader(script);
     if (!writer.WriteFile((folder / (name + "_Level.Epc")).string()))
     {
         rError = writer.GetError();
