@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/OvApplicationInterface.h"
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
@@ -167,19 +166,6 @@ void Show(uint32_t uiId, bool bShow)
         Scenes().HideObject(uiId, true);
 }
 
-// The front-end workspace's "Startup_Script" when it is a script node, with one
-// reference the caller releases; null otherwise.
-OvSgLuaScriptNode* FindStartupScript()
-{
-    OvApplicationInterface* pApp = OvGetApplication();
-    if (!pApp || !OvFrontEndHoldsWorkspace())
-        return nullptr;
-    OvNodeBase* pFound = pApp->FindNodeByName(OV_FRONT_END_SCRIPT);
-    auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(pFound);
-    if (!pScript)
-        OvNodeBase::Release(pFound);
-    return pScript;
-}
 }  // namespace
 
 Starwake_ProfileScreen::~Starwake_ProfileScreen()
@@ -332,7 +318,7 @@ void Starwake_ProfileScreen::OnOpening()
     const OvAdventureGame_MenuManager* pMenus = OvAdventureGame_MenuManager::Get();
     if (!pMenus || pMenus->GetFEAnimation() == 0)
     {
-        OvSgLuaScriptNode* pScript = FindStartupScript();
+        OvSgLuaScriptNode* pScript = OvFindFrontEndScript();
         if (!pScript || pScript->GetRunState() != OV_SCRIPT_STATE_IDLE)
         {
             OvNodeBase::Release(pScript);

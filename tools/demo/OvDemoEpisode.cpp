@@ -908,6 +908,14 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& rErro
 
 // --- Front end -------------------------------------------------------------------------------------
 
+// The front-end scene's script instance, named as the screens look for it.
+std::string StartupScriptEntry()
+{
+    return std::string("<I-OSLM-OSLS><OvNodeName>") + kDemoStartupScriptName +
+           "</OvNodeName><OvParent>OSCM-OSCN:FrontEnd_Scene:0</OvParent><OvDefNodeName>" + kDemoStartupScriptName +
+           "Def</OvDefNodeName></I-OSLM-OSLS>";
+}
+
 // The splash, logo, load screen, main menu and episode menu packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
@@ -941,7 +949,7 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
                    rError) ||
         !WriteText(folder / (name + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + name +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF></OrvaneKilnProject>\n",
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + StartupScriptEntry() + "</OrvaneKilnProject>\n",
                    rError))
         return false;
 
@@ -966,10 +974,11 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
     for (uint32_t uiView : level.m_ViewChunks)
         writer.m_Headers[uiView].m_iParentIndex = int32_t(uiScene);
     AddLights(writer, uiScene);
+    // Its definition stands outside the scene, which would make an instance of
+    // its own ("<name>:0"): the project names the instance.
     OvPackHeader script;
     script.m_cDefClassId = OvMakeClassId("OSLD");
-    script.m_Name = kDemoStartupScriptName;
-    script.m_iParentIndex = int32_t(uiScene);
+    script.m_Name = std::string(kDemoStartupScriptName) + "Def";
     script.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoStartupScriptFile, 19)};
     writer.AddHeader(script);
     if (!writer.WriteFile((folder / (name + "_Level.Epc")).string()))
