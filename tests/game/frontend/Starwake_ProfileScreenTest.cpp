@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OvMenuScreenTestFixture.h"
+#include "game/frontend/OvFrontEndReach.h"
 #include "platform/OvKeyboard.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
@@ -521,7 +522,12 @@ TEST_F(ProfileScreenTest, OpeningWaitsForTheStartupScriptAndQuittingForTheFrontE
     EXPECT_EQ(Profiles().m_iState, State::STATE_OPENING) << "no front-end workspace yet";
     EXPECT_EQ(Records("ExitHalcyx"), 0);
     EXPECT_EQ(m_Neighbours.Count("PlayMenuSound(1)"), iMusic) << "the music once, however long it waits";
+    // A workspace without the script node: still waiting.
+    m_pScript->SetName("Other_Script");
     HoldWorkspace(true);
+    Frame(10);
+    EXPECT_EQ(Profiles().m_iState, State::STATE_OPENING) << "no \"Startup_Script\"";
+    m_pScript->SetName(OV_FRONT_END_SCRIPT);
     ASSERT_TRUE(FramesUntilState(Profiles(), State::STATE_ACTIVE, 10));
     Frame(3);
     EXPECT_EQ(Records("ExitHalcyx"), 1);
