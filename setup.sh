@@ -32,7 +32,9 @@ case "$mode" in
       printf '<Starwake_Settings>\n    <m_uiGraphicsQuality>3</m_uiGraphicsQuality>\n</Starwake_Settings>\n' >"$settings"
     fi
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-      exec ./build/app/starwake "${args[@]}" "$@"
+      # With a person in front of it the game starts on the front end: the
+      # splash, the profile screen, the main menu, then episode 1.
+      exec ./build/app/starwake -windowed "$@"
     fi
     # No display to open a window on: show that the demo runs all the same, on a
     # virtual screen for a fixed number of frames, and keep its last frame.

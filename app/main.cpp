@@ -9,7 +9,9 @@
 // does) once n frames were presented, printing how long after the start the
 // first frame with the act and the last frame were presented, and
 // "-Screenshot <file.png>" saves the last frame through the image capture
-// manager and prints where. Such a run repeats exactly: the clock advances by a
+// manager and prints where, and "-Type <n> <keys>" types the keys from the n-th
+// presented frame on, one key a frame pair (down, then up; "\r" is Return),
+// as SDL key events for the window. Such a run repeats exactly: the clock advances by a
 // fixed 1/60 s per frame whatever the machine's speed, and while an act loads
 // (on the loader thread, done after however many frames it takes) no frame is
 // counted, so the physics, the animation and the last picture are the same
@@ -30,6 +32,7 @@
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "platform/CocoaGameApplication.h"
+#include "platform/CocoaGameSyntheticKeys.h"
 #include "platform/OvImageCaptureManagerBase.h"
 #include "render/gl/OvWindowManager.h"
 #include "runtime/OvClockManager.h"
@@ -62,6 +65,8 @@ struct FrameLimit
     bool m_bActShown = false;
     bool m_bClockFixed = false;
     bool m_bDone = false;
+    long m_lTypeFrame = 0;        // the frame the first typed key goes down in
+    const char* m_pcType = nullptr;
 };
 
 double MillisecondsSinceStart()
@@ -118,7 +123,17 @@ void AtPresent(OvWindowManager*, void* pUser)
     }
     // Frames drawn while the act loads are not counted: how many there are
     // depends on the machine.
-    if (rLimit.m_bDone || g_App.m_bLoadPending || ++rLimit.m_lHookCalls <= rLimit.m_lFrames)
+    if (rLimit.m_bDone || g_App.m_bLoadPending)
+        return;
+    ++rLimit.m_lHookCalls;
+    if (rLimit.m_pcType && rLimit.m_lHookCalls >= rLimit.m_lTypeFrame)
+    {
+        const long lStep = rLimit.m_lHookCalls - rLimit.m_lTypeFrame;
+        const size_t uiKey = size_t(lStep / 2);
+        if (uiKey < std::strlen(rLimit.m_pcType))
+            CocoaGame_PushKeyEvent(uint8_t(rLimit.m_pcType[uiKey]), lStep % 2 == 0);
+    }
+    if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
         return;
     rLimit.m_bDone = true;
     std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, MillisecondsSinceStart());
@@ -143,10 +158,15 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lFrames = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-Screenshot") == 0)
             g_Limit.m_pcScreenshot = argv[i + 1];
+        else if (std::strcmp(argv[i], "-Type") == 0 && i + 2 < argc)
+        {
+            g_Limit.m_lTypeFrame = std::strtol(argv[i + 1], nullptr, 10);
+            g_Limit.m_pcType = argv[i + 2];
+        }
     }
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
-    if (g_Limit.m_lFrames > 0)
+    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType)
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
 }
 }  // namespace

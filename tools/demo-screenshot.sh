@@ -2,7 +2,8 @@
 # Regenerates the README's pictures: docs/demo.png of the demo episode (the
 # program built by "./setup.sh run" draws 1500 frames in a 320 x 180 window on a
 # virtual screen, xvfb-run, at the highest picture quality, and saves the last one) and docs/front-end.png of
-# the front end (started without "-Episode": the splash over the front-end scene).
+# the front end (started without "-Episode" and without profiles: the profile
+# screen's name entry showing "PLAYER NAME" over the front-end scene).
 #   tools/demo-screenshot.sh [path of the starwake program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +23,4 @@ mkdir -p docs
 XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
   "$starwake" -Episode 1 -windowed -Frames 1500 -Screenshot "$PWD/docs/demo.png"
 XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$starwake" -windowed -Frames 260 -Screenshot "$PWD/docs/front-end.png"
+  "$starwake" -windowed -Frames 450 -Screenshot "$PWD/docs/front-end.png"

@@ -9,6 +9,7 @@
 #include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
 #include "game/frontend/Starwake_MenuStandIns.h"
+#include "game/frontend/Starwake_ProfileScreen.h"
 #include "game/frontend/Starwake_SplashScreen.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "core/OvfRGBA.h"
@@ -113,13 +114,10 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
             pScreen = std::make_unique<Starwake_EpisodeMenu>();
         else if (i == OV_MENU_LOADING)
             pScreen = std::make_unique<Starwake_LoadScreen>();
+        else if (i == OV_MENU_PROFILES)
+            pScreen = std::make_unique<Starwake_ProfileScreen>();
         else
-        {
-            auto pStandIn = std::make_unique<Starwake_MenuStandIn>(i);
-            if (i == OV_MENU_PROFILES)
-                pStandIn->m_iOnward = OV_MENU_MAIN;
-            pScreen = std::move(pStandIn);
-        }
+            pScreen = std::make_unique<Starwake_MenuStandIn>(i);
         pScreen->Init();
         pScreen->m_bWantsBackground = kWantsBackground[i] ? 1 : 0;
         m_apScreens[i] = std::move(pScreen);

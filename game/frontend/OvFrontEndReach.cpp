@@ -29,16 +29,24 @@ bool OvFrontEndHoldsWorkspace()
     return pWorkspace != nullptr;
 }
 
-void OvCallFrontEndScript(const char* pcFunction, bool bOnlyWhenIdle)
+OvSgLuaScriptNode* OvFindFrontEndScript()
 {
     OvApplicationInterface* pApp = OvGetApplication();
     if (!pApp || !OvFrontEndHoldsWorkspace())
-        return;
+        return nullptr;
     OvNodeBase* pFound = pApp->FindNodeByName(OV_FRONT_END_SCRIPT);
     if (auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(pFound))
-        if (!bOnlyWhenIdle || pScript->GetRunState() == OV_SCRIPT_STATE_IDLE)
-            pScript->CallScriptFunction(pcFunction, 1);
+        return pScript;
     OvNodeBase::Release(pFound);
+    return nullptr;
+}
+
+void OvCallFrontEndScript(const char* pcFunction, bool bOnlyWhenIdle)
+{
+    OvSgLuaScriptNode* pScript = OvFindFrontEndScript();
+    if (pScript && (!bOnlyWhenIdle || pScript->GetRunState() == OV_SCRIPT_STATE_IDLE))
+        pScript->CallScriptFunction(pcFunction, 1);
+    OvNodeBase::Release(pScript);
 }
 
 bool OvFrontEndAnimating()

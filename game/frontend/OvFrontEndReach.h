@@ -9,6 +9,7 @@
 class OvAdventureGameEngine;
 class OvMenuNeighbours;
 class OvNodeBase;
+class OvSgLuaScriptNode;
 
 inline constexpr char OV_FRONT_END_SCRIPT[] = "Startup_Script";
 
@@ -16,6 +17,9 @@ OvMenuNeighbours& OvFrontEndNeighbours();
 OvAdventureGameEngine& OvFrontEndEngine();
 // Whether the application holds a front-end workspace.
 bool OvFrontEndHoldsWorkspace();
+// While the application holds a front-end workspace, its "Startup_Script"
+// script instance with one reference the caller releases; null otherwise.
+OvSgLuaScriptNode* OvFindFrontEndScript();
 // While the application holds a front-end workspace, calls the function of its
 // "Startup_Script" (reporting a missing function); with bOnlyWhenIdle only
 // while the script is idle. A missing node or one that is no script is skipped.

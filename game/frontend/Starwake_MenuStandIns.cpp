@@ -5,8 +5,6 @@ void Starwake_MenuStandIn::OnOpening()
     OvAdventureGame_MenuBase::OnOpening();
     m_iNextScreen = 0;
     m_iState = STATE_ACTIVE;
-    if (m_iOnward != 0)
-        RequestClose(m_iOnward);
 }
 
 void Starwake_MenuStandIn::HandleInput()

@@ -1,9 +1,8 @@
 #pragma once
-// Stand-ins for the front-end screens of later work: the profile screen (2),
-// the options hub and its three option screens (6 to 9) and the help screen
-// (11). Each has its id and its background wish, opens at once without a
+// Stand-ins for the front-end screens of later work: the options hub and its
+// three option screens (6 to 9) and the help screen (11). Each has its id and its background wish, opens at once without a
 // package, and closes in its input step with the next screen its caller asked
-// for (RequestClose), or, given one, with its onward screen at once.
+// for (RequestClose).
 //
 // Ownership: the menu manager owns them. Thread: main thread. Errors: none.
 #include <cstdint>
@@ -15,7 +14,6 @@ class Starwake_MenuStandIn : public OvAdventureGame_MenuBase
 {
 public:
     explicit Starwake_MenuStandIn(int32_t iScreenId) : OvAdventureGame_MenuBase(iScreenId) {}
-    // Asks to close towards the onward screen when it has one.
     void OnOpening() override;
     void OnClosing() override { m_iState = STATE_CLOSED; }
     // Closes in the next input step, towards iNext.
@@ -25,13 +23,6 @@ public:
         m_bCloseRequested = 1;
     }
     void HandleInput() override;
-
-    // The profile screen's opened-from-options flag.
-    int32_t m_bOpenedFromOptions = 0;
-    // The screen it goes on to by itself (0: it waits for RequestClose). The
-    // profile stand-in goes on to the main menu as if the current profile was
-    // picked, so the running game reaches it.
-    int32_t m_iOnward = 0;
 
 private:
     int32_t m_iRequestedNext = 0;

@@ -5,7 +5,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
 #include "game/frontend/OvFrontEndReach.h"
-#include "game/frontend/Starwake_MenuStandIns.h"
+#include "game/frontend/Starwake_ProfileScreen.h"
 #include "ui/CObjectEntry.h"
 #include "ui/SceneManager.h"
 
@@ -38,7 +38,7 @@ void Starwake_SplashScreen::OnOpening()
     ShowScene();
     SceneManager::Get().PlayObjectLabels(kAnim, kAnimStart, kPause, 0, true);
     if (OvAdventureGame_MenuManager* pMenus = OvAdventureGame_MenuManager::Get())
-        if (auto* pProfiles = dynamic_cast<Starwake_MenuStandIn*>(pMenus->GetScreen(OV_MENU_PROFILES)))
+        if (auto* pProfiles = dynamic_cast<Starwake_ProfileScreen*>(pMenus->GetScreen(OV_MENU_PROFILES)))
             pProfiles->m_bOpenedFromOptions = 0;
     m_iNextScreen = OV_MENU_PROFILES;
     m_iState = STATE_ACTIVE;

@@ -35,10 +35,12 @@
 #                 wheel's bars the bloom's halo and the accumulation's trail make
 #                 the sky brighter at quality 3, while the sky further away is
 #                 nearly unchanged (third argument: the PNG pixel reader).
-#   menu          started without "-Episode" on the demo data, the front end reaches
-#                 the main menu: its screenshot (third argument: the PNG pixel
-#                 reader) shows the second position's lamp green (the demo's
-#                 episode is installed) and the first position's grey.
+#   menu          started without "-Episode" on the demo data and no profiles, the
+#                 front end shows the name entry, takes "rovan" and Return typed as
+#                 SDL key events ("-Type") and reaches the main menu: its screenshot
+#                 (third argument: the PNG pixel reader) shows the second
+#                 position's lamp green (the demo's episode is installed) and the
+#                 first position's grey; at exit the new profile is saved.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -264,8 +266,11 @@ menu)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     shot="$tmp/menu.png"
-    "$starwake" -windowed -Frames 700 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -Frames 800 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
+    profile="$tmp/config/Starwake/Profiles/rovan_Profile/rovan_Profile.xml"
+    [ -f "$profile" ] || fail "no profile saved for the typed name"
+    grep -q "rovan" "$profile" || fail "the saved profile does not hold the typed name"
     # At 0.8 of the 1280 x 720 layout: the lamps' middles, (320, 228.5) and (297, 169)
     # in layout pixels, lit 0xFF40E060 (available) and 0xFF606060 (coming soon).
     near() {

@@ -24,6 +24,7 @@
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiPopupPackage.h"
 
@@ -934,6 +935,14 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& rErro
 
 // --- Front end -------------------------------------------------------------------------------------
 
+// The front-end scene's script instance, named as the screens look for it.
+std::string StartupScriptEntry()
+{
+    return std::string("<I-OSLM-OSLS><OvNodeName>") + kDemoStartupScriptName +
+           "</OvNodeName><OvParent>OSCM-OSCN:FrontEnd_Scene:0</OvParent><OvDefNodeName>" + kDemoStartupScriptName +
+           "Def</OvDefNodeName></I-OSLM-OSLS>";
+}
+
 // The splash, logo, load screen, main menu and episode menu packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
@@ -946,7 +955,15 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeLogoScreenDesc(), (tools / "Logo/Logo").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeLoadingScreenDesc(), (tools / "Loading/Loading").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeMainMenuScreenDesc(), (tools / "MainMenu/MainMenu").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), (tools / "EpisodeMenu/EpisodeMenu").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), (tools / "EpisodeMenu/EpisodeMenu").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeProfileMenuScreenDesc(), (tools / "ProfileMenu/ProfileMenu").string(), rError))
+        return false;
+    // The front-end scene's script: the screens call its two sequences, which
+    // the demo leaves empty.
+    std::error_code ecScript;
+    fs::create_directories((root / kDemoStartupScriptFile).parent_path(), ecScript);
+    if (!WriteText(root / kDemoStartupScriptFile,
+                   "global function ExitHalcyx() end\nglobal function EnterHalcyx() end\n", rError))
         return false;
 
     const fs::path folder = root / kFrontEndWorkspaceFolder;
@@ -959,7 +976,7 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
                    rError) ||
         !WriteText(folder / (name + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + name +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF></OrvaneKilnProject>\n",
+                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + StartupScriptEntry() + "</OrvaneKilnProject>\n",
                    rError))
         return false;
 
@@ -984,6 +1001,13 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
     for (uint32_t uiView : level.m_ViewChunks)
         writer.m_Headers[uiView].m_iParentIndex = int32_t(uiScene);
     AddLights(writer, uiScene);
+    // Its definition stands outside the scene, which would make an instance of
+    // its own ("<name>:0"): the project names the instance.
+    OvPackHeader script;
+    script.m_cDefClassId = OvMakeClassId("OSLD");
+    script.m_Name = std::string(kDemoStartupScriptName) + "Def";
+    script.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoStartupScriptFile, 19)};
+    writer.AddHeader(script);
     if (!writer.WriteFile((folder / (name + "_Level.Epc")).string()))
     {
         rError = writer.GetError();

@@ -10,8 +10,10 @@
 //   "Data/Common/VelaTool/HUD/HUD.*"  the HUD's UI package,
 //   "Data/Episode_1/Workspace/Episode1_Act2.rur", "..._Act3.rur"  the same act again,
 //     so the episode counts as installed and the main menu offers it,
-//   "Data/Common/VelaTool/MainMenu/MainMenu.*", ".../EpisodeMenu/EpisodeMenu.*"  the
-//     menus' UI packages, the main menu's being the installation stamp too,
+//   "Data/Common/VelaTool/MainMenu/MainMenu.*", ".../EpisodeMenu/EpisodeMenu.*",
+//     ".../ProfileMenu/ProfileMenu.*"  the menus' UI packages, the main menu's
+//     being the installation stamp too,
+//   "Data/Common/Scripts/Startup_Script.lua"  the front-end scene's script,
 //   "Data/Common/VelaTool/Popup/Popup.*"  the overlay's UI package,
 //   "Data/Episode_1/Scripts/Demo_Intro.lua"  the act's intro script.
 // The level, seen looking down +z (up +y) from behind the player, where the follow
@@ -157,6 +159,9 @@ inline constexpr const char* kDemoItemTable = "Data/Episode_1/VelaTool/Inventory
 inline constexpr const char* kDemoItemId = "Demo_Keycard";
 inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
 inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
+// The front-end workspace's script node, whose "ExitHalcyx" and "EnterHalcyx" do nothing.
+inline constexpr const char* kDemoStartupScriptName = "Startup_Script";
+inline constexpr const char* kDemoStartupScriptFile = "Data/Common/Scripts/Startup_Script.lua";
 inline constexpr float kDemoIntroFadeSeconds = 1.0f;
 inline constexpr float kDemoIntroLetterBoxSeconds = 3.0f;
 // The sneaking radar: the act's project holds a radar definition and its

@@ -11,6 +11,7 @@
 #include "script/OvLuaBindingRegistrar.h"
 #include "script/OvLuaWrapper.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiProfileMenuPackage.h"
 
 std::vector<std::string> g_MenuRecords;
 
@@ -85,6 +86,7 @@ void MenuScreenFixture::SetUp()
     ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeMainMenuScreenDesc(), OV_MAIN_MENU_LAYOUT_PATH, error)) << error;
     ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), OV_EPISODE_MENU_LAYOUT_PATH, error)) << error;
     ASSERT_TRUE(OvWriteUiScreenPackage(OvMakePopupScreenDesc(), OV_POPUP_LAYOUT_PATH, error)) << error;
+    ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeProfileMenuScreenDesc(), OV_PROFILE_MENU_LAYOUT_PATH, error)) << error;
 
     m_SavedMode = CocoaGame_GetVideoConfig()->mode;
     CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{1280, 720, 32};

@@ -1,7 +1,7 @@
 #pragma once
 // The menu screens' world: the front-end world of the menu tests running in the
 // game's own application (its graphics notice and web-page request), with the
-// MainMenu, EpisodeMenu and Popup packages written, the overlay manager for the
+// MainMenu, EpisodeMenu, ProfileMenu and Popup packages written, the overlay manager for the
 // confirmations, a real mouse fed with the platform's pointer events in a
 // 1280 x 720 video mode, a recording launcher, the script manager with a
 // "Startup_Script" that records its calls, episode act workspaces written into

@@ -25,6 +25,7 @@
 #include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
 #include "game/frontend/Starwake_MenuStandIns.h"
+#include "game/frontend/Starwake_ProfileScreen.h"
 #include "game/frontend/Starwake_SplashScreen.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
@@ -222,6 +223,7 @@ protected:
         return pQuad && pQuad->m_pTexture ? pQuad->m_pTexture->m_uiId : 0;
     }
     Starwake_MenuStandIn& StandIn(int32_t iIndex) { return *dynamic_cast<Starwake_MenuStandIn*>(m_pMenus->GetScreen(iIndex)); }
+    Starwake_ProfileScreen& Profiles() { return *dynamic_cast<Starwake_ProfileScreen*>(m_pMenus->GetScreen(OV_MENU_PROFILES)); }
     Starwake_LoadScreen& Loading() { return *dynamic_cast<Starwake_LoadScreen*>(m_pMenus->GetScreen(OV_MENU_LOADING)); }
     Starwake_SplashScreen& Splash() { return *dynamic_cast<Starwake_SplashScreen*>(m_pMenus->GetScreen(OV_MENU_SPLASH)); }
     bool HudHeldByMenus() const

@@ -8,6 +8,7 @@
 
 #include "OvMenuScreenTestFixture.h"
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/pack/OvUiProfileMenuPackage.h"
 #include "ui/CObjectEntry.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 
@@ -223,10 +224,16 @@ protected:
         std::string error;
         ASSERT_TRUE(OvWriteDemoEpisode(m_Root.string(), &error)) << error;
     }
-    // The profile screen leads to the main menu; a click on its second position.
+    // The profile screen leads to the main menu (its first row, then continue);
+    // a click on the main menu's second position.
     void ChooseEpisodeOne()
     {
+        HoldWorkspace(true);
         m_pMenus->OpenScreen(OV_MENU_PROFILES);
+        ASSERT_TRUE(FramesUntilState(Profiles(), State::STATE_ACTIVE, 100));
+        Frame(OV_PROFILE_MENU_ANIMIN_END + 2);
+        ClickAt(453.4f, 219.0f);
+        ClickAt(680.0f, 395.0f);
         ASSERT_TRUE(UntilReady(Main()));
         EXPECT_EQ(Main().m_aiEpisodeStates, (std::array<int32_t, 4>{1, 4, 1, 1})) << "the demo installs folder 1";
         ClickAt(kMainPosition2[0], kMainPosition2[1]);

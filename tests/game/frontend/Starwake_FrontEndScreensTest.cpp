@@ -29,7 +29,7 @@ protected:
 
 TEST_F(FrontEndScreensTest, TheSplashPlaysItsFirstHalfAndAsksForTheMusicOnceAsItPassesFrame212)
 {
-    StandIn(OV_MENU_PROFILES).m_bOpenedFromOptions = 1;
+    Profiles().m_bOpenedFromOptions = 1;
     m_pMenus->SwitchToScreen(OV_MENU_SPLASH);
     EXPECT_EQ(m_Neighbours.Count("ClearToBlack()"), 1);
     uint32_t uiPrevious = 0, uiAtMusic = 0, uiBeforeMusic = 0;
@@ -46,7 +46,7 @@ TEST_F(FrontEndScreensTest, TheSplashPlaysItsFirstHalfAndAsksForTheMusicOnceAsIt
     EXPECT_GT(uiAtMusic, OV_SPLASH_MUSIC_FRAME);
     EXPECT_LE(uiBeforeMusic, OV_SPLASH_MUSIC_FRAME + 1) << "asked in the frame that passes 212";
     EXPECT_EQ(Splash().m_iState, State::STATE_ACTIVE);
-    EXPECT_EQ(StandIn(OV_MENU_PROFILES).m_bOpenedFromOptions, 0);
+    EXPECT_EQ(Profiles().m_bOpenedFromOptions, 0);
     EXPECT_EQ(Splash().m_iNextScreen, OV_MENU_PROFILES);
     EXPECT_TRUE(m_Engine.m_Calls.empty()) << "nothing loads before the pause";
 

@@ -297,11 +297,3 @@ TEST_F(MainMenuTest, TheGraphicsNoticeShowsOncePerRaise)
     Frame(3);
     EXPECT_FALSE(Overlay().IsPopupOpen());
 }
-
-TEST_F(MainMenuTest, TheProfileStandInGoesOnToTheMainMenu)
-{
-    m_pMenus->OpenScreen(OV_MENU_PROFILES);
-    for (int i = 0; i < 10 && m_pMenus->GetCurrentScreen() != &Main(); ++i)
-        Frame();
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Main());
-}

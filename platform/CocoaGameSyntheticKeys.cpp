@@ -1,0 +1,29 @@
+#include "platform/CocoaGameSyntheticKeys.h"
+
+#include <SDL.h>
+
+#include "platform/CocoaGameContextBackend.h"
+
+int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown)
+{
+    SDL_Window* pWindow = CocoaGame_GetSDLWindow();
+    if (!pWindow)
+        return 0;
+    SDL_Keycode iKey = SDLK_UNKNOWN;
+    if ((uiCharacter >= 'a' && uiCharacter <= 'z') || (uiCharacter >= '0' && uiCharacter <= '9') ||
+        uiCharacter == ' ' || uiCharacter == '-')
+        iKey = SDL_Keycode(uiCharacter);
+    else if (uiCharacter == '\r' || uiCharacter == '\n')
+        iKey = SDLK_RETURN;
+    else if (uiCharacter == '\b')
+        iKey = SDLK_BACKSPACE;
+    if (iKey == SDLK_UNKNOWN)
+        return 0;
+    SDL_Event event{};
+    event.key.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(pWindow);
+    event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = iKey;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(iKey);
+    return SDL_PushEvent(&event) == 1 ? 1 : 0;
+}
