@@ -123,8 +123,7 @@ OvDefTextureNode* OvTextureManagerBase::CreateTexture(const char* pcName, uint32
     pResource->m_uiHeight = uint16_t(uiHeight);
     pResource->m_uiFormat = uiFormat;
     pResource->SetLevelCount(uiLevelCount);
-    if (pData)
-        pResource->m_pData = static_cast<const uint8_t*>(pData);
+    pResource->KeepPixels(pData);
     if (!pResource->CreateRuntimeData())
     {
         pResource->DeleteRuntimeData();
