@@ -56,6 +56,50 @@ TEST_F(HudRadarPictureTest, ACalmFoeAheadShowsGreenAboveTheCentreWhileThePlayerS
     EXPECT_TRUE(NearRgb(frame.AtFromTop(32, 4), kPictureClearGrey)) << frame.AtFromTop(32, 4);
 }
 
+TEST_F(HudRadarPictureTest, WithTheEffectsDotTheMarkerIsARoundGlowFadingOutFromItsCentre)
+{
+    // The effects manager's dot is made now and reaches OpenGL only at the
+    // marker's first draw, frames later.
+    OvSfxManager* pEffects = OvSfxManager::Get();
+    ASSERT_NE(pEffects, nullptr);
+    ASSERT_EQ(pEffects->CreateRuntimeData(), 1);
+    m_pDefinition->Reset(nullptr);
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    m_pDefinition->Reset(nullptr);
+    pEffects->DeleteRuntimeData();
+
+    // Green added over grey: how much stronger green is than red.
+    auto Glow = [&frame](int x, int y) {
+        const Rgb c = frame.AtFromTop(x, y);
+        return c.g - c.r;
+    };
+    // The strongest is at the dot's centre, the marker's centre row (overlay
+    // (500, 100), pixels 32, 6), and the glow falls off from it to the sides and
+    // to the top without speckles.
+    int iPeakX = 0, iPeakY = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 20; x < 44; ++x)
+            if (Glow(x, y) > Glow(iPeakX, iPeakY))
+                iPeakX = x, iPeakY = y;
+    EXPECT_GE(Glow(iPeakX, iPeakY), 40);
+    EXPECT_NEAR(iPeakX, 32, 1);
+    EXPECT_NEAR(iPeakY, 6, 1);
+    constexpr int kRounding = 3;
+    for (int x = iPeakX; x > 20; --x)
+        EXPECT_LE(Glow(x - 1, iPeakY), Glow(x, iPeakY) + kRounding) << x - 1;
+    for (int x = iPeakX; x < 43; ++x)
+        EXPECT_LE(Glow(x + 1, iPeakY), Glow(x, iPeakY) + kRounding) << x + 1;
+    for (int y = iPeakY; y > 0; --y)
+        EXPECT_LE(Glow(iPeakX, y - 1), Glow(iPeakX, y) + kRounding) << y - 1;
+    // Left and right of the centre alike.
+    for (int d = 1; d < 6; ++d)
+        EXPECT_NEAR(Glow(32 - d, iPeakY), Glow(31 + d, iPeakY), 8) << d;
+    // The dot's rim: beside the marker and at its top edge, the background.
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(32, 0), kPictureClearGrey)) << frame.AtFromTop(32, 0);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(24, iPeakY), kPictureClearGrey)) << frame.AtFromTop(24, iPeakY);
+}
+
 TEST_F(HudRadarPictureTest, TheMaterialCopiesTheOverlayMaterialAndTakesTheEffectsDotWhenOpen)
 {
     // The search hands over a reference.
