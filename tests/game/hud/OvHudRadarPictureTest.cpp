@@ -4,9 +4,11 @@
 // y 4 to 100 around x 500, window pixels about 26 to 38 across and 0 to 6 down
 // in the 64 x 64 picture) is added green over the grey background; the middle
 // and the bottom stay grey. A frame with the player no longer sneaking draws none.
-// The radar's material also takes the effects manager's dot once that is open.
+// The radar's material also takes the effects manager's dot once that is open,
+// and the marker drawn with it is the dot's smooth round glow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "OvHudRadarTestFixture.h"
@@ -75,29 +77,31 @@ TEST_F(HudRadarPictureTest, WithTheEffectsDotTheMarkerIsARoundGlowFadingOutFromI
         return c.g - c.r;
     };
     // The strongest is at the dot's centre, the marker's centre row (overlay
-    // (500, 100), pixels 32, 6), and the glow falls off from it to the sides and
-    // to the top without speckles.
-    int iPeakX = 0, iPeakY = 0;
-    for (int y = 0; y < 12; ++y)
-        for (int x = 20; x < 44; ++x)
-            if (Glow(x, y) > Glow(iPeakX, iPeakY))
-                iPeakX = x, iPeakY = y;
-    EXPECT_GE(Glow(iPeakX, iPeakY), 40);
-    EXPECT_NEAR(iPeakX, 32, 1);
-    EXPECT_NEAR(iPeakY, 6, 1);
+    // (500, 100): between pixel columns 31 and 32, row 6), and the glow falls
+    // off from it to the sides, to the top and down the tail without speckles,
+    // left and right alike.
+    int iPeak = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 48; ++x)
+            iPeak = std::max(iPeak, Glow(x, y));
+    EXPECT_GE(iPeak, 40);
+    EXPECT_EQ(Glow(31, 6), iPeak);
+    EXPECT_EQ(Glow(32, 6), iPeak);
     constexpr int kRounding = 3;
-    for (int x = iPeakX; x > 20; --x)
-        EXPECT_LE(Glow(x - 1, iPeakY), Glow(x, iPeakY) + kRounding) << x - 1;
-    for (int x = iPeakX; x < 43; ++x)
-        EXPECT_LE(Glow(x + 1, iPeakY), Glow(x, iPeakY) + kRounding) << x + 1;
-    for (int y = iPeakY; y > 0; --y)
-        EXPECT_LE(Glow(iPeakX, y - 1), Glow(iPeakX, y) + kRounding) << y - 1;
-    // Left and right of the centre alike.
-    for (int d = 1; d < 6; ++d)
-        EXPECT_NEAR(Glow(32 - d, iPeakY), Glow(31 + d, iPeakY), 8) << d;
+    for (int x = 31; x > 16; --x)
+        EXPECT_LE(Glow(x - 1, 6), Glow(x, 6) + kRounding) << x - 1;
+    for (int x = 32; x < 47; ++x)
+        EXPECT_LE(Glow(x + 1, 6), Glow(x, 6) + kRounding) << x + 1;
+    for (int y = 6; y > 0; --y)
+        EXPECT_LE(Glow(31, y - 1), Glow(31, y) + kRounding) << y - 1;
+    for (int y = 6; y < 15; ++y)
+        EXPECT_LE(Glow(31, y + 1), Glow(31, y) + kRounding) << y + 1;
+    for (int y = 0; y < 16; ++y)
+        for (int d = 0; d < 12; ++d)
+            EXPECT_NEAR(Glow(31 - d, y), Glow(32 + d, y), kRounding) << d << ", " << y;
     // The dot's rim: beside the marker and at its top edge, the background.
     EXPECT_TRUE(NearRgb(frame.AtFromTop(32, 0), kPictureClearGrey)) << frame.AtFromTop(32, 0);
-    EXPECT_TRUE(NearRgb(frame.AtFromTop(24, iPeakY), kPictureClearGrey)) << frame.AtFromTop(24, iPeakY);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(24, 6), kPictureClearGrey)) << frame.AtFromTop(24, 6);
 }
 
 TEST_F(HudRadarPictureTest, TheMaterialCopiesTheOverlayMaterialAndTakesTheEffectsDotWhenOpen)
