@@ -234,6 +234,19 @@ bool OvResTexture::HasEnoughData() const
     return uiImage <= m_uiDataSize / ImageCount(*this);
 }
 
+void OvResTexture::KeepPixels(const void* pPixels)
+{
+    if (!pPixels)
+        return;
+    const uint64_t uiBytes = m_uiDataSize != 0 ? m_uiDataSize : GetRequiredDataSize();
+    const auto* pBytes = static_cast<const uint8_t*>(pPixels);
+    // A copy of its own data (a texture made again from it) is a copy already.
+    if (!m_KeptPixels.empty() && pBytes == m_KeptPixels.data())
+        return;
+    m_KeptPixels.assign(pBytes, pBytes + uiBytes);
+    m_pData = m_KeptPixels.empty() ? nullptr : m_KeptPixels.data();
+}
+
 OvTextureLock OvResTexture::Lock()
 {
     OvResTextureRuntimeData* pData = GetRuntimeData();

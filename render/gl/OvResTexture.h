@@ -98,9 +98,19 @@ public:
 
     // Makes the OpenGL textures once per runtime data (see the .cpp).
     static void CreateGLTexture(OvResTexture* pResource);
+
+    // Keeps a copy of pixels handed over at run time and points the data at it:
+    // the OpenGL texture is made at the first draw (and again after the runtime
+    // data is remade), long after a creator's buffer on the stack is gone. The
+    // copy is the data size when the creator gave one, else what the upload reads.
+    void KeepPixels(const void* pPixels);
+
     // Binds the definition's resource to the unit, choosing the current frame's
     // texture for animated definitions with separate frames.
     static void BindToUnit(OvDefTextureNode* pDef, uint32_t uiUnit);
+
+private:
+    std::vector<uint8_t> m_KeptPixels;   // what KeepPixels copied; the data points here
 };
 
 // The texture manager forgets what it believes bound on the active unit (the

@@ -123,8 +123,7 @@ OvDefTextureNode* OvTextureManagerBase::CreateTexture(const char* pcName, uint32
     pResource->m_uiHeight = uint16_t(uiHeight);
     pResource->m_uiFormat = uiFormat;
     pResource->SetLevelCount(uiLevelCount);
-    if (pData)
-        pResource->m_pData = static_cast<const uint8_t*>(pData);
+    pResource->KeepPixels(pData);
     if (!pResource->CreateRuntimeData())
     {
         pResource->DeleteRuntimeData();
@@ -211,14 +210,6 @@ OvString TextureFormatName(const OvResTextureBase* pResource)
 
 namespace
 {
-// A resource that owns a copy of the pixels it was made from, so that the lazy
-// creation of its OpenGL texture never reads a caller's freed buffer.
-class OvResTextureOwnedPixels final : public OvResTexture
-{
-public:
-    std::vector<uint8_t> m_Pixels;
-};
-
 OvResTexture* ResourceOf(OvNodeBase* pTexture)
 {
     if (auto* pDef = dynamic_cast<OvDefTextureNode*>(pTexture))
@@ -244,17 +235,14 @@ OvNodeBase* OvTextureCreateAdapter::CreateTexture(const char* pcName, uint32_t u
     }
     else if (pPixels)
     {
-        auto* pOwned = new OvResTextureOwnedPixels;
-        pOwned->m_uiWidth = uint16_t(uiWidth);
-        pOwned->m_uiHeight = uint16_t(uiHeight);
-        pOwned->m_uiFormat = uiFormatWord;
-        pOwned->SetLevelCount(uiLevelCount);
-        const uint64_t uiBytes = pOwned->GetRequiredDataSize();
-        const auto* pcBytes = static_cast<const uint8_t*>(pPixels);
-        pOwned->m_Pixels.assign(pcBytes, pcBytes + uiBytes);
-        pOwned->m_uiDataSize = uint32_t(uiBytes);
-        pPixels = pOwned->m_Pixels.empty() ? nullptr : pOwned->m_Pixels.data();
-        pResource = pOwned;
+        // Sized here, so that each face or frame of the copy the manager keeps
+        // is found at its share of the data.
+        pResource = new OvResTexture;
+        pResource->m_uiWidth = uint16_t(uiWidth);
+        pResource->m_uiHeight = uint16_t(uiHeight);
+        pResource->m_uiFormat = uiFormatWord;
+        pResource->SetLevelCount(uiLevelCount);
+        pResource->m_uiDataSize = uint32_t(pResource->GetRequiredDataSize());
     }
     return m_rManager.CreateTexture(pcName, uiWidth, uiHeight, uiFormatWord, uiLevelCount, pPixels, pResource);
 }

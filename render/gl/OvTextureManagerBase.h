@@ -84,7 +84,8 @@ public:
     virtual OvDefTextureNode* CreateEmptyTexture(int bWithResource);
     // A new definition (a render target when the format word has 0x2000) holding
     // the given or a new resource with that size, format, level count (low 4 bits)
-    // and pixel data; in front of the list, one reference for the caller. Null
+    // and pixel data (copied: the caller's buffer may go at once); in front of
+    // the list, one reference for the caller. Null
     // when the resource's runtime data cannot be made (the resource is destroyed).
     virtual OvDefTextureNode* CreateTexture(const char* pcName, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFormat,
                                             uint32_t uiLevelCount, const void* pData, OvResTexture* pResource);

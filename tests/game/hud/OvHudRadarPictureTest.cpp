@@ -4,9 +4,11 @@
 // y 4 to 100 around x 500, window pixels about 26 to 38 across and 0 to 6 down
 // in the 64 x 64 picture) is added green over the grey background; the middle
 // and the bottom stay grey. A frame with the player no longer sneaking draws none.
-// The radar's material also takes the effects manager's dot once that is open.
+// The radar's material also takes the effects manager's dot once that is open,
+// and the marker drawn with it is the dot's smooth round glow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "OvHudRadarTestFixture.h"
@@ -54,6 +56,52 @@ TEST_F(HudRadarPictureTest, ACalmFoeAheadShowsGreenAboveTheCentreWhileThePlayerS
     RunFrames(3);
     frame = ReadBackBufferTarget();
     EXPECT_TRUE(NearRgb(frame.AtFromTop(32, 4), kPictureClearGrey)) << frame.AtFromTop(32, 4);
+}
+
+TEST_F(HudRadarPictureTest, WithTheEffectsDotTheMarkerIsARoundGlowFadingOutFromItsCentre)
+{
+    // The effects manager's dot is made now and reaches OpenGL only at the
+    // marker's first draw, frames later.
+    OvSfxManager* pEffects = OvSfxManager::Get();
+    ASSERT_NE(pEffects, nullptr);
+    ASSERT_EQ(pEffects->CreateRuntimeData(), 1);
+    m_pDefinition->Reset(nullptr);
+    RunFrames(3);
+    const Frame frame = ReadBackBufferTarget();
+    m_pDefinition->Reset(nullptr);
+    pEffects->DeleteRuntimeData();
+
+    // Green added over grey: how much stronger green is than red.
+    auto Glow = [&frame](int x, int y) {
+        const Rgb c = frame.AtFromTop(x, y);
+        return c.g - c.r;
+    };
+    // The strongest is at the dot's centre, the marker's centre row (overlay
+    // (500, 100): between pixel columns 31 and 32, row 6), and the glow falls
+    // off from it to the sides, to the top and down the tail without speckles,
+    // left and right alike.
+    int iPeak = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 48; ++x)
+            iPeak = std::max(iPeak, Glow(x, y));
+    EXPECT_GE(iPeak, 40);
+    EXPECT_EQ(Glow(31, 6), iPeak);
+    EXPECT_EQ(Glow(32, 6), iPeak);
+    constexpr int kRounding = 3;
+    for (int x = 31; x > 16; --x)
+        EXPECT_LE(Glow(x - 1, 6), Glow(x, 6) + kRounding) << x - 1;
+    for (int x = 32; x < 47; ++x)
+        EXPECT_LE(Glow(x + 1, 6), Glow(x, 6) + kRounding) << x + 1;
+    for (int y = 6; y > 0; --y)
+        EXPECT_LE(Glow(31, y - 1), Glow(31, y) + kRounding) << y - 1;
+    for (int y = 6; y < 15; ++y)
+        EXPECT_LE(Glow(31, y + 1), Glow(31, y) + kRounding) << y + 1;
+    for (int y = 0; y < 16; ++y)
+        for (int d = 0; d < 12; ++d)
+            EXPECT_NEAR(Glow(31 - d, y), Glow(32 + d, y), kRounding) << d << ", " << y;
+    // The dot's rim: beside the marker and at its top edge, the background.
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(32, 0), kPictureClearGrey)) << frame.AtFromTop(32, 0);
+    EXPECT_TRUE(NearRgb(frame.AtFromTop(24, 6), kPictureClearGrey)) << frame.AtFromTop(24, 6);
 }
 
 TEST_F(HudRadarPictureTest, TheMaterialCopiesTheOverlayMaterialAndTakesTheEffectsDotWhenOpen)

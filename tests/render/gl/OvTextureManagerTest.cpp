@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "OvTextureTestFixture.h"
 #include "core/OV_RTTI.h"
@@ -44,7 +47,10 @@ TEST_F(TextureManagerTest, CreatedTexturesAreRenderTargetsOnlyWithTheTargetBitAn
     ASSERT_NE(pResource, nullptr);
     EXPECT_EQ(pResource->GetLevelCount(), 1u);
     EXPECT_EQ(pResource->m_uiWidth, 1u);
-    EXPECT_EQ(pResource->m_pData, aucPixels);
+    // The texture's own copy: its OpenGL texture is made at the first draw.
+    ASSERT_NE(pResource->m_pData, nullptr);
+    EXPECT_NE(pResource->m_pData, aucPixels);
+    EXPECT_EQ(std::memcmp(pResource->m_pData, aucPixels, sizeof(aucPixels)), 0);
     EXPECT_EQ(pResource->GetDefinition(), pPlain);
     EXPECT_NE(pResource->GetRuntimeData(), nullptr);
     EXPECT_EQ(pPlain->m_uiSamplerFlags, 330u);
@@ -59,6 +65,49 @@ TEST_F(TextureManagerTest, CreatedTexturesAreRenderTargetsOnlyWithTheTargetBitAn
     EXPECT_EQ(pEmpty->GetResource()->m_uiWidth, 0u);
     EXPECT_EQ(pEmpty->GetResource()->m_pData, nullptr);
     EXPECT_EQ(Hold(m_pManager->CreateEmptyTexture(0))->GetResource(), nullptr);
+}
+
+TEST_F(TextureManagerTest, PixelsOfACallerBufferThatIsGoneAreStillTheOnesUploaded)
+{
+    // Sized by the upload (4 x 4, two levels: 80 bytes) or by the creator.
+    struct Case
+    {
+        const char* m_pcWhat;
+        uint32_t m_uiLevels;
+        uint32_t m_uiDataSize;
+        size_t m_uiKept;
+    };
+    std::vector<std::pair<OvResTexture*, std::vector<uint8_t>>> made;
+    for (const Case& c : {Case{"upload-sized", 2, 0, 80}, Case{"creator-sized", 1, 64, 64}})
+    {
+        SCOPED_TRACE(c.m_pcWhat);
+        std::vector<uint8_t> expected(c.m_uiKept);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = uint8_t(i * 13 + 1);
+        OvDefTextureNode* pTexture = nullptr;
+        {
+            auto pPixels = std::make_unique<std::vector<uint8_t>>(expected);
+            pTexture = Make(c.m_pcWhat, 4, 4, 1, c.m_uiLevels, pPixels->data(), 0, c.m_uiDataSize);
+            std::fill(pPixels->begin(), pPixels->end(), uint8_t(0xEE));
+        }
+        ASSERT_NE(pTexture, nullptr);
+        OvResTexture* pResource = pTexture->GetResource();
+        ASSERT_NE(pResource->m_pData, nullptr);
+        EXPECT_EQ(pResource->m_uiDataSize, c.m_uiDataSize);
+        EXPECT_EQ(std::memcmp(pResource->m_pData, expected.data(), expected.size()), 0);
+        expected.resize(64);   // the top level
+        made.emplace_back(pResource, expected);
+    }
+
+    // The OpenGL textures are made later, from the textures' own copies.
+    OV_REQUIRE_GL();
+    OvTextureSizeLevel() = 3;   // every level uploaded
+    for (const auto& [pResource, top] : made)
+    {
+        OvResTexture::CreateGLTexture(pResource);
+        ASSERT_NE(pResource->GetName(), 0u);
+        EXPECT_EQ(OvGLTestContext::ReadTexture(pResource->GetName(), 0, GL_BGRA, GL_UNSIGNED_BYTE), top);
+    }
 }
 
 TEST_F(TextureManagerTest, AttachingACubeResourceClearsBothWrapFieldsAndOtherFormatsKeepThem)

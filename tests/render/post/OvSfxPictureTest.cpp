@@ -113,6 +113,52 @@ TEST_F(OvSfxPictureTest, StartUpMakesTheDefaultMaterialsTexturesAndNodes)
     EXPECT_NE(m_pSfx->m_pFadeMaterial, nullptr);
 }
 
+namespace
+{
+// Writes over the stack below the caller, where a buffer of a function that
+// has returned used to be.
+[[gnu::noinline]] void OverwriteStack()
+{
+    volatile uint8_t aucJunk[64 * 1024];
+    for (size_t i = 0; i < sizeof(aucJunk); ++i)
+        aucJunk[i] = uint8_t(0xA5 ^ i);
+}
+}  // namespace
+
+TEST_F(OvSfxPictureTest, TheDefaultTexturesAreUploadedWithTheirPixelsLongAfterStartUp)
+{
+    // The OpenGL textures are made at the first draw that binds them, when
+    // the start-up's own frames are long gone.
+    ASSERT_EQ(m_pSfx->CreateRuntimeData(), 1);
+    OverwriteStack();
+    struct Case
+    {
+        const char* m_pcWhat;
+        OvDefMaterialNode* m_pMaterial;
+        void (*m_pfnPixels)(OvRGBA*);
+    };
+    for (const Case& c : {Case{"dot", m_pSfx->m_pDotMaterial, &OvSfxDotPixels},
+                          Case{"lightning", m_pSfx->m_pLightningMaterial, &OvSfxLightningPixels}})
+    {
+        SCOPED_TRACE(c.m_pcWhat);
+        ASSERT_NE(c.m_pMaterial, nullptr);
+        ASSERT_NE(c.m_pMaterial->GetStageTexture(0), nullptr);
+        OvResTexture* pResource = c.m_pMaterial->GetStageTexture(0)->GetResource();
+        ASSERT_NE(pResource, nullptr);
+        OvResTexture::CreateGLTexture(pResource);
+        const OvTextureLock lock = pResource->Lock();
+        ASSERT_FALSE(lock.IsEmpty());
+        OvRGBA aExpected[16 * 16];
+        c.m_pfnPixels(aExpected);
+        for (uint32_t i = 0; i < 16 * 16; ++i)
+        {
+            const uint8_t* p = lock.m_pPixels + 4 * i;   // blue, green, red, alpha
+            ASSERT_EQ(OvRGBA(p[2], p[1], p[0], p[3]), aExpected[i]) << "texel " << i;
+        }
+        pResource->Unlock();
+    }
+}
+
 TEST_F(OvSfxPictureTest, RenderSizeChangesRemakeBloomAndGlowButNotTheAccumulationTarget)
 {
     ASSERT_EQ(m_pSfx->CreateRuntimeData(), 1);
