@@ -15,24 +15,16 @@
 
 // The window manager's hooks with the end of frame taken over; every other hook
 // goes to the hooks installed before.
-class OvVParticleFrameHooks : public OvFrameNeighbourHooks
+class OvVParticleFrameHooks : public OvForwardingFrameHooks
 {
 public:
     OvVParticleFrameHooks(OvVParticleManager& rManager, OvFrameNeighbourHooks& rPrevious)
-        : m_rManager(rManager), m_rPrevious(rPrevious)
+        : OvForwardingFrameHooks(rPrevious), m_rManager(rManager)
     {
     }
-    void ShadowPreUpdate() override { m_rPrevious.ShadowPreUpdate(); }
-    void ShadowUpdateCascades() override { m_rPrevious.ShadowUpdateCascades(); }
-    void ShadowWindowDrawn(uint32_t uiBank) override { m_rPrevious.ShadowWindowDrawn(uiBank); }
-    void SetListenerCamera(OvNodeBase* pCamera) override { m_rPrevious.SetListenerCamera(pCamera); }
-    void OverlayRender() override { m_rPrevious.OverlayRender(); }
-    void OverlayClearFrameWord() override { m_rPrevious.OverlayClearFrameWord(); }
     void VParticleEndFrame() override { m_rManager.EndFrame(); }
-    void ProjectorUpdateFrustum(OvNodeBase* pProjector) override { m_rPrevious.ProjectorUpdateFrustum(pProjector); }
 
     OvVParticleManager& m_rManager;
-    OvFrameNeighbourHooks& m_rPrevious;
 };
 
 float OvVParticleWordToFloat(uint32_t uiWord)
