@@ -5,6 +5,7 @@
 #include "core/OV_RTTI.h"
 #include "fx/vparticle/OvSgVParticleStyleBase.h"
 #include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNode.h"
@@ -167,7 +168,7 @@ void OvSgVParticleSystemNode::Update()
         return;
     if (const OvClockManager* pClock = OvClockManager::Get(); pClock && pClock->IsFrozen())
         return;
-    if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+    if (OvWindowManagerBase* pWindows = OvVParticleWindowManager())
         pWindows->AppendLateUpdate(this);
 }
 
@@ -189,7 +190,7 @@ void OvSgVParticleSystemNode::LateUpdate()
 
 void OvSgVParticleSystemNode::Render()
 {
-    if (const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+    if (const OvWindowManagerBase* pWindows = OvVParticleWindowManager())
     {
         if (const OvSgWindowNodeBase* pWindow = pWindows->GetCurrentWindowNode())
         {

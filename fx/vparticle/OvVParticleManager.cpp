@@ -5,6 +5,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvRandom.h"
+#include "runtime/OvApp.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefTextureNode.h"
@@ -26,6 +27,16 @@ public:
 
     OvVParticleManager& m_rManager;
 };
+
+OvWindowManagerBase* OvVParticleWindowManager()
+{
+    if (OvApp* pApp = OvGetApp())
+    {
+        if (auto* pWindows = dynamic_cast<OvWindowManagerBase*>(pApp->GetCachedManager(OvCached_Window)))
+            return pWindows;
+    }
+    return OvWindowManagerBase::Get();
+}
 
 float OvVParticleWordToFloat(uint32_t uiWord)
 {
@@ -107,7 +118,7 @@ void OvVParticleManager::EndFrame()
 
 void OvVParticleManager::InstallFrameHooks()
 {
-    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    OvWindowManagerBase* pWindows = OvVParticleWindowManager();
     if (!pWindows || m_pFrameHooks)
         return;
     m_pFrameHooks = new OvVParticleFrameHooks(*this, pWindows->GetNeighbours());
@@ -118,7 +129,7 @@ void OvVParticleManager::RemoveFrameHooks()
 {
     if (!m_pFrameHooks)
         return;
-    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    OvWindowManagerBase* pWindows = OvVParticleWindowManager();
     if (pWindows && &pWindows->GetNeighbours() == m_pFrameHooks)
         pWindows->SetNeighbours(&m_pFrameHooks->m_rPrevious);
     delete m_pFrameHooks;

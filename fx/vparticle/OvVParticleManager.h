@@ -19,6 +19,7 @@
 #include "core/OvManagerBase.h"
 
 class OvDefMaterialNode;
+class OvWindowManagerBase;
 class OvVParticleFrameHooks;
 class OvVParticleTypeContainerBase;
 
@@ -34,6 +35,9 @@ inline constexpr uint32_t OV_VPARTICLE_DEFAULT_BLEND = 3;
 // "ParticleType" values of the material.
 inline constexpr uint32_t OV_PARTICLE_TYPE_OFF = 0;
 inline constexpr uint32_t OV_PARTICLE_TYPE_FACE_CAM = 1;
+
+// The window manager that runs the frames: the application's, else the class's.
+OvWindowManagerBase* OvVParticleWindowManager();
 
 // The float a random word gives: its top 23 bits as the mantissa of a number in
 // [1, 2), minus 1.

@@ -6,6 +6,7 @@
 #include "core/OvNodeBase.h"
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
+#include "fx/vparticle/OvVParticleManager.h"
 #include "render/OvDefRuntimeEntityNode.h"
 #include "render/OvSgEntityNode.h"
 #include "render/debug/OvDebugManager.h"
@@ -227,7 +228,7 @@ void OvVParticleTypeContainerStandard::ApplySystemFlags()
 
 void OvVParticleTypeContainerStandard::BuildGeometry()
 {
-    if (const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+    if (const OvWindowManagerBase* pWindows = OvVParticleWindowManager())
         if (const OvSgWindowNodeBase* pWindow = pWindows->GetCurrentWindowNode())
             if (pWindow->m_uiFlags & OV_WINDOW_SHADOW_MAP)
                 return;
