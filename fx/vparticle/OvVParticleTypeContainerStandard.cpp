@@ -5,17 +5,17 @@
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvNodeBase.h"
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
+#include "fx/vparticle/OvSgVParticleStyleBase.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
 #include "fx/vparticle/OvVParticleManager.h"
+#include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "render/OvDefRuntimeEntityNode.h"
 #include "render/OvSgEntityNode.h"
 #include "render/debug/OvDebugManager.h"
+#include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "world/OvSceneGraphManager.h"
-#include "fx/vparticle/OvSgVParticleStyleBase.h"
-#include "fx/vparticle/OvVParticlePoolStandard.h"
-#include "render/gl/OvDefMaterialNode.h"
 
 int32_t OvVParticleTypeContainerStandard::s_iTypeIndex = -1;
 
@@ -61,10 +61,9 @@ void OvVParticleTypeContainerStandard::EnsureBatchesFor(uint32_t uiParticles)
     AddBatchesUpTo(uiParticles / OV_VPARTICLES_PER_BATCH + 1);
 }
 
-bool OvVParticleTypeContainerStandard::AddBatchesUpTo(uint32_t uiNeeded)
+void OvVParticleTypeContainerStandard::AddBatchesUpTo(uint32_t uiNeeded)
 {
     OvVParticleBufferedEntityBatch& rBatch = m_aBatches[0];
-    const uint32_t uiBefore = rBatch.GetBatchCount();
     // Without a material or entity manager no batch can be made.
     while (rBatch.GetBatchCount() < uiNeeded)
     {
@@ -73,7 +72,6 @@ bool OvVParticleTypeContainerStandard::AddBatchesUpTo(uint32_t uiNeeded)
         if (rBatch.GetBatchCount() == uiCount)
             break;
     }
-    return rBatch.GetBatchCount() != uiBefore;
 }
 
 void OvVParticleTypeContainerStandard::Reserve(uint32_t uiCount)
@@ -169,12 +167,6 @@ void SetBit(uint32_t& ruiWord, uint32_t uiBit, bool bOn)
 {
     ruiWord = bOn ? (ruiWord | uiBit) : (ruiWord & ~uiBit);
 }
-
-uint32_t DebugComponent(float f)
-{
-    const float fScaled = f * 255.0f;
-    return fScaled > 0.0f ? uint32_t(std::min(fScaled, 255.0f)) : 0u;
-}
 }  // namespace
 
 void OvVParticleTypeContainerStandard::Update(float fTimeStep)
@@ -265,8 +257,7 @@ void OvVParticleTypeContainerStandard::DebugDraw()
         const OvVParticleRow* pColour = pPool->GetStream(OV_VSTREAM_COLOUR);
         for (uint32_t k = 0; k < n; ++k)
         {
-            const uint32_t uiColour = 0xFF000000u | (DebugComponent(pColour[k].x) << 16) |
-                                      (DebugComponent(pColour[k].y) << 8) | DebugComponent(pColour[k].z);
+            const uint32_t uiColour = OvVParticlePackColour({pColour[k].x, pColour[k].y, pColour[k].z, 1.0f});
             pDebug->DrawCross(uiColour, OvVector4(pPos[k].x, pPos[k].y, pPos[k].z, pPos[k].w), DEBUG_CROSS_HALF);
         }
         if (bSystemSpace)

@@ -77,7 +77,6 @@ public:
 protected:
     // Adds batches until the first holds at least n / 500 + 1.
     void EnsureBatchesFor(uint32_t uiParticles);
-    // Adds batches until the first holds uiNeeded or no more can be made;
-    // true when any was added.
-    bool AddBatchesUpTo(uint32_t uiNeeded);
+    // Adds batches until the first holds uiNeeded or no more can be made.
+    void AddBatchesUpTo(uint32_t uiNeeded);
 };
