@@ -14,6 +14,7 @@
 #include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 #include "render/OvSgEntityNode.h"
+#include "render/OvWindowDisplayLists.h"
 #include "runtime/OvClockManager.h"
 #include "render/gl/OvWindowTestFixture.h"
 #include "runtime/OvFileManager.h"
@@ -182,4 +183,13 @@ TEST_F(VParticleProjectTest, TheWindowManagersFramesMoveDrawAndEnableTheParticle
     RunFrames(2);
     EXPECT_EQ(pPool->GetStream(OV_VSTREAM_POSITION)[0].x, fMoved);
     pClock->m_bPaused = 0;
+
+    // A shadow-map window gets no geometry: the batch stays out of the frame.
+    m_pWindow->m_uiFlags |= OV_WINDOW_SHADOW_MAP;
+    RunFrames(1);
+    EXPECT_GT(pPool->GetStream(OV_VSTREAM_POSITION)[0].x, fMoved);
+    EXPECT_FALSE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
+    m_pWindow->m_uiFlags &= ~OV_WINDOW_SHADOW_MAP;
+    RunFrames(1);
+    EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
 }
