@@ -5,8 +5,13 @@
 #include "core/OV_RTTI.h"
 #include "fx/vparticle/OvSgVParticleStyleBase.h"
 #include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
+#include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvSgWindowNodeBase.h"
+#include "render/gl/OvWindowManagerBase.h"
+#include "runtime/OvClockManager.h"
 
 namespace
 {
@@ -154,4 +159,46 @@ void OvSgVParticleSystemNode::SetRowCount(uint32_t uiRows)
     for (uint32_t r = 0; r < uiRows; ++r)
         GrowArrayInit(&m_pRows[r]);
     m_uiRowCount = uiRows;
+}
+
+void OvSgVParticleSystemNode::Update()
+{
+    constexpr uint32_t RUNNING = Bnf_Enabled | Bnf_ActiveUpdate;
+    if ((m_uiBaseFlags & RUNNING) != RUNNING)
+        return;
+    if (const OvClockManager* pClock = OvClockManager::Get(); pClock && pClock->IsFrozen())
+        return;
+    if (OvWindowManagerBase* pWindows = OvVParticleWindowManager())
+        pWindows->AppendLateUpdate(this);
+}
+
+void OvSgVParticleSystemNode::LateUpdate()
+{
+    const OvClockManager* pClock = OvClockManager::Get();
+    const float fTimeStep = pClock ? pClock->m_fFrameTime : 0.0f;
+    for (uint32_t r = 0; r < m_uiRowCount; ++r)
+    {
+        for (uint32_t i = 0; i < m_pRows[r].GetCount(); ++i)
+        {
+            auto* pContainer = static_cast<OvVParticleTypeContainerBase*>(m_pRows[r].Get(i));
+            for (uint32_t f = 0; f < m_Forces.GetCount(); ++f)
+                pContainer->ApplyForce(GetForce(f), fTimeStep);
+            pContainer->Update(fTimeStep);
+        }
+    }
+}
+
+void OvSgVParticleSystemNode::Render()
+{
+    if (const OvWindowManagerBase* pWindows = OvVParticleWindowManager())
+    {
+        if (const OvSgWindowNodeBase* pWindow = pWindows->GetCurrentWindowNode())
+        {
+            if ((pWindow->m_uiFlags & OV_WINDOW_SHADOW_MAP) || (pWindow->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN))
+                return;
+        }
+    }
+    for (uint32_t r = 0; r < m_uiRowCount; ++r)
+        for (uint32_t i = 0; i < m_pRows[r].GetCount(); ++i)
+            static_cast<OvVParticleTypeContainerBase*>(m_pRows[r].Get(i))->BuildGeometry();
 }

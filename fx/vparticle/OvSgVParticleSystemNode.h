@@ -4,8 +4,10 @@
 // register themselves in its two lists; it keeps one row of type containers per
 // container class of the registry, a row holding one container per material.
 // STAND-IN until the system node is built: besides the lists and the container
-// look-up it only sets up and tears down its rows; its simulation, culling,
-// drawing and reset are still to come.
+// look-up it sets up and tears down its rows and runs the plainest frame: it
+// queues itself for the late update, where every force is applied to every
+// container and the containers are updated, and has the containers build their
+// geometry when it renders. No culling, bounds, reserve or debug drawing.
 //
 // Ownership: a counted instance listed by the V-particle manager. It owns its
 // containers (deleted with its runtime data or at destruction); the emitter and
@@ -32,6 +34,15 @@ public:
     // emitter and force forgets the node, both lists are emptied, every
     // container is detached and deleted and the rows are freed; then the scene node's.
     void DeleteRuntimeData() override;
+    // STAND-IN: queued for the late update while Enabled and ActiveUpdate and the
+    // clock runs.
+    void Update() override;
+    // STAND-IN: every force of the list in order on every container, then its
+    // update, with the clock's frame time.
+    void LateUpdate() override;
+    // STAND-IN: every container builds its geometry, except in a shadow-map or
+    // off-screen window.
+    void Render() override;
 
     // Appends the emitter or force unless it is listed already; answers its
     // index (the one it had, else the new one), -1 when the list cannot grow.

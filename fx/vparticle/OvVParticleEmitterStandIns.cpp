@@ -1,4 +1,7 @@
 #include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include <algorithm>
+
+#include "fx/vparticle/OvVParticlePoolBase.h"
 
 #include "core/OV_RTTI.h"
 #include "fx/vparticle/OvSgVParticleStyleBase.h"
@@ -120,4 +123,10 @@ OvSgNode* OvDefVParticleForceBase::CreateInstance(uint32_t uiId, const char* pcN
                                                   int bWithChildren)
 {
     return OvInstantiateVParticleTransform(this, new OvSgVParticleForceBase, uiId, pcName, pParent, bWithChildren);
+}
+
+void OvSgVParticleForceBase::Apply(OvVParticleRow*, OvVParticleRow* pVelocities, OvVParticleRow* pOut, OvVParticleRow*,
+                                   uint32_t uiCount, float)
+{
+    std::copy(pVelocities, pVelocities + uiCount, pOut);
 }

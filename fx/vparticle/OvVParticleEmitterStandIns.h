@@ -19,6 +19,8 @@
 
 class OvSgVParticleStyleBase;
 class OvSgVParticleSystemNode;
+class OvVParticleTypeContainerBase;
+struct OvVParticleRow;
 
 // The system that owns a node made below pParent: pParent itself when it is a
 // system, else its nearest system ancestor; null when none.
@@ -45,6 +47,11 @@ public:
     // The last entry moves into the removed one's place; nothing when absent.
     void RemoveStyle(OvSgVParticleStyleBase* pStyle);
     OvSgVParticleStyleBase* GetStyle(uint32_t i) const { return static_cast<OvSgVParticleStyleBase*>(m_Styles.Get(i)); }
+    // STAND-IN until the emitter spawn is built: the rows a style has just
+    // allocated keep their zeroed positions and velocities.
+    virtual void Spawn(OvVParticleTypeContainerBase* pContainer, uint32_t uiPool, uint32_t uiFirst, uint32_t uiCount)
+    {
+    }
 
     OvSgVParticleSystemNode* m_pSystem = nullptr;   // not counted
     OvPtrArray m_Styles{0, 0, 1, 0, 0, nullptr};    // OvSgVParticleStyleBase*, not counted
@@ -90,6 +97,10 @@ public:
     void DeleteRuntimeData() override;
     // Holds the new parent, leaves the old system and joins the new one.
     void SetParent(OvSgNode* pParent) override;
+    // STAND-IN until the forces are built: the new velocity of every particle
+    // (left in pOut) is its old one.
+    virtual void Apply(OvVParticleRow* pPositions, OvVParticleRow* pVelocities, OvVParticleRow* pOut,
+                       OvVParticleRow* pScratch, uint32_t uiCount, float fTimeStep);
 
     OvSgVParticleSystemNode* m_pSystem = nullptr;   // not counted
 

@@ -5,11 +5,38 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvRandom.h"
+#include "runtime/OvApp.h"
+#include "fx/vparticle/OvVParticleTypeContainerBase.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvTextureManager.h"
+#include "render/gl/OvWindowManagerBase.h"
+
+// The window manager's hooks with the end of frame taken over; every other hook
+// goes to the hooks installed before.
+class OvVParticleFrameHooks : public OvForwardingFrameHooks
+{
+public:
+    OvVParticleFrameHooks(OvVParticleManager& rManager, OvFrameNeighbourHooks& rPrevious)
+        : OvForwardingFrameHooks(rPrevious), m_rManager(rManager)
+    {
+    }
+    void VParticleEndFrame() override { m_rManager.EndFrame(); }
+
+    OvVParticleManager& m_rManager;
+};
+
+OvWindowManagerBase* OvVParticleWindowManager()
+{
+    if (OvApp* pApp = OvGetApp())
+    {
+        if (auto* pWindows = dynamic_cast<OvWindowManagerBase*>(pApp->GetCachedManager(OvCached_Window)))
+            return pWindows;
+    }
+    return OvWindowManagerBase::Get();
+}
 
 float OvVParticleWordToFloat(uint32_t uiWord)
 {
@@ -29,6 +56,7 @@ OvVParticleManager::OvVParticleManager()
 
 OvVParticleManager::~OvVParticleManager()
 {
+    RemoveFrameHooks();
     if (OvGetGlobalSpawnMulField() == &GlobalSpawnMul)
         OvSetGlobalSpawnMulField(nullptr);
     OvNodeBase::Release(m_pDefaultParticleMaterial3D);
@@ -54,6 +82,8 @@ void OvVParticleManager::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 
 void OvVParticleManager::Update()
 {
+    if (!m_pFrameHooks)
+        InstallFrameHooks();
     if (m_uiRandomIndex <= OV_VPARTICLE_RANDOM_COUNT)
         return;
     OvRandom& rEngine = OvRandom::Engine();
@@ -70,7 +100,40 @@ int OvVParticleManager::Open()
     if (OvApplicationInterface* pApp = OvGetApplication())
         pApp->JoinUpdateList(this);
     OvSetGlobalSpawnMulField(&GlobalSpawnMul);
+    InstallFrameHooks();
     return OvManagerBase::Open();
+}
+
+void OvVParticleManager::Close()
+{
+    RemoveFrameHooks();
+    OvManagerBase::Close();
+}
+
+void OvVParticleManager::EndFrame()
+{
+    for (uint32_t i = 0; i < m_TypeContainers.GetCount(); ++i)
+        static_cast<OvVParticleTypeContainerBase*>(m_TypeContainers.Get(i))->EnableBatchEntities();
+}
+
+void OvVParticleManager::InstallFrameHooks()
+{
+    OvWindowManagerBase* pWindows = OvVParticleWindowManager();
+    if (!pWindows || m_pFrameHooks)
+        return;
+    m_pFrameHooks = new OvVParticleFrameHooks(*this, pWindows->GetNeighbours());
+    pWindows->SetNeighbours(m_pFrameHooks);
+}
+
+void OvVParticleManager::RemoveFrameHooks()
+{
+    if (!m_pFrameHooks)
+        return;
+    OvWindowManagerBase* pWindows = OvVParticleWindowManager();
+    if (pWindows && &pWindows->GetNeighbours() == m_pFrameHooks)
+        pWindows->SetNeighbours(&m_pFrameHooks->m_rPrevious);
+    delete m_pFrameHooks;
+    m_pFrameHooks = nullptr;
 }
 
 OvDefMaterialNode* OvVParticleManager::MakeDefaultMaterial(OvNodeBase* pDotTexture, uint32_t uiParticleType,

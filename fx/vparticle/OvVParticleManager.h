@@ -19,6 +19,8 @@
 #include "core/OvManagerBase.h"
 
 class OvDefMaterialNode;
+class OvWindowManagerBase;
+class OvVParticleFrameHooks;
 class OvVParticleTypeContainerBase;
 
 inline constexpr int32_t OV_VPARTICLE_MANAGER_PRIORITY = -920;
@@ -33,6 +35,9 @@ inline constexpr uint32_t OV_VPARTICLE_DEFAULT_BLEND = 3;
 // "ParticleType" values of the material.
 inline constexpr uint32_t OV_PARTICLE_TYPE_OFF = 0;
 inline constexpr uint32_t OV_PARTICLE_TYPE_FACE_CAM = 1;
+
+// The window manager that runs the frames: the application's, else the class's.
+OvWindowManagerBase* OvVParticleWindowManager();
 
 // The float a random word gives: its top 23 bits as the mantissa of a number in
 // [1, 2), minus 1.
@@ -59,10 +64,20 @@ public:
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     // Refills both random tables once more than 128 draws were made since the
     // last refill (the cursor starts at 129, so the first update fills them).
+    // Takes over the window manager's end of frame when it was not there at Open.
     void Update() override;
-    // Joins the application's update list and registers "GlobalSpawnMul" with
-    // the graphics settings, which write the level in force into it. Always 1.
+    // Joins the application's update list, registers "GlobalSpawnMul" with the
+    // graphics settings, which write the level in force into it, and chains its
+    // frame hooks in front of the window manager's. Always 1.
     int Open() override;
+    // Gives the window manager its previous hooks back, then the base's.
+    void Close() override;
+    // The end of the frame: every listed container enables its batch entities.
+    void EndFrame();
+    // Chains the frame hooks in front of the window manager's (once), or takes
+    // them out again when they are still in front.
+    void InstallFrameHooks();
+    void RemoveFrameHooks();
     // The end of start-up: builds the two default materials.
     void PostOpen() override { CreateDefaults(); }
     void CreateDefaults();
@@ -85,6 +100,7 @@ public:
     OvPtrArray m_TypeContainers;   // OvVParticleTypeContainerBase*, not counted
     OvDefMaterialNode* m_pDefaultParticleMaterial2D = nullptr;   // counted
     OvDefMaterialNode* m_pDefaultParticleMaterial3D = nullptr;   // counted
+    OvVParticleFrameHooks* m_pFrameHooks = nullptr;   // owned
 
 private:
     OvDefMaterialNode* MakeDefaultMaterial(OvNodeBase* pDotTexture, uint32_t uiParticleType, const char* pcName);

@@ -6,8 +6,10 @@
 // rewrites a stream from itself writes a work stream and swaps the two map
 // entries instead of copying, so a stream pointer is valid only until the next
 // pass. Rows are packed: removal moves the last row into the gap.
-// STAND-IN until the pool update and drawing are built: Update, BuildGeometry
-// and ApplyForce keep the base's (nothing).
+// Every frame the forces rewrite the velocities, Update ages, removes, moves,
+// fades and animates the particles by the style definition and leaves each
+// quad's rotation-scale terms and offset in the work streams, and BuildGeometry
+// writes the camera-facing quads into the container's batch entities.
 //
 // Ownership: owned by its container; the streams, the stream table and the map
 // are the pool's own and freed by Release. Rows are never given back before
@@ -45,9 +47,33 @@ struct OvVParticleStreamMap
     uint32_t* m_puiItems = nullptr;
 };
 
+struct OvEntitySection;
+
+// The display-list field every value outside 0 to 34 stores.
+inline constexpr uint32_t OV_VPARTICLE_DEFAULT_LIST = 31;
+inline constexpr int32_t OV_VPARTICLE_LAST_LIST = 34;
+
+// A colour (components 0 to 1) as the vertex word 0xAARRGGBB, each component
+// clamped to 0..255.
+uint32_t OvVParticlePackColour(const OvVParticleRow& rColour);
+
 class OvVParticlePoolStandard : public OvVParticlePoolBase
 {
 public:
+    // The section's display-list field := 31.
+    static void SetDefaultRenderList(OvEntitySection& rSection);
+    // The force's new velocities (written into work stream 8) become the
+    // velocity stream. Only for an enabled, updating force, a positive step and
+    // a pool with particles.
+    void ApplyForce(OvSgVParticleForceBase* pForce, float fTimeStep) override;
+    // One step of the particles' lives: ageing, death, motion, damping, colour
+    // and alpha, scale, animated tiles and the quad terms (work streams 8, 9).
+    void Update(float fTimeStep) override;
+    // The quads of the live particles into batches uiFirstBatch onwards, 500 a
+    // batch; answers the number of batches filled.
+    uint32_t BuildGeometry(OvVParticleBufferedEntityBatch* pBatch, uint32_t uiFirstBatch,
+                           int32_t iDisplayList) override;
+
     ~OvVParticlePoolStandard() override;
 
     // Ten streams (the table grown to ten, streams added to live pools allocated

@@ -1,9 +1,21 @@
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 
+#include <algorithm>
+
+#include "core/OvFrameBufferIndex.h"
 #include "core/OvNodeBase.h"
+#include "fx/vparticle/OvDefVParticleSystemNode.h"
 #include "fx/vparticle/OvSgVParticleStyleBase.h"
+#include "fx/vparticle/OvSgVParticleSystemNode.h"
+#include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
+#include "render/OvDefRuntimeEntityNode.h"
+#include "render/OvSgEntityNode.h"
+#include "render/debug/OvDebugManager.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvSgWindowNodeBase.h"
+#include "render/gl/OvWindowManagerBase.h"
+#include "world/OvSceneGraphManager.h"
 
 int32_t OvVParticleTypeContainerStandard::s_iTypeIndex = -1;
 
@@ -46,9 +58,20 @@ int OvVParticleTypeContainerStandard::Reset()
 
 void OvVParticleTypeContainerStandard::EnsureBatchesFor(uint32_t uiParticles)
 {
-    const uint32_t uiNeeded = uiParticles / OV_VPARTICLES_PER_BATCH + 1;
-    while (m_aBatches[0].GetBatchCount() < uiNeeded)
-        m_aBatches[0].AddBatch();
+    AddBatchesUpTo(uiParticles / OV_VPARTICLES_PER_BATCH + 1);
+}
+
+void OvVParticleTypeContainerStandard::AddBatchesUpTo(uint32_t uiNeeded)
+{
+    OvVParticleBufferedEntityBatch& rBatch = m_aBatches[0];
+    // Without a material or entity manager no batch can be made.
+    while (rBatch.GetBatchCount() < uiNeeded)
+    {
+        const uint32_t uiCount = rBatch.GetBatchCount();
+        rBatch.AddBatch();
+        if (rBatch.GetBatchCount() == uiCount)
+            break;
+    }
 }
 
 void OvVParticleTypeContainerStandard::Reserve(uint32_t uiCount)
@@ -106,8 +129,8 @@ void OvVParticleTypeContainerStandard::Detach()
     GrowArrayFree(&m_Pools);
     m_aBatches[0].Clear();
     m_aBatches[1].Clear();
-    // STAND-IN until the batch binding is built: the material is let go with the
-    // container rather than taken out of its definition tree here.
+    m_aBatches[0].m_pMaterial = nullptr;
+    m_aBatches[1].m_pMaterial = nullptr;
     OvVParticleTypeContainerBase::Detach();
 }
 
@@ -128,4 +151,131 @@ void OvVParticleTypeContainerStandard::SetMaterial(OvDefMaterialNode* pMaterial)
 OvVParticlePoolBase* OvVParticleTypeContainerStandard::CreatePool()
 {
     return new OvVParticlePoolStandard;
+}
+
+namespace
+{
+constexpr uint32_t MAX_DEBUG_CROSSES = 200;
+constexpr float DEBUG_CROSS_HALF = 0.1f;
+
+const OvDefVParticleSystemNode* SystemDefinition(const OvSgVParticleSystemNode* pSystem)
+{
+    return pSystem ? dynamic_cast<const OvDefVParticleSystemNode*>(pSystem->GetDefinition()) : nullptr;
+}
+
+void SetBit(uint32_t& ruiWord, uint32_t uiBit, bool bOn)
+{
+    ruiWord = bOn ? (ruiWord | uiBit) : (ruiWord & ~uiBit);
+}
+}  // namespace
+
+void OvVParticleTypeContainerStandard::Update(float fTimeStep)
+{
+    m_auiCounters[2] = 0;
+    OvVParticleBufferedEntityBatch& rBatch = m_aBatches[0];
+    for (uint32_t i = 0; i < rBatch.GetBatchCount(); ++i)
+        if (OvSgEntityNode* pInstance = rBatch.GetInstance(i))
+            pInstance->m_uiBaseFlags &= ~Bnf_ActiveRender;
+    uint32_t uiNeeded = 0;
+    for (uint32_t i = 0; i < GetPoolCount(); ++i)
+    {
+        OvVParticlePoolBase* pPool = GetPool(i);
+        pPool->Update(fTimeStep);
+        uiNeeded += (pPool->GetCount() + OV_VPARTICLES_PER_BATCH - 1) / OV_VPARTICLES_PER_BATCH;
+    }
+    if (rBatch.GetBatchCount() < uiNeeded)
+    {
+        AddBatchesUpTo(uiNeeded);
+        ApplySystemFlags();
+    }
+}
+
+void OvVParticleTypeContainerStandard::ApplySystemFlags()
+{
+    const OvDefVParticleSystemNode* pDef = SystemDefinition(m_pSystem);
+    if (!pDef)
+        return;
+    const OvVParticleBufferedEntityBatch& rBatch = m_aBatches[0];
+    for (uint32_t i = 0; i < rBatch.m_Definitions.GetCount(); ++i)
+    {
+        OvDefRuntimeEntityNode* pEntity = rBatch.GetDefinition(i);
+        SetBit(pEntity->m_uiBaseFlags, Bnf_RuntimeLit, pDef->LitParticles != 0);
+        SetBit(pEntity->m_uiRenderFlags, OV_DEF_DISABLE_PLS_LIGHTING, pDef->PLSLitParticles == 0);
+        pEntity->m_Colours.EnableBloom = pDef->BloomParticles;
+        pEntity->m_Colours.EnableGlow = pDef->GlowParticles;
+        pEntity->m_Colours.EnableAccumulate = pDef->AccumulateParticles;
+    }
+    for (uint32_t i = 0; i < rBatch.GetBatchCount(); ++i)
+    {
+        OvSgEntityNode* pInstance = rBatch.GetInstance(i);
+        if (!pInstance)
+            continue;
+        SetBit(pInstance->m_uiBaseFlags, Bnf_RuntimeLit, pDef->LitParticles != 0);
+        SetBit(pInstance->m_uiRenderFlags, OV_ENT_DISABLE_PLS, pDef->PLSLitParticles == 0);
+        pInstance->m_State.m_Colours.EnableBloom = pDef->BloomParticles;
+        pInstance->m_State.m_Colours.EnableGlow = pDef->GlowParticles;
+        pInstance->m_State.m_Colours.EnableAccumulate = pDef->AccumulateParticles;
+    }
+}
+
+void OvVParticleTypeContainerStandard::BuildGeometry()
+{
+    if (const OvWindowManagerBase* pWindows = OvVParticleWindowManager())
+        if (const OvSgWindowNodeBase* pWindow = pWindows->GetCurrentWindowNode())
+            if (pWindow->m_uiFlags & OV_WINDOW_SHADOW_MAP)
+                return;
+    ApplySystemFlags();
+    const OvDefVParticleSystemNode* pDef = SystemDefinition(m_pSystem);
+    const bool bSystemSpace = pDef && pDef->SystemSpace != 0;
+    OvVParticleBufferedEntityBatch& rBatch = m_aBatches[0];
+    for (uint32_t i = 0; i < rBatch.GetBatchCount(); ++i)
+        if (OvSgEntityNode* pInstance = rBatch.GetInstance(i))
+            SetBit(pInstance->m_uiTransformFlags, OV_TF_INHERIT_TRANSFORM, bSystemSpace);
+    const int32_t iList = (pDef ? pDef->RenderListOverride : 0) - 1;
+    uint32_t uiFirst = 0;
+    for (uint32_t i = 0; i < GetPoolCount(); ++i)
+        uiFirst += GetPool(i)->BuildGeometry(&rBatch, uiFirst, iList);
+}
+
+void OvVParticleTypeContainerStandard::DebugDraw()
+{
+    OvDebugManager* pDebug = OvDebugManager::Get();
+    if (!pDebug)
+        return;
+    const OvDefVParticleSystemNode* pDef = SystemDefinition(m_pSystem);
+    const bool bSystemSpace = pDef && pDef->SystemSpace != 0 && m_pSystem;
+    uint32_t uiDrawn = 0;
+    for (uint32_t i = 0; i < GetPoolCount() && uiDrawn < MAX_DEBUG_CROSSES; ++i)
+    {
+        OvVParticlePoolStandard* pPool = GetStandardPool(i);
+        const uint32_t n = std::min(pPool->GetCount(), MAX_DEBUG_CROSSES - uiDrawn);
+        if (n == 0)
+            continue;
+        if (bSystemSpace)
+            pDebug->SetTransform(m_pSystem->GetWorldMatrix(FrameBufferIndex.load()));
+        const OvVParticleRow* pPos = pPool->GetStream(OV_VSTREAM_POSITION);
+        const OvVParticleRow* pColour = pPool->GetStream(OV_VSTREAM_COLOUR);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const uint32_t uiColour = OvVParticlePackColour({pColour[k].x, pColour[k].y, pColour[k].z, 1.0f});
+            pDebug->DrawCross(uiColour, OvVector4(pPos[k].x, pPos[k].y, pPos[k].z, pPos[k].w), DEBUG_CROSS_HALF);
+        }
+        if (bSystemSpace)
+            pDebug->ResetTransform();
+        uiDrawn += n;
+    }
+}
+
+int OvVParticleTypeContainerStandard::Attach(OvSgVParticleSystemNode* pSystem, OvDefMaterialNode* pMaterial)
+{
+    OvVParticleTypeContainerBase::Attach(pSystem, pMaterial);
+    if (m_pMaterial)
+    {
+        OvVParticleBufferedEntityBatch& rBatch = m_aBatches[0];
+        rBatch.m_pMaterial = m_pMaterial;
+        if (OvSceneGraphManager* pScenes = OvSceneGraphManager::Get())
+            rBatch.SetParent(pScenes->GetDefaultScene());
+        rBatch.SetParent(pSystem);
+    }
+    return 1;
 }

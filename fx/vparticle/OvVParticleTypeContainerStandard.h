@@ -4,8 +4,8 @@
 // them, 500 particles a batch. Its constructor registers the class in the
 // container registry the first time (the prototype built at start-up takes type
 // index 0); the derived containers' constructors then register their own class.
-// Its per-frame update, drawing, debug drawing and batch binding are still to
-// come: Update and BuildGeometry do nothing yet.
+// Every frame it updates its pools, grows its batches to what they need and
+// has the pools write their quads into consecutive batches.
 //
 // Ownership, thread and errors: as OvVParticleTypeContainerBase; its pools are
 // OvVParticlePoolStandard.
@@ -33,13 +33,23 @@ public:
     OvVParticleRow* GetAxisStreamX(uint32_t) override { return nullptr; }
     OvVParticleRow* GetAxisStreamY(uint32_t) override { return nullptr; }
     OvVParticleRow* GetAxisStreamZ(uint32_t) override { return nullptr; }
-    // STAND-IN until the pool update and drawing are built: nothing.
-    void Update(float) override {}
-    // STAND-IN until the pool update and drawing are built: nothing.
-    void BuildGeometry() override {}
-    // STAND-IN until the container reset is built: every pool emptied, both
-    // batches emptied. Answers 1.
+    // Clears ActiveRender on the batches, updates every pool, adds the batches
+    // the pools now need (then the system's render switches on all of them).
+    void Update(float fTimeStep) override;
+    // The pools' quads into consecutive batches, with the system's render
+    // switches, space and display list; nothing in a shadow-map window.
+    void BuildGeometry() override;
+    // A cross at each of the first 200 particles, the first pools' first.
+    void DebugDraw() override;
+    // Every pool emptied, both batches emptied; the material stays. Answers 1.
     int Reset() override;
+    // The base's; with a material, the batch draws with it below the system.
+    int Attach(OvSgVParticleSystemNode* pSystem, OvDefMaterialNode* pMaterial) override;
+    // Enabled on every instance of the first batch (the end of the frame).
+    void EnableBatchEntities() override { m_aBatches[0].EnableAll(); }
+    // The system definition's lighting, bloom, glow and accumulate switches on
+    // every batch definition and instance.
+    void ApplySystemFlags();
     OvVParticleTypeContainerBase* CreateNew() override { return new OvVParticleTypeContainerStandard; }
     // Every pool emptied and grown to at least n rows; n / 500 + 1 batches ensured.
     void Reserve(uint32_t uiCount) override;
@@ -49,7 +59,8 @@ public:
     uint32_t AllocateParticles(uint32_t uiPool, uint32_t uiCount, uint32_t* puiFirst) override;
     void RemoveParticle(uint32_t uiPool, uint32_t uiIndex) override;
     // Every user of every pool forgets the container, every pool is released and
-    // deleted, the batches are emptied, then the base's Detach.
+    // deleted, the batches are emptied, then the base's Detach. The material is
+    // only let go with the container: it may be shared and saved with projects.
     void Detach() override;
     // Every pool's ApplyForce in pool order.
     void ApplyForce(OvSgVParticleForceBase* pForce, float fTimeStep) override;
@@ -66,4 +77,6 @@ public:
 protected:
     // Adds batches until the first holds at least n / 500 + 1.
     void EnsureBatchesFor(uint32_t uiParticles);
+    // Adds batches until the first holds uiNeeded or no more can be made.
+    void AddBatchesUpTo(uint32_t uiNeeded);
 };

@@ -70,10 +70,10 @@ inline constexpr uint32_t OV_APP_DEBUG_SELECTION_BIT = 0x4u;
 // The hooks through which the frame calls the managers above this folder: the
 // shadow manager and the audio listener (each installs itself over the hooks
 // before it when it opens, and forwards the rest), the projector frusta (the
-// projector manager's update), and the debug overlay's render and per-frame
-// word and the vector particles' end of frame, which do nothing here: stand-ins
-// until the debug overlay and the vector particles take them over. Tests install
-// a recorder.
+// projector manager's update), the debug overlay's render and per-frame word,
+// which do nothing here: stand-ins until the debug overlay takes them over, and
+// the vector particles' end of frame (the V-particle manager installs itself
+// over it when it opens). Tests install a recorder.
 class OvFrameNeighbourHooks
 {
 public:
@@ -89,6 +89,24 @@ public:
     virtual void VParticleEndFrame() {}
     // Runs the projector's frustum update (installed by the projector manager).
     virtual void ProjectorUpdateFrustum(OvNodeBase* pProjector);
+};
+
+// Hooks installed in front of others that pass every hook on to them; a manager
+// derives from it and overrides the hooks it takes over.
+class OvForwardingFrameHooks : public OvFrameNeighbourHooks
+{
+public:
+    explicit OvForwardingFrameHooks(OvFrameNeighbourHooks& rPrevious) : m_rPrevious(rPrevious) {}
+    void ShadowPreUpdate() override { m_rPrevious.ShadowPreUpdate(); }
+    void ShadowUpdateCascades() override { m_rPrevious.ShadowUpdateCascades(); }
+    void ShadowWindowDrawn(uint32_t uiBank) override { m_rPrevious.ShadowWindowDrawn(uiBank); }
+    void SetListenerCamera(OvNodeBase* pCamera) override { m_rPrevious.SetListenerCamera(pCamera); }
+    void OverlayRender() override { m_rPrevious.OverlayRender(); }
+    void OverlayClearFrameWord() override { m_rPrevious.OverlayClearFrameWord(); }
+    void VParticleEndFrame() override { m_rPrevious.VParticleEndFrame(); }
+    void ProjectorUpdateFrustum(OvNodeBase* pProjector) override { m_rPrevious.ProjectorUpdateFrustum(pProjector); }
+
+    OvFrameNeighbourHooks& m_rPrevious;
 };
 
 // The primitive batcher's pair around every window's render: the queue forgotten

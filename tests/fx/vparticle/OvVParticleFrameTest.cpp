@@ -11,6 +11,11 @@
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
 #include "fx/vparticle/OvVParticleEmitterStandIns.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
+#include "fx/vparticle/OvVParticlePoolStandard.h"
+#include "fx/vparticle/OvVParticleTypeContainerStandard.h"
+#include "render/OvSgEntityNode.h"
+#include "render/OvWindowDisplayLists.h"
+#include "runtime/OvClockManager.h"
 #include "render/gl/OvWindowTestFixture.h"
 #include "runtime/OvFileManager.h"
 #include "world/OvDefProjectNode.h"
@@ -51,6 +56,8 @@ protected:
     void TearDown() override
     {
         m_pScene->RemoveFromTree(1, 0);
+        // As Close does at shutdown: the window manager goes with the fixture.
+        m_pParticles->RemoveFrameHooks();
         fxtest::UnloadProject(m_pProject, m_pParticles, [this] { FlushDeferred(); });
         OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial2D);
         OvNodeBase::Release(m_pParticles->m_pDefaultParticleMaterial3D);
@@ -132,4 +139,57 @@ TEST_F(VParticleProjectTest, TheRunningApplicationUpdatesTheManagerAndLoadedStyl
     RunFrames(1);
     EXPECT_EQ(pStyleA->m_pTypeContainer, pContainer);
     EXPECT_EQ(m_pParticles->m_uiRandomIndex, 0u);
+}
+
+TEST_F(VParticleProjectTest, TheWindowManagersFramesMoveDrawAndEnableTheParticles)
+{
+    const std::string text = "<OrvaneKilnProject>" + Def("OVPS", "VSystemDef") + Def("OVPE", "VEmitterDef") +
+                             Def("OVPD", "VStyleDef") + Inst("OVPs", "VSystem", "VSystemDef", "OPVM-OVPs:Scene") +
+                             Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
+                             Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
+    const fs::path path = m_Folder / "VParticles.ZOV";
+    std::ofstream(path) << text;
+    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+    m_pWorkspaces->FinishLoad();
+    ASSERT_NE(m_pProject, nullptr);
+    auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(fxtest::FindListed(m_pParticles, "VStyle"));
+    ASSERT_NE(pStyle, nullptr);
+    RunFrames(1);
+    auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
+    ASSERT_NE(pContainer, nullptr);
+
+    // One particle moving along x at 1 unit a second, living long.
+    auto* pPool = pContainer->GetStandardPool(0);
+    uint32_t uiFirst = 0;
+    pContainer->AllocateParticles(0, 1, &uiFirst);
+    pPool->GetStream(OV_VSTREAM_LIFE)[0] = {0.0f, 0.0f, 0.01f, 100.0f};
+    pPool->GetStream(OV_VSTREAM_VELOCITY)[0] = {1.0f, 0.0f, 0.0f, 0.0f};
+    pPool->GetStream(OV_VSTREAM_SCALE)[0] = {1.0f, 1.0f, 1.0f, 0.0f};
+    ASSERT_EQ(pContainer->m_aBatches[0].GetBatchCount(), 1u);
+    OvSgEntityNode* pInstance = pContainer->m_aBatches[0].GetInstance(0);
+    EXPECT_FALSE(pInstance->m_uiBaseFlags & Bnf_Enabled);
+
+    OvClockManager* pClock = OvClockManager::Get();
+    ASSERT_NE(pClock, nullptr);
+    RunFrames(1);
+    const float fMoved = pPool->GetStream(OV_VSTREAM_POSITION)[0].x;
+    EXPECT_GT(fMoved, 0.0f);
+    EXPECT_FLOAT_EQ(pPool->GetStream(OV_VSTREAM_LIFE)[0].x, fMoved);
+    EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_Enabled) << "the end of the frame enables the batch";
+    EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
+
+    // Nothing moves while the clock holds.
+    pClock->m_bPaused = 1;
+    RunFrames(2);
+    EXPECT_EQ(pPool->GetStream(OV_VSTREAM_POSITION)[0].x, fMoved);
+    pClock->m_bPaused = 0;
+
+    // A shadow-map window gets no geometry: the batch stays out of the frame.
+    m_pWindow->m_uiFlags |= OV_WINDOW_SHADOW_MAP;
+    RunFrames(1);
+    EXPECT_GT(pPool->GetStream(OV_VSTREAM_POSITION)[0].x, fMoved);
+    EXPECT_FALSE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
+    m_pWindow->m_uiFlags &= ~OV_WINDOW_SHADOW_MAP;
+    RunFrames(1);
+    EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
 }

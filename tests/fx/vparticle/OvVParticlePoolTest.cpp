@@ -153,10 +153,10 @@ TEST(VParticlePoolTest, TheContainerCountsAllocatesAndRemovesThroughItsPools)
     EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 0u);
     uint32_t uiFirst = 0;
     EXPECT_EQ(container.AllocateParticles(0, 499, &uiFirst), 498u);
-    EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 1u);   // 499 / 500 + 1
+    EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 0u);   // no material: no batch entity can be made
     EXPECT_EQ(container.AllocateParticles(1, 1, &uiFirst), 0u);
     EXPECT_EQ(uiFirst, 0u);
-    EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 2u);   // 500 / 500 + 1
+    EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 0u);
     EXPECT_EQ(container.GetTotalCount(), 500u);
     EXPECT_EQ(container.GetCount(0), 499u);
     EXPECT_EQ(container.GetCount(1), 1u);
@@ -188,6 +188,6 @@ TEST(VParticlePoolTest, ReserveEmptiesEveryPoolAndGrowsThoseBelowTheCount)
     EXPECT_EQ(pSmall->GetCapacity(), 3u + 1200u);   // step max(2, 1200)
     EXPECT_EQ(pSmall->GetGrowStep(), 1203u / 2 + 1);
     EXPECT_EQ(pLarge->GetCapacity(), 2000u);
-    EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 3u);   // 1200 / 500 + 1
+    EXPECT_EQ(container.m_aBatches[0].GetBatchCount(), 0u);   // no material
     container.Detach();
 }
