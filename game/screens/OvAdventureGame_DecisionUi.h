@@ -61,6 +61,8 @@ public:
     int32_t m_iButtonsInUse = 0;
     Slot m_aSlots[OV_DECISION_BUTTONS];
     ActorInputSnapshot m_Input{};
+    // Pad moves wait for the shared repeat delay of real time after a move.
+    std::chrono::steady_clock::time_point m_LastPadMove{};
 
 private:
     bool MayTakeInput() const;
@@ -68,9 +70,6 @@ private:
     void FocusWithPad();
     void Press(int32_t iButton);
     bool IsEnabled(int32_t iButton) const;
-
-    // Pad moves wait for the shared repeat delay of real time after a move.
-    std::chrono::steady_clock::time_point m_LastPadMove{};
 };
 
 // Element ids: the buttons, their animation elements and texts (index 0-3).

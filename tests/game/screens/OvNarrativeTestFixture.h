@@ -51,6 +51,7 @@ protected:
         m_pDecision->CreateRuntimeData();
         m_pDecision->Open();
         m_pInput->AddDevice(m_pKeyboard = new OvKeyboard);
+        std::swap(m_pInput->m_apKeyboards[0], m_pInput->m_apKeyboards[m_pInput->m_uiKeyboardCount - 1]);
         OvKeyboard::ClearKeyTable();
         m_pGame->ResetGameManagers();
         NarrativeFrame();
