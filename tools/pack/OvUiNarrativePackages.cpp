@@ -22,10 +22,10 @@ OvUiScreenDesc OvMakeNarrativeScreenDesc()
     OvUiScreenElement backing =
         OvUiElement("SUBS_TXT\\BACKING", "QUAD", OV_SUBS_TEXT_X - 20.0f, OV_SUBS_TEXT_Y - 16.0f, 820.0f, 64.0f);
     backing.m_uiColour = 0xA0000000u;
-    backing.m_uiPriority = 40;
+    backing.m_uiPriority = 60;   // the higher priority draws first, under the text
     OvUiScreenElement text = OvUiElement("SUBS_TXT\\STRING", "TEXT", OV_SUBS_TEXT_X, OV_SUBS_TEXT_Y, 780.0f, 40.0f);
     text.m_String = "NULL";
-    text.m_uiPriority = 60;
+    text.m_uiPriority = 40;
     d.m_Elements = {panel, backing, text};
     d.m_Roots = {"SUBS_TXT\\TEXTSTRING"};
     d.m_Strings = {{"NULL", " "}};
@@ -53,11 +53,11 @@ OvUiScreenDesc OvMakeDialogueScreenDesc(const std::vector<std::pair<std::string,
         OvUiScreenElement back = OvUiElement(quad.c_str(), "QUAD", kButtonX - kHalfWidth, kButtonY[i] - kHalfHeight,
                                              2 * kHalfWidth, 2 * kHalfHeight);
         back.m_uiColour = 0xE0203050u;
-        back.m_uiPriority = 50;
+        back.m_uiPriority = 60;
         OvUiScreenElement label = OvUiElement(text.c_str(), "TEXT", kButtonX - kHalfWidth + 12.0f, kButtonY[i] - 8.0f,
                                               2 * kHalfWidth - 24.0f, 20.0f);
         label.m_String = "NULL";
-        label.m_uiPriority = 60;
+        label.m_uiPriority = 40;
         d.m_Elements.push_back(animGroup);
         d.m_Elements.push_back(buttonGroup);
         d.m_Elements.push_back(back);

@@ -28,7 +28,7 @@ inline constexpr uint32_t OV_DIALOGUE_ANIMIN_END = 10;
 inline constexpr uint32_t OV_DIALOGUE_PRESS_END = 40;
 // The subtitle text's top left, layout pixels.
 inline constexpr float OV_SUBS_TEXT_X = 250.0f;
-inline constexpr float OV_SUBS_TEXT_Y = 612.0f;
+inline constexpr float OV_SUBS_TEXT_Y = 640.0f;
 
 OvUiScreenDesc OvMakeNarrativeScreenDesc();
 // strings: name, text pairs the buttons may show.
