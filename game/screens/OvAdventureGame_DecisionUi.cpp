@@ -5,8 +5,8 @@
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/screens/OvAdventureGame_InventoryManager.h"
+#include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
-#include "platform/OvMouse.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
@@ -38,7 +38,6 @@ const uint32_t kPressStart = StringIdHash("PRESS_START");
 const uint32_t kPressEnd = StringIdHash("PRESS_END");
 const uint32_t kOn = StringIdHash("ON");
 const uint32_t kOff = StringIdHash("OFF");
-constexpr uint32_t kNoPriority = 999;
 constexpr uint32_t kDigitUsage = 29, kKeypadUsage = 88;
 constexpr std::chrono::milliseconds kPadRepeat(500);
 
@@ -58,11 +57,6 @@ OvInputDevice* FirstKeyboard()
     return pInput && pInput->m_uiKeyboardCount ? pInput->m_apKeyboards[0] : nullptr;
 }
 
-OvMouse* FirstMouse()
-{
-    OvInputManager* pInput = OvInputManager::Get();
-    return pInput && pInput->m_uiMouseCount ? dynamic_cast<OvMouse*>(pInput->m_apMice[0]) : nullptr;
-}
 }  // namespace
 
 uint32_t OvDecisionButtonId(int32_t iButton)
@@ -239,26 +233,6 @@ bool OvAdventureGame_DecisionUi::MayTakeInput() const
     return !(pWheel && pWheel->m_bSceneShown);
 }
 
-void OvAdventureGame_DecisionUi::FocusWithPointer()
-{
-    float fX = 0.0f, fY = 0.0f;
-    if (const OvMouse* pMouse = FirstMouse())
-        pMouse->GetPosition(&fX, &fY);
-    fX *= 1.28f;
-    fY *= 0.72f;
-    int32_t iBest = -1;
-    uint32_t uiBest = kNoPriority;
-    for (int32_t i = 0; i < m_iControlCount; ++i)
-    {
-        const OvAdventureGame_VelaControl* pControl = m_ppControls[i];
-        if (!IsEnabled(i) || !pControl->m_pBound || pControl->m_uiPriority >= uiBest || !pControl->HitTest(fX, fY))
-            continue;
-        uiBest = pControl->m_uiPriority;
-        iBest = i;
-    }
-    m_iFocus = iBest;
-}
-
 void OvAdventureGame_DecisionUi::FocusWithPad()
 {
     if (m_iFocus == -1)
@@ -301,7 +275,7 @@ void OvAdventureGame_DecisionUi::HandleInput()
         return;
     m_iPreviousFocus = m_iFocus;
     if (g_bPointerMode)
-        FocusWithPointer();
+        m_iFocus = FindControlUnderPointer();
     else
         FocusWithPad();
 

@@ -66,7 +66,6 @@ public:
 
 private:
     bool MayTakeInput() const;
-    void FocusWithPointer();
     void FocusWithPad();
     void Press(int32_t iButton);
     bool IsEnabled(int32_t iButton) const;

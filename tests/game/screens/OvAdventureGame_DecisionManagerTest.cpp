@@ -110,6 +110,11 @@ TEST_F(DecisionTest, TwoOptionsShowTwoButtonsAndTheDigitKeyChoosesAtOnce)
     TwoOptions();
     m_pDecision->Start();
     EXPECT_TRUE(m_pGame->IsChoiceOpen());
+    // The player control hands its input over through the adventure-game manager.
+    ActorInputSnapshot input{};
+    input.move[2] = 1.0f;
+    m_pGame->FeedChoiceInput(input);
+    EXPECT_EQ(Screen().m_Input.move[2], 1.0f);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Screen().m_aSlots[0].m_uiTextId, StringIdHash("ANSWER_A"));
     EXPECT_EQ(Screen().m_aSlots[1].m_uiTextId, StringIdHash("ANSWER_B"));
