@@ -7,6 +7,7 @@
 #include "core/OvStringIdHash.h"
 #include "game/hud/OvScreenPackageWait.h"
 #include "script/OvLuaScriptManager.h"
+#include "ui/SceneManager.h"
 #include "script/OvSgLuaScriptNode.h"
 
 OV_RTTI OvAdventureGame_DecisionManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_DECISION_MANAGER_NAME,
@@ -95,7 +96,7 @@ void OvAdventureGame_DecisionManager::Start()
         Print("OvAdventureGame_DecisionManager Start, unable to start, it's already started\n");
     else if (m_ucOptionCount == 0)
         Print("OvAdventureGame_DecisionManager Start, unable to start, not enough options\n");
-    else if (!m_Screen.m_bInitialised)
+    else if (!m_Screen.m_bInitialised || m_bPackageRefused)
         Print("OvAdventureGame_DecisionManager Start, unable to start, no dialogue screen\n");
     else
     {
@@ -118,12 +119,25 @@ void OvAdventureGame_DecisionManager::DropOptions()
 
 void OvAdventureGame_DecisionManager::Update()
 {
-    if (m_Screen.m_bInitialised)
+    if (m_Screen.m_bInitialised && !m_bPackageRefused)
     {
         if (m_Screen.m_bLoaded)
             m_Screen.ShowScene();
         else if (!m_Screen.m_bLoadPending && !m_Screen.m_sLayoutPath.empty())
+        {
             m_Screen.Start();
+            OvWaitForScreenPackage(m_Screen);
+            // A package that does not load is asked for again only after the next reset.
+            if (!m_Screen.m_bLoadPending && (!m_Screen.m_bLoaded || !SceneManager::Get().FindScene(m_Screen.m_uiSceneId)))
+            {
+                m_Screen.Unload();
+                std::fprintf(stderr,
+                             "OvAdventureGame_DecisionManager: the dialogue package \"%s\" is missing or refused; "
+                             "no choice can show\n",
+                             m_Screen.m_sLayoutPath.c_str());
+                m_bPackageRefused = true;
+            }
+        }
         OvWaitForScreenPackage(m_Screen);
     }
     m_Screen.Update();
@@ -149,6 +163,7 @@ int OvAdventureGame_DecisionManager::Reset(OvMessage* pMessage)
 {
     m_ucOptionCount = 0;
     m_bStarted = false;
+    m_bPackageRefused = false;
     DropOptions();
     if (!m_Screen.m_bInitialised)
         m_Screen.Init();

@@ -68,4 +68,5 @@ private:
     void DropOptions();
 
     bool m_bJoinedUpdateList = false;
+    bool m_bPackageRefused = false;
 };

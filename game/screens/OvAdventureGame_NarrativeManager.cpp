@@ -16,6 +16,7 @@
 #include "game/OvGameXmlFiles.h"
 #include "game/hud/OvScreenPackageWait.h"
 #include "script/OvLuaScriptManager.h"
+#include "ui/SceneManager.h"
 #include "script/OvSgLuaScriptNode.h"
 
 OV_RTTI OvAdventureGame_NarrativeManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_NARRATIVE_MANAGER_NAME,
@@ -345,11 +346,25 @@ void OvAdventureGame_NarrativeManager::SetHideRequest(const void* pScreen, bool 
 
 void OvAdventureGame_NarrativeManager::Update()
 {
-    if (m_Display.m_bInitialised)
+    if (m_Display.m_bInitialised && !m_bPackageRefused)
     {
         if (!m_Display.m_bLoaded && !m_Display.m_bLoadPending && !m_Display.m_sLayoutPath.empty())
+        {
             m_Display.Start();
-        OvWaitForScreenPackage(m_Display);
+            OvWaitForScreenPackage(m_Display);
+            // A package that does not load is asked for again only after the next reset.
+            if (!m_Display.m_bLoadPending && (!m_Display.m_bLoaded || !SceneManager::Get().FindScene(m_Display.m_uiSceneId)))
+            {
+                m_Display.Unload();
+                std::fprintf(stderr,
+                             "OvAdventureGame_NarrativeManager: the subtitle package \"%s\" is missing or refused; "
+                             "no subtitles are shown\n",
+                             m_Display.m_sLayoutPath.c_str());
+                m_bPackageRefused = true;
+            }
+        }
+        else
+            OvWaitForScreenPackage(m_Display);
     }
     if (m_iRead != m_iWrite && AdvanceLine(m_aRing[m_iRead], FrameTime()))
     {
@@ -371,6 +386,7 @@ void OvAdventureGame_NarrativeManager::Update()
 int OvAdventureGame_NarrativeManager::Reset(OvMessage* pMessage)
 {
     FinishAllLines();
+    m_bPackageRefused = false;
     m_Display.EnsureInit();
     SetSubtitlesPosition(0.0f, 0.0f);
     return OvManagerBase::Reset(pMessage);

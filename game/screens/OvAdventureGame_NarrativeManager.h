@@ -119,5 +119,5 @@ private:
     void FireSayCallback();
 
     bool m_bJoinedUpdateList = false;
-    bool m_bInstalled = false;
+    bool m_bPackageRefused = false;
 };

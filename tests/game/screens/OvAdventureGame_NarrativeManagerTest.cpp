@@ -336,3 +336,37 @@ TEST_F(NarrativeTest, TheSubtitleModeIsTheManagersThroughTheProfileServices)
     m_pNarrative->SetSubtitleType(1);
     EXPECT_EQ(services.GetSubtitleType(), 1);
 }
+
+TEST_F(NarrativeTest, AMissingPackageIsReportedOnceAndTheLinesKeepTheirTiming)
+{
+    m_pNarrative->ShutdownDisplay();
+    m_pDecision->ShutdownUi();
+    for (const char* pcExtension : {".dat", ".rel", ".gpu"})
+    {
+        std::filesystem::remove(std::string("Data/Episode_1/VelaTool/Narrative/Narrative") + pcExtension);
+        std::filesystem::remove(std::string("Data/Episode_1/VelaTool/Dialogue/Dialogue") + pcExtension);
+    }
+    m_pGame->ResetGameManagers();
+    testing::internal::CaptureStderr();
+    NarrativeFrame(3);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("OvAdventureGame_NarrativeManager: the subtitle package "
+                          "\"Data/Episode_1/VelaTool/Narrative/Narrative\" is missing or refused"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("subtitle package"), errors.rfind("subtitle package")) << errors;
+
+    SetFrameTime(0.5f);
+    const int32_t iLine = m_pNarrative->SayLine("Unseen", 0.0f, 0.6f, nullptr, true);
+    NarrativeFrame();
+    EXPECT_TRUE(m_pNarrative->IsLineActive(iLine));
+    NarrativeFrame(2);
+    EXPECT_FALSE(m_pNarrative->IsLineActive(iLine));
+
+    m_pDecision->AddOption("Q", "ANSWER_A", nullptr, "PickA");
+    ClearLines();
+    m_pDecision->Start();
+    EXPECT_FALSE(m_pDecision->IsChoiceOpen());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "OvAdventureGame_DecisionManager Start, unable to start, no dialogue screen\n"}));
+}
