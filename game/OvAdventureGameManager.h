@@ -331,6 +331,15 @@ public:
     bool IsInventoryScreenLoaded(OvSgActorNode* pActor) override;
     void StartInventoryScreen(OvSgActorNode* pActor) override;
     void PollInventoryScreenLoad(OvSgActorNode* pActor) override;
+    // The narrative and dialogue-choice answers (OvAdventureGameManager_Hud.cpp):
+    // forwarded to their managers; without one no line queues (-1) and no
+    // choice is open.
+    int32_t SayLine(const char* pcText, float fDuration, OvSgActorNode* pActor, bool bHasSound) override;
+    void FinishLine(int32_t iLine) override;
+    bool IsLineFinished(int32_t iLine) override;
+    bool IsSpeechIdIgnored(int32_t iNumber) override;
+    bool IsChoiceOpen() override;
+    void FeedChoiceInput(const ActorInputSnapshot& rInput) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

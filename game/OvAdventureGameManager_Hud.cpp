@@ -3,6 +3,7 @@
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameInventory.h"
+#include "game/OvAdventureGameNarrative.h"
 #include "game/OvInventoryItemName.h"
 
 void OvAdventureGameManager::ShowInteractIcon(bool bOn)
@@ -111,4 +112,42 @@ void OvAdventureGameManager::PollInventoryScreenLoad(OvSgActorNode* pActor)
 {
     if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
         pInventory->PollScreenLoad(pActor);
+}
+
+// --- Narrative and dialogue choice ----------------------------------------------------------------
+
+int32_t OvAdventureGameManager::SayLine(const char* pcText, float fDuration, OvSgActorNode* pActor, bool bHasSound)
+{
+    OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative();
+    return pNarrative ? pNarrative->SayLine(pcText, 0.0f, fDuration, pActor, bHasSound) : -1;
+}
+
+void OvAdventureGameManager::FinishLine(int32_t iLine)
+{
+    if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+        pNarrative->FinishLine(iLine);
+}
+
+bool OvAdventureGameManager::IsLineFinished(int32_t iLine)
+{
+    const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative();
+    return pNarrative && pNarrative->IsLineFinished(iLine);
+}
+
+bool OvAdventureGameManager::IsSpeechIdIgnored(int32_t iNumber)
+{
+    const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative();
+    return pNarrative && pNarrative->IsSpeechIdIgnored(iNumber);
+}
+
+bool OvAdventureGameManager::IsChoiceOpen()
+{
+    const OvAdventureGameDecision* pDecision = OvGetAdventureGameDecision();
+    return pDecision && pDecision->IsChoiceOpen();
+}
+
+void OvAdventureGameManager::FeedChoiceInput(const ActorInputSnapshot& rInput)
+{
+    if (OvAdventureGameDecision* pDecision = OvGetAdventureGameDecision())
+        pDecision->FeedInput(rInput);
 }

@@ -5,12 +5,26 @@
 #include "audio/OvSgAudioNode.h"
 #include "core/OvSgNode.h"
 #include "game/OvAdventureGameInventory.h"
+#include "game/OvAdventureGameNarrative.h"
 #include "game/OvAdventureGameOverlay.h"
 
 void OvAdventureGameProfileServices::ShowSaveIcon(int32_t bShow)
 {
     if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
         pOverlay->ShowSaveIcon(bShow != 0);
+}
+
+int32_t OvAdventureGameProfileServices::GetSubtitleType()
+{
+    const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative();
+    return pNarrative ? pNarrative->GetSubtitleType() : m_iSubtitleType;
+}
+
+void OvAdventureGameProfileServices::SetSubtitleType(int32_t iType)
+{
+    m_iSubtitleType = iType;
+    if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+        pNarrative->SetSubtitleType(iType);
 }
 
 uint32_t OvAdventureGameProfileServices::GetTutorialsOn()

@@ -5,9 +5,10 @@
 // register their implementation into the manager (SetProfileServices).
 //
 // The save icon and the two tutorial flags are the overlay manager's (through
-// OvAdventureGameOverlay; plain values without one). Stand-in: until the
-// in-game screens land, the defaults below keep the narrative's subtitle type
-// as a plain value, know no cards, and keep no objectives. The
+// OvAdventureGameOverlay; plain values without one). The subtitle type is the
+// narrative manager's (a plain value without one). Stand-in: until the
+// collectables and objectives managers land, the defaults below know no cards
+// and keep no objectives. The
 // user volumes and the music are the audio manager's (plain values without one).
 //
 // Ownership: borrowed; must outlive its registration. Thread: main thread.
@@ -33,8 +34,8 @@ public:
     virtual uint32_t GetTutorialsOnManualControl();
     virtual void SetTutorialsOnManualControl(uint32_t bOn);
     // Narrative manager.
-    virtual int32_t GetSubtitleType() { return m_iSubtitleType; }
-    virtual void SetSubtitleType(int32_t iType) { m_iSubtitleType = iType; }
+    virtual int32_t GetSubtitleType();
+    virtual void SetSubtitleType(int32_t iType);
     // Audio manager: the user volume of a group (1 music, 2 effects, 3 voice), 0 to 1.
     virtual float GetUserVolume(uint32_t uiGroup);
     virtual void SetUserVolume(uint32_t uiGroup, float fVolume);

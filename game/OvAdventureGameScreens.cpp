@@ -2,12 +2,12 @@
 
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameInventory.h"
+#include "game/OvAdventureGameNarrative.h"
 #include "game/OvAdventureGameOverlay.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvGameNeighbours.h"
-#include "script/OvScriptGameServices.h"
 
 void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
 {
@@ -20,6 +20,24 @@ void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
     if (eWhich == OvGameScreen_Overlay)
         if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
             pOverlay->ResetOverlay();
+    if (eWhich == OvGameScreen_Narrative)
+        if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+            pNarrative->ResetNarrative();
+    if (eWhich == OvGameScreen_Decision)
+        if (OvAdventureGameDecision* pDecision = OvGetAdventureGameDecision())
+            pDecision->ResetDecision();
+}
+
+void OvAdventureGameScreens::ShutdownDecision()
+{
+    if (OvAdventureGameDecision* pDecision = OvGetAdventureGameDecision())
+        pDecision->ShutdownUi();
+}
+
+void OvAdventureGameScreens::ShutdownSubtitles()
+{
+    if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+        pNarrative->ShutdownDisplay();
 }
 
 void OvAdventureGameScreens::ShutdownFacts()
@@ -87,7 +105,7 @@ void OvAdventureGameScreens::CutLetterBox(int32_t bOn)
 
 void OvAdventureGameScreens::FinishAllLines()
 {
-    if (OvScriptNarrative* pNarrative = OvGetScriptGameServices().m_pNarrative)
+    if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
         pNarrative->FinishAllLines();
 }
 

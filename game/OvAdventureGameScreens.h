@@ -7,13 +7,13 @@
 //
 // The HUD manager's reset goes to it through OvAdventureGameHud, the overlay
 // manager's services through OvAdventureGameOverlay, the inventory manager's
-// reset through OvAdventureGameInventory.
+// reset through OvAdventureGameInventory, the narrative and dialogue-choice
+// managers' through OvAdventureGameNarrative and OvAdventureGameDecision.
 // The front end's services go to the menu manager's OvMenuScreenInterface
 // (runtime/OvGameNeighbours.h).
 // Stand-in: until the in-game screen, enemy and lighting issues land, the
-// other defaults below stand in: the narrative's line finishing goes to the
-// script services registry (script/OvScriptGameServices.h), and everything
-// else does nothing and answers "free", "closed" or "none".
+// other defaults below stand in: they do nothing and answer "free", "closed"
+// or "none".
 //
 // Ownership: the manager owns its speech controller; screens and lights are
 // borrowed and must outlive their registration. Thread: main thread.
@@ -47,9 +47,9 @@ public:
     virtual void ResetScreenManager(OvGameScreenManager eWhich);
     // Decision: ShutdownUi; overlay: ShutdownFacts; narrative: ShutdownDisplay;
     // pause: ShutdownMenu.
-    virtual void ShutdownDecision() {}
+    virtual void ShutdownDecision();
     virtual void ShutdownFacts();
-    virtual void ShutdownSubtitles() {}
+    virtual void ShutdownSubtitles();
     virtual void ShutdownPauseMenu() {}
     // Menu manager.
     virtual void OpenLoadScreen(int32_t iEpisode);

@@ -329,6 +329,27 @@ void OvAdventureGame_VelaBase::AllocControls(int32_t iCount)
     m_iControlCount = iSlots;
 }
 
+int32_t OvAdventureGame_VelaBase::FindControlUnderPointer() const
+{
+    float fX = 0.0f, fY = 0.0f;
+    if (const auto* pMouse = dynamic_cast<const OvMouse*>(FirstMouse()))
+        pMouse->GetPosition(&fX, &fY);
+    fX *= 1.28f;
+    fY *= 0.72f;
+    int32_t iBest = -1;
+    uint32_t uiBest = 999;
+    for (int32_t i = 0; i < m_iControlCount; ++i)
+    {
+        const OvAdventureGame_VelaControl* pControl = m_ppControls[i];
+        if (!pControl || !pControl->m_bEnabled || !pControl->m_pBound || pControl->m_uiPriority >= uiBest ||
+            !pControl->HitTest(fX, fY))
+            continue;
+        uiBest = pControl->m_uiPriority;
+        iBest = i;
+    }
+    return iBest;
+}
+
 void OvAdventureGame_VelaBase::BeginModalInput()
 {
     if (m_bModalInput)

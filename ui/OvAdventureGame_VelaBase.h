@@ -88,6 +88,10 @@ public:
     void HideScene();
     // Destroys the controls and makes iCount empty slots.
     void AllocControls(int32_t iCount);
+    // The enabled, bounded control under the first mouse's pointer (scaled into
+    // the 1280 x 720 layout) with the lowest priority below 999, the lower index
+    // on a tie; -1 when none.
+    int32_t FindControlUnderPointer() const;
     void BeginModalInput();
     void EndModalInput();
 

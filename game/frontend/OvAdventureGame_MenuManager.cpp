@@ -4,6 +4,7 @@
 #include "core/OvApplicationInterface.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameNarrative.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"
@@ -40,6 +41,12 @@ bool MenuScreenCurrent()
 }  // namespace
 
 // --- Neighbours ------------------------------------------------------------------------------------
+
+void OvMenuNeighbours::ShowSubtitleBox(bool bShow)
+{
+    if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+        pNarrative->ShowSubtitleBox(bShow);
+}
 
 void OvMenuNeighbours::PlayMenuSound(int32_t iIndex)
 {

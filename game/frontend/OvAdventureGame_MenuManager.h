@@ -53,8 +53,8 @@ public:
     virtual ~OvMenuNeighbours() = default;
     // Stand-in: the collectables manager's OpenCollections, until it exists.
     virtual void OpenCollections(bool bOpen, int32_t iMode) {}
-    // Stand-in: the narrative manager's ShowSubtitleBox, until it exists.
-    virtual void ShowSubtitleBox(bool bShow) {}
+    // The narrative manager's ShowSubtitleBox (nothing without one).
+    virtual void ShowSubtitleBox(bool bShow);
     // The shared menu sound list of the screen base.
     virtual void PlayMenuSound(int32_t iIndex);
     virtual void StopAllMenuSounds();

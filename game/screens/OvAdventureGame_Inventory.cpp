@@ -11,8 +11,6 @@
 #include "game/OvSgInteractableNode.h"
 #include "game/OvTypedAttributes.h"
 #include "game/screens/OvAdventureGame_InventoryManager.h"
-#include "platform/OvInputManager.h"
-#include "platform/OvMouse.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
@@ -62,7 +60,6 @@ const uint32_t kNoItemTexture = StringIdHash("inv_item_none.tga");
 constexpr float kSlotX[OV_INVENTORY_SLOTS] = {517.97f, 771.77f, 517.97f, 771.77f};
 constexpr float kSlotY[OV_INVENTORY_SLOTS] = {241.98f, 241.98f, 461.93f, 461.93f};
 constexpr float kPadRepeat = 0.5f;
-constexpr uint32_t kNoPriority = 999;
 
 SceneManager& Scenes()
 {
@@ -90,12 +87,6 @@ void ShowHud(const void* pScreen, bool bShow)
 {
     if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
         pHud->ShowHud(pScreen, bShow);
-}
-
-OvMouse* FirstMouse()
-{
-    OvInputManager* pInput = OvInputManager::Get();
-    return pInput && pInput->m_uiMouseCount ? dynamic_cast<OvMouse*>(pInput->m_apMice[0]) : nullptr;
 }
 }  // namespace
 
@@ -294,26 +285,7 @@ void OvAdventureGame_Inventory::Update()
 
 void OvAdventureGame_Inventory::SelectWithPointer()
 {
-    float fX = 0.0f, fY = 0.0f;
-    if (const OvMouse* pMouse = FirstMouse())
-        pMouse->GetPosition(&fX, &fY);
-    fX *= 1280.0f * 0.001f;
-    fY *= 720.0f * 0.001f;
-    int32_t iBest = OV_INVENTORY_NONE;
-    uint32_t uiBest = kNoPriority;
-    for (int32_t i = 0; i < m_iControlCount; ++i)
-    {
-        const OvAdventureGame_VelaControl* pControl = m_ppControls[i];
-        if (!pControl || !pControl->m_bEnabled || !pControl->m_pBound || pControl->m_uiPriority >= kNoPriority ||
-            !pControl->HitTest(fX, fY))
-            continue;
-        if (pControl->m_uiPriority < uiBest)
-        {
-            uiBest = pControl->m_uiPriority;
-            iBest = i;
-        }
-    }
-    m_iSelected = iBest;
+    m_iSelected = FindControlUnderPointer();
 }
 
 void OvAdventureGame_Inventory::SelectWithPad()

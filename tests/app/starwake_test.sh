@@ -35,6 +35,10 @@
 #                 wheel's bars the bloom's halo and the accumulation's trail make
 #                 the sky brighter at quality 3, while the sky further away is
 #                 nearly unchanged (third argument: the PNG pixel reader).
+#   subtitle      the demo run's screenshot (third argument: the PNG pixel reader)
+#                 shows the wheel's speech subtitle at the bottom of the picture:
+#                 its first letter white over the dark panel, the panel's dark gap
+#                 between the letters, and no panel a little above it.
 #   menu          started without "-Episode" on the demo data and no profiles, the
 #                 front end shows the name entry, takes "rovan" and Return typed as
 #                 SDL key events ("-Type") and reaches the main menu: its screenshot
@@ -226,6 +230,24 @@ hud)
     near_blue "$at" || fail "under the prompt: $at, not the prompt's blue (32 96 224)"
     mirrored=$("$pixel" "$shot" 512 103) || fail "the screenshot was not read"
     if near_blue "$mirrored"; then fail "the prompt is upside down"; fi
+    ;;
+subtitle)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/subtitle.png"
+    "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the text starts at
+    # (250, 640) in glyphs of 12 x 16 layout pixels (advance 14), so the first
+    # glyph's middle is at (205, 518) and the gap after it at (210, 518); the
+    # panel's backing reaches from y 624 to 688, so (205, 490) is above it.
+    at=$("$pixel" "$shot" 205 518) || fail "the screenshot was not read"
+    echo "$at" | awk '{ exit !(NF == 3 && $1 >= 240 && $2 >= 240 && $3 >= 240) }' ||
+        fail "the subtitle's first letter: $at, not white"
+    gap=$("$pixel" "$shot" 210 518) || fail "the screenshot was not read"
+    echo "$gap" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 300) }' || fail "between the letters: $gap, not the dark panel"
+    above=$("$pixel" "$shot" 205 490) || fail "the screenshot was not read"
+    echo "$above" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 300) }' || fail "above the panel: $above, dark"
     ;;
 effects)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

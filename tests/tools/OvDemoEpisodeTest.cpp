@@ -1068,7 +1068,24 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
           "INVENTORY\\SLOT04", "INVENTORY\\ITEM_SLOT01", "INVENTORY\\ITEM_SLOT04", "INVENTORY\\ITEMNAME",
           "INVENTORY\\ITEMDESC"},
          {{"NOITEMSELECTED", "No item selected"}, {"KEYCARD_NAME", "KEYCARD_NAME"}}},
+        {kDemoNarrativePackage, "SUBS_TXT", {"SUBS_TXT\\TEXTSTRING", "SUBS_TXT\\STRING"}, {{"NULL", " "}}},
+        {kDemoDialoguePackage,
+         "DIALOGUE",
+         {"DIALOGUE\\BTN01_BTN", "DIALOGUE\\BTN04_BTN", "DIALOGUE\\BTN01_ANIM", "DIALOGUE\\BTN04_ANIM",
+          "DIALOGUE\\TXTSTRING_BTN01", "DIALOGUE\\TXTSTRING_BTN04"},
+         {{"NULL", " "}}},
     };
+    // The speech-id table's element names start with digits; the engine's reader takes them.
+    {
+        std::ifstream in(root / kDemoSpeechIdTable);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        OvMemoryFile file(text);
+        OvXmlDocument document;
+        ASSERT_EQ(document.Load(&file), 1);
+        const OvAttribute* pEntry = OvAttribute::FindByName(&document.GetRoot(), "1");
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_STREQ(pEntry->m_Text.GetCString(), kDemoSpeechEntry);
+    }
     SceneManager& rScenes = SceneManager::Get();
     for (const auto& package : aPackages)
     {

@@ -26,6 +26,7 @@
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/pack/OvUiInventoryPackage.h"
+#include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
 
 namespace fs = std::filesystem;
@@ -508,6 +509,15 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
          OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});   // Play3D, Attenuate3D
     header.m_iParentIndex = int32_t(uiRig);
     rWriter.AddHeader(header);
+
+    // The speech bound to the same channel: its "SID_" file names speech id 1.
+    OvPackHeader speech = OvPackAudioHeader(
+        kDemoSpeechName, chime,
+        {OvPackAttribute::Text("AudioFilename", kDemoSpeechFile, 19), OvPackAttribute::Int("Category", 2),
+         OvPackAttribute::Float("MinRadius", 25.0f),
+         OvPackAttribute::Float("MaxRadius", 80.0f), OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});
+    speech.m_iParentIndex = int32_t(uiRig);
+    rWriter.AddHeader(speech);
     return true;
 }
 
@@ -583,6 +593,17 @@ bool WriteInventory(const fs::path& root, std::string& rError)
         return false;
     // The package's writer made the folder.
     return WriteText(root / kDemoItemTable, OvMakeItemTableText(items), rError);
+}
+
+// The subtitle and dialogue-choice packages and the speech-id table.
+bool WriteNarrative(const fs::path& root, std::string& rError)
+{
+    if (!OvWriteUiScreenPackage(OvMakeNarrativeScreenDesc(), (root / kDemoNarrativePackage).string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeDialogueScreenDesc(), (root / kDemoDialoguePackage).string(), rError))
+        return false;
+    std::error_code ec;
+    fs::create_directories((root / kDemoSpeechIdTable).parent_path(), ec);
+    return WriteText(root / kDemoSpeechIdTable, OvMakeSpeechIdTableText({{1, kDemoSpeechEntry}}), rError);
 }
 
 // The HUD's package, where the HUD manager asks for it.
@@ -702,8 +723,12 @@ bool WriteSounds(const fs::path& root, std::string& rError)
         OvPackTone(2 * kSoundRate, kSoundRate, {{110.0f, 0.22f}, {165.0f, 0.12f}, {220.0f, 0.06f}}, 0.0f, 0.0f);
     const std::vector<int16_t> chime = OvPackTone(kSoundRate * 3 / 5, kSoundRate,
                                                   {{880.0f, 0.4f}, {1320.0f, 0.2f}, {2640.0f, 0.08f}}, 0.005f, 0.15f);
+    // The speech: a soft murmur of one turn, which its definition's Duration takes.
+    const std::vector<int16_t> speech = OvPackTone(uint32_t(kSoundRate * kDemoWheelSeconds), kSoundRate,
+                                                   {{196.0f, 0.05f}, {294.0f, 0.03f}}, 0.05f, 0.5f);
     return OvPackWriteWavFile((root / kAmbienceFile).string(), 1, kSoundRate, hum, rError) &&
-           OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError);
+           OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError) &&
+           OvPackWriteWavFile((root / kDemoSpeechFile).string(), 1, kSoundRate, speech, rError);
 }
 
 // A rectangle of floor at height y over x0..x1, z0..z1, facing +y.
@@ -1167,6 +1192,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo front end: " + error);
     if (!WriteInventory(root, error))
         return Fail("demo inventory: " + error);
+    if (!WriteNarrative(root, error))
+        return Fail("demo subtitles: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText(), error))

@@ -156,6 +156,16 @@ inline constexpr float kDemoExamineBoxPosition[3] = {kDemoPlayerPosition[0], kDe
 inline constexpr const char* kDemoPlayerTag = "rovan";
 inline constexpr const char* kDemoInventoryPackage = "Data/Episode_1/VelaTool/Inventory/Inventory";
 inline constexpr const char* kDemoItemTable = "Data/Episode_1/VelaTool/Inventory/Episode1_Act1.ECO";
+// The subtitle and dialogue-choice packages, the speech-id table, and the speech
+// the wheel starts at each turn (its definition's Duration is one turn), which
+// puts speech id 1's subtitle on screen.
+inline constexpr const char* kDemoNarrativePackage = "Data/Episode_1/VelaTool/Narrative/Narrative";
+inline constexpr const char* kDemoDialoguePackage = "Data/Episode_1/VelaTool/Dialogue/Dialogue";
+inline constexpr const char* kDemoSpeechIdTable = "Data/Common/Scripts/OrvaneGameSidToActorScript.xml";
+inline constexpr const char* kDemoSpeechFile = "Data/Episode_1/Audio/SID_0001.wav";
+inline constexpr const char* kDemoSpeechName = "Demo_Speech";
+inline constexpr const char* kDemoSpeechEntry = "Kesra::The wheel turns again";
+inline constexpr const char* kDemoSubtitle = "The wheel turns again.";
 inline constexpr const char* kDemoItemId = "Demo_Keycard";
 inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
 inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
