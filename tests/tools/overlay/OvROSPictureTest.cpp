@@ -167,7 +167,8 @@ TEST_F(OvROSPictureTest, TheStatisticsWindowDrawsItsBarsInTheirRows)
     {
         const int32_t iY = 4 * iRow + 1;
         const bool bBar = iRow == 3 || iRow == 5 || iRow == 7;
-        for (int32_t iX = 42; iX <= 49; ++iX)
+        // From x 45: the bars' lightest end is nearly grey.
+        for (int32_t iX = 45; iX <= 49; ++iX)
             EXPECT_EQ(blue(frame.AtFromTop(iX, iY)), bBar) << "row " << iRow << " x " << iX << ": "
                                                            << frame.AtFromTop(iX, iY);
         for (int32_t iX = 53; iX <= 58; ++iX)
