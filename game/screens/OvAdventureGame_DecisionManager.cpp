@@ -6,6 +6,8 @@
 #include "core/OvApplicationInterface.h"
 #include "core/OvStringIdHash.h"
 #include "game/hud/OvScreenPackageWait.h"
+#include "script/OvLuaEngineBindings.h"
+#include "script/OvLuaNodeMethods.h"
 #include "script/OvLuaScriptManager.h"
 #include "ui/SceneManager.h"
 #include "script/OvSgLuaScriptNode.h"
@@ -172,3 +174,23 @@ int OvAdventureGame_DecisionManager::Reset(OvMessage* pMessage)
     m_Screen.EmptySlots();
     return OvManagerBase::Reset(pMessage);
 }
+
+// --- Script methods ------------------------------------------------------------------------------------
+
+namespace
+{
+using DecisionManager = OvAdventureGame_DecisionManager;
+
+void DecisionAddOption(DecisionManager* pManager, const char* pcTitle, const char* pcText, OvSgLuaScriptNode* pScript,
+                       const char* pcFunction)
+{
+    pManager->AddOption(pcTitle, pcText, pScript, pcFunction);
+}
+
+void RegisterDecisionManagerMethods(lua_State* pState)
+{
+    OvLuaRegisterMemberForm<OV_DECISION_MANAGER_NAME>(pState, "AddOption", &DecisionAddOption);
+    OvLuaRegisterMethod(pState, "Start", &DecisionManager::Start);
+}
+const OvLuaClassMethods g_DecisionManagerMethods(OV_DECISION_MANAGER_NAME, &RegisterDecisionManagerMethods);
+}  // namespace

@@ -19,7 +19,7 @@
 
 class OvSgLuaScriptNode;
 
-inline constexpr const char* OV_DECISION_MANAGER_NAME = "OvAdventureGame_DecisionManager";
+inline constexpr char OV_DECISION_MANAGER_NAME[] = "OvAdventureGame_DecisionManager";
 
 class OvAdventureGame_DecisionManager : public OvManagerBase, public OvAdventureGameDecision
 {

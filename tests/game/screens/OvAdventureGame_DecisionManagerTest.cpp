@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "OvNarrativeTestFixture.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
 #include "ui/SceneManager.h"
 
 extern std::vector<std::string> g_PropRecords;
@@ -92,6 +96,37 @@ TEST_F(DecisionTest, RefusedRequestsPrintTheirLineAndChangeNothing)
     ASSERT_TRUE(Settled());
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_TRUE(Enabled(i)) << i;
+}
+
+// Scripts reach the same requests through the manager's table.
+TEST_F(DecisionTest, ScriptsAddOptionsAndStartThroughTheManagersTable)
+{
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    ASSERT_NE(pState, nullptr);
+    LuaPushNode(pState, m_pDecision.get());
+    lua_setglobal(pState, "decision");
+    LuaPushNode(pState, m_pScript);
+    lua_setglobal(pState, "chooser");
+    ASSERT_EQ(luaL_loadstring(pState, "for i = 1, 5 do decision:AddOption('Q', 'ANSWER_B', chooser, 'PickB') end\n"
+                                      "decision:Start()\ndecision:Start()\n"),
+              0)
+        << lua_tolstring(pState, -1, nullptr);
+    EXPECT_EQ(lua_pcall(pState, 0, 0, 0), 0) << lua_tolstring(pState, -1, nullptr);
+    lua_settop(pState, 0);
+    // The bound values go before the fixture's manager does.
+    for (const char* pcGlobal : {"decision", "chooser"})
+    {
+        lua_pushnil(pState);
+        lua_setglobal(pState, pcGlobal);
+    }
+    lua_gc(pState, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(m_pDecision->m_ucOptionCount, 4);
+    EXPECT_TRUE(m_pDecision->IsChoiceOpen());
+    EXPECT_EQ(m_pDecision->m_aOptions[3].m_Function, "PickB");
+    EXPECT_EQ(m_pDecision->m_aOptions[3].m_Description, "Option: 4\t Q, ANSWER_B");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "OvAdventureGame_DecisionManager AddOption, unable to add option, no more space\n",
+                           "OvAdventureGame_DecisionManager Start, unable to start, it's already started\n"}));
 }
 
 TEST_F(DecisionTest, WithoutADialogueScreenStartRefusesSoNoChoiceHoldsThePlayer)

@@ -226,6 +226,18 @@ TEST_F(NarrativeTest, TheIgnoreListFollowsTheCutScenesMessages)
     EXPECT_EQ(m_pNarrative->m_IgnoreList, (std::vector<int32_t>{7}));
     EXPECT_TRUE(m_pGame->IsSpeechIdIgnored(7));
     EXPECT_FALSE(m_pGame->IsSpeechIdIgnored(4));
+
+    // An actor's line with an ignored speech id is not said: no line waits.
+    OvSgActorNode* pActor = MakeCarrier("Speaker", nullptr);
+    ASSERT_NE(pActor, nullptr);
+    const int32_t iWaiting = m_pNarrative->GetWaitingLines();
+    OvString ignored("SID_0007 Not said.");
+    EXPECT_EQ(pActor->Say(ignored, 2.0f, 0.0f, 0.0f), -1);
+    EXPECT_EQ(m_pNarrative->GetWaitingLines(), iWaiting);
+    // One that is not ignored is.
+    OvString said("SID_0004 Said.");
+    EXPECT_GE(pActor->Say(said, 2.0f, 0.0f, 0.0f), 0);
+    EXPECT_EQ(m_pNarrative->GetWaitingLines(), iWaiting + 1);
 }
 
 TEST_F(NarrativeTest, SpeechIdsPastTheLimitAreSkippedWithOneMessage)
