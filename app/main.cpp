@@ -27,6 +27,7 @@
 #include "actor/OvAIManager.h"
 #include "actor/OvNavMeshManager.h"
 #include "core/OV_RTTI.h"
+#include "core/OvRandom.h"
 #include "game/OvAdventureGameManager.h"
 #include "physics/OvPhysicsManager.h"
 #include "render/debug/OvDebugManager.h"
@@ -120,6 +121,10 @@ void AtPresent(OvWindowManager*, void* pUser)
     {
         rLimit.m_bActShown = true;
         std::printf("Act: first frame presented %.1f ms after the start\n", MillisecondsSinceStart());
+        // The frames drawn while the act loaded drew random numbers, as many as
+        // the machine took frames: the act's own draws start from one place.
+        OvRandom::Engine().Seed(1);
+        std::srand(1);
     }
     // Frames drawn while the act loads are not counted: how many there are
     // depends on the machine.
