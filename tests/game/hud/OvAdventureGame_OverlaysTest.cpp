@@ -18,8 +18,6 @@
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
-#include "platform/CocoaGamePlatform.h"
-#include "platform/CocoaGameTestSupport.h"
 #include "ui/CTextObject.h"
 #include "ui/KeyFrame.h"
 
@@ -39,81 +37,18 @@ std::string GeneratedText(OvStringGenerator& rGenerator)
 
 // --- Pop-ups ---------------------------------------------------------------------------------------
 
-// A window of the chosen size made by the platform layer on SDL's dummy video
-// driver: the pointer comes from SDL events through the platform's records into
-// the real mouse, as the frame's event pump hands them on. The screens' sounds
-// are heard by a bank that records the slots asked for.
+// Pointer from SDL events in windows of two sizes; the sounds are heard.
 class OverlayPopupAnswerTest : public OverlayTest, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>>
 {
 protected:
-    class ListeningBank : public OvAdventureGame_AudioManager
-    {
-    public:
-        OvSgAudioNode* PlaySound(int32_t iIndex, int32_t) override
-        {
-            m_Played.push_back(iIndex);
-            return nullptr;
-        }
-        std::vector<int32_t> m_Played;
-    };
-
     void SetUp() override
     {
         OverlayTest::SetUp();
         if (HasFatalFailure())
             return;
-        CocoaGame_SetLogging(nullptr);
-        ASSERT_EQ(CocoaGame_Init(), 1);
-        m_bPlatform = true;
-        CocoaGameVideoConfig config;
-        config.disposition = COCOAGAME_VIDEO_WINDOW;
-        config.mode = CocoaGameVideoMode{GetParam().first, GetParam().second, 32};
-        config.title = "test";
-        ASSERT_EQ(CocoaGame_InitVideo(&config), 1);
-        cocoagame_test::Drain();
-        m_pSavedBank = GetUiSoundBank();
-        SetUiSoundBank(&m_Bank);
+        UseSdlPointer(GetParam().first, GetParam().second);
+        ListenToSounds();
     }
-    void TearDown() override
-    {
-        SetUiSoundBank(m_pSavedBank);
-        if (m_bPlatform)
-        {
-            CocoaGame_Shutdown();
-            CocoaGame_SetCursorVisible(1);
-        }
-        OverlayTest::TearDown();
-    }
-    // What the frame's event pump does with the platform layer's records.
-    void Pump()
-    {
-        SDL_PumpEvents();
-        OvPlatformEvent event;
-        while (CocoaGamePlatform::Get().GetNextEvent(&event))
-            m_pMouse->HandlePlatformEvent(&event);
-    }
-    // The window's pixel under a layout point.
-    void MovePointerToLayout(float fX, float fY)
-    {
-        const int32_t iX = int32_t(fX / 1280.0f * float(GetParam().first) + 0.5f);
-        const int32_t iY = int32_t(fY / 720.0f * float(GetParam().second) + 0.5f);
-        cocoagame_test::Push(cocoagame_test::Motion(iX, iY, 1, 1, cocoagame_test::GameWindowId()));
-        Pump();
-        m_iPixelX = iX;
-        m_iPixelY = iY;
-    }
-    void PressLeft(bool bDown)
-    {
-        cocoagame_test::Push(cocoagame_test::Button(bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT,
-                                                    m_iPixelX, m_iPixelY, cocoagame_test::GameWindowId()));
-        Pump();
-    }
-
-    cocoagame_test::ScopedEnv m_Driver{"SDL_VIDEODRIVER", "dummy"};
-    bool m_bPlatform = false;
-    int32_t m_iPixelX = 0, m_iPixelY = 0;
-    ListeningBank m_Bank;
-    OvAdventureGame_AudioManager* m_pSavedBank = nullptr;
 };
 
 TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlayed)
@@ -127,7 +62,7 @@ TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlaye
     EXPECT_EQ(m_pHud->GetHideRequesterCount(), 1u) << "the pop-up hides the HUD";
 
     g_bPointerMode = 1;
-    MovePointerToLayout(344.0f, 475.0f);
+    SdlMoveToLayout(344.0f, 475.0f);
     Frame();
     float fX = 0, fY = 0;
     m_pMouse->GetPosition(&fX, &fY);
@@ -135,12 +70,12 @@ TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlaye
     EXPECT_NEAR(fY, 659.72f, 0.7f);
     EXPECT_EQ(Overlay().m_iSelected, 0);
 
-    PressLeft(true);
+    SdlPressLeft(true);
     Frame();
     EXPECT_EQ(Overlay().GetPressedResult(), 3);
     EXPECT_TRUE(Overlay().IsPopupOpen()) << "the press plays first";
     EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\BTN01_GENERIC")));
-    PressLeft(false);
+    SdlPressLeft(false);
     ASSERT_TRUE(FramesUntilDone("POPUP\\BTN01_GENERIC"));
     Frame();
     EXPECT_FALSE(Overlay().IsPopupOpen());
@@ -148,7 +83,7 @@ TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlaye
     EXPECT_EQ(m_pHud->GetHideRequesterCount(), 0u) << "the HUD returns";
     EXPECT_FALSE(m_pOverlay->IsPopupShown());
     // Opened, the button selected under the pointer, pressed.
-    EXPECT_EQ(m_Bank.m_Played, (std::vector<int32_t>{7, 6, 8}));
+    EXPECT_EQ(m_HeardSounds.m_Played, (std::vector<int32_t>{7, 6, 8}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, OverlayPopupAnswerTest,
