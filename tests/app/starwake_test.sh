@@ -45,6 +45,10 @@
 #                 (third argument: the PNG pixel reader) shows the second
 #                 position's lamp green (the demo's episode is installed) and the
 #                 first position's grey; at exit the new profile is saved.
+#   inventory     the demo run with the I key typed as SDL key events at frame 120
+#                 ("-Type"): its screenshot (third argument: the PNG pixel reader)
+#                 shows the item wheel over the room, the four slots blue where the
+#                 layout puts them, and the floor beside the wheel still warm.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -211,6 +215,22 @@ missing-act)
     expect_status $? 0
     grep -q '^Episode 2 is not installed (no workspace Data/Episode_2/Workspace/Episode2_Act1.rur)' "$tmp/out" ||
         fail "no message about episode 2"
+    ;;
+inventory)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/inventory.png"
+    "$starwake" -Episode 1 -windowed -Frames 360 -Type 120 i -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The 1024 x 576 window shows the 1280 x 720 layout at 0.8; each slot's quad
+    # is 134 layout pixels wide around its centre: a point 50 left of each centre.
+    for at in "374 194" "577 194" "374 370" "577 370"; do
+        rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $3 > $1 + 10 && $3 > $2 + 5) }' ||
+            fail "at $at: $rgb, not a slot's blue"
+    done
+    rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
+    echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the floor beside the wheel at 900 450: $rgb"
     ;;
 hud)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
