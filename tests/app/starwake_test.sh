@@ -255,7 +255,10 @@ subtitle)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     shot="$tmp/subtitle.png"
-    "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    # Frame 450 falls late in a turn of the wheel: the line stays up for the whole
+    # turn only when its speech's length is known (a hold guessed from the text
+    # alone has let it go by then).
+    "$starwake" -Episode 1 -windowed -Frames 450 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the text starts at
     # (250, 640) in glyphs of 12 x 16 layout pixels (advance 14), so the first
