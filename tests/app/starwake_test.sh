@@ -49,6 +49,12 @@
 #                 ("-Type"): its screenshot (third argument: the PNG pixel reader)
 #                 shows the item wheel over the room, the four slots blue where the
 #                 layout puts them, and the floor beside the wheel still warm.
+#   choice        the demo run with Q (examine the box in front of the player), then
+#                 2 typed as SDL key events: the box's script offers a dialogue
+#                 choice through the decision manager's script table, and its
+#                 second answer brings the letterbox in: the screenshot (third
+#                 argument: the PNG pixel reader) shows black bars over the floor
+#                 at the bottom, and the floor above them.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -215,6 +221,21 @@ missing-act)
     expect_status $? 0
     grep -q '^Episode 2 is not installed (no workspace Data/Episode_2/Workspace/Episode2_Act1.rur)' "$tmp/out" ||
         fail "no message about episode 2"
+    ;;
+choice)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/choice.png"
+    # Q at frame 380, then keys that do nothing while the choice opens, then 2.
+    keys="q$(printf 'x%.0s' $(seq 1 40))2"
+    "$starwake" -Episode 1 -windowed -Frames 600 -Type 380 "$keys" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    for at in "100 565" "900 565"; do
+        rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 30) }' || fail "at $at: $rgb, not the letterbox's black"
+    done
+    rgb=$("$pixel" "$shot" 100 400) || fail "the screenshot was not read"
+    echo "$rgb" | awk '{ exit !(NF == 3 && $1 > 100) }' || fail "the floor above the bars at 100 400: $rgb"
     ;;
 inventory)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
