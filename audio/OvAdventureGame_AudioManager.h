@@ -25,7 +25,7 @@ class OvAdventureGame_AudioManager
 public:
     OvAdventureGame_AudioManager() = default;
     // Empties the instance places from slot 77 down, then the definition places.
-    ~OvAdventureGame_AudioManager();
+    virtual ~OvAdventureGame_AudioManager();
     OvAdventureGame_AudioManager(const OvAdventureGame_AudioManager&) = delete;
     OvAdventureGame_AudioManager& operator=(const OvAdventureGame_AudioManager&) = delete;
 
@@ -34,8 +34,9 @@ public:
     // The job's finished flag; the first call that sees it builds the bank.
     int32_t PollLoaded();
     // Starts the slot's sound; with allowOverlap 0 nothing while any instance of
-    // its definition plays. The started node (no reference), or null.
-    OvSgAudioNode* PlaySound(int32_t iIndex, int32_t bAllowOverlap);
+    // its definition plays. The started node (no reference), or null. Virtual so
+    // that a listener can hear which sounds the screens ask for.
+    virtual OvSgAudioNode* PlaySound(int32_t iIndex, int32_t bAllowOverlap);
     // Once loaded: VolumeMul / PitchMul of the node. 0.
     int32_t SetSoundVolume(OvSgAudioNode* pNode, float fVolume);
     int32_t SetSoundPitch(OvSgAudioNode* pNode, float fPitch);

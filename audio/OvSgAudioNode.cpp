@@ -631,7 +631,17 @@ void OvSgAudioNode::AnnounceSpeech()
     if (std::sscanf(name.c_str(), "%d", &iSpeechId) != 1)
         iSpeechId = 0;
     char acText[96];
-    std::snprintf(acText, sizeof(acText), "OvSidCommand::%d||%f", iSpeechId, double(pDef->Duration));
+    // A definition built from level data has not read its file (only its
+    // instance's handle opens it): its length is measured here, or every such
+    // line would fall back to a hold guessed from the subtitle's length.
+    float fDuration = pDef->Duration;
+    if (!(fDuration > 0.0f))
+    {
+        OvAudioPreparedSound probe;
+        if (OvAudioManager::PrepareAudioData(pDef->AudioFilename.GetCString(), true, probe) && probe.m_fDuration > 0.0f)
+            fDuration = probe.m_fDuration;
+    }
+    std::snprintf(acText, sizeof(acText), "OvSidCommand::%d||%f", iSpeechId, double(fDuration));
 
     pNarrative->AddRef();
     OvMessage message;

@@ -45,6 +45,16 @@
 #                 (third argument: the PNG pixel reader) shows the second
 #                 position's lamp green (the demo's episode is installed) and the
 #                 first position's grey; at exit the new profile is saved.
+#   inventory     the demo run with the I key typed as SDL key events at frame 120
+#                 ("-Type"): its screenshot (third argument: the PNG pixel reader)
+#                 shows the item wheel over the room, the four slots blue where the
+#                 layout puts them, and the floor beside the wheel still warm.
+#   choice        the demo run with Q (examine the box in front of the player), then
+#                 2 typed as SDL key events: the box's script offers a dialogue
+#                 choice through the decision manager's script table, and its
+#                 second answer brings the letterbox in: the screenshot (third
+#                 argument: the PNG pixel reader) shows black bars over the floor
+#                 at the bottom, and the floor above them.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -212,6 +222,37 @@ missing-act)
     grep -q '^Episode 2 is not installed (no workspace Data/Episode_2/Workspace/Episode2_Act1.rur)' "$tmp/out" ||
         fail "no message about episode 2"
     ;;
+choice)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/choice.png"
+    # Q at frame 380, then keys that do nothing while the choice opens, then 2.
+    keys="q$(printf 'x%.0s' $(seq 1 40))2"
+    "$starwake" -Episode 1 -windowed -Frames 600 -Type 380 "$keys" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    for at in "100 565" "900 565"; do
+        rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 30) }' || fail "at $at: $rgb, not the letterbox's black"
+    done
+    rgb=$("$pixel" "$shot" 100 400) || fail "the screenshot was not read"
+    echo "$rgb" | awk '{ exit !(NF == 3 && $1 > 100) }' || fail "the floor above the bars at 100 400: $rgb"
+    ;;
+inventory)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/inventory.png"
+    "$starwake" -Episode 1 -windowed -Frames 360 -Type 120 i -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The 1024 x 576 window shows the 1280 x 720 layout at 0.8; each slot's quad
+    # is 134 layout pixels wide around its centre: a point 50 left of each centre.
+    for at in "374 194" "577 194" "374 370" "577 370"; do
+        rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $3 > $1 + 10 && $3 > $2 + 5) }' ||
+            fail "at $at: $rgb, not a slot's blue"
+    done
+    rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
+    echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the floor beside the wheel at 900 450: $rgb"
+    ;;
 hud)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
@@ -235,7 +276,10 @@ subtitle)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     shot="$tmp/subtitle.png"
-    "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    # Frame 450 falls late in a turn of the wheel: the line stays up for the whole
+    # turn only when its speech's length is known (a hold guessed from the text
+    # alone has let it go by then).
+    "$starwake" -Episode 1 -windowed -Frames 450 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the text starts at
     # (250, 640) in glyphs of 12 x 16 layout pixels (advance 14), so the first

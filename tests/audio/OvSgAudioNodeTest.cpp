@@ -478,6 +478,21 @@ TEST_F(OvSgAudioNodeTest, RisingChannelPulsesStartTheSoundAndSpeechLinesAnnounce
     EXPECT_EQ(narrative.m_Texts, (std::vector<std::string>{"OvSidCommand::0||1.500000"}));
     pNode->Stop();
 
+    // A definition that never read its file (as one built from level data):
+    // the file's own length, 44,100 samples at 22,050 a second, is announced.
+    narrative.m_Texts.clear();
+    OvWriteTestFile("lines/SID_0043.wav", OvMakeWav(OvToneWav(44100, 1, 22050)));
+    pDef->AudioFilename = OvString("lines/SID_0043.wav");
+    pDef->Duration = 0.0f;
+    g_TriggerValues[1] = 0.0f;
+    pNode->Update();
+    pNode->Update();
+    g_TriggerValues[1] = 1.0f;
+    pNode->Update();
+    EXPECT_EQ(narrative.m_Texts, (std::vector<std::string>{"OvSidCommand::43||2.000000"}));
+    EXPECT_EQ(pDef->Duration, 0.0f) << "the definition itself stays as it was built";
+    pNode->Stop();
+
     // A play that no animation started announces nothing; nor does anything without the manager.
     narrative.m_Texts.clear();
     OvSgAudioNode* pPlain = Instance(Definition("lines/SID_0042.wav", 0));

@@ -38,6 +38,7 @@
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
+#include "game/screens/OvAdventureGame_InventoryManager.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeGroup.h"
@@ -1501,12 +1502,23 @@ TEST(OvDemoEpisodeTest, TheItemTableHoldsOneItem)
 
 TEST_F(OvDemoEpisodeRunTest, ThePlayersActorIsTaggedForTheWheel)
 {
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The inventory manager listed as the game lists it: the application's act
+    // load finds it by name and has it read the act's item table.
+    OvAdventureGame_InventoryManager* pInventory = OvAdventureGame_InventoryManager::Get();
+    ASSERT_NE(pInventory, nullptr);
+    m_Listed.back()->m_pNextManager = pInventory;
+    m_Listed.push_back(pInventory);
+    m_pApp->CacheManagerPointers();
     LoadDemoAct();
     if (HasFatalFailure())
         return;
     OvSgNode* pActor = InstanceOf(kDemoPlayerActorName);
     ASSERT_NE(pActor, nullptr);
     EXPECT_STREQ(pActor->GetTagOrDefault(), kDemoPlayerTag);
+    ASSERT_EQ(pInventory->GetItemTable().size(), 1u);
+    EXPECT_NE(pInventory->FindItem(kDemoItemId), nullptr);
 }
 
 // The wheel's trail: the act's accumulation node is made with its rendering

@@ -574,12 +574,35 @@ void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     rWriter.AddHeader(actor);
 }
 
-// The interactable on the examine box's entity: "EXAMINE", with the default reach.
+// The interactable on the examine box's entity: "EXAMINE", with the default reach,
+// and below it the script its interaction message calls.
 void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
     OvPackHeader header = Header(OvMakeClassId("OIAD"), kDemoExamineName, EntityChunkOf(level, kDemoExamineBoxName));
     header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
-    rWriter.AddHeader(header);
+    const uint32_t uiInteractable = rWriter.AddHeader(header);
+    OvPackHeader script = Header(OvMakeClassId("OSLD"), kDemoExamineScriptName, int32_t(uiInteractable));
+    script.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoExamineScriptFile, 19)};
+    rWriter.AddHeader(script);
+}
+
+// The examine script: the interaction asks the player, through the decision
+// manager's global, whether to open the box; looking inside brings the letterbox
+// in for a close look, leaving the box shut takes it away.
+std::string ExamineScriptText()
+{
+    return std::string("global function Interact()\n"
+                       "    local me = FindNodeByName(\"") +
+           kDemoExamineScriptName +
+           ":0\")\n"
+           "    if g_OvAdventureGame_DecisionManager and me then\n"
+           "        g_OvAdventureGame_DecisionManager:AddOption(\"DEMO_BOX\", \"DEMO_LEAVE\", me, \"LeaveTheBox\")\n"
+           "        g_OvAdventureGame_DecisionManager:AddOption(\"DEMO_BOX\", \"DEMO_LOOK\", me, \"LookInside\")\n"
+           "        g_OvAdventureGame_DecisionManager:Start()\n"
+           "    end\n"
+           "end\n"
+           "global function LeaveTheBox() HideLetterBox() end\n"
+           "global function LookInside() ShowLetterBox() end\n";
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
@@ -599,7 +622,9 @@ bool WriteInventory(const fs::path& root, std::string& rError)
 bool WriteNarrative(const fs::path& root, std::string& rError)
 {
     if (!OvWriteUiScreenPackage(OvMakeNarrativeScreenDesc(), (root / kDemoNarrativePackage).string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeDialogueScreenDesc(), (root / kDemoDialoguePackage).string(), rError))
+        !OvWriteUiScreenPackage(
+            OvMakeDialogueScreenDesc({{"DEMO_LEAVE", "Leave it shut."}, {"DEMO_LOOK", "Look inside."}}),
+            (root / kDemoDialoguePackage).string(), rError))
         return false;
     std::error_code ec;
     fs::create_directories((root / kDemoSpeechIdTable).parent_path(), ec);
@@ -1196,8 +1221,9 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo subtitles: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
-                   StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText(), error))
-        return Fail("demo intro: " + error);
+                   StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText(), error) ||
+        !WriteText(root / kDemoExamineScriptFile, ExamineScriptText(), error))
+        return Fail("demo scripts: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
         return Fail("demo level: " + error);

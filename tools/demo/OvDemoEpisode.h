@@ -167,6 +167,11 @@ inline constexpr const char* kDemoSpeechName = "Demo_Speech";
 inline constexpr const char* kDemoSpeechEntry = "Kesra::The wheel turns again";
 inline constexpr const char* kDemoSubtitle = "The wheel turns again.";
 inline constexpr const char* kDemoItemId = "Demo_Keycard";
+// Examining the box (the interaction key, Q) offers a dialogue choice through the
+// decision manager's script table: 2, "Look inside.", brings the letterbox in;
+// 1, "Leave it shut.", takes it away.
+inline constexpr const char* kDemoExamineScriptName = "Demo_ExamineScript";
+inline constexpr const char* kDemoExamineScriptFile = "Data/Episode_1/Scripts/Demo_Examine.lua";
 inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
 inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";
 // The front-end workspace's script node, whose "ExitHalcyx" and "EnterHalcyx" do nothing.

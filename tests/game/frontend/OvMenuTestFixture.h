@@ -57,7 +57,12 @@ public:
         m_Calls.push_back("OpenCollections(" + std::to_string(bOpen) + "," + std::to_string(iMode) + ")");
     }
     void ShowSubtitleBox(bool bShow) override { ++m_iSubtitleHides; }
-    void PlayMenuSound(int32_t iIndex) override { m_Calls.push_back("PlayMenuSound(" + std::to_string(iIndex) + ")"); }
+    void PlayMenuSound(int32_t iIndex) override
+    {
+        m_Calls.push_back("PlayMenuSound(" + std::to_string(iIndex) + ")");
+        if (m_bMenuSoundsToBank)
+            OvMenuNeighbours::PlayMenuSound(iIndex);
+    }
     void StopAllMenuSounds() override { m_Calls.push_back("StopAllMenuSounds()"); }
     void PlayScreenSound(OvAdventureGame_VelaBase& rScreen, int32_t iIndex) override
     {
@@ -71,6 +76,7 @@ public:
     int Count(const std::string& call) const { return int(std::count(m_Calls.begin(), m_Calls.end(), call)); }
 
     std::vector<std::string> m_Calls;
+    bool m_bMenuSoundsToBank = false;   // also the real menu-sound list and bank
     int32_t m_iQuality = 3;
     int32_t m_iSubtitleHides = 0;
 };

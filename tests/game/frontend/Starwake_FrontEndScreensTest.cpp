@@ -2,7 +2,11 @@
 // packages, run by the menu manager frame by frame.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "OvMenuTestFixture.h"
+#include "audio/OvAdventureGame_AudioManager.h"
 #include "ui/CObjectEntry.h"
 #include "world/OvSgCameraNode.h"
 
@@ -136,6 +140,44 @@ TEST_F(FrontEndScreensTest, ABackgroundClosedBeforeItsPackageLoadedClosesAtOnceW
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
     EXPECT_EQ(m_Neighbours.Count("StopAllMenuSounds()"), 0) << "the background's close keeps the shared list";
     m_pGame->SetRestoring(0);
+}
+
+// A bank whose sounds play until stopped, each once at a time unless overlap is
+// allowed, as the game's bank answers.
+class PlayingBank : public OvAdventureGame_AudioManager
+{
+public:
+    OvSgAudioNode* PlaySound(int32_t iIndex, int32_t bAllowOverlap) override
+    {
+        if (!bAllowOverlap && m_Playing.count(iIndex))
+            return nullptr;
+        m_Playing.insert(iIndex);
+        ++m_Started[iIndex];
+        return nullptr;
+    }
+    std::set<int32_t> m_Playing;
+    std::map<int32_t, int> m_Started;
+};
+
+TEST_F(FrontEndScreensTest, ReopeningTheBackgroundWhileTheMusicPlaysStartsNoSecondCopy)
+{
+    PlayingBank bank;
+    OvAdventureGame_AudioManager* pSaved = GetUiSoundBank();
+    SetUiSoundBank(&bank);
+    m_Neighbours.m_bMenuSoundsToBank = true;
+    RunSplash();
+    Starwake_MenuBG& rBackground = m_pMenus->GetBackground();
+    ASSERT_TRUE(FramesUntilState(rBackground, State::STATE_ACTIVE, 200));
+    EXPECT_EQ(bank.m_Started[1], 1) << "the splash started the music; the background found it playing";
+    rBackground.Close();
+    Frame(60);
+    const int iAsked = m_Neighbours.Count("PlayMenuSound(1)");
+    rBackground.Open();
+    ASSERT_TRUE(FramesUntilState(rBackground, State::STATE_ACTIVE, 200));
+    EXPECT_EQ(m_Neighbours.Count("PlayMenuSound(1)"), iAsked + 1) << "asked again at the opening";
+    EXPECT_EQ(bank.m_Started[1], 1);
+    m_Neighbours.m_bMenuSoundsToBank = false;
+    SetUiSoundBank(pSaved);
 }
 
 TEST_F(FrontEndScreensTest, TheLoadScreenNamesTheEpisodeByItsMenuPosition)

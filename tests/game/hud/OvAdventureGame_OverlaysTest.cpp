@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "OvOverlayTestFixture.h"
 #include "game/OvAdventureGameManager.h"
@@ -36,13 +37,22 @@ std::string GeneratedText(OvStringGenerator& rGenerator)
 
 // --- Pop-ups ---------------------------------------------------------------------------------------
 
+// Pointer from SDL events in windows of two sizes; the sounds are heard.
 class OverlayPopupAnswerTest : public OverlayTest, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>>
 {
+protected:
+    void SetUp() override
+    {
+        OverlayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        UseSdlPointer(GetParam().first, GetParam().second);
+        ListenToSounds();
+    }
 };
 
 TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlayed)
 {
-    SetVideoMode(GetParam().first, GetParam().second);
     m_pOverlay->ShowPopup(StringIdHash("OK"), StringIdHash("YES"), StringIdHash("NO"), 3, 2);
     EXPECT_TRUE(m_pOverlay->IsPopupShown());
     EXPECT_EQ(m_pGame->GetModalScreenCount(), m_uiModalBefore + 1);
@@ -52,7 +62,7 @@ TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlaye
     EXPECT_EQ(m_pHud->GetHideRequesterCount(), 1u) << "the pop-up hides the HUD";
 
     g_bPointerMode = 1;
-    MoveToLayout(344.0f, 475.0f);
+    SdlMoveToLayout(344.0f, 475.0f);
     Frame();
     float fX = 0, fY = 0;
     m_pMouse->GetPosition(&fX, &fY);
@@ -60,18 +70,20 @@ TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlaye
     EXPECT_NEAR(fY, 659.72f, 0.7f);
     EXPECT_EQ(Overlay().m_iSelected, 0);
 
-    Click(true);
+    SdlPressLeft(true);
     Frame();
     EXPECT_EQ(Overlay().GetPressedResult(), 3);
     EXPECT_TRUE(Overlay().IsPopupOpen()) << "the press plays first";
     EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\BTN01_GENERIC")));
-    Click(false);
+    SdlPressLeft(false);
     ASSERT_TRUE(FramesUntilDone("POPUP\\BTN01_GENERIC"));
     Frame();
     EXPECT_FALSE(Overlay().IsPopupOpen());
     EXPECT_EQ(m_pGame->GetModalScreenCount(), m_uiModalBefore);
     EXPECT_EQ(m_pHud->GetHideRequesterCount(), 0u) << "the HUD returns";
     EXPECT_FALSE(m_pOverlay->IsPopupShown());
+    // Opened, the button selected under the pointer, pressed.
+    EXPECT_EQ(m_HeardSounds.m_Played, (std::vector<int32_t>{7, 6, 8}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, OverlayPopupAnswerTest,

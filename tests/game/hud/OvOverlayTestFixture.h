@@ -11,14 +11,18 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "OvHudTestFixture.h"
 #include "OvInteractableTestFixture.h"
 #include "OvTestMouse.h"
 #include "game/OvAdventureGameEngine.h"
+#include "audio/OvAdventureGame_AudioManager.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "platform/CocoaGame.h"
+#include "platform/CocoaGamePlatform.h"
+#include "platform/CocoaGameTestSupport.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvMouse.h"
 #include "runtime/OvClockManager.h"
@@ -53,6 +57,18 @@ class OverlayEngine : public OvAdventureGameEngine
 {
 public:
     bool IsQuitRequested() override { return false; }
+};
+
+// A sound bank that hears which slots the screens ask for and plays nothing.
+class ListeningSoundBank : public OvAdventureGame_AudioManager
+{
+public:
+    OvSgAudioNode* PlaySound(int32_t iIndex, int32_t) override
+    {
+        m_Played.push_back(iIndex);
+        return nullptr;
+    }
+    std::vector<int32_t> m_Played;
 };
 
 class OverlayTest : public InteractableFixture, public HudFixture
@@ -107,6 +123,13 @@ protected:
     }
     void TearDown() override
     {
+        if (m_bListening)
+            SetUiSoundBank(m_pSavedBank);
+        if (m_bSdlPointer)
+        {
+            CocoaGame_Shutdown();
+            CocoaGame_SetCursorVisible(1);
+        }
         OvClockManager::Get()->m_fRawFrameTime = m_fSavedRaw;
         // The game manager outlives the test: take the overlay off its modal list.
         Overlay().ClosePopup(true);
@@ -168,6 +191,53 @@ protected:
         MoveTo(int32_t(fX / 1280.0f * float(mode.width) + 0.5f), int32_t(fY / 720.0f * float(mode.height) + 0.5f));
     }
 
+    // The screens' sounds go to m_HeardSounds from now on.
+    void ListenToSounds()
+    {
+        m_pSavedBank = GetUiSoundBank();
+        SetUiSoundBank(&m_HeardSounds);
+        m_bListening = true;
+    }
+    // A window of the size made by the platform layer on SDL's dummy video
+    // driver: from now on the pointer comes from SDL events through the
+    // platform's records into the real mouse, as the frame's event pump hands them on.
+    void UseSdlPointer(int32_t iWidth, int32_t iHeight)
+    {
+        m_pSdlDriver = std::make_unique<cocoagame_test::ScopedEnv>("SDL_VIDEODRIVER", "dummy");
+        CocoaGame_SetLogging(nullptr);
+        ASSERT_EQ(CocoaGame_Init(), 1);
+        m_bSdlPointer = true;
+        CocoaGameVideoConfig config;
+        config.disposition = COCOAGAME_VIDEO_WINDOW;
+        config.mode = CocoaGameVideoMode{iWidth, iHeight, 32};
+        config.title = "test";
+        ASSERT_EQ(CocoaGame_InitVideo(&config), 1);
+        cocoagame_test::Drain();
+    }
+    void PumpSdl()
+    {
+        SDL_PumpEvents();
+        OvPlatformEvent event;
+        while (CocoaGamePlatform::Get().GetNextEvent(&event))
+            m_pMouse->HandlePlatformEvent(&event);
+    }
+    // An SDL motion to the window's pixel under a layout point.
+    void SdlMoveToLayout(float fX, float fY)
+    {
+        const auto& mode = CocoaGame_GetVideoConfig()->mode;
+        m_iSdlX = int32_t(fX / 1280.0f * float(mode.width) + 0.5f);
+        m_iSdlY = int32_t(fY / 720.0f * float(mode.height) + 0.5f);
+        cocoagame_test::Push(cocoagame_test::Motion(m_iSdlX, m_iSdlY, 1, 1, cocoagame_test::GameWindowId()));
+        PumpSdl();
+    }
+    // The left button pressed or released where the pointer is.
+    void SdlPressLeft(bool bDown)
+    {
+        cocoagame_test::Push(cocoagame_test::Button(bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT,
+                                                    m_iSdlX, m_iSdlY, cocoagame_test::GameWindowId()));
+        PumpSdl();
+    }
+
     void Frame(uint32_t uiCount = 1)
     {
         for (uint32_t i = 0; i < uiCount; ++i)
@@ -213,5 +283,11 @@ protected:
     OvAdventureGame_VelaBase m_Paused;
     CocoaGameVideoMode m_SavedMode{};
     float m_fSavedRaw = 0.0f;
-    uint32_t m_uiModalBefore = 0;   // other suites' screens the game manager still lists
+    uint32_t m_uiModalBefore = 0;
+    ListeningSoundBank m_HeardSounds;
+    OvAdventureGame_AudioManager* m_pSavedBank = nullptr;
+    bool m_bListening = false;
+    std::unique_ptr<cocoagame_test::ScopedEnv> m_pSdlDriver;
+    bool m_bSdlPointer = false;
+    int32_t m_iSdlX = 0, m_iSdlY = 0;   // other suites' screens the game manager still lists
 };

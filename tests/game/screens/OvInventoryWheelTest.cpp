@@ -75,9 +75,11 @@ protected:
 
 TEST_F(InventoryWheelTest, TheInventoryInputOpensTheWheelOverTheGame)
 {
+    ListenToSounds();
     OvSgActorNode* pActor = Player({"KEY", "MAP"});
     OvAdventureGame_Inventory& rWheel = *Inv(pActor);
     InventoryInput(pActor);
+    EXPECT_EQ(m_HeardSounds.m_Played, std::vector<int32_t>{OV_INVENTORY_SOUND_OPEN});
     EXPECT_EQ(m_pGame->GetInventoryActiveActor(), pActor);
     EXPECT_TRUE(m_pGame->IsInventoryShown());
     EXPECT_EQ(rWheel.GetUseTarget(), m_pDoor) << "the focus becomes the use target";
@@ -96,6 +98,9 @@ TEST_F(InventoryWheelTest, TheInventoryInputOpensTheWheelOverTheGame)
     ASSERT_TRUE(InventoryFramesUntil([&] { return !rWheel.m_bSceneShown; }));
     EXPECT_EQ(m_pGame->GetModalScreenCount(), m_uiModalBefore);
     EXPECT_EQ(m_pHud->GetHideRequesterCount(), 0u);
+    // Opened, the pad's cursor highlighting the held slot 0, closed.
+    EXPECT_EQ(m_HeardSounds.m_Played, (std::vector<int32_t>{OV_INVENTORY_SOUND_OPEN, OV_INVENTORY_SOUND_CHOOSE,
+                                                            OV_INVENTORY_SOUND_CLOSE}));
 }
 
 TEST_F(InventoryWheelTest, ThePadStartsOnSlotZeroAndMovesOnlyOntoHeldSlots)
@@ -143,6 +148,8 @@ TEST_F(InventoryWheelTest, ThePadStartsOnSlotZeroAndMovesOnlyOntoHeldSlots)
 
 TEST_F(InventoryWheelTest, AClickOnASlotUsesItsItemOnTheFocusedObjectAndThenCloses)
 {
+    UseSdlPointer(1280, 720);
+    ListenToSounds();
     OvSgActorNode* pActor = Player({"KEY", "MAP", "GEM"});
     OvAdventureGame_Inventory& rWheel = *Inv(pActor);
     InventoryInput(pActor);
@@ -150,17 +157,22 @@ TEST_F(InventoryWheelTest, AClickOnASlotUsesItsItemOnTheFocusedObjectAndThenClos
     g_PropRecords.clear();
 
     g_bPointerMode = 1;
-    MoveToLayout(517.97f, 461.93f);   // slot 2
+    SdlMoveToLayout(517.97f, 461.93f);   // slot 2
     InventoryFrame();
     EXPECT_EQ(rWheel.m_iSelected, 2);
     InventoryFrame();
     EXPECT_STREQ(TextOf("INVENTORY\\ITEMNAME"), "GEM_NAME");
     EXPECT_STREQ(TextOf("INVENTORY\\ITEMDESC"), "GEM_DESC");
-    Click(true);
+    SdlPressLeft(true);
     InventoryFrame();
-    Click(false);
+    SdlPressLeft(false);
     InventoryFrame();
     EXPECT_EQ(g_PropRecords, (Names{"door:Use"})) << "the interactable's Use runs once";
+    // Opened; slot 0 highlighted by the pad's cursor, then slot 2 under the
+    // pointer; slot 2 chosen; the close started at once.
+    EXPECT_EQ(m_HeardSounds.m_Played,
+              (std::vector<int32_t>{OV_INVENTORY_SOUND_OPEN, OV_INVENTORY_SOUND_CHOOSE, OV_INVENTORY_SOUND_CHOOSE,
+                                    OV_INVENTORY_SOUND_CHOOSE, OV_INVENTORY_SOUND_CLOSE}));
     EXPECT_TRUE(pActor->IsUsingInventoryItem(Item("GEM")));
     EXPECT_FALSE(pActor->IsUsingInventoryItem(Item("KEY")));
     EXPECT_EQ(rWheel.m_iSelected, OV_INVENTORY_NONE);
