@@ -89,7 +89,7 @@
 #include "render/debug/OvGadgetManager.h"
 #include "render/debug/OvGadgetNodes.h"
 #include "fx/OvDefBasicParticleNode.h"
-#include "fx/OvParticleClassStandIns.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
