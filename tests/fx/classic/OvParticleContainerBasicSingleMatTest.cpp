@@ -1,12 +1,16 @@
 // The basic single-material type: strips of up to 500 quads read back from the
 // primitive manager's sections and streams, dead and hidden particles kept as
 // empty quads, one definition drawing all, and the type's tile and mirror rules.
+// Then the 2D type, which lives as the Basic type does and draws nothing.
 #include <memory>
 
 #include "../OvClassicParticleTestSupport.h"
 #include "OvEmitterTestSupport.h"
+#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/classic/OvDef2DParticleNode.h"
 #include "fx/classic/OvDefBasicSingleMatParticleNode.h"
 #include "fx/classic/OvParticleContainerBasicSingleMat.h"
+#include "fx/classic/OvSg2DParticleNode.h"
 #include "fx/classic/OvSgBasicSingleMatParticleNode.h"
 #include "render/debug/OvDebugTestFixture.h"
 
@@ -198,4 +202,60 @@ TEST_F(SingleMatTest, TileToUseAndTheMirrorMapping)
         for (int i = 0; i < 4; ++i)
             EXPECT_FLOAT_EQ(uv[i], c.afUV[i]) << i;
     }
+}
+
+namespace
+{
+// The 2D type, under the same rig: its particles live as Basic ones and draw nothing.
+class Particle2DTest : public SingleMatTest
+{
+};
+
+// A local force that lifts every particle it meets.
+class LiftForce : public OvSgParticleForceBase
+{
+public:
+    void Apply(OvSgBasicParticle* pParticle) override
+    {
+        ++m_iCalls;
+        pParticle->m_Velocity.y += 1.0f;
+    }
+    int m_iCalls = 0;
+};
+}  // namespace
+
+TEST_F(Particle2DTest, A2DSystemLivesAsBasicParticlesAndSubmitsNothing)
+{
+    auto* pDef = m_pScene->Def<OvDef2DParticleNode>("Def2D");
+    pDef->MaxInstancesDefault = 3;
+    pDef->MinLife = pDef->MaxLife = 0.25f;
+    pDef->AssignMaterial(m_pDebug);
+    auto* p2D = m_pRig->Type<OvSg2DParticleNode>(pDef, "2D");
+    m_pA->m_uiBaseFlags &= ~Bnf_Enabled;
+    m_pB->m_uiBaseFlags &= ~Bnf_Enabled;
+    auto* pForce = new LiftForce;
+    pForce->AddRef();
+    m_pScene->m_Held.push_back(pForce);
+    pForce->m_pSystem = m_pRig->m_pSystem;
+    m_pRig->m_pSystem->m_LocalForces.Append(static_cast<void*>(pForce));
+
+    const auto& rPool = *m_pRig->m_pSystem->GetPool(uint32_t(OvSg2DParticleNode::s_iPoolIndex));
+    for (int i = 0; i < 5; ++i)
+        p2D->SpawnParticle(m_pRig->m_pEmitter);
+    EXPECT_EQ(rPool.GetLiveCount(), 3u) << "MaxInstancesDefault in live records";
+    EXPECT_EQ(p2D->m_iLiveCount, 3);
+    EXPECT_TRUE(Render().empty()) << "no geometry of its own";
+    // Dead past 0.25 s in the third update; the fourth removes two, the record
+    // moved into the first freed slot going in the fifth, as Basic records do.
+    const std::vector<uint32_t> expected = {3, 3, 3, 1, 0};
+    for (uint32_t uiCount : expected)
+    {
+        m_pRig->Step();
+        EXPECT_EQ(rPool.GetLiveCount(), uiCount);
+    }
+    EXPECT_EQ(p2D->m_iLiveCount, 0);
+    EXPECT_EQ(pForce->m_iCalls, 6) << "the system's force met each particle in its two living updates";
+    pDef->ReleaseMaterial();
+    m_pRig->m_pSystem->m_LocalForces.RemoveAt(0);
+    pForce->m_pSystem = nullptr;
 }
