@@ -7,6 +7,7 @@
 
 #include "OvEmitterTestSupport.h"
 #include "core/OvBoundingBox.h"
+#include "core/OvQuaternion.h"
 #include "fx/classic/OvDefParticleEmitterNode.h"
 #include "fx/classic/OvSgParticleEmitterNode.h"
 
@@ -408,4 +409,28 @@ TEST_F(EmitterTest, ReleaseReparentingAndTheBox)
     ExpectVectorNear(box.vMax, OvVector3(5.5f, 7.0f, 7.5f));
     ExpectVectorNear(box.vMin2, box.vMin);
     ExpectVectorNear(box.vMax2, box.vMax);
+}
+
+TEST_F(EmitterTest, OrientatedParticlesTakeTheEmittersTurnInEmitterSpace)
+{
+    EmitterRig<OvDefParticleEmitterNode> rig(m_Scene);
+    OvMatrix44 M;
+    M.SetRotationEulerDegrees(OvVector3(0, 90, 0));
+    M.SetTranslation(OvVector3(1, 2, 3));
+    rig.Place(M, M);
+    rig.m_pDef->PosMin = rig.m_pDef->PosMax = OvVector3(0, 0, 1);
+    OvQuaternion expected;
+    expected.SetFromMatrix(M);
+    OvSgBasicParticle record;
+    OvQuaternion q(0, 0, 0, 1);
+    ScriptedRand::Calls() = 0;
+    rig.m_pEmitter->InitOrientatedParticle(&record, &q);
+    EXPECT_EQ(ScriptedRand::Calls(), 4 + 9) << "placed (with the motion-back draw), then placed again and launched";
+    ExpectVectorNear(record.m_Position, TransformPoint(OvVector3(0, 0, 1), M));
+    EXPECT_NEAR(std::fabs(q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w), 1.0f, 1e-5f);
+    rig.m_pDef->EmitterSpace = 0;
+    OvQuaternion untouched(0, 0, 0, 1);
+    rig.m_pEmitter->InitOrientatedParticle(&record, &untouched);
+    EXPECT_EQ(untouched.w, 1.0f);
+    ExpectVectorNear(record.m_Position, OvVector3(1, 2, 4));
 }
