@@ -6,7 +6,7 @@
 
 void OvDefParticleEmitterExtendedNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (!DeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
+    if (!OvDeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("EmitterLifetime", ATTR_TYPE_F32, &EmitterLifetime);

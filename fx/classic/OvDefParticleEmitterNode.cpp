@@ -7,7 +7,7 @@
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/classic/OvSgParticleEmitterNode.h"
 
-bool OvDefParticleEmitterNode::DeclareEmitterClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot)
+bool OvDeclareEmitterClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot)
 {
     if (pActual != &rClass)
         return false;
@@ -18,7 +18,7 @@ bool OvDefParticleEmitterNode::DeclareEmitterClass(OV_RTTI& rClass, const OV_RTT
 
 void OvDefParticleEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (DeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
+    if (OvDeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
     {
         const OvAttributeDeclarer decl{pRoot};
         const uint32_t uiFlag = 0x405u;

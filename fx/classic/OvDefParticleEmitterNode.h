@@ -29,6 +29,12 @@ enum : uint32_t
 };
 inline constexpr const char* OV_SPAWN_STRATEGY_TEXTS[] = {"Sequential", "Ping-Pong", "Random", "All"};
 
+// The opening of an emitter class's DeclareAttributes: for the class's own
+// record (pActual, the node's record) both icon fields get the emitter icon.
+// True when the class's attributes are then to be declared (its own record, and
+// a root to declare into).
+bool OvDeclareEmitterClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot);
+
 class OvDefParticleEmitterNode : public OvDefTransformNode
 {
     OV_DECLARE_NODE_CLASS(OvDefParticleEmitterNode)
@@ -67,7 +73,4 @@ protected:
     // bNullWithoutSystem is set and no system lies above it.
     OvSgNode* InstantiateEmitter(OvSgParticleEmitterNode* pEmitter, uint32_t uiId, const char* pcName,
                                  OvSgNode* pParent, int bWithChildren, bool bNullWithoutSystem = false);
-    // The icon of an emitter class, set for its own record; true when its
-    // attributes are then to be declared.
-    static bool DeclareEmitterClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot);
 };

@@ -22,11 +22,7 @@ bool OvEmitterCurve(uint32_t uiStrategy, float t, float& rfFactor)
 
 void OvSgParticleEmitterExtendedNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_EMITTER_ICON;
-    if (!pRoot)
+    if (!OvDeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     const uint32_t uiState = ATTR_NOT_SAVED | ATTR_READ_ONLY | ATTR_TYPE_F32;

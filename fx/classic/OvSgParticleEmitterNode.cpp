@@ -59,11 +59,7 @@ OvSgParticleEmitterNode::~OvSgParticleEmitterNode()
 
 void OvSgParticleEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_EMITTER_ICON;
-    if (!pRoot)
+    if (!OvDeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("SpawnRateMultiplier", ATTR_TYPE_F32, &SpawnRateMultiplier);

@@ -15,11 +15,7 @@ inline constexpr uint32_t OV_RING_EMITTER_COLOUR = 0xFF80FF00u;   // r 128, g 25
 
 void OvSgParticleEmitterRingNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_EMITTER_ICON;
-    if (pRoot)
+    if (OvDeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
         OvAttributeDeclarer{pRoot}.Add("RadiusMul", ATTR_TYPE_F32, &RadiusMul);
 }
 

@@ -16,11 +16,7 @@ inline constexpr uint32_t OV_SPHERE_EMITTER_MARKER_COLOUR = 0x80FFFF80u;   // r 
 
 void OvSgParticleEmitterSphereNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_PARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_PARTICLE_EMITTER_ICON;
-    if (!pRoot)
+    if (!OvDeclareEmitterClass(s_Rtti, GetRtti(), pRoot))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("RadiusMulA", ATTR_TYPE_F32, &RadiusMulA);
