@@ -6,7 +6,7 @@
 
 void OvAddDemoFountainMaterial(OvLevelImageBuilder& rLevel)
 {
-    OvLevelTexture dot{"Demo_Tex_Dot", 16, 16, false, OvRGBA(255, 236, 190, 255)};
+    OvLevelTexture dot{"Demo_Tex_Dot", 16, 16, false, OvRGBA(200, 235, 255, 255)};
     dot.m_bSoftDot = true;
     OvLevelMaterial material{kDemoFountainMaterial, int32_t(rLevel.m_Textures.size()), true, true};
     rLevel.m_Textures.push_back(dot);

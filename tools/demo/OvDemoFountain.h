@@ -18,7 +18,7 @@ inline constexpr const char* kDemoFountainMaterial = "Demo_Mat_Dot";
 inline constexpr float kDemoFountainPosition[3] = {0.0f, kDemoFloorHeight, 11.0f};
 inline constexpr float kDemoFountainRate = 20.0f;       // particles a second
 inline constexpr float kDemoFountainLife = 2.0f;        // seconds
-inline constexpr float kDemoFountainHalfSize = 0.08f;   // metres
+inline constexpr float kDemoFountainHalfSize = 0.12f;   // metres
 inline constexpr float kDemoFountainSpeed[2] = {1.2f, 1.6f};   // metres a second, upwards
 inline constexpr float kDemoFountainSpread = 0.12f;     // sideways part of the launch direction
 
