@@ -4,8 +4,8 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttributeDeclarer.h"
-#include "fx/OvParticleClassStandIns.h"
 #include "fx/OvSgParticleNodeBase.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 
 namespace
 {

@@ -13,6 +13,21 @@
 #include "fx/OvParticleContainerStatic.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "fx/classic/OvDef2DParticleNode.h"
+#include "fx/classic/OvDefBasicSingleMatParticleNode.h"
+#include "fx/classic/OvDefDeathTriggerParticleNode.h"
+#include "fx/classic/OvDefParticleEmitterExtendedNode.h"
+#include "fx/classic/OvDefParticleEmitterRingNode.h"
+#include "fx/classic/OvDefParticleEmitterSphereNode.h"
+#include "fx/classic/OvParticleContainer2D.h"
+#include "fx/classic/OvParticleContainerBasicSingleMat.h"
+#include "fx/classic/OvParticleContainerDeathTrigger.h"
+#include "fx/classic/OvSg2DParticleNode.h"
+#include "fx/classic/OvSgBasicSingleMatParticleNode.h"
+#include "fx/classic/OvSgDeathTriggerParticleNode.h"
+#include "fx/classic/OvSgParticleEmitterExtendedNode.h"
+#include "fx/classic/OvSgParticleEmitterRingNode.h"
+#include "fx/classic/OvSgParticleEmitterSphereNode.h"
 
 namespace
 {
@@ -47,7 +62,7 @@ OvNodeBase* OvParticleManager::s_pInstance = nullptr;
 
 OV_PARTICLE_NODE_RECORD(OvDef2DParticleNode, OvDefBasicParticleNode, "OPPW");
 OV_PARTICLE_NODE_RECORD(OvSg2DParticleNode, OvSgBasicParticleNode, "OPPw");
-OV_PARTICLE_PROTOTYPE(2D, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(2D, OvParticleContainer2D)
 OV_PARTICLE_NODE_RECORD(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPPA");
 OV_PARTICLE_NODE_RECORD(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa");
 OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainerStandIn)
@@ -66,10 +81,10 @@ OV_PARTICLE_NODE_RECORD(OvSgBasicParticleNode, OvSgStaticParticleNode, "OPPb");
 OV_PARTICLE_PROTOTYPE(Basic, OvParticleContainerBasic)
 OV_PARTICLE_NODE_RECORD(OvDefBasicSingleMatParticleNode, OvDefBasicParticleNode, "OPPM");
 OV_PARTICLE_NODE_RECORD(OvSgBasicSingleMatParticleNode, OvSgBasicParticleNode, "OPPm");
-OV_PARTICLE_PROTOTYPE(BasicSingleMat, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(BasicSingleMat, OvParticleContainerBasicSingleMat)
 OV_PARTICLE_NODE_RECORD(OvDefDeathTriggerParticleNode, OvDefBasicParticleNode, "OPPG");
 OV_PARTICLE_NODE_RECORD(OvSgDeathTriggerParticleNode, OvSgBasicParticleNode, "OPPg");
-OV_PARTICLE_PROTOTYPE(DeathTrigger, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(DeathTrigger, OvParticleContainerDeathTrigger)
 
 OV_PARTICLE_NODE_RECORD(OvDefParticleEmitterNode, OvDefTransformNode, "OPED");
 OV_PARTICLE_NODE_RECORD(OvSgParticleEmitterNode, OvSgTransformNode, "OPEI");

@@ -59,7 +59,8 @@ void OvParticleContainerBasic::UpdateAll(OvSgParticleSystemNode* pSystem)
         [pSystem](OvSgBasicParticle& r) { UpdateDyingParticle(&r, pSystem); });
 }
 
-void OvParticleContainerBasic::UpdateParticleLife(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem)
+void OvParticleContainerBasic::UpdateParticleLife(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem,
+                                                  OvParticleFlipFn pfnFlip)
 {
     OvSgBasicParticle& r = *pRecord;
     if (r.m_uiState == OV_PARTICLE_STATE_DEAD)
@@ -70,7 +71,7 @@ void OvParticleContainerBasic::UpdateParticleLife(OvSgBasicParticle* pRecord, Ov
     if (!OvAgeLivingParticle(r, dt, t) || !pDef)
         return;
     const OvDefBasicParticleNode& d = *pDef;
-    OvApplyLivingCurves(r, d, t);
+    OvApplyLivingCurves(r, d, t, pfnFlip);
     r.m_Scale = r.m_Scale + d.AddScalePerSecond * dt;
     ApplyAffectors(&r, pSystem);
     Move(r, dt);

@@ -8,6 +8,7 @@
 //
 // Ownership: owned by its system (see OvParticlePool). Thread: main thread.
 // Errors: none reported.
+#include "fx/OvParticleCurves.h"
 #include "fx/OvParticlePool.h"
 
 struct OvParticleCameraAxes;
@@ -27,8 +28,10 @@ public:
         return new OvParticleContainerBasic(uiGrowStep);
     }
 
-    // The living and dying updates of one record in the system's step.
-    static void UpdateParticleLife(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem);
+    // The living and dying updates of one record in the system's step; the
+    // animated tile is mirrored by pfnFlip.
+    static void UpdateParticleLife(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem,
+                                   OvParticleFlipFn pfnFlip = &OvApplyParticleFlip);
     static void UpdateDyingParticle(OvSgBasicParticle* pRecord, OvSgParticleSystemNode* pSystem);
     // The global forces of the particle's group, the system's forces, then the
     // anti-collision volumes and collision shapes of each scope, as the type allows.

@@ -45,10 +45,7 @@ uint32_t OvParticlePackColour(uint8_t uiR, uint8_t uiG, uint8_t uiB, uint8_t uiA
     return (uint32_t(uiA) << 24) | (uint32_t(uiR) << 16) | (uint32_t(uiG) << 8) | uint32_t(uiB);
 }
 
-namespace
-{
-// The factor of a strategy over t; false for Constant and unknown values.
-bool StrategyFactor(uint32_t uiStrategy, float t, float& rfFactor)
+bool OvParticleStrategyFactor(uint32_t uiStrategy, float t, float& rfFactor)
 {
     const float s = std::sin(t * OV_PARTICLE_PI);
     switch (uiStrategy)
@@ -61,6 +58,8 @@ bool StrategyFactor(uint32_t uiStrategy, float t, float& rfFactor)
     }
 }
 
+namespace
+{
 // A byte from a product that may fall outside its range (a curve past its end).
 uint8_t TruncateToByte(float f)
 {
@@ -73,7 +72,7 @@ uint8_t TruncateToByte(float f)
 void OvApplyParticleAlphaStrategy(OvSgParticleBase& rRecord, uint32_t uiStrategy, float fBaseAlpha, float t)
 {
     float fFactor = 0.0f;
-    if (!StrategyFactor(uiStrategy, t, fFactor))
+    if (!OvParticleStrategyFactor(uiStrategy, t, fFactor))
         return;
     const uint8_t uiAlpha = TruncateToByte(fBaseAlpha * 255.0f * fFactor);
     rRecord.m_uiColour = (rRecord.m_uiColour & 0x00FFFFFFu) | (uint32_t(uiAlpha) << 24);
@@ -82,7 +81,7 @@ void OvApplyParticleAlphaStrategy(OvSgParticleBase& rRecord, uint32_t uiStrategy
 void OvApplyParticleScaleStrategy(OvSgStaticParticle& rRecord, uint32_t uiStrategy, float t)
 {
     float fFactor = 0.0f;
-    if (!StrategyFactor(uiStrategy, t, fFactor))
+    if (!OvParticleStrategyFactor(uiStrategy, t, fFactor))
         return;
     rRecord.m_Scale = rRecord.m_BaseScale * fFactor;
 }
@@ -112,7 +111,15 @@ void OvApplyParticleFlip(float* pfUV, uint32_t uiCode)
         std::swap(pfUV[1], pfUV[3]);
 }
 
-void OvAnimateParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef)
+void OvApplySingleMatParticleFlip(float* pfUV, uint32_t uiCode)
+{
+    if (uiCode & 1u)
+        std::swap(pfUV[0], pfUV[2]);
+    if (uiCode == 0u || uiCode == 3u)
+        std::swap(pfUV[1], pfUV[3]);
+}
+
+void OvAnimateParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef, OvParticleFlipFn pfnFlip)
 {
     const uint32_t n = rDef.AnimTexDim;
     if (n == 0 || rDef.TileAsTexture)
@@ -138,10 +145,11 @@ void OvAnimateParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticPartic
         }
     }
     OvSetParticleTile(rRecord.m_afUV, n, uiFrame % n, uiFrame / n);
-    OvApplyParticleFlip(rRecord.m_afUV, rRecord.GetFlipState());
+    pfnFlip(rRecord.m_afUV, rRecord.GetFlipState());
 }
 
-void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef)
+void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleNode& rDef, bool bTileToUse,
+                         OvParticleFlipFn pfnFlip)
 {
     for (int i = 0; i < 4; ++i)
         rRecord.m_afUV[i] = rDef.m_afUV[i];
@@ -152,7 +160,10 @@ void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleN
         {
             const uint32_t a = uint32_t(OvCRand());
             const uint32_t b = uint32_t(OvCRand());
-            OvSetParticleTile(rRecord.m_afUV, n, b % n, a % n);
+            if (bTileToUse && rDef.TileToUse != -1)
+                OvSetParticleTile(rRecord.m_afUV, n, uint32_t(rDef.TileToUse) % n, uint32_t(rDef.TileToUse) / n);
+            else
+                OvSetParticleTile(rRecord.m_afUV, n, b % n, a % n);
         }
         else
             OvSetParticleTile(rRecord.m_afUV, n, 0, 0);
@@ -167,7 +178,7 @@ void OvInitParticleTiles(OvSgStaticParticle& rRecord, const OvDefStaticParticleN
     else if (rDef.RandomiseV)
         uiCode = (OvCRand() % 2 == 1) ? 2u : 0u;
     rRecord.SetFlipState(uiCode);
-    OvApplyParticleFlip(rRecord.m_afUV, uiCode);
+    pfnFlip(rRecord.m_afUV, uiCode);
 }
 
 void OvParticleBaseColour(const OvDefStaticParticleNode& rDef, uint8_t* puiColour)
@@ -201,7 +212,7 @@ void OvFinishParticleInit(OvSgStaticParticle& r, const OvDefStaticParticleNode& 
     if (d.ScaleStrategy == OV_PARTICLE_STRATEGY_FADE_IN_OUT || d.ScaleStrategy == OV_PARTICLE_STRATEGY_FADE_IN)
         r.m_Scale = OvVector3();
     r.SetDrawn((d.SpawnDrawState & 1u) != 0);
-    OvInitParticleTiles(r, d);
+    OvInitParticleTiles(r, d, v.m_bTileToUse, v.m_pfnFlip);
 }
 
 bool OvAgeLivingParticle(OvSgParticleBase& r, float fStep, float& rfT)
@@ -231,13 +242,13 @@ bool OvAgeDyingParticle(OvSgParticleBase& r, float fStep, float& rfT)
     return true;
 }
 
-void OvApplyLivingCurves(OvSgStaticParticle& r, const OvDefStaticParticleNode& d, float t)
+void OvApplyLivingCurves(OvSgStaticParticle& r, const OvDefStaticParticleNode& d, float t, OvParticleFlipFn pfnFlip)
 {
     if (d.FadeColoursOverLifetime)
         OvFadeParticleColour(r, d, t);
     OvApplyParticleAlphaStrategy(r, d.AlphaStrategy, d.ColBase.a, t);
     OvApplyParticleScaleStrategy(r, d.ScaleStrategy, t);
-    OvAnimateParticleTiles(r, d);
+    OvAnimateParticleTiles(r, d, pfnFlip);
 }
 
 void OvApplyDyingCurves(OvSgStaticParticle& r, const OvDefStaticParticleNode& d, float t)

@@ -45,6 +45,28 @@ uint32_t OvModulateParticleColour(uint32_t uiColour, const float* pfMul, const f
     return uiOut;
 }
 
+OvVector3 OvParticleCentre(const OvSgStaticParticle& rRecord, OvSgParticleSystemNode* pSystem)
+{
+    const auto* pSystemDef = pSystem ? dynamic_cast<const OvDefParticleSystemNode*>(pSystem->m_pDefinition) : nullptr;
+    if (pSystemDef && pSystemDef->SystemSpace)
+        return TransformPoint(rRecord.m_Position, pSystem->WorldMatrix());
+    auto* pOwner = static_cast<OvSgRenderNode*>(rRecord.m_pOwner);
+    const OvMatrix44* pLocal = pOwner ? pOwner->GetLocalMatrix() : nullptr;
+    return rRecord.m_Position + (pLocal ? pLocal->GetTranslation() : OvVector3());
+}
+
+uint32_t OvParticleOwnerColour(const OvSgStaticParticle& rRecord)
+{
+    const auto* pOwner = static_cast<const OvSgRenderNode*>(rRecord.m_pOwner);
+    if (!pOwner)
+        return rRecord.m_uiColour;
+    const OvVector4& mul = pOwner->m_State.m_Colours.ColourMul;
+    const OvVector4& add = pOwner->m_State.m_Colours.ColourAdd;
+    const float afMul[4] = {mul.x, mul.y, mul.z, mul.w};
+    const float afAdd[4] = {add.x, add.y, add.z, add.w};
+    return OvModulateParticleColour(rRecord.m_uiColour, afMul, afAdd);
+}
+
 bool OvPrepareParticleQuad(const OvSgStaticParticle& rRecord, OvSgParticleSystemNode* pSystem,
                            OvParticleQuad& rQuad)
 {
@@ -57,19 +79,8 @@ bool OvPrepareParticleQuad(const OvSgStaticParticle& rRecord, OvSgParticleSystem
     rQuad.m_pDef = pDef;
     rQuad.m_pMaterial = pDef->GetMaterial();
     rQuad.m_uiListCode = pDef->GetListCode(rQuad.m_pMaterial);
-    const auto* pSystemDef = pSystem ? dynamic_cast<const OvDefParticleSystemNode*>(pSystem->m_pDefinition) : nullptr;
-    if (pSystemDef && pSystemDef->SystemSpace)
-        rQuad.m_Centre = TransformPoint(rRecord.m_Position, pSystem->WorldMatrix());
-    else
-    {
-        const OvMatrix44* pLocal = pOwner->GetLocalMatrix();
-        rQuad.m_Centre = rRecord.m_Position + (pLocal ? pLocal->GetTranslation() : OvVector3());
-    }
-    const OvVector4& mul = pOwner->m_State.m_Colours.ColourMul;
-    const OvVector4& add = pOwner->m_State.m_Colours.ColourAdd;
-    const float afMul[4] = {mul.x, mul.y, mul.z, mul.w};
-    const float afAdd[4] = {add.x, add.y, add.z, add.w};
-    rQuad.m_uiColour = OvModulateParticleColour(rRecord.m_uiColour, afMul, afAdd);
+    rQuad.m_Centre = OvParticleCentre(rRecord, pSystem);
+    rQuad.m_uiColour = OvParticleOwnerColour(rRecord);
     return true;
 }
 

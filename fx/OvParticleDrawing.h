@@ -41,6 +41,11 @@ bool OvBeginParticleGeometry(OvParticleCameraAxes& rAxes);
 // else the quad's material, list code, centre and colour.
 bool OvPrepareParticleQuad(const OvSgStaticParticle& rRecord, OvSgParticleSystemNode* pSystem,
                            OvParticleQuad& rQuad);
+// A drawn record's centre: its position through the system's world matrix when
+// the system's particles live in its space, else plus the owner's local translation.
+OvVector3 OvParticleCentre(const OvSgStaticParticle& rRecord, OvSgParticleSystemNode* pSystem);
+// A record's colour word through its owner's ColourMul and ColourAdd.
+uint32_t OvParticleOwnerColour(const OvSgStaticParticle& rRecord);
 // The strip P + A + B, P - A + B, P + A - B, P - A - B with the rectangle's UVs
 // (U0 V1, U1 V1, U0 V0, U1 V0), committed as 4 vertices and 2 primitives; the
 // material's reference is let go.

@@ -4,7 +4,7 @@
 #include "core/OvAttributeDeclarer.h"
 #include "core/OvCRand.h"
 #include "fx/OvDefBasicParticleNode.h"
-#include "fx/OvParticleClassStandIns.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "fx/OvParticleCurves.h"
 #include "fx/OvSgBasicParticle.h"
 
@@ -18,7 +18,12 @@ void OvSgBasicParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 
 void OvSgBasicParticleNode::SpawnParticle(OvSgParticleEmitterNode* pEmitter)
 {
-    auto* pRecord = static_cast<OvSgBasicParticle*>(AllocateSpawnRecord(pEmitter, s_iPoolIndex));
+    SpawnInto(pEmitter, s_iPoolIndex);
+}
+
+void OvSgBasicParticleNode::SpawnInto(OvSgParticleEmitterNode* pEmitter, int32_t iPoolIndex)
+{
+    auto* pRecord = static_cast<OvSgBasicParticle*>(AllocateSpawnRecord(pEmitter, iPoolIndex));
     if (!pRecord)
         return;
     pEmitter->InitParticleMotion(pRecord);
@@ -35,6 +40,11 @@ int32_t OvSgBasicParticleNode::GetGroupId() const
 
 void OvSgBasicParticleNode::InitParticle(OvSgBasicParticle* pParticle)
 {
+    InitBasicRecord(pParticle, false);
+}
+
+void OvSgBasicParticleNode::InitBasicRecord(OvSgBasicParticle* pParticle, bool bSingleMat)
+{
     const auto* pDef = dynamic_cast<const OvDefBasicParticleNode*>(m_pDefinition);
     if (!pParticle || !pDef)
         return;
@@ -46,7 +56,8 @@ void OvSgBasicParticleNode::InitParticle(OvSgBasicParticle* pParticle)
     const int p4 = OvCRand();
     const float f = float(p1 % 1000) * 0.001f;
     const float fG = float(p2 % 1000) * 0.001f;
-    OvParticleInitValues v{{}, f, fG, LifeMultiplier, DeathMultiplier, ScaleMultiplier};
+    OvParticleInitValues v{{}, f, fG, LifeMultiplier, DeathMultiplier, ScaleMultiplier, bSingleMat,
+                           bSingleMat ? &OvApplySingleMatParticleFlip : &OvApplyParticleFlip};
     uint8_t* c = v.m_auiColour;
     OvParticleBaseColour(d, c);
     c[0] = OvParticleAddToByte(c[0], 255.0f * d.ColRand.r * f);

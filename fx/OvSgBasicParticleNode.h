@@ -29,6 +29,14 @@ public:
     // the .cpp for the order of the draws.
     void InitParticle(OvSgBasicParticle* pParticle) override;
 
+    // The spawn of the Basic family into the pool at iPoolIndex: the record
+    // taken, launched by the emitter (InitParticleMotion), then filled by
+    // InitParticle. Nothing when the instance may not spawn or the pool gives none.
+    void SpawnInto(OvSgParticleEmitterNode* pEmitter, int32_t iPoolIndex);
+    // InitParticle's body; bSingleMat takes the single-material type's tile
+    // rule (TileToUse) and mirror mapping.
+    void InitBasicRecord(OvSgBasicParticle* pParticle, bool bSingleMat);
+
     // The particles' group for the global forces: the override when not
     // negative, else the definition's.
     int32_t GetGroupId() const;

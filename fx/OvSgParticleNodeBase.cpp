@@ -4,9 +4,9 @@
 #include "core/OvAttributeDeclarer.h"
 #include "core/OvDefNode.h"
 #include "fx/OvDefParticleNodeBase.h"
-#include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 
 OvSgParticleNodeBase::~OvSgParticleNodeBase()
 {

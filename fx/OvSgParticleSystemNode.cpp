@@ -11,10 +11,11 @@
 #include "core/OvPlaneSet.h"
 #include "fx/OvDefParticleNodeBase.h"
 #include "fx/OvParticleAffectorStandIns.h"
-#include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
+#include "fx/OvSgParticleNodeBase.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "render/OvEntityStandIns.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvSgWindowNodeBase.h"
@@ -58,6 +59,12 @@ std::vector<OvSgParticleSystemNode*>& LiveSystems()
     return *s_pSystems;
 }
 }  // namespace
+
+void OvSgParticleSystemNode::ForgetEmitter(const OvSgParticleEmitterNode* pEmitter)
+{
+    for (OvSgParticleSystemNode* pSystem : LiveSystems())
+        pSystem->RemoveEmitter(pEmitter);
+}
 
 void OvSgParticleSystemNode::ForgetParticleOwner(const OvSgNode* pOwner)
 {
@@ -114,11 +121,23 @@ void OvSgParticleSystemNode::FreeLists()
         }
     }
     GrowArrayFree(&m_Pools);
-    // What stays listed forgets the system, so nothing keeps a pointer to it.
+    // Every emitter feeding this system forgets it, listed or not (an emitter
+    // moved here keeps the system it found without joining its list), so
+    // nothing keeps a pointer to it.
     for (uint32_t i = 0; i < m_Emitters.GetCount(); ++i)
     {
-        if (OvSgParticleEmitterNode* pEmitter = GetEmitter(i))
+        OvSgParticleEmitterNode* pEmitter = GetEmitter(i);
+        if (pEmitter && pEmitter->m_pSystem == this)
             pEmitter->m_pSystem = nullptr;
+    }
+    if (OvParticleManager* pManager = OvParticleManager::Get())
+    {
+        for (OvSgNode* pNode = pManager->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+        {
+            auto* pEmitter = dynamic_cast<OvSgParticleEmitterNode*>(pNode);
+            if (pEmitter && pEmitter->m_pSystem == this)
+                pEmitter->m_pSystem = nullptr;
+        }
     }
     OvForgetParticleAffectorOwners(this);
     GrowArrayFree(&m_LocalCollisions);

@@ -78,6 +78,8 @@ public:
     // Every record of the owner leaves the pools of every live system, firing
     // nothing: the owner's instance is being destroyed or loses its runtime data.
     static void ForgetParticleOwner(const OvSgNode* pOwner);
+    // Every live system takes the emitter out of its list (the emitter is going).
+    static void ForgetEmitter(const OvSgParticleEmitterNode* pEmitter);
 
     // Emitter and local-affector lists (plain pointers; nothing when absent or
     // already listed).

@@ -6,9 +6,9 @@
 #include "core/OvAttributeDeclarer.h"
 #include "core/OvCRand.h"
 #include "fx/OvDefStaticParticleNode.h"
-#include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleCurves.h"
 #include "fx/OvSgBasicParticle.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "render/OvEntityStandIns.h"
 
 void OvSgStaticParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)

@@ -69,7 +69,42 @@ public:
     OvNodeBase* m_pSaved;
 };
 
-// A system with a stand-in emitter; types are made below the emitter. The
+// An emitter for the type tests: it places a record at its world position and
+// launches it with m_Velocity without drawing, and spawns one particle of every
+// type per update, so a test sees only the type's own draws.
+class TypeTestEmitter : public OvSgParticleEmitterNode
+{
+public:
+    void Update() override
+    {
+        if (!m_pSystem || !(m_uiBaseFlags & Bnf_Enabled) || OvParticleManager::ParticlesDisabled())
+            return;
+        for (uint32_t i = 0; i < m_uiTypeCount; ++i)
+            m_ppTypes[i]->SpawnParticle(this);
+    }
+    void InitParticlePosition(OvSgStaticParticle* pParticle) override
+    {
+        pParticle->m_uiState = OV_PARTICLE_STATE_ALIVE;
+        pParticle->m_Position = GetWorldPosition();
+    }
+    void InitParticleMotion(OvSgBasicParticle* pParticle) override
+    {
+        InitParticlePosition(pParticle);
+        pParticle->m_Velocity = OvCopyParticleVector(m_Velocity);
+    }
+    OvVector3 m_Velocity;
+};
+
+class TypeTestEmitterDef : public OvDefParticleEmitterNode
+{
+public:
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override
+    {
+        return InstantiateEmitter(new TypeTestEmitter, uiId, pcName, pParent, bWithChildren);
+    }
+};
+
+// A system with a type-test emitter; types are made below the emitter. The
 // system runs fixed 0.1 s steps.
 class ClassicRig
 {
@@ -77,9 +112,9 @@ public:
     explicit ClassicRig(Scene& rScene) : m_rScene(rScene)
     {
         m_pSystemDef = rScene.Def<OvDefParticleSystemNode>("SystemDef");
-        m_pEmitterDef = rScene.Def<OvDefParticleEmitterNode>("EmitterDef");
+        m_pEmitterDef = rScene.Def<TypeTestEmitterDef>("EmitterDef");
         m_pSystem = rScene.Make<OvSgParticleSystemNode>(m_pSystemDef, "System");
-        m_pEmitter = rScene.Make<OvSgParticleEmitterNode>(m_pEmitterDef, "Emitter", m_pSystem);
+        m_pEmitter = rScene.Make<TypeTestEmitter>(m_pEmitterDef, "Emitter", m_pSystem);
         m_pSystem->m_uiBaseFlags |= Bnf_Enabled;
         m_pEmitter->m_uiBaseFlags |= Bnf_Enabled;
         m_pSystem->m_bStepping = 1;
@@ -108,9 +143,9 @@ public:
 
     Scene& m_rScene;
     OvDefParticleSystemNode* m_pSystemDef = nullptr;
-    OvDefParticleEmitterNode* m_pEmitterDef = nullptr;
+    TypeTestEmitterDef* m_pEmitterDef = nullptr;
     OvSgParticleSystemNode* m_pSystem = nullptr;
-    OvSgParticleEmitterNode* m_pEmitter = nullptr;
+    TypeTestEmitter* m_pEmitter = nullptr;
 };
 
 inline uint32_t Alpha(uint32_t uiColour)

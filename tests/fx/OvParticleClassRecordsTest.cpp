@@ -21,6 +21,21 @@
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "fx/classic/OvDef2DParticleNode.h"
+#include "fx/classic/OvDefBasicSingleMatParticleNode.h"
+#include "fx/classic/OvDefDeathTriggerParticleNode.h"
+#include "fx/classic/OvDefParticleEmitterExtendedNode.h"
+#include "fx/classic/OvDefParticleEmitterRingNode.h"
+#include "fx/classic/OvDefParticleEmitterSphereNode.h"
+#include "fx/classic/OvParticleContainer2D.h"
+#include "fx/classic/OvParticleContainerBasicSingleMat.h"
+#include "fx/classic/OvParticleContainerDeathTrigger.h"
+#include "fx/classic/OvSg2DParticleNode.h"
+#include "fx/classic/OvSgBasicSingleMatParticleNode.h"
+#include "fx/classic/OvSgDeathTriggerParticleNode.h"
+#include "fx/classic/OvSgParticleEmitterExtendedNode.h"
+#include "fx/classic/OvSgParticleEmitterRingNode.h"
+#include "fx/classic/OvSgParticleEmitterSphereNode.h"
 
 namespace
 {
@@ -193,6 +208,11 @@ TEST_F(ParticleClassRecordsTest, TenPrototypesInTypeOrderEachTypeKnowingItsIndex
     EXPECT_EQ(OvSgStaticParticleNode::s_iPoolIndex, 8);
     EXPECT_NE(dynamic_cast<OvParticleContainerBasic*>(static_cast<OvParticleContainerBase*>(rList.Get(2))), nullptr);
     EXPECT_NE(dynamic_cast<OvParticleContainerStatic*>(static_cast<OvParticleContainerBase*>(rList.Get(8))), nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainer2D*>(static_cast<OvParticleContainerBase*>(rList.Get(0))), nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainerBasicSingleMat*>(static_cast<OvParticleContainerBase*>(rList.Get(3))),
+              nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainerDeathTrigger*>(static_cast<OvParticleContainerBase*>(rList.Get(4))),
+              nullptr);
 }
 
 TEST_F(ParticleClassRecordsTest, BothMenusHoldTheirEntriesInOrder)

@@ -4,9 +4,11 @@
 // Then a project written here is loaded through the project loader into the
 // running application with the particle manager opened among the others; and,
 // with the real pools and primitive manager at 0.1 s frames, a loaded system
-// spawns, ages, removes and draws Basic particles as worked out by hand.
+// with a generic emitter at ten a second spawns, ages, removes and draws Basic
+// particles as worked out by hand.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -297,9 +299,12 @@ protected:
 TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticlesFrameByFrame)
 {
     const std::string text =
-        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") + Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef") +
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") +
+        Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef",
+            "<OvDefParticleEmitterNode><ConstantSpawn>1</ConstantSpawn><SpawnRatePps>10</SpawnRatePps>"
+            "<PosMin>0 0 0</PosMin><PosMax>0 0 0</PosMax></OvDefParticleEmitterNode>") +
         Def("OPPB", "FxTypeDef", "OPED:FxEmitterDef",
-            "<OvDefParticleNodeBase><MinLife>0.25</MinLife><MaxLife>0.25</MaxLife></OvDefParticleNodeBase>") +
+            "<OvDefParticleNodeBase><MinLife>1</MinLife><MaxLife>1</MaxLife></OvDefParticleNodeBase>") +
         Inst("OPSI", "FxSystem", "FxSystemDef") + "</OrvaneKilnProject>";
     const fs::path path = m_Folder / "Sparks.ZOV";
     std::ofstream(path) << text;
@@ -317,47 +322,40 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
     ASSERT_NE(pType, nullptr);
     auto* pDef = dynamic_cast<OvDefBasicParticleNode*>(pType->m_pDefinition);
     ASSERT_NE(pDef, nullptr);
-    EXPECT_EQ(pDef->MinLife, 0.25f);
+    EXPECT_EQ(pDef->MinLife, 1.0f);
     auto& rPool = *static_cast<OvParticleContainerBasic*>(pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex)));
 
-    // By hand: one spawn a frame, then the pool's update (after its emitter) ages
-    // every record it visits by 0.1 s. Past 0.25 s a record is dead, undrawn, and
-    // removed by the next update, the last record moving into its place unaged.
-    struct Frame
+    // By hand: 10 a second at 0.1 s frames is one spawn an update (age 0 after
+    // the Basic fill), then the pool's update ages every record it visits by
+    // 0.1 s. After ten updates the first record is past its second and dead,
+    // undrawn, and the next update removes it: from then on the pool holds ten
+    // records, at most one of them dead (the record moved into a freed slot
+    // misses that update's ageing, so now and then a frame has none).
+    for (uint32_t f = 1; f <= 20; ++f)
     {
-        std::vector<float> ages;   // pool order; -1 marks a dead record
-    };
-    const Frame aFrames[] = {
-        {{0.1f}},
-        {{0.2f, 0.1f}},
-        {{-1.0f, 0.2f, 0.1f}},
-        {{0.0f, -1.0f, 0.2f}},
-        {{0.1f, 0.0f, -1.0f}},
-        {{0.2f, 0.1f, 0.0f}},
-        {{-1.0f, 0.2f, 0.1f, 0.1f}},
-    };
-    for (size_t f = 0; f < std::size(aFrames); ++f)
-    {
-        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        SCOPED_TRACE("frame " + std::to_string(f));
         m_pPrims->m_auiStrips[4] = 0;
         RunFrames(1);
-        const std::vector<float>& ages = aFrames[f].ages;
-        ASSERT_EQ(rPool.GetLiveCount(), ages.size());
-        EXPECT_EQ(pType->m_iLiveCount, int32_t(ages.size()));
-        uint32_t uiDrawn = 0;
-        for (uint32_t i = 0; i < ages.size(); ++i)
+        const uint32_t uiExpected = std::min(f, 10u);
+        ASSERT_EQ(rPool.GetLiveCount(), uiExpected);
+        EXPECT_EQ(pType->m_iLiveCount, int32_t(uiExpected));
+        uint32_t uiDead = 0;
+        for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
         {
             const OvSgBasicParticle* p = rPool.GetRecord(i);
-            if (ages[i] < 0.0f)
-                EXPECT_EQ(p->m_uiState, OV_PARTICLE_STATE_DEAD) << i;
-            else
+            EXPECT_EQ(p->m_Position.y, 0.0f) << "PosMin = PosMax = 0 and no launch speed";
+            if (p->m_uiState == OV_PARTICLE_STATE_DEAD)
             {
-                EXPECT_EQ(p->m_uiState, OV_PARTICLE_STATE_ALIVE) << i;
-                EXPECT_NEAR(p->m_fAge, ages[i], 1e-5f) << i;
-                ++uiDrawn;
+                EXPECT_GT(p->m_fAge, 1.0f);
+                ++uiDead;
             }
+            else
+                EXPECT_LE(p->m_fAge, 1.0f);
         }
-        EXPECT_EQ(m_pPrims->m_auiStrips[4], uiDrawn) << "one strip per drawn particle in list 4";
+        if (f <= 10)
+            EXPECT_EQ(uiDead, f == 10 ? 1u : 0u);
+        EXPECT_LE(uiDead, 1u) << "a dead record goes in the next update";
+        EXPECT_EQ(m_pPrims->m_auiStrips[4], uiExpected - uiDead) << "one strip per drawn particle in list 4";
         EXPECT_GE(Queue4Entries(), 1u) << "flushed into queue 4";
     }
 
@@ -369,6 +367,9 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
     EXPECT_EQ(m_pPrims->m_auiStrips[4], 0u);
     m_pWindow->SetFlags(0, OV_WINDOW_SHADOW_MAP);
     rPool.BuildGeometry();
-    EXPECT_EQ(m_pPrims->m_auiStrips[4], 3u);
+    uint32_t uiDrawn = 0;
+    for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
+        uiDrawn += rPool.GetRecord(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
+    EXPECT_EQ(m_pPrims->m_auiStrips[4], uiDrawn);
     m_pPrims->ResetBatches();
 }

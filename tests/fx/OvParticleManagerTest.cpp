@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "OvParticleTestSupport.h"
+#include "fx/OvDefStaticParticleNode.h"
+#include "fx/OvSgStaticParticleNode.h"
 #include "render/OvEntityStandIns.h"
 
 using fxtest::Log;

@@ -66,7 +66,7 @@ TEST_F(ParticleTypeTest, BasicInitialisationDrawsInOrderIntoEveryField)
     d.SclMin = OvVector3(0.0f, 0.0f, 0.0f), d.SclMax = OvVector3(10.0f, 10.0f, 10.0f);
     d.ZRotMin = 0.0f, d.ZrotMax = 10.0f, d.AccMin = 0.0f, d.AccMax = 10.0f;
     d.AffectorForceMultiplierMin = 0.0f, d.AffectorForceMultiplierMax = 10.0f;
-    m_Rig.m_pEmitter->m_StandInVelocity = OvVector3(0.0f, 2.0f, 0.0f);
+    m_Rig.m_pEmitter->m_Velocity = OvVector3(0.0f, 2.0f, 0.0f);
     const OvSgBasicParticle p = SpawnBasic({1100, 2200, 300, 400, 500, 600, 700, 800, 900, 50, 60});
     EXPECT_EQ(ScriptedRand::Calls(), 11);
     EXPECT_EQ(p.m_uiState, OV_PARTICLE_STATE_ALIVE);

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "OvParticleTestSupport.h"
+#include "fx/OvDefBasicParticleNode.h"
+#include "fx/OvSgBasicParticleNode.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvMatrix44.h"
 #include "render/OvEntityStandIns.h"

@@ -84,18 +84,21 @@
 #include "script/OvSgLuaScriptNode.h"
 #include "script/OvLuaScriptManager.h"
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/demo/OvDemoFountain.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
 #include "render/debug/OvGadgetManager.h"
 #include "render/debug/OvGadgetNodes.h"
 #include "fx/OvDefBasicParticleNode.h"
-#include "fx/OvParticleClassStandIns.h"
+#include "fx/classic/OvDefParticleEmitterNode.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgBasicParticleNode.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "render/gl/OvDefMaterialNode.h"
 #include "render/debug/OvLabelNodes.h"
 #include "world/OvSgSceneNode.h"
 #include "world/OvDefProjectNode.h"
@@ -1935,4 +1938,93 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
     CloseDrawing();
+}
+
+// The fountain at the room's centre: the act's project holds its system, its
+// generic emitter (twenty a second, upwards in a narrow cone) and its Basic type
+// of two-second soft dots; once loaded it keeps about forty dots in the air
+// above its place, each drawn as a quad of the demo's dot material.
+TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor)
+{
+    const OvDemoGodRaysOff raysOff;
+    // The particle manager listed behind the others, as the game lists it. Its
+    // lists start empty, so that no act of an earlier test stands in for this one's.
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    pParticles->Close();
+    m_Listed.back()->m_pNextManager = pParticles;
+    pParticles->m_pNextManager = nullptr;
+    m_Listed.push_back(pParticles);
+    m_pApp->CacheManagerPointers();
+    // The dots go through the prim manager, which the game opens with the others.
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoFountainName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    auto* pEmitterDef = dynamic_cast<OvDefParticleEmitterNode*>(pEmitter->GetDefinition());
+    ASSERT_NE(pEmitterDef, nullptr);
+    EXPECT_EQ(pEmitterDef->SpawnRatePps, kDemoFountainRate);
+    EXPECT_EQ(pEmitterDef->ConstantSpawn, 1u);
+    EXPECT_EQ(pEmitterDef->VelMax, kDemoFountainSpeed[1]);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 1u);
+    auto* pType = dynamic_cast<OvSgBasicParticleNode*>(pEmitter->m_ppTypes[0]);
+    ASSERT_NE(pType, nullptr);
+    auto* pDef = dynamic_cast<OvDefBasicParticleNode*>(pType->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->MaxLife, kDemoFountainLife);
+    OvDefMaterialNode* pMaterial = pDef->GetMaterial();
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_STREQ(pMaterial->GetName(), kDemoFountainMaterial) << "the demo's own dot, found in the level";
+    OvNodeBase::Release(pMaterial);
+
+    for (int i = 0; i < 180; ++i)
+        Frame();
+    const OvVector3 base(kDemoFountainPosition[0], kDemoFountainPosition[1], kDemoFountainPosition[2]);
+    EXPECT_LT((pSystem->GetWorldPosition() - base).Length(), 1e-4f);
+    const OvParticleContainerBase* pPool = pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex));
+    ASSERT_NE(pPool, nullptr);
+    EXPECT_GE(pPool->GetLiveCount(), 38u) << "twenty a second living two seconds";
+    EXPECT_LE(pPool->GetLiveCount(), 42u);
+    const float fTop = kDemoFountainSpeed[1] * kDemoFountainLife + 0.1f;
+    for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
+    {
+        const auto* p = static_cast<const OvSgBasicParticle*>(pPool->GetLiveParticle(i));
+        const OvVector3 d = p->m_Position - base;
+        EXPECT_GE(d.y, 0.0f) << "above the floor";
+        EXPECT_LE(d.y, fTop);
+        EXPECT_LE(std::max(std::fabs(d.x), std::fabs(d.z)), 0.1f + kDemoFountainSpread * d.y) << "in the cone";
+        EXPECT_GT(p->m_Velocity.y, 0.0f) << "rising";
+    }
+
+    // The system's render hands the prim manager one four-vertex strip per drawn
+    // dot, with the dot material, for the default alpha list (code 3).
+    ASSERT_NE(m_pPrims, nullptr);
+    m_pPrims->ResetBatches();
+    pSystem->Render();
+    uint32_t uiDrawn = 0;
+    for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
+        uiDrawn += pPool->GetLiveParticle(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
+    uint32_t uiStrips = 0;
+    for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
+        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
+        {
+            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
+            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != kDemoFountainMaterial)
+                continue;
+            EXPECT_EQ(pSection->GetListCode(), 3u);
+            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
+            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, 4u);
+            ++uiStrips;
+        }
+    EXPECT_EQ(uiStrips, uiDrawn);
+    EXPECT_GT(uiStrips, 30u);
+    m_pPrims->ResetBatches();
 }

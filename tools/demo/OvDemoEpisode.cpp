@@ -28,6 +28,7 @@
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
+#include "tools/demo/OvDemoFountain.h"
 
 namespace fs = std::filesystem;
 
@@ -440,6 +441,7 @@ OvLevelImageBuilder BuildLevel()
         mirror.m_afPosition[i] = kDemoMirrorCentre[i];
     mirror.m_uiWord = OvPackReflectorFlags(false, 2, 0);
     level.m_Views.push_back(mirror);
+    OvAddDemoFountainMaterial(level);
     return level;
 }
 
@@ -1129,8 +1131,9 @@ static std::string RadarEntries()
            "</OvDefNodeName></I-OAGM-OAHr>";
 }
 
-// The sparks: the particle system, emitter and Basic type definitions, and the
-// system's instance in the act's scene. Each quad starts at a random angle,
+// The sparks: the particle system, emitter (sixty a second, at the system's
+// place) and Basic type definitions, and the system's instance in the act's
+// scene. Each quad starts at a random angle,
 // turns at up to a turn a second either way and shrinks over its second.
 static std::string SparksEntries()
 {
@@ -1151,7 +1154,8 @@ static std::string SparksEntries()
                   double(kDemoSparksPosition[0]), double(kDemoSparksPosition[1]), double(kDemoSparksPosition[2]));
     return "<D-OPAM-OPSD><OvNodeName>" + name + "_SystemDef</OvNodeName></D-OPAM-OPSD>"
            "<D-OPAM-OPED><OvNodeName>" + name + "_EmitterDef</OvNodeName><OvParent>OPAM-OPSD:" + name +
-           "_SystemDef</OvParent></D-OPAM-OPED>"
+           "_SystemDef</OvParent><OvDefParticleEmitterNode><SpawnRatePps>60</SpawnRatePps></OvDefParticleEmitterNode>"
+           "</D-OPAM-OPED>"
            "<D-OPAM-OPPB><OvNodeName>" + name + "_TypeDef</OvNodeName><OvParent>OPAM-OPED:" + name +
            "_EmitterDef</OvParent>" + acType + "</D-OPAM-OPPB>"
            "<I-OPAM-OPSI><OvNodeName>" + name + "</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>" + acPlace +
@@ -1203,7 +1207,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + SparksEntries() + LightningEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() + LightningEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

@@ -97,7 +97,7 @@ inline constexpr float kDemoLabelPosition[3] = {kDemoWheelPosition[0],
                                                 kDemoWheelPosition[1] + kDemoWheelHalfLength + 0.6f,
                                                 kDemoWheelPosition[2]};
 // A classic particle system beside the wheel (right of it as the camera sees
-// it): a stand-in emitter (one particle a frame) with a Basic type of
+// it): a generic emitter (sixty particles a second, one a frame at 60 Hz) with a Basic type of
 // one-second, spinning, shrinking camera-facing quads of half size
 // kDemoSparksHalfSize, drawn with the plaster material into the default alpha list.
 inline constexpr const char* kDemoSparksName = "Demo_Sparks";

@@ -1,6 +1,7 @@
 #include "tools/pack/OvPackLevelImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "render/OvEntityRecords.h"
@@ -59,6 +60,21 @@ OvPackTexture PackTexture(const OvLevelTexture& texture)
         const std::vector<uint8_t> texel = {texture.m_Colour.b, texture.m_Colour.g, texture.m_Colour.r,
                                             texture.m_Colour.a};
         packed.m_Pixels = OvPackSolidLevels(texture.m_uiWidth, texture.m_uiHeight, 1, {texel});
+        if (texture.m_bSoftDot)
+        {
+            // A round dot: each texel's alpha by its distance from the centre.
+            const float fHalfW = 0.5f * float(texture.m_uiWidth);
+            const float fHalfH = 0.5f * float(texture.m_uiHeight);
+            for (uint32_t y = 0; y < texture.m_uiHeight; ++y)
+                for (uint32_t x = 0; x < texture.m_uiWidth; ++x)
+                {
+                    const float dx = (float(x) + 0.5f - fHalfW) / fHalfW;
+                    const float dy = (float(y) + 0.5f - fHalfH) / fHalfH;
+                    const float fFall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+                    packed.m_Pixels[(size_t(y) * texture.m_uiWidth + x) * 4 + 3] =
+                        uint8_t(float(texture.m_Colour.a) * fFall + 0.5f);
+                }
+        }
     }
     // The loader shares textures of equal data size and identity key, so the key
     // follows the content: two textures of one size but other colours stay apart.

@@ -29,6 +29,7 @@ struct OvLevelTexture
     uint16_t m_uiHeight = 4;
     bool m_bDxt1 = false;          // one solid DXT1 block per 4 x 4 texels, else ARGB8888
     OvRGBA m_Colour;               // the solid colour (DXT1: rounded to 565)
+    bool m_bSoftDot = false;       // ARGB only: alpha falls from the colour's at the centre to 0 at the rim
 };
 
 struct OvLevelMaterial

@@ -1,0 +1,25 @@
+#include "fx/classic/OvSgBasicSingleMatParticleNode.h"
+
+#include "core/OV_RTTI.h"
+#include "fx/OvDefParticleNodeBase.h"
+#include "fx/OvSgBasicParticle.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
+
+void OvSgBasicSingleMatParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
+{
+    OvDeclareParticleClass(s_Rtti, GetRtti(), pRoot);
+}
+
+void OvSgBasicSingleMatParticleNode::SpawnParticle(OvSgParticleEmitterNode* pEmitter)
+{
+    auto* pRecord = static_cast<OvSgBasicParticle*>(AllocateSpawnRecord(pEmitter, s_iPoolIndex));
+    if (!pRecord)
+        return;
+    pEmitter->InitParticleMotion(pRecord);
+    InitSingleMatParticle(pRecord);
+}
+
+void OvSgBasicSingleMatParticleNode::InitSingleMatParticle(OvSgBasicParticle* pParticle)
+{
+    InitBasicRecord(pParticle, true);
+}
