@@ -287,6 +287,10 @@ void OvSgSfxFountain::BuildStrips()
                 OvSetCountedLink(m_pEntityInstance, static_cast<OvSgNode*>(nullptr));
             }
             m_pEntityInstance = m_pEntityDef->CreateInstance(0, m_pEntityDef->GetName(), this, 0);
+            // The window classes the entity is drawn in follow its definition, as
+            // for a loaded entity.
+            if (auto* pEntity = dynamic_cast<OvSgEntityNode*>(m_pEntityInstance))
+                pEntity->m_uiRenderFlags = m_pEntityDef->InstanceRenderFlags(pEntity->m_uiRenderFlags);
         }
     }
     OvNodeBase::Release(pDef);
@@ -421,9 +425,10 @@ void OvSgSfxFountain::Update()
             {
                 if (pInstanceBox)
                 {
-                    Extend(pInstanceBox->vMin, pInstanceBox->vMax, position + rPoint);
-                    pInstanceBox->vMin2 = pInstanceBox->vMin;
-                    pInstanceBox->vMax2 = pInstanceBox->vMax;
+                    // The entity keeps its local pair and derives the world pair
+                    // from it when it moves; both are written here.
+                    Extend(pInstanceBox->vMin, pInstanceBox->vMax, rPoint);
+                    Extend(pInstanceBox->vMin2, pInstanceBox->vMax2, position + rPoint);
                 }
                 if (m_pResource)
                 {

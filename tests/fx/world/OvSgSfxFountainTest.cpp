@@ -12,7 +12,7 @@
 
 using namespace lightningtest;
 
-class OvSgSfxFountainTest : public OvWorldFxTest
+class OvSgSfxFountainTest : public OvWorldEffectTest
 {
 protected:
     OvSgSfxFountain* Fountain(OvDefSfxFountain* pDef)
@@ -38,7 +38,7 @@ protected:
         for (OvNodeBase* pNode : m_Instances)
             if (auto* pFountain = dynamic_cast<OvSgSfxFountain*>(pNode))
                 pFountain->ReleaseRuntimeData();
-        OvWorldFxTest::TearDown();
+        OvWorldEffectTest::TearDown();
     }
 };
 

@@ -18,12 +18,12 @@
 
 using namespace lightningtest;
 
-class OvSgSfxLensFlareTest : public OvWorldFxTest
+class OvSgSfxLensFlareTest : public OvWorldEffectTest
 {
 protected:
     void SetUp() override
     {
-        OvWorldFxTest::SetUp();
+        OvWorldEffectTest::SetUp();
         m_pLightDef = Definition<OvDefLightNode>();
     }
     void TearDown() override
@@ -39,7 +39,7 @@ protected:
             pLight->RemoveFromTree(1, 0);
             OvNodeBase::Release(pLight);
         }
-        OvWorldFxTest::TearDown();
+        OvWorldEffectTest::TearDown();
     }
 
     // A flare definition with the elements given (and one child of another class).

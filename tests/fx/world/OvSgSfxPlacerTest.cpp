@@ -9,7 +9,7 @@
 
 using namespace lightningtest;
 
-class OvSgSfxPlacerTest : public OvWorldFxTest
+class OvSgSfxPlacerTest : public OvWorldEffectTest
 {
 protected:
     // A placer aimed at "Target" with children at the given local positions.
@@ -44,8 +44,8 @@ protected:
 
     void SetUp() override
     {
-        OvWorldFxTest::SetUp();
-        m_pTarget = OvWorldFxTest::Placed("Target", OvVector3());
+        OvWorldEffectTest::SetUp();
+        m_pTarget = OvWorldEffectTest::Placed("Target", OvVector3());
     }
     void TearDown() override
     {
@@ -54,7 +54,7 @@ protected:
             pChild->RemoveFromTree(0, 0);
             OvNodeBase::Release(pChild);
         }
-        OvWorldFxTest::TearDown();
+        OvWorldEffectTest::TearDown();
     }
 
     OvSgTransformNode* m_pTarget = nullptr;

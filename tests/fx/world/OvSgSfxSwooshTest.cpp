@@ -9,7 +9,7 @@
 
 using namespace lightningtest;
 
-class OvSgSfxSwooshTest : public OvWorldFxTest
+class OvSgSfxSwooshTest : public OvWorldEffectTest
 {
 protected:
     // A swoosh of the definition at the origin, its blade along +z.

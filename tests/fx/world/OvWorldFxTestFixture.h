@@ -7,7 +7,7 @@
 #include "OvLightningTestFixture.h"
 #include "render/gl/OvMaterialManager.h"
 
-class OvWorldFxTest : public OvLightningTest
+class OvWorldEffectTest : public OvLightningTest
 {
 protected:
     void SetUp() override

@@ -1,0 +1,176 @@
+// A fountain and a swoosh end to end: a project XML written by the test is
+// loaded through the project manager, which makes both (definitions and
+// instances through the effects manager's class records) in the picture's
+// scene. The fountain builds its own runtime entity and uploads its mesh in the
+// scene update; the swoosh samples its blade in the late update of the real
+// window-manager frame and draws through the prim manager. The default camera
+// looks down +z from the origin over the 64 x 64 picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fx/world/OvSgSfxFountain.h"
+#include "fx/world/OvSgSfxSwoosh.h"
+#include "render/OvResEntity.h"
+#include "render/debug/OvDebugPictureTestFixture.h"
+#include "render/post/OvSfxManager.h"
+#include "runtime/OvFileManager.h"
+#include "world/OvDefProjectNode.h"
+#include "world/OvFolderManager.h"
+#include "world/OvProjectManager.h"
+#include "world/OvSgSceneNode.h"
+#include "world/OvWorkspaceManager.h"
+
+namespace
+{
+const Rgb kBlack{0, 0, 0};
+const Rgb kGreen{0, 255, 0};
+
+// A dome of twelve arcs in green, one metre below the eye and six ahead; the
+// arcs peak about 1.35 up and land 3.1 out at launch height.
+std::string FountainEntries()
+{
+    return "<D-OVSX-OXFT><OvNodeName>FountainDef</OvNodeName><OvDefSfxFountain>"
+           "<NumStrips>12</NumStrips><NumPoints>16</NumPoints><GroundRelaitve>1</GroundRelaitve>"
+           "<VelMin>6</VelMin><VelMax>6</VelMax><ElevMin>60</ElevMin><ElevMax>60</ElevMax>"
+           "<Col>0 1 0 1</Col><StrMaterialUid>Ov_Material_Debug_3D</StrMaterialUid>"
+           "</OvDefSfxFountain></D-OVSX-OXFT>"
+           "<I-OVSX-OXFt><OvNodeName>PictureFountain</OvNodeName><OvParent>OSCM-OSCN:PrimPictureScene</OvParent>"
+           "<OvSgTransformNode><m_LocalToWorld>1 0 0 0 0 1 0 0 0 0 1 0 0 -1 6 1</m_LocalToWorld></OvSgTransformNode>"
+           "<OvDefNodeName>FountainDef</OvDefNodeName></I-OVSX-OXFt>";
+}
+
+// A blade one unit long pointing up (the node's Z axis is world +y), in red.
+std::string SwooshEntries()
+{
+    return "<D-OVSX-OXSW><OvNodeName>SwooshDef</OvNodeName><OvDefSfxSwoosh>"
+           "<Flags>1</Flags><Length>1</Length><Width>10</Width>"
+           "<Start_Colour>1 0 0 1</Start_Colour><End_Colour>1 0 0 1</End_Colour>"
+           "</OvDefSfxSwoosh></D-OVSX-OXSW>"
+           "<I-OVSX-OXSw><OvNodeName>PictureSwoosh</OvNodeName><OvParent>OSCM-OSCN:PrimPictureScene</OvParent>"
+           "<OvSgTransformNode><m_LocalToWorld>1 0 0 0 0 0 -1 0 0 1 0 0 -1 -0.5 5 1</m_LocalToWorld>"
+           "</OvSgTransformNode><OvDefNodeName>SwooshDef</OvDefNodeName></I-OVSX-OXSw>";
+}
+}  // namespace
+
+class OvWorldFxPictureTest : public PrimPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        PrimPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
+        m_pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 255);
+        m_pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+        m_pCameras->SetActiveCamera(m_pCameras->GetDefaultCamera());
+
+        // The loader finds the folder and effects managers by the entries' class ids.
+        m_pSfx = OvSfxManager::Get();
+        m_pProjects = OvProjectManager::Get();
+        m_pWorkspaces = OvWorkspaceManager::Get();
+        OvManagerBase* apChain[5] = {dynamic_cast<OvFolderManager*>(OvFolderManager::s_pInstance), m_pSfx,
+                                     m_pProjects, m_pWorkspaces, OvFileManager::Get()};
+        for (OvManagerBase* p : apChain)
+            ASSERT_NE(p, nullptr);
+        OvManagerBase* pLast = m_pApp->m_pFirstManager;
+        while (pLast->m_pNextManager)
+            pLast = pLast->m_pNextManager;
+        m_pChainEnd = pLast;
+        for (OvManagerBase* pNext : apChain)
+        {
+            pLast->m_pNextManager = pNext;
+            pLast = pNext;
+        }
+        pLast->m_pNextManager = nullptr;
+        m_pApp->m_apCachedManagers[OvCached_Project] = m_pProjects;
+        m_pApp->m_apCachedManagers[OvCached_Workspace] = m_pWorkspaces;
+        m_pApp->m_apCachedManagers[OvCached_File] = apChain[4];
+        OvSgSceneNode::s_Rtti.RegisterWithManager();
+    }
+
+    void TearDown() override
+    {
+        for (const char* pcName : {"PictureFountain", "PictureSwoosh"})
+        {
+            OvNodeBase* pFound = m_pApp ? m_pApp->FindNodeByName(pcName) : nullptr;
+            if (auto* pNode = dynamic_cast<OvSgNode*>(pFound))
+            {
+                pNode->DeleteRuntimeData();
+                pNode->RemoveFromTree(1, 0);
+            }
+            OvNodeBase::Release(pFound);
+        }
+        OvNodeBase::Release(m_pProject);
+        if (m_pChainEnd)
+            m_pChainEnd->m_pNextManager = nullptr;
+        PrimPictureTest::TearDown();
+    }
+
+    template <class T>
+    T* Load(const std::string& entries, const char* pcName)
+    {
+        const std::filesystem::path path = m_Folder / "effects.zov";
+        std::ofstream(path) << "<OrvaneKilnProject>" << entries << "</OrvaneKilnProject>";
+        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        EXPECT_NE(m_pProject, nullptr);
+        OvSgNode* pFound = m_pSfx->FindSgNodeByName(pcName);
+        OvNodeBase::Release(pFound);   // the scene keeps it
+        EXPECT_NE(dynamic_cast<T*>(pFound), nullptr) << pcName;
+        return dynamic_cast<T*>(pFound);
+    }
+
+    OvSfxManager* m_pSfx = nullptr;
+    OvProjectManager* m_pProjects = nullptr;
+    OvWorkspaceManager* m_pWorkspaces = nullptr;
+    OvManagerBase* m_pChainEnd = nullptr;
+    OvDefProjectNode* m_pProject = nullptr;
+};
+
+TEST_F(OvWorldFxPictureTest, ALoadedFountainDrawsItsSheetThroughItsOwnEntity)
+{
+    auto* pFountain = Load<OvSgSfxFountain>(FountainEntries(), "PictureFountain");
+    if (!pFountain)
+        return;
+    EXPECT_EQ(pFountain->GetParent(), m_pScene);
+    // The load resets the scene; the first update traversal rebuilds the strips.
+    RunFrames(3);
+    ASSERT_NE(pFountain->m_pEntityInstance, nullptr);
+    EXPECT_EQ(pFountain->m_pEntityInstance->GetParent(), pFountain);
+    ASSERT_NE(pFountain->m_pResource, nullptr);
+    EXPECT_GE(pFountain->m_pResource->m_uiUploadCount, 2u);
+    const Frame frame = ReadBackBufferTarget();
+    // The centre lies inside the dome; the arcs to either side (the first arc
+    // is one of them, 1.56 out at its peak) carry the colour too.
+    EXPECT_TRUE(NearRgb(frame.At(32, 32), kGreen)) << frame.At(32, 32);
+    EXPECT_TRUE(NearRgb(frame.At(44, 32), kGreen)) << frame.At(44, 32);
+    EXPECT_TRUE(NearRgb(frame.At(20, 32), kGreen)) << frame.At(20, 32);
+    EXPECT_TRUE(NearRgb(frame.At(2, 2), kBlack)) << frame.At(2, 2);
+    EXPECT_TRUE(NearRgb(frame.At(61, 61), kBlack)) << frame.At(61, 61);
+}
+
+TEST_F(OvWorldFxPictureTest, ASwooshMovedSidewaysLeavesAFadingTrail)
+{
+    auto* pSwoosh = Load<OvSgSfxSwoosh>(SwooshEntries(), "PictureSwoosh");
+    if (!pSwoosh)
+        return;
+    EXPECT_EQ(pSwoosh->Length, 1.0f);
+    for (int i = 0; i <= 10; ++i)
+    {
+        pSwoosh->GetLocalMatrixForWrite()->SetTranslation(OvVector3(-1.0f + 0.2f * float(i), -0.5f, 5.0f));
+        RunFrames(1);
+    }
+    RunFrames(1);
+    EXPECT_GT(pSwoosh->m_uiSampleCount, 10u) << "sampled by the frame's late updates";
+    const Frame frame = ReadBackBufferTarget();
+    // Across the middle of the trail: red, brighter towards the newest end.
+    const Rgb middle = frame.At(32, 32);
+    EXPECT_GT(middle.r, 100) << middle;
+    EXPECT_LT(middle.g, 40) << middle;
+    EXPECT_TRUE(NearRgb(frame.At(32, 4), kBlack)) << frame.At(32, 4);
+    EXPECT_TRUE(NearRgb(frame.At(32, 60), kBlack)) << frame.At(32, 60);
+}
