@@ -154,32 +154,31 @@ OvDefSfxLensFlare* OvSgSfxLensFlare::GetFlareDefinition() const
 
 void OvSgSfxLensFlare::Update()
 {
+    // The source is placed whether or not the light is tested for occlusion:
+    // a flare that is never tested still follows its light.
     if (!bOcclude)
-    {
         m_bVisible = 1;
-        return;
-    }
     OvDefSfxLensFlare* pDef = GetFlareDefinition();
     OvSgNode* pParent = GetParent();
     OvSgTransformNode* pLight = pParent ? pParent->GetTransformNode() : nullptr;
     if (!pDef || !pLight)
         return;
-    OvCameraManager* pCameras = OvCameraManager::Get();
-    OvSgCameraNode* pCamera = pCameras ? pCameras->GetDefaultCamera() : nullptr;
-    if (!pCamera)
-        return;
-    const OvVector3 eye = pCamera->WorldMatrix().GetTranslation();
     const OvMatrix44& lightWorld = pLight->WorldMatrix();
     OvVector3 source = lightWorld.GetTranslation();
     const auto* pLightDef = dynamic_cast<const OvDefLightNode*>(pLight->GetDefinition());
     if (pDef->DirLightInf && pLightDef && pLightDef->GetType() == kLightTypeDirectional)
         source += lightWorld.GetRow(2) * OV_LENS_FLARE_DIRECTIONAL_DISTANCE;
     m_vSourcePos = source;
-
-    const OvVector3 delta = source - eye;
-    OvPhysicsManager* pPhysics = OvPhysicsManager::GetCurrent();
-    if (!pPhysics)
+    if (!bOcclude)
         return;
+
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    OvSgCameraNode* pCamera = pCameras ? pCameras->GetDefaultCamera() : nullptr;
+    OvPhysicsManager* pPhysics = OvPhysicsManager::GetCurrent();
+    if (!pCamera || !pPhysics)
+        return;
+    const OvVector3 eye = pCamera->WorldMatrix().GetTranslation();
+    const OvVector3 delta = source - eye;
     OvRayResult result;
     result.Reset(0);
     OvCollisionWorld& rWorld = pPhysics->GetWorld();

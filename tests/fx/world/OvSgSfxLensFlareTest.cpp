@@ -204,6 +204,12 @@ TEST_F(OvSgSfxLensFlareTest, DirLightInfMovesOnlyADirectionalLightsSource)
     pDef->DirLightInf = 0;
     pFlare->Update();
     EXPECT_TRUE(Near(pFlare->m_vSourcePos, OvVector3(1, 2, 3)));
+    // Without the occlusion test the source still follows the light.
+    pFlare->bOcclude = 0;
+    SetWorld(pLight, OvVector3(4, 5, 6));
+    pFlare->Update();
+    EXPECT_TRUE(Near(pFlare->m_vSourcePos, OvVector3(4, 5, 6))) << Text(pFlare->m_vSourcePos);
+    EXPECT_EQ(pFlare->m_bVisible, 1u);
 }
 
 TEST_F(OvSgSfxLensFlareTest, ABodyOnTheSegmentHidesTheFlareUnlessOcclusionIsOff)
