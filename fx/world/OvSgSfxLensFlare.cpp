@@ -263,6 +263,23 @@ void OvSgSfxLensFlare::Render()
         pMaterial->m_BasicState_m_uiState &= ~(OV_MS_DEPTH_WRITE | OV_MS_DEPTH);
 
     const uint32_t n = 6 * uiCount - 2;
+    // The strip lies on the prim manager's virtual screen (1000 units, origin
+    // top left, y down) untransformed; its other users get their mapping back.
+    const OvMatrix44 savedTransform = *pPrims->GetTransform();
+    const bool bWasScreen = pPrims->IsScreenSpace();
+    pPrims->SetTransform(OvMatrix44::Identity);
+    pPrims->SetScreenSpace(true);
+    struct Restore
+    {
+        OvPrimManager* m_pPrims;
+        OvMatrix44 m_Transform;
+        bool m_bScreen;
+        ~Restore()
+        {
+            m_pPrims->SetScreenSpace(m_bScreen);
+            m_pPrims->SetTransform(m_Transform);
+        }
+    } restore{pPrims, savedTransform, bWasScreen};
     OvPrimHandle handle;
     if (!pPrims->AddPrims(pMaterial, OV_PRIM_TRIANGLE_STRIP, uint16_t(n), uint16_t(n), &handle, OV_LENS_FLARE_LIST))
         return;

@@ -935,14 +935,15 @@ std::string LightningEntries()
 // The world effects of the act, as project entries: the fountain in the
 // scene, the lens flare (a definition with its three elements) under the cool
 // light's instance, and the swoosh under the wheel's entity instance, its Z
-// axis along the wheel's orange bar.
+// axis along the wheel's orange bar. Unsigned words are written in hexadecimal,
+// as the attribute text form reads them.
 std::string WorldEffectEntries()
 {
     const OvDemoLight& cool = OvDemoLights()[1];
     char acFountain[1024];
     std::snprintf(acFountain, sizeof(acFountain),
                   "<D-OVSX-OXFT><OvNodeName>%sDef</OvNodeName><OvDefSfxFountain>"
-                  "<NumStrips>%u</NumStrips><NumPoints>16</NumPoints><GroundY>%g</GroundY>"
+                  "<NumStrips>%x</NumStrips><NumPoints>10</NumPoints><GroundY>%g</GroundY>"
                   "<VelMin>%g</VelMin><VelMax>%g</VelMax><ElevMin>%g</ElevMin><ElevMax>%g</ElevMax>"
                   "<RandMul>0.6</RandMul><Col>%g %g %g %g</Col><StrMaterialUid>Demo_Mat_Plaster</StrMaterialUid>"
                   "</OvDefSfxFountain></D-OVSX-OXFT>"
@@ -973,7 +974,7 @@ std::string WorldEffectEntries()
     char acSwoosh[1024];
     std::snprintf(acSwoosh, sizeof(acSwoosh),
                   "<D-OVSX-OXSW><OvNodeName>%sDef</OvNodeName><OvDefSfxSwoosh>"
-                  "<Quads>32</Quads><Width>4</Width><Length>%g</Length>"
+                  "<Quads>20</Quads><Width>4</Width><Length>%g</Length>"
                   "<Start_Colour>1 0.55 0.15 0.9</Start_Colour><End_Colour>1 0.85 0.4 0.6</End_Colour>"
                   "</OvDefSfxSwoosh></D-OVSX-OXSW>"
                   "<I-OVSX-OXSw><OvNodeName>%s</OvNodeName><OvParent>OETM-OSEN:%s:0</OvParent>"
@@ -1142,6 +1143,9 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
         // The level's materials as the two higher quality levels complete them.
         {{0x5000002u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000002u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        // The fountain's entity (its mesh has normals) with the plaster material.
+        {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1111u}, false},
+        {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1111u}, false},
     };
     return s_Keys;
 }

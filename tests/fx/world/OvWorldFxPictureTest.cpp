@@ -11,7 +11,10 @@
 #include <fstream>
 #include <string>
 
+#include "OvDefTreeUnlink.h"
 #include "fx/world/OvSgSfxFountain.h"
+#include "fx/world/OvSgSfxLensFlare.h"
+#include "render/light/OvSgLightNode.h"
 #include "fx/world/OvSgSfxSwoosh.h"
 #include "render/OvResEntity.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
@@ -28,12 +31,12 @@ namespace
 const Rgb kBlack{0, 0, 0};
 const Rgb kGreen{0, 255, 0};
 
-// A dome of twelve arcs in green, one metre below the eye and six ahead; the
+// A dome of twelve arcs of sixteen points (unsigned words are hexadecimal) in green, one metre below the eye and six ahead; the
 // arcs peak about 1.35 up and land 3.1 out at launch height.
 std::string FountainEntries()
 {
     return "<D-OVSX-OXFT><OvNodeName>FountainDef</OvNodeName><OvDefSfxFountain>"
-           "<NumStrips>12</NumStrips><NumPoints>16</NumPoints><GroundRelaitve>1</GroundRelaitve>"
+           "<NumStrips>0c</NumStrips><NumPoints>10</NumPoints><GroundRelaitve>1</GroundRelaitve>"
            "<VelMin>6</VelMin><VelMax>6</VelMax><ElevMin>60</ElevMin><ElevMax>60</ElevMax>"
            "<Col>0 1 0 1</Col><StrMaterialUid>Ov_Material_Debug_3D</StrMaterialUid>"
            "</OvDefSfxFountain></D-OVSX-OXFT>"
@@ -173,4 +176,40 @@ TEST_F(OvWorldFxPictureTest, ASwooshMovedSidewaysLeavesAFadingTrail)
     EXPECT_LT(middle.g, 40) << middle;
     EXPECT_TRUE(NearRgb(frame.At(32, 4), kBlack)) << frame.At(32, 4);
     EXPECT_TRUE(NearRgb(frame.At(32, 60), kBlack)) << frame.At(32, 60);
+}
+
+// A flare of one screen-justified white element under a light straight ahead:
+// drawn on the virtual screen over the picture, at the light's place.
+TEST_F(OvWorldFxPictureTest, AFlareDrawsItsElementOnTheScreenAtTheLight)
+{
+    auto* pDef = new OvDefSfxLensFlare;
+    pDef->AddRef();
+    pDef->MaterialUid.AssignCString("Ov_Material_Debug_3D");
+    auto* pElement = new OvDefSfxFlare;
+    pElement->AddRef();
+    pElement->ScreenJustify = 1;
+    pElement->Scale = 100.0f;
+    pDef->AddChild(pElement);
+    auto* pLight = new OvSgLightNode;
+    pLight->AddRef();
+    pLight->m_Colour = OvVector4(0.0f, 1.0f, 0.0f, 1.0f);
+    OvMatrix44 at;
+    at.SetRow(3, OvVector3(0.0f, 0.0f, 8.0f));
+    *pLight->GetLocalMatrixForWrite() = at;
+    pLight->m_uiBaseFlags &= ~Bnf_ResetPending;
+    m_pScene->AddChild(pLight);
+    OvSgNode* pFlare = pDef->CreateInstance(0, "PictureFlare", pLight, 1);
+    static_cast<OvSgSfxLensFlare*>(pFlare)->bOcclude = 0;
+    RunFrames(5);
+    const Frame frame = ReadBackBufferTarget();
+    DumpFrame(frame, "flare");
+    EXPECT_TRUE(NearRgb(frame.At(32, 32), kGreen)) << frame.At(32, 32);
+    EXPECT_TRUE(NearRgb(frame.At(2, 2), kBlack)) << frame.At(2, 2);
+    pFlare->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pFlare);
+    pLight->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pLight);
+    OvUnlinkDefChildren(pDef);
+    OvNodeBase::Release(pElement);
+    OvNodeBase::Release(pDef);
 }

@@ -4,6 +4,7 @@
 // the material manager has a default material, the camera manager's default
 // camera is the test camera, and definition trees built by a test are unlinked
 // before they are released.
+#include "OvDefTreeUnlink.h"
 #include "OvLightningTestFixture.h"
 #include "render/gl/OvMaterialManager.h"
 
@@ -27,30 +28,13 @@ protected:
     {
         for (OvNodeBase* pNode : m_Definitions)
             if (auto* pDef = dynamic_cast<OvDefNode*>(pNode))
-                UnlinkChildren(pDef);
+                OvUnlinkDefChildren(pDef);
         m_pMaterials->m_apBuiltIn[OV_MATERIAL_DEFAULT] = m_pSavedDefaultMaterial;
         m_pCameras->m_pDefaultCamera = m_pSavedDefaultCamera;
         m_Nodes.m_pNextManager = nullptr;
         m_pApp->CacheManagerPointers();
         OvLightningTest::TearDown();
     }
-    // Parent and children hold each other: the links go before the releases.
-    static void UnlinkChildren(OvDefNode* pDef)
-    {
-        while (OvDefNode* pChild = pDef->m_pFirstChildDef)
-        {
-            pChild->AddRef();
-            OvDefNode* pNext = pChild->m_pNextSiblingDef;
-            OvSetCountedLink(pDef->m_pFirstChildDef, pNext);
-            OvSetCountedLink(pChild->m_pParentDef, static_cast<OvDefNode*>(nullptr));
-            OvSetCountedLink(pChild->m_pPrevSiblingDef, static_cast<OvDefNode*>(nullptr));
-            OvSetCountedLink(pChild->m_pNextSiblingDef, static_cast<OvDefNode*>(nullptr));
-            if (pNext)
-                OvSetCountedLink(pNext->m_pPrevSiblingDef, static_cast<OvDefNode*>(nullptr));
-            OvNodeBase::Release(pChild);
-        }
-    }
-
     OvSgCameraNode* m_pSavedDefaultCamera = nullptr;
     OvDefMaterialNode* m_pSavedDefaultMaterial = nullptr;
     OvDefMaterialNode* m_pDefaultMaterial = nullptr;
