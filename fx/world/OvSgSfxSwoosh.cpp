@@ -63,7 +63,7 @@ uint32_t ColourWord(const OvfRGBA& c, float fAlphaScale)
     return OvFxColour(af).GetWord();
 }
 
-// One drawn row: the edge and the pulse point between.
+// One drawn row: the blade edge from base to tip.
 struct Row
 {
     OvVector3 m_vBase;
