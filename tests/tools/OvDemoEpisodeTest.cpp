@@ -1929,6 +1929,18 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     CloseDrawing();
 }
 
+// Runs the frames with the window manager's hook capturing each presented
+// frame into rFrame (the last one stays).
+template <class F>
+void CaptureWhile(OvCapturedFrame& rFrame, F&& runFrames)
+{
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &rFrame);
+    runFrames();
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+}
+
 // The act's world effects, loaded from its project: the fountain's sheet of
 // arcs about a metre high landing on the floor between the pillars, light blue
 // on the screen; the flare of three elements under the cool light, drawn on
@@ -1971,12 +1983,10 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainFlareAndSwooshRunInTheAct)
     EXPECT_EQ(pSwoosh->GetParent(), InstanceOf(kDemoWheelName));
 
     OvCapturedFrame frame;
-    OvWindowManager::SetBeforeEndRenderHook(
-        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
-        &frame);
-    for (int i = 0; i < 120; ++i)
-        Frame();
-    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    CaptureWhile(frame, [this] {
+        for (int i = 0; i < 120; ++i)
+            Frame();
+    });
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
 
     // The fountain: its own entity, uploaded every frame, light blue arcs of
@@ -2050,12 +2060,10 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
     OvNodeBase::Release(pFound);
     ASSERT_NE(pBolt, nullptr);
     auto Capture = [this](OvCapturedFrame& rFrame, int iFrames) {
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
-            &rFrame);
-        for (int i = 0; i < iFrames; ++i)
-            Frame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        CaptureWhile(rFrame, [this, iFrames] {
+            for (int i = 0; i < iFrames; ++i)
+                Frame();
+        });
     };
     OvCapturedFrame striking;
     Capture(striking, 90);

@@ -7,24 +7,15 @@
 // looks down +z from the origin over the 64 x 64 picture.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "OvDefTreeUnlink.h"
+#include "OvFxProjectPictureTest.h"
 #include "fx/world/OvSgSfxFountain.h"
 #include "fx/world/OvSgSfxLensFlare.h"
 #include "render/light/OvSgLightNode.h"
 #include "fx/world/OvSgSfxSwoosh.h"
 #include "render/OvResEntity.h"
-#include "render/debug/OvDebugPictureTestFixture.h"
-#include "render/post/OvSfxManager.h"
-#include "runtime/OvFileManager.h"
-#include "world/OvDefProjectNode.h"
-#include "world/OvFolderManager.h"
-#include "world/OvProjectManager.h"
-#include "world/OvSgSceneNode.h"
-#include "world/OvWorkspaceManager.h"
 
 namespace
 {
@@ -58,80 +49,18 @@ std::string SwooshEntries()
 }
 }  // namespace
 
-class OvWorldFxPictureTest : public PrimPictureTest
+class OvWorldFxPictureTest : public OvFxProjectPictureTest
 {
 protected:
-    void SetUp() override
-    {
-        PrimPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
-        m_pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 255);
-        m_pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-        m_pCameras->SetActiveCamera(m_pCameras->GetDefaultCamera());
-
-        // The loader finds the folder and effects managers by the entries' class ids.
-        m_pSfx = OvSfxManager::Get();
-        m_pProjects = OvProjectManager::Get();
-        m_pWorkspaces = OvWorkspaceManager::Get();
-        OvManagerBase* apChain[5] = {dynamic_cast<OvFolderManager*>(OvFolderManager::s_pInstance), m_pSfx,
-                                     m_pProjects, m_pWorkspaces, OvFileManager::Get()};
-        for (OvManagerBase* p : apChain)
-            ASSERT_NE(p, nullptr);
-        OvManagerBase* pLast = m_pApp->m_pFirstManager;
-        while (pLast->m_pNextManager)
-            pLast = pLast->m_pNextManager;
-        m_pChainEnd = pLast;
-        for (OvManagerBase* pNext : apChain)
-        {
-            pLast->m_pNextManager = pNext;
-            pLast = pNext;
-        }
-        pLast->m_pNextManager = nullptr;
-        m_pApp->m_apCachedManagers[OvCached_Project] = m_pProjects;
-        m_pApp->m_apCachedManagers[OvCached_Workspace] = m_pWorkspaces;
-        m_pApp->m_apCachedManagers[OvCached_File] = apChain[4];
-        OvSgSceneNode::s_Rtti.RegisterWithManager();
-    }
-
-    void TearDown() override
-    {
-        for (const char* pcName : {"PictureFountain", "PictureSwoosh"})
-        {
-            OvNodeBase* pFound = m_pApp ? m_pApp->FindNodeByName(pcName) : nullptr;
-            if (auto* pNode = dynamic_cast<OvSgNode*>(pFound))
-            {
-                pNode->DeleteRuntimeData();
-                pNode->RemoveFromTree(1, 0);
-            }
-            OvNodeBase::Release(pFound);
-        }
-        OvNodeBase::Release(m_pProject);
-        if (m_pChainEnd)
-            m_pChainEnd->m_pNextManager = nullptr;
-        PrimPictureTest::TearDown();
-    }
-
     template <class T>
     T* Load(const std::string& entries, const char* pcName)
     {
-        const std::filesystem::path path = m_Folder / "effects.zov";
-        std::ofstream(path) << "<OrvaneKilnProject>" << entries << "</OrvaneKilnProject>";
-        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-        m_pWorkspaces->FinishLoad();
-        EXPECT_NE(m_pProject, nullptr);
+        LoadProject("<OrvaneKilnProject>" + entries + "</OrvaneKilnProject>", {pcName});
         OvSgNode* pFound = m_pSfx->FindSgNodeByName(pcName);
         OvNodeBase::Release(pFound);   // the scene keeps it
         EXPECT_NE(dynamic_cast<T*>(pFound), nullptr) << pcName;
         return dynamic_cast<T*>(pFound);
     }
-
-    OvSfxManager* m_pSfx = nullptr;
-    OvProjectManager* m_pProjects = nullptr;
-    OvWorkspaceManager* m_pWorkspaces = nullptr;
-    OvManagerBase* m_pChainEnd = nullptr;
-    OvDefProjectNode* m_pProject = nullptr;
 };
 
 TEST_F(OvWorldFxPictureTest, ALoadedFountainDrawsItsSheetThroughItsOwnEntity)
