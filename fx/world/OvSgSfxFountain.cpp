@@ -289,8 +289,8 @@ void OvSgSfxFountain::BuildStrips()
             m_pEntityInstance = m_pEntityDef->CreateInstance(0, m_pEntityDef->GetName(), this, 0);
             // The window classes the entity is drawn in follow its definition, as
             // for a loaded entity.
-            if (auto* pEntity = dynamic_cast<OvSgEntityNode*>(m_pEntityInstance))
-                pEntity->m_uiRenderFlags = m_pEntityDef->InstanceRenderFlags(pEntity->m_uiRenderFlags);
+            if (auto* pInstance = dynamic_cast<OvSgEntityNode*>(m_pEntityInstance))
+                pInstance->m_uiRenderFlags = m_pEntityDef->InstanceRenderFlags(pInstance->m_uiRenderFlags);
         }
     }
     OvNodeBase::Release(pDef);
