@@ -86,15 +86,13 @@ public:
     // The distinct packet materials of the chain appended to rArray (emptied first
     // unless bAppend); answers the array's count.
     virtual uint32_t CollectMaterials(OvPtrArray& rArray, int bAppend);
-
-    // --- Fields -------------------------------------------------------------------------
-    OvPtrArray m_PvsData;   // PVS data items; Render tests only whether it is empty
-
-protected:
     // An instance's render flags with the bits this definition decides (light
     // stack reset, reflection, render target, cube-map exclusion, default
     // rendering, shadow-map casting) set from the definition's flags.
     uint32_t InstanceRenderFlags(uint32_t uiInstanceFlags) const;
+
+    // --- Fields -------------------------------------------------------------------------
+    OvPtrArray m_PvsData;   // PVS data items; Render tests only whether it is empty
 };
 
 class OvDefEntityHeader : public OvChunkHeaderBase

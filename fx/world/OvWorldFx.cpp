@@ -122,6 +122,15 @@ bool OvFxDrawingAuxiliary()
     return pNode && (pNode->m_uiBaseFlags & OV_WINDOW_BASE_OFFSCREEN);
 }
 
+float OvFxWindowAspect()
+{
+    OvWindowDisplayLists* pWindow = CurrentWindow();
+    auto* pNode = pWindow ? dynamic_cast<OvSgWindowNodeBase*>(pWindow->GetWindowNode()) : nullptr;
+    if (!pNode || pNode->GetTargetHeight() == 0)
+        return 1.0f;
+    return float(pNode->GetTargetWidth()) / float(pNode->GetTargetHeight());
+}
+
 bool OvFxClockFrozen()
 {
     const OvClockManager* pClock = OvClockManager::Get();

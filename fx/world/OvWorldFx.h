@@ -57,6 +57,8 @@ OvAttribute* OvFxDeclare(OvAttribute* pRoot, const char* pcName, uint32_t uiKind
 bool OvFxDrawingShadowMap();
 // The window being drawn is an auxiliary (off-screen) one (base flag 0x20000).
 bool OvFxDrawingAuxiliary();
+// Target width over target height of the window being drawn (1 without one).
+float OvFxWindowAspect();
 // The clock is paused and not on its single-step frame.
 bool OvFxClockFrozen();
 // The frame clock's scaled frame time in seconds (0 without a clock).

@@ -70,6 +70,10 @@
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgGodRays.h"
 #include "fx/world/OvSgSfxBranchedLightningNode.h"
+#include "fx/world/OvSgSfxFountain.h"
+#include "fx/world/OvSgSfxLensFlare.h"
+#include "fx/world/OvSgSfxSwoosh.h"
+#include "render/OvResEntity.h"
 #include "render/OvSgEntityNode.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "runtime/OvMessageManager.h"
@@ -2027,4 +2031,181 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor
     EXPECT_EQ(uiStrips, uiDrawn);
     EXPECT_GT(uiStrips, 30u);
     m_pPrims->ResetBatches();
+}
+
+// Runs the frames with the window manager's hook capturing each presented
+// frame into rFrame (the last one stays).
+template <class F>
+void CaptureWhile(OvCapturedFrame& rFrame, F&& runFrames)
+{
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &rFrame);
+    runFrames();
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+}
+
+// The act's world effects, loaded from its project: the fountain's sheet of
+// arcs about a metre high landing on the floor between the pillars, light blue
+// on the screen; the flare of three elements under the cool light, drawn on
+// top of the picture at the light's place; and the swoosh on the wheel's bar,
+// whose blade sweeps round with the wheel and leaves samples on its circle.
+TEST_F(OvDemoEpisodeRunTest, TheFountainFlareAndSwooshRunInTheAct)
+{
+    const OvDemoGodRaysOff raysOff;
+    // The light and entity managers listed behind the others, as the game lists
+    // them, so the project finds the flare's light and the swoosh's wheel.
+    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvLightManager::Get()),
+                                    static_cast<OvManagerBase*>(OvEntityManager::Get())})
+    {
+        ASSERT_NE(pManager, nullptr);
+        m_Listed.back()->m_pNextManager = pManager;
+        pManager->m_pNextManager = nullptr;
+        m_Listed.push_back(pManager);
+    }
+    m_pApp->CacheManagerPointers();
+    OpenDrawing();   // the effects draw through the prim manager
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    auto Find = [pSfx](const char* pcName) {
+        OvSgNode* pFound = pSfx->FindSgNodeByName(pcName);
+        OvNodeBase::Release(pFound);   // the scene keeps it
+        return pFound;
+    };
+    auto* pFountain = dynamic_cast<OvSgSfxFountain*>(Find(kDemoArcFountainName));
+    auto* pFlare = dynamic_cast<OvSgSfxLensFlare*>(Find(kDemoFlareName));
+    auto* pSwoosh = dynamic_cast<OvSgSfxSwoosh*>(Find(kDemoSwooshName));
+    ASSERT_NE(pFountain, nullptr);
+    ASSERT_NE(pFlare, nullptr);
+    ASSERT_NE(pSwoosh, nullptr);
+    const OvDemoLight& cool = OvDemoLights()[1];
+    auto* pLight = dynamic_cast<OvSgLightNode*>(pFlare->GetParent());
+    ASSERT_NE(pLight, nullptr) << "the flare hangs under the cool light";
+    EXPECT_STREQ(pLight->GetDefinition()->GetName(), cool.m_pcName);
+    EXPECT_EQ(pSwoosh->GetParent(), InstanceOf(kDemoWheelName));
+
+    OvCapturedFrame frame;
+    CaptureWhile(frame, [this] {
+        for (int i = 0; i < 120; ++i)
+            Frame();
+    });
+    ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
+
+    // The fountain: its own entity, uploaded every frame, light blue arcs of
+    // about a metre that land on the floor.
+    ASSERT_NE(pFountain->m_pResource, nullptr);
+    EXPECT_GE(pFountain->m_pResource->m_uiUploadCount, 100u);
+    ASSERT_EQ(pFountain->m_Strips.size(), size_t(kDemoArcFountainStrips));
+    const OvEntityPacket* pPacket = pFountain->m_pResource->GetSection(0)->m_pFirstPacket;
+    ASSERT_NE(pPacket, nullptr);
+    EXPECT_STREQ(pPacket->m_pMaterial->GetName(), "Demo_Mat_Plaster");
+    const auto* pColours = reinterpret_cast<const uint32_t*>(pFountain->m_pResource->m_aStreams[OV_STREAMS_COLOUR][0].data());
+    EXPECT_EQ(pColours[0], 0xFF8CCCFFu);
+    float fPeak = 0.0f;
+    for (const OvSgSfxFountain::Strip& rStrip : pFountain->m_Strips)
+    {
+        for (const OvVector3& rPoint : rStrip.m_Points)
+            fPeak = std::max(fPeak, rPoint.y);
+        EXPECT_NEAR(rStrip.m_Points.back().y, 0.0f, 1e-4f) << "an arc that does not land on the floor";
+        EXPECT_LT(std::abs(rStrip.m_Points.back().x) + std::abs(rStrip.m_Points.back().z), 4.0f);
+    }
+    EXPECT_GT(fPeak, 0.7f);
+    EXPECT_LT(fPeak, 1.4f);
+
+    // The swoosh: the blade runs along the bar from the wheel's centre.
+    EXPECT_EQ(pSwoosh->Length, kDemoWheelHalfLength);
+    EXPECT_GT(pSwoosh->m_uiSampleCount, 10u) << "the turning wheel sweeps the blade";
+    const OvVector3 hub(kDemoWheelPosition[0], kDemoWheelPosition[1], kDemoWheelPosition[2]);
+    const OvSwooshSample& rNewest = pSwoosh->GetSample(0);
+    EXPECT_LT((rNewest.m_vBase - hub).Length(), 0.05f);
+    EXPECT_NEAR((rNewest.m_vTip - hub).Length(), kDemoWheelHalfLength, 0.05f);
+    EXPECT_NEAR(rNewest.m_vTip.z, hub.z, 0.05f) << "in the wheel's plane";
+
+    // The flare: never occluded, its source on the light.
+    const OvVector3 light(cool.m_afPosition[0], cool.m_afPosition[1], cool.m_afPosition[2]);
+    EXPECT_EQ(pFlare->bOcclude, 0u);
+    EXPECT_EQ(pFlare->m_bVisible, 1u);
+    EXPECT_LT((pFlare->m_vSourcePos - light).Length(), 1e-3f);
+    auto* pFlareDef = pFlare->GetFlareDefinition();
+    ASSERT_NE(pFlareDef, nullptr);
+    EXPECT_EQ(pFlareDef->CountElements(), kDemoFlareElements);
+
+    // On the screen: the sheet in front of the pillars' gap is light blue.
+    auto Pixel = [&](const OvCapturedFrame& rFrame, const OvVector3& at) -> const uint8_t* {
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            return nullptr;
+        return &rFrame.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
+    };
+    const uint8_t* pSheet = Pixel(frame, OvVector3(kDemoArcFountainPosition[0], kDemoArcFountainPosition[1] + 0.5f,
+                                                   kDemoArcFountainPosition[2] - 1.0f));
+    ASSERT_NE(pSheet, nullptr);
+    EXPECT_GT(int(pSheet[2]), int(pSheet[0]) + 20)
+        << "(" << int(pSheet[0]) << ", " << int(pSheet[1]) << ", " << int(pSheet[2]) << ") is not the sheet";
+}
+
+// The branched lightning on the screen: with the prim manager open, as the game
+// has it, a striking frame shows a bright band across the gap between the
+// pillar tops (searched a few pixels up and down, as the bolt drifts and
+// jitters), much brighter there than a frame drawn without the bolt.
+TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
+{
+    const OvDemoGodRaysOff raysOff;
+    OpenDrawing();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = OvSfxManager::Get()->FindSgNodeByName(kDemoLightningName);
+    auto* pBolt = dynamic_cast<OvSgSfxBranchedLightningNode*>(pFound);
+    OvNodeBase::Release(pFound);
+    ASSERT_NE(pBolt, nullptr);
+    auto Capture = [this](OvCapturedFrame& rFrame, int iFrames) {
+        CaptureWhile(rFrame, [this, iFrames] {
+            for (int i = 0; i < iFrames; ++i)
+                Frame();
+        });
+    };
+    OvCapturedFrame striking;
+    Capture(striking, 90);
+    ASSERT_EQ(striking.m_uiWidth, uint32_t(kPictureSize));
+    EXPECT_EQ(pBolt->m_bActive, 1u);
+    EXPECT_EQ(pBolt->m_fIntensity, 1.0f);
+    pBolt->m_uiBaseFlags &= ~Bnf_ActiveRender;
+    OvCapturedFrame dark;
+    Capture(dark, 2);
+    pBolt->m_uiBaseFlags |= Bnf_ActiveRender;
+
+    const float fTop = kDemoFloorHeight + kDemoPillarHeight;
+    const OvDemoPillar& teal = OvDemoPillars()[0];
+    const OvDemoPillar& gold = OvDemoPillars()[1];
+    // The largest brightening, against the frame without the bolt, of a short
+    // column through a point of the bolt's line.
+    auto Gain = [&](const OvVector3& at) {
+        auto* pView = dynamic_cast<OvSgCameraNode*>(m_pCameras->m_pActiveCamera);
+        const OvVector3 s = (pView ? pView : m_pCameras->GetDefaultCamera())->WorldToScreen(at);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        int iBest = -1;
+        for (int32_t y = std::max(0, iY - 3); y <= std::min(kPictureSize - 1, iY + 3); ++y)
+        {
+            if (iX < 0 || iX >= kPictureSize)
+                break;
+            const size_t i = (size_t(y) * kPictureSize + size_t(iX)) * 4;
+            int iGain = 0;
+            for (size_t c = 0; c < 3; ++c)
+                iGain += int(striking.m_Pixels[i + c]) - int(dark.m_Pixels[i + c]);
+            iBest = std::max(iBest, iGain);
+        }
+        return iBest;
+    };
+    for (float f : {0.35f, 0.5f, 0.65f})
+    {
+        const OvVector3 at(teal.m_afCentre[0] + (gold.m_afCentre[0] - teal.m_afCentre[0]) * f, fTop,
+                           teal.m_afCentre[1] + (gold.m_afCentre[1] - teal.m_afCentre[1]) * f);
+        EXPECT_GT(Gain(at), 300) << "no bright band at " << f << " of the way";
+    }
 }

@@ -959,6 +959,58 @@ std::string LightningEntries()
     return acEntries;
 }
 
+// The world effects of the act, as project entries: the fountain in the
+// scene, the lens flare (a definition with its three elements) under the cool
+// light's instance, and the swoosh under the wheel's entity instance, its Z
+// axis along the wheel's orange bar. Unsigned words are written in hexadecimal,
+// as the attribute text form reads them.
+std::string WorldEffectEntries()
+{
+    const OvDemoLight& cool = OvDemoLights()[1];
+    char acFountain[1024];
+    std::snprintf(acFountain, sizeof(acFountain),
+                  "<D-OVSX-OXFT><OvNodeName>%sDef</OvNodeName><OvDefSfxFountain>"
+                  "<NumStrips>%x</NumStrips><NumPoints>10</NumPoints><GroundY>%g</GroundY>"
+                  "<VelMin>%g</VelMin><VelMax>%g</VelMax><ElevMin>%g</ElevMin><ElevMax>%g</ElevMax>"
+                  "<RandMul>0.6</RandMul><Col>%g %g %g %g</Col><StrMaterialUid>Demo_Mat_Plaster</StrMaterialUid>"
+                  "</OvDefSfxFountain></D-OVSX-OXFT>"
+                  "<I-OVSX-OXFt><OvNodeName>%s</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>"
+                  "<OvSgTransformNode><TransX>%g</TransX><TransY>%g</TransY><TransZ>%g</TransZ></OvSgTransformNode>"
+                  "<OvDefNodeName>%sDef</OvDefNodeName></I-OVSX-OXFt>",
+                  kDemoArcFountainName, kDemoArcFountainStrips, double(kDemoFloorHeight), double(kDemoArcFountainSpeed[0]),
+                  double(kDemoArcFountainSpeed[1]), double(kDemoArcFountainElevation[0]),
+                  double(kDemoArcFountainElevation[1]), double(kDemoArcFountainColour[0]), double(kDemoArcFountainColour[1]),
+                  double(kDemoArcFountainColour[2]), double(kDemoArcFountainColour[3]), kDemoArcFountainName,
+                  double(kDemoArcFountainPosition[0]), double(kDemoArcFountainPosition[1]),
+                  double(kDemoArcFountainPosition[2]), kDemoArcFountainName);
+    const std::string flareDef = std::string(kDemoFlareName) + "Def";
+    std::string flare = "<D-OVSX-OXLF><OvNodeName>" + flareDef +
+                        "</OvNodeName><OvDefSfxLensFlare><MaterialUid>Ov_Material_Debug_3D</MaterialUid>"
+                        "</OvDefSfxLensFlare></D-OVSX-OXLF>";
+    // The origin flare on the light, a small ring past the centre, a wide glow at the mirror point.
+    const char* const apcElements[kDemoFlareElements] = {
+        "<Scale>28</Scale><Colour>1 1 1 0.9</Colour>",
+        "<Scale>14</Scale><Colour>0.7 0.9 1 0.6</Colour><Position>0.4</Position>",
+        "<Scale>36</Scale><Colour>0.5 0.7 1 0.4</Colour><Position>1</Position><AngleScale>1</AngleScale>"};
+    for (uint32_t i = 0; i < kDemoFlareElements; ++i)
+        flare += "<D-OVSX-OXFL><OvNodeName>" + flareDef + "_" + std::to_string(i) + "</OvNodeName><OvParent>OVSX-OXLF:" +
+                 flareDef + "</OvParent><OvDefSfxFlare>" + apcElements[i] + "</OvDefSfxFlare></D-OVSX-OXFL>";
+    flare += "<I-OVSX-OXLf><OvNodeName>" + std::string(kDemoFlareName) + "</OvNodeName><OvParent>OLIM-OSLN:" +
+             cool.m_pcName + ":0</OvParent><OvSgSfxLensFlare><bOcclude>0</bOcclude></OvSgSfxLensFlare>"
+             "<OvDefNodeName>" + flareDef + "</OvDefNodeName></I-OVSX-OXLf>";
+    char acSwoosh[1024];
+    std::snprintf(acSwoosh, sizeof(acSwoosh),
+                  "<D-OVSX-OXSW><OvNodeName>%sDef</OvNodeName><OvDefSfxSwoosh>"
+                  "<Quads>20</Quads><Width>4</Width><Length>%g</Length>"
+                  "<Start_Colour>1 0.55 0.15 0.9</Start_Colour><End_Colour>1 0.85 0.4 0.6</End_Colour>"
+                  "</OvDefSfxSwoosh></D-OVSX-OXSW>"
+                  "<I-OVSX-OXSw><OvNodeName>%s</OvNodeName><OvParent>OETM-OSEN:%s:0</OvParent>"
+                  "<OvSgTransformNode><m_LocalToWorld>0 1 0 0 0 0 1 0 1 0 0 0 0 0 0 1</m_LocalToWorld>"
+                  "</OvSgTransformNode><OvDefNodeName>%sDef</OvDefNodeName></I-OVSX-OXSw>",
+                  kDemoSwooshName, double(kDemoWheelHalfLength), kDemoSwooshName, kDemoWheelName, kDemoSwooshName);
+    return std::string(acFountain) + flare + acSwoosh;
+}
+
 // The hand-written pairs of the screen effects the act shows.
 bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
 {
@@ -1118,6 +1170,9 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
         // The level's materials as the two higher quality levels complete them.
         {{0x5000002u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000002u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        // The fountain's entity (its mesh has normals) with the plaster material.
+        {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1111u}, false},
+        {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1111u}, false},
     };
     return s_Keys;
 }
@@ -1207,7 +1262,9 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() + LightningEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
+                       LightningEntries() + WorldEffectEntries() + "</OrvaneKilnProject>
+",
                    error))
         return Fail(error);
 

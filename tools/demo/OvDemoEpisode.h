@@ -218,6 +218,20 @@ inline constexpr float kDemoLightningJitter = 0.05f;
 inline constexpr float kDemoLightningDrift = 0.4f;
 inline constexpr float kDemoLightningThickness = 0.15f;
 inline constexpr const char* kDemoLightningMaterial = "Ov_Material_Debug_3D";
+// World effects: a fountain of strips on the floor between the teal and gold
+// pillars (its arcs wander about a metre high and land on the floor, light
+// blue, drawn with the plaster material), a lens flare of three elements under
+// the cool light (no occlusion test; unlit vertex colours), and a swoosh on the
+// orange bar of the turning wheel, its blade along the bar, leaving a fading trail.
+inline constexpr const char* kDemoArcFountainName = "Demo_ArcFountain";
+inline constexpr float kDemoArcFountainPosition[3] = {0.0f, kDemoFloorHeight, 13.0f};
+inline constexpr float kDemoArcFountainSpeed[2] = {4.6f, 5.2f};        // metres a second
+inline constexpr float kDemoArcFountainElevation[2] = {60.0f, 70.0f};  // degrees
+inline constexpr float kDemoArcFountainColour[4] = {0.55f, 0.8f, 1.0f, 1.0f};
+inline constexpr uint32_t kDemoArcFountainStrips = 24;
+inline constexpr const char* kDemoFlareName = "Demo_Flare";
+inline constexpr uint32_t kDemoFlareElements = 3;
+inline constexpr const char* kDemoSwooshName = "Demo_Swoosh";
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 
