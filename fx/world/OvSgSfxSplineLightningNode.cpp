@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvClassId.h"
 #include "fx/OvFxRandom.h"
+#include "fx/world/OvFxCurveBand.h"
 #include "fx/world/OvSgSfxLightningNode.h"
 #include "fx/world/OvWorldFx.h"
 #include "render/debug/OvDebugManager.h"
@@ -176,23 +176,9 @@ int OvSgSfxSplineLightningNode::Reset(OvMessage* pMessage)
 
 void OvSgSfxSplineLightningNode::FindTargets()
 {
-    OvApplicationInterface* pApp = OvGetApplication();
     for (int i = 0; i < 4; ++i)
-    {
-        OvSgTransformNode*& rpTarget = m_apTargets[i];
-        // A target that has gone (deleted, out of the tree, or ours alone) is looked up again.
-        if (rpTarget && (rpTarget->IsDeletePending() || rpTarget->GetRefCount() <= 1 || !rpTarget->GetParent()))
-            OvSetCountedLink(rpTarget, static_cast<OvSgTransformNode*>(nullptr));
-        if (!rpTarget && !Target[i].IsEmpty() && pApp)
-        {
-            OvNodeBase* pFound = pApp->FindNodeByName(Target[i].GetCString());
-            if (auto* pTransform = dynamic_cast<OvSgTransformNode*>(pFound))
-                OvSetCountedLink(rpTarget, pTransform);
-            OvNodeBase::Release(pFound);
-        }
-        if (rpTarget)
-            m_Control[i] = rpTarget->WorldMatrix().GetTranslation();
-    }
+        if (OvSgTransformNode* pTarget = OvFxHoldTarget(m_apTargets[i], Target[i]))
+            m_Control[i] = pTarget->WorldMatrix().GetTranslation();
 }
 
 void OvSgSfxSplineLightningNode::Update()
