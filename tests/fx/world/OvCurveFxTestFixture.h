@@ -11,6 +11,7 @@
 
 #include "OvLightningTestFixture.h"
 #include "fx/world/OvWorldFx.h"
+#include "runtime/OvApp.h"
 
 namespace curvetest
 {
@@ -61,6 +62,17 @@ protected:
         ASSERT_EQ(m_pPrims->Open(), 1);
         ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
         m_pLightningMaterial = NamedMaterial(OV_FX_LIGHTNING_MATERIAL);
+        // The nodes' frame time comes from the application's clock.
+        m_Nodes.m_pNextManager = &m_Clock;
+        m_pApp->CacheManagerPointers();
+    }
+
+    void TearDown() override
+    {
+        m_Nodes.m_pNextManager = nullptr;
+        m_pApp->m_apCachedManagers[OvCached_Clock] = nullptr;
+        m_pApp->CacheManagerPointers();
+        OvLightningTest::TearDown();
     }
 
     // A frame: the update, then the render through the prim manager's frame;

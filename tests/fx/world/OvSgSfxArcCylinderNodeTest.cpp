@@ -80,9 +80,8 @@ TEST_F(OvSgSfxArcCylinderNodeTest, PinchNarrowsWidensOrMirrorsTheMiddleRings)
         pTube->Update();
         EXPECT_NEAR(RingRadius(pTube, 9, N2), c.m_fMiddle, 1e-4f) << c.m_fPinch;
         EXPECT_NEAR(RingRadius(pTube, 0, N2), 1.0f, 1e-4f) << c.m_fPinch;
-        if (c.m_fPinch == 0.0f)
-            for (uint32_t i = 0; i < 20; ++i)
-                EXPECT_NEAR(RingRadius(pTube, i, N2), 1.0f, 1e-4f) << i;
+        for (uint32_t i = 0; i < 20 && c.m_fPinch == 0.0f; ++i)
+            EXPECT_NEAR(RingRadius(pTube, i, N2), 1.0f, 1e-4f) << i;
     }
     // A node whose x axis lies along the curve: the rings collapse, quietly.
     auto* pDef = Definition<OvDefSfxArcCylinderNode>();
