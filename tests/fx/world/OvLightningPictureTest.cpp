@@ -7,19 +7,10 @@
 // (-2, 0, 8) to (2, 0, 8) crosses the middle of the 64 x 64 picture.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "OvFxProjectPictureFixture.h"
 #include "fx/world/OvSgSfxLightningNode.h"
-#include "render/debug/OvDebugPictureTestFixture.h"
-#include "render/post/OvSfxManager.h"
-#include "runtime/OvFileManager.h"
-#include "world/OvDefProjectNode.h"
-#include "world/OvFolderManager.h"
-#include "world/OvProjectManager.h"
-#include "world/OvSgSceneNode.h"
-#include "world/OvWorkspaceManager.h"
 
 namespace
 {
@@ -51,68 +42,20 @@ std::string BoltProject()
 }
 }  // namespace
 
-class OvLightningPictureTest : public PrimPictureTest
+class OvLightningPictureTest : public OvFxProjectPictureTest
 {
 protected:
-    void SetUp() override
-    {
-        PrimPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pWindow->SetViewport(0.0f, 0.0f, 1000.0f, 1000.0f);
-        m_pWindow->m_PackedClearColour = OvRGBA(0, 0, 0, 255);
-        m_pWindow->ClearColour = OvfRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-        m_pCameras->SetActiveCamera(m_pCameras->GetDefaultCamera());
-
-        // The loader finds the folder and effects managers by the entries' class ids.
-        m_pFolders = dynamic_cast<OvFolderManager*>(OvFolderManager::s_pInstance);
-        m_pSfx = OvSfxManager::Get();
-        m_pProjects = OvProjectManager::Get();
-        m_pWorkspaces = OvWorkspaceManager::Get();
-        m_pFiles = OvFileManager::Get();
-        ASSERT_TRUE(m_pFolders && m_pSfx && m_pProjects && m_pWorkspaces && m_pFiles);
-        OvManagerBase* pLast = m_pApp->m_pFirstManager;
-        while (pLast->m_pNextManager)
-            pLast = pLast->m_pNextManager;
-        m_pChainEnd = pLast;
-        OvManagerBase* apChain[5] = {m_pFolders, m_pSfx, m_pProjects, m_pWorkspaces, m_pFiles};
-        for (OvManagerBase* pNext : apChain)
-        {
-            pLast->m_pNextManager = pNext;
-            pLast = pNext;
-        }
-        pLast->m_pNextManager = nullptr;
-        m_pApp->m_apCachedManagers[OvCached_Project] = m_pProjects;
-        m_pApp->m_apCachedManagers[OvCached_Workspace] = m_pWorkspaces;
-        m_pApp->m_apCachedManagers[OvCached_File] = m_pFiles;
-        OvSgSceneNode::s_Rtti.RegisterWithManager();
-    }
-
     void TearDown() override
     {
-        for (const char* pcName : {"Bolt", "BoltStart", "BoltEnd"})
-        {
-            OvNodeBase* pFound = m_pApp ? m_pApp->FindNodeByName(pcName) : nullptr;
-            if (auto* pNode = dynamic_cast<OvSgNode*>(pFound))
-            {
-                pNode->DeleteRuntimeData();
-                pNode->RemoveFromTree(1, 0);
-            }
-            OvNodeBase::Release(pFound);
-        }
-        OvNodeBase::Release(m_pProject);
-        if (m_pChainEnd)
-            m_pChainEnd->m_pNextManager = nullptr;
-        PrimPictureTest::TearDown();
+        RemoveNodes({"Bolt", "BoltStart", "BoltEnd"});
+        OvFxProjectPictureTest::TearDown();
     }
 
     void LoadBolt()
     {
-        const std::filesystem::path path = m_Folder / "bolt.zov";
-        std::ofstream(path) << BoltProject();
-        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-        m_pWorkspaces->FinishLoad();
-        ASSERT_NE(m_pProject, nullptr);
+        LoadProject("bolt.zov", BoltProject());
+        if (HasFatalFailure())
+            return;
         OvSgNode* pFound = m_pSfx->FindSgNodeByName("Bolt");
         m_pBolt = dynamic_cast<OvSgSfxLightningNode*>(pFound);
         OvNodeBase::Release(pFound);   // the scene keeps it
@@ -129,13 +72,6 @@ protected:
         OvSetCountedLink(pDef->m_pMaterial, static_cast<OvDefMaterialNode*>(m_pMaterial));
     }
 
-    OvFolderManager* m_pFolders = nullptr;
-    OvSfxManager* m_pSfx = nullptr;
-    OvProjectManager* m_pProjects = nullptr;
-    OvWorkspaceManager* m_pWorkspaces = nullptr;
-    OvFileManager* m_pFiles = nullptr;
-    OvManagerBase* m_pChainEnd = nullptr;
-    OvDefProjectNode* m_pProject = nullptr;
     OvSgSfxLightningNode* m_pBolt = nullptr;
 };
 
