@@ -1,4 +1,5 @@
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/demo/OvDemoCurveFx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1178,7 +1179,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + SparksEntries() + LightningEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + SparksEntries() + LightningEntries() +
+                       OvDemoCurveFxEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
