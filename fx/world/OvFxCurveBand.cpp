@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/OvApplicationInterface.h"
+#include "core/OvAttribute.h"
 #include "core/OvDefNode.h"
 #include "core/OvMatrix44.h"
 #include "core/OvSgTransformNode.h"
@@ -109,6 +110,26 @@ OvSgTransformNode* OvFxHoldTarget(OvSgTransformNode*& rpTarget, const OvString& 
         OvNodeBase::Release(pFound);
     }
     return rpTarget;
+}
+
+void OvFxFollowTargets(OvSgTransformNode** ppTargets, const OvString* pNames, OvVector3* pControl)
+{
+    for (int i = 0; i < 4; ++i)
+        if (OvSgTransformNode* pTarget = OvFxHoldTarget(ppTargets[i], pNames[i]))
+            pControl[i] = pTarget->WorldMatrix().GetTranslation();
+}
+
+void OvFxDropTargets(OvSgTransformNode** ppTargets)
+{
+    for (int i = 0; i < 4; ++i)
+        OvSetCountedLink(ppTargets[i], static_cast<OvSgTransformNode*>(nullptr));
+}
+
+void OvFxDeclareTargets(OvAttribute* pRoot, OvString* pNames)
+{
+    static const char* const s_apcNames[4] = {"Target0", "Target1", "Target2", "Target3"};
+    for (int i = 0; i < 4; ++i)
+        OvFxDeclare(pRoot, s_apcNames[i], ATTR_TYPE_STRING, &pNames[i]);
 }
 
 OvDefMaterialNode* OvFxNamedMaterial(OvDefMaterialNode*& rpCache, const OvString& name)

@@ -13,6 +13,7 @@
 
 #include "core/OvVector3.h"
 
+class OvAttribute;
 class OvDefMaterialNode;
 class OvMatrix44;
 class OvSgTransformNode;
@@ -54,6 +55,13 @@ void OvFxBuildBand(const OvVector3* pPoints, uint32_t n, const OvVector3& eye, c
 // empty, the transform node of that name is looked up and held with a
 // reference. Answers the node held, or null.
 OvSgTransformNode* OvFxHoldTarget(OvSgTransformNode*& rpTarget, const OvString& name);
+// Four named targets: each held one (OvFxHoldTarget) gives its world position
+// to its control point; the others leave theirs as it was.
+void OvFxFollowTargets(OvSgTransformNode** ppTargets, const OvString* pNames, OvVector3* pControl);
+// Drops the four held targets.
+void OvFxDropTargets(OvSgTransformNode** ppTargets);
+// Declares the four names as "Target0" .. "Target3".
+void OvFxDeclareTargets(OvAttribute* pRoot, OvString* pNames);
 
 // The material an effect names: rpCache when held; else the material of that
 // name (case ignored), held in rpCache with a reference; null while there is

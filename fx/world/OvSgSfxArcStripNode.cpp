@@ -18,7 +18,6 @@ OV_RTTI OvSgSfxArcStripNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgSfxArcStripNode", &
 
 namespace
 {
-const char* const kTargetNames[4] = {"Target0", "Target1", "Target2", "Target3"};
 // Alpha modes 1 to 3 scale the profile by half the byte range.
 constexpr float kAlphaScale = 127.5f;
 // The band's v runs over the first half of the texture: k / (vertices - 1).
@@ -43,8 +42,7 @@ void OvDefSfxArcStripNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
     OvFxDeclare(pRoot, "m_fThickness", ATTR_TYPE_F32, &m_fThickness);
     OvFxDeclare(pRoot, "m_uiAlphaMode", ATTR_TYPE_U32, &m_uiAlphaMode);
     OvFxDeclare(pRoot, "m_uiScaleMode", ATTR_TYPE_U32, &m_uiScaleMode);
-    for (int i = 0; i < 4; ++i)
-        OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+    OvFxDeclareTargets(pRoot, Target);
 }
 
 void OvDefSfxArcStripNode::DeleteRuntimeData()
@@ -80,28 +78,20 @@ OvDefMaterialNode* OvDefSfxArcStripNode::GetMaterial()
 
 OvSgSfxArcStripNode::~OvSgSfxArcStripNode()
 {
-    ForgetTargets();
+    OvFxDropTargets(m_apTargets);
 }
 
 void OvSgSfxArcStripNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     s_Rtti.m_pcIcon = OV_SFX_ICON;
     s_Rtti.m_pcIcon2 = OV_SFX_ICON;
-    if (!pRoot)
-        return;
-    for (int i = 0; i < 4; ++i)
-        OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+    if (pRoot)
+        OvFxDeclareTargets(pRoot, Target);
 }
 
 OvDefSfxArcStripNode* OvSgSfxArcStripNode::GetArcStripDefinition() const
 {
     return dynamic_cast<OvDefSfxArcStripNode*>(GetDefinition());
-}
-
-void OvSgSfxArcStripNode::ForgetTargets()
-{
-    for (OvSgTransformNode*& rpTarget : m_apTargets)
-        OvSetCountedLink(rpTarget, static_cast<OvSgTransformNode*>(nullptr));
 }
 
 int OvSgSfxArcStripNode::CreateRuntimeData()
@@ -111,13 +101,13 @@ int OvSgSfxArcStripNode::CreateRuntimeData()
     m_Colours.resize(OV_ARC_STRIP_POINTS);
     for (OvVector3& rPoint : m_Control)
         rPoint = OvVector3();
-    ForgetTargets();
+    OvFxDropTargets(m_apTargets);
     return 1;
 }
 
 void OvSgSfxArcStripNode::DeleteRuntimeData()
 {
-    ForgetTargets();
+    OvFxDropTargets(m_apTargets);
     m_Curve.clear();
     m_Curve.shrink_to_fit();
     m_Edges.clear();
@@ -126,15 +116,13 @@ void OvSgSfxArcStripNode::DeleteRuntimeData()
 
 int OvSgSfxArcStripNode::Reset(OvMessage* pMessage)
 {
-    ForgetTargets();
+    OvFxDropTargets(m_apTargets);
     return OvSgTransformNode::Reset(pMessage);
 }
 
 void OvSgSfxArcStripNode::Update()
 {
-    for (int i = 0; i < 4; ++i)
-        if (OvSgTransformNode* pTarget = OvFxHoldTarget(m_apTargets[i], Target[i]))
-            m_Control[i] = pTarget->WorldMatrix().GetTranslation();
+    OvFxFollowTargets(m_apTargets, Target, m_Control);
     OvDefSfxArcStripNode* pDef = GetArcStripDefinition();
     if (!pDef || m_Curve.size() != OV_ARC_STRIP_POINTS || m_Colours.size() != OV_ARC_STRIP_POINTS)
         return;

@@ -71,7 +71,6 @@ public:
     void Update() override;
 
     OvDefSfxArcStripNode* GetArcStripDefinition() const;
-    void ForgetTargets();
 
     OvVector3 m_Control[4];
     std::vector<OvVector3> m_Curve;
