@@ -1872,6 +1872,7 @@ TEST_F(OvDemoEpisodeRunTest, TheWheelTipDrawsAFadingBandAndATubeStandsBesideTheV
     EXPECT_EQ(pTracerDef->NumPoints, 16u);
     EXPECT_EQ(pTracerDef->m_fThickness, kDemoTracerThickness);
     EXPECT_EQ(pTracerDef->m_uiAlphaMode, kDemoTracerAlphaMode);
+    EXPECT_EQ(pTracerDef->HistStep, kDemoTracerHistStep);
 
     const OvVector3 centre(kDemoWheelPosition[0], kDemoWheelPosition[1], kDemoWheelPosition[2]);
     for (int i = 0; i < 60; ++i)
@@ -1886,7 +1887,7 @@ TEST_F(OvDemoEpisodeRunTest, TheWheelTipDrawsAFadingBandAndATubeStandsBesideTheV
     }
     const OvVector3 newest = pTracer->m_Ring[pTracer->Slot(0)];
     const OvVector3 oldest = pTracer->m_Ring[pTracer->Slot(15)];
-    EXPECT_GT((newest - oldest).Length(), 0.3f) << "the band does not follow the tip";
+    EXPECT_GT((newest - oldest).Length(), 1.0f) << "the band does not follow the tip round its circle";
     ASSERT_EQ(pTracer->m_Colours.size(), 16u);
     EXPECT_EQ(pTracer->m_Colours[0].a, 128);
     EXPECT_EQ(pTracer->m_Colours[15].a, 8);

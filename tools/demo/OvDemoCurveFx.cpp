@@ -19,7 +19,7 @@ std::string OvDemoCurveFxEntries()
     // Attribute values go in a section per class that declares them.
     std::snprintf(acEntries, sizeof(acEntries),
                   "<D-OVSX-OXTR><OvNodeName>%sDef</OvNodeName><OvDefSfxTracer>"
-                  "<m_fThickness>%g</m_fThickness><m_uiAlphaMode>%u</m_uiAlphaMode>"
+                  "<m_fThickness>%g</m_fThickness><m_uiAlphaMode>%u</m_uiAlphaMode><HistStep>%g</HistStep>"
                   "<StrMaterialUid>%s</StrMaterialUid></OvDefSfxTracer></D-OVSX-OXTR>"
                   "<I-OVSX-OXTr><OvNodeName>%s</OvNodeName><OvParent>OETM-OSEN:%s</OvParent>"
                   "<OvDefNodeName>%sDef</OvDefNodeName><OvSgTransformNode>"
@@ -31,7 +31,8 @@ std::string OvDemoCurveFxEntries()
                   "<OvDefNodeName>%sDef</OvDefNodeName><OvSgTransformNode>"
                   "<m_LocalToWorld>%g 0 0 0 0 %g 0 0 0 0 %g 0 %g %g %g 1</m_LocalToWorld></OvSgTransformNode>"
                   "<OvSgRenderNode><m_ColourMul>%g %g %g %g</m_ColourMul></OvSgRenderNode></I-OVSX-OXSc>",
-                  kDemoTracerName, double(kDemoTracerThickness), kDemoTracerAlphaMode, kDemoCurveFxMaterial,
+                  kDemoTracerName, double(kDemoTracerThickness), kDemoTracerAlphaMode, double(kDemoTracerHistStep),
+                  kDemoCurveFxMaterial,
                   kDemoTracerName, kDemoWheelInstanceName, kDemoTracerName, double(kDemoWheelHalfLength),
                   kDemoTubeName, double(kDemoTubeRadius), double(kDemoTubePinch), kDemoTubeName, kDemoTubeName, s, s,
                   s, double(afBase[0]), double(afBase[1]), double(afBase[2]), double(kDemoTubeTint[0]),

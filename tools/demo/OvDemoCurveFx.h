@@ -15,6 +15,9 @@ inline constexpr const char* kDemoTracerName = "Demo_WheelTracer";
 inline constexpr const char* kDemoWheelInstanceName = "Demo_Wheel:0";
 inline constexpr float kDemoTracerThickness = 0.1f;
 inline constexpr unsigned kDemoTracerAlphaMode = 1;
+// Seconds between samples: its 16 samples span about 0.8 s of the tip's
+// circle (a fifth of a turn), so the band shows as an arc.
+inline constexpr float kDemoTracerHistStep = 0.05f;
 // The tube: the fixed 15-unit curve scaled by kDemoTubeScale, its radius
 // kDemoTubeRadius before that scale, narrowing by kDemoTubePinch.
 inline constexpr const char* kDemoTubeName = "Demo_Tube";
