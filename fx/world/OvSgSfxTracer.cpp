@@ -227,6 +227,17 @@ void OvSgSfxTracerBase::Emit(OvDefSfxTracerBase& rDef, const OvRGBA* pColours, u
                         2 * uiPairs - 1);
 }
 
+void OvSgSfxTracerBase::DrawPointStrip(const std::vector<OvVector3>& rPoints)
+{
+    OvDebugManager* pDebug = OvDebugManager::Get();
+    if (!pDebug || rPoints.empty())
+        return;
+    m_DebugStrip.resize(rPoints.size());
+    for (size_t i = 0; i < rPoints.size(); ++i)
+        m_DebugStrip[i] = Point4(rPoints[i]);
+    pDebug->DrawLineStrip(kDebugColour, m_DebugStrip.data(), uint32_t(m_DebugStrip.size()));
+}
+
 void OvSgSfxTracerBase::DrawAxisCircles(const OvVector3& centre)
 {
     OvDebugManager* pDebug = OvDebugManager::Get();
@@ -303,14 +314,9 @@ void OvSgSfxTracer::Render()
 
 void OvSgSfxTracer::DebugRender()
 {
-    OvDebugManager* pDebug = OvDebugManager::Get();
-    if (!pDebug || m_Ring.empty())
+    if (m_Ring.empty())
         return;
-    std::vector<OvVector4> points;
-    points.reserve(m_Ring.size());
-    for (const OvVector3& rSample : m_Ring)
-        points.push_back(Point4(rSample));
-    pDebug->DrawLineStrip(kDebugColour, points.data(), uint32_t(points.size()));
+    DrawPointStrip(m_Ring);
     DrawAxisCircles(m_Ring[Slot(0)]);
 }
 
@@ -390,17 +396,7 @@ void OvSgSfxSplineTracer::Render()
 
 void OvSgSfxSplineTracer::DebugRender()
 {
-    OvDebugManager* pDebug = OvDebugManager::Get();
-    if (!pDebug)
-        return;
-    if (!m_Curve.empty())
-    {
-        std::vector<OvVector4> points;
-        points.reserve(m_Curve.size());
-        for (const OvVector3& rPoint : m_Curve)
-            points.push_back(Point4(rPoint));
-        pDebug->DrawLineStrip(kDebugColour, points.data(), uint32_t(points.size()));
-    }
+    DrawPointStrip(m_Curve);
     DrawAxisCircles(m_Current);
     DrawAxisCircles(m_History[0]);
     DrawAxisCircles(m_History[1]);

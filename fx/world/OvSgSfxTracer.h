@@ -128,6 +128,10 @@ protected:
     void Emit(OvDefSfxTracerBase& rDef, const OvRGBA* pColours, uint32_t uiPairs);
     // Circles of radius 0.1 about the three axes.
     static void DrawAxisCircles(const OvVector3& centre);
+    // The debug line strip through the points, in storage order.
+    void DrawPointStrip(const std::vector<OvVector3>& rPoints);
+
+    std::vector<OvVector4> m_DebugStrip;   // the debug view's points; grows only
 };
 
 class OvSgSfxTracer : public OvSgSfxTracerBase
