@@ -323,7 +323,11 @@ TEST_F(OvSgFollowSplineNodeTest, TheTracerIsDrawnDuringTheFlightOnlyNotInTheFram
         EXPECT_TRUE(Near(PairCentre(s, k + 1), pFlight->m_aTracer[k]));
         EXPECT_NEAR(PairHalfWidth(s, k + 1), 1.0f, 1e-4f) << k;
     }
-    for (int i = 0; i < 4; ++i)
+    // An auxiliary (off-screen) window gets nothing.
+    m_pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+    EXPECT_TRUE(FrameStrips(pFlight).empty());
+    m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(FrameStrips(pFlight).size(), 1u);
     EXPECT_EQ(pFlight->m_bFlying, 1u);
     EXPECT_TRUE(FrameStrips(pFlight).empty()) << "the frame the flight ends";
