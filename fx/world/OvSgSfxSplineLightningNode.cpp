@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/OV_RTTI.h"
-#include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvClassId.h"
 #include "fx/OvFxRandom.h"
+#include "fx/world/OvFxCurveBand.h"
 #include "fx/world/OvSgSfxLightningNode.h"
 #include "fx/world/OvWorldFx.h"
 #include "render/debug/OvDebugManager.h"
@@ -29,7 +29,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kPolygonColour = 0x80FFFF00u;
 constexpr uint32_t kCircleSegments = 16;
-const char* const kTargetNames[4] = {"Target0", "Target1", "Target2", "Target3"};
 
 OvVector4 Point4(const OvVector3& v)
 {
@@ -66,8 +65,7 @@ void OvDefSfxSplineLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* 
     OvFxDeclare(pRoot, "StrikeFade", ATTR_TYPE_U32, &StrikeFade);
     OvFxDeclare(pRoot, "StrikeDelay", ATTR_TYPE_F32, &StrikeDelay);
     OvFxDeclare(pRoot, "StrikeDelayRandom", ATTR_TYPE_F32, &StrikeDelayRandom);
-    for (int i = 0; i < 4; ++i)
-        OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+    OvFxDeclareTargets(pRoot, Target);
     OvFxDeclare(pRoot, "StrMaterialUid", ATTR_TYPE_STRING, &StrMaterialUid);
 }
 
@@ -114,10 +112,8 @@ void OvSgSfxSplineLightningNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* p
 {
     s_Rtti.m_pcIcon = OV_SFX_ICON;
     s_Rtti.m_pcIcon2 = OV_SFX_ICON;
-    if (!pRoot)
-        return;
-    for (int i = 0; i < 4; ++i)
-        OvFxDeclare(pRoot, kTargetNames[i], ATTR_TYPE_STRING, &Target[i]);
+    if (pRoot)
+        OvFxDeclareTargets(pRoot, Target);
 }
 
 OvDefSfxSplineLightningNode* OvSgSfxSplineLightningNode::GetSplineDefinition() const
@@ -146,8 +142,7 @@ void OvSgSfxSplineLightningNode::SizeArrays()
 
 void OvSgSfxSplineLightningNode::ForgetTargets()
 {
-    for (OvSgTransformNode*& rpTarget : m_apTargets)
-        OvSetCountedLink(rpTarget, static_cast<OvSgTransformNode*>(nullptr));
+    OvFxDropTargets(m_apTargets);
 }
 
 int OvSgSfxSplineLightningNode::CreateRuntimeData()
@@ -176,23 +171,7 @@ int OvSgSfxSplineLightningNode::Reset(OvMessage* pMessage)
 
 void OvSgSfxSplineLightningNode::FindTargets()
 {
-    OvApplicationInterface* pApp = OvGetApplication();
-    for (int i = 0; i < 4; ++i)
-    {
-        OvSgTransformNode*& rpTarget = m_apTargets[i];
-        // A target that has gone (deleted, out of the tree, or ours alone) is looked up again.
-        if (rpTarget && (rpTarget->IsDeletePending() || rpTarget->GetRefCount() <= 1 || !rpTarget->GetParent()))
-            OvSetCountedLink(rpTarget, static_cast<OvSgTransformNode*>(nullptr));
-        if (!rpTarget && !Target[i].IsEmpty() && pApp)
-        {
-            OvNodeBase* pFound = pApp->FindNodeByName(Target[i].GetCString());
-            if (auto* pTransform = dynamic_cast<OvSgTransformNode*>(pFound))
-                OvSetCountedLink(rpTarget, pTransform);
-            OvNodeBase::Release(pFound);
-        }
-        if (rpTarget)
-            m_Control[i] = rpTarget->WorldMatrix().GetTranslation();
-    }
+    OvFxFollowTargets(m_apTargets, Target, m_Control);
 }
 
 void OvSgSfxSplineLightningNode::Update()

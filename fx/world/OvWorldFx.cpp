@@ -191,7 +191,7 @@ void OvFxLinkMaterial(OvNodeBase* pNode, OvDefMaterialNode*& rpCache, OvString& 
 }
 
 bool OvFxSubmitPairStrip(OvDefMaterialNode* pMaterial, const OvVector3* pEdges, const OvRGBA* pColours,
-                         uint32_t uiPairs, float fIntensity, uint32_t uiListCode)
+                         uint32_t uiPairs, float fIntensity, uint32_t uiListCode, uint32_t uiVDivisor)
 {
     OvPrimManager* pPrims = OvPrimManager::Get();
     if (!pPrims || uiPairs < 2)
@@ -200,7 +200,7 @@ bool OvFxSubmitPairStrip(OvDefMaterialNode* pMaterial, const OvVector3* pEdges, 
     OvPrimHandle handle;
     if (!pPrims->AddPrims(pMaterial, OV_PRIM_TRIANGLE_STRIP, uiVertices, uiVertices, &handle, uiListCode))
         return false;
-    const float fStep = 1.0f / float(uiPairs - 1);
+    const float fStep = 1.0f / float(uiVDivisor ? uiVDivisor : uiPairs - 1);
     OvVector3* pPositions = handle.GetPositions();
     uint32_t* pOutColours = handle.GetColours();
     float* pfUv = handle.GetUvs(0);

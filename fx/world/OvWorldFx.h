@@ -81,9 +81,10 @@ OvDefMaterialNode* OvFxResolveMaterial(OvDefMaterialNode*& rpCache, const char* 
 void OvFxLinkMaterial(OvNodeBase* pNode, OvDefMaterialNode*& rpCache, OvString& rName);
 
 // A triangle strip through n vertex pairs (2n vertices and indices): pair i is
-// pEdges[2i] and pEdges[2i + 1] with UV (0, i / (n - 1)) and (1, i / (n - 1)),
-// both in pColours[i] scaled by the intensity. Nothing is submitted for fewer
-// than two pairs, without a prim manager or when the reservation is refused.
+// pEdges[2i] and pEdges[2i + 1] with UV (0, i / d) and (1, i / d), d = n - 1
+// unless uiVDivisor names another, both in pColours[i] scaled by the
+// intensity. Nothing is submitted for fewer than two pairs, without a prim
+// manager or when the reservation is refused.
 // Answers whether the strip was submitted.
 bool OvFxSubmitPairStrip(OvDefMaterialNode* pMaterial, const OvVector3* pEdges, const OvRGBA* pColours,
-                         uint32_t uiPairs, float fIntensity, uint32_t uiListCode);
+                         uint32_t uiPairs, float fIntensity, uint32_t uiListCode, uint32_t uiVDivisor = 0);

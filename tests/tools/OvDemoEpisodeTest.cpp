@@ -69,11 +69,13 @@
 #include "render/post/OvSgBloomFilter.h"
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgGodRays.h"
+#include "fx/world/OvSgSfxArcCylinderNode.h"
 #include "fx/world/OvSgSfxBranchedLightningNode.h"
 #include "fx/world/OvSgSfxFountain.h"
 #include "fx/world/OvSgSfxLensFlare.h"
 #include "fx/world/OvSgSfxSwoosh.h"
 #include "render/OvResEntity.h"
+#include "fx/world/OvSgSfxTracer.h"
 #include "render/OvSgEntityNode.h"
 #include "render/gl/OvPostProcessManagerBase.h"
 #include "runtime/OvMessageManager.h"
@@ -87,6 +89,7 @@
 #include "script/OvScriptGameServices.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/OvLuaScriptManager.h"
+#include "tools/demo/OvDemoCurveFx.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/overlay/OvROSManager.h"
@@ -1851,6 +1854,82 @@ TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
         EXPECT_GT((rBranch.m_Edges[0] - rBranch.m_Edges[1]).Length(), 0.0f) << "a branch strip was never built";
     // It draws with the unlit material the project names.
     EXPECT_STREQ(pDef->StrMaterialUid.GetCString(), kDemoLightningMaterial);
+}
+
+// The curve effects: the tracer hangs on the wheel's entity at the end of its
+// horizontal bar and samples the tip's circle, fading from its head; the tube
+// stands beside the violet pillar, waisted and tinted cyan, and shows on screen.
+TEST_F(OvDemoEpisodeRunTest, TheWheelTipDrawsAFadingBandAndATubeStandsBesideTheVioletPillar)
+{
+    const OvDemoGodRaysOff raysOff;
+    // The entity manager listed behind the others, as the game lists it: the
+    // tracer's parent entry names the wheel as one of its entities.
+    OvManagerBase* pEntities = OvEntityManager::Get();
+    ASSERT_NE(pEntities, nullptr);
+    m_Listed.back()->m_pNextManager = pEntities;
+    pEntities->m_pNextManager = nullptr;
+    m_Listed.push_back(pEntities);
+    m_pApp->CacheManagerPointers();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    OvSgNode* pFound = pSfx->FindSgNodeByName(kDemoTracerName);
+    auto* pTracer = dynamic_cast<OvSgSfxTracer*>(pFound);
+    OvNodeBase::Release(pFound);
+    pFound = pSfx->FindSgNodeByName(kDemoTubeName);
+    auto* pTube = dynamic_cast<OvSgSfxArcCylinderNode*>(pFound);
+    OvNodeBase::Release(pFound);
+    ASSERT_NE(pTracer, nullptr) << "the project holds no tracer";
+    ASSERT_NE(pTube, nullptr) << "the project holds no tube";
+    ASSERT_NE(pTracer->GetParent(), nullptr);
+    EXPECT_EQ(pTracer->GetParent(), InstanceOf(kDemoWheelName)) << "on the wheel's entity";
+    ASSERT_NE(pTube->GetParent(), nullptr);
+    EXPECT_STREQ(pTube->GetParent()->GetName(), "Demo_Scene:0");
+    OvDefSfxTracerBase* pTracerDef = pTracer->GetTracerDefinition();
+    ASSERT_NE(pTracerDef, nullptr);
+    EXPECT_EQ(pTracerDef->NumPoints, 16u);
+    EXPECT_EQ(pTracerDef->m_fThickness, kDemoTracerThickness);
+    EXPECT_EQ(pTracerDef->m_uiAlphaMode, kDemoTracerAlphaMode);
+    EXPECT_EQ(pTracerDef->HistStep, kDemoTracerHistStep);
+
+    const OvVector3 centre(kDemoWheelPosition[0], kDemoWheelPosition[1], kDemoWheelPosition[2]);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    // The tip goes round the wheel's circle; the samples lie on it, spread over an arc.
+    EXPECT_NEAR((pTracer->GetWorldPosition() - centre).Length(), kDemoWheelHalfLength, 1e-3f);
+    ASSERT_EQ(pTracer->m_Ring.size(), 16u);
+    for (const OvVector3& rSample : pTracer->m_Ring)
+    {
+        EXPECT_NEAR((rSample - centre).Length(), kDemoWheelHalfLength, 1e-3f);
+        EXPECT_NEAR(rSample.z, centre.z, 1e-3f);
+    }
+    const OvVector3 newest = pTracer->m_Ring[pTracer->Slot(0)];
+    const OvVector3 oldest = pTracer->m_Ring[pTracer->Slot(15)];
+    EXPECT_GT((newest - oldest).Length(), 1.0f) << "the band does not follow the tip round its circle";
+    ASSERT_EQ(pTracer->m_Colours.size(), 16u);
+    EXPECT_EQ(pTracer->m_Colours[0].a, 128);
+    EXPECT_EQ(pTracer->m_Colours[15].a, 8);
+    EXPECT_GT((pTracer->m_Edges[2 * 8] - pTracer->m_Edges[2 * 8 + 1]).Length(), 0.0f) << "no band was built";
+
+    // The tube: its foot and scale, its tint, its waist.
+    float afBase[3];
+    OvDemoTubeBase(afBase);
+    const OvMatrix44& world = pTube->WorldMatrix();
+    EXPECT_LT((world.GetTranslation() - OvVector3(afBase[0], afBase[1], afBase[2])).Length(), 1e-4f);
+    EXPECT_NEAR(world.GetRow(1).Length(), kDemoTubeScale, 1e-5f);
+    EXPECT_EQ(pTube->ColourWord(), 0xFF00FFFFu);
+    ASSERT_EQ(pTube->m_Rows.size(), 160u);
+    const float fWaist = (pTube->m_Rows[9] - pTube->m_Curve[9]).Length();
+    EXPECT_NEAR(fWaist, kDemoTubeRadius * (1.0f - kDemoTubePinch * std::sin(3.1415927f * 9.0f / 19.0f)), 1e-3f);
+    // Both stand in the camera's view.
+    const OvVector3 middle = OvVector3(afBase[0], afBase[1], afBase[2]) + OvVector3(0.0f, 7.5f * kDemoTubeScale, 0.0f);
+    for (const OvVector3& rAt : {middle, newest})
+    {
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(rAt);
+        EXPECT_TRUE(s.x > 0.0f && s.x < OV_VIRTUAL_SCREEN_SIZE && s.y > 0.0f && s.y < OV_VIRTUAL_SCREEN_SIZE)
+            << s.x << ", " << s.y;
+    }
 }
 
 // In debug mode W picks the Move tool and a middle click on the red box of the

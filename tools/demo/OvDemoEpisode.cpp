@@ -1,4 +1,5 @@
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/demo/OvDemoCurveFx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1263,8 +1264,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
-                       LightningEntries() + WorldEffectEntries() + "</OrvaneKilnProject>
-",
+                       LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

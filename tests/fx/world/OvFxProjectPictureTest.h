@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render/debug/OvDebugPictureTestFixture.h"
+#include "render/gl/OvTextureManager.h"
 #include "render/post/OvSfxManager.h"
 #include "runtime/OvFileManager.h"
 #include "world/OvDefProjectNode.h"
@@ -68,12 +69,20 @@ protected:
                 pNode->DeleteRuntimeData();
                 pNode->RemoveFromTree(1, 0);
             }
+            else if (auto* pDef = dynamic_cast<OvDefNode*>(pFound))
+            {
+                // A definition lets go of what it holds, as unloading a level has it.
+                pDef->DeleteRuntimeData();
+            }
             OvNodeBase::Release(pFound);
         }
         OvNodeBase::Release(m_pProject);
         if (m_pChainEnd)
             m_pChainEnd->m_pNextManager = nullptr;
         PrimPictureTest::TearDown();
+        // "Null White" was made in this test's context: the next test makes its own.
+        if (OvTextureManager* pTextures = OvTextureManager::Get())
+            pTextures->DeleteRuntimeData();
     }
 
     void LoadProject(const std::string& project, std::initializer_list<const char*> names)
