@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/OvVector3.h"
 #include "render/debug/OvDebugManager.h"
@@ -28,8 +29,18 @@ void AddShapes(const OvVector3* pPositions, const uint32_t* puiColours, const ui
     OvPrimManager* pPrims = OvPrimManager::Get();
     if (!pPrims || uiIndices == 0)
         return;
-    pPrims->AddIndexedPrims(pPrims->GetDebugMaterial(), OV_PRIM_TRIANGLE_LIST, pPositions, puiColours, puiIndices,
-                            uiIndices, uiVertices, uiIndices / 3, OV_PRIM_LIST_OVERLAY);
+    // Drawn with the debug material itself: a pooled per-call copy takes only
+    // its state words and keeps whatever stages its last user left on it.
+    OvPrimHandle handle;
+    if (!pPrims->AddPrims(pPrims->GetDebugMaterial(), OV_PRIM_TRIANGLE_LIST, uiIndices, uiVertices, &handle,
+                          OV_PRIM_LIST_OVERLAY))
+        return;
+    std::memcpy(handle.GetPositions(), pPositions, uiVertices * sizeof(OvVector3));
+    std::memcpy(handle.GetColours(), puiColours, uiVertices * sizeof(uint32_t));
+    uint16_t* puiOut = handle.GetIndices();
+    for (uint32_t i = 0; i < uiIndices; ++i)
+        puiOut[i] = uint16_t(handle.m_uiFirstVertex + puiIndices[i]);
+    pPrims->CommitPrims(handle, uiVertices, uiIndices / 3, -1);
 }
 }  // namespace
 
