@@ -951,70 +951,6 @@ TEST_F(OvDemoEpisodeRunTest, F1SwitchesTheOverlayDebugModeAndTheTitleSuffix)
     pOverlay->DeleteRuntimeData();
 }
 
-// The tweaker's panel in the overlay's own window: switched on (as Shift+t
-// does) in debug mode, and moved where this square picture shows it (its
-// start at (-500, 20) lies at the edge), its background covers the middle of
-// the picture; switched off, it is gone again.
-TEST_F(OvDemoEpisodeRunTest, TheTweakerPanelStandsInTheOverlayWindowWhenItIsSwitchedOn)
-{
-    LoadDemoAct();
-    if (HasFatalFailure())
-        return;
-    OvROSManager* pOverlay = ListOverlay();
-    ASSERT_NE(pOverlay, nullptr);
-    OpenDrawing();
-    if (HasFatalFailure())
-        return;
-    ASSERT_EQ(pOverlay->Open(), 1);
-    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
-    pOverlay->SetDebugMode(1);
-    OvRosTweeker* pTweeker = pOverlay->GetTweeker();
-    ASSERT_NE(pTweeker, nullptr);
-    ASSERT_NE(pOverlay->m_pWindow, nullptr);
-    EXPECT_EQ(pTweeker->GetRootAttribute()->GetChildCount(), 14) << "the profile menu";
-    pTweeker->SetPosition(0.0f, -300.0f, 0.0f);
-    // The middle of the picture as presented.
-    OvCapturedFrame frame;
-    OvWindowManager::SetBeforeEndRenderHook(
-        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
-        &frame);
-    auto Middle = [this, &frame] {
-        for (int i = 0; i < 3; ++i)
-            Frame();
-        const uint8_t* p = &frame.m_Pixels[(size_t(kPictureSize / 2) * kPictureSize + kPictureSize / 2) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    };
-    const Rgb off = Middle();
-    pOverlay->m_pWindow->m_uiBaseFlags |= Bnf_Enabled;
-    const Rgb on = Middle();
-    // After earlier run tests in this process the textured draws can come out
-    // black (as the texture browser's test meets them); a panel drawn in its
-    // colours is never black.
-    if (on.r == 0 && on.g == 0 && on.b == 0)
-    {
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-        pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
-        pOverlay->Close();
-        pOverlay->DeleteRuntimeData();
-        CloseDrawing();
-        GTEST_SKIP() << "the picture's textured draws come out black in this process";
-    }
-    auto Distance = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
-    EXPECT_GT(Distance(on, off), 40) << on << " over " << off;
-    pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
-    const Rgb after = Middle();
-    EXPECT_GT(Distance(after, on), 40) << after << " after " << on;
-    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    pOverlay->SetDebugMode(0);
-    // The pooled materials the overlay drew with let go of what they hold once
-    // they have aged back into the pool (this run's frames do not age it).
-    for (int i = 0; i < 3; ++i)
-        OvMaterialManager::Get()->EndFrame();
-    pOverlay->Close();
-    pOverlay->DeleteRuntimeData();
-    CloseDrawing();
-}
-
 // --- The HUD's part of the demo ----------------------------------------------------------------
 
 // The examine box stands one metre in front of the player's start with an
@@ -1514,6 +1450,70 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     pOverlay->SetDebugMode(0);
     // The pooled materials the browser drew with let go of the level's textures
     // once they have aged back into the pool (this run's frames do not age it).
+    for (int i = 0; i < 3; ++i)
+        OvMaterialManager::Get()->EndFrame();
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+    CloseDrawing();
+}
+
+// The tweaker's panel in the overlay's own window: switched on (as Shift+t
+// does) in debug mode, and moved where this square picture shows it (its
+// start at (-500, 20) lies at the edge), its background covers the middle of
+// the picture; switched off, it is gone again.
+TEST_F(OvDemoEpisodeRunTest, TheTweakerPanelStandsInTheOverlayWindowWhenItIsSwitchedOn)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = ListOverlay();
+    ASSERT_NE(pOverlay, nullptr);
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    pOverlay->SetDebugMode(1);
+    OvRosTweeker* pTweeker = pOverlay->GetTweeker();
+    ASSERT_NE(pTweeker, nullptr);
+    ASSERT_NE(pOverlay->m_pWindow, nullptr);
+    EXPECT_EQ(pTweeker->GetRootAttribute()->GetChildCount(), 14) << "the profile menu";
+    pTweeker->SetPosition(0.0f, -300.0f, 0.0f);
+    // The middle of the picture as presented.
+    OvCapturedFrame frame;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &frame);
+    auto Middle = [this, &frame] {
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        const uint8_t* p = &frame.m_Pixels[(size_t(kPictureSize / 2) * kPictureSize + kPictureSize / 2) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    const Rgb off = Middle();
+    pOverlay->m_pWindow->m_uiBaseFlags |= Bnf_Enabled;
+    const Rgb on = Middle();
+    // After earlier run tests in this process the textured draws can come out
+    // black (as the texture browser's test meets them); a panel drawn in its
+    // colours is never black.
+    if (on.r == 0 && on.g == 0 && on.b == 0)
+    {
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
+        pOverlay->Close();
+        pOverlay->DeleteRuntimeData();
+        CloseDrawing();
+        GTEST_SKIP() << "the picture's textured draws come out black in this process";
+    }
+    auto Distance = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
+    EXPECT_GT(Distance(on, off), 40) << on << " over " << off;
+    pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
+    const Rgb after = Middle();
+    EXPECT_GT(Distance(after, on), 40) << after << " after " << on;
+    OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    pOverlay->SetDebugMode(0);
+    // The pooled materials the overlay drew with let go of what they hold once
+    // they have aged back into the pool (this run's frames do not age it).
     for (int i = 0; i < 3; ++i)
         OvMaterialManager::Get()->EndFrame();
     pOverlay->Close();
