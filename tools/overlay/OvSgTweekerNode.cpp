@@ -1,5 +1,8 @@
 #include "tools/overlay/OvSgTweekerNode.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/OV_RTTI.h"
 #include "platform/OvMouse.h"
 #include "render/gl/OvSgWindowNode.h"
@@ -43,6 +46,28 @@ void OvSgTweekerNode::Update()
         m_pTweeker->Update();
 }
 
+void OvSgTweekerNode::KeepTopInView(const OvSgCameraNode& rCamera)
+{
+    if (!m_pTweeker)
+        return;
+    // The view's top-right corner in the panels' plane (+x points left).
+    float fWidth = 0.0f;
+    float fHeight = 0.0f;
+    OvROSManager::GetScreenSize(fWidth, fHeight);
+    const OvVector3 corner = rCamera.ScreenToWorld(OvVector3(fWidth, 0.0f, OV_ROS_POINTER_DEPTH));
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y))
+        return;
+    constexpr float kMargin = 10.0f;
+    const OvRosRect& rRect = m_pTweeker->m_Rect;
+    const float fRightSide = -rRect.x0 - rRect.width - m_pTweeker->m_fBorderWidth;   // negative: to the right
+    const float fTop = rRect.y0 + m_pTweeker->m_fBorderHeight;
+    OvVector4 position = m_pTweeker->GetPosition();
+    // The frame's right side is position x - (x0 + width + border) from the origin.
+    position.x = std::max(position.x, corner.x + kMargin - fRightSide);
+    position.y = std::min(position.y, corner.y - kMargin - fTop);
+    m_pTweeker->SetPosition(position.x, position.y, position.z);
+}
+
 void OvSgTweekerNode::Render()
 {
     if (m_pTweeker)
@@ -50,9 +75,14 @@ void OvSgTweekerNode::Render()
         m_pTweeker->SetTitle(OV_ROS_TWEEKER_TITLE);
         m_pTweeker->Draw();
     }
-    auto* pMouse = dynamic_cast<OvMouse*>(OvRosGetMouse());
     OvCameraManager* pCameras = OvCameraManager::Get();
     auto* pCamera = pCameras ? dynamic_cast<OvSgCameraNode*>(pCameras->m_pActiveCamera) : nullptr;
+    if (pCamera && !m_bPlaced)
+    {
+        m_bPlaced = true;
+        KeepTopInView(*pCamera);
+    }
+    auto* pMouse = dynamic_cast<OvMouse*>(OvRosGetMouse());
     if (!pMouse || !pCamera)
         return;
     float fX = 0.0f;

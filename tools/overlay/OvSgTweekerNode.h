@@ -2,7 +2,9 @@
 // OvSgTweekerNode ('OTWK'): the scene node in the overlay's scene "OvROSScene"
 // that hosts the attribute tweaker. The overlay manager makes it at Init and
 // holds a reference; the node makes the tweaker (at (-500, 20, 0), its menu
-// built) and owns it for its whole life. While the overlay's window
+// built) and owns it for its whole life. The start suits a view of about 900
+// units round the origin; in a narrower one the first render moves the panel
+// in below the view's top-right corner. While the overlay's window
 // "OvROSWindow" is enabled, its update runs the tweaker's pointer input and its
 // render draws the tweaker and the pointer glyph, then stores the pointer's
 // position in the scene for the next update.
@@ -12,6 +14,7 @@
 #include "core/OvSgNode.h"
 
 class OvRosTweeker;
+class OvSgCameraNode;
 
 // The depth fraction at which the pointer is projected into the scene, and
 // the z it is then drawn at (just in front of the panels).
@@ -33,6 +36,12 @@ public:
 
     OvRosTweeker* GetTweeker() const { return m_pTweeker; }
 
+    // Moves the tweaker, when its frame's top-right corner lies outside the
+    // camera's view of the panels' plane, just inside that corner, so that its
+    // title, close button and menu can be seen and reached.
+    void KeepTopInView(const OvSgCameraNode& rCamera);
+
 private:
     OvRosTweeker* m_pTweeker = nullptr;   // owned
+    bool m_bPlaced = false;               // KeepTopInView has run (on the first render)
 };

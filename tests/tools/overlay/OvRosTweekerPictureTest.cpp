@@ -84,17 +84,18 @@ TEST_F(OvRosTweekerPictureTest, ThePanelIsDrawnInTheOverlaySceneAndItsCloseButto
     const Frame before = ReadBackBufferTarget();
     EXPECT_FALSE(WindowShown()) << "the overlay window starts off";
 
-    // The overlay camera sees about 400 units round the origin of this square
-    // picture, where the panel's top stands at its start (-500, 20) only when
-    // dragged down into view; here it is put there at once.
+    // The overlay camera sees a few hundred units round the origin, narrower
+    // than the start (-500, 20) was made for: the first frame brings the
+    // panel's top in below the view's top-right corner.
     OvRosTweeker* pTweeker = m_pOverlay->GetTweeker();
     EXPECT_FLOAT_EQ(pTweeker->GetPosition().x, -500.0f);
     EXPECT_FLOAT_EQ(pTweeker->GetPosition().y, 20.0f);
-    pTweeker->SetPosition(0.0f, -300.0f, 0.0f);
     m_pOverlay->m_pWindow->m_uiBaseFlags |= Bnf_Enabled;
     Frames(3);
     const Frame shown = ReadBackBufferTarget();
     const OvVector4 at = pTweeker->GetPosition();
+    EXPECT_GT(at.x, -500.0f);
+    EXPECT_LT(at.y, 20.0f);
     int32_t iX = 0;
     int32_t iY = 0;
     OvVector3 screen;

@@ -508,9 +508,21 @@ TEST_F(OvRosTweekerTest, TheNodeDrawsThePointerGlyphWhereTheMouseProjectsAndStor
     EXPECT_FLOAT_EQ(rPointer.m_Uvs[0], m_pOverlay->m_afCellU[0xA0] + 0.001f);
     EXPECT_FLOAT_EQ(rPointer.m_Uvs[1], m_pOverlay->m_afCellV[0xA0] + 0.001f);
 
+    // This camera sees a few hundred units round the origin: the first render
+    // brought the frame's top-right corner (105, 605 from the origin) inside it.
+    const OvVector3 corner = pCamera->ScreenToWorld(OvVector3(1000.0f, 0.0f, OV_ROS_POINTER_DEPTH));
+    const OvVector4 at = pNode->GetTweeker()->GetPosition();
+    EXPECT_FLOAT_EQ(at.x - 105.0f, corner.x + 10.0f);
+    EXPECT_FLOAT_EQ(at.y + 605.0f, corner.y - 10.0f);
+    // A view wide enough keeps the start where it is.
+    pNode->GetTweeker()->SetPosition(0.0f, -500.0f, 0.0f);
+    pNode->KeepTopInView(*pCamera);
+    EXPECT_FLOAT_EQ(pNode->GetTweeker()->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(pNode->GetTweeker()->GetPosition().y, -500.0f);
+
     // While the overlay window is off, the node's update leaves the tweaker alone.
     m_pOverlayWindow->m_uiBaseFlags &= ~Bnf_Enabled;
-    Mouse(-500.0f, 300.0f, OV_ROS_MOUSE_PRIMARY, OV_ROS_MOUSE_PRIMARY);
+    Mouse(0.0f, -400.0f, OV_ROS_MOUSE_PRIMARY, OV_ROS_MOUSE_PRIMARY);
     pNode->Update();
     EXPECT_FALSE(pNode->GetTweeker()->HasFlag(OV_ROS_WB_SELECTED));
     m_pOverlayWindow->m_uiBaseFlags |= Bnf_Enabled;
