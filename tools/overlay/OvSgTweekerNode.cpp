@@ -70,17 +70,17 @@ void OvSgTweekerNode::KeepTopInView(const OvSgCameraNode& rCamera)
 
 void OvSgTweekerNode::Render()
 {
-    if (m_pTweeker)
-    {
-        m_pTweeker->SetTitle(OV_ROS_TWEEKER_TITLE);
-        m_pTweeker->Draw();
-    }
     OvCameraManager* pCameras = OvCameraManager::Get();
     auto* pCamera = pCameras ? dynamic_cast<OvSgCameraNode*>(pCameras->m_pActiveCamera) : nullptr;
     if (pCamera && !m_bPlaced)
     {
         m_bPlaced = true;
         KeepTopInView(*pCamera);
+    }
+    if (m_pTweeker)
+    {
+        m_pTweeker->SetTitle(OV_ROS_TWEEKER_TITLE);
+        m_pTweeker->Draw();
     }
     auto* pMouse = dynamic_cast<OvMouse*>(OvRosGetMouse());
     if (!pMouse || !pCamera)
