@@ -1474,9 +1474,9 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
 }
 
 // The tweaker's panel in the overlay's own window: switched on (as Shift+t
-// does) in debug mode, and moved where this square picture shows it (its
-// start at (-500, 20) lies at the edge), its background covers the middle of
-// the picture; switched off, it is gone again.
+// does) in debug mode and moved (as a drag would) over the middle of this
+// square picture, its background covers the middle; switched off, it is gone
+// again.
 TEST_F(OvDemoEpisodeRunTest, TheTweakerPanelStandsInTheOverlayWindowWhenItIsSwitchedOn)
 {
     LoadDemoAct();
