@@ -1982,10 +1982,5 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     EXPECT_EQ(pEdit->m_eEditState, OV_ROS_EDIT_READY);
 
     pEdit->ClearSelection();
-    pOverlay->SetDebugMode(0);
-    for (int i = 0; i < 3; ++i)
-        OvMaterialManager::Get()->EndFrame();
-    pOverlay->Close();
-    pOverlay->DeleteRuntimeData();
-    CloseDrawing();
+    CloseOverlay(pOverlay);
 }
