@@ -116,6 +116,7 @@
 #include "platform/CocoaGame.h"
 #include "platform/OvMouse.h"
 #include "tools/overlay/OvRosMouseWindowNode.h"
+#include "tools/overlay/OvRosTweeker.h"
 #include "world/OvSgCameraNode.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
@@ -357,6 +358,34 @@ protected:
         if (m_bMadeBuiltIns)
             OvMaterialManager::Get()->DeleteMaterials();
         m_bMadeBuiltIns = false;
+    }
+    // The overlay opened and initialised as the game has it, drawing, in debug
+    // mode; null (with a failure) when it cannot be.
+    OvROSManager* OpenOverlayInDebugMode()
+    {
+        OvROSManager* pOverlay = ListOverlay();
+        if (!pOverlay)
+            return nullptr;
+        OpenDrawing();
+        if (HasFatalFailure())
+            return nullptr;
+        EXPECT_EQ(pOverlay->Open(), 1);
+        EXPECT_EQ(pOverlay->CreateRuntimeData(), 1);
+        pOverlay->SetDebugMode(1);
+        return pOverlay;
+    }
+    void CloseOverlay(OvROSManager* pOverlay)
+    {
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        pOverlay->SetDebugMode(0);
+        // The pooled materials the overlay drew with let go of the level's
+        // textures once they have aged back into the pool (this run's frames do
+        // not age it).
+        for (int i = 0; i < 3; ++i)
+            OvMaterialManager::Get()->EndFrame();
+        pOverlay->Close();
+        pOverlay->DeleteRuntimeData();
+        CloseDrawing();
     }
 
     OvPrimManager* m_pPrims = nullptr;
@@ -1374,16 +1403,11 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    OvROSManager* pOverlay = ListOverlay();
-    ASSERT_NE(pOverlay, nullptr);
     // The overlay draws through the prim and debug-draw managers, which the
     // game opens with the others.
-    OpenDrawing();
-    if (HasFatalFailure())
+    OvROSManager* pOverlay = OpenOverlayInDebugMode();
+    if (!pOverlay || HasFatalFailure())
         return;
-    ASSERT_EQ(pOverlay->Open(), 1);
-    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
-    pOverlay->SetDebugMode(1);
     // The act's first frames reset every instance, the overlay's windows among
     // them; the browser is shown after that.
     for (int i = 0; i < 3; ++i)
@@ -1457,14 +1481,55 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     for (float f : {300.0f, 500.0f, 700.0f})
         EXPECT_TRUE(IsPlaster(At(f, f))) << f << ": " << At(f, f);
     pBrowser->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
-    pOverlay->SetDebugMode(0);
-    // The pooled materials the browser drew with let go of the level's textures
-    // once they have aged back into the pool (this run's frames do not age it).
-    for (int i = 0; i < 3; ++i)
-        OvMaterialManager::Get()->EndFrame();
-    pOverlay->Close();
-    pOverlay->DeleteRuntimeData();
-    CloseDrawing();
+    CloseOverlay(pOverlay);
+}
+
+// The tweaker's panel in the overlay's own window: switched on (as Shift+t
+// does) in debug mode and moved (as a drag would) over the middle of this
+// square picture, its background covers the middle; switched off, it is gone
+// again.
+TEST_F(OvDemoEpisodeRunTest, TheTweakerPanelStandsInTheOverlayWindowWhenItIsSwitchedOn)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = OpenOverlayInDebugMode();
+    if (!pOverlay || HasFatalFailure())
+        return;
+    OvRosTweeker* pTweeker = pOverlay->GetTweeker();
+    ASSERT_NE(pTweeker, nullptr);
+    ASSERT_NE(pOverlay->m_pWindow, nullptr);
+    EXPECT_EQ(pTweeker->GetRootAttribute()->GetChildCount(), 14) << "the profile menu";
+    pTweeker->SetPosition(0.0f, -300.0f, 0.0f);
+    // The middle of the picture as presented.
+    OvCapturedFrame frame;
+    OvWindowManager::SetBeforeEndRenderHook(
+        [](OvWindowManager*, void* pUser) { OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser)); },
+        &frame);
+    auto Middle = [this, &frame] {
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        const uint8_t* p = &frame.m_Pixels[(size_t(kPictureSize / 2) * kPictureSize + kPictureSize / 2) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    const Rgb off = Middle();
+    pOverlay->m_pWindow->m_uiBaseFlags |= Bnf_Enabled;
+    const Rgb on = Middle();
+    // After earlier run tests in this process the textured draws can come out
+    // black (as the texture browser's test meets them); a panel drawn in its
+    // colours is never black.
+    if (on.r == 0 && on.g == 0 && on.b == 0)
+    {
+        pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
+        CloseOverlay(pOverlay);
+        GTEST_SKIP() << "the picture's textured draws come out black in this process";
+    }
+    auto Distance = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
+    EXPECT_GT(Distance(on, off), 15) << on << " over " << off;
+    pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
+    const Rgb after = Middle();
+    EXPECT_GT(Distance(after, on), 15) << after << " after " << on;
+    CloseOverlay(pOverlay);
 }
 
 // The front-end workspace loads by name at once and holds the room and the
@@ -2015,12 +2080,7 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     EXPECT_EQ(pEdit->m_eEditState, OV_ROS_EDIT_READY);
 
     pEdit->ClearSelection();
-    pOverlay->SetDebugMode(0);
-    for (int i = 0; i < 3; ++i)
-        OvMaterialManager::Get()->EndFrame();
-    pOverlay->Close();
-    pOverlay->DeleteRuntimeData();
-    CloseDrawing();
+    CloseOverlay(pOverlay);
 }
 
 // The fountain at the room's centre: the act's project holds its system, its

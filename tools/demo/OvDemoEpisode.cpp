@@ -608,6 +608,28 @@ std::string ExamineScriptText()
            "global function LookInside() ShowLetterBox() end\n";
 }
 
+// The debug overlay's flat shapes in its own scene (the tweaker's panel,
+// frame and buttons): "Ov_Material_Debug_3D" completes to this key, untextured
+// vertex colours through the prim manager's clip rows, in the game and on a
+// bare window layer.
+bool WriteOverlayShapePrograms(const fs::path& cache, std::string& rError)
+{
+    static const char* const kVertexColourFragmentProgram =
+        "!!ARBfp1.0\n"
+        "MOV result.color, fragment.color.primary;\n"
+        "END\n";
+    const uint32_t aauiKeys[][8] = {
+        {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
+        {0x5000106u, 0, 0, 0, 0, 0x500000u, 0, 0x1101u},
+    };
+    for (const auto& auiKey : aauiKeys)
+        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+            if (!WriteShaderCacheFiles(cache.string(), auiKey, uiLevel, 0, kUiVertexProgram,
+                                       kVertexColourFragmentProgram, &rError))
+                return false;
+    return true;
+}
+
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
 
 // The player's item wheel: its package and act 1's item table of one item.
@@ -1303,6 +1325,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                                        &error))
                 return Fail(error);
     if (!WriteEffectPrograms(cache, error))
+        return Fail(error);
+    if (!WriteOverlayShapePrograms(cache, error))
         return Fail(error);
     return true;
 }

@@ -29,7 +29,7 @@
 #include "tools/overlay/OvRosSgOutputWindowNode.h"
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
-#include "tools/overlay/OvRosStandInWindows.h"
+#include "tools/overlay/OvSgTweekerNode.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
@@ -541,7 +541,7 @@ void OvROSManager::NotifyNodeDestroyed(OvNodeBase* pNode)
 
 OvRosTweeker* OvROSManager::GetTweeker()
 {
-    return m_pTweekerNode->GetTweeker();
+    return m_pTweekerNode ? m_pTweekerNode->GetTweeker() : nullptr;
 }
 
 void OvROSManager::SelectTexture(OvDefTextureNode* pTexture)

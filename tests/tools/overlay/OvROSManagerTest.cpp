@@ -17,7 +17,7 @@
 #include "tests/tools/overlay/OvROSTestFixture.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 #include "tools/overlay/OvRosMouseWindowNode.h"
-#include "tools/overlay/OvRosStandInWindows.h"
+#include "tools/overlay/OvSgTweekerNode.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
 #include "world/OvSgSceneNode.h"
