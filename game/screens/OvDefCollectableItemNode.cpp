@@ -1,0 +1,35 @@
+#include "game/screens/OvDefCollectableItemNode.h"
+
+#include "core/OV_RTTI.h"
+#include "core/OvSgNode.h"
+#include "game/screens/OvSgCollectableItemNode.h"
+#include "platform/OvPlayerInputOptions.h"
+#include "runtime/OvApp.h"
+
+OV_RTTI OvDefCollectableItemNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefCollectableItemNode", &OvDefNode::s_Rtti,
+                                         OvMakeClassId("OCID"), 0, sizeof(OvDefCollectableItemNode),
+                                         &g_pAdventureGameManagerSlot, &OvNewObject<OvDefCollectableItemNode>);
+
+void OvDefCollectableItemNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
+{
+    s_Rtti.m_pcIcon = OV_COLLECTABLE_ITEM_ICON;
+    s_Rtti.m_pcIcon2 = OV_COLLECTABLE_ITEM_ICON;
+}
+
+OvSgNode* OvDefCollectableItemNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
+                                                   int bWithChildren)
+{
+    OvApp* pApp = OvGetApp();
+    OvNodeBase* pMade = pApp ? pApp->CreateNodeByClassName(OvString(OvSgCollectableItemNode::s_Rtti.GetName()), 0)
+                             : nullptr;
+    auto* pInstance = dynamic_cast<OvSgNode*>(pMade);
+    if (!pInstance)
+    {
+        // A factory that made something else: nothing is attached.
+        OvNodeBase::Release(pMade);
+        return nullptr;
+    }
+    // The factory has listed it with its manager already.
+    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 0);
+    return pInstance;
+}
