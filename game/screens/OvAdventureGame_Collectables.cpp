@@ -165,6 +165,18 @@ void OvCollectionsNeighbours::OpenMenuScreen(int32_t iScreen)
         pGame->Screens().SwitchMenuScreen(iScreen);
 }
 
+bool OvCollectionsFlashCuePassed(uint32_t uiLastFrame, uint32_t uiFrame, bool bOpening)
+{
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        if (bOpening && uiLastFrame <= kOpenCues[i] && uiFrame > kOpenCues[i])
+            return true;
+        if (!bOpening && uiLastFrame > kCloseCues[i] && uiFrame <= kCloseCues[i])
+            return true;
+    }
+    return false;
+}
+
 bool OvIsCollectionsBlocked()
 {
     return OvAdventureGame_OverlayManager::IsInGameScreenRefused();
@@ -294,15 +306,7 @@ void OvAdventureGame_Collectables::FlashCue(bool bOpening)
     if (!pFlashes)
         return;
     const uint32_t uiFrame = pFlashes->m_uiFrame;
-    bool bPassed = false;
-    for (int32_t i = 0; i < 7; ++i)
-    {
-        if (bOpening)
-            bPassed = bPassed || (m_uiFlashFrame <= kOpenCues[i] && uiFrame > kOpenCues[i]);
-        else
-            bPassed = bPassed || (m_uiFlashFrame > kCloseCues[i] && uiFrame <= kCloseCues[i]);
-    }
-    if (bPassed)
+    if (OvCollectionsFlashCuePassed(m_uiFlashFrame, uiFrame, bOpening))
         PlaySound(OV_COLLECTIONS_SOUND_FLASH, 1);
     m_uiFlashFrame = uiFrame;
 }

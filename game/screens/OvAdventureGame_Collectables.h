@@ -46,6 +46,10 @@ public:
 // tutorial pop-up, the fact and card pop-up, the player's death, the act end.
 bool OvIsCollectionsBlocked();
 
+// Whether the frame of "ANIM_FLASHES" passed a flash cue between two updates:
+// upward over a cue while opening, downward onto one while closing.
+bool OvCollectionsFlashCuePassed(uint32_t uiLastFrame, uint32_t uiFrame, bool bOpening);
+
 class OvAdventureGame_Collectables : public OvAdventureGame_VelaBase
 {
 public:
