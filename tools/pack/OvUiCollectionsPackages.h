@@ -18,6 +18,8 @@
 // panels and two buttons with "OFF", "ON", "LOOP_START", "LOOP_END",
 // "PRESS_START" and "PRESS_END"; the string "EMPTY" and the fact strings given.
 //
+// Lower priorities draw over higher ones: the backgrounds stand behind.
+//
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>
 #include <string>
