@@ -141,7 +141,14 @@ void HideSubtitles(const void* pScreen, bool bHide)
         pNarrative->SetHideRequest(pScreen, !bHide);
 }
 
-void PauseGameSounds(bool bPause)
+float FrameTime()
+{
+    const OvClockManager* pClock = OvClockManager::Get();
+    return pClock ? pClock->m_fRawFrameTime : 0.0f;
+}
+}  // namespace
+
+void OvCollectionsNeighbours::PauseGameSounds(bool bPause)
 {
     if (OvAudioManager* pAudio = OvAudioManager::Get())
     {
@@ -151,13 +158,6 @@ void PauseGameSounds(bool bPause)
             pAudio->ResumeAll();
     }
 }
-
-float FrameTime()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fRawFrameTime : 0.0f;
-}
-}  // namespace
 
 void OvCollectionsNeighbours::OpenMenuScreen(int32_t iScreen)
 {
@@ -276,7 +276,7 @@ int32_t OvAdventureGame_Collectables::SetOpen(bool bOpen, bool bImmediate)
     }
     Release();
     SetOverlayFlags(false);
-    PauseGameSounds(false);
+    m_pNeighbours->PauseGameSounds(false);
     m_bBetweenStates = 0;
     m_bClosing = 0;
     m_iCardState = 0;
@@ -325,7 +325,7 @@ int32_t OvAdventureGame_Collectables::UpdateTransition()
                 Play(kIds.m_uiBackground, kInGameStart, kInGameEnd);
             else
                 Jump(kIds.m_uiBackground, kInGameEnd);
-            PauseGameSounds(true);
+            m_pNeighbours->PauseGameSounds(true);
             SetOverlayFlags(true);
             m_iPhase = 1;
             break;
@@ -384,7 +384,7 @@ int32_t OvAdventureGame_Collectables::UpdateTransition()
         m_bBetweenStates = 0;
         m_bClosing = 0;
         if (m_iSource == 0)
-            PauseGameSounds(false);
+            m_pNeighbours->PauseGameSounds(false);
         break;
     }
     return 0;

@@ -30,8 +30,9 @@ inline constexpr int32_t OV_COLLECTIONS_SOUND_BACK = 8;
 inline constexpr int32_t OV_COLLECTIONS_SOUND_TAB = 10;
 inline constexpr int32_t OV_COLLECTIONS_SOUND_ARROW = 11;
 
-// Where a close returns to, besides the game: the pause screen and the front
-// end. The defaults reach the real managers; tests replace single answers.
+// Where a close returns to, besides the game (the pause screen and the front
+// end), and the game's sounds. The defaults reach the real managers; tests
+// replace single answers.
 class OvCollectionsNeighbours
 {
 public:
@@ -40,6 +41,8 @@ public:
     virtual void ReopenPauseScreen() {}
     // The front-end menu manager's OpenScreen.
     virtual void OpenMenuScreen(int32_t iScreen);
+    // The audio manager's pause of every playing node, or resume of every paused one.
+    virtual void PauseGameSounds(bool bPause);
 };
 
 // Something else owns the screen: the hidden UI, the overlay's generic or

@@ -11,6 +11,10 @@
 
 #include "OvCollectablesTestFixture.h"
 #include "game/ProfileTree.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
 
 namespace
 {
@@ -231,4 +235,34 @@ TEST_F(CollectablesManagerTest, OpenRequestsAreRefusedWhileSomethingElseOwnsTheS
     EXPECT_EQ(m_pCollectables->GetSource(), OV_COLLECTIONS_FROM_PAUSE);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Screen().SetOpen(true, false), 0);
+}
+
+// Scripts collect through the manager's "Add", which takes collectable items only.
+TEST_F(CollectablesManagerTest, ScriptsCollectAnItemThroughAddAndOtherNodesAreRejected)
+{
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    ASSERT_NE(pState, nullptr);
+    OvSgNode* pSender = MakeCardBox("box_s", "CARD_21");
+    LuaPushNode(pState, m_pCollectables.get());
+    lua_setglobal(pState, "collectables");
+    LuaPushNode(pState, pSender->GetParent());
+    lua_setglobal(pState, "item");
+    LuaPushNode(pState, pSender->GetParent()->GetParent());
+    lua_setglobal(pState, "box");
+    int iAdd = 0, iRejected = 0;
+    WithFileApp([&] {
+        iAdd = luaL_loadstring(pState, "collectables:Add(item)") || lua_pcall(pState, 0, 0, 0);
+        iRejected = luaL_loadstring(pState, "collectables:Add(box)") || lua_pcall(pState, 0, 0, 0);
+    });
+    lua_settop(pState, 0);
+    for (const char* pcGlobal : {"collectables", "item", "box"})
+    {
+        lua_pushnil(pState);
+        lua_setglobal(pState, pcGlobal);
+    }
+    lua_gc(pState, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(iAdd, 0);
+    EXPECT_NE(iRejected, 0) << "an entity is no collectable item";
+    EXPECT_EQ(CardEntries(m_pGame->m_DefaultProfile), std::vector<std::string>{"CARD_21/box_s/False"});
+    EXPECT_EQ(Card(2, 1).m_bCollected, 1);
 }

@@ -27,6 +27,7 @@ class RecordingCollectionsNeighbours : public OvCollectionsNeighbours
 public:
     void ReopenPauseScreen() override { m_Calls.push_back("ReopenPauseScreen"); }
     void OpenMenuScreen(int32_t iScreen) override { m_Calls.push_back("OpenMenuScreen " + std::to_string(iScreen)); }
+    void PauseGameSounds(bool bPause) override { m_Calls.push_back(bPause ? "PauseSounds" : "ResumeSounds"); }
     std::vector<std::string> m_Calls;
 };
 

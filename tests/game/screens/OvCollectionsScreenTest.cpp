@@ -132,19 +132,23 @@ TEST_F(CollectionsScreenTest, OpeningAndClosingFollowTheSourceAndHoldTheGameMean
         bool m_bIntro;
         std::vector<std::string> m_Calls;
     };
-    const Case cases[] = {{OV_COLLECTIONS_FROM_GAME, false, {}},
-                          {OV_COLLECTIONS_FROM_PAUSE, false, {"ReopenPauseScreen"}},
-                          {OV_COLLECTIONS_FROM_FRONT_END, true, {"OpenMenuScreen 3"}}};
+    // Sounds paused while up are resumed only on the way back to the game.
+    const Case cases[] = {{OV_COLLECTIONS_FROM_GAME, false, {"PauseSounds", "ResumeSounds"}},
+                          {OV_COLLECTIONS_FROM_PAUSE, false, {"PauseSounds", "ReopenPauseScreen"}},
+                          {OV_COLLECTIONS_FROM_FRONT_END, true, {"PauseSounds", "OpenMenuScreen 3"}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.m_iSource);
         m_Collections.m_Calls.clear();
         m_pCollectables->OpenCollections(true, c.m_iSource);
         EXPECT_EQ(Holds(), "modal 1, hud 1, subtitles 1, overlay 11");
+        m_pOverlay->SetCursorMode(1);
         Frame();
         EXPECT_EQ(Done("COLLECTIONS\\BACKGROUND"), !c.m_bIntro) << "the intro plays from the front end only";
         ASSERT_TRUE(Settle());
         EXPECT_EQ(Holds(), "modal 1, hud 1, subtitles 1, overlay 11");
+        Frame();
+        EXPECT_EQ(Overlay().m_iCursorMode, 0) << "the arrow while the screen is open";
         m_pCollectables->OpenCollections(false, c.m_iSource);
         Frame();
         EXPECT_EQ(Holds(), "modal 1, hud 1, subtitles 1, overlay 11");
@@ -210,5 +214,8 @@ TEST_F(CollectionsScreenTest, AnImmediateCloseLeavesTheScreenClosedAndQuiet)
         EXPECT_EQ(Screen().m_bModalInput, 0);
         EXPECT_EQ(Screen().m_iPhase, 0);
         EXPECT_EQ(Screen().m_Sounds.GetCount(), 0u);
+        ASSERT_FALSE(m_Collections.m_Calls.empty());
+        EXPECT_EQ(m_Collections.m_Calls.back(), "ResumeSounds") << "no sound paused after the close";
+        m_Collections.m_Calls.clear();
     }
 }
