@@ -891,12 +891,14 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddLightSampleVolumes(rWriter);
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
-    OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
     AddFoe(rWriter, level);
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
-    return AddWheel(rWriter, level, uiScene, rError);
+    if (!AddWheel(rWriter, level, uiScene, rError))
+        return false;
+    OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
+    return true;
 }
 
 // God rays under the warm light, in the scene: a definition and its
