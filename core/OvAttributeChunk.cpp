@@ -278,6 +278,9 @@ bool OvChunkCodesAgree(uint32_t uiChunkCode, uint32_t uiAttributeCode)
     const uint32_t uiWrite = OvChunkElementSize(uiChunkCode);
     if (uiWrite != 0)
         return OvChunkElementSize(uiAttributeCode) >= uiWrite;
+    // A node's name sets a node pointer only from a chunk that stores one.
+    if (uiChunkCode == ATTR_TYPE_NODE_POINTER || uiAttributeCode == ATTR_TYPE_NODE_POINTER)
+        return uiChunkCode == uiAttributeCode;
     const bool bChunkText = IsTextCode(uiChunkCode);
     const bool bAttributeText = IsTextCode(uiAttributeCode);
     return uiChunkCode == uiAttributeCode || bChunkText == bAttributeText;

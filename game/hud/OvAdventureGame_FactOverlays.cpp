@@ -115,13 +115,18 @@ bool OvAdventureGame_FactOverlays::IsBlocked() const
 
 void OvAdventureGame_FactOverlays::Open(int32_t iKind)
 {
+    m_iKind = iKind;
+    m_bPopupOpen = 1;
+    m_bCloseRequested = 0;
+    m_iSelected = m_iPrevSelected = -1;
+    // A screen that never initialised (before episode 1) has nothing to show:
+    // its flags change, but it holds neither the game clock nor the HUD.
+    if (!m_bInitialised)
+        return;
     PlaySound(kSoundOpen, 1);
     BeginModalInput();
     Scenes().ShowObject(kPopup, true);
-    m_iKind = iKind;
     ShowPanel();
-    m_bPopupOpen = 1;
-    m_bCloseRequested = 0;
     Scenes().PlayObjectLabels(kPopup, kAnimInStart, kAnimInEnd, kEased, false);
     if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
         pGame->SetModalScreen(this, 1);
@@ -130,7 +135,6 @@ void OvAdventureGame_FactOverlays::Open(int32_t iKind)
     m_bHolding = 1;
     if (m_ppControls)
         m_ppControls[1]->m_bEnabled = 1;
-    m_iSelected = m_iPrevSelected = -1;
 }
 
 void OvAdventureGame_FactOverlays::ShowPanel()
@@ -190,6 +194,12 @@ void OvAdventureGame_FactOverlays::Close()
 
 void OvAdventureGame_FactOverlays::Update()
 {
+    if (!m_bInitialised)
+    {
+        // Nothing can show it or answer it: an open request lapses.
+        m_bPopupOpen = m_bClosing = m_bCloseRequested = 0;
+        return;
+    }
     OvAdventureGame_VelaBase::Update();
     HandleInput();
     const bool bBlocked = IsBlocked();

@@ -87,7 +87,11 @@ TEST_F(FactOverlaysTest, BeforeEpisodeOneThePopupNeverLoads)
     EXPECT_TRUE(facts.m_sLayoutPath.empty());
     facts.ShowFact(StringIdHash("FACT_TITLE"), StringIdHash("FACT_TEXT"));
     EXPECT_TRUE(facts.IsPopupOpen());
+    EXPECT_EQ(Modal(), 0u) << "it holds nothing it cannot show";
+    EXPECT_EQ(m_pHud->GetHideRequesterCount(), 0u);
     facts.Update();
+    EXPECT_FALSE(facts.IsPopupOpen()) << "the request lapses";
+    facts.ShowCard(1, 2, 3);
     facts.Close();
     EXPECT_FALSE(facts.IsPopupOpen());
     EXPECT_EQ(facts.m_bLoaded + facts.m_bLoadPending, 0);
