@@ -2,9 +2,9 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvSgNode.h"
+#include "game/screens/OvFactoryInstance.h"
 #include "game/screens/OvSgCollectableItemNode.h"
 #include "platform/OvPlayerInputOptions.h"
-#include "runtime/OvApp.h"
 
 OV_RTTI OvDefCollectableItemNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefCollectableItemNode", &OvDefNode::s_Rtti,
                                          OvMakeClassId("OCID"), 0, sizeof(OvDefCollectableItemNode),
@@ -19,17 +19,5 @@ void OvDefCollectableItemNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMe
 OvSgNode* OvDefCollectableItemNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
                                                    int bWithChildren)
 {
-    OvApp* pApp = OvGetApp();
-    OvNodeBase* pMade = pApp ? pApp->CreateNodeByClassName(OvString(OvSgCollectableItemNode::s_Rtti.GetName()), 0)
-                             : nullptr;
-    auto* pInstance = dynamic_cast<OvSgNode*>(pMade);
-    if (!pInstance)
-    {
-        // A factory that made something else: nothing is attached.
-        OvNodeBase::Release(pMade);
-        return nullptr;
-    }
-    // The factory has listed it with its manager already.
-    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 0);
-    return pInstance;
+    return OvInstantiateFromFactory(*this, OvSgCollectableItemNode::s_Rtti, uiId, pcName, pParent, bWithChildren);
 }
