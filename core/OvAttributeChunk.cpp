@@ -5,14 +5,17 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
+#include "core/OvDataTypeTable.h"
 #include "core/OvNodeBase.h"
 #include "core/OvString.h"
 
 namespace
 {
+// A node pointer is stored as the name of its node.
 bool IsTextCode(uint32_t uiCode)
 {
-    return uiCode == 3 || uiCode == ATTR_TYPE_STRING || uiCode == ATTR_TYPE_FILE_NAME;
+    return uiCode == 3 || uiCode == ATTR_TYPE_STRING || uiCode == ATTR_TYPE_FILE_NAME ||
+           uiCode == ATTR_TYPE_NODE_POINTER;
 }
 
 // Nodes are bound as the address of their root-class part, as the class records do.
@@ -93,6 +96,13 @@ void WriteChunkValue(const OvAttributeChunk& chunk, OvAttribute& attribute, OvNo
     const char* pcText = ChunkText(chunk);
     if (!pcText)
         return;
+    if (attribute.GetTypeCode() == ATTR_TYPE_NODE_POINTER)
+    {
+        // The named node may not be loaded yet: the loader fills the field when it resolves.
+        OvDataTypeTable::AddPendingNodePointer(OvString(pcText), static_cast<OvNodeBase**>(pValue),
+                                               static_cast<const void*>(pNode));
+        return;
+    }
     OvString& rString = *static_cast<OvString*>(pValue);
     switch (attribute.GetTypeCode())
     {
@@ -268,6 +278,9 @@ bool OvChunkCodesAgree(uint32_t uiChunkCode, uint32_t uiAttributeCode)
     const uint32_t uiWrite = OvChunkElementSize(uiChunkCode);
     if (uiWrite != 0)
         return OvChunkElementSize(uiAttributeCode) >= uiWrite;
+    // A node's name sets a node pointer only from a chunk that stores one.
+    if (uiChunkCode == ATTR_TYPE_NODE_POINTER || uiAttributeCode == ATTR_TYPE_NODE_POINTER)
+        return uiChunkCode == uiAttributeCode;
     const bool bChunkText = IsTextCode(uiChunkCode);
     const bool bAttributeText = IsTextCode(uiAttributeCode);
     return uiChunkCode == uiAttributeCode || bChunkText == bAttributeText;

@@ -340,6 +340,10 @@ public:
     bool IsSpeechIdIgnored(int32_t iNumber) override;
     bool IsChoiceOpen() override;
     void FeedChoiceInput(const ActorInputSnapshot& rInput) override;
+    // The player's collections input: the collectables manager's screen, opened
+    // and closed for the game; without one it stays closed.
+    bool IsCollectionsOpen() override;
+    void OpenCollections(bool bOpen) override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

@@ -1,5 +1,6 @@
 // The adventure-game manager's HUD and inventory-item answers to the actors.
 #include "core/OvNodeBase.h"
+#include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameInventory.h"
@@ -52,6 +53,18 @@ const char* OvAdventureGameManager::GetInventoryItemName(OvNodeBase* pItem)
 {
     const auto* pNamed = dynamic_cast<const OvInventoryItemName*>(pItem);
     return pNamed ? pNamed->GetItemName().GetCString() : "";
+}
+
+bool OvAdventureGameManager::IsCollectionsOpen()
+{
+    const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+    return pCollectables && pCollectables->IsCollectionsShown();
+}
+
+void OvAdventureGameManager::OpenCollections(bool bOpen)
+{
+    if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+        pCollectables->OpenCollections(bOpen, OV_COLLECTIONS_FROM_GAME);
 }
 
 bool OvAdventureGameManager::IsInventoryShown()

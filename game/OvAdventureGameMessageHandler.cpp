@@ -1,6 +1,7 @@
 #include "game/OvAdventureGameMessageHandler.h"
 
 #include "core/OvSgNode.h"
+#include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameManager.h"
 
 OvAdventureGameMessageHandler::OvAdventureGameMessageHandler(OvAdventureGameManager* pManager)
@@ -17,10 +18,11 @@ void OvAdventureGameMessageHandler::HandleMessage(OvMessage* pMessage)
         return;
     auto* pSender = dynamic_cast<OvSgNode*>(pMessage->m_pSender);
     OvSgNode* pItem = pSender ? pSender->GetParent() : nullptr;
-    if (!pItem)
+    OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+    if (!pItem || !pCollectables)
         return;
     // The item stays alive for the call even when collecting it takes it out of the tree.
     pItem->AddRef();
-    m_pManager->Screens().CollectItem(pItem);
+    pCollectables->CollectItem(pItem);
     OvNodeBase::Release(pItem);
 }

@@ -5,9 +5,9 @@
 // sender's parent: a timeline or interactable names the item by sending from
 // one of its child nodes.
 //
-// Ownership: the manager owns it. Stand-in: its owner is the adventure-game
-// manager, which hands the item to the collectables manager through its
-// screens, until the collectables manager exists to own it. Thread: main thread.
+// Ownership: the adventure-game manager embeds it and lists it among its
+// channels; the work is the collectables manager's, which collects the item
+// (nothing happens without one). Thread: main thread.
 // Errors: other codes and senders that are not scene-graph nodes are ignored
 // without a report.
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
 #include "core/OvSgNode.h"
+#include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "game/OvAdventureGameOverlay.h"
@@ -83,9 +84,32 @@ OvDefAudioNode* OvAdventureGameProfileServices::GetCurrentMusicDefinition()
 
 std::string OvAdventureGameProfileServices::GetItemName(OvSgNode* pItem)
 {
-    // Stand-in: the collectable item node's item name comes with the HUD screens;
-    // until then a card is named after its node.
-    return pItem ? pItem->GetNameOrDefault() : "NoName";
+    const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+    return pCollectables ? pCollectables->GetItemName(pItem) : "";
+}
+
+void OvAdventureGameProfileServices::LoadCollectables()
+{
+    if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+        pCollectables->LoadCollectables();
+}
+
+void OvAdventureGameProfileServices::MarkCollected(const char* pcCard, bool bNew)
+{
+    if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+        pCollectables->MarkCollected(pcCard, !bNew);
+}
+
+void OvAdventureGameProfileServices::ListCardNames(std::vector<std::string>& rOut)
+{
+    if (const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+        pCollectables->ListCardNames(rOut);
+}
+
+void OvAdventureGameProfileServices::SetHadCollectedCards(uint32_t bHad)
+{
+    if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+        pCollectables->SetHadCollectedCards(bHad);
 }
 
 bool OvAdventureGameProfileServices::HasInventory(OvSgActorNode* pActor)

@@ -6,9 +6,9 @@
 //
 // The save icon and the two tutorial flags are the overlay manager's (through
 // OvAdventureGameOverlay; plain values without one). The subtitle type is the
-// narrative manager's (a plain value without one). Stand-in: until the
-// collectables and objectives managers land, the defaults below know no cards
-// and keep no objectives. The
+// narrative manager's (a plain value without one). The cards are the
+// collectables manager's (none without one). Stand-in: until the objectives
+// manager lands, the defaults below keep no objectives. The
 // user volumes and the music are the audio manager's (plain values without one).
 //
 // Ownership: borrowed; must outlive its registration. Thread: main thread.
@@ -43,11 +43,11 @@ public:
     virtual OvDefAudioNode* GetCurrentMusicDefinition();
 
     // Collectables manager.
-    virtual void LoadCollectables() {}
-    virtual void MarkCollected(const char* pcCard, bool bNew) {}
+    virtual void LoadCollectables();
+    virtual void MarkCollected(const char* pcCard, bool bNew);
     // The card names of the card list, in its order.
-    virtual void ListCardNames(std::vector<std::string>& rOut) {}
-    virtual void SetHadCollectedCards(uint32_t bHad) {}
+    virtual void ListCardNames(std::vector<std::string>& rOut);
+    virtual void SetHadCollectedCards(uint32_t bHad);
     // A collectable item node's card name.
     virtual std::string GetItemName(OvSgNode* pItem);
 

@@ -1,5 +1,6 @@
 #include "game/OvAdventureGameScreens.h"
 
+#include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameNarrative.h"
@@ -11,6 +12,9 @@
 
 void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
 {
+    if (eWhich == OvGameScreen_Collectables)
+        if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+            pCollectables->ResetCollectables();
     if (eWhich == OvGameScreen_Hud)
         if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
             pHud->ResetHud();

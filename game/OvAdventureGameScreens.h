@@ -66,8 +66,6 @@ public:
     virtual bool IsPauseShown() { return false; }
     // Narrative manager.
     virtual void FinishAllLines();
-    // Collectables manager: records the card in the current profile and shows it.
-    virtual void CollectItem(OvNodeBase* pItem) {}
 };
 
 // The talking enemy's speech controller: reset, and its step while episode 2 runs.

@@ -17,6 +17,8 @@ int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown)
         iKey = SDLK_RETURN;
     else if (uiCharacter == '\b')
         iKey = SDLK_BACKSPACE;
+    else if (uiCharacter == 0x1B)
+        iKey = SDLK_ESCAPE;
     if (iKey == SDLK_UNKNOWN)
         return 0;
     SDL_Event event{};

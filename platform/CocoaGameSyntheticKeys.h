@@ -8,5 +8,5 @@
 #include <cstdint>
 
 // A key down or up for an unmodified character: "a".."z", "0".."9", space, "-",
-// and "\r" or "\n" for Return, "\b" for Backspace.
+// and "\r" or "\n" for Return, "\b" for Backspace, "\033" for Escape.
 int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown);

@@ -2,6 +2,7 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
+#include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameNarrative.h"
@@ -41,6 +42,12 @@ bool MenuScreenCurrent()
 }  // namespace
 
 // --- Neighbours ------------------------------------------------------------------------------------
+
+void OvMenuNeighbours::OpenCollections(bool bOpen, int32_t iMode)
+{
+    if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
+        pCollectables->OpenCollections(bOpen, iMode);
+}
 
 void OvMenuNeighbours::ShowSubtitleBox(bool bShow)
 {

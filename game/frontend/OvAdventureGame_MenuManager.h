@@ -51,8 +51,8 @@ class OvMenuNeighbours
 {
 public:
     virtual ~OvMenuNeighbours() = default;
-    // Stand-in: the collectables manager's OpenCollections, until it exists.
-    virtual void OpenCollections(bool bOpen, int32_t iMode) {}
+    // The collectables manager's OpenCollections (nothing without one).
+    virtual void OpenCollections(bool bOpen, int32_t iMode);
     // The narrative manager's ShowSubtitleBox (nothing without one).
     virtual void ShowSubtitleBox(bool bShow);
     // The shared menu sound list of the screen base.

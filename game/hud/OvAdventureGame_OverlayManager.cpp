@@ -7,6 +7,8 @@
 #include "core/OvApplicationInterface.h"
 #include "core/OvAttribute.h"
 #include "core/OvStringIdHash.h"
+#include "game/OvAdventureGameCollectables.h"
+#include "game/OvAdventureGameManager.h"
 #include "game/OvSgPropNode.h"
 #include "game/hud/OvScreenPackageWait.h"
 #include "platform/OvPointerMode.h"
@@ -104,6 +106,24 @@ void AppendBounded(std::string& rOut, const std::string& text)
 }
 }  // namespace
 
+bool OvOverlayNeighbours::IsCollectionsShown()
+{
+    const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+    return pCollectables && pCollectables->IsCollectionsShown();
+}
+
+bool OvAdventureGame_OverlayManager::IsInGameScreenRefused()
+{
+    const OvApplicationInterface* pApp = OvGetApplication();
+    if (pApp && pApp->GetRunState() != OV_RUN_STATE_RUNNING)
+        return true;
+    if (const OvAdventureGame_OverlayManager* pOverlay = Get())
+        if (pOverlay->m_Overlays.IsPopupOpen() || pOverlay->m_Overlays.IsTutorialOpen() || pOverlay->IsFactOpen())
+            return true;
+    const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
+    return pGame && (pGame->m_bPlayerDead || pGame->m_bActEnding);
+}
+
 OvAdventureGame_OverlayManager* OvAdventureGame_OverlayManager::Get()
 {
     return dynamic_cast<OvAdventureGame_OverlayManager*>(g_pOverlayManagerSlot);
@@ -196,6 +216,8 @@ void OvAdventureGame_OverlayManager::StepScreens()
         m_Overlays.Start();
     if (!m_Facts.m_bInitialised)
         m_Facts.Init();
+    if (m_Facts.m_bInitialised && !m_Facts.m_bLoaded && !m_Facts.m_bLoadPending)
+        m_Facts.Start();
 }
 
 void OvAdventureGame_OverlayManager::RefusePackage()
@@ -253,7 +275,7 @@ void OvAdventureGame_OverlayManager::Update()
     m_Overlays.m_uiLetterBoxOverride = Force_Letterbox;
 
     if (IsUiMenuScreenOpen() && m_Facts.IsPopupOpen())
-        m_Facts.CloseInstant();
+        m_Facts.Close();
 }
 
 // --- Fade, letterbox, titles -------------------------------------------------------------------------
@@ -447,7 +469,9 @@ void OvAdventureGame_OverlayManager::ShowCard(uint32_t uiTitle, uint32_t uiDescr
 
 void OvAdventureGame_OverlayManager::ShowFact(const char* pcTitle, const char* pcDescription)
 {
-    m_Facts.ShowFact(pcTitle, pcDescription);
+    if (IsUiMenuScreenOpen() || m_Facts.IsPopupOpen())
+        return;
+    m_Facts.ShowFact(StringIdHash(pcTitle ? pcTitle : ""), StringIdHash(pcDescription ? pcDescription : ""));
 }
 
 void OvAdventureGame_OverlayManager::ShutdownFacts()
@@ -482,9 +506,7 @@ int OvAdventureGame_OverlayManager::Reset(OvMessage* pMessage)
     m_bTitleCallbackPending = 0;
     m_TitleScript.Clear();
     m_Overlays.ClosePopup(true);
-    m_Facts.CloseInstant();
-    if (!m_Facts.m_bInitialised)
-        m_Facts.Init();
+    m_Facts.Close();
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvString.h"
 #include "game/OvAdventureGameOverlay.h"
+#include "game/hud/OvAdventureGame_FactOverlays.h"
 #include "game/hud/OvAdventureGame_Overlays.h"
 #include "script/OvScriptGameServices.h"
 
@@ -36,32 +37,14 @@ struct OvTutorialTopic
     int32_t m_iPages = 0;
 };
 
-// Stand-in: the fact and card screen, until it exists; it shows nothing and
-// is never open.
-class OvOverlayFactScreen
-{
-public:
-    virtual ~OvOverlayFactScreen() = default;
-    virtual void Init() { m_bInitialised = 1; }
-    virtual void Update() {}
-    virtual void ShowFact(const char* pcTitle, const char* pcDescription) {}
-    virtual void ShowCard(uint32_t uiTitle, uint32_t uiDescription, uint32_t uiPicture) {}
-    virtual bool IsPopupOpen() const { return false; }
-    // Ends its modal input and closes at once.
-    virtual void CloseInstant() {}
-    virtual void Shutdown() { m_bInitialised = 0; }
-
-    int32_t m_bInitialised = 0;
-};
-
-// Stand-in: the neighbours the manager reads that do not exist yet: the
-// collections and pause screens' shown flags and the mini-game manager's
-// current game name. Their own managers replace these defaults.
+// The neighbours the manager reads: the collections screen's shown flag (the
+// collectables manager's). Stand-in: the pause screen's shown flag and the
+// mini-game manager's current game name, until those managers exist.
 class OvOverlayNeighbours
 {
 public:
     virtual ~OvOverlayNeighbours() = default;
-    virtual bool IsCollectionsShown() { return false; }
+    virtual bool IsCollectionsShown();
     virtual bool IsPauseShown() { return false; }
     virtual std::string GetMiniGameName() { return std::string(); }
 };
@@ -141,8 +124,14 @@ public:
     bool IsPackageRefused() const { return m_bPackageRefused; }
     // The fact and card pop-up is open or closing.
     bool IsFactOpen() const { return m_Facts.IsPopupOpen(); }
+    OvOverlayNeighbours& Neighbours() const { return *m_pNeighbours; }
+    // An in-game screen may not open now: the hidden UI, the overlay's generic
+    // or tutorial pop-up, the fact and card pop-up, the player's death or the
+    // act end.
+    static bool IsInGameScreenRefused();
 
     OvAdventureGame_Overlays m_Overlays;
+    OvAdventureGame_FactOverlays m_Facts{this};
     int32_t m_bSaveIconShowing = 0;
     int32_t m_bSaveIconHideAsked = 0;
     float m_fSaveIconTime = 0.0f;          // seconds since the icon was last shown
@@ -165,7 +154,6 @@ private:
     void LetterBoxOut();
     void FadeIn();
 
-    OvOverlayFactScreen m_Facts;
     OvOverlayNeighbours m_DefaultNeighbours;
     OvOverlayNeighbours* m_pNeighbours = &m_DefaultNeighbours;
     bool m_bPackageRefused = false;

@@ -89,14 +89,7 @@ void OvAdventureGame_InventoryManager::SetActive(OvSgActorNode* pActor)
 
 bool OvAdventureGame_InventoryManager::IsScreenBusy() const
 {
-    const OvApplicationInterface* pApp = OvGetApplication();
-    if (pApp && pApp->GetRunState() != OV_RUN_STATE_RUNNING)
-        return true;
-    if (const OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
-        if (pOverlay->m_Overlays.IsPopupOpen() || pOverlay->m_Overlays.IsTutorialOpen() || pOverlay->IsFactOpen())
-            return true;
-    const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
-    return pGame && (pGame->m_bPlayerDead || pGame->m_bActEnding);
+    return OvAdventureGame_OverlayManager::IsInGameScreenRefused();
 }
 
 bool OvAdventureGame_InventoryManager::IsInventoryShown() const

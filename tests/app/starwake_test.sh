@@ -55,6 +55,12 @@
 #                 second answer brings the letterbox in: the screenshot (third
 #                 argument: the PNG pixel reader) shows black bars over the floor
 #                 at the bottom, and the floor above them.
+#   card          the demo run with "a" typed as SDL key events walks the player
+#                 into the card box beside its start: the default profile saved
+#                 records the box's card, not yet viewed; then Escape closes the
+#                 card's pop-up and Return opens the collections screen, whose
+#                 screenshot (third argument: the PNG pixel reader) shows the
+#                 card's picture in the centre place.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -348,6 +354,24 @@ menu)
     near "$at" "64 224 96" || fail "the second position's lamp: $at, not green (64 224 96)"
     at=$("$pixel" "$shot" 238 135) || fail "the screenshot was not read"
     near "$at" "96 96 96" || fail "the first position's lamp: $at, not grey (96 96 96)"
+    ;;
+card)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/card.png"
+    walk=$(printf 'a%.0s' $(seq 1 100))
+    "$starwake" -Episode 1 -windowed -Type 30 "$walk$(printf '\033')xxxxxxxxxxxxxxxxxxxx$(printf '\r')" -Frames 420 \
+        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    profile="$tmp/config/Starwake/Profiles/DEFAULT_PROFILE_Profile/DEFAULT_PROFILE_Profile.xml"
+    [ -f "$profile" ] || fail "no profile saved for the collected card"
+    tr -d ' \n' <"$profile" | grep -q '<Collectable><Type>STRING</Type><Value>Demo_Card_03</Value><Collectable_ID><Type>STRING</Type><Value>Demo_Card_Box:0</Value></Collectable_ID><Viewed><Type>STRING</Type><Value>False</Value>' ||
+        fail "the profile does not record the box's card: $(cat "$profile")"
+    # The collections screen's centre place, (780, 315) in layout pixels at 0.8,
+    # shows the collected card's picture (0xFFF0D0A0), not the card back.
+    at=$("$pixel" "$shot" 624 252) || fail "the screenshot was not read"
+    echo "$at" | awk '{ exit !($1 >= 200 && $2 >= 170 && $3 >= 120 && $3 <= 200) }' ||
+        fail "the collections screen's centre place: $at, not the card's picture"
     ;;
 *)
     echo "unknown case $case_name"

@@ -16,6 +16,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvAttributeAnimPlayer.h"
+#include "core/OvDataTypeTable.h"
 #include "core/OvNodeBase.h"
 #include "core/OvString.h"
 
@@ -316,6 +317,9 @@ TEST_F(AttributeChunkTest, BindingMatchesNameAndAgreeingCodesUpTheChain)
         {"m_afSize", ATTR_TYPE_VECTOR3, false, 3, 0},
         {"m_uiCount", ATTR_TYPE_VECTOR2, false, 3, 0},
         {"m_pTarget", ATTR_TYPE_U32, false, 3, 0},
+        {"m_pTarget", ATTR_TYPE_STRING, false, 3, 0},    // only a node-pointer chunk names a node
+        {"m_Label", ATTR_TYPE_NODE_POINTER, false, 3, 0},
+        {"m_pTarget", ATTR_TYPE_NODE_POINTER, true, 1, 7},
         {"m_cClassId", ATTR_TYPE_U32, false, 3, 0},
         // Run-time fields never bind: a chunk that set the reference count freed
         // a node its owners still held.
@@ -411,6 +415,23 @@ TEST_F(AttributeChunkTest, TextChunksSetStringsAndStringListsGiveTheirFirstText)
     BindAttributeChunks(pFirst, &m_Node, 1);
     EXPECT_STREQ(m_Node.m_Label.GetCString(), "first");
     EXPECT_STREQ(m_Node.m_File.GetCString(), "Data/Box.Epc");
+}
+
+// A stored node pointer names its node, which the loader finds once it resolves.
+TEST_F(AttributeChunkTest, ANodePointerChunkNamesTheNodeTheLoaderResolves)
+{
+    OvNodeBase target;
+    target.m_uiExtFlags |= Bnf_Static;
+    target.SetName("Door_Target");
+    m_App.AddNamedNode(&target);
+    OvAttributeChunk* pFirst = SetList({Text("m_pTarget", ATTR_TYPE_NODE_POINTER, "Door_Target")});
+    BindAttributeChunks(pFirst, &m_Node, 1);
+    EXPECT_EQ(m_Node.m_pTarget, nullptr) << "filled only when the loader resolves";
+    OvDataTypeTable::ResolvePendingNodePointers();
+    EXPECT_EQ(m_Node.m_pTarget, &target);
+    OvNodeBase* pHeld = m_Node.m_pTarget;
+    m_Node.m_pTarget = nullptr;
+    OvNodeBase::Release(pHeld);
 }
 
 struct FileNameCase

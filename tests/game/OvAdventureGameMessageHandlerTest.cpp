@@ -2,12 +2,30 @@
 
 #include "OvAdventureGameTestSupport.h"
 #include "actor/OvSgActorNode.h"
+#include "game/OvAdventureGameCollectables.h"
 #include "script/OvLuaGlobalFunctions.h"
 
 using namespace agtest;
 
 namespace
 {
+// The collectables manager as the channel sees it: it records what it is handed.
+class CollectablesRecorder : public OvNodeBase, public OvAdventureGameCollectables
+{
+public:
+    CollectablesRecorder() { m_uiExtFlags |= Bnf_Static; }
+    void CollectItem(OvSgNode* pItem) override { m_Collected.push_back(pItem); }
+    bool LoadCollectables() override { return false; }
+    void MarkCollected(const char*, bool) override {}
+    void ListCardNames(std::vector<std::string>&) const override {}
+    void SetHadCollectedCards(uint32_t) override {}
+    const char* GetItemName(const OvSgNode*) const override { return ""; }
+    bool IsCollectionsShown() const override { return false; }
+    void OpenCollections(bool, int32_t) override {}
+    void ResetCollectables() override {}
+    std::vector<OvNodeBase*> m_Collected;
+};
+
 OvMessage* Build(OvMessage& rMessage, uint16_t uiCode, OvNodeBase* pSender)
 {
     rMessage.SetCommand(1, uiCode);
@@ -23,6 +41,9 @@ TEST_F(AdventureGameTest, AddCollectableCollectsTheSendersParentOncePerMessage)
     EXPECT_EQ(rHandler.FindMessageIndex("ADD_COLLECTABLE"), 1);
     EXPECT_EQ(rHandler.FindMessageIndex("INVALID"), 0);
     ASSERT_EQ(m_pManager->m_MessageHandlers.GetCount(), 1u);
+    CollectablesRecorder collectables;
+    OvNodeBase* pSavedSlot = g_pCollectablesManagerSlot;
+    g_pCollectablesManagerSlot = &collectables;
 
     OvSgNode item;
     auto* pChild = new OvSgNode;
@@ -32,7 +53,7 @@ TEST_F(AdventureGameTest, AddCollectableCollectsTheSendersParentOncePerMessage)
     OvMessage message;
     rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, pChild));
     rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, pChild));
-    EXPECT_EQ(m_Recorder.m_Collected, (std::vector<OvNodeBase*>{&item, &item}));
+    EXPECT_EQ(collectables.m_Collected, (std::vector<OvNodeBase*>{&item, &item}));
 
     // No sender, a sender that is no scene-graph node, another code: nothing.
     OvNodeBase plain;
@@ -41,7 +62,8 @@ TEST_F(AdventureGameTest, AddCollectableCollectsTheSendersParentOncePerMessage)
     rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_ADD_COLLECTABLE, &plain));
     rHandler.HandleMessage(Build(message, OV_ADVENTURE_MSG_INVALID, pChild));
     rHandler.HandleMessage(Build(message, 2, pChild));
-    EXPECT_EQ(m_Recorder.m_Collected.size(), 2u);
+    EXPECT_EQ(collectables.m_Collected.size(), 2u);
+    g_pCollectablesManagerSlot = pSavedSlot;
     message.m_pSender = nullptr;
     pChild->RemoveFromTree(1, 0);
     OvNodeBase::Release(pChild);

@@ -144,7 +144,6 @@ public:
     void CutLetterBox(int32_t bOn) override { Log(Text("CutLetterBox", {bOn})); }
     bool IsPauseShown() override { return m_bPauseShown; }
     void FinishAllLines() override { Log("FinishAllLines()"); }
-    void CollectItem(OvNodeBase* pItem) override { m_Collected.push_back(pItem); }
 
     // Lights.
     void ListLights(std::vector<OvDangerLight>& rOut) override { rOut = m_Lights; }
@@ -172,7 +171,6 @@ public:
     uint32_t m_uiEndActBusy = 0;
     bool m_bPopup = false;
     bool m_bPauseShown = false;
-    std::vector<OvNodeBase*> m_Collected;
     std::vector<OvDangerLight> m_Lights;
 };
 

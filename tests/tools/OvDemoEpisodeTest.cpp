@@ -90,6 +90,7 @@
 #include "script/OvSgLuaScriptNode.h"
 #include "script/OvLuaScriptManager.h"
 #include "tools/demo/OvDemoCurveFx.h"
+#include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/overlay/OvROSManager.h"
@@ -1109,6 +1110,12 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
           "INVENTORY\\ITEMDESC"},
          {{"NOITEMSELECTED", "No item selected"}, {"KEYCARD_NAME", "KEYCARD_NAME"}}},
         {kDemoNarrativePackage, "SUBS_TXT", {"SUBS_TXT\\TEXTSTRING", "SUBS_TXT\\STRING"}, {{"NULL", " "}}},
+        {kDemoCollectionsPackage,
+         "COLLECTIONS",
+         {"COLLECTIONS\\BACKGROUND", "COLLECTIONS\\ANIM_FLASHES", "COLLECTIONS\\OPT05", "COLLECTIONS\\CARD04",
+          "COLLECTIONS\\CARD_SWAP", "COLLECTIONS\\STRING_CARDNAME"},
+         {{"ROVANS", "Rovans"}, {"DEMO_CARD_03_TITLE", "DEMO_CARD_03_TITLE"}}},
+        {kDemoFactsPackage, "COLLECTS", {"COLLECTS\\COLLECT_POPUP", "COLLECTS\\CARD_IMG"}, {{"EMPTY", "EMPTY"}}},
         {kDemoDialoguePackage,
          "DIALOGUE",
          {"DIALOGUE\\BTN01_BTN", "DIALOGUE\\BTN04_BTN", "DIALOGUE\\BTN01_ANIM", "DIALOGUE\\BTN04_ANIM",

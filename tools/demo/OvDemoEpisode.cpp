@@ -26,6 +26,7 @@
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
+#include "tools/demo/OvDemoCollectables.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -255,6 +256,19 @@ OvLevelMesh ExamineBox()
     return box;
 }
 
+// The card box beside the player's start, its entity at the origin as the
+// examine box's.
+OvLevelMesh CardBox()
+{
+    OvLevelMesh box;
+    box.m_Name = kDemoCardBoxName;
+    box.m_iMaterial = 0;
+    const float h = kDemoCardBoxHalf;
+    AddBox(box, {kDemoCardBoxPosition[0], kDemoCardBoxPosition[1], kDemoCardBoxPosition[2]}, {h, h, h},
+           OvRGBA(170, 80, 220, 255));
+    return box;
+}
+
 // The wheel's own plaster material with the "Bloom" bit: the wheel is drawn into
 // the bloom texture too, so the start-up bloom node gives it a soft halo.
 void GiveWheelBloom(OvLevelImageBuilder& rLevel, OvLevelMesh& rWheel)
@@ -408,6 +422,7 @@ OvLevelImageBuilder BuildLevel()
 
     level.m_Meshes.push_back(PlayerBody());
     level.m_Meshes.push_back(ExamineBox());
+    level.m_Meshes.push_back(CardBox());
     level.m_Meshes.push_back(FoeBody());
 
     for (const OvDemoBox& box : OvDemoBoxes())
@@ -930,7 +945,10 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
-    return AddWheel(rWriter, level, uiScene, rError);
+    if (!AddWheel(rWriter, level, uiScene, rError))
+        return false;
+    OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
+    return true;
 }
 
 // God rays under the warm light, in the scene: a definition and its
@@ -1286,7 +1304,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
-                       LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + "</OrvaneKilnProject>\n",
+                       LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
+                       "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -1302,6 +1321,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo inventory: " + error);
     if (!WriteNarrative(root, error))
         return Fail("demo subtitles: " + error);
+    if (!OvDemoWriteCollectables(root.string(), error))
+        return Fail("demo collectables: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText(), error) ||

@@ -75,10 +75,10 @@ OvUiScreenDesc OvMakeInventoryScreenDesc(bool bKesra, const std::vector<OvInvent
     return d;
 }
 
-std::string OvMakeItemTableText(const std::vector<OvInventoryItemDesc>& items)
+std::string OvMakeItemTableText(const std::vector<OvInventoryItemDesc>& items, const char* pcKind)
 {
-    std::string text = "<?xml version=\"1.0\"?>\n<Editor>CollectablesEditor<Type>Inventory</Type>\n"
-                       "  <Collectables>\n";
+    std::string text = std::string("<?xml version=\"1.0\"?>\n<Editor>CollectablesEditor<Type>") + pcKind +
+                       "</Type>\n  <Collectables>\n";
     for (const OvInventoryItemDesc& item : items)
         text += "    <Collectable>\n      <ID>" + item.m_Id + "</ID>\n      <TitleHash>" + item.m_Title +
                 "</TitleHash>\n      <DescriptionHash>" + item.m_Description + "</DescriptionHash>\n      <Image>" +

@@ -31,5 +31,5 @@ struct OvInventoryItemDesc
 // bKesra: the companion's scene. Each item's strings (their own names as text)
 // and icon (a solid texture) join the package.
 OvUiScreenDesc OvMakeInventoryScreenDesc(bool bKesra, const std::vector<OvInventoryItemDesc>& items = {});
-// The ".ECO" text of an item table.
-std::string OvMakeItemTableText(const std::vector<OvInventoryItemDesc>& items);
+// The ".ECO" text of an item table (or, with kind "Collectables", the card file).
+std::string OvMakeItemTableText(const std::vector<OvInventoryItemDesc>& items, const char* pcKind = "Inventory");

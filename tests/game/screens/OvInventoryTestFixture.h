@@ -19,6 +19,10 @@
 #include "game/screens/OvAdventureGame_InventoryManager.h"
 #include "game/screens/OvSgInventoryItemNode.h"
 #include "tools/pack/OvUiInventoryPackage.h"
+#include "ui/CTextObject.h"
+#include "ui/CTextureObject.h"
+#include "ui/CustomTextureManager.h"
+#include "ui/SceneManager.h"
 
 class InventoryTest : public OverlayTest
 {
@@ -124,6 +128,19 @@ protected:
         pItem->Name = pcId;
         return pItem;
     }
+    // A text element's string, a texture element's texture id, an element's
+    // animation having ended.
+    static const char* TextOf(const char* pcPath)
+    {
+        auto* pText = dynamic_cast<CTextObject*>(HudFixture::Find(pcPath));
+        return pText && pText->m_pcString ? pText->m_pcString : "";
+    }
+    static uint32_t TextureOf(const char* pcPath)
+    {
+        auto* pTexture = dynamic_cast<CTextureObject*>(HudFixture::Find(pcPath));
+        return pTexture && pTexture->m_pTexture ? pTexture->m_pTexture->m_uiId : 0;
+    }
+    static bool Done(const char* pcPath) { return SceneManager::Get().IsObjectAnimationDone(StringIdHash(pcPath)); }
     static OvAdventureGame_Inventory* Inv(OvSgActorNode* pActor)
     {
         return OvAdventureGame_InventoryManager::InventoryOf(pActor);

@@ -16,25 +16,6 @@
 
 using Names = std::vector<std::string>;
 
-namespace
-{
-const char* TextOf(const char* pcPath)
-{
-    auto* pText = dynamic_cast<CTextObject*>(HudFixture::Find(pcPath));
-    return pText && pText->m_pcString ? pText->m_pcString : "";
-}
-
-uint32_t TextureOf(const char* pcPath)
-{
-    auto* pTexture = dynamic_cast<CTextureObject*>(HudFixture::Find(pcPath));
-    return pTexture && pTexture->m_pTexture ? pTexture->m_pTexture->m_uiId : 0;
-}
-
-bool Done(const char* pcPath)
-{
-    return SceneManager::Get().IsObjectAnimationDone(StringIdHash(pcPath));
-}
-}  // namespace
 
 class InventoryWheelTest : public InventoryTest
 {

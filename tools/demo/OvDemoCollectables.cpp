@@ -1,0 +1,101 @@
+#include "tools/demo/OvDemoCollectables.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/OvClassId.h"
+#include "tools/pack/OvImageWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+OvPackHeader Header(OvClassId cClassId, const std::string& name, int32_t iParent)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = cClassId;
+    header.m_Name = name;
+    header.m_iParentIndex = iParent;
+    return header;
+}
+
+// A four-float attribute (the transform's "vTran" row).
+OvPackAttribute Vector4(const char* pcName, float fX, float fY, float fZ, float fW)
+{
+    OvPackAttribute attribute;
+    attribute.m_Name = pcName;
+    attribute.m_uiTypeCode = 16;
+    const float afValue[4] = {fX, fY, fZ, fW};
+    attribute.m_Data.resize(sizeof(afValue));
+    std::memcpy(attribute.m_Data.data(), afValue, sizeof(afValue));
+    return attribute;
+}
+}  // namespace
+
+std::vector<OvCardDesc> OvDemoCards()
+{
+    std::vector<OvCardDesc> cards;
+    for (int32_t i = 1; i <= 10; ++i)
+    {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        cards.push_back({"Demo_Card_" + n, "DEMO_CARD_" + n + "_TITLE", "DEMO_CARD_" + n + "_DESC",
+                         "demo_card_" + n + ".tga"});
+    }
+    return cards;
+}
+
+void OvDemoAddCardBox(OvImageWriter& rWriter, int32_t iBoxEntity)
+{
+    // The player's body crossing into a sphere round the box (the entity stands
+    // at the origin, so the volume is placed at the box).
+    OvPackHeader volume = Header(OvMakeClassId("OTVD"), kDemoCardVolumeName, iBoxEntity);
+    constexpr uint32_t kSphere = 7, kTriggerChildren = 1u << 10;
+    volume.m_Attributes = {OvPackAttribute::Int("Storage", int32_t(kSphere | kTriggerChildren)),
+                           OvPackAttribute::Float("Radius", kDemoCardVolumeRadius),
+                           Vector4("vTran", kDemoCardBoxPosition[0], kDemoFloorHeight, kDemoCardBoxPosition[2], 1.0f),
+                           OvPackAttribute::Text("NodeToWatch", kDemoPlayerName, 22)};
+    const int32_t iVolume = int32_t(rWriter.AddHeader(volume));
+    // The volume tells its event who crossed, which would then send as that
+    // node: this event wakes the item's own, which sends from under the item.
+    OvPackHeader wake = Header(OvMakeClassId("OEvD"), kDemoCardVolumeEventName, iVolume);
+    wake.m_Attributes = {OvPackAttribute::Int("MessageDestination", 3),   // the recipient
+                         OvPackAttribute::Text("MessageId", "BASEIN"),
+                         OvPackAttribute::Text("MessageParams", "TRIGGER"),
+                         OvPackAttribute::Text("Recipient", kDemoCardEventName, 22)};
+    rWriter.AddHeader(wake);
+}
+
+std::string OvDemoCardEntries()
+{
+    const std::string item = kDemoCardItemName, event = kDemoCardEventName;
+    return "<D-OAGM-OCID><OvNodeName>" + item + "Def</OvNodeName></D-OAGM-OCID>"
+           "<I-OAGM-OCIS><OvNodeName>" + item + "</OvNodeName><OvParent>OETM-OSEN:" + kDemoCardBoxName +
+           ":0</OvParent><OvDefNodeName>" + item + "Def</OvDefNodeName><OvSgCollectableItemNode><Name>" + kDemoCardId +
+           "</Name></OvSgCollectableItemNode></I-OAGM-OCIS>"
+           "<D-OTLM-OEvD><OvNodeName>" + event + "Def</OvNodeName><OvDefEventNode>"
+           "<MessageDestination>1</MessageDestination><MessageId>ADVENTURE_GAME</MessageId>"
+           "<MessageParams>ADD_COLLECTABLE</MessageParams></OvDefEventNode></D-OTLM-OEvD>"
+           "<I-OTLM-OEvS><OvNodeName>" + event + "</OvNodeName><OvParent>OAGM-OCIS:" + item +
+           "</OvParent><OvDefNodeName>" + event + "Def</OvDefNodeName></I-OTLM-OEvS>";
+}
+
+bool OvDemoWriteCollectables(const std::string& root, std::string& rError)
+{
+    const std::vector<OvCardDesc> cards = OvDemoCards();
+    if (!OvWriteUiScreenPackage(OvMakeCollectionsScreenDesc(cards), (fs::path(root) / kDemoCollectionsPackage).string(),
+                                rError) ||
+        !OvWriteUiScreenPackage(OvMakeFactsScreenDesc(), (fs::path(root) / kDemoFactsPackage).string(), rError))
+        return false;
+    const fs::path file = fs::path(root) / kDemoCardFile;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    std::ofstream out(file, std::ios::binary);
+    out << OvMakeCardFileText(cards);
+    if (!out.good())
+    {
+        rError = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
