@@ -491,20 +491,26 @@ TEST_F(OvROSHotKeysTest, CameraShortNamesAndTheNextCameraSkipShadowCameras)
         EXPECT_STREQ(OvROSCameraShortName(rName.m_pcName), rName.m_pcShort) << rName.m_pcName;
     EXPECT_STREQ(OvROSCameraShortName(nullptr), "NoName");
 
+    // A camera list of its own, linked by hand.
     OvCameraManager cameras;
     cameras.m_uiExtFlags |= Bnf_Static;
     std::vector<OvSgCameraNode*> list;
     for (const char* pcName : {"ShadowFirst", "Near", "my_SHADOW_cam", "Cascade|shadow2", "Far"})
     {
-        list.push_back(cameras.CreateCamera());
+        list.push_back(new OvSgCameraNode);
+        list.back()->AddRef();
         list.back()->SetName(pcName);
+        if (list.size() > 1)
+            list[list.size() - 2]->m_pNextInstance = list.back();
     }
+    cameras.m_pSgNodes = list[0];
     EXPECT_EQ(OvROSNextCamera(&cameras, list[1]), list[4]);
     EXPECT_EQ(OvROSNextCamera(&cameras, list[4]), list[0]) << "the list's first, whatever its name";
     EXPECT_EQ(OvROSNextCamera(&cameras, list[0]), list[1]);
+    cameras.m_pSgNodes = nullptr;
     for (OvSgCameraNode* pCamera : list)
     {
-        cameras.RemoveSgNode(pCamera);
+        pCamera->m_pNextInstance = nullptr;
         OvNodeBase::Release(pCamera);
     }
 }
