@@ -32,14 +32,15 @@ uint32_t OvEntityClockFrame()
 
 OvSgCameraNode* OvEntityCurrentCamera()
 {
+    // The camera the window's render made current comes first: it is the
+    // window's own, or the debug camera while that takes over the window.
+    OvCameraManager* pManager = OvCameraManager::Get();
+    if (auto* pCamera = pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr)
+        return pCamera;
     OvRenderFrameServices* pServices = OvGetRenderFrameServices();
     if (OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr)
-    {
-        if (auto* pCamera = dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode()))
-            return pCamera;
-    }
-    OvCameraManager* pManager = OvCameraManager::Get();
-    return pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr;
+        return dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode());
+    return nullptr;
 }
 
 const float* OvPushFrameRegisters(OvShaderConstantList& rList, uint32_t uiFirst, uint32_t uiCount,
