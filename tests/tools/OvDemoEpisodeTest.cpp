@@ -1865,9 +1865,12 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     ASSERT_NE(pRed, nullptr);
     auto* pCamera = dynamic_cast<OvSgCameraNode*>(m_pWindows->GetDefaultWindow()->GetActiveCamera());
     ASSERT_NE(pCamera, nullptr);
-    // The box's mesh stands where the stack was built; its node moves it from there.
+    // The box's mesh is built round its node, so the node (and the gizmo drawn
+    // at it) stands at the box's centre.
     OvBoundingBox box;
     ASSERT_TRUE(pRed->GetBoundingBox(box));
+    const OvVector3 centre = (box.vMin + box.vMax) * 0.5f;
+    EXPECT_NEAR((pRed->GetWorldPosition() - centre).Length(), 0.0f, 0.01f);
     // Its centre's projection through the camera's view and projection, as the
     // pick ray maps the screen (x right, y down, 1000 units across).
     const OvVector3 view = TransformPoint((box.vMin + box.vMax) * 0.5f, pCamera->m_View);
@@ -1916,7 +1919,87 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
         << (m_pApp->GetSelectedNode() ? m_pApp->GetSelectedNode()->GetName() : "none");
     EXPECT_EQ(pEdit->m_eEditState, OV_ROS_EDIT_READY);
 
+    // A Move lifts the box 1 m: its body comes along, so the next physics steps
+    // carry on from there rather than putting the box back on the floor.
+    const OvVector3 rest = pRed->GetWorldPosition();
+    pEdit->m_eDragAxis = 2;
+    pEdit->ApplyMove(rest + OvVector3(0.0f, 1.0f, 0.0f));
+    Frame();
+    EXPECT_GT(pRed->GetWorldPosition().y, rest.y + 0.9f) << "physics put the dragged box back";
+
     pEdit->ClearSelection();
+    pOverlay->SetDebugMode(0);
+    for (int i = 0; i < 3; ++i)
+        OvMaterialManager::Get()->EndFrame();
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+    CloseDrawing();
+}
+
+// After F1, "c" hands the demo's view to the debug camera and W flies it into
+// the room: the read-back picture changes as the camera moves, and "p" pauses
+// the clock with "Paused".
+TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = ListOverlay();
+    ASSERT_NE(pOverlay, nullptr);
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    auto tap = [this](uint32_t uiCharacter) {
+        Key(true, uiCharacter);
+        Frame();
+        Key(false, uiCharacter);
+        Frame();
+    };
+    tap(0xF704);   // F1
+    ASSERT_EQ(pOverlay->IsDebugMode(), 1);
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    ASSERT_NE(pCameras, nullptr);
+    OvSgCameraNode* pDebug = pCameras->GetDebugCamera();
+    ASSERT_NE(pDebug, nullptr);
+
+    tap('c');
+    ASSERT_EQ(pCameras->IsDebugCameraOverride(), 1);
+    EXPECT_STREQ(pOverlay->m_aMessages[0].m_Text.GetCString(), "Using Debug Camera");
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const ::Frame before = ReadBackBufferTarget();
+    const OvVector3 start = pDebug->GetLocalMatrix()->GetTranslation();
+
+    // Half a second of W at the default speed: 2 m along the camera's view.
+    Key(true, 'w');
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Key(false, 'w');
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const OvVector3 moved = pDebug->GetLocalMatrix()->GetTranslation();
+    EXPECT_NEAR((moved - start).Length(), 2.0f, 0.2f);
+    const ::Frame after = ReadBackBufferTarget();
+    int iChanged = 0;
+    for (int y = 0; y < kPictureSize; ++y)
+        for (int x = 0; x < kPictureSize; ++x)
+            if (!NearRgb(before.At(x, y), after.At(x, y)))
+                ++iChanged;
+    EXPECT_GT(iChanged, kPictureSize * kPictureSize / 20) << "the picture shows the moved camera";
+
+    tap('p');
+    EXPECT_STREQ(pOverlay->m_aMessages[2].m_Text.GetCString(), "Paused");
+    EXPECT_EQ(m_pClock->m_bPaused, 1);
+    tap('p');
+    EXPECT_STREQ(pOverlay->m_aMessages[2].m_Text.GetCString(), "Unpaused");
+
+    tap('c');
+    EXPECT_EQ(pCameras->IsDebugCameraOverride(), 0);
     pOverlay->SetDebugMode(0);
     for (int i = 0; i < 3; ++i)
         OvMaterialManager::Get()->EndFrame();

@@ -198,3 +198,38 @@ TEST_F(OvRosMouseWindowPictureTest, MoveToolSelectsABoxDrawsItsGizmoAndDragsItAl
     EXPECT_TRUE(ShaftAt(frame, iMoved)) << iMoved;
     EXPECT_FALSE(ShaftAt(frame, iCentre));
 }
+
+// Open fault: in the edit window the Move gizmo's shafts still read back pure
+// black, while the same arrows drawn by a scene node or by another overlay
+// window that renders without the edit window are in colour; once the edit
+// window's own pass has run, later 3D prims of overlay passes draw black.
+TEST_F(OvRosMouseWindowPictureTest, DISABLED_TheMoveGizmoDrawsInItsAxisColoursNotBlack)
+{
+    Step(0.0f, 1000.0f, 0, 0, {0x1A});
+    for (int i = 0; i < 4; ++i)
+    {
+        Step(0.0f, 1000.0f, 0, 0, {0x2E});
+        Step(0.0f, 1000.0f, 0);
+    }
+    // Text first, so a pooled material the overlay's font used is about.
+    Step(500.0f, 500.0f, OV_ROS_MOUSE_MIDDLE, OV_ROS_MOUSE_MIDDLE);
+    Step(500.0f, 500.0f, 0);
+    ASSERT_EQ(m_pApp->GetSelectedNode(), m_pBox);
+    Step(0.0f, 1000.0f, 0);
+    Step(0.0f, 1000.0f, 0);
+    const Frame frame = ReadBackBufferTarget();
+    // The Y arrow's shaft above the centre is green; nothing of it is black.
+    int32_t iGreen = 0;
+    int32_t iBlack = 0;
+    for (int32_t iY = 20; iY <= 28; ++iY)
+        for (int32_t iX = 31; iX <= 33; ++iX)
+        {
+            const Rgb c = frame.AtFromTop(iX, iY);
+            if (c.g > 150 && c.r < 100 && c.b < 100)
+                ++iGreen;
+            if (c.r < 40 && c.g < 40 && c.b < 40)
+                ++iBlack;
+        }
+    EXPECT_GT(iGreen, 0);
+    EXPECT_EQ(iBlack, 0);
+}
