@@ -32,15 +32,23 @@ uint32_t OvEntityClockFrame()
 
 OvSgCameraNode* OvEntityCurrentCamera()
 {
-    // The camera the window's render made current comes first: it is the
-    // window's own, or the debug camera while that takes over the window.
     OvCameraManager* pManager = OvCameraManager::Get();
-    if (auto* pCamera = pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr)
-        return pCamera;
+    // While the debug camera takes over the windows that allow it, the window
+    // being drawn shows that camera rather than its own.
+    if (pManager && pManager->IsDebugCameraOverride() && pManager->GetDebugCamera() &&
+        pManager->m_pActiveCamera == pManager->GetDebugCamera())
+    {
+        const OvWorldWindow& window = OvGetWorldWindow();
+        if (window.m_bHasCurrentWindow && (window.m_uiCurrentWindowFlags & OV_WINDOW_ALLOW_DEBUG_CAMERA))
+            return pManager->GetDebugCamera();
+    }
     OvRenderFrameServices* pServices = OvGetRenderFrameServices();
     if (OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr)
-        return dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode());
-    return nullptr;
+    {
+        if (auto* pCamera = dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode()))
+            return pCamera;
+    }
+    return pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr;
 }
 
 const float* OvPushFrameRegisters(OvShaderConstantList& rList, uint32_t uiFirst, uint32_t uiCount,

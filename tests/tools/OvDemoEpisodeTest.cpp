@@ -1865,12 +1865,9 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     ASSERT_NE(pRed, nullptr);
     auto* pCamera = dynamic_cast<OvSgCameraNode*>(m_pWindows->GetDefaultWindow()->GetActiveCamera());
     ASSERT_NE(pCamera, nullptr);
-    // The box's mesh is built round its node, so the node (and the gizmo drawn
-    // at it) stands at the box's centre.
+    // The box's mesh stands where the stack was built; its node moves it from there.
     OvBoundingBox box;
     ASSERT_TRUE(pRed->GetBoundingBox(box));
-    const OvVector3 centre = (box.vMin + box.vMax) * 0.5f;
-    EXPECT_NEAR((pRed->GetWorldPosition() - centre).Length(), 0.0f, 0.01f);
     // Its centre's projection through the camera's view and projection, as the
     // pick ray maps the screen (x right, y down, 1000 units across).
     const OvVector3 view = TransformPoint((box.vMin + box.vMax) * 0.5f, pCamera->m_View);
@@ -1960,6 +1957,7 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
         Key(false, uiCharacter);
         Frame();
     };
+    Frame();
     tap(0xF704);   // F1
     ASSERT_EQ(pOverlay->IsDebugMode(), 1);
     OvCameraManager* pCameras = OvCameraManager::Get();

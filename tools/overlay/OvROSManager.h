@@ -12,10 +12,11 @@
 // Driving: its update (it is on the application's update list) binds the first
 // keyboard and mouse of the input manager, toggles debug mode on a release of F1
 // while enabled and, in debug mode, runs the hot keys (OvROSManager_HotKeys.cpp),
-// flies the debug camera with pad 0 (OvROSManager_Camera.cpp) and dispatches the mouse. It installs itself over
-// the window manager's overlay hooks (the render pass, the per-frame reset of the
-// frame debug request) and over the prim batcher's window pair, where it runs
-// DebugRender and the debug-render pass inside the default window's render.
+// flies the debug camera with pad 0 (OvROSManager_Camera.cpp) and dispatches the
+// mouse. It installs itself over the window manager's overlay hooks (the render
+// pass, the per-frame reset of the frame debug request) and over the prim
+// batcher's window pair, where it runs DebugRender and the debug-render pass
+// inside the default window's render.
 //
 // Ownership: the class record owns the singleton. The manager holds one reference
 // on every node field (cameras, window, scene, tweaker node, windows, materials,
