@@ -199,10 +199,11 @@ TEST_F(OvRosMouseWindowPictureTest, MoveToolSelectsABoxDrawsItsGizmoAndDragsItAl
     EXPECT_FALSE(ShaftAt(frame, iCentre));
 }
 
-// Open fault: in the edit window the Move gizmo's shafts still read back pure
-// black, while the same arrows drawn by a scene node or by another overlay
-// window that renders without the edit window are in colour; once the edit
-// window's own pass has run, later 3D prims of overlay passes draw black.
+// Open fault: in the edit window the Move gizmo's shafts read back pure black,
+// while the same arrows drawn by a scene node, or by another overlay window
+// while the edit window does not render, are in colour; once the edit window's
+// pass has run, 3D prims of later overlay passes draw black too (the cursor
+// glyph and the view axes are not the cause).
 TEST_F(OvRosMouseWindowPictureTest, DISABLED_TheMoveGizmoDrawsInItsAxisColoursNotBlack)
 {
     Step(0.0f, 1000.0f, 0, 0, {0x1A});
@@ -211,7 +212,7 @@ TEST_F(OvRosMouseWindowPictureTest, DISABLED_TheMoveGizmoDrawsInItsAxisColoursNo
         Step(0.0f, 1000.0f, 0, 0, {0x2E});
         Step(0.0f, 1000.0f, 0);
     }
-    // Text first, so a pooled material the overlay's font used is about.
+    // A middle click on the box selects it.
     Step(500.0f, 500.0f, OV_ROS_MOUSE_MIDDLE, OV_ROS_MOUSE_MIDDLE);
     Step(500.0f, 500.0f, 0);
     ASSERT_EQ(m_pApp->GetSelectedNode(), m_pBox);
