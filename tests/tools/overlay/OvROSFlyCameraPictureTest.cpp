@@ -42,16 +42,9 @@ protected:
         OvROSPictureTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pInput = OvInputManager::Get();
-        ASSERT_NE(m_pInput, nullptr);
-        m_pSavedKeyboard = m_pInput->m_apKeyboards[0];
-        m_pSavedMouse = m_pInput->m_apMice[0];
-        m_uiSavedKeyboards = m_pInput->m_uiKeyboardCount;
-        m_uiSavedMice = m_pInput->m_uiMouseCount;
-        m_pInput->m_apKeyboards[0] = &m_Keyboard;
-        m_pInput->m_apMice[0] = &m_Mouse;
-        m_pInput->m_uiKeyboardCount = 1;
-        m_pInput->m_uiMouseCount = 1;
+        UseFakeInput();
+        if (HasFatalFailure())
+            return;
 
         // A red square of side 4 facing the default camera, 20 units ahead.
         m_pNode->m_Submit = [this]() {
@@ -92,13 +85,6 @@ protected:
 
     void TearDown() override
     {
-        if (m_pInput)
-        {
-            m_pInput->m_apKeyboards[0] = m_pSavedKeyboard;
-            m_pInput->m_apMice[0] = m_pSavedMouse;
-            m_pInput->m_uiKeyboardCount = m_uiSavedKeyboards;
-            m_pInput->m_uiMouseCount = m_uiSavedMice;
-        }
         if (m_pCameras)
             m_pCameras->SetDebugCameraOverride(0);
         if (m_pApp)
@@ -121,13 +107,6 @@ protected:
         RunFrames(1);   // its update runs the overlay's
     }
 
-    OvInputManager* m_pInput = nullptr;
-    OvInputDevice* m_pSavedKeyboard = nullptr;
-    OvInputDevice* m_pSavedMouse = nullptr;
-    uint32_t m_uiSavedKeyboards = 0;
-    uint32_t m_uiSavedMice = 0;
-    OvBaseKeyboard m_Keyboard;
-    OvMouse m_Mouse;
 };
 
 TEST_F(OvROSFlyCameraPictureTest, CSwitchesToTheDebugCameraAndWFliesItTowardsTheSquare)

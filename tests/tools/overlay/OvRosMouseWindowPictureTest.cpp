@@ -56,16 +56,9 @@ protected:
         ASSERT_NE(m_pEdit, nullptr);
         m_pEdit->m_bShowStats = 0;
 
-        m_pInput = OvInputManager::Get();
-        ASSERT_NE(m_pInput, nullptr);
-        m_pSavedKeyboard = m_pInput->m_apKeyboards[0];
-        m_pSavedMouse = m_pInput->m_apMice[0];
-        m_uiSavedKeyboards = m_pInput->m_uiKeyboardCount;
-        m_uiSavedMice = m_pInput->m_uiMouseCount;
-        m_pInput->m_apKeyboards[0] = &m_Keyboard;
-        m_pInput->m_apMice[0] = &m_Mouse;
-        m_pInput->m_uiKeyboardCount = 1;
-        m_pInput->m_uiMouseCount = 1;
+        UseFakeInput();
+        if (HasFatalFailure())
+            return;
 
         m_pBox = new BoxEntity;
         m_pBox->AddRef();
@@ -83,13 +76,6 @@ protected:
         {
             m_pBox->RemoveFromTree(1, 0);
             OvNodeBase::Release(m_pBox);
-        }
-        if (m_pInput)
-        {
-            m_pInput->m_apKeyboards[0] = m_pSavedKeyboard;
-            m_pInput->m_apMice[0] = m_pSavedMouse;
-            m_pInput->m_uiKeyboardCount = m_uiSavedKeyboards;
-            m_pInput->m_uiMouseCount = m_uiSavedMice;
         }
         if (m_pApp)
             m_pApp->m_pSelectedNode = nullptr;
@@ -133,13 +119,6 @@ protected:
     }
 
     OvRosMouseWindowNode* m_pEdit = nullptr;
-    OvInputManager* m_pInput = nullptr;
-    OvInputDevice* m_pSavedKeyboard = nullptr;
-    OvInputDevice* m_pSavedMouse = nullptr;
-    uint32_t m_uiSavedKeyboards = 0;
-    uint32_t m_uiSavedMice = 0;
-    OvBaseKeyboard m_Keyboard;
-    OvMouse m_Mouse;
     BoxEntity* m_pBox = nullptr;
 };
 
