@@ -179,10 +179,9 @@ TEST_F(OvRosMouseWindowPictureTest, MoveToolSelectsABoxDrawsItsGizmoAndDragsItAl
 }
 
 // Open fault: in the edit window the Move gizmo's shafts read back pure black,
-// while the same arrows drawn by a scene node, or by another overlay window
-// while the edit window does not render, are in colour; once the edit window's
-// pass has run, 3D prims of later overlay passes draw black too (the cursor
-// glyph and the view axes are not the cause).
+// while the same arrows drawn by a scene node are in colour. Two overlay windows
+// that each draw the arrows show them black; either window drawing them alone
+// shows them in colour (the cursor glyph and the view axes are not the cause).
 TEST_F(OvRosMouseWindowPictureTest, DISABLED_TheMoveGizmoDrawsInItsAxisColoursNotBlack)
 {
     Step(0.0f, 1000.0f, 0, 0, {0x1A});
