@@ -125,7 +125,9 @@ public:
     uint32_t SplineType = OV_SPLINE_SMOOTHED;
     uint32_t ClosedSpline = 0;
     uint32_t DebugSampleStepTotal = 0;
-    double m_dLastInsertTime = 0.0;      // seconds since the program started
+    // Seconds since the program started; far in the past, so the first key press
+    // always places a way point (the clock starts at 0 on its first reading).
+    double m_dLastInsertTime = -1.0e9;
 
 private:
     OvSplineSample SampleSet(int iSet, float t, uint32_t uiFlags);

@@ -6,6 +6,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
 #include "world/OvCameraManager.h"
+#include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
 
 OvPhysicsDebugDraw& OvPhysicsDebugDraw::Shared()
@@ -84,9 +85,8 @@ OvVector3 OvPhysicsDebugDraw::GetCameraViewAxis()
 
 uint32_t OvPhysicsDebugDraw::GetHighlightWord()
 {
-    // Stand-in: the scene-graph manager keeps no highlight word yet; replaced by
-    // its word when the editor's selection lands.
-    return 0;
+    const OvSceneGraphManager* pScenes = OvSceneGraphManager::Get();
+    return pScenes ? pScenes->m_uiDebugHighlight : 0;
 }
 
 OvNodeBase* OvPhysicsDebugDraw::TakeTemporaryMaterial(uint32_t** ppuiRenderState)

@@ -149,10 +149,23 @@ void OvKeyboard::HandlePlatformEvent(const OvPlatformEvent* pEvent)
 {
     if (!pEvent)
         return;
-    if (pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_DOWN && pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_UP)
+    if (pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_DOWN && pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_UP &&
+        pEvent->m_iKind != OV_PLATFORM_EVENT_MODIFIERS)
         return;
-    // The record's words after the modifier mask are the payload; the first is the character.
-    const uint32_t uiUsage = UsageForCharacter(pEvent->m_auiData[1]);
+    // The modifier keys have no character: their usages (0xE0 to 0xE7) follow
+    // the modifier mask that leads every key record.
+    static const uint32_t s_auiModifierBits[8] = {0x04, 0x01, 0x10, 0x40, 0x08, 0x02, 0x20, 0x80};
+    for (uint32_t i = 0; i < 8; ++i)
+        s_auiKeyTable[0xE0 + i] = (pEvent->m_auiData[0] & s_auiModifierBits[i]) ? 1u : 0u;
+    if (pEvent->m_iKind == OV_PLATFORM_EVENT_MODIFIERS)
+        return;
+    // The record's words after the modifier mask are the payload: the character,
+    // then the key's scancode when the platform knows it. The scancode is the
+    // key's usage (it tells the keypad from the main keys); the character
+    // stands in for records that carry none.
+    const uint32_t uiScancode = pEvent->m_auiData[2];
+    const uint32_t uiUsage =
+        uiScancode > 3 && uiScancode < 0xE0 ? uiScancode : UsageForCharacter(pEvent->m_auiData[1]);
     if (uiUsage == 0)
         return;
     s_auiKeyTable[uiUsage] = pEvent->m_iKind == OV_PLATFORM_EVENT_KEY_DOWN ? 1u : 0u;

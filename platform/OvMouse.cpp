@@ -77,6 +77,12 @@ void OvMouse::SetPosition(float fX, float fY)
     m_fY = fY;
 }
 
+void OvMouse::SetCursorVisible(int bVisible)
+{
+    m_bCursorVisible = bVisible ? 1 : 0;
+    CocoaGame_SetCursorVisible(m_bCursorVisible);
+}
+
 void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
 {
     if (!pEvent)

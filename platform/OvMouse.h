@@ -41,6 +41,8 @@ public:
     // it over when it opens and with every frame, so a resized window keeps it.
     // 0 (nothing open) uses the video mode's own size: window pixels.
     static void SetVirtualScreenSize(float fWidth, float fHeight);
+    // Shows (1) or hides (0) the system cursor through the platform layer.
+    void SetCursorVisible(int bVisible);
 
     float m_fX = 0.0f;
     float m_fDX = 0.0f;
@@ -48,4 +50,5 @@ public:
     float m_fDY = 0.0f;
     float m_fWheel = 0.0f;
     uint32_t m_uiButtons = 0;
+    int32_t m_bCursorVisible = 1;   // the cursor flag: 1 shows the system cursor
 };

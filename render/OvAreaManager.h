@@ -48,6 +48,8 @@ public:
     // The same without the parent and Enabled tests.
     OvSgAreaNode* FindAnyAreaAtPoint(const OvVector3& point);
 
+    uint32_t m_uiDebugFlags = 0;   // bit 0: the area debug view
+
 private:
     OvSgAreaNode* FindArea(const OvVector3& point, bool bLiveOnly);
 };

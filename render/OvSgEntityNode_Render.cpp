@@ -32,13 +32,22 @@ uint32_t OvEntityClockFrame()
 
 OvSgCameraNode* OvEntityCurrentCamera()
 {
+    OvCameraManager* pManager = OvCameraManager::Get();
+    // While the debug camera takes over the windows that allow it, the window
+    // being drawn shows that camera rather than its own.
+    if (pManager && pManager->IsDebugCameraOverride() && pManager->GetDebugCamera() &&
+        pManager->m_pActiveCamera == pManager->GetDebugCamera())
+    {
+        const OvWorldWindow& window = OvGetWorldWindow();
+        if (window.m_bHasCurrentWindow && (window.m_uiCurrentWindowFlags & OV_WINDOW_ALLOW_DEBUG_CAMERA))
+            return pManager->GetDebugCamera();
+    }
     OvRenderFrameServices* pServices = OvGetRenderFrameServices();
     if (OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr)
     {
         if (auto* pCamera = dynamic_cast<OvSgCameraNode*>(pWindow->GetActiveCameraNode()))
             return pCamera;
     }
-    OvCameraManager* pManager = OvCameraManager::Get();
     return pManager ? dynamic_cast<OvSgCameraNode*>(pManager->m_pActiveCamera) : nullptr;
 }
 

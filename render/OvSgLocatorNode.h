@@ -27,6 +27,7 @@ public:
     // debug flag stays set: a locator draws every frame while it is on.
     void DebugRender() override;
     void HandleEditorCommand(int iCommand) override { OnDebugCommand(iCommand); }
+    void OnEditorKey(int32_t iKey) override { OnDebugCommand(iKey); }
 
     // Code 40: the locator takes the camera manager's override camera's world
     // placement, converted to its parent's space (Translate and Rotation, then

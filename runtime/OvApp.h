@@ -324,6 +324,10 @@ public:
     int32_t m_iCountdown = 0;
     // Selects the UI packages' language set (0 English; see GetUiLanguageSuffix).
     int32_t m_iLanguageIndex = 0;
+    // The overlay's vertical-sync switch (0 or 1), applied through the window manager.
+    int32_t m_bVSync = 0;
+    // Set by tools that own the cursor; the fly camera then leaves it alone. Nothing sets it.
+    int32_t m_bToolMode = 0;
 
 private:
     // The typed views of the cached managers, refreshed whenever the cache changes.

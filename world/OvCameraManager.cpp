@@ -49,8 +49,8 @@ void OvCameraManager::ReleaseCameras()
         OvNodeBase::Release(m_apCutSceneCameras[i]);
         m_apCutSceneCameras[i] = nullptr;
     }
-    OvSgCameraNode* apCameras[3] = {m_pUserTestCamera, m_pDefaultCamera, m_pDebugCamera};
-    m_pUserTestCamera = m_pDefaultCamera = m_pDebugCamera = nullptr;
+    OvSgCameraNode* apCameras[4] = {m_pSecondDebugCamera, m_pUserTestCamera, m_pDefaultCamera, m_pDebugCamera};
+    m_pSecondDebugCamera = m_pUserTestCamera = m_pDefaultCamera = m_pDebugCamera = nullptr;
     for (OvSgCameraNode* pCamera : apCameras)
         OvNodeBase::Release(pCamera);
     OvNodeBase* pActive = m_pActiveCamera;
@@ -108,6 +108,15 @@ int OvCameraManager::CreateRuntimeData()
         char acName[32];
         std::snprintf(acName, sizeof(acName), "CutSceneCamera_%d", i);
         m_apCutSceneCameras[i] = MakeBuiltIn(acName, 0.0f, OvVector3());
+    }
+    // Kept off the camera list, so stepping through the cameras never lands on it.
+    if (!m_pSecondDebugCamera)
+    {
+        m_pSecondDebugCamera = new OvSgCameraNode;
+        m_pSecondDebugCamera->AddRef();
+        m_pSecondDebugCamera->SetName("OvSecondDebugCamera");
+        m_pSecondDebugCamera->CreateRuntimeData();
+        m_pSecondDebugCamera->SetNearZ(0.1f);
     }
     return 1;
 }

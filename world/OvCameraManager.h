@@ -22,6 +22,8 @@ class OvSgTransformNode;
 inline constexpr uint32_t OV_CAMERA_FLAG_DEBUG_OVERRIDE = 0x1u;
 inline constexpr uint32_t OV_CAMERA_FLAG_IGNORE_INSTANCE_CHUNKS = 0x2u;
 inline constexpr uint32_t OV_CAMERA_FLAG_CULLING_OFF = 0x4u;
+// The camera debug view the overlay's hot keys switch.
+inline constexpr uint32_t OV_CAMERA_FLAG_DEBUG_VIEW = 0x8u;
 
 // Base flag of a camera that the debug-camera override leaves alone.
 inline constexpr uint32_t OV_CAMERA_KEEP_WITH_DEBUG_OVERRIDE = 0x20000u;
@@ -74,6 +76,7 @@ public:
 
     OvSgCameraNode* GetDebugCamera() const { return m_pDebugCamera; }
     OvSgCameraNode* GetDefaultCamera() const { return m_pDefaultCamera; }
+    OvSgCameraNode* GetSecondDebugCamera() const { return m_pSecondDebugCamera; }
     const OvMatrix44& GetShakeMatrix() const { return m_ShakeMatrix; }
 
     // --- Fields, in the engine's order ------------------------------------------
@@ -87,6 +90,8 @@ public:
     OvVector3 m_ShakeAngles;                      // degrees
     OvVector3 m_ShakeOffsets;
     uint32_t m_uiFlags = 0;                       // OV_CAMERA_FLAG_...
+    // A frozen copy of the debug camera the portal view compares against.
+    OvSgCameraNode* m_pSecondDebugCamera = nullptr;  // counted
 
 private:
     OvSgCameraNode* MakeBuiltIn(const char* pcName, float fAspect, const OvVector3& translation);

@@ -61,6 +61,8 @@ public:
     OvSgSceneNode* m_pUpdatingScene = nullptr;  // plain: set during a scene's update
     OvSgNode* m_pRenderingArea = nullptr;       // plain: set by an area while it draws
     OvSgNode* m_pUpdatingArea = nullptr;        // plain: set by an area while it updates
+    // The debug highlight switch (0 or 1): collision meshes draw solid white.
+    uint32_t m_uiDebugHighlight = 0;
 
 private:
     void ReleaseScenes();

@@ -191,6 +191,15 @@ OV_CAMERA_LENS_SETTER(SetVertFov, VertFov)
 OV_CAMERA_LENS_SETTER(SetHorizFov, HorizFov)
 #undef OV_CAMERA_LENS_SETTER
 
+void OvSgCameraNode::SetZoom(float f)
+{
+    if (m_fZoom == f)
+        return;
+    m_fZoom = f;
+    m_fInvZoom = f != 0.0f ? 1.0f / f : 0.0f;
+    m_bProjectionDirty = 1;
+}
+
 void OvSgCameraNode::UpdateAspectFromDisplay()
 {
     const OvWorldWindow& window = OvGetWorldWindow();

@@ -98,6 +98,8 @@ public:
     void SetFarZ(float f);
     void SetVertFov(float f);
     void SetHorizFov(float f);
+    // Stores the zoom and its reciprocal and marks the projection, on a change.
+    void SetZoom(float f);
 
     // The current area (counted); null releases it.
     void SetCurrentArea(OvSgNode* pArea);
@@ -142,7 +144,9 @@ public:
     // 1: the node that made the camera sets its matrices; a window showing it
     // never updates it as a free-standing camera.
     uint32_t m_bOwnerUpdated = 0;
-    int32_t m_iAttributeChannel = -1;    // attribute-animation channel from the definition, -1 none
+    int32_t m_iAttributeChannel = -1;
+    float m_fZoom = 1.0f;
+    float m_fInvZoom = 1.0f;    // attribute-animation channel from the definition, -1 none
 
 private:
     // Step 1 of the update: the animator's attribute players of the camera's channel.

@@ -38,8 +38,11 @@ static_assert(offsetof(OvMaterialConstantBlock, m_Parallax) == 64);
 
 namespace
 {
-// Bit 1 of the entity manager's default render state.
+// Bits of the entity manager's default render state that the overlay switches:
+// 0 draws every material as wireframe, 1 leaves textures out, 2 culls no faces.
+constexpr uint32_t kRenderDebugWireframe = 0x1u;
 constexpr uint32_t kRenderDebugTexturesOff = 0x2u;
+constexpr uint32_t kRenderDebugCullOff = 0x4u;
 const GLenum s_aeCullFace[3] = {0, GL_BACK, GL_FRONT};
 const GLenum s_aeCompare[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const GLenum s_aePolygonMode[3] = {GL_POINT, GL_LINE, GL_FILL};
@@ -219,7 +222,15 @@ int ApplyMaterialStateWords(OvMaterialManager*, OvDefMaterialNodeBase* pMaterial
     BindShaderPair(pShader);
     FlushVertexProgramParameters(&VertexProgramDirtyRanges, true);
     FlushFragmentProgramParameters(&FragmentProgramDirtyRanges, true);
-    ApplyStateWordChanges(auiWords[0], auiWords[1], true);
+    uint32_t uiA = auiWords[0];
+    if (const OvRenderStateBlock* pDebug = OvGetDefaultRenderState())
+    {
+        if (pDebug->m_uiFlags & kRenderDebugWireframe)
+            uiA = (uiA & ~(0x3u << OV_MS_FILL_SHIFT)) | (1u << OV_MS_FILL_SHIFT);
+        if (pDebug->m_uiFlags & kRenderDebugCullOff)
+            uiA &= ~OV_MS_CULL_MASK;
+    }
+    ApplyStateWordChanges(uiA, auiWords[1], true);
     if (!pMaterial || pMaterial == rState.m_pCurrentMaterial)
         return 1;
     rState.m_pCurrentMaterial = pMaterial;

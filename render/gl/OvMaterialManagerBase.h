@@ -111,6 +111,7 @@ public:
     uint32_t m_uiEnableGlossMaps = 1;
     uint32_t m_uiAllowIHVShaderModel = 0;
     uint32_t m_uiWord = 1;                 // not interpreted here
+    uint32_t m_uiParallaxMaps = 0;         // parallax-map switch (0 or 1)
     Ov_TResourcePool<OvDefMaterialNode> m_Pool;
 
 private:

@@ -271,6 +271,8 @@ public:
     // Counted; keeps the world's window record up to date.
     void SetCurrentWindow(OvSgWindowNodeBase* pWindow);
     OvSgWindowNodeBase* GetDefaultWindow() const { return m_pDefaultWindow; }
+    // Vertical sync follows the platform's swap set-up; nothing to apply here.
+    virtual void ApplyVSync(int iValue) {}
     OvSgWindowNodeBase* GetOverlayWindow() const { return m_pOverlayWindow; }
     OvSgWindowNodeBase* GetOverlayTarget() const { return m_pOverlayTarget; }
     void SetOverlayTarget(OvSgWindowNodeBase* pWindow);

@@ -124,6 +124,8 @@ public:
     uint32_t m_uiWord = 0;
     uint32_t m_uiMaxDynamicVertexLightsPerEntity = 8;
     uint32_t m_uiMaxDynamicPixelLightsPerEntity = 8;
+    uint32_t m_uiNonLitToFullAmbient = 0;         // 1: unlit surfaces take full ambient
+    uint32_t m_uiLightDebug = 0;                  // debug view bits 0 and 1
     uint32_t m_uiAllowRayCasting = 1;
     uint32_t m_uiEnableSphericalHarmonics = 1;
     float ShLightScale = 1.0f;

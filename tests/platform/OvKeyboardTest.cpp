@@ -113,3 +113,32 @@ TEST_F(OvKeyboardTest, ShutGateAnswersOnlyIsUp)
     EXPECT_EQ(keyboard.IsHeld(20), 1);
 }
 }  // namespace
+
+TEST_F(OvKeyboardTest, ScancodesTellKeypadKeysApartAndTheModifierMaskHoldsTheModifierKeys)
+{
+    // Keypad 0 types '0' but reports its own scancode (usage 0x62).
+    OvPlatformEvent event = KeyEvent(OV_PLATFORM_EVENT_KEY_DOWN, '0');
+    event.m_auiData[2] = 0x62;
+    event.m_auiData[0] = 0x04 | 0x20;   // left control, right option
+    m_Keyboard.HandlePlatformEvent(&event);
+    m_Keyboard.Update();
+    EXPECT_TRUE(m_Keyboard.IsHeld(0x62));
+    EXPECT_FALSE(m_Keyboard.IsHeld(39));
+    const struct
+    {
+        uint32_t uiUsage;
+        bool bHeld;
+    } modifiers[] = {{0xE0, true}, {0xE1, false}, {0xE2, false}, {0xE4, false}, {0xE5, false}, {0xE6, true}};
+    for (const auto& rCase : modifiers)
+        EXPECT_EQ(m_Keyboard.IsHeld(rCase.uiUsage) != 0, rCase.bHeld) << rCase.uiUsage;
+
+    // A change of modifiers alone (right control down, the others up).
+    OvPlatformEvent change;
+    change.m_iKind = OV_PLATFORM_EVENT_MODIFIERS;
+    change.m_auiData[0] = 0x08;
+    m_Keyboard.HandlePlatformEvent(&change);
+    m_Keyboard.Update();
+    EXPECT_TRUE(m_Keyboard.WasPressed(0xE4));
+    EXPECT_TRUE(m_Keyboard.WasKeyReleased(0xE0));
+    EXPECT_TRUE(m_Keyboard.IsHeld(0x62)) << "the keypad key stays down";
+}

@@ -2086,6 +2086,14 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
         << (m_pApp->GetSelectedNode() ? m_pApp->GetSelectedNode()->GetName() : "none");
     EXPECT_EQ(pEdit->m_eEditState, OV_ROS_EDIT_READY);
 
+    // A Move lifts the box 1 m: its body comes along, so the next physics steps
+    // carry on from there rather than putting the box back on the floor.
+    const OvVector3 rest = pRed->GetWorldPosition();
+    pEdit->m_eDragAxis = 2;
+    pEdit->ApplyMove(rest + OvVector3(0.0f, 1.0f, 0.0f));
+    Frame();
+    EXPECT_GT(pRed->GetWorldPosition().y, rest.y + 0.9f) << "physics put the dragged box back";
+
     pEdit->ClearSelection();
     CloseOverlay(pOverlay);
 }
@@ -2354,4 +2362,77 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
                            teal.m_afCentre[1] + (gold.m_afCentre[1] - teal.m_afCentre[1]) * f);
         EXPECT_GT(Gain(at), 300) << "no bright band at " << f << " of the way";
     }
+}
+
+// After F1, "c" hands the demo's view to the debug camera and W flies it into
+// the room: the read-back picture changes as the camera moves, and "p" pauses
+// the clock with "Paused".
+TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt)
+{
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = ListOverlay();
+    ASSERT_NE(pOverlay, nullptr);
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    auto tap = [this](uint32_t uiCharacter) {
+        Key(true, uiCharacter);
+        Frame();
+        Key(false, uiCharacter);
+        Frame();
+    };
+    Frame();
+    tap(0xF704);   // F1
+    ASSERT_EQ(pOverlay->IsDebugMode(), 1);
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    ASSERT_NE(pCameras, nullptr);
+    OvSgCameraNode* pDebug = pCameras->GetDebugCamera();
+    ASSERT_NE(pDebug, nullptr);
+
+    tap('c');
+    ASSERT_EQ(pCameras->IsDebugCameraOverride(), 1);
+    EXPECT_STREQ(pOverlay->m_aMessages[0].m_Text.GetCString(), "Using Debug Camera");
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const ::Frame before = ReadBackBufferTarget();
+    const OvVector3 start = pDebug->GetLocalMatrix()->GetTranslation();
+
+    // Half a second of W at the default speed: 2 m along the camera's view.
+    Key(true, 'w');
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Key(false, 'w');
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    const OvVector3 moved = pDebug->GetLocalMatrix()->GetTranslation();
+    EXPECT_NEAR((moved - start).Length(), 2.0f, 0.2f);
+    const ::Frame after = ReadBackBufferTarget();
+    int iChanged = 0;
+    for (int y = 0; y < kPictureSize; ++y)
+        for (int x = 0; x < kPictureSize; ++x)
+            if (!NearRgb(before.At(x, y), after.At(x, y)))
+                ++iChanged;
+    EXPECT_GT(iChanged, kPictureSize * kPictureSize / 20) << "the picture shows the moved camera";
+
+    tap('p');
+    EXPECT_STREQ(pOverlay->m_aMessages[2].m_Text.GetCString(), "Paused");
+    EXPECT_EQ(m_pClock->m_bPaused, 1);
+    tap('p');
+    EXPECT_STREQ(pOverlay->m_aMessages[2].m_Text.GetCString(), "Unpaused");
+
+    tap('c');
+    EXPECT_EQ(pCameras->IsDebugCameraOverride(), 0);
+    pOverlay->SetDebugMode(0);
+    for (int i = 0; i < 3; ++i)
+        OvMaterialManager::Get()->EndFrame();
+    pOverlay->Close();
+    pOverlay->DeleteRuntimeData();
+    CloseDrawing();
 }

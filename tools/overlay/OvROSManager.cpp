@@ -561,8 +561,9 @@ void OvROSManager::SetBackgroundColours(uint32_t uiClearColour, const float afMu
     if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
         if (OvSgWindowNodeBase* pMain = pWindows->GetDefaultWindow())
             SetClearColourWord(pMain, uiClearColour);
-    // The editor grid gadget, when the gadget manager has one, is tinted.
-    if (g_pGadgetManager)
+    // The editor grid gadget, when the gadget manager has one, is tinted (unless
+    // no tints are given).
+    if (g_pGadgetManager && afMul && afAdd)
     {
         OvSgNode* pFound = g_pGadgetManager->FindSgNodeByName("GadTools_Grid:0");
         if (auto* pGrid = dynamic_cast<OvSgRenderNode*>(pFound))
@@ -591,7 +592,12 @@ void OvROSManager::Update()
     if (m_iEnabled && m_pKeyboard && m_pKeyboard->WasKeyReleased(OV_ROS_DEBUG_KEY))
         SetDebugMode(m_iDebugMode ? 0 : 1);
     if (m_iDebugMode == 1)
+    {
+        HandleDebugMenu();
+        if (OvCameraManager* pCameras = OvCameraManager::Get())
+            UpdateDebugCamera(pCameras->GetDebugCamera(), 0);
         DispatchMouse();
+    }
 }
 
 void OvROSManager::Render()

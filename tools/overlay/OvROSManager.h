@@ -11,10 +11,12 @@
 //
 // Driving: its update (it is on the application's update list) binds the first
 // keyboard and mouse of the input manager, toggles debug mode on a release of F1
-// while enabled, and dispatches the mouse in debug mode. It installs itself over
-// the window manager's overlay hooks (the render pass, the per-frame reset of the
-// frame debug request) and over the prim batcher's window pair, where it runs
-// DebugRender and the debug-render pass inside the default window's render.
+// while enabled and, in debug mode, runs the hot keys (OvROSManager_HotKeys.cpp),
+// flies the debug camera with pad 0 (OvROSManager_Camera.cpp) and dispatches the
+// mouse. It installs itself over the window manager's overlay hooks (the render
+// pass, the per-frame reset of the frame debug request) and over the prim
+// batcher's window pair, where it runs DebugRender and the debug-render pass
+// inside the default window's render.
 //
 // Ownership: the class record owns the singleton. The manager holds one reference
 // on every node field (cameras, window, scene, tweaker node, windows, materials,
@@ -33,6 +35,7 @@
 #include "runtime/OvNeighbourInterfaces.h"
 
 class OvBaseKeyboard;
+class OvCameraManager;
 class OvDefMaterialNode;
 class OvDefTextureNode;
 class OvInputDevice;
@@ -160,6 +163,21 @@ public:
     // that window's scenes).
     void RunDefaultWindowDebugRender();
 
+    // --- Fly camera (OvROSManager_Camera.cpp) -------------------------------------------
+    // One frame of fly-camera control of pCamera from pad uiPad (keyboard and
+    // mouse only for pad 0); nothing unless the debug camera is in use.
+    virtual void UpdateDebugCamera(OvSgCameraNode* pCamera, uint32_t uiPad);
+    // Each adds to the six motion inputs; 1 when its device is present.
+    virtual int GatherPadInput(float& rfX, float& rfY, float& rfZ, float& rfYaw, float& rfPitch, float& rfRoll,
+                               uint32_t uiPad);
+    virtual int GatherKeyboardInput(float& rfX, float& rfY, float& rfZ, float& rfYaw, float& rfPitch, float& rfRoll);
+    virtual int GatherMouseInput(float& rfX, float& rfY, float& rfZ, float& rfYaw, float& rfPitch, float& rfRoll);
+    // Puts the debug camera in front of the application's selected node, facing it.
+    virtual void LookAtSelection();
+
+    // --- Hot keys (OvROSManager_HotKeys.cpp) --------------------------------------------
+    virtual void HandleDebugMenu();
+
     // --- Text and font (OvROSManager_Text.cpp) ------------------------------------------
     virtual void AlignTextBlock(float* pfPoint, uint32_t uiAlignment, float fWidth, float fHeight);
     virtual void LoadFont();
@@ -245,3 +263,9 @@ private:
     class FrameHooks;
     FrameHooks* m_pFrameHooks = nullptr;
 };
+
+// The hot keys' camera helpers: a camera name's part after its last '/', '\\' or
+// '|' (from the second character on), and the camera after pCurrent in the camera
+// list whose name holds no "shadow" in any case (the list's first at its end).
+const char* OvROSCameraShortName(const char* pcName);
+OvSgCameraNode* OvROSNextCamera(OvCameraManager* pCameras, OvSgNode* pCurrent);

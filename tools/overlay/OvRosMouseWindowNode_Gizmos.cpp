@@ -9,6 +9,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvBoundingBox.h"
 #include "core/OvSgTransformNode.h"
+#include "physics/OvSgBodyNode.h"
 #include "platform/OvKeyboard.h"
 #include "platform/OvMouse.h"
 #include "render/debug/OvDebugManager.h"
@@ -23,6 +24,21 @@ OvVector3 OvRosMouseWindowNode::s_LastDragOffset;
 
 namespace
 {
+// Tells the application a gizmo changed the node, and brings the node's
+// physics body along: the body writes its placement into the node every step,
+// so without this a dragged box would jump back where the body still is.
+void NotifyEdited(OvSgTransformNode* pNode)
+{
+    if (OvApp* pApp = OvGetApp())
+        pApp->NotifyAttributesChanged(pNode);
+    if (OvSgBodyNode* pBody = pNode->m_pAttachedBody)
+    {
+        pBody->SetWorldTransform(pNode->WorldMatrix());
+        pBody->SetLinearVelocity(OvVector3());
+        pBody->SetAngularVelocity(OvVector3());
+    }
+}
+
 constexpr uint32_t kYellow = 0xFFFFFF00u;
 constexpr uint32_t kTranslucentYellow = 0x20FFFF00u;
 constexpr uint32_t kGrey = 0xFF808080u;
@@ -494,8 +510,7 @@ void OvRosMouseWindowNode::ApplyMove(const OvVector3& rTarget)
     {
         pNode->Translate = OvVector3(U.x, U.y, U.z);
         pNode->GetLocalMatrixForWrite()->m[3][3] = 1.0f;
-        if (OvApp* pApp = OvGetApp())
-            pApp->NotifyAttributesChanged(pNode);
+        NotifyEdited(pNode);
     }
     std::snprintf(m_acLabel, sizeof(m_acLabel), "(%2.2f,%2.2f,%2.2f)", double(U.x), double(U.y), double(U.z));
     DrawLabel(pNode, m_acLabel);
@@ -549,8 +564,7 @@ void OvRosMouseWindowNode::DragScale()
     if (S.x != current.x || S.y != current.y || S.z != current.z)
     {
         pNode->Scale = OvVector3(S.x, S.y, S.z);
-        if (OvApp* pApp = OvGetApp())
-            pApp->NotifyAttributesChanged(pNode);
+        NotifyEdited(pNode);
     }
     std::snprintf(m_acLabel, sizeof(m_acLabel), "(%2.2f,%2.2f,%2.2f)", double(S.x), double(S.y), double(S.z));
     DrawLabel(pNode, m_acLabel);
@@ -631,8 +645,7 @@ void OvRosMouseWindowNode::DragRotate()
     if (K.x != current.x || K.y != current.y || K.z != current.z)
     {
         pNode->Rotation = OvVector3(K.x, K.y, K.z);
-        if (OvApp* pApp = OvGetApp())
-            pApp->NotifyAttributesChanged(pNode);
+        NotifyEdited(pNode);
     }
     if (pDraw)
         pDraw->DrawAxisArrows(pNode->WorldMatrix(), fSize, 1, nullptr);

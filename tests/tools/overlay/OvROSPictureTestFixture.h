@@ -5,6 +5,9 @@
 // opened and initialised overlay manager made the singleton and cached.
 #include <gtest/gtest.h>
 
+#include "platform/OvInputManager.h"
+#include "platform/OvKeyboard.h"
+#include "platform/OvMouse.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
 #include "tools/overlay/OvROSManager.h"
 
@@ -34,8 +37,32 @@ protected:
         m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
     }
 
+    // The fixture's fake keyboard and mouse in the input manager's first slots,
+    // where the overlay's update finds them; the tear-down puts the old ones back.
+    void UseFakeInput()
+    {
+        m_pInput = OvInputManager::Get();
+        ASSERT_NE(m_pInput, nullptr);
+        m_pSavedKeyboard = m_pInput->m_apKeyboards[0];
+        m_pSavedMouse = m_pInput->m_apMice[0];
+        m_uiSavedKeyboards = m_pInput->m_uiKeyboardCount;
+        m_uiSavedMice = m_pInput->m_uiMouseCount;
+        m_pInput->m_apKeyboards[0] = &m_Keyboard;
+        m_pInput->m_apMice[0] = &m_Mouse;
+        m_pInput->m_uiKeyboardCount = 1;
+        m_pInput->m_uiMouseCount = 1;
+    }
+
     void TearDown() override
     {
+        if (m_pInput)
+        {
+            m_pInput->m_apKeyboards[0] = m_pSavedKeyboard;
+            m_pInput->m_apMice[0] = m_pSavedMouse;
+            m_pInput->m_uiKeyboardCount = m_uiSavedKeyboards;
+            m_pInput->m_uiMouseCount = m_uiSavedMice;
+            m_pInput = nullptr;
+        }
         if (m_pOverlay)
         {
             m_pApp->m_apCachedManagers[OvCached_ROS] = nullptr;
@@ -54,4 +81,11 @@ protected:
 
     OvROSManager* m_pOverlay = nullptr;
     OvNodeBase* m_pSavedOverlay = nullptr;
+    OvInputManager* m_pInput = nullptr;
+    OvInputDevice* m_pSavedKeyboard = nullptr;
+    OvInputDevice* m_pSavedMouse = nullptr;
+    uint32_t m_uiSavedKeyboards = 0;
+    uint32_t m_uiSavedMice = 0;
+    OvBaseKeyboard m_Keyboard;
+    OvMouse m_Mouse;
 };

@@ -56,16 +56,9 @@ protected:
         ASSERT_NE(m_pEdit, nullptr);
         m_pEdit->m_bShowStats = 0;
 
-        m_pInput = OvInputManager::Get();
-        ASSERT_NE(m_pInput, nullptr);
-        m_pSavedKeyboard = m_pInput->m_apKeyboards[0];
-        m_pSavedMouse = m_pInput->m_apMice[0];
-        m_uiSavedKeyboards = m_pInput->m_uiKeyboardCount;
-        m_uiSavedMice = m_pInput->m_uiMouseCount;
-        m_pInput->m_apKeyboards[0] = &m_Keyboard;
-        m_pInput->m_apMice[0] = &m_Mouse;
-        m_pInput->m_uiKeyboardCount = 1;
-        m_pInput->m_uiMouseCount = 1;
+        UseFakeInput();
+        if (HasFatalFailure())
+            return;
 
         m_pBox = new BoxEntity;
         m_pBox->AddRef();
@@ -83,13 +76,6 @@ protected:
         {
             m_pBox->RemoveFromTree(1, 0);
             OvNodeBase::Release(m_pBox);
-        }
-        if (m_pInput)
-        {
-            m_pInput->m_apKeyboards[0] = m_pSavedKeyboard;
-            m_pInput->m_apMice[0] = m_pSavedMouse;
-            m_pInput->m_uiKeyboardCount = m_uiSavedKeyboards;
-            m_pInput->m_uiMouseCount = m_uiSavedMice;
         }
         if (m_pApp)
             m_pApp->m_pSelectedNode = nullptr;
@@ -133,13 +119,6 @@ protected:
     }
 
     OvRosMouseWindowNode* m_pEdit = nullptr;
-    OvInputManager* m_pInput = nullptr;
-    OvInputDevice* m_pSavedKeyboard = nullptr;
-    OvInputDevice* m_pSavedMouse = nullptr;
-    uint32_t m_uiSavedKeyboards = 0;
-    uint32_t m_uiSavedMice = 0;
-    OvBaseKeyboard m_Keyboard;
-    OvMouse m_Mouse;
     BoxEntity* m_pBox = nullptr;
 };
 
@@ -197,4 +176,39 @@ TEST_F(OvRosMouseWindowPictureTest, MoveToolSelectsABoxDrawsItsGizmoAndDragsItAl
     EXPECT_GE(iMoved, iCentre + 14);
     EXPECT_TRUE(ShaftAt(frame, iMoved)) << iMoved;
     EXPECT_FALSE(ShaftAt(frame, iCentre));
+}
+
+// Open fault: in the edit window the Move gizmo's shafts read back pure black,
+// while the same arrows drawn by a scene node are in colour. Two overlay windows
+// that each draw the arrows show them black; either window drawing them alone
+// shows them in colour (the cursor glyph and the view axes are not the cause).
+TEST_F(OvRosMouseWindowPictureTest, DISABLED_TheMoveGizmoDrawsInItsAxisColoursNotBlack)
+{
+    Step(0.0f, 1000.0f, 0, 0, {0x1A});
+    for (int i = 0; i < 4; ++i)
+    {
+        Step(0.0f, 1000.0f, 0, 0, {0x2E});
+        Step(0.0f, 1000.0f, 0);
+    }
+    // A middle click on the box selects it.
+    Step(500.0f, 500.0f, OV_ROS_MOUSE_MIDDLE, OV_ROS_MOUSE_MIDDLE);
+    Step(500.0f, 500.0f, 0);
+    ASSERT_EQ(m_pApp->GetSelectedNode(), m_pBox);
+    Step(0.0f, 1000.0f, 0);
+    Step(0.0f, 1000.0f, 0);
+    const Frame frame = ReadBackBufferTarget();
+    // The Y arrow's shaft above the centre is green; nothing of it is black.
+    int32_t iGreen = 0;
+    int32_t iBlack = 0;
+    for (int32_t iY = 20; iY <= 28; ++iY)
+        for (int32_t iX = 31; iX <= 33; ++iX)
+        {
+            const Rgb c = frame.AtFromTop(iX, iY);
+            if (c.g > 150 && c.r < 100 && c.b < 100)
+                ++iGreen;
+            if (c.r < 40 && c.g < 40 && c.b < 40)
+                ++iBlack;
+        }
+    EXPECT_GT(iGreen, 0);
+    EXPECT_EQ(iBlack, 0);
 }
