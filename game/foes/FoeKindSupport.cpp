@@ -2,7 +2,11 @@
 
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
+#include <cstring>
+
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimatorNode.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgPropNode.h"
 #include "game/foes/FoeNodeSearch.h"
@@ -50,6 +54,28 @@ float FoeGetGuardDelay()
 {
     const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
     return pGame ? pGame->GetGuardDelay() : 1.5f;
+}
+
+int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf)
+{
+    const auto* pRig = pAnimator ? dynamic_cast<const OvDefAnimatorNode*>(pAnimator->GetDefinition()) : nullptr;
+    if (!pRig || !pcLeaf)
+        return -1;
+    for (uint32_t i = 0; i < pRig->GetChannelCount(); ++i)
+    {
+        const char* pcName = pRig->GetChannelName(i);
+        if (!pcName)
+            continue;
+        const char* pcAfter = pcName;
+        for (const char* p = pcName; *p; ++p)
+        {
+            if (*p == '|' || *p == '/' || *p == '\\')
+                pcAfter = p + 1;
+        }
+        if (std::strcmp(pcAfter, pcLeaf) == 0)
+            return int32_t(i);
+    }
+    return -1;
 }
 
 OvSgNode* FoeCreateActorInstance(OvDefActorNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,

@@ -13,6 +13,7 @@
 class OV_RTTI;
 class OvDefActorNode;
 class OvSgActorNode;
+class OvSgAnimatorNode;
 class OvSgNode;
 struct OvAnimControllerState;
 
@@ -32,6 +33,10 @@ void FoeTriggerSound(OvSgNode* pSound);
 void FoeStopSound(OvSgNode* pSound);
 // The difficulty's guard delay (s); 1.5 without an adventure game.
 float FoeGetGuardDelay();
+// The index of the first rig joint of the animator whose name, after any
+// leading part up to the last "|", "/" or "\", equals the text exactly; -1
+// when there is none (or no rig).
+int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf);
 // A kind's CreateInstance: an instance of the record's class through the
 // application's factory (else straight from the record), attached to the
 // definition and given its values; one reference for the caller, or null.
