@@ -244,6 +244,9 @@ void Starwake_SgVorkanActorNode::PostReset()
     m_Part.Setup(1);
     for (uint32_t i = 0; i < SOUND_COUNT; ++i)
         FoeFindSound(this, m_apSounds[i], g_apcSoundNames[i]);
+    // The link may have just listed the entities (at the start of play the
+    // reset ran before it): they take the colour now. Applying again adds nothing.
+    ApplyColourVariant();
     auto* pParent = dynamic_cast<OvSgTransformNode*>(GetParent());
     if (!pParent)
         return;

@@ -80,8 +80,8 @@ public:
     // Random_Fire cleared, the colour variant applied, the rig's channel
     // matrices cleared. 1.
     int Reset(OvMessage* pMessage) override;
-    // The actor's link, the foe part (bolts follow the muzzle), the sounds and
-    // the gun joint.
+    // The actor's link, the foe part (bolts follow the muzzle), the sounds, the
+    // colour variant on entities the link listed, and the gun joint.
     void PostReset() override;
     // Late-update entry, foe part, loop sounds and facing the aim target, the
     // actor, then the attack on a climbing player.
