@@ -331,7 +331,7 @@ void VorkanActorBehaviour_PURSUE::TrackTarget()
         const float fYaw = YawToMarker(*this, *pWeapon) + Random(-kReaimSpread, kReaimSpread);
         m_fTurnTime = Random(1.0f, 2.0f);
         TurnBoth(*pWeapon, fYaw, m_fTurnTime);
-        GetActor()->Fire();
+        pWeapon->FireAt(nullptr);
     }
     if (!pWeapon->GetFocusYaw().IsMoving())
         pWeapon->TurnFocusYaw(YawToMarker(*this, *pWeapon), 0.5f * m_fTurnTime);
