@@ -347,3 +347,17 @@ TEST_F(VorkanActorTest, LateUpdateTurnsTheHeadJointByTheDomeAndTheNeckByTheTorso
     m_pKind->LateUpdate();
     ExpectRows(pAnimator->m_OffsetMatrices[2], head, "head kept");
 }
+
+TEST_F(VorkanActorTest, TheActorsChecksByClassNameFindTheVorkanNoFeetAndNoHeadLook)
+{
+    EXPECT_TRUE(OV_RTTI::IsKindOfByName(&Starwake_SgVorkanActorNode::s_Rtti, "Starwake_SgVorkanActorNode"));
+    Rig({"Root", "OV_ENTITY_Neck", "OV_ENTITY_Head", "Foot_L", "Foot_R"});
+    auto* pTarget = Add(m_pFoeModel, "Target", nullptr, OvVector3(5, 1.5f, 9));
+    OvActorAIManager::SetNode(m_pKind->m_AIManager.m_pFocusTarget, pTarget);
+    m_pKind->Update();
+    EXPECT_EQ(m_pKind->m_Physics.m_iLeftFootBone, -1);
+    m_pKind->UpdateHeadLook();
+    EXPECT_EQ(m_pKind->m_fHeadIKWeight, 0.0f);
+    EXPECT_EQ(m_pKind->m_vLookAtTarget.z, 0.0f);
+    OvActorAIManager::SetNode(m_pKind->m_AIManager.m_pFocusTarget, nullptr);
+}
