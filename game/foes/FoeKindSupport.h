@@ -10,7 +10,9 @@
 // null, and null states count as finished.
 #include <cstdint>
 
+class FoeWeapon;
 class OV_RTTI;
+class OvAttribute;
 class OvDefActorNode;
 class OvSgActorNode;
 class OvSgAnimatorNode;
@@ -37,6 +39,10 @@ float FoeGetGuardDelay();
 // leading part up to the last "|", "/" or "\", equals the text exactly; -1
 // when there is none (or no rig).
 int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf);
+// Declares the foe part's guard and patrol settings, in this order:
+// "Guard_Angle", "Guard_Time", "Guard_Pause" (a check box), "Patrol_Pause_Time"
+// (not below 0) and "Patrol_Pause_Angle" (0 to the maximum, no step).
+void FoeDeclareGuardAndPatrolAttributes(OvAttribute* pRoot, FoeWeapon& rPart, float fMaxPauseAngle);
 // A kind's CreateInstance: an instance of the record's class through the
 // application's factory (else straight from the record), attached to the
 // definition and given its values; one reference for the caller, or null.

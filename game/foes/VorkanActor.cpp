@@ -1,6 +1,5 @@
 #include "game/foes/VorkanActor.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
@@ -186,21 +185,9 @@ void Starwake_SgVorkanActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* p
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    const OvAttributeType real = MakeAttributeType(ATTR_TYPE_F32);
-    const OvAttributeType flag = MakeAttributeType(0x405u);   // a check box
+    FoeDeclareGuardAndPatrolAttributes(pRoot, m_Part, 360.0f);
     const OvAttributeType syncedFlag = MakeAttributeType(0x405u | ATTR_STATE | ATTR_NOT_SAVED);
     const OvAttributeType syncedReal = MakeAttributeType(ATTR_TYPE_F32 | ATTR_STATE | ATTR_NOT_SAVED);
-    OvAttributeType pauseTime = real;
-    pauseTime.m_Min = std::bit_cast<uint32_t>(0.0f);
-    pauseTime.m_Max = std::bit_cast<uint32_t>(3.4028235e38f);
-    OvAttributeType pauseAngle = real;
-    pauseAngle.m_Min = std::bit_cast<uint32_t>(0.0f);
-    pauseAngle.m_Max = std::bit_cast<uint32_t>(360.0f);
-    pRoot->AddAttribute("Guard_Angle", real, &m_Part.Guard_Angle);
-    pRoot->AddAttribute("Guard_Time", real, &m_Part.Guard_Time);
-    pRoot->AddAttribute("Guard_Pause", flag, &m_Part.Guard_Pause);
-    pRoot->AddAttribute("Patrol_Pause_Time", pauseTime, &m_Part.Patrol_Pause_Time);
-    pRoot->AddAttribute("Patrol_Pause_Angle", pauseAngle, &m_Part.Patrol_Pause_Angle);
     pRoot->AddAttribute("Random_Fire", syncedFlag, &Random_Fire);
     pRoot->AddAttribute("OnPatrolSpline", syncedFlag, &m_Part.OnPatrolSpline);
     pRoot->AddAttribute("PatrolSplineTime", syncedReal, &m_Part.PatrolSplineTime);

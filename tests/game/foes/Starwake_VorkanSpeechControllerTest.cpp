@@ -1,6 +1,8 @@
 // The Vorkan speech lights: which rigs the scan keeps, the talk-joint tests of
 // rooted and unrooted rigs, the fade of the light-on nodes, what the
 // adventure-game manager runs, and records whose nodes left the scene.
+#include <type_traits>
+
 #include "FoeTestFixture.h"
 #include "anim/OvAnimationManager.h"
 #include "anim/OvDefAnimatorNode.h"
@@ -38,7 +40,6 @@ protected:
         for (OvSgAnimatorNode* pAnimator : m_Listed)
         {
             pAnimator->RemoveFromTree(1, 0);
-            m_Scene.erase(std::find(m_Scene.begin(), m_Scene.end(), pAnimator));
             m_Kept.erase(std::find(m_Kept.begin(), m_Kept.end(), pAnimator));
             OvNodeBase::Release(pAnimator);
         }
@@ -59,25 +60,21 @@ protected:
     RigParts MakeRig(const char* pcName, const std::vector<std::string>& joints, bool bRooted = false,
                      bool bLights = true)
     {
-        auto* pDef = Keep(new OvDefAnimatorNode);
-        OvAnimatorRig rig;
-        rig.m_uiChannelCount = uint32_t(joints.size());
-        rig.m_BindMatrices.assign(joints.size(), OvMatrix44::Identity);
-        for (uint32_t i = 0; i < joints.size(); ++i)
+        // Made while the fixture's manager is installed: it lists the rig.
+        OvSgAnimatorNode* pAnimator = NewRiggedAnimator(joints);
+        m_Listed.push_back(pAnimator);
+        if constexpr (!std::is_same_v<A, OvSgAnimatorNode>)
         {
-            rig.m_Links.push_back(OvAnimatorLink{0, i ? 0 : -1});
-            rig.m_Names.push_back(joints[i]);
-            rig.m_HasName.push_back(1);
+            // The same rig under an animator of another class (the plain one stays unnamed).
+            auto* pDef = static_cast<OvDefAnimatorNode*>(pAnimator->GetDefinition());
+            pAnimator = Keep(new A);
+            pAnimator->SetDefinition(pDef);
+            pAnimator->CreateArrays(*pDef);
+            m_Manager.AddSgNode(pAnimator);
+            m_Listed.push_back(pAnimator);
         }
-        pDef->SetRig(rig);
-        A* pAnimator = Keep(new A);
-        pAnimator->SetDefinition(pDef);
-        pAnimator->CreateArrays(*pDef);
         pAnimator->SetName(pcName);
         m_pRigs->AddChild(pAnimator);
-        m_Scene.push_back(pAnimator);
-        m_Manager.AddSgNode(pAnimator);
-        m_Listed.push_back(pAnimator);
         OvSgNode* pBase = bRooted ? Add(pAnimator, "Vorkan_ROOT") : pAnimator;
         OvSgNode* pHead = Add(pBase, "Bip_Head");
         RigParts parts{pAnimator, nullptr, nullptr, -1};

@@ -53,14 +53,7 @@ TEST_F(VorkanEndToEndTest, AGuardingVorkanSweepsTurnsToThePlayerFiresAndItsBoltK
     m_pGame->m_iEpisode = 2;
     OvSetActorGameServices(m_pGame.get());
     InstallSwooshDriver();
-    // Sight: 8 m, 120 degrees, full after 0.3 s; danger within 4 m.
-    for (OvActorSensorParams& rSensor : m_pDef->m_aSensors)
-    {
-        rSensor.Distance = 8.0f;
-        rSensor.FovX = 120.0f;
-        rSensor.WarmUp = 0.3f;
-    }
-    m_pDef->m_aSensors[OV_SENSOR_SIGHT_DANGER].Distance = 4.0f;
+    FoeShortSight(m_pDef, 4.0f);
     for (const char* pcName : g_apcSounds)
         Add<RecordingSound>(m_pKindModel, pcName);
     Add(m_pKindModel, "SwooshA");
