@@ -389,3 +389,54 @@ TEST_F(VorkanBehavioursTest, AnAttackTargetTakenOutOfPlayIsNeitherAimedNorFiredA
     EXPECT_EQ(pAnimator->m_Overrides[1].m_fRotationWeight, 0.0f);
     EXPECT_FALSE(Attack()->IsTargetPresent());
 }
+
+TEST_F(VorkanBehavioursTest, AGuardWalksItsRouteOnceAtOneAndAHalfMetresASecondAndStopsAtItsEnd)
+{
+    NavFloor(16);
+    m_pKind->m_Physics.m_Results.m_pFloorObject = m_pFoe->m_Physics.m_Results.m_pFloorObject;
+    PlaceModel(m_pKindModel, OvVector3(2, 0, 2));
+    EndFrame();
+    OvSgSplineNode* pRoute = Route({{3, 0, 3}, {3, 0, 7}, {7, 0, 7}, {7, 0, 9}});
+    OvActorAIManager::SetNode(m_pKind->m_AIManager.CurrentSpline, pRoute);
+    KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
+    StepKind();
+    ASSERT_TRUE(Part().GetPath().IsValid());
+    bool bOnRoute = false;
+    int iStopped = -1;
+    for (int iFrame = 0; iFrame < 400 && iStopped < 0; ++iFrame)
+    {
+        m_pKind->TargetSpeedMps = -1.0f;
+        StepKind();
+        bOnRoute = bOnRoute || Part().GetPath().UsesSpline(pRoute);
+        if (m_pKind->TargetSpeedMps == 0.0f)
+        {
+            iStopped = iFrame;
+            break;
+        }
+        if (m_pKind->TargetSpeedMps < 0.0f)
+            continue;   // the frame the path moved onto the route
+        ASSERT_FLOAT_EQ(m_pKind->TargetSpeedMps, 1.5f) << iFrame;
+        // The Vorkan glides 0.15 m a frame along its facing.
+        const OvVector3 at = m_pKindModel->WorldMatrix().GetTranslation();
+        PlaceModel(m_pKindModel, at + m_pKind->m_vDesiredFacing * 0.15f, m_pKind->m_vDesiredFacing);
+        EndFrame();
+    }
+    EXPECT_TRUE(bOnRoute);
+    ASSERT_GE(iStopped, 0) << "never stopped";
+    EXPECT_LT((m_pKindModel->WorldMatrix().GetTranslation() - OvVector3(7, 0, 9)).Length(), 2.5f);
+    // It stays stopped.
+    StepKind();
+    EXPECT_EQ(m_pKind->TargetSpeedMps, 0.0f);
+    OvActorAIManager::SetNode(m_pKind->m_AIManager.CurrentSpline, nullptr);
+}
+
+TEST_F(VorkanBehavioursTest, AGuardWithoutARouteStandsAndSweeps)
+{
+    KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
+    StepKind();
+    EXPECT_FALSE(Part().GetPath().IsValid());
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(m_pKind->TargetSpeedMps, 0.0f);
+    EXPECT_TRUE(Dome().IsMoving());
+}
