@@ -102,7 +102,9 @@ void FoeDeclareGuardAndPatrolAttributes(OvAttribute* pRoot, FoeWeapon& rPart, fl
 OvSgNode* FoeCreateActorInstance(OvDefActorNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
                                  OvSgNode* pParent, int bWithChildren)
 {
-    OvSgNode* pMade = OvCreatePropInstance(pDef, record, uiId, pcName, pParent, bWithChildren, 1);
+    // The factory lists the node with its manager already: listing it again
+    // would link it to itself and make the manager's list a ring.
+    OvSgNode* pMade = OvCreatePropInstance(pDef, record, uiId, pcName, pParent, bWithChildren);
     if (auto* pActor = dynamic_cast<OvSgActorNode*>(pMade))
         pDef->ApplyToInstance(pActor);
     return pMade;

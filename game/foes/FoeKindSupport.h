@@ -44,7 +44,8 @@ int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf
 // (not below 0) and "Patrol_Pause_Angle" (0 to the maximum, no step).
 void FoeDeclareGuardAndPatrolAttributes(OvAttribute* pRoot, FoeWeapon& rPart, float fMaxPauseAngle);
 // A kind's CreateInstance: an instance of the record's class through the
-// application's factory (else straight from the record), attached to the
-// definition and given its values; one reference for the caller, or null.
+// application's factory (else straight from the record; either lists it once
+// with its manager), attached to the definition and given its values; one
+// reference for the caller, or null.
 OvSgNode* FoeCreateActorInstance(OvDefActorNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
                                  OvSgNode* pParent, int bWithChildren);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -58,7 +59,8 @@ protected:
         OvNodeBase::Release(m_pAttach);
         for (OvNodeBase* pRoot : m_Roots)
             OvNodeBase::Release(pRoot);
-        OvTestDrainManagers(m_App, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get()});
+        OvTestDrainManagers(m_App, {dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance), OvSgManager::Get(),
+                                    &m_Game});
         g_pAdventureGameManagerSlot = m_pSavedSlot;
         std::error_code ec;
         std::filesystem::remove_all(m_Folder, ec);
@@ -130,6 +132,11 @@ TEST_F(VorkanImageTest, AWrittenVorkanLoadsAsTheKindWithItsRigJoints)
         if (auto* p = dynamic_cast<Starwake_SgVorkanActorNode*>(pNode))
             pVorkan = p;
     ASSERT_NE(pVorkan, nullptr) << "the instance is the kind's own";
+    // Listed once by the adventure game (twice would make its list a ring).
+    std::vector<OvSgNode*> listed;
+    for (OvSgNode* p = m_Game.m_pSgNodes; p && listed.size() < 10; p = p->m_pNextInstance)
+        listed.push_back(p);
+    EXPECT_EQ(listed, std::vector<OvSgNode*>{pVorkan});
     auto* pDef = dynamic_cast<Starwake_DefVorkanActorNode*>(pVorkan->GetDefinition());
     ASSERT_NE(pDef, nullptr);
     EXPECT_FLOAT_EQ(pDef->CameraFadeOutRadiusInner, 0.6f);
@@ -149,6 +156,24 @@ TEST_F(VorkanImageTest, AWrittenVorkanLoadsAsTheKindWithItsRigJoints)
     EXPECT_NEAR(pAnimator->m_OffsetMatrices[2].m[0][2], -1.0f, 1e-5f);
     EXPECT_NEAR(pAnimator->m_OffsetMatrices[2].m[2][0], 1.0f, 1e-5f);
     EXPECT_NEAR(pAnimator->m_OffsetMatrices[1].m[0][0], 1.0f, 1e-5f);
+
+    // Run under the adventure game for 6 s of 0.1 s frames: it leaves DEFAULT
+    // for GUARD and sweeps its dome through the head joint, the torso at half.
+    m_App.m_fFrameTime = 0.1f;
+    pVorkan->m_Part.Guard_Pause = 0;
+    pVorkan->m_Part.TurnFocusYaw(0.0f, 0.0f);
+    pVorkan->SaveGame_Behaviour = 3;
+    float fHeadMin = 1.0f, fTorsoMin = 1.0f;
+    for (int i = 0; i < 60; ++i)
+    {
+        pVorkan->Update();
+        pVorkan->LateUpdate();
+        fHeadMin = std::min(fHeadMin, pAnimator->m_OffsetMatrices[2].m[0][0]);
+        fTorsoMin = std::min(fTorsoMin, pAnimator->m_OffsetMatrices[1].m[0][0]);
+    }
+    EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), 3);
+    EXPECT_NEAR(fHeadMin, std::cos(15.0f * 0.017453292f), 1e-3f);    // the dome reached 15 degrees
+    EXPECT_NEAR(fTorsoMin, std::cos(7.5f * 0.017453292f), 1e-3f);    // the torso 7.5
     pVorkan->m_BehaviourMachine.Teardown();
     pVorkan->m_ActionMachine.Teardown();
 }
