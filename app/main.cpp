@@ -29,6 +29,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvRandom.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/foes/VorkanActor.h"
 #include "physics/OvPhysicsManager.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
@@ -54,6 +55,9 @@ Starwake_OvApp g_App;
 [[maybe_unused]] OV_RTTI* const g_pAIManagerRecord = &OvAIManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pNavMeshManagerRecord = &OvNavMeshManager::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pAdventureGameManagerRecord = &OvAdventureGameManager::s_Rtti;
+// The Vorkan kind brings its script row and the game's speech lights with it.
+[[maybe_unused]] OV_RTTI* const g_pVorkanRecord = &Starwake_SgVorkanActorNode::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pVorkanDefRecord = &Starwake_DefVorkanActorNode::s_Rtti;
 
 // Taken while the program's objects are made, before main.
 const std::chrono::steady_clock::time_point g_Start = std::chrono::steady_clock::now();

@@ -2,10 +2,17 @@
 
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
+#include <bit>
+#include <cstring>
+
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimatorNode.h"
+#include "anim/OvSgAnimatorNode.h"
+#include "core/OvAttribute.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgPropNode.h"
 #include "game/foes/FoeNodeSearch.h"
+#include "game/foes/FoeWeapon.h"
 
 OvAnimControllerState* FoePlayAnim(OvSgActorNode* pActor, const char* pcState, uint32_t uiMode)
 {
@@ -52,10 +59,52 @@ float FoeGetGuardDelay()
     return pGame ? pGame->GetGuardDelay() : 1.5f;
 }
 
+int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf)
+{
+    const auto* pRig = pAnimator ? dynamic_cast<const OvDefAnimatorNode*>(pAnimator->GetDefinition()) : nullptr;
+    if (!pRig || !pcLeaf)
+        return -1;
+    for (uint32_t i = 0; i < pRig->GetChannelCount(); ++i)
+    {
+        const char* pcName = pRig->GetChannelName(i);
+        if (!pcName)
+            continue;
+        const char* pcAfter = pcName;
+        for (const char* p = pcName; *p; ++p)
+        {
+            if (*p == '|' || *p == '/' || *p == '\\')
+                pcAfter = p + 1;
+        }
+        if (std::strcmp(pcAfter, pcLeaf) == 0)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+void FoeDeclareGuardAndPatrolAttributes(OvAttribute* pRoot, FoeWeapon& rPart, float fMaxPauseAngle)
+{
+    const OvAttributeType real = MakeAttributeType(ATTR_TYPE_F32);
+    OvAttributeType pauseTime = real;
+    pauseTime.m_Min = std::bit_cast<uint32_t>(0.0f);
+    pauseTime.m_Max = std::bit_cast<uint32_t>(3.4028235e38f);
+    OvAttributeType pauseAngle = real;
+    pauseAngle.m_fStep = 0.0f;
+    pauseAngle.m_fCoarseStep = 0.0f;
+    pauseAngle.m_Min = std::bit_cast<uint32_t>(0.0f);
+    pauseAngle.m_Max = std::bit_cast<uint32_t>(fMaxPauseAngle);
+    pRoot->AddAttribute("Guard_Angle", real, &rPart.Guard_Angle);
+    pRoot->AddAttribute("Guard_Time", real, &rPart.Guard_Time);
+    pRoot->AddAttribute("Guard_Pause", MakeAttributeType(0x405u), &rPart.Guard_Pause);   // a check box
+    pRoot->AddAttribute("Patrol_Pause_Time", pauseTime, &rPart.Patrol_Pause_Time);
+    pRoot->AddAttribute("Patrol_Pause_Angle", pauseAngle, &rPart.Patrol_Pause_Angle);
+}
+
 OvSgNode* FoeCreateActorInstance(OvDefActorNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
                                  OvSgNode* pParent, int bWithChildren)
 {
-    OvSgNode* pMade = OvCreatePropInstance(pDef, record, uiId, pcName, pParent, bWithChildren, 1);
+    // The factory lists the node with its manager already: listing it again
+    // would link it to itself and make the manager's list a ring.
+    OvSgNode* pMade = OvCreatePropInstance(pDef, record, uiId, pcName, pParent, bWithChildren);
     if (auto* pActor = dynamic_cast<OvSgActorNode*>(pMade))
         pDef->ApplyToInstance(pActor);
     return pMade;

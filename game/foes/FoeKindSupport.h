@@ -10,9 +10,12 @@
 // null, and null states count as finished.
 #include <cstdint>
 
+class FoeWeapon;
 class OV_RTTI;
+class OvAttribute;
 class OvDefActorNode;
 class OvSgActorNode;
+class OvSgAnimatorNode;
 class OvSgNode;
 struct OvAnimControllerState;
 
@@ -32,8 +35,17 @@ void FoeTriggerSound(OvSgNode* pSound);
 void FoeStopSound(OvSgNode* pSound);
 // The difficulty's guard delay (s); 1.5 without an adventure game.
 float FoeGetGuardDelay();
+// The index of the first rig joint of the animator whose name, after any
+// leading part up to the last "|", "/" or "\", equals the text exactly; -1
+// when there is none (or no rig).
+int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf);
+// Declares the foe part's guard and patrol settings, in this order:
+// "Guard_Angle", "Guard_Time", "Guard_Pause" (a check box), "Patrol_Pause_Time"
+// (not below 0) and "Patrol_Pause_Angle" (0 to the maximum, no step).
+void FoeDeclareGuardAndPatrolAttributes(OvAttribute* pRoot, FoeWeapon& rPart, float fMaxPauseAngle);
 // A kind's CreateInstance: an instance of the record's class through the
-// application's factory (else straight from the record), attached to the
-// definition and given its values; one reference for the caller, or null.
+// application's factory (else straight from the record; either lists it once
+// with its manager), attached to the definition and given its values; one
+// reference for the caller, or null.
 OvSgNode* FoeCreateActorInstance(OvDefActorNode* pDef, const OV_RTTI& record, uint32_t uiId, const char* pcName,
                                  OvSgNode* pParent, int bWithChildren);

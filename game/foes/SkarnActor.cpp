@@ -1,7 +1,6 @@
 #include "game/foes/SkarnActor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "actor/OvActorIds.h"
@@ -58,22 +57,8 @@ void Starwake_SgSkarnActorNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pM
 {
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    const OvAttributeType real = MakeAttributeType(ATTR_TYPE_F32);
-    const OvAttributeType flag = MakeAttributeType(0x405u);   // a check box
-    OvAttributeType pauseTime = real;
-    pauseTime.m_Min = std::bit_cast<uint32_t>(0.0f);
-    pauseTime.m_Max = std::bit_cast<uint32_t>(3.4028235e38f);
-    OvAttributeType pauseAngle = real;
-    pauseAngle.m_fStep = 0.0f;
-    pauseAngle.m_fCoarseStep = 0.0f;
-    pauseAngle.m_Min = std::bit_cast<uint32_t>(0.0f);
-    pauseAngle.m_Max = std::bit_cast<uint32_t>(179.9f);
-    pRoot->AddAttribute("Guard_Angle", real, &m_Part.Guard_Angle);
-    pRoot->AddAttribute("Guard_Time", real, &m_Part.Guard_Time);
-    pRoot->AddAttribute("Guard_Pause", flag, &m_Part.Guard_Pause);
-    pRoot->AddAttribute("Patrol_Pause_Time", pauseTime, &m_Part.Patrol_Pause_Time);
-    pRoot->AddAttribute("Patrol_Pause_Angle", pauseAngle, &m_Part.Patrol_Pause_Angle);
-    pRoot->AddAttribute("Swoosh_Fixed_XZ", flag, &m_Part.Swoosh_Fixed_XZ);
+    FoeDeclareGuardAndPatrolAttributes(pRoot, m_Part, 179.9f);
+    pRoot->AddAttribute("Swoosh_Fixed_XZ", MakeAttributeType(0x405u), &m_Part.Swoosh_Fixed_XZ);   // a check box
 }
 
 void Starwake_SgSkarnActorNode::RegisterKindStates()

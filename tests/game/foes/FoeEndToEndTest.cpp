@@ -119,14 +119,8 @@ TEST_F(FoeEndToEndTest, AFoePatrolsSeesThePlayerPursuesFiresAndKillsItWithABeam)
     m_pGame->m_fPursueDelay = 0.5f;
     OvSetActorGameServices(m_pGame.get());
     InstallSwooshDriver();
-    // Sight: 8 m, 120 degrees, full after 0.3 s; danger only at arm's length.
-    for (OvActorSensorParams& rSensor : m_pDef->m_aSensors)
-    {
-        rSensor.Distance = 8.0f;
-        rSensor.FovX = 120.0f;
-        rSensor.WarmUp = 0.3f;
-    }
-    m_pDef->m_aSensors[OV_SENSOR_SIGHT_DANGER].Distance = 0.1f;
+    // Danger only at arm's length.
+    FoeShortSight(m_pDef, 0.1f);
 
     // The foe's model with the kind, its laser, muzzle, swooshes and shoot sound.
     m_pKindModel = Keep(new OvSgTransformNode);

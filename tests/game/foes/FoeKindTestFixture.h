@@ -12,6 +12,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "audio/OvSgDirectorNode.h"
 #include "game/foes/FoeKindSupport.h"
+#include "render/gl/OvWindowManagerBase.h"
 
 // A director that records its triggers by name.
 class RecordingDirector : public OvSgDirectorNode
@@ -58,6 +59,9 @@ protected:
     }
     ~FoeKindTest() override
     {
+        // The late-update list holds no references: it must not outlive this test's kind.
+        if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+            pWindows->RunLateUpdates();
         m_pKind->m_BehaviourMachine.Teardown();
         m_pKind->m_ActionMachine.Teardown();
         m_pKind->m_Part.Reset();

@@ -114,6 +114,18 @@ public:
     bool CanPlayAmbientDialogue() override { return true; }
 };
 
+// Sight: 8 m, 120 degrees, full after 0.3 s; the danger sensors reach the distance.
+inline void FoeShortSight(OvDefActorNode* pDef, float fDangerDistance)
+{
+    for (OvActorSensorParams& rSensor : pDef->m_aSensors)
+    {
+        rSensor.Distance = 8.0f;
+        rSensor.FovX = 120.0f;
+        rSensor.WarmUp = 0.3f;
+    }
+    pDef->m_aSensors[OV_SENSOR_SIGHT_DANGER].Distance = fDangerDistance;
+}
+
 inline void RecordSoundCopy(OvSgNode* pSound, const OvVector3& position)
 {
     FoeLog().push_back(std::string("Copy ") + pSound->GetNameOrDefault());

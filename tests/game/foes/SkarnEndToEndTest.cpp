@@ -26,16 +26,10 @@ public:
     std::vector<OvSgNode*> m_Seen;
 };
 
-// Sight: 8 m, 120 degrees, full after 0.3 s; danger only at arm's length.
+// Danger only at arm's length.
 void ShortSight(OvDefActorNode* pDef)
 {
-    for (OvActorSensorParams& rSensor : pDef->m_aSensors)
-    {
-        rSensor.Distance = 8.0f;
-        rSensor.FovX = 120.0f;
-        rSensor.WarmUp = 0.3f;
-    }
-    pDef->m_aSensors[OV_SENSOR_SIGHT_DANGER].Distance = 0.1f;
+    FoeShortSight(pDef, 0.1f);
 }
 
 template <class T>
