@@ -9,7 +9,8 @@
 
 #include "OvVParticleTestSupport.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
+#include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
