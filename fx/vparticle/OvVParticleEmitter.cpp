@@ -90,6 +90,12 @@ OvDefVParticleEmitterNode::~OvDefVParticleEmitterNode()
     OvSetCountedLink(m_pSpawnRateRamp, static_cast<OvDefRamp*>(nullptr));
 }
 
+void OvDefVParticleEmitterNode::DeleteRuntimeData()
+{
+    OvSetCountedLink(m_pSpawnRateRamp, static_cast<OvDefRamp*>(nullptr));
+    OvDefTransformNode::DeleteRuntimeData();
+}
+
 void OvDefVParticleEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
     if (GetRtti() != &s_Rtti)

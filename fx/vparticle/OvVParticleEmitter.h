@@ -54,6 +54,8 @@ public:
     ~OvDefVParticleEmitterNode() override;
 
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // Lets go of the spawn-rate ramp, then the definition's.
+    void DeleteRuntimeData() override;
     // Finds the spawn-rate ramp: the last child ramp whose name holds
     // "spawnrate" in any letter case. Marks the reset pending; answers 1.
     int Reset(OvMessage* pMessage) override;
