@@ -28,6 +28,14 @@ OvDummyBaseClass* NewProjectManager()
 }
 
 constexpr OvClassId kProjectClass = OvMakeClassId("OVPD");
+constexpr OvClassId kProjectManagerClass = OvMakeClassId("OPRM");
+
+// A project entry names the project manager as well: other managers' classes
+// may share the node id (the standard V-particle style's is 'OVPD' too).
+bool IsProjectEntry(const OvEntryKey& key)
+{
+    return key.m_cNode == kProjectClass && key.m_cManager == kProjectManagerClass;
+}
 constexpr OvClassId kImageClass = OvMakeClassId("OVDF");
 constexpr uint32_t kAsyncBit = 0x10u;
 constexpr uint32_t kMakeInstancesBit = 0x2u;
@@ -274,7 +282,7 @@ OvDefProjectNode* OvProjectManager::LoadProjectFromDocument(OvXmlDocument* pDocu
     {
         OvAttribute* pEntry = root.GetChild(i);
         // Only workspaces load projects; a reference inside a project is left alone.
-        if (ParseEntryKey(pEntry->m_Name.GetCString()).m_cNode == kProjectClass)
+        if (IsProjectEntry(ParseEntryKey(pEntry->m_Name.GetCString())))
             continue;
         if (m_bPauseBetweenEntries)
             ::usleep(1);
@@ -345,7 +353,7 @@ void OvProjectManager::LoadProjectEntry(OvAttribute* pEntry, uint32_t uiFlags, O
 
     if (!pNode)
     {
-        if (key.m_cNode == kProjectClass)
+        if (IsProjectEntry(key))
         {
             OvFileManagerBase* pFiles = FileManager();
             OvNodeBase* pFirst = pParent;
