@@ -17,6 +17,7 @@
 #include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackPlsVolumes.h"
 #include "tools/pack/OvPackNavMesh.h"
+#include "tools/demo/OvDemoFountain.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -1178,7 +1179,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteText(workspace / (act + ".zov"),
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + SparksEntries() + LightningEntries() + "</OrvaneKilnProject>\n",
+                       GodRaysEntries() + RadarEntries() + SparksEntries() + LightningEntries() + OvDemoFountainEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -1216,6 +1217,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                                        &error))
                 return Fail(error);
     if (!WriteEffectPrograms(cache, error))
+        return Fail(error);
+    if (!OvWriteDemoFountainPrograms(cache, error))
         return Fail(error);
     return true;
 }

@@ -42,8 +42,8 @@ const char* const kFaceCamFragment =
 const std::vector<OvSfxProgramPair>& OvVParticleFaceCamPrograms()
 {
     static const std::vector<OvSfxProgramPair> s_Pairs = {
-        {"FaceCam particles", {0x5002106u, 1, 0, 0, 0, 0x500000u, 1, 0x2121u}, kFaceCamVertex, kFaceCamFragment},
-        {"FaceCam particles (bare window layer)", {0x5002106u, 1, 0, 0, 0, 0x100000u, 1, 0x2121u}, kFaceCamVertex,
+        {"FaceCam particles (low quality)", {0x5002106u, 1, 0, 0, 0, 0x500000u, 1, 0x2121u}, kFaceCamVertex, kFaceCamFragment},
+        {"FaceCam particles (high quality)", {0x5002106u, 1, 0, 0, 0, 0x100000u, 1, 0x2121u}, kFaceCamVertex,
          kFaceCamFragment},
     };
     return s_Pairs;

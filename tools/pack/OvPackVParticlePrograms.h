@@ -19,6 +19,6 @@
 // The constant-usage mask the source builder reports for the key.
 inline constexpr uint32_t OV_VPARTICLE_FACE_CAM_MASK = 0x244Au;
 
-// The pair under the key as the game completes it and as a bare window layer
-// (the tests') does: word 5 differs.
+// The pair under the key as the two low quality levels complete it and as the
+// two high ones do: word 5 differs.
 const std::vector<OvSfxProgramPair>& OvVParticleFaceCamPrograms();
