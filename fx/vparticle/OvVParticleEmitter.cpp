@@ -98,11 +98,7 @@ void OvDefVParticleEmitterNode::DeleteRuntimeData()
 
 void OvDefVParticleEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_VPARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_VPARTICLE_EMITTER_ICON;
-    if (!pRoot)
+    if (!OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_EMITTER_ICON))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("ConstantSpawn", KIND_CHECK_BOX, &ConstantSpawn);
@@ -170,11 +166,7 @@ OvSgNode* OvDefVParticleEmitterNode::CreateInstance(uint32_t uiId, const char* p
 
 void OvDefVParticleRadialEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_VPARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_VPARTICLE_EMITTER_ICON;
-    if (!pRoot)
+    if (!OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_EMITTER_ICON))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("RadiusMin", ATTR_TYPE_F32, &RadiusMin);
@@ -203,11 +195,7 @@ OvSgVParticleEmitterNode::~OvSgVParticleEmitterNode()
 
 void OvSgVParticleEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_VPARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_VPARTICLE_EMITTER_ICON;
-    if (!pRoot)
+    if (!OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_EMITTER_ICON))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("SpawnRateMultiplier", ATTR_TYPE_F32, &SpawnRateMultiplier);
@@ -216,11 +204,7 @@ void OvSgVParticleEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 
 void OvSgVParticleRadialEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    s_Rtti.m_pcIcon = OV_VPARTICLE_EMITTER_ICON;
-    s_Rtti.m_pcIcon2 = OV_VPARTICLE_EMITTER_ICON;
-    if (pRoot)
+    if (OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_EMITTER_ICON))
         OvAttributeDeclarer{pRoot}.Add("RadiusMultipler", ATTR_TYPE_F32, &RadiusMultipler);
 }
 

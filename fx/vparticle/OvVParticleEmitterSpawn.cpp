@@ -2,6 +2,7 @@
 // allocated, written step by step over all of them (positions, start
 // rotations, directions, speeds, emitter velocity, rotation speeds, axes), each
 // step taking its draws from the manager's table in that order.
+#include <algorithm>
 #include <cmath>
 
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
@@ -92,6 +93,14 @@ OvMatrix44 Orthonormalised(const OvMatrix44& m)
 Row BoxPoint(const OvVector4& lo, const OvVector4& hi, float r0, float r1, float r2)
 {
     return {lo.x + r2 * (hi.x - lo.x), lo.y + r1 * (hi.y - lo.y), lo.z + r0 * (hi.z - lo.z), 0.0f};
+}
+
+// Particle j of n: its placed point moved j / n of the way back to where the
+// emitter was last frame (m), so one call's particles spread along the path.
+Row AlongPath(const Row& p, uint32_t j, uint32_t n, const OvVector4& m)
+{
+    const float t = float(j) / float(n);
+    return {p.x + t * m.x, p.y + t * m.y, p.z + t * m.z, p.w};
 }
 
 Row MatrixRow(const OvMatrix44& m, int i)
@@ -244,7 +253,6 @@ void OvSgVParticleEmitterNode::Spawn(OvVParticleTypeContainerBase* pContainer, u
     const OvMatrix44& W = SpawnMatrix();
     const bool bSystemSpace = InSystemSpace();
     const OvVector4 m = PathBack();
-    const float fCount = float(uiCount);
 
     if (pPositions)
     {
@@ -256,9 +264,7 @@ void OvSgVParticleEmitterNode::Spawn(OvVParticleTypeContainerBase* pContainer, u
             const float r2 = pManager->DrawFloat();
             Row q = BoxPoint(pDef->PosMin, pDef->PosMax, r0, r1, r2);
             q.w = 1.0f;
-            const Row p = Transform4(q, W);
-            const float t = float(j) / fCount;
-            pP[j] = {p.x + t * m.x, p.y + t * m.y, p.z + t * m.z, p.w};
+            pP[j] = AlongPath(Transform4(q, W), j, uiCount, m);
         }
     }
     SpawnRotations(pPositions, uiFirst, uiCount);
@@ -269,8 +275,7 @@ void OvSgVParticleEmitterNode::Spawn(OvVParticleTypeContainerBase* pContainer, u
         const bool bDirections = !(pDef->VelMin == 0.0f && pDef->VelMax == 0.0f);
         if (!bDirections)
         {
-            for (uint32_t j = 0; j < uiCount; ++j)
-                pV[j] = {0.0f, 0.0f, 0.0f, 0.0f};
+            std::fill(pV, pV + uiCount, Row{0.0f, 0.0f, 0.0f, 0.0f});
         }
         else
         {
@@ -310,7 +315,6 @@ void OvSgVParticleRadialEmitterNode::Spawn(OvVParticleTypeContainerBase* pContai
     const OvMatrix44& W = SpawnMatrix();
     const bool bSystemSpace = InSystemSpace();
     const OvVector4 m = PathBack();
-    const float fCount = float(uiCount);
 
     // Each particle's radial frame: T, B, N.
     m_SpawnScratch.resize(size_t(uiCount) * 3);
@@ -349,9 +353,7 @@ void OvSgVParticleRadialEmitterNode::Spawn(OvVParticleTypeContainerBase* pContai
             const Row& N = pFrames[3 * j + 2];
             Row p = pDef->RadialPosition ? inFrame(j, q) : q;
             p = {p.x + R * N.x, p.y + R * N.y, p.z + R * N.z, 1.0f};
-            const Row w = Transform4(p, W);
-            const float t = float(j) / fCount;
-            pP[j] = {w.x + t * m.x, w.y + t * m.y, w.z + t * m.z, w.w};
+            pP[j] = AlongPath(Transform4(p, W), j, uiCount, m);
         }
     }
     SpawnRotations(pPositions, uiFirst, uiCount);
@@ -364,8 +366,7 @@ void OvSgVParticleRadialEmitterNode::Spawn(OvVParticleTypeContainerBase* pContai
                                    (pDef->VelMin == 0.0f && pDef->VelMax == 0.0f));
         if (!bDirections)
         {
-            for (uint32_t j = 0; j < uiCount; ++j)
-                pV[j] = {0.0f, 0.0f, 0.0f, 0.0f};
+            std::fill(pV, pV + uiCount, Row{0.0f, 0.0f, 0.0f, 0.0f});
         }
         else
         {

@@ -18,12 +18,6 @@ constexpr float TINY = 1.1920929e-7f;
 constexpr uint32_t YELLOW = 0xFFFFFF00u;
 constexpr uint32_t RANGE_SEGMENTS = 16;
 
-void SetForceIcon(OV_RTTI& rRecord)
-{
-    rRecord.m_pcIcon = OV_VPARTICLE_FORCE_ICON;
-    rRecord.m_pcIcon2 = OV_VPARTICLE_FORCE_ICON;
-}
-
 OvVector4 Translation(const OvMatrix44& m)
 {
     return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f};
@@ -40,10 +34,7 @@ inline void Push(OvVParticleRow& rOut, const OvVParticleRow& v, float s, float d
 
 void OvDefVParticleForceBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    SetForceIcon(s_Rtti);
-    if (!pRoot)
+    if (!OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_FORCE_ICON))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("Force", ATTR_TYPE_F32, &Force);
@@ -67,24 +58,18 @@ OvSgNode* OvDefVParticleForceBase::InstantiateForce(OvSgTransformNode* pInstance
     return OvInstantiateVParticleTransform(this, pInstance, uiId, pcName, pParent, bWithChildren);
 }
 
-void OvDefVParticleForcePointNode::DeclareAttributes(OvAttribute*, OvMenu*)
-{
-    if (GetRtti() == &s_Rtti)
-        SetForceIcon(s_Rtti);
-}
-
-void OvDefVParticleForceDirNode::DeclareAttributes(OvAttribute*, OvMenu*)
-{
-    if (GetRtti() == &s_Rtti)
-        SetForceIcon(s_Rtti);
-}
+// The kinds without attributes of their own only set their icon.
+#define OV_FORCE_KIND_ICON(Class)                                                              \
+    void Class::DeclareAttributes(OvAttribute* pRoot, OvMenu*)                                 \
+    {                                                                                          \
+        OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_FORCE_ICON);            \
+    }
+OV_FORCE_KIND_ICON(OvDefVParticleForcePointNode)
+OV_FORCE_KIND_ICON(OvDefVParticleForceDirNode)
 
 void OvDefVParticleForceFunnelNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    SetForceIcon(s_Rtti);
-    if (!pRoot)
+    if (!OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_FORCE_ICON))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("RadA", ATTR_TYPE_F32, &RadA);
@@ -123,10 +108,7 @@ OvSgVParticleForceBase::~OvSgVParticleForceBase()
 
 void OvSgVParticleForceBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 {
-    if (GetRtti() != &s_Rtti)
-        return;
-    SetForceIcon(s_Rtti);
-    if (!pRoot)
+    if (!OvDeclareVParticleClass(s_Rtti, GetRtti(), pRoot, OV_VPARTICLE_FORCE_ICON))
         return;
     const OvAttributeDeclarer decl{pRoot};
     decl.Add("GlobalAffectorGroupIdOverride", ATTR_TYPE_U32, &GlobalAffectorGroupIdOverride);
@@ -134,12 +116,6 @@ void OvSgVParticleForceBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
     decl.Add("FalloffDistanceMultiplier", ATTR_TYPE_F32, &FalloffDistanceMultiplier);
 }
 
-#define OV_FORCE_KIND_ICON(Class)                                  \
-    void Class::DeclareAttributes(OvAttribute*, OvMenu*)           \
-    {                                                              \
-        if (GetRtti() == &s_Rtti)                                  \
-            SetForceIcon(s_Rtti);                                  \
-    }
 OV_FORCE_KIND_ICON(OvSgVParticleForcePointNode)
 OV_FORCE_KIND_ICON(OvSgVParticleForceDirNode)
 OV_FORCE_KIND_ICON(OvSgVParticleForceFunnelNode)
