@@ -2018,6 +2018,9 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFace
 
     // One frame with the fountain, one with its material's colour multiply at
     // black (an additive quad then adds nothing); the particles' places compared.
+    // In the lit frame the material's colour add lights every quad whatever the
+    // dot texture holds (a texture made in an earlier test's context may read
+    // black here; the V-particle picture test checks the texturing).
     OvCapturedFrame lit, plain;
     const auto capture = [this](OvCapturedFrame& rFrame) {
         OvWindowManager::SetBeforeEndRenderHook(
@@ -2028,18 +2031,20 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFace
         Frame();
         OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
     };
+    OvDefMaterialNode* pMaterial = pParticles->m_pDefaultParticleMaterial2D;
+    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
+    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
     capture(lit);
+    pMaterial->ColourAdd = savedAdd;
     std::vector<OvVector3> places;
     for (uint32_t i = 0; i < pPool->GetCount(); ++i)
     {
         const OvVParticleRow& p = const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i];
         places.emplace_back(p.x, p.y, p.z);
     }
-    OvDefMaterialNode* pMaterial = pParticles->m_pDefaultParticleMaterial2D;
-    const OvfRGBA saved = pMaterial->ColourMul;
-    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, saved.a);
+    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
     capture(plain);
-    pMaterial->ColourMul = saved;
+    pMaterial->ColourMul = savedMul;
     ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
     ASSERT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
     int iOnScreen = 0, iBrighter = 0;
