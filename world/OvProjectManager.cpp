@@ -29,6 +29,9 @@ OvDummyBaseClass* NewProjectManager()
 
 constexpr OvClassId kProjectClass = OvMakeClassId("OVPD");
 constexpr OvClassId kProjectManagerClass = OvMakeClassId("OPRM");
+constexpr OvClassId kImageClass = OvMakeClassId("OVDF");
+constexpr uint32_t kAsyncBit = 0x10u;
+constexpr uint32_t kMakeInstancesBit = 0x2u;
 
 // A project entry names the project manager as well: other managers' classes
 // may share the node id (the standard V-particle style's is 'OVPD' too).
@@ -36,9 +39,6 @@ bool IsProjectEntry(const OvEntryKey& key)
 {
     return key.m_cNode == kProjectClass && key.m_cManager == kProjectManagerClass;
 }
-constexpr OvClassId kImageClass = OvMakeClassId("OVDF");
-constexpr uint32_t kAsyncBit = 0x10u;
-constexpr uint32_t kMakeInstancesBit = 0x2u;
 
 // Four characters as a little-endian word; characters past the end read as 0.
 OvClassId FourCcAt(const char* pcText, size_t uiLength, size_t uiStart)
