@@ -72,6 +72,16 @@ protected:
         FrameTest::TearDown();
     }
 
+    // Writes the project text and loads it through the project loader.
+    void LoadProject(const std::string& text)
+    {
+        const fs::path path = m_Folder / "VParticles.ZOV";
+        std::ofstream(path) << text;
+        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        ASSERT_NE(m_pProject, nullptr);
+    }
+
     frametest::RecordingWindow* m_pWindow = nullptr;
     OvSgSceneNode* m_pScene = nullptr;
     OvVParticleManager* m_pParticles = nullptr;
@@ -106,11 +116,9 @@ TEST_F(VParticleProjectTest, TheRunningApplicationUpdatesTheManagerAndLoadedStyl
                              Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
                              Inst("OVPd", "VStyleA", "VStyleDef", "OPVM-OVPe:VEmitter") +
                              Inst("OVPd", "VStyleB", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    const fs::path path = m_Folder / "VParticles.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject(text);
+    if (HasFatalFailure())
+        return;
 
     auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
     auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(Find("VSystem"));
@@ -150,11 +158,9 @@ TEST_F(VParticleProjectTest, TheWindowManagersFramesMoveDrawAndEnableTheParticle
                              Def("OVPD", "VStyleDef") + Inst("OVPs", "VSystem", "VSystemDef", "OPVM-OVPs:Scene") +
                              Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
                              Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    const fs::path path = m_Folder / "VParticles.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject(text);
+    if (HasFatalFailure())
+        return;
     auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(fxtest::FindListed(m_pParticles, "VStyle"));
     ASSERT_NE(pStyle, nullptr);
     RunFrames(1);
@@ -260,11 +266,9 @@ TEST_F(VParticleEndToEndTest, ALoadedEmitterSpawnsInTheHandOverAndTheForcePushes
         Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
         Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") +
         Inst("OPVd", "VForce", "VForceDef", "OPVM-OVPs:VSystem") + "</OrvaneKilnProject>";
-    const fs::path path = m_Folder / "VFountain.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject(text);
+    if (HasFatalFailure())
+        return;
 
     auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
     auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(Find("VSystem"));
