@@ -28,9 +28,17 @@ OvDummyBaseClass* NewProjectManager()
 }
 
 constexpr OvClassId kProjectClass = OvMakeClassId("OVPD");
+constexpr OvClassId kProjectManagerClass = OvMakeClassId("OPRM");
 constexpr OvClassId kImageClass = OvMakeClassId("OVDF");
 constexpr uint32_t kAsyncBit = 0x10u;
 constexpr uint32_t kMakeInstancesBit = 0x2u;
+
+// A project entry names the project manager as well: other managers' classes
+// may share the node id (the standard V-particle style's is 'OVPD' too).
+bool IsProjectEntry(const OvEntryKey& key)
+{
+    return key.m_cNode == kProjectClass && key.m_cManager == kProjectManagerClass;
+}
 
 // Four characters as a little-endian word; characters past the end read as 0.
 OvClassId FourCcAt(const char* pcText, size_t uiLength, size_t uiStart)
@@ -274,7 +282,7 @@ OvDefProjectNode* OvProjectManager::LoadProjectFromDocument(OvXmlDocument* pDocu
     {
         OvAttribute* pEntry = root.GetChild(i);
         // Only workspaces load projects; a reference inside a project is left alone.
-        if (ParseEntryKey(pEntry->m_Name.GetCString()).m_cNode == kProjectClass)
+        if (IsProjectEntry(ParseEntryKey(pEntry->m_Name.GetCString())))
             continue;
         if (m_bPauseBetweenEntries)
             ::usleep(1);
@@ -345,7 +353,7 @@ void OvProjectManager::LoadProjectEntry(OvAttribute* pEntry, uint32_t uiFlags, O
 
     if (!pNode)
     {
-        if (key.m_cNode == kProjectClass)
+        if (IsProjectEntry(key))
         {
             OvFileManagerBase* pFiles = FileManager();
             OvNodeBase* pFirst = pParent;

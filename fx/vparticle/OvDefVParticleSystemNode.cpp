@@ -2,7 +2,7 @@
 
 #include "core/OV_RTTI.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 
 OvSgNode* OvDefVParticleSystemNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,

@@ -1,7 +1,7 @@
 #include "fx/vparticle/OvMdlParticleStandIns.h"
 
 #include "core/OV_RTTI.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvSgVParticleSystemNode.h"
 
 #define OV_MDL_PARTICLE_INSTANCE(Name)                                                                     \
     OvSgNode* OvDef##Name::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) \

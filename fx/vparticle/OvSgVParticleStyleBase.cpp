@@ -4,7 +4,7 @@
 #include "core/OvAttributeDeclarer.h"
 #include "fx/vparticle/OvDefVParticleStyleBase.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 
 OvSgVParticleStyleBase::~OvSgVParticleStyleBase()

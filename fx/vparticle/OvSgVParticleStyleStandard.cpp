@@ -3,7 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttributeDeclarer.h"
 #include "fx/vparticle/OvDefVParticleStyleStandard.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"

@@ -4,7 +4,9 @@
 
 #include "core/OV_RTTI.h"
 #include "fx/vparticle/OvSgVParticleStyleBase.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "core/OvDefTransformNode.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
+#include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 #include "render/OvWindowDisplayLists.h"
@@ -50,6 +52,24 @@ bool SameMaterial(const OvDefMaterialNode* pHeld, const OvDefMaterialNode* pWant
     return pcHeld[0] != '\0' && ::strcasecmp(pcHeld, pcWanted) == 0;
 }
 }  // namespace
+
+OvSgVParticleSystemNode* OvFindVParticleSystem(OvSgNode* pParent)
+{
+    if (!pParent)
+        return nullptr;
+    if (pParent->IsKindOf(&OvSgVParticleSystemNode::s_Rtti))
+        return static_cast<OvSgVParticleSystemNode*>(pParent);
+    return static_cast<OvSgVParticleSystemNode*>(OvSgNode::FindParentOfClass(pParent, &OvSgVParticleSystemNode::s_Rtti));
+}
+
+OvSgNode* OvInstantiateVParticleTransform(OvDefTransformNode* pDef, OvSgTransformNode* pInstance, uint32_t uiId,
+                                          const char* pcName, OvSgNode* pParent, int bWithChildren)
+{
+    pDef->Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
+    pDef->InitInstance(pInstance, pDef->m_iAnimatorControlChannelIndex);
+    pInstance->AddRef();
+    return pInstance;
+}
 
 OvSgVParticleSystemNode::~OvSgVParticleSystemNode()
 {

@@ -19,9 +19,20 @@
 #include "core/OvSgTransformNode.h"
 
 class OvDefMaterialNode;
+class OvDefTransformNode;
 class OvSgVParticleEmitterNode;
 class OvSgVParticleForceBase;
 class OvVParticleTypeContainerBase;
+
+class OvSgVParticleSystemNode;
+
+// The system that owns a node placed below pParent: pParent itself when it is a
+// system, else its nearest system ancestor; null when none.
+OvSgVParticleSystemNode* OvFindVParticleSystem(OvSgNode* pParent);
+// The second half of a transform definition's CreateInstance: Instantiate
+// (listed by the manager), InitInstance and one reference for the caller.
+OvSgNode* OvInstantiateVParticleTransform(OvDefTransformNode* pDef, OvSgTransformNode* pInstance, uint32_t uiId,
+                                          const char* pcName, OvSgNode* pParent, int bWithChildren);
 
 class OvSgVParticleSystemNode : public OvSgTransformNode
 {

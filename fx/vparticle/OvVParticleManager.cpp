@@ -38,6 +38,15 @@ OvWindowManagerBase* OvVParticleWindowManager()
     return OvWindowManagerBase::Get();
 }
 
+bool OvDeclareVParticleClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot, const char* pcIcon)
+{
+    if (pActual != &rClass)
+        return false;
+    rClass.m_pcIcon = pcIcon;
+    rClass.m_pcIcon2 = pcIcon;
+    return pRoot != nullptr;
+}
+
 float OvVParticleWordToFloat(uint32_t uiWord)
 {
     return std::bit_cast<float>((uiWord >> 9) | 0x3F800000u) - 1.0f;

@@ -39,6 +39,12 @@ inline constexpr uint32_t OV_PARTICLE_TYPE_FACE_CAM = 1;
 // The window manager that runs the frames: the application's, else the class's.
 OvWindowManagerBase* OvVParticleWindowManager();
 
+// The opening of a V-particle class's DeclareAttributes: for the class's own
+// record (pActual, the node's record, is the class's) both icon fields get the
+// icon. True when the class's attributes are then to be declared (its own
+// record, and a root to declare into).
+bool OvDeclareVParticleClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot, const char* pcIcon);
+
 // The float a random word gives: its top 23 bits as the mantissa of a number in
 // [1, 2), minus 1.
 float OvVParticleWordToFloat(uint32_t uiWord);

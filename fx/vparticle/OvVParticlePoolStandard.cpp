@@ -12,7 +12,7 @@
 #include "core/OvSgTransformNode.h"
 #include "fx/vparticle/OvDefVParticleStyleStandard.h"
 #include "fx/vparticle/OvVParticleBufferedEntityBatch.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleForce.h"
 #include "logic/OvDefRamp.h"
 #include "render/OvDefRuntimeEntityNode.h"
 #include "render/OvResEntity.h"

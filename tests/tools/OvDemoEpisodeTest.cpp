@@ -119,6 +119,16 @@
 #include "tools/overlay/OvRosMouseWindowNode.h"
 #include "tools/overlay/OvRosTweeker.h"
 #include "world/OvSgCameraNode.h"
+#include "fx/vparticle/OvSgVParticleStyleStandard.h"
+#include "fx/vparticle/OvSgVParticleSystemNode.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
+#include "fx/vparticle/OvVParticleForce.h"
+#include "fx/vparticle/OvVParticleManager.h"
+#include "fx/vparticle/OvVParticlePoolStandard.h"
+#include "fx/vparticle/OvVParticleTypeContainerStandard.h"
+#include "render/gl/OvGraphicsSettings.h"
+#include "tools/demo/OvDemoVFountain.h"
+#include "tools/pack/OvPackVParticlePrograms.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
 #include "../platform/OvHidTestBackend.h"
@@ -2435,4 +2445,145 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
     pOverlay->Close();
     pOverlay->DeleteRuntimeData();
     CloseDrawing();
+}
+
+// The V-particle fountain left of the boxes: loaded from the act's project into
+// the scene with its emitter, style and force; about kDemoVFountainRate particles
+// a second rise and fall back under the force turned to pull down, and are
+// drawn as additive camera-facing quads through the act's cached FaceCam pair:
+// where the particles are, the picture is brighter than with the quads adding
+// nothing.
+TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFaceCamQuads)
+{
+    const OvDemoGodRaysOff raysOff;
+    // The V-particle manager listed behind the others and started as the game starts it.
+    OvVParticleManager* pParticles = OvVParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    m_Listed.back()->m_pNextManager = pParticles;
+    pParticles->m_pNextManager = nullptr;
+    m_Listed.push_back(pParticles);
+    m_pApp->CacheManagerPointers();
+    if (!OvSfxManager::Get()->m_pDotMaterial)
+        ASSERT_EQ(OvSfxManager::Get()->CreateRuntimeData(), 1);
+    pParticles->m_uiRandomIndex = OV_VPARTICLE_RANDOM_COUNT + 1;
+    ASSERT_EQ(pParticles->Open(), 1);
+    pParticles->PostOpen();
+    struct Stop
+    {
+        OvVParticleManager* m_p;
+        ~Stop()
+        {
+            m_p->RemoveFrameHooks();
+            OvNodeBase::Release(m_p->m_pDefaultParticleMaterial2D);
+            OvNodeBase::Release(m_p->m_pDefaultParticleMaterial3D);
+            m_p->m_pDefaultParticleMaterial2D = m_p->m_pDefaultParticleMaterial3D = nullptr;
+            OvSetGlobalSpawnMulField(nullptr);
+        }
+    } stop{pParticles};
+    ASSERT_NE(pParticles->m_pDefaultParticleMaterial2D, nullptr);
+    EXPECT_EQ(pParticles->m_pDefaultParticleMaterial2D->GetStageCount(), 1u) << "the dot texture";
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoVFountainName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    ASSERT_EQ(pSystem->m_Forces.GetCount(), 1u);
+    OvSgVParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_Styles.GetCount(), 1u);
+    EXPECT_EQ(pEmitter->GetEmitterDef()->SpawnRate, kDemoVFountainRate);
+    auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(pEmitter->GetStyle(0));
+    ASSERT_NE(pStyle, nullptr);
+    auto* pForce = dynamic_cast<OvSgVParticleForceDirNode*>(pSystem->GetForce(0));
+    ASSERT_NE(pForce, nullptr);
+    EXPECT_EQ(pStyle->ScaleMul, 1.0f);
+    // In this 64-pixel picture a quad would cover less than a pixel: the
+    // instance's multiplier makes them a few pixels wide.
+    pStyle->ScaleMul = 8.0f;
+
+    // Past the intro's fade from black.
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    const OvVector3 at = pSystem->GetWorldPosition();
+    EXPECT_LT((at - OvVector3(kDemoVFountainPosition[0], kDemoVFountainPosition[1], kDemoVFountainPosition[2])).Length(),
+              1e-4f);
+    EXPECT_NEAR(pForce->WorldMatrix().m[2][1], -1.0f, 1e-5f) << "the force pulls down";
+    auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
+    ASSERT_NE(pContainer, nullptr);
+    EXPECT_EQ(pContainer->m_pMaterial, pParticles->m_pDefaultParticleMaterial2D);
+    // A rate's worth for each second of life, the oldest gone.
+    const OvVParticlePoolStandard* pPool = pContainer->GetStandardPool(0);
+    const float fExpected = kDemoVFountainRate * kDemoVFountainLife;
+    EXPECT_NEAR(float(pPool->GetCount()), fExpected, 0.1f * fExpected);
+    float fTop = kDemoFloorHeight;
+    int iFalling = 0;
+    for (uint32_t i = 0; i < pPool->GetCount(); ++i)
+    {
+        fTop = std::max(fTop, const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i].y);
+        iFalling += const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_VELOCITY)[i].y < 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(fTop, kDemoFloorHeight + 1.0f) << "the spray rises";
+    EXPECT_GT(iFalling, 10) << "and falls back";
+
+    // One frame with the fountain, one with its material's colour multiply at
+    // black (an additive quad then adds nothing); the particles' places compared.
+    // In the lit frame the material's colour add lights every quad whatever the
+    // dot texture holds (a texture made in an earlier test's context may read
+    // black here; the V-particle picture test checks the texturing).
+    OvCapturedFrame lit, plain;
+    const auto capture = [this](OvCapturedFrame& rFrame) {
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
+            },
+            &rFrame);
+        Frame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    };
+    OvDefMaterialNode* pMaterial = pParticles->m_pDefaultParticleMaterial2D;
+    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
+    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
+    capture(lit);
+    pMaterial->ColourAdd = savedAdd;
+    std::vector<OvVector3> places;
+    for (uint32_t i = 0; i < pPool->GetCount(); ++i)
+    {
+        const OvVParticleRow& p = const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i];
+        places.emplace_back(p.x, p.y, p.z);
+    }
+    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
+    capture(plain);
+    pMaterial->ColourMul = savedMul;
+    ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
+    ASSERT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
+    int iOnScreen = 0, iBrighter = 0;
+    for (const OvVector3& place : places)
+    {
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            continue;
+        ++iOnScreen;
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
+        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
+        iBrighter += iLit > iPlain + 20 ? 1 : 0;
+    }
+    EXPECT_GT(iOnScreen, int(places.size()) / 2) << "the spray is in view";
+    EXPECT_GT(iBrighter, iOnScreen / 3) << "the quads light up their places";
+
+    // Drawn with the act's cached FaceCam pair.
+    bool bFaceCam = false;
+    for (OvShader* pShader : HeldShaders())
+        for (const OvSfxProgramPair& pair : OvVParticleFaceCamPrograms())
+            if (pShader->m_Key == MakePictureKey(pair.m_auiKey))
+            {
+                bFaceCam = true;
+                EXPECT_FALSE(pShader->OwnsPrograms()) << "the cache holds the pair";
+            }
+    EXPECT_TRUE(bFaceCam);
 }

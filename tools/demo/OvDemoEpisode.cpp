@@ -18,6 +18,8 @@
 #include "tools/pack/OvPackLights.h"
 #include "tools/pack/OvPackPlsVolumes.h"
 #include "tools/pack/OvPackNavMesh.h"
+#include "tools/demo/OvDemoFountain.h"
+#include "tools/demo/OvDemoVFountain.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -30,7 +32,6 @@
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
-#include "tools/demo/OvDemoFountain.h"
 
 namespace fs = std::filesystem;
 
@@ -1305,7 +1306,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
-                       "</OrvaneKilnProject>\n",
+                       OvDemoVFountainEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -1348,6 +1349,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     if (!WriteEffectPrograms(cache, error))
         return Fail(error);
     if (!WriteOverlayShapePrograms(cache, error))
+        return Fail(error);
+    if (!OvWriteDemoVFountainPrograms(cache, error))
         return Fail(error);
     return true;
 }

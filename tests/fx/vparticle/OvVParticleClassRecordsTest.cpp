@@ -13,7 +13,8 @@
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
 #include "fx/vparticle/OvMdlParticleStandIns.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
+#include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticleStyleStandIns.h"
 
 namespace

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "OvVParticleTestSupport.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
+#include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticleTypeContainerBase.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
@@ -69,6 +72,16 @@ protected:
         FrameTest::TearDown();
     }
 
+    // Writes the project text and loads it through the project loader.
+    void LoadProject(const std::string& text)
+    {
+        const fs::path path = m_Folder / "VParticles.ZOV";
+        std::ofstream(path) << text;
+        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        ASSERT_NE(m_pProject, nullptr);
+    }
+
     frametest::RecordingWindow* m_pWindow = nullptr;
     OvSgSceneNode* m_pScene = nullptr;
     OvVParticleManager* m_pParticles = nullptr;
@@ -103,11 +116,9 @@ TEST_F(VParticleProjectTest, TheRunningApplicationUpdatesTheManagerAndLoadedStyl
                              Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
                              Inst("OVPd", "VStyleA", "VStyleDef", "OPVM-OVPe:VEmitter") +
                              Inst("OVPd", "VStyleB", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    const fs::path path = m_Folder / "VParticles.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject(text);
+    if (HasFatalFailure())
+        return;
 
     auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
     auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(Find("VSystem"));
@@ -147,11 +158,9 @@ TEST_F(VParticleProjectTest, TheWindowManagersFramesMoveDrawAndEnableTheParticle
                              Def("OVPD", "VStyleDef") + Inst("OVPs", "VSystem", "VSystemDef", "OPVM-OVPs:Scene") +
                              Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
                              Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    const fs::path path = m_Folder / "VParticles.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject(text);
+    if (HasFatalFailure())
+        return;
     auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(fxtest::FindListed(m_pParticles, "VStyle"));
     ASSERT_NE(pStyle, nullptr);
     RunFrames(1);
@@ -191,5 +200,128 @@ TEST_F(VParticleProjectTest, TheWindowManagersFramesMoveDrawAndEnableTheParticle
     EXPECT_FALSE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
     m_pWindow->m_uiFlags &= ~OV_WINDOW_SHADOW_MAP;
     RunFrames(1);
+    EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
+}
+
+namespace
+{
+// The project test at 1/60 s frames, with the application's window manager
+// (found by its name) taking the moved transforms of the update traversal.
+class VParticleEndToEndTest : public VParticleProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        VParticleProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pManager->SetName("OvWindowManager");
+        m_pApp->CacheManagerPointers();
+        ASSERT_EQ(m_pApp->GetCachedManager(OvCached_Window), m_pManager.get());
+        // A time source a whole second further on at every read, scaled to 1/60.
+        m_pClock->m_bClampFrameTime = 0;
+        m_pClock->SetTimeSource(&Seconds, &m_iSeconds);
+        m_pClock->m_LastSample = Seconds(&m_iSeconds);
+        m_pClock->m_fTimeScale = DT;
+        m_pClock->m_fFrameTime = DT;
+        // The particle code reads the clock's class instance: the application's here.
+        m_pSavedClock = OvClockManager::s_pInstance;
+        OvClockManager::s_pInstance = m_pClock.get();
+    }
+    void TearDown() override
+    {
+        OvClockManager::s_pInstance = m_pSavedClock;
+        VParticleProjectTest::TearDown();
+    }
+    static OvTimeval Seconds(void* pUser) { return OvTimeval{++*static_cast<int32_t*>(pUser), 0}; }
+    static constexpr float DT = 1.0f / 60.0f;
+    int32_t m_iSeconds = 0;
+    OvNodeBase* m_pSavedClock = nullptr;
+};
+
+std::string Section(const char* pcClass, const std::string& fields)
+{
+    return std::string("<") + pcClass + ">" + fields + "</" + pcClass + ">";
+}
+
+std::string DefWith(const char* pcClass, const char* pcName, const std::string& sections)
+{
+    return std::string("<D-OPVM-") + pcClass + "><OvNodeName>" + pcName + "</OvNodeName>" + sections +
+           "</D-OPVM-" + pcClass + ">";
+}
+}  // namespace
+
+TEST_F(VParticleEndToEndTest, ALoadedEmitterSpawnsInTheHandOverAndTheForcePushesEveryFrame)
+{
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OVPS", "VSystemDef") +
+        DefWith("OVPE", "VEmitterDef", Section("OvDefVParticleEmitterNode", "<SpawnRate>60</SpawnRate>")) +
+        DefWith("OVPD", "VStyleDef",
+                Section("OvDefVParticleStyleBase", "<LifeMin>1</LifeMin><LifeMax>1</LifeMax>") +
+                    Section("OvDefVParticleStyleStandard",
+                            "<TexTilesDim>2</TexTilesDim><TexTilesMode>1</TexTilesMode>")) +
+        DefWith("OPVD", "VForceDef",
+                Section("OvDefVParticleForceBase", "<Force>1</Force><FalloffPower>0</FalloffPower>")) +
+        Inst("OVPs", "VSystem", "VSystemDef", "OPVM-OVPs:Scene") +
+        Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
+        Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") +
+        Inst("OPVd", "VForce", "VForceDef", "OPVM-OVPs:VSystem") + "</OrvaneKilnProject>";
+    LoadProject(text);
+    if (HasFatalFailure())
+        return;
+
+    auto Find = [this](const char* pcName) { return fxtest::FindListed(m_pParticles, pcName); };
+    auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(Find("VSystem"));
+    auto* pEmitter = dynamic_cast<OvSgVParticleEmitterNode*>(Find("VEmitter"));
+    auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(Find("VStyle"));
+    auto* pForce = dynamic_cast<OvSgVParticleForceDirNode*>(Find("VForce"));
+    ASSERT_TRUE(pSystem && pEmitter && pStyle && pForce);
+    const auto* pStyleDef = dynamic_cast<const OvDefVParticleStyleStandard*>(pStyle->GetDefinition());
+    ASSERT_NE(pStyleDef, nullptr) << "the standard style's entry loads";
+    EXPECT_EQ(pStyleDef->TexTilesMode, uint32_t(OV_VTILES_RANDOM));
+    EXPECT_EQ(pEmitter->GetEmitterDef()->SpawnRate, 60.0f);
+    EXPECT_TRUE(pEmitter->m_uiExtFlags & 0x80u);
+    EXPECT_EQ(pForce->m_pSystem, pSystem);
+
+    // 60 a second at 1/60 s: F = 1 every frame, one particle each, spawned in
+    // the hand-over of the frame in which the emitter counted it. Each frame
+    // the force adds dt along Z to every particle, the new ones included; a
+    // particle's age started at a random part of one step.
+    OvVParticleTypeContainerStandard* pContainer = nullptr;
+    for (int iFrame = 0; iFrame < 60; ++iFrame)
+    {
+        RunFrames(1);
+        ASSERT_EQ(m_pClock->m_fFrameTime, DT);
+        EXPECT_EQ(pEmitter->m_uiSpawnCount, 1u) << iFrame;
+        pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
+        ASSERT_NE(pContainer, nullptr);
+        auto* pPool = pContainer->GetStandardPool(0);
+        if (iFrame < 59)
+            ASSERT_EQ(pPool->GetCount(), uint32_t(iFrame + 1)) << iFrame;
+        std::vector<int> steps;
+        for (uint32_t i = 0; i < pPool->GetCount(); ++i)
+        {
+            const OvVParticleRow& v = pPool->GetStream(OV_VSTREAM_VELOCITY)[i];
+            const OvVParticleRow& life = pPool->GetStream(OV_VSTREAM_LIFE)[i];
+            const float k = std::round(v.z / DT);
+            EXPECT_NEAR(v.z, k * DT, 1e-5f) << iFrame << " " << i;
+            EXPECT_GE(life.x - v.z, -1e-5f) << iFrame << " " << i;
+            EXPECT_LT(life.x - v.z, DT + 1e-5f) << iFrame << " " << i;
+            EXPECT_EQ(v.x, 0.0f);
+            EXPECT_EQ(life.w, 1.0f);
+            steps.push_back(int(k));
+        }
+        // One particle for each number of frames lived, 1 for the newest.
+        std::sort(steps.begin(), steps.end());
+        for (size_t j = 0; j < steps.size(); ++j)
+            EXPECT_EQ(steps[j], int(j) + 1) << iFrame;
+    }
+    EXPECT_GE(pContainer->GetTotalCount(), 59u) << "about 60 live after 1 s";
+    EXPECT_LE(pContainer->GetTotalCount(), 60u);
+
+    // All of them in one batch entity, enabled at the end of the frame.
+    ASSERT_EQ(pContainer->m_aBatches[0].GetBatchCount(), 1u);
+    OvSgEntityNode* pInstance = pContainer->m_aBatches[0].GetInstance(0);
+    EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_Enabled);
     EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
 }

@@ -8,7 +8,8 @@
 #include "fx/vparticle/OvDefVParticleStyleBase.h"
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
-#include "fx/vparticle/OvVParticleEmitterStandIns.h"
+#include "fx/vparticle/OvVParticleEmitter.h"
+#include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 

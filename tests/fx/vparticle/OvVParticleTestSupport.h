@@ -30,6 +30,13 @@ public:
     ~Scene()
     {
         Clear();
+        // A system's batch entities keep it alive: its runtime data go first,
+        // as at shutdown.
+        if (OvVParticleManager* pManager = OvVParticleManager::Get())
+        {
+            for (OvSgNode* pNode = pManager->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+                pNode->DeleteRuntimeData();
+        }
         OvDrainListedNodes(m_Flush, {OvVParticleManager::Get()});
         m_Flush();
     }

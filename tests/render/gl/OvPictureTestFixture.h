@@ -177,18 +177,22 @@ public:
         this->m_iHeight = kPictureSize;
     }
     // The test lists only the frame's managers; the loader's (files, textures,
-    // materials, entities) are the singletons of their class records.
+    // materials, entities) are the singletons of their class records. Of those
+    // that list the id, the first in the game's order (by priority) answers, as
+    // in the game: classes of different managers may share an id (the resource
+    // entity and the radial V-particle emitter are both 'OVER').
     OvManagerBase* FindManagerOfClassId(OvClassId cClassId) override
     {
         if (OvManagerBase* pManager = Base::FindManagerOfClassId(cClassId))
             return pManager;
+        OvManagerBase* pFound = nullptr;
         for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
         {
             auto* pManager = dynamic_cast<OvManagerBase*>(pRecord->m_pSingleton);
-            if (pManager && pManager->FindClassOfId(cClassId))
-                return pManager;
+            if (pManager && pManager->FindClassOfId(cClassId) && (!pFound || pManager->m_iPriority < pFound->m_iPriority))
+                pFound = pManager;
         }
-        return nullptr;
+        return pFound;
     }
 };
 using OvPictureApp = OvPictureAppOf<OvApp>;
