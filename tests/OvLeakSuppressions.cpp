@@ -16,6 +16,15 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
            "leak:libLLVM\n";
 }
 
+// The GL driver's threads leave the main thread's dynamic-TLS list holding a stale
+// entry now and then, and the leak checker's tracer crashes reading it at exit. The
+// blocks the driver keeps in dynamic TLS are its own (suppressed above), so the list
+// is not followed at all. An explicit ASAN_OPTIONS setting still wins.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 namespace
 {
 // The GL drivers are unloaded when the last context and display go, before the leak
