@@ -215,3 +215,130 @@ OvUiScreenDesc OvMakeEpisodeMenuScreenDesc()
         d.m_Strings.emplace_back(s[0], s[1]);
     return d;
 }
+
+namespace
+{
+// Press, hover in and hover loop of an arrow, a drop-down box or entry.
+void HoverLabels(OvUiScreenElement& r, uint32_t uiColour)
+{
+    r.m_Labels = {OvUiLabel("PRESS_START", 0, uiColour),  OvUiLabel("PRESS_END", 4, 0xFFFFE040u),
+                  OvUiLabel("HILITE_START", 5, uiColour), OvUiLabel("HILITE_END", 10, 0xFFFFFFFFu),
+                  OvUiLabel("LOOP_START", 11, 0xFFFFFFFFu), OvUiLabel("LOOP_END", 30, uiColour)};
+}
+
+// A hover flash: in, then a loop.
+OvUiScreenElement& HoverFlash(OvUiScreenDesc& d, const char* pcPath, float fX, float fY, float fW, float fH)
+{
+    OvUiScreenElement& r = Add(d, pcPath, "QUAD", fX, fY, fW, fH, 0xFFFFFFFFu);
+    r.m_Labels = {OvUiLabel("HILITE_START", 0, 0x00FFFFFFu), OvUiLabel("HILITE_END", 10, 0x60FFFFFFu),
+                  OvUiLabel("LOOP_START", 11, 0x60FFFFFFu), OvUiLabel("LOOP_END", 41, 0x20FFFFFFu)};
+    r.m_uiPriority = 46;
+    return r;
+}
+}  // namespace
+
+OvUiScreenDesc OvMakeOptionsScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "OPTIONS";
+    const float afCentres[5][2] = {{248.8f, 176.1f}, {236.8f, 215.7f}, {228.8f, 256.0f}, {276.8f, 295.9f},
+                                   {221.7f, 356.2f}};
+    const char* const apcEntries[5] = {"OM_CONTROLS", "OM_DISPLAY", "OM_AUDIO", "OM_PROFILES", "OM_BACK"};
+    FadeIn(Text(d, "OPTIONS\\SCREENTITLE", 420, 56, "OM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "OPTIONS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 5; ++i)
+    {
+        FadeIn(Add(d, Numbered("OPTIONS\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100, afCentres[i][1] - 11.0f, 8, 22,
+                   0xFF80C0FFu),
+               0xFF80C0FFu);
+        // A press flashes the entry yellow; leaving it fades it back.
+        OvUiScreenElement& entry = Text(d, Numbered("OPTIONS\\OPT%02d", i + 1).c_str(), afCentres[i][0] - 40.0f,
+                                        afCentres[i][1] - 8.0f, apcEntries[i]);
+        entry.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_MID", 4, 0xFFFFE040u),
+                          OvUiLabel("PRESS_END", 8), OvUiLabel("LOOP_START", 9, 0xFFC0E0FFu),
+                          OvUiLabel("OFF", 14, 0xFFFFFFFFu)};
+    }
+    AddHighlight(d, "OPTIONS", afCentres, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT01", 0xFFE0C040u},
+                                              {"OPT02", 0xFFE0C040u}, {"OPT03", 0xFFE0C040u},
+                                              {"OPT04", 0xFFE0C040u}, {"OPT05", 0xFFE04040u}},
+                 "KEYFRAME_0");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {{"OM_TITLE", "OPTIONS"},    {"OM_CONTROLS", "CONTROLS"},
+                                         {"OM_DISPLAY", "DISPLAY"},  {"OM_AUDIO", "AUDIO"},
+                                         {"OM_PROFILES", "PROFILES"}, {"OM_BACK", "BACK"}};
+    for (const auto& s : apcStrings)
+        d.m_Strings.emplace_back(s[0], s[1]);
+    return d;
+}
+
+OvUiScreenDesc OvMakeAudioScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "AUDIO";
+    // The rows of the three bars, the subtitle drop-down and back.
+    const float afRows[5][2] = {{260.0f, 177.0f}, {260.0f, 214.8f}, {260.0f, 252.0f}, {260.0f, 287.0f},
+                                {221.9f, 355.6f}};
+    const char* const apcRows[5] = {"AO_MUSIC", "AO_EFFECTS", "AO_VOICE", "AO_SUBTITLES", "AO_BACK"};
+    FadeIn(Text(d, "AUDIO\\SCREENTITLE", 420, 56, "AO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "AUDIO\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 5; ++i)
+    {
+        FadeIn(Add(d, Numbered("AUDIO\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100, afRows[i][1] - 11.0f, 8, 22,
+                   0xFF80C0FFu),
+               0xFF80C0FFu);
+        Text(d, Numbered("AUDIO\\ROW%02d", i + 1).c_str(), afRows[i][0] - 110.0f, afRows[i][1] - 8.0f, apcRows[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const float fY = afRows[i][1];
+        OvUiScreenElement& frame =
+            Add(d, Numbered("AUDIO\\SETTINGSBAR_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 460, fY - 8, 178, 16,
+                0xFF203040u);
+        FadeIn(frame, 0xFF203040u);
+        frame.m_uiPriority = 50;
+        // Dark at "0", lit at "5".
+        OvUiScreenElement& lights = Add(d, Numbered("AUDIO\\SETTINGSBAR_OPT%02d_LIGHTSON", i + 1).c_str(), "QUAD",
+                                        462, fY - 6, 174, 12, 0xFF80C0FFu);
+        lights.m_Labels = {OvUiLabel("0", 0, 0x1080C0FFu), OvUiLabel("5", 5, 0xFF80C0FFu)};
+        lights.m_uiPriority = 52;
+        HoverLabels(Add(d, Numbered("AUDIO\\SBAR_ARROWL_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 441, fY - 8, 14, 16,
+                        0xFFC0C0C0u),
+                    0xFFC0C0C0u);
+        HoverLabels(Add(d, Numbered("AUDIO\\SBAR_ARROWR_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 645, fY - 8, 14, 16,
+                        0xFFC0C0C0u),
+                    0xFFC0C0C0u);
+    }
+    FadeIn(Add(d, "AUDIO\\DROPDOWN_OPT04_ANIMS", "QUAD", 440, 272, 4, 30, 0xFF80C0FFu), 0xFF80C0FFu);
+    // The box: "OFF" closed, "ON" open.
+    OvUiScreenElement& box = Add(d, "AUDIO\\DROPDOWN_OPT04", "QUAD", 442, 273, 214, 27, 0xFF203040u);
+    HoverLabels(box, 0xFF203040u);
+    box.m_Labels.push_back(OvUiLabel("OFF", 31, 0xFF203040u));
+    box.m_Labels.push_back(OvUiLabel("ON", 32, 0xFF304860u));
+    box.m_uiPriority = 50;
+    Text(d, "AUDIO\\DD_STRING_OPT04", 460, 279, "ON");
+    Add(d, "AUDIO\\DD_ARROWDOWN_OPT04_ANIMS", "QUAD", 636, 282, 10, 8, 0xFFC0C0C0u).m_uiPriority = 55;
+    Add(d, "AUDIO\\DD_ARROWUP_OPT04_ANIMS", "QUAD", 636, 276, 10, 4, 0xFFC0C0C0u).m_uiPriority = 55;
+    const char* const apcEntries[2] = {"ON", "OFF"};
+    for (int i = 0; i < 2; ++i)
+    {
+        OvUiScreenElement& entry = Text(d, Numbered("AUDIO\\DD_STRING%02dL_OPT04", i + 1).c_str(), 700,
+                                        279.0f + 24.0f * float(i), apcEntries[i]);
+        HoverLabels(entry, 0xC0FFFFFFu);
+    }
+    HoverFlash(d, "AUDIO\\DROPBOX_HILITE", 442, 300, 214, 3);
+    Add(d, "AUDIO\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu)
+        .m_Labels.push_back(PlacedLabel("OPT04", 0, 439, 272, 0x40FFFFFFu));
+    HoverFlash(d, "AUDIO\\DDHILITE04", 690, 300, 214, 3);
+    OvUiScreenElement& entryPos = Add(d, "AUDIO\\DDHILITE04_POS", "QUAD", 0, 0, 214, 24, 0x40FFFFFFu);
+    entryPos.m_Labels = {PlacedLabel("OPT01", 0, 690, 275, 0x40FFFFFFu), PlacedLabel("OPT02", 1, 690, 299, 0x40FFFFFFu)};
+    AddHighlight(d, "AUDIO", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {{"AO_TITLE", "AUDIO"},      {"AO_MUSIC", "MUSIC"}, {"AO_EFFECTS", "EFFECTS"},
+                                         {"AO_VOICE", "VOICE"},      {"AO_SUBTITLES", "SUBTITLES"},
+                                         {"AO_BACK", "BACK"},        {"ON", "ON"},          {"OFF", "OFF"}};
+    for (const auto& s : apcStrings)
+        d.m_Strings.emplace_back(s[0], s[1]);
+    return d;
+}
