@@ -7,6 +7,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "game/frontend/Starwake_AudioScreen.h"
+#include "game/frontend/Starwake_ControlScreen.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"
@@ -136,6 +137,8 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
             pScreen = std::make_unique<Starwake_OptionMenu>();
         else if (i == OV_MENU_AUDIO)
             pScreen = std::make_unique<Starwake_AudioScreen>();
+        else if (i == OV_MENU_CONTROLS)
+            pScreen = std::make_unique<Starwake_ControlScreen>();
         else
             pScreen = std::make_unique<Starwake_MenuStandIn>(i);
         pScreen->Init();

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the front-end screens of later work: the control and display
-// options (7, 8) and the help screen (11). Each has its id and its background
+// Stand-ins for the front-end screens of later work: the display options (8)
+// and the help screen (11). Each has its id and its background
 // wish, opens at once without a package, and closes in its input step with the
 // next screen its caller asked for (RequestClose).
 //

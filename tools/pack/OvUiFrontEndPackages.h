@@ -3,7 +3,7 @@
 // them: the splash ("SPLASH"), the logo background ("LOGO"), the load screen
 // ("LOADING") with the four episodes' header strings and pictures, the main
 // menu ("MAIN_MENU"), the episode menu ("EPISODE_PROGRESS"), the options hub
-// ("OPTIONS") and the audio options ("AUDIO").
+// ("OPTIONS"), the audio options ("AUDIO") and the control options ("CONTROLS").
 //
 // Frames: the splash runs "ANIM_START" (0) to "ORVPAUSE" (OV_SPLASH_PAUSE_FRAME,
 // past the music cue at 212) and on to "ANIM_END" (OV_SPLASH_END_FRAME). The
@@ -13,7 +13,8 @@
 // past the last intro sound cue); the main menu's last option intro runs on to
 // OV_MAIN_MENU_LAST_INTRO_END, so the title is done before every intro is; the
 // other intros end at OV_FRONT_END_ANIMIN_END. The audio bars' lights run from
-// label "0" (frame 0) to "5" (frame 5), one frame a step of 0.2.
+// label "0" (frame 0) to "5" (frame 5), one frame a step of 0.2; the control
+// options' sensitivity lights have the labels "0" .. "5" at frames 0 .. 5.
 //
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>
@@ -31,3 +32,4 @@ OvUiScreenDesc OvMakeMainMenuScreenDesc();
 OvUiScreenDesc OvMakeEpisodeMenuScreenDesc();
 OvUiScreenDesc OvMakeOptionsScreenDesc();
 OvUiScreenDesc OvMakeAudioScreenDesc();
+OvUiScreenDesc OvMakeControlsScreenDesc();

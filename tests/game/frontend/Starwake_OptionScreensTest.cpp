@@ -311,3 +311,134 @@ TEST_F(OptionScreensTest, AMusicStepChosenFromTheMainMenuIsKeptInTheProfile)
     m_pGame->SelectProfile(m_pGame->m_iProfile);
     EXPECT_FLOAT_EQ(UserVolume(1), 0.6f);
 }
+
+namespace
+{
+using CS = Starwake_ControlScreen;
+
+class ControlScreenTest : public OptionScreensTest
+{
+protected:
+    CS& Controls() { return *dynamic_cast<CS*>(m_pMenus->GetScreen(OV_MENU_CONTROLS)); }
+    void OpenControls()
+    {
+        OpenScreen(OV_MENU_CONTROLS);
+        ASSERT_TRUE(UntilActive(Controls(), "CONTROLS\\SCREENTITLE"));
+    }
+    void Click(int32_t iControl)
+    {
+        const UI_Button& r = *dynamic_cast<UI_Button*>(Controls().m_ppControls[iControl]);
+        ClickAt(r.m_fPosX, r.m_fPosY);
+    }
+    int32_t Enabled(int32_t iControl) { return Controls().m_ppControls[iControl]->m_bEnabled; }
+};
+}  // namespace
+
+TEST_F(ControlScreenTest, TheSensitivityBarOffersOnlyArrowsThatLeadSomewhere)
+{
+    struct Case
+    {
+        int32_t m_iStart;
+        std::vector<int32_t> m_Clicks;
+        int32_t m_iValue;
+    };
+    const Case aCases[] = {
+        {0, {}, 0}, {0, {CS::SENSITIVITY_UP}, 1}, {4, {CS::SENSITIVITY_UP}, 5}, {5, {CS::SENSITIVITY_DOWN}, 4},
+        {2, {9}, 3}, {5, {7}, 1},
+    };
+    for (const Case& c : aCases)
+    {
+        m_pGame->m_uiMouseSensitivity = c.m_iStart;
+        OpenControls();
+        for (int32_t iControl : c.m_Clicks)
+            Click(iControl);
+        const std::string where = "from " + std::to_string(c.m_iStart);
+        EXPECT_EQ(Controls().m_iSensitivity, c.m_iValue) << where;
+        EXPECT_EQ(m_pGame->m_uiMouseSensitivity, c.m_iValue) << where;
+        EXPECT_EQ(FrameOf("CONTROLS\\SETTINGSBAR_OPT03_LIGHTSON"), uint32_t(c.m_iValue)) << where;
+        EXPECT_EQ(Enabled(CS::SENSITIVITY_DOWN), c.m_iValue != 0 ? 1 : 0) << where;
+        EXPECT_EQ(Visible("CONTROLS\\SBAR_ARROWL_OPT03_ANIMS"), c.m_iValue != 0) << where;
+        EXPECT_EQ(Enabled(CS::SENSITIVITY_UP), c.m_iValue != 5 ? 1 : 0) << where;
+        EXPECT_EQ(Visible("CONTROLS\\SBAR_ARROWR_OPT03_ANIMS"), c.m_iValue != 5) << where;
+    }
+    // The invert-X list covers the arrows; closing it at 0 leaves the left one off.
+    m_pGame->m_uiMouseSensitivity = 0;
+    OpenControls();
+    Click(CS::INVERT_X_LIST);
+    EXPECT_EQ(Enabled(CS::SENSITIVITY_UP), 0);
+    Click(CS::INVERT_X_OFF);
+    EXPECT_EQ(Enabled(CS::SENSITIVITY_DOWN), 0);
+    EXPECT_EQ(Enabled(CS::SENSITIVITY_UP), 1);
+}
+
+TEST_F(ControlScreenTest, TheListsWriteTheLiveOptionsAndShowTheChoice)
+{
+    m_pGame->m_bInvertMouseY = 0;
+    m_pGame->m_bInvertMouseX = 1;
+    OpenControls();
+    EXPECT_EQ(TextOf("CONTROLS\\DD_STRING_OPT01"), "OFF");
+    EXPECT_EQ(TextOf("CONTROLS\\DD_STRING_OPT02"), "ON");
+    EXPECT_EQ(TextOf("CONTROLS\\STRING_LOOK_CONTROLS"), "LOOK: MOVE THE MOUSE");
+    EXPECT_EQ(TextOf("CONTROLS\\STRING_DIALOGUE_CONTROLS"), "DIALOGUE: 1 TO 4");
+    struct Case
+    {
+        int32_t m_iList, m_iLine;
+        uint32_t* m_puiOption;
+        uint32_t m_uiValue;
+        const char* m_pcShown;
+        const char* m_pcText;
+    };
+    const Case aCases[] = {
+        {CS::INVERT_Y_LIST, CS::INVERT_Y_ON, &m_pGame->m_bInvertMouseY, 1, "CONTROLS\\DD_STRING_OPT01", "ON"},
+        {CS::INVERT_Y_LIST, CS::INVERT_Y_OFF, &m_pGame->m_bInvertMouseY, 0, "CONTROLS\\DD_STRING_OPT01", "OFF"},
+        {CS::INVERT_X_LIST, CS::INVERT_X_OFF, &m_pGame->m_bInvertMouseX, 0, "CONTROLS\\DD_STRING_OPT02", "OFF"},
+        {CS::INVERT_X_LIST, CS::INVERT_X_ON, &m_pGame->m_bInvertMouseX, 1, "CONTROLS\\DD_STRING_OPT02", "ON"},
+    };
+    for (const Case& c : aCases)
+    {
+        Click(c.m_iList);
+        EXPECT_EQ(Controls().m_iDropDown, c.m_iList == CS::INVERT_Y_LIST ? 0 : 1);
+        EXPECT_EQ(Enabled(c.m_iList), 0);
+        Click(c.m_iLine);
+        EXPECT_EQ(*c.m_puiOption, c.m_uiValue) << c.m_iLine;
+        EXPECT_EQ(TextOf(c.m_pcShown), c.m_pcText) << c.m_iLine;
+        EXPECT_EQ(Controls().m_iDropDown, -1);
+        EXPECT_EQ(Enabled(c.m_iList), 1);
+        EXPECT_EQ(Enabled(c.m_iLine), 0);
+    }
+    // A step clicked with a list open closes it and sets the value in the same click.
+    Click(CS::TUTORIALS_LIST);
+    Click(10);
+    EXPECT_EQ(Controls().m_iDropDown, -1);
+    EXPECT_EQ(Enabled(CS::TUTORIALS_ON), 0);
+    EXPECT_EQ(m_pGame->m_uiMouseSensitivity, 4);
+}
+
+TEST_F(ControlScreenTest, ATutorialsLineTakesTheSwitchFromTheScripts)
+{
+    m_pOverlay->m_bTutorialsOn = 1;
+    m_pOverlay->m_bTutorialsOnManualControl = 0;
+    OpenControls();
+    Click(CS::TUTORIALS_LIST);
+    Click(CS::TUTORIALS_ON);
+    EXPECT_EQ(TextOf("CONTROLS\\DD_STRING_OPT04"), "ON");
+    EXPECT_EQ(m_pOverlay->GetTutorialsOnManualControl(), 1u);
+    m_pOverlay->TutorialsOff();
+    EXPECT_EQ(m_pOverlay->GetTutorialsOn(), 1u) << "the player's choice holds";
+    Click(CS::TUTORIALS_LIST);
+    Click(CS::TUTORIALS_OFF);
+    EXPECT_EQ(m_pOverlay->GetTutorialsOn(), 0u);
+    EXPECT_EQ(TextOf("CONTROLS\\DD_STRING_OPT04"), "OFF");
+}
+
+TEST_F(ControlScreenTest, TheBackKeyAndTheBackEntryReturnToTheHub)
+{
+    OpenControls();
+    PressBack();
+    EXPECT_EQ(Controls().m_iNextScreen, OV_MENU_OPTIONS);
+    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
+    OpenControls();
+    Click(CS::BACK);
+    EXPECT_EQ(Controls().m_iNextScreen, OV_MENU_OPTIONS);
+    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
+}
