@@ -42,8 +42,6 @@ struct Ids
     uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
     uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
     uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
-    uint32_t m_uiHiliteLoopStart = StringIdHash("HILITELOOP_START");
-    uint32_t m_uiHiliteLoopEnd = StringIdHash("HILITELOOP_END");
     uint32_t m_uiLoopStart = StringIdHash("LOOP_START");
     uint32_t m_uiOff = StringIdHash("OFF");
     uint32_t m_uiKeyFrame0 = StringIdHash("KEYFRAME_0");
@@ -94,19 +92,10 @@ void Starwake_OptionMenu::Init()
 
 void Starwake_OptionMenu::Update()
 {
-    SceneManager& rScenes = SceneManager::Get();
-    if (m_iState == STATE_ACTIVE && m_iSelection >= 0 && m_iSelection < OV_OPTION_MENU_CONTROLS && IntrosDone())
-    {
-        JumpToLabel(I().m_uiHilitePos, I().m_auiEntryLabels[m_iSelection]);
-        JumpToLabel(I().m_uiHiliteStatus, I().m_auiEntryLabels[m_iSelection]);
-        if (rScenes.IsObjectAnimationDone(I().m_uiHilite))
-            rScenes.PlayObjectLabels(I().m_uiHilite, I().m_uiHiliteLoopStart, I().m_uiHiliteLoopEnd, 0, false);
-    }
-    else
-    {
-        JumpToLabel(I().m_uiHilitePos, I().m_uiKeyFrame0);
-        rScenes.HideObject(I().m_uiHilitePos, true);
-    }
+    const bool bOnEntry =
+        m_iState == STATE_ACTIVE && m_iSelection >= 0 && m_iSelection < OV_OPTION_MENU_CONTROLS && IntrosDone();
+    KeepEntryHighlight(bOnEntry, I().m_uiHilitePos, I().m_uiHiliteStatus, I().m_uiHilite,
+                       bOnEntry ? I().m_auiEntryLabels[m_iSelection] : 0, I().m_uiKeyFrame0, 0, false);
     OvAdventureGame_MenuBase::Update();
 }
 
