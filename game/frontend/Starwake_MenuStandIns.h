@@ -2,7 +2,8 @@
 // Stand-ins for the front-end screens of later work: the display options (8)
 // and the help screen (11). Each has its id and its background
 // wish, opens at once without a package, and closes in its input step with the
-// next screen its caller asked for (RequestClose).
+// next screen its caller asked for (RequestClose) or, on the back key, towards
+// the screen that leads to it.
 //
 // Ownership: the menu manager owns them. Thread: main thread. Errors: none.
 #include <cstdint>

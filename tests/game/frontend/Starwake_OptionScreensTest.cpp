@@ -442,3 +442,16 @@ TEST_F(ControlScreenTest, TheBackKeyAndTheBackEntryReturnToTheHub)
     EXPECT_EQ(Controls().m_iNextScreen, OV_MENU_OPTIONS);
     ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
 }
+
+TEST_F(OptionScreensTest, TheBackKeyLeavesTheStandInsTowardsTheScreenThatLeadsThere)
+{
+    for (const auto& [iStandIn, iBack] : {std::pair{OV_MENU_DISPLAY, OV_MENU_OPTIONS}, std::pair{OV_MENU_HELP, OV_MENU_MAIN}})
+    {
+        OpenScreen(iStandIn);
+        Frame(2);
+        ASSERT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(iStandIn));
+        PressBack();
+        Frame(2);
+        EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(iBack)) << iStandIn;
+    }
+}
