@@ -197,3 +197,22 @@ void OvAdventureGame_MenuBase::JumpToLabel(uint32_t uiId, uint32_t uiLabel)
 {
     SceneManager::Get().PlayObjectLabels(uiId, uiLabel, uiLabel, 0, false);
 }
+
+void OvAdventureGame_MenuBase::KeepEntryHighlight(bool bOnEntry, uint32_t uiPos, uint32_t uiStatus, uint32_t uiHilite,
+                                                  uint32_t uiEntryLabel, uint32_t uiRestLabel, int32_t iEase,
+                                                  bool bPropagate)
+{
+    static const uint32_t s_uiLoopStart = StringIdHash("HILITELOOP_START");
+    static const uint32_t s_uiLoopEnd = StringIdHash("HILITELOOP_END");
+    SceneManager& rScenes = SceneManager::Get();
+    if (bOnEntry)
+    {
+        JumpToLabel(uiPos, uiEntryLabel);
+        JumpToLabel(uiStatus, uiEntryLabel);
+        if (rScenes.IsObjectAnimationDone(uiHilite))
+            rScenes.PlayObjectLabels(uiHilite, s_uiLoopStart, s_uiLoopEnd, iEase, bPropagate);
+        return;
+    }
+    JumpToLabel(uiPos, uiRestLabel);
+    rScenes.HideObject(uiPos, true);
+}

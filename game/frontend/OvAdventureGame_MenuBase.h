@@ -90,6 +90,12 @@ public:
     static void SnapIntrosToStart(const uint32_t* puiIds, uint32_t uiCount);
     // A jump: the element plays from the label to itself.
     static void JumpToLabel(uint32_t uiId, uint32_t uiLabel);
+    // The highlight of a list of entries: with bOnEntry, its position and status
+    // jump to the entry's label and the flash restarts "HILITELOOP_START" to
+    // "HILITELOOP_END" whenever done (eased by iEase, with children by
+    // bPropagate); otherwise the position rests hidden at uiRestLabel.
+    static void KeepEntryHighlight(bool bOnEntry, uint32_t uiPos, uint32_t uiStatus, uint32_t uiHilite,
+                                   uint32_t uiEntryLabel, uint32_t uiRestLabel, int32_t iEase, bool bPropagate);
 
     int32_t m_iSelection = -1;
     int32_t m_iPrevSelection = -1;

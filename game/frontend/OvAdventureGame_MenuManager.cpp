@@ -6,11 +6,14 @@
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameNarrative.h"
+#include "game/frontend/Starwake_AudioScreen.h"
+#include "game/frontend/Starwake_ControlScreen.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
 #include "game/frontend/Starwake_MenuStandIns.h"
+#include "game/frontend/Starwake_OptionMenu.h"
 #include "game/frontend/Starwake_ProfileScreen.h"
 #include "game/frontend/Starwake_SplashScreen.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
@@ -130,6 +133,12 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
             pScreen = std::make_unique<Starwake_LoadScreen>();
         else if (i == OV_MENU_PROFILES)
             pScreen = std::make_unique<Starwake_ProfileScreen>();
+        else if (i == OV_MENU_OPTIONS)
+            pScreen = std::make_unique<Starwake_OptionMenu>();
+        else if (i == OV_MENU_AUDIO)
+            pScreen = std::make_unique<Starwake_AudioScreen>();
+        else if (i == OV_MENU_CONTROLS)
+            pScreen = std::make_unique<Starwake_ControlScreen>();
         else
             pScreen = std::make_unique<Starwake_MenuStandIn>(i);
         pScreen->Init();

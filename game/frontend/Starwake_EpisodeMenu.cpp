@@ -41,8 +41,6 @@ struct Ids
     uint32_t m_auiEntryLabels[OV_EPISODE_MENU_CONTROLS] = {};
     uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
     uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
-    uint32_t m_uiLoopStart = StringIdHash("HILITELOOP_START");
-    uint32_t m_uiLoopEnd = StringIdHash("HILITELOOP_END");
     uint32_t m_uiKeyFrame0 = StringIdHash("KEYFRAME_0");
     uint32_t m_uiAvailable = StringIdHash("AVAILABLE");
     uint32_t m_uiUnavailable = StringIdHash("UNAVAILABLE");
@@ -93,19 +91,10 @@ void Starwake_EpisodeMenu::Init()
 
 void Starwake_EpisodeMenu::Update()
 {
-    SceneManager& rScenes = SceneManager::Get();
-    if (m_iState == STATE_ACTIVE && m_iSelection >= 0 && m_iSelection < OV_EPISODE_MENU_CONTROLS && IntrosDone())
-    {
-        JumpToLabel(I().m_uiHilitePos, I().m_auiEntryLabels[m_iSelection]);
-        JumpToLabel(I().m_uiHiliteStatus, I().m_auiEntryLabels[m_iSelection]);
-        if (rScenes.IsObjectAnimationDone(I().m_uiHilite))
-            rScenes.PlayObjectLabels(I().m_uiHilite, I().m_uiLoopStart, I().m_uiLoopEnd, 1, true);
-    }
-    else
-    {
-        JumpToLabel(I().m_uiHilitePos, I().m_uiKeyFrame0);
-        rScenes.HideObject(I().m_uiHilitePos, true);
-    }
+    const bool bOnEntry =
+        m_iState == STATE_ACTIVE && m_iSelection >= 0 && m_iSelection < OV_EPISODE_MENU_CONTROLS && IntrosDone();
+    KeepEntryHighlight(bOnEntry, I().m_uiHilitePos, I().m_uiHiliteStatus, I().m_uiHilite,
+                       bOnEntry ? I().m_auiEntryLabels[m_iSelection] : 0, I().m_uiKeyFrame0, 1, true);
     for (int32_t i = 0; i < OV_EPISODE_MENU_CONTROLS; ++i)
         JumpToLabel(I().m_auiEntries[i], m_ppControls[i]->m_bEnabled ? I().m_uiAvailable : I().m_uiUnavailable);
     OvAdventureGame_MenuBase::Update();

@@ -1,5 +1,7 @@
 #include "game/frontend/Starwake_MenuStandIns.h"
 
+#include "game/frontend/OvAdventureGame_MenuManager.h"
+
 void Starwake_MenuStandIn::OnOpening()
 {
     OvAdventureGame_MenuBase::OnOpening();
@@ -9,6 +11,10 @@ void Starwake_MenuStandIn::OnOpening()
 
 void Starwake_MenuStandIn::HandleInput()
 {
+    // The back key leaves towards the screen that leads here, so the running
+    // game never rests on a screen without a way out.
+    if (!m_bCloseRequested && IsBackPressed())
+        RequestClose(m_iScreenId == OV_MENU_HELP ? OV_MENU_MAIN : OV_MENU_OPTIONS);
     if (!m_bCloseRequested)
         return;
     m_bCloseRequested = 0;

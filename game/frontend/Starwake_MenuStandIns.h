@@ -1,8 +1,9 @@
 #pragma once
-// Stand-ins for the front-end screens of later work: the options hub and its
-// three option screens (6 to 9) and the help screen (11). Each has its id and its background wish, opens at once without a
-// package, and closes in its input step with the next screen its caller asked
-// for (RequestClose).
+// Stand-ins for the front-end screens of later work: the display options (8)
+// and the help screen (11). Each has its id and its background
+// wish, opens at once without a package, and closes in its input step with the
+// next screen its caller asked for (RequestClose) or, on the back key, towards
+// the screen that leads to it.
 //
 // Ownership: the menu manager owns them. Thread: main thread. Errors: none.
 #include <cstdint>

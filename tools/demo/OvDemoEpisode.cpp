@@ -1089,7 +1089,8 @@ std::string StartupScriptEntry()
            "Def</OvDefNodeName></I-OSLM-OSLS>";
 }
 
-// The splash, logo, load screen, main menu and episode menu packages (the main
+// The splash, logo, load screen, main menu, episode menu, profile, options hub,
+// audio and control options packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
 // lights, seen from the default camera, with the reflection output node the
@@ -1102,7 +1103,10 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeLoadingScreenDesc(), (tools / "Loading/Loading").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeMainMenuScreenDesc(), (tools / "MainMenu/MainMenu").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeEpisodeMenuScreenDesc(), (tools / "EpisodeMenu/EpisodeMenu").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeProfileMenuScreenDesc(), (tools / "ProfileMenu/ProfileMenu").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeProfileMenuScreenDesc(), (tools / "ProfileMenu/ProfileMenu").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeOptionsScreenDesc(), (tools / "Options/Options").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), (tools / "Audio/Audio").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.

@@ -215,3 +215,227 @@ OvUiScreenDesc OvMakeEpisodeMenuScreenDesc()
         d.m_Strings.emplace_back(s[0], s[1]);
     return d;
 }
+
+namespace
+{
+// Press, hover in and hover loop of an arrow, a drop-down box or entry.
+void HoverLabels(OvUiScreenElement& r, uint32_t uiColour)
+{
+    r.m_Labels = {OvUiLabel("PRESS_START", 0, uiColour),  OvUiLabel("PRESS_END", 4, 0xFFFFE040u),
+                  OvUiLabel("HILITE_START", 5, uiColour), OvUiLabel("HILITE_END", 10, 0xFFFFFFFFu),
+                  OvUiLabel("LOOP_START", 11, 0xFFFFFFFFu), OvUiLabel("LOOP_END", 30, uiColour)};
+}
+
+// An on/off drop-down at a layout row: its box ("OFF" closed, "ON" open) on
+// scene\DROPDOWN_OPT<box>, its shown choice, its two arrows and its two lines
+// "ON" and "OFF" on scene\DD_STRING01L_OPT<box> and 02L, drawn right of the
+// box so the box stays readable.
+void AddDropDown(OvUiScreenDesc& d, const std::string& scene, const char* pcBox, const char* pcShown, float fY)
+{
+    OvUiScreenElement& box = Add(d, (scene + "\\DROPDOWN_OPT" + pcBox).c_str(), "QUAD", 442, fY - 14, 214, 27,
+                                 0xFF203040u);
+    HoverLabels(box, 0xFF203040u);
+    box.m_Labels.push_back(OvUiLabel("OFF", 31, 0xFF203040u));
+    box.m_Labels.push_back(OvUiLabel("ON", 32, 0xFF304860u));
+    box.m_uiPriority = 50;
+    Text(d, (scene + "\\DD_STRING_OPT" + pcShown).c_str(), 460, fY - 8, "ON");
+    Add(d, (scene + "\\DD_ARROWDOWN_OPT" + pcShown + "_ANIMS").c_str(), "QUAD", 636, fY - 5, 10, 8, 0xFFC0C0C0u)
+        .m_uiPriority = 55;
+    Add(d, (scene + "\\DD_ARROWUP_OPT" + pcShown + "_ANIMS").c_str(), "QUAD", 636, fY - 11, 10, 4, 0xFFC0C0C0u)
+        .m_uiPriority = 55;
+    const char* const apcEntries[2] = {"ON", "OFF"};
+    for (int i = 0; i < 2; ++i)
+    {
+        OvUiScreenElement& entry = Text(d, (scene + Numbered("\\DD_STRING%02dL_OPT", i + 1) + pcBox).c_str(), 700,
+                                        fY - 8.0f + 24.0f * float(i), apcEntries[i]);
+        HoverLabels(entry, 0xC0FFFFFFu);
+    }
+}
+
+// A hover flash: in, then a loop.
+OvUiScreenElement& HoverFlash(OvUiScreenDesc& d, const char* pcPath, float fX, float fY, float fW, float fH)
+{
+    OvUiScreenElement& r = Add(d, pcPath, "QUAD", fX, fY, fW, fH, 0xFFFFFFFFu);
+    r.m_Labels = {OvUiLabel("HILITE_START", 0, 0x00FFFFFFu), OvUiLabel("HILITE_END", 10, 0x60FFFFFFu),
+                  OvUiLabel("LOOP_START", 11, 0x60FFFFFFu), OvUiLabel("LOOP_END", 41, 0x20FFFFFFu)};
+    r.m_uiPriority = 46;
+    return r;
+}
+}  // namespace
+
+OvUiScreenDesc OvMakeOptionsScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "OPTIONS";
+    const float afCentres[5][2] = {{248.8f, 176.1f}, {236.8f, 215.7f}, {228.8f, 256.0f}, {276.8f, 295.9f},
+                                   {221.7f, 356.2f}};
+    const char* const apcEntries[5] = {"OM_CONTROLS", "OM_DISPLAY", "OM_AUDIO", "OM_PROFILES", "OM_BACK"};
+    FadeIn(Text(d, "OPTIONS\\SCREENTITLE", 420, 56, "OM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "OPTIONS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 5; ++i)
+    {
+        FadeIn(Add(d, Numbered("OPTIONS\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100, afCentres[i][1] - 11.0f, 8, 22,
+                   0xFF80C0FFu),
+               0xFF80C0FFu);
+        // A press flashes the entry yellow; leaving it fades it back.
+        OvUiScreenElement& entry = Text(d, Numbered("OPTIONS\\OPT%02d", i + 1).c_str(), afCentres[i][0] - 40.0f,
+                                        afCentres[i][1] - 8.0f, apcEntries[i]);
+        entry.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_MID", 4, 0xFFFFE040u),
+                          OvUiLabel("PRESS_END", 8), OvUiLabel("LOOP_START", 9, 0xFFC0E0FFu),
+                          OvUiLabel("OFF", 14, 0xFFFFFFFFu)};
+    }
+    AddHighlight(d, "OPTIONS", afCentres, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT01", 0xFFE0C040u},
+                                              {"OPT02", 0xFFE0C040u}, {"OPT03", 0xFFE0C040u},
+                                              {"OPT04", 0xFFE0C040u}, {"OPT05", 0xFFE04040u}},
+                 "KEYFRAME_0");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {{"OM_TITLE", "OPTIONS"},    {"OM_CONTROLS", "CONTROLS"},
+                                         {"OM_DISPLAY", "DISPLAY"},  {"OM_AUDIO", "AUDIO"},
+                                         {"OM_PROFILES", "PROFILES"}, {"OM_BACK", "BACK"}};
+    for (const auto& s : apcStrings)
+        d.m_Strings.emplace_back(s[0], s[1]);
+    return d;
+}
+
+OvUiScreenDesc OvMakeAudioScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "AUDIO";
+    // The rows of the three bars, the subtitle drop-down and back.
+    const float afRows[5][2] = {{260.0f, 177.0f}, {260.0f, 214.8f}, {260.0f, 252.0f}, {260.0f, 287.0f},
+                                {221.9f, 355.6f}};
+    const char* const apcRows[5] = {"AO_MUSIC", "AO_EFFECTS", "AO_VOICE", "AO_SUBTITLES", "AO_BACK"};
+    FadeIn(Text(d, "AUDIO\\SCREENTITLE", 420, 56, "AO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "AUDIO\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 5; ++i)
+    {
+        FadeIn(Add(d, Numbered("AUDIO\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100, afRows[i][1] - 11.0f, 8, 22,
+                   0xFF80C0FFu),
+               0xFF80C0FFu);
+        Text(d, Numbered("AUDIO\\ROW%02d", i + 1).c_str(), afRows[i][0] - 110.0f, afRows[i][1] - 8.0f, apcRows[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const float fY = afRows[i][1];
+        OvUiScreenElement& frame =
+            Add(d, Numbered("AUDIO\\SETTINGSBAR_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 460, fY - 8, 178, 16,
+                0xFF203040u);
+        FadeIn(frame, 0xFF203040u);
+        frame.m_uiPriority = 50;
+        // Dark at "0", lit at "5".
+        OvUiScreenElement& lights = Add(d, Numbered("AUDIO\\SETTINGSBAR_OPT%02d_LIGHTSON", i + 1).c_str(), "QUAD",
+                                        462, fY - 6, 174, 12, 0xFF80C0FFu);
+        lights.m_Labels = {OvUiLabel("0", 0, 0x1080C0FFu), OvUiLabel("5", 5, 0xFF80C0FFu)};
+        lights.m_uiPriority = 52;
+        HoverLabels(Add(d, Numbered("AUDIO\\SBAR_ARROWL_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 441, fY - 8, 14, 16,
+                        0xFFC0C0C0u),
+                    0xFFC0C0C0u);
+        HoverLabels(Add(d, Numbered("AUDIO\\SBAR_ARROWR_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 645, fY - 8, 14, 16,
+                        0xFFC0C0C0u),
+                    0xFFC0C0C0u);
+    }
+    FadeIn(Add(d, "AUDIO\\DROPDOWN_OPT04_ANIMS", "QUAD", 440, 272, 4, 30, 0xFF80C0FFu), 0xFF80C0FFu);
+    AddDropDown(d, "AUDIO", "04", "04", 287.0f);
+    HoverFlash(d, "AUDIO\\DROPBOX_HILITE", 442, 300, 214, 3);
+    Add(d, "AUDIO\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu)
+        .m_Labels.push_back(PlacedLabel("OPT04", 0, 439, 272, 0x40FFFFFFu));
+    HoverFlash(d, "AUDIO\\DDHILITE04", 690, 300, 214, 3);
+    OvUiScreenElement& entryPos = Add(d, "AUDIO\\DDHILITE04_POS", "QUAD", 0, 0, 214, 24, 0x40FFFFFFu);
+    entryPos.m_Labels = {PlacedLabel("OPT01", 0, 690, 275, 0x40FFFFFFu), PlacedLabel("OPT02", 1, 690, 299, 0x40FFFFFFu)};
+    AddHighlight(d, "AUDIO", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {{"AO_TITLE", "AUDIO"},      {"AO_MUSIC", "MUSIC"}, {"AO_EFFECTS", "EFFECTS"},
+                                         {"AO_VOICE", "VOICE"},      {"AO_SUBTITLES", "SUBTITLES"},
+                                         {"AO_BACK", "BACK"},        {"ON", "ON"},          {"OFF", "OFF"}};
+    for (const auto& s : apcStrings)
+        d.m_Strings.emplace_back(s[0], s[1]);
+    return d;
+}
+
+OvUiScreenDesc OvMakeControlsScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "CONTROLS";
+    // The rows of invert Y, invert X, sensitivity, tutorials and back.
+    const float afRows[5][2] = {{260.0f, 316.7f}, {260.0f, 354.5f}, {260.0f, 391.7f}, {260.0f, 426.7f},
+                                {221.9f, 498.0f}};
+    const char* const apcRows[5] = {"CO_INVERT_Y", "CO_INVERT_X", "CO_SENSITIVITY", "CO_TUTORIALS", "CO_BACK"};
+    FadeIn(Text(d, "CONTROLS\\SCREENTITLE", 420, 56, "CO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "CONTROLS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    FadeIn(Add(d, "CONTROLS\\CONTROL_INFO", "QUAD", 140, 100, 700, 170, 0x80203040u), 0x80203040u);
+    const char* const apcDescriptions[7] = {"LOOK", "MOVE", "INTERACT", "INVENTORY", "PAUSE", "COLLECTIBLES",
+                                            "DIALOGUE"};
+    for (int i = 0; i < 7; ++i)
+        Text(d, (std::string("CONTROLS\\STRING_") + apcDescriptions[i] + "_CONTROLS").c_str(), 160,
+             106.0f + 22.0f * float(i), "NULL");
+    const char* const apcIntros[4] = {"01", "02", "03", "04"};
+    for (int i = 0; i < 4; ++i)
+        FadeIn(Add(d, (std::string("CONTROLS\\ANIM_OPT") + apcIntros[i]).c_str(), "QUAD", 100, afRows[i][1] - 11.0f,
+                   8, 22, 0xFF80C0FFu),
+               0xFF80C0FFu);
+    for (int i = 0; i < 5; ++i)
+        Text(d, Numbered("CONTROLS\\ROW%02d", i + 1).c_str(), afRows[i][0] - 110.0f, afRows[i][1] - 8.0f, apcRows[i]);
+    // The back entry is its own intro and the press of control 16.
+    OvUiScreenElement& back = Add(d, "CONTROLS\\ANIM_OPT08", "QUAD", 100, 487, 8, 22, 0xFF80C0FFu);
+    FadeIn(back, 0xFF80C0FFu);
+    back.m_Labels.push_back(OvUiLabel("PRESS_START", 21, 0xFF80C0FFu));
+    back.m_Labels.push_back(OvUiLabel("PRESS_END", 25, 0xFFFFE040u));
+    for (const char* pcIntro : {"CONTROLS\\DROPDOWN_OPT01_ANIMS", "CONTROLS\\DROPDOWN_OPT02_ANIMS",
+                                "CONTROLS\\DROPDOWN_OPT04_ANIMS"})
+        FadeIn(Add(d, pcIntro, "QUAD", 440, 0, 4, 4, 0xFF80C0FFu), 0xFF80C0FFu);
+    AddDropDown(d, "CONTROLS", "01", "01", afRows[0][1]);
+    AddDropDown(d, "CONTROLS", "02", "02", afRows[1][1]);
+    AddDropDown(d, "CONTROLS", "03", "04", afRows[3][1]);
+    const float fBarY = afRows[2][1];
+    FadeIn(Add(d, "CONTROLS\\SETTINGSBAR_OPT03_ANIMS", "QUAD", 460, fBarY - 8, 178, 16, 0xFF203040u), 0xFF203040u);
+    OvUiScreenElement& lights =
+        Add(d, "CONTROLS\\SETTINGSBAR_OPT03_LIGHTSON", "QUAD", 462, fBarY - 6, 174, 12, 0xFF80C0FFu);
+    for (uint32_t i = 0; i <= 5; ++i)
+        lights.m_Labels.push_back(OvUiLabel(std::to_string(i).c_str(), i, 0x1080C0FFu + 0x30000000u * i));
+    lights.m_uiPriority = 52;
+    HoverLabels(Add(d, "CONTROLS\\SBAR_ARROWL_OPT03_ANIMS", "QUAD", 440, fBarY - 8, 14, 16, 0xFFC0C0C0u),
+                0xFFC0C0C0u);
+    HoverLabels(Add(d, "CONTROLS\\SBAR_ARROWR_OPT03_ANIMS", "QUAD", 644, fBarY - 8, 14, 16, 0xFFC0C0C0u),
+                0xFFC0C0C0u);
+    HoverFlash(d, "CONTROLS\\DROPBOX_HILITE", 442, 0, 214, 3);
+    OvUiScreenElement& boxPos = Add(d, "CONTROLS\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu);
+    boxPos.m_Labels = {PlacedLabel("OPT01", 0, 439, afRows[0][1] - 15, 0x40FFFFFFu),
+                       PlacedLabel("OPT04", 1, 439, afRows[1][1] - 15, 0x40FFFFFFu),
+                       PlacedLabel("OPT05", 2, 439, afRows[3][1] - 15, 0x40FFFFFFu)};
+    const int aiLineRows[3] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string number = Numbered("%02d", i == 2 ? 4 : i + 1);
+        HoverFlash(d, ("CONTROLS\\DDHILITE" + number).c_str(), 690, 0, 214, 3);
+        const float fY = afRows[aiLineRows[i]][1];
+        OvUiScreenElement& pos = Add(d, ("CONTROLS\\DDHILITE" + number + "_POS").c_str(), "QUAD", 0, 0, 214, 24,
+                                     0x40FFFFFFu);
+        pos.m_Labels = {PlacedLabel("OPT01", 0, 690, fY - 12, 0x40FFFFFFu),
+                        PlacedLabel("OPT02", 1, 690, fY + 12, 0x40FFFFFFu)};
+    }
+    AddHighlight(d, "CONTROLS", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
+    for (const OvUiScreenElement& r : d.m_Elements)
+        d.m_Roots.push_back(r.m_Path);
+    const char* const apcStrings[][2] = {
+        {"CO_TITLE", "CONTROLS"},
+        {"CO_INVERT_Y", "INVERT Y"},
+        {"CO_INVERT_X", "INVERT X"},
+        {"CO_SENSITIVITY", "SENSITIVITY"},
+        {"CO_TUTORIALS", "TUTORIALS"},
+        {"CO_BACK", "BACK"},
+        {"ON", "ON"},
+        {"OFF", "OFF"},
+        {"NULL", " "},
+        {"MAC_LOOK", "LOOK: MOVE THE MOUSE"},
+        {"MAC_MOVE", "MOVE: W A S D"},
+        {"MAC_INTERACT", "INTERACT: LEFT BUTTON"},
+        {"MAC_INVENTORY", "INVENTORY: I"},
+        {"MAC_PAUSE", "PAUSE: ESCAPE"},
+        {"MAC_COLLECTIBLES", "COLLECTIBLES: C"},
+        {"MAC_DIALOGUE", "DIALOGUE: 1 TO 4"}};
+    for (const auto& str : apcStrings)
+        d.m_Strings.emplace_back(str[0], str[1]);
+    return d;
+}

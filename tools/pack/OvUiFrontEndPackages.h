@@ -2,7 +2,8 @@
 // The packages of the front end's screens as the tests and the demo write
 // them: the splash ("SPLASH"), the logo background ("LOGO"), the load screen
 // ("LOADING") with the four episodes' header strings and pictures, the main
-// menu ("MAIN_MENU") and the episode menu ("EPISODE_PROGRESS").
+// menu ("MAIN_MENU"), the episode menu ("EPISODE_PROGRESS"), the options hub
+// ("OPTIONS"), the audio options ("AUDIO") and the control options ("CONTROLS").
 //
 // Frames: the splash runs "ANIM_START" (0) to "ORVPAUSE" (OV_SPLASH_PAUSE_FRAME,
 // past the music cue at 212) and on to "ANIM_END" (OV_SPLASH_END_FRAME). The
@@ -11,7 +12,9 @@
 // The menus' titles run "ANIMIN_START" (0) to "ANIMIN_END" (OV_MENU_TITLE_END,
 // past the last intro sound cue); the main menu's last option intro runs on to
 // OV_MAIN_MENU_LAST_INTRO_END, so the title is done before every intro is; the
-// other intros end at OV_FRONT_END_ANIMIN_END.
+// other intros end at OV_FRONT_END_ANIMIN_END. The audio bars' lights run from
+// label "0" (frame 0) to "5" (frame 5), one frame a step of 0.2; the control
+// options' sensitivity lights have the labels "0" .. "5" at frames 0 .. 5.
 //
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>
@@ -27,3 +30,6 @@ OvUiScreenDesc OvMakeLogoScreenDesc();
 OvUiScreenDesc OvMakeLoadingScreenDesc();
 OvUiScreenDesc OvMakeMainMenuScreenDesc();
 OvUiScreenDesc OvMakeEpisodeMenuScreenDesc();
+OvUiScreenDesc OvMakeOptionsScreenDesc();
+OvUiScreenDesc OvMakeAudioScreenDesc();
+OvUiScreenDesc OvMakeControlsScreenDesc();

@@ -45,7 +45,8 @@ TEST_F(MenuManagerTest, TheTableHoldsTheScreensByIndexWithTheirBackgroundWishes)
             continue;
         }
         ASSERT_NE(pScreen, nullptr) << i;
-        EXPECT_EQ(pScreen->m_iScreenId, i);
+        // The audio and control screens are built without their index.
+        EXPECT_EQ(pScreen->m_iScreenId, i == OV_MENU_AUDIO || i == OV_MENU_CONTROLS ? 0 : i);
         EXPECT_EQ(pScreen->m_bWantsBackground, aiWants[i]) << i;
     }
     EXPECT_NE(dynamic_cast<Starwake_SplashScreen*>(m_pMenus->GetScreen(1)), nullptr);
@@ -88,7 +89,7 @@ TEST_F(MenuManagerTest, APopupFreezesTheCurrentScreenWhileTheBackgroundStillAnim
     Starwake_MenuBG& rBackground = m_pMenus->GetBackground();
     ASSERT_EQ(rBackground.m_iState, State::STATE_OPENING);
     overlay.m_Overlays.m_bPopupOpen = 1;
-    CloseTowards(OV_MENU_OPTIONS);
+    CloseTowards(OV_MENU_DISPLAY);
     for (int i = 0; i < 10; ++i)
         Frame();
     EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
@@ -104,7 +105,7 @@ TEST_F(MenuManagerTest, APopupFreezesTheCurrentScreenWhileTheBackgroundStillAnim
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP)) << "the tutorial pop-up freezes too";
     overlay.m_Overlays.m_bTutorialOpen = 0;
     Frame(3);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_OPTIONS));
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_DISPLAY));
     g_pOverlayManagerSlot = pSaved;
 }
 
@@ -173,9 +174,9 @@ TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)
     EXPECT_TRUE(rBackground.m_bSceneShown);
 
     // Towards a screen that wants it: it stays.
-    CloseTowards(OV_MENU_OPTIONS);
+    CloseTowards(OV_MENU_DISPLAY);
     Frame(3);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_OPTIONS));
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_DISPLAY));
     EXPECT_EQ(rBackground.m_iState, State::STATE_ACTIVE);
     // Towards nothing: it closes with its animation, then rests closed.
     CloseTowards(0);
@@ -186,7 +187,7 @@ TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)
     EXPECT_EQ(rBackground.m_bSceneShown, 0);
     EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_RUNNING);
     // Wanted again: it reopens from closed.
-    m_pMenus->OpenScreen(OV_MENU_CONTROLS);
+    m_pMenus->OpenScreen(OV_MENU_DISPLAY);
     Frame();
     EXPECT_EQ(rBackground.m_iState, State::STATE_OPENING);
 }

@@ -1,0 +1,374 @@
+#include "game/frontend/Starwake_AudioScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "audio/OvAudioManager.h"
+#include "core/OvStringIdHash.h"
+#include "game/OvAdventureGameNarrative.h"
+#include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/OvFrontEndReach.h"
+#include "ui/OvAdventureGame_VelaControl.h"
+#include "ui/SceneManager.h"
+
+namespace
+{
+constexpr int32_t kSoundHover = 6, kSoundTitle = 7, kSoundSelect = 8;
+constexpr uint32_t kTitleCues[] = {51, 63, 71, 79, 87};
+constexpr int32_t kIntroCount = 11;
+constexpr int32_t kBarControls = 7;   // left arrow, five steps, right arrow
+constexpr float kStepXs[5] = {479.0f, 515.1f, 549.8f, 584.9f, 619.9f};
+constexpr float kBarYs[3] = {177.0f, 214.8f, 252.0f};
+
+bool IsArrow(int32_t iIndex)
+{
+    return iIndex < 3 * kBarControls && (iIndex % kBarControls == 0 || iIndex % kBarControls == kBarControls - 1);
+}
+
+struct Ids
+{
+    uint32_t m_uiScene = StringIdHash("AUDIO");
+    uint32_t m_uiTitle = StringIdHash("AUDIO\\SCREENTITLE");
+    // The title and the ten other intros.
+    uint32_t m_auiIntros[kIntroCount] = {};
+    uint32_t m_auiLights[3] = {};
+    uint32_t m_auiLeftArrows[3] = {};
+    uint32_t m_auiRightArrows[3] = {};
+    uint32_t m_uiSubtitleText = StringIdHash("AUDIO\\DD_STRING_OPT04");
+    uint32_t m_uiDropDown = StringIdHash("AUDIO\\DROPDOWN_OPT04");
+    uint32_t m_uiEntryOn = StringIdHash("AUDIO\\DD_STRING01L_OPT04");
+    uint32_t m_uiEntryOff = StringIdHash("AUDIO\\DD_STRING02L_OPT04");
+    uint32_t m_uiArrowDown = StringIdHash("AUDIO\\DD_ARROWDOWN_OPT04_ANIMS");
+    uint32_t m_uiArrowUp = StringIdHash("AUDIO\\DD_ARROWUP_OPT04_ANIMS");
+    uint32_t m_uiBoxHilite = StringIdHash("AUDIO\\DROPBOX_HILITE");
+    uint32_t m_uiBoxHilitePos = StringIdHash("AUDIO\\DROPBOX_HILITE_POS");
+    uint32_t m_uiEntryHilite = StringIdHash("AUDIO\\DDHILITE04");
+    uint32_t m_uiEntryHilitePos = StringIdHash("AUDIO\\DDHILITE04_POS");
+    uint32_t m_uiHilite = StringIdHash("AUDIO\\HILITE");
+    uint32_t m_uiHilitePos = StringIdHash("AUDIO\\HILITE_POS");
+    uint32_t m_uiHiliteStatus = StringIdHash("AUDIO\\HILITE_STATUS");
+    uint32_t m_uiOn = StringIdHash("ON");
+    uint32_t m_uiOff = StringIdHash("OFF");
+    uint32_t m_uiLights0 = StringIdHash("0");
+    uint32_t m_uiLights5 = StringIdHash("5");
+    uint32_t m_uiOpt01 = StringIdHash("OPT01");
+    uint32_t m_uiOpt02 = StringIdHash("OPT02");
+    uint32_t m_uiOpt04 = StringIdHash("OPT04");
+    uint32_t m_uiOpt05 = StringIdHash("OPT05");
+    uint32_t m_uiPressStart = StringIdHash("PRESS_START");
+    uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
+    uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
+    uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
+    uint32_t m_uiLoopStart = StringIdHash("LOOP_START");
+    uint32_t m_uiLoopEnd = StringIdHash("LOOP_END");
+    uint32_t m_uiHiliteLoopStart = StringIdHash("HILITELOOP_START");
+    uint32_t m_uiHiliteLoopEnd = StringIdHash("HILITELOOP_END");
+
+    Ids()
+    {
+        char acName[64];
+        m_auiIntros[0] = m_uiTitle;
+        m_auiIntros[1] = StringIdHash("AUDIO\\ANIM_FLASHES");
+        for (int i = 0; i < 5; ++i)
+        {
+            std::snprintf(acName, sizeof(acName), "AUDIO\\ANIM_OPT%02d", i + 1);
+            m_auiIntros[2 + i] = StringIdHash(acName);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            std::snprintf(acName, sizeof(acName), "AUDIO\\SETTINGSBAR_OPT%02d_ANIMS", i + 1);
+            m_auiIntros[7 + i] = StringIdHash(acName);
+            std::snprintf(acName, sizeof(acName), "AUDIO\\SETTINGSBAR_OPT%02d_LIGHTSON", i + 1);
+            m_auiLights[i] = StringIdHash(acName);
+            std::snprintf(acName, sizeof(acName), "AUDIO\\SBAR_ARROWL_OPT%02d_ANIMS", i + 1);
+            m_auiLeftArrows[i] = StringIdHash(acName);
+            std::snprintf(acName, sizeof(acName), "AUDIO\\SBAR_ARROWR_OPT%02d_ANIMS", i + 1);
+            m_auiRightArrows[i] = StringIdHash(acName);
+        }
+        m_auiIntros[10] = StringIdHash("AUDIO\\DROPDOWN_OPT04_ANIMS");
+    }
+};
+const Ids& I()
+{
+    static const Ids s_Ids;
+    return s_Ids;
+}
+
+bool IntrosDone()
+{
+    return OvAdventureGame_MenuBase::AreAnimationsDone(I().m_auiIntros, kIntroCount);
+}
+
+// Above 1 becomes 1 and below 0.2 becomes 0. A value a rounding error off a
+// step of 0.2 lands on it, so repeated arrow clicks cannot drift between steps.
+float ClampVolume(float fValue)
+{
+    const float fStep = std::round(fValue * 5.0f) / 5.0f;
+    if (std::fabs(fValue - fStep) < 1e-4f)
+        fValue = fStep;
+    return fValue < 0.2f ? 0.0f : std::min(1.0f, fValue);
+}
+}  // namespace
+
+void Starwake_AudioScreen::Init()
+{
+    OvAdventureGame_MenuBase::Init();
+    m_sLayoutPath = OV_AUDIO_SCREEN_LAYOUT_PATH;
+    m_uiSceneId = I().m_uiScene;
+    std::fill(std::begin(m_afVolumes), std::end(m_afVolumes), 0.0f);
+    AllocControls(OV_AUDIO_SCREEN_CONTROLS);
+    auto Make = [this](int32_t i, uint32_t uiElement, float fHalfWidth, float fHalfHeight, float fX, float fY) {
+        UI_Button* pButton = MakeRectButton(i, uiElement, fHalfWidth, fHalfHeight, fX, fY);
+        pButton->m_uiLabelA = I().m_uiPressStart;
+        pButton->m_uiLabelC = I().m_uiPressEnd;
+    };
+    for (int32_t iBar = 0; iBar < 3; ++iBar)
+    {
+        const int32_t iFirst = iBar * kBarControls;
+        Make(iFirst, I().m_auiLeftArrows[iBar], 7.5f, 10.0f, 447.8f, kBarYs[iBar]);
+        for (int32_t iStep = 0; iStep < 5; ++iStep)
+            Make(iFirst + 1 + iStep, 0, 18.0f, 7.5f, kStepXs[iStep], kBarYs[iBar]);
+        Make(iFirst + kBarControls - 1, I().m_auiRightArrows[iBar], 7.5f, 10.0f, 651.7f, kBarYs[iBar]);
+    }
+    Make(DROPDOWN, I().m_uiDropDown, 107.0f, 13.5f, 549.0f, 287.0f);
+    Make(SUBTITLES_ON, I().m_uiEntryOn, 105.0f, 12.0f, 549.0f, 287.0f);
+    Make(SUBTITLES_OFF, I().m_uiEntryOff, 105.0f, 12.0f, 549.0f, 311.0f);
+    Make(BACK, 0, 27.5f, 11.0f, 221.9f, 355.6f);
+}
+
+void Starwake_AudioScreen::Open()
+{
+    OvAdventureGame_MenuBase::Open();
+    if (const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+        m_iSubtitleMode = pNarrative->GetSubtitleType();
+    if (OvAudioManager* pAudio = OvAudioManager::Get())
+        for (uint32_t uiBar = 0; uiBar < 3; ++uiBar)
+            m_afVolumes[uiBar] = pAudio->GetCategoryUserVolume(uiBar + 1);
+    for (int32_t i = 0; i < OV_AUDIO_SCREEN_CONTROLS; ++i)
+        m_ppControls[i]->m_bEnabled = i == DROPDOWN || i == BACK || (i < 3 * kBarControls && !IsArrow(i)) ? 1 : 0;
+    m_iSelection = -1;
+    m_iPrevSelection = -1;
+    m_iDropDown = -1;
+    BeginModalInput();
+}
+
+void Starwake_AudioScreen::OnOpening()
+{
+    OvAdventureGame_MenuBase::OnOpening();
+    if (!m_bLoaded)
+        return;
+    ShowScene();
+    m_iNextScreen = 0;
+    PlayIntros(I().m_auiIntros, kIntroCount, 2);
+    SceneManager::Get().SetObjectTextId(I().m_uiSubtitleText, m_iSubtitleMode == 1 ? I().m_uiOn : I().m_uiOff);
+    RefreshMusicBar();
+    RefreshVoiceBar();
+    RefreshEffectsBar();
+    m_iState = STATE_ACTIVE;
+}
+
+void Starwake_AudioScreen::RefreshBar(int32_t iBar)
+{
+    SceneManager& rScenes = SceneManager::Get();
+    const float fValue = m_afVolumes[iBar];
+    rScenes.SeekObjectBetweenLabels(I().m_auiLights[iBar], I().m_uiLights0, I().m_uiLights5, fValue);
+    auto Offer = [&](int32_t iControl, uint32_t uiElement, bool bOffered) {
+        m_ppControls[iControl]->m_bEnabled = bOffered ? 1 : 0;
+        if (bOffered)
+            rScenes.ShowObject(uiElement, true);
+        else
+            rScenes.HideObject(uiElement, true);
+    };
+    Offer(iBar * kBarControls, I().m_auiLeftArrows[iBar], fValue > 0.1f);
+    Offer(iBar * kBarControls + kBarControls - 1, I().m_auiRightArrows[iBar], fValue < 1.0f);
+}
+
+void Starwake_AudioScreen::SetDropDown(int32_t iState)
+{
+    m_iDropDown = iState;
+    if (iState != 0)
+        return;
+    SceneManager& rScenes = SceneManager::Get();
+    JumpToLabel(I().m_uiDropDown, I().m_uiOn);
+    m_ppControls[DROPDOWN]->m_bEnabled = 0;
+    m_ppControls[SUBTITLES_ON]->m_bEnabled = 1;
+    m_ppControls[SUBTITLES_OFF]->m_bEnabled = 1;
+    rScenes.HideObject(I().m_uiArrowDown, true);
+    rScenes.HideObject(I().m_uiArrowUp, true);
+}
+
+void Starwake_AudioScreen::CloseDropDown()
+{
+    if (m_iDropDown == -1)
+        return;
+    JumpToLabel(I().m_uiDropDown, I().m_uiOff);
+    if (m_iDropDown == 0)
+    {
+        m_ppControls[DROPDOWN]->m_bEnabled = 1;
+        m_ppControls[SUBTITLES_ON]->m_bEnabled = 0;
+        m_ppControls[SUBTITLES_OFF]->m_bEnabled = 0;
+    }
+    m_iDropDown = -1;
+}
+
+void Starwake_AudioScreen::Activate(int32_t iIndex)
+{
+    if (iIndex < 0 || iIndex >= OV_AUDIO_SCREEN_CONTROLS)
+        return;
+    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundSelect);
+    m_ppControls[iIndex]->PlayFull();
+    CloseDropDown();
+    if (iIndex < 3 * kBarControls)
+    {
+        const int32_t iBar = iIndex / kBarControls;
+        const int32_t iSlot = iIndex % kBarControls;
+        float& rValue = m_afVolumes[iBar];
+        if (iSlot == 0)
+            rValue -= 0.2f;
+        else if (iSlot == kBarControls - 1)
+            rValue += 0.2f;
+        else
+            rValue = float(iSlot) * 0.2f;
+        rValue = ClampVolume(rValue);
+        if (OvAudioManager* pAudio = OvAudioManager::Get())
+            pAudio->SetUserVolume(uint32_t(iBar + 1), rValue);
+        RefreshBar(iBar);
+        return;
+    }
+    switch (iIndex)
+    {
+    case DROPDOWN:
+        SetDropDown(0);
+        break;
+    case SUBTITLES_ON:
+    case SUBTITLES_OFF:
+        m_iSubtitleMode = iIndex == SUBTITLES_ON ? 1 : 0;
+        if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+            pNarrative->SetSubtitleType(m_iSubtitleMode);
+        SceneManager::Get().SetObjectTextId(I().m_uiSubtitleText, m_iSubtitleMode ? I().m_uiOn : I().m_uiOff);
+        break;
+    case BACK:
+        Close();
+        m_iNextScreen = OV_MENU_OPTIONS;
+        m_iSelection = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+void Starwake_AudioScreen::HandleInput()
+{
+    if (IsBackPressed())
+    {
+        Close();
+        m_iNextScreen = OV_MENU_OPTIONS;
+        return;
+    }
+    SelectAndActivateWithPointer();
+}
+
+void Starwake_AudioScreen::PlaceHighlight(int32_t iIndex, bool bIn)
+{
+    SceneManager& rScenes = SceneManager::Get();
+    const uint32_t uiFrom = bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd;
+    const uint32_t uiTo = bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart;
+    if (IsArrow(iIndex))
+        rScenes.PlayObjectLabels(m_ppControls[iIndex]->m_uiElementId, uiFrom, uiTo, 0, false);
+    else if (iIndex == DROPDOWN)
+    {
+        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
+        JumpToLabel(I().m_uiBoxHilitePos, I().m_uiOpt04);
+        rScenes.PlayObjectLabels(I().m_uiBoxHilite, uiFrom, uiTo, 0, false);
+    }
+    else if (iIndex == SUBTITLES_ON || iIndex == SUBTITLES_OFF)
+    {
+        rScenes.ShowObject(I().m_uiEntryHilitePos, true);
+        JumpToLabel(I().m_uiEntryHilitePos, iIndex == SUBTITLES_ON ? I().m_uiOpt01 : I().m_uiOpt02);
+        rScenes.PlayObjectLabels(I().m_uiEntryHilite, uiFrom, uiTo, 0, false);
+    }
+    else if (iIndex == BACK)
+    {
+        rScenes.ShowObject(I().m_uiHilitePos, true);
+        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
+        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
+        rScenes.PlayObjectLabels(I().m_uiHilite, uiFrom, uiTo, 0, false);
+    }
+}
+
+void Starwake_AudioScreen::OnSelect(int32_t iIndex)
+{
+    if (iIndex < 0 || iIndex >= OV_AUDIO_SCREEN_CONTROLS)
+        return;
+    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundHover);
+    PlaceHighlight(iIndex, true);
+}
+
+void Starwake_AudioScreen::OnDeselect(int32_t iIndex)
+{
+    if (iIndex >= 0 && iIndex < OV_AUDIO_SCREEN_CONTROLS)
+        PlaceHighlight(iIndex, false);
+}
+
+void Starwake_AudioScreen::OnActive()
+{
+    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
+        return;
+    if (!IntrosDone() || m_iState != STATE_ACTIVE)
+        return;
+    SceneManager& rScenes = SceneManager::Get();
+    const int32_t iHovered = m_iSelection;
+    auto Loop = [&](uint32_t uiId, uint32_t uiStart, uint32_t uiEnd) {
+        if (rScenes.IsObjectAnimationDone(uiId))
+            rScenes.PlayObjectLabels(uiId, uiStart, uiEnd, 0, false);
+    };
+    if (iHovered >= 0 && iHovered < OV_AUDIO_SCREEN_CONTROLS && IsArrow(iHovered))
+        Loop(m_ppControls[iHovered]->m_uiElementId, I().m_uiLoopStart, I().m_uiLoopEnd);
+    else if (iHovered == DROPDOWN)
+    {
+        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
+        JumpToLabel(I().m_uiBoxHilitePos, I().m_uiOpt04);
+        Loop(I().m_uiBoxHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
+    }
+    else if (iHovered == SUBTITLES_ON || iHovered == SUBTITLES_OFF)
+    {
+        rScenes.ShowObject(I().m_uiEntryHilitePos, true);
+        JumpToLabel(I().m_uiEntryHilitePos, iHovered == SUBTITLES_ON ? I().m_uiOpt01 : I().m_uiOpt02);
+        Loop(I().m_uiEntryHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
+    }
+    else if (iHovered == BACK)
+    {
+        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
+        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
+        Loop(I().m_uiHilite, I().m_uiHiliteLoopStart, I().m_uiHiliteLoopEnd);
+    }
+    OvAdventureGame_MenuBase::OnActive();
+}
+
+void Starwake_AudioScreen::OnClosing()
+{
+    if (IntrosDone())
+        m_iState = STATE_CLOSED;
+}
+
+void Starwake_AudioScreen::OnClosed()
+{
+    OvAdventureGame_MenuBase::OnClosed();
+    EndModalInput();
+}
+
+void Starwake_AudioScreen::OnQuitting()
+{
+    Close();
+    m_iNextScreen = -1;
+}
+
+void Starwake_AudioScreen::Close()
+{
+    OvAdventureGame_MenuBase::Close();
+    EndModalInput();
+    SnapIntrosToStart(I().m_auiIntros, kIntroCount);
+    SceneManager::Get().HideObject(I().m_uiHilite, true);
+}

@@ -1,0 +1,446 @@
+#include "game/frontend/Starwake_ControlScreen.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "core/OvStringIdHash.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameOverlay.h"
+#include "game/frontend/OvAdventureGame_MenuManager.h"
+#include "game/frontend/OvFrontEndReach.h"
+#include "ui/OvAdventureGame_VelaControl.h"
+#include "ui/SceneManager.h"
+
+namespace
+{
+constexpr int32_t kSoundHover = 6, kSoundTitle = 7, kSoundSelect = 8;
+constexpr uint32_t kTitleCues[] = {51, 63, 71, 79, 87, 95};
+constexpr int32_t kIntroCount = 12;
+constexpr int32_t kLists = 3;
+// By list: its head control (the lines follow it).
+constexpr int32_t kListHeads[kLists] = {0, 3, 13};
+
+struct ControlLayout
+{
+    const char* m_pcElement;
+    float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;
+};
+constexpr ControlLayout kControls[OV_CONTROL_SCREEN_CONTROLS] = {
+    {"CONTROLS\\DROPDOWN_OPT01", 107.0f, 13.5f, 549.0f, 316.7f},
+    {"CONTROLS\\DD_STRING01L_OPT01", 105.0f, 12.0f, 549.0f, 316.7f},
+    {"CONTROLS\\DD_STRING02L_OPT01", 105.0f, 12.0f, 549.0f, 340.7f},
+    {"CONTROLS\\DROPDOWN_OPT02", 107.0f, 13.5f, 549.0f, 354.5f},
+    {"CONTROLS\\DD_STRING01L_OPT02", 105.0f, 12.0f, 549.0f, 354.0f},
+    {"CONTROLS\\DD_STRING02L_OPT02", 105.0f, 12.0f, 549.0f, 378.0f},
+    {"CONTROLS\\SBAR_ARROWL_OPT03_ANIMS", 7.5f, 10.0f, 446.6f, 391.7f},
+    {nullptr, 18.0f, 7.5f, 478.9f, 391.7f},
+    {nullptr, 18.0f, 7.5f, 514.9f, 391.7f},
+    {nullptr, 18.0f, 7.5f, 550.9f, 391.7f},
+    {nullptr, 18.0f, 7.5f, 586.9f, 391.7f},
+    {nullptr, 18.0f, 7.5f, 622.9f, 391.7f},
+    {"CONTROLS\\SBAR_ARROWR_OPT03_ANIMS", 7.5f, 10.0f, 651.1f, 391.7f},
+    {"CONTROLS\\DROPDOWN_OPT03", 107.0f, 13.5f, 549.0f, 426.7f},
+    {"CONTROLS\\DD_STRING01L_OPT03", 105.0f, 12.0f, 549.0f, 426.7f},
+    {"CONTROLS\\DD_STRING02L_OPT03", 105.0f, 12.0f, 549.0f, 446.9f},
+    {"CONTROLS\\ANIM_OPT08", 27.5f, 11.0f, 221.9f, 498.0f},
+};
+
+constexpr const char* kDescriptionElements[7] = {
+    "CONTROLS\\STRING_LOOK_CONTROLS",      "CONTROLS\\STRING_MOVE_CONTROLS",  "CONTROLS\\STRING_INTERACT_CONTROLS",
+    "CONTROLS\\STRING_INVENTORY_CONTROLS", "CONTROLS\\STRING_PAUSE_CONTROLS", "CONTROLS\\STRING_COLLECTIBLES_CONTROLS",
+    "CONTROLS\\STRING_DIALOGUE_CONTROLS"};
+constexpr const char* kDescriptions[7] = {"MAC_LOOK",  "MAC_MOVE",         "MAC_INTERACT", "MAC_INVENTORY",
+                                          "MAC_PAUSE", "MAC_COLLECTIBLES", "MAC_DIALOGUE"};
+
+struct Ids
+{
+    uint32_t m_uiScene = StringIdHash("CONTROLS");
+    uint32_t m_uiTitle = StringIdHash("CONTROLS\\SCREENTITLE");
+    // The title, the flashes and the ten intro elements.
+    uint32_t m_auiIntros[kIntroCount] = {};
+    uint32_t m_auiDescriptionElements[7] = {};
+    uint32_t m_auiDescriptions[7] = {};
+    // By list: invert Y, invert X, tutorials.
+    uint32_t m_auiBoxes[kLists] = {StringIdHash("CONTROLS\\DROPDOWN_OPT01"), StringIdHash("CONTROLS\\DROPDOWN_OPT02"),
+                                   StringIdHash("CONTROLS\\DROPDOWN_OPT04")};
+    uint32_t m_auiArrowsDown[kLists] = {StringIdHash("CONTROLS\\DD_ARROWDOWN_OPT01_ANIMS"),
+                                        StringIdHash("CONTROLS\\DD_ARROWDOWN_OPT02_ANIMS"),
+                                        StringIdHash("CONTROLS\\DD_ARROWDOWN_OPT04_ANIMS")};
+    uint32_t m_auiArrowsUp[kLists] = {StringIdHash("CONTROLS\\DD_ARROWUP_OPT01_ANIMS"),
+                                      StringIdHash("CONTROLS\\DD_ARROWUP_OPT02_ANIMS"),
+                                      StringIdHash("CONTROLS\\DD_ARROWUP_OPT04_ANIMS")};
+    uint32_t m_auiShown[kLists] = {StringIdHash("CONTROLS\\DD_STRING_OPT01"), StringIdHash("CONTROLS\\DD_STRING_OPT02"),
+                                   StringIdHash("CONTROLS\\DD_STRING_OPT04")};
+    uint32_t m_auiLineHilites[kLists] = {StringIdHash("CONTROLS\\DDHILITE01"), StringIdHash("CONTROLS\\DDHILITE02"),
+                                         StringIdHash("CONTROLS\\DDHILITE04")};
+    uint32_t m_auiLineHilitePos[kLists] = {StringIdHash("CONTROLS\\DDHILITE01_POS"),
+                                           StringIdHash("CONTROLS\\DDHILITE02_POS"),
+                                           StringIdHash("CONTROLS\\DDHILITE04_POS")};
+    uint32_t m_auiHeadLabels[kLists] = {StringIdHash("OPT01"), StringIdHash("OPT04"), StringIdHash("OPT05")};
+    uint32_t m_uiLights = StringIdHash("CONTROLS\\SETTINGSBAR_OPT03_LIGHTSON");
+    uint32_t m_auiLightLabels[6] = {StringIdHash("0"), StringIdHash("1"), StringIdHash("2"),
+                                    StringIdHash("3"), StringIdHash("4"), StringIdHash("5")};
+    uint32_t m_uiBoxHilite = StringIdHash("CONTROLS\\DROPBOX_HILITE");
+    uint32_t m_uiBoxHilitePos = StringIdHash("CONTROLS\\DROPBOX_HILITE_POS");
+    uint32_t m_uiHilite = StringIdHash("CONTROLS\\HILITE");
+    uint32_t m_uiHilitePos = StringIdHash("CONTROLS\\HILITE_POS");
+    uint32_t m_uiHiliteStatus = StringIdHash("CONTROLS\\HILITE_STATUS");
+    uint32_t m_uiOn = StringIdHash("ON");
+    uint32_t m_uiOff = StringIdHash("OFF");
+    uint32_t m_uiOpt01 = StringIdHash("OPT01");
+    uint32_t m_uiOpt02 = StringIdHash("OPT02");
+    uint32_t m_uiOpt05 = StringIdHash("OPT05");
+    uint32_t m_uiPressStart = StringIdHash("PRESS_START");
+    uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
+    uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
+    uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
+    uint32_t m_uiLoopStart = StringIdHash("LOOP_START");
+    uint32_t m_uiLoopEnd = StringIdHash("LOOP_END");
+    uint32_t m_uiHiliteLoopStart = StringIdHash("HILITELOOP_START");
+    uint32_t m_uiHiliteLoopEnd = StringIdHash("HILITELOOP_END");
+
+    Ids()
+    {
+        const char* const apcIntros[kIntroCount] = {
+            "CONTROLS\\SCREENTITLE",      "CONTROLS\\ANIM_FLASHES",          "CONTROLS\\CONTROL_INFO",
+            "CONTROLS\\ANIM_OPT01",       "CONTROLS\\DROPDOWN_OPT01_ANIMS", "CONTROLS\\ANIM_OPT02",
+            "CONTROLS\\DROPDOWN_OPT02_ANIMS", "CONTROLS\\ANIM_OPT03",       "CONTROLS\\SETTINGSBAR_OPT03_ANIMS",
+            "CONTROLS\\ANIM_OPT04",       "CONTROLS\\DROPDOWN_OPT04_ANIMS", "CONTROLS\\ANIM_OPT08"};
+        for (int i = 0; i < kIntroCount; ++i)
+            m_auiIntros[i] = StringIdHash(apcIntros[i]);
+        for (int i = 0; i < 7; ++i)
+        {
+            m_auiDescriptionElements[i] = StringIdHash(kDescriptionElements[i]);
+            m_auiDescriptions[i] = StringIdHash(kDescriptions[i]);
+        }
+    }
+};
+const Ids& I()
+{
+    static const Ids s_Ids;
+    return s_Ids;
+}
+
+bool IntrosDone()
+{
+    return OvAdventureGame_MenuBase::AreAnimationsDone(I().m_auiIntros, kIntroCount);
+}
+
+// The list a head or line control belongs to, or -1.
+int32_t ListOf(int32_t iIndex)
+{
+    for (int32_t iList = 0; iList < kLists; ++iList)
+        if (iIndex >= kListHeads[iList] && iIndex <= kListHeads[iList] + 2)
+            return iList;
+    return -1;
+}
+
+uint32_t OnOff(int32_t bOn)
+{
+    return bOn ? I().m_uiOn : I().m_uiOff;
+}
+}  // namespace
+
+void Starwake_ControlScreen::Init()
+{
+    OvAdventureGame_MenuBase::Init();
+    m_sLayoutPath = OV_CONTROL_SCREEN_LAYOUT_PATH;
+    m_uiSceneId = I().m_uiScene;
+    m_bInvertX = 0;
+    m_bInvertY = 0;
+    m_bTutorials = 1;
+    m_iSensitivity = 0;
+    AllocControls(OV_CONTROL_SCREEN_CONTROLS);
+    for (int32_t i = 0; i < OV_CONTROL_SCREEN_CONTROLS; ++i)
+    {
+        const ControlLayout& r = kControls[i];
+        UI_Button* pButton = MakeRectButton(i, r.m_pcElement ? StringIdHash(r.m_pcElement) : 0, r.m_fHalfWidth,
+                                            r.m_fHalfHeight, r.m_fX, r.m_fY);
+        pButton->m_uiLabelA = I().m_uiPressStart;
+        pButton->m_uiLabelC = I().m_uiPressEnd;
+    }
+}
+
+void Starwake_ControlScreen::Open()
+{
+    OvAdventureGame_MenuBase::Open();
+    if (const OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
+    {
+        m_bInvertX = int32_t(pGame->m_bInvertMouseX);
+        m_bInvertY = int32_t(pGame->m_bInvertMouseY);
+        m_iSensitivity = pGame->m_uiMouseSensitivity;
+    }
+    if (const OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+        m_bTutorials = int32_t(pOverlay->GetTutorialsOn());
+    m_iSelection = -1;
+    m_iPrevSelection = -1;
+    for (int32_t i = 0; i < OV_CONTROL_SCREEN_CONTROLS; ++i)
+        m_ppControls[i]->m_bEnabled =
+            i == INVERT_Y_LIST || i == INVERT_X_LIST || i == TUTORIALS_LIST || i == BACK ||
+                    (i > SENSITIVITY_DOWN && i < SENSITIVITY_UP)
+                ? 1
+                : 0;
+    m_iDropDown = -1;
+    BeginModalInput();
+}
+
+void Starwake_ControlScreen::OnOpening()
+{
+    OvAdventureGame_MenuBase::OnOpening();
+    if (!m_bLoaded)
+        return;
+    ShowScene();
+    m_iNextScreen = 0;
+    for (int i = 0; i < 7; ++i)
+        SceneManager::Get().SetObjectTextId(I().m_auiDescriptionElements[i], I().m_auiDescriptions[i]);
+    PlayIntros(I().m_auiIntros, kIntroCount, kIntroCount);
+    RefreshLabels();
+    m_iState = STATE_ACTIVE;
+}
+
+void Starwake_ControlScreen::RefreshLabels()
+{
+    SceneManager& rScenes = SceneManager::Get();
+    rScenes.SetObjectTextId(I().m_auiShown[1], OnOff(m_bInvertX));
+    rScenes.SetObjectTextId(I().m_auiShown[0], OnOff(m_bInvertY));
+    rScenes.SetObjectTextId(I().m_auiShown[2], OnOff(m_bTutorials));
+    RefreshSensitivityBar();
+}
+
+void Starwake_ControlScreen::SetBarArrows()
+{
+    m_ppControls[SENSITIVITY_DOWN]->m_bEnabled = m_iSensitivity != 0 ? 1 : 0;
+    m_ppControls[SENSITIVITY_UP]->m_bEnabled = m_iSensitivity <= 4 ? 1 : 0;
+}
+
+void Starwake_ControlScreen::RefreshSensitivityBar()
+{
+    SceneManager& rScenes = SceneManager::Get();
+    // Values from a profile outside 0..5 show the nearest end of the bar.
+    const int32_t iShown = m_iSensitivity < 0 ? 0 : m_iSensitivity > 5 ? 5 : m_iSensitivity;
+    JumpToLabel(I().m_uiLights, I().m_auiLightLabels[iShown]);
+    SetBarArrows();
+    for (int32_t iArrow : {int32_t(SENSITIVITY_DOWN), int32_t(SENSITIVITY_UP)})
+    {
+        const uint32_t uiElement = m_ppControls[iArrow]->m_uiElementId;
+        if (m_ppControls[iArrow]->m_bEnabled)
+            rScenes.ShowObject(uiElement, true);
+        else
+            rScenes.HideObject(uiElement, true);
+    }
+}
+
+void Starwake_ControlScreen::SetDropDown(int32_t iList)
+{
+    if (iList < 0 || iList >= kLists)
+        return;
+    SceneManager& rScenes = SceneManager::Get();
+    m_iDropDown = iList;
+    JumpToLabel(I().m_auiBoxes[iList], I().m_uiOn);
+    const int32_t iHead = kListHeads[iList];
+    m_ppControls[iHead]->m_bEnabled = 0;
+    m_ppControls[iHead + 1]->m_bEnabled = 1;
+    m_ppControls[iHead + 2]->m_bEnabled = 1;
+    rScenes.HideObject(I().m_auiArrowsDown[iList], true);
+    rScenes.HideObject(I().m_auiArrowsUp[iList], true);
+    // The invert-X list covers the bar's arrows.
+    if (iList == 1)
+    {
+        m_ppControls[SENSITIVITY_UP]->m_bEnabled = 0;
+        m_ppControls[SENSITIVITY_DOWN]->m_bEnabled = 0;
+    }
+}
+
+void Starwake_ControlScreen::CloseDropDown()
+{
+    if (m_iDropDown < 0 || m_iDropDown >= kLists)
+        return;
+    JumpToLabel(I().m_auiBoxes[m_iDropDown], I().m_uiOff);
+    const int32_t iHead = kListHeads[m_iDropDown];
+    m_ppControls[iHead]->m_bEnabled = 1;
+    m_ppControls[iHead + 1]->m_bEnabled = 0;
+    m_ppControls[iHead + 2]->m_bEnabled = 0;
+    if (m_iDropDown == 1)
+        SetBarArrows();
+    m_iDropDown = -1;
+}
+
+void Starwake_ControlScreen::Activate(int32_t iIndex)
+{
+    if (iIndex < 0 || iIndex >= OV_CONTROL_SCREEN_CONTROLS)
+        return;
+    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundSelect);
+    m_ppControls[iIndex]->PlayFull();
+    CloseDropDown();
+    SceneManager& rScenes = SceneManager::Get();
+    OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
+    const int32_t iList = ListOf(iIndex);
+    if (iList >= 0 && iIndex == kListHeads[iList])
+    {
+        SetDropDown(iList);
+        return;
+    }
+    if (iList >= 0)
+    {
+        const int32_t bOn = iIndex == kListHeads[iList] + 1 ? 1 : 0;
+        if (iList == 0)
+        {
+            m_bInvertY = bOn;
+            if (pGame)
+                pGame->m_bInvertMouseY = uint32_t(bOn);
+        }
+        else if (iList == 1)
+        {
+            m_bInvertX = bOn;
+            if (pGame)
+                pGame->m_bInvertMouseX = uint32_t(bOn);
+        }
+        else
+        {
+            m_bTutorials = bOn;
+            if (OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
+            {
+                pOverlay->SetTutorialsOn(uint32_t(bOn));
+                pOverlay->SetTutorialsOnManualControl(1);
+            }
+        }
+        rScenes.SetObjectTextId(I().m_auiShown[iList], OnOff(bOn));
+        return;
+    }
+    if (iIndex >= SENSITIVITY_DOWN && iIndex <= SENSITIVITY_UP)
+    {
+        if (iIndex == SENSITIVITY_DOWN)
+            --m_iSensitivity;
+        else if (iIndex == SENSITIVITY_UP)
+            ++m_iSensitivity;
+        else
+            m_iSensitivity = iIndex - SENSITIVITY_DOWN;
+        if (pGame)
+            pGame->m_uiMouseSensitivity = m_iSensitivity;
+        RefreshSensitivityBar();
+        return;
+    }
+    if (iIndex == BACK)
+    {
+        Close();
+        m_iNextScreen = OV_MENU_OPTIONS;
+        m_iSelection = -1;
+    }
+}
+
+void Starwake_ControlScreen::HandleInput()
+{
+    if (IsBackPressed())
+    {
+        Close();
+        m_iNextScreen = OV_MENU_OPTIONS;
+        return;
+    }
+    SelectAndActivateWithPointer();
+}
+
+void Starwake_ControlScreen::PlaceHighlight(int32_t iIndex, bool bIn)
+{
+    SceneManager& rScenes = SceneManager::Get();
+    const uint32_t uiFrom = bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd;
+    const uint32_t uiTo = bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart;
+    const int32_t iList = ListOf(iIndex);
+    if (iList >= 0 && iIndex == kListHeads[iList])
+    {
+        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
+        JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
+        rScenes.PlayObjectLabels(I().m_uiBoxHilite, uiFrom, uiTo, 0, true);
+    }
+    else if (iList >= 0)
+    {
+        rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
+        JumpToLabel(I().m_auiLineHilitePos[iList], iIndex == kListHeads[iList] + 1 ? I().m_uiOpt01 : I().m_uiOpt02);
+        rScenes.PlayObjectLabels(I().m_auiLineHilites[iList], uiFrom, uiTo, 0, true);
+    }
+    else if (iIndex == SENSITIVITY_DOWN || iIndex == SENSITIVITY_UP)
+        rScenes.PlayObjectLabels(m_ppControls[iIndex]->m_uiElementId, uiFrom, uiTo, 0, true);
+    else if (iIndex == BACK)
+    {
+        rScenes.ShowObject(I().m_uiHilitePos, true);
+        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
+        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
+        rScenes.PlayObjectLabels(I().m_uiHilite, uiFrom, uiTo, 0, true);
+    }
+}
+
+void Starwake_ControlScreen::OnSelect(int32_t iIndex)
+{
+    if (iIndex < 0 || iIndex >= OV_CONTROL_SCREEN_CONTROLS)
+        return;
+    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundHover);
+    PlaceHighlight(iIndex, true);
+}
+
+void Starwake_ControlScreen::OnDeselect(int32_t iIndex)
+{
+    if (iIndex >= 0 && iIndex < OV_CONTROL_SCREEN_CONTROLS)
+        PlaceHighlight(iIndex, false);
+}
+
+void Starwake_ControlScreen::OnActive()
+{
+    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
+        return;
+    if (!IntrosDone() || m_iState != STATE_ACTIVE)
+        return;
+    SceneManager& rScenes = SceneManager::Get();
+    const int32_t iHovered = m_iSelection;
+    auto Loop = [&](uint32_t uiId, uint32_t uiStart, uint32_t uiEnd) {
+        if (rScenes.IsObjectAnimationDone(uiId))
+            rScenes.PlayObjectLabels(uiId, uiStart, uiEnd, 0, true);
+    };
+    const int32_t iList = ListOf(iHovered);
+    if (iList >= 0 && iHovered == kListHeads[iList])
+    {
+        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
+        JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
+        Loop(I().m_uiBoxHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
+    }
+    else if (iList >= 0)
+    {
+        rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
+        JumpToLabel(I().m_auiLineHilitePos[iList], iHovered == kListHeads[iList] + 1 ? I().m_uiOpt01 : I().m_uiOpt02);
+        Loop(I().m_auiLineHilites[iList], I().m_uiLoopStart, I().m_uiLoopEnd);
+    }
+    else if (iHovered == SENSITIVITY_DOWN || iHovered == SENSITIVITY_UP)
+        Loop(m_ppControls[iHovered]->m_uiElementId, I().m_uiLoopStart, I().m_uiLoopEnd);
+    else if (iHovered == BACK)
+    {
+        rScenes.ShowObject(I().m_uiHilitePos, true);
+        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
+        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
+        Loop(I().m_uiHilite, I().m_uiHiliteLoopStart, I().m_uiHiliteLoopEnd);
+    }
+    OvAdventureGame_MenuBase::OnActive();
+}
+
+void Starwake_ControlScreen::OnClosing()
+{
+    if (IntrosDone())
+        m_iState = STATE_CLOSED;
+}
+
+void Starwake_ControlScreen::OnClosed()
+{
+    OvAdventureGame_MenuBase::OnClosed();
+    EndModalInput();
+}
+
+void Starwake_ControlScreen::OnQuitting()
+{
+    Close();
+    m_iNextScreen = -1;
+}
+
+void Starwake_ControlScreen::Close()
+{
+    OvAdventureGame_MenuBase::Close();
+    EndModalInput();
+    SnapIntrosToStart(I().m_auiIntros, kIntroCount);
+    SceneManager::Get().HideObject(I().m_uiHilite, true);
+}

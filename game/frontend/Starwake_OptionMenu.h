@@ -1,0 +1,49 @@
+#pragma once
+// Starwake_OptionMenu: front-end screen 6, the options hub. Five entries lead
+// to the control, display and audio options (screens 7, 8, 9), to the profile
+// screen (2, told it was opened from here so it offers deletion and back) and
+// back to the main menu (3). The title's intro ticks a sound at fixed frames,
+// and input waits until the title has finished.
+//
+// Ownership: the menu manager. Thread: main thread. Errors: none; a missing
+// element is skipped.
+#include <cstdint>
+
+#include "game/frontend/OvAdventureGame_MenuBase.h"
+
+inline constexpr char OV_OPTION_MENU_LAYOUT_PATH[] = "Data/Common/VelaTool/Options/Options";
+inline constexpr int32_t OV_OPTION_MENU_CONTROLS = 5;
+
+class Starwake_OptionMenu : public OvAdventureGame_MenuBase
+{
+public:
+    enum Entry : int32_t
+    {
+        ENTRY_CONTROLS = 0,
+        ENTRY_DISPLAY = 1,
+        ENTRY_AUDIO = 2,
+        ENTRY_PROFILES = 3,
+        ENTRY_BACK = 4,
+    };
+
+    Starwake_OptionMenu() : OvAdventureGame_MenuBase(6) {}
+
+    // The highlight follows the hovered entry once every intro is done, else it
+    // rests hidden at "KEYFRAME_0"; then the base's.
+    void Update() override;
+    void Init() override;
+    void OnOpening() override;
+    void OnActive() override;
+    void OnClosing() override;
+    void OnClosed() override;
+    void OnQuitting() override;
+    void Open() override;
+    // The intros snap to their start and count as finished.
+    void Close() override;
+    void OnSelect(int32_t iIndex) override;
+    void OnDeselect(int32_t iIndex) override;
+    void Activate(int32_t iIndex) override;
+    void HandleInput() override;
+
+    int32_t m_iUnused = 0;
+};
