@@ -236,7 +236,7 @@ const std::vector<OvDemoBox>& OvDemoBoxes();
 
 // Key word 0 of every level material: the default definition with
 // "ShaderSb_UserBit0" (bit 25) set, so the level's lit program has keys of its
-// own; the effects' default materials (the bolt's, one texture stage, self-lit)
+// own; the effects' default materials (the bolt's: pre-lit, one texture stage)
 // keep the plain default and complete to the unlit prim keys.
 inline constexpr uint32_t kDemoLevelShaderCode = 0x106u | (1u << 25);
 // The shader keys the level's materials and the window copy draw with on the
