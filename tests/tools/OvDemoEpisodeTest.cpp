@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +56,7 @@
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvMaterialManager.h"
+#include "render/gl/OvShader.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvPictureTestFixture.h"
 #include "render/gl/OvResTexture.h"
@@ -92,6 +94,7 @@
 #include "tools/demo/OvDemoCurveFx.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/pack/OvPackShaderCache.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
@@ -1892,9 +1895,33 @@ TEST_F(OvDemoEpisodeRunTest, TheSparksBesideTheWheelLoadOnScreenAndSpawnQuadsTha
 // into the scene, striking with its default timing (a new shape every second),
 // its ends on the teal and gold pillar tops in its own (identity) space, and
 // its strips built for the camera inside the view.
+// The effects' default materials (the bolt's among them), made as the program
+// makes them at start and dropped at the end, so the next test in this process
+// starts without them as the program does.
+struct OvDemoSfxDefaults
+{
+    OvDemoSfxDefaults()
+    {
+        Drop();
+        OvSfxManager::Get()->CreateDefaultMaterials();
+    }
+    ~OvDemoSfxDefaults() { Drop(); }
+    static void Drop()
+    {
+        OvSfxManager* pSfx = OvSfxManager::Get();
+        for (OvDefMaterialNode** ppMaterial : {&pSfx->m_pLightningMaterial, &pSfx->m_pDotMaterial,
+                                               &pSfx->m_pFadeMaterial, &pSfx->m_pAccumulateMaterial})
+        {
+            OvNodeBase::Release(*ppMaterial);
+            *ppMaterial = nullptr;
+        }
+    }
+};
+
 TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
 {
     const OvDemoGodRaysOff raysOff;
+    const OvDemoSfxDefaults defaults;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -1948,8 +1975,10 @@ TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
     EXPECT_NE(OvClassifyEntityBox(OvBoundingBox(boxMin, boxMax), pCamera->GetViewPlanes(), false), 0);
     for (const OvSfxLightningStrand& rBranch : pBolt->m_Branches)
         EXPECT_GT((rBranch.m_Edges[0] - rBranch.m_Edges[1]).Length(), 0.0f) << "a branch strip was never built";
-    // It draws with the unlit material the project names.
-    EXPECT_STREQ(pDef->StrMaterialUid.GetCString(), kDemoLightningMaterial);
+    // It names no material: it draws with the effects' default lightning material.
+    EXPECT_STREQ(pDef->StrMaterialUid.GetCString(), "");
+    ASSERT_NE(OvSfxManager::Get()->m_pLightningMaterial, nullptr);
+    EXPECT_EQ(pDef->m_pMaterial, OvSfxManager::Get()->m_pLightningMaterial);
 }
 
 // The curve effects: the tracer hangs on the wheel's entity at the end of its
@@ -2334,6 +2363,7 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
 {
     const OvDemoGodRaysOff raysOff;
     OpenDrawing();
+    const OvDemoSfxDefaults defaults;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -2361,31 +2391,59 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
     const OvDemoPillar& teal = OvDemoPillars()[0];
     const OvDemoPillar& gold = OvDemoPillars()[1];
     // The largest brightening, against the frame without the bolt, of a short
-    // column through a point of the bolt's line.
+    // column through a point of the bolt's line, per channel at that pixel.
     auto Gain = [&](const OvVector3& at) {
         auto* pView = dynamic_cast<OvSgCameraNode*>(m_pCameras->m_pActiveCamera);
         const OvVector3 s = (pView ? pView : m_pCameras->GetDefaultCamera())->WorldToScreen(at);
         const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
         const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        int iBest = -1;
+        std::array<int, 4> best = {-1, 0, 0, 0};   // sum, red, green, blue
         for (int32_t y = std::max(0, iY - 3); y <= std::min(kPictureSize - 1, iY + 3); ++y)
         {
             if (iX < 0 || iX >= kPictureSize)
                 break;
             const size_t i = (size_t(y) * kPictureSize + size_t(iX)) * 4;
-            int iGain = 0;
+            std::array<int, 4> gain = {0, 0, 0, 0};
             for (size_t c = 0; c < 3; ++c)
-                iGain += int(striking.m_Pixels[i + c]) - int(dark.m_Pixels[i + c]);
-            iBest = std::max(iBest, iGain);
+            {
+                gain[c + 1] = int(striking.m_Pixels[i + c]) - int(dark.m_Pixels[i + c]);
+                gain[0] += gain[c + 1];
+            }
+            if (gain[0] > best[0])
+                best = gain;
         }
-        return iBest;
+        return best;
     };
     for (float f : {0.35f, 0.5f, 0.65f})
     {
         const OvVector3 at(teal.m_afCentre[0] + (gold.m_afCentre[0] - teal.m_afCentre[0]) * f, fTop,
                            teal.m_afCentre[1] + (gold.m_afCentre[1] - teal.m_afCentre[1]) * f);
-        EXPECT_GT(Gain(at), 300) << "no bright band at " << f << " of the way";
+        const std::array<int, 4> gain = Gain(at);
+        EXPECT_GT(gain[0], 300) << "no bright band at " << f << " of the way";
+        // The bolt's pale blue to white over a white texture: blue gains at
+        // least as much as red.
+        EXPECT_GE(gain[3], gain[1]) << "at " << f << ": gains " << gain[1] << " " << gain[2] << " " << gain[3];
     }
+
+    // It drew with its default material, whose key holds the unlit prim pair
+    // (the clip rows, no world rows or lights, which prim draws do not stage);
+    // the level's materials complete keys of their own for the lit program.
+    OvDefMaterialNode* pMaterial = pBolt->GetBranchedDefinition()->m_pMaterial;
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_EQ(pMaterial, OvSfxManager::Get()->m_pLightningMaterial);
+    std::ifstream program(m_Folder / "Data/ShaderCache" /
+                              (ShaderCacheBaseName(pMaterial->m_Key.m_auiWords, OvGetShaderCacheQualityLevel()) +
+                               ".arbvp"),
+                          std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("program.env[1..4]"), std::string::npos) << "no program for the bolt's key";
+    EXPECT_EQ(text.find("program.env[5"), std::string::npos) << text;
+    EXPECT_EQ(text.find("program.env[10]"), std::string::npos) << text;
+    OvDefMaterialNode* pPlaster = OvFindMaterialByName("Demo_Mat_Plaster");
+    ASSERT_NE(pPlaster, nullptr);
+    EXPECT_EQ(pPlaster->m_Key.GetDefinitionIndex(), 3u);
+    EXPECT_EQ(pPlaster->m_Key.m_auiWords[0] & (1u << 25), kDemoLevelShaderCode & (1u << 25));
+    EXPECT_NE(pPlaster->m_Key, pMaterial->m_Key);
 }
 
 // After F1, "c" hands the demo's view to the debug camera and W flies it into

@@ -140,6 +140,10 @@ const uint32_t kUiShaderKeys[][8] = {
     // above the wheel draws through.
     {0x5000108u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
     {0x5000108u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
+    // The effects' default materials (the lightning's: the default definition,
+    // pre-lit, one texture stage), drawn as prims through the clip rows.
+    {0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
+    {0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
 };
 // Every graphics quality the settings can pick names its own cache files.
 constexpr uint32_t kQualityLevels = 4;
@@ -459,6 +463,8 @@ OvLevelImageBuilder BuildLevel()
     mirror.m_uiWord = OvPackReflectorFlags(false, 2, 0);
     level.m_Views.push_back(mirror);
     OvAddDemoFountainMaterial(level);
+    for (OvLevelMaterial& rMaterial : level.m_Materials)
+        rMaterial.m_uiShaderCode = kDemoLevelShaderCode;
     return level;
 }
 
@@ -976,9 +982,7 @@ std::string GodRaysEntries()
 
 // The branched lightning across the room, in the scene: a definition and its
 // instance, both the project's; the ends sit on the pillar tops. It draws with
-// the built-in unlit vertex-colour material: the default lightning material
-// completes to the shader key of the level's lit materials, whose cached
-// program would light the bolt with another draw's registers.
+// its default material.
 std::string LightningEntries()
 {
     const OvDemoPillar& teal = OvDemoPillars()[0];
@@ -989,13 +993,13 @@ std::string LightningEntries()
                   "<D-OVSX-OXLB><OvNodeName>%sDef</OvNodeName><OvDefSfxLightningNode>"
                   "<Jitter>%g</Jitter><Drift>%g</Drift><Thickness>%g</Thickness>"
                   "<StartColour>0.55 0.75 1 1</StartColour><EndColour>1 1 1 1</EndColour>"
-                  "<StrMaterialUid>%s</StrMaterialUid></OvDefSfxLightningNode></D-OVSX-OXLB>"
+                  "</OvDefSfxLightningNode></D-OVSX-OXLB>"
                   "<I-OVSX-OXLb><OvNodeName>%s</OvNodeName><OvParent>OSCM-OSCN:Demo_Scene:0</OvParent>"
                   "<OvDefNodeName>%sDef</OvDefNodeName>"
                   "<OvSgSfxLightningNode><NodeSpace>1</NodeSpace><StartPoint>%g %g %g</StartPoint>"
                   "<EndPoint>%g %g %g</EndPoint></OvSgSfxLightningNode></I-OVSX-OXLb>",
                   kDemoLightningName, double(kDemoLightningJitter), double(kDemoLightningDrift),
-                  double(kDemoLightningThickness), kDemoLightningMaterial, kDemoLightningName, kDemoLightningName,
+                  double(kDemoLightningThickness), kDemoLightningName, kDemoLightningName,
                   double(teal.m_afCentre[0]), fTop, double(teal.m_afCentre[1]), double(gold.m_afCentre[0]), fTop,
                   double(gold.m_afCentre[1]));
     return acEntries;
@@ -1205,20 +1209,21 @@ const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
     // window copy's blit material complete on the default window; word 5 of the
     // entity key differs between the game's start-up and a bare window layer
     // (the tests'), so both are written.
+    constexpr uint32_t u = kDemoLevelShaderCode & ~OV_MATERIAL_DEFAULT_SHADER_CODE;   // the level's own bits
     static const std::vector<OvDemoShaderKey> s_Keys = {
-        {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
-        {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        {{0x5000106u | u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
+        {{0x5000106u | u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         // The glow built-ins ("Ov_Material_Glow_Add"/"_Sub") the glow list draws
         // the level's entities with.
         {{0x5000118u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000118u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         {{0x108u, 0, 0, 0, 0, 0, 0, 0}, true},
         // The level's materials as the two higher quality levels complete them.
-        {{0x5000002u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
-        {{0x5000002u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        {{0x5000002u | u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
+        {{0x5000002u | u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         // The fountain's entity (its mesh has normals) with the plaster material.
-        {{0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1111u}, false},
-        {{0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1111u}, false},
+        {{0x5000106u | u, 1, 0, 0, 0, 0x500000u, 1, 0x1111u}, false},
+        {{0x5000106u | u, 1, 0, 0, 0, 0x100000u, 1, 0x1111u}, false},
     };
     return s_Keys;
 }

@@ -217,7 +217,6 @@ inline constexpr const char* kDemoLightningName = "Demo_Lightning";
 inline constexpr float kDemoLightningJitter = 0.05f;
 inline constexpr float kDemoLightningDrift = 0.4f;
 inline constexpr float kDemoLightningThickness = 0.15f;
-inline constexpr const char* kDemoLightningMaterial = "Ov_Material_Debug_3D";
 // World effects: a fountain of strips on the floor between the teal and gold
 // pillars (its arcs wander about a metre high and land on the floor, light
 // blue, drawn with the plaster material), a lens flare of three elements under
@@ -235,6 +234,11 @@ inline constexpr const char* kDemoSwooshName = "Demo_Swoosh";
 // The boxes as they start, lowest first.
 const std::vector<OvDemoBox>& OvDemoBoxes();
 
+// Key word 0 of every level material: the default definition with
+// "ShaderSb_UserBit0" (bit 25) set, so the level's lit program has keys of its
+// own; the effects' default materials (the bolt's: pre-lit, one texture stage)
+// keep the plain default and complete to the unlit prim keys.
+inline constexpr uint32_t kDemoLevelShaderCode = 0x106u | (1u << 25);
 // The shader keys the level's materials and the window copy draw with on the
 // default window, and the graphics quality levels they are written for.
 struct OvDemoShaderKey

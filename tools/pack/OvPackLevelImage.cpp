@@ -89,6 +89,7 @@ OvPackMaterial PackMaterial(const OvLevelMaterial& material, int32_t iTextureChu
 {
     OvPackMaterial packed;
     packed.m_Name = material.m_Name;
+    packed.m_uiShaderCodeState = material.m_uiShaderCode;
     if (material.m_bTwoSided)
         packed.m_uiState &= ~kCullMask;
     else if (material.m_bMirrored)

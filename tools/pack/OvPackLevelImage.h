@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/OvRGBA.h"
+#include "render/gl/OvDefMaterialHeaderRecord.h"
 #include "tools/pack/OvImageWriter.h"
 
 struct OvLevelTexture
@@ -42,6 +43,10 @@ struct OvLevelMaterial
     bool m_bAccumulate = false;    // "Accumulate": its sections are drawn into the accumulation list too
     bool m_bBloom = false;         // "Bloom": its sections are drawn into the bloom list too
     bool m_bGlow = false;          // "Glow": its sections are drawn into the glow list too
+    // Key word 0 as authored ("ShaderCodeState"): the definition index in bits
+    // 1-6, option bits such as "ShaderSb_UserBit0" (bit 25) that give the
+    // material shader keys of its own.
+    uint32_t m_uiShaderCode = OV_MATERIAL_DEFAULT_SHADER_CODE;
 };
 
 struct OvLevelVertex
