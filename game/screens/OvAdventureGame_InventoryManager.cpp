@@ -1,5 +1,7 @@
 #include "game/screens/OvAdventureGame_InventoryManager.h"
 
+#include "game/screens/OvObjectives.h"
+
 #include <string>
 
 #include "actor/OvActorIds.h"
@@ -269,4 +271,9 @@ void OvAdventureGame_InventoryManager::LoadItems(OvSgActorNode* pActor, OvAttrib
 {
     if (OvAdventureGame_Inventory* pInventory = InventoryOf(pActor))
         pInventory->LoadItems(pGroup);
+}
+
+std::unique_ptr<OvActorObjectiveList> OvAdventureGame_InventoryManager::CreateObjectiveList(OvSgActorNode* pActor)
+{
+    return std::make_unique<ObjectiveList>();
 }
