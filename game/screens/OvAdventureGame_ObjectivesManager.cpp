@@ -7,6 +7,7 @@
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvGameXmlFiles.h"
+#include "game/OvTypedAttributes.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 
 OvNodeBase* g_pObjectivesManagerSlot = nullptr;
@@ -18,14 +19,6 @@ OV_RTTI OvAdventureGame_ObjectivesManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_OBJE
 
 namespace
 {
-OvAttribute* AddChildGroup(OvAttribute* pParent, const char* pcName)
-{
-    OvAttribute* pGroup = pParent->AddAttribute(pcName, MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
-    pGroup->m_pValue = nullptr;
-    pGroup->m_iOffset = -1;
-    return pGroup;
-}
-
 // The first element named "Objectives": the root itself, else each child of the
 // root in order, depth first.
 OvAttribute* FindObjectivesElement(OvAttribute& rRoot)
@@ -200,8 +193,8 @@ OvString OvAdventureGame_ObjectivesManager::QueryObjective(uint32_t uiIndex)
 
 void OvAdventureGame_ObjectivesManager::SaveManagerState(OvAttribute* pGroup) const
 {
-    OvAttribute* pManager = AddChildGroup(pGroup, "AdventureGame_ObjectivesManager");
-    m_GlobalObjectives.Save(AddChildGroup(pManager, "GlobalObjectives"));
+    OvAttribute* pManager = AddAttributeGroup(pGroup, "AdventureGame_ObjectivesManager");
+    m_GlobalObjectives.Save(AddAttributeGroup(pManager, "GlobalObjectives"));
 }
 
 void OvAdventureGame_ObjectivesManager::LoadManagerState(OvAttribute* pGroup)

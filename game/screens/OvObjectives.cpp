@@ -24,14 +24,6 @@ bool SameIdNoCase(const OvString& a, const OvString& b)
     return *pcA == *pcB;
 }
 
-OvAttribute* AddChildGroup(OvAttribute* pParent, const char* pcName)
-{
-    OvAttribute* pGroup = pParent->AddAttribute(pcName, MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
-    pGroup->m_pValue = nullptr;
-    pGroup->m_iOffset = -1;
-    return pGroup;
-}
-
 constexpr const char* kStateWords[] = {"SECRET", "LOCKED", "ACTIVE", "COMPLETE", "FAILED"};
 }  // namespace
 
@@ -180,18 +172,18 @@ int32_t Objective::Evaluate() const
 
 void Objective::Save(OvAttribute* pGroup) const
 {
-    OvAttribute* pRecord = AddChildGroup(pGroup, "Objective");
+    OvAttribute* pRecord = AddAttributeGroup(pGroup, "Objective");
     OvString id = m_Id;
     uint32_t uiTitle = m_uiTitle, uiState = m_uiState, uiCursor = m_uiHintCursor;
     WriteAttributes(pRecord,
                     {{"Tag", "OvS", &id}, {"VelaHash", "u", &uiTitle}, {"State", "u", &uiState}, {"Count", "u", &uiCursor}});
-    OvAttribute* pHints = AddChildGroup(pRecord, "Hints");
+    OvAttribute* pHints = AddAttributeGroup(pRecord, "Hints");
     for (const OvString& rHint : m_Hints)
     {
         OvString hint = rHint;
         WriteAttributes(pHints, {{"Hint", "OvS", &hint}});
     }
-    m_SubObjectives.Save(AddChildGroup(pRecord, "SubObjectives"));
+    m_SubObjectives.Save(AddAttributeGroup(pRecord, "SubObjectives"));
 }
 
 bool Objective::Load(OvAttribute* pGroup, uint32_t uiDepth, bool& rbTruncated)

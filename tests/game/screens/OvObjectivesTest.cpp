@@ -295,6 +295,20 @@ protected:
         return bLoaded;
     }
 
+    // Runs fn with an application listing the adventure-game and objectives managers.
+    template <typename F>
+    void WithManagers(F&& fn)
+    {
+        OvApp app;
+        app.m_apCachedManagers[OvCached_File] = &m_Files;
+        app.m_pFirstManager = m_pGame;
+        m_pGame->m_pNextManager = m_pObjectives.get();
+        fn();
+        m_pGame->m_pNextManager = nullptr;
+        app.m_pFirstManager = nullptr;
+        app.m_apCachedManagers[OvCached_File] = nullptr;
+    }
+
     std::unique_ptr<OvAdventureGame_ObjectivesManager> m_pObjectives;
     OvNodeBase* m_pSavedObjectivesSlot = nullptr;
 };
@@ -353,11 +367,12 @@ TEST_F(ObjectivesTest, ACheckpointRestoresTheGlobalListAndEachActorsOwnList)
     pHeroList->Append(Obj("MINE", OV_OBJECTIVE_ACTIVE, {"m"}));
     const ObjectiveList heroSaved = *pHeroList;
 
-    OvXmlDocument document;
-    m_pObjectives->SaveState(&document);
-    m_pGame->SaveManagerState(&document);
-    OvAttribute* pGame = document.GetRoot().FindChild("AdventureGameManager");
+    // Taken and restored by the adventure-game manager, both managers listed as the game lists them.
+    auto* pDocument = new OvXmlDocument;
+    WithManagers([&] { m_pGame->TakeCheckpoint(*pDocument); });
+    OvAttribute* pGame = pDocument->GetRoot().FindChild("AdventureGameManager");
     ASSERT_NE(pGame, nullptr);
+    ASSERT_NE(pDocument->GetRoot().FindChild("AdventureGame_ObjectivesManager"), nullptr);
     int32_t iGroups = 0;
     for (int32_t i = 0; i < pGame->GetChildCount(); ++i)
         iGroups += pGame->GetChild(i)->IsNamed("Objectives");
@@ -367,8 +382,10 @@ TEST_F(ObjectivesTest, ACheckpointRestoresTheGlobalListAndEachActorsOwnList)
     EXPECT_TRUE(m_pObjectives->m_GlobalObjectives.IsEmpty());
     EXPECT_EQ(m_pObjectives->m_DefinedObjectives.GetCount(), 0u) << "reset read outside the file application";
     pHeroList->DestroyRecords();
-    m_pObjectives->LoadState(&document);
-    m_pGame->LoadManagerState(&document);
+    WithManagers([&] {
+        m_pGame->RestoreCheckpoint(pDocument);   // the manager owns it now
+        m_pGame->EndRestore();
+    });
     ExpectSame(m_pObjectives->m_GlobalObjectives, saved);
     ExpectSame(*pHeroList, heroSaved);
     EXPECT_TRUE(pIdle->m_Objectives->IsEmpty());
