@@ -64,7 +64,8 @@ public:
     void Save(OvAttribute* pGroup) const override;
     // Replaces the records with the group's "Objective" children; others add none.
     void Load(OvAttribute* pGroup) override;
-    // As Load; iDepth is the level these records sit at.
+    // As Load; uiDepth is the level these records sit at (the top is 1).
+    // rbTruncated is set when deeper records were dropped.
     void Load(OvAttribute* pGroup, uint32_t uiDepth, bool& rbTruncated);
 
     void Append(const Objective& rObjective);
