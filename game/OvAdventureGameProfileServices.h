@@ -8,7 +8,8 @@
 // OvAdventureGameOverlay; plain values without one). The subtitle type is the
 // narrative manager's (a plain value without one). The cards are the
 // collectables manager's (none without one). The objectives are the actor's own
-// list (none while no screen factory made one). The user volumes and the music are the audio manager's (plain values without one).
+// list (none while no screen factory made one). The user volumes and the music
+// are the audio manager's (plain values without one).
 //
 // Ownership: borrowed; must outlive its registration. Thread: main thread.
 // Errors: none.

@@ -1,7 +1,5 @@
 #include "game/screens/OvAdventureGame_InventoryManager.h"
 
-#include "game/screens/OvObjectives.h"
-
 #include <string>
 
 #include "actor/OvActorIds.h"
@@ -12,6 +10,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvCollectablesFile.h"
+#include "game/screens/OvObjectives.h"
 
 OV_RTTI OvAdventureGame_InventoryManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_INVENTORY_MANAGER_NAME,
                                                  &OvManagerBase::s_Rtti, OvMakeClassId("OINM"), 0,
