@@ -13,6 +13,7 @@
 #include "core/OvMemoryFile.h"
 #include "core/OvStringIdHash.h"
 #include "core/OvXmlDocument.h"
+#include "game/OvAdventureGameScreens.h"
 #include "game/OvTypedAttributes.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
 
@@ -467,4 +468,15 @@ TEST_F(ObjectivesTest, AMissingFileOrNoCurrentActLeavesTheListsAsTheyMustBe)
     m_pGame->m_iAct = -1;
     EXPECT_FALSE(Load(-1, -1));
     EXPECT_EQ(m_pObjectives->m_DefinedObjectives.GetCount(), 1u) << "untouched without a current act";
+}
+
+TEST_F(ObjectivesTest, ResettingTheGameManagersEmptiesTheGlobalListAndReadsTheActAgain)
+{
+    m_pObjectives->AddGlobalObjective(OvString("OBJ_FIND_KEY"));
+    m_pObjectives->m_DefinedObjectives.DestroyRecords();
+    ASSERT_FALSE(m_pObjectives->m_GlobalObjectives.IsEmpty());
+    OvAdventureGameScreens screens;
+    WithManagers([&] { screens.ResetScreenManager(OvGameScreen_Objectives); });
+    EXPECT_TRUE(m_pObjectives->m_GlobalObjectives.IsEmpty());
+    EXPECT_EQ(m_pObjectives->m_DefinedObjectives.GetCount(), 2u);
 }
