@@ -12,6 +12,7 @@
 // thread. Errors: none; a factory may answer null.
 #include <memory>
 
+class OvAttribute;
 class OvNodeBase;
 class OvSgActorNode;
 
@@ -37,13 +38,17 @@ public:
     virtual void SetUseTarget(OvNodeBase* pTarget) {}
 };
 
-// Made empty (grow step 1); its destructor destroys the objectives.
+// Made empty (grow step 1); its destructor destroys the objectives. Saved and
+// restored in a save group as "Objective" groups.
 class OvActorObjectiveList
 {
 public:
     virtual ~OvActorObjectiveList() = default;
     // Destroys the objectives and frees the storage.
     virtual void Clear() = 0;
+    virtual bool IsEmpty() const = 0;
+    virtual void Save(OvAttribute* pGroup) const = 0;
+    virtual void Load(OvAttribute* pGroup) = 0;
 };
 
 class OvActorScreenFactory

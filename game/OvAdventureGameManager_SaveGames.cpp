@@ -65,14 +65,6 @@ void CollectSavedNodes(const OvManagerBase* pManager, const char* pcClass, std::
     }
 }
 
-OvAttribute* AddGroup(OvAttribute* pParent, const char* pcName)
-{
-    OvAttribute* pGroup = pParent->AddAttribute(pcName, MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
-    pGroup->m_pValue = nullptr;
-    pGroup->m_iOffset = -1;
-    return pGroup;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t uiSlash = path.find_last_of("/\\");
@@ -125,7 +117,7 @@ int OvAdventureGameManager::WriteSaveGame()
     {
         OvXmlDocument document;
         TakeCheckpoint(document);
-        OvAttribute* pStage = AddGroup(&document.GetRoot(), "Stage");
+        OvAttribute* pStage = AddAttributeGroup(&document.GetRoot(), "Stage");
         ::WriteAttributes(pStage, {{"episode", "i", &m_iEpisode}, {"act", "i", &m_iAct}});
 
         const OvString path = GetSaveGamePath(m_iProfile, m_iEpisode);
@@ -228,19 +220,19 @@ void OvAdventureGameManager::SaveManagerState(OvXmlDocument* pDocument)
 {
     if (!pDocument)
         return;
-    OvAttribute* pGroup = AddGroup(&pDocument->GetRoot(), "AdventureGameManager");
+    OvAttribute* pGroup = AddAttributeGroup(&pDocument->GetRoot(), "AdventureGameManager");
     OvAdventureGameProfileServices& rServices = ProfileServices();
     ForEachActor([&](OvSgActorNode* pActor) {
         const char* pcName = pActor->GetNameOrDefault();
         if (rServices.HasInventory(pActor))
         {
-            OvAttribute* pItems = AddGroup(pGroup, "Inventory");
+            OvAttribute* pItems = AddAttributeGroup(pGroup, "Inventory");
             ::WriteAttributes(pItems, {{"ActorName", "s", &pcName}});
             rServices.SaveInventory(pActor, pItems);
         }
         if (rServices.HasObjectives(pActor))
         {
-            OvAttribute* pObjectives = AddGroup(pGroup, "Objectives");
+            OvAttribute* pObjectives = AddAttributeGroup(pGroup, "Objectives");
             ::WriteAttributes(pObjectives, {{"ActorName", "s", &pcName}});
             rServices.SaveObjectives(pActor, pObjectives);
         }

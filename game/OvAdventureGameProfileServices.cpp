@@ -1,5 +1,7 @@
 #include "game/OvAdventureGameProfileServices.h"
 
+#include "actor/OvActorScreens.h"
+#include "actor/OvSgActorNode.h"
 #include "audio/OvAudioManager.h"
 #include "audio/OvDefAudioNode.h"
 #include "audio/OvSgAudioNode.h"
@@ -128,4 +130,21 @@ void OvAdventureGameProfileServices::LoadInventory(OvSgActorNode* pActor, OvAttr
 {
     if (OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory())
         pInventory->LoadItems(pActor, pGroup);
+}
+
+bool OvAdventureGameProfileServices::HasObjectives(OvSgActorNode* pActor)
+{
+    return pActor && pActor->m_Objectives && !pActor->m_Objectives->IsEmpty();
+}
+
+void OvAdventureGameProfileServices::SaveObjectives(OvSgActorNode* pActor, OvAttribute* pGroup)
+{
+    if (pActor && pActor->m_Objectives)
+        pActor->m_Objectives->Save(pGroup);
+}
+
+void OvAdventureGameProfileServices::LoadObjectives(OvSgActorNode* pActor, OvAttribute* pGroup)
+{
+    if (pActor && pActor->m_Objectives)
+        pActor->m_Objectives->Load(pGroup);
 }

@@ -7,9 +7,9 @@
 // The save icon and the two tutorial flags are the overlay manager's (through
 // OvAdventureGameOverlay; plain values without one). The subtitle type is the
 // narrative manager's (a plain value without one). The cards are the
-// collectables manager's (none without one). Stand-in: until the objectives
-// manager lands, the defaults below keep no objectives. The
-// user volumes and the music are the audio manager's (plain values without one).
+// collectables manager's (none without one). The objectives are the actor's own
+// list (none while no screen factory made one). The user volumes and the music
+// are the audio manager's (plain values without one).
 //
 // Ownership: borrowed; must outlive its registration. Thread: main thread.
 // Errors: none.
@@ -56,9 +56,9 @@ public:
     virtual bool HasInventory(OvSgActorNode* pActor);
     virtual void SaveInventory(OvSgActorNode* pActor, OvAttribute* pGroup);
     virtual void LoadInventory(OvSgActorNode* pActor, OvAttribute* pGroup);
-    virtual bool HasObjectives(OvSgActorNode* pActor) { return false; }
-    virtual void SaveObjectives(OvSgActorNode* pActor, OvAttribute* pGroup) {}
-    virtual void LoadObjectives(OvSgActorNode* pActor, OvAttribute* pGroup) {}
+    virtual bool HasObjectives(OvSgActorNode* pActor);
+    virtual void SaveObjectives(OvSgActorNode* pActor, OvAttribute* pGroup);
+    virtual void LoadObjectives(OvSgActorNode* pActor, OvAttribute* pGroup);
 
 protected:
     uint32_t m_bTutorialsOn = 1;

@@ -30,6 +30,10 @@ void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
     if (eWhich == OvGameScreen_Decision)
         if (OvAdventureGameDecision* pDecision = OvGetAdventureGameDecision())
             pDecision->ResetDecision();
+    if (eWhich == OvGameScreen_Objectives)
+        if (OvApp* pApp = OvGetApp())
+            if (OvManagerBase* pObjectives = pApp->FindManager(OV_OBJECTIVES_MANAGER_NAME))
+                pObjectives->Reset(nullptr);
 }
 
 void OvAdventureGameScreens::ShutdownDecision()

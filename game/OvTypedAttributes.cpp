@@ -116,3 +116,11 @@ const char* GetTypedAttributesError()
 {
     return t_LastError.c_str();
 }
+
+OvAttribute* AddAttributeGroup(OvAttribute* pParent, const char* pcName)
+{
+    OvAttribute* pGroup = pParent->AddAttribute(pcName, MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
+    pGroup->m_pValue = nullptr;
+    pGroup->m_iOffset = -1;
+    return pGroup;
+}

@@ -28,6 +28,8 @@ struct OvTypedEntry
 };
 
 void WriteAttributes(OvAttribute* pGroup, std::initializer_list<OvTypedEntry> entries);
+// Appends an empty, unbound group child of that name; the new child.
+OvAttribute* AddAttributeGroup(OvAttribute* pParent, const char* pcName);
 bool ReadAttributes(OvAttribute* pGroup, std::initializer_list<OvTypedEntry> entries);
 // The reason the last ReadAttributes of this thread failed ("" after a success
 // or a failure without one).

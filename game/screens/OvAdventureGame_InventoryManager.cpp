@@ -10,6 +10,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvCollectablesFile.h"
+#include "game/screens/OvObjectives.h"
 
 OV_RTTI OvAdventureGame_InventoryManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_INVENTORY_MANAGER_NAME,
                                                  &OvManagerBase::s_Rtti, OvMakeClassId("OINM"), 0,
@@ -269,4 +270,9 @@ void OvAdventureGame_InventoryManager::LoadItems(OvSgActorNode* pActor, OvAttrib
 {
     if (OvAdventureGame_Inventory* pInventory = InventoryOf(pActor))
         pInventory->LoadItems(pGroup);
+}
+
+std::unique_ptr<OvActorObjectiveList> OvAdventureGame_InventoryManager::CreateObjectiveList(OvSgActorNode* pActor)
+{
+    return std::make_unique<ObjectiveList>();
 }

@@ -81,8 +81,8 @@ public:
 
     // --- OvActorScreenFactory -----------------------------------------------------------------
     std::unique_ptr<OvActorInventory> CreateInventory(OvSgActorNode* pActor) override;
-    // Stand-in: no objective lists until the objectives manager makes them.
-    std::unique_ptr<OvActorObjectiveList> CreateObjectiveList(OvSgActorNode* pActor) override { return nullptr; }
+    // An empty ObjectiveList.
+    std::unique_ptr<OvActorObjectiveList> CreateObjectiveList(OvSgActorNode* pActor) override;
 
     // The actor's inventory, or null.
     static OvAdventureGame_Inventory* InventoryOf(OvSgActorNode* pActor);

@@ -140,6 +140,9 @@ public:
     explicit RecordingObjectives(CallLog pCalls) : m_pCalls(std::move(pCalls)) {}
     ~RecordingObjectives() override { m_pCalls->push_back("~Objectives"); }
     void Clear() override { m_pCalls->push_back("ClearObjectives"); }
+    bool IsEmpty() const override { return true; }
+    void Save(OvAttribute*) const override {}
+    void Load(OvAttribute*) override {}
     CallLog m_pCalls;
 };
 

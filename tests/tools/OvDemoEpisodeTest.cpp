@@ -40,6 +40,8 @@
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
 #include "game/screens/OvAdventureGame_InventoryManager.h"
+#include "game/screens/OvAdventureGame_ObjectivesManager.h"
+#include "tools/demo/OvDemoObjectives.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeGroup.h"
@@ -2658,4 +2660,40 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFace
                 EXPECT_FALSE(pShader->OwnsPrograms()) << "the cache holds the pair";
             }
     EXPECT_TRUE(bFaceCam);
+}
+
+// --- The objectives' part of the demo --------------------------------------------------------------
+
+// The application's act load has the objectives manager read act 1's file (one
+// objective, two sub-objectives); the intro script adds the objective to the
+// global list once its letterbox has gone.
+TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObjective)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get();
+    ASSERT_NE(pObjectives, nullptr);
+    m_Listed.back()->m_pNextManager = pObjectives;
+    m_Listed.push_back(pObjectives);
+    m_pApp->CacheManagerPointers();
+    ASSERT_EQ(pObjectives->Open(), 1);
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(pObjectives->m_DefinedObjectives.GetCount(), 1u);
+    const Objective& rDefined = pObjectives->m_DefinedObjectives[0];
+    EXPECT_STREQ(rDefined.m_Id.GetCString(), kDemoObjectiveId);
+    ASSERT_EQ(rDefined.m_SubObjectives.GetCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_STREQ(rDefined.m_SubObjectives[i].m_Id.GetCString(), kDemoSubObjectiveIds[i]);
+    EXPECT_TRUE(pObjectives->m_GlobalObjectives.IsEmpty());
+    for (int i = 0; i < 7 * 60 && pObjectives->m_GlobalObjectives.IsEmpty(); ++i)
+        Frame();
+    ASSERT_EQ(pObjectives->m_GlobalObjectives.GetCount(), 1u);
+    EXPECT_EQ(pObjectives->GetNumberOfQueryableObjectives(), 1);
 }

@@ -29,6 +29,7 @@
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoCollectables.h"
+#include "tools/demo/OvDemoObjectives.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -1333,9 +1334,13 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo subtitles: " + error);
     if (!OvDemoWriteCollectables(root.string(), error))
         return Fail("demo collectables: " + error);
+    if (!OvDemoWriteObjectives(root.string(), error))
+        return Fail("demo objectives: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
-                   StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText(), error) ||
+                   StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
+                       OvDemoObjectivesScriptText(),
+                   error) ||
         !WriteText(root / kDemoExamineScriptFile, ExamineScriptText(), error))
         return Fail("demo scripts: " + error);
     OvImageWriter writer;

@@ -1,0 +1,50 @@
+#include "tools/demo/OvDemoObjectives.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+std::string OvDemoObjectivesText()
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<ObjectivesEditor>\n<Objectives>\n<Objective>\n<ID>";
+    text += kDemoObjectiveId;
+    text += "</ID>\n<TitleHash>";
+    text += kDemoObjectiveTitle;
+    text += "</TitleHash>\n<DefaultState>ACTIVE</DefaultState>\n"
+            "<Hints>\n<Hint>Look round the room.</Hint>\n</Hints>\n<SubObjectives>\n";
+    const char* apcStates[2] = {"ACTIVE", "LOCKED"};
+    for (int i = 0; i < 2; ++i)
+    {
+        text += "<Objective>\n<ID>";
+        text += kDemoSubObjectiveIds[i];
+        text += "</ID>\n<TitleHash>";
+        text += std::string(kDemoSubObjectiveIds[i]) + "_TITLE";
+        text += "</TitleHash>\n<DefaultState>";
+        text += apcStates[i];
+        text += "</DefaultState>\n</Objective>\n";
+    }
+    text += "</SubObjectives>\n</Objective>\n</Objectives>\n</ObjectivesEditor>\n";
+    return text;
+}
+
+std::string OvDemoObjectivesScriptText()
+{
+    // The notice is refused under the fade and the letterbox, so it comes after them.
+    return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId + "\")\n";
+}
+
+bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
+{
+    const fs::path path = fs::path(root) / kDemoObjectivesFile;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out << OvDemoObjectivesText();
+    if (!out.flush())
+    {
+        rError = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}

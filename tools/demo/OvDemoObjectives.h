@@ -1,0 +1,19 @@
+#pragma once
+// The demo's objectives: act 1's objectives file, one objective with two
+// sub-objectives, which the intro script adds to the global list once its
+// letterbox has gone, so the objective notice shows.
+//
+// Thread: any. Errors: false with a message.
+#include <string>
+
+inline constexpr const char* kDemoObjectivesFile = "Data/Episode_1/VelaTool/Objectives/Episode1_Act1.EMO";
+inline constexpr const char* kDemoObjectiveId = "DEMO_OBJ_EXPLORE";
+inline constexpr const char* kDemoObjectiveTitle = "DEMO_OBJ_EXPLORE_TITLE";
+inline constexpr const char* kDemoSubObjectiveIds[2] = {"DEMO_OBJ_FIND_CARD", "DEMO_OBJ_OPEN_WHEEL"};
+
+// The objectives file's text.
+std::string OvDemoObjectivesText();
+// The intro script's closing lines that add the objective.
+std::string OvDemoObjectivesScriptText();
+// Writes the objectives file under the root.
+bool OvDemoWriteObjectives(const std::string& root, std::string& rError);
