@@ -1,6 +1,7 @@
 #include "fx/OvParticleAffectorStandIns.h"
 
 #include "core/OV_RTTI.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
 
@@ -11,10 +12,10 @@ using GlobalList = OvPtrArray OvParticleManager::*;
 
 // Makes the instance and enters it in the nearest system's local list (keeping
 // that system as its owner), or in the manager's global list without a system
-// or without a local list of its kind. Forces are entered once only.
+// or without a local list of its kind.
 template <class TInstance>
 OvSgNode* CreateAffector(OvDefTransformNode* pDef, uint32_t uiId, const char* pcName, OvSgNode* pParent,
-                         int bWithChildren, SystemList pLocal, GlobalList pGlobal, bool bOnce)
+                         int bWithChildren, SystemList pLocal, GlobalList pGlobal)
 {
     auto* pInstance = new TInstance;
     pDef->Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
@@ -22,7 +23,7 @@ OvSgNode* CreateAffector(OvDefTransformNode* pDef, uint32_t uiId, const char* pc
     OvSgParticleSystemNode* pSystem = pLocal ? OvParticleManager::FindOwningSystem(pInstance) : nullptr;
     OvParticleManager* pManager = OvParticleManager::Get();
     OvPtrArray* pList = pSystem ? &(pSystem->*pLocal) : pManager ? &(pManager->*pGlobal) : nullptr;
-    if (pList && !(bOnce && OvPtrArrayContains(*pList, pInstance)))
+    if (pList)
         pList->Append(static_cast<void*>(pInstance));
     pInstance->m_pSystem = pSystem;
     pInstance->AddRef();
@@ -46,19 +47,6 @@ void ForgetOwner(OvPtrArray& rList)
 }
 }  // namespace
 
-int32_t OvSgParticleForceBase::GetGroupId() const
-{
-    if (int32_t(GlobalAffectorGroupIdOverride) >= 0)
-        return int32_t(GlobalAffectorGroupIdOverride);
-    const auto* pDef = dynamic_cast<const OvDefParticleForceBase*>(m_pDefinition);
-    return pDef ? int32_t(pDef->GlobalAffectorGroupId) : 0;
-}
-
-OvSgParticleForceBase::~OvSgParticleForceBase()
-{
-    LeaveLists(this, m_pSystem, &OvSgParticleSystemNode::m_LocalForces, &OvParticleManager::m_GlobalForces);
-}
-
 OvSgParticleAttributeVolumeBase::~OvSgParticleAttributeVolumeBase()
 {
     LeaveLists(this, nullptr, nullptr, &OvParticleManager::m_GlobalAttributeVolumes);
@@ -75,19 +63,11 @@ OvSgParticleAntiCollisionBase::~OvSgParticleAntiCollisionBase()
                &OvParticleManager::m_GlobalAntiCollisions);
 }
 
-OvSgNode* OvDefParticleForceBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
-                                                 int bWithChildren)
-{
-    return CreateAffector<OvSgParticleForceBase>(this, uiId, pcName, pParent, bWithChildren,
-                                                 &OvSgParticleSystemNode::m_LocalForces,
-                                                 &OvParticleManager::m_GlobalForces, true);
-}
-
 OvSgNode* OvDefParticleAttributeVolumeBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
                                                            int bWithChildren)
 {
     return CreateAffector<OvSgParticleAttributeVolumeBase>(this, uiId, pcName, pParent, bWithChildren, nullptr,
-                                                           &OvParticleManager::m_GlobalAttributeVolumes, false);
+                                                           &OvParticleManager::m_GlobalAttributeVolumes);
 }
 
 OvSgNode* OvDefParticleCollBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -95,7 +75,7 @@ OvSgNode* OvDefParticleCollBase::CreateInstance(uint32_t uiId, const char* pcNam
 {
     return CreateAffector<OvSgParticleCollBase>(this, uiId, pcName, pParent, bWithChildren,
                                                 &OvSgParticleSystemNode::m_LocalCollisions,
-                                                &OvParticleManager::m_GlobalCollisions, false);
+                                                &OvParticleManager::m_GlobalCollisions);
 }
 
 OvSgNode* OvDefParticleAntiCollisionBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -103,7 +83,7 @@ OvSgNode* OvDefParticleAntiCollisionBase::CreateInstance(uint32_t uiId, const ch
 {
     return CreateAffector<OvSgParticleAntiCollisionBase>(this, uiId, pcName, pParent, bWithChildren,
                                                          &OvSgParticleSystemNode::m_LocalAntiCollisions,
-                                                         &OvParticleManager::m_GlobalAntiCollisions, false);
+                                                         &OvParticleManager::m_GlobalAntiCollisions);
 }
 
 void OvForgetParticleAffectorOwners(OvSgParticleSystemNode* pSystem)

@@ -1,8 +1,8 @@
 #pragma once
-// STAND-IN affector bases of the classic particles: forces, collision shapes,
-// anti-collision spheres and attribute volumes, until the affectors are built.
+// STAND-IN affector bases of the classic particles: collision shapes,
+// anti-collision spheres and attribute volumes, until those affectors are built.
 // Each instance keeps the particle system that owns it (null when global). At
-// creation a force, collision shape or anti-collision sphere joins the nearest
+// creation a collision shape or anti-collision sphere joins the nearest
 // system's local list of its kind, or the particle manager's global list when no
 // system lies above it; an attribute volume always joins the global list and
 // never has an owner.
@@ -15,21 +15,6 @@
 
 class OvSgParticleSystemNode;
 struct OvSgBasicParticle;
-
-// STAND-IN force instance base.
-class OvSgParticleForceBase : public OvSgTransformNode
-{
-    OV_DECLARE_NODE_CLASS(OvSgParticleForceBase)
-
-public:
-    ~OvSgParticleForceBase() override;
-    // STAND-IN push of one particle: nothing until the forces are built.
-    virtual void Apply(OvSgBasicParticle* pParticle) {}
-    // The force's group: the override when not negative, else the definition's.
-    int32_t GetGroupId() const;
-    OvSgParticleSystemNode* m_pSystem = nullptr;   // not counted; null when global
-    uint32_t GlobalAffectorGroupIdOverride = 0xFFFFFFFFu;   // read as signed; negative: none
-};
 
 // STAND-IN attribute-volume instance base.
 class OvSgParticleAttributeVolumeBase : public OvSgTransformNode
@@ -70,15 +55,6 @@ public:
 };
 
 // STAND-IN definitions: each makes its instance and enters it in its list.
-class OvDefParticleForceBase : public OvDefTransformNode
-{
-    OV_DECLARE_NODE_CLASS(OvDefParticleForceBase)
-
-public:
-    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
-    uint32_t GlobalAffectorGroupId = 0;   // group of the force when global; read as signed
-};
-
 class OvDefParticleAttributeVolumeBase : public OvDefTransformNode
 {
     OV_DECLARE_NODE_CLASS(OvDefParticleAttributeVolumeBase)

@@ -8,6 +8,7 @@
 #include "core/OV_RTTI.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleContainerBasic.h"
 #include "fx/OvParticleContainerStatic.h"
@@ -67,12 +68,24 @@ OV_PARTICLE_NODE_RECORD(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPP
 OV_PARTICLE_NODE_RECORD(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa");
 OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainerStandIn)
 
-OV_PARTICLE_NODE_RECORD(OvDefParticleForceBase, OvDefTransformNode, "OPFD");
-OV_PARTICLE_NODE_RECORD(OvSgParticleForceBase, OvSgTransformNode, "OPFI");
-OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD");
-OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI");
 OV_PARTICLE_NODE_RECORD(OvDefParticleCollBase, OvDefTransformNode, "OPCD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleCollBase, OvSgTransformNode, "OPCI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceBase, OvDefTransformNode, "OPFD");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceBase, OvSgTransformNode, "OPFI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForcePointNode, OvDefParticleForceBase, "OPFP");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForcePointNode, OvSgParticleForceBase, "OPFp");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceDirectionalNode, OvDefParticleForceBase, "OPFL");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceDirectionalNode, OvSgParticleForceBase, "OPFl");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceTwistNode, OvDefParticleForceBase, "OPFT");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceTwistNode, OvSgParticleForceBase, "OPFt");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceConeNode, OvDefParticleForceBase, "OPFC");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceConeNode, OvSgParticleForceBase, "OPFc");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceBidirectionalNode, OvDefParticleForceBase, "OPFB");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceBidirectionalNode, OvSgParticleForceBase, "OPFb");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceFunnelNode, OvDefParticleForceBase, "OPFF");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceFunnelNode, OvSgParticleForceBase, "OPFf");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI");
 OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND");
 OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI");
 

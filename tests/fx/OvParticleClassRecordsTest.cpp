@@ -17,6 +17,7 @@
 #include "fx/OvParticleContainerStatic.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleManager.h"
@@ -48,19 +49,31 @@ struct Row
 };
 
 #define ROW(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id}
-// Registration order: the 37 rows of the table, the affector bases between the
-// 2D tracer and the Basic records.
+// Registration order: the rows of the table, the affectors (collisions, forces,
+// volumes, anti-collisions) between the 2D tracer and the Basic records.
 const Row g_aRows[] = {
     ROW(OvDef2DParticleNode, OvDefBasicParticleNode, "OPPW"),
     ROW(OvSg2DParticleNode, OvSgBasicParticleNode, "OPPw"),
     ROW(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPPA"),
     ROW(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa"),
-    ROW(OvDefParticleForceBase, OvDefTransformNode, "OPFD"),
-    ROW(OvSgParticleForceBase, OvSgTransformNode, "OPFI"),
-    ROW(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD"),
-    ROW(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI"),
     ROW(OvDefParticleCollBase, OvDefTransformNode, "OPCD"),
     ROW(OvSgParticleCollBase, OvSgTransformNode, "OPCI"),
+    ROW(OvDefParticleForceBase, OvDefTransformNode, "OPFD"),
+    ROW(OvSgParticleForceBase, OvSgTransformNode, "OPFI"),
+    ROW(OvDefParticleForcePointNode, OvDefParticleForceBase, "OPFP"),
+    ROW(OvSgParticleForcePointNode, OvSgParticleForceBase, "OPFp"),
+    ROW(OvDefParticleForceDirectionalNode, OvDefParticleForceBase, "OPFL"),
+    ROW(OvSgParticleForceDirectionalNode, OvSgParticleForceBase, "OPFl"),
+    ROW(OvDefParticleForceTwistNode, OvDefParticleForceBase, "OPFT"),
+    ROW(OvSgParticleForceTwistNode, OvSgParticleForceBase, "OPFt"),
+    ROW(OvDefParticleForceConeNode, OvDefParticleForceBase, "OPFC"),
+    ROW(OvSgParticleForceConeNode, OvSgParticleForceBase, "OPFc"),
+    ROW(OvDefParticleForceBidirectionalNode, OvDefParticleForceBase, "OPFB"),
+    ROW(OvSgParticleForceBidirectionalNode, OvSgParticleForceBase, "OPFb"),
+    ROW(OvDefParticleForceFunnelNode, OvDefParticleForceBase, "OPFF"),
+    ROW(OvSgParticleForceFunnelNode, OvSgParticleForceBase, "OPFf"),
+    ROW(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD"),
+    ROW(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI"),
     ROW(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND"),
     ROW(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI"),
     ROW(OvDefBasicParticleNode, OvDefStaticParticleNode, "OPPB"),
