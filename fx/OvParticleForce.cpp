@@ -160,8 +160,15 @@ OvSgNode* OvDefParticleForcePointNode::CreateInstance(uint32_t uiId, const char*
 {
     // A global point force under a name already in use stays out of the list
     // until the manager next rebuilds it.
+    bool bTaken = false;
     OvParticleManager* pManager = OvParticleManager::Get();
-    const bool bTaken = pcName && *pcName && pManager && pManager->FindSgNodeByName(pcName) != nullptr;
+    if (pcName && *pcName && pManager)
+    {
+        // The look-up hands back a counted reference.
+        OvSgNode* pNamesake = pManager->FindSgNodeByName(pcName);
+        bTaken = pNamesake != nullptr;
+        OvNodeBase::Release(pNamesake);
+    }
     return InstantiateForce(new OvSgParticleForcePointNode, uiId, pcName, pParent, bWithChildren, bTaken);
 }
 
