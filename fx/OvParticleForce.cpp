@@ -13,7 +13,6 @@
 #include "fx/OvSgParticleSystemNode.h"
 #include "render/OvEntityStandIns.h"
 #include "render/debug/OvDebugManager.h"
-#include "runtime/OvClockManager.h"
 
 namespace
 {
@@ -404,8 +403,8 @@ float OvSgParticleForceBase::TimeStep() const
 {
     if (m_pSystem)
         return m_pSystem->GetTimeStep();
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
+    // The application's clock: scaled, 0 while paused, the same for every system.
+    return GetClockDeltaTime();
 }
 
 void OvSgParticleForceBase::Push(OvSgBasicParticle* pParticle, const OvDefParticleForceBase& rDef,

@@ -76,7 +76,6 @@ protected:
 
     OvTestApplication m_App;
     Scene m_Scene{m_App};
-    TestClock m_Clock;
     ClassicRig m_Rig{m_Scene};
     OvDefBasicParticleNode* m_pTypeDef = nullptr;
     OvSgBasicParticleNode* m_pType = nullptr;
@@ -178,7 +177,7 @@ TEST_F(ParticleForceTest, TheRandomWalkStaysInsideItsLimitsAndStopsWhenSwitchedO
 
 TEST_F(ParticleForceTest, GlobalForcesPushTheirGroupAndLocalForcesTheirSystemWithTheirOwnTimeSteps)
 {
-    m_Clock.m_Clock.m_fFrameTime = 0.25f;   // the system steps by 0.1
+    m_App.m_fFrameTime = 0.25f;   // the system steps by 0.1
     auto* pOtherDef = m_Scene.Def<OvDefBasicParticleNode>("OtherDef");
     pOtherDef->GlobalAffectorGroupId = 3;
     auto* pOther = m_Rig.Type(pOtherDef, "Other");
@@ -266,7 +265,7 @@ TEST_F(ParticleForceTest, ApplyDoesNothingWhenDisabledSwitchedOffOrResting)
 {
     auto* pDef = Def<OvDefParticleForceDirectionalNode>("DirDef");
     auto* pForce = Make<OvSgParticleForceDirectionalNode>(pDef, "Dir");
-    m_Clock.m_Clock.m_fFrameTime = 1.0f;
+    m_App.m_fFrameTime = 1.0f;
     pForce->WorldMatrix().m[2][2] = 1.0f;
     ExpectVector(Pushed(pForce, OvVector3()), 0.0f, 0.0f, 1.0f, "enabled");
     pForce->Apply(nullptr);
@@ -293,7 +292,7 @@ TEST_F(ParticleForceTest, ApplyDoesNothingWhenDisabledSwitchedOffOrResting)
 
 TEST_F(ParticleForceTest, EachKindPushesInItsOwnDirection)
 {
-    m_Clock.m_Clock.m_fFrameTime = 0.5f;
+    m_App.m_fFrameTime = 0.5f;
     const OvVector3 c(10.0f, -2.0f, 1.0f);
 
     // Point: 2 x 0.5 along (0.6, 0.8, 0), y suppressed by the world multiplier.
@@ -348,7 +347,7 @@ TEST_F(ParticleForceTest, EachKindPushesInItsOwnDirection)
 
 TEST_F(ParticleForceTest, TheFunnelBlendsAlongAndTowardsItsAxisAndGivesUpOnDegenerateSettings)
 {
-    m_Clock.m_Clock.m_fFrameTime = 1.0f;
+    m_App.m_fFrameTime = 1.0f;
     const OvVector3 c(0.0f, 0.0f, 5.0f);
     auto* pDef = Def<OvDefParticleForceFunnelNode>("FunnelDef");
     auto* pFunnel = Make<OvSgParticleForceFunnelNode>(pDef, "Funnel", nullptr, c);
