@@ -1,6 +1,7 @@
 #include "fx/OvParticleAffectorStandIns.h"
 
 #include "core/OV_RTTI.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
@@ -52,11 +53,6 @@ OvSgParticleAttributeVolumeBase::~OvSgParticleAttributeVolumeBase()
     LeaveLists(this, nullptr, nullptr, &OvParticleManager::m_GlobalAttributeVolumes);
 }
 
-OvSgParticleCollBase::~OvSgParticleCollBase()
-{
-    LeaveLists(this, m_pSystem, &OvSgParticleSystemNode::m_LocalCollisions, &OvParticleManager::m_GlobalCollisions);
-}
-
 OvSgParticleAntiCollisionBase::~OvSgParticleAntiCollisionBase()
 {
     LeaveLists(this, m_pSystem, &OvSgParticleSystemNode::m_LocalAntiCollisions,
@@ -68,14 +64,6 @@ OvSgNode* OvDefParticleAttributeVolumeBase::CreateInstance(uint32_t uiId, const 
 {
     return CreateAffector<OvSgParticleAttributeVolumeBase>(this, uiId, pcName, pParent, bWithChildren, nullptr,
                                                            &OvParticleManager::m_GlobalAttributeVolumes);
-}
-
-OvSgNode* OvDefParticleCollBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
-                                                int bWithChildren)
-{
-    return CreateAffector<OvSgParticleCollBase>(this, uiId, pcName, pParent, bWithChildren,
-                                                &OvSgParticleSystemNode::m_LocalCollisions,
-                                                &OvParticleManager::m_GlobalCollisions);
 }
 
 OvSgNode* OvDefParticleAntiCollisionBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,

@@ -1,8 +1,8 @@
 #pragma once
-// STAND-IN affector bases of the classic particles: collision shapes,
-// anti-collision spheres and attribute volumes, until those affectors are built.
+// STAND-IN affector bases of the classic particles: anti-collision spheres and
+// attribute volumes, until those affectors are built.
 // Each instance keeps the particle system that owns it (null when global). At
-// creation a collision shape or anti-collision sphere joins the nearest
+// creation an anti-collision sphere joins the nearest
 // system's local list of its kind, or the particle manager's global list when no
 // system lies above it; an attribute volume always joins the global list and
 // never has an owner.
@@ -26,20 +26,6 @@ public:
     OvSgParticleSystemNode* m_pSystem = nullptr;   // always null
 };
 
-// STAND-IN collision-shape instance base.
-class OvSgParticleCollBase : public OvSgTransformNode
-{
-    OV_DECLARE_NODE_CLASS(OvSgParticleCollBase)
-
-public:
-    ~OvSgParticleCollBase() override;
-    // STAND-IN collision of one particle: non-zero when dealt with; 0 until the
-    // shapes are built.
-    virtual int Collide(OvSgBasicParticle* pParticle) { return 0; }
-    void* m_pShape = nullptr;                      // the shape, made by the kinds
-    OvSgParticleSystemNode* m_pSystem = nullptr;   // not counted; null when global
-};
-
 // STAND-IN anti-collision instance base.
 class OvSgParticleAntiCollisionBase : public OvSgTransformNode
 {
@@ -58,14 +44,6 @@ public:
 class OvDefParticleAttributeVolumeBase : public OvDefTransformNode
 {
     OV_DECLARE_NODE_CLASS(OvDefParticleAttributeVolumeBase)
-
-public:
-    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
-};
-
-class OvDefParticleCollBase : public OvDefTransformNode
-{
-    OV_DECLARE_NODE_CLASS(OvDefParticleCollBase)
 
 public:
     OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;

@@ -8,6 +8,7 @@
 #include "core/OV_RTTI.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleContainerBasic.h"
@@ -70,6 +71,18 @@ OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainerStandIn)
 
 OV_PARTICLE_NODE_RECORD(OvDefParticleCollBase, OvDefTransformNode, "OPCD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleCollBase, OvSgTransformNode, "OPCI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollPlaneNode, OvDefParticleCollBase, "OPCP");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollPlaneNode, OvSgParticleCollBase, "OPCp");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollPlaneQuadNode, OvDefParticleCollBase, "OPCQ");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollPlaneQuadNode, OvSgParticleCollBase, "OPCq");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollDiskNode, OvDefParticleCollBase, "OPCK");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollDiskNode, OvSgParticleCollBase, "OPCk");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollCylinderNode, OvDefParticleCollBase, "OPCC");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollCylinderNode, OvSgParticleCollBase, "OPCc");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollSphereNode, OvDefParticleCollBase, "OPCS");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollSphereNode, OvSgParticleCollBase, "OPCs");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollWorldPhysicsObjectsNode, OvDefParticleCollBase, "OPCW");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollWorldPhysicsObjectsNode, OvSgParticleCollBase, "OPCw");
 OV_PARTICLE_NODE_RECORD(OvDefParticleForceBase, OvDefTransformNode, "OPFD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleForceBase, OvSgTransformNode, "OPFI");
 OV_PARTICLE_NODE_RECORD(OvDefParticleForcePointNode, OvDefParticleForceBase, "OPFP");

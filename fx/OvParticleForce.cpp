@@ -8,6 +8,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttributeDeclarer.h"
 #include "core/OvRandom.h"
+#include "fx/OvParticleAffectorMath.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgParticleSystemNode.h"
@@ -19,7 +20,6 @@ namespace
 constexpr const char* FORCE_ICON = "Icons/OvParticleForceNode.bmp";
 constexpr uint32_t KIND_CHECK_BOX = 0x405u;
 constexpr uint32_t KIND_ENUM = 0x705u;
-constexpr float TINY = 1.1920929e-7f;
 constexpr float TINY_SQUARED_DISTANCE = 1.4210855e-14f;
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr uint32_t YELLOW = 0xFFFFFF00u;
@@ -46,50 +46,6 @@ bool DeclareForceClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribut
 OvVector3 Row(const OvMatrix44& m, int i)
 {
     return OvVector3(m.m[i][0], m.m[i][1], m.m[i][2]);
-}
-
-// Divides by the length only when it is long enough to trust the result.
-OvVector3 Normalise(const OvVector3& v)
-{
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (l2 == 0.0f)
-        return v;
-    const float l = std::sqrt(l2);
-    return l > TINY ? OvVector3(v.x / l, v.y / l, v.z / l) : v;
-}
-
-float Dot(const OvVector3& a, const OvVector3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-// The inverse of an affine matrix; false when it is too near singular to trust.
-bool InvertAffine(const OvMatrix44& W, OvMatrix44& rOut)
-{
-    const float a = W.m[0][0], b = W.m[0][1], c = W.m[0][2];
-    const float d = W.m[1][0], e = W.m[1][1], f = W.m[1][2];
-    const float g = W.m[2][0], h = W.m[2][1], i = W.m[2][2];
-    const float A = e * i - f * h, B = f * g - d * i, C = d * h - e * g;
-    const float det = a * A + b * B + c * C;
-    if (!(std::fabs(det) >= TINY))
-        return false;
-    const float r = 1.0f / det;
-    rOut = OvMatrix44();
-    rOut.m[0][0] = A * r;
-    rOut.m[0][1] = (c * h - b * i) * r;
-    rOut.m[0][2] = (b * f - c * e) * r;
-    rOut.m[1][0] = B * r;
-    rOut.m[1][1] = (a * i - c * g) * r;
-    rOut.m[1][2] = (c * d - a * f) * r;
-    rOut.m[2][0] = C * r;
-    rOut.m[2][1] = (b * g - a * h) * r;
-    rOut.m[2][2] = (a * e - b * d) * r;
-    const OvVector3 t = Row(W, 3);
-    for (int j = 0; j < 3; ++j)
-        rOut.m[3][j] = -(t.x * rOut.m[0][j] + t.y * rOut.m[1][j] + t.z * rOut.m[2][j]);
-    rOut.m[0][3] = rOut.m[1][3] = rOut.m[2][3] = 0.0f;
-    rOut.m[3][3] = 1.0f;
-    return true;
 }
 
 // One step of a random walk: a draw in [-1, 1) times the step, clamped from above first.
@@ -425,7 +381,7 @@ void OvSgParticleForcePointNode::Apply(OvSgBasicParticle* pParticle)
     if (!pDef)
         return;
     const OvMatrix44& W = WorldMatrix();
-    Push(pParticle, *pDef, Normalise(pParticle->m_Position - Row(W, 3)), W);
+    Push(pParticle, *pDef, OvNormaliseIfLong(pParticle->m_Position - Row(W, 3)), W);
 }
 
 void OvSgParticleForceDirectionalNode::Apply(OvSgBasicParticle* pParticle)
@@ -434,7 +390,7 @@ void OvSgParticleForceDirectionalNode::Apply(OvSgBasicParticle* pParticle)
     if (!pDef)
         return;
     const OvMatrix44& W = WorldMatrix();
-    Push(pParticle, *pDef, Normalise(Row(W, 2)), W);
+    Push(pParticle, *pDef, OvNormaliseIfLong(Row(W, 2)), W);
 }
 
 void OvSgParticleForceTwistNode::Apply(OvSgBasicParticle* pParticle)
@@ -445,7 +401,7 @@ void OvSgParticleForceTwistNode::Apply(OvSgBasicParticle* pParticle)
     const OvMatrix44& W = WorldMatrix();
     const OvVector3 d = pParticle->m_Position - Row(W, 3);
     const OvVector3 a = Row(W, 2);
-    Push(pParticle, *pDef, Normalise(OvVector3(d.y * a.z - d.z * a.y, d.z * a.x - d.x * a.z, d.x * a.y - d.y * a.x)),
+    Push(pParticle, *pDef, OvNormaliseIfLong(OvVector3(d.y * a.z - d.z * a.y, d.z * a.x - d.x * a.z, d.x * a.y - d.y * a.x)),
          W);
 }
 
@@ -455,8 +411,8 @@ void OvSgParticleForceConeNode::Apply(OvSgBasicParticle* pParticle)
     if (!pDef)
         return;
     const OvMatrix44& W = WorldMatrix();
-    const OvVector3 d = Normalise(pParticle->m_Position - Row(W, 3));
-    const float u = Dot(Normalise(Row(W, 2)), d);
+    const OvVector3 d = OvNormaliseIfLong(pParticle->m_Position - Row(W, 3));
+    const float u = OvDot3(OvNormaliseIfLong(Row(W, 2)), d);
     const float fCosCone = std::cos(pDef->ConeAngle * DEG_TO_RAD);
     OvVector3 D;
     if (u >= fCosCone)
@@ -476,8 +432,8 @@ void OvSgParticleForceBidirectionalNode::Apply(OvSgBasicParticle* pParticle)
     if (!pDef || pDef->DirectionalFalloff)
         return;
     const OvMatrix44& W = WorldMatrix();
-    const OvVector3 n = Normalise(Row(W, 2));
-    const float o = Dot(n, Normalise(pParticle->m_Position - Row(W, 3)));
+    const OvVector3 n = OvNormaliseIfLong(Row(W, 2));
+    const float o = OvDot3(n, OvNormaliseIfLong(pParticle->m_Position - Row(W, 3)));
     const OvVector3 D = o < 0.0f ? n * -1.0f : o > 0.0f ? n : OvVector3();
     Push(pParticle, *pDef, D, W);
 }
@@ -490,13 +446,13 @@ void OvSgParticleForceFunnelNode::Apply(OvSgBasicParticle* pParticle)
         return;
     const OvMatrix44& W = WorldMatrix();
     OvMatrix44 inverse;
-    if (!InvertAffine(W, inverse))
+    if (!OvInvertAffine(W, inverse))
         return;
     const OvVector3 q = TransformPoint(pParticle->m_Position, inverse);
     OvVector3 r(q.x, q.y, 0.0f);
     float L = 0.0f;
     const float l2 = q.x * q.x + q.y * q.y;
-    if (l2 != 0.0f && std::sqrt(l2) > TINY)
+    if (l2 != 0.0f && std::sqrt(l2) > OV_AFFECTOR_TINY)
     {
         L = std::sqrt(l2);
         r = r * (1.0f / L);
@@ -509,5 +465,5 @@ void OvSgParticleForceFunnelNode::Apply(OvSgBasicParticle* pParticle)
         P = 1.0f - O;
     }
     const OvVector3 rw = RotateVector(r, W);
-    Push(pParticle, *pDef, Normalise(Row(W, 2) * (P * pDef->PushMultiplier) - rw * (O * pDef->DragMultiplier)), W);
+    Push(pParticle, *pDef, OvNormaliseIfLong(Row(W, 2) * (P * pDef->PushMultiplier) - rw * (O * pDef->DragMultiplier)), W);
 }

@@ -9,6 +9,7 @@
 #include "core/OvMenu.h"
 #include "core/OvSgNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "render/OvEntityStandIns.h"

@@ -11,6 +11,7 @@
 #include "core/OvPlaneSet.h"
 #include "fx/OvDefParticleNodeBase.h"
 #include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleManager.h"

@@ -17,6 +17,7 @@
 #include "fx/OvParticleContainerStatic.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleContainerBase.h"
@@ -58,6 +59,18 @@ const Row g_aRows[] = {
     ROW(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa"),
     ROW(OvDefParticleCollBase, OvDefTransformNode, "OPCD"),
     ROW(OvSgParticleCollBase, OvSgTransformNode, "OPCI"),
+    ROW(OvDefParticleCollPlaneNode, OvDefParticleCollBase, "OPCP"),
+    ROW(OvSgParticleCollPlaneNode, OvSgParticleCollBase, "OPCp"),
+    ROW(OvDefParticleCollPlaneQuadNode, OvDefParticleCollBase, "OPCQ"),
+    ROW(OvSgParticleCollPlaneQuadNode, OvSgParticleCollBase, "OPCq"),
+    ROW(OvDefParticleCollDiskNode, OvDefParticleCollBase, "OPCK"),
+    ROW(OvSgParticleCollDiskNode, OvSgParticleCollBase, "OPCk"),
+    ROW(OvDefParticleCollCylinderNode, OvDefParticleCollBase, "OPCC"),
+    ROW(OvSgParticleCollCylinderNode, OvSgParticleCollBase, "OPCc"),
+    ROW(OvDefParticleCollSphereNode, OvDefParticleCollBase, "OPCS"),
+    ROW(OvSgParticleCollSphereNode, OvSgParticleCollBase, "OPCs"),
+    ROW(OvDefParticleCollWorldPhysicsObjectsNode, OvDefParticleCollBase, "OPCW"),
+    ROW(OvSgParticleCollWorldPhysicsObjectsNode, OvSgParticleCollBase, "OPCw"),
     ROW(OvDefParticleForceBase, OvDefTransformNode, "OPFD"),
     ROW(OvSgParticleForceBase, OvSgTransformNode, "OPFI"),
     ROW(OvDefParticleForcePointNode, OvDefParticleForceBase, "OPFP"),
