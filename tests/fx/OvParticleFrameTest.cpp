@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "OvClassicParticleTestSupport.h"
+#include "fx/OvParticleCollision.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvWindowTestFixture.h"
 #include "runtime/OvFileManager.h"
@@ -436,4 +437,58 @@ TEST_F(ParticleEndToEndTest, LoadedForcesPushTheirGroupGloballyAndTheirSystemLoc
     }
     EXPECT_GE(auiSeen[0], 2u);
     EXPECT_GE(auiSeen[1], 2u);
+}
+
+TEST_F(ParticleEndToEndTest, ALoadedLocalPlaneBouncesParticlesBackUpOrKillsThem)
+{
+    // The particles start at the system's origin; its plane lies 1 below, its Z
+    // axis turned to world +y.
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") +
+        Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef",
+            "<OvDefParticleEmitterNode><ConstantSpawn>1</ConstantSpawn><SpawnRatePps>10</SpawnRatePps>"
+            "<PosMin>0 0 0</PosMin><PosMax>0 0 0</PosMax><DirMin>0 -1 0</DirMin><DirMax>0 -1 0</DirMax>"
+            "<VelMin>1</VelMin><VelMax>1</VelMax></OvDefParticleEmitterNode>") +
+        Def("OPPB", "FxTypeDef", "OPED:FxEmitterDef",
+            "<OvDefParticleNodeBase><MinLife>3</MinLife><MaxLife>3</MaxLife></OvDefParticleNodeBase>") +
+        Def("OPCP", "FxPlaneDef", "OPSD:FxSystemDef",
+            "<OvDefTransformNode><vRowY>0 0 -1 0</vRowY><vRowZ>0 1 0 0</vRowZ><vTran>0 -1 0 1</vTran>"
+            "</OvDefTransformNode><OvDefParticleCollBase><Type>1</Type><BounceMult>1</BounceMult>"
+            "</OvDefParticleCollBase>") +
+        "<I-OPAM-OPSI><OvNodeName>FxSystem</OvNodeName><OvParent>OPAM-OPSI:Scene</OvParent>"
+        "<OvDefNodeName>FxSystemDef</OvDefNodeName>"
+        "</I-OPAM-OPSI></OrvaneKilnProject>";
+    const fs::path path = m_Folder / "Bounce.ZOV";
+    std::ofstream(path) << text;
+    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+    m_pWorkspaces->FinishLoad();
+    ASSERT_NE(m_pProject, nullptr);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(fxtest::FindListed(m_pParticles, "FxSystem"));
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_LocalCollisions.GetCount(), 1u) << "registered at instancing";
+    auto* pPlane = static_cast<OvSgParticleCollBase*>(pSystem->m_LocalCollisions.Get(0));
+    auto& rPool = *static_cast<OvParticleContainerBasic*>(pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex)));
+
+    // About a second down, then back up at the same speed from just above the plane.
+    RunFrames(14);
+    bool bRisingNearThePlane = false;
+    for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
+    {
+        const OvSgBasicParticle* p = rPool.GetRecord(i);
+        EXPECT_GE(p->m_Position.y, -1.0f) << "nothing passes the plane";
+        if (p->m_Velocity.y > 0.99f && p->m_Position.y < -0.8f)
+            bRisingNearThePlane = true;
+        EXPECT_NEAR(std::fabs(p->m_Velocity.y), p->m_fAge < 0.05f ? std::fabs(p->m_Velocity.y) : 1.0f, 1e-4f);
+    }
+    EXPECT_TRUE(bRisingNearThePlane);
+
+    // Killing: the live count drops at the next update, the particles never rise.
+    auto* pDef = dynamic_cast<OvDefParticleCollBase*>(pPlane->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    pDef->Type = OV_COLL_KILL;
+    RunFrames(31);   // past the life of those bounced before
+    const uint32_t uiLive = rPool.GetLiveCount();
+    for (uint32_t i = 0; i < uiLive; ++i)
+        EXPECT_LE(rPool.GetRecord(i)->m_Velocity.y, 0.0f) << "killed at the plane, none bounced";
+    EXPECT_LE(uiLive, 12u) << "a second of fall at ten a second, plus the dead awaiting removal";
 }
