@@ -8,38 +8,6 @@
 
 namespace
 {
-using SystemList = OvPtrArray OvSgParticleSystemNode::*;
-using GlobalList = OvPtrArray OvParticleManager::*;
-
-// Makes the instance and enters it in the nearest system's local list (keeping
-// that system as its owner), or in the manager's global list without a system
-// or without a local list of its kind.
-template <class TInstance>
-OvSgNode* CreateAffector(OvDefTransformNode* pDef, uint32_t uiId, const char* pcName, OvSgNode* pParent,
-                         int bWithChildren, SystemList pLocal, GlobalList pGlobal)
-{
-    auto* pInstance = new TInstance;
-    pDef->Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
-    pDef->InitInstance(pInstance, pDef->m_iAnimatorControlChannelIndex);
-    OvSgParticleSystemNode* pSystem = pLocal ? OvParticleManager::FindOwningSystem(pInstance) : nullptr;
-    OvParticleManager* pManager = OvParticleManager::Get();
-    OvPtrArray* pList = pSystem ? &(pSystem->*pLocal) : pManager ? &(pManager->*pGlobal) : nullptr;
-    if (pList)
-        pList->Append(static_cast<void*>(pInstance));
-    pInstance->m_pSystem = pSystem;
-    pInstance->AddRef();
-    return pInstance;
-}
-
-// An affector going takes itself out of every list that can hold it.
-void LeaveLists(const void* pAffector, OvSgParticleSystemNode* pSystem, SystemList pLocal, GlobalList pGlobal)
-{
-    if (pSystem && pLocal)
-        OvRemoveFromPtrArray(pSystem->*pLocal, pAffector);
-    if (OvParticleManager* pManager = OvParticleManager::Get())
-        OvRemoveFromPtrArray(pManager->*pGlobal, pAffector);
-}
-
 template <class TInstance>
 void ForgetOwner(OvPtrArray& rList)
 {
@@ -50,28 +18,20 @@ void ForgetOwner(OvPtrArray& rList)
 
 OvSgParticleAttributeVolumeBase::~OvSgParticleAttributeVolumeBase()
 {
-    LeaveLists(this, nullptr, nullptr, &OvParticleManager::m_GlobalAttributeVolumes);
-}
-
-OvSgParticleAntiCollisionBase::~OvSgParticleAntiCollisionBase()
-{
-    LeaveLists(this, m_pSystem, &OvSgParticleSystemNode::m_LocalAntiCollisions,
-               &OvParticleManager::m_GlobalAntiCollisions);
+    if (OvParticleManager* pManager = OvParticleManager::Get())
+        OvRemoveFromPtrArray(pManager->m_GlobalAttributeVolumes, this);
 }
 
 OvSgNode* OvDefParticleAttributeVolumeBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
                                                            int bWithChildren)
 {
-    return CreateAffector<OvSgParticleAttributeVolumeBase>(this, uiId, pcName, pParent, bWithChildren, nullptr,
-                                                           &OvParticleManager::m_GlobalAttributeVolumes);
-}
-
-OvSgNode* OvDefParticleAntiCollisionBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
-                                                         int bWithChildren)
-{
-    return CreateAffector<OvSgParticleAntiCollisionBase>(this, uiId, pcName, pParent, bWithChildren,
-                                                         &OvSgParticleSystemNode::m_LocalAntiCollisions,
-                                                         &OvParticleManager::m_GlobalAntiCollisions);
+    auto* pInstance = new OvSgParticleAttributeVolumeBase;
+    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
+    InitInstance(pInstance, m_iAnimatorControlChannelIndex);
+    if (OvParticleManager* pManager = OvParticleManager::Get())
+        pManager->m_GlobalAttributeVolumes.Append(static_cast<void*>(pInstance));
+    pInstance->AddRef();
+    return pInstance;
 }
 
 void OvForgetParticleAffectorOwners(OvSgParticleSystemNode* pSystem)

@@ -101,6 +101,8 @@ OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "O
 OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI");
 OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND");
 OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionSphere, OvDefParticleAntiCollisionBase, "OPNS");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionSphere, OvSgParticleAntiCollisionBase, "OPNs");
 
 OV_PARTICLE_NODE_RECORD(OvDefBasicParticleNode, OvDefStaticParticleNode, "OPPB");
 OV_PARTICLE_NODE_RECORD(OvSgBasicParticleNode, OvSgStaticParticleNode, "OPPb");

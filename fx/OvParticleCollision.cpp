@@ -10,6 +10,7 @@
 #include "fx/OvSgParticleSystemNode.h"
 #include "logic/OvShapeBase.h"
 #include "render/OvEntityStandIns.h"
+#include "render/debug/OvDebugManager.h"
 
 namespace
 {
@@ -20,6 +21,7 @@ constexpr uint32_t KIND_S32 = 6u;
 constexpr float BOUNCE_LIFT = 0.001f;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr int32_t ALIGN_CENTRE = 4;
+// The overlay font's marker of the world-physics kind and the anti-collision sphere.
 constexpr char WORLD_PHYSICS_MARKER[] = {char(0xEE), 0};
 const char* const TYPE_TEXTS[] = {"Kill", "Bounce", "Start Dying", "Stop Motion", "Stop Drawing", "Start Drawing"};
 
@@ -326,4 +328,122 @@ void OvSgParticleCollWorldPhysicsObjectsNode::DebugRender()
 int OvSgParticleCollWorldPhysicsObjectsNode::Collide(OvSgBasicParticle*)
 {
     return 0;
+}
+
+// --- Anti-collision spheres ---------------------------------------------------------------------
+
+namespace
+{
+OvPtrArray* AntiListOf(OvSgParticleSystemNode* pSystem)
+{
+    OvParticleManager* pManager = OvParticleManager::Get();
+    return pSystem ? &pSystem->m_LocalAntiCollisions : pManager ? &pManager->m_GlobalAntiCollisions : nullptr;
+}
+constexpr uint32_t ANTI_SPHERE_SEGMENTS = 16;
+}  // namespace
+
+void OvDefParticleAntiCollisionBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
+{
+    DeclareCollClass(s_Rtti, GetRtti(), pRoot);
+}
+
+OvSgNode* OvDefParticleAntiCollisionBase::InstantiateAnti(OvSgParticleAntiCollisionBase* pInstance,
+                                                          OvShapeBase* pShape, uint32_t uiId, const char* pcName,
+                                                          OvSgNode* pParent, int bWithChildren)
+{
+    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
+    InitInstance(pInstance, m_iAnimatorControlChannelIndex);
+    OvSgParticleSystemNode* pSystem = OvParticleManager::FindOwningSystem(pInstance);
+    if (OvPtrArray* pList = AntiListOf(pSystem))
+        pList->Append(static_cast<void*>(pInstance));
+    pInstance->m_pSystem = pSystem;
+    pInstance->m_pShape = pShape;
+    pInstance->AddRef();
+    return pInstance;
+}
+
+OvSgNode* OvDefParticleAntiCollisionBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
+                                                         int bWithChildren)
+{
+    return InstantiateAnti(new OvSgParticleAntiCollisionBase, nullptr, uiId, pcName, pParent, bWithChildren);
+}
+
+void OvDefParticleAntiCollisionSphere::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
+{
+    if (!DeclareCollClass(s_Rtti, GetRtti(), pRoot))
+        return;
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("Radius", ATTR_TYPE_F32, &Radius);
+}
+
+OvSgNode* OvDefParticleAntiCollisionSphere::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
+                                                           int bWithChildren)
+{
+    return InstantiateAnti(new OvSgParticleAntiCollisionSphere, new OvShapeSphere(nullptr, 0.0f), uiId, pcName,
+                           pParent, bWithChildren);
+}
+
+OvSgParticleAntiCollisionBase::~OvSgParticleAntiCollisionBase()
+{
+    if (OvPtrArray* pList = AntiListOf(m_pSystem))
+        OvRemoveFromPtrArray(*pList, this);
+    delete m_pShape;
+}
+
+void OvSgParticleAntiCollisionBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
+{
+    DeclareCollClass(s_Rtti, GetRtti(), pRoot);
+}
+
+void OvSgParticleAntiCollisionBase::DeleteRuntimeData()
+{
+    OvSgTransformNode::DeleteRuntimeData();
+    delete m_pShape;
+    m_pShape = nullptr;
+    if (OvPtrArray* pList = AntiListOf(m_pSystem))
+        OvRemoveFromPtrArray(*pList, this);
+    m_pSystem = nullptr;
+}
+
+void OvSgParticleAntiCollisionBase::Update()
+{
+    if (m_pShape)
+        m_pShape->m_pFrame = &WorldMatrix();
+}
+
+int OvSgParticleAntiCollisionBase::Collide(OvSgBasicParticle* pParticle)
+{
+    return m_pShape && pParticle && m_pShape->SignedDistance(pParticle->m_Position) < 0.0f ? 1 : 0;
+}
+
+void OvSgParticleAntiCollisionSphere::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
+{
+    if (!DeclareCollClass(s_Rtti, GetRtti(), pRoot))
+        return;
+    const OvAttributeDeclarer decl{pRoot};
+    decl.Add("RadiusMultiplier", ATTR_TYPE_F32, &RadiusMultiplier);
+}
+
+float OvSgParticleAntiCollisionSphere::Radius() const
+{
+    const auto* pDef = dynamic_cast<const OvDefParticleAntiCollisionSphere*>(m_pDefinition);
+    return pDef ? RadiusMultiplier * pDef->Radius : 0.0f;
+}
+
+void OvSgParticleAntiCollisionSphere::Update()
+{
+    if (!m_pShape || OvParticleClockFrozen())
+        return;
+    m_pShape->m_pFrame = &WorldMatrix();
+    static_cast<OvShapeSphere*>(m_pShape)->m_fRadius = Radius();
+}
+
+void OvSgParticleAntiCollisionSphere::DebugRender()
+{
+    if (!(m_uiBaseFlags & Bnf_Enabled))
+        return;
+    const OvVector3 p = Row(WorldMatrix(), 3);
+    if (OvDebugManager* pDebug = OvDebugManager::Get())
+        pDebug->DrawSphereRingsRGB(OvVector4(p.x, p.y, p.z, 1.0f), Radius(), ANTI_SPHERE_SEGMENTS);
+    OvDrawDebugWorldText(WHITE, p, ALIGN_CENTRE, WORLD_PHYSICS_MARKER, 1.0f);
 }

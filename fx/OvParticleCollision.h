@@ -149,3 +149,65 @@ OV_PARTICLE_COLL_KIND(WorldPhysicsObjects, OV_COLL_NOTHING, OV_COLL_NO_SHAPE)
 #undef OV_COLL_QUAD_SIZES
 #undef OV_COLL_CYLINDER_MULTIPLIERS
 #undef OV_COLL_NO_SHAPE
+
+// --- Anti-collision spheres: particles strictly inside are kept from the
+// collisions of the sphere's scope. They change no particle and answer whether
+// or not they are Enabled.
+
+class OvDefParticleAntiCollisionBase : public OvDefTransformNode
+{
+    OV_DECLARE_NODE_CLASS(OvDefParticleAntiCollisionBase)
+
+public:
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    // A plain instance without a shape, registered like the sphere's.
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
+    virtual OvNodeBase* GetExtraNode() { return nullptr; }
+
+protected:
+    OvSgNode* InstantiateAnti(class OvSgParticleAntiCollisionBase* pInstance, OvShapeBase* pShape, uint32_t uiId,
+                              const char* pcName, OvSgNode* pParent, int bWithChildren);
+};
+
+class OvSgParticleAntiCollisionBase : public OvSgTransformNode
+{
+    OV_DECLARE_NODE_CLASS(OvSgParticleAntiCollisionBase)
+
+public:
+    ~OvSgParticleAntiCollisionBase() override;
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    void DeleteRuntimeData() override;
+    // Points the shape at this frame's world matrix, also while the clock is frozen.
+    void Update() override;
+    // 1 when the particle lies strictly inside the shape, else 0.
+    virtual int Collide(OvSgBasicParticle* pParticle);
+
+    OvShapeBase* m_pShape = nullptr;               // owned
+    OvSgParticleSystemNode* m_pSystem = nullptr;   // not counted; null when global
+};
+
+class OvDefParticleAntiCollisionSphere : public OvDefParticleAntiCollisionBase
+{
+    OV_DECLARE_NODE_CLASS(OvDefParticleAntiCollisionSphere)
+
+public:
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override;
+    float Radius = 1.0f;
+};
+
+class OvSgParticleAntiCollisionSphere : public OvSgParticleAntiCollisionBase
+{
+    OV_DECLARE_NODE_CLASS(OvSgParticleAntiCollisionSphere)
+
+public:
+    void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
+    void DebugRender() override;
+    // Nothing while the clock is frozen (the sphere keeps its last place and
+    // radius); else the shape follows the node and takes the radius.
+    void Update() override;
+    float RadiusMultiplier = 1.0f;
+
+private:
+    float Radius() const;
+};

@@ -100,6 +100,7 @@ OvSgNode* OvDefParticleForceBase::InstantiateForce(OvSgParticleForceBase* pInsta
     if (pList && !(pSystem == nullptr && bNameTaken) && !OvPtrArrayContains(*pList, pInstance))
         pList->Append(static_cast<void*>(pInstance));
     pInstance->m_pSystem = pSystem;
+    pInstance->m_bMadeLocal = pSystem != nullptr;
     pInstance->AddRef();
     return pInstance;
 }
@@ -213,6 +214,8 @@ void OvSgParticleForceBase::DeleteRuntimeData()
     // a force whose data are gone.
     if (m_pSystem)
         OvRemoveFromPtrArray(m_pSystem->m_LocalForces, this);
+    else if (m_bMadeLocal)
+        ;   // its system has emptied its list already; a global namesake is not its own
     else if (OvPtrArrayContains(pManager->m_GlobalForces, this))
         OvRemoveFromPtrArray(pManager->m_GlobalForces, this);
     else

@@ -85,6 +85,7 @@ public:
     const OvDefParticleForceBase* GetForceDef() const;
 
     OvSgParticleSystemNode* m_pSystem = nullptr;   // not counted; null when global
+    bool m_bMadeLocal = false;   // made under a system: never in the global list
     float ForceMultiplier = 1.0f;
     float FalloffDistanceMultiplier = 1.0f;
     float m_fForceOffset = 0.0f;     // random walk added to Force

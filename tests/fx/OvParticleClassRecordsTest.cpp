@@ -89,6 +89,8 @@ const Row g_aRows[] = {
     ROW(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI"),
     ROW(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND"),
     ROW(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI"),
+    ROW(OvDefParticleAntiCollisionSphere, OvDefParticleAntiCollisionBase, "OPNS"),
+    ROW(OvSgParticleAntiCollisionSphere, OvSgParticleAntiCollisionBase, "OPNs"),
     ROW(OvDefBasicParticleNode, OvDefStaticParticleNode, "OPPB"),
     ROW(OvSgBasicParticleNode, OvSgStaticParticleNode, "OPPb"),
     ROW(OvDefBasicSingleMatParticleNode, OvDefBasicParticleNode, "OPPM"),

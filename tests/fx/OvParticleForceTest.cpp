@@ -248,6 +248,13 @@ TEST_F(ParticleForceTest, APointForceUnderATakenNameWaitsForTheRebuildAndDeletio
     EXPECT_FALSE(OvPtrArrayContains(pManager->m_GlobalForces, pFirst));
 
     // A local force leaves its system's list: the system never calls a gone force.
+    // Forgotten by its system first, it still leaves a global namesake alone.
+    auto* pGlobalTwin = Make<OvSgParticleForcePointNode>(pDef, "Twin");
+    pManager->m_GlobalForces.Append(pGlobalTwin);
+    OvForgetParticleAffectorOwners(m_Rig.m_pSystem);
+    pSystemTwin->DeleteRuntimeData();
+    EXPECT_TRUE(OvPtrArrayContains(pManager->m_GlobalForces, pGlobalTwin));
+    pSystemTwin->m_pSystem = m_Rig.m_pSystem;
     pSystemTwin->DeleteRuntimeData();
     EXPECT_FALSE(OvPtrArrayContains(m_Rig.m_pSystem->m_LocalForces, pSystemTwin));
     EXPECT_EQ(pSystemTwin->m_pSystem, nullptr);
@@ -258,7 +265,7 @@ TEST_F(ParticleForceTest, APointForceUnderATakenNameWaitsForTheRebuildAndDeletio
     pManager->m_GlobalForces.Append(pDoomed);
     OvNodeBase::Release(pDoomed);
     m_App.FlushDeferred();
-    EXPECT_EQ(pManager->m_GlobalForces.GetCount(), 0u);
+    EXPECT_FALSE(OvPtrArrayContains(pManager->m_GlobalForces, pDoomed));
 }
 
 TEST_F(ParticleForceTest, ApplyDoesNothingWhenDisabledSwitchedOffOrResting)
