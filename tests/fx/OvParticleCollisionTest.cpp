@@ -268,3 +268,71 @@ TEST_F(ParticleCollisionTest, InstancesJoinTheirScopesListAndLeaveItWithTheirDat
     m_App.FlushDeferred();
     EXPECT_FALSE(OvPtrArrayContains(pManager->m_GlobalCollisions, pDoomed)) << "a destroyed collision leaves";
 }
+
+TEST_F(ParticleCollisionTest, AnAntiCollisionSphereShieldsStrictlyInsideEvenDisabledAndKeepsItsRadiusWhileFrozen)
+{
+    OvDefParticleAntiCollisionSphere* pDef = nullptr;
+    auto* pAnti = Make<OvSgParticleAntiCollisionSphere>(pDef, "Anti");
+    pDef->Radius = 2.0f;
+    pAnti->Update();
+    const auto inside = [&](const OvVector3& p) {
+        OvSgBasicParticle r = Particle(p, {0, 0, -1});
+        return pAnti->Collide(&r);
+    };
+    EXPECT_EQ(inside({1.9f, 0, 0}), 1);
+    EXPECT_EQ(inside({2.0f, 0, 0}), 0) << "the surface is outside";
+    pAnti->m_uiBaseFlags &= ~Bnf_Enabled;
+    EXPECT_EQ(inside({1.9f, 0, 0}), 1) << "disabled, it still shields";
+
+    m_Clock.m_Clock.m_bPaused = 1;
+    pAnti->RadiusMultiplier = 0.0f;
+    pAnti->Update();
+    EXPECT_EQ(inside({1.9f, 0, 0}), 1) << "frozen, it keeps its last radius";
+    m_Clock.m_Clock.m_bPaused = 0;
+    pAnti->Update();
+    EXPECT_EQ(inside({0.0f, 0, 0}), 0) << "radius 0 contains nothing";
+}
+
+TEST_F(ParticleCollisionTest, AnAntiCollisionSphereExemptsItsOwnScopeOnly)
+{
+    ClassicRig rig(m_Scene);
+    auto* pTypeDef = m_Scene.Def<OvDefBasicParticleNode>("TypeDef");
+    auto* pType = rig.Type(pTypeDef);
+    m_App.m_fFrameTime = 0.1f;   // the system steps by 0.1 too
+    OvDefParticleCollPlaneNode* pGlobalDef = nullptr;
+    Make<OvSgParticleCollPlaneNode>(pGlobalDef, "GlobalPlane");
+    pGlobalDef->Type = OV_COLL_KILL;
+    auto* pLocalDef = m_Scene.Def<OvDefParticleCollPlaneNode>("LocalPlaneDef");
+    pLocalDef->Type = OV_COLL_STOP_DRAWING;
+    auto* pLocal = m_Scene.Make<OvSgParticleCollPlaneNode>(pLocalDef, "LocalPlane", rig.m_pSystem);
+    pLocal->m_uiBaseFlags |= Bnf_Enabled;
+    pLocal->WorldMatrix() = OvMatrix44();
+    pLocal->Update();
+
+    const auto step = [&](bool bShielded) {
+        OvDefParticleAntiCollisionSphere* pAntiDef = nullptr;
+        OvSgParticleAntiCollisionSphere* pAnti = nullptr;
+        if (bShielded)
+        {
+            pAnti = Make<OvSgParticleAntiCollisionSphere>(pAntiDef, "Anti");
+            pAnti->Update();
+        }
+        auto* r = static_cast<OvSgBasicParticle*>(rig.Basic().Allocate());
+        const uint32_t uiIndex = r->GetIndex();
+        *r = Particle({0, 0, 0.05f}, {0, 0, -1});
+        r->SetIndex(uiIndex);
+        r->m_pOwner = pType;
+        r->m_fAge = 0.0f;
+        ++pType->m_iLiveCount;
+        rig.Step();
+        std::pair<uint8_t, bool> out{r->m_uiState, r->IsDrawn()};
+        if (pAnti)
+            pAnti->DeleteRuntimeData();
+        return out;
+    };
+    const auto shielded = step(true);
+    EXPECT_EQ(shielded.first, OV_PARTICLE_STATE_ALIVE) << "the global sphere shields from the global plane";
+    EXPECT_FALSE(shielded.second) << "but not from the local one";
+    const auto open = step(false);
+    EXPECT_EQ(open.first, OV_PARTICLE_STATE_DEAD) << "unshielded, the global plane kills";
+}
