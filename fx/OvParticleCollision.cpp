@@ -3,7 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttributeDeclarer.h"
 #include "fx/OvFxRandom.h"
-#include "fx/OvParticleAffectorMath.h"
+#include "fx/OvParticleAffectorSupport.h"
 #include "fx/OvParticlePool.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
@@ -27,11 +27,7 @@ const char* const TYPE_TEXTS[] = {"Kill", "Bounce", "Start Dying", "Stop Motion"
 
 bool DeclareCollClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot)
 {
-    if (pActual != &rClass)
-        return false;
-    rClass.m_pcIcon = COLL_ICON;
-    rClass.m_pcIcon2 = COLL_ICON;
-    return pRoot != nullptr;
+    return OvDeclareAffectorClass(rClass, pActual, pRoot, COLL_ICON);
 }
 
 OvVector3 Row(const OvMatrix44& m, int i)
@@ -41,8 +37,7 @@ OvVector3 Row(const OvMatrix44& m, int i)
 
 OvPtrArray* ListOf(OvSgParticleSystemNode* pSystem)
 {
-    OvParticleManager* pManager = OvParticleManager::Get();
-    return pSystem ? &pSystem->m_LocalCollisions : pManager ? &pManager->m_GlobalCollisions : nullptr;
+    return OvAffectorList(pSystem, &OvSgParticleSystemNode::m_LocalCollisions, &OvParticleManager::m_GlobalCollisions);
 }
 
 // rand() % 1000 x 0.001, in [0, 0.999].
@@ -72,15 +67,9 @@ void OvDefParticleCollBase::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
 OvSgNode* OvDefParticleCollBase::InstantiateColl(OvSgParticleCollBase* pInstance, OvShapeBase* pShape, uint32_t uiId,
                                                  const char* pcName, OvSgNode* pParent, int bWithChildren)
 {
-    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
-    InitInstance(pInstance, m_iAnimatorControlChannelIndex);
-    OvSgParticleSystemNode* pSystem = OvParticleManager::FindOwningSystem(pInstance);
-    if (OvPtrArray* pList = ListOf(pSystem))
-        pList->Append(static_cast<void*>(pInstance));
-    pInstance->m_pSystem = pSystem;
     pInstance->m_pShape = pShape;
-    pInstance->AddRef();
-    return pInstance;
+    return OvInstantiateAffector(this, pInstance, uiId, pcName, pParent, bWithChildren,
+                                 &OvSgParticleSystemNode::m_LocalCollisions, &OvParticleManager::m_GlobalCollisions);
 }
 
 OvSgNode* OvDefParticleCollBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -336,8 +325,8 @@ namespace
 {
 OvPtrArray* AntiListOf(OvSgParticleSystemNode* pSystem)
 {
-    OvParticleManager* pManager = OvParticleManager::Get();
-    return pSystem ? &pSystem->m_LocalAntiCollisions : pManager ? &pManager->m_GlobalAntiCollisions : nullptr;
+    return OvAffectorList(pSystem, &OvSgParticleSystemNode::m_LocalAntiCollisions,
+                          &OvParticleManager::m_GlobalAntiCollisions);
 }
 constexpr uint32_t ANTI_SPHERE_SEGMENTS = 16;
 }  // namespace
@@ -351,15 +340,9 @@ OvSgNode* OvDefParticleAntiCollisionBase::InstantiateAnti(OvSgParticleAntiCollis
                                                           OvShapeBase* pShape, uint32_t uiId, const char* pcName,
                                                           OvSgNode* pParent, int bWithChildren)
 {
-    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
-    InitInstance(pInstance, m_iAnimatorControlChannelIndex);
-    OvSgParticleSystemNode* pSystem = OvParticleManager::FindOwningSystem(pInstance);
-    if (OvPtrArray* pList = AntiListOf(pSystem))
-        pList->Append(static_cast<void*>(pInstance));
-    pInstance->m_pSystem = pSystem;
     pInstance->m_pShape = pShape;
-    pInstance->AddRef();
-    return pInstance;
+    return OvInstantiateAffector(this, pInstance, uiId, pcName, pParent, bWithChildren,
+                                 &OvSgParticleSystemNode::m_LocalAntiCollisions, &OvParticleManager::m_GlobalAntiCollisions);
 }
 
 OvSgNode* OvDefParticleAntiCollisionBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,

@@ -8,7 +8,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvAttributeDeclarer.h"
 #include "core/OvRandom.h"
-#include "fx/OvParticleAffectorMath.h"
+#include "fx/OvParticleAffectorSupport.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgParticleSystemNode.h"
@@ -32,15 +32,9 @@ constexpr int32_t ALIGN_CENTRE = 4;
 constexpr char MARKER_TEXT[] = {char(242), 0};
 const char* const FALLOFF_TEXTS[] = {"Infinite", "Point", "Gravity 1/D*D"};
 
-// Sets both icons of the class's record; answers whether the caller's own class
-// declares (attributes are declared once per class, on its own record).
 bool DeclareForceClass(OV_RTTI& rClass, const OV_RTTI* pActual, const OvAttribute* pRoot)
 {
-    if (pActual != &rClass)
-        return false;
-    rClass.m_pcIcon = FORCE_ICON;
-    rClass.m_pcIcon2 = FORCE_ICON;
-    return pRoot != nullptr;
+    return OvDeclareAffectorClass(rClass, pActual, pRoot, FORCE_ICON);
 }
 
 OvVector3 Row(const OvMatrix44& m, int i)
@@ -56,10 +50,9 @@ float Walk(float fOffset, float fStep, float fMin, float fMax)
     return std::max(std::min(fOffset, fMax), fMin);
 }
 
-// The force list that holds the instance: its system's, or the manager's.
-OvPtrArray* ListOf(OvSgParticleSystemNode* pSystem, OvParticleManager* pManager)
+OvPtrArray* ListOf(OvSgParticleSystemNode* pSystem)
 {
-    return pSystem ? &pSystem->m_LocalForces : pManager ? &pManager->m_GlobalForces : nullptr;
+    return OvAffectorList(pSystem, &OvSgParticleSystemNode::m_LocalForces, &OvParticleManager::m_GlobalForces);
 }
 }  // namespace
 
@@ -93,16 +86,11 @@ OvSgNode* OvDefParticleForceBase::InstantiateForce(OvSgParticleForceBase* pInsta
                                                    const char* pcName, OvSgNode* pParent, int bWithChildren,
                                                    bool bNameTaken)
 {
-    Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);
-    InitInstance(pInstance, m_iAnimatorControlChannelIndex);
-    OvSgParticleSystemNode* pSystem = OvParticleManager::FindOwningSystem(pInstance);
-    OvPtrArray* pList = ListOf(pSystem, OvParticleManager::Get());
-    if (pList && !(pSystem == nullptr && bNameTaken) && !OvPtrArrayContains(*pList, pInstance))
-        pList->Append(static_cast<void*>(pInstance));
-    pInstance->m_pSystem = pSystem;
-    pInstance->m_bMadeLocal = pSystem != nullptr;
-    pInstance->AddRef();
-    return pInstance;
+    OvSgNode* pNode = OvInstantiateAffector(this, pInstance, uiId, pcName, pParent, bWithChildren,
+                                            &OvSgParticleSystemNode::m_LocalForces,
+                                            &OvParticleManager::m_GlobalForces, bNameTaken);
+    pInstance->m_bMadeLocal = pInstance->m_pSystem != nullptr;
+    return pNode;
 }
 
 OvSgNode* OvDefParticleForceBase::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -190,7 +178,7 @@ void OvDefParticleForceFunnelNode::DeclareAttributes(OvAttribute* pRoot, OvMenu*
 
 OvSgParticleForceBase::~OvSgParticleForceBase()
 {
-    if (OvPtrArray* pList = ListOf(m_pSystem, OvParticleManager::Get()))
+    if (OvPtrArray* pList = ListOf(m_pSystem))
         OvRemoveFromPtrArray(*pList, this);
 }
 
