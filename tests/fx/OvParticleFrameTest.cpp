@@ -140,6 +140,17 @@ protected:
         ParticleFrameTest::TearDown();
     }
 
+    // Writes and loads the project; answers its system "FxSystem" (null without one).
+    OvSgParticleSystemNode* LoadSystem(const std::string& text, const char* pcFile)
+    {
+        const fs::path path = m_Folder / pcFile;
+        std::ofstream(path) << text;
+        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        return m_pProject ? dynamic_cast<OvSgParticleSystemNode*>(fxtest::FindListed(m_pParticles, "FxSystem"))
+                          : nullptr;
+    }
+
     OvParticleManager* m_pParticles = nullptr;
     OvProjectManager* m_pProjects = nullptr;
     OvWorkspaceManager* m_pWorkspaces = nullptr;
@@ -406,12 +417,7 @@ TEST_F(ParticleEndToEndTest, LoadedForcesPushTheirGroupGloballyAndTheirSystemLoc
         Def("OPFL", "FxLocalForceDef", "OPSD:FxSystemDef", acLocal) + Def("OPFL", "FxGlobalForceDef", nullptr, acGlobal) +
         Inst("OPSI", "FxSystem", "FxSystemDef") + Inst("OPFl", "FxGlobalForce", "FxGlobalForceDef") +
         "</OrvaneKilnProject>";
-    const fs::path path = m_Folder / "Forces.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
-    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(fxtest::FindListed(m_pParticles, "FxSystem"));
+    OvSgParticleSystemNode* pSystem = LoadSystem(text, "Forces.ZOV");
     ASSERT_NE(pSystem, nullptr);
     ASSERT_EQ(pSystem->m_LocalForces.GetCount(), 1u) << "registered at instancing";
     EXPECT_NE(dynamic_cast<OvSgParticleForceDirectionalNode*>(
@@ -458,12 +464,7 @@ TEST_F(ParticleEndToEndTest, ALoadedLocalPlaneBouncesParticlesBackUpOrKillsThem)
         "<I-OPAM-OPSI><OvNodeName>FxSystem</OvNodeName><OvParent>OPAM-OPSI:Scene</OvParent>"
         "<OvDefNodeName>FxSystemDef</OvDefNodeName>"
         "</I-OPAM-OPSI></OrvaneKilnProject>";
-    const fs::path path = m_Folder / "Bounce.ZOV";
-    std::ofstream(path) << text;
-    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
-    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(fxtest::FindListed(m_pParticles, "FxSystem"));
+    OvSgParticleSystemNode* pSystem = LoadSystem(text, "Bounce.ZOV");
     ASSERT_NE(pSystem, nullptr);
     ASSERT_EQ(pSystem->m_LocalCollisions.GetCount(), 1u) << "registered at instancing";
     auto* pPlane = static_cast<OvSgParticleCollBase*>(pSystem->m_LocalCollisions.Get(0));
