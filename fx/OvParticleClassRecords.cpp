@@ -7,7 +7,7 @@
 // gives the pool indices 0 to 9.
 #include "core/OV_RTTI.h"
 #include "fx/OvDefParticleSystemNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleClassStandIns.h"
@@ -99,6 +99,10 @@ OV_PARTICLE_NODE_RECORD(OvDefParticleForceFunnelNode, OvDefParticleForceBase, "O
 OV_PARTICLE_NODE_RECORD(OvSgParticleForceFunnelNode, OvSgParticleForceBase, "OPFf");
 OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeSphere, OvDefParticleAttributeVolumeBase, "OPAS");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeSphere, OvSgParticleAttributeVolumeBase, "OPAs");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBox, OvDefParticleAttributeVolumeBase, "OPAB");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBox, OvSgParticleAttributeVolumeBase, "OPAb");
 OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND");
 OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI");
 OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionSphere, OvDefParticleAntiCollisionBase, "OPNS");

@@ -4,6 +4,7 @@
 #include "core/OvAttributeDeclarer.h"
 #include "fx/OvFxRandom.h"
 #include "fx/OvParticleAffectorSupport.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticlePool.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
@@ -429,4 +430,23 @@ void OvSgParticleAntiCollisionSphere::DebugRender()
     if (OvDebugManager* pDebug = OvDebugManager::Get())
         pDebug->DrawSphereRingsRGB(OvVector4(p.x, p.y, p.z, 1.0f), Radius(), ANTI_SPHERE_SEGMENTS);
     OvDrawDebugWorldText(WHITE, p, ALIGN_CENTRE, WORLD_PHYSICS_MARKER, 1.0f);
+}
+
+// --- Owners -------------------------------------------------------------------------------------
+
+namespace
+{
+template <class TInstance>
+void ForgetOwner(OvPtrArray& rList)
+{
+    for (uint32_t i = 0; i < rList.GetCount(); ++i)
+        static_cast<TInstance*>(rList.Get(i))->m_pSystem = nullptr;
+}
+}  // namespace
+
+void OvForgetParticleAffectorOwners(OvSgParticleSystemNode* pSystem)
+{
+    ForgetOwner<OvSgParticleForceBase>(pSystem->m_LocalForces);
+    ForgetOwner<OvSgParticleCollBase>(pSystem->m_LocalCollisions);
+    ForgetOwner<OvSgParticleAntiCollisionBase>(pSystem->m_LocalAntiCollisions);
 }

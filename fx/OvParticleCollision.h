@@ -211,3 +211,7 @@ public:
 private:
     float Radius() const;
 };
+
+// The system's runtime data go: its local forces, collisions and anti-collision
+// spheres forget it.
+void OvForgetParticleAffectorOwners(OvSgParticleSystemNode* pSystem);

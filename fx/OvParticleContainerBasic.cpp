@@ -5,7 +5,7 @@
 
 #include "core/OvVector4.h"
 #include "fx/OvDefBasicParticleNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleCurves.h"

@@ -10,7 +10,7 @@
 #include "core/OvMatrix44.h"
 #include "core/OvPlaneSet.h"
 #include "fx/OvDefParticleNodeBase.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleContainerBase.h"

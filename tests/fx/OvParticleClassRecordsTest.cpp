@@ -16,7 +16,7 @@
 #include "fx/OvParticleContainerBasic.h"
 #include "fx/OvParticleContainerStatic.h"
 #include "fx/OvDefParticleSystemNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleClassStandIns.h"
@@ -87,6 +87,10 @@ const Row g_aRows[] = {
     ROW(OvSgParticleForceFunnelNode, OvSgParticleForceBase, "OPFf"),
     ROW(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD"),
     ROW(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI"),
+    ROW(OvDefParticleAttributeVolumeSphere, OvDefParticleAttributeVolumeBase, "OPAS"),
+    ROW(OvSgParticleAttributeVolumeSphere, OvSgParticleAttributeVolumeBase, "OPAs"),
+    ROW(OvDefParticleAttributeVolumeBox, OvDefParticleAttributeVolumeBase, "OPAB"),
+    ROW(OvSgParticleAttributeVolumeBox, OvSgParticleAttributeVolumeBase, "OPAb"),
     ROW(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND"),
     ROW(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI"),
     ROW(OvDefParticleAntiCollisionSphere, OvDefParticleAntiCollisionBase, "OPNS"),

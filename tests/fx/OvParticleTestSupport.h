@@ -13,7 +13,7 @@
 
 #include "core/OvTestApplication.h"
 #include "fx/OvDefParticleSystemNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleContainerBase.h"

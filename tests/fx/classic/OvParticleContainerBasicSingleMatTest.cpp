@@ -6,7 +6,7 @@
 
 #include "../OvClassicParticleTestSupport.h"
 #include "OvEmitterTestSupport.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
 #include "fx/classic/OvDef2DParticleNode.h"
