@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OvClassicParticleTestSupport.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "logic/OvShapeBase.h"
 
@@ -335,4 +336,48 @@ TEST_F(ParticleCollisionTest, AnAntiCollisionSphereExemptsItsOwnScopeOnly)
     EXPECT_FALSE(shielded.second) << "but not from the local one";
     const auto open = step(false);
     EXPECT_EQ(open.first, OV_PARTICLE_STATE_DEAD) << "unshielded, the global plane kills";
+}
+
+TEST_F(ParticleCollisionTest, AttributeVolumesAnswerContainmentAndStandInTheGlobalListOnly)
+{
+    OvParticleManager* pManager = OvParticleManager::Get();
+    auto* pSystemDef = m_Scene.Def<OvDefParticleSystemNode>("SystemDef");
+    auto* pSystem = m_Scene.Make<OvSgParticleSystemNode>(pSystemDef, "System");
+    OvDefParticleAttributeVolumeSphere* pSphereDef = nullptr;
+    auto* pSphere = Make<OvSgParticleAttributeVolumeSphere>(pSphereDef, "Sphere", pSystem);
+    OvDefParticleAttributeVolumeBox* pBoxDef = nullptr;
+    auto* pBox = Make<OvSgParticleAttributeVolumeBox>(pBoxDef, "Box");
+    EXPECT_TRUE(OvPtrArrayContains(pManager->m_GlobalAttributeVolumes, pSphere)) << "under a system, still global";
+    EXPECT_TRUE(OvPtrArrayContains(pManager->m_GlobalAttributeVolumes, pBox));
+    EXPECT_EQ(pSphere->m_pSystem, nullptr);
+
+    const auto in = [](OvSgParticleAttributeVolumeBase* pVolume, const OvVector3& p) {
+        OvSgBasicParticle r;
+        r.m_Position = p;
+        return pVolume->Apply(&r);
+    };
+    pSphere->m_Shape.m_fRadius = 2.0f;
+    pSphere->WorldMatrix().m[0][0] = pSphere->WorldMatrix().m[1][1] = pSphere->WorldMatrix().m[2][2] = 10.0f;
+    EXPECT_EQ(in(pSphere, {1.9f, 0, 0}), 1);
+    EXPECT_EQ(in(pSphere, {2.0f, 0, 0}), 0) << "the surface is outside; the scale changes nothing";
+
+    EXPECT_EQ(in(pBox, {0.99f, 0.99f, 0.99f}), 1);
+    EXPECT_EQ(in(pBox, {1.0f, 0, 0}), 0);
+    pBox->WorldMatrix().m[0][0] = 2.0f;
+    EXPECT_EQ(in(pBox, {1.5f, 0, 0}), 1) << "scaled by 2 along x";
+    const float h = std::sqrt(0.5f);
+    OvMatrix44& W = pBox->WorldMatrix();
+    W.m[0][0] = h, W.m[0][1] = h, W.m[1][0] = -h, W.m[1][1] = h;
+    EXPECT_EQ(in(pBox, {1.2f, 0, 0}), 1) << "turned 45 degrees about z";
+    W.m[1][0] = W.m[1][1] = 0.0f;
+    EXPECT_EQ(in(pBox, {0, 0, 0}), 0) << "a vanishing axis contains nothing";
+
+    pSphere->m_uiBaseFlags &= ~Bnf_Enabled;
+    pBox->m_uiBaseFlags &= ~Bnf_Enabled;
+    W = OvMatrix44();
+    EXPECT_EQ(in(pSphere, {0, 0, 0}), 0) << "disabled";
+    EXPECT_EQ(in(pBox, {0, 0, 0}), 0) << "disabled";
+
+    pBox->DeleteRuntimeData();
+    EXPECT_FALSE(OvPtrArrayContains(pManager->m_GlobalAttributeVolumes, pBox)) << "its data gone, it leaves the list";
 }
