@@ -1,6 +1,7 @@
 // The classic particle collision shapes: the rest threshold, the crossing within
 // this update's travel, each response, what each shape counts as a crossing, the
-// sizes following the node, and the lists the instances join and leave.
+// sizes following the node, the lists the instances join and leave, the
+// anti-collision spheres and the attribute volumes.
 #include <gtest/gtest.h>
 
 #include <cmath>
