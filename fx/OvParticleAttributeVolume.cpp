@@ -1,8 +1,8 @@
 #include "fx/OvParticleAttributeVolume.h"
 
 #include "core/OV_RTTI.h"
-#include "core/OvAttributeDeclarer.h"
 #include "core/OvAttribute.h"
+#include "core/OvAttributeDeclarer.h"
 #include "fx/OvParticleAffectorSupport.h"
 #include "fx/OvParticlePool.h"
 #include "fx/OvSgBasicParticle.h"
