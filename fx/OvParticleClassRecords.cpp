@@ -7,10 +7,12 @@
 // gives the pool indices 0 to 9.
 #include "core/OV_RTTI.h"
 #include "fx/OvDefParticleSystemNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleClassStandIns.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleContainerBasic.h"
 #include "fx/OvParticleContainerStatic.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/classic/OvDef2DParticleNode.h"
@@ -67,14 +69,44 @@ OV_PARTICLE_NODE_RECORD(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPP
 OV_PARTICLE_NODE_RECORD(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa");
 OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainerStandIn)
 
-OV_PARTICLE_NODE_RECORD(OvDefParticleForceBase, OvDefTransformNode, "OPFD");
-OV_PARTICLE_NODE_RECORD(OvSgParticleForceBase, OvSgTransformNode, "OPFI");
-OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD");
-OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI");
 OV_PARTICLE_NODE_RECORD(OvDefParticleCollBase, OvDefTransformNode, "OPCD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleCollBase, OvSgTransformNode, "OPCI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollPlaneNode, OvDefParticleCollBase, "OPCP");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollPlaneNode, OvSgParticleCollBase, "OPCp");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollPlaneQuadNode, OvDefParticleCollBase, "OPCQ");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollPlaneQuadNode, OvSgParticleCollBase, "OPCq");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollDiskNode, OvDefParticleCollBase, "OPCK");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollDiskNode, OvSgParticleCollBase, "OPCk");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollCylinderNode, OvDefParticleCollBase, "OPCC");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollCylinderNode, OvSgParticleCollBase, "OPCc");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollSphereNode, OvDefParticleCollBase, "OPCS");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollSphereNode, OvSgParticleCollBase, "OPCs");
+OV_PARTICLE_NODE_RECORD(OvDefParticleCollWorldPhysicsObjectsNode, OvDefParticleCollBase, "OPCW");
+OV_PARTICLE_NODE_RECORD(OvSgParticleCollWorldPhysicsObjectsNode, OvSgParticleCollBase, "OPCw");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceBase, OvDefTransformNode, "OPFD");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceBase, OvSgTransformNode, "OPFI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForcePointNode, OvDefParticleForceBase, "OPFP");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForcePointNode, OvSgParticleForceBase, "OPFp");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceDirectionalNode, OvDefParticleForceBase, "OPFL");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceDirectionalNode, OvSgParticleForceBase, "OPFl");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceTwistNode, OvDefParticleForceBase, "OPFT");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceTwistNode, OvSgParticleForceBase, "OPFt");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceConeNode, OvDefParticleForceBase, "OPFC");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceConeNode, OvSgParticleForceBase, "OPFc");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceBidirectionalNode, OvDefParticleForceBase, "OPFB");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceBidirectionalNode, OvSgParticleForceBase, "OPFb");
+OV_PARTICLE_NODE_RECORD(OvDefParticleForceFunnelNode, OvDefParticleForceBase, "OPFF");
+OV_PARTICLE_NODE_RECORD(OvSgParticleForceFunnelNode, OvSgParticleForceBase, "OPFf");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeSphere, OvDefParticleAttributeVolumeBase, "OPAS");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeSphere, OvSgParticleAttributeVolumeBase, "OPAs");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAttributeVolumeBox, OvDefParticleAttributeVolumeBase, "OPAB");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAttributeVolumeBox, OvSgParticleAttributeVolumeBase, "OPAb");
 OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND");
 OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI");
+OV_PARTICLE_NODE_RECORD(OvDefParticleAntiCollisionSphere, OvDefParticleAntiCollisionBase, "OPNS");
+OV_PARTICLE_NODE_RECORD(OvSgParticleAntiCollisionSphere, OvSgParticleAntiCollisionBase, "OPNs");
 
 OV_PARTICLE_NODE_RECORD(OvDefBasicParticleNode, OvDefStaticParticleNode, "OPPB");
 OV_PARTICLE_NODE_RECORD(OvSgBasicParticleNode, OvSgStaticParticleNode, "OPPb");

@@ -5,9 +5,11 @@
 
 #include "core/OvVector4.h"
 #include "fx/OvDefBasicParticleNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleCurves.h"
 #include "fx/OvParticleDrawing.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticleNode.h"
 #include "fx/OvSgParticleSystemNode.h"

@@ -8,7 +8,9 @@
 #include "core/OvDefNode.h"
 #include "core/OvMenu.h"
 #include "core/OvSgNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
+#include "fx/OvParticleCollision.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "render/OvEntityStandIns.h"
 

@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "core/OV_RTTI.h"
-#include "core/OvRecordTableChecks.h"
 #include "core/OvMenu.h"
 #include "core/OvMessage.h"
+#include "core/OvRecordTableChecks.h"
 #include "core/OvTestApplication.h"
+#include "fx/OvDefParticleSystemNode.h"
+#include "fx/OvParticleAttributeVolume.h"
+#include "fx/OvParticleClassStandIns.h"
+#include "fx/OvParticleCollision.h"
+#include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleContainerBasic.h"
 #include "fx/OvParticleContainerStatic.h"
-#include "fx/OvDefParticleSystemNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
-#include "fx/OvParticleClassStandIns.h"
-#include "fx/OvParticleContainerBase.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/classic/OvDef2DParticleNode.h"
@@ -48,21 +50,51 @@ struct Row
 };
 
 #define ROW(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id}
-// Registration order: the 37 rows of the table, the affector bases between the
-// 2D tracer and the Basic records.
+// Registration order: the rows of the table, the affectors (collisions, forces,
+// volumes, anti-collisions) between the 2D tracer and the Basic records.
 const Row g_aRows[] = {
     ROW(OvDef2DParticleNode, OvDefBasicParticleNode, "OPPW"),
     ROW(OvSg2DParticleNode, OvSgBasicParticleNode, "OPPw"),
     ROW(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPPA"),
     ROW(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa"),
-    ROW(OvDefParticleForceBase, OvDefTransformNode, "OPFD"),
-    ROW(OvSgParticleForceBase, OvSgTransformNode, "OPFI"),
-    ROW(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD"),
-    ROW(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI"),
     ROW(OvDefParticleCollBase, OvDefTransformNode, "OPCD"),
     ROW(OvSgParticleCollBase, OvSgTransformNode, "OPCI"),
+    ROW(OvDefParticleCollPlaneNode, OvDefParticleCollBase, "OPCP"),
+    ROW(OvSgParticleCollPlaneNode, OvSgParticleCollBase, "OPCp"),
+    ROW(OvDefParticleCollPlaneQuadNode, OvDefParticleCollBase, "OPCQ"),
+    ROW(OvSgParticleCollPlaneQuadNode, OvSgParticleCollBase, "OPCq"),
+    ROW(OvDefParticleCollDiskNode, OvDefParticleCollBase, "OPCK"),
+    ROW(OvSgParticleCollDiskNode, OvSgParticleCollBase, "OPCk"),
+    ROW(OvDefParticleCollCylinderNode, OvDefParticleCollBase, "OPCC"),
+    ROW(OvSgParticleCollCylinderNode, OvSgParticleCollBase, "OPCc"),
+    ROW(OvDefParticleCollSphereNode, OvDefParticleCollBase, "OPCS"),
+    ROW(OvSgParticleCollSphereNode, OvSgParticleCollBase, "OPCs"),
+    ROW(OvDefParticleCollWorldPhysicsObjectsNode, OvDefParticleCollBase, "OPCW"),
+    ROW(OvSgParticleCollWorldPhysicsObjectsNode, OvSgParticleCollBase, "OPCw"),
+    ROW(OvDefParticleForceBase, OvDefTransformNode, "OPFD"),
+    ROW(OvSgParticleForceBase, OvSgTransformNode, "OPFI"),
+    ROW(OvDefParticleForcePointNode, OvDefParticleForceBase, "OPFP"),
+    ROW(OvSgParticleForcePointNode, OvSgParticleForceBase, "OPFp"),
+    ROW(OvDefParticleForceDirectionalNode, OvDefParticleForceBase, "OPFL"),
+    ROW(OvSgParticleForceDirectionalNode, OvSgParticleForceBase, "OPFl"),
+    ROW(OvDefParticleForceTwistNode, OvDefParticleForceBase, "OPFT"),
+    ROW(OvSgParticleForceTwistNode, OvSgParticleForceBase, "OPFt"),
+    ROW(OvDefParticleForceConeNode, OvDefParticleForceBase, "OPFC"),
+    ROW(OvSgParticleForceConeNode, OvSgParticleForceBase, "OPFc"),
+    ROW(OvDefParticleForceBidirectionalNode, OvDefParticleForceBase, "OPFB"),
+    ROW(OvSgParticleForceBidirectionalNode, OvSgParticleForceBase, "OPFb"),
+    ROW(OvDefParticleForceFunnelNode, OvDefParticleForceBase, "OPFF"),
+    ROW(OvSgParticleForceFunnelNode, OvSgParticleForceBase, "OPFf"),
+    ROW(OvDefParticleAttributeVolumeBase, OvDefTransformNode, "OPAD"),
+    ROW(OvSgParticleAttributeVolumeBase, OvSgTransformNode, "OPAI"),
+    ROW(OvDefParticleAttributeVolumeSphere, OvDefParticleAttributeVolumeBase, "OPAS"),
+    ROW(OvSgParticleAttributeVolumeSphere, OvSgParticleAttributeVolumeBase, "OPAs"),
+    ROW(OvDefParticleAttributeVolumeBox, OvDefParticleAttributeVolumeBase, "OPAB"),
+    ROW(OvSgParticleAttributeVolumeBox, OvSgParticleAttributeVolumeBase, "OPAb"),
     ROW(OvDefParticleAntiCollisionBase, OvDefTransformNode, "OPND"),
     ROW(OvSgParticleAntiCollisionBase, OvSgTransformNode, "OPNI"),
+    ROW(OvDefParticleAntiCollisionSphere, OvDefParticleAntiCollisionBase, "OPNS"),
+    ROW(OvSgParticleAntiCollisionSphere, OvSgParticleAntiCollisionBase, "OPNs"),
     ROW(OvDefBasicParticleNode, OvDefStaticParticleNode, "OPPB"),
     ROW(OvSgBasicParticleNode, OvSgStaticParticleNode, "OPPb"),
     ROW(OvDefBasicSingleMatParticleNode, OvDefBasicParticleNode, "OPPM"),

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "OvClassicParticleTestSupport.h"
+#include "fx/OvParticleCollision.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvWindowTestFixture.h"
 #include "runtime/OvFileManager.h"
@@ -136,6 +138,17 @@ protected:
         std::error_code error;
         fs::remove_all(m_Folder, error);
         ParticleFrameTest::TearDown();
+    }
+
+    // Writes and loads the project; answers its system "FxSystem" (null without one).
+    OvSgParticleSystemNode* LoadSystem(const std::string& text, const char* pcFile)
+    {
+        const fs::path path = m_Folder / pcFile;
+        std::ofstream(path) << text;
+        m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        return m_pProject ? dynamic_cast<OvSgParticleSystemNode*>(fxtest::FindListed(m_pParticles, "FxSystem"))
+                          : nullptr;
     }
 
     OvParticleManager* m_pParticles = nullptr;
@@ -372,4 +385,111 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
         uiDrawn += rPool.GetRecord(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
     EXPECT_EQ(m_pPrims->m_auiStrips[4], uiDrawn);
     m_pPrims->ResetBatches();
+}
+
+namespace
+{
+void ExpectNear(const OvVector3& v, const OvVector3& expected, const char* pcWhat)
+{
+    EXPECT_NEAR(v.x, expected.x, 1e-4f) << pcWhat;
+    EXPECT_NEAR(v.y, expected.y, 1e-4f) << pcWhat;
+    EXPECT_NEAR(v.z, expected.z, 1e-4f) << pcWhat;
+}
+}  // namespace
+
+TEST_F(ParticleEndToEndTest, LoadedForcesPushTheirGroupGloballyAndTheirSystemLocally)
+{
+    const char* pcForce = "<OvDefParticleForceBase><Force>%s</Force><FalloffType>0</FalloffType>"
+                          "<GlobalAffectorGroupId>3</GlobalAffectorGroupId></OvDefParticleForceBase>";
+    char acGlobal[256];
+    char acLocal[256];
+    std::snprintf(acGlobal, sizeof(acGlobal), pcForce, "10");
+    std::snprintf(acLocal, sizeof(acLocal), pcForce, "5");
+    const std::string life = "<OvDefParticleNodeBase><MinLife>1</MinLife><MaxLife>1</MaxLife></OvDefParticleNodeBase>";
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") +
+        Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef",
+            "<OvDefParticleEmitterNode><ConstantSpawn>1</ConstantSpawn><SpawnRatePps>10</SpawnRatePps>"
+            "<PosMin>0 0 0</PosMin><PosMax>0 0 0</PosMax></OvDefParticleEmitterNode>") +
+        Def("OPPB", "FxGroup0Def", "OPED:FxEmitterDef", life) +
+        Def("OPPB", "FxGroup3Def", "OPED:FxEmitterDef",
+            life + "<OvDefBasicParticleNode><GlobalAffectorGroupId>3</GlobalAffectorGroupId></OvDefBasicParticleNode>") +
+        Def("OPFL", "FxLocalForceDef", "OPSD:FxSystemDef", acLocal) + Def("OPFL", "FxGlobalForceDef", nullptr, acGlobal) +
+        Inst("OPSI", "FxSystem", "FxSystemDef") + Inst("OPFl", "FxGlobalForce", "FxGlobalForceDef") +
+        "</OrvaneKilnProject>";
+    OvSgParticleSystemNode* pSystem = LoadSystem(text, "Forces.ZOV");
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_LocalForces.GetCount(), 1u) << "registered at instancing";
+    EXPECT_NE(dynamic_cast<OvSgParticleForceDirectionalNode*>(
+                  static_cast<OvSgParticleForceBase*>(pSystem->m_LocalForces.Get(0))),
+              nullptr);
+    ASSERT_EQ(m_pParticles->m_GlobalForces.GetCount(), 1u);
+    EXPECT_EQ(m_pParticles->m_GlobalForces.Get(0), fxtest::FindListed(m_pParticles, "FxGlobalForce"));
+
+    RunFrames(8);
+    auto& rPool = *static_cast<OvParticleContainerBasic*>(pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex)));
+    ASSERT_GE(rPool.GetLiveCount(), 8u);
+    // Along the forces' z axis, every 0.1 s update of a particle's life: the
+    // local force (5) pushes both types, the global one (10) only the type of group 3.
+    uint32_t auiSeen[2] = {0, 0};
+    for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
+    {
+        const OvSgBasicParticle* p = rPool.GetRecord(i);
+        const auto* pType = dynamic_cast<const OvSgBasicParticleNode*>(p->m_pOwner);
+        ASSERT_NE(pType, nullptr);
+        const bool bGroup3 = pType->GetGroupId() == 3;
+        ++auiSeen[bGroup3 ? 1 : 0];
+        ExpectNear(p->m_Velocity, OvVector3(0.0f, 0.0f, (bGroup3 ? 15.0f : 5.0f) * p->m_fAge), pType->GetName());
+    }
+    EXPECT_GE(auiSeen[0], 2u);
+    EXPECT_GE(auiSeen[1], 2u);
+}
+
+TEST_F(ParticleEndToEndTest, ALoadedLocalPlaneBouncesParticlesBackUpOrKillsThem)
+{
+    // The particles start at the system's origin; its plane lies 1 below, its Z
+    // axis turned to world +y.
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") +
+        Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef",
+            "<OvDefParticleEmitterNode><ConstantSpawn>1</ConstantSpawn><SpawnRatePps>10</SpawnRatePps>"
+            "<PosMin>0 0 0</PosMin><PosMax>0 0 0</PosMax><DirMin>0 -1 0</DirMin><DirMax>0 -1 0</DirMax>"
+            "<VelMin>1</VelMin><VelMax>1</VelMax></OvDefParticleEmitterNode>") +
+        Def("OPPB", "FxTypeDef", "OPED:FxEmitterDef",
+            "<OvDefParticleNodeBase><MinLife>3</MinLife><MaxLife>3</MaxLife></OvDefParticleNodeBase>") +
+        Def("OPCP", "FxPlaneDef", "OPSD:FxSystemDef",
+            "<OvDefTransformNode><vRowY>0 0 -1 0</vRowY><vRowZ>0 1 0 0</vRowZ><vTran>0 -1 0 1</vTran>"
+            "</OvDefTransformNode><OvDefParticleCollBase><Type>1</Type><BounceMult>1</BounceMult>"
+            "</OvDefParticleCollBase>") +
+        "<I-OPAM-OPSI><OvNodeName>FxSystem</OvNodeName><OvParent>OPAM-OPSI:Scene</OvParent>"
+        "<OvDefNodeName>FxSystemDef</OvDefNodeName>"
+        "</I-OPAM-OPSI></OrvaneKilnProject>";
+    OvSgParticleSystemNode* pSystem = LoadSystem(text, "Bounce.ZOV");
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_LocalCollisions.GetCount(), 1u) << "registered at instancing";
+    auto* pPlane = static_cast<OvSgParticleCollBase*>(pSystem->m_LocalCollisions.Get(0));
+    auto& rPool = *static_cast<OvParticleContainerBasic*>(pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex)));
+
+    // About a second down, then back up at the same speed from just above the plane.
+    RunFrames(14);
+    bool bRisingNearThePlane = false;
+    for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
+    {
+        const OvSgBasicParticle* p = rPool.GetRecord(i);
+        EXPECT_GE(p->m_Position.y, -1.0f) << "nothing passes the plane";
+        if (p->m_Velocity.y > 0.99f && p->m_Position.y < -0.8f)
+            bRisingNearThePlane = true;
+        EXPECT_NEAR(std::fabs(p->m_Velocity.y), p->m_fAge < 0.05f ? std::fabs(p->m_Velocity.y) : 1.0f, 1e-4f);
+    }
+    EXPECT_TRUE(bRisingNearThePlane);
+
+    // Killing: the live count drops at the next update, the particles never rise.
+    auto* pDef = dynamic_cast<OvDefParticleCollBase*>(pPlane->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    pDef->Type = OV_COLL_KILL;
+    RunFrames(31);   // past the life of those bounced before
+    const uint32_t uiLive = rPool.GetLiveCount();
+    for (uint32_t i = 0; i < uiLive; ++i)
+        EXPECT_LE(rPool.GetRecord(i)->m_Velocity.y, 0.0f) << "killed at the plane, none bounced";
+    EXPECT_LE(uiLive, 12u) << "a second of fall at ten a second, plus the dead awaiting removal";
 }

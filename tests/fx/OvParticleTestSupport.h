@@ -13,8 +13,10 @@
 
 #include "core/OvTestApplication.h"
 #include "fx/OvDefParticleSystemNode.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
+#include "fx/OvParticleCollision.h"
 #include "fx/OvParticleContainerBase.h"
+#include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgParticleSystemNode.h"

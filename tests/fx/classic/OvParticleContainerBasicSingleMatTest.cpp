@@ -6,7 +6,9 @@
 
 #include "../OvClassicParticleTestSupport.h"
 #include "OvEmitterTestSupport.h"
-#include "fx/OvParticleAffectorStandIns.h"
+#include "fx/OvParticleAttributeVolume.h"
+#include "fx/OvParticleCollision.h"
+#include "fx/OvParticleForce.h"
 #include "fx/classic/OvDef2DParticleNode.h"
 #include "fx/classic/OvDefBasicSingleMatParticleNode.h"
 #include "fx/classic/OvParticleContainerBasicSingleMat.h"

@@ -54,6 +54,12 @@ public:
     {
         Add("DrawLineStrip", {uiColour}, std::vector<OvVector4>(pPoints, pPoints + uiCount), {});
     }
+    void DrawSpokedCircleXY(uint32_t uiColour, uint32_t uiRimEnd, uint32_t uiInnerEnd, const OvVector4& rCentre,
+                            float fRadius, float fInnerRatio, int bSpokesToRim, uint32_t uiSegments) override
+    {
+        Add("DrawSpokedCircleXY", {uiColour, uiRimEnd, uiInnerEnd}, {rCentre},
+            {fRadius, fInnerRatio, float(bSpokesToRim), float(uiSegments)});
+    }
     void DrawSolidArc(OvDefMaterialNode**, const OvMatrix44& rMatrix, uint32_t uiColour, float fOffset, float fRadiusA,
                       float fRadiusB, float fApexDepth, float fRimDepth, uint32_t uiSegments, uint32_t uiAxis,
                       int bScreenConstant, const uint32_t* puiColourList, uint32_t uiColourListCount,
