@@ -1064,6 +1064,8 @@ bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
     std::vector<const OvSfxProgramPair*> pairs = {&OvSfxCopyOpaqueProgram(), &OvSfxGodRaysProgram()};
     for (const OvSfxProgramPair& pair : OvSfxGlowPrograms())
         pairs.push_back(&pair);
+    for (const OvSfxProgramPair& pair : OvSfxHeatHazePrograms())
+        pairs.push_back(&pair);
     for (const OvSfxProgramPair* pPair : pairs)
         for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
             if (!WriteShaderCacheFiles(cache.string(), pPair->m_auiKey, uiLevel, 0, pPair->m_pcVertex,

@@ -709,6 +709,45 @@ const OvSfxProgramPair& OvSfxLuminanceProgram()
 
 namespace
 {
+// The prim manager's vertex stage: the position through the rows it stages in
+// registers 1-4 (the virtual screen to clip space for a strip on the screen).
+const char* const kPrimVertex =
+    "!!ARBvp1.0\n"
+    "PARAM m[4] = { program.env[1..4] };\n"
+    "TEMP p;\n"
+    "MUL p, vertex.position.x, m[0];\n"
+    "MAD p, vertex.position.y, m[1], p;\n"
+    "MAD p, vertex.position.z, m[2], p;\n"
+    "MAD result.position, vertex.position.w, m[3], p;\n"
+    "MOV result.color, vertex.color;\n"
+    "MOV result.texcoord[0], vertex.texcoord[0];\n"
+    "END\n";
+const char* const kHeatHazeFragment =
+    "!!ARBfp1.0\n"
+    "PARAM flip = { 1.0, -1.0, 0.0, 0.0 };\n"
+    "PARAM base = { 0.0, 1.0, 0.0, 0.0 };\n"
+    "TEMP uv, c;\n"
+    "MAD uv, fragment.texcoord[0], flip, base;\n"
+    "TEX c, uv, texture[0], 2D;\n"
+    "MUL_SAT result.color, c, fragment.color.primary;\n"
+    "END\n";
+}  // namespace
+
+const std::vector<OvSfxProgramPair>& OvSfxHeatHazePrograms()
+{
+    // The general table's 2D entry with shader option 0, as the prim manager's
+    // strip (one texture stage, vertex colours) completes it in the game and on
+    // a bare window layer.
+    static const std::vector<OvSfxProgramPair> s_Pairs = {
+        {"heat haze", {0x7000108u, 0x10u, 0, 0, 0, 0x500000u, 1, 0x1101u}, kPrimVertex, kHeatHazeFragment},
+        {"heat haze, bare window", {0x7000108u, 0x10u, 0, 0, 0, 0x100000u, 1, 0x1101u}, kPrimVertex,
+         kHeatHazeFragment},
+    };
+    return s_Pairs;
+}
+
+namespace
+{
 // Entry 9, projection painting, for entity draws: every vertex goes to its
 // first texture coordinate in clip space, (2u - 1, 1 - 2v, 0, 1), so the model
 // is drawn where it lies in its texture; the position through the local-to-

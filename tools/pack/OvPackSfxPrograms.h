@@ -38,6 +38,12 @@ const OvSfxProgramPair& OvSfxGodRaysProgram();
 // the pixel and one texel (env[0].xy) to each side, times 0.2, each channel the
 // dot product with the weights in env[1]; alpha 1, clamped.
 const OvSfxProgramPair& OvSfxLuminanceProgram();
+// The heat haze's strip ("HeatHaze": the general 2D program with shader option
+// 0, drawn by the prim manager): the screen copy at the strip's texture
+// coordinates (v flipped, as the copy holds the frame's rows the other way up)
+// times the vertex colour. Filed under the key the strip completes to, in the
+// game first, then on a bare window layer.
+const std::vector<OvSfxProgramPair>& OvSfxHeatHazePrograms();
 // Entry 9, projection painting: an entity pair (positions through registers
 // 1-4, the camera data in register 50). The key is the entry's base key: an
 // entity draw completes it from the model's streams, so writers file the pair
