@@ -3,9 +3,9 @@
 //
 // FoeSwooshDriver: the swoosh trail effect (OvSgSfxSwoosh, fx/) as the look
 // sweep drives it: the class test, the length and the three colours. The
-// effect registers its driver with FoeSetSwooshDriver when its library loads.
-// Stand-in: until the swoosh effect registers one, no node counts as a swoosh,
-// the foe parts find none and the game runs without look sweeps.
+// effect registers its driver with FoeSetSwooshDriver when its library loads
+// (fx/world/OvSfxSwooshFoeDriver.cpp); without one no node counts as a swoosh and
+// the foe parts run without look sweeps.
 //
 // Sound copies: an enabled foe sound (shots, ricochets) plays a fresh instance
 // of its audio definition at a position so that several overlap, through the

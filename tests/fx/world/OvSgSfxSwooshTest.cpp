@@ -4,6 +4,7 @@
 
 #include "OvWorldFxTestFixture.h"
 #include "fx/world/OvSgSfxSwoosh.h"
+#include "game/foes/FoeEffects.h"
 #include "render/gl/OvDefMaterialNodeBase.h"
 #include "render/gl/OvTextureManager.h"
 
@@ -254,4 +255,30 @@ TEST_F(OvSgSfxSwooshTest, OverrideStartFansFromTheNodeAndShadowMapsGetNothing)
     for (uint32_t v = 0; v < s.m_uiVertices; v += 2)
         EXPECT_TRUE(Near(s.m_Positions[v], OvVector3(4, 0, 0))) << v << " " << Text(s.m_Positions[v]);
     EXPECT_TRUE(Near(s.m_Positions[3], OvVector3(0.9375f, 0, 10))) << Text(s.m_Positions[3]);
+}
+
+// The foes' look sweep finds swooshes through the driver this library registers:
+// a swoosh counts and takes the length and the three colours, another node does not.
+TEST_F(OvSgSfxSwooshTest, TheFoeSweepDrivesARealSwooshThroughTheRegisteredDriver)
+{
+    FoeSwooshDriver* pDriver = FoeGetSwooshDriver();
+    ASSERT_NE(pDriver, nullptr) << "the swoosh registers itself with the foe code";
+    auto* pDef = Definition<OvDefSfxSwoosh>();
+    auto* pSwoosh = Swoosh(pDef);
+    ASSERT_NE(pSwoosh, nullptr);
+    OvSgNode plain;
+    EXPECT_TRUE(pDriver->IsSwoosh(pSwoosh));
+    EXPECT_FALSE(pDriver->IsSwoosh(&plain));
+    pDriver->SetLength(pSwoosh, 4.5f);
+    pDriver->SetStartColour(pSwoosh, OvVector4(1.0f, 0.0f, 0.0f, 0.25f));
+    pDriver->SetEndColour(pSwoosh, OvVector4(0.0f, 1.0f, 0.0f, 0.5f));
+    pDriver->SetPulseStartColour(pSwoosh, OvVector4(0.0f, 0.0f, 1.0f, 0.75f));
+    EXPECT_EQ(pSwoosh->Length, 4.5f);
+    EXPECT_EQ(pSwoosh->Start_Colour.r, 1.0f);
+    EXPECT_EQ(pSwoosh->Start_Colour.a, 0.25f);
+    EXPECT_EQ(pSwoosh->End_Colour.g, 1.0f);
+    EXPECT_EQ(pSwoosh->End_Colour.a, 0.5f);
+    EXPECT_EQ(pSwoosh->Pulse_Start_Colour.b, 1.0f);
+    EXPECT_EQ(pSwoosh->Pulse_Start_Colour.a, 0.75f);
+    pDriver->SetLength(&plain, 1.0f);   // another node is left alone
 }
