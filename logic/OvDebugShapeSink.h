@@ -41,7 +41,7 @@ OvDebugShapeSink* GetDebugShapeSink();
 
 // One line in one colour, through the debug line sink.
 void OvLogicDrawLine(uint32_t uiColour, const OvVector3& from, const OvVector3& to);
-// A text at a world point (style, scale), through the world-text stand-in.
+// A text at a world point (style, scale), through the debug overlay's world text.
 void OvLogicDrawText3D(uint32_t uiColour, const OvVector3& point, int32_t iStyle, const char* pcText, float fScale);
 
 // The debug overlay's flag that marks its last ray-cast hit as valid (the
