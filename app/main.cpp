@@ -130,8 +130,7 @@ void AtPresent(OvWindowManager*, void* pUser)
         OvRandom::Engine().Seed(1);
         std::srand(1);
     }
-    // Frames drawn while the act loads are not counted: how many there are
-    // depends on the machine.
+    // Frames drawn while the act loads are not counted.
     if (rLimit.m_bDone || g_App.m_bLoadPending)
         return;
     ++rLimit.m_lHookCalls;
@@ -176,7 +175,10 @@ void ReadFrameSwitches(int argc, char** argv)
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
     if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType)
+    {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
+        g_App.m_bWaitForActLoads = true;
+    }
 }
 }  // namespace
 

@@ -391,6 +391,8 @@ void Starwake_OvApp::LoadEpisodeAct(int32_t iEpisode, int32_t iAct)
         // request this application can follow, and the load counts as empty.
         if (!m_pPendingLoad)
             OvNodeBase::Release(pAnswer);
+        else if (m_bWaitForActLoads)
+            m_pPendingLoad->Wait();
     }
     OvNodeBase::Release(pWindow);
 

@@ -168,6 +168,10 @@ public:
     OvNodeBase* m_pScreenNode = nullptr;           // counted
     OvDefAsyncFileHandle* m_pPendingLoad = nullptr;  // counted
     int32_t m_bLoadPending = 0;
+    // Builds each act inside the request instead of over the frames that follow:
+    // the loader thread's speed then cannot decide in which frame the act's nodes
+    // start to run (counted runs that must repeat exactly set it).
+    bool m_bWaitForActLoads = false;
     int32_t m_iEpisode = 0;
     int32_t m_iAct = 0;
     Starwake_WebPageRequest m_WebPage;
