@@ -481,43 +481,47 @@ void Starwake_DisplayScreen::HandleInput()
     SelectAndActivateWithPointer(true);
 }
 
-void Starwake_DisplayScreen::PlaceHighlight(int32_t iIndex, bool bIn)
+uint32_t Starwake_DisplayScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) const
 {
     SceneManager& rScenes = SceneManager::Get();
-    const uint32_t uiFrom = bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd;
-    const uint32_t uiTo = bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart;
+    rbEntry = false;
     const int32_t iList = ListOf(iIndex);
-    if (iList >= 0)
+    const int32_t iOffset = iList >= 0 ? iIndex - kListHeads[iList] : -1;
+    if (iOffset == 0)
     {
-        const int32_t iOffset = iIndex - kListHeads[iList];
-        if (iOffset == 0)
-        {
-            rScenes.ShowObject(I().m_uiBoxHilitePos, true);
-            JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
-            rScenes.PlayObjectLabels(I().m_uiBoxHilite, uiFrom, uiTo, 0, true);
-        }
-        else if (iOffset >= 3)
-        {
-            rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
-            JumpToLabel(I().m_auiLineHilitePos[iList], I().m_auiLineLabels[iOffset - 3]);
-            rScenes.PlayObjectLabels(I().m_auiLineHilites[iList], uiFrom, uiTo, 0, true);
-        }
-        else if (const uint32_t uiArrow = m_ppControls[iIndex]->m_uiElementId)
-            rScenes.PlayObjectLabels(uiArrow, uiFrom, uiTo, 0, true);
+        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
+        JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
+        return I().m_uiBoxHilite;
     }
-    else if (iIndex == BAR2_LEFT || iIndex == BAR2_LEFT + 6 || iIndex == BAR3_LEFT || iIndex == BAR3_LEFT + 6)
+    if (iOffset >= 3)
     {
-        if (const uint32_t uiArrow = m_ppControls[iIndex]->m_uiElementId)
-            rScenes.PlayObjectLabels(uiArrow, uiFrom, uiTo, 0, true);
+        rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
+        JumpToLabel(I().m_auiLineHilitePos[iList], I().m_auiLineLabels[iOffset - 3]);
+        return I().m_auiLineHilites[iList];
     }
-    else if (iIndex == DEFAULTS || iIndex == BACK)
+    // A list's arrows and the bars' arrows flash themselves (those of the held
+    // lists and bars carry no element).
+    if (iOffset > 0 || iIndex == BAR2_LEFT || iIndex == BAR2_LEFT + 6 || iIndex == BAR3_LEFT ||
+        iIndex == BAR3_LEFT + 6)
+        return m_ppControls[iIndex]->m_uiElementId;
+    if (iIndex == DEFAULTS || iIndex == BACK)
     {
         const uint32_t uiLabel = iIndex == DEFAULTS ? I().m_uiOpt07 : I().m_uiOpt08;
         rScenes.ShowObject(I().m_uiHilitePos, true);
         JumpToLabel(I().m_uiHilitePos, uiLabel);
         JumpToLabel(I().m_uiHiliteStatus, uiLabel);
-        rScenes.PlayObjectLabels(I().m_uiHilite, uiFrom, uiTo, 0, true);
+        rbEntry = true;
+        return I().m_uiHilite;
     }
+    return 0;
+}
+
+void Starwake_DisplayScreen::PlaceHighlight(int32_t iIndex, bool bIn)
+{
+    bool bEntry = false;
+    if (const uint32_t uiFlash = PositionHighlight(iIndex, bEntry))
+        SceneManager::Get().PlayObjectLabels(uiFlash, bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd,
+                                             bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart, 0, true);
 }
 
 void Starwake_DisplayScreen::OnSelect(int32_t iIndex)
@@ -540,36 +544,13 @@ void Starwake_DisplayScreen::OnActive()
         return;
     if (!IntrosDone() || m_iState != STATE_ACTIVE)
         return;
+    // The hovered control's highlight stays placed and flashes on.
+    bool bEntry = false;
+    const uint32_t uiFlash = PositionHighlight(m_iSelection, bEntry);
     SceneManager& rScenes = SceneManager::Get();
-    const int32_t iHovered = m_iSelection;
-    auto Loop = [&](uint32_t uiId, uint32_t uiStart, uint32_t uiEnd) {
-        if (uiId && rScenes.IsObjectAnimationDone(uiId))
-            rScenes.PlayObjectLabels(uiId, uiStart, uiEnd, 0, true);
-    };
-    const int32_t iList = ListOf(iHovered);
-    const int32_t iOffset = iList >= 0 ? iHovered - kListHeads[iList] : -1;
-    if (iOffset == 0)
-    {
-        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
-        JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
-        Loop(I().m_uiBoxHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
-    }
-    else if (iOffset >= 3)
-    {
-        rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
-        JumpToLabel(I().m_auiLineHilitePos[iList], I().m_auiLineLabels[iOffset - 3]);
-        Loop(I().m_auiLineHilites[iList], I().m_uiLoopStart, I().m_uiLoopEnd);
-    }
-    else if (iOffset > 0)
-        Loop(m_ppControls[iHovered]->m_uiElementId, I().m_uiLoopStart, I().m_uiLoopEnd);
-    else if (iHovered == DEFAULTS || iHovered == BACK)
-    {
-        const uint32_t uiLabel = iHovered == DEFAULTS ? I().m_uiOpt07 : I().m_uiOpt08;
-        rScenes.ShowObject(I().m_uiHilitePos, true);
-        JumpToLabel(I().m_uiHilitePos, uiLabel);
-        JumpToLabel(I().m_uiHiliteStatus, uiLabel);
-        Loop(I().m_uiHilite, I().m_uiHiliteLoopStart, I().m_uiHiliteLoopEnd);
-    }
+    if (uiFlash && rScenes.IsObjectAnimationDone(uiFlash))
+        rScenes.PlayObjectLabels(uiFlash, bEntry ? I().m_uiHiliteLoopStart : I().m_uiLoopStart,
+                                 bEntry ? I().m_uiHiliteLoopEnd : I().m_uiLoopEnd, 0, true);
     OvAdventureGame_MenuBase::OnActive();
 }
 

@@ -97,6 +97,11 @@ private:
     void RefreshBar(int32_t iBar);
     // The selected mode's label, live in the shown-choice text.
     void ShowSelectedResolution();
+    // The hovered control's highlight shown and placed; the element that
+    // flashes (0 for none), rbEntry for defaults and back, whose flash loops
+    // "HILITELOOP_START" to "HILITELOOP_END".
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const;
+    // The highlight flashes in with bIn, out otherwise.
     void PlaceHighlight(int32_t iIndex, bool bIn);
     void SaveSettings();
 

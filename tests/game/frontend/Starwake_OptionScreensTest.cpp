@@ -613,6 +613,12 @@ TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOv
     MoveToLayout(641.4f, 175.2f);
     Frame(2);
     EXPECT_EQ(Display().m_iSelection, DS::RESOLUTION_LINE) << "without scroll-up the line is hovered";
+    // A hovered line moves the list's highlight to it.
+    MoveToLayout(548.1f, 200.3f);
+    Frame(2);
+    EXPECT_EQ(Display().m_iSelection, DS::RESOLUTION_LINE + 1);
+    EXPECT_TRUE(Visible("DISPLAY\\DDHILITE01_POS"));
+    EXPECT_EQ(FrameOf("DISPLAY\\DDHILITE01_POS"), 2u) << "OPT02";
 }
 
 TEST_F(DisplayScreenTest, ChoosingALineWritesTheSizeAtOnceAndClosesTheList)
