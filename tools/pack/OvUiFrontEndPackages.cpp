@@ -458,12 +458,13 @@ void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const ch
                                   0xFF203040u);
     face.m_Labels = {OvUiLabel("PRESS_START", 0, 0xFF203040u), OvUiLabel("PRESS_END", 4, 0xFF405870u),
                      OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
+    face.m_uiPriority = 62;
     group.m_Children.push_back(face.m_Path);
     OvUiScreenElement& panel = Add(d, (scene + "DD_LIST_OPT" + number).c_str(), "QUAD", 441, fY - 12.0f, 214, 96,
-                                   0xF0182838u);
+                                   0xFF182838u);
     panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
-                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xF0182838u)};
-    panel.m_uiPriority = 72;
+                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFF182838u)};
+    panel.m_uiPriority = 58;
     group.m_Children.push_back(panel.m_Path);
     for (int i = 0; i < 4; ++i)
     {
@@ -471,7 +472,7 @@ void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const ch
                                        fY - 8.0f + 24.0f * float(i), ppcLines ? ppcLines[i] : "");
         line.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                          OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFFFFFFFFu)};
-        line.m_uiPriority = 75;
+        line.m_uiPriority = 52;
         group.m_Children.push_back(line.m_Path);
     }
 }
@@ -532,33 +533,34 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
                           OvUiLabel("HILITE_START", 5, uiArrow), OvUiLabel("HILITE_END", 10, 0xFFFFFFFFu),
                           OvUiLabel("LOOP_START", 11, 0xFFFFFFFFu), OvUiLabel("LOOP_END", 30, uiArrow),
                           OvUiLabel("OFF", 31, uiClear),         OvUiLabel("ON", 32, uiArrow)};
-        arrow.m_uiPriority = 80;
+        arrow.m_uiPriority = 50;
         for (OvUiScreenElement& r : d.m_Elements)
             if (r.m_Path == groupPath)
                 r.m_Children.push_back(arrow.m_Path);
     }
-    Text(d, "DISPLAY\\DD_STRING_OPT01", 460, afLeft[0] - 8.0f, "");
+    Text(d, "DISPLAY\\DD_STRING_OPT01", 460, afLeft[0] - 8.0f, "").m_uiPriority = 60;
     // The quality list, its shown level and the two arrows it hides.
     const char* const apcLevels[4] = {"LOW", "MEDIUM", "HIGH", "VERY_HIGH"};
     AddListDropDown(d, "04", afLeft[1], apcLevels);
-    Text(d, "DISPLAY\\DD_STRING_OPT04", 460, afLeft[1] - 8.0f, "MEDIUM");
-    Add(d, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 1.0f, 10, 6, uiArrow).m_uiPriority = 55;
-    Add(d, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 7.0f, 10, 4, uiArrow).m_uiPriority = 55;
+    Text(d, "DISPLAY\\DD_STRING_OPT04", 460, afLeft[1] - 8.0f, "MEDIUM").m_uiPriority = 60;
+    Add(d, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 1.0f, 10, 6, uiArrow).m_uiPriority = 59;
+    Add(d, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 7.0f, 10, 4, uiArrow).m_uiPriority = 59;
 
     // The held bars and drop-downs on the right.
     for (int i = 0; i < 2; ++i)
     {
         const float fY = afRight[i];
         const std::string number = Numbered("%02d", i + 2);
-        FadeIn(Add(d, ("DISPLAY\\SETTINGSBAR_OPT" + number + "_ANIMS").c_str(), "QUAD", 880, fY - 8, 178, 16,
-                   0xFF203040u),
-               0xFF203040u);
+        OvUiScreenElement& frame = Add(d, ("DISPLAY\\SETTINGSBAR_OPT" + number + "_ANIMS").c_str(), "QUAD", 880,
+                                       fY - 8, 178, 16, 0xFF203040u);
+        FadeIn(frame, 0xFF203040u);
+        frame.m_uiPriority = 62;
         OvUiScreenElement& lights =
             Add(d, ("DISPLAY\\SETTINGSBAR_OPT" + number + "_LIGHTSON").c_str(), "QUAD", 882, fY - 6, 174, 12,
                 0xFF80C0FFu);
         for (uint32_t v = 0; v <= 5; ++v)
             lights.m_Labels.push_back(OvUiLabel(std::to_string(v).c_str(), v, 0x1080C0FFu + 0x30000000u * v));
-        lights.m_uiPriority = 52;
+        lights.m_uiPriority = 60;
     }
     for (int i = 0; i < 2; ++i)
     {
@@ -567,30 +569,32 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
         OvUiScreenElement& box = Add(d, ("DISPLAY\\DROPDOWN_OPT" + number).c_str(), "QUAD", 861, fY - 13.5f, 214,
                                      27, 0xFF203040u);
         box.m_Labels = {OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
-        Text(d, ("DISPLAY\\DD_STRING_OPT" + number).c_str(), 880, fY - 8.0f, "OFF");
+        box.m_uiPriority = 62;
+        Text(d, ("DISPLAY\\DD_STRING_OPT" + number).c_str(), 880, fY - 8.0f, "OFF").m_uiPriority = 60;
     }
 
     // Highlights: the drop-down heads, the lines of each list, defaults and back.
-    HoverFlash(d, "DISPLAY\\DROPBOX_HILITE", 442, 0, 214, 3);
+    // The flashes only time the highlights; the placed positions show them.
+    HoverFlash(d, "DISPLAY\\DROPBOX_HILITE", 0, 0, 0, 0);
     OvUiScreenElement& boxPos = Add(d, "DISPLAY\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu);
     boxPos.m_Labels = {PlacedLabel("OPT01", 0, 438, afLeft[0] - 15, 0x40FFFFFFu),
                        PlacedLabel("OPT04", 1, 438, afLeft[1] - 15, 0x40FFFFFFu),
                        PlacedLabel("OPT05", 2, 858, afRight[2] - 15, 0x40FFFFFFu),
                        PlacedLabel("OPT06", 3, 858, afRight[3] - 15, 0x40FFFFFFu)};
-    boxPos.m_uiPriority = 48;
+    boxPos.m_uiPriority = 61;
     const std::pair<const char*, float> aLineLists[4] = {{"01", afLeft[0]}, {"04", afLeft[1]}, {"05", afRight[2]},
                                                          {"06", afRight[3]}};
     for (const auto& [pcNumber, fY] : aLineLists)
     {
         const float fX = fY == afLeft[0] || fY == afLeft[1] ? 441.0f : 861.0f;
-        HoverFlash(d, (std::string("DISPLAY\\DDHILITE") + pcNumber).c_str(), fX, 0, 214, 3).m_uiPriority = 77;
+        HoverFlash(d, (std::string("DISPLAY\\DDHILITE") + pcNumber).c_str(), 0, 0, 0, 0);
         OvUiScreenElement& pos = Add(d, (std::string("DISPLAY\\DDHILITE") + pcNumber + "_POS").c_str(), "QUAD", 0, 0,
                                      214, 24, 0x40FFFFFFu);
         pos.m_Labels.push_back(PlacedLabel("HILITE_START", 0, fX, fY - 12, 0x00FFFFFFu));
         for (int k = 0; k < 4; ++k)
             pos.m_Labels.push_back(PlacedLabel(Numbered("OPT%02d", k + 1), uint32_t(k + 1), fX,
                                                fY - 12.0f + 24.0f * float(k), 0x40FFFFFFu));
-        pos.m_uiPriority = 76;
+        pos.m_uiPriority = 56;
     }
     float afCentres[8][2] = {};
     afCentres[6][0] = afEntries[0][0];
