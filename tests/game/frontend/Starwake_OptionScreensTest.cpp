@@ -1,6 +1,7 @@
-// The options hub and the audio, control and display options over their written packages, run by
-// the menu manager frame by frame with a real pointer, an audio manager for the
-// user volumes and a narrative manager double for the subtitle mode.
+// The options hub and the audio, control and display options over their
+// written packages, run by the menu manager frame by frame with a real pointer,
+// an audio manager for the user volumes, a narrative manager double for the
+// subtitle mode and a window manager double for the display modes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,10 +15,10 @@
 #include "audio/OvAudioManager.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "render/gl/OvWindowManagerBase.h"
-#include "ui/CTextObject.h"
-#include "ui/UiText.h"
 #include "ui/CObjectEntry.h"
+#include "ui/CTextObject.h"
 #include "ui/OvAdventureGame_VelaControl.h"
+#include "ui/UiText.h"
 
 namespace
 {
