@@ -98,7 +98,7 @@ void OvAdventureGame_MenuBase::Close()
     m_iPrevSelection = -1;
 }
 
-int32_t OvAdventureGame_MenuBase::PickControlAtPointer() const
+int32_t OvAdventureGame_MenuBase::PickControlAtPointer(bool bHighestWins) const
 {
     float fX = 0.0f, fY = 0.0f;
     const OvInputManager* pInput = OvInputManager::Get();
@@ -113,7 +113,11 @@ int32_t OvAdventureGame_MenuBase::PickControlAtPointer() const
         const OvAdventureGame_VelaControl* pControl = m_ppControls[i];
         if (!pControl || !pControl->m_bEnabled || !pControl->HitTest(fX, fY))
             continue;
-        if (pControl->m_uiPriority < uiBestPriority)
+        // Priorities of 999 and more never win.
+        if (pControl->m_uiPriority >= 999)
+            continue;
+        if (iBest < 0 || (bHighestWins ? pControl->m_uiPriority > uiBestPriority
+                                       : pControl->m_uiPriority < uiBestPriority))
         {
             iBest = i;
             uiBestPriority = pControl->m_uiPriority;
@@ -122,11 +126,11 @@ int32_t OvAdventureGame_MenuBase::PickControlAtPointer() const
     return iBest;
 }
 
-void OvAdventureGame_MenuBase::SelectAndActivateWithPointer()
+void OvAdventureGame_MenuBase::SelectAndActivateWithPointer(bool bHighestWins)
 {
     if (!g_bPointerMode)
         return;
-    m_iSelection = PickControlAtPointer();
+    m_iSelection = PickControlAtPointer(bHighestWins);
     if (m_iSelection >= 0 && IsAcceptPressed(false))
     {
         Activate(m_iSelection);

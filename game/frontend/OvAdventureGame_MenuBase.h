@@ -67,12 +67,12 @@ public:
 
     // --- Shared by the menus -------------------------------------------------------------
     // The enabled control whose bound holds the pointer (thousandths of the
-    // window made layout pixels), the lowest priority winning and the lowest
-    // index among equals; -1 for none.
-    int32_t PickControlAtPointer() const;
+    // window made layout pixels), the lowest priority winning (the highest with
+    // bHighestWins) and the lowest index among equals; -1 for none.
+    int32_t PickControlAtPointer(bool bHighestWins = false) const;
     // In pointer mode only: the picked control becomes the selection, and an
     // accept (on release) activates it and starts the click delay.
-    void SelectAndActivateWithPointer();
+    void SelectAndActivateWithPointer(bool bHighestWins = false);
     // While the title element animates: the sound once in a frame that passes
     // any of the cue frames (m_uiLastFrame holds the last frame seen). True
     // while it animates.

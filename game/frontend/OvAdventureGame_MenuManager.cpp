@@ -8,6 +8,7 @@
 #include "game/OvAdventureGameNarrative.h"
 #include "game/frontend/Starwake_AudioScreen.h"
 #include "game/frontend/Starwake_ControlScreen.h"
+#include "game/frontend/Starwake_DisplayScreen.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"
@@ -139,6 +140,8 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
             pScreen = std::make_unique<Starwake_AudioScreen>();
         else if (i == OV_MENU_CONTROLS)
             pScreen = std::make_unique<Starwake_ControlScreen>();
+        else if (i == OV_MENU_DISPLAY)
+            pScreen = std::make_unique<Starwake_DisplayScreen>();
         else
             pScreen = std::make_unique<Starwake_MenuStandIn>(i);
         pScreen->Init();

@@ -11,10 +11,10 @@ void Starwake_MenuStandIn::OnOpening()
 
 void Starwake_MenuStandIn::HandleInput()
 {
-    // The back key leaves towards the screen that leads here, so the running
-    // game never rests on a screen without a way out.
+    // The back key leaves towards the main menu, so the running game never
+    // rests on a screen without a way out.
     if (!m_bCloseRequested && IsBackPressed())
-        RequestClose(m_iScreenId == OV_MENU_HELP ? OV_MENU_MAIN : OV_MENU_OPTIONS);
+        RequestClose(OV_MENU_MAIN);
     if (!m_bCloseRequested)
         return;
     m_bCloseRequested = 0;

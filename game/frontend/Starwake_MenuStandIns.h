@@ -1,16 +1,15 @@
 #pragma once
-// Stand-ins for the front-end screens of later work: the display options (8)
-// and the help screen (11). Each has its id and its background
-// wish, opens at once without a package, and closes in its input step with the
-// next screen its caller asked for (RequestClose) or, on the back key, towards
-// the screen that leads to it.
+// Stand-in for the front-end screen of later work: the help screen (11). It has
+// its id and its background wish, opens at once without a package, and closes
+// in its input step with the next screen its caller asked for (RequestClose)
+// or, on the back key, towards the main menu that leads to it.
 //
 // Ownership: the menu manager owns them. Thread: main thread. Errors: none.
 #include <cstdint>
 
 #include "game/frontend/OvAdventureGame_MenuBase.h"
 
-// Stand-in: replaced by each screen's own class as the front end grows.
+// Stand-in: replaced by the help screen's own class.
 class Starwake_MenuStandIn : public OvAdventureGame_MenuBase
 {
 public:

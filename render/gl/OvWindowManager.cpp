@@ -332,11 +332,6 @@ void OvWindowManager::BuildDisplayModeList()
     }
 }
 
-const OvWindowManager::DisplayMode* OvWindowManager::GetDisplayMode(uint32_t uiIndex) const
-{
-    return static_cast<const DisplayMode*>(m_DisplayModes.Get(uiIndex));
-}
-
 void OvWindowManager::ClearDisplayModes()
 {
     for (uint32_t i = 0; i < m_DisplayModes.m_uiCount; ++i)

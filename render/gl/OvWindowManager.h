@@ -137,17 +137,6 @@ public:
     using PresentHook = void (*)(OvWindowManager* pManager, void* pUser);
     static void SetBeforeEndRenderHook(PresentHook pfnHook, void* pUser);
 
-    // Display modes of the list: width and height first, then four words the
-    // layer zeroes, then what the front end keeps there.
-    struct DisplayMode
-    {
-        uint32_t m_uiWidth;
-        uint32_t m_uiHeight;
-        uint32_t m_auiWords[4];
-    };
-    uint32_t GetDisplayModeCount() const { return m_DisplayModes.m_uiCount; }
-    const DisplayMode* GetDisplayMode(uint32_t uiIndex) const;
-
     // --- Fields -------------------------------------------------------------------------
     uint32_t m_uiWindowed = 0;
     uint32_t m_uiWindowedSecond = 0;

@@ -945,6 +945,11 @@ int32_t OvWindowManagerBase::GetOpenGLMajorVersion() const
     return m_iOpenGLMajorVersion;
 }
 
+const OvWindowManagerBase::DisplayMode* OvWindowManagerBase::GetDisplayMode(uint32_t uiIndex) const
+{
+    return static_cast<const DisplayMode*>(m_DisplayModes.Get(uiIndex));
+}
+
 void OvWindowManagerBase::SetPendingGraphicsQuality(int32_t iLevel)
 {
     m_Graphics.SetPendingGraphicsQuality(uint32_t(iLevel), GetOpenGLMajorVersion());

@@ -349,6 +349,19 @@ public:
     int32_t GetOpenGLMajorVersion() const override;
     const OvGraphicsSettings& GetGraphics() const { return m_Graphics; }
 
+    // Display modes of the list (the window layer builds it at Open): width and
+    // height first, then four words the layer zeroes, then what the front end
+    // keeps there. A record stays valid until the list is rebuilt.
+    struct DisplayMode
+    {
+        uint32_t m_uiWidth;
+        uint32_t m_uiHeight;
+        uint32_t m_auiWords[4];
+    };
+    uint32_t GetDisplayModeCount() const { return m_DisplayModes.m_uiCount; }
+    // Null past the end.
+    const DisplayMode* GetDisplayMode(uint32_t uiIndex) const;
+
     // --- Neighbours -----------------------------------------------------------------------------
     OvFrameNeighbourHooks& GetNeighbours() const { return *m_pNeighbours; }
     // Null installs the empty hooks.

@@ -1097,7 +1097,7 @@ std::string StartupScriptEntry()
 }
 
 // The splash, logo, load screen, main menu, episode menu, profile, options hub,
-// audio and control options packages (the main
+// audio, control and display options packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
 // lights, seen from the default camera, with the reflection output node the
@@ -1113,7 +1113,8 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeProfileMenuScreenDesc(), (tools / "ProfileMenu/ProfileMenu").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeOptionsScreenDesc(), (tools / "Options/Options").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), (tools / "Audio/Audio").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.

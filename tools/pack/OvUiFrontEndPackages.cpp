@@ -439,3 +439,187 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
         d.m_Strings.emplace_back(str[0], str[1]);
     return d;
 }
+
+namespace
+{
+// A drop-down of the display options: a group on scene\DROPDOWN_OPT<nn> whose
+// "OFF" and "ON" frames (31, 32) close and open its face, list panel, four
+// lines and two arrows together; a press (0 to 4) leaves the list hidden. The
+// lines cover the head from its own row down.
+void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const char* const* ppcLines)
+{
+    const std::string scene = "DISPLAY\\";
+    const std::string number = pcNumber;
+    const uint32_t uiClear = 0x00FFFFFFu;
+    OvUiScreenElement& group = Add(d, (scene + "DROPDOWN_OPT" + number).c_str(), "GROP", 0, 0, 0, 0);
+    group.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_END", 4), OvUiLabel("OFF", 31),
+                      OvUiLabel("ON", 32)};
+    OvUiScreenElement& face = Add(d, (scene + "DD_FACE_OPT" + number).c_str(), "QUAD", 441, fY - 13.5f, 214, 27,
+                                  0xFF203040u);
+    face.m_Labels = {OvUiLabel("PRESS_START", 0, 0xFF203040u), OvUiLabel("PRESS_END", 4, 0xFF405870u),
+                     OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
+    face.m_uiPriority = 62;
+    group.m_Children.push_back(face.m_Path);
+    OvUiScreenElement& panel = Add(d, (scene + "DD_LIST_OPT" + number).c_str(), "QUAD", 441, fY - 12.0f, 214, 96,
+                                   0xFF182838u);
+    panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
+                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFF182838u)};
+    panel.m_uiPriority = 58;
+    group.m_Children.push_back(panel.m_Path);
+    for (int i = 0; i < 4; ++i)
+    {
+        OvUiScreenElement& line = Text(d, (scene + Numbered("DD_STRING%02dL_OPT", i + 1) + number).c_str(), 460,
+                                       fY - 8.0f + 24.0f * float(i), ppcLines ? ppcLines[i] : "");
+        line.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
+                         OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFFFFFFFFu)};
+        line.m_uiPriority = 52;
+        group.m_Children.push_back(line.m_Path);
+    }
+}
+}  // namespace
+
+OvUiScreenDesc OvMakeDisplayScreenDesc()
+{
+    OvUiScreenDesc d;
+    d.m_Scene = "DISPLAY";
+    // Resolution and quality on the left, the two held bars and drop-downs on
+    // the right; defaults and back below.
+    const float afLeft[2] = {176.3f, 212.0f};
+    const float afRight[4] = {176.3f, 212.0f, 248.0f, 284.0f};
+    const char* const apcRows[6][2] = {{"01", "DO_RESOLUTION"}, {"02", "DO_BRIGHTNESS"}, {"03", "DO_CONTRAST"},
+                                       {"04", "DO_QUALITY"},    {"05", "DO_SHADOWS"},    {"06", "DO_EFFECTS"}};
+    const float afRowXY[6][2] = {{110, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
+                                 {110, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
+    FadeIn(Text(d, "DISPLAY\\SCREENTITLE", 420, 56, "DO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Add(d, "DISPLAY\\ANIM_FLASHES", "QUAD", 100, 140, 960, 4, 0xFF80C0FFu));
+    for (int i = 0; i < 6; ++i)
+    {
+        FadeIn(Add(d, (std::string("DISPLAY\\ANIM_OPT") + apcRows[i][0]).c_str(), "QUAD", afRowXY[i][0] - 10.0f,
+                   afRowXY[i][1] - 11.0f, 8, 22, 0xFF80C0FFu),
+               0xFF80C0FFu);
+        Text(d, (std::string("DISPLAY\\ROW") + apcRows[i][0]).c_str(), afRowXY[i][0], afRowXY[i][1] - 8.0f,
+             apcRows[i][1]);
+    }
+    // Defaults and back: each its intro and its pressable text.
+    const float afEntries[2][2] = {{244.8f, 254.8f}, {222.8f, 308.2f}};
+    const char* const apcEntries[2] = {"DO_DEFAULTS", "DO_BACK"};
+    for (int i = 0; i < 2; ++i)
+    {
+        FadeIn(Add(d, Numbered("DISPLAY\\ANIM_OPT%02d", 7 + i).c_str(), "QUAD", 100, afEntries[i][1] - 11.0f, 8, 22,
+                   0xFF80C0FFu),
+               0xFF80C0FFu);
+        OvUiScreenElement& entry = Text(d, Numbered("DISPLAY\\OPT%02d", 7 + i).c_str(), afEntries[i][0] - 40.0f,
+                                        afEntries[i][1] - 8.0f, apcEntries[i]);
+        entry.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_END", 8, 0xFFFFE040u)};
+    }
+    for (const char* pcNumber : {"01", "04"})
+        FadeIn(Add(d, (std::string("DISPLAY\\DROPDOWN_OPT") + pcNumber + "_ANIMS").c_str(), "QUAD", 436,
+                   (pcNumber[1] == '1' ? afLeft[0] : afLeft[1]) - 13.5f, 4, 27, 0xFF80C0FFu),
+               0xFF80C0FFu);
+    for (const char* pcNumber : {"05", "06"})
+        FadeIn(Add(d, (std::string("DISPLAY\\DROPDOWN_OPT") + pcNumber + "_ANIMS").c_str(), "QUAD", 856,
+                   (pcNumber[1] == '5' ? afRight[2] : afRight[3]) - 13.5f, 4, 27, 0xFF80C0FFu),
+               0xFF80C0FFu);
+
+    // The resolution list: lines filled in by the screen, two scroll arrows.
+    AddListDropDown(d, "01", afLeft[0], nullptr);
+    const uint32_t uiArrow = 0xFFC0C0C0u, uiClear = 0x00FFFFFFu;
+    const std::string groupPath = "DISPLAY\\DROPDOWN_OPT01";
+    for (const auto& [pcArrow, fY] : {std::pair{"DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 175.2f},
+                                      std::pair{"DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 240.3f}})
+    {
+        OvUiScreenElement& arrow = Add(d, pcArrow, "QUAD", 631.4f, fY - 7.5f, 20, 15, uiArrow);
+        arrow.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear),  OvUiLabel("PRESS_END", 4, 0xFFFFE040u),
+                          OvUiLabel("HILITE_START", 5, uiArrow), OvUiLabel("HILITE_END", 10, 0xFFFFFFFFu),
+                          OvUiLabel("LOOP_START", 11, 0xFFFFFFFFu), OvUiLabel("LOOP_END", 30, uiArrow),
+                          OvUiLabel("OFF", 31, uiClear),         OvUiLabel("ON", 32, uiArrow)};
+        arrow.m_uiPriority = 50;
+        for (OvUiScreenElement& r : d.m_Elements)
+            if (r.m_Path == groupPath)
+                r.m_Children.push_back(arrow.m_Path);
+    }
+    Text(d, "DISPLAY\\DD_STRING_OPT01", 460, afLeft[0] - 8.0f, "").m_uiPriority = 60;
+    // The quality list, its shown level and the two arrows it hides.
+    const char* const apcLevels[4] = {"LOW", "MEDIUM", "HIGH", "VERY_HIGH"};
+    AddListDropDown(d, "04", afLeft[1], apcLevels);
+    Text(d, "DISPLAY\\DD_STRING_OPT04", 460, afLeft[1] - 8.0f, "MEDIUM").m_uiPriority = 60;
+    Add(d, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 1.0f, 10, 6, uiArrow).m_uiPriority = 59;
+    Add(d, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 7.0f, 10, 4, uiArrow).m_uiPriority = 59;
+
+    // The held bars and drop-downs on the right.
+    for (int i = 0; i < 2; ++i)
+    {
+        const float fY = afRight[i];
+        const std::string number = Numbered("%02d", i + 2);
+        OvUiScreenElement& frame = Add(d, ("DISPLAY\\SETTINGSBAR_OPT" + number + "_ANIMS").c_str(), "QUAD", 880,
+                                       fY - 8, 178, 16, 0xFF203040u);
+        FadeIn(frame, 0xFF203040u);
+        frame.m_uiPriority = 62;
+        OvUiScreenElement& lights =
+            Add(d, ("DISPLAY\\SETTINGSBAR_OPT" + number + "_LIGHTSON").c_str(), "QUAD", 882, fY - 6, 174, 12,
+                0xFF80C0FFu);
+        for (uint32_t v = 0; v <= 5; ++v)
+            lights.m_Labels.push_back(OvUiLabel(std::to_string(v).c_str(), v, 0x1080C0FFu + 0x30000000u * v));
+        lights.m_uiPriority = 60;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const float fY = afRight[2 + i];
+        const std::string number = Numbered("%02d", i + 5);
+        OvUiScreenElement& box = Add(d, ("DISPLAY\\DROPDOWN_OPT" + number).c_str(), "QUAD", 861, fY - 13.5f, 214,
+                                     27, 0xFF203040u);
+        box.m_Labels = {OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
+        box.m_uiPriority = 62;
+        Text(d, ("DISPLAY\\DD_STRING_OPT" + number).c_str(), 880, fY - 8.0f, "OFF").m_uiPriority = 60;
+    }
+
+    // Highlights: the drop-down heads, the lines of each list, defaults and back.
+    // The flashes only time the highlights; the placed positions show them.
+    HoverFlash(d, "DISPLAY\\DROPBOX_HILITE", 0, 0, 0, 0);
+    OvUiScreenElement& boxPos = Add(d, "DISPLAY\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu);
+    boxPos.m_Labels = {PlacedLabel("OPT01", 0, 438, afLeft[0] - 15, 0x40FFFFFFu),
+                       PlacedLabel("OPT04", 1, 438, afLeft[1] - 15, 0x40FFFFFFu),
+                       PlacedLabel("OPT05", 2, 858, afRight[2] - 15, 0x40FFFFFFu),
+                       PlacedLabel("OPT06", 3, 858, afRight[3] - 15, 0x40FFFFFFu)};
+    boxPos.m_uiPriority = 61;
+    const std::pair<const char*, float> aLineLists[4] = {{"01", afLeft[0]}, {"04", afLeft[1]}, {"05", afRight[2]},
+                                                         {"06", afRight[3]}};
+    for (const auto& [pcNumber, fY] : aLineLists)
+    {
+        const float fX = fY == afLeft[0] || fY == afLeft[1] ? 441.0f : 861.0f;
+        HoverFlash(d, (std::string("DISPLAY\\DDHILITE") + pcNumber).c_str(), 0, 0, 0, 0);
+        OvUiScreenElement& pos = Add(d, (std::string("DISPLAY\\DDHILITE") + pcNumber + "_POS").c_str(), "QUAD", 0, 0,
+                                     214, 24, 0x40FFFFFFu);
+        pos.m_Labels.push_back(PlacedLabel("HILITE_START", 0, fX, fY - 12, 0x00FFFFFFu));
+        for (int k = 0; k < 4; ++k)
+            pos.m_Labels.push_back(PlacedLabel(Numbered("OPT%02d", k + 1), uint32_t(k + 1), fX,
+                                               fY - 12.0f + 24.0f * float(k), 0x40FFFFFFu));
+        pos.m_uiPriority = 56;
+    }
+    float afCentres[8][2] = {};
+    afCentres[6][0] = afEntries[0][0];
+    afCentres[6][1] = afEntries[0][1];
+    afCentres[7][0] = afEntries[1][0];
+    afCentres[7][1] = afEntries[1][1];
+    AddHighlight(d, "DISPLAY", afCentres, 8, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT07", 0xFFE0C040u},
+                                              {"OPT08", 0xFFE04040u}}, "KEYFRAME_0");
+    // Every element that no group holds is a root.
+    for (const OvUiScreenElement& r : d.m_Elements)
+    {
+        bool bHeld = false;
+        for (const OvUiScreenElement& g : d.m_Elements)
+            for (const std::string& child : g.m_Children)
+                bHeld = bHeld || child == r.m_Path;
+        if (!bHeld)
+            d.m_Roots.push_back(r.m_Path);
+    }
+    const char* const apcStrings[][2] = {
+        {"DO_TITLE", "DISPLAY"},     {"DO_RESOLUTION", "RESOLUTION"}, {"DO_QUALITY", "QUALITY"},
+        {"DO_BRIGHTNESS", "BRIGHTNESS"}, {"DO_CONTRAST", "CONTRAST"}, {"DO_SHADOWS", "SHADOWS"},
+        {"DO_EFFECTS", "EFFECTS"},   {"DO_DEFAULTS", "DEFAULTS"},     {"DO_BACK", "BACK"},
+        {"OFF", "OFF"},              {"LOW", "LOW"},                  {"MEDIUM", "MEDIUM"},
+        {"HIGH", "HIGH"},            {"VERY_HIGH", "VERY HIGH"}};
+    for (const auto& str : apcStrings)
+        d.m_Strings.emplace_back(str[0], str[1]);
+    return d;
+}

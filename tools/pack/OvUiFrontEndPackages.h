@@ -33,3 +33,4 @@ OvUiScreenDesc OvMakeEpisodeMenuScreenDesc();
 OvUiScreenDesc OvMakeOptionsScreenDesc();
 OvUiScreenDesc OvMakeAudioScreenDesc();
 OvUiScreenDesc OvMakeControlsScreenDesc();
+OvUiScreenDesc OvMakeDisplayScreenDesc();

@@ -150,6 +150,8 @@ OvUiScreenDesc OvMakePopupScreenDesc()
                                          {"DOWNLOAD_TEXT", "The game will close and open the episode's page."},
                                          {"ATTENTION", "ATTENTION"}, {"GRAPHIC_DESC", "GRAPHICS"},
                                          {"GRAPHIC_TEXT", "The graphics quality was lowered to suit this computer."},
+                                         {"CHANGESMADE", "CHANGES MADE"},
+                                         {"RESTARTCHANGES", "Restart the game for the changes to take effect."},
                                          {"OVERWRITE_DESC", "RESTART ACT"},
                                          {"OVERWRITE", "Starting this act overwrites the episode's saved progress."}};
     for (const auto& s : apcStrings)

@@ -174,9 +174,9 @@ TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)
     EXPECT_TRUE(rBackground.m_bSceneShown);
 
     // Towards a screen that wants it: it stays.
-    CloseTowards(OV_MENU_DISPLAY);
+    CloseTowards(OV_MENU_HELP);
     Frame(3);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_DISPLAY));
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
     EXPECT_EQ(rBackground.m_iState, State::STATE_ACTIVE);
     // Towards nothing: it closes with its animation, then rests closed.
     CloseTowards(0);

@@ -90,6 +90,7 @@ void MenuScreenFixture::SetUp()
     ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeOptionsScreenDesc(), OV_OPTION_MENU_LAYOUT_PATH, error)) << error;
     ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), OV_AUDIO_SCREEN_LAYOUT_PATH, error)) << error;
     ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), OV_CONTROL_SCREEN_LAYOUT_PATH, error)) << error;
+    ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), OV_DISPLAY_SCREEN_LAYOUT_PATH, error)) << error;
 
     m_SavedMode = CocoaGame_GetVideoConfig()->mode;
     CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{1280, 720, 32};

@@ -22,6 +22,7 @@
 #include "game/frontend/OvAdventureGame_MenuManager.h"
 #include "game/frontend/Starwake_AudioScreen.h"
 #include "game/frontend/Starwake_ControlScreen.h"
+#include "game/frontend/Starwake_DisplayScreen.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"

@@ -1,16 +1,24 @@
-// The options hub and the audio options over their written packages, run by
-// the menu manager frame by frame with a real pointer, an audio manager for the
-// user volumes and a narrative manager double for the subtitle mode.
+// The options hub and the audio, control and display options over their
+// written packages, run by the menu manager frame by frame with a real pointer,
+// an audio manager for the user volumes, a narrative manager double for the
+// subtitle mode and a window manager double for the display modes.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "OvMenuScreenTestFixture.h"
 #include "audio/OvAudioManager.h"
 #include "game/OvAdventureGameNarrative.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "ui/CObjectEntry.h"
+#include "ui/CTextObject.h"
 #include "ui/OvAdventureGame_VelaControl.h"
+#include "ui/UiText.h"
 
 namespace
 {
@@ -443,15 +451,314 @@ TEST_F(ControlScreenTest, TheBackKeyAndTheBackEntryReturnToTheHub)
     ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
 }
 
-TEST_F(OptionScreensTest, TheBackKeyLeavesTheStandInsTowardsTheScreenThatLeadsThere)
+TEST_F(OptionScreensTest, TheBackKeyLeavesTheHelpStandInTowardsTheMainMenu)
 {
-    for (const auto& [iStandIn, iBack] : {std::pair{OV_MENU_DISPLAY, OV_MENU_OPTIONS}, std::pair{OV_MENU_HELP, OV_MENU_MAIN}})
+    OpenScreen(OV_MENU_HELP);
+    Frame(2);
+    ASSERT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
+    PressBack();
+    Frame(2);
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Main());
+}
+
+namespace
+{
+using DS = Starwake_DisplayScreen;
+
+// The window manager as the display options and the settings file see it: a
+// mode list, a current mode and the OpenGL version the quality clamp reads.
+class DisplayWindowDouble : public OvWindowManagerBase
+{
+public:
+    DisplayWindowDouble()
     {
-        OpenScreen(iStandIn);
-        Frame(2);
-        ASSERT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(iStandIn));
-        PressBack();
-        Frame(2);
-        EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(iBack)) << iStandIn;
+        m_uiExtFlags |= Bnf_Static;
+        m_iOpenGLMajorVersion = 2;
     }
+    ~DisplayWindowDouble() override { SetModes(0); }
+    // iCount modes, 640 x 480 and every next one 160 wider and 90 higher.
+    void SetModes(int32_t iCount)
+    {
+        for (uint32_t i = 0; i < m_DisplayModes.m_uiCount; ++i)
+            std::free(m_DisplayModes.m_ppItems[i]);
+        m_DisplayModes.m_uiCount = 0;
+        for (int32_t i = 0; i < iCount; ++i)
+        {
+            auto* pMode = static_cast<DisplayMode*>(std::calloc(1, sizeof(DisplayMode)));
+            pMode->m_uiWidth = 640u + 160u * uint32_t(i);
+            pMode->m_uiHeight = 480u + 90u * uint32_t(i);
+            m_DisplayModes.Append(pMode);
+        }
+    }
+};
+
+std::string ModeLabel(int32_t iMode)
+{
+    return std::to_string(640 + 160 * iMode) + " x " + std::to_string(480 + 90 * iMode);
+}
+
+class DisplayScreenTest : public OptionScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionScreensTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Windows.SetModes(2);
+        App().m_apCachedManagers[OvCached_Window] = &m_Windows;
+    }
+    void TearDown() override
+    {
+        App().m_apCachedManagers[OvCached_Window] = nullptr;
+        OptionScreensTest::TearDown();
+    }
+    DS& Display() { return *dynamic_cast<DS*>(m_pMenus->GetScreen(OV_MENU_DISPLAY)); }
+    void OpenDisplay()
+    {
+        OpenScreen(OV_MENU_DISPLAY);
+        ASSERT_TRUE(UntilActive(Display(), "DISPLAY\\SCREENTITLE"));
+    }
+    void Click(int32_t iControl)
+    {
+        const UI_Button& r = *dynamic_cast<UI_Button*>(Display().m_ppControls[iControl]);
+        ClickAt(r.m_fPosX, r.m_fPosY);
+    }
+    int32_t Enabled(int32_t iControl) { return Display().m_ppControls[iControl]->m_bEnabled; }
+    // The text an element shows, its live text first.
+    static std::string Shown(const char* pcPath)
+    {
+        auto* pText = dynamic_cast<CTextObject*>(Find(pcPath));
+        if (!pText || !pText->m_pGenerator)
+            return TextOf(pcPath);
+        std::string buffer(UI_TEXT_BUFFER_UNITS, '\0');
+        pText->m_pGenerator->Generate(buffer.data());
+        return buffer.c_str();
+    }
+    // A value of the settings file as written, "" when the file or key is missing.
+    std::string Setting(const char* pcKey)
+    {
+        std::ifstream in(App().GetSettingsPath().GetCString());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch match;
+        if (!std::regex_search(text, match, std::regex(std::string("<") + pcKey + "[^>]*>([^<]*)<")))
+            return "";
+        return match[1].str();
+    }
+
+    DisplayWindowDouble m_Windows;
+};
+}  // namespace
+
+TEST_F(DisplayScreenTest, TheListShowsTheModesItHasAndOffersScrollingOnlyWhereItLeads)
+{
+    struct Case
+    {
+        int32_t m_iModes, m_iCurrent;
+        const char* m_pcSelected;
+    };
+    // A current mode outside the list shows mode 0; without modes nothing shows.
+    for (const Case& c : {Case{2, 1, "800 x 570"}, Case{2, 7, "640 x 480"}, Case{2, -1, "640 x 480"},
+                          Case{0, 0, ""}})
+    {
+        const std::string where = std::to_string(c.m_iModes) + " modes, current " + std::to_string(c.m_iCurrent);
+        m_Windows.SetModes(c.m_iModes);
+        m_Windows.m_iCurrentDisplayMode = c.m_iCurrent;
+        OpenDisplay();
+        EXPECT_EQ(Shown("DISPLAY\\DD_STRING_OPT01"), c.m_pcSelected) << where;
+        Click(DS::RESOLUTION_LIST);
+        EXPECT_EQ(Display().m_iDropDown, 0) << where;
+        EXPECT_EQ(FrameOf("DISPLAY\\DROPDOWN_OPT01"), 32u) << "ON, " << where;
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const std::string line = "DISPLAY\\DD_STRING0" + std::to_string(k + 1) + "L_OPT01";
+            EXPECT_EQ(Shown(line.c_str()), k < c.m_iModes ? ModeLabel(k) : "") << line << ", " << where;
+            EXPECT_EQ(Enabled(DS::RESOLUTION_LINE + k), k < c.m_iModes ? 1 : 0) << line << ", " << where;
+        }
+        for (int32_t iScroll : {int32_t(DS::SCROLL_UP), int32_t(DS::SCROLL_DOWN)})
+            EXPECT_EQ(Enabled(iScroll), 0) << where;
+        EXPECT_FALSE(Visible("DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS")) << where;
+        EXPECT_FALSE(Visible("DISPLAY\\DD_ARROWUP_OPT01_ANIMS")) << where;
+    }
+}
+
+TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOverTheLines)
+{
+    m_Windows.SetModes(10);
+    OpenDisplay();
+    Click(DS::RESOLUTION_LIST);
+    EXPECT_EQ(Enabled(DS::SCROLL_UP), 0);
+    EXPECT_EQ(Enabled(DS::SCROLL_DOWN), 1);
+    // Scroll-down lies over the fourth line; it wins there.
+    for (int i = 0; i < 6; ++i)
+        Click(DS::SCROLL_DOWN);
+    EXPECT_EQ(Display().m_iFirstVisible, 6);
+    EXPECT_EQ(Display().m_iDropDown, 0) << "scrolling keeps the list open";
+    EXPECT_EQ(Enabled(DS::SCROLL_DOWN), 0);
+    EXPECT_FALSE(Visible("DISPLAY\\DD_ARROWUP_OPT01_ANIMS"));
+    EXPECT_EQ(Shown("DISPLAY\\DD_STRING01L_OPT01"), ModeLabel(6));
+    EXPECT_EQ(Shown("DISPLAY\\DD_STRING04L_OPT01"), ModeLabel(9));
+    EXPECT_TRUE(Visible("DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS"));
+
+    // Where scroll-up overlaps the first line, it is the one hovered.
+    g_bPointerMode = 1;
+    MoveToLayout(641.4f, 175.2f);
+    Frame(2);
+    EXPECT_EQ(Display().m_iSelection, DS::SCROLL_UP);
+    for (int i = 0; i < 6; ++i)
+        Click(DS::SCROLL_UP);
+    EXPECT_EQ(Display().m_iFirstVisible, 0);
+    EXPECT_EQ(Enabled(DS::SCROLL_UP), 0);
+    EXPECT_FALSE(Visible("DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS"));
+    EXPECT_EQ(Shown("DISPLAY\\DD_STRING01L_OPT01"), ModeLabel(0));
+    MoveToLayout(641.4f, 175.2f);
+    Frame(2);
+    EXPECT_EQ(Display().m_iSelection, DS::RESOLUTION_LINE) << "without scroll-up the line is hovered";
+    // A hovered line moves the list's highlight to it.
+    MoveToLayout(548.1f, 200.3f);
+    Frame(2);
+    EXPECT_EQ(Display().m_iSelection, DS::RESOLUTION_LINE + 1);
+    EXPECT_TRUE(Visible("DISPLAY\\DDHILITE01_POS"));
+    EXPECT_EQ(FrameOf("DISPLAY\\DDHILITE01_POS"), 2u) << "OPT02";
+}
+
+TEST_F(DisplayScreenTest, ChoosingALineWritesTheSizeAtOnceAndClosesTheList)
+{
+    m_Windows.SetModes(3);
+    m_Windows.m_iCurrentDisplayMode = 0;
+    OpenDisplay();
+    Click(DS::RESOLUTION_LIST);
+    Click(DS::RESOLUTION_LINE + 2);
+    EXPECT_EQ(Setting("m_uiWidth"), "960");
+    EXPECT_EQ(Setting("m_uiHeight"), "660");
+    EXPECT_EQ(App().m_iWidth, 960);
+    EXPECT_EQ(Shown("DISPLAY\\DD_STRING_OPT01"), ModeLabel(2));
+    EXPECT_EQ(Display().m_iDropDown, -1);
+    EXPECT_EQ(FrameOf("DISPLAY\\DROPDOWN_OPT01"), 31u) << "OFF";
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Enabled(DS::RESOLUTION_LINE + k), 0) << k;
+    EXPECT_EQ(Enabled(DS::RESOLUTION_LIST), 1);
+    EXPECT_EQ(Enabled(DS::QUALITY_LIST), 1);
+    // The running display keeps its mode: reopened, the screen shows it again.
+    OpenDisplay();
+    EXPECT_EQ(Shown("DISPLAY\\DD_STRING_OPT01"), ModeLabel(0));
+}
+
+TEST_F(DisplayScreenTest, OnlyTheBackEntryAfterAChangeShowsTheRestartNotice)
+{
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::vector<int32_t> m_Clicks;
+        bool m_bBackKey;
+        bool m_bNotice;
+    };
+    const Case aCases[] = {
+        {"a resolution chosen", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, false, true},
+        {"the quality list opened", {DS::QUALITY_LIST}, false, true},
+        {"defaults", {DS::DEFAULTS}, false, true},
+        {"the resolution list opened", {DS::RESOLUTION_LIST}, false, false},
+        {"nothing", {}, false, false},
+        {"a resolution chosen, back key", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, true, false},
+    };
+    for (const Case& c : aCases)
+    {
+        OpenDisplay();
+        for (int32_t iControl : c.m_Clicks)
+            Click(iControl);
+        if (c.m_bBackKey)
+            PressBack();
+        else
+            Click(DS::BACK);
+        EXPECT_EQ(Display().m_iNextScreen, OV_MENU_OPTIONS) << c.m_pcWhat;
+        EXPECT_EQ(UntilPopup(10), c.m_bNotice) << c.m_pcWhat;
+        if (c.m_bNotice)
+        {
+            EXPECT_EQ(TextOf("POPUP\\HEADER_GENERIC"), "ATTENTION");
+            EXPECT_EQ(TextOf("POPUP\\STRING_GENERIC"), "Restart the game for the changes to take effect.");
+            ASSERT_TRUE(AnswerPopup(1)) << c.m_pcWhat;
+        }
+        EXPECT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false)) << c.m_pcWhat;
+    }
+}
+
+TEST_F(DisplayScreenTest, TheQualityIsClampedToWhatOpenGLDrawsAndSavedAsShown)
+{
+    struct Case
+    {
+        int32_t m_iOpenGL, m_iControl, m_iStored;
+        const char* m_pcShown;
+    };
+    const Case aCases[] = {
+        {1, DS::QUALITY_LINE + 3, 1, "MEDIUM"}, {2, DS::QUALITY_LINE + 3, 3, "VERY HIGH"},
+        {2, DS::QUALITY_LINE + 0, 0, "LOW"},    {1, DS::QUALITY_LINE + 0, 0, "LOW"},
+        {2, DS::DEFAULTS, 1, "MEDIUM"},         {1, DS::DEFAULTS, 0, "LOW"},
+    };
+    for (const Case& c : aCases)
+    {
+        const std::string where = "OpenGL " + std::to_string(c.m_iOpenGL) + ", control " + std::to_string(c.m_iControl);
+        m_Windows.m_iOpenGLMajorVersion = c.m_iOpenGL;
+        m_Windows.m_Graphics.m_uiPendingGraphicsQuality = 2;
+        OpenDisplay();
+        EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT04"), "HIGH") << "read at opening, " << where;
+        if (c.m_iControl != DS::DEFAULTS)
+        {
+            Click(DS::QUALITY_LIST);
+            EXPECT_EQ(Display().m_iDropDown, 1) << where;
+            EXPECT_FALSE(Visible("DISPLAY\\DD_ARROWUP_OPT04_ANIMS")) << where;
+            EXPECT_EQ(Enabled(DS::QUALITY_LIST), 0) << where;
+        }
+        Click(c.m_iControl);
+        EXPECT_EQ(m_Windows.GetPendingGraphicsQuality(), c.m_iStored) << where;
+        EXPECT_EQ(Display().m_iGraphicsQuality, c.m_iStored) << where;
+        EXPECT_EQ(Setting("m_uiGraphicsQuality"), std::to_string(c.m_iStored)) << where;
+        EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT04"), c.m_pcShown) << where;
+        EXPECT_EQ(Display().m_iDropDown, -1) << where;
+        EXPECT_EQ(Enabled(DS::QUALITY_LIST), 1) << where;
+    }
+}
+
+TEST_F(DisplayScreenTest, TheHeldBarsAndListsShowZeroAndCannotBeOperated)
+{
+    OpenDisplay();
+    EXPECT_EQ(FrameOf("DISPLAY\\SETTINGSBAR_OPT02_LIGHTSON"), 0u);
+    EXPECT_EQ(FrameOf("DISPLAY\\SETTINGSBAR_OPT03_LIGHTSON"), 0u);
+    EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT05"), "OFF");
+    EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT06"), "OFF");
+    // Over the right-hand column the pointer finds nothing.
+    g_bPointerMode = 1;
+    for (float fY : {176.3f, 212.0f, 248.0f, 284.0f})
+    {
+        ClickAt(960.0f, fY);
+        EXPECT_EQ(Display().m_iSelection, -1) << fY;
+    }
+    EXPECT_EQ(m_Neighbours.Count("PlayScreenSound(8)"), 0);
+}
+
+TEST_F(DisplayScreenTest, AResolutionChosenThroughTheHubIsInTheSettingsForTheNextStart)
+{
+    m_Windows.SetModes(3);
+    OpenScreen(OV_MENU_MAIN);
+    ASSERT_TRUE(UntilReady(Main()));
+    ClickAt(237.7f, 402.8f);   // options
+    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE"));
+    ClickAt(kHub[1][0], kHub[1][1]);   // display
+    ASSERT_TRUE(UntilActive(Display(), "DISPLAY\\SCREENTITLE"));
+    Click(DS::RESOLUTION_LIST);
+    Click(DS::RESOLUTION_LINE + 1);
+    Click(DS::BACK);
+    ASSERT_TRUE(UntilPopup());
+    ASSERT_TRUE(AnswerPopup(1));
+    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE"));
+    ClickAt(kHub[4][0], kHub[4][1]);
+    ASSERT_TRUE(UntilReady(Main()));
+
+    // The next start reads what the screen wrote (the graphics left alone).
+    EXPECT_EQ(Setting("m_uiGraphicsQuality"), std::to_string(m_Windows.GetPendingGraphicsQuality()));
+    App().m_apCachedManagers[OvCached_Window] = nullptr;
+    App().m_iWidth = 0;
+    App().m_iHeight = 0;
+    App().LoadSettings();
+    EXPECT_EQ(App().m_iWidth, 800);
+    EXPECT_EQ(App().m_iHeight, 570);
 }

@@ -1,0 +1,110 @@
+#pragma once
+// Starwake_DisplayScreen: front-end screen 8, the display options reached from
+// the options hub. A scrolling list of four lines offers the window manager's
+// display modes ("W x H"), a second list the four graphics-quality levels, and
+// a defaults entry restores the default quality. Every choice is written to the
+// settings file at once (the application's SaveSettings, which replaces the
+// file whole) but takes effect at the next start, so leaving by the back entry
+// after a change shows the restart notice; the back key leaves without it. Two
+// settings bars and two more drop-downs of the layout are shown held at 0; they
+// have no hit areas.
+//
+// Ownership: the menu manager. The mode list is copied from the window manager
+// at every Open, so a later rebuild of its list never leaves the screen reading
+// a stale record. Thread: main thread. Errors: none; without a window manager
+// the list is empty and the quality stays as read.
+#include <cstdint>
+#include <vector>
+
+#include "core/OvString.h"
+#include "game/frontend/OvAdventureGame_MenuBase.h"
+#include "game/hud/OvStringGenerator.h"
+
+class OvWindowManagerBase;
+
+inline constexpr char OV_DISPLAY_SCREEN_LAYOUT_PATH[] = "Data/Common/VelaTool/Display/Display";
+inline constexpr int32_t OV_DISPLAY_SCREEN_CONTROLS = 44;
+// Lines of the resolution list shown at once.
+inline constexpr int32_t OV_DISPLAY_LIST_LINES = 4;
+
+class Starwake_DisplayScreen : public OvAdventureGame_MenuBase
+{
+public:
+    enum Control : int32_t
+    {
+        RESOLUTION_LIST = 0,
+        SCROLL_UP = 1,     // the list's first line goes one mode back
+        SCROLL_DOWN = 2,   // and one mode on
+        RESOLUTION_LINE = 3,   // lines 3..6
+        BAR2_LEFT = 7,     // steps 8..12, right arrow 13; no hit areas
+        BAR3_LEFT = 14,    // steps 15..19, right arrow 20; no hit areas
+        QUALITY_LIST = 21,
+        QUALITY_LINE = 24,   // lines 24..27: "LOW" .. "VERY_HIGH"
+        CHOICE5_LIST = 28,   // arrows 29, 30, lines 31..34; no hit areas
+        CHOICE6_LIST = 35,   // arrows 36, 37, lines 38..41; no hit areas
+        DEFAULTS = 42,
+        BACK = 43,
+    };
+
+    Starwake_DisplayScreen();
+    ~Starwake_DisplayScreen() override;
+
+    void Init() override;
+    void OnOpening() override;
+    void OnActive() override;
+    void OnClosing() override;
+    void OnClosed() override;
+    void OnQuitting() override;
+    // Reads the modes and the settings again; every list starts closed and
+    // scrolled to the top.
+    void Open() override;
+    // The intros snap to their start and count as finished; the highlights hide.
+    void Close() override;
+    void OnSelect(int32_t iIndex) override;
+    void OnDeselect(int32_t iIndex) override;
+    void Activate(int32_t iIndex) override;
+    void HandleInput() override;
+
+    // The window manager's modes, its current mode (0 when outside the list)
+    // and its pending quality; the inoperable values back to 0.
+    void LoadDisplaySettings();
+    // The selected mode, both bars and the three shown choices.
+    void RefreshLabels();
+    // The four lines from the first visible mode, and the scroll controls
+    // offered where they lead somewhere.
+    void RefreshResolutionList();
+    // 0 resolutions, 1 quality, 2 and 3 the inoperable lists.
+    void SetDropDown(int32_t iList);
+    void CloseDropDown();
+    void RefreshBar2() { RefreshBar(0); }
+    void RefreshBar3() { RefreshBar(1); }
+
+    struct Mode
+    {
+        uint32_t m_uiWidth = 0, m_uiHeight = 0;
+        OvString m_Label;   // "W x H"
+    };
+    std::vector<Mode> m_Modes;
+    int32_t m_iSelectedResolution = 0;   // into m_Modes
+    int32_t m_aiBars[2] = {};            // bars 2 and 3, 0..5
+    int32_t m_iGraphicsQuality = 0;      // 0..3
+    int32_t m_aiChoices[2] = {};         // drop-downs 2 and 3, 0..4
+    int32_t m_iFirstVisible = 0;         // the mode shown in the first line
+    int32_t m_iDropDown = -1;            // -1 none open
+    int32_t m_bChangesMade = 0;
+
+private:
+    void RefreshBar(int32_t iBar);
+    // The selected mode's label, live in the shown-choice text.
+    void ShowSelectedResolution();
+    // The hovered control's highlight shown and placed; the element that
+    // flashes (0 for none), rbEntry for defaults and back, whose flash loops
+    // "HILITELOOP_START" to "HILITELOOP_END".
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const;
+    // The highlight flashes in with bIn, out otherwise.
+    void PlaceHighlight(int32_t iIndex, bool bIn);
+    void SaveSettings();
+
+    OvStringGenerator m_SelectedText;
+    OvStringGenerator m_aLineTexts[OV_DISPLAY_LIST_LINES];
+};
