@@ -383,6 +383,17 @@ TEST_F(ParticleCollisionTest, EachShapeCountsItsOwnCrossingsAndFollowsTheNode)
         return pColl->Collide(&r);
     };
     EXPECT_EQ(hits(pQuad, {1.5f, 0, 1}, {0, 0, -1}), 1);
+    // A plane's distance grows with the scale of its normal axis: 0.4 in front reads as 0.8.
+    OvDefParticleCollPlaneNode* pPlaneDef = nullptr;
+    auto* pPlane = Make<OvSgParticleCollPlaneNode>(pPlaneDef, "Plane");
+    pPlaneDef->ReflectionDistanceThreshold = 0.5f;
+    pPlane->WorldMatrix().m[2][2] = 2.0f;
+    OvSgBasicParticle front = Particle({0, 0, 0.4f}, {0, 0, 1});
+    EXPECT_EQ(pPlane->Collide(&front), 0);
+    EXPECT_EQ(front.m_uiResting, 0u) << "beyond the threshold once scaled";
+    pPlane->WorldMatrix().m[2][2] = 1.0f;
+    EXPECT_EQ(pPlane->Collide(&front), 0);
+    EXPECT_EQ(front.m_uiResting, 1u) << "within it unscaled";
     EXPECT_EQ(hits(pDisk, {1.5f, 0, 1}, {0, 0, -1}), 0);
     EXPECT_EQ(hits(pCylinder, {1.5f, 0, 3}, {0, 0, -3}), 1) << "onto the widened cap";
     OvSgBasicParticle r = Particle({3, 0, 0}, {-1, 0, 0});
