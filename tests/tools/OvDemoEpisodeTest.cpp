@@ -2806,42 +2806,83 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
     EXPECT_NEAR(afB[3], kDemoHeatHazeWaveB, 1e-4f);
     ASSERT_NE(pHaze->m_pMaterial, nullptr);
 
-    // A still wave, larger than the demo's so that whole pixels tell it.
+    // The shift (in pixels) the strip gives a row of the picture: its rows'
+    // texture offsets, laid at 20 equal bands from the top, linear between them.
+    const auto LaidShift = [pHaze](int32_t iRowFromTop) {
+        const float fLine = (float(iRowFromTop) + 0.5f) * float(pHaze->m_uiBands) / float(kPictureSize);
+        const uint32_t i = std::min(uint32_t(fLine), pHaze->m_uiBands - 1);
+        const float t = fLine - float(i);
+        return ((1.0f - t) * pHaze->m_pUvs[i].m_fLeftU + t * pHaze->m_pUvs[i + 1].m_fLeftU) * float(kPictureSize);
+    };
+    // A frame with the haze and one right after with the node switched off (the
+    // lists of a frame are presented at the next); then, row by row, the move
+    // that carries the plain picture onto the hazy one against the laid shift.
+    struct Rows
+    {
+        int iRows = 0, iFollow = 0, iShifted = 0, iMovedLeft = 0, iMovedRight = 0;
+        std::string misses;
+    };
+    const auto Compare = [&](float fTolerance) {
+        pHaze->m_uiBaseFlags |= Bnf_Enabled;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        OvCapturedFrame hazy, plain;
+        CaptureWhile(hazy, [this] { Frame(); });
+        std::vector<float> expected;
+        for (int32_t y = 0; y < kPictureSize; ++y)
+            expected.push_back(LaidShift(y));
+        pHaze->m_uiBaseFlags &= ~Bnf_Enabled;
+        CaptureWhile(plain, [this] {
+            Frame();
+            Frame();
+        });
+        Rows rows;
+        EXPECT_EQ(hazy.m_uiWidth, uint32_t(kPictureSize));
+        EXPECT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
+        if (hazy.m_uiWidth != uint32_t(kPictureSize) || plain.m_uiWidth != uint32_t(kPictureSize))
+            return rows;
+        for (int32_t y = 2; y < kPictureSize - 2; ++y)
+        {
+            const float fBest = BestRowShift(plain, hazy, y);
+            if (std::isnan(fBest))
+                continue;
+            ++rows.iRows;
+            // The copy is read further right by the row's shift, so the picture moves left.
+            if (std::fabs(fBest - expected[size_t(y)]) <= fTolerance)
+                ++rows.iFollow;
+            else
+                rows.misses += " row " + std::to_string(y) + ": " + std::to_string(fBest) + " for " +
+                               std::to_string(expected[size_t(y)]);
+            rows.iShifted += std::fabs(fBest) >= 0.5f ? 1 : 0;
+            rows.iMovedLeft += fBest >= 1.5f ? 1 : 0;
+            rows.iMovedRight += fBest <= -1.5f ? 1 : 0;
+        }
+        return rows;
+    };
+
+    // The demo's own waves: a shimmer of at most 0.02 of the width, row by row
+    // where the strip lays it.
+    const Rows gentle = Compare(0.3f);
+    EXPECT_GE(gentle.iRows, 30) << "too little of the room to tell";
+    EXPECT_GE(gentle.iFollow * 10, gentle.iRows * 8)
+        << gentle.iFollow << " of " << gentle.iRows << " rows follow the demo's haze;" << gentle.misses;
+    EXPECT_GE(gentle.iShifted, 8) << "rows moved by half a pixel or more";
+    float fLargest = 0.0f;
+    for (int32_t y = 0; y < kPictureSize; ++y)
+        fLargest = std::max(fLargest, std::fabs(LaidShift(y)));
+    EXPECT_GT(fLargest, 0.5f) << "the demo's haze moves nothing by half a pixel";
+    EXPECT_LE(fLargest, 2.0f * kDemoHeatHazeMagnitude * kPictureSize + 1e-3f);
+
+    // A still wave of one cycle, larger than the demo's so that whole pixels
+    // tell it: left in the upper half, right in the lower one.
     constexpr float kMagnitude = 0.05f;
     pHaze->SetWaveA(0.0f, kMagnitude, 0.0f, 6.2831853f);
     pHaze->SetWaveB(0.0f, 0.0f, 0.0f, 1.0f);
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    OvCapturedFrame hazy, plain;
-    CaptureWhile(hazy, [this] { Frame(); });
-    pHaze->m_uiBaseFlags &= ~Bnf_Enabled;
-    // The lists of a frame are presented at the next.
-    CaptureWhile(plain, [this] {
-        Frame();
-        Frame();
-    });
-    ASSERT_EQ(hazy.m_uiWidth, uint32_t(kPictureSize));
-    ASSERT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
-
-    int iRows = 0, iFollow = 0, iMovedRight = 0, iMovedLeft = 0;
-    std::string misses;
-    for (int32_t y = 2; y < kPictureSize - 2; ++y)
-    {
-        const float fBest = BestRowShift(plain, hazy, y);
-        if (std::isnan(fBest))
-            continue;
-        ++iRows;
-        // The copy is read further right by the row's shift, so the picture moves left.
-        const float fExpected = kMagnitude * std::sin(6.2831853f * (float(y) + 0.5f) / kPictureSize) * kPictureSize;
-        if (std::fabs(fBest - fExpected) <= 1.0f)
-            ++iFollow;
-        else
-            misses += " row " + std::to_string(y) + ": " + std::to_string(fBest) + " for " + std::to_string(fExpected);
-        iMovedLeft += fBest >= 1.5f ? 1 : 0;
-        iMovedRight += fBest <= -1.5f ? 1 : 0;
-    }
-    EXPECT_GE(iRows, 30) << "too little of the room to tell";
-    EXPECT_GE(iFollow * 10, iRows * 9) << iFollow << " of " << iRows << " rows follow the wave;" << misses;
-    EXPECT_GE(iMovedRight, 5);
-    EXPECT_GE(iMovedLeft, 5);
+    const Rows wave = Compare(1.0f);
+    EXPECT_NEAR(LaidShift(16), kMagnitude * kPictureSize, 0.1f);
+    EXPECT_GE(wave.iRows, 30) << "too little of the room to tell";
+    EXPECT_GE(wave.iFollow * 10, wave.iRows * 9)
+        << wave.iFollow << " of " << wave.iRows << " rows follow the wave;" << wave.misses;
+    EXPECT_GE(wave.iMovedRight, 5);
+    EXPECT_GE(wave.iMovedLeft, 5);
 }
