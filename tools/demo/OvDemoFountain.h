@@ -28,7 +28,7 @@ inline constexpr float kDemoFountainBounce = 0.6f;      // speed kept by a bounc
 
 // The dot's texture and material, appended to the level.
 void OvAddDemoFountainMaterial(OvLevelImageBuilder& rLevel);
-// The system, emitter, Basic type, force and floor plane definitions, the
-// system's instance in the act's scene and the force's and plane's below it, as
-// project entries.
+// The system, emitter, Basic type, force and floor plane definitions (the force
+// and the plane below the system's, so that its instance makes theirs) and the
+// system's instance in the act's scene, as project entries.
 std::string OvDemoFountainEntries();
