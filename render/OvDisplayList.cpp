@@ -65,6 +65,14 @@ void WindowRenderPass::AppendToQueue(uint32_t uiQueue, OvDisplayListEntry* pEntr
     m_apTails[uiQueue] = pEntry;
 }
 
+void WindowRenderPass::PrependToQueue(uint32_t uiQueue, OvDisplayListEntry* pEntry)
+{
+    pEntry->m_pNext = m_apHeads[uiQueue];
+    if (!m_apHeads[uiQueue])
+        m_apTails[uiQueue] = pEntry;
+    m_apHeads[uiQueue] = pEntry;
+}
+
 void WindowRenderPass::EmptyAllQueues()
 {
     for (uint32_t q = 0; q < OV_DISPLAY_LIST_COUNT; ++q)

@@ -210,6 +210,8 @@ struct WindowRenderPass
     bool IsQueueEmpty(uint32_t uiQueue) const { return m_apHeads[uiQueue] == nullptr; }
     // Appends at the tail of the queue (no checks; AppendEntry checks).
     void AppendToQueue(uint32_t uiQueue, OvDisplayListEntry* pEntry);
+    // Links at the head of the queue (no checks; PrependEntry checks).
+    void PrependToQueue(uint32_t uiQueue, OvDisplayListEntry* pEntry);
     // Head and tail null, entries left where they lie.
     void EmptyQueue(uint32_t uiQueue) { m_apHeads[uiQueue] = m_apTails[uiQueue] = nullptr; }
     void EmptyAllQueues();

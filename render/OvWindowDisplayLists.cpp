@@ -125,6 +125,16 @@ void OvWindowDisplayLists::ReleaseBankHolds(uint32_t uiBank)
 
 int OvWindowDisplayLists::AppendEntry(uint32_t uiQueue, OvDisplayListEntry* pEntry)
 {
+    return LinkEntry(uiQueue, pEntry, false);
+}
+
+int OvWindowDisplayLists::PrependEntry(uint32_t uiQueue, OvDisplayListEntry* pEntry)
+{
+    return LinkEntry(uiQueue, pEntry, true);
+}
+
+int OvWindowDisplayLists::LinkEntry(uint32_t uiQueue, OvDisplayListEntry* pEntry, bool bAtHead)
+{
     if (!pEntry || uiQueue >= OV_DISPLAY_LIST_COUNT)
         return 0;
     const uint32_t uiBank = UpdateBank();
@@ -132,7 +142,10 @@ int OvWindowDisplayLists::AppendEntry(uint32_t uiQueue, OvDisplayListEntry* pEnt
     WindowRenderPass* pPass = m_aPassLists[uiBank].m_pLast;
     if (!pPass)
         return 0;
-    pPass->AppendToQueue(uiQueue, pEntry);
+    if (bAtHead)
+        pPass->PrependToQueue(uiQueue, pEntry);
+    else
+        pPass->AppendToQueue(uiQueue, pEntry);
     // The entry borrows these until bank R is drawn; hold them so that no release
     // in between can free what the draw will touch.
     HoldForBank(uiBank, pEntry->m_pNode);

@@ -108,6 +108,9 @@ public:
     // resource until the bank is drawn. 1 when appended; 0 (silently) when the
     // window has no pass in bank W, the entry is null or the queue is out of range.
     int AppendEntry(uint32_t uiQueue, OvDisplayListEntry* pEntry);
+    // As AppendEntry, but links the entry at the head of the queue, before what
+    // was submitted to it so far.
+    int PrependEntry(uint32_t uiQueue, OvDisplayListEntry* pEntry);
     // Appends a node (a sub-window) to bank W's submitted-node list, counted.
     void AppendSubmittedNode(OvNodeBase* pNode);
     uint32_t GetSubmittedNodeCount(uint32_t uiBank) const;
@@ -153,6 +156,8 @@ protected:
     void DrawQueue(uint32_t uiQueue, bool bPackets = true, bool bNodes = true);
     // Whether an entry of queue uiQueue may draw its packet (selector rule).
     bool MayDrawPacket(uint32_t uiQueue);
+    // AppendEntry's steps, linking at the queue's head or tail.
+    int LinkEntry(uint32_t uiQueue, OvDisplayListEntry* pEntry, bool bAtHead);
 
     OvDisplayListHold m_ForcedMaterial = {nullptr, false};  // counted
     std::vector<OvDisplayListHold> m_aHolds[2];             // per bank: entry nodes, materials, resources

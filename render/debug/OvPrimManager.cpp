@@ -311,6 +311,14 @@ void OvPrimManager::SetScreenSpace(bool bOn)
     CloseSection();
 }
 
+void OvPrimManager::SetUnderList(bool bOn)
+{
+    if (m_bUnderList == bOn)
+        return;
+    m_bUnderList = bOn;
+    CloseSection();
+}
+
 OvMatrix44 OvPrimManager::ScreenMapping(float fWidth, float fHeight)
 {
     OvMatrix44 mapping;
@@ -495,7 +503,9 @@ bool OvPrimManager::FlushSection(OvPrimSectionData* pSection, OvDisplayListEntry
                 pWindow->AppendEntry(copy.uiQueue, pCopy);
         }
     }
-    if (pWindow)
+    if (pWindow && pSection->m_bUnderList)
+        pWindow->PrependEntry(pSection->GetListCode(), pEntry);
+    else if (pWindow)
         pWindow->AppendEntry(pSection->GetListCode(), pEntry);
     return true;
 }

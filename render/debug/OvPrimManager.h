@@ -144,6 +144,12 @@ public:
     // current camera's view and projection.
     void SetScreenSpace(bool bOn);
     bool IsScreenSpace() const { return m_bScreenSpace; }
+    // On: the sections begun from now on go at the head of their display list,
+    // under what the frame's nodes submitted to it (a strip that redraws the
+    // screen copy stays under the composites laid over the frame in its list).
+    // Off: at its tail, in flush order.
+    void SetUnderList(bool bOn);
+    bool IsUnderList() const { return m_bUnderList; }
     // The clip-space mapping of the virtual screen of that size, in the clip
     // convention of the camera's projections (y down: the top at clip y -1),
     // which the draw turns to OpenGL's with every 3D clip matrix. Drawn so, the
@@ -228,6 +234,7 @@ public:
     OvRECT* m_pClipRect = nullptr;                   // the window manager's, not owned
     OvPrimRenderState m_RenderState;
     bool m_bScreenSpace = false;
+    bool m_bUnderList = false;
 
 private:
     bool Reserve(uint32_t uiPool, OvNodeBase* pMaterial, uint32_t uiKind, uint32_t uiIndices, uint32_t uiVertices,

@@ -83,6 +83,7 @@ void OvPrimManager::Attach(OvPrimSectionData* pSection, OvPrimDataPosCol* pBlock
     pSection->m_pBlock = pBlock;
     pSection->m_World = m_Transform;
     pSection->m_bScreen = m_bScreenSpace;
+    pSection->m_bUnderList = m_bUnderList;
     pSection->m_State = m_RenderState;
     pSection->m_pQueueLink = nullptr;
     if (m_pQueueHead)

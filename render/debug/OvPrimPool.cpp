@@ -91,6 +91,7 @@ void OvPrimSectionData::OnRecycle()
     m_pQueueLink = nullptr;
     m_pBlock = nullptr;
     m_bScreen = false;
+    m_bUnderList = false;
     m_pFirstPacket = nullptr;
     m_pLastPacket = nullptr;
     m_Header.m_pFirstPacket = nullptr;

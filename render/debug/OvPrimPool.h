@@ -110,6 +110,8 @@ public:
     OvMatrix44 m_World;
     // Drawn on the virtual screen (OvPrimManager::SetScreenSpace), not through the camera.
     bool m_bScreen = false;
+    // Linked at the head of its list (OvPrimManager::SetUnderList).
+    bool m_bUnderList = false;
     OvPrimDataPosCol* m_pBlock = nullptr;   // not owned
     OvEntitySection m_Header;
     OvPrimPacket* m_pFirstPacket = nullptr; // not owned; the header's chain holds their records

@@ -39,15 +39,18 @@ float OvSfxVirtualHeight()
     return pWindows ? pWindows->m_fVirtualHeight : 1000.0f;
 }
 
-OvSfxPrimStrip::OvSfxPrimStrip(OvDefMaterialNode* pMaterial, uint32_t uiVertices, uint32_t uiListCode)
+OvSfxPrimStrip::OvSfxPrimStrip(OvDefMaterialNode* pMaterial, uint32_t uiVertices, uint32_t uiListCode,
+                               bool bUnderList)
     : m_pPrims(OvPrimManager::Get()), m_uiVertices(uiVertices)
 {
     if (!m_pPrims)
         return;
     // Virtual-screen units over the whole window, whatever the camera.
     m_bWasScreen = m_pPrims->IsScreenSpace();
+    m_bWasUnderList = m_pPrims->IsUnderList();
     m_SavedTransform = *m_pPrims->GetTransform();
     m_pPrims->SetScreenSpace(true);
+    m_pPrims->SetUnderList(bUnderList);
     m_pPrims->SetTransform(OvMatrix44());
     if (!m_pPrims->AddPrims(pMaterial, OV_PRIM_TRIANGLE_STRIP, uiVertices, uiVertices, &m_Handle, uiListCode))
         m_Handle = OvPrimHandle();
@@ -59,6 +62,7 @@ OvSfxPrimStrip::~OvSfxPrimStrip()
         return;
     m_pPrims->SetTransform(m_SavedTransform);
     m_pPrims->SetScreenSpace(m_bWasScreen);
+    m_pPrims->SetUnderList(m_bWasUnderList);
 }
 
 void OvSfxPrimStrip::SetVertex(uint32_t i, const OvVector4& position, uint32_t uiColour, float fU, float fV)

@@ -36,7 +36,8 @@ float OvSfxVirtualHeight();
 class OvSfxPrimStrip
 {
 public:
-    OvSfxPrimStrip(OvDefMaterialNode* pMaterial, uint32_t uiVertices, uint32_t uiListCode);
+    // bUnderList: the strip goes at the head of its list (OvPrimManager::SetUnderList).
+    OvSfxPrimStrip(OvDefMaterialNode* pMaterial, uint32_t uiVertices, uint32_t uiListCode, bool bUnderList = false);
     ~OvSfxPrimStrip();
     OvSfxPrimStrip(const OvSfxPrimStrip&) = delete;
     OvSfxPrimStrip& operator=(const OvSfxPrimStrip&) = delete;
@@ -50,5 +51,6 @@ private:
     OvPrimHandle m_Handle;
     uint32_t m_uiVertices = 0;
     bool m_bWasScreen = false;
+    bool m_bWasUnderList = false;
     OvMatrix44 m_SavedTransform;
 };

@@ -169,7 +169,9 @@ void OvSgSfxHeatHaze::Render()
     m_pMaterial->m_BasicState_m_uiState1 = (m_pMaterial->m_BasicState_m_uiState1 | kWriteMaskRgb) & ~kWriteMaskAlpha;
     m_pMaterial->SetTexture(pCopy);
     const uint32_t uiVertices = (m_uiBands + 1) * 2;
-    OvSfxPrimStrip strip(m_pMaterial, uiVertices, OV_QUEUE_PRE_DOF);
+    // Under the bloom, glow and accumulation composites of the same list: the
+    // copy was taken before them, so drawn after them it would wipe them out.
+    OvSfxPrimStrip strip(m_pMaterial, uiVertices, OV_QUEUE_PRE_DOF, true);
     if (!strip.IsValid())
         return;
     const uint32_t uiColour = GetStripColour().GetWord();

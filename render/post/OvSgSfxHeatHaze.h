@@ -3,8 +3,9 @@
 // screen copy of category 7 is drawn back over the whole window through a
 // strip of horizontal bands whose texture coordinates are moved sideways by
 // the sum of two sine waves running down the screen and moving with time. The
-// strip goes through the primitive manager into queue 25 "RenderList_PreDOF";
-// the pair takes no display-list entry and its Draw is empty.
+// strip goes through the primitive manager into queue 25 "RenderList_PreDOF",
+// at its head, under the composites drawn there; the pair takes no display-list
+// entry and its Draw is empty.
 //
 // Ownership: the instance holds one reference on its material ("HeatHaze") and
 // owns the two strip arrays (n + 1 rows each). Thread: main thread. Errors: a

@@ -11,6 +11,8 @@
 #include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "logic/OvShapeBase.h"
+#include "logic/OvLogicDrawRecorder.h"
+#include "render/debug/OvRecordingDebugManager.h"
 
 using namespace fxtest;
 
@@ -163,6 +165,166 @@ TEST_F(ParticleCollisionTest, EachResponseChangesWhatItSays)
     }
 }
 
+TEST_F(ParticleCollisionTest, ABounceDrawsItsMultiplierThenItsSpreadZYX)
+{
+    OvDefParticleCollPlaneNode* pDef = nullptr;
+    auto* pPlane = Make<OvSgParticleCollPlaneNode>(pDef, "Plane");
+    pDef->Type = OV_COLL_BOUNCE;
+    pDef->BounceMult = 0.5f;
+    pDef->BounceMultRandom = 1.0f;
+    pDef->BounceReflectionRandomSpread = 2.0f;
+    ScriptedRand rand;
+    // m = 0.25 x 1 + 0.5; then the spread's z, y and x: (0.5 - 0.5) x 2, (0.75 - 0.5) x 2, (0 - 0.5) x 2.
+    rand.Queue({250, 500, 750, 1000});
+    OvSgBasicParticle r = Particle({0, 0, 1}, {0, 0, -2}, 3.0f);
+    EXPECT_EQ(pPlane->Collide(&r), 1);
+    EXPECT_EQ(ScriptedRand::Calls(), 4);
+    // The mirrored (0, 0, 1) plus (-1, 0.5, 0), of length 1.5, at 0.75 x the stored speed 3.
+    ExpectVector(r.m_Velocity, -1.5f, 0.75f, 1.5f, "spread reflection");
+    ExpectVector(r.m_Position, 0, 0, 0.001f, "lifted off the plane");
+    EXPECT_FLOAT_EQ(r.m_fRotationSpeed, 1.5f) << "the spin scales by the same multiplier";
+    EXPECT_EQ(r.m_uiState, OV_PARTICLE_STATE_ALIVE);
+}
+
+TEST_F(ParticleCollisionTest, AParticleBouncingInItsFirstUpdateLeavesWithTheSpeedItHadStoredNone)
+{
+    ClassicRig rig(m_Scene);
+    auto* pTypeDef = m_Scene.Def<OvDefBasicParticleNode>("TypeDef");
+    auto* pType = rig.Type(pTypeDef);
+    m_App.m_fFrameTime = 0.1f;
+    OvDefParticleCollPlaneNode* pDef = nullptr;
+    Make<OvSgParticleCollPlaneNode>(pDef, "Plane");
+    pDef->Type = OV_COLL_BOUNCE;
+    const auto launch = [&](float fHeight) {
+        auto* r = static_cast<OvSgBasicParticle*>(rig.Basic().Allocate());
+        const uint32_t uiIndex = r->GetIndex();
+        *r = Particle({0, 0, fHeight}, {0, 0, -1});
+        r->SetIndex(uiIndex);
+        r->m_pOwner = pType;
+        r->m_fAge = 0.0f;
+        r->m_fAcceleration = 0.0f;
+        ++pType->m_iLiveCount;
+        return r;
+    };
+    // Fresh from the emitter (no speed stored yet) and 0.05 above the plane: it
+    // hits in its first update. The other first falls once, storing speed 1.
+    OvSgBasicParticle* pFresh = launch(0.05f);
+    OvSgBasicParticle* pOlder = launch(0.15f);
+    rig.Step();
+    ExpectVector(pFresh->m_Velocity, 0, 0, 0, "bounced at the stored speed 0");
+    ExpectVector(pFresh->m_Position, 0, 0, 0.001f, "and left where the bounce put it");
+    EXPECT_EQ(pFresh->m_fSpeed, 0.0f);
+    EXPECT_NEAR(pOlder->m_Position.z, 0.05f, EPS);
+    EXPECT_NEAR(pOlder->m_fSpeed, 1.0f, EPS);
+    rig.Step();
+    ExpectVector(pOlder->m_Velocity, 0, 0, 1, "a later bounce leaves at the stored speed");
+    EXPECT_NEAR(pOlder->m_Position.z, 0.101f, EPS);
+    ExpectVector(pFresh->m_Position, 0, 0, 0.001f, "still, it stays");
+    EXPECT_EQ(pFresh->m_uiState, OV_PARTICLE_STATE_ALIVE);
+}
+
+TEST_F(ParticleCollisionTest, EachShapeDrawsItselfWithItsSizesWhileEnabled)
+{
+    OvLogicDrawRecorder shapes;
+    OvRecordingDebugManager debug;
+    const OvVector3 c(1.0f, 2.0f, 3.0f);
+    const auto place = [&](OvSgTransformNode* pNode) {
+        pNode->WorldMatrix().SetTranslation(c);
+        pNode->Update();
+    };
+    OvDefParticleCollPlaneNode* pPlaneDef = nullptr;
+    auto* pPlane = Make<OvSgParticleCollPlaneNode>(pPlaneDef, "Plane");
+    OvDefParticleCollPlaneQuadNode* pQuadDef = nullptr;
+    auto* pQuad = Make<OvSgParticleCollPlaneQuadNode>(pQuadDef, "Quad");
+    pQuad->WidthX = 2.0f;
+    pQuad->HeightY = 0.5f;
+    OvDefParticleCollDiskNode* pDiskDef = nullptr;
+    auto* pDisk = Make<OvSgParticleCollDiskNode>(pDiskDef, "Disk");
+    pDiskDef->Radius = 2.0f;
+    OvDefParticleCollCylinderNode* pCylinderDef = nullptr;
+    auto* pCylinder = Make<OvSgParticleCollCylinderNode>(pCylinderDef, "Cylinder");
+    pCylinderDef->Radius = 0.5f;
+    pCylinder->HeightMultiplier = 3.0f;
+    OvDefParticleCollSphereNode* pSphereDef = nullptr;
+    auto* pSphere = Make<OvSgParticleCollSphereNode>(pSphereDef, "Sphere");
+    pSphere->RadiusMultiplier = 2.5f;
+    OvDefParticleCollWorldPhysicsObjectsNode* pWorldDef = nullptr;
+    auto* pWorld = Make<OvSgParticleCollWorldPhysicsObjectsNode>(pWorldDef, "World");
+    OvDefParticleAntiCollisionSphere* pAntiDef = nullptr;
+    auto* pAnti = Make<OvSgParticleAntiCollisionSphere>(pAntiDef, "Anti");
+    pAntiDef->Radius = 4.0f;
+    pAnti->RadiusMultiplier = 0.5f;
+    for (OvSgTransformNode* p : std::initializer_list<OvSgTransformNode*>{pPlane, pQuad, pDisk, pCylinder, pSphere,
+                                                                         pWorld, pAnti})
+        place(p);
+
+    struct Case
+    {
+        const char* pcName;
+        OvSgTransformNode* pNode;
+        std::vector<std::string> calls;   // what the shape sink records
+        size_t uiTexts;
+    };
+    const std::string at = OvLogicDrawRecorder::Point(c);
+    const Case aCases[] = {
+        {"plane: a wide rectangle and its normal", pPlane,
+         {"quad (10001,10002,3) (-9999,10002,3) (-9999,-9998,3) (10001,-9998,3)", "line2"}, 1},
+        {"quad: its half sizes", pQuad, {"quad (3,2.5,3) (-1,2.5,3) (-1,1.5,3) (3,1.5,3)", "line2"}, 0},
+        {"disk: sixteen triangles in its frame", pDisk, {"push " + at, "triangle", "pop", "line2"}, 0},
+        {"cylinder: four side lines and the caps", pCylinder,
+         {"push " + at, "line", "line", "line", "line", "circle (0,0,3) 80208000 r0.500000 s16 d1 a3", "circle (0,0,-3)", "pop"},
+         1},
+        {"sphere: its radius", pSphere, {"sphere " + at + " r2.500000 s16"}, 1},
+        {"world physics: its marker only", pWorld, {}, 1},
+    };
+    for (const Case& k : aCases)
+    {
+        SCOPED_TRACE(k.pcName);
+        shapes.m_Calls.clear();
+        OvGetDebugTextStandIn().m_Entries.clear();
+        k.pNode->DebugRender();
+        // The disk's sixteen triangles count as one expected entry.
+        std::vector<std::string> calls;
+        for (const std::string& call : shapes.m_Calls)
+            if (calls.empty() || call.rfind("triangle", 0) != 0 || calls.back() != "triangle")
+                calls.push_back(call.rfind("triangle", 0) == 0 ? "triangle" : call);
+        ASSERT_EQ(calls.size(), k.calls.size());
+        for (size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i].substr(0, k.calls[i].size()), k.calls[i]) << calls[i];
+        EXPECT_EQ(shapes.Texts().size(), k.uiTexts);
+        if (k.pNode == pWorld && !shapes.Texts().empty())
+        {
+            EXPECT_EQ(shapes.Texts()[0].m_Text, std::string(1, char(0xEE)));
+            ExpectVector(shapes.Texts()[0].m_Point, c.x, c.y, c.z, "marker at the node");
+        }
+        shapes.m_Calls.clear();
+        OvGetDebugTextStandIn().m_Entries.clear();
+        k.pNode->m_uiBaseFlags &= ~Bnf_Enabled;
+        k.pNode->DebugRender();
+        EXPECT_TRUE(shapes.m_Calls.empty()) << "disabled, it draws nothing";
+        EXPECT_TRUE(shapes.Texts().empty());
+    }
+    EXPECT_TRUE(debug.m_Calls.empty()) << "the collision shapes draw through their shapes";
+
+    // The anti-collision sphere draws its rings at its radius and its marker;
+    // disabled it draws nothing and still shields.
+    pAnti->DebugRender();
+    ASSERT_EQ(debug.m_Calls.size(), 1u);
+    EXPECT_EQ(debug.m_Calls[0].m_Name, "DrawSphereRingsRGB");
+    EXPECT_EQ(debug.m_Calls[0].m_Values, (std::vector<float>{2.0f, 16.0f}));
+    ASSERT_EQ(shapes.Texts().size(), 1u);
+    EXPECT_EQ(shapes.Texts()[0].m_Text, std::string(1, char(0xEE)));
+    debug.m_Calls.clear();
+    OvGetDebugTextStandIn().m_Entries.clear();
+    pAnti->m_uiBaseFlags &= ~Bnf_Enabled;
+    pAnti->DebugRender();
+    EXPECT_TRUE(debug.m_Calls.empty());
+    EXPECT_TRUE(shapes.Texts().empty());
+    OvSgBasicParticle r = Particle(c + OvVector3(1.9f, 0, 0), {0, 0, -1});
+    EXPECT_EQ(pAnti->Collide(&r), 1);
+    ExpectVector(r.m_Velocity, 0, 0, -1, "shielding changes nothing of the particle");
+}
+
 TEST_F(ParticleCollisionTest, EachShapeCountsItsOwnCrossingsAndFollowsTheNode)
 {
     OvDefParticleCollPlaneQuadNode* pQuadDef = nullptr;
@@ -221,6 +383,17 @@ TEST_F(ParticleCollisionTest, EachShapeCountsItsOwnCrossingsAndFollowsTheNode)
         return pColl->Collide(&r);
     };
     EXPECT_EQ(hits(pQuad, {1.5f, 0, 1}, {0, 0, -1}), 1);
+    // A plane's distance grows with the scale of its normal axis: 0.4 in front reads as 0.8.
+    OvDefParticleCollPlaneNode* pPlaneDef = nullptr;
+    auto* pPlane = Make<OvSgParticleCollPlaneNode>(pPlaneDef, "Plane");
+    pPlaneDef->ReflectionDistanceThreshold = 0.5f;
+    pPlane->WorldMatrix().m[2][2] = 2.0f;
+    OvSgBasicParticle front = Particle({0, 0, 0.4f}, {0, 0, 1});
+    EXPECT_EQ(pPlane->Collide(&front), 0);
+    EXPECT_EQ(front.m_uiResting, 0u) << "beyond the threshold once scaled";
+    pPlane->WorldMatrix().m[2][2] = 1.0f;
+    EXPECT_EQ(pPlane->Collide(&front), 0);
+    EXPECT_EQ(front.m_uiResting, 1u) << "within it unscaled";
     EXPECT_EQ(hits(pDisk, {1.5f, 0, 1}, {0, 0, -1}), 0);
     EXPECT_EQ(hits(pCylinder, {1.5f, 0, 3}, {0, 0, -3}), 1) << "onto the widened cap";
     OvSgBasicParticle r = Particle({3, 0, 0}, {-1, 0, 0});

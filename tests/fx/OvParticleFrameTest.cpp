@@ -493,3 +493,61 @@ TEST_F(ParticleEndToEndTest, ALoadedLocalPlaneBouncesParticlesBackUpOrKillsThem)
         EXPECT_LE(rPool.GetRecord(i)->m_Velocity.y, 0.0f) << "killed at the plane, none bounced";
     EXPECT_LE(uiLive, 12u) << "a second of fall at ten a second, plus the dead awaiting removal";
 }
+
+TEST_F(ParticleEndToEndTest, ALoadedGlobalAntiCollisionSphereShieldsFromTheGlobalPlaneOnly)
+{
+    // Both planes lie half a metre below the emitter, facing up: the global one
+    // kills, the system's own stops drawing. The global sphere around the
+    // emitter holds the crossing point.
+    const std::string plane = "<OvDefTransformNode><vRowY>0 0 -1 0</vRowY><vRowZ>0 1 0 0</vRowZ>"
+                              "<vTran>0 -0.5 0 1</vTran></OvDefTransformNode>";
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") +
+        Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef",
+            "<OvDefParticleEmitterNode><ConstantSpawn>1</ConstantSpawn><SpawnRatePps>10</SpawnRatePps>"
+            "<PosMin>0 0 0</PosMin><PosMax>0 0 0</PosMax><DirMin>0 -1 0</DirMin><DirMax>0 -1 0</DirMax>"
+            "<VelMin>1</VelMin><VelMax>1</VelMax></OvDefParticleEmitterNode>") +
+        Def("OPPB", "FxTypeDef", "OPED:FxEmitterDef",
+            "<OvDefParticleNodeBase><MinLife>3</MinLife><MaxLife>3</MaxLife></OvDefParticleNodeBase>") +
+        Def("OPCP", "FxLocalPlaneDef", "OPSD:FxSystemDef",
+            plane + "<OvDefParticleCollBase><Type>4</Type></OvDefParticleCollBase>") +
+        Def("OPCP", "FxGlobalPlaneDef", nullptr, plane + "<OvDefParticleCollBase><Type>0</Type></OvDefParticleCollBase>") +
+        Def("OPNS", "FxAntiDef", nullptr,
+            "<OvDefParticleAntiCollisionSphere><Radius>2</Radius></OvDefParticleAntiCollisionSphere>") +
+        Inst("OPSI", "FxSystem", "FxSystemDef") + Inst("OPCp", "FxGlobalPlane", "FxGlobalPlaneDef") +
+        Inst("OPNs", "FxAnti", "FxAntiDef") + "</OrvaneKilnProject>";
+    OvSgParticleSystemNode* pSystem = LoadSystem(text, "Shield.ZOV");
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_LocalCollisions.GetCount(), 1u);
+    ASSERT_EQ(m_pParticles->m_GlobalCollisions.GetCount(), 1u);
+    ASSERT_EQ(m_pParticles->m_GlobalAntiCollisions.GetCount(), 1u) << "registered at instancing";
+    auto* pAnti = dynamic_cast<OvSgParticleAntiCollisionSphere*>(fxtest::FindListed(m_pParticles, "FxAnti"));
+    ASSERT_NE(pAnti, nullptr);
+    EXPECT_EQ(m_pParticles->m_GlobalAntiCollisions.Get(0), pAnti);
+    auto& rPool = *static_cast<OvParticleContainerBasic*>(pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex)));
+
+    RunFrames(14);
+    uint32_t uiPast = 0;
+    for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
+    {
+        const OvSgBasicParticle* p = rPool.GetRecord(i);
+        if (p->m_Position.y >= -0.5f)
+            continue;
+        ++uiPast;
+        EXPECT_EQ(p->m_uiState, OV_PARTICLE_STATE_ALIVE) << "shielded from the global plane";
+        EXPECT_FALSE(p->IsDrawn()) << "but not from its system's";
+    }
+    EXPECT_GE(uiPast, 4u);
+
+    // The sphere shrunk to nothing: the global plane kills at the crossing.
+    pAnti->RadiusMultiplier = 0.0f;
+    RunFrames(31);
+    uint32_t uiAlive = 0;
+    for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
+    {
+        const OvSgBasicParticle* p = rPool.GetRecord(i);
+        EXPECT_GE(p->m_Position.y, -0.5001f) << "nothing passes the global plane";
+        uiAlive += p->m_uiState == OV_PARTICLE_STATE_ALIVE ? 1u : 0u;
+    }
+    EXPECT_LE(uiAlive, 6u) << "half a second of fall at ten a second";
+}

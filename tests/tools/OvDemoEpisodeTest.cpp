@@ -73,6 +73,8 @@
 #include "render/post/OvSgBloomFilter.h"
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgGodRays.h"
+#include "render/post/OvSgSfxHeatHaze.h"
+#include "tools/demo/OvDemoHeatHaze.h"
 #include "fx/world/OvSgSfxArcCylinderNode.h"
 #include "fx/world/OvSgSfxBranchedLightningNode.h"
 #include "fx/world/OvSgSfxFountain.h"
@@ -111,6 +113,8 @@
 #include "fx/OvSgBasicParticle.h"
 #include "fx/OvSgBasicParticleNode.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "fx/OvParticleCollision.h"
+#include "fx/OvParticleForce.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/debug/OvLabelNodes.h"
 #include "world/OvSgSceneNode.h"
@@ -2204,24 +2208,56 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor
     EXPECT_STREQ(pMaterial->GetName(), kDemoFountainMaterial) << "the demo's own dot, found in the level";
     OvNodeBase::Release(pMaterial);
 
+    // Its force pulling down and its floor plane bouncing are made with the
+    // system, into its own lists, and its type takes them.
+    EXPECT_TRUE(pDef->UseLocalParticleAffectors);
+    EXPECT_TRUE(pDef->UseLocalParticleColls);
+    ASSERT_EQ(pSystem->m_LocalForces.GetCount(), 1u);
+    auto* pPull = dynamic_cast<OvSgParticleForceDirectionalNode*>(
+        static_cast<OvSgParticleForceBase*>(pSystem->m_LocalForces.Get(0)));
+    ASSERT_NE(pPull, nullptr);
+    ASSERT_EQ(pSystem->m_LocalCollisions.GetCount(), 1u);
+    auto* pFloor =
+        dynamic_cast<OvSgParticleCollPlaneNode*>(static_cast<OvSgParticleCollBase*>(pSystem->m_LocalCollisions.Get(0)));
+    ASSERT_NE(pFloor, nullptr);
+    auto* pFloorDef = dynamic_cast<OvDefParticleCollBase*>(pFloor->GetDefinition());
+    ASSERT_NE(pFloorDef, nullptr);
+    EXPECT_EQ(pFloorDef->Type, uint32_t(OV_COLL_BOUNCE));
+    EXPECT_EQ(pFloorDef->BounceMult, kDemoFountainBounce);
+
     for (int i = 0; i < 180; ++i)
         Frame();
     const OvVector3 base(kDemoFountainPosition[0], kDemoFountainPosition[1], kDemoFountainPosition[2]);
     EXPECT_LT((pSystem->GetWorldPosition() - base).Length(), 1e-4f);
+    const OvMatrix44& rPullMatrix = pPull->WorldMatrix();
+    EXPECT_NEAR(rPullMatrix.m[2][1], -1.0f, 1e-5f) << "the force pushes down";
+    const OvMatrix44& rFloorMatrix = pFloor->WorldMatrix();
+    EXPECT_NEAR(rFloorMatrix.m[2][1], 1.0f, 1e-5f) << "the plane faces up";
+    EXPECT_NEAR(rFloorMatrix.m[3][1], kDemoFloorHeight, 1e-5f) << "at the floor";
     const OvParticleContainerBase* pPool = pSystem->GetPool(uint32_t(OvSgBasicParticleNode::s_iPoolIndex));
     ASSERT_NE(pPool, nullptr);
     EXPECT_GE(pPool->GetLiveCount(), 38u) << "twenty a second living two seconds";
     EXPECT_LE(pPool->GetLiveCount(), 42u);
-    const float fTop = kDemoFountainSpeed[1] * kDemoFountainLife + 0.1f;
+    // Unpulled, the fastest dot would leave the room; pulled, it tops out at v^2 / 2g.
+    const float fTop = kDemoFountainSpeed[1] * kDemoFountainSpeed[1] / (2.0f * kDemoFountainPull) + 0.1f;
+    // Without the plane every dot would be below the floor once this old.
+    const float fLanded = kDemoFountainSpeed[1] / (0.5f * kDemoFountainPull) + 0.1f;
+    uint32_t uiFalling = 0, uiBounced = 0, uiOutsideTheCone = 0;
     for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
     {
         const auto* p = static_cast<const OvSgBasicParticle*>(pPool->GetLiveParticle(i));
         const OvVector3 d = p->m_Position - base;
-        EXPECT_GE(d.y, 0.0f) << "above the floor";
+        EXPECT_GE(d.y, -1e-3f) << "never below the floor";
         EXPECT_LE(d.y, fTop);
-        EXPECT_LE(std::max(std::fabs(d.x), std::fabs(d.z)), 0.1f + kDemoFountainSpread * d.y) << "in the cone";
-        EXPECT_GT(p->m_Velocity.y, 0.0f) << "rising";
+        uiFalling += p->m_Velocity.y < 0.0f ? 1u : 0u;
+        uiBounced += p->m_fAge > fLanded ? 1u : 0u;
+        // Just above the floor, further out than the straight cone reaches at that height.
+        const float fOut = std::max(std::fabs(d.x), std::fabs(d.z));
+        uiOutsideTheCone += d.y < 0.25f && fOut > 0.1f + kDemoFountainSpread * d.y + 0.2f ? 1u : 0u;
     }
+    EXPECT_GE(uiFalling, 8u) << "pulled back down";
+    EXPECT_GE(uiBounced, 4u) << "hopping on the floor";
+    EXPECT_GE(uiOutsideTheCone, 4u) << "around the fountain's foot";
 
     // The system's render hands the prim manager one four-vertex strip per drawn
     // dot, with the dot material, for the default alpha list (code 3).
@@ -2702,4 +2738,157 @@ TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObj
         Frame();
     ASSERT_EQ(pObjectives->m_GlobalObjectives.GetCount(), 1u);
     EXPECT_EQ(pObjectives->GetNumberOfQueryableObjectives(), 1);
+}
+
+namespace
+{
+// One channel of a captured frame (its rows bottom up), by the row counted from the top.
+float Channel(const OvCapturedFrame& rFrame, int32_t iX, int32_t iRowFromTop, int iChannel)
+{
+    const size_t uiRow = size_t(int32_t(rFrame.m_uiHeight) - 1 - iRowFromTop);
+    return float(rFrame.m_Pixels[(uiRow * rFrame.m_uiWidth + size_t(iX)) * 4 + size_t(iChannel)]);
+}
+
+// The sideways move (in pixels, a quarter-pixel grid from -6 to 6) that best
+// carries a row of the plain frame onto the same row of the hazy one: the hazy
+// row's x shows the plain row's x + d. Rows with too little detail to tell
+// answer NaN.
+float BestRowShift(const OvCapturedFrame& plain, const OvCapturedFrame& hazy, int32_t iRow)
+{
+    const int32_t iWidth = int32_t(plain.m_uiWidth);
+    float fDetail = 0.0f;
+    for (int32_t x = 0; x + 1 < iWidth; ++x)
+        for (int c = 0; c < 3; ++c)
+            fDetail += std::fabs(Channel(plain, x + 1, iRow, c) - Channel(plain, x, iRow, c));
+    if (fDetail < 150.0f)
+        return std::nanf("");
+    float fBest = 0.0f, fBestError = 1e30f;
+    for (float d = -6.0f; d <= 6.0f; d += 0.25f)
+    {
+        float fError = 0.0f;
+        for (int32_t x = 8; x < iWidth - 8; ++x)
+        {
+            const float fAt = float(x) + d;
+            const int32_t i0 = int32_t(std::floor(fAt));
+            const float t = fAt - float(i0);
+            for (int c = 0; c < 3; ++c)
+            {
+                const float fPlain = (1.0f - t) * Channel(plain, i0, iRow, c) + t * Channel(plain, i0 + 1, iRow, c);
+                fError += std::fabs(Channel(hazy, x, iRow, c) - fPlain);
+            }
+        }
+        if (fError < fBestError)
+            fBest = d, fBestError = fError;
+    }
+    return fBest;
+}
+}  // namespace
+
+// The heat haze in the act's scene: the project's node with its gentle waves,
+// and, end to end, the frame it draws from the executor's screen copy through
+// the prim manager: with a still wave of one cycle from top to bottom, the rows
+// of the picture move sideways as the wave says (left in the upper half, right
+// in the lower one, not at the middle) against the same frame drawn with the
+// node switched off.
+TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
+{
+    const OvDemoGodRaysOff raysOff;
+    OpenDrawing();   // the haze's strip goes through the prim manager, as in the game
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = OvSfxManager::Get()->FindSgNodeByName(kDemoHeatHazeName);
+    OvNodeBase::Release(pFound);   // the scene keeps it
+    auto* pHaze = dynamic_cast<OvSgSfxHeatHaze*>(pFound);
+    ASSERT_NE(pHaze, nullptr) << "the project holds no heat haze";
+    float afA[4], afB[4];
+    pHaze->GetWaveA(&afA[0], &afA[1], &afA[2], &afA[3]);
+    pHaze->GetWaveB(&afB[0], &afB[1], &afB[2], &afB[3]);
+    EXPECT_EQ(afA[0], kDemoHeatHazeSpeedA);
+    EXPECT_EQ(afA[1], kDemoHeatHazeMagnitude);
+    EXPECT_NEAR(afA[3], kDemoHeatHazeWaveA, 1e-4f);
+    EXPECT_EQ(afB[0], kDemoHeatHazeSpeedB);
+    EXPECT_EQ(afB[1], kDemoHeatHazeMagnitude);
+    EXPECT_NEAR(afB[3], kDemoHeatHazeWaveB, 1e-4f);
+    ASSERT_NE(pHaze->m_pMaterial, nullptr);
+
+    // The shift (in pixels) the strip gives a row of the picture: its rows'
+    // texture offsets, laid at 20 equal bands from the top, linear between them.
+    const auto LaidShift = [pHaze](int32_t iRowFromTop) {
+        const float fLine = (float(iRowFromTop) + 0.5f) * float(pHaze->m_uiBands) / float(kPictureSize);
+        const uint32_t i = std::min(uint32_t(fLine), pHaze->m_uiBands - 1);
+        const float t = fLine - float(i);
+        return ((1.0f - t) * pHaze->m_pUvs[i].m_fLeftU + t * pHaze->m_pUvs[i + 1].m_fLeftU) * float(kPictureSize);
+    };
+    // A frame with the haze and one right after with the node switched off (the
+    // lists of a frame are presented at the next); then, row by row, the move
+    // that carries the plain picture onto the hazy one against the laid shift.
+    struct Rows
+    {
+        int iRows = 0, iFollow = 0, iShifted = 0, iMovedLeft = 0, iMovedRight = 0;
+        std::string misses;
+    };
+    const auto Compare = [&](float fTolerance) {
+        pHaze->m_uiBaseFlags |= Bnf_Enabled;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        OvCapturedFrame hazy, plain;
+        CaptureWhile(hazy, [this] { Frame(); });
+        std::vector<float> expected;
+        for (int32_t y = 0; y < kPictureSize; ++y)
+            expected.push_back(LaidShift(y));
+        pHaze->m_uiBaseFlags &= ~Bnf_Enabled;
+        CaptureWhile(plain, [this] {
+            Frame();
+            Frame();
+        });
+        Rows rows;
+        EXPECT_EQ(hazy.m_uiWidth, uint32_t(kPictureSize));
+        EXPECT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
+        if (hazy.m_uiWidth != uint32_t(kPictureSize) || plain.m_uiWidth != uint32_t(kPictureSize))
+            return rows;
+        for (int32_t y = 2; y < kPictureSize - 2; ++y)
+        {
+            const float fBest = BestRowShift(plain, hazy, y);
+            if (std::isnan(fBest))
+                continue;
+            ++rows.iRows;
+            // The copy is read further right by the row's shift, so the picture moves left.
+            if (std::fabs(fBest - expected[size_t(y)]) <= fTolerance)
+                ++rows.iFollow;
+            else
+                rows.misses += " row " + std::to_string(y) + ": " + std::to_string(fBest) + " for " +
+                               std::to_string(expected[size_t(y)]);
+            rows.iShifted += std::fabs(fBest) >= 0.5f ? 1 : 0;
+            rows.iMovedLeft += fBest >= 1.5f ? 1 : 0;
+            rows.iMovedRight += fBest <= -1.5f ? 1 : 0;
+        }
+        return rows;
+    };
+
+    // The demo's own waves: a shimmer of at most 0.02 of the width, row by row
+    // where the strip lays it.
+    const Rows gentle = Compare(0.3f);
+    EXPECT_GE(gentle.iRows, 30) << "too little of the room to tell";
+    EXPECT_GE(gentle.iFollow * 10, gentle.iRows * 8)
+        << gentle.iFollow << " of " << gentle.iRows << " rows follow the demo's haze;" << gentle.misses;
+    EXPECT_GE(gentle.iShifted, 8) << "rows moved by half a pixel or more";
+    float fLargest = 0.0f;
+    for (int32_t y = 0; y < kPictureSize; ++y)
+        fLargest = std::max(fLargest, std::fabs(LaidShift(y)));
+    EXPECT_GT(fLargest, 0.5f) << "the demo's haze moves nothing by half a pixel";
+    EXPECT_LE(fLargest, 2.0f * kDemoHeatHazeMagnitude * kPictureSize + 1e-3f);
+
+    // A still wave of one cycle, larger than the demo's so that whole pixels
+    // tell it: left in the upper half, right in the lower one.
+    constexpr float kMagnitude = 0.05f;
+    pHaze->SetWaveA(0.0f, kMagnitude, 0.0f, 6.2831853f);
+    pHaze->SetWaveB(0.0f, 0.0f, 0.0f, 1.0f);
+    const Rows wave = Compare(1.0f);
+    EXPECT_NEAR(LaidShift(16), kMagnitude * kPictureSize, 0.1f);
+    EXPECT_GE(wave.iRows, 30) << "too little of the room to tell";
+    EXPECT_GE(wave.iFollow * 10, wave.iRows * 9)
+        << wave.iFollow << " of " << wave.iRows << " rows follow the wave;" << wave.misses;
+    EXPECT_GE(wave.iMovedRight, 5);
+    EXPECT_GE(wave.iMovedLeft, 5);
 }

@@ -502,3 +502,35 @@ TEST_F(OvPrimTest, OpeningInstallsTheWindowHooksAndThePortalBatcher)
     EXPECT_EQ(OvGetPrimBatchHooks(), nullptr);
     EXPECT_NE(OvGetPrimBatcher(), pBatcher);
 }
+
+TEST_F(OvPrimTest, SectionsUnderTheListGoAtItsHeadBeforeWhatWasSubmittedToIt)
+{
+    // An entry a node submitted to queue 25 during the frame, as a composite does
+    // (it outlives the test: the tear-down still finds it linked).
+    static OvDisplayListEntry composite;
+    composite = OvDisplayListEntry{};
+    ASSERT_EQ(m_pWindow->AppendEntry(25, &composite), 1);
+    OvDefMaterialNode* pPlain = NamedMaterial("Plain");
+    Submit(pPlain, 3, 3, 3, 1, 25);
+    m_pPrims->SetUnderList(true);
+    Submit(m_pDebug, 3, 3, 3, 1, 25);
+    m_pPrims->SetUnderList(false);
+    Submit(m_pDebug, 3, 3, 3, 1, 26);
+    const Sections sections = Queue();
+    ASSERT_EQ(sections.size(), 3u) << "switching the rule opens a section";
+    EXPECT_FALSE(sections[0]->m_bUnderList);
+    EXPECT_TRUE(sections[1]->m_bUnderList);
+    m_pPrims->CloseBatchesAndFlush();
+
+    const auto inPreDof = Entries(25);
+    ASSERT_EQ(inPreDof.size(), 3u);
+    EXPECT_EQ(inPreDof[0]->m_pPacket, &sections[1]->m_Header) << "under the list: first";
+    EXPECT_EQ(inPreDof[1], &composite);
+    EXPECT_EQ(inPreDof[2]->m_pPacket, &sections[0]->m_Header) << "the others after, in flush order";
+    const auto inDof = Entries(26);
+    ASSERT_EQ(inDof.size(), 1u);
+    EXPECT_EQ(inDof[0]->m_pPacket, &sections[2]->m_Header);
+    WindowRenderPass* pPass = m_pWindow->GetNewestPass();
+    ASSERT_NE(pPass, nullptr);
+    EXPECT_EQ(pPass->m_apTails[25], inPreDof[2]) << "the tail stays the last entry";
+}

@@ -18,6 +18,7 @@
 struct OvQueuedBatch
 {
     uint32_t m_uiListCode = 0;
+    bool m_bUnderList = false;   // linked at the head of its list
     OvNodeBase* m_pMaterial = nullptr;
     uint32_t m_uiKind = 0;
     uint32_t m_uiPrimitives = 0;
@@ -68,6 +69,7 @@ protected:
             {
                 OvQueuedBatch b;
                 b.m_uiListCode = pSection->GetListCode();
+                b.m_bUnderList = pSection->m_bUnderList;
                 b.m_pMaterial = pPacket->GetMaterial();
                 b.m_uiKind = pPacket->m_Record.m_uiPrimitiveKind;
                 b.m_uiPrimitives = pPacket->m_Record.m_uiPrimitiveCount;

@@ -179,6 +179,8 @@ TEST_F(OvHeatHazeTest, DefaultsDrawOneStripOfTwentyBandsInQueueTwentyFiveOverThe
     const std::vector<OvQueuedBatch> b = Batches();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].m_uiListCode, 25u);
+    EXPECT_TRUE(b[0].m_bUnderList) << "under the composites the frame puts in the same list";
+    EXPECT_FALSE(m_pPrims->IsUnderList()) << "the manager's rule is left as it was";
     EXPECT_EQ(b[0].m_uiKind, 4u);
     EXPECT_EQ(b[0].m_uiVertices, 42u);
     EXPECT_EQ(b[0].m_uiPrimitives, 40u);
