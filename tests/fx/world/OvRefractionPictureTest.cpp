@@ -5,6 +5,8 @@
 // type's mapping of the projection into the screen copy.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,11 @@ class OvRefractionPictureTest : public PrimPictureTest
 protected:
     void TearDown() override
     {
+        // The pair written for this material's key leaves the cache: other
+        // materials complete to the same key.
+        std::error_code error;
+        for (const std::filesystem::path& path : m_Written)
+            std::filesystem::remove(path, error);
         m_Pool.Clear();
         OvNodeBase::Release(m_pInstance);
         if (m_pDef)
@@ -60,6 +67,9 @@ protected:
         OvNodeBase::Release(m_pMaterialNode);
         OvNodeBase::Release(m_pScreen);
         PrimPictureTest::TearDown();
+        // "Null White" was made in this test's context: the next test makes its own.
+        if (OvTextureManager* pTextures = OvTextureManager::Get())
+            pTextures->DeleteRuntimeData();
     }
 
     OvParticleContainerRefraction m_Pool;
@@ -67,7 +77,20 @@ protected:
     OvSgNode* m_pInstance = nullptr;
     OvDefMaterialNode* m_pMaterialNode = nullptr;
     OvDefTextureNode* m_pScreen = nullptr;
+    std::vector<std::filesystem::path> m_Written;
 };
+
+namespace
+{
+std::set<std::filesystem::path> CacheFiles()
+{
+    std::set<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("Data/ShaderCache", error))
+        files.insert(entry.path());
+    return files;
+}
+}  // namespace
 
 TEST_F(OvRefractionPictureTest, EachParticleShowsTheScreenCopyAtItsProjectedPosition)
 {
@@ -120,10 +143,14 @@ TEST_F(OvRefractionPictureTest, EachParticleShowsTheScreenCopyAtItsProjectedPosi
     // The first frames ask for the material's key; its program pair goes into
     // the cache, and the next frames draw with it.
     RunFrames(2);
+    const std::set<std::filesystem::path> before = CacheFiles();
     std::string error;
-    ASSERT_TRUE(WriteShaderCacheFiles("Data/ShaderCache", m_pMaterialNode->m_Key.m_auiWords,
-                                      OvGetShaderCacheQualityLevel(), 0, kScreenVertex, kScreenFragment, &error))
-        << error;
+    const bool bWritten = WriteShaderCacheFiles("Data/ShaderCache", m_pMaterialNode->m_Key.m_auiWords,
+                                      OvGetShaderCacheQualityLevel(), 0, kScreenVertex, kScreenFragment, &error);
+    for (const std::filesystem::path& path : CacheFiles())
+        if (!before.count(path))
+            m_Written.push_back(path);
+    ASSERT_TRUE(bWritten) << error;
     // The stand-in shaders made for the misses go, and the pointers to them.
     OvGetShaderManager().Clear();
     m_pMaterialNode->m_pCachedShader = nullptr;
