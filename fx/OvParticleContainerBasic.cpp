@@ -5,6 +5,7 @@
 
 #include "core/OvVector4.h"
 #include "fx/OvDefBasicParticleNode.h"
+#include "fx/OvDefStaticParticleNode.h"
 #include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleCurves.h"
@@ -12,12 +13,11 @@
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
 #include "fx/OvParticleStrip.h"
-#include "fx/OvDefStaticParticleNode.h"
-#include "fx/classic/OvSgParticleEmitterNode.h"
-#include "render/gl/OvDefMaterialNode.h"
 #include "fx/OvSgBasicParticleNode.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "render/debug/OvDebugManager.h"
+#include "render/gl/OvDefMaterialNode.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include "fx/classic/OvParticleContainerRefraction.h"
 #include "fx/classic/OvSgLitParticleNode.h"
 #include "fx/classic/OvSgRefractionParticleNode.h"
+#include "render/OvEntityStandIns.h"
 #include "render/debug/OvDebugTestFixture.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvPostProcessManagerBase.h"
@@ -454,4 +455,29 @@ TEST_F(RefractionStagesTest, AMaterialOfThreeStagesDrawsNothing)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[Refracting]"), std::string::npos) << err;
     EXPECT_EQ(err.find("[Refracting]"), err.rfind("[Refracting]")) << "reported once";
+}
+
+TEST_F(RefractionTest, BothTypesMarkTheirNodeInTheDebugViewWhileEnabled)
+{
+    OvSgBasicParticleNode* apNodes[2] = {m_pA, nullptr};
+    auto* pLitDef = m_pScene->Def<OvDefLitParticleNode>("LitDef");
+    apNodes[1] = m_pRig->Type<OvSgLitParticleNode>(pLitDef, "Lit");
+    for (OvSgBasicParticleNode* pNode : apNodes)
+    {
+        SCOPED_TRACE(pNode->GetName());
+        pNode->GetWorldMatrix(FrameBufferIndex.load()).m[3][1] = 4.0f;
+        OvGetDebugTextStandIn() = OvDebugTextStandIn();
+        OvGetDebugTextStandIn().m_bRecording = true;
+        pNode->m_uiBaseFlags &= ~Bnf_Enabled;
+        pNode->DebugRender();
+        EXPECT_TRUE(OvGetDebugTextStandIn().m_Entries.empty()) << "only while Enabled";
+        pNode->m_uiBaseFlags |= Bnf_Enabled;
+        pNode->DebugRender();
+        ASSERT_EQ(OvGetDebugTextStandIn().m_Entries.size(), 1u);
+        const OvDebugTextEntry& e = OvGetDebugTextStandIn().m_Entries[0];
+        EXPECT_EQ(e.m_Text, "\xF1");
+        EXPECT_EQ(e.m_uiColour, 0xFFFFFFFFu);
+        EXPECT_EQ(e.m_Point.y, 4.0f);
+    }
+    OvGetDebugTextStandIn() = OvDebugTextStandIn();
 }
