@@ -19,6 +19,12 @@ void OvParticleStripQuad::SetUVs(const float (&afUV)[8])
     }
 }
 
+void OvParticleStripQuad::PlaceUnit(const OvVector3& P, const OvVector3& A, const OvVector3& B, uint32_t uiColour)
+{
+    Place(P, A, B, uiColour);
+    SetUVs({1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+}
+
 void OvParticleStripWriter::PutQuad(const OvParticleStripQuad& rQuad, uint32_t j)
 {
     if (j > 0)

@@ -38,6 +38,8 @@ struct OvParticleStripQuad
     void Place(const OvVector3& P, const OvVector3& A, const OvVector3& B, uint32_t uiColour);
     // The UV pairs of the four corners in order (u0, v0, u1, v1, ...).
     void SetUVs(const float (&afUV)[8]);
+    // Place, with the whole texture across the quad: (1, 1), (0, 1), (1, 0), (0, 0).
+    void PlaceUnit(const OvVector3& P, const OvVector3& A, const OvVector3& B, uint32_t uiColour);
 };
 
 // Fills a reserved strip quad by quad. The particle UVs go to set m_uiUvSet and,

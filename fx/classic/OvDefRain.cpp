@@ -49,11 +49,7 @@ OvSgNode* OvDefRain::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode*
 
 OvDefMaterialNode* OvDefRain::GetMaterial()
 {
-    if (!m_pMaterial)
-        m_pMaterial = OvFindParticleEffectMaterial(MaterialUIDName, GetAssociatedNode(), true);
-    if (m_pMaterial)
-        m_pMaterial->AddRef();
-    return m_pMaterial;
+    return OvCachedParticleEffectMaterial(m_pMaterial, MaterialUIDName, GetAssociatedNode(), true);
 }
 
 // --- Instance -----------------------------------------------------------------------------------
@@ -170,8 +166,7 @@ void OvSgRain::Render()
     const OvVector3 U(0.0f, pDef->ScaleY, 0.0f);
     OvDrawParticleStrips(pMaterial, OV_PARTICLE_EFFECT_RENDER_LIST, uint32_t(m_Visible.size()),
                          [&](uint32_t i, OvParticleStripQuad& rQuad) {
-                             rQuad.Place(m_Drops[m_Visible[i]], S, U, uiColour);
-                             rQuad.SetUVs({1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+                             rQuad.PlaceUnit(m_Drops[m_Visible[i]], S, U, uiColour);
                          });
 }
 

@@ -79,11 +79,7 @@ OvSgNode* OvDefRipples::CreateInstance(uint32_t uiId, const char* pcName, OvSgNo
 
 OvDefMaterialNode* OvDefRipples::GetMaterial()
 {
-    if (!m_pMaterial)
-        m_pMaterial = OvFindParticleEffectMaterial(MaterialDefUid, nullptr, false);
-    if (m_pMaterial)
-        m_pMaterial->AddRef();
-    return m_pMaterial;
+    return OvCachedParticleEffectMaterial(m_pMaterial, MaterialDefUid, nullptr, false);
 }
 
 // --- Instance -----------------------------------------------------------------------------------
@@ -209,9 +205,8 @@ void OvSgRipples::Render()
                              const float t = std::min(r / pDef->ScaleX, 1.0f);
                              // Brighter than 1 saturates rather than wrapping round the byte.
                              const uint32_t uiAlpha = OvParticleEffectByte(c[3] * (1.0f - t));
-                             rQuad.Place(m_Positions[k], OvVector3(r, 0.0f, 0.0f), OvVector3(0.0f, 0.0f, r),
-                                         uiAlpha << 24 | uiRGB);
-                             rQuad.SetUVs({1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+                             rQuad.PlaceUnit(m_Positions[k], OvVector3(r, 0.0f, 0.0f), OvVector3(0.0f, 0.0f, r),
+                                             uiAlpha << 24 | uiRGB);
                          });
 }
 

@@ -46,7 +46,9 @@ OvDefMaterialNode* OvDefaultParticleEffectMaterial()
     return pDefault;
 }
 
-OvDefMaterialNode* OvFindParticleEffectMaterial(const OvString& rName, OvNodeBase* pAssociated, bool bDefault)
+namespace
+{
+OvDefMaterialNode* FindMaterial(const OvString& rName, OvNodeBase* pAssociated, bool bDefault)
 {
     if (!rName.IsEmpty())
     {
@@ -59,6 +61,17 @@ OvDefMaterialNode* OvFindParticleEffectMaterial(const OvString& rName, OvNodeBas
         return static_cast<OvDefMaterialNode*>(pAssociated);
     }
     return bDefault ? OvDefaultParticleEffectMaterial() : nullptr;
+}
+}  // namespace
+
+OvDefMaterialNode* OvCachedParticleEffectMaterial(OvDefMaterialNode*& rpCache, const OvString& rName,
+                                                  OvNodeBase* pAssociated, bool bDefault)
+{
+    if (!rpCache)
+        rpCache = FindMaterial(rName, pAssociated, bDefault);
+    if (rpCache)
+        rpCache->AddRef();
+    return rpCache;
 }
 
 uint32_t OvParticleEffectByte(float fValue)

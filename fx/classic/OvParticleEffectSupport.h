@@ -40,9 +40,11 @@ uint32_t OvParticleEffectSeed();
 // NumParticles x the multiplier, at least 0 and at most the cap; a cut count is
 // reported with the node's name.
 uint32_t OvParticleEffectCount(uint32_t uiNumParticles, float fMultiplier, const char* pcNode);
-// The named material, else (bAssociated) the associated node when a material,
-// else (bDefault) the material manager's default; one reference for the caller.
-OvDefMaterialNode* OvFindParticleEffectMaterial(const OvString& rName, OvNodeBase* pAssociated, bool bDefault);
+// The cached material; else the named one, else the associated node when a
+// material, else (bDefault) the material manager's default, which then becomes
+// the cached one (a reference held by the cache); one more reference for the caller.
+OvDefMaterialNode* OvCachedParticleEffectMaterial(OvDefMaterialNode*& rpCache, const OvString& rName,
+                                                  OvNodeBase* pAssociated, bool bDefault);
 // The material's default fallback with one reference, or null.
 OvDefMaterialNode* OvDefaultParticleEffectMaterial();
 // A colour component x 255, 0 when negative, 255 at 255 or more, else truncated.
