@@ -53,7 +53,6 @@ public:
     }
     // Quad j of the block (from 0) with its joining copies.
     void PutQuad(const OvParticleStripQuad& rQuad, uint32_t j);
-    uint32_t GetWritten() const { return m_uiNext; }
 
 private:
     void Put(const OvParticleStripVertex& v);
