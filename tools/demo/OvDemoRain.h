@@ -1,7 +1,7 @@
 #pragma once
 // The demo act's weather: rain over the front of the room (a 10 m square of
-// falling streaks around the player's start, from kDemoRainTop down to the
-// floor) and ripples spreading on the floor around the player. Both draw with
+// falling streaks just in front of the player's start, from the rain node's
+// height down to the floor) and ripples spreading on the floor around the player. Both draw with
 // the level's plaster material, whose programs the act's shader cache already
 // holds for the sparks' quads, into the default alpha list.
 //
@@ -15,8 +15,8 @@ inline constexpr const char* kDemoRainName = "Demo_Rain";
 inline constexpr const char* kDemoRipplesName = "Demo_Ripples";
 // The rain node's place: its height is the volume's top, the floor its ground.
 inline constexpr float kDemoRainPosition[3] = {kDemoPlayerPosition[0], kDemoFloorHeight + 5.0f,
-                                               kDemoPlayerPosition[2] + 3.0f};
-inline constexpr uint32_t kDemoRainDrops = 600;
+                                               kDemoPlayerPosition[2] + 5.5f};
+inline constexpr uint32_t kDemoRainDrops = 400;
 inline constexpr float kDemoRainSpeed = 7.0f;        // m/s
 inline constexpr float kDemoRainHalfWidth = 0.02f;   // each streak's half-width, m
 inline constexpr float kDemoRainHalfLength = 0.3f;   // and half-length, m
