@@ -1989,10 +1989,11 @@ TEST_F(OvDemoEpisodeRunTest, TheRainFallsAsPaleStreaksInFrontOfTheBackWallAndRip
         const uint8_t* pWet = &rain.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
         const uint8_t* pDry = &plain.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
         const int iDiff = std::abs(pWet[0] - pDry[0]) + std::abs(pWet[1] - pDry[1]) + std::abs(pWet[2] - pDry[2]);
-        iStreaks += iDiff > 20 && pWet[2] > pWet[0] + 20 ? 1 : 0;
+        // Bluer than without the rain: the streaks' pale blue over the room's warm tones.
+        iStreaks += iDiff > 20 && pWet[2] - pWet[0] > pDry[2] - pDry[0] + 10 ? 1 : 0;
     }
     EXPECT_GT(iOnScreen, 20) << "the rain is in view";
-    EXPECT_GT(iStreaks, iOnScreen / 4) << "pale blue streaks where the drops are";
+    EXPECT_GT(iStreaks, iOnScreen / 2) << "pale blue streaks where the drops are";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
