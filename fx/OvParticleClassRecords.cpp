@@ -18,18 +18,26 @@
 #include "fx/classic/OvDef2DParticleNode.h"
 #include "fx/classic/OvDefBasicSingleMatParticleNode.h"
 #include "fx/classic/OvDefDeathTriggerParticleNode.h"
+#include "fx/classic/OvDefLitParticleNode.h"
 #include "fx/classic/OvDefParticleEmitterExtendedNode.h"
 #include "fx/classic/OvDefParticleEmitterRingNode.h"
 #include "fx/classic/OvDefParticleEmitterSphereNode.h"
+#include "fx/classic/OvDefRain.h"
+#include "fx/classic/OvDefRefractionParticleNode.h"
+#include "fx/classic/OvDefRipples.h"
 #include "fx/classic/OvParticleContainer2D.h"
 #include "fx/classic/OvParticleContainerBasicSingleMat.h"
 #include "fx/classic/OvParticleContainerDeathTrigger.h"
+#include "fx/classic/OvParticleContainerLit.h"
+#include "fx/classic/OvParticleContainerRefraction.h"
 #include "fx/classic/OvSg2DParticleNode.h"
 #include "fx/classic/OvSgBasicSingleMatParticleNode.h"
 #include "fx/classic/OvSgDeathTriggerParticleNode.h"
+#include "fx/classic/OvSgLitParticleNode.h"
 #include "fx/classic/OvSgParticleEmitterExtendedNode.h"
 #include "fx/classic/OvSgParticleEmitterRingNode.h"
 #include "fx/classic/OvSgParticleEmitterSphereNode.h"
+#include "fx/classic/OvSgRefractionParticleNode.h"
 
 namespace
 {
@@ -134,13 +142,13 @@ OV_RTTI OvParticleManager::s_Rtti(OV_CLASS_KIND_MANAGER, "OvParticleManager", &O
 
 OV_PARTICLE_NODE_RECORD(OvDefLitParticleNode, OvDefBasicParticleNode, "OPPL");
 OV_PARTICLE_NODE_RECORD(OvSgLitParticleNode, OvSgBasicParticleNode, "OPPl");
-OV_PARTICLE_PROTOTYPE(Lit, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(Lit, OvParticleContainerLit)
 OV_PARTICLE_NODE_RECORD(OvDefOrientatedParticleNode, OvDefBasicParticleNode, "OPPO");
 OV_PARTICLE_NODE_RECORD(OvSgOrientatedParticleNode, OvSgBasicParticleNode, "OPPo");
 OV_PARTICLE_PROTOTYPE(Orientated, OvParticleContainerStandIn)
 OV_PARTICLE_NODE_RECORD(OvDefRefractionParticleNode, OvDefBasicParticleNode, "OPPR");
 OV_PARTICLE_NODE_RECORD(OvSgRefractionParticleNode, OvSgBasicParticleNode, "OPPr");
-OV_PARTICLE_PROTOTYPE(Refraction, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(Refraction, OvParticleContainerRefraction)
 OV_PARTICLE_NODE_RECORD(OvDefStaticParticleNode, OvDefParticleNodeBase, "OPPS");
 OV_PARTICLE_NODE_RECORD(OvSgStaticParticleNode, OvSgParticleNodeBase, "OPPs");
 OV_PARTICLE_PROTOTYPE(Static, OvParticleContainerStatic)

@@ -1,18 +1,15 @@
 #pragma once
 // STAND-IN classes of the classic particle system whose behaviour later work
-// builds: the lit, orientated, refraction, tracer and 2D tracer types, rain and
-// ripples. Each has its class record (right parent, id, manager and factory,
-// registered in fx/OvParticleClassRecords.cpp) and the least behaviour the
-// system and the type bases rely on: a type definition makes its instance and
-// attaches it to its emitter. Each will be replaced by its own class when its
-// type or effect is built.
+// builds: the orientated, tracer and 2D tracer types. Each has its class
+// record (right parent, id, manager and factory, registered in
+// fx/OvParticleClassRecords.cpp) and the least behaviour the system and the
+// type bases rely on: a type definition makes its instance and attaches it to
+// its emitter. Each will be replaced by its own class when its type is built.
 //
 // Ownership: counted nodes listed by the particle manager.
 // Thread: main thread. Errors: nothing is reported.
 #include <cstdint>
 
-#include "core/OvDefTransformNode.h"
-#include "core/OvSgTransformNode.h"
 #include "fx/OvDefBasicParticleNode.h"
 #include "fx/OvSgBasicParticleNode.h"
 
@@ -41,35 +38,6 @@
     };
 
 // STAND-IN particle types, parents first.
-OV_PARTICLE_TYPE_STAND_IN(Lit, OvDefBasicParticleNode, OvSgBasicParticleNode)
 OV_PARTICLE_TYPE_STAND_IN(Orientated, OvDefBasicParticleNode, OvSgBasicParticleNode)
-OV_PARTICLE_TYPE_STAND_IN(Refraction, OvDefBasicParticleNode, OvSgBasicParticleNode)
 OV_PARTICLE_TYPE_STAND_IN(Tracer, OvDefBasicParticleNode, OvSgBasicParticleNode)
 OV_PARTICLE_TYPE_STAND_IN(2DTracer, OvDefTracerParticleNode, OvSgTracerParticleNode)
-
-// --- Rain and ripples -------------------------------------------------------------------------
-
-// A STAND-IN transform pair whose definition makes a plain instance of its class.
-#define OV_PARTICLE_EFFECT_STAND_IN(Name)                                                                    \
-    class OvSg##Name : public OvSgTransformNode                                                              \
-    {                                                                                                        \
-        OV_DECLARE_NODE_CLASS(OvSg##Name)                                                                    \
-    };                                                                                                       \
-    class OvDef##Name : public OvDefTransformNode                                                            \
-    {                                                                                                        \
-        OV_DECLARE_NODE_CLASS(OvDef##Name)                                                                   \
-                                                                                                             \
-    public:                                                                                                  \
-        OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override \
-        {                                                                                                    \
-            auto* pInstance = new OvSg##Name;                                                                \
-            Instantiate(pInstance, uiId, pcName, pParent, bWithChildren, 1);                                 \
-            InitInstance(pInstance, m_iAnimatorControlChannelIndex);                                         \
-            pInstance->AddRef();                                                                             \
-            return pInstance;                                                                                \
-        }                                                                                                    \
-    };
-
-// STAND-IN rain and ripples.
-OV_PARTICLE_EFFECT_STAND_IN(Rain)
-OV_PARTICLE_EFFECT_STAND_IN(Ripples)

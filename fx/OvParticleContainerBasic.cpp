@@ -5,15 +5,19 @@
 
 #include "core/OvVector4.h"
 #include "fx/OvDefBasicParticleNode.h"
+#include "fx/OvDefStaticParticleNode.h"
 #include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleCurves.h"
 #include "fx/OvParticleDrawing.h"
 #include "fx/OvParticleForce.h"
 #include "fx/OvParticleManager.h"
+#include "fx/OvParticleStrip.h"
 #include "fx/OvSgBasicParticleNode.h"
 #include "fx/OvSgParticleSystemNode.h"
+#include "fx/classic/OvSgParticleEmitterNode.h"
 #include "render/debug/OvDebugManager.h"
+#include "render/gl/OvDefMaterialNode.h"
 
 namespace
 {
@@ -205,4 +209,40 @@ void OvParticleContainerBasic::DebugDraw()
         pDebug->DrawLine(0xFFFFFFFFu, OvVector4(r.m_Position.x, r.m_Position.y, r.m_Position.z, 0.0f),
                          OvVector4(end.x, end.y, end.z, 0.0f));
     }
+}
+
+void OvParticleContainerBasic::BuildJoinedStrips(uint32_t uiStyle)
+{
+    OvParticleCameraAxes axes;
+    if (m_uiCount == 0 || !m_ppRecords || !OvBeginParticleGeometry(axes))
+        return;
+    auto* pFirstOwner = static_cast<OvSgParticleNodeBase*>(m_ppRecords[0]->m_pOwner);
+    auto* pDef = pFirstOwner ? dynamic_cast<OvDefStaticParticleNode*>(pFirstOwner->m_pDefinition) : nullptr;
+    if (!pDef)
+        return;
+    OvDefMaterialNode* pMaterial = pDef->GetMaterial();
+    OvNodeBase::Release(pMaterial);   // the definition keeps it
+    const uint32_t uiListCode = pDef->GetListCode(pMaterial);
+    const uint32_t uiLockAxis = pDef->RenderLockAxis;
+    OvSgParticleSystemNode* pSystem = nullptr;
+    if (uiStyle & STRIP_SYSTEM_SPACE)
+    {
+        pSystem = m_pOwner;
+        if (!pSystem && pFirstOwner->m_pEmitter)
+            pSystem = pFirstOwner->m_pEmitter->m_pSystem;
+    }
+    // The whole live count, which may reach 65,536.
+    OvDrawParticleStrips(pMaterial, uiListCode, m_uiCount, [&](uint32_t i, OvParticleStripQuad& rQuad) {
+        const OvSgBasicParticle& r = *m_ppRecords[i];
+        const float* uv = r.m_afUV;
+        rQuad.SetUVs({uv[0], uv[3], uv[2], uv[3], uv[0], uv[1], uv[2], uv[1]});
+        const bool bDrawn = r.m_uiState != OV_PARTICLE_STATE_DEAD && r.IsDrawn() && r.m_pOwner;
+        if (!bDrawn && !(uiStyle & STRIP_HIDDEN_SIZED))
+            return;
+        const OvVector3 P = bDrawn ? OvParticleCentre(r, pSystem) : OvVector3();
+        OvVector3 A;
+        OvVector3 B;
+        ComputeHalfAxes(r, uiLockAxis, axes, P, A, B);
+        rQuad.Place(P, A, B, bDrawn ? OvParticleOwnerColour(r) : 0u);
+    });
 }

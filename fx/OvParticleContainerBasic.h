@@ -39,6 +39,22 @@ public:
     // The half axes of a record's quad by the definition's lock mode.
     static void ComputeHalfAxes(const OvSgBasicParticle& rRecord, uint32_t uiLockAxis, const OvParticleCameraAxes& rAxes,
                                 const OvVector3& rCentre, OvVector3& rA, OvVector3& rB);
+
+protected:
+    // How the batched types place their quads in the joined strips.
+    enum : uint32_t
+    {
+        // Centres through the system's space when its particles live there (else
+        // the owner's local translation plus the position, always).
+        STRIP_SYSTEM_SPACE = 0x1u,
+        // Dead and hidden records keep their size around the origin (else they
+        // shrink to a point there); either way their colour is 0.
+        STRIP_HIDDEN_SIZED = 0x2u,
+    };
+    // Every live record as one quad of joined strips of up to 500, drawn with
+    // the material, list code and lock axis of the definition of the record at
+    // position 0, so each strip writes exactly what it reserved.
+    void BuildJoinedStrips(uint32_t uiStyle);
 };
 
 // Squared speeds below this count as rest.

@@ -7,6 +7,7 @@
 #include "fx/classic/OvSgParticleEmitterNode.h"
 #include "fx/OvParticleCurves.h"
 #include "fx/OvSgBasicParticle.h"
+#include "render/OvEntityStandIns.h"
 
 void OvSgBasicParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
@@ -79,4 +80,13 @@ void OvSgBasicParticleNode::InitBasicRecord(OvSgBasicParticle* pParticle, bool b
     pParticle->m_fAcceleration = OvParticleDrawRange(d.AccMin, d.AccMax);
     pParticle->m_fAffectorMultiplier = OvParticleDrawRange(d.AffectorForceMultiplierMin, d.AffectorForceMultiplierMax);
     pParticle->m_uiResting = 0;
+}
+
+void OvSgBasicParticleNode::DrawDebugMarker()
+{
+    // The overlay font's particle marker, centred.
+    static constexpr char MARKER_TEXT[] = {char(0xF1), 0};
+    constexpr int32_t ALIGN_CENTRE = 4;
+    if (m_uiBaseFlags & Bnf_Enabled)
+        OvDrawDebugWorldText(0xFFFFFFFFu, GetWorldPosition(), ALIGN_CENTRE, MARKER_TEXT, 1.0f);
 }

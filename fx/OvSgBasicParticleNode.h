@@ -37,6 +37,10 @@ public:
     // rule (TileToUse) and mirror mapping.
     void InitBasicRecord(OvSgBasicParticle* pParticle, bool bSingleMat);
 
+    // While Enabled, the overlay font's particle marker in white at the node's
+    // world position (the debug view of the Basic family).
+    void DrawDebugMarker();
+
     // The particles' group for the global forces: the override when not
     // negative, else the definition's.
     int32_t GetGroupId() const;

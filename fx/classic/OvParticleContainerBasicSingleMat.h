@@ -12,20 +12,13 @@
 // Errors: none reported; a strip the primitive manager refuses is skipped.
 #include "fx/OvParticleContainerBasic.h"
 
-// The most quads one strip holds, and its vertex count: 6n - 2.
-inline constexpr uint32_t OV_SINGLE_MAT_BATCH = 500;
-inline constexpr uint32_t OvSingleMatStripVertices(uint32_t n)
-{
-    return 6u * n - 2u;
-}
-
 class OvParticleContainerBasicSingleMat : public OvParticleContainerBasic
 {
 public:
     using OvParticleContainerBasic::OvParticleContainerBasic;
 
     void UpdateAll(OvSgParticleSystemNode* pSystem) override;
-    void BuildGeometry() override;
+    void BuildGeometry() override { BuildJoinedStrips(STRIP_SYSTEM_SPACE); }
     void DebugDraw() override {}
     OvParticleContainerBase* Create(int32_t iSizeHint, uint32_t uiGrowStep) override
     {

@@ -16,7 +16,10 @@
 
 #include "OvClassicParticleTestSupport.h"
 #include "fx/OvParticleCollision.h"
+#include "fx/classic/OvDefRain.h"
+#include "fx/classic/OvDefRipples.h"
 #include "render/debug/OvPrimManager.h"
+#include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvWindowTestFixture.h"
 #include "runtime/OvFileManager.h"
 #include "world/OvDefProjectNode.h"
@@ -243,9 +246,12 @@ public:
         if (rHandle.m_pPacket && rHandle.m_pPacket->m_Record.m_uiPrimitiveKind == OV_PRIM_TRIANGLE_STRIP &&
             uiVertices == 4 && uiPrimitives == 2)
             ++m_auiStrips[GetCurrentSection() ? GetCurrentSection()->GetListCode() & 31u : 31u];
+        if (uiVertices == 238 && GetCurrentSection() && GetCurrentSection()->GetListCode() == 3)
+            ++m_uiRainBlocks;
         OvPrimManager::CommitPrims(rHandle, uiVertices, uiPrimitives, iIndices);
     }
     uint32_t m_auiStrips[32] = {};
+    uint32_t m_uiRainBlocks = 0;   // strips of 40 quads (238 vertices) in list 3
 };
 
 // A loaded system with the real pools and the real primitive manager, at 0.1 s
@@ -290,14 +296,14 @@ protected:
         const int32_t iTenths = ++*static_cast<int32_t*>(pUser);
         return OvTimeval{iTenths / 10, (iTenths % 10) * 100000};
     }
-    // The entries of queue 4 in the window's passes of both frame banks.
-    uint32_t Queue4Entries() const
+    // The entries of a queue in the window's passes of both frame banks.
+    uint32_t QueueEntries(uint32_t uiQueue) const
     {
         uint32_t uiCount = 0;
         for (uint32_t uiBank = 0; uiBank < 2; ++uiBank)
         {
             for (WindowRenderPass* pPass = m_pWindow->m_aPassLists[uiBank].m_pFirst; pPass; pPass = pPass->m_pNext)
-                for (OvDisplayListEntry* p = pPass->m_apHeads[4]; p; p = p->m_pNext)
+                for (OvDisplayListEntry* p = pPass->m_apHeads[uiQueue]; p; p = p->m_pNext)
                     ++uiCount;
         }
         return uiCount;
@@ -369,7 +375,7 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
             EXPECT_EQ(uiDead, f == 10 ? 1u : 0u);
         EXPECT_LE(uiDead, 1u) << "a dead record goes in the next update";
         EXPECT_EQ(m_pPrims->m_auiStrips[4], uiExpected - uiDead) << "one strip per drawn particle in list 4";
-        EXPECT_GE(Queue4Entries(), 1u) << "flushed into queue 4";
+        EXPECT_GE(QueueEntries(4), 1u) << "flushed into queue 4";
     }
 
     // A window that keeps scene geometry out (flag bit 14) gets no quads.
@@ -384,6 +390,54 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
     for (uint32_t i = 0; i < rPool.GetLiveCount(); ++i)
         uiDrawn += rPool.GetRecord(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
     EXPECT_EQ(m_pPrims->m_auiStrips[4], uiDrawn);
+    m_pPrims->ResetBatches();
+}
+
+// Rain and ripples written into a project, loaded into the running
+// application and run in frames: the rain settles for three frames, then its
+// strips and the ripples' quads reach queue 3 of the window.
+TEST_F(ParticleEndToEndTest, LoadedRainAndRipplesDrawIntoQueue3AfterTheRainSettles)
+{
+    const std::string text =
+        "<OrvaneKilnProject>" +
+        Def("OPRR", "RainDef", nullptr,
+            "<OvDefRain><NumParticles>00000028</NumParticles><Speed>3</Speed><FalloffDistance>50</FalloffDistance>"
+            "</OvDefRain>") +
+        Def("OPRP", "RippleDef", nullptr,
+            "<OvDefRipples><NumParticles>0000001e</NumParticles><FalloffDistance>50</FalloffDistance></OvDefRipples>") +
+        Inst("OPRr", "Rain", "RainDef") + Inst("OPRp", "Ripples", "RippleDef") + "</OrvaneKilnProject>";
+    const fs::path path = m_Folder / "Weather.ZOV";
+    std::ofstream(path) << text;
+    m_pProject = m_pProjects->LoadProjectFile(path.string().c_str(), 0, nullptr, nullptr, 0);
+    m_pWorkspaces->FinishLoad();
+    ASSERT_NE(m_pProject, nullptr);
+    auto* pRain = dynamic_cast<OvSgRain*>(fxtest::FindListed(m_pParticles, "Rain"));
+    auto* pRipples = dynamic_cast<OvSgRipples*>(fxtest::FindListed(m_pParticles, "Ripples"));
+    ASSERT_TRUE(pRain && pRipples);
+    EXPECT_EQ(pRain->GetParent(), m_pScene);
+    ASSERT_EQ(pRain->m_Drops.size(), 40u);
+    EXPECT_EQ(pRipples->m_Positions.size(), 30u);
+    OvSgCameraNode* pCamera = MakeCamera("Camera");
+    pCamera->GetWorldMatrix(0).m[3][2] = -10.0f;
+    pCamera->GetWorldMatrix(1).m[3][2] = -10.0f;
+    m_pCameras->SetActiveCamera(pCamera);
+    // This application has no material manager: the effects get a material of their own.
+    auto* pMaterial = Hold(new OvDefMaterialNode);
+    pMaterial->AddRef();
+    dynamic_cast<OvDefRain*>(pRain->m_pDefinition)->m_pMaterial = pMaterial;
+    dynamic_cast<OvDefRipples*>(pRipples->m_pDefinition)->AttachNode(pMaterial);
+
+    for (uint32_t f = 1; f <= 4; ++f)
+    {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        m_pPrims->m_uiRainBlocks = 0;
+        RunFrames(1);
+        EXPECT_EQ(pRain->m_uiSettle, f < 3 ? 3 - f : 0u);
+        // The third update ends the settling, so its frame draws.
+        EXPECT_EQ(m_pPrims->m_uiRainBlocks, f < 3 ? 0u : 1u) << "the rain's 40-drop strip";
+    }
+    EXPECT_GE(QueueEntries(3), 1u) << "flushed into queue 3";
+    m_pCameras->SetActiveCamera(nullptr);
     m_pPrims->ResetBatches();
 }
 

@@ -115,6 +115,8 @@
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleForce.h"
+#include "fx/classic/OvDefRain.h"
+#include "fx/classic/OvDefRipples.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/debug/OvLabelNodes.h"
 #include "world/OvSgSceneNode.h"
@@ -136,6 +138,7 @@
 #include "fx/vparticle/OvVParticlePoolStandard.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 #include "render/gl/OvGraphicsSettings.h"
+#include "tools/demo/OvDemoRain.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
 #include "ui/UiDefaultChunkHandlers.h"
@@ -1901,6 +1904,108 @@ TEST_F(OvDemoEpisodeRunTest, TheSparksBesideTheWheelLoadOnScreenAndSpawnQuadsTha
         Frame();
     EXPECT_LE(pPool->GetLiveCount(), 62u) << "a second's worth, the oldest removed";
     EXPECT_GE(pPool->GetLiveCount(), 59u);
+}
+
+// The rain over the front of the room and the ripples around the player: both
+// load from the act's project into the act's scene where the demo puts them;
+// the drops fall inside their volume and the ripples spread on the floor; in
+// the picture the streaks show their pale blue above the floor in front of the
+// back wall where the drops are, against a frame without them; drawn with the
+// programs the act's cache holds.
+TEST_F(OvDemoEpisodeRunTest, TheRainFallsAsPaleStreaksInFrontOfTheBackWallAndRipplesSpreadOnTheFloor)
+{
+    const OvDemoGodRaysOff raysOff;
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    m_Listed.back()->m_pNextManager = pParticles;
+    pParticles->m_pNextManager = nullptr;
+    m_Listed.push_back(pParticles);
+    m_pApp->CacheManagerPointers();
+    OpenDrawing();   // the weather draws through the prim manager
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    auto* pRain = dynamic_cast<OvSgRain*>(pParticles->FindSgNodeByName(kDemoRainName));
+    auto* pRipples = dynamic_cast<OvSgRipples*>(pParticles->FindSgNodeByName(kDemoRipplesName));
+    OvNodeBase::Release(pRain);
+    OvNodeBase::Release(pRipples);
+    ASSERT_TRUE(pRain && pRipples);
+    auto* pRainDef = dynamic_cast<OvDefRain*>(pRain->GetDefinition());
+    auto* pRippleDef = dynamic_cast<OvDefRipples*>(pRipples->GetDefinition());
+    ASSERT_TRUE(pRainDef && pRippleDef);
+    EXPECT_NE(pRain->GetParent(), nullptr);
+    EXPECT_EQ(pRain->GroundHeight, kDemoFloorHeight);
+    EXPECT_EQ(pRain->m_Drops.size(), size_t(kDemoRainDrops));
+    EXPECT_EQ(pRipples->m_Positions.size(), size_t(kDemoRipples));
+    EXPECT_EQ(pRainDef->Speed, kDemoRainSpeed);
+    EXPECT_EQ(pRainDef->m_afColour[2], kDemoRainColour[2]);
+    EXPECT_STREQ(pRainDef->MaterialUIDName.GetCString(), "Demo_Mat_Plaster");
+    EXPECT_EQ(pRippleDef->ScaleX, kDemoRippleRadius);
+    // In this 64-pixel picture a streak would be thinner than a pixel.
+    pRainDef->ScaleX = 0.15f;
+
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    const OvVector3 top(kDemoRainPosition[0], kDemoRainPosition[1], kDemoRainPosition[2]);
+    EXPECT_LT((pRain->GetWorldPosition() - top).Length(), 1e-4f);
+    for (const OvVector3& d : pRain->m_Drops)
+    {
+        ASSERT_TRUE(d.x >= top.x - 5.0f && d.x < top.x + 5.0f && d.z >= top.z - 5.0f && d.z < top.z + 5.0f);
+        ASSERT_TRUE(d.y >= kDemoFloorHeight && d.y < top.y + 1.0f) << d.y;
+    }
+    EXPECT_EQ(pRain->m_uiSettle, 0u);
+    EXPECT_GT(pRain->m_Visible.size(), size_t(kDemoRainDrops) / 2) << "most drops near the camera";
+    int iGrowing = 0;
+    for (uint32_t i = 0; i < pRipples->m_Positions.size(); ++i)
+    {
+        EXPECT_NEAR(pRipples->m_Positions[i].y, kDemoRipplesPosition[1], 1e-4f);
+        iGrowing += pRipples->m_Radii[i] > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(iGrowing, 0);
+
+    OvCapturedFrame rain, plain;
+    const auto capture = [this](OvCapturedFrame& rFrame) {
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
+            },
+            &rFrame);
+        Frame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    };
+    // A frame's lists are drawn in the next frame: the drops drawn in a
+    // captured frame are where the frame before left them.
+    std::vector<OvVector3> drops;
+    for (uint32_t k : pRain->m_Visible)
+        drops.push_back(pRain->m_Drops[k]);
+    capture(rain);
+    pRainDef->FalloffDistance = 0.0f;
+    pRippleDef->FalloffDistance = 0.0f;
+    Frame();
+    capture(plain);
+    ASSERT_EQ(rain.m_uiWidth, uint32_t(kPictureSize));
+    ASSERT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
+    int iOnScreen = 0, iStreaks = 0;
+    for (const OvVector3& d : drops)
+    {
+        if (d.y < kDemoFloorHeight + 0.5f)
+            continue;
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(d);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (s.z <= 0.0f || iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            continue;
+        ++iOnScreen;
+        const uint8_t* pWet = &rain.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
+        const uint8_t* pDry = &plain.m_Pixels[(size_t(iY) * kPictureSize + size_t(iX)) * 4];
+        const int iDiff = std::abs(pWet[0] - pDry[0]) + std::abs(pWet[1] - pDry[1]) + std::abs(pWet[2] - pDry[2]);
+        // Bluer than without the rain: the streaks' pale blue over the room's warm tones.
+        iStreaks += iDiff > 20 && pWet[2] - pWet[0] > pDry[2] - pDry[0] + 10 ? 1 : 0;
+    }
+    EXPECT_GT(iOnScreen, 20) << "the rain is in view";
+    EXPECT_GT(iStreaks, iOnScreen / 2) << "pale blue streaks where the drops are";
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
 
 // The branched lightning between the pillar tops: loaded from the act's project

@@ -20,6 +20,7 @@
 #include "tools/pack/OvPackNavMesh.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoHeatHaze.h"
+#include "tools/demo/OvDemoRain.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
@@ -1320,7 +1321,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
-                       OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + "</OrvaneKilnProject>\n",
+                       OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
+                       "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

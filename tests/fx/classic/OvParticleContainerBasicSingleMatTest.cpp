@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../OvClassicParticleTestSupport.h"
+#include "OvBatchedTypeTest.h"
 #include "OvEmitterTestSupport.h"
 #include "fx/OvParticleAttributeVolume.h"
 #include "fx/OvParticleCollision.h"
@@ -20,63 +21,7 @@ using namespace fxtest;
 
 namespace
 {
-class SingleMatTest : public OvDebugTest
-{
-protected:
-    void SetUp() override
-    {
-        OvDebugTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_pScene = std::make_unique<Scene>([this] { m_pApp->FlushAllDeferredDeletions(); });
-        m_pRig = std::make_unique<ClassicRig>(*m_pScene);
-        m_pDefA = m_pScene->Def<OvDefBasicSingleMatParticleNode>("DefA");
-        m_pDefB = m_pScene->Def<OvDefBasicSingleMatParticleNode>("DefB");
-        m_pDefA->AssignMaterial(m_pDebug);
-        m_pA = m_pRig->Type<OvSgBasicSingleMatParticleNode>(m_pDefA, "A");
-        m_pB = m_pRig->Type<OvSgBasicSingleMatParticleNode>(m_pDefB, "B");
-        UseCamera();
-        Clear();
-    }
-    void TearDown() override
-    {
-        m_pDefA->ReleaseMaterial();
-        m_pDefB->ReleaseMaterial();
-        m_pRig.reset();
-        m_pScene.reset();
-        OvDebugTest::TearDown();
-    }
-    OvParticleContainerBasicSingleMat& Pool() const
-    {
-        return *static_cast<OvParticleContainerBasicSingleMat*>(
-            m_pRig->m_pSystem->GetPool(uint32_t(OvSgBasicSingleMatParticleNode::s_iPoolIndex)));
-    }
-    OvSgBasicParticle* Add(OvSgNode* pOwner, const OvVector3& at)
-    {
-        auto* p = static_cast<OvSgBasicParticle*>(Pool().Allocate());
-        p->m_uiState = OV_PARTICLE_STATE_ALIVE;
-        p->m_pOwner = pOwner;
-        p->m_Position = at;
-        p->m_Scale = OvVector3(1, 2, 1);
-        p->m_uiColour = 0x80402010u;
-        p->m_afUV[0] = 0.1f, p->m_afUV[1] = 0.2f, p->m_afUV[2] = 0.3f, p->m_afUV[3] = 0.4f;
-        p->SetDrawn(true);
-        return p;
-    }
-    std::vector<Drawn> Render()
-    {
-        Clear();
-        m_pRig->m_pSystem->Render();
-        return Submitted();
-    }
-
-    std::unique_ptr<Scene> m_pScene;
-    std::unique_ptr<ClassicRig> m_pRig;
-    OvDefBasicSingleMatParticleNode* m_pDefA = nullptr;
-    OvDefBasicSingleMatParticleNode* m_pDefB = nullptr;
-    OvSgBasicSingleMatParticleNode* m_pA = nullptr;
-    OvSgBasicSingleMatParticleNode* m_pB = nullptr;
-};
+using SingleMatTest = BatchedTypeTest<OvDefBasicSingleMatParticleNode, OvSgBasicSingleMatParticleNode>;
 }  // namespace
 
 TEST_F(SingleMatTest, ParticlesGoIntoStripsOfUpTo500Quads)

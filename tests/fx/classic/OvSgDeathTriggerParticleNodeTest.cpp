@@ -5,7 +5,7 @@
 
 #include "../OvClassicParticleTestSupport.h"
 #include "OvEmitterTestSupport.h"
-#include "fx/OvParticleClassStandIns.h"
+#include "fx/classic/OvDefRain.h"
 #include "fx/classic/OvDefDeathTriggerParticleNode.h"
 #include "fx/classic/OvSgDeathTriggerParticleNode.h"
 #include "runtime/OvApp.h"
