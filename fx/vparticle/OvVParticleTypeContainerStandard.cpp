@@ -1,6 +1,7 @@
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvNodeBase.h"
@@ -35,16 +36,20 @@ OvVParticlePoolStandard* OvVParticleTypeContainerStandard::GetStandardPool(uint3
     return static_cast<OvVParticlePoolStandard*>(GetPool(uiPool));
 }
 
-OvVParticleRow* OvVParticleTypeContainerStandard::GetPositionStream(uint32_t uiPool)
+OvVParticleRow* OvVParticleTypeContainerStandard::GetPoolStream(uint32_t uiPool, uint32_t uiStream) const
 {
     OvVParticlePoolStandard* pPool = GetStandardPool(uiPool);
-    return pPool ? pPool->GetStream(OV_VSTREAM_POSITION) : nullptr;
+    return pPool ? pPool->GetStream(uiStream) : nullptr;
+}
+
+OvVParticleRow* OvVParticleTypeContainerStandard::GetPositionStream(uint32_t uiPool)
+{
+    return GetPoolStream(uiPool, OV_VSTREAM_POSITION);
 }
 
 OvVParticleRow* OvVParticleTypeContainerStandard::GetVelocityStream(uint32_t uiPool)
 {
-    OvVParticlePoolStandard* pPool = GetStandardPool(uiPool);
-    return pPool ? pPool->GetStream(OV_VSTREAM_VELOCITY) : nullptr;
+    return GetPoolStream(uiPool, OV_VSTREAM_VELOCITY);
 }
 
 int OvVParticleTypeContainerStandard::Reset()
@@ -188,6 +193,39 @@ void OvVParticleTypeContainerStandard::Update(float fTimeStep)
         AddBatchesUpTo(uiNeeded);
         ApplySystemFlags();
     }
+    if (m_pSystem && m_pSystem->GathersBounds())
+        GrowSystemBox();
+}
+
+void OvVParticleTypeContainerStandard::GrowSystemBox()
+{
+    OvVector3 lo(1000000.0f, 1000000.0f, 1000000.0f);
+    OvVector3 hi(-1000000.0f, -1000000.0f, -1000000.0f);
+    bool bAny = false;
+    for (uint32_t i = 0; i < GetPoolCount(); ++i)
+    {
+        OvVParticlePoolStandard* pPool = GetStandardPool(i);
+        const OvVParticleRow* pPos = pPool->GetStream(OV_VSTREAM_POSITION);
+        const OvVParticleRow* pScale = pPool->GetStream(OV_VSTREAM_SCALE);
+        const OvVParticleRow* pLife = pPool->GetStream(OV_VSTREAM_LIFE);
+        if (!pPos || !pScale || !pLife)
+            continue;
+        for (uint32_t k = 0; k < pPool->GetCount(); ++k)
+        {
+            if (pLife[k].w == 0.0f)
+                continue;
+            const float r = std::max(std::fabs(pScale[k].x), std::fabs(pScale[k].y));
+            lo = OvVector3(std::min(lo.x, pPos[k].x - r), std::min(lo.y, pPos[k].y - r), std::min(lo.z, pPos[k].z - r));
+            hi = OvVector3(std::max(hi.x, pPos[k].x + r), std::max(hi.y, pPos[k].y + r), std::max(hi.z, pPos[k].z + r));
+            bAny = true;
+        }
+    }
+    if (!bAny)
+        return;
+    const OvDefVParticleSystemNode* pDef = SystemDefinition(m_pSystem);
+    if (pDef && pDef->SystemSpace)
+        OvTransformVParticleBox(lo, hi, m_pSystem->GetWorldMatrix(FrameBufferIndex.load()), false, lo, hi);
+    m_pSystem->GrowBox(lo, hi);
 }
 
 void OvVParticleTypeContainerStandard::ApplySystemFlags()
