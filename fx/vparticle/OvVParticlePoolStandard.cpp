@@ -25,6 +25,7 @@ namespace
 constexpr float TWO_PI = 6.2831855f;
 constexpr float PI = 3.1415927f;
 constexpr float QUARTER_PI = 0.7853982f;
+constexpr float SQRT_2 = 1.4142135f;
 // How far the corner normals lean towards the camera.
 constexpr float NORMAL_TILT = 0.2f;
 constexpr uint32_t MATERIAL_PRE_LIT = 0x4u;   // bit 2 of the state word
@@ -493,9 +494,11 @@ void OvVParticlePoolStandard::WriteBatch(OvVParticleBufferedEntityBatch* pBatch,
             OvVParticleRow aNormals[4] = {aShared[0], aShared[1], aShared[2], aShared[3]};
             if (bOwnNormals)
             {
+                // Scaled by sqrt 2 so that angle 0 gives the unrotated corners
+                // (+-1, +-1) and so the same lean towards the camera.
                 const float fAngle = QUARTER_PI + pPos[p].w;
-                const float s = std::sin(fAngle);
-                const float c = std::cos(fAngle);
+                const float s = SQRT_2 * std::sin(fAngle);
+                const float c = SQRT_2 * std::cos(fAngle);
                 aNormals[0] = combine(r0, -c, r1, s);
                 aNormals[1] = combine(r0, s, r1, c);
                 aNormals[2] = combine(r1, -c, r0, -s);
