@@ -18,7 +18,10 @@
 #include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
+#include "fx/vparticle/OvVParticlePoolFixedBuffer.h"
+#include "fx/vparticle/OvVParticleStyleFixedBuffer.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
+#include "render/OvSgEntityNode.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "runtime/OvFileManager.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
@@ -207,4 +210,76 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
         EXPECT_NEAR(0.5f * float(iLeft + iRight + 1), fX, 1.0f) << place[0];
         EXPECT_NEAR(0.5f * float(iLow + iHigh + 1), fY, 1.0f) << place[1];
     }
+}
+
+// A fixed-buffer style spawned by a loaded emitter: the real frame runs the
+// system's late pass (the ring fills and its box takes the particles in) and
+// draws the ring through its one batch entity. With the camera turned away the
+// box leaves the view and a CullRender system submits nothing.
+TEST_F(VParticlePictureTest, AFixedBufferSystemDrawsItsRingAndIsCulledOutOfView)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    const std::string parent = "OPVM-OVPs:VDotsScene";
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OVPS", "VSystemDef") +
+        Def("OVPE", "VEmitterDef", "<OvDefVParticleEmitterNode><SpawnRate>30</SpawnRate></OvDefVParticleEmitterNode>") +
+        Def("OVPF", "VStyleDef",
+            "<OvDefVParticleStyleBase><LifeMin>100</LifeMin><LifeMax>100</LifeMax></OvDefVParticleStyleBase>"
+            "<OvDefVParticleStyleStandard><ScaleMin>0.5 0.5 0.5 0</ScaleMin><ScaleMax>0.5 0.5 0.5 0</ScaleMax>"
+            "</OvDefVParticleStyleStandard>") +
+        Inst("OVPs", "VSystem", "VSystemDef", parent) + Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
+        Inst("OVPf", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
+    std::ofstream("VRing.ZOV") << text;
+    m_pProject = m_pProjects->LoadProjectFile((m_Folder / "VRing.ZOV").string().c_str(), 0, nullptr, nullptr, 0);
+    m_pWorkspaces->FinishLoad();
+    ASSERT_NE(m_pProject, nullptr);
+    auto* pStyle = dynamic_cast<OvSgVParticleStyleFixedBuffer*>(fxtest::FindListed(m_pParticles, "VStyle"));
+    auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(fxtest::FindListed(m_pParticles, "VSystem"));
+    ASSERT_TRUE(pStyle && pSystem);
+    EXPECT_EQ(pSystem->CullRender, 1u);
+
+    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+    OvMatrix44 pose;
+    pose.m[3][2] = -5.0f;
+    *pCamera->GetLocalMatrixForWrite() = pose;
+    pCamera->UpdateWorldMatricesTree(0);
+    RunFrames(10);
+    auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
+    ASSERT_NE(pContainer, nullptr);
+    auto* pRing = dynamic_cast<OvVParticlePoolFixedBuffer*>(pContainer->GetPool(0));
+    ASSERT_NE(pRing, nullptr);
+    EXPECT_EQ(pRing->GetCount(), 500u);
+    EXPECT_GT(pRing->GetCursor(), 0u) << "spawned from the top down";
+    EXPECT_LT(pRing->GetCursor(), 500u);
+    EXPECT_LT(pSystem->m_PublishedMin.x, -0.4f) << "the box takes in the quads";
+    EXPECT_GT(pSystem->m_PublishedMax.x, 0.4f);
+
+    const Frame frame = ReadBackBufferTarget();
+    DumpFrame(frame, "vparticle-ring");
+    ASSERT_FALSE(frame.Empty());
+    const Rgb background = frame.At(2, 2);
+    const OvMatrix44& vp = pCamera->m_ViewProjection;
+    float afClip[4];
+    for (int j = 0; j < 4; ++j)
+        afClip[j] = vp.m[3][j];
+    const int32_t iX = int32_t((afClip[0] / afClip[3] + 1.0f) * 0.5f * float(kPictureSize));
+    const int32_t iY = int32_t((1.0f - afClip[1] / afClip[3]) * 0.5f * float(kPictureSize));
+    EXPECT_FALSE(NearRgb(frame.At(iX, iY), background)) << frame.At(iX, iY) << " at the emitter";
+    OvSgEntityNode* pBatch = pContainer->m_aBatches[0].GetInstance(0);
+    ASSERT_NE(pBatch, nullptr);
+    EXPECT_TRUE(pBatch->m_uiBaseFlags & Bnf_ActiveRender);
+
+    // Turned half round, the camera looks away from the system: culled.
+    pose.m[0][0] = -1.0f;
+    pose.m[2][2] = -1.0f;
+    *pCamera->GetLocalMatrixForWrite() = pose;
+    pCamera->UpdateWorldMatricesTree(0);
+    RunFrames(2);
+    EXPECT_FALSE(pBatch->m_uiBaseFlags & Bnf_ActiveRender) << "culled";
+    // Without CullRender the same system is submitted anyway.
+    pSystem->CullRender = 0;
+    RunFrames(2);
+    EXPECT_TRUE(pBatch->m_uiBaseFlags & Bnf_ActiveRender);
 }
