@@ -207,14 +207,13 @@ void OvVParticleTypeContainerStandard::GrowSystemBox()
         OvVParticlePoolStandard* pPool = GetStandardPool(i);
         const OvVParticleRow* pPos = pPool->GetStream(OV_VSTREAM_POSITION);
         const OvVParticleRow* pScale = pPool->GetStream(OV_VSTREAM_SCALE);
-        const OvVParticleRow* pLife = pPool->GetStream(OV_VSTREAM_LIFE);
-        if (!pPos || !pScale || !pLife)
+        if (!pPos || !pScale)
             continue;
         for (uint32_t k = 0; k < pPool->GetCount(); ++k)
         {
-            if (pLife[k].w == 0.0f)
-                continue;
             const float r = std::max(std::fabs(pScale[k].x), std::fabs(pScale[k].y));
+            if (r == 0.0f)
+                continue;
             lo = OvVector3(std::min(lo.x, pPos[k].x - r), std::min(lo.y, pPos[k].y - r), std::min(lo.z, pPos[k].z - r));
             hi = OvVector3(std::max(hi.x, pPos[k].x + r), std::max(hi.y, pPos[k].y + r), std::max(hi.z, pPos[k].z + r));
             bAny = true;

@@ -80,8 +80,8 @@ public:
 
 protected:
     // The particles' extents (each position give or take its larger quad
-    // half-size; rows that never held a particle, with no life, left out) into
-    // the system's working box.
+    // half-size) into the system's working box. Zero-size quads draw nothing
+    // and are left out: the unused and hidden rows of a ring among them.
     void GrowSystemBox();
     // Adds batches until the first holds at least n / 500 + 1.
     void EnsureBatchesFor(uint32_t uiParticles);

@@ -247,7 +247,12 @@ TEST_F(VParticleSystemNodeTest, AnEmptySystemPublishesTheSmallCubeAroundItsPlace
 
 TEST_F(VParticleSystemNodeTest, TheBoxTakesInTheParticlesOnlyWhileACullSwitchIsOn)
 {
-    ContainerWithParticle(OvVector3(10.0f, 0.0f, 0.0f));
+    OvVParticleTypeContainerStandard* pContainer = ContainerWithParticle(OvVector3(10.0f, 0.0f, 0.0f));
+    // A zero-size quad draws nothing and stays out of the box.
+    uint32_t uiFirst = 0;
+    pContainer->AllocateParticles(0, 1, &uiFirst);
+    pContainer->GetStandardPool(0)->GetStream(OV_VSTREAM_POSITION)[uiFirst] = {50.0f, 0.0f, 0.0f, 0.0f};
+    pContainer->GetStandardPool(0)->GetStream(OV_VSTREAM_LIFE)[uiFirst] = {0.0f, 0.0f, 0.001f, 1000.0f};
     m_pSystem->UpdateBounds();
     ExpectBox(m_pSystem->m_PublishedMin, m_pSystem->m_PublishedMax, OvVector3(-0.1f, -1.0f, -1.0f),
               OvVector3(11.0f, 1.0f, 1.0f));
