@@ -19,6 +19,7 @@
 #include "tools/pack/OvPackPlsVolumes.h"
 #include "tools/pack/OvPackNavMesh.h"
 #include "tools/demo/OvDemoFountain.h"
+#include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
@@ -1318,7 +1319,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
-                       OvDemoVFountainEntries() + "</OrvaneKilnProject>\n",
+                       OvDemoVFountainEntries() + OvDemoVColumnEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
