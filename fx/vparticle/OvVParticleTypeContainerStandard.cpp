@@ -162,6 +162,7 @@ namespace
 {
 constexpr uint32_t MAX_DEBUG_CROSSES = 200;
 constexpr float DEBUG_CROSS_HALF = 0.1f;
+constexpr float UNBOUNDED = 1000000.0f;   // the box of a batch whose system gathers none
 
 const OvDefVParticleSystemNode* SystemDefinition(const OvSgVParticleSystemNode* pSystem)
 {
@@ -268,6 +269,11 @@ void OvVParticleTypeContainerStandard::BuildGeometry()
     for (uint32_t i = 0; i < rBatch.GetBatchCount(); ++i)
         if (OvSgEntityNode* pInstance = rBatch.GetInstance(i))
             SetBit(pInstance->m_uiTransformFlags, OV_TF_INHERIT_TRANSFORM, bSystemSpace);
+    // The system has culled its box already; without one the batches are never culled.
+    if (m_pSystem && m_pSystem->GathersBounds())
+        rBatch.SetWorldBox(m_pSystem->m_PublishedMin, m_pSystem->m_PublishedMax);
+    else
+        rBatch.SetWorldBox(OvVector3(-UNBOUNDED, -UNBOUNDED, -UNBOUNDED), OvVector3(UNBOUNDED, UNBOUNDED, UNBOUNDED));
     const int32_t iList = (pDef ? pDef->RenderListOverride : 0) - 1;
     uint32_t uiFirst = 0;
     for (uint32_t i = 0; i < GetPoolCount(); ++i)

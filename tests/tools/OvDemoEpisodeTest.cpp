@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -2565,6 +2566,58 @@ struct OvDemoVParticlesRunning
     }
     OvVParticleManager* m_pManager = nullptr;   // null when it could not be started
 };
+
+// How many of the places lie on the 64-pixel screen, and how many of those are
+// brighter in a frame drawn with the material's colour add raised (which lights
+// every additive quad whatever its texture holds) than in the next frame, drawn
+// with its colour multiply at black (the quads then add nothing). The places
+// are read between the two frames.
+struct OvDemoLitPlaces
+{
+    int m_iOnScreen = 0;
+    int m_iBrighter = 0;
+};
+OvDemoLitPlaces CompareLitPlaces(OvDefMaterialNode* pMaterial, const std::function<void()>& frame,
+                                 OvSgCameraNode* pCamera, const std::function<std::vector<OvVector3>()>& places)
+{
+    OvCapturedFrame lit, plain;
+    const auto capture = [&frame](OvCapturedFrame& rFrame) {
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
+            },
+            &rFrame);
+        frame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    };
+    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
+    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
+    capture(lit);
+    pMaterial->ColourAdd = savedAdd;
+    const std::vector<OvVector3> at = places();
+    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
+    capture(plain);
+    pMaterial->ColourMul = savedMul;
+    OvDemoLitPlaces seen;
+    EXPECT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
+    EXPECT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
+    if (lit.m_uiWidth != uint32_t(kPictureSize) || plain.m_uiWidth != uint32_t(kPictureSize))
+        return seen;
+    for (const OvVector3& place : at)
+    {
+        const OvVector3 s = pCamera->WorldToScreen(place);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            continue;
+        ++seen.m_iOnScreen;
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
+        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
+        seen.m_iBrighter += iLit > iPlain + 20 ? 1 : 0;
+    }
+    return seen;
+}
 }  // namespace
 
 // The V-particle fountain left of the boxes: loaded from the act's project into
@@ -2632,46 +2685,18 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFace
     // In the lit frame the material's colour add lights every quad whatever the
     // dot texture holds (a texture made in an earlier test's context may read
     // black here; the V-particle picture test checks the texturing).
-    OvCapturedFrame lit, plain;
-    const auto capture = [this](OvCapturedFrame& rFrame) {
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &rFrame);
-        Frame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    };
-    OvDefMaterialNode* pMaterial = pParticles->m_pDefaultParticleMaterial2D;
-    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
-    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
-    capture(lit);
-    pMaterial->ColourAdd = savedAdd;
     std::vector<OvVector3> places;
-    for (uint32_t i = 0; i < pPool->GetCount(); ++i)
-    {
-        const OvVParticleRow& p = const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i];
-        places.emplace_back(p.x, p.y, p.z);
-    }
-    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
-    capture(plain);
-    pMaterial->ColourMul = savedMul;
-    ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
-    ASSERT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
-    int iOnScreen = 0, iBrighter = 0;
-    for (const OvVector3& place : places)
-    {
-        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
-        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
-            continue;
-        ++iOnScreen;
-        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
-        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
-        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
-        iBrighter += iLit > iPlain + 20 ? 1 : 0;
-    }
+    const auto readPlaces = [&] {
+        for (uint32_t i = 0; i < pPool->GetCount(); ++i)
+        {
+            const OvVParticleRow& p = const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i];
+            places.emplace_back(p.x, p.y, p.z);
+        }
+        return places;
+    };
+    const OvDemoLitPlaces seen = CompareLitPlaces(pParticles->m_pDefaultParticleMaterial2D, [this] { Frame(); },
+                                                  m_pCameras->GetDefaultCamera(), readPlaces);
+    const int iOnScreen = seen.m_iOnScreen, iBrighter = seen.m_iBrighter;
     EXPECT_GT(iOnScreen, int(places.size()) / 2) << "the spray is in view";
     EXPECT_GT(iBrighter, iOnScreen / 3) << "the quads light up their places";
 
@@ -2742,41 +2767,11 @@ TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
     EXPECT_NEAR(fTop, kDemoFloorHeight + kDemoVColumnSpeed * kDemoVColumnLife, 0.3f) << "about two metres";
     EXPECT_GT(pSystem->m_PublishedMax.y, kDemoFloorHeight + 1.5f) << "the box takes in the column";
 
-    // The dots light up their places: one frame as drawn, one with the
-    // material's colour multiply at black (an additive quad then adds nothing).
-    OvCapturedFrame lit, plain;
-    const auto capture = [this](OvCapturedFrame& rFrame) {
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &rFrame);
-        Frame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    };
-    OvDefMaterialNode* pMaterial = pParticles->m_pDefaultParticleMaterial2D;
-    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
-    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
-    capture(lit);
-    pMaterial->ColourAdd = savedAdd;
-    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
-    capture(plain);
-    pMaterial->ColourMul = savedMul;
-    ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
-    int iOnScreen = 0, iBrighter = 0;
-    for (const OvVector3& place : places)
-    {
-        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
-        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
-            continue;
-        ++iOnScreen;
-        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
-        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
-        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
-        iBrighter += iLit > iPlain + 20 ? 1 : 0;
-    }
+    // The dots light up their places.
+    const OvDemoLitPlaces seen =
+        CompareLitPlaces(pParticles->m_pDefaultParticleMaterial2D, [this] { Frame(); },
+                         m_pCameras->GetDefaultCamera(), [&places] { return places; });
+    const int iOnScreen = seen.m_iOnScreen, iBrighter = seen.m_iBrighter;
     EXPECT_GT(iOnScreen, int(places.size()) / 2) << "the column is in view";
     EXPECT_GT(iBrighter, iOnScreen / 3) << "the dots light up their places";
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/demo/OvDemoVFountain.h"
+
 std::string OvDemoVColumnEntries()
 {
     const std::string name = kDemoVColumnName;
@@ -23,21 +25,9 @@ std::string OvDemoVColumnEntries()
                   double(kDemoVColumnLife), double(kDemoVColumnLife), double(kDemoVColumnHalfSize),
                   double(kDemoVColumnHalfSize), double(kDemoVColumnHalfSize), double(kDemoVColumnHalfSize),
                   double(kDemoVColumnHalfSize), double(kDemoVColumnHalfSize));
-    char acPlace[256];
-    std::snprintf(acPlace, sizeof(acPlace),
-                  "<OvSgTransformNode><TransX>%g</TransX><TransY>%g</TransY><TransZ>%g</TransZ></OvSgTransformNode>",
-                  double(kDemoVColumnPosition[0]), double(kDemoVColumnPosition[1]), double(kDemoVColumnPosition[2]));
-    const auto def = [&name](const char* pcClass, const char* pcSuffix, const std::string& body) {
-        return std::string("<D-OPVM-") + pcClass + "><OvNodeName>" + name + pcSuffix + "Def</OvNodeName>" + body +
-               "</D-OPVM-" + pcClass + ">";
-    };
-    const auto inst = [&name](const char* pcClass, const char* pcSuffix, const std::string& parent,
-                              const std::string& body) {
-        return std::string("<I-OPVM-") + pcClass + "><OvNodeName>" + name + pcSuffix + "</OvNodeName><OvParent>" +
-               parent + "</OvParent>" + body + "<OvDefNodeName>" + name + pcSuffix + "Def</OvDefNodeName></I-OPVM-" +
-               pcClass + ">";
-    };
-    return def("OVPS", "", "") + def("OVPE", "_Emitter", acEmitter) + def("OVPF", "_Style", acStyle) +
-           inst("OVPs", "", "OSCM-OSCN:Demo_Scene:0", acPlace) + inst("OVPe", "_Emitter", "OPVM-OVPs:" + name, "") +
-           inst("OVPf", "_Style", "OPVM-OVPe:" + name + "_Emitter", "");
+    return OvDemoVParticleDef(name, "OVPS", "", "") + OvDemoVParticleDef(name, "OVPE", "_Emitter", acEmitter) +
+           OvDemoVParticleDef(name, "OVPF", "_Style", acStyle) +
+           OvDemoVParticleInst(name, "OVPs", "", "OSCM-OSCN:Demo_Scene:0", OvDemoVParticlePlace(kDemoVColumnPosition)) +
+           OvDemoVParticleInst(name, "OVPe", "_Emitter", "OPVM-OVPs:" + name, "") +
+           OvDemoVParticleInst(name, "OVPf", "_Style", "OPVM-OVPe:" + name + "_Emitter", "");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The demo act's V-particle column: a V-particle system on the floor in front
-// of the box stack's right-hand end (as the camera sees it) with a box emitter sending
+// of the box stack (right of the player as the camera sees it) with a box emitter sending
 // kDemoVColumnRate particles a second straight up at kDemoVColumnSpeed, and a
 // fixed-buffer style on the V-particle manager's default dot material
 // (additive camera-facing quads, drawn through the FaceCam pair the fountain
@@ -14,7 +14,7 @@
 #include "tools/demo/OvDemoEpisode.h"
 
 inline constexpr const char* kDemoVColumnName = "Demo_VColumn";
-inline constexpr float kDemoVColumnPosition[3] = {-1.5f, kDemoFloorHeight, 6.0f};
+inline constexpr float kDemoVColumnPosition[3] = {1.5f, kDemoFloorHeight, 6.0f};
 inline constexpr float kDemoVColumnRate = 40.0f;       // particles a second
 inline constexpr float kDemoVColumnSpeed = 1.0f;       // upward speed, m/s
 inline constexpr float kDemoVColumnLife = 2.0f;        // seconds

@@ -329,7 +329,6 @@ TEST_F(VParticleSystemNodeTest, CullingSkipsOnlyCullRenderSystemsOutsideAPlane)
 TEST_F(VParticleSystemNodeTest, SubmissionCarriesTheDefinitionsSwitchesOntoTheBatches)
 {
     OvVParticleTypeContainerStandard* pContainer = ContainerWithParticle(OvVector3(0.0f, 0.0f, 0.0f));
-    m_pSystem->CullRender = 0;
     m_pSystemDef->LitParticles = 1;
     m_pSystemDef->PLSLitParticles = 0;
     m_pSystemDef->BloomParticles = 1;
@@ -349,16 +348,24 @@ TEST_F(VParticleSystemNodeTest, SubmissionCarriesTheDefinitionsSwitchesOntoTheBa
     EXPECT_EQ(pInstance->m_State.m_Colours.EnableAccumulate, 3u);
     EXPECT_TRUE(pInstance->m_uiTransformFlags & OV_TF_INHERIT_TRANSFORM) << "the batches follow the system";
     EXPECT_EQ(pEntity->GetRuntimeResource()->GetSection(0)->GetQueue(), 34u);
+    // The scene's entity culling sees the system's box, not the resource's empty bounds.
+    ASSERT_FALSE(pInstance->m_Boxes.empty());
+    EXPECT_EQ(pInstance->GetBox().vMax2.x, m_pSystem->m_PublishedMax.x);
+    EXPECT_EQ(pInstance->GetBox().vMin2.y, m_pSystem->m_PublishedMin.y);
 
     m_pSystemDef->LitParticles = 0;
     m_pSystemDef->PLSLitParticles = 1;
     m_pSystemDef->SystemSpace = 0;
     m_pSystemDef->RenderListOverride = 0;
+    m_pSystem->CullRender = 0;
     m_pSystem->Render();
     EXPECT_FALSE(pInstance->m_uiBaseFlags & Bnf_RuntimeLit);
     EXPECT_FALSE(pInstance->m_uiRenderFlags & OV_ENT_DISABLE_PLS);
     EXPECT_FALSE(pInstance->m_uiTransformFlags & OV_TF_INHERIT_TRANSFORM);
     EXPECT_EQ(pEntity->GetRuntimeResource()->GetSection(0)->GetQueue(), 31u);
+    // Without a box of its own the system's batches are never culled.
+    EXPECT_GE(pInstance->GetBox().vMax2.x, 1000000.0f);
+    EXPECT_LE(pInstance->GetBox().vMin2.z, -1000000.0f);
 }
 
 TEST_F(VParticleSystemNodeTest, RemovingMovesTheLastIntoTheGapAndRowsPastTheEndGiveNothing)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "OvParticleTestSupport.h"
 #include "OvPictureTestFixture.h"
@@ -90,6 +91,34 @@ protected:
         ASSERT_NE(m_pParticles->m_pDefaultParticleMaterial2D, nullptr);
         ASSERT_EQ(m_pParticles->m_pDefaultParticleMaterial2D->GetStageCount(), 1u);
     }
+    // Writes the project text here and loads it through the project loader.
+    void LoadProject(const char* pcFile, const std::string& text)
+    {
+        std::ofstream(pcFile) << text;
+        m_pProject = m_pProjects->LoadProjectFile((m_Folder / pcFile).string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        ASSERT_NE(m_pProject, nullptr);
+    }
+    // The picture position (x, then y from the top row, which the back-buffer
+    // target holds first) of the point (x, y, 0) under the view-projection.
+    static std::pair<float, float> Project(const OvMatrix44& vp, float x, float y)
+    {
+        float afClip[4];
+        for (int j = 0; j < 4; ++j)
+            afClip[j] = x * vp.m[0][j] + y * vp.m[1][j] + vp.m[3][j];
+        return {(afClip[0] / afClip[3] + 1.0f) * 0.5f * float(kPictureSize),
+                (1.0f - afClip[1] / afClip[3]) * 0.5f * float(kPictureSize)};
+    }
+    // The default camera 5 units down -z from the origin, looking along +z.
+    OvSgCameraNode* CameraFacingTheOrigin(OvMatrix44& rPose)
+    {
+        OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+        rPose = OvMatrix44();
+        rPose.m[3][2] = -5.0f;
+        *pCamera->GetLocalMatrixForWrite() = rPose;
+        pCamera->UpdateWorldMatricesTree(0);
+        return pCamera;
+    }
     void TearDown() override
     {
         if (m_pParticles)
@@ -128,18 +157,14 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
         Def("OVPD", "VStyleDef") + Inst("OVPs", "VSystem", "VSystemDef", parent) +
         Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
         Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    std::ofstream("VParticles.ZOV") << text;
-    m_pProject = m_pProjects->LoadProjectFile((m_Folder / "VParticles.ZOV").string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject("VParticles.ZOV", text);
+    if (HasFatalFailure())
+        return;
     auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(fxtest::FindListed(m_pParticles, "VStyle"));
     ASSERT_NE(pStyle, nullptr);
 
-    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
     OvMatrix44 pose;
-    pose.m[3][2] = -5.0f;
-    *pCamera->GetLocalMatrixForWrite() = pose;
-    pCamera->UpdateWorldMatricesTree(0);
+    OvSgCameraNode* pCamera = CameraFacingTheOrigin(pose);
     RunFrames(1);
     auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
     ASSERT_NE(pContainer, nullptr);
@@ -181,12 +206,7 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
     const OvMatrix44& vp = pCamera->m_ViewProjection;
     for (const auto& place : afPlaces)
     {
-        float afClip[4];
-        for (int j = 0; j < 4; ++j)
-            afClip[j] = place[0] * vp.m[0][j] + place[1] * vp.m[1][j] + vp.m[3][j];
-        const float fX = (afClip[0] / afClip[3] + 1.0f) * 0.5f * float(kPictureSize);
-        // The back-buffer target holds the picture top row first.
-        const float fY = (1.0f - afClip[1] / afClip[3]) * 0.5f * float(kPictureSize);
+        const auto [fX, fY] = Project(vp, place[0], place[1]);
         const int32_t iX = int32_t(fX), iY = int32_t(fY);
         ASSERT_TRUE(lit(iX, iY)) << place[0] << ", " << place[1] << ": " << frame.At(iX, iY) << " at " << fX << ", " << fY;
         // Textured by the orange dot texture times the white vertex colour, added.
@@ -231,20 +251,16 @@ TEST_F(VParticlePictureTest, AFixedBufferSystemDrawsItsRingAndIsCulledOutOfView)
             "</OvDefVParticleStyleStandard>") +
         Inst("OVPs", "VSystem", "VSystemDef", parent) + Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
         Inst("OVPf", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    std::ofstream("VRing.ZOV") << text;
-    m_pProject = m_pProjects->LoadProjectFile((m_Folder / "VRing.ZOV").string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject("VRing.ZOV", text);
+    if (HasFatalFailure())
+        return;
     auto* pStyle = dynamic_cast<OvSgVParticleStyleFixedBuffer*>(fxtest::FindListed(m_pParticles, "VStyle"));
     auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(fxtest::FindListed(m_pParticles, "VSystem"));
     ASSERT_TRUE(pStyle && pSystem);
     EXPECT_EQ(pSystem->CullRender, 1u);
 
-    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
     OvMatrix44 pose;
-    pose.m[3][2] = -5.0f;
-    *pCamera->GetLocalMatrixForWrite() = pose;
-    pCamera->UpdateWorldMatricesTree(0);
+    OvSgCameraNode* pCamera = CameraFacingTheOrigin(pose);
     RunFrames(10);
     auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
     ASSERT_NE(pContainer, nullptr);
@@ -260,12 +276,8 @@ TEST_F(VParticlePictureTest, AFixedBufferSystemDrawsItsRingAndIsCulledOutOfView)
     DumpFrame(frame, "vparticle-ring");
     ASSERT_FALSE(frame.Empty());
     const Rgb background = frame.At(2, 2);
-    const OvMatrix44& vp = pCamera->m_ViewProjection;
-    float afClip[4];
-    for (int j = 0; j < 4; ++j)
-        afClip[j] = vp.m[3][j];
-    const int32_t iX = int32_t((afClip[0] / afClip[3] + 1.0f) * 0.5f * float(kPictureSize));
-    const int32_t iY = int32_t((1.0f - afClip[1] / afClip[3]) * 0.5f * float(kPictureSize));
+    const auto [fX, fY] = Project(pCamera->m_ViewProjection, 0.0f, 0.0f);
+    const int32_t iX = int32_t(fX), iY = int32_t(fY);
     EXPECT_FALSE(NearRgb(frame.At(iX, iY), background)) << frame.At(iX, iY) << " at the emitter";
     OvSgEntityNode* pBatch = pContainer->m_aBatches[0].GetInstance(0);
     ASSERT_NE(pBatch, nullptr);
