@@ -20,7 +20,7 @@ std::string OvDemoVColumnEntries()
     std::snprintf(acStyle, sizeof(acStyle),
                   "<OvDefVParticleStyleBase><LifeMin>%g</LifeMin><LifeMax>%g</LifeMax></OvDefVParticleStyleBase>"
                   "<OvDefVParticleStyleStandard><AlphaFade>1</AlphaFade><ScaleFade>1</ScaleFade>"
-                  "<ColourMin>1 0.55 0.15 1</ColourMin><ColourMax>1 0.8 0.3 1</ColourMax>"
+                  "<ColourMin>1 0.85 0.45 1</ColourMin><ColourMax>1 0.95 0.7 1</ColourMax>"
                   "<ScaleMin>%g %g %g 0</ScaleMin><ScaleMax>%g %g %g 0</ScaleMax></OvDefVParticleStyleStandard>",
                   double(kDemoVColumnLife), double(kDemoVColumnLife), double(kDemoVColumnHalfSize),
                   double(kDemoVColumnHalfSize), double(kDemoVColumnHalfSize), double(kDemoVColumnHalfSize),

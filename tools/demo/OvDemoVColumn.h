@@ -18,7 +18,7 @@ inline constexpr float kDemoVColumnPosition[3] = {1.5f, kDemoFloorHeight, 6.0f};
 inline constexpr float kDemoVColumnRate = 40.0f;       // particles a second
 inline constexpr float kDemoVColumnSpeed = 1.0f;       // upward speed, m/s
 inline constexpr float kDemoVColumnLife = 2.0f;        // seconds
-inline constexpr float kDemoVColumnHalfSize = 0.08f;   // each new quad's half side
+inline constexpr float kDemoVColumnHalfSize = 0.12f;   // each new quad's half side
 
 // The column's definitions and instances as project entries, the system in
 // the act's scene.
