@@ -197,6 +197,20 @@ void OvVParticleBufferedEntityBatch::Clear()
     m_Definitions.Free();
 }
 
+void OvVParticleBufferedEntityBatch::SetWorldBox(const OvVector3& vMin, const OvVector3& vMax)
+{
+    for (uint32_t i = 0; i < m_Instances.GetCount(); ++i)
+    {
+        OvSgEntityNode* pInstance = GetInstance(i);
+        if (!pInstance)
+            continue;
+        if (pInstance->m_Boxes.empty())
+            pInstance->m_Boxes.emplace_back();
+        pInstance->m_Boxes[0].vMin2 = vMin;
+        pInstance->m_Boxes[0].vMax2 = vMax;
+    }
+}
+
 void OvVParticleBufferedEntityBatch::EnableAll()
 {
     for (uint32_t i = 0; i < m_Instances.GetCount(); ++i)

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class OvDefMaterialNode;
+class OvVector3;
 class OvDefRuntimeEntityNode;
 class OvSgEntityNode;
 class OvSgNode;
@@ -62,6 +63,10 @@ public:
     void Clear();
     // Enabled set on every instance.
     void EnableAll();
+    // The world box the scene's entity culling tests every instance by (the
+    // entity box's world pair): the batches are culled with their system, by
+    // its box, and never by the empty bounds of their runtime resources.
+    void SetWorldBox(const OvVector3& vMin, const OvVector3& vMax);
 
     uint32_t GetBatchCount() const { return m_Instances.GetCount(); }
     OvDefRuntimeEntityNode* GetDefinition(uint32_t i) const

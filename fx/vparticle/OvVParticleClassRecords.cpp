@@ -16,7 +16,11 @@
 #include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticleManager.h"
-#include "fx/vparticle/OvVParticleStyleStandIns.h"
+#include "fx/vparticle/OvVParticleStyle3D.h"
+#include "fx/vparticle/OvVParticleStyleFixedBuffer.h"
+#include "fx/vparticle/OvVParticleTypeContainer3D.h"
+#include "fx/vparticle/OvVParticleTypeContainerFixedBuffer.h"
+#include "fx/vparticle/OvVParticleTypeContainerFixedBuffer3D.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 
 namespace

@@ -25,9 +25,12 @@ namespace
 constexpr float TWO_PI = 6.2831855f;
 constexpr float PI = 3.1415927f;
 constexpr float QUARTER_PI = 0.7853982f;
+constexpr float SQRT_2 = 1.4142135f;
 // How far the corner normals lean towards the camera.
 constexpr float NORMAL_TILT = 0.2f;
 constexpr uint32_t MATERIAL_PRE_LIT = 0x4u;   // bit 2 of the state word
+// Each corner normal of an oriented ring quad: the mean of the two corner axes and the normal.
+constexpr float CORNER_NORMAL_SCALE = 0.33333299f;
 
 OvVParticleRow Scaled(const OvVParticleRow& a, float f)
 {
@@ -97,25 +100,30 @@ OvVParticlePoolStandard::~OvVParticlePoolStandard()
 
 void OvVParticlePoolStandard::Init()
 {
-    if (m_uiStreamCount <= OV_VSTREAM_STANDARD_COUNT)
+    InitStreams(OV_VSTREAM_STANDARD_COUNT);
+}
+
+void OvVParticlePoolStandard::InitStreams(uint32_t uiStreams)
+{
+    if (m_uiStreamCount < uiStreams)
     {
-        if (m_uiStreamTableCapacity < OV_VSTREAM_STANDARD_COUNT)
+        if (m_uiStreamTableCapacity < uiStreams)
         {
-            auto** apTable = static_cast<OvVParticleRow**>(AllocateOrDie(OV_VSTREAM_STANDARD_COUNT, sizeof(void*)));
+            auto** apTable = static_cast<OvVParticleRow**>(AllocateOrDie(uiStreams, sizeof(void*)));
             if (m_apStreams)
-                std::memcpy(apTable, m_apStreams, m_uiStreamCount * sizeof(void*));
+                std::memcpy(apTable, m_apStreams, m_uiStreamTableCapacity * sizeof(void*));
             std::free(m_apStreams);
             m_apStreams = apTable;
-            m_uiStreamTableCapacity = OV_VSTREAM_STANDARD_COUNT;
+            m_uiStreamTableCapacity = uiStreams;
         }
         // A pool that has rows gives every added stream its rows too, so all
         // streams always hold the same number.
-        for (uint32_t k = m_uiStreamCount; k < OV_VSTREAM_STANDARD_COUNT; ++k)
+        for (uint32_t k = m_uiStreamCount; k < uiStreams; ++k)
         {
             if (m_uiCapacity != 0 && !m_apStreams[k])
                 m_apStreams[k] = static_cast<OvVParticleRow*>(AllocateOrDie(m_uiCapacity, sizeof(OvVParticleRow)));
         }
-        m_uiStreamCount = OV_VSTREAM_STANDARD_COUNT;
+        m_uiStreamCount = uiStreams;
     }
     if (m_StreamMap.m_uiCount < m_uiStreamCount && m_StreamMap.m_uiCapacity < m_uiStreamCount)
     {
@@ -261,8 +269,11 @@ void OvVParticlePoolStandard::Update(float fTimeStep)
         OvVParticleRow& rLife = GetStream(OV_VSTREAM_LIFE)[i];
         if (rLife.w > 0.0f && !(rLife.w >= rLife.x))
         {
+            // A pool that keeps its rows (a ring) does not shrink: go on.
+            const uint32_t uiBefore = m_uiCount;
             Remove(i);
-            continue;
+            if (m_uiCount != uiBefore)
+                continue;
         }
         rLife.y = rLife.z * rLife.x;
         ++i;
@@ -387,20 +398,76 @@ void OvVParticlePoolStandard::Update(float fTimeStep)
 uint32_t OvVParticlePoolStandard::BuildGeometry(OvVParticleBufferedEntityBatch* pBatch, uint32_t uiFirstBatch,
                                                 int32_t iDisplayList)
 {
+    return BuildBatches(pBatch, uiFirstBatch, iDisplayList, OvVQuadKind::FaceCam);
+}
+
+uint32_t OvVParticlePoolStandard::BuildBatches(OvVParticleBufferedEntityBatch* pBatch, uint32_t uiFirstBatch,
+                                               int32_t iDisplayList, OvVQuadKind eKind)
+{
     const uint32_t n = m_uiCount;
     if (n == 0 || !pBatch)
         return 0;
     const uint32_t uiBatches = (n + OV_VPARTICLES_PER_BATCH - 1) / OV_VPARTICLES_PER_BATCH;
+    for (uint32_t j = 0; j < uiBatches; ++j)
+    {
+        const uint32_t uiStart = OV_VPARTICLES_PER_BATCH * j;
+        WriteBatch(pBatch, uiFirstBatch + j, uiStart, std::min(OV_VPARTICLES_PER_BATCH, n - uiStart), iDisplayList,
+                   eKind);
+    }
+    return uiBatches;
+}
+
+void OvVParticlePoolStandard::WriteBatch(OvVParticleBufferedEntityBatch* pBatch, uint32_t uiBatch, uint32_t uiStart,
+                                         uint32_t uiQuads, int32_t iDisplayList, OvVQuadKind eKind)
+{
+    const uint32_t n = m_uiCount;
+    const uint32_t q = std::min(uiQuads, OV_VPARTICLES_PER_BATCH);
+    if (!pBatch || n == 0 || q == 0 || uiStart >= n)
+        return;
+    if (OvSgEntityNode* pInstance = pBatch->GetInstance(uiBatch))
+        pInstance->m_uiBaseFlags |= Bnf_ActiveRender;
+    OvDefRuntimeEntityNode* pDef = pBatch->GetDefinition(uiBatch);
+    OvResEntity* pResource = pDef ? pDef->GetRuntimeResource() : nullptr;
+    if (!pResource)
+        return;
+    const bool bFaceCam = eKind == OvVQuadKind::FaceCam;
+    auto* pPositions = StreamData<OvVParticleRow>(pResource, OV_STREAMS_POSITION, 0);
+    auto* pNormals = StreamData<OvVParticleRow>(pResource, OV_STREAMS_NORMAL, 0);
+    auto* pSecond = StreamData<OvVParticleRow>(pResource, OV_STREAMS_NORMAL, 1);
+    auto* pColours = StreamData<uint32_t>(pResource, OV_STREAMS_COLOUR, 0);
+    auto* pIndices = StreamData<uint16_t>(pResource, OV_STREAMS_INDEX, 0);
+    const uint32_t uiUvSets = pResource->GetUvSetCount();
+    auto* pCorners = uiUvSets ? StreamData<float>(pResource, OV_STREAMS_TEXCOORD, uiUvSets - 1) : nullptr;
+    if (!pPositions || !pNormals || !pSecond || !pColours || !pIndices || (bFaceCam && !pCorners) ||
+        pResource->GetVertexCount() < 4 * q || pResource->GetIndexCount() < 6 * q)
+        return;
+    const OvVParticleRow* pPos = GetStream(OV_VSTREAM_POSITION);
+    const OvVParticleRow* pColour = GetStream(OV_VSTREAM_COLOUR);
+    const OvVParticleRow* pTile = GetStream(OV_VSTREAM_TILE);
+    const OvVParticleRow* pTerms = GetStream(OV_VSTREAM_WORK1);
+    const OvVParticleRow* pOffsets = GetStream(OV_VSTREAM_WORK2);
+    const OvVParticleRow* pAxisA = GetStream(OV_VSTREAM_AXIS_1);
+    const OvVParticleRow* pAxisB = GetStream(OV_VSTREAM_AXIS_2);
+    const OvVParticleRow* pAxisN = GetStream(OV_VSTREAM_AXIS_3);
+    if (!pPos || !pColour || !pTile || !pTerms || !pOffsets || (!bFaceCam && (!pAxisA || !pAxisB || !pAxisN)))
+        return;
+    // Particle i of the batch is row uiStart + i, running on from row 0 past the last.
+    const auto row = [uiStart, n](uint32_t i) {
+        const uint32_t p = uiStart + i;
+        return p >= n ? p - n : p;
+    };
 
     // The camera's axes; without a camera the quads face down the z axis.
     OvMatrix44 camera;
     if (const OvCameraManager* pCameras = OvCameraManager::Get())
         if (const OvSgTransformNode* pCamera = pCameras->GetActiveTransformCamera())
             camera = pCamera->GetWorldMatrix(FrameBufferIndex.load());
-    const auto row = [&camera](int r) { return OvVParticleRow{camera.m[r][0], camera.m[r][1], camera.m[r][2], camera.m[r][3]}; };
-    const OvVParticleRow r0 = row(0);
-    const OvVParticleRow r1 = row(1);
-    const OvVParticleRow f = Scaled(row(2), -NORMAL_TILT);
+    const auto cameraRow = [&camera](int r) {
+        return OvVParticleRow{camera.m[r][0], camera.m[r][1], camera.m[r][2], camera.m[r][3]};
+    };
+    const OvVParticleRow r0 = cameraRow(0);
+    const OvVParticleRow r1 = cameraRow(1);
+    const OvVParticleRow f = Scaled(cameraRow(2), -NORMAL_TILT);
     const auto combine = [&f](const OvVParticleRow& a, float fa, const OvVParticleRow& b, float fb) {
         return Normalised(a.x * fa + b.x * fb + f.x, a.y * fa + b.y * fb + f.y, a.z * fa + b.z * fb + f.z,
                           a.w * fa + b.w * fb + f.w);
@@ -408,107 +475,104 @@ uint32_t OvVParticlePoolStandard::BuildGeometry(OvVParticleBufferedEntityBatch* 
     const OvVParticleRow aShared[4] = {combine(r0, -1.0f, r1, 1.0f), combine(r0, 1.0f, r1, 1.0f),
                                        combine(r0, -1.0f, r1, -1.0f), combine(r0, 1.0f, r1, -1.0f)};
     const bool bPreLit = pBatch->m_pMaterial && (pBatch->m_pMaterial->m_BasicState_m_uiState & MATERIAL_PRE_LIT) != 0;
-    const uint32_t uiList =
-        iDisplayList >= 0 && iDisplayList <= OV_VPARTICLE_LAST_LIST ? uint32_t(iDisplayList) : OV_VPARTICLE_DEFAULT_LIST;
-
-    const OvVParticleRow* pPos = GetStream(OV_VSTREAM_POSITION);
-    const OvVParticleRow* pColour = GetStream(OV_VSTREAM_COLOUR);
-    const OvVParticleRow* pTile = GetStream(OV_VSTREAM_TILE);
-    const OvVParticleRow* pTerms = GetStream(OV_VSTREAM_WORK1);
-    const OvVParticleRow* pOffsets = GetStream(OV_VSTREAM_WORK2);
+    const bool bOwnNormals = bFaceCam && bPreLit && (pDef->m_uiBaseFlags & Bnf_RuntimeLit) != 0;
+    const uint32_t uiList = uint32_t(iDisplayList) <= uint32_t(OV_VPARTICLE_LAST_LIST) ? uint32_t(iDisplayList)
+                                                                                       : OV_VPARTICLE_DEFAULT_LIST;
     static constexpr float CORNER_U[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
     static constexpr float CORNER_V[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
 
-    uint32_t uiWritten = 0;
-    for (uint32_t j = 0; j < uiBatches; ++j)
+    for (uint32_t i = 0; i < q; ++i)
     {
-        const uint32_t q = std::min(OV_VPARTICLES_PER_BATCH, n - OV_VPARTICLES_PER_BATCH * j);
-        if (OvSgEntityNode* pInstance = pBatch->GetInstance(uiFirstBatch + j))
-            pInstance->m_uiBaseFlags |= Bnf_ActiveRender;
-        OvDefRuntimeEntityNode* pDef = pBatch->GetDefinition(uiFirstBatch + j);
-        OvResEntity* pResource = pDef ? pDef->GetRuntimeResource() : nullptr;
-        if (!pResource)
+        const uint32_t p = row(i);
+        const uint32_t v = 4 * i;
+        const uint32_t uiColour = OvVParticlePackColour(pColour[p]);
+        const OvVParticleRow& t = pTerms[p];
+        const float ox = pOffsets[p].x;
+        const float oy = pOffsets[p].y;
+        if (bFaceCam)
         {
-            uiWritten += q;
-            continue;
-        }
-        auto* pPositions = StreamData<OvVParticleRow>(pResource, OV_STREAMS_POSITION, 0);
-        auto* pNormals = StreamData<OvVParticleRow>(pResource, OV_STREAMS_NORMAL, 0);
-        auto* pSecond = StreamData<OvVParticleRow>(pResource, OV_STREAMS_NORMAL, 1);
-        auto* pColours = StreamData<uint32_t>(pResource, OV_STREAMS_COLOUR, 0);
-        auto* pIndices = StreamData<uint16_t>(pResource, OV_STREAMS_INDEX, 0);
-        const uint32_t uiUvSets = pResource->GetUvSetCount();
-        auto* pCorners = uiUvSets ? StreamData<float>(pResource, OV_STREAMS_TEXCOORD, uiUvSets - 1) : nullptr;
-        if (!pPositions || !pNormals || !pSecond || !pColours || !pIndices || !pCorners ||
-            pResource->GetVertexCount() < 4 * q || pResource->GetIndexCount() < 6 * q)
-        {
-            uiWritten += q;
-            continue;
-        }
-        const bool bOwnNormals = bPreLit && (pDef->m_uiBaseFlags & Bnf_RuntimeLit) != 0;
-        for (uint32_t i = 0; i < q; ++i)
-        {
-            const uint32_t p = uiWritten + i;
-            const uint32_t v = 4 * i;
             OvVParticleRow aNormals[4] = {aShared[0], aShared[1], aShared[2], aShared[3]};
             if (bOwnNormals)
             {
+                // Scaled by sqrt 2 so that angle 0 gives the unrotated corners
+                // (+-1, +-1) and so the same lean towards the camera.
                 const float fAngle = QUARTER_PI + pPos[p].w;
-                const float s = std::sin(fAngle);
-                const float c = std::cos(fAngle);
+                const float s = SQRT_2 * std::sin(fAngle);
+                const float c = SQRT_2 * std::cos(fAngle);
                 aNormals[0] = combine(r0, -c, r1, s);
                 aNormals[1] = combine(r0, s, r1, c);
                 aNormals[2] = combine(r1, -c, r0, -s);
                 aNormals[3] = combine(r1, -s, r0, c);
             }
-            const uint32_t uiColour = OvVParticlePackColour(pColour[p]);
-            const OvVParticleRow& t = pTerms[p];
-            const float ox = pOffsets[p].x;
-            const float oy = pOffsets[p].y;
             for (uint32_t k = 0; k < 4; ++k)
             {
                 pPositions[v + k] = pPos[p];
                 pNormals[v + k] = aNormals[k];
-                pSecond[v + k] = {1.0f, 0.0f, 0.0f, 1.0f};
-                pColours[v + k] = uiColour;
                 const float u = CORNER_U[k] - ox;
                 const float w = CORNER_V[k] - oy;
                 pCorners[2 * (v + k)] = t.x * u + t.z * w;
                 pCorners[2 * (v + k) + 1] = -(t.y * u + t.w * w);
             }
-            uint16_t* pQuad = pIndices + 6 * i;
-            pQuad[0] = uint16_t(v);
-            pQuad[1] = uint16_t(v + 3);
-            pQuad[2] = uint16_t(v + 1);
-            pQuad[3] = uint16_t(v);
-            pQuad[4] = uint16_t(v + 2);
-            pQuad[5] = uint16_t(v + 3);
         }
-        for (uint32_t uiSet = 0; uiSet + 1 < uiUvSets; ++uiSet)
+        else
         {
-            auto* pUv = StreamData<float>(pResource, OV_STREAMS_TEXCOORD, uiSet);
-            if (!pUv)
-                continue;
-            for (uint32_t i = 0; i < q; ++i)
+            // The quad in the plane of the first two axes, turned and scaled by
+            // the corner terms and moved by the corner offset.
+            const OvVParticleRow& A = pAxisA[p];
+            const OvVParticleRow& B = pAxisB[p];
+            const OvVParticleRow& N = pAxisN[p];
+            const float U[3] = {t.x * A.x + t.y * B.x, t.x * A.y + t.y * B.y, t.x * A.z + t.y * B.z};
+            const float V[3] = {t.z * A.x + t.w * B.x, t.z * A.y + t.w * B.y, t.z * A.z + t.w * B.z};
+            const float C[3] = {ox * U[0] + oy * V[0], ox * U[1] + oy * V[1], ox * U[2] + oy * V[2]};
+            for (uint32_t k = 0; k < 4; ++k)
             {
-                const OvVParticleRow& r = pTile[uiWritten + i];
-                const float aCorner[8] = {r.z, r.y, r.x, r.y, r.z, r.w, r.x, r.w};
-                std::memcpy(pUv + 8 * i, aCorner, sizeof(aCorner));
+                const float su = -CORNER_U[k];   // +U at corners 0 and 2
+                const float sv = -CORNER_V[k];   // +V at corners 0 and 1
+                pPositions[v + k] = {pPos[p].x + C[0] + su * U[0] + sv * V[0], pPos[p].y + C[1] + su * U[1] + sv * V[1],
+                                     pPos[p].z + C[2] + su * U[2] + sv * V[2], 0.0f};
+                if (eKind == OvVQuadKind::Axes)
+                    pNormals[v + k] = N;
+                else
+                    pNormals[v + k] = {(su * U[0] + sv * V[0] + N.x) * CORNER_NORMAL_SCALE,
+                                       (su * U[1] + sv * V[1] + N.y) * CORNER_NORMAL_SCALE,
+                                       (su * U[2] + sv * V[2] + N.z) * CORNER_NORMAL_SCALE, 0.0f};
             }
         }
-        if (OvEntitySection* pSection = pResource->GetSection(0))
+        for (uint32_t k = 0; k < 4; ++k)
         {
-            if (OvEntityPacket* pPacket = pSection->m_pFirstPacket)
-            {
-                pPacket->m_uiVertexSpan = uint16_t(4 * q);
-                pPacket->m_uiPrimitiveCount = uint16_t(2 * q);
-                if (pPacket->m_pMaterial != pBatch->m_pMaterial)
-                    OvResEntity::SetPacketMaterial(*pPacket, pBatch->m_pMaterial);
-            }
-            SetListField(*pSection, uiList);
+            pSecond[v + k] = {1.0f, 0.0f, 0.0f, 1.0f};
+            pColours[v + k] = uiColour;
         }
-        pDef->UploadGeometry();
-        uiWritten += q;
+        uint16_t* pQuad = pIndices + 6 * i;
+        pQuad[0] = uint16_t(v);
+        pQuad[1] = uint16_t(v + 3);
+        pQuad[2] = uint16_t(v + 1);
+        pQuad[3] = uint16_t(v);
+        pQuad[4] = uint16_t(v + 2);
+        pQuad[5] = uint16_t(v + 3);
     }
-    return uiBatches;
+    for (uint32_t uiSet = 0; uiSet + 1 < uiUvSets; ++uiSet)
+    {
+        auto* pUv = StreamData<float>(pResource, OV_STREAMS_TEXCOORD, uiSet);
+        if (!pUv)
+            continue;
+        for (uint32_t i = 0; i < q; ++i)
+        {
+            const OvVParticleRow& r = pTile[row(i)];
+            const float aCorner[8] = {r.z, r.y, r.x, r.y, r.z, r.w, r.x, r.w};
+            std::memcpy(pUv + 8 * i, aCorner, sizeof(aCorner));
+        }
+    }
+    if (OvEntitySection* pSection = pResource->GetSection(0))
+    {
+        if (OvEntityPacket* pPacket = pSection->m_pFirstPacket)
+        {
+            pPacket->m_uiVertexSpan = uint16_t(4 * q);
+            pPacket->m_uiPrimitiveCount = uint16_t(2 * q);
+            if (pPacket->m_pMaterial != pBatch->m_pMaterial)
+                OvResEntity::SetPacketMaterial(*pPacket, pBatch->m_pMaterial);
+        }
+        SetListField(*pSection, uiList);
+    }
+    pDef->UploadGeometry();
 }

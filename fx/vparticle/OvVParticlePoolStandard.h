@@ -33,6 +33,20 @@ enum : uint32_t
     OV_VSTREAM_WORK1 = 8,
     OV_VSTREAM_WORK2 = 9,
     OV_VSTREAM_STANDARD_COUNT = 10,
+    // The oriented pools' three axes (the third is the quad's normal).
+    OV_VSTREAM_AXIS_1 = 10,
+    OV_VSTREAM_AXIS_2 = 11,
+    OV_VSTREAM_AXIS_3 = 12,
+    OV_VSTREAM_ORIENTED_COUNT = 13,
+};
+
+// How a batch's quads are built: facing the camera; in the plane of the first
+// two axes with the third as every corner's normal; or so with a normal a corner.
+enum class OvVQuadKind : uint32_t
+{
+    FaceCam,
+    Axes,
+    AxesCornerNormals,
 };
 // Largest growth step of a pool, in rows.
 inline constexpr uint32_t OV_VPOOL_MAX_GROW_STEP = 65535;
@@ -93,7 +107,7 @@ public:
 
     // Drops every live particle and, when the capacity is below n, grows as
     // Allocate would for a request of n rows.
-    void Reserve(uint32_t uiCount);
+    virtual void Reserve(uint32_t uiCount);
     // Logical stream k; null past the streams or before the first allocation.
     OvVParticleRow* GetStream(uint32_t uiLogical) const;
     // Exchanges two entries of the map (a pass's work stream becomes the stream).
@@ -114,4 +128,17 @@ public:
 protected:
     // Every stream reallocated to capacity + max(step, n) rows, live rows kept.
     void Grow(uint32_t uiCount);
+    // At least uiStreams streams (the table grown, streams added to a pool with
+    // rows allocated and zeroed), the map as long and set to the identity.
+    void InitStreams(uint32_t uiStreams);
+    // The live rows in consecutive batches from uiFirstBatch, 500 a batch;
+    // answers the number of batches.
+    uint32_t BuildBatches(OvVParticleBufferedEntityBatch* pBatch, uint32_t uiFirstBatch, int32_t iDisplayList,
+                          OvVQuadKind eKind);
+    // At most 500 quads into batch uiBatch: rows uiStart onwards, running on
+    // from row 0 past the last live row. Marks the batch ActiveRender, sets its
+    // counts, material and display list (0 to 34, else 31) and uploads it.
+    // Nothing is written when the batch's streams are missing or too short.
+    void WriteBatch(OvVParticleBufferedEntityBatch* pBatch, uint32_t uiBatch, uint32_t uiStart, uint32_t uiQuads,
+                    int32_t iDisplayList, OvVQuadKind eKind);
 };

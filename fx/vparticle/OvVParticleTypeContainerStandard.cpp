@@ -1,6 +1,7 @@
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvNodeBase.h"
@@ -35,16 +36,20 @@ OvVParticlePoolStandard* OvVParticleTypeContainerStandard::GetStandardPool(uint3
     return static_cast<OvVParticlePoolStandard*>(GetPool(uiPool));
 }
 
-OvVParticleRow* OvVParticleTypeContainerStandard::GetPositionStream(uint32_t uiPool)
+OvVParticleRow* OvVParticleTypeContainerStandard::GetPoolStream(uint32_t uiPool, uint32_t uiStream) const
 {
     OvVParticlePoolStandard* pPool = GetStandardPool(uiPool);
-    return pPool ? pPool->GetStream(OV_VSTREAM_POSITION) : nullptr;
+    return pPool ? pPool->GetStream(uiStream) : nullptr;
+}
+
+OvVParticleRow* OvVParticleTypeContainerStandard::GetPositionStream(uint32_t uiPool)
+{
+    return GetPoolStream(uiPool, OV_VSTREAM_POSITION);
 }
 
 OvVParticleRow* OvVParticleTypeContainerStandard::GetVelocityStream(uint32_t uiPool)
 {
-    OvVParticlePoolStandard* pPool = GetStandardPool(uiPool);
-    return pPool ? pPool->GetStream(OV_VSTREAM_VELOCITY) : nullptr;
+    return GetPoolStream(uiPool, OV_VSTREAM_VELOCITY);
 }
 
 int OvVParticleTypeContainerStandard::Reset()
@@ -157,6 +162,7 @@ namespace
 {
 constexpr uint32_t MAX_DEBUG_CROSSES = 200;
 constexpr float DEBUG_CROSS_HALF = 0.1f;
+constexpr float UNBOUNDED = 1000000.0f;   // the box of a batch whose system gathers none
 
 const OvDefVParticleSystemNode* SystemDefinition(const OvSgVParticleSystemNode* pSystem)
 {
@@ -188,6 +194,38 @@ void OvVParticleTypeContainerStandard::Update(float fTimeStep)
         AddBatchesUpTo(uiNeeded);
         ApplySystemFlags();
     }
+    if (m_pSystem && m_pSystem->GathersBounds())
+        GrowSystemBox();
+}
+
+void OvVParticleTypeContainerStandard::GrowSystemBox()
+{
+    OvVector3 lo(1000000.0f, 1000000.0f, 1000000.0f);
+    OvVector3 hi(-1000000.0f, -1000000.0f, -1000000.0f);
+    bool bAny = false;
+    for (uint32_t i = 0; i < GetPoolCount(); ++i)
+    {
+        OvVParticlePoolStandard* pPool = GetStandardPool(i);
+        const OvVParticleRow* pPos = pPool->GetStream(OV_VSTREAM_POSITION);
+        const OvVParticleRow* pScale = pPool->GetStream(OV_VSTREAM_SCALE);
+        if (!pPos || !pScale)
+            continue;
+        for (uint32_t k = 0; k < pPool->GetCount(); ++k)
+        {
+            const float r = std::max(std::fabs(pScale[k].x), std::fabs(pScale[k].y));
+            if (r == 0.0f)
+                continue;
+            lo = OvVector3(std::min(lo.x, pPos[k].x - r), std::min(lo.y, pPos[k].y - r), std::min(lo.z, pPos[k].z - r));
+            hi = OvVector3(std::max(hi.x, pPos[k].x + r), std::max(hi.y, pPos[k].y + r), std::max(hi.z, pPos[k].z + r));
+            bAny = true;
+        }
+    }
+    if (!bAny)
+        return;
+    const OvDefVParticleSystemNode* pDef = SystemDefinition(m_pSystem);
+    if (pDef && pDef->SystemSpace)
+        OvTransformVParticleBox(lo, hi, m_pSystem->GetWorldMatrix(FrameBufferIndex.load()), false, lo, hi);
+    m_pSystem->GrowBox(lo, hi);
 }
 
 void OvVParticleTypeContainerStandard::ApplySystemFlags()
@@ -231,6 +269,11 @@ void OvVParticleTypeContainerStandard::BuildGeometry()
     for (uint32_t i = 0; i < rBatch.GetBatchCount(); ++i)
         if (OvSgEntityNode* pInstance = rBatch.GetInstance(i))
             SetBit(pInstance->m_uiTransformFlags, OV_TF_INHERIT_TRANSFORM, bSystemSpace);
+    // The system has culled its box already; without one the batches are never culled.
+    if (m_pSystem && m_pSystem->GathersBounds())
+        rBatch.SetWorldBox(m_pSystem->m_PublishedMin, m_pSystem->m_PublishedMax);
+    else
+        rBatch.SetWorldBox(OvVector3(-UNBOUNDED, -UNBOUNDED, -UNBOUNDED), OvVector3(UNBOUNDED, UNBOUNDED, UNBOUNDED));
     const int32_t iList = (pDef ? pDef->RenderListOverride : 0) - 1;
     uint32_t uiFirst = 0;
     for (uint32_t i = 0; i < GetPoolCount(); ++i)

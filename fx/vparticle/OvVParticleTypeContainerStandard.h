@@ -34,7 +34,9 @@ public:
     OvVParticleRow* GetAxisStreamY(uint32_t) override { return nullptr; }
     OvVParticleRow* GetAxisStreamZ(uint32_t) override { return nullptr; }
     // Clears ActiveRender on the batches, updates every pool, adds the batches
-    // the pools now need (then the system's render switches on all of them).
+    // the pools now need (then the system's render switches on all of them)
+    // and, while the system gathers bounds, grows its working box by the
+    // particles' extents (turned by its world matrix in system space).
     void Update(float fTimeStep) override;
     // The pools' quads into consecutive batches, with the system's render
     // switches, space and display list; nothing in a shadow-map window.
@@ -69,12 +71,18 @@ public:
     OvVParticlePoolBase* CreatePool() override;
 
     OvVParticlePoolStandard* GetStandardPool(uint32_t uiPool) const;
+    // Logical stream k of the pool; null for a pool that does not exist.
+    OvVParticleRow* GetPoolStream(uint32_t uiPool, uint32_t uiStream) const;
 
     // --- Fields, in order -------------------------------------------------------------
     OvVParticleBufferedEntityBatch m_aBatches[2];   // only the first is filled
     uint32_t m_auiCounters[3] = {0, 0, 0};          // for the derived containers
 
 protected:
+    // The particles' extents (each position give or take its larger quad
+    // half-size) into the system's working box. Zero-size quads draw nothing
+    // and are left out: the unused and hidden rows of a ring among them.
+    void GrowSystemBox();
     // Adds batches until the first holds at least n / 500 + 1.
     void EnsureBatchesFor(uint32_t uiParticles);
     // Adds batches until the first holds uiNeeded or no more can be made.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -135,10 +136,13 @@
 #include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleForce.h"
 #include "fx/vparticle/OvVParticleManager.h"
+#include "fx/vparticle/OvVParticlePoolFixedBuffer.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
+#include "fx/vparticle/OvVParticleStyleFixedBuffer.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "tools/demo/OvDemoRain.h"
+#include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
 #include "ui/UiDefaultChunkHandlers.h"
@@ -2668,6 +2672,101 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
     CloseDrawing();
 }
 
+namespace
+{
+// The V-particle manager listed behind the others and started as the game
+// starts it, for one test. At the end every V-particle node's runtime data go,
+// as at shutdown: a system's batch entities would otherwise keep it, with pools
+// of the act's freed styles, for the next test's load to find by its name.
+struct OvDemoVParticlesRunning
+{
+    OvDemoVParticlesRunning(std::vector<OvManagerBase*>& rListed, OvApp* pApp)
+    {
+        OvVParticleManager* pParticles = OvVParticleManager::Get();
+        if (!pParticles)
+            return;
+        rListed.back()->m_pNextManager = pParticles;
+        pParticles->m_pNextManager = nullptr;
+        rListed.push_back(pParticles);
+        pApp->CacheManagerPointers();
+        if (!OvSfxManager::Get()->m_pDotMaterial && OvSfxManager::Get()->CreateRuntimeData() != 1)
+            return;
+        pParticles->m_uiRandomIndex = OV_VPARTICLE_RANDOM_COUNT + 1;
+        if (pParticles->Open() != 1)
+            return;
+        pParticles->PostOpen();
+        if (pParticles->m_pDefaultParticleMaterial2D)
+            m_pManager = pParticles;
+    }
+    ~OvDemoVParticlesRunning()
+    {
+        OvVParticleManager* p = OvVParticleManager::Get();
+        if (!p)
+            return;
+        for (OvSgNode* pNode = p->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+            pNode->DeleteRuntimeData();
+        p->RemoveFrameHooks();
+        OvNodeBase::Release(p->m_pDefaultParticleMaterial2D);
+        OvNodeBase::Release(p->m_pDefaultParticleMaterial3D);
+        p->m_pDefaultParticleMaterial2D = p->m_pDefaultParticleMaterial3D = nullptr;
+        OvSetGlobalSpawnMulField(nullptr);
+    }
+    OvVParticleManager* m_pManager = nullptr;   // null when it could not be started
+};
+
+// How many of the places lie on the 64-pixel screen, and how many of those are
+// brighter in a frame drawn with the material's colour add raised (which lights
+// every additive quad whatever its texture holds) than in the next frame, drawn
+// with its colour multiply at black (the quads then add nothing). The places
+// are read between the two frames.
+struct OvDemoLitPlaces
+{
+    int m_iOnScreen = 0;
+    int m_iBrighter = 0;
+};
+OvDemoLitPlaces CompareLitPlaces(OvDefMaterialNode* pMaterial, const std::function<void()>& frame,
+                                 OvSgCameraNode* pCamera, const std::function<std::vector<OvVector3>()>& places)
+{
+    OvCapturedFrame lit, plain;
+    const auto capture = [&frame](OvCapturedFrame& rFrame) {
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
+            },
+            &rFrame);
+        frame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+    };
+    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
+    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
+    capture(lit);
+    pMaterial->ColourAdd = savedAdd;
+    const std::vector<OvVector3> at = places();
+    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
+    capture(plain);
+    pMaterial->ColourMul = savedMul;
+    OvDemoLitPlaces seen;
+    EXPECT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
+    EXPECT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
+    if (lit.m_uiWidth != uint32_t(kPictureSize) || plain.m_uiWidth != uint32_t(kPictureSize))
+        return seen;
+    for (const OvVector3& place : at)
+    {
+        const OvVector3 s = pCamera->WorldToScreen(place);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            continue;
+        ++seen.m_iOnScreen;
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
+        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
+        seen.m_iBrighter += iLit > iPlain + 20 ? 1 : 0;
+    }
+    return seen;
+}
+}  // namespace
+
 // The V-particle fountain left of the boxes: loaded from the act's project into
 // the scene with its emitter, style and force; about kDemoVFountainRate particles
 // a second rise and fall back under the force turned to pull down, and are
@@ -2677,30 +2776,9 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
 TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFaceCamQuads)
 {
     const OvDemoGodRaysOff raysOff;
-    // The V-particle manager listed behind the others and started as the game starts it.
-    OvVParticleManager* pParticles = OvVParticleManager::Get();
+    const OvDemoVParticlesRunning running(m_Listed, m_pApp.get());
+    OvVParticleManager* pParticles = running.m_pManager;
     ASSERT_NE(pParticles, nullptr);
-    m_Listed.back()->m_pNextManager = pParticles;
-    pParticles->m_pNextManager = nullptr;
-    m_Listed.push_back(pParticles);
-    m_pApp->CacheManagerPointers();
-    if (!OvSfxManager::Get()->m_pDotMaterial)
-        ASSERT_EQ(OvSfxManager::Get()->CreateRuntimeData(), 1);
-    pParticles->m_uiRandomIndex = OV_VPARTICLE_RANDOM_COUNT + 1;
-    ASSERT_EQ(pParticles->Open(), 1);
-    pParticles->PostOpen();
-    struct Stop
-    {
-        OvVParticleManager* m_p;
-        ~Stop()
-        {
-            m_p->RemoveFrameHooks();
-            OvNodeBase::Release(m_p->m_pDefaultParticleMaterial2D);
-            OvNodeBase::Release(m_p->m_pDefaultParticleMaterial3D);
-            m_p->m_pDefaultParticleMaterial2D = m_p->m_pDefaultParticleMaterial3D = nullptr;
-            OvSetGlobalSpawnMulField(nullptr);
-        }
-    } stop{pParticles};
     ASSERT_NE(pParticles->m_pDefaultParticleMaterial2D, nullptr);
     EXPECT_EQ(pParticles->m_pDefaultParticleMaterial2D->GetStageCount(), 1u) << "the dot texture";
     LoadDemoAct();
@@ -2754,46 +2832,18 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFace
     // In the lit frame the material's colour add lights every quad whatever the
     // dot texture holds (a texture made in an earlier test's context may read
     // black here; the V-particle picture test checks the texturing).
-    OvCapturedFrame lit, plain;
-    const auto capture = [this](OvCapturedFrame& rFrame) {
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &rFrame);
-        Frame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    };
-    OvDefMaterialNode* pMaterial = pParticles->m_pDefaultParticleMaterial2D;
-    const OvfRGBA savedMul = pMaterial->ColourMul, savedAdd = pMaterial->ColourAdd;
-    pMaterial->ColourAdd = OvfRGBA(0.4f, 0.4f, 0.4f, savedAdd.a);
-    capture(lit);
-    pMaterial->ColourAdd = savedAdd;
     std::vector<OvVector3> places;
-    for (uint32_t i = 0; i < pPool->GetCount(); ++i)
-    {
-        const OvVParticleRow& p = const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i];
-        places.emplace_back(p.x, p.y, p.z);
-    }
-    pMaterial->ColourMul = OvfRGBA(0.0f, 0.0f, 0.0f, savedMul.a);
-    capture(plain);
-    pMaterial->ColourMul = savedMul;
-    ASSERT_EQ(lit.m_uiWidth, uint32_t(kPictureSize));
-    ASSERT_EQ(plain.m_uiWidth, uint32_t(kPictureSize));
-    int iOnScreen = 0, iBrighter = 0;
-    for (const OvVector3& place : places)
-    {
-        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
-        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
-            continue;
-        ++iOnScreen;
-        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
-        const int iLit = lit.m_Pixels[i] + lit.m_Pixels[i + 1] + lit.m_Pixels[i + 2];
-        const int iPlain = plain.m_Pixels[i] + plain.m_Pixels[i + 1] + plain.m_Pixels[i + 2];
-        iBrighter += iLit > iPlain + 20 ? 1 : 0;
-    }
+    const auto readPlaces = [&] {
+        for (uint32_t i = 0; i < pPool->GetCount(); ++i)
+        {
+            const OvVParticleRow& p = const_cast<OvVParticlePoolStandard*>(pPool)->GetStream(OV_VSTREAM_POSITION)[i];
+            places.emplace_back(p.x, p.y, p.z);
+        }
+        return places;
+    };
+    const OvDemoLitPlaces seen = CompareLitPlaces(pParticles->m_pDefaultParticleMaterial2D, [this] { Frame(); },
+                                                  m_pCameras->GetDefaultCamera(), readPlaces);
+    const int iOnScreen = seen.m_iOnScreen, iBrighter = seen.m_iBrighter;
     EXPECT_GT(iOnScreen, int(places.size()) / 2) << "the spray is in view";
     EXPECT_GT(iBrighter, iOnScreen / 3) << "the quads light up their places";
 
@@ -2807,6 +2857,84 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainSpraysParticlesThatRiseAndFallBackAsFace
                 EXPECT_FALSE(pShader->OwnsPrograms()) << "the cache holds the pair";
             }
     EXPECT_TRUE(bFaceCam);
+}
+
+// The V-particle column in front of the stack: a fixed-buffer style on the
+// manager's default dot material, its ring of 500 rows holding about a
+// rate's worth of visible dots for each second of life, rising about two
+// metres; they light up their places in the picture. Moved behind the camera,
+// its box leaves the view and the system submits nothing until CullRender is
+// switched off.
+TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
+{
+    const OvDemoGodRaysOff raysOff;
+    const OvDemoVParticlesRunning running(m_Listed, m_pApp.get());
+    OvVParticleManager* pParticles = running.m_pManager;
+    ASSERT_NE(pParticles, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoVColumnName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgVParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_Styles.GetCount(), 1u);
+    auto* pStyle = dynamic_cast<OvSgVParticleStyleFixedBuffer*>(pEmitter->GetStyle(0));
+    ASSERT_NE(pStyle, nullptr);
+    EXPECT_EQ(pSystem->CullRender, 1u);
+    // Larger quads, so that a 64-pixel picture shows them.
+    pStyle->ScaleMul = 4.0f;
+
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
+    ASSERT_NE(pContainer, nullptr);
+    EXPECT_EQ(pContainer->m_pMaterial, pParticles->m_pDefaultParticleMaterial2D);
+    auto* pRing = dynamic_cast<OvVParticlePoolFixedBuffer*>(pContainer->GetPool(0));
+    ASSERT_NE(pRing, nullptr);
+    ASSERT_EQ(pRing->GetCount(), 500u);
+    const OvVector3 base(kDemoVColumnPosition[0], kDemoVColumnPosition[1], kDemoVColumnPosition[2]);
+    std::vector<OvVector3> places;
+    float fTop = kDemoFloorHeight;
+    for (uint32_t i = 0; i < pRing->GetCount(); ++i)
+    {
+        if (pRing->GetStream(OV_VSTREAM_SCALE)[i].x <= 0.0f || pRing->GetStream(OV_VSTREAM_COLOUR)[i].w <= 0.0f)
+            continue;
+        const OvVParticleRow& p = pRing->GetStream(OV_VSTREAM_POSITION)[i];
+        EXPECT_NEAR(p.x, base.x, 0.2f);
+        EXPECT_NEAR(p.z, base.z, 0.2f);
+        fTop = std::max(fTop, p.y);
+        places.emplace_back(p.x, p.y, p.z);
+    }
+    const float fExpected = kDemoVColumnRate * kDemoVColumnLife;
+    EXPECT_NEAR(float(places.size()), fExpected, 0.15f * fExpected) << "a rate's worth for each second of life";
+    EXPECT_NEAR(fTop, kDemoFloorHeight + kDemoVColumnSpeed * kDemoVColumnLife, 0.3f) << "about two metres";
+    EXPECT_GT(pSystem->m_PublishedMax.y, kDemoFloorHeight + 1.5f) << "the box takes in the column";
+
+    // The dots light up their places.
+    const OvDemoLitPlaces seen =
+        CompareLitPlaces(pParticles->m_pDefaultParticleMaterial2D, [this] { Frame(); },
+                         m_pCameras->GetDefaultCamera(), [&places] { return places; });
+    const int iOnScreen = seen.m_iOnScreen, iBrighter = seen.m_iBrighter;
+    EXPECT_GT(iOnScreen, int(places.size()) / 2) << "the column is in view";
+    EXPECT_GT(iBrighter, iOnScreen / 3) << "the dots light up their places";
+
+    // Behind the camera, once the dots at the old place have faded: culled.
+    OvSgEntityNode* pBatch = pContainer->m_aBatches[0].GetInstance(0);
+    ASSERT_NE(pBatch, nullptr);
+    EXPECT_TRUE(pBatch->m_uiBaseFlags & Bnf_ActiveRender);
+    const OvVector3 eye = m_pCameras->GetDefaultCamera()->GetWorldPosition();
+    pSystem->SetPosition(OvVector3(eye.x, kDemoFloorHeight, eye.z - 8.0f));
+    for (int i = 0; i < 150; ++i)
+        Frame();
+    EXPECT_LT(pSystem->m_PublishedMax.z, eye.z) << "the box is behind the camera";
+    EXPECT_FALSE(pBatch->m_uiBaseFlags & Bnf_ActiveRender) << "culled";
+    pSystem->CullRender = 0;
+    Frame();
+    EXPECT_TRUE(pBatch->m_uiBaseFlags & Bnf_ActiveRender) << "submitted without CullRender";
 }
 
 // --- The objectives' part of the demo --------------------------------------------------------------

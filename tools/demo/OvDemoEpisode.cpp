@@ -21,6 +21,7 @@
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoRain.h"
+#include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
@@ -1322,7 +1323,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
                        OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
-                       "</OrvaneKilnProject>\n",
+                       OvDemoVColumnEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

@@ -10,6 +10,29 @@ namespace
 constexpr uint32_t kFountainQualityLevels = 4;
 }  // namespace
 
+std::string OvDemoVParticleDef(const std::string& name, const char* pcClass, const char* pcSuffix,
+                               const std::string& body)
+{
+    return std::string("<D-OPVM-") + pcClass + "><OvNodeName>" + name + pcSuffix + "Def</OvNodeName>" + body +
+           "</D-OPVM-" + pcClass + ">";
+}
+
+std::string OvDemoVParticleInst(const std::string& name, const char* pcClass, const char* pcSuffix,
+                                const std::string& parent, const std::string& body)
+{
+    return std::string("<I-OPVM-") + pcClass + "><OvNodeName>" + name + pcSuffix + "</OvNodeName><OvParent>" + parent +
+           "</OvParent>" + body + "<OvDefNodeName>" + name + pcSuffix + "Def</OvDefNodeName></I-OPVM-" + pcClass + ">";
+}
+
+std::string OvDemoVParticlePlace(const float (&afPosition)[3])
+{
+    char acPlace[256];
+    std::snprintf(acPlace, sizeof(acPlace),
+                  "<OvSgTransformNode><TransX>%g</TransX><TransY>%g</TransY><TransZ>%g</TransZ></OvSgTransformNode>",
+                  double(afPosition[0]), double(afPosition[1]), double(afPosition[2]));
+    return acPlace;
+}
+
 std::string OvDemoVFountainEntries()
 {
     const std::string name = kDemoVFountainName;
@@ -35,29 +58,15 @@ std::string OvDemoVFountainEntries()
     std::snprintf(acForce, sizeof(acForce),
                   "<OvDefVParticleForceBase><Force>%g</Force><FalloffPower>0</FalloffPower></OvDefVParticleForceBase>",
                   double(kDemoVFountainPull));
-    char acPlace[256];
-    std::snprintf(acPlace, sizeof(acPlace),
-                  "<OvSgTransformNode><TransX>%g</TransX><TransY>%g</TransY><TransZ>%g</TransZ></OvSgTransformNode>",
-                  double(kDemoVFountainPosition[0]), double(kDemoVFountainPosition[1]),
-                  double(kDemoVFountainPosition[2]));
     // The force's Z axis (the way it pushes) turned to -y.
     const std::string turned = "<OvSgTransformNode><m_LocalToWorld>1 0 0 0 0 0 1 0 0 -1 0 0 0 0 0 1</m_LocalToWorld>"
                                "</OvSgTransformNode>";
-    const auto def = [&name](const char* pcClass, const char* pcSuffix, const std::string& body) {
-        return std::string("<D-OPVM-") + pcClass + "><OvNodeName>" + name + pcSuffix + "Def</OvNodeName>" + body +
-               "</D-OPVM-" + pcClass + ">";
-    };
-    const auto inst = [&name](const char* pcClass, const char* pcSuffix, const std::string& parent,
-                              const std::string& body) {
-        return std::string("<I-OPVM-") + pcClass + "><OvNodeName>" + name + pcSuffix + "</OvNodeName><OvParent>" +
-               parent + "</OvParent>" + body + "<OvDefNodeName>" + name + pcSuffix + "Def</OvDefNodeName></I-OPVM-" +
-               pcClass + ">";
-    };
-    return def("OVPS", "", "") + def("OVPE", "_Emitter", acEmitter) + def("OVPD", "_Style", acStyle) +
-           def("OPVD", "_Pull", acForce) + inst("OVPs", "", "OSCM-OSCN:Demo_Scene:0", acPlace) +
-           inst("OVPe", "_Emitter", "OPVM-OVPs:" + name, "") +
-           inst("OVPd", "_Style", "OPVM-OVPe:" + name + "_Emitter", "") +
-           inst("OPVd", "_Pull", "OPVM-OVPs:" + name, turned);
+    return OvDemoVParticleDef(name, "OVPS", "", "") + OvDemoVParticleDef(name, "OVPE", "_Emitter", acEmitter) +
+           OvDemoVParticleDef(name, "OVPD", "_Style", acStyle) + OvDemoVParticleDef(name, "OPVD", "_Pull", acForce) +
+           OvDemoVParticleInst(name, "OVPs", "", "OSCM-OSCN:Demo_Scene:0", OvDemoVParticlePlace(kDemoVFountainPosition)) +
+           OvDemoVParticleInst(name, "OVPe", "_Emitter", "OPVM-OVPs:" + name, "") +
+           OvDemoVParticleInst(name, "OVPd", "_Style", "OPVM-OVPe:" + name + "_Emitter", "") +
+           OvDemoVParticleInst(name, "OPVd", "_Pull", "OPVM-OVPs:" + name, turned);
 }
 
 bool OvWriteDemoVFountainPrograms(const std::filesystem::path& cache, std::string& rError)

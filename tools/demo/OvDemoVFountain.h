@@ -22,6 +22,15 @@ inline constexpr float kDemoVFountainPull = 5.0f;      // the force's downward p
 inline constexpr float kDemoVFountainLife = 1.8f;      // seconds
 inline constexpr float kDemoVFountainHalfSize = 0.09f; // each quad's half side
 
+// A V-particle definition entry named name + suffix + "Def", and an instance
+// entry named name + suffix of that definition below the parent (a class and
+// name reference such as "OPVM-OVPs:Demo_VFountain"); body holds their sections.
+std::string OvDemoVParticleDef(const std::string& name, const char* pcClass, const char* pcSuffix,
+                               const std::string& body);
+std::string OvDemoVParticleInst(const std::string& name, const char* pcClass, const char* pcSuffix,
+                                const std::string& parent, const std::string& body);
+// The transform section that places a system at the position.
+std::string OvDemoVParticlePlace(const float (&afPosition)[3]);
 // The fountain's definitions and instances as project entries, the system in
 // the act's scene.
 std::string OvDemoVFountainEntries();

@@ -15,7 +15,11 @@
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
 #include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleForce.h"
-#include "fx/vparticle/OvVParticleStyleStandIns.h"
+#include "fx/vparticle/OvVParticleStyle3D.h"
+#include "fx/vparticle/OvVParticleStyleFixedBuffer.h"
+#include "fx/vparticle/OvVParticleTypeContainer3D.h"
+#include "fx/vparticle/OvVParticleTypeContainerFixedBuffer.h"
+#include "fx/vparticle/OvVParticleTypeContainerFixedBuffer3D.h"
 
 namespace
 {

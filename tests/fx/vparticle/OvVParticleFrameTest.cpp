@@ -201,6 +201,11 @@ TEST_F(VParticleProjectTest, TheWindowManagersFramesMoveDrawAndEnableTheParticle
     m_pWindow->m_uiFlags &= ~OV_WINDOW_SHADOW_MAP;
     RunFrames(1);
     EXPECT_TRUE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
+    // Nor does an auxiliary (off-screen) window.
+    m_pWindow->m_uiBaseFlags |= OV_WINDOW_BASE_OFFSCREEN;
+    RunFrames(1);
+    EXPECT_FALSE(pInstance->m_uiBaseFlags & Bnf_ActiveRender);
+    m_pWindow->m_uiBaseFlags &= ~OV_WINDOW_BASE_OFFSCREEN;
 }
 
 namespace

@@ -107,7 +107,8 @@ TEST_F(VParticleStyleTest, InstancesShareAPoolPerDefinitionAndAContainerPerMater
         EXPECT_EQ(pStyle->m_pEmitter, nullptr);
     }
     EXPECT_EQ(m_pEmitter->m_pSystem, nullptr);
-    EXPECT_EQ(m_pSystem->GetRowCount(), 0u);
+    EXPECT_EQ(m_pSystem->GetRowCount(), 4u) << "the rows stay, emptied";
+    EXPECT_EQ(m_pSystem->GetRow(0)->GetCount(), 0u);
 }
 
 TEST_F(VParticleStyleTest, AMaterialMatchesTheSameNodeOrTheSameNameInAnyCase)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "OvParticleTestSupport.h"
 #include "OvPictureTestFixture.h"
@@ -18,7 +19,10 @@
 #include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleManager.h"
 #include "fx/vparticle/OvVParticlePoolStandard.h"
+#include "fx/vparticle/OvVParticlePoolFixedBuffer.h"
+#include "fx/vparticle/OvVParticleStyleFixedBuffer.h"
 #include "fx/vparticle/OvVParticleTypeContainerStandard.h"
+#include "render/OvSgEntityNode.h"
 #include "render/gl/OvGraphicsSettings.h"
 #include "runtime/OvFileManager.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
@@ -87,6 +91,34 @@ protected:
         ASSERT_NE(m_pParticles->m_pDefaultParticleMaterial2D, nullptr);
         ASSERT_EQ(m_pParticles->m_pDefaultParticleMaterial2D->GetStageCount(), 1u);
     }
+    // Writes the project text here and loads it through the project loader.
+    void LoadProject(const char* pcFile, const std::string& text)
+    {
+        std::ofstream(pcFile) << text;
+        m_pProject = m_pProjects->LoadProjectFile((m_Folder / pcFile).string().c_str(), 0, nullptr, nullptr, 0);
+        m_pWorkspaces->FinishLoad();
+        ASSERT_NE(m_pProject, nullptr);
+    }
+    // The picture position (x, then y from the top row, which the back-buffer
+    // target holds first) of the point (x, y, 0) under the view-projection.
+    static std::pair<float, float> Project(const OvMatrix44& vp, float x, float y)
+    {
+        float afClip[4];
+        for (int j = 0; j < 4; ++j)
+            afClip[j] = x * vp.m[0][j] + y * vp.m[1][j] + vp.m[3][j];
+        return {(afClip[0] / afClip[3] + 1.0f) * 0.5f * float(kPictureSize),
+                (1.0f - afClip[1] / afClip[3]) * 0.5f * float(kPictureSize)};
+    }
+    // The default camera 5 units down -z from the origin, looking along +z.
+    OvSgCameraNode* CameraFacingTheOrigin(OvMatrix44& rPose)
+    {
+        OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
+        rPose = OvMatrix44();
+        rPose.m[3][2] = -5.0f;
+        *pCamera->GetLocalMatrixForWrite() = rPose;
+        pCamera->UpdateWorldMatricesTree(0);
+        return pCamera;
+    }
     void TearDown() override
     {
         if (m_pParticles)
@@ -125,18 +157,14 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
         Def("OVPD", "VStyleDef") + Inst("OVPs", "VSystem", "VSystemDef", parent) +
         Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
         Inst("OVPd", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
-    std::ofstream("VParticles.ZOV") << text;
-    m_pProject = m_pProjects->LoadProjectFile((m_Folder / "VParticles.ZOV").string().c_str(), 0, nullptr, nullptr, 0);
-    m_pWorkspaces->FinishLoad();
-    ASSERT_NE(m_pProject, nullptr);
+    LoadProject("VParticles.ZOV", text);
+    if (HasFatalFailure())
+        return;
     auto* pStyle = dynamic_cast<OvSgVParticleStyleStandard*>(fxtest::FindListed(m_pParticles, "VStyle"));
     ASSERT_NE(pStyle, nullptr);
 
-    OvSgCameraNode* pCamera = m_pCameras->GetDefaultCamera();
     OvMatrix44 pose;
-    pose.m[3][2] = -5.0f;
-    *pCamera->GetLocalMatrixForWrite() = pose;
-    pCamera->UpdateWorldMatricesTree(0);
+    OvSgCameraNode* pCamera = CameraFacingTheOrigin(pose);
     RunFrames(1);
     auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
     ASSERT_NE(pContainer, nullptr);
@@ -178,12 +206,7 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
     const OvMatrix44& vp = pCamera->m_ViewProjection;
     for (const auto& place : afPlaces)
     {
-        float afClip[4];
-        for (int j = 0; j < 4; ++j)
-            afClip[j] = place[0] * vp.m[0][j] + place[1] * vp.m[1][j] + vp.m[3][j];
-        const float fX = (afClip[0] / afClip[3] + 1.0f) * 0.5f * float(kPictureSize);
-        // The back-buffer target holds the picture top row first.
-        const float fY = (1.0f - afClip[1] / afClip[3]) * 0.5f * float(kPictureSize);
+        const auto [fX, fY] = Project(vp, place[0], place[1]);
         const int32_t iX = int32_t(fX), iY = int32_t(fY);
         ASSERT_TRUE(lit(iX, iY)) << place[0] << ", " << place[1] << ": " << frame.At(iX, iY) << " at " << fX << ", " << fY;
         // Textured by the orange dot texture times the white vertex colour, added.
@@ -207,4 +230,68 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
         EXPECT_NEAR(0.5f * float(iLeft + iRight + 1), fX, 1.0f) << place[0];
         EXPECT_NEAR(0.5f * float(iLow + iHigh + 1), fY, 1.0f) << place[1];
     }
+}
+
+// A fixed-buffer style spawned by a loaded emitter: the real frame runs the
+// system's late pass (the ring fills and its box takes the particles in) and
+// draws the ring through its one batch entity. With the camera turned away the
+// box leaves the view and a CullRender system submits nothing.
+TEST_F(VParticlePictureTest, AFixedBufferSystemDrawsItsRingAndIsCulledOutOfView)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    const std::string parent = "OPVM-OVPs:VDotsScene";
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OVPS", "VSystemDef") +
+        Def("OVPE", "VEmitterDef", "<OvDefVParticleEmitterNode><SpawnRate>30</SpawnRate></OvDefVParticleEmitterNode>") +
+        Def("OVPF", "VStyleDef",
+            "<OvDefVParticleStyleBase><LifeMin>100</LifeMin><LifeMax>100</LifeMax></OvDefVParticleStyleBase>"
+            "<OvDefVParticleStyleStandard><ScaleMin>0.5 0.5 0.5 0</ScaleMin><ScaleMax>0.5 0.5 0.5 0</ScaleMax>"
+            "</OvDefVParticleStyleStandard>") +
+        Inst("OVPs", "VSystem", "VSystemDef", parent) + Inst("OVPe", "VEmitter", "VEmitterDef", "OPVM-OVPs:VSystem") +
+        Inst("OVPf", "VStyle", "VStyleDef", "OPVM-OVPe:VEmitter") + "</OrvaneKilnProject>";
+    LoadProject("VRing.ZOV", text);
+    if (HasFatalFailure())
+        return;
+    auto* pStyle = dynamic_cast<OvSgVParticleStyleFixedBuffer*>(fxtest::FindListed(m_pParticles, "VStyle"));
+    auto* pSystem = dynamic_cast<OvSgVParticleSystemNode*>(fxtest::FindListed(m_pParticles, "VSystem"));
+    ASSERT_TRUE(pStyle && pSystem);
+    EXPECT_EQ(pSystem->CullRender, 1u);
+
+    OvMatrix44 pose;
+    OvSgCameraNode* pCamera = CameraFacingTheOrigin(pose);
+    RunFrames(10);
+    auto* pContainer = dynamic_cast<OvVParticleTypeContainerStandard*>(pStyle->m_pTypeContainer);
+    ASSERT_NE(pContainer, nullptr);
+    auto* pRing = dynamic_cast<OvVParticlePoolFixedBuffer*>(pContainer->GetPool(0));
+    ASSERT_NE(pRing, nullptr);
+    EXPECT_EQ(pRing->GetCount(), 500u);
+    EXPECT_GT(pRing->GetCursor(), 0u) << "spawned from the top down";
+    EXPECT_LT(pRing->GetCursor(), 500u);
+    EXPECT_LT(pSystem->m_PublishedMin.x, -0.4f) << "the box takes in the quads";
+    EXPECT_GT(pSystem->m_PublishedMax.x, 0.4f);
+
+    const Frame frame = ReadBackBufferTarget();
+    DumpFrame(frame, "vparticle-ring");
+    ASSERT_FALSE(frame.Empty());
+    const Rgb background = frame.At(2, 2);
+    const auto [fX, fY] = Project(pCamera->m_ViewProjection, 0.0f, 0.0f);
+    const int32_t iX = int32_t(fX), iY = int32_t(fY);
+    EXPECT_FALSE(NearRgb(frame.At(iX, iY), background)) << frame.At(iX, iY) << " at the emitter";
+    OvSgEntityNode* pBatch = pContainer->m_aBatches[0].GetInstance(0);
+    ASSERT_NE(pBatch, nullptr);
+    EXPECT_TRUE(pBatch->m_uiBaseFlags & Bnf_ActiveRender);
+
+    // Turned half round, the camera looks away from the system: culled.
+    pose.m[0][0] = -1.0f;
+    pose.m[2][2] = -1.0f;
+    *pCamera->GetLocalMatrixForWrite() = pose;
+    pCamera->UpdateWorldMatricesTree(0);
+    RunFrames(2);
+    EXPECT_FALSE(pBatch->m_uiBaseFlags & Bnf_ActiveRender) << "culled";
+    // Without CullRender the same system is submitted anyway.
+    pSystem->CullRender = 0;
+    RunFrames(2);
+    EXPECT_TRUE(pBatch->m_uiBaseFlags & Bnf_ActiveRender);
 }
