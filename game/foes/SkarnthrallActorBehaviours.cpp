@@ -514,10 +514,15 @@ OvSgTransformNode* SkarnthrallActorBehaviour_ATTACK::ArcTarget() const
     return m_uiVictimJointCount ? pBody : nullptr;
 }
 
+void SkarnthrallActorBehaviour_ATTACK::LetGoOfArcs()
+{
+    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this); pOwner && ArcTarget())
+        pOwner->ArcsOff();
+}
+
 void SkarnthrallActorBehaviour_ATTACK::LetGoOfVictim()
 {
-    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this); pOwner && m_bStruck && m_uiVictimJointCount)
-        pOwner->ArcsOff();
+    LetGoOfArcs();
     FoeHold(m_pVictim, static_cast<OvSgActorNode*>(nullptr));
 }
 
@@ -526,9 +531,7 @@ void SkarnthrallActorBehaviour_ATTACK::Exit(OvActorStateBase* pNext)
     m_iMode = OV_ACTOR_STATE_FINISHED;
     if (HasController(*this))
         S::BackToMoving(*this);
-    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this); pOwner && ArcTarget())
-        pOwner->ArcsOff();
-    FoeHold(m_pVictim, static_cast<OvSgActorNode*>(nullptr));
+    LetGoOfVictim();
 }
 
 // --- DEAD ------------------------------------------------------------------------------------
@@ -549,6 +552,9 @@ void SkarnthrallActorBehaviour_DEAD::Enter(OvActorStateBase* pPrevious)
     Tint(true);
     pActor->SendActorScriptEvent("DeathByElectricity", 1);
     m_uiOwnJointCount = RigJointCount(pActor, m_uiOwnJointCount);
+    // Pushed over an attack (a kill), whose Exit does not run.
+    if (auto* pAttack = dynamic_cast<SkarnthrallActorBehaviour_ATTACK*>(pPrevious))
+        pAttack->LetGoOfArcs();
     if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this))
         pOwner->ArcsOnto(pActor->GetTransformNode());
     S::SetAlert(*this, kGreen);

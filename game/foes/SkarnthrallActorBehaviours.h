@@ -20,7 +20,9 @@
 //     Diver kills with "Umbrel" in every frame its test passes, until the
 //     victim is DEAD.
 //   _DEAD (8): "_Death" with the body tinted blue and "DeathByElectricity"
-//     sent; the Skarnthrall's arcs run over its own body meanwhile.
+//     sent; the Skarnthrall's arcs run over its own body meanwhile. A kill
+//     pushes DEAD over ATTACK without ATTACK's Exit, so DEAD takes the arcs
+//     off the victim itself before it puts them on its own body.
 // The Diver's classes are the Skarnthrall's with the Diver's differences
 // switched off, so the two cannot drift apart.
 //
@@ -119,6 +121,8 @@ public:
     void Enter(OvActorStateBase* pPrevious) override;
     void Exit(OvActorStateBase* pNext) override;
     void Update() override;
+    // The arcs off when they run on the victim (what Exit does for them).
+    void LetGoOfArcs();
 
     OvAnimControllerState* m_pRecovery = nullptr;
     OvSgActorNode* m_pVictim = nullptr;   // counted while the state runs

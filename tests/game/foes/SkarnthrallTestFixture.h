@@ -79,13 +79,9 @@ protected:
         }
         return out;
     }
-    // Drops the queue and its instances' requested marks (the controller took them).
-    void Drain()
-    {
-        for (uint32_t i = 0; const OvAnimControllerRequest* pRequest = Base::m_pKindController->GetPending(i); ++i)
-            pRequest->m_pState->m_bRequested = 0;
-        Base::m_pKindController->StopAllStates(0);
-    }
+    // Drops the queue; its instances keep their requested marks (still
+    // queued, as the states see them) until a test moves their phases.
+    void Drain() { Base::m_pKindController->StopAllStates(0); }
     OvVector3 Facing() const { return Base::m_pKind->m_vMoveDirection; }
     // The player stands at the position, both buffers.
     void PlayerAt(const OvVector3& p) { Base::PlaceModel(Base::m_pModel, p); }
