@@ -50,16 +50,6 @@ protected:
         pState->m_bRequested = 1;
     }
     uint32_t Alert() const { return Base::m_pKind->m_AIManager.m_uiAlertLevel; }
-    // The victim's rig: an animator of n joints below the player's model.
-    void VictimRig(uint32_t n)
-    {
-        std::vector<std::string> names;
-        for (uint32_t i = 0; i < n; ++i)
-            names.push_back("Bone" + std::to_string(i));
-        OvSgAnimatorNode* pAnimator = Base::NewRiggedAnimator(names);
-        Base::m_pModel->AddChild(pAnimator);
-        Base::m_Scene.push_back(pAnimator);
-    }
     // "_WalkAttack" as the controller's newest active state.
     void WalkAttackPlaying()
     {

@@ -85,6 +85,16 @@ protected:
     OvVector3 Facing() const { return Base::m_pKind->m_vMoveDirection; }
     // The player stands at the position, both buffers.
     void PlayerAt(const OvVector3& p) { Base::PlaceModel(Base::m_pModel, p); }
+    // The victim's rig: an animator of n joints below the player's model.
+    void VictimRig(uint32_t n)
+    {
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < n; ++i)
+            names.push_back("Bone" + std::to_string(i));
+        OvSgAnimatorNode* pAnimator = Base::NewRiggedAnimator(names);
+        Base::m_pModel->AddChild(pAnimator);
+        Base::m_Scene.push_back(pAnimator);
+    }
     // The sight-danger sensor full of the actor.
     void Danger(OvSgActorNode* pActor) { Base::SenseKind(OV_SENSOR_SIGHT_DANGER, 1.0f, pActor); }
 
