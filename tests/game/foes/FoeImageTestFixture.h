@@ -87,6 +87,37 @@ protected:
         rWriter.m_Headers[uiRig].m_iParentIndex = int32_t(uiParent);
         return uiRig;
     }
+    // A foe kind's definition under the parent: a foe that starts in GUARD.
+    static void AddGuardingFoe(OvImageWriter& rWriter, OvClassId cClassId, const char* pcName, uint32_t uiParent)
+    {
+        OvPackHeader actor;
+        actor.m_cDefClassId = cClassId;
+        actor.m_Name = pcName;
+        actor.m_iParentIndex = int32_t(uiParent);
+        actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),
+                              OvPackAttribute::Int("StartUp_Behaviour", 3, 6)};   // GUARD
+        rWriter.AddHeader(actor);
+    }
+    // Loads the image and answers the instance of the kind T in it, checking
+    // that the adventure game lists it once (twice would make its list a ring).
+    template <class T>
+    T* LoadKind(OvImageWriter& rWriter, const std::string& name)
+    {
+        if (!Load(rWriter, name))
+            return nullptr;
+        std::vector<OvSgNode*> nodes;
+        Collect(m_pAttach, nodes);
+        T* pKind = nullptr;
+        for (OvSgNode* pNode : nodes)
+            if (auto* p = dynamic_cast<T*>(pNode))
+                pKind = p;
+        EXPECT_NE(pKind, nullptr) << "the instance is the kind's own";
+        std::vector<OvSgNode*> listed;
+        for (OvSgNode* p = m_Game.m_pSgNodes; p && listed.size() < 10; p = p->m_pNextInstance)
+            listed.push_back(p);
+        EXPECT_EQ(listed, std::vector<OvSgNode*>{pKind});
+        return pKind;
+    }
     OvDefFileNode* Load(OvImageWriter& rWriter, const std::string& name)
     {
         EXPECT_TRUE(rWriter.WriteFile((m_Folder / (name + ".Epc")).string())) << rWriter.GetError();

@@ -58,6 +58,17 @@ protected:
         Base::m_pKindController->Update();
         ASSERT_NE(FoeCurrentAnim(Base::m_pKind), nullptr);
     }
+    // The stun sound and the links made, a victim of 20 joints 4 m ahead
+    // filling the danger sensor, "_WalkAttack" playing.
+    void ReadyToStrike()
+    {
+        Base::template Add<RecordingSound>(Base::m_pKindModel, "Skarnthrall_Audio_Stun");
+        Base::Link();
+        Base::VictimRig(20);
+        Base::PlayerAt(OvVector3(5, 0, 9));
+        Base::Danger(Base::m_pActor);
+        WalkAttackPlaying();
+    }
     // The next draw of the engine's generator, without taking it.
     static uint32_t NextDraws(uint32_t uiCount)
     {
@@ -334,12 +345,7 @@ TEST_F(SkarnthrallChainTest, TheStrikeKillsWithElectricityAndRunsReAimedArcsUnti
 {
     TestArc* pLeft = Arc("ArcLeft");
     TestArc* pRight = Arc("ArcRight");
-    Add<RecordingSound>(m_pKindModel, "Skarnthrall_Audio_Stun");
-    Link();
-    VictimRig(20);
-    PlayerAt(OvVector3(5, 0, 9));
-    Danger(m_pActor);
-    WalkAttackPlaying();
+    ReadyToStrike();
     Attack* pAttack = Into<Attack>(OV_ACTOR_BEHAVIOUR_ATTACK);
     ASSERT_NE(pAttack, nullptr);
     pAttack->m_pRecovery->m_bRequested = 1;
@@ -527,12 +533,7 @@ TEST_F(SkarnthrallChainTest, ABodyThatIsNoEntityDiesUntinted)
 TEST_F(DiverChainTest, TheDiverKillsWithUmbrelEveryFrameUntilDeadWithoutSoundsOrArcs)
 {
     TestArc* pLeft = Arc("ArcLeft");
-    Add<RecordingSound>(m_pKindModel, "Skarnthrall_Audio_Stun");
-    Link();
-    VictimRig(20);
-    PlayerAt(OvVector3(5, 0, 9));
-    Danger(m_pActor);
-    WalkAttackPlaying();
+    ReadyToStrike();
     Into<DiverActorBehaviour_ATTACK>(OV_ACTOR_BEHAVIOUR_ATTACK)->m_pRecovery->m_bRequested = 1;
     TakeLog();
     for (int i = 0; i < 3; ++i)

@@ -56,27 +56,10 @@ TEST_F(SkarnthrallImageTest, AWrittenSkarnthrallLoadsWithItsControllerAndRigAndG
         state.m_iParentIndex = int32_t(uiController);
         writer.AddHeader(state);
     }
-    OvPackHeader actor;
-    actor.m_cDefClassId = OvMakeClassId("SKTD");
-    actor.m_Name = "Skarnthrall";
-    actor.m_iParentIndex = int32_t(uiModel);
-    actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),
-                          OvPackAttribute::Int("StartUp_Behaviour", 3, 6)};   // GUARD
-    writer.AddHeader(actor);
+    AddGuardingFoe(writer, OvMakeClassId("SKTD"), "Skarnthrall", uiModel);
 
-    OvDefFileNode* pRoot = Load(writer, "SkarnthrallLevel");
-    ASSERT_NE(pRoot, nullptr);
-    std::vector<OvSgNode*> nodes;
-    Collect(m_pAttach, nodes);
-    Starwake_SgSkarnthrallActorNode* pThrall = nullptr;
-    for (OvSgNode* pNode : nodes)
-        if (auto* p = dynamic_cast<Starwake_SgSkarnthrallActorNode*>(pNode))
-            pThrall = p;
-    ASSERT_NE(pThrall, nullptr) << "the instance is the kind's own";
-    std::vector<OvSgNode*> listed;
-    for (OvSgNode* p = m_Game.m_pSgNodes; p && listed.size() < 10; p = p->m_pNextInstance)
-        listed.push_back(p);
-    EXPECT_EQ(listed, std::vector<OvSgNode*>{pThrall});
+    Starwake_SgSkarnthrallActorNode* pThrall = LoadKind<Starwake_SgSkarnthrallActorNode>(writer, "SkarnthrallLevel");
+    ASSERT_NE(pThrall, nullptr);
     EXPECT_NE(dynamic_cast<Starwake_DefSkarnthrallActorNode*>(pThrall->GetDefinition()), nullptr);
 
     pThrall->Reset(nullptr);

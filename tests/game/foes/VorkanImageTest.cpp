@@ -22,28 +22,10 @@ TEST_F(VorkanImageTest, AWrittenVorkanLoadsAsTheKindWithItsRigJoints)
     const uint32_t uiModel = SceneWithModel(writer, "Vorkan_Scene", "Vorkan_Model");
     AddRigOf(writer, "OV_ANIMATOR_vorkan", {"Root", "OV_ENTITY_Neck", "OV_ENTITY_Head", "rig|arm/OV_ENTITY_exterminator"},
              uiModel);
-    OvPackHeader actor;
-    actor.m_cDefClassId = OvMakeClassId("VKDD");
-    actor.m_Name = "Vorkan";
-    actor.m_iParentIndex = int32_t(uiModel);
-    actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),
-                          OvPackAttribute::Int("StartUp_Behaviour", 3, 6)};   // GUARD
-    writer.AddHeader(actor);
+    AddGuardingFoe(writer, OvMakeClassId("VKDD"), "Vorkan", uiModel);
 
-    OvDefFileNode* pRoot = Load(writer, "VorkanLevel");
-    ASSERT_NE(pRoot, nullptr);
-    std::vector<OvSgNode*> nodes;
-    Collect(m_pAttach, nodes);
-    Starwake_SgVorkanActorNode* pVorkan = nullptr;
-    for (OvSgNode* pNode : nodes)
-        if (auto* p = dynamic_cast<Starwake_SgVorkanActorNode*>(pNode))
-            pVorkan = p;
-    ASSERT_NE(pVorkan, nullptr) << "the instance is the kind's own";
-    // Listed once by the adventure game (twice would make its list a ring).
-    std::vector<OvSgNode*> listed;
-    for (OvSgNode* p = m_Game.m_pSgNodes; p && listed.size() < 10; p = p->m_pNextInstance)
-        listed.push_back(p);
-    EXPECT_EQ(listed, std::vector<OvSgNode*>{pVorkan});
+    Starwake_SgVorkanActorNode* pVorkan = LoadKind<Starwake_SgVorkanActorNode>(writer, "VorkanLevel");
+    ASSERT_NE(pVorkan, nullptr);
     auto* pDef = dynamic_cast<Starwake_DefVorkanActorNode*>(pVorkan->GetDefinition());
     ASSERT_NE(pDef, nullptr);
     EXPECT_FLOAT_EQ(pDef->CameraFadeOutRadiusInner, 0.6f);
