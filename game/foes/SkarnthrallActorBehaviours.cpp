@@ -450,7 +450,7 @@ void SkarnthrallActorBehaviour_ATTACK::Update()
         Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this);
         if (!FoeAnimFinished(m_pRecovery))
         {
-            if (pOwner && ArcTarget())
+            if (pOwner && ArcTarget() && m_uiVictimJointCount)
                 pOwner->ReAimArcs(m_uiVictimJointCount);
             return;
         }
@@ -510,8 +510,8 @@ void SkarnthrallActorBehaviour_ATTACK::Strike()
 
 OvSgTransformNode* SkarnthrallActorBehaviour_ATTACK::ArcTarget() const
 {
-    OvSgTransformNode* pBody = m_pVictim ? m_pVictim->GetTransformNode() : nullptr;
-    return m_uiVictimJointCount ? pBody : nullptr;
+    // Once put on, the arcs come off again even when the victim has no rig.
+    return m_bStruck && m_pVictim ? m_pVictim->GetTransformNode() : nullptr;
 }
 
 void SkarnthrallActorBehaviour_ATTACK::LetGoOfArcs()
@@ -551,7 +551,6 @@ void SkarnthrallActorBehaviour_DEAD::Enter(OvActorStateBase* pPrevious)
     m_pDeath = Now(*this, "_Death");
     Tint(true);
     pActor->SendActorScriptEvent("DeathByElectricity", 1);
-    m_uiOwnJointCount = RigJointCount(pActor, m_uiOwnJointCount);
     // Pushed over an attack (a kill), whose Exit does not run.
     if (auto* pAttack = dynamic_cast<SkarnthrallActorBehaviour_ATTACK*>(pPrevious))
         pAttack->LetGoOfArcs();
@@ -564,7 +563,8 @@ void SkarnthrallActorBehaviour_DEAD::Update()
 {
     if (!m_pDeath || !FoeAnimFinished(m_pDeath))
         return;
-    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this); pOwner && m_uiOwnJointCount)
+    // The arcs come off with the death even over a body without a rig.
+    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this))
         pOwner->ArcsOff();
     m_pDeath = nullptr;
     Tint(false);
@@ -573,7 +573,7 @@ void SkarnthrallActorBehaviour_DEAD::Update()
 void SkarnthrallActorBehaviour_DEAD::Exit(OvActorStateBase* pNext)
 {
     m_iMode = OV_ACTOR_STATE_FINISHED;
-    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this); pOwner && m_uiOwnJointCount)
+    if (Starwake_SgSkarnthrallActorNode* pOwner = Skarnthrall(*this))
         pOwner->ArcsOff();
 }
 

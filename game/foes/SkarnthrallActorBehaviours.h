@@ -121,7 +121,7 @@ public:
     void Enter(OvActorStateBase* pPrevious) override;
     void Exit(OvActorStateBase* pNext) override;
     void Update() override;
-    // The arcs off when they run on the victim (what Exit does for them).
+    // The arcs off when they were put on the victim (what Exit does for them).
     void LetGoOfArcs();
 
     OvAnimControllerState* m_pRecovery = nullptr;
@@ -142,7 +142,7 @@ private:
     // The newest active controller state is a walk attack, or the recovery has started.
     bool InReach();
     void Strike();
-    // The victim's transform node when the arcs run on it (its rig known), else null.
+    // The victim's transform node once struck (the arcs were put on it), else null.
     OvSgTransformNode* ArcTarget() const;
     void LetGoOfVictim();
 };
@@ -158,7 +158,6 @@ public:
     void Update() override;
 
     OvAnimControllerState* m_pDeath = nullptr;
-    uint32_t m_uiOwnJointCount = 0;
 
 private:
     // The blue tint on (glow colour (0, 0, 1, 1), list override 34) or off

@@ -419,6 +419,20 @@ TEST_F(SkarnthrallChainTest, SmallRigsKeepTheBoneVanishedArcsAndVictimsAreLetGoA
     Link();
     PlayerAt(OvVector3(5, 0, 9));
     Danger(m_pActor);
+    // A victim without a rig: the arcs go on it with their bone and off after the recovery.
+    pLeft->m_iEndBone = 17;
+    Attack* pAttack = Into<Attack>(OV_ACTOR_BEHAVIOUR_ATTACK);
+    pAttack->m_pRecovery->m_bRequested = 0;
+    Playing(pAttack->m_pRecovery);
+    StepKind();
+    EXPECT_TRUE(pLeft->IsOn());
+    EXPECT_EQ(pLeft->m_pEnd, m_pModel);
+    EXPECT_EQ(pLeft->m_iEndBone, 17);
+    Ended(pAttack->m_pRecovery);
+    StepKind();
+    EXPECT_FALSE(pLeft->IsOn());
+    KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
+
     // Rigs of 7 joints or fewer keep the definition's bone.
     for (uint32_t n : {6u, 7u, 8u})
     {
@@ -446,7 +460,7 @@ TEST_F(SkarnthrallChainTest, SmallRigsKeepTheBoneVanishedArcsAndVictimsAreLetGoA
     KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
 
     // A victim waiting for deletion ends the chase and the strike.
-    Attack* pAttack = Into<Attack>(OV_ACTOR_BEHAVIOUR_ATTACK);
+    pAttack = Into<Attack>(OV_ACTOR_BEHAVIOUR_ATTACK);
     pAttack->m_pRecovery->m_bRequested = 0;
     m_pActor->m_uiExtFlags |= Bnf_DeletePending;
     m_pActor->m_uiDeathCause = 0;
@@ -521,13 +535,19 @@ TEST_F(SkarnthrallChainTest, DeathTintsTheBodyBlueRunsTheArcsOverItAndClearsBoth
     m_pKind->SetTransformNode(m_pKindModel);
 }
 
-TEST_F(SkarnthrallChainTest, ABodyThatIsNoEntityDiesUntinted)
+TEST_F(SkarnthrallChainTest, ABodyThatIsNoEntityOrHasNoRigDiesUntintedAndItsArcsStillGoOff)
 {
-    m_pKind->m_iHeadChannel = -1;
+    TestArc* pLeft = Arc("ArcLeft");
+    Link();
     KindBehaviourTo(OV_ACTOR_BEHAVIOUR_DEAD);
-    ASSERT_NE(KindState<Dead>(), nullptr);
+    Dead* pDead = KindState<Dead>();
+    ASSERT_NE(pDead, nullptr);
     EXPECT_EQ(Queue(), (Queue_t{"_Move now", "_Death now"}));
+    EXPECT_TRUE(pLeft->IsOn());
+    EXPECT_EQ(pLeft->m_pEnd, m_pKindModel);
+    Ended(pDead->m_pDeath);
     StepKind();
+    EXPECT_FALSE(pLeft->IsOn());
 }
 
 TEST_F(DiverChainTest, TheDiverKillsWithUmbrelEveryFrameUntilDeadWithoutSoundsOrArcs)
