@@ -234,6 +234,12 @@ public:
     {
         return uiIndex < m_Rays.size() ? m_Rays[uiIndex].get() : nullptr;
     }
+    // The foot ray touched ground in this update and not in the one before.
+    bool IsFootDown(uint32_t uiRay) const
+    {
+        const OvActorProbeRay* pRay = GetRay(uiRay);
+        return pRay && pRay->m_bHit && !pRay->m_bPrevHit;
+    }
 
     // Members in their stored order.
     OvSgActorNode* m_pOwner;                          // not owned

@@ -221,10 +221,15 @@ void MarkForGlow(OvSgRenderNode* pRender, const OvVector4& colour)
     pRender->m_State.m_Colours.GlowColourMul = colour;
     pRender->RenderListOverride = 34;
     if (auto* pEntity = dynamic_cast<OvSgEntityNode*>(pRender))
-        if (OvResEntityBase* pResource = pEntity->GetFirstResource())
-            pResource->ForEachPacket(&MarkMaterialForGlow, nullptr);
+        OvMarkEntityMaterialsForRefresh(pEntity);
 }
 }  // namespace
+
+void OvMarkEntityMaterialsForRefresh(OvSgEntityNode* pEntity)
+{
+    if (OvResEntityBase* pResource = pEntity ? pEntity->GetFirstResource() : nullptr)
+        pResource->ForEachPacket(&MarkMaterialForGlow, nullptr);
+}
 
 void OvSgActorNode::BindParts()
 {

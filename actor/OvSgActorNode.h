@@ -42,11 +42,17 @@ class OvSgAnimControllerNode;
 class OvSgAnimStreamNode;
 class OvSgAnimatorNode;
 class OvSgCameraNode;
+class OvSgEntityNode;
 class OvSgTransformNode;
 struct OvAnimControllerState;
 
 // The actor's own names for the array set-up and release of its arrays; the
 // same operations as the plain ones.
+// Marks every material of the entity's sections for refresh (render-state bit
+// 0x40, base flag 0x20, parameters changed): what a tint through the glow queue
+// (display-list override 34) needs, on and off. Nothing for a null entity.
+void OvMarkEntityMaterialsForRefresh(OvSgEntityNode* pEntity);
+
 inline void ActorArrayInit(OvPtrArray* pArray) { GrowArrayInit(pArray); }
 inline void ActorArrayFree(OvPtrArray* pArray) { GrowArrayFree(pArray); }
 

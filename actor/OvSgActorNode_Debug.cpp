@@ -71,12 +71,6 @@ const char* ShortName(const OvNodeBase* pNode)
     return pcShort;
 }
 
-// The foot ray touched ground in this update and not in the one before.
-bool FootDown(const OvActorPhysics& rPhysics, uint32_t uiRay)
-{
-    const OvActorProbeRay* pRay = rPhysics.GetRay(uiRay);
-    return pRay && pRay->m_bHit && !pRay->m_bPrevHit;
-}
 
 float SensorPercent(const OvSensorRecord& rRecord)
 {
@@ -196,11 +190,11 @@ void OvSgActorNode::DrawDebugOverlay()
             if (!m_Physics.m_Rays.empty())
             {
                 std::snprintf(acText, sizeof(acText), "Right Foot:%s",
-                              FootDown(m_Physics, OV_PROBE_FOOT_RIGHT) ? "Down" : "");
+                              m_Physics.IsFootDown(OV_PROBE_FOOT_RIGHT) ? "Down" : "");
                 OvDrawDebugScreenText(kLightRed, fX, fY, acText);
                 fY -= kLineStep;
                 std::snprintf(acText, sizeof(acText), "Left Foot:%s",
-                              FootDown(m_Physics, OV_PROBE_FOOT_LEFT) ? "Down" : "");
+                              m_Physics.IsFootDown(OV_PROBE_FOOT_LEFT) ? "Down" : "");
                 OvDrawDebugScreenText(kLightRed, fX, fY, acText);
                 fY -= 2.0f * kLineStep;
             }
@@ -234,7 +228,7 @@ void OvSgActorNode::DrawDebugOverlay()
     // A green cross where a foot has just come down.
     for (uint32_t uiFoot : {OV_PROBE_FOOT_LEFT, OV_PROBE_FOOT_RIGHT})
     {
-        if (!FootDown(m_Physics, uiFoot))
+        if (!m_Physics.IsFootDown(uiFoot))
             continue;
         OvVector3 p = m_Physics.GetRay(uiFoot)->m_vStart;
         p.w = 0.0f;

@@ -210,6 +210,8 @@ public:
     OvAnimControllerState* GetFirstActiveState() const { return m_pActiveHead; }
     uint32_t GetActiveCount() const;
     uint32_t GetPendingCount() const { return uint32_t(m_Pending.size()); }
+    // The i-th queued request, oldest first; null past the end.
+    const OvAnimControllerRequest* GetPending(uint32_t i) const { return i < m_Pending.size() ? m_Pending[i] : nullptr; }
     uint32_t GetPoolCount() const { return uint32_t(m_Pools.size()); }
     uint32_t GetPoolSize(uint32_t uiPool) const
     {

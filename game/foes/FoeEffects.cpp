@@ -6,6 +6,7 @@
 namespace
 {
 FoeSwooshDriver* g_pSwooshDriver = nullptr;
+FoeLightningDriver* g_pLightningDriver = nullptr;
 FoeSoundCopyPlayer g_pfnSoundCopyPlayer = nullptr;
 }  // namespace
 
@@ -19,6 +20,18 @@ FoeSwooshDriver* FoeSetSwooshDriver(FoeSwooshDriver* pDriver)
 FoeSwooshDriver* FoeGetSwooshDriver()
 {
     return g_pSwooshDriver;
+}
+
+FoeLightningDriver* FoeSetLightningDriver(FoeLightningDriver* pDriver)
+{
+    FoeLightningDriver* pPrevious = g_pLightningDriver;
+    g_pLightningDriver = pDriver;
+    return pPrevious;
+}
+
+FoeLightningDriver* FoeGetLightningDriver()
+{
+    return g_pLightningDriver;
 }
 
 FoeSoundCopyPlayer FoeSetSoundCopyPlayer(FoeSoundCopyPlayer pfnPlayer)

@@ -36,6 +36,11 @@ public:
 protected:
     // This frame's late update booked, the part's update, the actor's update.
     void UpdateFoeAndActor();
+    // The head joint's adjustment matrix becomes a turn about the vertical by
+    // the focus yaw, the neck joint's by the aim yaw (the whole matrix, no
+    // translation); nothing for a joint of -1, one outside the rig, or without
+    // an animator on the transform node.
+    void TurnHeadAndNeckJoints();
 };
 
 class FoeActorAction_PlayMove : public OvActorStateBase

@@ -81,12 +81,23 @@ int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf
     return -1;
 }
 
+OvAttributeType FoePauseTimeType()
+{
+    OvAttributeType pauseTime = MakeAttributeType(ATTR_TYPE_F32);
+    pauseTime.m_Min = std::bit_cast<uint32_t>(0.0f);
+    pauseTime.m_Max = std::bit_cast<uint32_t>(3.4028235e38f);
+    return pauseTime;
+}
+
+bool FoeNodeGone(const OvSgNode* pNode, uint32_t bWasPlaced)
+{
+    return pNode && (pNode->IsDeletePending() || (bWasPlaced && !pNode->GetParent()));
+}
+
 void FoeDeclareGuardAndPatrolAttributes(OvAttribute* pRoot, FoeWeapon& rPart, float fMaxPauseAngle)
 {
     const OvAttributeType real = MakeAttributeType(ATTR_TYPE_F32);
-    OvAttributeType pauseTime = real;
-    pauseTime.m_Min = std::bit_cast<uint32_t>(0.0f);
-    pauseTime.m_Max = std::bit_cast<uint32_t>(3.4028235e38f);
+    const OvAttributeType pauseTime = FoePauseTimeType();
     OvAttributeType pauseAngle = real;
     pauseAngle.m_fStep = 0.0f;
     pauseAngle.m_fCoarseStep = 0.0f;

@@ -13,6 +13,7 @@
 class FoeWeapon;
 class OV_RTTI;
 class OvAttribute;
+struct OvAttributeType;
 class OvDefActorNode;
 class OvSgActorNode;
 class OvSgAnimatorNode;
@@ -39,6 +40,11 @@ float FoeGetGuardDelay();
 // leading part up to the last "|", "/" or "\", equals the text exactly; -1
 // when there is none (or no rig).
 int32_t FoeFindJointByLeaf(const OvSgAnimatorNode* pAnimator, const char* pcLeaf);
+// The type of "Patrol_Pause_Time": f32, not below 0.
+OvAttributeType FoePauseTimeType();
+// A node held across frames has left play: it is waiting for deletion, or it
+// was in a scene when taken (bWasPlaced) and is in none now.
+bool FoeNodeGone(const OvSgNode* pNode, uint32_t bWasPlaced);
 // Declares the foe part's guard and patrol settings, in this order:
 // "Guard_Angle", "Guard_Time", "Guard_Pause" (a check box), "Patrol_Pause_Time"
 // (not below 0) and "Patrol_Pause_Angle" (0 to the maximum, no step).

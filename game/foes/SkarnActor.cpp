@@ -106,8 +106,7 @@ void Starwake_SgSkarnActorNode::StompOnTouchDown()
         return;
     for (uint32_t uiFoot : {OV_PROBE_FOOT_LEFT, OV_PROBE_FOOT_RIGHT})
     {
-        const OvActorProbeRay* pRay = m_Physics.GetRay(uiFoot);
-        if (pRay && pRay->m_bHit && !pRay->m_bPrevHit)
+        if (m_Physics.IsFootDown(uiFoot))
             FoeTriggerSound(m_pStompSound);
     }
 }
@@ -533,7 +532,7 @@ void SkarnActorBehaviour_ATTACK::Update()
     m_pShoot = nullptr;
     // A target that has left the scene since the entry is not fired at; entered
     // without a target, the shot goes at nothing.
-    if (m_pTarget && ((m_bTargetPlaced && !m_pTarget->GetParent()) || (m_pTarget->m_uiExtFlags & Bnf_DeletePending)))
+    if (FoeNodeGone(m_pTarget, m_bTargetPlaced))
         return;
     if (FoeWeapon* pWeapon = S::Weapon(*this))
         pWeapon->FireAt(m_pTarget);

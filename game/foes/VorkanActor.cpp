@@ -36,7 +36,6 @@ const char* const g_apcVorkanColours[VORKAN_COLOUR_COUNT] = {"Red", "Orange", "B
 
 namespace
 {
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kMovingSquared = 0.0001f;      // (0.01 m/s)^2
 constexpr float kTurningDegreesPerSecond = 1.0f;
 constexpr float kShortest = 1.1920929e-7f;
@@ -67,13 +66,6 @@ bool IsTurning(const FoeYawChannel& rYaw, float fFrameTime)
     if (fStep >= 360.0f)
         fStep = 0.0f;
     return fStep / fFrameTime > kTurningDegreesPerSecond;
-}
-
-OvMatrix44 YawMatrix(float fDegrees)
-{
-    const float a = fDegrees * kDegToRad;
-    const float c = std::cos(a), s = std::sin(a);
-    return OvMatrix44(OvVector3(c, 0.0f, -s), OvVector3(0.0f, 1.0f, 0.0f), OvVector3(s, 0.0f, c), OvVector3());
 }
 
 // --- Script row: the Vorkan's one method ---------------------------------------------------
@@ -343,19 +335,7 @@ void Starwake_SgVorkanActorNode::UpdateLoopSound(OvSgNode* pStart, OvSgNode* pLo
 void Starwake_SgVorkanActorNode::LateUpdate()
 {
     m_Part.UpdateLook();
-    OvSgAnimatorNode* pAnimator = GetTransformAnimator();
-    if (!pAnimator)
-        return;
-    const struct
-    {
-        int32_t iJoint;
-        float fDegrees;
-    } joints[] = {{m_iHeadChannel, m_Part.GetFocusYaw().GetCurrent()}, {m_iNeckChannel, m_Part.GetAimYaw().GetCurrent()}};
-    for (const auto& j : joints)
-    {
-        if (j.iJoint >= 0 && size_t(j.iJoint) < pAnimator->m_OffsetMatrices.size())
-            pAnimator->m_OffsetMatrices[size_t(j.iJoint)] = YawMatrix(j.fDegrees);
-    }
+    TurnHeadAndNeckJoints();
 }
 
 void Starwake_SgVorkanActorNode::ApplyColourVariant()

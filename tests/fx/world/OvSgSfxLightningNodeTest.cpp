@@ -12,6 +12,7 @@
 #include "anim/OvSgAnimatorNode.h"
 #include "core/OvTransformNeighbours.h"
 #include "fx/world/OvWorldFx.h"
+#include "game/foes/FoeEffects.h"
 
 using namespace lightningtest;
 
@@ -392,4 +393,38 @@ TEST_F(OvLightningTest, WindowAndClockTestsReadTheBuiltFlags)
         EXPECT_GE(u, 0.0f);
         EXPECT_LT(u, 1.0f);
     }
+}
+
+// The touch-killing foes drive their arcs through the driver this library
+// registers: only a bolt counts, its ends are held by the bolt, and the end
+// joint goes to the definition every instance shares.
+TEST_F(OvSgSfxLightningNodeTest, TheFoeArcsDriveARealBoltThroughTheRegisteredDriver)
+{
+    FoeLightningDriver* pDriver = FoeGetLightningDriver();
+    ASSERT_NE(pDriver, nullptr) << "the bolt registers itself with the foe code";
+    auto* pDef = BoltDefinition();
+    auto* pBolt = StraightBolt(pDef, OvVector3(), OvVector3(1, 0, 0));
+    ASSERT_NE(pBolt, nullptr);
+    OvSgTransformNode plain;
+    EXPECT_TRUE(pDriver->IsLightning(pBolt));
+    EXPECT_FALSE(pDriver->IsLightning(&plain));
+
+    auto* pStart = Placed<OvSgTransformNode>("Start", OvVector3());
+    auto* pEnd = Placed<OvSgTransformNode>("End", OvVector3(2, 0, 0));
+    const int32_t iStartRefs = pStart->GetRefCount(), iEndRefs = pEnd->GetRefCount();
+    pDriver->SetStartNode(pBolt, pStart);
+    pDriver->SetEndNode(pBolt, pEnd);
+    EXPECT_EQ(pBolt->StartNode, pStart);
+    EXPECT_EQ(pBolt->EndNode, pEnd);
+    EXPECT_EQ(pStart->GetRefCount(), iStartRefs + 1);
+    pDriver->SetEndNode(pBolt, pStart);
+    EXPECT_EQ(pEnd->GetRefCount(), iEndRefs);
+    pDriver->SetEndNode(pBolt, nullptr);
+    pDriver->SetStartNode(pBolt, nullptr);
+    EXPECT_EQ(pStart->GetRefCount(), iStartRefs);
+
+    pDriver->SetEndEntityBone(pBolt, 9);
+    EXPECT_EQ(pDef->EndEntityBone, 9);
+    pDriver->SetEndEntityBone(&plain, 4);   // another node is left alone
+    EXPECT_EQ(pDef->EndEntityBone, 9);
 }
