@@ -20,6 +20,7 @@
 #include "tools/pack/OvPackNavMesh.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "tools/demo/OvDemoVorkan.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -430,6 +431,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(ExamineBox());
     level.m_Meshes.push_back(CardBox());
     level.m_Meshes.push_back(FoeBody());
+    OvDemoAddVorkanMeshes(level);
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -950,6 +952,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
+    OvDemoAddVorkan(rWriter, level, uiScene);
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
@@ -1318,7 +1321,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
-                       OvDemoVFountainEntries() + "</OrvaneKilnProject>\n",
+                       OvDemoVFountainEntries() + OvDemoVorkanEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

@@ -112,7 +112,8 @@ TEST_F(SkarnEndToEndTest, ASkarnOnItsRouteSeesThePlayerPursuesRaisesAndFiresFrom
         const long lShotsBefore = Shots();
         // The muzzle's pose before this frame's step: the one the launch reads.
         const OvMatrix44 muzzle = m_pKindMuzzle->GetWorldMatrix(FrameBufferIndex.load());
-        Frame(iFrame > 20, OvVector3(5, 0, 5));
+        // From 2 s on the player walks in ahead of it, by its route's first leg.
+        Frame(iFrame > 20, OvVector3(3.5f, 0, 6));
         const int32_t iNow = KindBehaviour();
         if (behaviours.empty() || behaviours.back() != iNow)
             behaviours.push_back(iNow);
