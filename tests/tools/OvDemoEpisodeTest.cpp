@@ -2701,9 +2701,9 @@ TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObj
     EXPECT_EQ(pObjectives->GetNumberOfQueryableObjectives(), 1);
 }
 
-// The Vorkan over the generated act: the project's instance is the kind's own,
-// orange through the two colour materials on its body and dome, with its laser
-// and muzzle bound; it patrols its route at the back, out of the player's
+// The Vorkan over the generated act: its instance is the kind's own, with the
+// settings the project gives it, orange through the two colour materials on
+// its body and dome, with its laser and muzzle bound; it patrols its route at the back, out of the player's
 // sight, and the player stepping into its view makes it turn and fire a bolt.
 TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsView)
 {
@@ -2730,9 +2730,14 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsVie
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    auto* pVorkan = dynamic_cast<Starwake_SgVorkanActorNode*>(m_pAdventure->FindSgNodeByName(kDemoVorkanActorName));
-    ASSERT_NE(pVorkan, nullptr) << "no Vorkan of the kind in the act";
-    OvNodeBase::Release(pVorkan);   // the act holds it
+    // The Vorkan under its body's entity in this act.
+    OvSgNode* pVorkanBody = InstanceOf(kDemoVorkanName);
+    ASSERT_NE(pVorkanBody, nullptr);
+    Starwake_SgVorkanActorNode* pVorkan = nullptr;
+    for (OvSgNode* p = pVorkanBody->GetFirstChild(); p && !pVorkan; p = p->GetNextSibling())
+        pVorkan = dynamic_cast<Starwake_SgVorkanActorNode*>(p);
+    ASSERT_NE(pVorkan, nullptr) << "no Vorkan of the kind under its body";
+    EXPECT_EQ(std::string(pVorkan->GetName()), std::string(kDemoVorkanActorName) + ":0");
     auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
     ASSERT_NE(pPlayer, nullptr);
     EXPECT_EQ(pVorkan->VorkanColour, 1u);

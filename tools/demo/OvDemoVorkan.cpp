@@ -127,10 +127,12 @@ void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
         route.m_Points.push_back({point[0], kDemoFloorHeight, point[1]});
     OvPackAddRoute(rWriter, route, iBody);
 
-    // Outside the scene: the project makes its instance.
+    // On the body's entity: the image makes its instance there, and the act's
+    // project gives that instance its own settings.
     OvPackHeader actor;
     actor.m_cDefClassId = OvMakeClassId("VKDD");
-    actor.m_Name = std::string(kDemoVorkanActorName) + "Def";
+    actor.m_Name = kDemoVorkanActorName;
+    actor.m_iParentIndex = iBody;
     actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
                           OvPackAttribute::Int("m_ActorType", 1),                     // NPC
                           OvPackAttribute::Int("StartUp_Behaviour", 2, 6),            // PATROL
@@ -146,11 +148,11 @@ void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
 
 std::string OvDemoVorkanEntries()
 {
-    // The instance's own settings: the colour (1, "Orange") and the patrol's
-    // pause and look-round at each point.
+    // The image's instance, found by its name, takes its own settings: the
+    // colour (1, "Orange") and the patrol's pause and look-round at each point.
     const std::string name = kDemoVorkanActorName;
-    return "<I-OAGM-VKDS><OvNodeName>" + name + "</OvNodeName><OvParent>OETM-OSEN:" + kDemoVorkanName +
-           ":0</OvParent><OvDefNodeName>" + name + "Def</OvDefNodeName><Starwake_SgVorkanActorNode>"
+    return "<I-OAGM-VKDS><OvNodeName>" + name + ":0</OvNodeName><OvParent>OETM-OSEN:" + kDemoVorkanName +
+           ":0</OvParent><OvDefNodeName>" + name + "</OvDefNodeName><Starwake_SgVorkanActorNode>"
            "<Patrol_Pause_Time>1.5</Patrol_Pause_Time><Patrol_Pause_Angle>90</Patrol_Pause_Angle>"
            "<VorkanColour>1</VorkanColour></Starwake_SgVorkanActorNode></I-OAGM-VKDS>";
 }

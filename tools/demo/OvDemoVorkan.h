@@ -14,9 +14,10 @@
 //
 // The level image holds the meshes, the materials, the route (under the body's
 // entity, where the patrol finds it, standing in world space), the muzzle and
-// the Vorkan's definition (outside the scene, so the image makes no instance
-// of it); the act's project holds its instance under the body's entity with
-// the instance's own settings (the colour, the patrol pause).
+// the Vorkan's definition under the body's entity, whose instance the image
+// makes there ("Demo_Vorkan_Actor:0"); the act's project names that instance
+// and gives it its own settings (the colour, the patrol pause), which only
+// instances declare.
 //
 // Ownership: plain functions and values. Thread: any. Errors: none.
 #include <cstdint>
@@ -51,5 +52,5 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel);
 // body's entity, the laser tagged, the muzzle, the route and the
 // Vorkan's definition.
 void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, uint32_t uiScene);
-// The act's project entries: the Vorkan's instance under its body's entity.
+// The act's project entries: the Vorkan instance's own settings.
 std::string OvDemoVorkanEntries();
