@@ -952,7 +952,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
-    OvDemoAddVorkan(rWriter, level, uiScene);
+    OvDemoAddVorkan(rWriter, level);
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);

@@ -101,7 +101,7 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel)
     rLevel.m_Meshes.push_back(laser);
 }
 
-void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, uint32_t uiScene)
+void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel)
 {
     const int32_t iBody = ChunkOf(rLevel, kDemoVorkanName);
     for (const char* pcPart : {kDemoVorkanDomeName, kDemoVorkanLaserName})

@@ -51,6 +51,6 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel);
 // After the level is built into the writer: the dome and laser moved under the
 // body's entity, the laser tagged, the muzzle, the route and the
 // Vorkan's definition.
-void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, uint32_t uiScene);
+void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel);
 // The act's project entries: the Vorkan instance's own settings.
 std::string OvDemoVorkanEntries();

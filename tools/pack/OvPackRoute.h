@@ -4,11 +4,10 @@
 // point placed at its point by its "vTran" row. The spline does not inherit
 // its parent's transform, so its points stay where they are written even under
 // a moving node (a patrolling actor's body, where patrols look for their
-// route). Loaded with instances, the
-// spline's instance holds the way points as children in the order given, so
-// actors that follow routes (patrols) walk them in that order. Whether the
-// route closes ("ClosedSpline") is the instance's own setting, which a project
-// entry sets.
+// route). Loaded with instances, the spline's instance holds the way points as
+// children in the order given, so actors that follow routes (patrols) walk
+// them in that order. Whether the route closes ("ClosedSpline") is the
+// instance's own setting, which a project entry sets.
 //
 // Ownership: plain values. Thread: any. Errors: none; an empty point list
 // writes a spline without way points.
