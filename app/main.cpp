@@ -29,6 +29,8 @@
 #include "core/OV_RTTI.h"
 #include "core/OvRandom.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/foes/SkarnActor.h"
+#include "game/foes/SkarnmiteActor.h"
 #include "game/foes/VorkanActor.h"
 #include "physics/OvPhysicsManager.h"
 #include "render/debug/OvDebugManager.h"
@@ -58,6 +60,9 @@ Starwake_OvApp g_App;
 // The Vorkan kind brings its script row and the game's speech lights with it.
 [[maybe_unused]] OV_RTTI* const g_pVorkanRecord = &Starwake_SgVorkanActorNode::s_Rtti;
 [[maybe_unused]] OV_RTTI* const g_pVorkanDefRecord = &Starwake_DefVorkanActorNode::s_Rtti;
+// The Skarn and the Skarnmite, so levels that place them load them.
+[[maybe_unused]] OV_RTTI* const g_pSkarnDefRecord = &Starwake_DefSkarnActorNode::s_Rtti;
+[[maybe_unused]] OV_RTTI* const g_pSkarnmiteDefRecord = &Starwake_DefSkarnmiteActorNode::s_Rtti;
 
 // Taken while the program's objects are made, before main.
 const std::chrono::steady_clock::time_point g_Start = std::chrono::steady_clock::now();

@@ -161,6 +161,11 @@ void FoeActorBehaviour_PATROL::Update()
     {
         pWeapon->OnPatrolSpline = 0;
     }
+    // A route whose path could not be made on entry (a foe loaded with the
+    // level has no floor under it before its first ground probe) is tried
+    // again once the foe stands on a floor.
+    if (!rPath.IsValid() && pRoute && pActor->m_Physics.m_Results.m_pFloorObject)
+        pWeapon->FindPatrolRoute();
     if (!rPath.IsValid())
     {
         if (pWeapon->m_fPauseTime != 0.0f)

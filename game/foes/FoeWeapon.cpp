@@ -16,6 +16,8 @@
 namespace
 {
 constexpr float kBoltSpeed = 20.0f;   // m/s
+// Within this squared distance (m²) of its route's start a foe counts as standing on it.
+constexpr float kOnRouteStartSquare = 0.25f * 0.25f;
 constexpr uint32_t kEpisodeOfBlasters = 1;
 
 // Where the part's searches start: the owner's parent's first child (so the
@@ -298,10 +300,24 @@ void FoeWeapon::FindPatrolRoute()
     FoeHold(m_pRoute, pRoute);
     if (!pRoute)
         return;
+    // A route loaded with the level may not have had its first update yet:
+    // its curve is built from its way points now, not left empty.
+    if (pRoute->m_uiBaseFlags & Bnf_ResetPending)
+        pRoute->Rebuild();
     OvSplineBase& rCurve = pRoute->GetCurve(0, pRoute->SplineType);
     if (pRoute->SplineType <= OV_SPLINE_TIME_STEPPED && rCurve.GetCount() > 3)
     {
         const OvVector4& first = rCurve.GetPoint(0).m_Position;
-        m_Path.Generate(m_pOwner, OvVector3(first.x, first.y, first.z));
+        const OvVector3 start(first.x, first.y, first.z);
+        // A foe standing on the route's start already walks the route itself:
+        // a path to where it stands has no length and would never be valid.
+        const OvSgTransformNode* pTransform = m_pOwner->GetTransformNode();
+        OvVector3 offset = pTransform ? start - pTransform->WorldMatrix().GetTranslation() : OvVector3(1, 0, 0);
+        offset.y = 0.0f;
+        offset.w = 0.0f;
+        if (offset.LengthSquared() < kOnRouteStartSquare)
+            m_Path.SetFromSpline(pRoute, 0.0f);
+        else
+            m_Path.Generate(m_pOwner, start);
     }
 }

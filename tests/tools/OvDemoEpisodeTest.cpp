@@ -101,6 +101,9 @@
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/demo/OvDemoFountain.h"
+#include "tools/demo/OvDemoVorkan.h"
+#include "game/foes/VorkanActor.h"
+#include "logic/OvSplineNode.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
 #include "tools/overlay/OvRosSgTextureWindowNode.h"
@@ -3124,4 +3127,103 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
         << wave.iFollow << " of " << wave.iRows << " rows follow the wave;" << wave.misses;
     EXPECT_GE(wave.iMovedRight, 5);
     EXPECT_GE(wave.iMovedLeft, 5);
+// The Vorkan over the generated act: its instance is the kind's own, with the
+// settings the project gives it, orange through the two colour materials on
+// its body and dome, with its laser and muzzle bound; it patrols its route at the back, out of the player's
+// sight, and the player stepping into its view makes it turn and fire a bolt.
+TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsView)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The scripts run: the intro puts the player in a stealth area, where foes sense it.
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    // The entity and material managers listed behind the others, as the game
+    // lists them: the Vorkan's entry names its body's entity as its parent, and
+    // its definition looks its colour materials up by name.
+    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
+                                    static_cast<OvManagerBase*>(OvMaterialManager::Get())})
+    {
+        ASSERT_NE(pManager, nullptr);
+        m_Listed.back()->m_pNextManager = pManager;
+        pManager->m_pNextManager = nullptr;
+        m_Listed.push_back(pManager);
+    }
+    m_pApp->CacheManagerPointers();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    // The Vorkan under its body's entity in this act.
+    OvSgNode* pVorkanBody = InstanceOf(kDemoVorkanName);
+    ASSERT_NE(pVorkanBody, nullptr);
+    Starwake_SgVorkanActorNode* pVorkan = nullptr;
+    for (OvSgNode* p = pVorkanBody->GetFirstChild(); p && !pVorkan; p = p->GetNextSibling())
+        pVorkan = dynamic_cast<Starwake_SgVorkanActorNode*>(p);
+    ASSERT_NE(pVorkan, nullptr) << "no Vorkan of the kind under its body";
+    EXPECT_EQ(std::string(pVorkan->GetName()), std::string(kDemoVorkanActorName) + ":0");
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    EXPECT_EQ(pVorkan->VorkanColour, 1u);
+    OvSgTransformNode* pBody = pVorkan->GetTransformNode();
+    ASSERT_NE(pBody, nullptr);
+    OvSgSplineNode* pRoute = nullptr;
+    for (OvSgNode* p = pBody->GetFirstChild(); p; p = p->GetNextSibling())
+        pRoute = pRoute ? pRoute : dynamic_cast<OvSgSplineNode*>(p);
+    ASSERT_NE(pRoute, nullptr) << "no route under the Vorkan's body";
+    int iPoints = 0;
+    for (OvSgNode* p = pRoute->GetFirstChild(); p; p = p->GetNextSibling())
+        iPoints += dynamic_cast<OvSgSplineElementNode*>(p) ? 1 : 0;
+    EXPECT_EQ(iPoints, 4);
+    const OvVector3 start = pBody->GetWorldPosition();
+    EXPECT_NEAR(start.x, kDemoVorkanRoute[0][0], 1e-3f);
+    EXPECT_NEAR(start.z, kDemoVorkanRoute[0][1], 1e-3f);
+
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    // Orange: the body's and the dome's own materials drawn through the colour materials.
+    std::vector<std::string> drawn;
+    for (uint32_t i = 0; i < pVorkan->m_Entities.GetCount(); ++i)
+        if (auto* pMesh = dynamic_cast<OvSgEntityNode*>(static_cast<OvNodeBase*>(pVorkan->m_Entities.Get(i))))
+            for (size_t f = 0; f < pMesh->m_OverrideFlagBytes.size(); ++f)
+                if (const uint8_t uiSet = pMesh->m_OverrideFlagBytes[f]; uiSet && uiSet < pMesh->m_OverrideSets.size())
+                    if (const OvNodeBase* pMaterial = pMesh->m_OverrideSets[uiSet][f].m_pMaterial)
+                        drawn.push_back(pMaterial->GetNameOrDefault());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"OvMaterial_Uid_Vorkan_Body_Orange", "OvMaterial_Uid_Vorkan_Part_Orange"}));
+    EXPECT_EQ(pVorkan->m_Part.GetBoltCount(), 1u) << "the laser and the muzzle beside it were not found";
+
+    // Patrolling: it leaves its start along the route and stays calm.
+    float fFurthest = 0.0f;
+    for (int i = 0; i < 240; ++i)
+    {
+        Frame();
+        fFurthest = std::max(fFurthest, (pBody->GetWorldPosition() - start).Length());
+    }
+    EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
+    EXPECT_GT(fFurthest, 1.0f) << "it did not walk its route";
+    const OvVector3 at = pBody->GetWorldPosition();
+    EXPECT_GT(at.x, kDemoVorkanRoute[0][0] - 0.6f);
+    EXPECT_LT(at.x, kDemoVorkanRoute[2][0] + 0.6f);
+    EXPECT_GT(at.z, kDemoVorkanRoute[0][1] - 0.6f);
+    EXPECT_LT(at.z, kDemoVorkanRoute[1][1] + 0.6f);
+    EXPECT_EQ(pVorkan->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
+
+    // The player steps into the middle of its route: it turns and fires.
+    OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
+    place.SetTranslation(OvVector3((kDemoVorkanRoute[0][0] + kDemoVorkanRoute[2][0]) * 0.5f, kDemoFloorHeight,
+                                   (kDemoVorkanRoute[0][1] + kDemoVorkanRoute[1][1]) * 0.5f));
+    pPlayer->TeleportToMatrix(place, 1);
+    bool bFired = false;
+    for (int i = 0; i < 600 && !bFired; ++i)
+    {
+        Frame();
+        bFired = pVorkan->m_Part.GetBoltCount() > 0 && pVorkan->m_Part.GetBolt(0).IsActive();
+    }
+    EXPECT_TRUE(bFired) << "no bolt; alert " << pVorkan->m_AIManager.m_uiAlertLevel << ", behaviour "
+                        << pVorkan->m_BehaviourMachine.GetTopId();
+    EXPECT_GT(pVorkan->m_AIManager.m_uiAlertLevel, 0u);
 }

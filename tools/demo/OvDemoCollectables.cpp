@@ -1,11 +1,11 @@
 #include "tools/demo/OvDemoCollectables.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "core/OvClassId.h"
 #include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackRoute.h"
 
 namespace fs = std::filesystem;
 
@@ -18,18 +18,6 @@ OvPackHeader Header(OvClassId cClassId, const std::string& name, int32_t iParent
     header.m_Name = name;
     header.m_iParentIndex = iParent;
     return header;
-}
-
-// A four-float attribute (the transform's "vTran" row).
-OvPackAttribute Vector4(const char* pcName, float fX, float fY, float fZ, float fW)
-{
-    OvPackAttribute attribute;
-    attribute.m_Name = pcName;
-    attribute.m_uiTypeCode = 16;
-    const float afValue[4] = {fX, fY, fZ, fW};
-    attribute.m_Data.resize(sizeof(afValue));
-    std::memcpy(attribute.m_Data.data(), afValue, sizeof(afValue));
-    return attribute;
 }
 }  // namespace
 
@@ -53,7 +41,8 @@ void OvDemoAddCardBox(OvImageWriter& rWriter, int32_t iBoxEntity)
     constexpr uint32_t kSphere = 7, kTriggerChildren = 1u << 10;
     volume.m_Attributes = {OvPackAttribute::Int("Storage", int32_t(kSphere | kTriggerChildren)),
                            OvPackAttribute::Float("Radius", kDemoCardVolumeRadius),
-                           Vector4("vTran", kDemoCardBoxPosition[0], kDemoFloorHeight, kDemoCardBoxPosition[2], 1.0f),
+                           OvPackVector4Attribute("vTran", kDemoCardBoxPosition[0], kDemoFloorHeight,
+                                                  kDemoCardBoxPosition[2], 1.0f),
                            OvPackAttribute::Text("NodeToWatch", kDemoPlayerName, 22)};
     const int32_t iVolume = int32_t(rWriter.AddHeader(volume));
     // The volume tells its event who crossed, which would then send as that

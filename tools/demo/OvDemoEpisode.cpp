@@ -23,6 +23,7 @@
 #include "tools/demo/OvDemoRain.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "tools/demo/OvDemoVorkan.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -433,6 +434,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(ExamineBox());
     level.m_Meshes.push_back(CardBox());
     level.m_Meshes.push_back(FoeBody());
+    OvDemoAddVorkanMeshes(level);
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -953,6 +955,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
+    OvDemoAddVorkan(rWriter, level);
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
@@ -1323,7 +1326,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
                        OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
-                       OvDemoVColumnEntries() + "</OrvaneKilnProject>\n",
+                       OvDemoVColumnEntries() + OvDemoVorkanEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 

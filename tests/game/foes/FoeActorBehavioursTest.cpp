@@ -181,6 +181,45 @@ TEST_F(FoeBehaviourTest, ARouteNeedsFourControlPointsFoundThroughCurrentSplineOr
     EXPECT_EQ(rPart.OnPatrolSpline, 0u);
 }
 
+// As a foe loaded with the level starts: its route not built yet (its first
+// update still to come) and no floor under the foe before its first ground
+// probe; it stands on the route's start.
+TEST_F(FoeBehaviourTest, AFoeOnItsRoutesStartRidesTheRouteOnceItStandsOnAFloor)
+{
+    NavFloor(12);
+    PlaceModel(m_pFoeModel, OvVector3(2, 0, 2));
+    auto* pRoute = Keep(new OvSgSplineNode);
+    for (const OvVector3& p : {OvVector3(2, 0, 2), OvVector3(2, 0, 6), OvVector3(6, 0, 6), OvVector3(6, 0, 2)})
+    {
+        auto* pPoint = new OvSgSplineElementNode;
+        pPoint->GetLocalMatrixForWrite()->SetTranslation(p);
+        pRoute->AddChild(pPoint);
+    }
+    pRoute->m_uiBaseFlags |= Bnf_ResetPending;
+    m_Scene.push_back(pRoute);
+    OvActorAIManager::SetNode(m_pFoe->m_AIManager.CurrentSpline, pRoute);
+    FoeWeapon& rPart = m_pFoe->m_Part;
+    OvCollisionObject* pFloor = m_pFoe->m_Physics.m_Results.m_pFloorObject;
+    m_pFoe->m_Physics.m_Results.m_pFloorObject = nullptr;
+    EnterPatrol();
+    Frame();
+    EXPECT_EQ(pRoute->GetCurve(0, pRoute->SplineType).GetCount(), 4u) << "the route was built when it was looked up";
+    ASSERT_TRUE(rPart.GetPath().IsValid()) << "on the route's start the route itself is the path, floor or not";
+    EXPECT_TRUE(rPart.GetPath().UsesSpline(pRoute));
+
+    // Off the start and without a floor no path can be made; standing on the
+    // floor again, the next update makes it.
+    rPart.GetPath().Clear();
+    PlaceModel(m_pFoeModel, OvVector3(9.5f, 0, 9.5f));
+    EnterPatrol();
+    Frame();
+    EXPECT_FALSE(rPart.GetPath().IsValid());
+    m_pFoe->m_Physics.m_Results.m_pFloorObject = pFloor;
+    Frame();
+    ASSERT_TRUE(rPart.GetPath().IsValid());
+    EXPECT_FALSE(rPart.GetPath().UsesSpline(pRoute)) << "first a navigation path to the route";
+}
+
 TEST_F(FoeBehaviourTest, PatrolWalksToTheRouteFollowsItPausingPerSegmentAndStartsAgainFromItsStart)
 {
     NavFloor(12);

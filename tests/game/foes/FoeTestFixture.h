@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "audio/OvSgAudioNode.h"
 #include "core/OvDefTransformNode.h"
 #include "core/OvFrameBufferIndex.h"
+#include "core/OvMemoryFile.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/foes/FoeActorBehaviours.h"
 #include "game/foes/FoeEffects.h"
@@ -30,12 +32,18 @@ inline std::vector<std::string>& FoeLog()
     return s_Log;
 }
 
-// An application with an active camera.
+// An application with an active camera, serving files (scripts) from memory.
 class FoeTestApp : public OvTestApplication
 {
 public:
     OvSgTransformNode* GetActiveCamera() override { return m_pCamera; }
+    OvFile* OpenFile(const char* pcName, int) override
+    {
+        auto it = m_Files.find(pcName ? pcName : "");
+        return it == m_Files.end() ? nullptr : new OvMemoryFile(it->second);
+    }
     OvSgTransformNode* m_pCamera = nullptr;
+    std::map<std::string, std::string> m_Files;
 };
 
 // The test-only kind: an actor with its foe part, as every kind embeds it.

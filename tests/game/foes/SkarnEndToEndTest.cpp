@@ -1,7 +1,8 @@
 // The Skarn and the Skarnmite meet the player in scenes built in code, through
 // their real Update and late update, the actor's machines, the real animation
 // controller (its states have no streams, so each plays out within a few
-// frames), the sensors, the nav mesh and the adventure-game manager.
+// frames), the sensors, the nav mesh and the adventure-game manager; the
+// Skarnmite's attack node is a real Lua script node run by the script manager.
 #include <string>
 #include <vector>
 
@@ -10,21 +11,29 @@
 #include "game/foes/SkarnmiteActor.h"
 #include "logic/OvTriggerVolumeManager.h"
 #include "render/gl/OvWindowManagerBase.h"
+#include "script/OvDefLuaScriptNode.h"
+#include "script/OvLuaBindingRegistrar.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/OvLuaWrapper.h"
+#include "script/OvScriptGameServices.h"
+#include "script/OvSgLuaScriptNode.h"
 
 namespace
 {
-// A node that remembers the trigger node scripts read when it is triggered.
-class TriggerNodeProbe : public OvSgTransformNode
+// What the attack script saw: the node "GetTriggerNode" gave it, each time
+// its Trigger ran.
+std::vector<OvSgNode*> g_MiteScriptSaw;
+void MiteScriptSaw(OvSgNode* pNode)
 {
-public:
-    int Trigger(OvMessage*) override
-    {
-        const OvTriggerVolumeManager* pVolumes = OvTriggerVolumeManager::Get();
-        m_Seen.push_back(pVolumes ? const_cast<OvTriggerVolumeManager*>(pVolumes)->GetTriggerNode() : nullptr);
-        return 1;
-    }
-    std::vector<OvSgNode*> m_Seen;
-};
+    g_MiteScriptSaw.push_back(pNode);
+}
+void RegisterMiteScriptBindings(lua_State* pState, int*)
+{
+    lua_pushvalue(pState, LUA_GLOBALSINDEX);
+    OvLuaRegisterFunction(pState, "MiteScriptSaw", &MiteScriptSaw);
+    lua_pop(pState, 1);
+}
+const OvLuaBindingRegistrar g_MiteScriptBindings(OV_LUA_BINDINGS_GAME, "skarnmite tests", &RegisterMiteScriptBindings);
 
 // Danger only at arm's length.
 void ShortSight(OvDefActorNode* pDef)
@@ -57,7 +66,8 @@ TEST_F(SkarnEndToEndTest, ASkarnOnItsRouteSeesThePlayerPursuesRaisesAndFiresFrom
         const long lShotsBefore = Shots();
         // The muzzle's pose before this frame's step: the one the launch reads.
         const OvMatrix44 muzzle = m_pKindMuzzle->GetWorldMatrix(FrameBufferIndex.load());
-        Frame(iFrame > 20, OvVector3(5, 0, 5));
+        // From 2 s on the player walks in ahead of it, by its route's first leg.
+        Frame(iFrame > 20, OvVector3(3.5f, 0, 6));
         const int32_t iNow = KindBehaviour();
         if (behaviours.empty() || behaviours.back() != iNow)
             behaviours.push_back(iNow);
@@ -87,16 +97,36 @@ TEST_F(SkarnEndToEndTest, ASkarnOnItsRouteSeesThePlayerPursuesRaisesAndFiresFrom
     EXPECT_GT(muzzleForwardAtShot.LengthSquared(), 0.5f);
 }
 
-TEST_F(SkarnmiteEndToEndTest, AGuardingSkarnmiteTriggersItsAttackNodeWithThePlayerAfterGuardDelay)
+TEST_F(SkarnmiteEndToEndTest, AGuardingSkarnmiteRunsItsAttackScriptWithThePlayerAfterGuardDelay)
 {
+    // The attack node: a level script whose Trigger asks for the trigger node.
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    OvTriggerVolumeManager* pVolumes = OvTriggerVolumeManager::Get();
+    ASSERT_NE(pVolumes, nullptr);
+    OvScriptTriggerVolumes* pSavedVolumes = OvGetScriptGameServices().m_pTriggerVolumes;
+    OvGetScriptGameServices().m_pTriggerVolumes = pVolumes;   // as the open manager is
+    g_MiteScriptSaw.clear();
+    const char* const pcFile = "Mite_Attack.lua";
+    m_FoeApp.m_Files[pcFile] = "global function Trigger()\n    MiteScriptSaw(GetTriggerNode())\nend\n";
+    auto* pScriptDef = static_cast<OvDefLuaScriptNode*>(pLua->CreateNode(pcFile, &OvDefLuaScriptNode::s_Rtti));
+    ASSERT_NE(pScriptDef, nullptr);
+    pScriptDef->SetScriptFilename(pcFile);
+    auto* pScript =
+        static_cast<OvSgLuaScriptNode*>(pScriptDef->CreateInstance(0, "Mite_Attack_Script", m_pFoeModel, 0));
+    ASSERT_NE(pScript, nullptr);
+    pScript->ScriptNodeUpdate();
+
     NavFloor(16);
     m_pGame->m_fGuardDelay = 0.5f;
     OvSetActorGameServices(m_pGame.get());
     ShortSight(m_pDef);
     PlaceModel(m_pKindModel, OvVector3(3, 0, 3));
     PlaceModel(m_pModel, OvVector3(14, 0, 14));
-    auto* pAttack = Add<TriggerNodeProbe>(m_pFoeModel, "Mite_Attack_Script");
-    m_pKind->SetAttackTrigger(pAttack);
+    m_pKind->SetAttackTrigger(pScript);
     Start(OV_ACTOR_BEHAVIOUR_GUARD);
 
     int iReadyFrame = -1, iAttackFrame = -1;
@@ -105,16 +135,27 @@ TEST_F(SkarnmiteEndToEndTest, AGuardingSkarnmiteTriggersItsAttackNodeWithThePlay
         Frame(iFrame > 20, OvVector3(5, 0, 5));
         if (iReadyFrame < 0 && LastPlayed() == "_ReadyToAttack")
             iReadyFrame = iFrame;
-        if (!pAttack->m_Seen.empty())
+        if (!g_MiteScriptSaw.empty())
             iAttackFrame = iFrame;
     }
-    ASSERT_GE(iReadyFrame, 0) << "never got ready";
-    ASSERT_GE(iAttackFrame, 0) << "never attacked";
+    EXPECT_STREQ(pScript->m_Error.GetCString(), "");
+    EXPECT_GE(iReadyFrame, 0) << "never got ready";
+    EXPECT_GE(iAttackFrame, 0) << "the script never ran";
     EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
-    EXPECT_EQ(pAttack->m_Seen, std::vector<OvSgNode*>{m_pModel});
+    EXPECT_EQ(g_MiteScriptSaw, std::vector<OvSgNode*>{m_pModel}) << "the script saw the player's transform node once";
     // Ready, then GuardDelay (0.5 s, 5 frames) of countdown.
     EXPECT_GE(iAttackFrame - iReadyFrame, 5);
     EXPECT_LE(iAttackFrame - iReadyFrame, 6);
-    if (OvTriggerVolumeManager* pVolumes = OvTriggerVolumeManager::Get())
-        pVolumes->SetTriggerNode(nullptr);
+
+    m_pKind->SetAttackTrigger(nullptr);
+    pVolumes->SetTriggerNode(nullptr);
+    OvGetScriptGameServices().m_pTriggerVolumes = pSavedVolumes;
+    pScript->RemoveFromTree(1, 0);
+    OvNodeBase::Release(pScript);
+    OvNodeBase::Release(pScriptDef);
+    g_MiteScriptSaw.clear();
+    pLua->CollectGarbage();
+    m_FoeApp.FlushDeferred();
+    pLua->Close();
+    m_FoeApp.FlushDeferred();
 }

@@ -1,0 +1,158 @@
+#include "tools/demo/OvDemoVorkan.h"
+
+#include <cstdio>
+
+#include "core/OvDefTransformNode.h"
+#include "tools/pack/OvPackLevelImage.h"
+#include "tools/pack/OvPackLocators.h"
+#include "tools/pack/OvPackRoute.h"
+
+namespace
+{
+// The corners of a box by index: bit 0 +x, bit 1 +y, bit 2 +z. Each face lists
+// its corners clockwise as seen from outside (the front of a one-sided
+// material), with the shade that fakes light from above.
+struct BoxFace
+{
+    int aiCorners[4];
+    float fShade;
+};
+constexpr BoxFace kBoxFaces[6] = {{{7, 6, 2, 3}, 1.0f},  {{5, 1, 0, 4}, 0.45f}, {{3, 2, 0, 1}, 0.85f},
+                                  {{7, 5, 4, 6}, 0.55f}, {{7, 3, 1, 5}, 0.7f},  {{6, 4, 0, 2}, 0.65f}};
+
+// Appends a box of half sizes h around c (entity space) in the colour.
+void AppendBox(OvLevelMesh& rMesh, const float (&c)[3], const float (&h)[3], OvRGBA colour)
+{
+    for (const BoxFace& face : kBoxFaces)
+    {
+        const uint16_t uiFirst = uint16_t(rMesh.m_Vertices.size());
+        for (int k = 0; k < 4; ++k)
+        {
+            const int iCorner = face.aiCorners[k];
+            OvLevelVertex vertex;
+            vertex.x = c[0] + ((iCorner & 1) ? h[0] : -h[0]);
+            vertex.y = c[1] + ((iCorner & 2) ? h[1] : -h[1]);
+            vertex.z = c[2] + ((iCorner & 4) ? h[2] : -h[2]);
+            auto shade = [&face](uint8_t v) { return uint8_t(float(v) * face.fShade + 0.5f); };
+            vertex.m_Colour = OvRGBA(shade(colour.r), shade(colour.g), shade(colour.b), colour.a);
+            vertex.u = (k == 1 || k == 2) ? 1.0f : 0.0f;
+            vertex.v = k >= 2 ? 1.0f : 0.0f;
+            rMesh.m_Vertices.push_back(vertex);
+        }
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            rMesh.m_Indices.push_back(uint16_t(uiFirst + i));
+    }
+}
+
+OvLevelMesh VorkanMesh(const char* pcName, int32_t iMaterial)
+{
+    OvLevelMesh mesh;
+    mesh.m_Name = pcName;
+    mesh.m_iMaterial = iMaterial;
+    return mesh;
+}
+
+int32_t ChunkOf(const OvLevelImageBuilder& rLevel, const char* pcMesh)
+{
+    for (size_t i = 0; i < rLevel.m_Meshes.size() && i < rLevel.m_EntityChunks.size(); ++i)
+        if (rLevel.m_Meshes[i].m_Name == pcMesh)
+            return int32_t(rLevel.m_EntityChunks[i]);
+    return -1;
+}
+}  // namespace
+
+void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel)
+{
+    // Its own grey and the orange of its colour variant, one texture each, so
+    // the swapped materials draw with the level's programs.
+    const int32_t iGrey = int32_t(rLevel.m_Textures.size());
+    rLevel.m_Textures.push_back({"Demo_Tex_Vorkan", 4, 4, false, OvRGBA(170, 172, 180, 255)});
+    rLevel.m_Textures.push_back({"Demo_Tex_Vorkan_Orange", 4, 4, false, OvRGBA(255, 140, 30, 255)});
+    rLevel.m_Textures.push_back({"Demo_Tex_Vorkan_Orange_Part", 4, 4, false, OvRGBA(255, 200, 90, 255)});
+    const int32_t iBody = int32_t(rLevel.m_Materials.size());
+    rLevel.m_Materials.push_back({"Demo_Mat_Vorkan_Body", iGrey, false, false});
+    rLevel.m_Materials.push_back({"Demo_Mat_Vorkan_Part", iGrey, false, false});
+    char acName[64];
+    std::snprintf(acName, sizeof(acName), "OvMaterial_Uid_Vorkan_Body_%s", kDemoVorkanColour);
+    rLevel.m_Materials.push_back({acName, iGrey + 1, false, false});
+    std::snprintf(acName, sizeof(acName), "OvMaterial_Uid_Vorkan_Part_%s", kDemoVorkanColour);
+    rLevel.m_Materials.push_back({acName, iGrey + 2, false, false});
+
+    const OvRGBA white(255, 255, 255, 255);
+    OvLevelMesh body = VorkanMesh(kDemoVorkanName, iBody);
+    body.m_afPosition[0] = kDemoVorkanRoute[0][0];
+    body.m_afPosition[1] = kDemoFloorHeight;
+    body.m_afPosition[2] = kDemoVorkanRoute[0][1];
+    AppendBox(body, {0.0f, 0.35f, 0.0f}, {0.45f, 0.35f, 0.45f}, white);
+    rLevel.m_Meshes.push_back(body);
+    // The dome rides on the body: placed by its parent, the body's entity.
+    OvLevelMesh dome = VorkanMesh(kDemoVorkanDomeName, iBody + 1);
+    dome.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
+    AppendBox(dome, {0.0f, 0.85f, 0.0f}, {0.32f, 0.15f, 0.32f}, white);
+    AppendBox(dome, {0.0f, 1.04f, 0.0f}, {0.18f, 0.04f, 0.18f}, white);
+    AppendBox(dome, {0.0f, 0.9f, 0.45f}, {0.06f, 0.06f, 0.16f}, OvRGBA(60, 60, 60, 255));   // the gun stub
+    rLevel.m_Meshes.push_back(dome);
+    // The bolt: a thin bar along +z around its origin; the bolt writes its
+    // world place into the entity's own matrix, so it inherits nothing.
+    OvLevelMesh laser = VorkanMesh(kDemoVorkanLaserName, 0);
+    for (int i = 0; i < 3; ++i)
+        laser.m_afPosition[i] = body.m_afPosition[i];
+    AppendBox(laser, {0.0f, 0.0f, 0.0f}, {0.035f, 0.035f, 0.45f}, OvRGBA(255, 40, 30, 255));
+    rLevel.m_Meshes.push_back(laser);
+}
+
+void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel)
+{
+    const int32_t iBody = ChunkOf(rLevel, kDemoVorkanName);
+    for (const char* pcPart : {kDemoVorkanDomeName, kDemoVorkanLaserName})
+        if (const int32_t iPart = ChunkOf(rLevel, pcPart); iPart >= 0)
+            rWriter.m_Headers[size_t(iPart)].m_iParentIndex = iBody;
+    if (const int32_t iLaser = ChunkOf(rLevel, kDemoVorkanLaserName); iLaser >= 0)
+    {
+        rWriter.m_Headers[size_t(iLaser)].m_Tag = "Laser";
+        rWriter.m_Headers[size_t(iLaser)].m_bHasTag = true;
+    }
+    OvDefPlacedHeaderRecord muzzleRecord =
+        OvPackPlacedHeaderRecordAt(kDemoVorkanMuzzle[0], kDemoVorkanMuzzle[1], kDemoVorkanMuzzle[2]);
+    muzzleRecord.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
+    OvPackHeader muzzle = OvPackLocatorHeader(kDemoVorkanMuzzleName, muzzleRecord);
+    muzzle.m_iParentIndex = iBody;
+    muzzle.m_Tag = "LaserLoc";
+    muzzle.m_bHasTag = true;
+    rWriter.AddHeader(muzzle);
+
+    OvPackRouteInput route;
+    route.m_Name = kDemoVorkanRouteName;
+    for (const auto& point : kDemoVorkanRoute)
+        route.m_Points.push_back({point[0], kDemoFloorHeight, point[1]});
+    OvPackAddRoute(rWriter, route, iBody);
+
+    // On the body's entity: the image makes its instance there, and the act's
+    // project gives that instance its own settings.
+    OvPackHeader actor;
+    actor.m_cDefClassId = OvMakeClassId("VKDD");
+    actor.m_Name = kDemoVorkanActorName;
+    actor.m_iParentIndex = iBody;
+    actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
+                          OvPackAttribute::Int("m_ActorType", 1),                     // NPC
+                          OvPackAttribute::Int("StartUp_Behaviour", 2, 6),            // PATROL
+                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0),
+                          OvPackAttribute::Float("m_fAlertLevel2FovX", kDemoVorkanSightAngle),
+                          OvPackAttribute::Float("m_fAlertLevel3FovX", kDemoVorkanSightAngle),
+                          OvPackAttribute::Float("m_fAlertLevel2SightDistance", kDemoVorkanSight),
+                          OvPackAttribute::Float("m_fAlertLevel3SightDistance", kDemoVorkanSight * 0.5f),
+                          OvPackAttribute::Float("m_fAlertLevel2HearingDistance", kDemoVorkanHearing),
+                          OvPackAttribute::Float("m_fAlertLevel3HearingDistance", kDemoVorkanHearing * 0.5f)};
+    rWriter.AddHeader(actor);
+}
+
+std::string OvDemoVorkanEntries()
+{
+    // The image's instance, found by its name, takes its own settings: the
+    // colour (1, "Orange") and the patrol's pause and look-round at each point.
+    const std::string name = kDemoVorkanActorName;
+    return "<I-OAGM-VKDS><OvNodeName>" + name + ":0</OvNodeName><OvParent>OETM-OSEN:" + kDemoVorkanName +
+           ":0</OvParent><OvDefNodeName>" + name + "</OvDefNodeName><Starwake_SgVorkanActorNode>"
+           "<Patrol_Pause_Time>1.5</Patrol_Pause_Time><Patrol_Pause_Angle>90</Patrol_Pause_Angle>"
+           "<VorkanColour>1</VorkanColour></Starwake_SgVorkanActorNode></I-OAGM-VKDS>";
+}

@@ -1,0 +1,56 @@
+#pragma once
+// OvDemoVorkan: the Vorkan of the demo episode. A squat box body with a dome
+// and a gun stub, its body and dome drawn with their own grey materials
+// ("Demo_Mat_Vorkan_Body", "Demo_Mat_Vorkan_Part"), which its "VorkanColour"
+// "Orange" swaps for the two colour materials
+// "OvMaterial_Uid_Vorkan_Body_Orange" and "OvMaterial_Uid_Vorkan_Part_Orange"
+// the level holds. It patrols a 4-point route in the back left corner of the
+// room (behind the gold pillar, over the navigation mesh), out of the player's
+// sight at the start and its own sight too short to reach the player's start,
+// pausing at each point to look round. Beside it, under its body's entity,
+// stand its laser (a thin red bar tagged "Laser", placed by the bolt itself)
+// and its muzzle (a locator tagged "LaserLoc" in front of the gun stub):
+// walking the player into its view makes it turn and fire red bolts.
+//
+// The level image holds the meshes, the materials, the route (under the body's
+// entity, where the patrol finds it, standing in world space), the muzzle and
+// the Vorkan's definition under the body's entity, whose instance the image
+// makes there ("Demo_Vorkan_Actor:0"); the act's project names that instance
+// and gives it its own settings (the colour, the patrol pause), which only
+// instances declare.
+//
+// Ownership: plain functions and values. Thread: any. Errors: none.
+#include <cstdint>
+#include <string>
+
+#include "tools/demo/OvDemoEpisode.h"
+
+class OvImageWriter;
+class OvLevelImageBuilder;
+
+inline constexpr const char* kDemoVorkanName = "Demo_Vorkan";              // the body's entity
+inline constexpr const char* kDemoVorkanDomeName = "Demo_Vorkan_Dome";     // the dome's entity, under the body
+inline constexpr const char* kDemoVorkanLaserName = "Demo_Vorkan_Laser";   // the laser's entity, under the body
+inline constexpr const char* kDemoVorkanMuzzleName = "Demo_Vorkan_Muzzle";
+inline constexpr const char* kDemoVorkanActorName = "Demo_Vorkan_Actor";
+inline constexpr const char* kDemoVorkanRouteName = "Demo_Vorkan_Route";
+inline constexpr const char* kDemoVorkanColour = "Orange";
+// The route's points (x, z) on the floor; the Vorkan starts on the first.
+inline constexpr float kDemoVorkanRoute[4][2] = {{-6.5f, 14.5f}, {-6.5f, 17.0f}, {-4.5f, 17.0f}, {-4.5f, 14.5f}};
+// Its sight (m): a warning within kDemoVorkanSight, danger within half of it.
+inline constexpr float kDemoVorkanSight = 6.0f;
+inline constexpr float kDemoVorkanSightAngle = 90.0f;   // degrees across
+// Its hearing (m): a warning within kDemoVorkanHearing, danger within half of it.
+inline constexpr float kDemoVorkanHearing = 3.0f;
+// Where the muzzle stands on the body (entity space: up, forward).
+inline constexpr float kDemoVorkanMuzzle[3] = {0.0f, 0.9f, 0.65f};
+
+// The Vorkan's textures, materials and meshes (body, dome, laser), added to the
+// level before its moving boxes.
+void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel);
+// After the level is built into the writer: the dome and laser moved under the
+// body's entity, the laser tagged, the muzzle, the route and the
+// Vorkan's definition.
+void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel);
+// The act's project entries: the Vorkan instance's own settings.
+std::string OvDemoVorkanEntries();
