@@ -3127,6 +3127,8 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
         << wave.iFollow << " of " << wave.iRows << " rows follow the wave;" << wave.misses;
     EXPECT_GE(wave.iMovedRight, 5);
     EXPECT_GE(wave.iMovedLeft, 5);
+}
+
 // The Vorkan over the generated act: its instance is the kind's own, with the
 // settings the project gives it, orange through the two colour materials on
 // its body and dome, with its laser and muzzle bound; it patrols its route at the back, out of the player's
