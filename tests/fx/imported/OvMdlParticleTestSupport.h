@@ -98,15 +98,17 @@ protected:
             ++uiCount;
         return uiCount;
     }
-    // The first node below pNode (depth first) of the exact class.
+    // The first node below pNode (depth first) of the exact class, and of the
+    // definition named pcDefName when given.
     template <class T>
-    static T* Find(OvSgNode* pNode, const char* pcName = nullptr)
+    static T* Find(OvSgNode* pNode, const char* pcDefName = nullptr)
     {
         for (OvSgNode* pChild = pNode->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
         {
-            if (pChild->GetRtti() == &T::s_Rtti && (!pcName || std::string(pChild->GetName()) == pcName))
+            if (pChild->GetRtti() == &T::s_Rtti &&
+                (!pcDefName || std::string(pChild->GetDefinition()->GetName()) == pcDefName))
                 return static_cast<T*>(pChild);
-            if (T* pFound = Find<T>(pChild, pcName))
+            if (T* pFound = Find<T>(pChild, pcDefName))
                 return pFound;
         }
         return nullptr;
