@@ -39,7 +39,6 @@ void OvSetMdlParticleIcon(OV_RTTI& rClass, const OV_RTTI* pActual, const char* p
 void OvDefMdlParticleSystemNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_SYSTEM_ICON);
-    OvDefTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 OvSgNode* OvDefMdlParticleSystemNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,
@@ -58,11 +57,12 @@ OvSgNode* OvDefMdlParticleSystemNode::CreateInstance(uint32_t uiId, const char* 
 void OvDefMdlEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_EMITTER_ICON);
-    OvDefTransformNode::DeclareAttributes(pRoot, pMenu);
     if (!pRoot || GetRtti() != &s_Rtti)
         return;
-    OvAttributeType rate = MakeAttributeType(ATTR_TYPE_F32, std::bit_cast<uint32_t>(0.0f),
-                                             std::bit_cast<uint32_t>(kRateMax));
+    // A plain type code takes the code's own bounds: the range is set afterwards.
+    OvAttributeType rate = MakeAttributeType(ATTR_TYPE_F32);
+    rate.m_Min = std::bit_cast<uint32_t>(0.0f);
+    rate.m_Max = std::bit_cast<uint32_t>(kRateMax);
     rate.m_fStep = 1.0f;
     rate.m_fCoarseStep = 10.0f;
     // The node model's extra flag word; nothing here reads it.
@@ -95,7 +95,6 @@ OvDefMdlParticleNode::~OvDefMdlParticleNode()
 void OvDefMdlParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_PARTICLE_ICON);
-    OvDefTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 void OvDefMdlParticleNode::DeleteRuntimeData()
@@ -122,7 +121,6 @@ void OvDefMdlParticleNode::SetMaterial(OvDefNode* pMaterial)
 void OvDefMdlParticleFieldNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_FIELD_ICON);
-    OvDefTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 OvSgNode* OvDefMdlParticleFieldNode::CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent,

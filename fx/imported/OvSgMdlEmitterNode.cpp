@@ -53,7 +53,6 @@ OvSgMdlEmitterNode::~OvSgMdlEmitterNode()
 void OvSgMdlEmitterNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_FIELD_ICON);
-    OvSgTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 int OvSgMdlEmitterNode::CreateRuntimeData()

@@ -16,7 +16,6 @@ OvSgMdlParticleFieldNode::~OvSgMdlParticleFieldNode()
 void OvSgMdlParticleFieldNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_FIELD_ICON);
-    OvSgTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 int OvSgMdlParticleFieldNode::CreateRuntimeData()

@@ -21,7 +21,6 @@ OvSgMdlParticleNode::~OvSgMdlParticleNode()
 void OvSgMdlParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_PARTICLE_ICON);
-    OvSgTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 int OvSgMdlParticleNode::CreateRuntimeData()

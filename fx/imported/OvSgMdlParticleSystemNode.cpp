@@ -24,7 +24,6 @@ OvSgMdlParticleSystemNode::~OvSgMdlParticleSystemNode()
 void OvSgMdlParticleSystemNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_SYSTEM_ICON);
-    OvSgTransformNode::DeclareAttributes(pRoot, pMenu);
 }
 
 int OvSgMdlParticleSystemNode::Trigger(OvMessage*)
