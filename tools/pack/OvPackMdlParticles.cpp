@@ -192,3 +192,28 @@ OvPackHeader OvPackMdlFieldHeader(const std::string& name, const OvDefMdlParticl
     header.m_Attributes = OvPackMdlLinkChunks(links);
     return header;
 }
+
+uint32_t OvPackAddMdlSystem(OvImageWriter& rWriter, const OvPackMdlSystem& system)
+{
+    const uint32_t uiSystem = rWriter.AddHeader(OvPackMdlSystemHeader(system.m_Name, system.m_Record));
+    const int32_t iParent = int32_t(uiSystem);
+    for (const OvPackMdlSystem::Emitter& emitter : system.m_Emitters)
+    {
+        OvDefMdlEmitterHeaderRecord record = emitter.m_Record;
+        record.m_Base.m_iParentIndex = iParent;
+        rWriter.AddHeader(OvPackMdlEmitterHeader(emitter.m_Name, record, emitter.m_Links, emitter.m_Rate));
+    }
+    for (const OvPackMdlSystem::Shape& shape : system.m_Shapes)
+    {
+        OvDefMdlParticleHeaderRecord record = shape.m_Record;
+        record.m_Base.m_iParentIndex = iParent;
+        rWriter.AddHeader(OvPackMdlParticleHeader(shape.m_Name, record, shape.m_Extras));
+    }
+    for (const OvPackMdlSystem::Field& field : system.m_Fields)
+    {
+        OvDefMdlParticleFieldHeaderRecord record = field.m_Record;
+        record.m_Base.m_iParentIndex = iParent;
+        rWriter.AddHeader(OvPackMdlFieldHeader(field.m_Name, record, field.m_Links));
+    }
+    return uiSystem;
+}

@@ -63,10 +63,6 @@ struct OvPackMdlParticleExtras
     std::vector<std::string> m_KeptNames;                     // the name block (count at 232 is the caller's)
 };
 
-OvDefMdlParticleSystemNodeHeaderRecord OvPackDefaultMdlSystemRecord();
-OvDefMdlEmitterHeaderRecord OvPackDefaultMdlEmitterRecord();
-OvDefMdlParticleHeaderRecord OvPackDefaultMdlParticleRecord();
-OvDefMdlParticleFieldHeaderRecord OvPackDefaultMdlFieldRecord();
 
 OvPackHeader OvPackMdlSystemHeader(const std::string& name, const OvDefMdlParticleSystemNodeHeaderRecord& record);
 OvPackHeader OvPackMdlEmitterHeader(const std::string& name, const OvDefMdlEmitterHeaderRecord& record,
@@ -75,6 +71,43 @@ OvPackHeader OvPackMdlParticleHeader(const std::string& name, const OvDefMdlPart
                                      const OvPackMdlParticleExtras& extras = {});
 OvPackHeader OvPackMdlFieldHeader(const std::string& name, const OvDefMdlParticleFieldHeaderRecord& record,
                                   const OvPackMdlLinks& links);
+
+OvDefMdlParticleSystemNodeHeaderRecord OvPackDefaultMdlSystemRecord();
+OvDefMdlEmitterHeaderRecord OvPackDefaultMdlEmitterRecord();
+OvDefMdlParticleHeaderRecord OvPackDefaultMdlParticleRecord();
+OvDefMdlParticleFieldHeaderRecord OvPackDefaultMdlFieldRecord();
+
+// A whole system: its header, then its members' headers (emitters, shapes,
+// fields, each in order) as its children.
+struct OvPackMdlSystem
+{
+    struct Emitter
+    {
+        std::string m_Name;
+        OvDefMdlEmitterHeaderRecord m_Record = OvPackDefaultMdlEmitterRecord();
+        OvPackMdlLinks m_Links;
+        std::optional<OvPackMdlRate> m_Rate;
+    };
+    struct Shape
+    {
+        std::string m_Name;
+        OvDefMdlParticleHeaderRecord m_Record = OvPackDefaultMdlParticleRecord();
+        OvPackMdlParticleExtras m_Extras;
+    };
+    struct Field
+    {
+        std::string m_Name;
+        OvDefMdlParticleFieldHeaderRecord m_Record = OvPackDefaultMdlFieldRecord();
+        OvPackMdlLinks m_Links;
+    };
+    std::string m_Name;
+    OvDefMdlParticleSystemNodeHeaderRecord m_Record = OvPackDefaultMdlSystemRecord();
+    std::vector<Emitter> m_Emitters;
+    std::vector<Shape> m_Shapes;
+    std::vector<Field> m_Fields;
+};
+// Adds the system's headers; answers the system header's index.
+uint32_t OvPackAddMdlSystem(OvImageWriter& rWriter, const OvPackMdlSystem& system);
 
 // The two link chunks and the "rate" chunk as attribute chunks.
 std::vector<OvPackAttribute> OvPackMdlLinkChunks(const OvPackMdlLinks& links);
