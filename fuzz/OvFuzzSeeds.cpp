@@ -133,8 +133,8 @@ OvPackMdlSystem MdlParticleSystemSeed()
     shape.m_Extras.m_KeptNames = {"pSmoke"};
     OvPackMdlRamp ramp;
     ramp.m_Keys = {{0x00FF8000u, 0.0f}, {0u, 1.0f}};
-    shape.m_Extras.m_aRamps[0] = ramp;
-    shape.m_Extras.m_aRamps[1] = ramp;
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_COLOUR] = ramp;
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_OPACITY] = ramp;
     system.m_Shapes.push_back(shape);
     OvPackMdlSystem::Field field;
     field.m_Name = "SmokeDrag";

@@ -23,6 +23,7 @@
 
 #include "core/OvDefTransformNode.h"
 #include "fx/imported/OvMdlParticleChunkData.h"
+#include "fx/imported/OvMdlParticleRecords.h"
 
 inline constexpr const char* OV_MDL_SYSTEM_ICON = "Icons/OvMdlParticleSystemNode.bmp";
 inline constexpr const char* OV_MDL_PARTICLE_ICON = "Icons/OvMdlParticleNode.bmp";
@@ -81,16 +82,6 @@ public:
     OvMdlParticleNames m_ParticleNames;
 };
 
-// Ramp slots of the particle definition.
-enum OvMdlRampKind : uint32_t
-{
-    OV_MDL_RAMP_COLOUR = 0,
-    OV_MDL_RAMP_OPACITY = 1,
-    OV_MDL_RAMP_HEIGHT = 2,
-    OV_MDL_RAMP_WIDTH = 3,
-    OV_MDL_RAMP_ROTATION = 4,
-};
-
 class OvDefMdlParticleNode : public OvDefTransformNode
 {
     OV_DECLARE_NODE_CLASS(OvDefMdlParticleNode)
@@ -129,8 +120,8 @@ public:
     float m_fScaleMin = 1.0f;
     float m_fScaleMax = 1.0f;
     int32_t m_iRenderList = 31;                       // "RenderList": "RenderList_Post_Projector"
-    OvMdlRamp m_aRamps[5];
-    bool m_abHasRamp[5] = {false, false, false, false, false};
+    OvMdlRamp m_aRamps[OV_MDL_RAMP_COUNT];
+    bool m_abHasRamp[OV_MDL_RAMP_COUNT] = {false, false, false, false, false};
     std::vector<std::string> m_KeptNames;             // the header's name block
 
 private:

@@ -64,8 +64,17 @@ struct OvDefMdlEmitterHeaderRecord
     uint32_t m_uiPad348;
 };
 
-// Offsets of the particle header's pointer slots.
-inline constexpr uint32_t OV_MDL_RAMP_COUNT = 5;   // colour, opacity, height, width, rotation
+// Offsets of the particle header's pointer slots: five ramps in this order, then
+// the name block.
+enum OvMdlRampKind : uint32_t
+{
+    OV_MDL_RAMP_COLOUR = 0,
+    OV_MDL_RAMP_OPACITY = 1,
+    OV_MDL_RAMP_HEIGHT = 2,
+    OV_MDL_RAMP_WIDTH = 3,
+    OV_MDL_RAMP_ROTATION = 4,
+};
+inline constexpr uint32_t OV_MDL_RAMP_COUNT = 5;
 inline constexpr uint32_t OV_MDL_RAMP_SLOT_OFFSET = 268;
 inline constexpr uint32_t OV_MDL_NAME_BLOCK_SLOT_OFFSET = 308;
 

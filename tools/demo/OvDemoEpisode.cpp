@@ -20,6 +20,7 @@
 #include "tools/pack/OvPackNavMesh.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "tools/demo/OvDemoMdlParticles.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -956,6 +957,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     if (!AddWheel(rWriter, level, uiScene, rError))
         return false;
     OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
+    OvDemoAddMdlParticleSystem(rWriter, uiScene);
     return true;
 }
 

@@ -79,6 +79,7 @@ TEST_F(MdlParticleClassRecordsTest, EveryRecordHasItsParentIdManagerFactoryAndIc
         {
             std::unique_ptr<OvChunkHeaderBase> pHeader(static_cast<OvChunkHeaderBase*>(pObject));
             EXPECT_EQ(pHeader->GetRtti(), row.pRecord);
+            EXPECT_EQ(pHeader->GetManager(), pManager);
             EXPECT_EQ(pHeader->m_uiObjectSize, row.uiSize);
             // Images bind stored headers of this size to the class.
             EXPECT_EQ(row.pRecord->GetHeader()->m_uiObjectSize, row.uiSize);

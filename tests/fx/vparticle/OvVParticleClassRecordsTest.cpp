@@ -90,13 +90,6 @@ TEST_F(VParticleClassRecordsTest, EveryRecordHasItsParentIdFamilyManagerAndFacto
             delete pObject;
             continue;
         }
-        if (row.pRecord->GetKind() == OV_CLASS_KIND_HEADER)
-        {
-            std::unique_ptr<OvChunkHeaderBase> pHeader(static_cast<OvChunkHeaderBase*>(pObject));
-            EXPECT_EQ(pHeader->GetRtti(), row.pRecord);
-            EXPECT_EQ(pHeader->GetManager(), pManager);
-            continue;
-        }
         EXPECT_EQ(row.pRecord->GetKind(), OV_CLASS_KIND_NODE);
         std::unique_ptr<OvNodeBase> pNode(pObject->GetThis());
         EXPECT_EQ(pNode->GetRtti(), row.pRecord);
