@@ -112,7 +112,8 @@ TEST_F(MdlParticleChunkTest, TheMaterialIsTheDefinitionOfTheIndexedHeader)
         int32_t iIndex;
         bool bMaterial;
     };
-    for (const Case& c : {Case{2, true}, Case{-1, false}, Case{7, false}, Case{4, false}})
+    // 7 and 4 lie past the list of four headers; 3 is the shape itself.
+    for (const Case& c : {Case{2, true}, Case{-1, false}, Case{7, false}, Case{4, false}, Case{3, false}})
     {
         SCOPED_TRACE(c.iIndex);
         OvImageWriter writer;
