@@ -170,15 +170,6 @@ void OvSgMdlEmitterNode::LinkParticleShapes()
     auto* pDef = dynamic_cast<OvDefMdlEmitterNode*>(GetDefinition());
     if (!pDef || !m_pSystem)
         return;
-    std::vector<OvDefNode*> shapes;
-    ResolveParticleNodeNames(pDef->m_ParticleNames, shapes);
-    for (OvDefNode* pShapeDef : shapes)
-    {
-        for (uint32_t i = 0; pShapeDef && i < m_pSystem->GetParticleCount(); ++i)
-        {
-            OvSgMdlParticleNode* pShape = m_pSystem->GetParticle(i);
-            if (pShape->GetDefinition() == pShapeDef)
-                pShape->m_pSourceEmitter = this;
-        }
-    }
+    for (OvSgMdlParticleNode* pShape : m_pSystem->FindNamedShapes(pDef->m_ParticleNames))
+        pShape->m_pSourceEmitter = this;   // a later emitter overwrites
 }

@@ -37,15 +37,6 @@ void OvSgMdlParticleFieldNode::LinkParticleShapes()
     auto* pDef = dynamic_cast<OvDefMdlParticleFieldNode*>(GetDefinition());
     if (!pDef || !m_pSystem)
         return;
-    std::vector<OvDefNode*> shapes;
-    ResolveParticleNodeNames(pDef->m_ParticleNames, shapes);
-    for (OvDefNode* pShapeDef : shapes)
-    {
-        for (uint32_t i = 0; pShapeDef && i < m_pSystem->GetParticleCount(); ++i)
-        {
-            OvSgMdlParticleNode* pShape = m_pSystem->GetParticle(i);
-            if (pShape->GetDefinition() == pShapeDef)
-                pShape->AddField(this, (m_uiFieldFlags & 1u) != 0);
-        }
-    }
+    for (OvSgMdlParticleNode* pShape : m_pSystem->FindNamedShapes(pDef->m_ParticleNames))
+        pShape->AddField(this, (m_uiFieldFlags & 1u) != 0);
 }

@@ -82,6 +82,22 @@ void OvSgMdlParticleSystemNode::LinkPendingMembers()
     m_uiLinksPending = 0;
 }
 
+std::vector<OvSgMdlParticleNode*> OvSgMdlParticleSystemNode::FindNamedShapes(const OvMdlParticleNames& names) const
+{
+    std::vector<OvDefNode*> definitions;
+    ResolveParticleNodeNames(names, definitions);
+    std::vector<OvSgMdlParticleNode*> shapes;
+    for (OvDefNode* pDef : definitions)
+    {
+        for (uint32_t i = 0; pDef && i < m_Particles.GetCount(); ++i)
+        {
+            if (GetParticle(i)->GetDefinition() == pDef)
+                shapes.push_back(GetParticle(i));
+        }
+    }
+    return shapes;
+}
+
 OvSgMdlParticleSystemNode* OvSgMdlParticleSystemNode::FindSystemOf(const OvSgNode* pMember)
 {
     return static_cast<OvSgMdlParticleSystemNode*>(OvSgNode::FindParentOfClass(pMember, &s_Rtti));

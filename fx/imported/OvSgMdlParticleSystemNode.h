@@ -58,6 +58,10 @@ public:
     void RemoveParticle(OvSgMdlParticleNode* pShape);
     void RemoveField(OvSgMdlParticleFieldNode* pField);
 
+    // The registered shapes whose definitions the names designate: for each
+    // resolved definition in name order, its shapes in list order.
+    std::vector<OvSgMdlParticleNode*> FindNamedShapes(const OvMdlParticleNames& names) const;
+
     uint32_t GetEmitterCount() const { return m_Emitters.GetCount(); }
     uint32_t GetParticleCount() const { return m_Particles.GetCount(); }
     uint32_t GetFieldCount() const { return m_Fields.GetCount(); }
