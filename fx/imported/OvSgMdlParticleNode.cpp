@@ -53,3 +53,10 @@ void OvSgMdlParticleNode::DropField(OvSgMdlParticleFieldNode* pField)
         }
     }
 }
+
+void OvSgMdlParticleNode::ClearLinks()
+{
+    m_pSourceEmitter = nullptr;
+    m_FirstFields.m_uiCount = 0;
+    m_SecondFields.m_uiCount = 0;
+}

@@ -35,6 +35,9 @@ public:
     void AddField(OvSgMdlParticleFieldNode* pField, bool bFirst);
     // Takes the field out of both lists.
     void DropField(OvSgMdlParticleFieldNode* pField);
+    // Forgets the source emitter and both field lists (the shape left its system,
+    // which alone keeps those links valid).
+    void ClearLinks();
     uint32_t GetLiveCount() const { return m_uiLiveCount; }
 
     OvSgMdlEmitterNode* m_pSourceEmitter = nullptr;     // plain; null until linked

@@ -61,7 +61,10 @@ void OvSgMdlParticleSystemNode::ReleaseMembers()
     for (uint32_t i = 0; i < m_Emitters.GetCount(); ++i)
         GetEmitter(i)->m_pSystem = nullptr;
     for (uint32_t i = 0; i < m_Particles.GetCount(); ++i)
+    {
         GetParticle(i)->m_pSystem = nullptr;
+        GetParticle(i)->ClearLinks();
+    }
     for (uint32_t i = 0; i < m_Fields.GetCount(); ++i)
         GetField(i)->m_pSystem = nullptr;
     for (OvPtrArray* pList : {&m_Emitters, &m_Particles, &m_Fields})
@@ -164,6 +167,7 @@ void OvSgMdlParticleSystemNode::RemoveEmitter(OvSgMdlEmitterNode* pEmitter)
 void OvSgMdlParticleSystemNode::RemoveParticle(OvSgMdlParticleNode* pShape)
 {
     Unregister(m_Particles, pShape);
+    pShape->ClearLinks();
     pShape->m_pSystem = nullptr;
 }
 

@@ -9,8 +9,10 @@
 //
 // Ownership: the three member lists hold plain pointers and no references;
 // each member keeps a plain pointer back (null when not registered). Members
-// leave the lists before they go, and the system cuts every back pointer when
-// its runtime data is deleted or it is destroyed, so neither side dangles.
+// leave the lists before they go (a leaving emitter or field is unlinked from
+// the shapes, a leaving shape forgets its links), and the system cuts every
+// back pointer and link when its runtime data is deleted or it is destroyed,
+// so no side dangles.
 // Thread: main thread only. Errors: nothing is reported; a member with no
 // system above it stays unregistered.
 #include <cstdint>

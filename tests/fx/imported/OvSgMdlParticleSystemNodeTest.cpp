@@ -191,9 +191,10 @@ TEST_F(MdlSystemTest, MembersFindTheNearestSystemAboveThemAndLateOnesAreNotLinke
     EXPECT_EQ(pLooseShape->m_pSystem, nullptr);
     EXPECT_EQ(pSystem->GetEmitterCount(), 1u);
 
-    // Deleting the system's runtime data cuts every back pointer.
+    // Deleting the system's runtime data cuts every back pointer and link.
     pSystem->DeleteRuntimeData();
     EXPECT_EQ(pShape->m_pSystem, nullptr);
+    EXPECT_EQ(pShape->m_pSourceEmitter, nullptr);
     EXPECT_EQ(pLate->m_pSystem, nullptr);
     EXPECT_EQ(pSystem->GetParticleCount(), 0u);
     EXPECT_EQ(pSystem->GetEmitterCount(), 0u);
