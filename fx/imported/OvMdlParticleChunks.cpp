@@ -1,6 +1,7 @@
 #include "fx/imported/OvMdlParticleChunks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/OV_RTTI.h"
