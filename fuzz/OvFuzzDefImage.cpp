@@ -1,7 +1,8 @@
 // Definition images (".Epc"), fed through the loader as a file read by name is:
 // read, checked, relocated, built into definitions and resources. Then what
 // a frame would do next with them: the data-size check of every texture before
-// its upload, and the shaded debug colour of every collision-mesh triangle.
+// its upload, the shaded debug colour of every collision-mesh triangle, and an
+// imported particle system instantiated and linked.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/OvMemoryFile.h"
 #include "core/OvSgManager.h"
 #include "core/OvVector3.h"
+#include "fx/imported/OvDefMdlParticleNodes.h"
 #include "physics/OvCollObject_Mesh.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvResTexture.h"
@@ -43,6 +45,14 @@ void UseDefinition(OvDefNode* pDef)
     {
         for (uint32_t i = 0; i < pMesh->GetTriangleCount(); ++i)
             (void)pMesh->GetTriangleDebugColour(i, 0xFF808080u, true, OvVector3(0.0f, 0.0f, 1.0f));
+    }
+    if (auto* pSystem = dynamic_cast<OvDefMdlParticleSystemNode*>(pDef))
+    {
+        if (OvSgNode* pInstance = pSystem->CreateInstance(0, nullptr, nullptr, 1))
+        {
+            pInstance->RemoveFromTree(1, 0);
+            OvNodeBase::Release(pInstance);
+        }
     }
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackCollisionMesh.h"
 #include "tools/pack/OvPackDescription.h"
+#include "tools/pack/OvPackMdlParticles.h"
 #include "tools/pack/OvPackTextureHeaders.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,39 @@ void SaveScript(const fs::path& root, const std::string& name, const std::string
         Save(root / "script_binary", name + ".bin", bytes);
     lua_close(L);
 }
+
+// An imported particle system with all four chunk kinds, a keyed "rate", two
+// ramps and a name block.
+OvPackMdlSystem MdlParticleSystemSeed()
+{
+    OvPackMdlSystem system;
+    system.m_Name = "Smoke";
+    OvPackMdlSystem::Emitter emitter;
+    emitter.m_Name = "SmokeEmitter";
+    emitter.m_Links.m_Names = {"SmokeShape"};
+    OvPackMdlRate rate;
+    rate.m_KeyValues = {0.0f, 10.0f};
+    rate.m_KeyTimes = {0.0f, 1.0f};
+    rate.m_fLength = 1.0f;
+    emitter.m_Rate = rate;
+    system.m_Emitters.push_back(emitter);
+    OvPackMdlSystem::Shape shape;
+    shape.m_Name = "SmokeShape";
+    shape.m_Record.m_uiMaxParticles = 50;
+    shape.m_Record.m_uiNameCount = 1;
+    shape.m_Extras.m_KeptNames = {"pSmoke"};
+    OvPackMdlRamp ramp;
+    ramp.m_Keys = {{0x00FF8000u, 0.0f}, {0u, 1.0f}};
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_COLOUR] = ramp;
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_OPACITY] = ramp;
+    system.m_Shapes.push_back(shape);
+    OvPackMdlSystem::Field field;
+    field.m_Name = "SmokeDrag";
+    field.m_Record.m_uiKind = 3;
+    field.m_Links.m_Names = {"SmokeShape"};
+    system.m_Fields.push_back(field);
+    return system;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +188,11 @@ int main(int argc, char** argv)
             SaveImage(root, "collmesh.Epc", writer);
         else
             std::fprintf(stderr, "ovfuzzseeds: collision mesh: %s\n", error.c_str());
+    }
+    {
+        OvImageWriter writer;
+        OvPackAddMdlSystem(writer, MdlParticleSystemSeed());
+        SaveImage(root, "mdlparticles.Epc", writer);
     }
     for (size_t i = 0; i < std::size(kProjects); ++i)
         Save(root / "project", "project" + std::to_string(i) + ".zov", kProjects[i]);

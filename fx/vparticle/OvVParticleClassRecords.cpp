@@ -1,5 +1,6 @@
-// The class records of the vector and imported particle systems and the four
-// type-container prototypes, all defined here in registration order: within one
+// The class records of the vector particle systems and the four type-container
+// prototypes (the imported particle systems register theirs in fx/imported),
+// all defined here in registration order: within one
 // source file static objects are constructed in the order they are defined, so
 // the order below is the start-up order whatever the link order of the folder.
 // Each prototype follows the records of its style; the standard one comes first,
@@ -9,7 +10,6 @@
 #include "fx/vparticle/OvDefVParticleStyleBase.h"
 #include "fx/vparticle/OvDefVParticleStyleStandard.h"
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
-#include "fx/vparticle/OvMdlParticleStandIns.h"
 #include "fx/vparticle/OvSgVParticleStyleBase.h"
 #include "fx/vparticle/OvSgVParticleStyleStandard.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
@@ -36,12 +36,8 @@ constexpr uint32_t SizeOf()
     OV_RTTI Class::s_Rtti(Kind, #Class, &Parent::s_Rtti, OvMakeClassId(Id), 0, SizeOf<Class>(), &Slot::s_pInstance, \
                           &OvNewObject<Class>)
 #define OV_VPARTICLE_NODE(Class, Parent, Id) OV_VPARTICLE_RECORD(OV_CLASS_KIND_NODE, Class, Parent, Id, OvVParticleManager)
-#define OV_MDL_NODE(Class, Parent, Id) OV_VPARTICLE_RECORD(OV_CLASS_KIND_NODE, Class, Parent, Id, OvMdlParticleManager)
-#define OV_MDL_HEADER(Class, Id) \
-    OV_VPARTICLE_RECORD(OV_CLASS_KIND_HEADER, Class, OvChunkHeaderBase, Id, OvMdlParticleManager)
 
 OvNodeBase* OvVParticleManager::s_pInstance = nullptr;
-OvNodeBase* OvMdlParticleManager::s_pInstance = nullptr;
 int32_t OvVParticleTypeContainer3D::s_iTypeIndex = -1;
 int32_t OvVParticleTypeContainerFixedBuffer3D::s_iTypeIndex = -1;
 int32_t OvVParticleTypeContainerFixedBuffer::s_iTypeIndex = -1;
@@ -74,22 +70,6 @@ OvVParticleTypeContainerStandard g_StandardPrototype;
 // The system node.
 OV_VPARTICLE_NODE(OvDefVParticleSystemNode, OvDefTransformNode, "OVPS");
 OV_VPARTICLE_NODE(OvSgVParticleSystemNode, OvSgTransformNode, "OVPs");
-
-// The imported particle systems: the manager, then chunk header, definition and
-// instance of system, emitter, particle shape and field.
-OV_VPARTICLE_RECORD(OV_CLASS_KIND_MANAGER, OvMdlParticleManager, OvManagerBase, "OVPM", OvMdlParticleManager);
-OV_MDL_HEADER(OvDefMdlParticleSystemNodeHeader, "OVSH");
-OV_MDL_NODE(OvDefMdlParticleSystemNode, OvDefTransformNode, "OVSD");
-OV_MDL_NODE(OvSgMdlParticleSystemNode, OvSgTransformNode, "OVSI");
-OV_MDL_HEADER(OvDefMdlEmitterHeader, "MEMH");
-OV_MDL_NODE(OvDefMdlEmitterNode, OvDefTransformNode, "MEMD");
-OV_MDL_NODE(OvSgMdlEmitterNode, OvSgTransformNode, "MEMS");
-OV_MDL_HEADER(OvDefMdlParticleHeader, "MPAH");
-OV_MDL_NODE(OvDefMdlParticleNode, OvDefTransformNode, "MPAD");
-OV_MDL_NODE(OvSgMdlParticleNode, OvSgTransformNode, "MPAS");
-OV_MDL_HEADER(OvDefMdlParticleFieldHeader, "MPFH");
-OV_MDL_NODE(OvDefMdlParticleFieldNode, OvDefTransformNode, "MPFD");
-OV_MDL_NODE(OvSgMdlParticleFieldNode, OvSgTransformNode, "MPFS");
 
 // The 3D and fixed-buffer 3D styles, then the fixed-buffer style, each with its prototype.
 OV_VPARTICLE_NODE(OvDefVParticleStyle3D, OvDefVParticleStyleStandard, "OVPT");

@@ -147,6 +147,11 @@
 #include "tools/demo/OvDemoRain.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "fx/imported/OvDefMdlParticleNodes.h"
+#include "fx/imported/OvMdlParticleManager.h"
+#include "fx/imported/OvSgMdlParticleNode.h"
+#include "fx/imported/OvSgMdlParticleSystemNode.h"
+#include "tools/demo/OvDemoMdlParticles.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
@@ -2945,6 +2950,47 @@ TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
 // The application's act load has the objectives manager read act 1's file (one
 // objective, two sub-objectives); the intro script adds the objective to the
 // global list once its letterbox has gone.
+// The imported smoke in front of the back wall loads with the act's level image
+// and links: its shape's source emitter and its drag field are set (nothing of
+// it is drawn until imported particles are drawn).
+TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
+{
+    OvMdlParticleManager* pMdl = OvMdlParticleManager::Get();
+    ASSERT_NE(pMdl, nullptr);
+    m_Listed.back()->m_pNextManager = pMdl;
+    pMdl->m_pNextManager = nullptr;
+    m_Listed.push_back(pMdl);
+    m_pApp->CacheManagerPointers();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+
+    OvSgMdlParticleSystemNode* pSystem = nullptr;
+    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode && !pSystem; pNode = pNode->m_pNextInstance)
+    {
+        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
+            pSystem = dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
+    }
+    ASSERT_NE(pSystem, nullptr);
+    EXPECT_NE(pSystem->GetParent(), nullptr) << "placed under the act's scene";
+    ASSERT_EQ(pSystem->GetEmitterCount(), 1u);
+    ASSERT_EQ(pSystem->GetParticleCount(), 1u);
+    ASSERT_EQ(pSystem->GetFieldCount(), 1u);
+    OvSgMdlParticleNode* pShape = pSystem->GetParticle(0);
+    EXPECT_EQ(pShape->m_pSourceEmitter, pSystem->GetEmitter(0));
+    EXPECT_EQ(pShape->m_SecondFields.GetCount(), 1u);
+    const auto* pShapeDef = dynamic_cast<const OvDefMdlParticleNode*>(pShape->GetDefinition());
+    ASSERT_NE(pShapeDef, nullptr);
+    EXPECT_EQ(pShapeDef->m_uiMaxParticles, kDemoMdlSmokeMaxParticles);
+    const OvMdlRamp* pColour = pShapeDef->GetRamp(OV_MDL_RAMP_COLOUR);
+    ASSERT_NE(pColour, nullptr);
+    ASSERT_FALSE(pColour->m_Keys.empty());
+    EXPECT_EQ(pColour->m_Keys[0].m_uiValue, kDemoMdlSmokeOrange);
+    const OvMatrix44* pLocal = pSystem->GetLocalMatrix();
+    EXPECT_EQ(pLocal->m[3][0], kDemoMdlSmokePosition[0]);
+    EXPECT_EQ(pLocal->m[3][2], kDemoMdlSmokePosition[2]);
+}
+
 TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObjective)
 {
     if (IsSkipped() || HasFatalFailure())

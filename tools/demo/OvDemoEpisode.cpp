@@ -24,6 +24,7 @@
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
+#include "tools/demo/OvDemoMdlParticles.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -962,6 +963,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     if (!AddWheel(rWriter, level, uiScene, rError))
         return false;
     OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
+    OvDemoAddMdlParticleSystem(rWriter, uiScene);
     return true;
 }
 

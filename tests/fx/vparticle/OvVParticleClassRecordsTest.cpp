@@ -1,5 +1,6 @@
-// The 38 class records of the vector and imported particle systems, their
-// registration order and managers, and the container registry's four prototypes.
+// The 25 class records of the vector particle systems, their registration order
+// and manager, and the container registry's four prototypes (the imported
+// particle systems' records are tested in tests/fx/imported).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "core/OV_RTTI.h"
 #include "core/OvRecordTableChecks.h"
 #include "fx/vparticle/OvDefVParticleSystemNode.h"
-#include "fx/vparticle/OvMdlParticleStandIns.h"
 #include "fx/vparticle/OvSgVParticleSystemNode.h"
 #include "fx/vparticle/OvVParticleEmitter.h"
 #include "fx/vparticle/OvVParticleForce.h"
@@ -29,11 +29,9 @@ struct Row
     const char* pcName;
     const char* pcParent;
     const char* pcId;
-    bool bImported;
 };
 
-#define ROW(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id, false}
-#define MDL(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id, true}
+#define ROW(Class, Parent, Id) {&Class::s_Rtti, #Class, #Parent, Id}
 const Row g_aRows[] = {
     ROW(OvDefVParticleForceBase, OvDefTransformNode, "OPVF"),
     ROW(OvSgVParticleForceBase, OvSgTransformNode, "OPVf"),
@@ -54,19 +52,6 @@ const Row g_aRows[] = {
     ROW(OvSgVParticleStyleStandard, OvSgVParticleStyleBase, "OVPd"),
     ROW(OvDefVParticleSystemNode, OvDefTransformNode, "OVPS"),
     ROW(OvSgVParticleSystemNode, OvSgTransformNode, "OVPs"),
-    MDL(OvMdlParticleManager, OvManagerBase, "OVPM"),
-    MDL(OvDefMdlParticleSystemNodeHeader, OvChunkHeaderBase, "OVSH"),
-    MDL(OvDefMdlParticleSystemNode, OvDefTransformNode, "OVSD"),
-    MDL(OvSgMdlParticleSystemNode, OvSgTransformNode, "OVSI"),
-    MDL(OvDefMdlEmitterHeader, OvChunkHeaderBase, "MEMH"),
-    MDL(OvDefMdlEmitterNode, OvDefTransformNode, "MEMD"),
-    MDL(OvSgMdlEmitterNode, OvSgTransformNode, "MEMS"),
-    MDL(OvDefMdlParticleHeader, OvChunkHeaderBase, "MPAH"),
-    MDL(OvDefMdlParticleNode, OvDefTransformNode, "MPAD"),
-    MDL(OvSgMdlParticleNode, OvSgTransformNode, "MPAS"),
-    MDL(OvDefMdlParticleFieldHeader, OvChunkHeaderBase, "MPFH"),
-    MDL(OvDefMdlParticleFieldNode, OvDefTransformNode, "MPFD"),
-    MDL(OvSgMdlParticleFieldNode, OvSgTransformNode, "MPFS"),
     ROW(OvDefVParticleStyle3D, OvDefVParticleStyleStandard, "OVPT"),
     ROW(OvSgVParticleStyle3D, OvSgVParticleStyleStandard, "OVPt"),
     ROW(OvDefVParticleStyleFixedBuffer3D, OvDefVParticleStyleStandard, "OVPQ"),
@@ -75,7 +60,6 @@ const Row g_aRows[] = {
     ROW(OvSgVParticleStyleFixedBuffer, OvSgVParticleStyleStandard, "OVPf"),
 };
 #undef ROW
-#undef MDL
 
 class VParticleClassRecordsTest : public ::testing::Test
 {
@@ -87,14 +71,14 @@ protected:
 
 TEST_F(VParticleClassRecordsTest, EveryRecordHasItsParentIdFamilyManagerAndFactory)
 {
-    ASSERT_EQ(std::size(g_aRows), 38u);
+    ASSERT_EQ(std::size(g_aRows), 25u);
     std::set<OvClassId> ids;
     for (const Row& row : g_aRows)
     {
         SCOPED_TRACE(row.pcName);
         OvExpectRecordRow(row, ids);
         const OvClassId cId = row.pRecord->GetClassId();
-        OvNodeBase** ppSlot = row.bImported ? &OvMdlParticleManager::s_pInstance : &OvVParticleManager::s_pInstance;
+        OvNodeBase** ppSlot = &OvVParticleManager::s_pInstance;
         EXPECT_EQ(row.pRecord->GetManagerSlot(), ppSlot);
         OvManagerBase* pManager = static_cast<OvManagerBase*>(*ppSlot);
         ASSERT_NE(pManager, nullptr);
@@ -110,22 +94,13 @@ TEST_F(VParticleClassRecordsTest, EveryRecordHasItsParentIdFamilyManagerAndFacto
             delete pObject;
             continue;
         }
-        if (row.pRecord->GetKind() == OV_CLASS_KIND_HEADER)
-        {
-            std::unique_ptr<OvChunkHeaderBase> pHeader(static_cast<OvChunkHeaderBase*>(pObject));
-            EXPECT_EQ(pHeader->GetRtti(), row.pRecord);
-            EXPECT_EQ(pHeader->GetManager(), pManager);
-            continue;
-        }
         EXPECT_EQ(row.pRecord->GetKind(), OV_CLASS_KIND_NODE);
         std::unique_ptr<OvNodeBase> pNode(pObject->GetThis());
         EXPECT_EQ(pNode->GetRtti(), row.pRecord);
         EXPECT_EQ(pNode->GetManager(), pManager);
     }
-    // Both manager records' factories made the singletons of their slots.
+    // The manager record's factory made the singleton of its slot.
     EXPECT_NE(OvVParticleManager::Get(), nullptr);
-    EXPECT_NE(OvMdlParticleManager::Get(), nullptr);
-    EXPECT_NE(static_cast<OvNodeBase*>(OvVParticleManager::Get()), static_cast<OvNodeBase*>(OvMdlParticleManager::Get()));
 }
 
 TEST_F(VParticleClassRecordsTest, RecordsRegisterInTableOrderAndKindOfIsTheParentWalk)
@@ -153,17 +128,11 @@ TEST_F(VParticleClassRecordsTest, IdsThatDifferOnlyInCaseOrOrderFindDifferentCla
 TEST_F(VParticleClassRecordsTest, GetManagerAnswersNullWhileTheSlotIsEmpty)
 {
     OvSgVParticleStyleFixedBuffer style;
-    OvDefMdlEmitterNode emitter;
     OvNodeBase* pSavedV = OvVParticleManager::s_pInstance;
-    OvNodeBase* pSavedMdl = OvMdlParticleManager::s_pInstance;
     OvVParticleManager::s_pInstance = nullptr;
-    OvMdlParticleManager::s_pInstance = nullptr;
     EXPECT_EQ(style.GetManager(), nullptr);
-    EXPECT_EQ(emitter.GetManager(), nullptr);
     OvVParticleManager::s_pInstance = pSavedV;
-    OvMdlParticleManager::s_pInstance = pSavedMdl;
     EXPECT_EQ(style.GetManager(), pSavedV);
-    EXPECT_EQ(emitter.GetManager(), pSavedMdl);
 }
 
 TEST_F(VParticleClassRecordsTest, TheRegistryHoldsTheFourPrototypesInTypeOrder)

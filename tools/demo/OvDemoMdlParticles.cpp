@@ -1,0 +1,49 @@
+#include "tools/demo/OvDemoMdlParticles.h"
+
+#include "tools/pack/OvPackMdlParticles.h"
+
+void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, uint32_t uiScene)
+{
+    OvPackMdlSystem system;
+    system.m_Name = kDemoMdlSmokeName;
+    for (int i = 0; i < 3; ++i)
+        system.m_Record.m_Transform.m_afLocalMatrix[12 + i] = kDemoMdlSmokePosition[i];
+
+    OvPackMdlSystem::Emitter emitter;
+    emitter.m_Name = kDemoMdlSmokeEmitterName;
+    emitter.m_Record.m_uiKind = 4;          // volume
+    emitter.m_Record.m_uiVolumeShape = 0;   // cube
+    emitter.m_Record.m_afDirection[1] = 1.0f;
+    emitter.m_Record.m_fRate = kDemoMdlSmokeRate;
+    emitter.m_Record.m_fSpeedMin = 0.5f;
+    emitter.m_Record.m_fSpeedMax = 1.0f;
+    emitter.m_Record.m_fDirectionalSpeed = 1.0f;
+    emitter.m_Record.m_fRandomSpeed = 0.2f;
+    emitter.m_Links.m_Names = {kDemoMdlSmokeShapeName};
+    system.m_Emitters.push_back(emitter);
+
+    OvPackMdlSystem::Shape shape;
+    shape.m_Name = kDemoMdlSmokeShapeName;
+    shape.m_Record.m_uiMaxParticles = kDemoMdlSmokeMaxParticles;
+    shape.m_Record.m_fLifetimeMin = 1.5f;
+    shape.m_Record.m_fLifetimeMax = 2.5f;
+    shape.m_Record.m_fWidth = 0.3f;
+    shape.m_Record.m_fHeight = 0.3f;
+    OvPackMdlRamp colour;
+    colour.m_Keys = {{kDemoMdlSmokeOrange, 0.0f}, {kDemoMdlSmokeOrange, 1.0f}};
+    OvPackMdlRamp opacity;
+    opacity.m_Keys = {{255u, 0.0f}, {0u, 1.0f}};
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_COLOUR] = colour;
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_OPACITY] = opacity;
+    system.m_Shapes.push_back(shape);
+
+    OvPackMdlSystem::Field drag;
+    drag.m_Name = kDemoMdlSmokeDragName;
+    drag.m_Record.m_uiKind = 3;
+    drag.m_Record.m_fMagnitude = 0.8f;      // per second
+    drag.m_Links.m_Names = {kDemoMdlSmokeShapeName};
+    system.m_Fields.push_back(drag);
+
+    const uint32_t uiSystem = OvPackAddMdlSystem(rWriter, system);
+    rWriter.m_Headers[uiSystem].m_iParentIndex = int32_t(uiScene);
+}
