@@ -35,7 +35,7 @@ const uint32_t kAnimEnd = StringIdHash("ANIM_END");
 const uint32_t kAnimInStart = StringIdHash("ANIMIN_START");
 const uint32_t kAnimInEnd = StringIdHash("ANIMIN_END");
 const uint32_t kArrow = StringIdHash("ARROW");
-const uint32_t kPauseScene = StringIdHash(OV_OVERLAY_PAUSE_SCENE);
+const uint32_t kPauseScene = StringIdHash(OV_PAUSE_SCENE);
 
 constexpr float kSaveIconSeconds = 5.0f;
 constexpr float kObjectiveSeconds = 10.0f;
@@ -110,6 +110,11 @@ bool OvOverlayNeighbours::IsCollectionsShown()
 {
     const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
     return pCollectables && pCollectables->IsCollectionsShown();
+}
+
+bool OvOverlayNeighbours::IsPauseShown()
+{
+    return OvIsPauseShown();
 }
 
 bool OvAdventureGame_OverlayManager::IsInGameScreenRefused()

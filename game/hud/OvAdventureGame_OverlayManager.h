@@ -38,14 +38,14 @@ struct OvTutorialTopic
 };
 
 // The neighbours the manager reads: the collections screen's shown flag (the
-// collectables manager's). Stand-in: the pause screen's shown flag and the
-// mini-game manager's current game name, until those managers exist.
+// collectables manager's) and the pause screen's (the pause manager's).
+// Stand-in: the mini-game manager's current game name, until that manager exists.
 class OvOverlayNeighbours
 {
 public:
     virtual ~OvOverlayNeighbours() = default;
     virtual bool IsCollectionsShown();
-    virtual bool IsPauseShown() { return false; }
+    virtual bool IsPauseShown();
     virtual std::string GetMiniGameName() { return std::string(); }
 };
 
