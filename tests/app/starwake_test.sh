@@ -66,7 +66,7 @@
 #                 (third argument: the PNG pixel reader) shows the navy panel on
 #                 the left and an entry's grey marker where the layout puts them,
 #                 the room still on the right; a second run that types Escape
-#                 again 150 frames later ends with the panel gone.
+#                 again 200 frames later ends with the panel gone.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -372,8 +372,9 @@ pause)
         if [ "$run" = open ]; then
             "$starwake" -Episode 1 -windowed -Frames 300 -Type 120 "$esc" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
         else
-            # One key a frame: Escape, a pause of "x"s (bound to nothing), Escape.
-            keys="$esc$(printf 'x%.0s' $(seq 1 150))$esc"
+            # A key every two frames (down, up): Escape, a pause of "x"s (bound
+            # to nothing) while the screen opens, Escape at frame 322.
+            keys="$esc$(printf 'x%.0s' $(seq 1 100))$esc"
             "$starwake" -Episode 1 -windowed -Frames 480 -Type 120 "$keys" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
         fi
         expect_status $? 0
