@@ -150,11 +150,9 @@ void OvAdventureGame_PauseManager::Update()
 int OvAdventureGame_PauseManager::Reset(OvMessage* pMessage)
 {
     OvManagerBase::Reset(pMessage);
-    if (OvPauseGuardHolds(true))
-    {
-        m_Menu.m_bAnimateBackground = 1;
-        m_Menu.SetOpen(false);
-    }
+    // An animated close would be undone by the state reset below, which leaves
+    // no closing to finish: the screen goes down at once, whatever holds it.
+    m_Menu.CloseAtOnce();
     if (!m_Menu.m_bInitialised)
         m_Menu.Init();
     m_Menu.ResetState();

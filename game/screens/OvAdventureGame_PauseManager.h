@@ -38,8 +38,8 @@ public:
     // Sets ActiveDebugRender; 1.
     int CreateRuntimeData() override;
     void DeleteRuntimeData() override {}
-    // Closes the screen when the guard holds, initialises it when it never was,
-    // resets its fields and releases the pausing actor. 1.
+    // Closes the screen at once, initialises it when it never was, resets its
+    // fields and releases the pausing actor. 1.
     int Reset(OvMessage* pMessage) override;
     void DebugRender() override {}
     // Loads and steps the screen, reads the pause key, keeps the cursor an arrow

@@ -320,6 +320,17 @@ void OvAdventureGame_PauseMenu::Release()
     HideSubtitles(this, false);
 }
 
+void OvAdventureGame_PauseMenu::CloseAtOnce()
+{
+    if (!m_bSceneShown)
+        return;
+    m_bBusy = 0;
+    SetOverlayFlags(false);
+    Release();
+    m_pNeighbours->PauseGameSounds(false);
+    m_iSelection = m_iPreviousSelection = -1;
+}
+
 void OvAdventureGame_PauseMenu::PlayEntryAnimations(bool bIn)
 {
     const uint32_t uiFrom = bIn ? kAnimInStart : kAnimInEnd, uiTo = bIn ? kAnimInEnd : kAnimInStart;

@@ -96,6 +96,9 @@ public:
 
     // 1 when accepted; 0 when already in that state or a transition runs.
     int32_t SetOpen(bool bOpen);
+    // A screen that is up (or on its way) goes down now: the lists, the overlay
+    // flags and the paused sounds given back, no transition left running.
+    void CloseAtOnce();
     // 1 when the update may go on.
     int32_t UpdateTransition();
     void RefreshObjectivesPanel();

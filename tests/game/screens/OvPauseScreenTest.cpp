@@ -413,6 +413,21 @@ TEST_F(PauseScreenTest, TheListShownFollowsTheUseGlobalFlagAndResetReleasesTheAc
     m_pPause->Reset(nullptr);
     EXPECT_FALSE(m_pPause->IsOpen()) << "closed stays closed";
     EXPECT_EQ(m_pPause->GetPausingActor(), nullptr);
+
+    // A reset while the screen is up (or still opening) takes it down at once
+    // and gives back everything it held.
+    for (int32_t iFrames : {0, 200})
+    {
+        m_Recorder.m_Calls.clear();
+        m_pPause->OpenForActor(true, pActor);
+        Frame(uint32_t(iFrames));
+        m_pPause->Reset(nullptr);
+        EXPECT_FALSE(m_pPause->IsOpen()) << iFrames;
+        EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+        EXPECT_EQ(m_Recorder.m_Calls.back(), "ResumeSounds");
+        Frame(5);
+        EXPECT_FALSE(m_pPause->IsOpen()) << "nothing left running reopens it";
+    }
 }
 
 TEST_F(PauseScreenTest, ThePanelShowsTheNewestActiveObjectiveOrTheRunningMiniGame)
@@ -536,6 +551,15 @@ TEST_F(PauseScreenTest, ExitAsksFirstAndQuitToTheMenuRunsTheSequenceInOrder)
     Frame();
     EXPECT_EQ(m_Recorder.m_Calls.back(), "RequestQuit");
     EXPECT_EQ(Menu().m_iPendingQuestion, 0);
+    {
+        // The real request is the application's run state 1.
+        OvApp app;
+        app.m_iRunState = OV_RUN_STATE_RUNNING;
+        OvApplicationInterface* pScene = OvSetApplication(&app);
+        OvPauseNeighbours().RequestQuit();
+        OvSetApplication(pScene);
+        EXPECT_EQ(app.m_iRunState, 1);
+    }
 
     for (int32_t iQuality : {0, 2})
     {
