@@ -10,7 +10,6 @@
 // does not answer, a query answers "closed" or "none" and a request does nothing.
 // The adventure-game manager answers the HUD operations and the inventory
 // item's name itself.
-// Stand-in: the mini-game defaults stay neutral until that manager comes.
 //
 // Ownership: the installer keeps it alive while installed. Thread: main thread.
 // Errors: none.

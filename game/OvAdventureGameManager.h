@@ -350,6 +350,8 @@ public:
     void OpenPauseForActor(bool bOpen, OvSgActorNode* pActor) override;
     OvSgActorNode* GetPausingActor() override;
     ActorInputSnapshot* GetPauseInput() override;
+    // The mini-game manager runs a game.
+    bool IsMiniGameRunning() override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

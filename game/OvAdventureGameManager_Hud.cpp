@@ -5,6 +5,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameNarrative.h"
+#include "game/OvAdventureGameMiniGames.h"
 #include "game/OvAdventureGamePause.h"
 #include "game/OvInventoryItemName.h"
 
@@ -66,6 +67,11 @@ void OvAdventureGameManager::OpenCollections(bool bOpen)
 {
     if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
         pCollectables->OpenCollections(bOpen, OV_COLLECTIONS_FROM_GAME);
+}
+
+bool OvAdventureGameManager::IsMiniGameRunning()
+{
+    return OvIsMiniGameRunning();
 }
 
 bool OvAdventureGameManager::IsPauseOpen()

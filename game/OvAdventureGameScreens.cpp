@@ -5,6 +5,7 @@
 #include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "game/OvAdventureGameOverlay.h"
+#include "game/OvAdventureGameMiniGames.h"
 #include "game/OvAdventureGamePause.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvSgLightNode.h"
@@ -13,6 +14,9 @@
 
 void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
 {
+    if (eWhich == OvGameScreen_MiniGame)
+        if (OvAdventureGameMiniGames* pGames = OvGetAdventureGameMiniGames())
+            pGames->ResetMiniGames();
     if (eWhich == OvGameScreen_Collectables)
         if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
             pCollectables->ResetCollectables();

@@ -11,7 +11,8 @@
 // managers' through OvAdventureGameNarrative and OvAdventureGameDecision.
 // The front end's services go to the menu manager's OvMenuScreenInterface
 // (runtime/OvGameNeighbours.h).
-// The pause manager's reset, shutdown and shown flag through OvAdventureGamePause.
+// The pause manager's reset, shutdown and shown flag through OvAdventureGamePause,
+// the mini-game manager's reset through OvAdventureGameMiniGames.
 // Stand-in: until the in-game screen, enemy and lighting issues land, the
 // other defaults below stand in: they do nothing and answer "free", "closed"
 // or "none".

@@ -9,6 +9,8 @@
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameMiniGames.h"
+#include "game/OvAdventureGamePause.h"
 #include "game/OvSgPropNode.h"
 #include "game/hud/OvScreenPackageWait.h"
 #include "platform/OvPointerMode.h"
@@ -115,6 +117,11 @@ bool OvOverlayNeighbours::IsCollectionsShown()
 bool OvOverlayNeighbours::IsPauseShown()
 {
     return OvIsPauseShown();
+}
+
+std::string OvOverlayNeighbours::GetMiniGameName()
+{
+    return OvGetMiniGameName();
 }
 
 bool OvAdventureGame_OverlayManager::IsInGameScreenRefused()

@@ -7,6 +7,7 @@
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameMiniGames.h"
 #include "game/OvAdventureGamePause.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvAdventureGame_Collectables.h"
@@ -133,6 +134,16 @@ bool PopupOpen()
 void OvPauseNeighbours::PauseGameSounds(bool bPause)
 {
     OvPauseGameSounds(bPause);
+}
+
+bool OvPauseNeighbours::IsMiniGameRunning()
+{
+    return OvIsMiniGameRunning();
+}
+
+std::string OvPauseNeighbours::GetMiniGameName()
+{
+    return OvGetMiniGameName();
 }
 
 void OvPauseNeighbours::OpenCollections()

@@ -50,9 +50,9 @@ public:
     virtual ~OvPauseNeighbours() = default;
     // The audio manager's pause of every playing node, or resume of every paused one.
     virtual void PauseGameSounds(bool bPause);
-    // Stand-in: no mini-game runs until the mini-game manager exists.
-    virtual bool IsMiniGameRunning() { return false; }
-    virtual std::string GetMiniGameName() { return std::string(); }
+    // The mini-game manager's running flag and game name.
+    virtual bool IsMiniGameRunning();
+    virtual std::string GetMiniGameName();
     // The collectables manager's OpenCollections (open, from the pause screen).
     virtual void OpenCollections();
     // The application's front-end workspace: held (checked without keeping a
