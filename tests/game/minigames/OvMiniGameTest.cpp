@@ -82,23 +82,15 @@ protected:
         g_pMiniGameManagerSlot = m_pSavedSlot;
         CollectablesTest::TearDown();
     }
-    void Frame(uint32_t uiCount = 1)
+    // The collectables fixture's set-up runs frames before the manager exists.
+    void Frame(uint32_t uiCount = 1) override
     {
         for (uint32_t i = 0; i < uiCount; ++i)
         {
             CollectablesTest::Frame();
-            m_pGames->Update();
+            if (m_pGames)
+                m_pGames->Update();
         }
-    }
-    bool FramesUntil(const std::function<bool()>& done, uint32_t uiLimit = 600)
-    {
-        for (uint32_t i = 0; i < uiLimit; ++i)
-        {
-            if (done())
-                return true;
-            Frame();
-        }
-        return done();
     }
     uint32_t ModalHolds() const
     {

@@ -112,24 +112,17 @@ protected:
         CollectablesTest::TearDown();
     }
 
-    void Frame(uint32_t uiCount = 1)
+    // The collectables fixture's set-up runs frames before the pause manager exists.
+    void Frame(uint32_t uiCount = 1) override
     {
         for (uint32_t i = 0; i < uiCount; ++i)
         {
             CollectablesTest::Frame();
+            if (!m_pPause)
+                continue;
             m_pPause->Update();
             m_pKeyboard->Update();
         }
-    }
-    bool FramesUntil(const std::function<bool()>& done, uint32_t uiLimit = 600)
-    {
-        for (uint32_t i = 0; i < uiLimit; ++i)
-        {
-            if (done())
-                return true;
-            Frame();
-        }
-        return done();
     }
     bool Settle() { return FramesUntil([&] { return Menu().m_bBusy == 0; }); }
     // Escape through the platform's key events, as SDL reports it, for one frame.
