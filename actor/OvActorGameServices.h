@@ -10,8 +10,6 @@
 // does not answer, a query answers "closed" or "none" and a request does nothing.
 // The adventure-game manager answers the HUD operations and the inventory
 // item's name itself.
-// Stand-in: the pause and mini-game defaults stay neutral until those screens
-// and managers come.
 //
 // Ownership: the installer keeps it alive while installed. Thread: main thread.
 // Errors: none.

@@ -344,6 +344,14 @@ public:
     // and closed for the game; without one it stays closed.
     bool IsCollectionsOpen() override;
     void OpenCollections(bool bOpen) override;
+    // The pause manager's screen, pausing actor and input copy; without one the
+    // screen stays closed.
+    bool IsPauseOpen() override;
+    void OpenPauseForActor(bool bOpen, OvSgActorNode* pActor) override;
+    OvSgActorNode* GetPausingActor() override;
+    ActorInputSnapshot* GetPauseInput() override;
+    // The mini-game manager runs a game.
+    bool IsMiniGameRunning() override;
 
     // --- Fields, in the engine's order ------------------------------------------------------
     OvAdventureGame_AudioManager m_SoundBank;

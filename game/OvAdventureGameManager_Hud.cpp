@@ -5,6 +5,8 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameNarrative.h"
+#include "game/OvAdventureGameMiniGames.h"
+#include "game/OvAdventureGamePause.h"
 #include "game/OvInventoryItemName.h"
 
 void OvAdventureGameManager::ShowInteractIcon(bool bOn)
@@ -65,6 +67,34 @@ void OvAdventureGameManager::OpenCollections(bool bOpen)
 {
     if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
         pCollectables->OpenCollections(bOpen, OV_COLLECTIONS_FROM_GAME);
+}
+
+bool OvAdventureGameManager::IsMiniGameRunning()
+{
+    return OvIsMiniGameRunning();
+}
+
+bool OvAdventureGameManager::IsPauseOpen()
+{
+    return OvIsPauseShown();
+}
+
+void OvAdventureGameManager::OpenPauseForActor(bool bOpen, OvSgActorNode* pActor)
+{
+    if (OvAdventureGamePause* pPause = OvGetAdventureGamePause())
+        pPause->OpenForActor(bOpen, pActor);
+}
+
+OvSgActorNode* OvAdventureGameManager::GetPausingActor()
+{
+    const OvAdventureGamePause* pPause = OvGetAdventureGamePause();
+    return pPause ? pPause->GetPausingActor() : nullptr;
+}
+
+ActorInputSnapshot* OvAdventureGameManager::GetPauseInput()
+{
+    OvAdventureGamePause* pPause = OvGetAdventureGamePause();
+    return pPause ? pPause->GetPauseInput() : nullptr;
 }
 
 bool OvAdventureGameManager::IsInventoryShown()

@@ -5,6 +5,8 @@
 #include "game/OvAdventureGameInventory.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "game/OvAdventureGameOverlay.h"
+#include "game/OvAdventureGameMiniGames.h"
+#include "game/OvAdventureGamePause.h"
 #include "render/light/OvLightManager.h"
 #include "render/light/OvSgLightNode.h"
 #include "runtime/OvApp.h"
@@ -12,6 +14,9 @@
 
 void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
 {
+    if (eWhich == OvGameScreen_MiniGame)
+        if (OvAdventureGameMiniGames* pGames = OvGetAdventureGameMiniGames())
+            pGames->ResetMiniGames();
     if (eWhich == OvGameScreen_Collectables)
         if (OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables())
             pCollectables->ResetCollectables();
@@ -34,6 +39,20 @@ void OvAdventureGameScreens::ResetScreenManager(OvGameScreenManager eWhich)
         if (OvApp* pApp = OvGetApp())
             if (OvManagerBase* pObjectives = pApp->FindManager(OV_OBJECTIVES_MANAGER_NAME))
                 pObjectives->Reset(nullptr);
+    if (eWhich == OvGameScreen_Pause)
+        if (OvAdventureGamePause* pPause = OvGetAdventureGamePause())
+            pPause->ResetPause();
+}
+
+void OvAdventureGameScreens::ShutdownPauseMenu()
+{
+    if (OvAdventureGamePause* pPause = OvGetAdventureGamePause())
+        pPause->ShutdownMenu();
+}
+
+bool OvAdventureGameScreens::IsPauseShown()
+{
+    return OvIsPauseShown();
 }
 
 void OvAdventureGameScreens::ShutdownDecision()

@@ -11,6 +11,8 @@
 // managers' through OvAdventureGameNarrative and OvAdventureGameDecision.
 // The front end's services go to the menu manager's OvMenuScreenInterface
 // (runtime/OvGameNeighbours.h).
+// The pause manager's reset, shutdown and shown flag through OvAdventureGamePause,
+// the mini-game manager's reset through OvAdventureGameMiniGames.
 // Stand-in: until the in-game screen, enemy and lighting issues land, the
 // other defaults below stand in: they do nothing and answer "free", "closed"
 // or "none".
@@ -50,7 +52,7 @@ public:
     virtual void ShutdownDecision();
     virtual void ShutdownFacts();
     virtual void ShutdownSubtitles();
-    virtual void ShutdownPauseMenu() {}
+    virtual void ShutdownPauseMenu();
     // Menu manager.
     virtual void OpenLoadScreen(int32_t iEpisode);
     virtual void SwitchMenuScreen(int32_t iScreen);
@@ -63,7 +65,7 @@ public:
     virtual void SetLetterBox(uint32_t uiOn);
     virtual void CutLetterBox(int32_t bOn);
     // Pause manager.
-    virtual bool IsPauseShown() { return false; }
+    virtual bool IsPauseShown();
     // Narrative manager.
     virtual void FinishAllLines();
 };

@@ -9,6 +9,8 @@
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameCollectables.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameMiniGames.h"
+#include "game/OvAdventureGamePause.h"
 #include "game/OvSgPropNode.h"
 #include "game/hud/OvScreenPackageWait.h"
 #include "platform/OvPointerMode.h"
@@ -35,7 +37,7 @@ const uint32_t kAnimEnd = StringIdHash("ANIM_END");
 const uint32_t kAnimInStart = StringIdHash("ANIMIN_START");
 const uint32_t kAnimInEnd = StringIdHash("ANIMIN_END");
 const uint32_t kArrow = StringIdHash("ARROW");
-const uint32_t kPauseScene = StringIdHash(OV_OVERLAY_PAUSE_SCENE);
+const uint32_t kPauseScene = StringIdHash(OV_PAUSE_SCENE);
 
 constexpr float kSaveIconSeconds = 5.0f;
 constexpr float kObjectiveSeconds = 10.0f;
@@ -110,6 +112,16 @@ bool OvOverlayNeighbours::IsCollectionsShown()
 {
     const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
     return pCollectables && pCollectables->IsCollectionsShown();
+}
+
+bool OvOverlayNeighbours::IsPauseShown()
+{
+    return OvIsPauseShown();
+}
+
+std::string OvOverlayNeighbours::GetMiniGameName()
+{
+    return OvGetMiniGameName();
 }
 
 bool OvAdventureGame_OverlayManager::IsInGameScreenRefused()

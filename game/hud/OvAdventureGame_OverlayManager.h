@@ -38,15 +38,15 @@ struct OvTutorialTopic
 };
 
 // The neighbours the manager reads: the collections screen's shown flag (the
-// collectables manager's). Stand-in: the pause screen's shown flag and the
-// mini-game manager's current game name, until those managers exist.
+// collectables manager's), the pause screen's (the pause manager's) and the
+// mini-game manager's current game name.
 class OvOverlayNeighbours
 {
 public:
     virtual ~OvOverlayNeighbours() = default;
     virtual bool IsCollectionsShown();
-    virtual bool IsPauseShown() { return false; }
-    virtual std::string GetMiniGameName() { return std::string(); }
+    virtual bool IsPauseShown();
+    virtual std::string GetMiniGameName();
 };
 
 class OvAdventureGame_OverlayManager : public OvManagerBase, public OvAdventureGameOverlay, public OvScriptOverlay

@@ -20,7 +20,7 @@ const char* const g_apcOverlayLabelNames[OV_OVERLAY_LABELS] = {"OK", "CANCEL", "
 namespace
 {
 const uint32_t kScene = StringIdHash("POPUP");
-const uint32_t kPauseScene = StringIdHash(OV_OVERLAY_PAUSE_SCENE);
+const uint32_t kPauseScene = StringIdHash(OV_PAUSE_SCENE);
 
 const uint32_t kPopupGeneric = StringIdHash("POPUP\\POPUP_GENERIC");
 const uint32_t kHeaderGeneric = StringIdHash("POPUP\\HEADER_GENERIC");

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/OvString.h"
+#include "game/OvAdventureGamePause.h"
 #include "game/hud/OvStringGenerator.h"
 #include "script/OvScriptGameServices.h"
 #include "ui/OvAdventureGame_VelaBase.h"
@@ -26,9 +27,9 @@ inline constexpr int32_t OV_OVERLAY_LABELS = 6;
 inline constexpr int32_t OV_OVERLAY_NONE = -1;
 // "OK", "CANCEL", "YES", "NO", "NEXT", "BACK": the text ids of label indexes 0-5.
 extern const char* const g_apcOverlayLabelNames[OV_OVERLAY_LABELS];
-// The scene whose string table the notice and the mini-game cards fall back to.
-// Stand-in: the pause screen's package scene id until the pause screen exists.
-inline constexpr char OV_OVERLAY_PAUSE_SCENE[] = "PAUSED";
+// The scene whose string table the notice and the mini-game cards fall back to:
+// the pause screen's.
+inline constexpr const char* OV_OVERLAY_PAUSE_SCENE = OV_PAUSE_SCENE;
 
 // The seven controls of the screen, by index.
 enum OvOverlayControl : int32_t

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "audio/OvAudioManager.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGamePause.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvAdventureGame_NarrativeManager.h"
 #include "runtime/OvClockManager.h"
@@ -150,13 +150,13 @@ float FrameTime()
 
 void OvCollectionsNeighbours::PauseGameSounds(bool bPause)
 {
-    if (OvAudioManager* pAudio = OvAudioManager::Get())
-    {
-        if (bPause)
-            pAudio->PauseAll();
-        else
-            pAudio->ResumeAll();
-    }
+    OvPauseGameSounds(bPause);
+}
+
+void OvCollectionsNeighbours::ReopenPauseScreen()
+{
+    if (OvAdventureGamePause* pPause = OvGetAdventureGamePause())
+        pPause->SetOpen(true, false);
 }
 
 void OvCollectionsNeighbours::OpenMenuScreen(int32_t iScreen)
@@ -165,9 +165,9 @@ void OvCollectionsNeighbours::OpenMenuScreen(int32_t iScreen)
         pGame->Screens().SwitchMenuScreen(iScreen);
 }
 
-bool OvCollectionsFlashCuePassed(uint32_t uiLastFrame, uint32_t uiFrame, bool bOpening)
+bool OvCollectionsFlashCuePassed(uint32_t uiLastFrame, uint32_t uiFrame, bool bOpening, int32_t iCues)
 {
-    for (int32_t i = 0; i < 7; ++i)
+    for (int32_t i = 0; i < iCues && i < 7; ++i)
     {
         if (bOpening && uiLastFrame <= kOpenCues[i] && uiFrame > kOpenCues[i])
             return true;

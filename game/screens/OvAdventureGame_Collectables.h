@@ -37,8 +37,8 @@ class OvCollectionsNeighbours
 {
 public:
     virtual ~OvCollectionsNeighbours() = default;
-    // Stand-in: the pause manager's SetOpen(true, false), until the pause screen exists.
-    virtual void ReopenPauseScreen() {}
+    // The pause manager's SetOpen(true, false).
+    virtual void ReopenPauseScreen();
     // The front-end menu manager's OpenScreen.
     virtual void OpenMenuScreen(int32_t iScreen);
     // The audio manager's pause of every playing node, or resume of every paused one.
@@ -50,8 +50,9 @@ public:
 bool OvIsCollectionsBlocked();
 
 // Whether the frame of "ANIM_FLASHES" passed a flash cue between two updates:
-// upward over a cue while opening, downward onto one while closing.
-bool OvCollectionsFlashCuePassed(uint32_t uiLastFrame, uint32_t uiFrame, bool bOpening);
+// upward over a cue while opening, downward onto one while closing. The pause
+// screen listens to the first five cues only.
+bool OvCollectionsFlashCuePassed(uint32_t uiLastFrame, uint32_t uiFrame, bool bOpening, int32_t iCues = 7);
 
 class OvAdventureGame_Collectables : public OvAdventureGame_VelaBase
 {

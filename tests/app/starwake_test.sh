@@ -61,6 +61,12 @@
 #                 card's pop-up and Return opens the collections screen, whose
 #                 screenshot (third argument: the PNG pixel reader) shows the
 #                 card's picture in the centre place.
+#   pause         the demo run with Escape typed as SDL key events at frame 120:
+#                 the pause screen comes up over the held room: its screenshot
+#                 (third argument: the PNG pixel reader) shows the navy panel on
+#                 the left and an entry's grey marker where the layout puts them,
+#                 the room still on the right; a second run that types Escape
+#                 again 200 frames later ends with the panel gone.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -354,6 +360,36 @@ menu)
     near "$at" "64 224 96" || fail "the second position's lamp: $at, not green (64 224 96)"
     at=$("$pixel" "$shot" 238 135) || fail "the screenshot was not read"
     near "$at" "96 96 96" || fail "the first position's lamp: $at, not grey (96 96 96)"
+    ;;
+pause)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the panel covers
+    # layout x 0-560; the first entry's marker is a 6-pixel square at (177, 174).
+    for run in open closed; do
+        shot="$tmp/pause-$run.png"
+        if [ "$run" = open ]; then
+            "$starwake" -Episode 1 -windowed -Frames 300 -Type 120 "$esc" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+        else
+            # A key every two frames (down, up): Escape, a pause of "x"s (bound
+            # to nothing) while the screen opens, Escape at frame 322.
+            keys="$esc$(printf 'x%.0s' $(seq 1 100))$esc"
+            "$starwake" -Episode 1 -windowed -Frames 480 -Type 120 "$keys" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+        fi
+        expect_status $? 0
+        rgb=$("$pixel" "$shot" 300 500) || fail "the screenshot was not read"
+        if [ "$run" = open ]; then
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 < 60 && $3 > $1 + 20) }' || fail "at 300 500: $rgb, not the panel's navy"
+            rgb=$("$pixel" "$shot" 143 141) || fail "the screenshot was not read"
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 > 150 && $2 > 150 && $3 > 150) }' ||
+                fail "at 143 141: $rgb, not the first entry's marker"
+        else
+            echo "$rgb" | awk '{ exit !(NF == 3 && !($1 < 60 && $3 > $1 + 20)) }' || fail "at 300 500: $rgb, the panel stayed"
+        fi
+        rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the room beside the panel at 900 450: $rgb"
+    done
     ;;
 card)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

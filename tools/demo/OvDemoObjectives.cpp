@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/pack/OvUiPausePackage.h"
+
 namespace fs = std::filesystem;
 
 std::string OvDemoObjectivesText()
@@ -46,5 +48,9 @@ bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
         rError = "cannot write " + path.string();
         return false;
     }
-    return true;
+    const std::vector<std::pair<std::string, std::string>> titles = {
+        {kDemoObjectiveTitle, kDemoObjectiveTexts[0]},
+        {std::string(kDemoSubObjectiveIds[0]) + "_TITLE", kDemoObjectiveTexts[1]},
+        {std::string(kDemoSubObjectiveIds[1]) + "_TITLE", kDemoObjectiveTexts[2]}};
+    return OvWriteUiScreenPackage(OvMakePauseScreenDesc(titles), (fs::path(root) / kDemoPausePackage).string(), rError);
 }

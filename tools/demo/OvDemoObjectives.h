@@ -1,7 +1,9 @@
 #pragma once
 // The demo's objectives: act 1's objectives file, one objective with two
 // sub-objectives, which the intro script adds to the global list once its
-// letterbox has gone, so the objective notice shows.
+// letterbox has gone, so the objective notice shows; and the episode's pause
+// screen package, whose string table carries the objectives' titles (the
+// notice's and the pause screen's panel's texts).
 //
 // Thread: any. Errors: false with a message.
 #include <string>
@@ -10,10 +12,14 @@ inline constexpr const char* kDemoObjectivesFile = "Data/Episode_1/VelaTool/Obje
 inline constexpr const char* kDemoObjectiveId = "DEMO_OBJ_EXPLORE";
 inline constexpr const char* kDemoObjectiveTitle = "DEMO_OBJ_EXPLORE_TITLE";
 inline constexpr const char* kDemoSubObjectiveIds[2] = {"DEMO_OBJ_FIND_CARD", "DEMO_OBJ_OPEN_WHEEL"};
+inline constexpr const char* kDemoPausePackage = "Data/Episode_1/VelaTool/Objectives/Pause";
+// The objectives' titles as the pause package's string table holds them.
+inline constexpr const char* kDemoObjectiveTexts[3] = {"Explore the room", "Find the card box",
+                                                      "Open the item wheel"};
 
 // The objectives file's text.
 std::string OvDemoObjectivesText();
 // The intro script's closing lines that add the objective.
 std::string OvDemoObjectivesScriptText();
-// Writes the objectives file under the root.
+// Writes the objectives file and the pause package under the root.
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError);

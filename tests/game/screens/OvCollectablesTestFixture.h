@@ -117,7 +117,8 @@ protected:
         std::ofstream(OV_CARD_FILE_PATH) << OvMakeCardFileText(cards);
     }
 
-    void Frame(uint32_t uiCount = 1)
+    // Fixtures built on this one add their managers' updates.
+    virtual void Frame(uint32_t uiCount = 1)
     {
         for (uint32_t i = 0; i < uiCount; ++i)
         {

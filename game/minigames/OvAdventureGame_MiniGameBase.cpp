@@ -1,0 +1,108 @@
+#include "game/minigames/OvAdventureGame_MiniGameBase.h"
+
+#include "game/OvAdventureGameMiniGames.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
+#include "runtime/OvClockManager.h"
+
+namespace
+{
+void ShowCard(int32_t iKind)
+{
+    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+        pOverlay->ShowMiniGameCard(iKind);
+}
+}  // namespace
+
+OvAdventureGame_MiniGameBase::~OvAdventureGame_MiniGameBase()
+{
+    OvAdventureGame_VelaBase::Shutdown();
+    DestructBase();
+}
+
+void OvAdventureGame_MiniGameBase::Update()
+{
+    OvAdventureGame_VelaBase::Update();
+    if (m_iState == OvMiniGameState_Playing)
+        HandleInput();
+    if (m_fCountdown > 0.0f)
+        if (const OvClockManager* pClock = OvClockManager::Get())
+            m_fCountdown -= pClock->m_fFrameTime;
+    if (m_iSelection != m_iPreviousSelection)
+    {
+        OnSelect(m_iSelection);
+        OnDeselect(m_iPreviousSelection);
+        m_iPreviousSelection = m_iSelection;
+    }
+    switch (m_iState)
+    {
+    case OvMiniGameState_Starting:
+        UpdateStarting();
+        break;
+    case OvMiniGameState_Playing:
+        UpdatePlaying();
+        break;
+    case OvMiniGameState_Finishing:
+        UpdateFinishing();
+        break;
+    case OvMiniGameState_Result:
+        UpdateResult();
+        break;
+    default:
+        UpdateIdle();
+        break;
+    }
+}
+
+void OvAdventureGame_MiniGameBase::Start()
+{
+    StopAllSounds();
+    m_bResultCardShown = 0;
+    if (!m_bInitialised)
+        Init();
+    m_iState = OvMiniGameState_Starting;
+    m_iResult = OvMiniGameResult_Running;
+    if (!m_bLoaded)
+        OvAdventureGame_VelaBase::Start();
+    if (!m_bIntroCardShown)
+    {
+        ShowCard(0);
+        m_bIntroCardShown = 1;
+    }
+}
+
+void OvAdventureGame_MiniGameBase::UpdateResult()
+{
+    if (m_bResultCardShown)
+        return;
+    m_bResultCardShown = 1;
+    if (m_iResult == OvMiniGameResult_Success)
+    {
+        ShowCard(1);
+        m_bIntroCardShown = 0;
+        if (OvAdventureGameMiniGames* pGames = OvGetAdventureGameMiniGames())
+            pGames->SetMiniGameName(std::string());
+    }
+    else if (m_iResult == OvMiniGameResult_Fail)
+        ShowCard(2);
+}
+
+void OvAdventureGame_MiniGameBase::Stop()
+{
+    if (m_bInitialised)
+        Shutdown();
+    StopAllSounds();
+    HideScene();
+    Unload();
+}
+
+void OvAdventureGame_MiniGameBase::Restart()
+{
+    m_iState = OvMiniGameState_Idle;
+    Start();
+}
+
+void OvAdventureGame_MiniGameBase::Abort()
+{
+    m_iResult = OvMiniGameResult_Aborted;
+    m_iState = OvMiniGameState_Finishing;
+}

@@ -1,0 +1,249 @@
+#include "game/minigames/OvAdventureGame_MiniGameManager.h"
+
+#include "audio/OvAudioManager.h"
+#include "audio/OvSgAudioNode.h"
+#include "core/OV_RTTI.h"
+#include "core/OvApplicationInterface.h"
+#include "core/OvVector3.h"
+#include "game/OvAdventureGameCollectables.h"
+#include "game/OvAdventureGameHud.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGamePause.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
+#include "render/gl/OvSgWindowNodeBase.h"
+#include "render/gl/OvWindowManagerBase.h"
+#include "runtime/OvApp.h"
+#include "script/OvSgLuaScriptNode.h"
+
+OV_RTTI OvAdventureGame_MiniGameManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_MINI_GAME_MANAGER_NAME,
+                                                &OvManagerBase::s_Rtti, OvMakeClassId("OVGM"), 0,
+                                                sizeof(OvAdventureGame_MiniGameManager), &g_pMiniGameManagerSlot,
+                                                &OvNewObject<OvAdventureGame_MiniGameManager>);
+
+namespace
+{
+void ShowHud(const void* pRequester, bool bShow)
+{
+    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
+        pHud->ShowHud(pRequester, bShow);
+}
+
+void SetModal(void* pScreen, bool bAdd)
+{
+    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
+        pGame->SetModalScreen(pScreen, bAdd ? 1 : 0);
+}
+
+OvSgAudioNode* AudioOf(const OvScriptNodeRef& rRef)
+{
+    return dynamic_cast<OvSgAudioNode*>(rRef.Get());
+}
+
+// Calls the function of the held script node (reporting a missing one), then lets the node go.
+void Fire(OvScriptNodeRef& rScript, const OvString& function)
+{
+    if (!rScript.Get())
+        return;
+    if (auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(rScript.Get()))
+        pScript->CallScriptFunction(function.GetCString(), 1);
+    rScript.Clear();
+}
+}  // namespace
+
+OvAdventureGame_MiniGameManager* OvAdventureGame_MiniGameManager::Get()
+{
+    return dynamic_cast<OvAdventureGame_MiniGameManager*>(g_pMiniGameManagerSlot);
+}
+
+OvAdventureGame_MiniGameManager::OvAdventureGame_MiniGameManager()
+{
+    m_iPriority = 200;
+    SetName(OV_MINI_GAME_MANAGER_NAME);
+    m_pBeacon = std::make_unique<Starwake_MiniBeacon>();
+    m_pNano = std::make_unique<Starwake_MiniNano>();
+    m_pCircuit = std::make_unique<Starwake_MiniCircuit>();
+    m_pAssemble = std::make_unique<Starwake_MiniAssemble>();
+    m_pHacking = std::make_unique<Starwake_MiniHack>();
+    m_pPanel = std::make_unique<Starwake_MiniPanel>();
+    m_pLights = std::make_unique<Starwake_MiniLights>();
+}
+
+OvAdventureGame_MiniGameManager::~OvAdventureGame_MiniGameManager()
+{
+    m_pCurrent = nullptr;
+    m_pBeacon.reset();
+    m_pNano.reset();
+    m_pCircuit.reset();
+    m_pAssemble.reset();
+    m_pHacking.reset();
+    m_pPanel.reset();
+    m_pLights.reset();
+}
+
+void OvAdventureGame_MiniGameManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
+{
+    s_Rtti.m_pcIcon = "Icons/Halcyx.bmp";
+    s_Rtti.m_pcIcon2 = "Icons/Halcyx.bmp";
+    s_Rtti.m_pcCategory = "AdventureGame";
+}
+
+int OvAdventureGame_MiniGameManager::CreateRuntimeData()
+{
+    m_uiBaseFlags |= Bnf_ActiveDebugRender;
+    return 1;
+}
+
+int OvAdventureGame_MiniGameManager::Open()
+{
+    if (!m_bJoinedLists)
+        if (OvApp* pApp = OvGetApp())
+        {
+            pApp->JoinUpdateList(this);
+            pApp->JoinRenderList(this);
+            m_bJoinedLists = true;
+        }
+    return 1;
+}
+
+bool OvAdventureGame_MiniGameManager::IsBlocked()
+{
+    const OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+    if (pOverlay && pOverlay->m_Overlays.IsPopupOpen())
+        return true;
+    if (OvIsPauseShown())
+        return true;
+    const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+    return pCollectables && pCollectables->IsCollectionsShown();
+}
+
+void OvAdventureGame_MiniGameManager::StartMiniGame(OvAdventureGame_MiniGameBase* pGame, bool bRestart)
+{
+    if (pGame == m_pCurrent && !bRestart)
+        return;
+    if (m_pCurrent && m_pCurrent != pGame)
+        m_pCurrent->Stop();
+    if (!pGame)
+        return;
+    SetModal(this, true);
+    m_bHudHidden = 0;
+    m_pCurrent = pGame;
+    pGame->Start();
+}
+
+void OvAdventureGame_MiniGameManager::SetCallback(OvNodeBase* pScript, const char* pcFunction)
+{
+    m_SuccessScript.Set(pScript);
+    m_SuccessFunction = pcFunction ? pcFunction : "";
+}
+
+void OvAdventureGame_MiniGameManager::SetFailCallback(OvNodeBase* pScript, const char* pcFunction)
+{
+    m_FailScript.Set(pScript);
+    m_FailFunction = pcFunction ? pcFunction : "";
+}
+
+void OvAdventureGame_MiniGameManager::Update()
+{
+    if (!m_pCurrent)
+    {
+        TidySounds();
+        return;
+    }
+    OvAdventureGame_MiniGameBase& rGame = *m_pCurrent;
+    if (IsBlocked())
+    {
+        if (!rGame.m_bSoundsPaused)
+            rGame.PauseSounds();
+        RunCallbacks();
+        return;
+    }
+    if (rGame.m_bSoundsPaused)
+        rGame.ResumeSounds();
+    if (rGame.m_bLoaded && !m_bHudHidden)
+    {
+        m_bHudHidden = 1;
+        ShowHud(this, false);
+    }
+    if (rGame.m_iState != OvMiniGameState_Idle)
+    {
+        rGame.Update();
+        if (rGame.m_iResult == OvMiniGameResult_Success && !m_SuccessSound.Get())
+            if (OvAudioManager* pAudio = OvAudioManager::Get())
+            {
+                OvSgAudioNode* pMusic = pAudio->GetMusicNode();
+                m_HeldMusic.Set(pMusic);
+                if (pMusic)
+                    pMusic->Stop();
+                m_SuccessSound.Set(pAudio->PlayAudioNodeByName(OV_MINI_GAME_SUCCESS_SOUND, OvVector3()));
+            }
+        RunCallbacks();
+        return;
+    }
+    if (rGame.m_iResult != OvMiniGameResult_Running)
+    {
+        // The game is over: no callback runs in this frame.
+        rGame.Stop();
+        m_pCurrent = nullptr;
+        ShowHud(this, true);
+        SetModal(this, false);
+        TidySounds();
+        return;
+    }
+    RunCallbacks();
+}
+
+void OvAdventureGame_MiniGameManager::TidySounds()
+{
+    OvSgAudioNode* pMusic = AudioOf(m_HeldMusic);
+    OvSgAudioNode* pJingle = AudioOf(m_SuccessSound);
+    if (pMusic && !pMusic->IsPlaying())
+    {
+        if (pJingle && pJingle->IsPlaying())
+            return;
+        if (pJingle)
+            pJingle->Stop();
+        pMusic->Play(0);
+        m_HeldMusic.Clear();
+        m_SuccessSound.Clear();
+        return;
+    }
+    if (pJingle && !pJingle->IsPlaying())
+    {
+        pJingle->Stop();
+        m_SuccessSound.Clear();
+    }
+}
+
+void OvAdventureGame_MiniGameManager::RunCallbacks()
+{
+    if (!m_pCurrent)
+        return;
+    if (m_pCurrent->m_iResult == OvMiniGameResult_Success)
+        Fire(m_SuccessScript, m_SuccessFunction);
+    else if (m_pCurrent->m_iResult == OvMiniGameResult_Fail)
+        Fire(m_FailScript, m_FailFunction);
+}
+
+void OvAdventureGame_MiniGameManager::Render()
+{
+    if (!m_pCurrent || IsBlocked() || m_pCurrent->m_iState != OvMiniGameState_Playing)
+        return;
+    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    const OvSgWindowNodeBase* pMain = pWindows ? pWindows->GetDefaultWindow() : nullptr;
+    if (!pMain || pWindows->GetCurrentWindowNode() != pMain || (pMain->m_uiBaseFlags & OV_MINI_GAME_WINDOW_SKIP))
+        return;
+    m_pCurrent->Render();
+}
+
+int OvAdventureGame_MiniGameManager::Reset(OvMessage* pMessage)
+{
+    OvManagerBase::Reset(pMessage);
+    if (m_pCurrent)
+        m_pCurrent->Stop();
+    m_pCurrent = nullptr;
+    m_SuccessScript.Clear();
+    m_FailScript.Clear();
+    m_SuccessSound.Clear();
+    m_HeldMusic.Clear();
+    return 1;
+}

@@ -1,0 +1,291 @@
+// The mini-game frame: a test game derived from the base over a written
+// package, run by the real manager: the base's start, selection, input and
+// result rules, the manager's starting, blocking, callbacks and end of a game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "OvCollectablesTestFixture.h"
+#include "OvPropTestFixture.h"
+#include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "script/OvLuaScriptManager.h"
+
+namespace
+{
+constexpr const char* kTestPackage = "Data/Episode_1/VelaTool/MiniTest/MiniTest";
+
+// A game that records its hooks and leaves its state to the test.
+class RecordingGame : public OvAdventureGame_MiniGameBase
+{
+public:
+    void Init() override
+    {
+        m_Calls.push_back("Init");
+        m_sLayoutPath = kTestPackage;
+        m_uiSceneId = StringIdHash("MINITEST");
+        OvAdventureGame_MiniGameBase::Init();
+    }
+    void HandleInput() override { m_Calls.push_back("HandleInput"); }
+    void OnSelect(int32_t i) override { m_Calls.push_back("OnSelect " + std::to_string(i)); }
+    void OnDeselect(int32_t i) override { m_Calls.push_back("OnDeselect " + std::to_string(i)); }
+    void Stop() override
+    {
+        m_Calls.push_back("Stop");
+        OvAdventureGame_MiniGameBase::Stop();
+    }
+    void Start() override
+    {
+        m_Calls.push_back("Start");
+        OvAdventureGame_MiniGameBase::Start();
+    }
+    void UpdateStarting() override { m_Calls.push_back("UpdateStarting"); }
+    std::vector<std::string> m_Calls;
+};
+}  // namespace
+
+class MiniGameTest : public CollectablesTest
+{
+protected:
+    void SetUp() override
+    {
+        CollectablesTest::SetUp();
+        OvUiScreenDesc desc;
+        desc.m_Scene = "MINITEST";
+        OvUiScreenElement root = OvUiElement("MINITEST\\ROOT", "GROP");
+        desc.m_Roots = {root.m_Path};
+        desc.m_Elements = {root};
+        std::string error;
+        ASSERT_TRUE(OvWriteUiScreenPackage(desc, kTestPackage, error)) << error;
+        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
+        m_pGames->m_uiExtFlags |= Bnf_Static;
+        m_pSavedSlot = g_pMiniGameManagerSlot;
+        g_pMiniGameManagerSlot = m_pGames.get();
+        // Not opened: the application's lists would outlive the test's manager.
+        m_pGames->CreateRuntimeData();
+        // The intro card's texts come from the pause package's table; the
+        // overlay tests' "PAUSED" package holds "BEACON_TITLE".
+        m_pGames->SetMiniGameID("BEACON");
+        m_Neighbours.m_MiniGame = "BEACON";
+        g_PropRecords.clear();
+    }
+    void TearDown() override
+    {
+        m_pGames->Reset(nullptr);
+        m_pGame->SetModalScreen(m_pGames.get(), 0);
+        m_pHud->ShowHud(m_pGames.get(), true);
+        m_Game.Stop();
+        m_Other.Stop();
+        m_pGames.reset();
+        g_pMiniGameManagerSlot = m_pSavedSlot;
+        CollectablesTest::TearDown();
+    }
+    // The collectables fixture's set-up runs frames before the manager exists.
+    void Frame(uint32_t uiCount = 1) override
+    {
+        for (uint32_t i = 0; i < uiCount; ++i)
+        {
+            CollectablesTest::Frame();
+            if (m_pGames)
+                m_pGames->Update();
+        }
+    }
+    uint32_t ModalHolds() const
+    {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_pGame->GetModalScreenCount(); ++i)
+            n += m_pGame->m_ModalScreens.Get(i) == m_pGames.get();
+        return n;
+    }
+    void CloseCard()
+    {
+        if (Overlay().IsPopupOpen())
+            Overlay().ClosePopup(true);
+    }
+
+    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
+    OvNodeBase* m_pSavedSlot = nullptr;
+    RecordingGame m_Game;
+    RecordingGame m_Other;
+};
+
+TEST_F(MiniGameTest, TheFirstStartInitialisesRequestsTheLayoutAndShowsTheIntroOncePerSeries)
+{
+    m_Game.Start();
+    EXPECT_EQ(m_Game.m_Calls, (std::vector<std::string>{"Start", "Init"}));
+    EXPECT_EQ(m_Game.m_iState, OvMiniGameState_Starting);
+    EXPECT_EQ(m_Game.m_bLoadPending, 1) << "the layout is asked for";
+    EXPECT_TRUE(Overlay().IsPopupOpen()) << "the intro card";
+    CloseCard();
+    m_Game.m_iResult = OvMiniGameResult_Fail;
+    m_Game.Start();
+    EXPECT_EQ(m_Game.m_iResult, OvMiniGameResult_Running);
+    EXPECT_EQ(m_Game.m_iState, OvMiniGameState_Starting);
+    EXPECT_FALSE(Overlay().IsPopupOpen()) << "no second intro card";
+
+    // One card per attempt; success clears the intro mark and the name.
+    struct Case
+    {
+        int32_t m_iResult;
+        bool m_bCard;
+        int32_t m_bIntroAfter;
+    };
+    const Case cases[] = {{OvMiniGameResult_Fail, true, 1}, {OvMiniGameResult_Aborted, false, 1},
+                          {OvMiniGameResult_Success, true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_iResult);
+        m_Game.m_bResultCardShown = 0;
+        m_Game.m_iResult = c.m_iResult;
+        m_Game.UpdateResult();
+        EXPECT_EQ(Overlay().IsPopupOpen(), c.m_bCard);
+        CloseCard();
+        m_Game.UpdateResult();
+        EXPECT_FALSE(Overlay().IsPopupOpen()) << "at most one card per attempt";
+        EXPECT_EQ(m_Game.m_bIntroCardShown, c.m_bIntroAfter);
+    }
+    EXPECT_EQ(m_pGames->GetMiniGameName(), "") << "a success empties the name";
+
+    m_Game.Abort();
+    EXPECT_EQ(m_Game.m_iResult, OvMiniGameResult_Aborted);
+    EXPECT_EQ(m_Game.m_iState, OvMiniGameState_Finishing);
+}
+
+TEST_F(MiniGameTest, SelectionHooksRunSelectFirstAndInputOnlyWhilePlaying)
+{
+    m_Game.Start();
+    CloseCard();
+    for (int32_t iState = 0; iState <= 5; ++iState)
+    {
+        m_Game.m_Calls.clear();
+        m_Game.m_iState = iState;
+        m_Game.Update();
+        const bool bInput = !m_Game.m_Calls.empty() && m_Game.m_Calls.front() == "HandleInput";
+        EXPECT_EQ(bInput, iState == OvMiniGameState_Playing) << iState;
+    }
+    m_Game.m_iState = OvMiniGameState_Idle;
+    m_Game.m_iSelection = m_Game.m_iPreviousSelection = 3;
+    m_Game.m_Calls.clear();
+    m_Game.m_iSelection = 5;
+    m_Game.Update();
+    EXPECT_EQ(m_Game.m_Calls, (std::vector<std::string>{"OnSelect 5", "OnDeselect 3"}));
+    m_Game.m_Calls.clear();
+    m_Game.Update();
+    EXPECT_TRUE(m_Game.m_Calls.empty()) << "no hook while the selection stays";
+}
+
+TEST_F(MiniGameTest, StartingRestartingAndSwitchingGames)
+{
+    m_pGames->StartMiniGame(&m_Game, false);
+    EXPECT_TRUE(m_pGames->IsRunning());
+    EXPECT_EQ(ModalHolds(), 1u);
+    m_Game.m_Calls.clear();
+    m_pGames->StartMiniGame(&m_Game, false);
+    EXPECT_TRUE(m_Game.m_Calls.empty()) << "the running game, not restarted";
+    m_pGames->StartMiniGame(&m_Game, true);
+    EXPECT_EQ(m_Game.m_Calls, (std::vector<std::string>{"Start"})) << "started again without a stop";
+
+    CloseCard();
+    m_pGames->SetFailCallback(MakeScript("puzzle", "global function Lost() PropRecord('lost') end\n"), "Lost");
+    m_Game.m_iResult = OvMiniGameResult_Running;
+    m_pGames->StartMiniGame(&m_Other, false);
+    EXPECT_EQ(m_Game.m_Calls.back(), "Stop");
+    EXPECT_EQ(m_pGames->GetCurrentGame(), &m_Other);
+    EXPECT_EQ(ModalHolds(), 1u) << "one entry per requester";
+    EXPECT_TRUE(g_PropRecords.empty()) << "no callback for the stopped game";
+
+    // A null game stops the current one, which stays current with its result.
+    CloseCard();
+    m_Other.m_iResult = OvMiniGameResult_Aborted;
+    m_Other.m_iState = OvMiniGameState_Idle;
+    m_Other.m_Calls.clear();
+    m_pGames->StartMiniGame(nullptr, false);
+    EXPECT_EQ(m_Other.m_Calls, (std::vector<std::string>{"Stop"}));
+    EXPECT_EQ(m_pGames->GetCurrentGame(), &m_Other);
+    Frame();
+    EXPECT_FALSE(m_pGames->IsRunning()) << "ended at the next update";
+    EXPECT_EQ(ModalHolds(), 0u);
+}
+
+TEST_F(MiniGameTest, ACoveredGameIsNotUpdatedItsSoundsPauseAndTheHudHidesOnceLoaded)
+{
+    const uint32_t uiHudBefore = m_pHud->GetHideRequesterCount();
+    m_pGames->StartMiniGame(&m_Game, false);
+    ASSERT_TRUE(Overlay().IsPopupOpen()) << "the intro card covers the game";
+    m_Game.m_Calls.clear();
+    Frame(3);
+    EXPECT_TRUE(m_Game.m_Calls.empty()) << "not updated while covered";
+    EXPECT_EQ(m_Game.m_bSoundsPaused, 1);
+    CloseCard();
+    ASSERT_TRUE(FramesUntil([&] { return m_Game.m_bLoaded != 0; }));
+    Frame();
+    EXPECT_EQ(m_Game.m_bSoundsPaused, 0);
+    EXPECT_NE(std::find(m_Game.m_Calls.begin(), m_Game.m_Calls.end(), "UpdateStarting"), m_Game.m_Calls.end());
+    EXPECT_EQ(m_pHud->GetHideRequesterCount(), uiHudBefore + 1) << "the HUD hidden once the layout loaded";
+
+    m_pCollectables->OpenCollections(true, OV_COLLECTIONS_FROM_GAME);
+    m_Game.m_Calls.clear();
+    Frame();
+    EXPECT_TRUE(m_Game.m_Calls.empty()) << "the collections screen covers it too";
+    m_pCollectables->m_Screen.SetOpen(false, true);
+}
+
+TEST_F(MiniGameTest, CallbacksFireInTheResultsFrameOnceEvenCoveredAndTheEndRunsNone)
+{
+    m_pGames->StartMiniGame(&m_Game, false);
+    ASSERT_TRUE(Overlay().IsPopupOpen());
+    m_pGames->SetCallback(MakeScript("win", "global function Won() PropRecord('won') end\n"), "Won");
+    OvSgLuaScriptNode* pFail = MakeScript("fail", "global function Lost() PropRecord('lost') end\n");
+    m_pGames->SetFailCallback(pFail, "Lost");
+    m_Game.m_iResult = OvMiniGameResult_Success;
+    Frame();
+    EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"won"})) << "in the result's frame, under the card";
+    EXPECT_EQ(m_pGames->m_SuccessScript.Get(), nullptr) << "released once fired";
+
+    CloseCard();
+    m_Game.m_iState = OvMiniGameState_Playing;
+    m_Game.m_iResult = OvMiniGameResult_Fail;
+    Frame(3);
+    EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"won", "lost"})) << "the first failure only";
+
+    // A missing function is reported and the node let go all the same.
+    m_pGames->SetFailCallback(pFail, "NoSuchFunction");
+    Frame();
+    bool bReported = false;
+    if (OvLuaScriptManager* pScripts = OvLuaScriptManager::Get())
+        for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
+            bReported |= std::string(pScripts->GetMessageLine(i).GetCString()).find(
+                             "Unable to find function: \"NoSuchFunction\"") != std::string::npos;
+    EXPECT_TRUE(bReported);
+    EXPECT_EQ(m_pGames->m_FailScript.Get(), nullptr);
+
+    // The end of the game: stopped, the HUD back, the modal list left, no callback.
+    m_pGames->SetFailCallback(pFail, "Lost");
+    m_Game.m_iState = OvMiniGameState_Idle;
+    m_Game.m_Calls.clear();
+    Frame();
+    EXPECT_FALSE(m_pGames->IsRunning());
+    EXPECT_EQ(m_Game.m_Calls, (std::vector<std::string>{"Stop"}));
+    EXPECT_EQ(ModalHolds(), 0u);
+    EXPECT_EQ(g_PropRecords.size(), 2u) << "no callback in the end's frame";
+    EXPECT_EQ(m_pGames->m_FailScript.Get(), pFail) << "still registered";
+}
+
+TEST_F(MiniGameTest, TheManagerOwnsTheSevenGamesAndAnswersTheActorsAndTheScreens)
+{
+    const std::vector<OvAdventureGame_MiniGameBase*> games = {
+        m_pGames->GetBeaconMiniGame(),  m_pGames->GetNanoMiniGame(),  m_pGames->GetCircuitMiniGame(),
+        m_pGames->GetAssembleMiniGame(), m_pGames->GetHackingMiniGame(), m_pGames->GetPanelMiniGame(),
+        m_pGames->GetLightsMiniGame()};
+    for (OvAdventureGame_MiniGameBase* pGame : games)
+        EXPECT_NE(pGame, nullptr);
+    EXPECT_FALSE(m_pGame->IsMiniGameRunning());
+    m_pGames->StartMiniGame(m_pGames->GetPanelMiniGame(), false);
+    EXPECT_TRUE(m_pGame->IsMiniGameRunning()) << "the player control's view";
+    EXPECT_EQ(m_pGames->GetPanelMiniGame()->m_iState, OvMiniGameState_Starting);
+    EXPECT_STREQ(m_pGames->GetMiniGameID().GetCString(), "BEACON");
+    m_pGame->ResetGameManagers();
+    EXPECT_FALSE(m_pGames->IsRunning()) << "reset with the game managers";
+}

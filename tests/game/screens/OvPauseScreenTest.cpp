@@ -1,0 +1,591 @@
+// The pause manager and the pause screen over a written Pause package: the
+// guard and the pause key, the list shown, the opening and closing with what
+// they hold, the objectives panel, the entries and the quit sequence.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "OvCollectablesTestFixture.h"
+#include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
+#include "game/screens/OvAdventureGame_ObjectivesManager.h"
+#include "game/screens/OvAdventureGame_PauseManager.h"
+#include "platform/OvKeyboard.h"
+#include "tools/pack/OvUiPausePackage.h"
+
+namespace
+{
+class RecordingPauseNeighbours : public OvPauseNeighbours
+{
+public:
+    void PauseGameSounds(bool bPause) override { m_Calls.push_back(bPause ? "PauseSounds" : "ResumeSounds"); }
+    bool IsMiniGameRunning() override { return !m_MiniGame.empty(); }
+    std::string GetMiniGameName() override { return m_MiniGame; }
+    void OpenCollections() override { m_Calls.push_back("OpenCollections"); }
+    bool HoldsFrontEndWorkspace() override { return m_bWorkspace; }
+    void LoadFrontEndWorkspace() override
+    {
+        m_Calls.push_back("LoadFrontEndWorkspace");
+        m_bWorkspace = true;
+    }
+    int32_t GetGraphicsQuality() override { return m_iQuality; }
+    void DisableMirrorOutput() override { m_Calls.push_back("DisableMirrorOutput"); }
+    void EndAct() override
+    {
+        m_Calls.push_back("EndAct");
+        m_iActEndFrames = 2;
+    }
+    bool IsActEnding() override { return m_iActEndFrames-- > 0; }
+    void ResetGameManagers() override { m_Calls.push_back("ResetGameManagers"); }
+    void OpenMainMenu() override { m_Calls.push_back("OpenMainMenu"); }
+    void RequestQuit() override { m_Calls.push_back("RequestQuit"); }
+
+    std::vector<std::string> m_Calls;
+    std::string m_MiniGame;
+    bool m_bWorkspace = false;
+    int32_t m_iQuality = 3;
+    int32_t m_iActEndFrames = 0;
+};
+
+constexpr const char* kPausePackage = "Data/Episode_1/VelaTool/Objectives/Pause";
+constexpr int32_t kLabelNoForTest = 3;   // "NO"
+
+Objective MakeObjective(const char* pcId, uint32_t uiState, std::vector<Objective> subs = {})
+{
+    Objective objective;
+    objective.m_Id = pcId;
+    objective.m_uiState = uiState;
+    objective.m_uiTitle = StringIdHash(pcId);
+    for (const Objective& sub : subs)
+        objective.m_SubObjectives.Append(sub);
+    return objective;
+}
+}  // namespace
+
+class PauseScreenTest : public CollectablesTest
+{
+protected:
+    void SetUp() override
+    {
+        CollectablesTest::SetUp();
+        // The overlay tests' own "PAUSED" package makes way for the real one.
+        m_Paused.Shutdown();
+        std::vector<std::pair<std::string, std::string>> strings = {
+            {"OBJ_A", "Reach the gate"}, {"OBJ_B", "Find the key"},     {"SUB_1", "Sub one"},
+            {"SUB_2", "Sub two"},        {"SUB_3", "Sub three"},        {"BEACON_TITLE", "Beacon"},
+            {"BEACON_STRING00", "Aim"},  {"BEACON_STRING02", "Fire"}};
+        for (int32_t i = 0; i < 7; ++i)
+            strings.push_back({"SEVEN_" + std::to_string(i), "Line " + std::to_string(i)});
+        std::string error;
+        ASSERT_TRUE(OvWriteUiScreenPackage(OvMakePauseScreenDesc(strings), kPausePackage, error)) << error;
+
+        m_pInput->AddDevice(m_pKeyboard = new OvKeyboard);
+        std::swap(m_pInput->m_apKeyboards[0], m_pInput->m_apKeyboards[m_pInput->m_uiKeyboardCount - 1]);
+        OvKeyboard::ClearKeyTable();
+
+        m_pObjectives = std::make_unique<OvAdventureGame_ObjectivesManager>();
+        m_pObjectives->m_uiExtFlags |= Bnf_Static;
+        m_pSavedObjectivesSlot = g_pObjectivesManagerSlot;
+        g_pObjectivesManagerSlot = m_pObjectives.get();
+
+        m_pPause = std::make_unique<OvAdventureGame_PauseManager>();
+        m_pPause->m_uiExtFlags |= Bnf_Static;
+        m_pSavedPauseSlot = g_pPauseManagerSlot;
+        g_pPauseManagerSlot = m_pPause.get();
+        m_pPause->CreateRuntimeData();
+        m_pPause->Open();
+        Menu().SetNeighbours(&m_Recorder);
+        m_pPause->Reset(nullptr);
+        ASSERT_EQ(Menu().m_sLayoutPath, kPausePackage);
+        ASSERT_TRUE(FramesUntil([&] { return Menu().m_bLoaded != 0; }));
+        ListenToSounds();
+    }
+    void TearDown() override
+    {
+        m_pPause.reset();
+        g_pPauseManagerSlot = m_pSavedPauseSlot;
+        m_pObjectives.reset();
+        g_pObjectivesManagerSlot = m_pSavedObjectivesSlot;
+        OvKeyboard::ClearKeyTable();
+        CollectablesTest::TearDown();
+    }
+
+    // The collectables fixture's set-up runs frames before the pause manager exists.
+    void Frame(uint32_t uiCount = 1) override
+    {
+        for (uint32_t i = 0; i < uiCount; ++i)
+        {
+            CollectablesTest::Frame();
+            if (!m_pPause)
+                continue;
+            m_pPause->Update();
+            m_pKeyboard->Update();
+        }
+    }
+    bool Settle() { return FramesUntil([&] { return Menu().m_bBusy == 0; }); }
+    // Escape through the platform's key events, as SDL reports it, for one frame.
+    void TapEscape()
+    {
+        OvPlatformEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.m_iKind = OV_PLATFORM_EVENT_KEY_DOWN;
+        event.m_auiData[1] = 27;
+        m_pKeyboard->HandlePlatformEvent(&event);
+        m_pKeyboard->Update();
+        m_pPause->Update();
+        event.m_iKind = OV_PLATFORM_EVENT_KEY_UP;
+        m_pKeyboard->HandlePlatformEvent(&event);
+        m_pKeyboard->Update();
+    }
+    void OpenSettled()
+    {
+        m_pPause->SetOpen(true, true);
+        ASSERT_TRUE(m_pPause->IsOpen());
+        ASSERT_TRUE(Settle());
+    }
+    void CloseSettled()
+    {
+        Menu().SetOpen(false);
+        ASSERT_TRUE(Settle());
+    }
+    std::string Holds()
+    {
+        return "modal " + std::to_string(Modal()) + ", hud " + std::to_string(m_pHud->GetHideRequesterCount()) +
+               ", subtitles " + std::to_string(m_pNarrative->m_HideRequests.size()) + ", overlay " +
+               std::to_string(Overlay().m_bHideOverlays) + std::to_string(Overlay().m_bKeepHidden);
+    }
+    int32_t Heard(int32_t iSlot) const
+    {
+        int32_t n = 0;
+        for (int32_t i : m_HeardSounds.m_Played)
+            n += i == iSlot;
+        return n;
+    }
+    // The lines and ticks shown, "<text>:<label frame>" or "-" for hidden lines.
+    std::string Panel()
+    {
+        std::string out = HudFixture::Visible("PAUSED\\OBJECTIVES_OVERALL") ? TextOf("PAUSED\\OBJECTIVES_OVERALL")
+                                                                             : std::string("-");
+        for (int32_t i = 1; i <= OV_PAUSE_LINES; ++i)
+        {
+            const std::string line = "PAUSED\\OBJECTIVE0" + std::to_string(i);
+            const std::string tick = "PAUSED\\TICK_OBJ0" + std::to_string(i);
+            out += " | ";
+            if (!HudFixture::Visible(line.c_str()))
+            {
+                out += "-";
+                continue;
+            }
+            out += TextOf(line.c_str());
+            out += HudFixture::FrameOf(line.c_str()) == 0 ? " OPEN" : " CLOSED";
+            if (HudFixture::Visible(tick.c_str()))
+                out += HudFixture::FrameOf(tick.c_str()) == 5 ? " tick ON" : " tick OFF";
+        }
+        return out;
+    }
+    // The two-button confirmation answered with a label.
+    void Answer(int32_t iLabel)
+    {
+        ASSERT_TRUE(Overlay().IsPopupOpen());
+        Overlay().m_iPressedResult = iLabel;
+        Overlay().ClosePopup(true);
+    }
+
+    OvAdventureGame_PauseMenu& Menu() { return m_pPause->m_Menu; }
+    ObjectiveList& Global() { return m_pObjectives->m_GlobalObjectives; }
+
+    std::unique_ptr<OvAdventureGame_ObjectivesManager> m_pObjectives;
+    std::unique_ptr<OvAdventureGame_PauseManager> m_pPause;
+    OvNodeBase* m_pSavedObjectivesSlot = nullptr;
+    OvNodeBase* m_pSavedPauseSlot = nullptr;
+    OvKeyboard* m_pKeyboard = nullptr;
+    RecordingPauseNeighbours m_Recorder;
+};
+
+TEST_F(PauseScreenTest, OpeningPlaysBackgroundThenTheEntriesAndTakesInputOnlyAfterTheFlashes)
+{
+    m_pPause->SetOpen(true, true);
+    EXPECT_EQ(Holds(), "modal 1, hud 1, subtitles 1, overlay 11");
+    EXPECT_FALSE(HudFixture::Visible("PAUSED\\HILITE"));
+    Frame();
+    EXPECT_EQ(m_Recorder.m_Calls, (std::vector<std::string>{"PauseSounds"}));
+    EXPECT_FALSE(Done("PAUSED\\BACKGROUND")) << "the background fades in first";
+    EXPECT_EQ(HudFixture::FrameOf("PAUSED\\ANIM_FLASHES"), 0u) << "the entries wait for the background";
+    ASSERT_TRUE(FramesUntil([&] { return HudFixture::FrameOf("PAUSED\\ANIM_FLASHES") >= OV_PAUSE_FLASH_START; }));
+    for (const char* pcPath : {"PAUSED\\SCREENTITLE", "PAUSED\\ANIM_OPT01", "PAUSED\\ANIM_OPT04", "PAUSED\\OBJECTIVES"})
+        EXPECT_FALSE(Done(pcPath)) << pcPath;
+    // Input during the opening is ignored.
+    m_pPad->m_uiPressed = m_pPad->m_uiHeld = 32;
+    Frame();
+    m_pPad->m_uiPressed = m_pPad->m_uiHeld = 0;
+    EXPECT_EQ(Menu().m_iSelection, -1);
+    EXPECT_EQ(Menu().m_bModalInput, 0);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Menu().m_bModalInput, 1);
+    // Five cues between the flashes' start and end, and the sound of the start.
+    EXPECT_EQ(Heard(OV_PAUSE_SOUND_FLASH), 6);
+    EXPECT_EQ(Holds(), "modal 1, hud 1, subtitles 1, overlay 11");
+
+    m_pOverlay->SetCursorMode(1);
+    Frame();
+    EXPECT_EQ(Overlay().m_iCursorMode, 0) << "the arrow while the screen is up";
+    CloseSettled();
+    EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+    EXPECT_EQ(m_Recorder.m_Calls, (std::vector<std::string>{"PauseSounds", "ResumeSounds"}));
+    EXPECT_FALSE(m_pPause->IsOpen());
+}
+
+TEST_F(PauseScreenTest, FromTheCollectionsScreenTheBackgroundDoesNotAnimateAndTheFlashCuesSoundOnce)
+{
+    ASSERT_TRUE(Done("PAUSED\\BACKGROUND"));
+    m_pCollectables->OpenCollections(true, OV_COLLECTIONS_FROM_PAUSE);
+    m_pPause->SetOpen(true, true);
+    EXPECT_FALSE(m_pPause->IsOpen()) << "refused while the collections screen is shown";
+    m_pPause->SetOpen(true, false);
+    EXPECT_TRUE(m_pPause->IsOpen()) << "the collections screen's return is accepted";
+    EXPECT_EQ(Menu().m_bAnimateBackground, 0);
+    m_pPause->SetOpen(false, false);
+    EXPECT_EQ(Menu().m_bClosing, 0) << "refused during the opening";
+    Frame(2);
+    EXPECT_EQ(HudFixture::FrameOf("PAUSED\\BACKGROUND"), 0u) << "not animated in";
+
+    const struct
+    {
+        bool m_bOpening;
+        uint32_t m_uiLast, m_uiNow;
+        bool m_bSound;
+    } cases[] = {{true, 50, 70, true}, {true, 63, 64, true}, {true, 88, 95, false}, {false, 53, 52, true},
+                 {false, 96, 95, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OvCollectionsFlashCuePassed(c.m_uiLast, c.m_uiNow, c.m_bOpening, OV_PAUSE_FLASH_CUES), c.m_bSound)
+            << c.m_uiLast << " -> " << c.m_uiNow;
+    m_pCollectables->m_Screen.SetOpen(false, true);
+}
+
+TEST_F(PauseScreenTest, EscapeOpensAndClosesUnlessSomethingElseOwnsTheGame)
+{
+    TapEscape();
+    EXPECT_TRUE(m_pPause->IsOpen());
+    TapEscape();
+    EXPECT_TRUE(m_pPause->IsOpen()) << "refused during the opening";
+    ASSERT_TRUE(Settle());
+    TapEscape();
+    EXPECT_EQ(Menu().m_bClosing, 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(m_pPause->IsOpen());
+
+    // The pad's pause button does the same.
+    m_pPad->m_uiPressed = OV_PAUSE_PAD_BUTTON;
+    m_pPause->Update();
+    m_pPad->m_uiPressed = 0;
+    EXPECT_TRUE(m_pPause->IsOpen());
+    ASSERT_TRUE(Settle());
+    CloseSettled();
+
+    OvApp app;
+    app.m_iRunState = OV_RUN_STATE_RUNNING;
+    OvApplicationInterface* pScene = OvGetApplication();
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::function<void()> m_Set, m_Clear;
+        bool m_bOpens;
+    };
+    bool bMenu = false;
+    const auto none = [] {};
+    const Case cases[] = {
+        {"nothing in the way", none, none, true},
+        {"a pop-up", [&] { m_pOverlay->ShowPopup(StringIdHash("A"), 0, 0, 0, -1); }, [&] { Overlay().ClosePopup(true); },
+         false},
+        {"the settle countdown", [&] { app.m_bCountdownFlag = 1; }, [&] { app.m_bCountdownFlag = 0; }, false},
+        {"a front-end menu", [&] { bMenu = true; }, [&] { bMenu = false; }, false},
+        {"the player's death", [&] { m_pGame->m_bPlayerDead = 1; }, [&] { m_pGame->m_bPlayerDead = 0; }, false},
+    };
+    static bool* s_pMenu = nullptr;
+    s_pMenu = &bMenu;
+    SetUiMenuScreenOpenQuery([] { return *s_pMenu; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcWhat);
+        c.m_Set();
+        OvSetApplication(&app);
+        TapEscape();
+        OvSetApplication(pScene);
+        EXPECT_EQ(m_pPause->IsOpen(), c.m_bOpens);
+        c.m_Clear();
+        if (m_pPause->IsOpen())
+        {
+            ASSERT_TRUE(Settle());
+            CloseSettled();
+        }
+    }
+
+    // The player's actor under player control: its own pause input does it.
+    OvSgActorNode* pActor = MakeGameActor("hero", OvVector3(0, 0, 0));
+    if (pActor->m_BehaviourMachine.GetIdCount() == 0)
+        pActor->m_BehaviourMachine.Build(pActor, OV_ACTOR_BEHAVIOUR_COUNT);
+    pActor->m_BehaviourMachine.RegisterState(new OvActorState_Behaviour_HUMANCONTROL);
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_HUMANCONTROL, 0);
+    ASSERT_EQ(pActor->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_HUMANCONTROL);
+    m_pGame->SetPlayerActor(pActor);
+    ASSERT_EQ(m_pGame->GetPlayerActorNode(), pActor);
+    TapEscape();
+    EXPECT_FALSE(m_pPause->IsOpen()) << "left to the player control";
+    m_pGame->SetPlayerActor(nullptr);
+}
+
+TEST_F(PauseScreenTest, ThePlayersPauseButtonOpensForTheActorFeedsTheCopyAndDestroyingTheActorCloses)
+{
+    OvSgActorNode* pActor = MakeGameActor("hero", OvVector3(0, 0, 0));
+    ActorStateMachine& rMachine = pActor->m_BehaviourMachine;
+    rMachine.Build(pActor, OV_ACTOR_BEHAVIOUR_COUNT);
+    OvActorState_Behaviour_HUMANCONTROL control;
+    control.m_pOwner = &rMachine;
+    const auto press = [&](float fPause, float fLook) {
+        pActor->m_ControlInput = ActorInputSnapshot{};
+        pActor->m_ControlInput.pressed[4] = fPause;
+        pActor->m_ControlInput.held[0] = fLook;
+        control.Update();
+    };
+    press(1.0f, 0.0f);
+    EXPECT_TRUE(m_pPause->IsOpen());
+    EXPECT_EQ(m_pPause->GetPausingActor(), pActor);
+    EXPECT_EQ(m_pGame->GetPausingActor(), pActor);
+    press(0.0f, 0.75f);
+    EXPECT_FLOAT_EQ(m_pPause->m_PauseInput.held[0], 0.75f) << "the input goes to the pause screen's copy";
+    ASSERT_TRUE(Settle());
+    press(1.0f, 0.0f);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(m_pPause->IsOpen());
+    Frame();
+    EXPECT_EQ(m_pPause->GetPausingActor(), nullptr) << "let go once the screen is down";
+
+    // Opened for the actor, the actor going closes the screen.
+    press(1.0f, 0.0f);
+    ASSERT_TRUE(Settle());
+    pActor->DeleteRuntimeData();
+    EXPECT_EQ(Menu().m_bClosing, 1);
+    EXPECT_EQ(m_pPause->GetPausingActor(), nullptr);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(m_pPause->IsOpen());
+}
+
+TEST_F(PauseScreenTest, TheListShownFollowsTheUseGlobalFlagAndResetReleasesTheActor)
+{
+    OvSgActorNode* pActor = MakeGameActor("hero", OvVector3(0, 0, 0));
+    auto* pOwn = dynamic_cast<ObjectiveList*>(pActor->m_Objectives.get());
+    ASSERT_NE(pOwn, nullptr) << "the screen factory gives every actor its list";
+    pOwn->Append(MakeObjective("OBJ_B", OV_OBJECTIVE_ACTIVE));
+    Global().Append(MakeObjective("OBJ_A", OV_OBJECTIVE_ACTIVE));
+    struct Case
+    {
+        int32_t m_bUseGlobal;
+        bool m_bActor;
+        ObjectiveList* m_pList;
+        const char* m_pcTitle;
+    };
+    const Case cases[] = {{1, true, &Global(), "Reach the gate"},
+                          {0, true, pOwn, "Find the key"},
+                          {0, false, &Global(), "Reach the gate"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcTitle);
+        m_pObjectives->m_bUseGlobalObjectives = c.m_bUseGlobal;
+        m_pPause->OpenForActor(true, c.m_bActor ? pActor : nullptr);
+        EXPECT_EQ(Menu().m_pObjectives, c.m_pList);
+        EXPECT_STREQ(TextOf("PAUSED\\OBJECTIVES_OVERALL"), c.m_pcTitle);
+        ASSERT_TRUE(Settle());
+        CloseSettled();
+    }
+
+    m_pPause->OpenForActor(true, pActor);
+    ASSERT_TRUE(Settle());
+    CloseSettled();
+    m_pPause->Reset(nullptr);
+    EXPECT_FALSE(m_pPause->IsOpen()) << "closed stays closed";
+    EXPECT_EQ(m_pPause->GetPausingActor(), nullptr);
+
+    // A reset while the screen is up (or still opening) takes it down at once
+    // and gives back everything it held.
+    for (int32_t iFrames : {0, 200})
+    {
+        m_Recorder.m_Calls.clear();
+        m_pPause->OpenForActor(true, pActor);
+        Frame(uint32_t(iFrames));
+        m_pPause->Reset(nullptr);
+        EXPECT_FALSE(m_pPause->IsOpen()) << iFrames;
+        EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+        EXPECT_EQ(m_Recorder.m_Calls.back(), "ResumeSounds");
+        Frame(5);
+        EXPECT_FALSE(m_pPause->IsOpen()) << "nothing left running reopens it";
+    }
+}
+
+TEST_F(PauseScreenTest, ThePanelShowsTheNewestActiveObjectiveOrTheRunningMiniGame)
+{
+    const auto sub = [](const char* pcId, uint32_t uiState) { return MakeObjective(pcId, uiState); };
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::vector<Objective> m_List;
+        std::string m_MiniGame;
+        std::string m_Panel;
+    };
+    std::vector<Objective> seven;
+    for (int32_t i = 0; i < 7; ++i)
+        seven.push_back(sub(("SEVEN_" + std::to_string(i)).c_str(), OV_OBJECTIVE_ACTIVE));
+    const Case cases[] = {
+        {"two active: the last added",
+         {MakeObjective("OBJ_B", OV_OBJECTIVE_ACTIVE),
+          MakeObjective("OBJ_A", OV_OBJECTIVE_ACTIVE,
+                        {sub("SUB_1", OV_OBJECTIVE_SECRET), sub("SUB_2", OV_OBJECTIVE_ACTIVE),
+                         sub("SUB_3", OV_OBJECTIVE_COMPLETE)})},
+         "",
+         "Reach the gate | Sub two OPEN | Sub three CLOSED tick ON | - | - | -"},
+        {"locked", {MakeObjective("OBJ_A", OV_OBJECTIVE_ACTIVE, {sub("SUB_1", OV_OBJECTIVE_LOCKED)})}, "",
+         "Reach the gate | Sub one CLOSED | - | - | - | -"},
+        {"seven visible", {MakeObjective("OBJ_A", OV_OBJECTIVE_ACTIVE, seven)}, "",
+         "Reach the gate | Line 0 OPEN | Line 1 OPEN | Line 2 OPEN | Line 3 OPEN | Line 4 OPEN"},
+        {"none active", {MakeObjective("OBJ_A", OV_OBJECTIVE_COMPLETE, {sub("SUB_1", OV_OBJECTIVE_ACTIVE)})}, "",
+         "- | - | - | - | - | -"},
+        {"a mini-game", {MakeObjective("OBJ_A", OV_OBJECTIVE_ACTIVE)}, "BEACON",
+         "Beacon | Aim OPEN | - | Fire OPEN | - | -"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcWhat);
+        Global().Clear();
+        for (const Objective& o : c.m_List)
+            Global().Append(o);
+        m_Recorder.m_MiniGame = c.m_MiniGame;
+        OpenSettled();
+        EXPECT_EQ(Panel(), c.m_Panel);
+        CloseSettled();
+    }
+}
+
+TEST_F(PauseScreenTest, PointerAndPadRules)
+{
+    OpenSettled();
+    // Pad mode: the first entry is selected; up from it does nothing.
+    Frame();
+    EXPECT_EQ(Menu().m_iSelection, 0);
+    Menu().m_fRepeatTimer = 0.0f;
+    m_pPad->m_uiHeld = 1;   // up
+    Frame();
+    m_pPad->m_uiHeld = 0;
+    EXPECT_EQ(Menu().m_iSelection, 0);
+    EXPECT_LE(Menu().m_fRepeatTimer, 0.0f) << "the repeat timer is not restarted";
+    m_pPad->m_uiHeld = 2;   // down
+    Frame();
+    m_pPad->m_uiHeld = 0;
+    EXPECT_EQ(Menu().m_iSelection, 1);
+    EXPECT_GT(Menu().m_fRepeatTimer, 0.0f);
+    EXPECT_TRUE(HudFixture::Visible("PAUSED\\HILITE"));
+
+    // Pointer mode: over the third entry, then over nothing.
+    g_bPointerMode = 1;
+    MoveToLayout(249.8f, 256.2f);
+    Frame();
+    EXPECT_EQ(Menu().m_iSelection, 2);
+    MoveToLayout(900.0f, 600.0f);
+    Frame();
+    EXPECT_EQ(Menu().m_iSelection, -1);
+    EXPECT_FALSE(HudFixture::Visible("PAUSED\\HILITE"));
+    g_bPointerMode = 0;
+}
+
+TEST_F(PauseScreenTest, ResumeResumesTheSoundsAndCollectionsLeavesThemPausedForItsScreen)
+{
+    OpenSettled();
+    Menu().OnSelect(OvPauseEntry_Resume);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(m_pPause->IsOpen());
+    EXPECT_EQ(m_Recorder.m_Calls, (std::vector<std::string>{"PauseSounds", "ResumeSounds"}));
+    EXPECT_EQ(Heard(OV_PAUSE_SOUND_SELECT), 1);
+
+    m_Recorder.m_Calls.clear();
+    OpenSettled();
+    Menu().OnSelect(OvPauseEntry_Collections);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(m_pPause->IsOpen());
+    EXPECT_EQ(m_Recorder.m_Calls, (std::vector<std::string>{"PauseSounds", "OpenCollections"}));
+    EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+
+    // The real neighbour opens the collections screen from the pause screen,
+    // whose return reopens the pause screen without the background.
+    OvPauseNeighbours real;
+    real.OpenCollections();
+    EXPECT_TRUE(m_pCollectables->IsCollectionsShown());
+    EXPECT_EQ(m_pCollectables->GetSource(), OV_COLLECTIONS_FROM_PAUSE);
+    ASSERT_TRUE(CollectablesTest::Settle());
+    OvCollectionsNeighbours().ReopenPauseScreen();
+    EXPECT_TRUE(m_pPause->IsOpen());
+    EXPECT_EQ(Menu().m_bAnimateBackground, 0);
+    m_pCollectables->m_Screen.SetOpen(false, true);
+    ASSERT_TRUE(Settle());
+}
+
+TEST_F(PauseScreenTest, ExitAsksFirstAndQuitToTheMenuRunsTheSequenceInOrder)
+{
+    OpenSettled();
+    Overlay().m_iPressedResult = OV_PAUSE_ANSWER_YES;   // an answer left from an earlier pop-up
+    Menu().OnSelect(OvPauseEntry_Exit);
+    Frame();
+    EXPECT_TRUE(Overlay().IsPopupOpen());
+    Answer(kLabelNoForTest);
+    Frame(3);
+    EXPECT_TRUE(m_pPause->IsOpen()) << "\"NO\" keeps the screen open";
+    EXPECT_TRUE(m_Recorder.m_Calls.size() == 1) << "no quit asked";
+    Menu().OnSelect(OvPauseEntry_Exit);
+    Answer(OV_PAUSE_ANSWER_YES);
+    Frame();
+    EXPECT_EQ(m_Recorder.m_Calls.back(), "RequestQuit");
+    EXPECT_EQ(Menu().m_iPendingQuestion, 0);
+    {
+        // The real request is the application's run state 1.
+        OvApp app;
+        app.m_iRunState = OV_RUN_STATE_RUNNING;
+        OvApplicationInterface* pScene = OvSetApplication(&app);
+        OvPauseNeighbours().RequestQuit();
+        OvSetApplication(pScene);
+        EXPECT_EQ(app.m_iRunState, 1);
+    }
+
+    for (int32_t iQuality : {0, 2})
+    {
+        SCOPED_TRACE(iQuality);
+        if (!m_pPause->IsOpen())
+        {
+            m_pPause->Reset(nullptr);
+            Menu().SetNeighbours(&m_Recorder);
+            ASSERT_TRUE(FramesUntil([&] { return Menu().m_bLoaded != 0; }));
+            OpenSettled();
+        }
+        m_Recorder.m_Calls.clear();
+        m_Recorder.m_bWorkspace = false;
+        m_Recorder.m_iQuality = iQuality;
+        OvSgActorNode* pActor = MakeGameActor(iQuality ? "hero2" : "hero0", OvVector3(0, 0, 0));
+        m_pPause->OpenForActor(true, pActor);   // already open: only the pausing actor is set
+        ASSERT_EQ(m_pPause->GetPausingActor(), pActor);
+        Menu().OnSelect(OvPauseEntry_QuitToMenu);
+        Answer(OV_PAUSE_ANSWER_YES);
+        Frame();
+        EXPECT_EQ(m_pPause->GetPausingActor(), nullptr) << "released on the confirmation";
+        EXPECT_EQ(Menu().m_bQuitToMenu, 1);
+        OvClockManager::Get()->m_fRawFrameTime = 0.1f;   // the one-second hold passes
+        const bool bShutDown = FramesUntil([&] { return Menu().m_bInitialised == 0; }, 900);
+        OvClockManager::Get()->m_fRawFrameTime = 0.0f;
+        ASSERT_TRUE(bShutDown);
+        std::vector<std::string> expected = {"EndAct", "LoadFrontEndWorkspace"};
+        if (iQuality == 0)
+            expected.push_back("DisableMirrorOutput");
+        expected.insert(expected.end(), {"ResetGameManagers", "OpenMainMenu"});
+        EXPECT_EQ(m_Recorder.m_Calls, expected);
+        EXPECT_FALSE(m_pPause->IsOpen());
+        EXPECT_TRUE(Menu().m_sLayoutPath.empty()) << "shut down";
+        EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+    }
+}
