@@ -9,6 +9,7 @@
 #include "game/OvAdventureGamePause.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvAdventureGame_NarrativeManager.h"
+#include "game/screens/OvScreenSteps.h"
 #include "runtime/OvClockManager.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
@@ -103,50 +104,9 @@ constexpr ControlRect kControls[OV_COLLECTIONS_CONTROLS] = {
     {238.8f, 289.4f, 45.5f, 11.0f},  {264.0f, 330.0f, 71.0f, 11.0f}, {221.8f, 390.0f, 27.5f, 11.0f},
     {690.7f, 183.0f, 39.0f, 9.0f},   {842.9f, 183.0f, 21.5f, 9.0f}};
 
-SceneManager& Scenes()
-{
-    return SceneManager::Get();
-}
-
-void Play(uint32_t uiElement, uint32_t uiFrom, uint32_t uiTo, int32_t iEase = 0)
-{
-    Scenes().PlayObjectLabels(uiElement, uiFrom, uiTo, iEase, true);
-}
-
-void Jump(uint32_t uiElement, uint32_t uiLabel)
-{
-    Scenes().PlayObjectLabels(uiElement, uiLabel, uiLabel, 0, true);
-}
-
-bool Done(uint32_t uiElement)
-{
-    return Scenes().IsObjectAnimationDone(uiElement);
-}
-
-void SetModal(void* pScreen, bool bAdd)
-{
-    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-        pGame->SetModalScreen(pScreen, bAdd ? 1 : 0);
-}
-
-void ShowHud(const void* pScreen, bool bShow)
-{
-    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
-        pHud->ShowHud(pScreen, bShow);
-}
-
-void HideSubtitles(const void* pScreen, bool bHide)
-{
-    if (OvAdventureGame_NarrativeManager* pNarrative = OvAdventureGame_NarrativeManager::Get())
-        pNarrative->SetHideRequest(pScreen, !bHide);
-}
-
-float FrameTime()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fRawFrameTime : 0.0f;
-}
 }  // namespace
+
+using namespace OvScreenSteps;
 
 void OvCollectionsNeighbours::PauseGameSounds(bool bPause)
 {

@@ -12,6 +12,7 @@
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvAdventureGame_Collectables.h"
 #include "game/screens/OvAdventureGame_NarrativeManager.h"
+#include "game/screens/OvScreenSteps.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManager.h"
@@ -78,49 +79,6 @@ constexpr ControlRect kControls[OV_PAUSE_ENTRIES] = {
     {235.9f, 176.9f, 45.0f, 11.0f}, {271.8f, 215.9f, 80.0f, 11.0f}, {249.8f, 256.2f, 57.0f, 11.0f},
     {249.8f, 297.8f, 57.0f, 11.0f}};
 
-SceneManager& Scenes()
-{
-    return SceneManager::Get();
-}
-
-void Play(uint32_t uiElement, uint32_t uiFrom, uint32_t uiTo, int32_t iEase = 0, bool bChildren = true)
-{
-    Scenes().PlayObjectLabels(uiElement, uiFrom, uiTo, iEase, bChildren);
-}
-
-void Jump(uint32_t uiElement, uint32_t uiLabel)
-{
-    Scenes().PlayObjectLabels(uiElement, uiLabel, uiLabel, 0, true);
-}
-
-bool Done(uint32_t uiElement)
-{
-    return Scenes().IsObjectAnimationDone(uiElement);
-}
-
-void SetModal(void* pScreen, bool bAdd)
-{
-    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-        pGame->SetModalScreen(pScreen, bAdd ? 1 : 0);
-}
-
-void ShowHud(const void* pScreen, bool bShow)
-{
-    if (OvAdventureGameHud* pHud = OvGetAdventureGameHud())
-        pHud->ShowHud(pScreen, bShow);
-}
-
-void HideSubtitles(const void* pScreen, bool bHide)
-{
-    if (OvAdventureGame_NarrativeManager* pNarrative = OvAdventureGame_NarrativeManager::Get())
-        pNarrative->SetHideRequest(pScreen, !bHide);
-}
-
-float FrameTime()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fRawFrameTime : 0.0f;
-}
 
 bool PopupOpen()
 {
@@ -128,6 +86,8 @@ bool PopupOpen()
     return pOverlay && pOverlay->m_Overlays.IsPopupOpen();
 }
 }  // namespace
+
+using namespace OvScreenSteps;
 
 // --- Neighbours ----------------------------------------------------------------------------------
 
