@@ -15,24 +15,6 @@ const char* const kFocusLabels[8] = {"OPT01", "OPT02", "OPT03", "OPT04", "OPT05"
 const char* const kSetKeys[5] = {"ROVANS", "COMPANIONS", "FRIENDS", "ENEMIES", "TREATS"};
 const char* const kSetNames[5] = {"Rovans", "Companions", "Friends", "Enemies", "Treats"};
 
-OvUiScreenElement Quad(const std::string& path, float fX, float fY, float fWidth, float fHeight, uint32_t uiColour,
-                       uint32_t uiPriority)
-{
-    OvUiScreenElement e = OvUiElement(path.c_str(), "QUAD", fX, fY, fWidth, fHeight);
-    e.m_uiColour = uiColour;
-    e.m_uiPriority = uiPriority;
-    return e;
-}
-
-OvUiScreenElement Text(const std::string& path, float fX, float fY, float fWidth, const char* pcString,
-                       uint32_t uiPriority)
-{
-    OvUiScreenElement e = OvUiElement(path.c_str(), "TEXT", fX, fY, fWidth, 24.0f);
-    e.m_String = pcString;
-    e.m_uiPriority = uiPriority;
-    return e;
-}
-
 void AddOpenLabels(OvUiScreenElement& rElement)
 {
     rElement.m_Labels.push_back(OvUiLabel("ANIMIN_START", OV_COLLECTIONS_FLASH_START, 0x00FFFFFFu));
@@ -50,39 +32,39 @@ OvUiScreenDesc OvMakeCollectionsScreenDesc(const std::vector<OvCardDesc>& cards)
         d.m_Elements.push_back(std::move(element));
     };
 
-    OvUiScreenElement background = Quad(path("BACKGROUND"), 0.0f, 0.0f, 1280.0f, 720.0f, 0xE0101828u, 95);
+    OvUiScreenElement background = OvUiQuad(path("BACKGROUND"), 0.0f, 0.0f, 1280.0f, 720.0f, 0xE0101828u, 95);
     background.m_Labels = {OvUiLabel("INGAME_ANIMIN_START", 0, 0x00FFFFFFu),
                            OvUiLabel("INGAME_ANIMIN_END", OV_COLLECTIONS_BACKGROUND_END)};
     add(background);
 
-    OvUiScreenElement title = Text(path("SCREENTITLE"), 160.0f, 90.0f, 400.0f, "COLLECTIONS_TITLE", 30);
+    OvUiScreenElement title = OvUiText(path("SCREENTITLE"), 160.0f, 90.0f, 400.0f, "COLLECTIONS_TITLE", 30);
     AddOpenLabels(title);
     add(title);
-    OvUiScreenElement logo = Quad(path("LOGO"), 1040.0f, 60.0f, 160.0f, 60.0f, 0xFF3070C0u, 80);
+    OvUiScreenElement logo = OvUiQuad(path("LOGO"), 1040.0f, 60.0f, 160.0f, 60.0f, 0xFF3070C0u, 80);
     AddOpenLabels(logo);
     add(logo);
-    OvUiScreenElement flashes = Quad(path("ANIM_FLASHES"), 440.0f, 230.0f, 760.0f, 4.0f, 0xFFFFFFFFu, 70);
+    OvUiScreenElement flashes = OvUiQuad(path("ANIM_FLASHES"), 440.0f, 230.0f, 760.0f, 4.0f, 0xFFFFFFFFu, 70);
     AddOpenLabels(flashes);
     add(flashes);
-    OvUiScreenElement assets = Quad(path("CARD_ASSETS"), 440.0f, 160.0f, 760.0f, 420.0f, 0x80203040u, 90);
+    OvUiScreenElement assets = OvUiQuad(path("CARD_ASSETS"), 440.0f, 160.0f, 760.0f, 420.0f, 0x80203040u, 90);
     AddOpenLabels(assets);
     add(assets);
     for (int32_t i = 0; i < 6; ++i)
     {
         const std::string number = "0" + std::to_string(i + 1);
-        OvUiScreenElement anim = Quad(path("ANIM_OPT" + number), kControls[i].m_fX - kControls[i].m_fHalfWidth - 12.0f,
+        OvUiScreenElement anim = OvUiQuad(path("ANIM_OPT" + number), kControls[i].m_fX - kControls[i].m_fHalfWidth - 12.0f,
                                       kControls[i].m_fY - 3.0f, 6.0f, 6.0f, 0xFFC0C0C0u, 40);
         AddOpenLabels(anim);
         add(anim);
         OvUiScreenElement tab =
-            Text(path("OPT" + number), kControls[i].m_fX - kControls[i].m_fHalfWidth,
+            OvUiText(path("OPT" + number), kControls[i].m_fX - kControls[i].m_fHalfWidth,
                  kControls[i].m_fY - kControls[i].m_fHalfHeight, 2.0f * kControls[i].m_fHalfWidth,
                  i < 5 ? kSetKeys[i] : "BACK", 30);
         tab.m_Labels = {OvUiLabel("UNSELECTED", 0, 0xFF8090A0u), OvUiLabel("SELECTED", 5)};
         add(tab);
     }
 
-    OvUiScreenElement hilite = Quad(path("HILITE"), 0.0f, 0.0f, 12.0f, 22.0f, 0xFFFFD040u, 35);
+    OvUiScreenElement hilite = OvUiQuad(path("HILITE"), 0.0f, 0.0f, 12.0f, 22.0f, 0xFFFFD040u, 35);
     hilite.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", 10),
                        OvUiLabel("HILITE_START", 20, 0x40FFFFFFu), OvUiLabel("HILITE_END", 25),
                        OvUiLabel("HILITELOOP_START", 30), OvUiLabel("HILITELOOP_END", 40, 0xA0FFFFFFu)};
@@ -105,9 +87,9 @@ OvUiScreenDesc OvMakeCollectionsScreenDesc(const std::vector<OvCardDesc>& cards)
     info.m_Labels = {OvUiLabel("ANIM_START", 0, 0x00FFFFFFu), OvUiLabel("ANIM_END", 10)};
     info.m_Children = {path("STRING_CARDNAME"), path("STRING_CARDDESC"), path("STRING_SETNAME")};
     add(info);
-    d.m_Elements.push_back(Text(path("STRING_CARDNAME"), 600.0f, 470.0f, 500.0f, "", 30));
-    d.m_Elements.push_back(Text(path("STRING_CARDDESC"), 600.0f, 510.0f, 560.0f, "", 30));
-    d.m_Elements.push_back(Text(path("STRING_SETNAME"), 600.0f, 130.0f, 300.0f, kSetKeys[0], 30));
+    d.m_Elements.push_back(OvUiText(path("STRING_CARDNAME"), 600.0f, 470.0f, 500.0f, "", 30));
+    d.m_Elements.push_back(OvUiText(path("STRING_CARDDESC"), 600.0f, 510.0f, 560.0f, "", 30));
+    d.m_Elements.push_back(OvUiText(path("STRING_SETNAME"), 600.0f, 130.0f, 300.0f, kSetKeys[0], 30));
 
     OvUiScreenElement move = OvUiElement(path("CARD_MOVE").c_str(), "GROP");
     move.m_Labels = {OvUiLabel("ANIM_START", 0), OvUiLabel("ANIM_END", 8)};
@@ -120,9 +102,9 @@ OvUiScreenDesc OvMakeCollectionsScreenDesc(const std::vector<OvCardDesc>& cards)
         const std::string number = "0" + std::to_string(p + 1);
         const float fX = 470.0f + 90.0f * float(p), fY = p == 3 ? 250.0f : 270.0f;
         const float fHeight = p == 3 ? 130.0f : 110.0f;
-        add(Quad(path("CARD" + number), fX, fY, 80.0f, fHeight, 0xFFFFFFFFu, 50));
-        add(Quad(path("CARD" + number + "_REFLECTION"), fX, fY + fHeight + 6.0f, 80.0f, 40.0f, 0x50FFFFFFu, 60));
-        add(Quad(path("NEW" + number), fX + 56.0f, fY - 8.0f, 24.0f, 12.0f, 0xFFFF4040u, 45));
+        add(OvUiQuad(path("CARD" + number), fX, fY, 80.0f, fHeight, 0xFFFFFFFFu, 50));
+        add(OvUiQuad(path("CARD" + number + "_REFLECTION"), fX, fY + fHeight + 6.0f, 80.0f, 40.0f, 0x50FFFFFFu, 60));
+        add(OvUiQuad(path("NEW" + number), fX + 56.0f, fY - 8.0f, 24.0f, 12.0f, 0xFFFF4040u, 45));
     }
 
     d.m_Strings = {{"COLLECTIONS_TITLE", "Collections"}, {"BACK", "Back"}};
@@ -151,20 +133,20 @@ OvUiScreenDesc OvMakeFactsScreenDesc(const std::vector<std::pair<std::string, st
                         path("COLLECT_BTN02")};
     d.m_Roots = {popup.m_Path};
     d.m_Elements.push_back(popup);
-    d.m_Elements.push_back(Quad(path("COLLECT_BACK"), 290.0f, 160.0f, 700.0f, 380.0f, 0xE0182030u, 90));
+    d.m_Elements.push_back(OvUiQuad(path("COLLECT_BACK"), 290.0f, 160.0f, 700.0f, 380.0f, 0xE0182030u, 90));
 
     OvUiScreenElement factsInfo = OvUiElement(path("FACTS_INFO").c_str(), "GROP");
     factsInfo.m_Children = {path("FACTS_TITLE"), path("FACTS_DESC")};
     d.m_Elements.push_back(factsInfo);
-    d.m_Elements.push_back(Text(path("FACTS_TITLE"), 330.0f, 190.0f, 600.0f, "EMPTY", 40));
-    d.m_Elements.push_back(Text(path("FACTS_DESC"), 330.0f, 240.0f, 600.0f, "EMPTY", 40));
+    d.m_Elements.push_back(OvUiText(path("FACTS_TITLE"), 330.0f, 190.0f, 600.0f, "EMPTY", 40));
+    d.m_Elements.push_back(OvUiText(path("FACTS_DESC"), 330.0f, 240.0f, 600.0f, "EMPTY", 40));
 
     OvUiScreenElement cardsInfo = OvUiElement(path("CARDS_INFO").c_str(), "GROP");
     cardsInfo.m_Children = {path("CARDS_TITLE"), path("CARDS_DESC"), path("CARD_IMG")};
     d.m_Elements.push_back(cardsInfo);
-    d.m_Elements.push_back(Text(path("CARDS_TITLE"), 500.0f, 190.0f, 460.0f, "EMPTY", 40));
-    d.m_Elements.push_back(Text(path("CARDS_DESC"), 500.0f, 240.0f, 460.0f, "EMPTY", 40));
-    d.m_Elements.push_back(Quad(path("CARD_IMG"), 330.0f, 190.0f, 140.0f, 200.0f, 0xFFFFFFFFu, 50));
+    d.m_Elements.push_back(OvUiText(path("CARDS_TITLE"), 500.0f, 190.0f, 460.0f, "EMPTY", 40));
+    d.m_Elements.push_back(OvUiText(path("CARDS_DESC"), 500.0f, 240.0f, 460.0f, "EMPTY", 40));
+    d.m_Elements.push_back(OvUiQuad(path("CARD_IMG"), 330.0f, 190.0f, 140.0f, 200.0f, 0xFFFFFFFFu, 50));
 
     const float kX[2] = {342.0f, 915.0f};
     for (int32_t i = 0; i < 2; ++i)
@@ -176,7 +158,7 @@ OvUiScreenDesc OvMakeFactsScreenDesc(const std::vector<std::pair<std::string, st
                           OvUiLabel("LOOP_START", 10),       OvUiLabel("LOOP_END", 20, 0xFFE0E0FFu),
                           OvUiLabel("PRESS_START", 30),      OvUiLabel("PRESS_END", 40, 0xFFFFFF80u)};
         d.m_Elements.push_back(group);
-        d.m_Elements.push_back(Quad(button + "_QUAD", kX[i] - 52.5f, 480.0f - 20.0f, 105.0f, 40.0f,
+        d.m_Elements.push_back(OvUiQuad(button + "_QUAD", kX[i] - 52.5f, 480.0f - 20.0f, 105.0f, 40.0f,
                                     i == 0 ? 0x00000000u : 0xFF3070C0u, 60));
     }
     d.m_Strings = {{"EMPTY", "EMPTY"}};

@@ -14,24 +14,6 @@ constexpr Rect kEntries[4] = {{235.9f, 176.9f, 45.0f, 11.0f},
 const char* const kEntryKeys[4] = {"RESUME", "COLLECTIONS", "QUIT_TO_MENU", "EXIT_GAME"};
 const char* const kEntryTexts[4] = {"Resume", "Collections", "Quit to main menu", "Exit game"};
 
-OvUiScreenElement Quad(const std::string& path, float fX, float fY, float fWidth, float fHeight, uint32_t uiColour,
-                       uint32_t uiPriority)
-{
-    OvUiScreenElement e = OvUiElement(path.c_str(), "QUAD", fX, fY, fWidth, fHeight);
-    e.m_uiColour = uiColour;
-    e.m_uiPriority = uiPriority;
-    return e;
-}
-
-OvUiScreenElement Text(const std::string& path, float fX, float fY, float fWidth, const char* pcString,
-                       uint32_t uiPriority)
-{
-    OvUiScreenElement e = OvUiElement(path.c_str(), "TEXT", fX, fY, fWidth, 24.0f);
-    e.m_String = pcString;
-    e.m_uiPriority = uiPriority;
-    return e;
-}
-
 void AddOpenLabels(OvUiScreenElement& rElement)
 {
     rElement.m_Labels.push_back(OvUiLabel("ANIMIN_START", OV_PAUSE_FLASH_START, 0x00FFFFFFu));
@@ -49,16 +31,16 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
         d.m_Elements.push_back(std::move(element));
     };
 
-    OvUiScreenElement background = Quad(path("BACKGROUND"), 0.0f, 0.0f, OV_PAUSE_BACKGROUND_WIDTH, 720.0f,
+    OvUiScreenElement background = OvUiQuad(path("BACKGROUND"), 0.0f, 0.0f, OV_PAUSE_BACKGROUND_WIDTH, 720.0f,
                                         OV_PAUSE_BACKGROUND_COLOUR, 95);
     background.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_PAUSE_BACKGROUND_END),
                            OvUiLabel("FULLFADE", OV_PAUSE_BACKGROUND_FADE, 0xFF000000u)};
     add(background);
 
-    OvUiScreenElement flashes = Quad(path("ANIM_FLASHES"), 120.0f, 140.0f, 400.0f, 3.0f, 0xFFFFFFFFu, 70);
+    OvUiScreenElement flashes = OvUiQuad(path("ANIM_FLASHES"), 120.0f, 140.0f, 400.0f, 3.0f, 0xFFFFFFFFu, 70);
     AddOpenLabels(flashes);
     add(flashes);
-    OvUiScreenElement title = Text(path("SCREENTITLE"), 150.0f, 90.0f, 300.0f, "PAUSED_TITLE", 30);
+    OvUiScreenElement title = OvUiText(path("SCREENTITLE"), 150.0f, 90.0f, 300.0f, "PAUSED_TITLE", 30);
     AddOpenLabels(title);
     add(title);
     for (int32_t i = 0; i < 4; ++i)
@@ -66,14 +48,14 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
         const std::string number = "0" + std::to_string(i + 1);
         const Rect& r = kEntries[i];
         OvUiScreenElement marker =
-            Quad(path("ANIM_OPT" + number), r.m_fX - r.m_fHalfWidth - 14.0f, r.m_fY - 3.0f, 6.0f, 6.0f, 0xFFC0C0C0u, 40);
+            OvUiQuad(path("ANIM_OPT" + number), r.m_fX - r.m_fHalfWidth - 14.0f, r.m_fY - 3.0f, 6.0f, 6.0f, 0xFFC0C0C0u, 40);
         AddOpenLabels(marker);
         add(marker);
-        add(Text(path("OPT" + number), r.m_fX - r.m_fHalfWidth, r.m_fY - r.m_fHalfHeight, 2.0f * r.m_fHalfWidth,
+        add(OvUiText(path("OPT" + number), r.m_fX - r.m_fHalfWidth, r.m_fY - r.m_fHalfHeight, 2.0f * r.m_fHalfWidth,
                  kEntryKeys[i], 30));
     }
 
-    OvUiScreenElement hilite = Quad(path("HILITE"), 0.0f, 0.0f, 10.0f, 22.0f, 0xFFFFD040u, 35);
+    OvUiScreenElement hilite = OvUiQuad(path("HILITE"), 0.0f, 0.0f, 10.0f, 22.0f, 0xFFFFD040u, 35);
     hilite.m_Labels = {OvUiLabel("HILITE_START", 0, 0x40FFFFFFu), OvUiLabel("HILITE_END", 5),
                        OvUiLabel("HILITELOOP_START", 10), OvUiLabel("HILITELOOP_END", 20, 0xA0FFFFFFu)};
     add(hilite);
@@ -96,20 +78,20 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
     AddOpenLabels(objectives);
     objectives.m_Children.push_back(path("OBJECTIVES_OVERALL"));
     add(objectives);
-    d.m_Elements.push_back(Text(path("OBJECTIVES_OVERALL"), 150.0f, 380.0f, 380.0f, "", 30));
+    d.m_Elements.push_back(OvUiText(path("OBJECTIVES_OVERALL"), 150.0f, 380.0f, 380.0f, "", 30));
     for (int32_t i = 0; i < 5; ++i)
     {
         const std::string number = "0" + std::to_string(i + 1);
         const float fY = 420.0f + 36.0f * float(i);
-        OvUiScreenElement line = Text(path("OBJECTIVE" + number), 180.0f, fY, 360.0f, "", 30);
+        OvUiScreenElement line = OvUiText(path("OBJECTIVE" + number), 180.0f, fY, 360.0f, "", 30);
         line.m_Labels = {OvUiLabel("OPEN", 0), OvUiLabel("CLOSED", 5, 0xFF808080u)};
         add(line);
-        OvUiScreenElement tick = Quad(path("TICK_OBJ" + number), 150.0f, fY + 4.0f, 16.0f, 16.0f, 0xFF40C040u, 30);
+        OvUiScreenElement tick = OvUiQuad(path("TICK_OBJ" + number), 150.0f, fY + 4.0f, 16.0f, 16.0f, 0xFF40C040u, 30);
         tick.m_Labels = {OvUiLabel("OFF", 0, 0x00FFFFFFu), OvUiLabel("ON", 5)};
         add(tick);
     }
 
-    OvUiScreenElement logo = Quad(path("PAUSEOUT_LOGO"), 1000.0f, 600.0f, 200.0f, 60.0f, 0xFF3070C0u, 20);
+    OvUiScreenElement logo = OvUiQuad(path("PAUSEOUT_LOGO"), 1000.0f, 600.0f, 200.0f, 60.0f, 0xFF3070C0u, 20);
     logo.m_Labels = {OvUiLabel("ANIMOUT_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMOUT_END", 10)};
     add(logo);
 

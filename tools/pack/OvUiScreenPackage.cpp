@@ -113,6 +113,24 @@ OvUiScreenElement OvUiElement(const char* pcPath, const char* pcKind, float fX, 
     return element;
 }
 
+OvUiScreenElement OvUiQuad(const std::string& path, float fX, float fY, float fWidth, float fHeight, uint32_t uiColour,
+                           uint32_t uiPriority)
+{
+    OvUiScreenElement e = OvUiElement(path.c_str(), "QUAD", fX, fY, fWidth, fHeight);
+    e.m_uiColour = uiColour;
+    e.m_uiPriority = uiPriority;
+    return e;
+}
+
+OvUiScreenElement OvUiText(const std::string& path, float fX, float fY, float fWidth, const char* pcString,
+                           uint32_t uiPriority)
+{
+    OvUiScreenElement e = OvUiElement(path.c_str(), "TEXT", fX, fY, fWidth, 24.0f);
+    e.m_String = pcString;
+    e.m_uiPriority = uiPriority;
+    return e;
+}
+
 bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWriter, std::string& rError)
 {
     std::set<std::string> paths;

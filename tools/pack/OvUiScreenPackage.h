@@ -63,6 +63,12 @@ OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColou
 // An element of a kind at a rectangle (layout pixels).
 OvUiScreenElement OvUiElement(const char* pcPath, const char* pcKind, float fX = 0.0f, float fY = 0.0f,
                               float fWidth = 0.0f, float fHeight = 0.0f);
+// A coloured "QUAD" element drawn at a priority.
+OvUiScreenElement OvUiQuad(const std::string& path, float fX, float fY, float fWidth, float fHeight, uint32_t uiColour,
+                           uint32_t uiPriority);
+// A "TEXT" element one line (24 pixels) high showing pcString, drawn at a priority.
+OvUiScreenElement OvUiText(const std::string& path, float fX, float fY, float fWidth, const char* pcString,
+                           uint32_t uiPriority);
 
 bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWriter, std::string& rError);
 // Builds and writes "<path>.dat", ".rel" and ".gpu".
