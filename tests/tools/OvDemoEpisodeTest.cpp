@@ -320,10 +320,7 @@ protected:
         EXPECT_NE(pOverlay, nullptr);
         if (!pOverlay)
             return nullptr;
-        m_Listed.back()->m_pNextManager = pOverlay;
-        pOverlay->m_pNextManager = nullptr;
-        m_Listed.push_back(pOverlay);
-        m_pApp->CacheManagerPointers();
+        ListLast(pOverlay);
         return pOverlay;
     }
 
@@ -433,6 +430,14 @@ protected:
     OvAdventureGameManager* m_pAdventure = nullptr;
     bool m_bAdventureOpen = false;
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
+    // Lists the manager behind the others, as the game lists it.
+    void ListLast(OvManagerBase* pManager)
+    {
+        m_Listed.back()->m_pNextManager = pManager;
+        pManager->m_pNextManager = nullptr;
+        m_Listed.push_back(pManager);
+        m_pApp->CacheManagerPointers();
+    }
     bool m_bAudioOpen = false;
     OvTextureCreateInterface* m_pSavedTextureCreate = nullptr;
 
@@ -1876,10 +1881,7 @@ TEST_F(OvDemoEpisodeRunTest, TheSparksBesideTheWheelLoadOnScreenAndSpawnQuadsTha
     // The particle manager listed behind the others, as the game lists it.
     OvParticleManager* pParticles = OvParticleManager::Get();
     ASSERT_NE(pParticles, nullptr);
-    m_Listed.back()->m_pNextManager = pParticles;
-    pParticles->m_pNextManager = nullptr;
-    m_Listed.push_back(pParticles);
-    m_pApp->CacheManagerPointers();
+    ListLast(pParticles);
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -1935,10 +1937,7 @@ TEST_F(OvDemoEpisodeRunTest, TheRainFallsAsPaleStreaksInFrontOfTheBackWallAndRip
     const OvDemoGodRaysOff raysOff;
     OvParticleManager* pParticles = OvParticleManager::Get();
     ASSERT_NE(pParticles, nullptr);
-    m_Listed.back()->m_pNextManager = pParticles;
-    pParticles->m_pNextManager = nullptr;
-    m_Listed.push_back(pParticles);
-    m_pApp->CacheManagerPointers();
+    ListLast(pParticles);
     OpenDrawing();   // the weather draws through the prim manager
     LoadDemoAct();
     if (HasFatalFailure())
@@ -2126,10 +2125,7 @@ TEST_F(OvDemoEpisodeRunTest, TheWheelTipDrawsAFadingBandAndATubeStandsBesideTheV
     // tracer's parent entry names the wheel as one of its entities.
     OvManagerBase* pEntities = OvEntityManager::Get();
     ASSERT_NE(pEntities, nullptr);
-    m_Listed.back()->m_pNextManager = pEntities;
-    pEntities->m_pNextManager = nullptr;
-    m_Listed.push_back(pEntities);
-    m_pApp->CacheManagerPointers();
+    ListLast(pEntities);
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -2298,10 +2294,7 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor
     OvParticleManager* pParticles = OvParticleManager::Get();
     ASSERT_NE(pParticles, nullptr);
     pParticles->Close();
-    m_Listed.back()->m_pNextManager = pParticles;
-    pParticles->m_pNextManager = nullptr;
-    m_Listed.push_back(pParticles);
-    m_pApp->CacheManagerPointers();
+    ListLast(pParticles);
     // The dots go through the prim manager, which the game opens with the others.
     OpenDrawing();
     if (HasFatalFailure())
@@ -2953,9 +2946,6 @@ TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
 
 // --- The objectives' part of the demo --------------------------------------------------------------
 
-// The application's act load has the objectives manager read act 1's file (one
-// objective, two sub-objectives); the intro script adds the objective to the
-// global list once its letterbox has gone.
 // The imported smoke in front of the back wall loads with the act's level image
 // and links: its shape's source emitter and its drag field are set (nothing of
 // it is drawn until imported particles are drawn).
@@ -2963,10 +2953,7 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
 {
     OvMdlParticleManager* pMdl = OvMdlParticleManager::Get();
     ASSERT_NE(pMdl, nullptr);
-    m_Listed.back()->m_pNextManager = pMdl;
-    pMdl->m_pNextManager = nullptr;
-    m_Listed.push_back(pMdl);
-    m_pApp->CacheManagerPointers();
+    ListLast(pMdl);
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -2997,6 +2984,9 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
     EXPECT_EQ(pLocal->m[3][2], kDemoMdlSmokePosition[2]);
 }
 
+// The application's act load has the objectives manager read act 1's file (one
+// objective, two sub-objectives); the intro script adds the objective to the
+// global list once its letterbox has gone.
 TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObjective)
 {
     if (IsSkipped() || HasFatalFailure())
