@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "OvCollectablesTestFixture.h"
 #include "OvPropTestFixture.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "game/minigames/OvMiniGameRandom.h"
 #include "script/OvLuaScriptManager.h"
 
 namespace
@@ -288,4 +290,27 @@ TEST_F(MiniGameTest, TheManagerOwnsTheSevenGamesAndAnswersTheActorsAndTheScreens
     EXPECT_STREQ(m_pGames->GetMiniGameID().GetCString(), "BEACON");
     m_pGame->ResetGameManagers();
     EXPECT_FALSE(m_pGames->IsRunning()) << "reset with the game managers";
+}
+
+namespace
+{
+int s_iScripted[3] = {7, 1000, 0};
+int s_iNext = 0;
+int ScriptedDraw()
+{
+    return s_iScripted[s_iNext++ % 3];
+}
+} // namespace
+
+TEST(OvMiniGameRandomTest, ScriptedDrawsComeInOrderAndNullRestoresTheLibrarySource)
+{
+    OvSetMiniGameRandSource(ScriptedDraw);
+    EXPECT_EQ(OvMiniGameRand(), 7);
+    EXPECT_EQ(OvMiniGameRand(), 1000);
+    EXPECT_EQ(OvMiniGameRand(), 0);
+    OvSetMiniGameRandSource(nullptr);
+    srand(5);
+    const int iExpected = rand();
+    srand(5);
+    EXPECT_EQ(OvMiniGameRand(), iExpected);
 }
