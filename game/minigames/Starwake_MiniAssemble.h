@@ -112,10 +112,11 @@ public:
     OvVector2 m_Pointer{640.0f, 360.0f};
     OvVector2 m_GrabOffset;
     OvVector2 m_PadVelocity;
-    OvVector2 m_Tray;
+    // Every built-in maze sets the tray; a script's own board has it too.
+    OvVector2 m_Tray{875.0f, 265.0f};
     int32_t m_iMode = 0;
     int32_t m_iCurrentMaze = 0;
-    float m_fTrayRadius = 0.0f;
+    float m_fTrayRadius = 32.0f;
     float m_fDelay = 0.0f;   // seconds
 
 private:
