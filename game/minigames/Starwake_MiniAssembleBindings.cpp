@@ -3,6 +3,8 @@
 // class. Ring, section and wall indices and the item and hole counts are
 // checked: a bad one raises a script error naming the method and the index and
 // changes nothing.
+#include <cstdio>
+
 #include "game/minigames/OvMiniGameBindingClasses.h"
 #include "game/minigames/Starwake_MiniAssemble.h"
 #include "script/OvLuaBindingRegistrar.h"
@@ -10,6 +12,17 @@
 
 namespace
 {
+// Raises the script error; the message is formatted here, as the script
+// layer's formatter knows no unsigned numbers.
+template <class... A>
+[[noreturn]] void Raise(lua_State* L, const char* pcFormat, A... args)
+{
+    char acMessage[160];
+    std::snprintf(acMessage, sizeof(acMessage), pcFormat, args...);
+    luaL_error(L, "%s", acMessage);
+    __builtin_unreachable();
+}
+
 enum class Part
 {
     Section,
@@ -21,11 +34,11 @@ Starwake_MazeElement& ElementAt(lua_State* L, Starwake_MiniAssemble& rGame, cons
                                 uint32_t uiRing, uint32_t uiIndex)
 {
     if (uiRing >= uint32_t(STARWAKE_MAZE_RINGS))
-        luaL_error(L, "%s: ring %u is out of range (0 to %d)", pcMethod, uiRing, STARWAKE_MAZE_RINGS - 1);
+        Raise(L, "%s: ring %u is out of range (0 to %d)", pcMethod, uiRing, STARWAKE_MAZE_RINGS - 1);
     Starwake_MazeRing& ring = rGame.Board().m_aRings[uiRing];
     std::vector<Starwake_MazeElement>& elements = part == Part::Section ? ring.m_Sections : ring.m_Walls;
     if (uiIndex >= elements.size())
-        luaL_error(L, "%s: %s %u is out of range (ring %u has %d)", pcMethod,
+        Raise(L, "%s: %s %u is out of range (ring %u has %d)", pcMethod,
                    part == Part::Section ? "section" : "wall", uiIndex, uiRing, int32_t(elements.size()));
     return elements[uiIndex];
 }
@@ -55,7 +68,7 @@ void Starwake_MiniAssemble::ScriptAddItem(lua_State* L, float fX, float fY, floa
 {
     Board();
     if (!AddItem(fX, fY, fRadius, int32_t(uiKind)))
-        luaL_error(L, "AddItem: item %d is out of range (at most %d items)", int32_t(m_Items.size()),
+        Raise(L, "AddItem: item %d is out of range (at most %d items)", int32_t(m_Items.size()),
                    STARWAKE_ASSEMBLY_MAX_ITEMS);
 }
 
@@ -63,7 +76,7 @@ void Starwake_MiniAssemble::ScriptAddHole(lua_State* L, float fX, float fY, floa
 {
     Board();
     if (!AddHole(fX, fY, fRadius))
-        luaL_error(L, "AddHole: hole %d is out of range (at most %d holes)", int32_t(m_Holes.size()),
+        Raise(L, "AddHole: hole %d is out of range (at most %d holes)", int32_t(m_Holes.size()),
                    STARWAKE_ASSEMBLY_MAX_HOLES);
 }
 
