@@ -185,6 +185,8 @@ TEST_F(AssemblyBindingsTest, AScriptSetsUpItsOwnBoardAndStartsIt)
     EXPECT_EQ(Game().m_Items[1].m_Start, OvVector2(875.0f, 265.0f));
     EXPECT_EQ(Game().m_Holes.size(), 1u);
     EXPECT_TRUE(Shown("TARGETOBJ_02"));
+    for (const char* pcTexture : {"maze_xl01.tga", "maze_xl02.tga", "maze_xl03.tga", "maze_xl04.tga", "maze_xl05.tga"})
+        EXPECT_NE(Texture("MAZE01_XL"), StringIdHash(pcTexture)) << "maze 7 keeps the layout's own picture";
     ASSERT_TRUE(pScript->CallScriptFunction("Mode", 1));
     EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"mode 0"}));
 }

@@ -240,6 +240,8 @@ TEST_F(AssemblyGameTest, SetUpShowsTheMazesObjectPiecesSocketsAndPulses)
     EXPECT_FALSE(Shown("PULSE04_XL")) << "ring 0's pulse is off";
     EXPECT_FALSE(Shown("PULSE01_XL"));
     Frame();
+    EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("MINIGAME_VORKAN_AS\\MAZE_01_XL")))
+        << "the glow plays, again whenever it has finished";
     EXPECT_NEAR(Element("TARGETOBJ_02")->m_State.m_fX * 1280.0f, 875.0f - 16.0f, 1e-3f) << "items drawn where they are";
     EXPECT_NEAR(Element("TARGETOBJ_02")->m_State.m_fY * 720.0f, 281.0f - 16.0f, 1e-2f);
 }
