@@ -2286,6 +2286,28 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     CloseOverlay(pOverlay);
 }
 
+namespace
+{
+// The triangle strips the prim manager holds with the named material, each
+// checked to be uiVertices long in the default alpha list (code 3); their count.
+uint32_t CountAlphaStrips(OvPrimManager& rPrims, const char* pcMaterial, uint32_t uiVertices)
+{
+    uint32_t uiStrips = 0;
+    for (OvPrimSectionData* pSection = rPrims.GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
+        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
+        {
+            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
+            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != pcMaterial)
+                continue;
+            EXPECT_EQ(pSection->GetListCode(), 3u);
+            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
+            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, uiVertices);
+            ++uiStrips;
+        }
+    return uiStrips;
+}
+}  // namespace
+
 // The fountain at the room's centre: the act's project holds its system, its
 // generic emitter (twenty a second, upwards in a narrow cone) and its Basic type
 // of two-second soft dots; once loaded it keeps about forty dots in the air
@@ -2387,18 +2409,7 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor
     uint32_t uiDrawn = 0;
     for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
         uiDrawn += pPool->GetLiveParticle(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
-    uint32_t uiStrips = 0;
-    for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
-        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
-        {
-            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
-            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != kDemoFountainMaterial)
-                continue;
-            EXPECT_EQ(pSection->GetListCode(), 3u);
-            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
-            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, 4u);
-            ++uiStrips;
-        }
+    const uint32_t uiStrips = CountAlphaStrips(*m_pPrims, kDemoFountainMaterial, 4);
     EXPECT_EQ(uiStrips, uiDrawn);
     EXPECT_GT(uiStrips, 30u);
     m_pPrims->ResetBatches();
@@ -3338,18 +3349,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
     ASSERT_NE(m_pPrims, nullptr);
     m_pPrims->ResetBatches();
     pSystem->Render();
-    uint32_t uiStrips = 0;
-    for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
-        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
-        {
-            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
-            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != kDemoTracerMaterial)
-                continue;
-            EXPECT_EQ(pSection->GetListCode(), 3u);
-            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, 16u);
-            ++uiStrips;
-        }
-    EXPECT_EQ(uiStrips, pPool->GetLiveCount());
+    EXPECT_EQ(CountAlphaStrips(*m_pPrims, kDemoTracerMaterial, 16), pPool->GetLiveCount());
     m_pPrims->ResetBatches();
 
     // The heads and the first history points, lit and multiplied to black.

@@ -45,15 +45,7 @@ protected:
     }
     OvSgOrientatedParticle* AddRecord(const OvVector3& at)
     {
-        OvSgOrientatedParticle* p = OPool().Take();
-        p->m_uiState = OV_PARTICLE_STATE_ALIVE;
-        p->m_pOwner = m_pA;
-        p->m_Position = at;
-        p->m_Scale = OvVector3(1, 2, 1);
-        p->m_uiColour = 0x80402010u;
-        p->m_afUV[0] = 0.1f, p->m_afUV[1] = 0.2f, p->m_afUV[2] = 0.3f, p->m_afUV[3] = 0.4f;
-        p->SetDrawn(true);
-        return p;
+        return Fill(OPool().Take(), m_pA, at);
     }
     // "Carried" names a render-node definition the application finds by name.
     void UseCarriedDefinition()

@@ -33,13 +33,10 @@ protected:
     // A drawn record of A at P whose history runs back along dx per point.
     TRecord* AddTracer(const OvVector3& P, const OvVector3& dx, float w)
     {
-        TRecord* p = TPoolOf().Take();
-        p->m_uiState = OV_PARTICLE_STATE_ALIVE;
-        p->m_pOwner = this->m_pA;
-        p->m_Position = P;
+        TRecord* p = this->Fill(TPoolOf().Take(), this->m_pA, P);
         p->m_Scale = OvVector3(w, w, w);
-        p->m_uiColour = 0xFF204080u;
-        p->SetDrawn(true);
+        p->m_afUV[0] = p->m_afUV[1] = 0.0f;
+        p->m_afUV[2] = p->m_afUV[3] = 1.0f;
         for (int k = 0; k < OV_TRACER_HISTORY; ++k)
             p->m_aHistory[k] = P - dx * float(k + 1);
         return p;
