@@ -9,109 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "OvCollectablesTestFixture.h"
-#include "OvPropTestFixture.h"
-#include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "OvMiniGameTestFixture.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
-
-namespace
-{
-constexpr const char* kTestPackage = "Data/Episode_1/VelaTool/MiniTest/MiniTest";
-
-// A game that records its hooks and leaves its state to the test.
-class RecordingGame : public OvAdventureGame_MiniGameBase
-{
-public:
-    void Init() override
-    {
-        m_Calls.push_back("Init");
-        m_sLayoutPath = kTestPackage;
-        m_uiSceneId = StringIdHash("MINITEST");
-        OvAdventureGame_MiniGameBase::Init();
-    }
-    void HandleInput() override { m_Calls.push_back("HandleInput"); }
-    void OnSelect(int32_t i) override { m_Calls.push_back("OnSelect " + std::to_string(i)); }
-    void OnDeselect(int32_t i) override { m_Calls.push_back("OnDeselect " + std::to_string(i)); }
-    void Stop() override
-    {
-        m_Calls.push_back("Stop");
-        OvAdventureGame_MiniGameBase::Stop();
-    }
-    void Start() override
-    {
-        m_Calls.push_back("Start");
-        OvAdventureGame_MiniGameBase::Start();
-    }
-    void UpdateStarting() override { m_Calls.push_back("UpdateStarting"); }
-    std::vector<std::string> m_Calls;
-};
-}  // namespace
-
-class MiniGameTest : public CollectablesTest
-{
-protected:
-    void SetUp() override
-    {
-        CollectablesTest::SetUp();
-        OvUiScreenDesc desc;
-        desc.m_Scene = "MINITEST";
-        OvUiScreenElement root = OvUiElement("MINITEST\\ROOT", "GROP");
-        desc.m_Roots = {root.m_Path};
-        desc.m_Elements = {root};
-        std::string error;
-        ASSERT_TRUE(OvWriteUiScreenPackage(desc, kTestPackage, error)) << error;
-        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
-        m_pGames->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pMiniGameManagerSlot;
-        g_pMiniGameManagerSlot = m_pGames.get();
-        // Not opened: the application's lists would outlive the test's manager.
-        m_pGames->CreateRuntimeData();
-        // The intro card's texts come from the pause package's table; the
-        // overlay tests' "PAUSED" package holds "BEACON_TITLE".
-        m_pGames->SetMiniGameID("BEACON");
-        m_Neighbours.m_MiniGame = "BEACON";
-        g_PropRecords.clear();
-    }
-    void TearDown() override
-    {
-        m_pGames->Reset(nullptr);
-        m_pGame->SetModalScreen(m_pGames.get(), 0);
-        m_pHud->ShowHud(m_pGames.get(), true);
-        m_Game.Stop();
-        m_Other.Stop();
-        m_pGames.reset();
-        g_pMiniGameManagerSlot = m_pSavedSlot;
-        CollectablesTest::TearDown();
-    }
-    // The collectables fixture's set-up runs frames before the manager exists.
-    void Frame(uint32_t uiCount = 1) override
-    {
-        for (uint32_t i = 0; i < uiCount; ++i)
-        {
-            CollectablesTest::Frame();
-            if (m_pGames)
-                m_pGames->Update();
-        }
-    }
-    uint32_t ModalHolds() const
-    {
-        uint32_t n = 0;
-        for (uint32_t i = 0; i < m_pGame->GetModalScreenCount(); ++i)
-            n += m_pGame->m_ModalScreens.Get(i) == m_pGames.get();
-        return n;
-    }
-    void CloseCard()
-    {
-        if (Overlay().IsPopupOpen())
-            Overlay().ClosePopup(true);
-    }
-
-    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
-    OvNodeBase* m_pSavedSlot = nullptr;
-    RecordingGame m_Game;
-    RecordingGame m_Other;
-};
+#include "script/OvLuaTestHelpers.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/lang/lua.h"
 
 TEST_F(MiniGameTest, TheFirstStartInitialisesRequestsTheLayoutAndShowsTheIntroOncePerSeries)
 {
@@ -290,6 +194,67 @@ TEST_F(MiniGameTest, TheManagerOwnsTheSevenGamesAndAnswersTheActorsAndTheScreens
     EXPECT_STREQ(m_pGames->GetMiniGameID().GetCString(), "BEACON");
     m_pGame->ResetGameManagers();
     EXPECT_FALSE(m_pGames->IsRunning()) << "reset with the game managers";
+}
+
+TEST_F(MiniGameTest, ScriptsReachTheGamesAndCallbacksThroughTheManagersMethods)
+{
+    OvSgLuaScriptNode* pScript = MakeScript("mini_calls", "");
+    lua_State* pState = m_pLua->GetState();
+    LuaPushNode(pState, m_pGames.get());
+    lua_setglobal(pState, "g_OvAdventureGame_MiniGameManager");
+    LuaPushNode(pState, pScript);
+    lua_setglobal(pState, "script");
+    auto Run = [&](const char* pcText) { return OvTestRunLua(pState, pcText); };
+
+    // Each getter pushes the manager's own game anew, as its own class.
+    const char* pcSame = "local m = g_OvAdventureGame_MiniGameManager\n"
+                         "local a, b = m:GetBeaconMiniGame(), m:GetBeaconMiniGame()\n"
+                         "if rawequal(a, b) then error('one value') end\n"
+                         "m:StartMiniGame(b)\n";
+    EXPECT_EQ(Run(pcSame), "");
+    EXPECT_EQ(m_pGames->GetCurrentGame(), m_pGames->GetBeaconMiniGame());
+    struct Getter
+    {
+        const char* m_pcName;
+        OvAdventureGame_MiniGameBase* m_pGame;
+    };
+    for (const Getter& getter : {Getter{"GetNanoMiniGame", m_pGames->GetNanoMiniGame()},
+                                 Getter{"GetCircuitMiniGame", m_pGames->GetCircuitMiniGame()},
+                                 Getter{"GetAssembleMiniGame", m_pGames->GetAssembleMiniGame()},
+                                 Getter{"GetHackingMiniGame", m_pGames->GetHackingMiniGame()},
+                                 Getter{"GetPanelMiniGame", m_pGames->GetPanelMiniGame()},
+                                 Getter{"GetLightsMiniGame", m_pGames->GetLightsMiniGame()}})
+    {
+        CloseCard();
+        const std::string text =
+            std::string("local m = g_OvAdventureGame_MiniGameManager m:StartMiniGame(m:") + getter.m_pcName + "())";
+        EXPECT_EQ(Run(text.c_str()), "") << getter.m_pcName;
+        EXPECT_EQ(m_pGames->GetCurrentGame(), getter.m_pGame) << getter.m_pcName;
+    }
+    m_pGames->m_pBeacon.reset();
+    EXPECT_EQ(Run("if g_OvAdventureGame_MiniGameManager:GetBeaconMiniGame() ~= nil then error('a game') end"), "");
+
+    // A node is no game: the environment test names the games' base class.
+    const std::string error = Run("g_OvAdventureGame_MiniGameManager:StartMiniGame(script)");
+    EXPECT_NE(error.find("is not a OvAdventureGame_MiniGameBase [wrong env]"), std::string::npos) << error;
+
+    EXPECT_EQ(Run("local m = g_OvAdventureGame_MiniGameManager\n"
+                  "m:SetCallback(script, 'Won') m:SetFailCallback(script, 'Lost')\n"
+                  "m:SetMiniGameID('CIRCUIT_2')\n"
+                  "if m:GetMiniGameID() ~= 'CIRCUIT_2' then error(m:GetMiniGameID()) end\n"),
+              "");
+    EXPECT_EQ(m_pGames->m_SuccessScript.Get(), pScript);
+    EXPECT_STREQ(m_pGames->m_SuccessFunction.GetCString(), "Won");
+    EXPECT_EQ(m_pGames->m_FailScript.Get(), pScript);
+    EXPECT_STREQ(m_pGames->m_FailFunction.GetCString(), "Lost");
+    EXPECT_STREQ(m_pGames->GetMiniGameID().GetCString(), "CIRCUIT_2");
+
+    for (const char* pcGlobal : {"g_OvAdventureGame_MiniGameManager", "script"})
+    {
+        lua_pushnil(pState);
+        lua_setglobal(pState, pcGlobal);
+    }
+    m_pLua->CollectGarbage();
 }
 
 namespace
