@@ -1,10 +1,10 @@
 #include "fx/classic/OvParticleContainer2DTracer.h"
 
 #include "fx/OvParticleDrawing.h"
-#include "render/gl/OvDefMaterialNode.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/classic/OvDefTracerParticleNode.h"
 #include "fx/classic/OvTracerRibbon.h"
+#include "render/gl/OvDefMaterialNode.h"
 
 namespace
 {

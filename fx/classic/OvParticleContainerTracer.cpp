@@ -5,10 +5,10 @@
 #include "core/OvMatrix44.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleDrawing.h"
-#include "render/gl/OvDefMaterialNode.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/classic/OvDefTracerParticleNode.h"
 #include "fx/classic/OvTracerRibbon.h"
+#include "render/gl/OvDefMaterialNode.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "fx/classic/OvSgOrientatedParticleNode.h"
 
 #include "core/OV_RTTI.h"
-#include "fx/OvDefParticleNodeBase.h"
 #include "core/OvCRand.h"
+#include "fx/OvDefParticleNodeBase.h"
 #include "fx/classic/OvDefOrientatedParticleNode.h"
 #include "fx/classic/OvParticleContainerOrientated.h"
 #include "fx/classic/OvSgParticleEmitterNode.h"
