@@ -156,6 +156,10 @@
 #include "fx/imported/OvSgMdlParticleNode.h"
 #include "fx/imported/OvSgMdlParticleSystemNode.h"
 #include "tools/demo/OvDemoMdlParticles.h"
+#include "fx/classic/OvDefTracerParticleNode.h"
+#include "fx/classic/OvParticleContainerTracer.h"
+#include "fx/classic/OvSgTracerParticleNode.h"
+#include "tools/demo/OvDemoTracers.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
@@ -2361,6 +2365,28 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     CloseOverlay(pOverlay);
 }
 
+namespace
+{
+// The triangle strips the prim manager holds with the named material, each
+// checked to be uiVertices long in the default alpha list (code 3); their count.
+uint32_t CountAlphaStrips(OvPrimManager& rPrims, const char* pcMaterial, uint32_t uiVertices)
+{
+    uint32_t uiStrips = 0;
+    for (OvPrimSectionData* pSection = rPrims.GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
+        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
+        {
+            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
+            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != pcMaterial)
+                continue;
+            EXPECT_EQ(pSection->GetListCode(), 3u);
+            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
+            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, uiVertices);
+            ++uiStrips;
+        }
+    return uiStrips;
+}
+}  // namespace
+
 // The fountain at the room's centre: the act's project holds its system, its
 // generic emitter (twenty a second, upwards in a narrow cone) and its Basic type
 // of two-second soft dots; once loaded it keeps about forty dots in the air
@@ -2462,18 +2488,7 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor
     uint32_t uiDrawn = 0;
     for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
         uiDrawn += pPool->GetLiveParticle(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
-    uint32_t uiStrips = 0;
-    for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
-        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
-        {
-            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
-            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != kDemoFountainMaterial)
-                continue;
-            EXPECT_EQ(pSection->GetListCode(), 3u);
-            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
-            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, 4u);
-            ++uiStrips;
-        }
+    const uint32_t uiStrips = CountAlphaStrips(*m_pPrims, kDemoFountainMaterial, 4);
     EXPECT_EQ(uiStrips, uiDrawn);
     EXPECT_GT(uiStrips, 30u);
     m_pPrims->ResetBatches();
@@ -3367,4 +3382,96 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
     EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetAssembleMiniGame());
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "ASSEMBLE");
+}
+
+// The tracers beside the wheel: loaded from the act's project into its scene,
+// their emitter sprays Tracer particles upwards whose histories trail below
+// them; in the picture the ribbons' additive material lights up the particles'
+// places above the emitter, against a frame with it multiplied to black.
+TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards)
+{
+    const OvDemoGodRaysOff raysOff;
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    pParticles->Close();
+    ListLast(pParticles);
+    OpenDrawing();   // the ribbons go through the prim manager
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoTracersName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 1u);
+    auto* pType = dynamic_cast<OvSgTracerParticleNode*>(pEmitter->m_ppTypes[0]);
+    ASSERT_NE(pType, nullptr);
+    auto* pDef = dynamic_cast<OvDefTracerParticleNode*>(pType->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->TracerTaper, 1u);
+    EXPECT_EQ(pDef->HistStepLength, kDemoTracersStep);
+    EXPECT_EQ(pDef->SclMax.x, kDemoTracersHalfWidth);
+    OvDefMaterialNode* pMaterial = pDef->GetMaterial();
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_STREQ(pMaterial->GetName(), kDemoTracerMaterial) << "the demo's own, found in the level";
+    OvNodeBase::Release(pMaterial);
+    // In this 64-pixel picture a ribbon would be thinner than a pixel.
+    pDef->SclMin = pDef->SclMax = OvVector3(0.2f, 0.2f, 0.2f);
+
+    // Past the intro's fade from black.
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    const OvVector3 base(kDemoTracersPosition[0], kDemoTracersPosition[1], kDemoTracersPosition[2]);
+    EXPECT_LT((pSystem->GetWorldPosition() - base).Length(), 1e-4f);
+    const auto* pPool = static_cast<const OvParticleContainerTracer*>(
+        pSystem->GetPool(uint32_t(OvSgTracerParticleNode::s_iPoolIndex)));
+    ASSERT_NE(pPool, nullptr);
+    const float fExpected = kDemoTracersRate * kDemoTracersLife;
+    EXPECT_NEAR(float(pPool->GetLiveCount()), fExpected, 0.25f * fExpected);
+    uint32_t uiTrailing = 0;
+    for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
+    {
+        const OvSgTracerParticle& r = *pPool->GetRecord(i);
+        EXPECT_GE(r.m_Position.y, base.y - 1e-3f) << "sprayed upwards";
+        uiTrailing += r.m_aHistory[4].y < r.m_Position.y - 0.1f ? 1u : 0u;
+    }
+    EXPECT_GT(uiTrailing, pPool->GetLiveCount() / 2) << "the histories trail below the heads";
+
+    // The system's render hands the prim manager one 16-vertex strip per drawn
+    // tracer, with the tracer material, for the default alpha list (code 3).
+    ASSERT_NE(m_pPrims, nullptr);
+    m_pPrims->ResetBatches();
+    pSystem->Render();
+    EXPECT_EQ(CountAlphaStrips(*m_pPrims, kDemoTracerMaterial, 16), pPool->GetLiveCount());
+    m_pPrims->ResetBatches();
+
+    // The heads and the first history points, lit and multiplied to black.
+    std::vector<OvVector3> places;
+    const auto readPlaces = [&] {
+        for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
+        {
+            const OvSgTracerParticle& r = *pPool->GetRecord(i);
+            if (r.m_Position.y > base.y + 0.3f)
+                places.push_back((r.m_aHistory[0] + r.m_aHistory[1]) * 0.5f);
+        }
+        return places;
+    };
+    OvDefMaterialNode* pLit = pDef->GetMaterial();
+    OvNodeBase::Release(pLit);
+    // The blend adds the source times its alpha: the lit frame's colour add
+    // brings the alpha too, whatever a texture made in an earlier test's
+    // context reads as here.
+    const float fSavedAlpha = pLit->ColourAdd.a;
+    pLit->ColourAdd.a = 1.0f;
+    const OvDemoLitPlaces seen =
+        CompareLitPlaces(pLit, [this] { Frame(); }, m_pCameras->GetDefaultCamera(), readPlaces);
+    pLit->ColourAdd.a = fSavedAlpha;
+    EXPECT_GT(seen.m_iOnScreen, int(places.size()) / 2) << "the spray is in view";
+    EXPECT_GT(seen.m_iBrighter, seen.m_iOnScreen / 3) << "the ribbons light up the trail above the emitter";
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
