@@ -11,6 +11,7 @@
 #include "fx/imported/OvDefMdlParticleNodes.h"
 #include "fx/imported/OvSgMdlEmitterNode.h"
 #include "fx/imported/OvSgMdlParticleNode.h"
+#include "render/OvRenderFrameServices.h"
 #include "render/OvWindowDisplayLists.h"
 #include "render/debug/OvDebugGeometry.h"
 #include "render/debug/OvDebugManager.h"
@@ -27,10 +28,17 @@ constexpr uint32_t kUvSetMask = 0xF000u;   // bits 12-15 of a stage's first word
 constexpr uint32_t kLocalSpace = 1u << 3;
 constexpr uint32_t kDepthSort = 1u << 4;
 
+// The window being drawn (the frame services' current window, else the window
+// manager's) is a shadow map.
 bool DrawingShadowMap()
 {
-    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
-    const OvSgWindowNodeBase* pWindow = pWindows ? pWindows->GetCurrentWindowNode() : nullptr;
+    const OvRenderFrameServices* pServices = OvGetRenderFrameServices();
+    const OvWindowDisplayLists* pWindow = pServices ? pServices->GetCurrentWindow() : nullptr;
+    if (!pWindow)
+    {
+        const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+        pWindow = pWindows ? pWindows->GetCurrentWindowNode() : nullptr;
+    }
     return pWindow && (pWindow->GetFlags() & OV_WINDOW_SHADOW_MAP);
 }
 
