@@ -514,3 +514,20 @@ TEST_F(MdlShapeTest, ResetEmptiesTheRingAndCreateRuntimeDataNeedsADefinition)
     EXPECT_EQ(pBare->GetCapacity(), 0u);
     OvNodeBase::Release(pBare);
 }
+
+TEST_F(MdlShapeTest, AlphaMulAndRenderListAreDeclaredWithTheirTypesAndChoices)
+{
+    const OvAttribute* pAlpha = OvSgMdlParticleNode::s_Rtti.m_RootAttribute.FindChild("AlphaMul");
+    ASSERT_NE(pAlpha, nullptr);
+    EXPECT_EQ(pAlpha->GetTypeCode(), ATTR_TYPE_F32);
+    EXPECT_EQ(OvSgMdlParticleNode().AlphaMul, 1.0f);
+    const OvAttribute* pList = OvDefMdlParticleNode::s_Rtti.m_RootAttribute.FindChild("RenderList");
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(pList->GetKind(), 0x706u);
+    ASSERT_EQ(pList->m_EnumNames.GetCount(), 35u);
+    EXPECT_STREQ(pList->m_EnumNames[0].GetCString(), "RenderList_Default_Opaque");
+    EXPECT_STREQ(pList->m_EnumNames[31].GetCString(), "RenderList_Post_Projector");
+    EXPECT_STREQ(pList->m_EnumNames[34].GetCString(), "RenderList_PostAlpha");
+    for (const char* pcIcon : {OvSgMdlParticleNode::s_Rtti.m_pcIcon, OvDefMdlParticleNode::s_Rtti.m_pcIcon2})
+        EXPECT_STREQ(pcIcon, "Icons/OvMdlParticleNode.bmp");
+}
