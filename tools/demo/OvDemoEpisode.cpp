@@ -470,6 +470,7 @@ OvLevelImageBuilder BuildLevel()
     mirror.m_uiWord = OvPackReflectorFlags(false, 2, 0);
     level.m_Views.push_back(mirror);
     OvAddDemoFountainMaterial(level);
+    OvAddDemoMdlSmokeMaterial(level);
     for (OvLevelMaterial& rMaterial : level.m_Materials)
         rMaterial.m_uiShaderCode = kDemoLevelShaderCode;
     return level;
@@ -575,6 +576,15 @@ int32_t EntityChunkOf(const OvLevelImageBuilder& level, const char* pcMesh)
         if (level.m_Meshes[i].m_Name == pcMesh)
             iChunk = int32_t(level.m_EntityChunks[i]);
     return iChunk;
+}
+
+// The material chunk of the level's material of that name, -1 when there is none.
+int32_t MaterialChunkOf(const OvLevelImageBuilder& level, const char* pcMaterial)
+{
+    for (size_t i = 0; i < level.m_Materials.size() && i < level.m_MaterialChunks.size(); ++i)
+        if (level.m_Materials[i].m_Name == pcMaterial)
+            return int32_t(level.m_MaterialChunks[i]);
+    return -1;
 }
 
 void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
@@ -963,7 +973,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     if (!AddWheel(rWriter, level, uiScene, rError))
         return false;
     OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
-    OvDemoAddMdlParticleSystem(rWriter, uiScene);
+    OvDemoAddMdlParticleSystem(rWriter, uiScene, MaterialChunkOf(level, kDemoMdlSmokeMaterial));
     return true;
 }
 
