@@ -196,7 +196,13 @@ void OvSgMdlParticleNode::Update()
     const float dt = GetDeltaTime();
     float fEmit = dt * pEmitter->m_fCurrentRate;
     if (!(fEmit >= kEpsilon))
+    {
         m_fEmissionOwed = 0.0f;
+        // A rate that is not a number adds nothing, so the owed count never
+        // turns into one that no later rate can bring back.
+        if (std::isnan(fEmit))
+            fEmit = 0.0f;
+    }
     if (fEmit == 0.0f && pDef->m_uiMaxParticles == 0)
         return;
 

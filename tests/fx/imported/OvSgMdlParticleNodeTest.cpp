@@ -118,6 +118,16 @@ TEST_F(MdlShapeTest, NothingMovesWithoutADefinitionOrEmitterOrWhileTheClockIsFro
     EXPECT_EQ(m_pShape->m_fEmissionOwed, 0.5f);
 }
 
+TEST_F(MdlShapeTest, ARateThatIsNotANumberOwesNothingAndALaterRateStillEmits)
+{
+    MakeRig(std::nanf(""), 4);
+    Step();
+    EXPECT_EQ(m_pShape->m_fEmissionOwed, 0.0f);
+    m_pEmitter->m_fCurrentRate = 8.0f;
+    Step();
+    EXPECT_EQ(m_pShape->GetLiveCount(), 1u);
+}
+
 TEST_F(MdlShapeTest, ARingOfCapacityZeroEmitsNothingAndKeepsItsIndicesAtZero)
 {
     MakeRig(100.0f, 0);
