@@ -2946,6 +2946,18 @@ TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
 
 // --- The objectives' part of the demo --------------------------------------------------------------
 
+namespace
+{
+// The demo smoke's system among the imported-particle manager's instances, or null.
+OvSgMdlParticleSystemNode* DemoSmoke(OvMdlParticleManager* pMdl)
+{
+    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
+            return dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
+    return nullptr;
+}
+}  // namespace
+
 // The imported smoke in front of the back wall loads with the act's level image
 // and links: its shape's source emitter and its drag field are set.
 TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
@@ -2957,12 +2969,7 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
     if (HasFatalFailure())
         return;
 
-    OvSgMdlParticleSystemNode* pSystem = nullptr;
-    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode && !pSystem; pNode = pNode->m_pNextInstance)
-    {
-        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
-            pSystem = dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
-    }
+    OvSgMdlParticleSystemNode* pSystem = DemoSmoke(pMdl);
     ASSERT_NE(pSystem, nullptr);
     EXPECT_NE(pSystem->GetParent(), nullptr) << "placed under the act's scene";
     ASSERT_EQ(pSystem->GetEmitterCount(), 1u);
@@ -3000,10 +3007,7 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeRisesFadesAndIsDrawnAtItsPlaces)
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    OvSgMdlParticleSystemNode* pSystem = nullptr;
-    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode && !pSystem; pNode = pNode->m_pNextInstance)
-        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
-            pSystem = dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
+    OvSgMdlParticleSystemNode* pSystem = DemoSmoke(pMdl);
     ASSERT_NE(pSystem, nullptr);
     ASSERT_EQ(pSystem->GetParticleCount(), 1u);
     OvSgMdlParticleNode* pShape = pSystem->GetParticle(0);

@@ -17,6 +17,7 @@
 #include "fx/imported/OvSgMdlParticleFieldNode.h"
 #include "fx/imported/OvSgMdlParticleNode.h"
 #include "render/debug/OvPrimManagerTestFixture.h"
+#include "render/debug/OvRecordingPrimManager.h"
 #include "runtime/OvClockManager.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
@@ -39,60 +40,9 @@ inline int ScriptedRand()
     return iValue;
 }
 
-// One reservation as the shape made and wrote it.
-struct Batch
-{
-    OvNodeBase* m_pMaterial = nullptr;
-    uint32_t m_uiKind = 0;
-    uint32_t m_uiIndices = 0;
-    uint32_t m_uiVertices = 0;
-    uint32_t m_uiList = 0;
-    uint32_t m_uiPrimitives = 0;
-    uint16_t m_uiFirstVertex = 0;
-    std::vector<OvVector3> m_Positions;
-    std::vector<uint32_t> m_Colours;
-    std::vector<float> m_Uvs;
-    std::vector<uint16_t> m_Indices;
-};
-
-class RecordingPrims : public OvPrimManager
-{
-public:
-    bool AddPrims(OvNodeBase* pMaterial, uint32_t uiKind, uint32_t uiIndices, uint32_t uiVertices,
-                  OvPrimHandle* pHandle, uint32_t uiListCode) override
-    {
-        const bool bOk = OvPrimManager::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
-        ++m_uiReservations;
-        if (bOk)
-        {
-            Batch batch;
-            batch.m_pMaterial = pMaterial;
-            batch.m_uiKind = uiKind;
-            batch.m_uiIndices = uiIndices;
-            batch.m_uiVertices = uiVertices;
-            batch.m_uiList = uiListCode;
-            m_Batches.push_back(batch);
-        }
-        return bOk;
-    }
-    void CommitPrims(const OvPrimHandle& rHandle, uint32_t uiVertices, uint32_t uiPrimitives,
-                     int32_t iIndices) override
-    {
-        if (!m_Batches.empty() && rHandle.IsValid())
-        {
-            Batch& rBatch = m_Batches.back();
-            rBatch.m_uiPrimitives = uiPrimitives;
-            rBatch.m_uiFirstVertex = rHandle.m_uiFirstVertex;
-            rBatch.m_Positions.assign(rHandle.GetPositions(), rHandle.GetPositions() + uiVertices);
-            rBatch.m_Colours.assign(rHandle.GetColours(), rHandle.GetColours() + uiVertices);
-            rBatch.m_Uvs.assign(rHandle.GetUvs(0), rHandle.GetUvs(0) + 2 * uiVertices);
-            rBatch.m_Indices.assign(rHandle.GetIndices(), rHandle.GetIndices() + rBatch.m_uiIndices);
-        }
-        OvPrimManager::CommitPrims(rHandle, uiVertices, uiPrimitives, iIndices);
-    }
-    std::vector<Batch> m_Batches;
-    uint32_t m_uiReservations = 0;
-};
+// One reservation as the shape made and wrote it, and the manager recording them.
+using Batch = OvRecordedPrims;
+using RecordingPrims = OvRecordingPrimManager;
 
 inline void SetWorld(OvSgTransformNode* pNode, const OvMatrix44& m)
 {

@@ -59,7 +59,7 @@ protected:
         const OvVector3* p = &batch.m_Positions[4 * i];
         return (p[0] + p[1] + p[2] + p[3]) * 0.25f;
     }
-    std::vector<Batch>& Batches() { return m_pRecorder->m_Batches; }
+    std::vector<Batch>& Batches() { return m_pRecorder->m_Strips; }
 
     OvDebugManager* m_pDraw = nullptr;
     OvNodeBase* m_pSavedDebug = nullptr;

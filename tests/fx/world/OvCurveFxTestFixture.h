@@ -21,7 +21,7 @@ public:
     bool AddPrims(OvNodeBase* pMaterial, uint32_t uiKind, uint32_t uiIndices, uint32_t uiVertices,
                   OvPrimHandle* pHandle, uint32_t uiListCode) override
     {
-        const bool bOk = RecordingPrims::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
+        const bool bOk = lightningtest::RecordingPrims::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
         if (bOk)
             m_Transforms.push_back(*GetTransform());
         return bOk;
