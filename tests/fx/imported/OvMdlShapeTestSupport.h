@@ -66,16 +66,7 @@ protected:
     void SetUp() override
     {
         OvPrimTest::SetUp();
-        m_pApp->m_EndFrameList.Empty();
-        m_pPrims->DeleteRuntimeData();
-        m_pPrims->Close();
-        delete m_pPrims;
-        m_pRecorder = new mdlshape::RecordingPrims;
-        m_pRecorder->m_uiExtFlags |= Bnf_Static;
-        m_pPrims = m_pRecorder;
-        OvPrimManager::s_pInstance = m_pPrims;
-        ASSERT_EQ(m_pPrims->Open(), 1);
-        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        m_pRecorder = UsePrims<mdlshape::RecordingPrims>();
 
         m_pSavedClock = OvClockManager::s_pInstance;
         // The application reads its frame time from the clock it lists.

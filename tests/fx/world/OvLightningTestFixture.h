@@ -124,16 +124,7 @@ protected:
     {
         OvPrimTest::SetUp();
         // The recording manager takes the fixture's place.
-        m_pApp->m_EndFrameList.Empty();
-        m_pPrims->DeleteRuntimeData();
-        m_pPrims->Close();
-        delete m_pPrims;
-        m_pRecorder = new lightningtest::RecordingPrims;
-        m_pRecorder->m_uiExtFlags |= Bnf_Static;
-        m_pPrims = m_pRecorder;
-        OvPrimManager::s_pInstance = m_pPrims;
-        ASSERT_EQ(m_pPrims->Open(), 1);
-        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        m_pRecorder = UsePrims<lightningtest::RecordingPrims>();
 
         m_pSavedClock = OvClockManager::s_pInstance;
         m_Clock.m_uiExtFlags |= Bnf_Static;
