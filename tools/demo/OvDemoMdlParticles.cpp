@@ -12,8 +12,13 @@ void OvAddDemoMdlSmokeMaterial(OvLevelImageBuilder& rLevel)
     rLevel.m_Materials.push_back(material);
 }
 
-void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, uint32_t uiScene, int32_t iMaterial)
+void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene)
 {
+    int32_t iMaterial = -1;
+    for (size_t i = 0; i < level.m_Materials.size() && i < level.m_MaterialChunks.size(); ++i)
+        if (level.m_Materials[i].m_Name == kDemoMdlSmokeMaterial)
+            iMaterial = int32_t(level.m_MaterialChunks[i]);
+
     OvPackMdlSystem system;
     system.m_Name = kDemoMdlSmokeName;
     for (int i = 0; i < 3; ++i)

@@ -29,5 +29,5 @@ inline constexpr float kDemoMdlSmokeSize = 0.25f;           // the quads' half e
 // The smoke's texture (a soft white dot) and translucent material, appended to the level.
 void OvAddDemoMdlSmokeMaterial(OvLevelImageBuilder& rLevel);
 // Adds the system's chunks, the system a child of the scene's chunk; the shape
-// draws with the material of chunk iMaterial (-1: none).
-void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, uint32_t uiScene, int32_t iMaterial);
+// draws with the smoke's material of the level (built into the same writer).
+void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene);
