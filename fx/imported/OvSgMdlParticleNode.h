@@ -131,12 +131,13 @@ private:
     template <class Fn>
     void ForEachRun(Fn&& fn)
     {
-        if (!m_uiLiveCount || !m_uiCapacity)
+        const uint32_t uiLive = m_uiLiveCount < m_uiCapacity ? m_uiLiveCount : m_uiCapacity;
+        if (!uiLive || m_uiFirstLive >= m_uiCapacity)
             return;
-        const uint32_t uiEnd = m_uiFirstLive + m_uiLiveCount < m_uiCapacity ? m_uiFirstLive + m_uiLiveCount : m_uiCapacity;
+        const uint32_t uiEnd = m_uiFirstLive + uiLive < m_uiCapacity ? m_uiFirstLive + uiLive : m_uiCapacity;
         fn(m_uiFirstLive, uiEnd - m_uiFirstLive);
-        if (m_uiFirstLive + m_uiLiveCount > m_uiCapacity)
-            fn(0u, m_uiFirstLive + m_uiLiveCount - m_uiCapacity);
+        if (m_uiFirstLive + uiLive > m_uiCapacity)
+            fn(0u, m_uiFirstLive + uiLive - m_uiCapacity);
     }
     // Replaces a material whose stages sample other UV sets by a copy on set 0.
     static void FixUpMaterial(OvDefMdlParticleNode& rDef);
