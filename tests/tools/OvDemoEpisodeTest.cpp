@@ -3040,9 +3040,20 @@ TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
 
 // --- The objectives' part of the demo --------------------------------------------------------------
 
+namespace
+{
+// The demo smoke's system among the imported-particle manager's instances, or null.
+OvSgMdlParticleSystemNode* DemoSmoke(OvMdlParticleManager* pMdl)
+{
+    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
+            return dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
+    return nullptr;
+}
+}  // namespace
+
 // The imported smoke in front of the back wall loads with the act's level image
-// and links: its shape's source emitter and its drag field are set (nothing of
-// it is drawn until imported particles are drawn).
+// and links: its shape's source emitter and its drag field are set.
 TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
 {
     OvMdlParticleManager* pMdl = OvMdlParticleManager::Get();
@@ -3052,12 +3063,7 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
     if (HasFatalFailure())
         return;
 
-    OvSgMdlParticleSystemNode* pSystem = nullptr;
-    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode && !pSystem; pNode = pNode->m_pNextInstance)
-    {
-        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
-            pSystem = dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
-    }
+    OvSgMdlParticleSystemNode* pSystem = DemoSmoke(pMdl);
     ASSERT_NE(pSystem, nullptr);
     EXPECT_NE(pSystem->GetParent(), nullptr) << "placed under the act's scene";
     ASSERT_EQ(pSystem->GetEmitterCount(), 1u);
@@ -3076,6 +3082,90 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
     const OvMatrix44* pLocal = pSystem->GetLocalMatrix();
     EXPECT_EQ(pLocal->m[3][0], kDemoMdlSmokePosition[0]);
     EXPECT_EQ(pLocal->m[3][2], kDemoMdlSmokePosition[2]);
+}
+
+// The imported smoke runs with the act: its shape emits about a rate's worth of
+// particles a second, which rise from the emitter and fade, drawn as quads with
+// the smoke's material: where they are, the picture differs from a frame drawn
+// with the shape's rendering switched off.
+TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeRisesFadesAndIsDrawnAtItsPlaces)
+{
+    const OvDemoGodRaysOff raysOff;
+    OvMdlParticleManager* pMdl = OvMdlParticleManager::Get();
+    ASSERT_NE(pMdl, nullptr);
+    ListLast(pMdl);
+    // The quads go through the prim manager, which the game opens with the others.
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgMdlParticleSystemNode* pSystem = DemoSmoke(pMdl);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->GetParticleCount(), 1u);
+    OvSgMdlParticleNode* pShape = pSystem->GetParticle(0);
+    auto* pShapeDef = dynamic_cast<OvDefMdlParticleNode*>(pShape->GetDefinition());
+    ASSERT_NE(pShapeDef, nullptr);
+    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pShapeDef->GetMaterial());
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_STREQ(pMaterial->GetName(), kDemoMdlSmokeMaterial);
+
+    for (int i = 0; i < 180; ++i)
+        Frame();
+    const float fExpected = kDemoMdlSmokeRate * 2.0f;   // lifetimes 1.5 to 2.5 s
+    EXPECT_NEAR(float(pShape->GetLiveCount()), fExpected, 0.25f * fExpected);
+    // The living particles, oldest first.
+    const auto live = [pShape] {
+        std::vector<const OvMdlParticle*> particles;
+        for (uint32_t j = 0, i = pShape->m_uiFirstLive; j < pShape->GetLiveCount(); ++j, i = (i + 1) % pShape->GetCapacity())
+            particles.push_back(&pShape->GetParticle(i));
+        return particles;
+    };
+    float fTop = kDemoMdlSmokePosition[1];
+    int iFaded = 0;
+    for (const OvMdlParticle* pParticle : live())
+    {
+        const OvMdlParticle& p = *pParticle;
+        EXPECT_NEAR(p.m_Position.x, kDemoMdlSmokePosition[0], 0.5f);
+        EXPECT_NEAR(p.m_Position.z, kDemoMdlSmokePosition[2], 0.5f);
+        EXPECT_EQ(p.m_Colour.r, 255);
+        EXPECT_EQ(p.m_Colour.g, 128) << "orange";
+        fTop = std::max(fTop, p.m_Position.y);
+        iFaded += p.m_Colour.a < 128 ? 1 : 0;
+    }
+    EXPECT_GT(fTop, kDemoMdlSmokePosition[1] + 0.75f) << "rising";
+    EXPECT_GT(iFaded, 0) << "the older ones fade";
+
+    // Drawn: the picture differs at the particles' places from a frame drawn
+    // with the shape's rendering switched off.
+    OvCapturedFrame shown, hidden;
+    CaptureWhile(shown, [this] { Frame(); });
+    std::vector<OvVector3> at;
+    for (const OvMdlParticle* pParticle : live())
+        at.push_back(pParticle->m_Position);
+    pShape->m_uiBaseFlags &= ~Bnf_ActiveRender;
+    CaptureWhile(hidden, [this] { Frame(); });
+    pShape->m_uiBaseFlags |= Bnf_ActiveRender;
+    ASSERT_EQ(shown.m_uiWidth, uint32_t(kPictureSize));
+    ASSERT_EQ(hidden.m_uiWidth, uint32_t(kPictureSize));
+    int iOnScreen = 0, iDrawn = 0;
+    for (const OvVector3& place : at)
+    {
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            continue;
+        ++iOnScreen;
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        int iDifference = 0;
+        for (size_t c = 0; c < 3; ++c)
+            iDifference += std::abs(int(shown.m_Pixels[i + c]) - int(hidden.m_Pixels[i + c]));
+        iDrawn += iDifference > 20 ? 1 : 0;
+    }
+    EXPECT_GT(iOnScreen, int(at.size()) / 2) << "the smoke is in view";
+    EXPECT_GT(iDrawn, iOnScreen / 3) << "the quads show at their places";
 }
 
 // The application's act load has the objectives manager read act 1's file (one

@@ -475,6 +475,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Views.push_back(mirror);
     OvAddDemoFountainMaterial(level);
     OvAddDemoTracerMaterial(level);
+    OvAddDemoMdlSmokeMaterial(level);
     for (OvLevelMaterial& rMaterial : level.m_Materials)
         rMaterial.m_uiShaderCode = kDemoLevelShaderCode;
     return level;
@@ -960,7 +961,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
         return false;
     OvDemoAddCardBox(rWriter, OvDemoEntityChunkOf(level, kDemoCardBoxName));
     OvDemoAddTerminals(rWriter, level, uiScene);
-    OvDemoAddMdlParticleSystem(rWriter, uiScene);
+    OvDemoAddMdlParticleSystem(rWriter, level, uiScene);
     return true;
 }
 
