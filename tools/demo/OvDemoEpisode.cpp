@@ -21,6 +21,7 @@
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoRain.h"
+#include "tools/demo/OvDemoTracers.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
@@ -474,6 +475,8 @@ OvLevelImageBuilder BuildLevel()
     mirror.m_uiWord = OvPackReflectorFlags(false, 2, 0);
     level.m_Views.push_back(mirror);
     OvAddDemoFountainMaterial(level);
+    OvAddDemoTracerMaterial(level);
+    OvAddDemoMdlSmokeMaterial(level);
     for (OvLevelMaterial& rMaterial : level.m_Materials)
         rMaterial.m_uiShaderCode = kDemoLevelShaderCode;
     return level;
@@ -959,7 +962,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
         return false;
     OvDemoAddCardBox(rWriter, OvDemoEntityChunkOf(level, kDemoCardBoxName));
     OvDemoAddTerminals(rWriter, level, uiScene);
-    OvDemoAddMdlParticleSystem(rWriter, uiScene);
+    OvDemoAddMdlParticleSystem(rWriter, level, uiScene);
     return true;
 }
 
@@ -1324,7 +1327,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
                        OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
-                       OvDemoVColumnEntries() + OvDemoVorkanEntries() + "</OrvaneKilnProject>\n",
+                       OvDemoVColumnEntries() + OvDemoVorkanEntries() + OvDemoTracerEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
