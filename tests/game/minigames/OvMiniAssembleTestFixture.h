@@ -1,9 +1,9 @@
 #pragma once
-// The assembly maze's world: the collectables tests' scene (overlay with its
-// cards and cursor, HUD, script manager, the real mouse and a test pad) with
-// the real mini-game manager and the Assembly package written by its package
-// writer under episode 1's data folder. Frame() runs the UI tick, the screens
-// and the manager's update; the game's frame time is set by the test.
+// The assembly maze's world: the mini-game tests' world (overlay with its cards
+// and cursor, HUD, script manager, the real mouse, a test pad, the mini-game
+// manager) with the Assembly package written by its package writer under
+// episode 1's data folder, a sound bank that hears the game's slots and no
+// ambience draws. The game's frame time is set by the test.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,7 @@
 #include <vector>
 #include <string>
 
-#include "OvCollectablesTestFixture.h"
+#include "OvMiniGameTestFixture.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "tools/pack/OvUiAssemblyPackage.h"
@@ -31,24 +31,16 @@ public:
     std::vector<std::pair<int32_t, int32_t>> m_Played;
 };
 
-class AssemblyTest : public CollectablesTest
+class AssemblyTest : public MiniGameTest
 {
 protected:
     void SetUp() override
     {
-        CollectablesTest::SetUp();
+        MiniGameTest::SetUp();
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeAssemblyScreenDesc(),
                                            std::string("Data/Episode_1") + STARWAKE_ASSEMBLY_LAYOUT, error))
             << error;
-        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
-        m_pGames->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pMiniGameManagerSlot;
-        g_pMiniGameManagerSlot = m_pGames.get();
-        m_pGames->CreateRuntimeData();
-        // The cards' texts come from the overlay tests' "PAUSED" package.
-        m_pGames->SetMiniGameID("BEACON");
-        m_Neighbours.m_MiniGame = "BEACON";
         m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;
         SetFrameTime(0.0f);
         OvSetMiniGameRandSource(&NeverAmbience);
@@ -60,21 +52,16 @@ protected:
         OvSetMiniGameRandSource(nullptr);
         SetUiSoundBank(m_pSavedSoundBank);
         OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
-        m_pGames->Reset(nullptr);
-        m_pGame->SetModalScreen(m_pGames.get(), 0);
-        m_pHud->ShowHud(m_pGames.get(), true);
-        Game().Stop();
-        m_pGames.reset();
-        g_pMiniGameManagerSlot = m_pSavedSlot;
+        MiniGameTest::TearDown();
         g_iModalInputCount = 0;
-        CollectablesTest::TearDown();
     }
+    // The frame's input step clears the test pad: the test's pad state holds
+    // for the manager's update.
     void Frame(uint32_t uiCount = 1) override
     {
         for (uint32_t i = 0; i < uiCount; ++i)
         {
             CollectablesTest::Frame();
-            // The frame's input step clears the test pad: the test's pad state holds.
             m_pPad->m_afAnalog[0] = m_afStick[0];
             m_pPad->m_afAnalog[1] = m_afStick[1];
             m_pPad->m_uiHeld = m_uiPadHeld;
@@ -127,8 +114,6 @@ protected:
 
     float m_afStick[2] = {0.0f, 0.0f};   // the pad's stick during the next frames
     uint32_t m_uiPadHeld = 0;            // and its held buttons
-    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
-    OvNodeBase* m_pSavedSlot = nullptr;
     float m_fSavedFrameTime = 0.0f;
     OverlapListeningBank m_Sounds;
     OvAdventureGame_AudioManager* m_pSavedSoundBank = nullptr;
