@@ -38,6 +38,7 @@
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
@@ -78,6 +79,7 @@
 #include "render/post/OvSgSfxHeatHaze.h"
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoMiniGames.h"
+#include "tools/demo/OvDemoAssembly.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvTriggerVolumeNode.h"
 #include "fx/world/OvSgSfxArcCylinderNode.h"
@@ -293,6 +295,10 @@ protected:
             pGame->m_pActRoot = nullptr;
             FlushDeferred();
         }
+        // OpenMiniGames opened the scripts; the act's script nodes have gone.
+        if (m_pMiniGames)
+            if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get())
+                pLua->Close();
         if (m_bAdventureOpen)
         {
             m_pAdventure->SetCameraTargetActor(nullptr);
@@ -1264,6 +1270,12 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
           "PAUSED\\OBJECTIVE05", "PAUSED\\TICK_OBJ05", "PAUSED\\HILITE_POS", "PAUSED\\PAUSEOUT_LOGO"},
          {{kDemoObjectiveTitle, kDemoObjectiveTexts[0]}, {"ARE_YOU_SURE_QUIT",
           "Unsaved progress since the last checkpoint is lost. Are you sure?"}}},
+        {kDemoAssemblyPackage,
+         "MINIGAME_VORKAN_AS",
+         {"MINIGAME_VORKAN_AS\\MAZE01_XL", "MINIGAME_VORKAN_AS\\TARGETOBJ_01", "MINIGAME_VORKAN_AS\\TARGET03_BASE",
+          "MINIGAME_VORKAN_AS\\OBJ_HOLE_03", "MINIGAME_VORKAN_AS\\PULSE01_XL", "MINIGAME_VORKAN_AS\\PULSE_04_GLOW_XL",
+          "MINIGAME_VORKAN_AS\\FINISH_LIGHT", "MINIGAME_VORKAN_AS\\COIL", "MINIGAME_VORKAN_AS\\MAZE0_LINES"},
+         {}},
         {kDemoDialoguePackage,
          "DIALOGUE",
          {"DIALOGUE\\BTN01_BTN", "DIALOGUE\\BTN04_BTN", "DIALOGUE\\BTN01_ANIM", "DIALOGUE\\BTN04_ANIM",
@@ -3472,6 +3484,49 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
     EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetAssembleMiniGame());
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "ASSEMBLE");
+}
+
+// The assembly terminal's script sets maze 0 and its success callback; a
+// success runs the callback once, which counts it in the script instance.
+TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbackRunsOnce)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Starwake_MiniAssemble& rMaze = *pGames->m_pAssemble;
+    rMaze.m_iCurrentMaze = 3;
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
+    EXPECT_EQ(rMaze.m_iCurrentMaze, 0);
+    EXPECT_STREQ(pGames->m_SuccessFunction.GetCString(), "AssembleWon");
+    auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+    ASSERT_NE(pScript, nullptr);
+    EXPECT_EQ(pGames->m_SuccessScript.Get(), pScript);
+
+    // The manager, listed but not on the application's update list here, is
+    // updated after each frame as the game's list would.
+    rMaze.Succeed();
+    for (int i = 0; i < 60 && pGames->IsRunning(); ++i)
+    {
+        if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+            pOverlay->m_Overlays.ClosePopup(true);
+        Frame();
+        pGames->Update();
+    }
+    EXPECT_FALSE(pGames->IsRunning()) << "the maze leaves the room";
+    for (int i = 0; i < 10; ++i)
+    {
+        Frame();
+        pGames->Update();
+    }
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    lua_rawgeti(pState, LUA_REGISTRYINDEX, pScript->GetEnvironmentRef());
+    lua_getfield(pState, -1, "AssembleSolved");
+    EXPECT_EQ(lua_tonumber(pState, -1), 1.0) << "the callback ran once";
+    lua_pop(pState, 2);
 }
 
 // The tracers beside the wheel: loaded from the act's project into its scene,

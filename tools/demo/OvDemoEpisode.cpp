@@ -38,6 +38,7 @@
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
+#include "tools/demo/OvDemoAssembly.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -1348,6 +1349,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo objectives: " + error);
     if (!OvDemoWriteMiniGameScript(root.string(), error))
         return Fail("demo mini-games: " + error);
+    if (!OvDemoWriteAssembly(root.string(), error))
+        return Fail("demo assembly maze: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
