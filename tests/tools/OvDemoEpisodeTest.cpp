@@ -27,6 +27,7 @@
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimStreamNode.h"
 #include "anim/OvAnimationManager.h"
 #include "audio/OvAudioManager.h"
 #include "audio/OvSgAudioNode.h"
@@ -109,6 +110,8 @@
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "game/foes/VorkanActor.h"
+#include "game/foes/SkarnthrallActor.h"
+#include "tools/demo/OvDemoSkarnthrall.h"
 #include "logic/OvSplineNode.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
@@ -3619,4 +3622,86 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
     EXPECT_GT(seen.m_iBrighter, seen.m_iOnScreen / 3) << "the ribbons light up the trail above the emitter";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
+}
+
+// The Skarnthrall over the generated act: the kind's own instance under its
+// body's entity, bound to its written controller (its states' entries name
+// their streams) and rig, with its sounds found; it guards calmly while the
+// player is at the start, and the player walking into its danger range is
+// struck dead by electricity and the death sequence starts.
+TEST_F(OvDemoEpisodeRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesThePlayerWhoComesClose)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
+                                    static_cast<OvManagerBase*>(OvMaterialManager::Get())})
+    {
+        ASSERT_NE(pManager, nullptr);
+        m_Listed.back()->m_pNextManager = pManager;
+        pManager->m_pNextManager = nullptr;
+        m_Listed.push_back(pManager);
+    }
+    m_pApp->CacheManagerPointers();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pBodyEntity = InstanceOf(kDemoSkarnthrallName);
+    ASSERT_NE(pBodyEntity, nullptr);
+    Starwake_SgSkarnthrallActorNode* pThrall = nullptr;
+    for (OvSgNode* p = pBodyEntity->GetFirstChild(); p && !pThrall; p = p->GetNextSibling())
+        pThrall = dynamic_cast<Starwake_SgSkarnthrallActorNode*>(p);
+    ASSERT_NE(pThrall, nullptr) << "no Skarnthrall of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    OvSgAnimControllerNode* pController = pThrall->GetAnimController();
+    ASSERT_NE(pController, nullptr) << "the written controller was not bound";
+    ASSERT_NE(pThrall->GetTransformAnimator(), nullptr) << "the rig was not found";
+    EXPECT_EQ(pThrall->m_iNeckChannel, 1);
+    EXPECT_EQ(pThrall->m_iHeadChannel, 2);
+    for (int i = 0; i < SKARNTHRALL_SOUND_COUNT; ++i)
+        EXPECT_NE(pThrall->m_apSounds[i], nullptr) << g_apcSkarnthrallSoundNames[i];
+    // Its states, each with an entry that found its stream.
+    std::vector<std::string> states;
+    for (OvDefNode* pState = pController->GetDefinition()->GetFirstChildDef(); pState;
+         pState = pState->GetNextSiblingDef())
+    {
+        states.push_back(pState->GetNameOrDefault());
+        auto* pEntry = dynamic_cast<OvDefACAnimNode*>(pState->GetFirstChildDef());
+        ASSERT_NE(pEntry, nullptr) << states.back();
+        ASSERT_NE(pEntry->GetStreamDefinition(), nullptr) << states.back();
+        EXPECT_EQ(std::string(pEntry->GetStreamDefinition()->GetNameOrDefault()), states.back() + "_Stream");
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
+                                                "Skarnthrall_WalkToWalkAttack", "Skarnthrall_WalkAttack",
+                                                "Skarnthrall_WalkAttackToIdle", "Skarnthrall_Search",
+                                                "Skarnthrall_Move", "Skarnthrall_Death"}));
+    EXPECT_STREQ(pController->GetLastRequestedName().GetCString(), "_Move");
+    EXPECT_EQ(pThrall->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pThrall->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
+    const OvVector3 start = pThrall->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(start.x, kDemoSkarnthrallPosition[0], 1e-3f);
+    EXPECT_NEAR(start.z, kDemoSkarnthrallPosition[1], 1e-3f);
+
+    // The player steps up beside it: it charges and strikes.
+    OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
+    place.SetTranslation(OvVector3(kDemoSkarnthrallPosition[0] + 0.5f, kDemoFloorHeight,
+                                   kDemoSkarnthrallPosition[1] + 1.5f));
+    pPlayer->TeleportToMatrix(place, 1);
+    for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()
+                                           << ", last request " << pController->GetLastRequestedName().GetCString();
+    // The player's own death plays out, then the manager's death sequence starts.
+    for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
+        Frame();
+    EXPECT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
 }

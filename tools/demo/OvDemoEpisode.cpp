@@ -24,6 +24,7 @@
 #include "tools/demo/OvDemoTracers.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "tools/demo/OvDemoSkarnthrall.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "tools/demo/OvDemoMdlParticles.h"
 #include "tools/demo/OvDemoMeshes.h"
@@ -441,6 +442,7 @@ OvLevelImageBuilder BuildLevel()
     OvDemoAddTerminalMeshes(level);
     level.m_Meshes.push_back(FoeBody());
     OvDemoAddVorkanMeshes(level);
+    OvDemoAddSkarnthrallMeshes(level);
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -955,6 +957,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
     OvDemoAddVorkan(rWriter, level);
+    if (!OvDemoAddSkarnthrall(rWriter, level, rError))
+        return false;
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
@@ -1331,7 +1335,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    error))
         return Fail(error);
 
-    if (!WriteSounds(root, error))
+    if (!WriteSounds(root, error) || !OvDemoWriteSkarnthrallSounds(root, error))
         return Fail("demo sounds: " + error);
     if (!WriteHudPackage(root, error))
         return Fail("demo HUD: " + error);

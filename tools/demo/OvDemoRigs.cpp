@@ -1,0 +1,73 @@
+#include "tools/demo/OvDemoRigs.h"
+
+#include "core/OvAttribute.h"
+#include "tools/pack/OvPackAnim.h"
+
+namespace
+{
+// The animation entry's flag bits (its "m_uiFlagStorage").
+constexpr uint32_t kEntryLooped = 0x04u;
+constexpr uint32_t kEntryBlendInOut = 0x08u | 0x10u;
+
+OvPackHeader Child(const char (&acClass)[5], const std::string& name, int32_t iParent)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId(acClass);
+    header.m_Name = name;
+    header.m_iParentIndex = iParent;
+    return header;
+}
+}  // namespace
+
+bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError)
+{
+    OvPackRigInput input;
+    input.m_Name = rig.m_Name + "_Rig";
+    for (const std::string& joint : rig.m_Joints)
+    {
+        OvPackRigChannel channel;
+        channel.m_Name = joint;
+        channel.m_iParent = input.m_Channels.empty() ? -1 : 0;
+        input.m_Channels.push_back(channel);
+    }
+    uint32_t uiRig = 0;
+    if (!OvPackAddRig(rWriter, input, &uiRig, rError))
+        return false;
+    rWriter.m_Headers[uiRig].m_iParentIndex = iParent;
+    // The controller steps its entries through the animator above it.
+    const int32_t iController = int32_t(rWriter.AddHeader(Child("OATD", rig.m_Name + "_Controller", int32_t(uiRig))));
+    for (const OvDemoRigState& state : rig.m_States)
+    {
+        const std::string name = rig.m_Name + state.m_Suffix;
+        const int32_t iState = int32_t(rWriter.AddHeader(Child("OASD", name, iController)));
+        OvPackHeader entry = Child("OAAD", name + "_Anim", iState);
+        uint32_t uiFlags = kEntryBlendInOut;
+        if (state.m_bLooped)
+            uiFlags |= kEntryLooped;
+        entry.m_Attributes = {OvPackAttribute::Text("m_AnimNode", name + "_Stream", ATTR_TYPE_NODE_POINTER),
+                              OvPackAttribute::Int("m_uiFlagStorage", int32_t(uiFlags))};
+        rWriter.AddHeader(entry);
+    }
+
+
+    // One channel each: a slight sway of the first joint over the state's length.
+    for (const OvDemoRigState& state : rig.m_States)
+    {
+        OvPackAnimStreamInput stream;
+        stream.m_Name = rig.m_Name + state.m_Suffix + "_Stream";
+        stream.m_fEndTime = state.m_fSeconds;
+        stream.m_fDuration = state.m_fSeconds;
+        // AutoPlay: the controller's copy runs from its start whenever its state starts.
+        stream.m_uiFlags = state.m_bLooped ? 3u : 2u;
+        OvPackAnimChannel sway;
+        sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, 0.05f}}));
+        stream.m_Channels.push_back(sway);
+        if (!rig.m_Joints.empty())
+            stream.m_ChannelNames = {rig.m_Joints.front()};
+        uint32_t uiStream = 0;
+        if (!OvPackAddAnimStream(rWriter, stream, &uiStream, rError))
+            return false;
+        rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
+    }
+    return true;
+}
