@@ -112,6 +112,9 @@
 #include "game/foes/VorkanActor.h"
 #include "game/foes/SkarnthrallActor.h"
 #include "tools/demo/OvDemoSkarnthrall.h"
+#include "tools/demo/OvDemoSkarn.h"
+#include "game/foes/SkarnActor.h"
+#include "game/foes/SkarnmiteActor.h"
 #include "logic/OvSplineNode.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
@@ -3624,37 +3627,80 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
 
+namespace
+{
+// The act with its scripts running (the intro puts the player in a stealth
+// area, where foes sense it) and the entity and material managers listed as
+// the game lists them.
+class OvDemoFoesRunTest : public OvDemoEpisodeRunTest
+{
+protected:
+    void LoadActWithFoes()
+    {
+        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+        ASSERT_NE(pLua, nullptr);
+        pLua->SuspendScripts(0);
+        ASSERT_EQ(pLua->Open(), 1);
+        pLua->CreateRuntimeData();
+        for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
+                                        static_cast<OvManagerBase*>(OvMaterialManager::Get())})
+        {
+            ASSERT_NE(pManager, nullptr);
+            m_Listed.back()->m_pNextManager = pManager;
+            pManager->m_pNextManager = nullptr;
+            m_Listed.push_back(pManager);
+        }
+        m_pApp->CacheManagerPointers();
+        LoadDemoAct();
+    }
+    // The kind's instance under its body's entity.
+    template <class T>
+    T* KindUnder(const char* pcBody)
+    {
+        OvSgNode* pBody = InstanceOf(pcBody);
+        for (OvSgNode* p = pBody ? pBody->GetFirstChild() : nullptr; p; p = p->GetNextSibling())
+            if (auto* pKind = dynamic_cast<T*>(p))
+                return pKind;
+        return nullptr;
+    }
+    // The names of the controller's states, each checked for an entry that found its stream.
+    static std::vector<std::string> StatesWithStreams(OvSgAnimControllerNode* pController)
+    {
+        std::vector<std::string> states;
+        for (OvDefNode* pState = pController->GetDefinition()->GetFirstChildDef(); pState;
+             pState = pState->GetNextSiblingDef())
+        {
+            states.push_back(pState->GetNameOrDefault());
+            auto* pEntry = dynamic_cast<OvDefACAnimNode*>(pState->GetFirstChildDef());
+            const OvDefAnimStreamNode* pStream = pEntry ? pEntry->GetStreamDefinition() : nullptr;
+            EXPECT_NE(pStream, nullptr) << states.back();
+            if (pStream)
+                EXPECT_EQ(std::string(pStream->GetNameOrDefault()), states.back() + "_Stream");
+        }
+        return states;
+    }
+    void PlacePlayer(OvSgActorNode* pPlayer, float x, float z)
+    {
+        OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
+        place.SetTranslation(OvVector3(x, kDemoFloorHeight, z));
+        pPlayer->TeleportToMatrix(place, 1);
+    }
+};
+}  // namespace
+
 // The Skarnthrall over the generated act: the kind's own instance under its
 // body's entity, bound to its written controller (its states' entries name
 // their streams) and rig, with its sounds found; it guards calmly while the
 // player is at the start, and the player walking into its danger range is
 // struck dead by electricity and the death sequence starts.
-TEST_F(OvDemoEpisodeRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesThePlayerWhoComesClose)
+TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesThePlayerWhoComesClose)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
-    ASSERT_NE(pLua, nullptr);
-    pLua->SuspendScripts(0);
-    ASSERT_EQ(pLua->Open(), 1);
-    pLua->CreateRuntimeData();
-    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
-                                    static_cast<OvManagerBase*>(OvMaterialManager::Get())})
-    {
-        ASSERT_NE(pManager, nullptr);
-        m_Listed.back()->m_pNextManager = pManager;
-        pManager->m_pNextManager = nullptr;
-        m_Listed.push_back(pManager);
-    }
-    m_pApp->CacheManagerPointers();
-    LoadDemoAct();
+    LoadActWithFoes();
     if (HasFatalFailure())
         return;
-    OvSgNode* pBodyEntity = InstanceOf(kDemoSkarnthrallName);
-    ASSERT_NE(pBodyEntity, nullptr);
-    Starwake_SgSkarnthrallActorNode* pThrall = nullptr;
-    for (OvSgNode* p = pBodyEntity->GetFirstChild(); p && !pThrall; p = p->GetNextSibling())
-        pThrall = dynamic_cast<Starwake_SgSkarnthrallActorNode*>(p);
+    auto* pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
     ASSERT_NE(pThrall, nullptr) << "no Skarnthrall of the kind under its body";
     auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
     ASSERT_NE(pPlayer, nullptr);
@@ -3668,18 +3714,7 @@ TEST_F(OvDemoEpisodeRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesTh
     EXPECT_EQ(pThrall->m_iHeadChannel, 2);
     for (int i = 0; i < SKARNTHRALL_SOUND_COUNT; ++i)
         EXPECT_NE(pThrall->m_apSounds[i], nullptr) << g_apcSkarnthrallSoundNames[i];
-    // Its states, each with an entry that found its stream.
-    std::vector<std::string> states;
-    for (OvDefNode* pState = pController->GetDefinition()->GetFirstChildDef(); pState;
-         pState = pState->GetNextSiblingDef())
-    {
-        states.push_back(pState->GetNameOrDefault());
-        auto* pEntry = dynamic_cast<OvDefACAnimNode*>(pState->GetFirstChildDef());
-        ASSERT_NE(pEntry, nullptr) << states.back();
-        ASSERT_NE(pEntry->GetStreamDefinition(), nullptr) << states.back();
-        EXPECT_EQ(std::string(pEntry->GetStreamDefinition()->GetNameOrDefault()), states.back() + "_Stream");
-    }
-    EXPECT_EQ(states, (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
+    EXPECT_EQ(StatesWithStreams(pController), (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
                                                 "Skarnthrall_WalkToWalkAttack", "Skarnthrall_WalkAttack",
                                                 "Skarnthrall_WalkAttackToIdle", "Skarnthrall_Search",
                                                 "Skarnthrall_Move", "Skarnthrall_Death"}));
@@ -3692,10 +3727,7 @@ TEST_F(OvDemoEpisodeRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesTh
     EXPECT_NEAR(start.z, kDemoSkarnthrallPosition[1], 1e-3f);
 
     // The player steps up beside it: it charges and strikes.
-    OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
-    place.SetTranslation(OvVector3(kDemoSkarnthrallPosition[0] + 0.5f, kDemoFloorHeight,
-                                   kDemoSkarnthrallPosition[1] + 1.5f));
-    pPlayer->TeleportToMatrix(place, 1);
+    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 0.5f, kDemoSkarnthrallPosition[1] + 1.5f);
     for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
         Frame();
     EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()
@@ -3704,4 +3736,78 @@ TEST_F(OvDemoEpisodeRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesTh
     for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
         Frame();
     EXPECT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
+}
+
+// The Skarn and the Skarnmite over the generated act: each the kind's own
+// instance, bound to its written controller and rig, with its sounds found.
+// The Skarn patrols on its route round the violet pillar, calm, playing its
+// walk (on the spot: its streams carry no root motion); the Skarnmite guards
+// its corner and rears up when the player comes close.
+TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlayer)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pSkarn = KindUnder<Starwake_SgSkarnActorNode>(kDemoSkarnName);
+    ASSERT_NE(pSkarn, nullptr) << "no Skarn of the kind under its body";
+    auto* pMite = KindUnder<Starwake_SgSkarnmiteActorNode>(kDemoSkarnmiteName);
+    ASSERT_NE(pMite, nullptr) << "no Skarnmite of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    OvSgTransformNode* pBody = pSkarn->GetTransformNode();
+    ASSERT_NE(pBody, nullptr);
+    const OvVector3 start = pBody->GetWorldPosition();
+    EXPECT_NEAR(start.x, kDemoSkarnRoute[0][0], 1e-3f);
+    EXPECT_NEAR(start.z, kDemoSkarnRoute[0][1], 1e-3f);
+
+    float fFurthest = 0.0f;
+    bool bWalked = false;
+    for (int i = 0; i < 300; ++i)
+    {
+        Frame();
+        fFurthest = std::max(fFurthest, (pBody->GetWorldPosition() - start).Length());
+        if (OvSgAnimControllerNode* pController = pSkarn->GetAnimController())
+            if (const OvAnimControllerState* pPlaying = pController->GetFirstActiveState())
+                bWalked = bWalked || std::string(pPlaying->m_pDef->GetName()) == "Skarn_Walk";
+    }
+    OvSgAnimControllerNode* pSkarnController = pSkarn->GetAnimController();
+    ASSERT_NE(pSkarnController, nullptr);
+    ASSERT_NE(pSkarn->GetTransformAnimator(), nullptr);
+    EXPECT_EQ(StatesWithStreams(pSkarnController),
+              (std::vector<std::string>{"Skarn_Walk", "Skarn_IdleToShoot", "Skarn_ShootRecoil", "Skarn_ShootToIdle",
+                                        "Skarn_Move"}));
+    EXPECT_NE(pSkarn->m_pStompSound, nullptr);
+    EXPECT_NE(pSkarn->m_pArmsUpSound, nullptr);
+    EXPECT_NE(pSkarn->m_pArmsDownSound, nullptr);
+    EXPECT_EQ(pSkarn->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
+    EXPECT_TRUE(bWalked) << "its walk never played";
+    EXPECT_LT(fFurthest, 0.6f) << "it left its route";
+    const OvVector3 at = pBody->GetWorldPosition();
+    EXPECT_GT(at.x, kDemoSkarnRoute[0][0] - 0.6f);
+    EXPECT_LT(at.x, kDemoSkarnRoute[2][0] + 0.6f);
+    EXPECT_GT(at.z, kDemoSkarnRoute[0][1] - 0.6f);
+    EXPECT_LT(at.z, kDemoSkarnRoute[1][1] + 0.6f);
+    EXPECT_EQ(pSkarn->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+
+    OvSgAnimControllerNode* pMiteController = pMite->GetAnimController();
+    ASSERT_NE(pMiteController, nullptr);
+    EXPECT_EQ(StatesWithStreams(pMiteController), (std::vector<std::string>{"Skarnmite_ReadyToAttack", "Skarnmite_Move"}));
+    EXPECT_NE(pMite->m_pMoveSound, nullptr);
+    EXPECT_EQ(pMite->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pMite->m_AIManager.m_uiAlertLevel, 0u);
+
+    // The player steps up in front of it, out of the Skarnthrall's danger range: it rears up.
+    PlacePlayer(pPlayer, kDemoSkarnmitePosition[0] - 0.5f, kDemoSkarnmitePosition[1] + 1.6f);
+    bool bReared = false;
+    for (int i = 0; i < 300 && !bReared; ++i)
+    {
+        Frame();
+        bReared = std::string(pMiteController->GetLastRequestedName().GetCString()) == "_ReadyToAttack";
+    }
+    EXPECT_TRUE(bReared) << "last request " << pMiteController->GetLastRequestedName().GetCString() << ", behaviour "
+                         << pMite->m_BehaviourMachine.GetTopId();
+    EXPECT_GT(pMite->m_AIManager.m_uiAlertLevel, 0u);
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
 }

@@ -24,6 +24,8 @@
 #include "tools/demo/OvDemoTracers.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "tools/demo/OvDemoSkarn.h"
+#include "tools/demo/OvDemoSkarnKit.h"
 #include "tools/demo/OvDemoSkarnthrall.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "tools/demo/OvDemoMdlParticles.h"
@@ -443,6 +445,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(FoeBody());
     OvDemoAddVorkanMeshes(level);
     OvDemoAddSkarnthrallMeshes(level);
+    OvDemoAddSkarnMeshes(level);
 
     for (const OvDemoBox& box : OvDemoBoxes())
     {
@@ -957,7 +960,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
     OvDemoAddVorkan(rWriter, level);
-    if (!OvDemoAddSkarnthrall(rWriter, level, rError))
+    if (!OvDemoAddSkarnthrall(rWriter, level, rError) || !OvDemoAddSkarns(rWriter, level, rError))
         return false;
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
@@ -1335,7 +1338,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    error))
         return Fail(error);
 
-    if (!WriteSounds(root, error) || !OvDemoWriteSkarnthrallSounds(root, error))
+    if (!WriteSounds(root, error) || !OvDemoWriteFoeSounds(root, error))
         return Fail("demo sounds: " + error);
     if (!WriteHudPackage(root, error))
         return Fail("demo HUD: " + error);

@@ -59,7 +59,7 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         stream.m_fDuration = state.m_fSeconds;
         // AutoPlay: the controller's copy runs from its start whenever its state starts.
         stream.m_uiFlags = state.m_bLooped ? 3u : 2u;
-        OvPackAnimChannel sway;
+        OvPackAnimChannel sway;   // word 8: along the joint's x
         sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, 0.05f}}));
         stream.m_Channels.push_back(sway);
         if (!rig.m_Joints.empty())

@@ -10,7 +10,7 @@
 //
 // Names: the controller "<name>_Controller", the rig "<name>_Rig", each state
 // "<name><state>" (so a request for "<state>" finds it) and its stream
-// "<name><state>_Stream".
+// "<name><state>_Stream"; each stream sways the first joint slightly.
 //
 // Ownership: plain functions and values. Thread: any. Errors: answers false with a message.
 #include <cstdint>

@@ -1,15 +1,13 @@
 #pragma once
 // OvDemoSkarnthrall: the Skarnthrall of the demo episode, guarding beside the
 // gold pillar. A tall steel-blue box body whose entity carries, in this order,
-// its animation controller and rig (the states of its walking and striking
-// chains over one-channel streams), its eight sounds (a zap for the stun, a
-// thud for the plods and the rest) and its definition, which starts in GUARD.
-// Its senses reach a few metres only, far short of the player's start: walking
-// the player into its danger range makes it charge and strike with
-// electricity, and the player dies.
+// its rig with the controller of its walking and striking chains (one-channel
+// streams), its eight sounds (a zap for the stun, a thud for the plods and the
+// rest) and its definition, which starts in GUARD. Its senses reach a few
+// metres only, far short of the player's start: walking the player into its
+// danger range makes it charge and strike with electricity, and the player dies.
 //
 // Ownership: plain functions and values. Thread: any. Errors: answers false with a message.
-#include <filesystem>
 #include <string>
 
 #include "tools/demo/OvDemoEpisode.h"
@@ -25,14 +23,9 @@ inline constexpr float kDemoSkarnthrallPosition[2] = {-2.4f, 12.2f};
 // kDemoSkarnthrallDanger, by sight or by hearing.
 inline constexpr float kDemoSkarnthrallSight = 4.0f;
 inline constexpr float kDemoSkarnthrallDanger = 2.5f;
-inline constexpr float kDemoSkarnthrallSightAngle = 180.0f;   // degrees across
-inline constexpr const char* kDemoSkarnthrallZapFile = "Data/Episode_1/Audio/Demo_Skarnthrall_Zap.wav";
-inline constexpr const char* kDemoSkarnthrallThudFile = "Data/Episode_1/Audio/Demo_Skarnthrall_Thud.wav";
 
 // Its texture, material and body mesh.
 void OvDemoAddSkarnthrallMeshes(OvLevelImageBuilder& rLevel);
-// After the level is built into the writer: the controller and rig, the sounds
+// After the level is built into the writer: the rig and controller, the sounds
 // and the definition under the body's entity.
 bool OvDemoAddSkarnthrall(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, std::string& rError);
-// Its two sound files under the data root.
-bool OvDemoWriteSkarnthrallSounds(const std::filesystem::path& root, std::string& rError);
