@@ -3714,10 +3714,11 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesThePl
     EXPECT_EQ(pThrall->m_iHeadChannel, 2);
     for (int i = 0; i < SKARNTHRALL_SOUND_COUNT; ++i)
         EXPECT_NE(pThrall->m_apSounds[i], nullptr) << g_apcSkarnthrallSoundNames[i];
-    EXPECT_EQ(StatesWithStreams(pController), (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
-                                                "Skarnthrall_WalkToWalkAttack", "Skarnthrall_WalkAttack",
-                                                "Skarnthrall_WalkAttackToIdle", "Skarnthrall_Search",
-                                                "Skarnthrall_Move", "Skarnthrall_Death"}));
+    EXPECT_EQ(StatesWithStreams(pController),
+              (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
+                                        "Skarnthrall_WalkToWalkAttack", "Skarnthrall_WalkAttack",
+                                        "Skarnthrall_WalkAttackToIdle", "Skarnthrall_Search", "Skarnthrall_Move",
+                                        "Skarnthrall_Death"}));
     EXPECT_STREQ(pController->GetLastRequestedName().GetCString(), "_Move");
     EXPECT_EQ(pThrall->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
     EXPECT_EQ(pThrall->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
@@ -3793,7 +3794,8 @@ TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlay
 
     OvSgAnimControllerNode* pMiteController = pMite->GetAnimController();
     ASSERT_NE(pMiteController, nullptr);
-    EXPECT_EQ(StatesWithStreams(pMiteController), (std::vector<std::string>{"Skarnmite_ReadyToAttack", "Skarnmite_Move"}));
+    EXPECT_EQ(StatesWithStreams(pMiteController),
+              (std::vector<std::string>{"Skarnmite_ReadyToAttack", "Skarnmite_Move"}));
     EXPECT_NE(pMite->m_pMoveSound, nullptr);
     EXPECT_EQ(pMite->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
     EXPECT_EQ(pMite->m_AIManager.m_uiAlertLevel, 0u);

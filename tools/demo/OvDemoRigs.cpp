@@ -49,7 +49,6 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         rWriter.AddHeader(entry);
     }
 
-
     // One channel each: a slight sway of the first joint over the state's length.
     for (const OvDemoRigState& state : rig.m_States)
     {

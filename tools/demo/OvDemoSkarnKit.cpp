@@ -14,9 +14,9 @@ int32_t OvDemoAddFoeMaterial(OvLevelImageBuilder& rLevel, const std::string& nam
 void OvDemoAddFoeSound(OvImageWriter& rWriter, const std::string& name, const char* pcFile, float fVolume,
                        int32_t iParent)
 {
-    OvPackHeader sound =
-        OvPackAudioHeader(name, OvPackDefaultAudioHeaderRecord(),
-                          {OvPackAttribute::Text("AudioFilename", pcFile, 19), OvPackAttribute::Float("Volume", fVolume)});
+    OvPackHeader sound = OvPackAudioHeader(
+        name, OvPackDefaultAudioHeaderRecord(),
+        {OvPackAttribute::Text("AudioFilename", pcFile, 19), OvPackAttribute::Float("Volume", fVolume)});
     sound.m_iParentIndex = iParent;
     rWriter.AddHeader(sound);
 }
