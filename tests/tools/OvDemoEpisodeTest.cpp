@@ -3693,7 +3693,7 @@ protected:
 // their streams) and rig, with its sounds found; it guards calmly while the
 // player is at the start, and the player walking into its danger range is
 // struck dead by electricity and the death sequence starts.
-TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesThePlayerWhoComesClose)
+TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBeforeTheGoldPillarAndStrikesThePlayerWhoComesClose)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -3728,7 +3728,7 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarAndStrikesThePl
     EXPECT_NEAR(start.z, kDemoSkarnthrallPosition[1], 1e-3f);
 
     // The player steps up beside it: it charges and strikes.
-    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 0.5f, kDemoSkarnthrallPosition[1] + 1.5f);
+    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 1.0f, kDemoSkarnthrallPosition[1] + 1.0f);
     for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
         Frame();
     EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()

@@ -29,7 +29,7 @@ inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // t
 inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
 // Where it crouches (x, z): the gold pillar's front left corner.
 inline constexpr float kDemoSkarnmitePosition[2] = {-4.7f, 12.1f};
-inline constexpr float kDemoSkarnmiteSight = 3.0f;
+inline constexpr float kDemoSkarnmiteSight = 2.5f;
 
 // Their textures, materials and body meshes.
 void OvDemoAddSkarnMeshes(OvLevelImageBuilder& rLevel);

@@ -1,5 +1,5 @@
 #pragma once
-// OvDemoSkarnthrall: the Skarnthrall of the demo episode, guarding beside the
+// OvDemoSkarnthrall: the Skarnthrall of the demo episode, guarding before the
 // gold pillar. A tall steel-blue box body whose entity carries, in this order,
 // its rig with the controller of its walking and striking chains (one-channel
 // streams), its eight sounds (a zap for the stun, a thud for the plods and the
@@ -17,12 +17,13 @@ class OvLevelImageBuilder;
 
 inline constexpr const char* kDemoSkarnthrallName = "Demo_Skarnthrall";            // the body's entity
 inline constexpr const char* kDemoSkarnthrallActorName = "Demo_Skarnthrall_Actor";
-// Where it stands (x, z): on the gold pillar's side towards the room's centre.
-inline constexpr float kDemoSkarnthrallPosition[2] = {-2.4f, 12.2f};
+// Where it stands (x, z): before the gold pillar, out of reach of the path to
+// the assembly terminal behind the pillar's right side.
+inline constexpr float kDemoSkarnthrallPosition[2] = {-4.0f, 10.8f};
 // Its senses (m): a warning within kDemoSkarnthrallSight, danger within
 // kDemoSkarnthrallDanger, by sight or by hearing.
 inline constexpr float kDemoSkarnthrallSight = 4.0f;
-inline constexpr float kDemoSkarnthrallDanger = 2.5f;
+inline constexpr float kDemoSkarnthrallDanger = 2.2f;
 
 // Its texture, material and body mesh.
 void OvDemoAddSkarnthrallMeshes(OvLevelImageBuilder& rLevel);
