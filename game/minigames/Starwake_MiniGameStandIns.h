@@ -5,6 +5,8 @@
 //
 // Ownership: owned by the mini-game manager. Thread: main thread.
 #include "game/minigames/OvAdventureGame_MiniGameBase.h"
+#include "game/minigames/Starwake_MiniBeacon.h"
+#include "game/minigames/Starwake_MiniHack.h"
 
 class OvMiniGameStandIn : public OvAdventureGame_MiniGameBase
 {
@@ -12,10 +14,8 @@ public:
     void HandleInput() override {}
 };
 
-class Starwake_MiniBeacon : public OvMiniGameStandIn {};
 class Starwake_MiniNano : public OvMiniGameStandIn {};
 class Starwake_MiniCircuit : public OvMiniGameStandIn {};
 class Starwake_MiniAssemble : public OvMiniGameStandIn {};
-class Starwake_MiniHack : public OvMiniGameStandIn {};
 class Starwake_MiniPanel : public OvMiniGameStandIn {};
 class Starwake_MiniLights : public OvMiniGameStandIn {};
