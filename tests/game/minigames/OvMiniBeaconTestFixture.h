@@ -229,10 +229,15 @@ protected:
             }
         }
     }
+    // Closes the card and runs the frames of its closing, which clear the input devices.
     void CloseCard()
     {
-        if (Overlay().IsPopupOpen())
-            Overlay().ClosePopup(true);
+        if (!Overlay().IsPopupOpen())
+            return;
+        Overlay().ClosePopup(true);
+        const uint32_t uiPopup = StringIdHash("POPUP\\POPUP_GENERIC");
+        FramesUntil([&] { return !Overlay().IsPopupOpen() && SceneManager::Get().IsObjectAnimationDone(uiPopup); });
+        Frame();
     }
     // Opens the game through the manager, closes the intro card and runs it
     // until it plays (and, for the beacon, until the scope's intro is done).
@@ -240,8 +245,7 @@ protected:
     {
         m_pGames->StartMiniGame(&rGame, true);
         CloseCard();
-        ASSERT_TRUE(FramesUntil([&] { return rGame.m_iState == OvMiniGameState_Playing; }))
-            << rGame.m_iState << " loaded " << rGame.m_bLoaded << " pending " << rGame.m_bLoadPending << " " << rGame.m_sLayoutPath << " popup " << Overlay().IsPopupOpen() << " init " << rGame.m_bInitialised << " result " << rGame.m_iResult << " cur " << (m_pGames->GetCurrentGame() == &rGame);
+        ASSERT_TRUE(FramesUntil([&] { return rGame.m_iState == OvMiniGameState_Playing; }));
     }
     Starwake_MiniBeacon& Beacon() { return *m_pGames->m_pBeacon; }
     Starwake_MiniHack& Hack() { return *m_pGames->m_pHacking; }

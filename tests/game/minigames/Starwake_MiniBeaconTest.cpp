@@ -233,32 +233,31 @@ TEST_F(MiniBeaconTest, PointerDragsTurnTheKnobsWithoutJumpingAtTheTopAndMoveTheS
     SetTarget(0.9f, 0.9f, 0.1f);
     OpenBeacon();
     g_bPointerMode = 1;
-    // Clockwise from the bottom to the top: half the range.
+    // Clockwise from the bottom up to the top: 170 degrees, that share of the range.
     PointAtKnob(OV_BEACON_LEFT_KNOB, 180.0f);
     Frame();
     EXPECT_EQ(Beacon().m_iSelection, OV_BEACON_LEFT_KNOB) << "hovered";
     Click(true);
     Frame();
     ASSERT_EQ(Beacon().m_bGrab, 1);
-    for (float fTheta = 170.0f; fTheta >= 0.0f; fTheta -= 10.0f)
-    {
-        PointAtKnob(OV_BEACON_LEFT_KNOB, fTheta);
-        Frame();
-    }
-    EXPECT_NEAR(Beacon().m_fPlayerAmplitude, 0.5f, 0.015f);
+    const auto turn = [&](float fFrom, float fTo) {
+        for (float fTheta = fFrom; fFrom > fTo ? fTheta >= fTo : fTheta <= fTo; fTheta += fFrom > fTo ? -10.0f : 10.0f)
+        {
+            PointAtKnob(OV_BEACON_LEFT_KNOB, fTheta);
+            Frame();
+        }
+    };
+    turn(170.0f, 10.0f);
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude, 170.0f / 360.0f, 0.01f);
     // Across the top the step counts as nothing, never as a whole turn.
     const float fBefore = Beacon().m_fPlayerAmplitude;
     PointAtKnob(OV_BEACON_LEFT_KNOB, 350.0f);
     Frame();
-    EXPECT_NEAR(Beacon().m_fPlayerAmplitude, fBefore, 10.0f / 360.0f + 0.01f);
-    // Anticlockwise lowers it again.
-    const float fTop = Beacon().m_fPlayerAmplitude;
-    for (float fTheta = 0.0f; fTheta <= 90.0f; fTheta += 10.0f)
-    {
-        PointAtKnob(OV_BEACON_LEFT_KNOB, fTheta == 0.0f ? 359.0f : fTheta);
-        Frame();
-    }
-    EXPECT_NEAR(fTop - Beacon().m_fPlayerAmplitude, 0.25f, 0.03f);
+    EXPECT_EQ(Beacon().m_fPlayerAmplitude, fBefore);
+    turn(340.0f, 260.0f);
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 0.25f, 0.01f) << "on clockwise";
+    turn(270.0f, 350.0f);
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude, fBefore, 0.01f) << "back anticlockwise";
     Click(false);
     Frame();
     EXPECT_EQ(Beacon().m_bGrab, 0);
@@ -417,13 +416,14 @@ TEST_F(MiniBeaconTest, TheHighlightedRightKnobReplaysItsFrameSegment)
     EXPECT_TRUE(pFrame->m_bVisible);
     EXPECT_EQ(pFrame->m_uiStartFrame, 40u) << "\"HILITE03_START\"";
     EXPECT_EQ(pFrame->m_uiEndFrame, 50u) << "\"HILITE03_END\"";
+    // Each time the segment ends it starts again from "HILITE03_START".
     int iReplays = 0;
+    uint32_t uiLast = pFrame->m_uiFrame;
     for (int i = 0; i < 60; ++i)
     {
-        const bool bDone = SceneManager::Get().IsObjectAnimationDone(StringIdHash("MINIGAME_OSC\\HILIGHT"));
         Frame();
-        iReplays += bDone && pFrame->m_uiStartFrame == 40u &&
-                    !SceneManager::Get().IsObjectAnimationDone(StringIdHash("MINIGAME_OSC\\HILIGHT"));
+        iReplays += pFrame->m_uiFrame < uiLast && pFrame->m_uiStartFrame == 40u;
+        uiLast = pFrame->m_uiFrame;
     }
     EXPECT_GE(iReplays, 2);
     Beacon().OnSelect(-1);
