@@ -351,15 +351,17 @@ void Starwake_MiniHack::Spawn()
 {
     const int32_t n = m_iSpawned;
     Starwake_HackLane& rLane = m_aLanes[n % OV_HACK_LANES];
-    m_fSpawnTimer = m_fSpawnInterval;
     rLane.m_uiGlyph = m_aButtons[m_Sequence[size_t(n)] % OV_HACK_BUTTONS].m_uiGlyph;
     rLane.m_uiRotation = uint32_t(OvMiniGameRand() % 4);
     rLane.m_bActive = 1;
     rLane.m_fSpeed = m_fGlyphSpeed;
     Scenes().SetObjectTexture(rLane.m_uiElementId, kIds.m_auiGlyphTextures[rLane.m_uiGlyph]);
     ++m_iSpawned;
+    // The gap after the n-th glyph narrows from the first interval toward the
+    // last: with the defaults glyphs leave at 0, 6.5, 11.5 and 15 s.
     m_fSpawnInterval = m_fFirstInterval + float(m_iSpawned) / float(m_Sequence.size()) *
                                               (m_fLastInterval - m_fFirstInterval);
+    m_fSpawnTimer = m_fSpawnInterval;
 }
 
 void Starwake_MiniHack::UpdateProgress()

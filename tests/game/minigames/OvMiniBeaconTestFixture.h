@@ -7,6 +7,7 @@
 // scripted draws for the games' random source and a hand-driven clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -147,7 +148,7 @@ public:
     std::vector<RecordedStrip> m_Strips;
 };
 
-// The games' draws, in order; 0 once the script runs out.
+// The games' draws, in order; the library's once the script runs out.
 inline std::deque<int>& ScriptedDraws()
 {
     static std::deque<int> s_Draws;
@@ -157,7 +158,7 @@ inline int NextScriptedDraw()
 {
     std::deque<int>& rDraws = ScriptedDraws();
     if (rDraws.empty())
-        return 0;
+        return rand();
     const int i = rDraws.front();
     rDraws.pop_front();
     return i;
