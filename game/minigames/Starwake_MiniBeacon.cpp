@@ -6,15 +6,11 @@
 #include "audio/OvSgAudioNode.h"
 #include "core/OvMatrix44.h"
 #include "core/OvStringIdHash.h"
-#include "game/OvAdventureGameManager.h"
-#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 #include "platform/OvInputDevice.h"
-#include "platform/OvInputManager.h"
-#include "platform/OvMouse.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialNode.h"
-#include "runtime/OvClockManager.h"
 #include "ui/CLayoutView.h"
 #include "ui/KeyFrame.h"
 #include "ui/OvAdventureGame_VelaControl.h"
@@ -22,6 +18,11 @@
 
 namespace
 {
+using minigame::FirstMouse;
+using minigame::FrameTime;
+using minigame::Scenes;
+using minigame::SetCursor;
+
 constexpr float kPi = 3.14159265f;
 constexpr float kTiny = 1.1920929e-07f;
 constexpr float kInputDelay = 0.5f;   // the screens' shared repeat delay, seconds
@@ -80,29 +81,6 @@ const Starwake_MiniBeaconIds kIds = MakeIds();
 const Starwake_MiniBeaconControlIds kControlIds = {{StringIdHash("MINIGAME_OSC\\LEFT_KNOB"),
                                                     StringIdHash("MINIGAME_OSC\\SLIDER"),
                                                     StringIdHash("MINIGAME_OSC\\RIGHT_KNOB")}};
-
-SceneManager& Scenes()
-{
-    return SceneManager::Get();
-}
-
-float FrameTime()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
-}
-
-void SetCursor(int32_t iMode)
-{
-    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
-        pOverlay->SetCursorMode(iMode);
-}
-
-OvInputDevice* FirstMouse()
-{
-    OvInputManager* pInput = OvInputManager::Get();
-    return pInput && pInput->m_uiMouseCount ? pInput->m_apMice[0] : nullptr;
-}
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -179,10 +157,7 @@ int32_t Starwake_MiniBeacon::SignalBand(float fError)
 void Starwake_MiniBeacon::Init()
 {
     OvAdventureGame_MiniGameBase::Init();
-    std::string folder;
-    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-        folder = pGame->GetEpisodeDataFolder(pGame->GetEpisode()).GetCString();
-    m_sLayoutPath = folder + "/VelaTool/MiniGames/Beacon/Beacon";
+    m_sLayoutPath = minigame::EpisodeFolder() + "/VelaTool/MiniGames/Beacon/Beacon";
     m_uiSceneId = kIds.m_uiScene;
     const CLayoutView& rView = GetUiLayoutView();
     for (uint32_t j = 0; j < OV_BEACON_POINTS; ++j)
@@ -415,11 +390,9 @@ float Starwake_MiniBeacon::KnobAngle(int32_t iControl, float fX, float fY) const
 
 void Starwake_MiniBeacon::HandlePointer()
 {
-    float fX = 0.0f, fY = 0.0f;
+    float fPX = 0.0f, fPY = 0.0f;
+    minigame::PointerInLayout(fPX, fPY);
     OvInputDevice* pMouse = FirstMouse();
-    if (const auto* pPointer = dynamic_cast<const OvMouse*>(pMouse))
-        pPointer->GetPosition(&fX, &fY);
-    const float fPX = fX * 1280.0f * 0.001f, fPY = fY * 720.0f * 0.001f;
     const bool bHeld = pMouse && pMouse->IsHeld(kMouseAccept) != 0;
     if (!m_bGrab)
     {

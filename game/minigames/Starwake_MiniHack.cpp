@@ -4,19 +4,20 @@
 #include <string>
 
 #include "core/OvStringIdHash.h"
-#include "game/OvAdventureGameManager.h"
-#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 #include "platform/OvInputDevice.h"
-#include "platform/OvInputManager.h"
-#include "platform/OvMouse.h"
-#include "runtime/OvClockManager.h"
 #include "ui/KeyFrame.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
 namespace
 {
+using minigame::FirstMouse;
+using minigame::FrameTime;
+using minigame::Scenes;
+using minigame::SetCursor;
+
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kInputDelay = 0.5f;   // the screens' shared repeat delay, seconds
 constexpr uint32_t kMouseAccept = 32;
@@ -79,29 +80,6 @@ Starwake_MiniHackButtonIds MakeButtonIds()
 const Starwake_MiniHackIds kIds = MakeIds();
 const Starwake_MiniHackButtonIds kButtonIds = MakeButtonIds();
 
-SceneManager& Scenes()
-{
-    return SceneManager::Get();
-}
-
-float FrameTime()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
-}
-
-void SetCursor(int32_t iMode)
-{
-    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
-        pOverlay->SetCursorMode(iMode);
-}
-
-OvInputDevice* FirstMouse()
-{
-    OvInputManager* pInput = OvInputManager::Get();
-    return pInput && pInput->m_uiMouseCount ? pInput->m_apMice[0] : nullptr;
-}
-
 bool Valid(int32_t iButton)
 {
     return iButton >= 0 && iButton < OV_HACK_BUTTONS;
@@ -123,10 +101,7 @@ const Starwake_MiniHackButtonIds& GetMiniHackButtonIds()
 void Starwake_MiniHack::Init()
 {
     OvAdventureGame_MiniGameBase::Init();
-    std::string folder;
-    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-        folder = pGame->GetEpisodeDataFolder(pGame->GetEpisode()).GetCString();
-    m_sLayoutPath = folder + "/VelaTool/MiniGames/Hacking/Hacking";
+    m_sLayoutPath = minigame::EpisodeFolder() + "/VelaTool/MiniGames/Hacking/Hacking";
     m_uiSceneId = kIds.m_uiScene;
     AllocControls(OV_HACK_BUTTONS);
     for (int32_t i = 0; i < OV_HACK_BUTTONS; ++i)
@@ -222,22 +197,21 @@ void Starwake_MiniHack::UpdateStarting()
 
 void Starwake_MiniHack::Fail()
 {
-    PlaySound(OV_HACK_SOUND_LOSE, 0);
-    PlayOnce(kIds.m_uiLight, kIds.m_uiAlarmStart, kIds.m_uiLoopStart);
-    for (Starwake_HackLane& rLane : m_aLanes)
-        rLane.m_fProgress = 0.0f;
-    m_iResult = OvMiniGameResult_Fail;
-    m_iState = OvMiniGameState_Finishing;
-    SetCursor(0);
+    End(OvMiniGameResult_Fail, OV_HACK_SOUND_LOSE, kIds.m_uiAlarmStart, kIds.m_uiLoopStart);
 }
 
 void Starwake_MiniHack::Succeed()
 {
-    PlaySound(OV_HACK_SOUND_SUCCESS, 0);
-    PlayOnce(kIds.m_uiLight, kIds.m_uiWinStart, kIds.m_uiWinEnd);
+    End(OvMiniGameResult_Success, OV_HACK_SOUND_SUCCESS, kIds.m_uiWinStart, kIds.m_uiWinEnd);
+}
+
+void Starwake_MiniHack::End(int32_t iResult, int32_t iSound, uint32_t uiLightFrom, uint32_t uiLightTo)
+{
+    PlaySound(iSound, 0);
+    PlayOnce(kIds.m_uiLight, uiLightFrom, uiLightTo);
     for (Starwake_HackLane& rLane : m_aLanes)
         rLane.m_fProgress = 0.0f;
-    m_iResult = OvMiniGameResult_Success;
+    m_iResult = iResult;
     m_iState = OvMiniGameState_Finishing;
     SetCursor(0);
 }
@@ -444,11 +418,9 @@ void Starwake_MiniHack::HandleInput()
         HandlePad();
         return;
     }
-    float fX = 0.0f, fY = 0.0f;
+    float fPX = 0.0f, fPY = 0.0f;
+    minigame::PointerInLayout(fPX, fPY);
     OvInputDevice* pMouse = FirstMouse();
-    if (const auto* pPointer = dynamic_cast<const OvMouse*>(pMouse))
-        pPointer->GetPosition(&fX, &fY);
-    const float fPX = fX * 1280.0f * 0.001f, fPY = fY * 720.0f * 0.001f;
     int32_t iHit = -1;
     uint32_t uiBest = 999;
     for (int32_t i = 0; i < m_iControlCount; ++i)

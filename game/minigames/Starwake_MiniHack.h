@@ -132,6 +132,8 @@ public:
     std::vector<uint32_t> m_Sequence;   // button index of each entry, built at Start
 
 private:
+    // Fail and Succeed: the sound, the light's segment, the lanes back to their start, the outro.
+    void End(int32_t iResult, int32_t iSound, uint32_t uiLightFrom, uint32_t uiLightTo);
     void Judge(Starwake_HackLane& rLane);
     // Sends entry n down lane n mod 7; false when every built entry is out.
     void Spawn();
