@@ -250,14 +250,7 @@ void Starwake_MiniBeacon::UpdateResult()
 {
     if (!IsDone(kIds.m_uiOsc))
         return;
-    OvAdventureGame_MiniGameBase::UpdateResult();
-    if (m_iResult == OvMiniGameResult_Fail)
-    {
-        Start();
-        return;
-    }
-    Stop();
-    m_iState = OvMiniGameState_Idle;
+    minigame::ShowResultAndGoOn(*this);
 }
 
 // --- The rules ---------------------------------------------------------------------------------------

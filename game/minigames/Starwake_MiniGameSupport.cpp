@@ -2,6 +2,7 @@
 
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
+#include "game/minigames/OvAdventureGame_MiniGameBase.h"
 #include "platform/OvInputDevice.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvMouse.h"
@@ -37,6 +38,18 @@ std::string EpisodeFolder()
 {
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
     return pGame ? pGame->GetEpisodeDataFolder(pGame->GetEpisode()).GetCString() : "";
+}
+
+void ShowResultAndGoOn(OvAdventureGame_MiniGameBase& rGame)
+{
+    rGame.OvAdventureGame_MiniGameBase::UpdateResult();
+    if (rGame.m_iResult == OvMiniGameResult_Fail)
+    {
+        rGame.Start();
+        return;
+    }
+    rGame.Stop();
+    rGame.m_iState = OvMiniGameState_Idle;
 }
 
 void PointerInLayout(float& rfX, float& rfY)

@@ -248,14 +248,7 @@ void Starwake_MiniHack::UpdateFinishing()
 
 void Starwake_MiniHack::UpdateResult()
 {
-    OvAdventureGame_MiniGameBase::UpdateResult();
-    if (m_iResult == OvMiniGameResult_Fail)
-    {
-        Start();
-        return;
-    }
-    Stop();
-    m_iState = OvMiniGameState_Idle;
+    minigame::ShowResultAndGoOn(*this);
 }
 
 // --- Play ------------------------------------------------------------------------------------------
