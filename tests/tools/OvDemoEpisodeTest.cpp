@@ -476,7 +476,9 @@ protected:
         pGames->CreateRuntimeData();
         m_pMiniGames = pGames;
         pLua->SuspendScripts(0);
-        EXPECT_EQ(pLua->Open(), 1);
+        // A state an earlier test opened serves again: opening twice leaks its tables.
+        if (!pLua->GetState())
+            EXPECT_EQ(pLua->Open(), 1);
         pLua->CreateRuntimeData();
         return pGames;
     }
