@@ -1,12 +1,14 @@
 #pragma once
 // The seven puzzle games the mini-game manager owns. Stand-in: each game not yet
 // built is the bare frame (it waits in state 1 until a test drives it) until the
-// games themselves (beacon, nano, circuit, hacking, panel, lights) replace them;
-// the assembly game is real.
+// games themselves (nano, circuit, panel, lights) replace them; the assembly,
+// beacon and hacking games are real.
 //
 // Ownership: owned by the mini-game manager. Thread: main thread.
 #include "game/minigames/OvAdventureGame_MiniGameBase.h"
 #include "game/minigames/Starwake_MiniAssemble.h"
+#include "game/minigames/Starwake_MiniBeacon.h"
+#include "game/minigames/Starwake_MiniHack.h"
 
 class OvMiniGameStandIn : public OvAdventureGame_MiniGameBase
 {
@@ -14,9 +16,7 @@ public:
     void HandleInput() override {}
 };
 
-class Starwake_MiniBeacon : public OvMiniGameStandIn {};
 class Starwake_MiniNano : public OvMiniGameStandIn {};
 class Starwake_MiniCircuit : public OvMiniGameStandIn {};
-class Starwake_MiniHack : public OvMiniGameStandIn {};
 class Starwake_MiniPanel : public OvMiniGameStandIn {};
 class Starwake_MiniLights : public OvMiniGameStandIn {};
