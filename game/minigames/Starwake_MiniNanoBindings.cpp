@@ -2,6 +2,9 @@
 // catalysts and setup rings by index, the environment and the presets. Every
 // index is checked against its array before anything is written, and a game
 // without its arrays is initialised first.
+#include <cstdio>
+#include <cstdlib>
+
 #include "game/minigames/OvMiniGameBindingClasses.h"
 #include "game/minigames/Starwake_MiniNano.h"
 #include "script/OvLuaBindingRegistrar.h"
@@ -18,11 +21,23 @@ void Starwake_MiniNano::ScriptAddDoubleCondition(int32_t p, int32_t q, int32_t r
     AddCondition({uint32_t(p), uint32_t(r), uint32_t(t), uint32_t(q), uint32_t(s)});
 }
 
-// luaL_error does not return; nothing here holds an object with a destructor.
+namespace
+{
+// Raises "<method>: <what> <index> is outside 0 to <last>". The script error
+// does not return; nothing here holds an object with a destructor.
+[[noreturn]] void RaiseIndex(lua_State* L, const char* pcMethod, const char* pcWhat, uint32_t uiIndex, uint32_t uiCount)
+{
+    char acMessage[160];
+    std::snprintf(acMessage, sizeof(acMessage), "%s: %s %u is outside 0 to %u", pcMethod, pcWhat, uiIndex, uiCount - 1);
+    luaL_error(L, "%s", acMessage);
+    std::abort();
+}
+}  // namespace
+
 NanoCatalyst& Starwake_MiniNano::ScriptCatalyst(lua_State* L, const char* pcMethod, uint32_t uiCatalyst)
 {
     if (uiCatalyst >= NANO_CATALYST_COUNT)
-        luaL_error(L, "%s: catalyst %u is outside 0 to %u", pcMethod, uiCatalyst, NANO_CATALYST_COUNT - 1);
+        RaiseIndex(L, pcMethod, "catalyst", uiCatalyst, NANO_CATALYST_COUNT);
     EnsureInitialised();
     return m_pCatalysts[uiCatalyst];
 }
@@ -30,7 +45,7 @@ NanoCatalyst& Starwake_MiniNano::ScriptCatalyst(lua_State* L, const char* pcMeth
 NanoMoleculeRing& Starwake_MiniNano::ScriptRing(lua_State* L, const char* pcMethod, uint32_t uiTarget)
 {
     if (uiTarget >= NANO_RING_COUNT)
-        luaL_error(L, "%s: target %u is outside 0 to %u", pcMethod, uiTarget, NANO_RING_COUNT - 1);
+        RaiseIndex(L, pcMethod, "target", uiTarget, NANO_RING_COUNT);
     EnsureInitialised();
     return m_pSetupRings[uiTarget];
 }
@@ -38,7 +53,7 @@ NanoMoleculeRing& Starwake_MiniNano::ScriptRing(lua_State* L, const char* pcMeth
 NanoMolecule& Starwake_MiniNano::ScriptCell(lua_State* L, const char* pcMethod, uint32_t uiTarget, uint32_t uiCell)
 {
     if (uiCell >= NANO_MOLECULE_COUNT)
-        luaL_error(L, "%s: cell %u is outside 0 to %u", pcMethod, uiCell, NANO_MOLECULE_COUNT - 1);
+        RaiseIndex(L, pcMethod, "cell", uiCell, NANO_MOLECULE_COUNT);
     return ScriptRing(L, pcMethod, uiTarget).m_pMolecules[uiCell];
 }
 
