@@ -35,6 +35,8 @@ protected:
         lua_setglobal(m_pState, "nano");
         LuaPushBoundObject(m_pState, &g_MiniPanelBindingClass, m_pGames->GetPanelMiniGame());
         lua_setglobal(m_pState, "panel");
+        LuaPushNode(m_pState, m_pGames.get());
+        lua_setglobal(m_pState, "g_OvAdventureGame_MiniGameManager");
     }
     void TearDown() override
     {
@@ -42,6 +44,10 @@ protected:
         lua_setglobal(m_pState, "nano");
         lua_pushnil(m_pState);
         lua_setglobal(m_pState, "panel");
+        lua_pushnil(m_pState);
+        lua_setglobal(m_pState, "g_OvAdventureGame_MiniGameManager");
+        // The manager's value lets its node reference go before the manager does.
+        OvLuaScriptManager::Get()->CollectGarbage();
         MiniNanoTest::TearDown();
     }
     std::string Run(const std::string& text) { return OvTestRunLua(m_pState, text); }
@@ -162,24 +168,28 @@ TEST_F(MiniNanoScriptTest, AnIndexOutsideItsArrayIsAScriptErrorNamingMethodAndIn
 
 TEST_F(MiniNanoScriptTest, AScriptPreparesTheGameWinsItAndPreparesTheNextAfterTheSetupIsFreed)
 {
-    EXPECT_EQ(Run("nano:Medium()"), "");
+    const std::string game = "local nano = g_OvAdventureGame_MiniGameManager:GetNanoMiniGame()\n";
+    EXPECT_EQ(Run(game + "nano:Medium()"), "");
     EXPECT_EQ(Nano().m_iDifficulty, NanoDifficulty_Medium);
     EXPECT_EQ(Eval("nano:GetTargetColour(0, 5)"), "5");
     EXPECT_EQ(Eval("nano:GetTargetSpeed(1)"), "-0.60000002384186");
     EXPECT_EQ(Eval("nano:GetCatalystColour(3)"), "1");
 
-    // Medium's ring 1 holds two of colour 6 and one of colour 1: a rule the script adds decides.
-    EXPECT_EQ(Run("nano:ResetConditions() nano:AddDoubleCondition(6, 3, 1, 6, 5)"), "");
-    ASSERT_TRUE(OpenUntilPlaying());
+    // Medium's rings hold two of colour 6, one of 1 and three of 5: a rule the script adds decides.
+    EXPECT_EQ(Run(game + "nano:ResetConditions() nano:AddDoubleCondition(6, 3, 1, 6, 5)\n"
+                         "g_OvAdventureGame_MiniGameManager:StartMiniGame(nano)"),
+              "");
+    EXPECT_EQ(m_pGames->GetCurrentGame(), &Nano());
+    ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iState == OvMiniGameState_Playing; }));
     Frame();
     EXPECT_EQ(Nano().m_iResult, OvMiniGameResult_Success) << "count(6) > count(1) <= count(5)";
     ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iState == OvMiniGameState_Idle; }));
     m_pGames->Update();
     EXPECT_FALSE(Nano().HasArrays());
 
-    EXPECT_EQ(Run("nano:SetTargetColour(1, 2, 5)"), "");
+    EXPECT_EQ(Run(game + "nano:SetTargetColour(1, 2, 5)"), "");
     ASSERT_TRUE(Nano().HasArrays()) << "initialised before the write";
-    EXPECT_EQ(Run("nano:SetTargetActive(1, 2, 1) nano:AddSingleCondition(5, 1, 5)"), "");
+    EXPECT_EQ(Run(game + "nano:SetTargetActive(1, 2, 1) nano:AddSingleCondition(5, 1, 5)"), "");
     ASSERT_TRUE(OpenUntilPlaying());
     EXPECT_EQ(Nano().m_pRings[1].m_pMolecules[2].m_uiActive, 1u);
     EXPECT_EQ(Nano().m_pRings[1].m_pMolecules[2].m_uiColour, 5u) << "the next opening plays that setup";
