@@ -462,3 +462,28 @@ TEST_F(MiniNanoTest, TheButtonsTurnTheCatalystsByPointerAndByPad)
     m_pPad->m_uiPressed = 0;
     EXPECT_EQ(Nano().m_fCatalystAngle, 0.0f) << "the top button turns back";
 }
+
+TEST_F(MiniNanoTest, TheIntroHoldsTheEnvironmentsBackgroundAndAnUnknownEnvironmentShowsNone)
+{
+    struct Case
+    {
+        int32_t m_iEnvironment;
+        bool m_bShown;
+        uint32_t m_uiFrame;   // BG_LAB 0, BG_SKARN 1
+    };
+    for (const Case& c : {Case{1, true, 1}, Case{0, true, 0}, Case{2, false, 0}, Case{-1, false, 0}})
+    {
+        SCOPED_TRACE(c.m_iEnvironment);
+        Nano().Tutorial();
+        Nano().m_iEnvironment = c.m_iEnvironment;
+        ASSERT_TRUE(OpenUntilPlaying());
+        const CObjectEntry* pBackground = Element(g_NanoIds.m_uiBackground);
+        ASSERT_NE(pBackground, nullptr);
+        EXPECT_EQ(pBackground->m_bVisible, c.m_bShown);
+        if (c.m_bShown)
+            EXPECT_EQ(pBackground->m_uiFrame, c.m_uiFrame);
+        Nano().Abort();
+        ASSERT_TRUE(FramesUntilNano([&] { return !m_pGames->IsRunning(); }));
+        EXPECT_FALSE(Nano().HasArrays()) << "an aborted game takes its setup with it";
+    }
+}
