@@ -339,6 +339,9 @@ TEST_F(MiniNanoTest, TurningPlaysTheCatalystRingTheShortWayAcrossTheSeam)
         EXPECT_EQ(pRing->m_uiEndFrame, (c.m_uiToLabel - 1) * OV_NANO_POSITION_FRAMES);
         EXPECT_EQ(Heard(NANO_SOUND_TURN), iTurnSounds + 1);
     }
+    // The package's ring stands turned at the last label: POS04, 135 degrees.
+    ASSERT_TRUE(FramesUntilNano([&] { return SceneManager::Get().IsObjectAnimationDone(g_NanoIds.m_uiCatalysts); }));
+    EXPECT_NEAR(Element(g_NanoIds.m_uiCatalysts)->m_State.m_fRotation, 0.75f * 3.14159265f, 1e-4f);
 }
 
 TEST_F(MiniNanoTest, NoCatalystActsWhileTheRingAnimatesAndTheMeetingPointFollowsThePositionModulo8)
