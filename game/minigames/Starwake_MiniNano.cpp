@@ -730,6 +730,8 @@ void Starwake_MiniNano::UpdateDisplay()
         }
     }
 
-    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
-        pOverlay->SetCursorMode(m_iState == OvMiniGameState_Playing && m_iPreviousSelection >= 0 ? 1 : 0);
+    const int32_t iCursor = m_iState == OvMiniGameState_Playing && m_iPreviousSelection >= 0 ? 1 : 0;
+    OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+    if (pOverlay && pOverlay->m_Overlays.m_iCursorMode != iCursor)
+        pOverlay->SetCursorMode(iCursor);
 }

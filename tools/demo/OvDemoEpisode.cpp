@@ -34,6 +34,7 @@
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoCollectables.h"
+#include "tools/demo/OvDemoNano.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
@@ -1348,6 +1349,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo collectables: " + error);
     if (!OvDemoWriteObjectives(root.string(), error))
         return Fail("demo objectives: " + error);
+    if (!OvDemoWriteNano(root.string(), error))
+        return Fail("demo nano: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
