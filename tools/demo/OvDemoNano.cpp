@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tools/demo/OvDemoMiniGames.h"
 #include "tools/pack/OvUiNanoPackage.h"
 
 std::string OvDemoNanoScriptText()
@@ -11,8 +12,14 @@ std::string OvDemoNanoScriptText()
            "    local games = g_OvAdventureGame_MiniGameManager\n"
            "    local nano = games:GetNanoMiniGame()\n"
            "    nano:Easy()\n"
+           "    games:SetMiniGameID('NANO')\n"
            "    games:StartMiniGame(nano)\n"
            "end\n";
+}
+
+OvDemoTerminal OvDemoNanoTerminal()
+{
+    return {"Demo_Terminal_Nano", {-5.5f, 3.0f}, OvRGBA(200, 90, 220, 255), kDemoNanoFunction, OvDemoNanoScriptText()};
 }
 
 bool OvDemoWriteNano(const std::string& root, std::string& rError)

@@ -7,9 +7,12 @@
 #include <string>
 
 inline constexpr const char* kDemoNanoPackage = "Data/Episode_1/VelaTool/MiniGames/Nano/Nano";
-inline constexpr const char* kDemoNanoFunction = "DemoOpenNano";
+inline constexpr const char* kDemoNanoFunction = "StartNano";
 
 // The script function that prepares and opens the game.
 std::string OvDemoNanoScriptText();
+// Its terminal in the room.
+struct OvDemoTerminal;
+OvDemoTerminal OvDemoNanoTerminal();
 // Writes the nano package under the root.
 bool OvDemoWriteNano(const std::string& root, std::string& rError);
