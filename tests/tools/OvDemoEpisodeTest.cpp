@@ -483,10 +483,12 @@ protected:
         return pGames;
     }
 
-    // The player, put 2.5 m in front of the terminal (towards the room's
+    // The player, put fDistance in front of the terminal (towards the room's
     // front) and facing it, walks in with "w" held: true once a game runs
-    // (within 4 s). Needs OpenMiniGames and the loaded act.
-    bool WalkIntoTerminal(const char* pcTerminal)
+    // (within 4 s). Needs OpenMiniGames and the loaded act. The walk follows
+    // the camera, which still looks from the start: a terminal off to the
+    // side is reached from nearer.
+    bool WalkIntoTerminal(const char* pcTerminal, float fDistance = 2.5f)
     {
         const std::vector<OvDemoTerminal> terminals = OvDemoTerminals();
         const auto found = std::find_if(terminals.begin(), terminals.end(),
@@ -497,7 +499,7 @@ protected:
         if (found == terminals.end() || !pActor || !m_pMiniGames)
             return false;
         OvMatrix44 place;
-        place.SetTranslation(OvVector3(found->m_afPosition[0], kDemoFloorHeight, found->m_afPosition[1] - 2.5f));
+        place.SetTranslation(OvVector3(found->m_afPosition[0], kDemoFloorHeight, found->m_afPosition[1] - fDistance));
         pActor->TeleportToMatrix(place, 1);
         OpenInput();
         if (HasFatalFailure())
@@ -3383,7 +3385,7 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheNanoTerminalOpensTheNanoGamePreparedW
         return;
     for (int i = 0; i < 30; ++i)
         Frame();
-    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Nano"));
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Nano", 1.4f));
     auto* pNano = dynamic_cast<Starwake_MiniNano*>(pGames->GetCurrentGame());
     ASSERT_NE(pNano, nullptr);
     EXPECT_EQ(pNano->m_iDifficulty, NanoDifficulty_Easy);

@@ -19,7 +19,7 @@ std::string OvDemoNanoScriptText()
 
 OvDemoTerminal OvDemoNanoTerminal()
 {
-    return {"Demo_Terminal_Nano", {1.0f, 9.0f}, OvRGBA(200, 90, 220, 255), kDemoNanoFunction, OvDemoNanoScriptText()};
+    return {"Demo_Terminal_Nano", {-5.5f, 8.0f}, OvRGBA(200, 90, 220, 255), kDemoNanoFunction, OvDemoNanoScriptText()};
 }
 
 bool OvDemoWriteNano(const std::string& root, std::string& rError)
