@@ -9,6 +9,7 @@
 #include "game/minigames/Starwake_MiniAssemble.h"
 #include "game/minigames/Starwake_MiniBeacon.h"
 #include "game/minigames/Starwake_MiniHack.h"
+#include "game/minigames/Starwake_MiniNano.h"
 
 class OvMiniGameStandIn : public OvAdventureGame_MiniGameBase
 {
@@ -16,7 +17,6 @@ public:
     void HandleInput() override {}
 };
 
-class Starwake_MiniNano : public OvMiniGameStandIn {};
 class Starwake_MiniCircuit : public OvMiniGameStandIn {};
 class Starwake_MiniPanel : public OvMiniGameStandIn {};
 class Starwake_MiniLights : public OvMiniGameStandIn {};

@@ -39,7 +39,6 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
-#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
@@ -3706,4 +3705,28 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
     EXPECT_GT(seen.m_iBrighter, seen.m_iOnScreen / 3) << "the ribbons light up the trail above the emitter";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
+}
+
+// The nano terminal opens the nano game prepared with "Easy" on the demo's own package.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheNanoTerminalOpensTheNanoGamePreparedWithEasy)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Nano"));
+    auto* pNano = dynamic_cast<Starwake_MiniNano*>(pGames->GetCurrentGame());
+    ASSERT_NE(pNano, nullptr);
+    EXPECT_EQ(pNano->m_iDifficulty, NanoDifficulty_Easy);
+    ASSERT_TRUE(pNano->HasArrays());
+    EXPECT_EQ(pNano->m_pSetupRings[0].m_pMolecules[3].m_uiColour, 4u);
+    EXPECT_EQ(pNano->m_pSetupRings[0].m_fSpeed, -1.0f);
+    // Started: the layout the demo wrote is asked for.
+    EXPECT_EQ(pNano->m_iState, OvMiniGameState_Starting);
+    EXPECT_EQ(pNano->m_bLoadPending, 1);
+    EXPECT_TRUE(std::filesystem::exists(pNano->m_sLayoutPath + ".dat")) << pNano->m_sLayoutPath;
+    EXPECT_STREQ(pNano->m_sLayoutPath.c_str(), "Data/Episode_1/VelaTool/MiniGames/Nano/Nano");
 }

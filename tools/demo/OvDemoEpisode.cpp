@@ -38,6 +38,7 @@
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoCollectables.h"
+#include "tools/demo/OvDemoNano.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/demo/OvDemoAssembly.h"
 #include "tools/pack/OvUiInventoryPackage.h"
@@ -1348,6 +1349,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo collectables: " + error);
     if (!OvDemoWriteObjectives(root.string(), error))
         return Fail("demo objectives: " + error);
+    if (!OvDemoWriteNano(root.string(), error))
+        return Fail("demo nano: " + error);
     if (!OvDemoWriteMiniGameScript(root.string(), error))
         return Fail("demo mini-games: " + error);
     if (!OvDemoWriteAssembly(root.string(), error))

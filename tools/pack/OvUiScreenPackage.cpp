@@ -84,6 +84,7 @@ bool MakeTrack(const OvUiScreenElement& element, OvUiTrack& rTrack, std::string&
         key.m_uiLabel = labels[i].m_Name.empty() ? 0 : OvUiId(labels[i].m_Name);
         key.m_fX = (labels[i].m_bPlaced ? labels[i].m_fX : element.m_fX) / 1280.0f;
         key.m_fY = (labels[i].m_bPlaced ? labels[i].m_fY : element.m_fY) / 720.0f;
+        key.m_fRotation = labels[i].m_fRotation;
         SetKeyColour(key, labels[i].m_uiColour);
         rTrack.m_Keys.push_back(key);
     }

@@ -26,6 +26,7 @@ struct OvUiScreenLabel
     uint32_t m_uiColour = 0xFFFFFFFFu;   // key colour, 0xAARRGGBB
     bool m_bPlaced = false;              // false: at the element's place
     float m_fX = 0.0f, m_fY = 0.0f;      // layout pixels, when placed
+    float m_fRotation = 0.0f;            // radians
 };
 
 struct OvUiScreenElement
