@@ -5,6 +5,7 @@
 //
 // Ownership: owned by the mini-game manager. Thread: main thread.
 #include "game/minigames/OvAdventureGame_MiniGameBase.h"
+#include "game/minigames/Starwake_MiniCircuit.h"
 
 class OvMiniGameStandIn : public OvAdventureGame_MiniGameBase
 {
@@ -14,7 +15,6 @@ public:
 
 class Starwake_MiniBeacon : public OvMiniGameStandIn {};
 class Starwake_MiniNano : public OvMiniGameStandIn {};
-class Starwake_MiniCircuit : public OvMiniGameStandIn {};
 class Starwake_MiniAssemble : public OvMiniGameStandIn {};
 class Starwake_MiniHack : public OvMiniGameStandIn {};
 class Starwake_MiniPanel : public OvMiniGameStandIn {};
