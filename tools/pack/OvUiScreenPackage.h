@@ -38,6 +38,7 @@ struct OvUiScreenElement
     uint32_t m_uiColour = 0xFFFFFFFFu;   // quads: the texture's colour
     std::string m_String;                // text: the string's name ("" none)
     uint32_t m_uiPriority = 50;
+    bool m_bCentrePivot = false;         // scaled and turned about its centre, not its top left
 };
 
 struct OvUiScreenDesc
