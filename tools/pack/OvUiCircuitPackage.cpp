@@ -54,6 +54,7 @@ OvUiScreenDesc OvMakeCircuitScreenDesc(const std::vector<OvCircuitTypeDesc>& typ
             OvUiScreenElement cell = OvUiQuad("MINIGAME_CIRCUIT\\" + Two(x + 1) + "_" + Two(y + 1), 0.0f,
                                               float(y) * p, p, p, 0xFF28323Cu, 50);
             cell.m_bCentrePivot = true;
+            cell.m_Texture = "empty_sq.tga";
             column.m_Children.push_back(cell.m_Path);
             desc.m_Elements.push_back(cell);
         }

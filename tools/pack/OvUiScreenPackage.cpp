@@ -190,7 +190,7 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         else if (element.m_Kind == "QUAD")
         {
             std::memcpy(object.m_acKind, "TXTR", 5);
-            object.m_uiTexture = textureOf(element.m_uiColour);
+            object.m_uiTexture = element.m_Texture.empty() ? textureOf(element.m_uiColour) : OvUiId(element.m_Texture);
         }
         else if (element.m_Kind == "TEXT")
         {
