@@ -1,0 +1,20 @@
+#pragma once
+// The demo's circuit puzzle: the "MINIGAME_CIRCUIT" package, the component types
+// ("/data.xml": an LED for each colour and a blockade) and board 0
+// ("/board1.txt": 12 x 8 cells, a blue pair on its third row and a red pair on
+// its sixth, the two LEDs above them and two blockades between) in episode 1's
+// circuit folder; and the demo script's function that opens the game.
+//
+// Thread: any. Errors: false with a message.
+#include <string>
+
+inline constexpr const char* kDemoCircuitFolder = "Data/Episode_1/VelaTool/MiniGames/Circuit";
+inline constexpr const char* kDemoCircuitFunction = "OpenCircuit";
+
+// The board's text.
+std::string OvDemoCircuitBoardText();
+// Writes the package, the component types and the board under the root.
+bool OvDemoWriteCircuit(const std::string& root, std::string& rError);
+// The script function (kDemoCircuitFunction) that takes the circuit game from
+// the manager's global, chooses board 0 and starts it.
+std::string OvDemoCircuitScriptText();
