@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/Starwake_MiniCircuitIds.h"
@@ -11,7 +10,6 @@
 #include "platform/OvMouse.h"
 #include "runtime/OvClockManager.h"
 #include "ui/CLayoutView.h"
-#include "ui/SceneManager.h"
 
 namespace
 {
@@ -120,7 +118,13 @@ void Starwake_MiniCircuit::UpdatePlaying()
         Fail();
         return;
     }
-    Retract();
+    // Solved when every colour on the board has a linked pair.
+    int32_t aiLinked[OV_CIRCUIT_COLOURS] = {};
+    Retract(aiLinked);
+    for (int32_t c = 0; c < OV_CIRCUIT_COLOURS; ++c)
+        if (m_abColoursPresent[c] && aiLinked[c] < 2)
+            return;
+    Succeed();
 }
 
 void Starwake_MiniCircuit::UpdateFinishing()
@@ -597,17 +601,16 @@ void Starwake_MiniCircuit::CheckComponents(bool& rbFailed)
     }
 }
 
-void Starwake_MiniCircuit::Retract()
+void Starwake_MiniCircuit::Retract(int32_t* piLinked)
 {
     m_fRetractTimer -= FrameTime();
-    int32_t aiLinked[OV_CIRCUIT_COLOURS] = {};
     for (size_t i = 0; i < m_Wires.size(); ++i)
     {
         CircuitWire& rWire = m_Wires[i];
         if (rWire.m_iLink >= 0)
         {
             if (rWire.m_iColour >= 0 && rWire.m_iColour < OV_CIRCUIT_COLOURS)
-                ++aiLinked[rWire.m_iColour];
+                ++piLinked[rWire.m_iColour];
         }
         else if (int32_t(i) != m_iSelected && !rWire.m_Path.empty() && m_fRetractTimer <= 0.0f)
         {
@@ -619,8 +622,4 @@ void Starwake_MiniCircuit::Retract()
     }
     if (m_fRetractTimer <= 0.0f)
         m_fRetractTimer = m_fRetractPeriod;
-    for (int32_t c = 0; c < OV_CIRCUIT_COLOURS; ++c)
-        if (m_abColoursPresent[c] && aiLinked[c] < 2)
-            return;
-    Succeed();
 }

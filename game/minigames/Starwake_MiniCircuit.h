@@ -249,7 +249,9 @@ private:
     void HandlePad();
     void HandleAccept();
     void CheckComponents(bool& rbFailed);
-    void Retract();
+    // Unlinked wires that are not being drawn lose a cell each period; counts the
+    // linked wires of each colour into piLinked (OV_CIRCUIT_COLOURS entries).
+    void Retract(int32_t* piLinked);
     float FrameTime() const;
     void SetCursorMode(int32_t iMode, bool bOnlyWhenChanged);
     // The layout point of a cell's centre (1000-unit space).
