@@ -33,6 +33,7 @@
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
+#include "tools/demo/OvDemoCircuit.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/pack/OvUiInventoryPackage.h"
@@ -1348,6 +1349,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo collectables: " + error);
     if (!OvDemoWriteObjectives(root.string(), error))
         return Fail("demo objectives: " + error);
+    if (!OvDemoWriteCircuit(root.string(), error))
+        return Fail("demo circuit: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
