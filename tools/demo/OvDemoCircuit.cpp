@@ -61,6 +61,7 @@ std::string OvDemoCircuitScriptText()
            "()\n"
            "    local games = g_OvAdventureGame_MiniGameManager\n"
            "    local circuit = games:GetCircuitMiniGame()\n"
+           "    games:SetMiniGameID('CIRCUIT')\n"
            "    circuit:SetBoard(0)\n"
            "    games:StartMiniGame(circuit)\n"
            "end\n";

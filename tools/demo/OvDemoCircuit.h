@@ -3,7 +3,7 @@
 // ("/data.xml": an LED for each colour and a blockade) and board 0
 // ("/board1.txt": 12 x 8 cells, a blue pair on its third row and a red pair on
 // its sixth, the two LEDs above them and two blockades between) in episode 1's
-// circuit folder; and the demo script's function that opens the game.
+// circuit folder; and the function its terminal at the left wall runs.
 //
 // Thread: any. Errors: false with a message.
 #include <string>
@@ -15,6 +15,7 @@ inline constexpr const char* kDemoCircuitFunction = "OpenCircuit";
 std::string OvDemoCircuitBoardText();
 // Writes the package, the component types and the board under the root.
 bool OvDemoWriteCircuit(const std::string& root, std::string& rError);
-// The script function (kDemoCircuitFunction) that takes the circuit game from
-// the manager's global, chooses board 0 and starts it.
+// The script function (kDemoCircuitFunction) of the circuit's terminal: it
+// takes the circuit game from the manager's global, names it "CIRCUIT",
+// chooses board 0 and starts it.
 std::string OvDemoCircuitScriptText();
