@@ -1,10 +1,12 @@
 #pragma once
-// The seven puzzle games the mini-game manager owns. Stand-in: each is the bare
-// frame (it waits in state 1 until a test drives it) until the games themselves
-// (beacon, nano, circuit, assembly, hacking, panel, lights) replace them.
+// The seven puzzle games the mini-game manager owns. Stand-in: each game not yet
+// built is the bare frame (it waits in state 1 until a test drives it) until the
+// games themselves (beacon, nano, circuit, hacking, panel, lights) replace them;
+// the assembly game is real.
 //
 // Ownership: owned by the mini-game manager. Thread: main thread.
 #include "game/minigames/OvAdventureGame_MiniGameBase.h"
+#include "game/minigames/Starwake_MiniAssemble.h"
 #include "game/minigames/Starwake_MiniCircuit.h"
 
 class OvMiniGameStandIn : public OvAdventureGame_MiniGameBase
@@ -15,7 +17,6 @@ public:
 
 class Starwake_MiniBeacon : public OvMiniGameStandIn {};
 class Starwake_MiniNano : public OvMiniGameStandIn {};
-class Starwake_MiniAssemble : public OvMiniGameStandIn {};
 class Starwake_MiniHack : public OvMiniGameStandIn {};
 class Starwake_MiniPanel : public OvMiniGameStandIn {};
 class Starwake_MiniLights : public OvMiniGameStandIn {};
