@@ -1,8 +1,8 @@
 #pragma once
-// The circuit game's world: the collectables tests' world (overlay, HUD, mouse,
-// pad, listening sound bank) with the real mini-game manager, the circuit
-// package and a component file written into episode 1's circuit folder, and a
-// hand-driven clock (frame time 0 unless a test sets it). Boards are written by
+// The circuit game's world: the mini-game tests' world (overlay, HUD, mouse,
+// pad, the mini-game manager) listening to the screens' sounds, with the
+// circuit package and a component file written into episode 1's circuit
+// folder, and a hand-driven clock (frame time 0 unless a test sets it). Boards are written by
 // the tests; Play() starts one through the manager and waits until it plays.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "OvCollectablesTestFixture.h"
-#include "OvPropTestFixture.h"
-#include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "OvMiniGameTestFixture.h"
 #include "game/minigames/Starwake_MiniCircuit.h"
 #include "game/minigames/Starwake_MiniCircuitIds.h"
 #include "runtime/OvApp.h"
@@ -54,21 +52,14 @@ inline std::vector<OvCircuitTypeDesc> CircuitTestTypes()
     return types;
 }
 
-class CircuitTest : public CollectablesTest
+class CircuitTest : public MiniGameTest
 {
 protected:
     void SetUp() override
     {
-        CollectablesTest::SetUp();
-        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
-        m_pGames->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pMiniGameManagerSlot;
-        g_pMiniGameManagerSlot = m_pGames.get();
-        m_pGames->CreateRuntimeData();
-        // The cards' texts come from the pause package's table, which holds the beacon's.
-        m_pGames->SetMiniGameID("BEACON");
-        m_Neighbours.m_MiniGame = "BEACON";
-        g_PropRecords.clear();
+        MiniGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pCircuit = m_pGames->m_pCircuit.get();
         m_pCircuit->Init();
         m_Folder = m_pCircuit->m_Folder;
@@ -95,22 +86,8 @@ protected:
         if (OvApp* pApp = OvGetApp())
             pApp->m_uiAppFlags = m_uiSavedAppFlags;
         m_pPad->m_uiHeld = 0;
-        m_pGames->Reset(nullptr);
-        m_pGame->SetModalScreen(m_pGames.get(), 0);
-        m_pHud->ShowHud(m_pGames.get(), true);
-        m_pGames.reset();
-        g_pMiniGameManagerSlot = m_pSavedSlot;
         OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
-        CollectablesTest::TearDown();
-    }
-    void Frame(uint32_t uiCount = 1) override
-    {
-        for (uint32_t i = 0; i < uiCount; ++i)
-        {
-            CollectablesTest::Frame();
-            if (m_pGames)
-                m_pGames->Update();
-        }
+        MiniGameTest::TearDown();
     }
     void SetFrameTime(float fSeconds) { OvClockManager::Get()->m_fFrameTime = fSeconds; }
     void WriteFile(const std::string& name, const std::string& text)
@@ -193,8 +170,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
-    OvNodeBase* m_pSavedSlot = nullptr;
     Starwake_MiniCircuit* m_pCircuit = nullptr;
     std::string m_Folder;
     float m_fSavedFrameTime = 0.0f;
