@@ -39,6 +39,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "game/minigames/Starwake_MiniCircuit.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
@@ -3729,4 +3730,46 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheNanoTerminalOpensTheNanoGamePreparedW
     EXPECT_EQ(pNano->m_bLoadPending, 1);
     EXPECT_TRUE(std::filesystem::exists(pNano->m_sLayoutPath + ".dat")) << pNano->m_sLayoutPath;
     EXPECT_STREQ(pNano->m_sLayoutPath.c_str(), "Data/Episode_1/VelaTool/MiniGames/Nano/Nano");
+}
+
+// The circuit terminal at the left wall: walking in opens the circuit game on
+// the demo's board 0, read from the generated episode (its two pairs of ends
+// on a 12 x 8 board centred on the grid).
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCircuitTerminalOpensTheDemoBoard)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    // The act's first frames put the player where it starts; then the player
+    // stands where the walk starts, with the follow camera behind it, so that
+    // "w" leads towards the terminal at the left wall.
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    const std::vector<OvDemoTerminal> terminals = OvDemoTerminals();
+    const auto terminal = std::find_if(terminals.begin(), terminals.end(),
+                                       [](const OvDemoTerminal& t) { return t.m_Name == "Demo_Terminal_Circuit"; });
+    ASSERT_NE(terminal, terminals.end());
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(pCamera, nullptr);
+    const OvVector3 start(terminal->m_afPosition[0], kDemoFloorHeight, terminal->m_afPosition[1] - 2.5f);
+    OvMatrix44 place;
+    place.SetTranslation(start);
+    pPlayer->TeleportToMatrix(place, 1);
+    pCamera->m_vPositionTarget = pCamera->m_PositionSpring.m_vValue = start + OvVector3(0.0f, 1.5f, -4.0f);
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Circuit"));
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    ASSERT_NE(pCircuit, nullptr);
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "CIRCUIT");
+    EXPECT_NE(pCircuit->m_iState, OvMiniGameState_Idle);
+    EXPECT_EQ(pCircuit->GetBoard(), 0u);
+    ASSERT_EQ(pCircuit->m_Wires.size(), 4u) << "the demo board's two pairs";
+    EXPECT_EQ(pCircuit->m_iOffsetX, 3);
+    EXPECT_EQ(pCircuit->m_iOffsetY, 2);
+    EXPECT_EQ(pCircuit->m_abColoursPresent[0], 1);
+    EXPECT_EQ(pCircuit->m_abColoursPresent[3], 1);
+    EXPECT_EQ(pCircuit->m_Placements.size(), 4u) << "two LEDs and two blockades from the component file";
 }

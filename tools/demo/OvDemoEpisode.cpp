@@ -37,6 +37,7 @@
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoBeaconHack.h"
+#include "tools/demo/OvDemoCircuit.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoNano.h"
 #include "tools/demo/OvDemoObjectives.h"
@@ -1357,6 +1358,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo assembly maze: " + error);
     if (!OvDemoWriteBeaconHackPackages(root.string(), error))
         return Fail("demo beacon and hack: " + error);
+    if (!OvDemoWriteCircuit(root.string(), error))
+        return Fail("demo circuit: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +

@@ -173,6 +173,11 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         object.m_uiId = OvUiId(element.m_Path);
         object.m_uiTrack = track.m_uiId;
         object.m_uiPriority = element.m_uiPriority;
+        if (element.m_bCentrePivot)
+        {
+            object.m_fPivotX = element.m_fWidth * 0.5f / 1280.0f;
+            object.m_fPivotY = element.m_fHeight * 0.5f / 720.0f;
+        }
         if (element.m_Kind == "GROP")
         {
             std::memcpy(object.m_acKind, "GROP", 5);
@@ -186,7 +191,7 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         else if (element.m_Kind == "QUAD")
         {
             std::memcpy(object.m_acKind, "TXTR", 5);
-            object.m_uiTexture = textureOf(element.m_uiColour);
+            object.m_uiTexture = element.m_Texture.empty() ? textureOf(element.m_uiColour) : OvUiId(element.m_Texture);
         }
         else if (element.m_Kind == "TEXT")
         {
