@@ -1,10 +1,13 @@
 #pragma once
 // The seven puzzle games the mini-game manager owns. Stand-in: each is the bare
 // frame (it waits in state 1 until a test drives it) until the games themselves
-// (beacon, nano, circuit, assembly, hacking, panel, lights) replace them.
+// (beacon, nano, circuit, assembly, hacking) replace them; the panel and
+// lights games are the real ones.
 //
 // Ownership: owned by the mini-game manager. Thread: main thread.
 #include "game/minigames/OvAdventureGame_MiniGameBase.h"
+#include "game/minigames/Starwake_MiniLights.h"
+#include "game/minigames/Starwake_MiniPanel.h"
 
 class OvMiniGameStandIn : public OvAdventureGame_MiniGameBase
 {
@@ -17,5 +20,3 @@ class Starwake_MiniNano : public OvMiniGameStandIn {};
 class Starwake_MiniCircuit : public OvMiniGameStandIn {};
 class Starwake_MiniAssemble : public OvMiniGameStandIn {};
 class Starwake_MiniHack : public OvMiniGameStandIn {};
-class Starwake_MiniPanel : public OvMiniGameStandIn {};
-class Starwake_MiniLights : public OvMiniGameStandIn {};
