@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,4 +225,35 @@ TEST_F(MiniPanelTest, ASequenceOfNoKeysIsGeneratedAgainEveryFrameAndKeysDecideNo
     EXPECT_EQ(Panel().m_iState, OvMiniGameState_Playing);
     const std::vector<int32_t> heard = TakeSounds();
     EXPECT_EQ(std::count(heard.begin(), heard.end(), OV_MINI_PANEL_SOUND_ACCESS), 0);
+}
+
+TEST(MiniPanelIdsTest, EveryIdIsTheHashOfItsName)
+{
+        std::vector<std::pair<std::string, uint32_t>> table = {
+        {"MINIGAME_POSPANEL", StarwakePanelIds::SCENE},
+        {"MINIGAME_POSPANEL\\STRING_ANIM", StarwakePanelIds::STRING_ANIM},
+        {"MINIGAME_POSPANEL\\STRING", StarwakePanelIds::STRING},
+        {"MINIGAME_POSPANEL\\STRING_ADD", StarwakePanelIds::STRING_ADD},
+        {"OPEN", StarwakePanelIds::OPEN},
+        {"LOCKED", StarwakePanelIds::LOCKED},
+        {"FLASH_START", StarwakePanelIds::FLASH_START},
+        {"FLASH_END", StarwakePanelIds::FLASH_END},
+        {"FLASH_PAUSE", StarwakePanelIds::FLASH_PAUSE},
+        {"PRESS_START", StarwakePanelIds::PRESS_START},
+        {"PRESS_END", StarwakePanelIds::PRESS_END},
+        {"PAD_PRESS_START", StarwakePanelIds::PAD_PRESS_START},
+        {"PAD_PRESS_END", StarwakePanelIds::PAD_PRESS_END},
+        {"LOOP_START", StarwakePanelIds::LOOP_START},
+        {"LOOP_END", StarwakePanelIds::LOOP_END},
+        {"ANIMOUT_START", StarwakePanelIds::ANIMOUT_START},
+        {"ANIMOUT_END", StarwakePanelIds::ANIMOUT_END},
+    };
+    for (int k = 0; k < 9; ++k)
+    {
+        char acName[64];
+        std::snprintf(acName, sizeof(acName), "MINIGAME_POSPANEL\\BTN%02d", k + 1);
+        table.emplace_back(acName, StarwakePanelIds::BTN[k]);
+    }
+    for (const auto& [name, uiId] : table)
+        EXPECT_EQ(uiId, StringIdHash(name.c_str())) << name;
 }
