@@ -13,7 +13,11 @@
 #include "OvPropTestFixture.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/lang/lua.h"
 
 namespace
 {
@@ -290,6 +294,67 @@ TEST_F(MiniGameTest, TheManagerOwnsTheSevenGamesAndAnswersTheActorsAndTheScreens
     EXPECT_STREQ(m_pGames->GetMiniGameID().GetCString(), "BEACON");
     m_pGame->ResetGameManagers();
     EXPECT_FALSE(m_pGames->IsRunning()) << "reset with the game managers";
+}
+
+TEST_F(MiniGameTest, ScriptsReachTheGamesAndCallbacksThroughTheManagersMethods)
+{
+    OvSgLuaScriptNode* pScript = MakeScript("mini_calls", "");
+    lua_State* pState = m_pLua->GetState();
+    LuaPushNode(pState, m_pGames.get());
+    lua_setglobal(pState, "g_OvAdventureGame_MiniGameManager");
+    LuaPushNode(pState, pScript);
+    lua_setglobal(pState, "script");
+    auto Run = [&](const char* pcText) { return OvTestRunLua(pState, pcText); };
+
+    // Each getter pushes the manager's own game anew, as its own class.
+    const char* pcSame = "local m = g_OvAdventureGame_MiniGameManager\n"
+                         "local a, b = m:GetBeaconMiniGame(), m:GetBeaconMiniGame()\n"
+                         "if rawequal(a, b) then error('one value') end\n"
+                         "m:StartMiniGame(b)\n";
+    EXPECT_EQ(Run(pcSame), "");
+    EXPECT_EQ(m_pGames->GetCurrentGame(), m_pGames->GetBeaconMiniGame());
+    struct Getter
+    {
+        const char* m_pcName;
+        OvAdventureGame_MiniGameBase* m_pGame;
+    };
+    for (const Getter& getter : {Getter{"GetNanoMiniGame", m_pGames->GetNanoMiniGame()},
+                                 Getter{"GetCircuitMiniGame", m_pGames->GetCircuitMiniGame()},
+                                 Getter{"GetAssembleMiniGame", m_pGames->GetAssembleMiniGame()},
+                                 Getter{"GetHackingMiniGame", m_pGames->GetHackingMiniGame()},
+                                 Getter{"GetPanelMiniGame", m_pGames->GetPanelMiniGame()},
+                                 Getter{"GetLightsMiniGame", m_pGames->GetLightsMiniGame()}})
+    {
+        CloseCard();
+        const std::string text =
+            std::string("local m = g_OvAdventureGame_MiniGameManager m:StartMiniGame(m:") + getter.m_pcName + "())";
+        EXPECT_EQ(Run(text.c_str()), "") << getter.m_pcName;
+        EXPECT_EQ(m_pGames->GetCurrentGame(), getter.m_pGame) << getter.m_pcName;
+    }
+    m_pGames->m_pBeacon.reset();
+    EXPECT_EQ(Run("if g_OvAdventureGame_MiniGameManager:GetBeaconMiniGame() ~= nil then error('a game') end"), "");
+
+    // A node is no game: the environment test names the games' base class.
+    const std::string error = Run("g_OvAdventureGame_MiniGameManager:StartMiniGame(script)");
+    EXPECT_NE(error.find("is not a OvAdventureGame_MiniGameBase [wrong env]"), std::string::npos) << error;
+
+    EXPECT_EQ(Run("local m = g_OvAdventureGame_MiniGameManager\n"
+                  "m:SetCallback(script, 'Won') m:SetFailCallback(script, 'Lost')\n"
+                  "m:SetMiniGameID('CIRCUIT_2')\n"
+                  "if m:GetMiniGameID() ~= 'CIRCUIT_2' then error(m:GetMiniGameID()) end\n"),
+              "");
+    EXPECT_EQ(m_pGames->m_SuccessScript.Get(), pScript);
+    EXPECT_STREQ(m_pGames->m_SuccessFunction.GetCString(), "Won");
+    EXPECT_EQ(m_pGames->m_FailScript.Get(), pScript);
+    EXPECT_STREQ(m_pGames->m_FailFunction.GetCString(), "Lost");
+    EXPECT_STREQ(m_pGames->GetMiniGameID().GetCString(), "CIRCUIT_2");
+
+    for (const char* pcGlobal : {"g_OvAdventureGame_MiniGameManager", "script"})
+    {
+        lua_pushnil(pState);
+        lua_setglobal(pState, pcGlobal);
+    }
+    m_pLua->CollectGarbage();
 }
 
 namespace
