@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "OvMiniPanelLightsTestFixture.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/OvLuaTestHelpers.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/lang/lua.h"
 
 namespace
 {
@@ -44,6 +49,7 @@ protected:
         for (int32_t k : keys)
             Panel().OnActivate(k);
     }
+    std::vector<std::string> m_SeenTexts = {"", ""};
     // Frames until the game is back at rest and the manager has let it go.
     void UntilOver()
     {
@@ -256,4 +262,73 @@ TEST(MiniPanelIdsTest, EveryIdIsTheHashOfItsName)
     }
     for (const auto& [name, uiId] : table)
         EXPECT_EQ(uiId, StringIdHash(name.c_str())) << name;
+}
+
+TEST_F(MiniPanelTest, AScriptOpensAThreeKeyPanelAndPointerClicksOnTheFlashedKeysOpenIt)
+{
+    UseSdlPointer(1280, 720);
+    OvSgLuaScriptNode* pScript = MakeScript("panel_door", "global function Won() PropRecord('won') end\n");
+    lua_State* pState = m_pLua->GetState();
+    LuaPushNode(pState, m_pGames.get());
+    lua_setglobal(pState, "g_OvAdventureGame_MiniGameManager");
+    LuaPushNode(pState, pScript);
+    lua_setglobal(pState, "script");
+    // The globals go before the nodes do, however the test ends.
+    struct Globals
+    {
+        OvLuaScriptManager* m_pLua;
+        ~Globals()
+        {
+            for (const char* pcGlobal : {"g_OvAdventureGame_MiniGameManager", "script"})
+            {
+                lua_pushnil(m_pLua->GetState());
+                lua_setglobal(m_pLua->GetState(), pcGlobal);
+            }
+            m_pLua->CollectGarbage();
+        }
+    } globals{m_pLua};
+    ScriptedDraws() = {8, 0, 4};
+    EXPECT_EQ(OvTestRunLua(pState, "local m = g_OvAdventureGame_MiniGameManager\n"
+                                   "local panel = m:GetPanelMiniGame()\n"
+                                   "panel:SetSequenceLength(3)\n"
+                                   "m:SetCallback(script, 'Won')\n"
+                                   "m:StartMiniGame(panel)\n"),
+              "");
+    EXPECT_EQ(Panel().m_iSequenceLength, 3);
+    ASSERT_EQ(m_pGames->GetCurrentGame(), &Panel());
+
+    // The keys as the player hears them: the tone slots of the flashes.
+    ASSERT_TRUE(FramesUntil([&] { return Panel().m_iState == OvMiniGameState_Playing; }));
+    TakeSounds();
+    std::vector<int32_t> heard;
+    for (int i = 0; i < 600 && Panel().m_iMode != Mode::MODE_WAITING; ++i)
+    {
+        Frame();
+        for (int32_t iSlot : TakeSounds())
+            heard.push_back(iSlot - OV_MINI_PANEL_SOUND_TONE);
+    }
+    ASSERT_EQ(heard.size(), 3u);
+    g_bPointerMode = 1;
+    for (int32_t k : heard)
+    {
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, OV_MINI_PANEL_KEYS);
+        SdlMoveToLayout(StarwakePanelIds::KEY_PLACES[k].m_fX, StarwakePanelIds::KEY_PLACES[k].m_fY);
+        Frame();
+        SdlPressLeft(true);
+        Frame();
+        SdlPressLeft(false);
+        Frame();
+    }
+    EXPECT_EQ(Panel().m_iEntered, 3);
+    // What the two texts show last, before the game lets its layout go.
+    ASSERT_TRUE(FramesUntil([&] {
+        if (Panel().m_iState == OvMiniGameState_Result)
+            m_SeenTexts = {TextOf("MINIGAME_POSPANEL\\STRING"), TextOf("MINIGAME_POSPANEL\\STRING_ADD")};
+        return !m_pGames->IsRunning();
+    }));
+    EXPECT_EQ(Panel().m_iResult, OvMiniGameResult_Success);
+    EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"won"}));
+    EXPECT_EQ(m_SeenTexts[0], "OPEN");
+    EXPECT_EQ(m_SeenTexts[1], "OPEN");
 }
