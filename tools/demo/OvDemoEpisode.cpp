@@ -32,6 +32,7 @@
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiHelpPackage.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
@@ -1105,7 +1106,7 @@ std::string StartupScriptEntry()
 }
 
 // The splash, logo, load screen, main menu, episode menu, profile, options hub,
-// audio, control and display options packages (the main
+// audio, control and display options and help packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
 // lights, seen from the default camera, with the reflection output node the
@@ -1122,7 +1123,8 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeOptionsScreenDesc(), (tools / "Options/Options").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), (tools / "Audio/Audio").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeHelpScreenDesc(), (tools / "Help/Help").string(), rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.
