@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include "core/OvStringIdHash.h"
-#include "game/hud/OvAdventureGame_OverlayManager.h"
-#include "game/minigames/OvMiniGamePaths.h"
+#include "game/minigames/OvMiniGameScreenSupport.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "platform/OvPointerMode.h"
 #include "render/OvEntityStandIns.h"
@@ -81,21 +80,10 @@ SceneManager& Scenes()
     return SceneManager::Get();
 }
 
-void SetCursor(bool bHand)
-{
-    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
-        pOverlay->SetCursorMode(bHand ? 1 : 0);
-}
-
-void PlayOnce(uint32_t uiId, uint32_t uiFrom, uint32_t uiTo)
-{
-    Scenes().PlayObjectLabels(uiId, uiFrom, uiTo, 0, true);
-}
-
 void PlayResultDisplays(uint32_t uiFrom, uint32_t uiTo)
 {
     for (int i = 0; i < 3; ++i)
-        PlayOnce(ResultDisplays()[i], uiFrom, uiTo);
+        OvMiniGamePlayOnce(ResultDisplays()[i], uiFrom, uiTo);
 }
 
 void Paint(LightsLamp& rLamp, const Colour& colour, float fBrightness)
@@ -296,10 +284,10 @@ void Starwake_MiniLights::Update()
     if (fWhole < 0.0f || fWhole > float(OV_MINI_LIGHTS_RING - 1))
         m_fPosition -= float(OV_MINI_LIGHTS_RING) * std::floor(m_fPosition / float(OV_MINI_LIGHTS_RING));
     m_fPosition += fDelta * m_fCurrentSpeed;
-    SetCursor(m_iPreviousSelection == 0);
+    OvMiniGameSetCursor(m_iPreviousSelection == 0);
     for (uint32_t uiId : {Ids::CENTRERING01_ANIM, Ids::CENTRERING02_ANIM, Ids::CORNERAREA})
         if (Scenes().IsObjectAnimationDone(uiId))
-            PlayOnce(uiId, Ids::LOOP_START, Ids::LOOP_END);
+            OvMiniGamePlayOnce(uiId, Ids::LOOP_START, Ids::LOOP_END);
 }
 
 void Starwake_MiniLights::HandleInput()
@@ -326,7 +314,7 @@ void Starwake_MiniLights::OnActivate(int32_t iIndex)
     if (iIndex != 0)
         return;
     m_fCurrentSpeed = 0.0f;
-    PlayOnce(Ids::MAINBTN, Ids::PRESS_START, Ids::PRESS_END);
+    OvMiniGamePlayOnce(Ids::MAINBTN, Ids::PRESS_START, Ids::PRESS_END);
     EvaluateRingPosition();
 }
 
@@ -354,7 +342,7 @@ void Starwake_MiniLights::Succeed()
     m_iResult = OvMiniGameResult_Success;
     PlayResultDisplays(Ids::WIN_START, Ids::WIN_END);
     m_iState = OvMiniGameState_Finishing;
-    SetCursor(false);
+    OvMiniGameSetCursor(false);
 }
 
 void Starwake_MiniLights::Fail()
@@ -362,7 +350,7 @@ void Starwake_MiniLights::Fail()
     m_iResult = m_iMissKind == 1 ? OV_MINI_LIGHTS_RESULT_NEAR_MISS : OvMiniGameResult_Fail;
     PlayResultDisplays(Ids::LOSE_START, Ids::LOSE_END);
     m_iState = OvMiniGameState_Finishing;
-    SetCursor(false);
+    OvMiniGameSetCursor(false);
 }
 
 void Starwake_MiniLights::UpdateFinishing()
@@ -372,7 +360,7 @@ void Starwake_MiniLights::UpdateFinishing()
         return;
     if (m_iResult == OvMiniGameResult_Success)
     {
-        PlayOnce(Ids::MAINBTN, Ids::OFF, Ids::ON);
+        OvMiniGamePlayOnce(Ids::MAINBTN, Ids::OFF, Ids::ON);
         m_iState = OvMiniGameState_Result;
         return;
     }

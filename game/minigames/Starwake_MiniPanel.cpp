@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "core/OvStringIdHash.h"
-#include "game/hud/OvAdventureGame_OverlayManager.h"
-#include "game/minigames/OvMiniGamePaths.h"
+#include "game/minigames/OvMiniGameScreenSupport.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "platform/OvPointerMode.h"
 #include "ui/OvAdventureGame_VelaControl.h"
@@ -51,18 +50,6 @@ constexpr float kInputDelay = 0.5f;
 SceneManager& Scenes()
 {
     return SceneManager::Get();
-}
-
-void SetCursor(bool bHand)
-{
-    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
-        pOverlay->SetCursorMode(bHand ? 1 : 0);
-}
-
-// Plays an element once between two labels, not eased, with its children.
-void PlayOnce(uint32_t uiId, uint32_t uiFrom, uint32_t uiTo)
-{
-    Scenes().PlayObjectLabels(uiId, uiFrom, uiTo, 0, true);
 }
 }  // namespace
 
@@ -129,7 +116,7 @@ void Starwake_MiniPanel::UpdateStarting()
     AttachCodeLine();
     m_iState = OvMiniGameState_Playing;
     ShowStringOnBoth(Ids::LOCKED);
-    PlayOnce(Ids::STRING_ANIM, Ids::LOOP_START, Ids::ANIMOUT_END);
+    OvMiniGamePlayOnce(Ids::STRING_ANIM, Ids::LOOP_START, Ids::ANIMOUT_END);
 }
 
 void Starwake_MiniPanel::Generate()
@@ -164,7 +151,7 @@ void Starwake_MiniPanel::UpdatePlaying()
         }
         const int32_t k = m_Sequence[size_t(m_iShown)];
         PlaySound(OV_MINI_PANEL_SOUND_TONE + k, 1);
-        PlayOnce(Ids::BTN[k], Ids::FLASH_START, Ids::FLASH_END);
+        OvMiniGamePlayOnce(Ids::BTN[k], Ids::FLASH_START, Ids::FLASH_END);
         ++m_iShown;
         return;
     }
@@ -220,14 +207,14 @@ void Starwake_MiniPanel::OnSelect(int32_t iKey)
 {
     if (iKey < 0 || iKey >= OV_MINI_PANEL_KEYS || g_bPointerMode)
         return;
-    PlayOnce(Ids::BTN[iKey], Ids::FLASH_START, Ids::FLASH_PAUSE);
+    OvMiniGamePlayOnce(Ids::BTN[iKey], Ids::FLASH_START, Ids::FLASH_PAUSE);
 }
 
 void Starwake_MiniPanel::OnDeselect(int32_t iKey)
 {
     if (iKey < 0 || iKey >= OV_MINI_PANEL_KEYS || g_bPointerMode)
         return;
-    PlayOnce(Ids::BTN[iKey], Ids::FLASH_PAUSE, Ids::FLASH_START);
+    OvMiniGamePlayOnce(Ids::BTN[iKey], Ids::FLASH_PAUSE, Ids::FLASH_START);
 }
 
 void Starwake_MiniPanel::OnActivate(int32_t iKey)
@@ -240,7 +227,7 @@ void Starwake_MiniPanel::OnActivate(int32_t iKey)
     if (m_ppControls && m_ppControls[iKey])
         m_ppControls[iKey]->PlayFull();
     if (!g_bPointerMode)
-        PlayOnce(Ids::BTN[iKey], Ids::PAD_PRESS_START, Ids::PAD_PRESS_END);
+        OvMiniGamePlayOnce(Ids::BTN[iKey], Ids::PAD_PRESS_START, Ids::PAD_PRESS_END);
     PlaySound(OV_MINI_PANEL_SOUND_TONE + iKey, 1);
     uint32_t uiCapacity = 0;
     char* pcText = m_CodeLine.GetText(&uiCapacity);
@@ -263,14 +250,14 @@ void Starwake_MiniPanel::Fail()
 {
     m_iResult = OvMiniGameResult_Fail;
     m_iState = OvMiniGameState_Finishing;
-    SetCursor(false);
+    OvMiniGameSetCursor(false);
 }
 
 void Starwake_MiniPanel::Succeed()
 {
     m_iResult = OvMiniGameResult_Success;
     m_iState = OvMiniGameState_Finishing;
-    SetCursor(false);
+    OvMiniGameSetCursor(false);
 }
 
 void Starwake_MiniPanel::UpdateFinishing()
@@ -287,7 +274,7 @@ void Starwake_MiniPanel::UpdateFinishing()
         PlaySound(OV_MINI_PANEL_SOUND_DENIED, 0);
         ShowStringOnBoth(Ids::LOCKED);
     }
-    PlayOnce(Ids::STRING_ANIM, Ids::LOOP_START, Ids::ANIMOUT_END);
+    OvMiniGamePlayOnce(Ids::STRING_ANIM, Ids::LOOP_START, Ids::ANIMOUT_END);
     m_iState = OvMiniGameState_Result;
 }
 
@@ -309,10 +296,10 @@ void Starwake_MiniPanel::Update()
 {
     OvAdventureGame_MiniGameBase::Update();
     if (m_iMode == MODE_WAITING)
-        SetCursor(m_iPreviousSelection >= 0);
+        OvMiniGameSetCursor(m_iPreviousSelection >= 0);
     else
     {
         m_iSelection = -1;
-        SetCursor(false);
+        OvMiniGameSetCursor(false);
     }
 }
