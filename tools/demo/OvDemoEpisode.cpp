@@ -36,6 +36,7 @@
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -1350,6 +1351,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo collectables: " + error);
     if (!OvDemoWriteObjectives(root.string(), error))
         return Fail("demo objectives: " + error);
+    if (!OvDemoWritePanelLights(root.string(), error))
+        return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +

@@ -152,7 +152,9 @@ TEST_F(MiniPanelLightsBindingsTest, AWrongSelfOrArgumentRaisesTheWrappersErrorsA
         {"panel.GetSequenceLength(lights)", "is not a Starwake_MiniPanel [wrong env]"},
         {"lights.SetWinSize(panel, 3)", "is not a Starwake_MiniLights [wrong env]"},
         {"panel.SetNumSequences(5, 2)", "is not a Starwake_MiniPanel [not userdata]"},
-        {"lights:SetSpeed('fast')", "arg"},
+        {"lights:SetSpeed('fast')", "is string but it should be number [float]"},
+        {"lights:SetWinSize({})", "is table but it should be number [unsigned int]"},
+        {"panel:SetSequenceLength('three')", "is string but it should be number [int]"},
     };
     for (const Case& c : cases)
     {
@@ -161,5 +163,6 @@ TEST_F(MiniPanelLightsBindingsTest, AWrongSelfOrArgumentRaisesTheWrappersErrorsA
     }
     EXPECT_EQ(Lights().m_uiWinSize, 1u);
     EXPECT_EQ(Panel().m_iNumSequences, 1);
+    EXPECT_EQ(Panel().m_iSequenceLength, 5);
     EXPECT_FLOAT_EQ(Lights().m_fSpeed, 0.0f);
 }

@@ -216,21 +216,27 @@ TEST_F(MiniPanelTest, PadDirectionsMoveTheHighlightRowByRowAndTheFirstDownWaitsF
 
 TEST_F(MiniPanelTest, ASequenceOfNoKeysIsGeneratedAgainEveryFrameAndKeysDecideNothing)
 {
-    Panel().SetSequenceLength(0);
-    StartAndPlay(Panel());
-    TakeSounds();
-    for (int i = 0; i < 20; ++i)
+    for (int32_t iLength : {0, -2})
     {
-        Frame();
-        EXPECT_TRUE(Panel().m_Sequence.empty());
-        EXPECT_EQ(Panel().m_iShown, 0);
+        SCOPED_TRACE(iLength);
+        Panel().SetSequenceLength(iLength);
+        StartAndPlay(Panel());
+        TakeSounds();
+        for (int i = 0; i < 20; ++i)
+        {
+            Frame();
+            EXPECT_TRUE(Panel().m_Sequence.empty());
+            EXPECT_EQ(Panel().m_iShown, 0);
+        }
+        Panel().OnActivate(3);
+        Frame(5);
+        EXPECT_EQ(Panel().m_iResult, OvMiniGameResult_Running);
+        EXPECT_EQ(Panel().m_iState, OvMiniGameState_Playing);
+        const std::vector<int32_t> heard = TakeSounds();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), OV_MINI_PANEL_SOUND_ACCESS), 0);
+        Panel().Abort();
+        ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); }));
     }
-    Panel().OnActivate(3);
-    Frame(5);
-    EXPECT_EQ(Panel().m_iResult, OvMiniGameResult_Running);
-    EXPECT_EQ(Panel().m_iState, OvMiniGameState_Playing);
-    const std::vector<int32_t> heard = TakeSounds();
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), OV_MINI_PANEL_SOUND_ACCESS), 0);
 }
 
 TEST(MiniPanelIdsTest, EveryIdIsTheHashOfItsName)
