@@ -142,8 +142,10 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
             pScreen = std::make_unique<Starwake_ControlScreen>();
         else if (i == OV_MENU_DISPLAY)
             pScreen = std::make_unique<Starwake_DisplayScreen>();
-        else
+        else if (i == OV_MENU_HELP)
             pScreen = std::make_unique<Starwake_HelpScreen>();
+        else
+            continue;
         pScreen->Init();
         pScreen->m_bWantsBackground = kWantsBackground[i] ? 1 : 0;
         m_apScreens[i] = std::move(pScreen);

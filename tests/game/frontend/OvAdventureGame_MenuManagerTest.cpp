@@ -69,7 +69,7 @@ TEST_F(MenuManagerTest, AClosedScreenWithNextMinusOneStopsTheApplication)
     CloseTowards(-1);
     Frame(3);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_IDLE);
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iState, State::STATE_IDLE);
     EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_STOPPED);
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 0);
 }
@@ -97,7 +97,7 @@ TEST_F(MenuManagerTest, APopupFreezesTheCurrentScreenWhileTheBackgroundStillAnim
     CloseTowards(OV_MENU_DISPLAY);
     for (int i = 0; i < 10; ++i)
         Frame();
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
     EXPECT_EQ(rBackground.m_iState, State::STATE_ACTIVE);
     const CObjectEntry* pLogo = Find("LOGO\\LOGO_ANIM");
@@ -119,8 +119,8 @@ TEST_F(MenuManagerTest, OpenLoadScreenDropsTheCurrentScreenAndTakesTheCurrentEpi
     OpenActive(OV_MENU_HELP);
     m_pGame->m_iEpisode = 4;
     m_pMenus->OpenLoadScreen(-1);
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_IDLE);
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iNextScreen, 0);
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iState, State::STATE_IDLE);
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iNextScreen, 0);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
     EXPECT_EQ(Loading().m_iEpisode, 4);
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 0);

@@ -232,7 +232,7 @@ protected:
         auto* pQuad = dynamic_cast<CTextureObject*>(Find(pcPath));
         return pQuad && pQuad->m_pTexture ? pQuad->m_pTexture->m_uiId : 0;
     }
-    MenuTestScreen& StandIn(int32_t iIndex) { return *dynamic_cast<MenuTestScreen*>(m_pMenus->GetScreen(iIndex)); }
+    MenuTestScreen& TestScreen(int32_t iIndex) { return *dynamic_cast<MenuTestScreen*>(m_pMenus->GetScreen(iIndex)); }
     Starwake_ProfileScreen& Profiles() { return *dynamic_cast<Starwake_ProfileScreen*>(m_pMenus->GetScreen(OV_MENU_PROFILES)); }
     Starwake_LoadScreen& Loading() { return *dynamic_cast<Starwake_LoadScreen*>(m_pMenus->GetScreen(OV_MENU_LOADING)); }
     Starwake_SplashScreen& Splash() { return *dynamic_cast<Starwake_SplashScreen*>(m_pMenus->GetScreen(OV_MENU_SPLASH)); }
