@@ -37,6 +37,7 @@
 #include "core/OvStringIdHash.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
@@ -76,6 +77,9 @@
 #include "render/post/OvSgGodRays.h"
 #include "render/post/OvSgSfxHeatHaze.h"
 #include "tools/demo/OvDemoHeatHaze.h"
+#include "tools/demo/OvDemoMiniGames.h"
+#include "logic/OvSgEventNode.h"
+#include "logic/OvTriggerVolumeNode.h"
 #include "fx/world/OvSgSfxArcCylinderNode.h"
 #include "fx/world/OvSgSfxBranchedLightningNode.h"
 #include "fx/world/OvSgSfxFountain.h"
@@ -267,6 +271,11 @@ protected:
     void TearDown() override
     {
         CloseDrawing();
+        if (m_pMiniGames)
+        {
+            m_pMiniGames->Reset(nullptr);
+            m_pAdventure->SetModalScreen(m_pMiniGames, 0);
+        }
         if (m_pInput)
         {
             OvInputManager::s_pInstance = m_pSavedInput;
@@ -440,6 +449,76 @@ protected:
     }
     bool m_bAudioOpen = false;
     OvTextureCreateInterface* m_pSavedTextureCreate = nullptr;
+
+    // The mini-game manager listed and the scripts running, as the game has
+    // them: the script manager's opening gives scripts the manager's global.
+    OvAdventureGame_MiniGameManager* OpenMiniGames()
+    {
+        OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get();
+        EXPECT_NE(pGames, nullptr);
+        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+        EXPECT_NE(pLua, nullptr);
+        if (!pGames || !pLua)
+            return nullptr;
+        // Listed before the act loads, so its volumes find the player's body and
+        // their events the mini-game script by name.
+        for (const OV_RTTI* pRecord : {&OvSgEntityNode::s_Rtti, &OvSgLuaScriptNode::s_Rtti,
+                                       &OvSgTriggerVolumeNode::s_Rtti, &OvSgEventNode::s_Rtti})
+        {
+            OvNodeBase** ppSlot = pRecord->GetManagerSlot();
+            auto* pManager = ppSlot ? dynamic_cast<OvManagerBase*>(*ppSlot) : nullptr;
+            if (pManager && std::find(m_Listed.begin(), m_Listed.end(), pManager) == m_Listed.end())
+                ListLast(pManager);
+        }
+        ListLast(pGames);
+        pGames->CreateRuntimeData();
+        m_pMiniGames = pGames;
+        pLua->SuspendScripts(0);
+        EXPECT_EQ(pLua->Open(), 1);
+        pLua->CreateRuntimeData();
+        return pGames;
+    }
+
+    // The player, put 2.5 m in front of the terminal (towards the room's
+    // front) and facing it, walks in with "w" held: true once a game runs
+    // (within 4 s). Needs OpenMiniGames and the loaded act.
+    bool WalkIntoTerminal(const char* pcTerminal)
+    {
+        const std::vector<OvDemoTerminal> terminals = OvDemoTerminals();
+        const auto found = std::find_if(terminals.begin(), terminals.end(),
+                                        [&](const OvDemoTerminal& t) { return t.m_Name == pcTerminal; });
+        auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+        EXPECT_NE(found, terminals.end()) << pcTerminal;
+        EXPECT_NE(pActor, nullptr);
+        if (found == terminals.end() || !pActor || !m_pMiniGames)
+            return false;
+        OvMatrix44 place;
+        place.SetTranslation(OvVector3(found->m_afPosition[0], kDemoFloorHeight, found->m_afPosition[1] - 2.5f));
+        pActor->TeleportToMatrix(place, 1);
+        OpenInput();
+        if (HasFatalFailure())
+            return false;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        Key(true, 'w');
+        bool bRunning = false;
+        for (int i = 0; i < 240 && !bRunning; ++i)
+        {
+            Frame();
+            bRunning = m_pMiniGames->IsRunning();
+        }
+        Key(false, 'w');
+        if (!bRunning)
+        {
+            const OvVector3 at = pActor->GetTransformNode()->WorldMatrix().GetTranslation();
+            ADD_FAILURE() << "no game; the player stopped at " << at.x << ", " << at.y << ", " << at.z;
+            if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get())
+                for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
+                    ADD_FAILURE() << pLua->GetMessageLine(i).GetCString();
+        }
+        return bRunning;
+    }
+    OvAdventureGame_MiniGameManager* m_pMiniGames = nullptr;
 
     // The first instance of the adopted act made from the definition of that name.
     // The instance of the definition in the adopted act, or in the given workspace.
@@ -3270,4 +3349,22 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsVie
     EXPECT_TRUE(bFired) << "no bolt; alert " << pVorkan->m_AIManager.m_uiAlertLevel << ", behaviour "
                         << pVorkan->m_BehaviourMachine.GetTopId();
     EXPECT_GT(pVorkan->m_AIManager.m_uiAlertLevel, 0u);
+}
+
+// The mini-game terminals: walking into the assembly terminal runs the act's
+// mini-game script, which takes the game from the manager's global and starts it.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName)), nullptr);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetAssembleMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "ASSEMBLE");
 }

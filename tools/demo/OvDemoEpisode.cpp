@@ -25,6 +25,8 @@
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "tools/demo/OvDemoMdlParticles.h"
+#include "tools/demo/OvDemoMeshes.h"
+#include "tools/demo/OvDemoMiniGames.h"
 #include "tools/pack/OvPackShaderCache.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 #include "tools/pack/OvPackViewEntities.h"
@@ -436,6 +438,7 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(PlayerBody());
     level.m_Meshes.push_back(ExamineBox());
     level.m_Meshes.push_back(CardBox());
+    OvDemoAddTerminalMeshes(level);
     level.m_Meshes.push_back(FoeBody());
     OvDemoAddVorkanMeshes(level);
 
@@ -569,19 +572,9 @@ OvPackHeader Header(OvClassId cClassId, const std::string& name, int32_t iParent
     return header;
 }
 
-// The entity chunk of the level's mesh of that name, -1 when there is none.
-int32_t EntityChunkOf(const OvLevelImageBuilder& level, const char* pcMesh)
-{
-    int32_t iChunk = -1;
-    for (size_t i = 0; i < level.m_Meshes.size(); ++i)
-        if (level.m_Meshes[i].m_Name == pcMesh)
-            iChunk = int32_t(level.m_EntityChunks[i]);
-    return iChunk;
-}
-
 void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    const int32_t iBody = EntityChunkOf(level, kDemoPlayerName);
+    const int32_t iBody = OvDemoEntityChunkOf(level, kDemoPlayerName);
     rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoPlayerName) + "_Controller", iBody));
     OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoPlayerActorName, iBody);
     actor.m_Tag = kDemoPlayerTag;   // the player's item wheel
@@ -598,7 +591,7 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 // player's, then an NPC actor counted as a foe (relationship 1) that waits.
 void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    const int32_t iBody = EntityChunkOf(level, kDemoFoeName);
+    const int32_t iBody = OvDemoEntityChunkOf(level, kDemoFoeName);
     rWriter.AddHeader(Header(OvMakeClassId("OATD"), std::string(kDemoFoeName) + "_Controller", iBody));
     OvPackHeader actor = Header(OvMakeClassId("OARD"), kDemoFoeActorName, iBody);
     actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
@@ -612,7 +605,8 @@ void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 // and below it the script its interaction message calls.
 void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
 {
-    OvPackHeader header = Header(OvMakeClassId("OIAD"), kDemoExamineName, EntityChunkOf(level, kDemoExamineBoxName));
+    OvPackHeader header =
+        Header(OvMakeClassId("OIAD"), kDemoExamineName, OvDemoEntityChunkOf(level, kDemoExamineBoxName));
     header.m_Attributes = {OvPackAttribute::Int("Interact_Type", 1)};
     const uint32_t uiInteractable = rWriter.AddHeader(header);
     OvPackHeader script = Header(OvMakeClassId("OSLD"), kDemoExamineScriptName, int32_t(uiInteractable));
@@ -964,7 +958,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddAccumulate(rWriter, uiScene);
     if (!AddWheel(rWriter, level, uiScene, rError))
         return false;
-    OvDemoAddCardBox(rWriter, EntityChunkOf(level, kDemoCardBoxName));
+    OvDemoAddCardBox(rWriter, OvDemoEntityChunkOf(level, kDemoCardBoxName));
+    OvDemoAddTerminals(rWriter, level, uiScene);
     OvDemoAddMdlParticleSystem(rWriter, uiScene);
     return true;
 }
@@ -1351,6 +1346,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo collectables: " + error);
     if (!OvDemoWriteObjectives(root.string(), error))
         return Fail("demo objectives: " + error);
+    if (!OvDemoWriteMiniGameScript(root.string(), error))
+        return Fail("demo mini-games: " + error);
     if (!OvDemoWritePanelLights(root.string(), error))
         return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);

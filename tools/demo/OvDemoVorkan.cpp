@@ -3,61 +3,19 @@
 #include <cstdio>
 
 #include "core/OvDefTransformNode.h"
+#include "tools/demo/OvDemoMeshes.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLocators.h"
 #include "tools/pack/OvPackRoute.h"
 
 namespace
 {
-// The corners of a box by index: bit 0 +x, bit 1 +y, bit 2 +z. Each face lists
-// its corners clockwise as seen from outside (the front of a one-sided
-// material), with the shade that fakes light from above.
-struct BoxFace
-{
-    int aiCorners[4];
-    float fShade;
-};
-constexpr BoxFace kBoxFaces[6] = {{{7, 6, 2, 3}, 1.0f},  {{5, 1, 0, 4}, 0.45f}, {{3, 2, 0, 1}, 0.85f},
-                                  {{7, 5, 4, 6}, 0.55f}, {{7, 3, 1, 5}, 0.7f},  {{6, 4, 0, 2}, 0.65f}};
-
-// Appends a box of half sizes h around c (entity space) in the colour.
-void AppendBox(OvLevelMesh& rMesh, const float (&c)[3], const float (&h)[3], OvRGBA colour)
-{
-    for (const BoxFace& face : kBoxFaces)
-    {
-        const uint16_t uiFirst = uint16_t(rMesh.m_Vertices.size());
-        for (int k = 0; k < 4; ++k)
-        {
-            const int iCorner = face.aiCorners[k];
-            OvLevelVertex vertex;
-            vertex.x = c[0] + ((iCorner & 1) ? h[0] : -h[0]);
-            vertex.y = c[1] + ((iCorner & 2) ? h[1] : -h[1]);
-            vertex.z = c[2] + ((iCorner & 4) ? h[2] : -h[2]);
-            auto shade = [&face](uint8_t v) { return uint8_t(float(v) * face.fShade + 0.5f); };
-            vertex.m_Colour = OvRGBA(shade(colour.r), shade(colour.g), shade(colour.b), colour.a);
-            vertex.u = (k == 1 || k == 2) ? 1.0f : 0.0f;
-            vertex.v = k >= 2 ? 1.0f : 0.0f;
-            rMesh.m_Vertices.push_back(vertex);
-        }
-        for (uint16_t i : {0, 1, 2, 0, 2, 3})
-            rMesh.m_Indices.push_back(uint16_t(uiFirst + i));
-    }
-}
-
 OvLevelMesh VorkanMesh(const char* pcName, int32_t iMaterial)
 {
     OvLevelMesh mesh;
     mesh.m_Name = pcName;
     mesh.m_iMaterial = iMaterial;
     return mesh;
-}
-
-int32_t ChunkOf(const OvLevelImageBuilder& rLevel, const char* pcMesh)
-{
-    for (size_t i = 0; i < rLevel.m_Meshes.size() && i < rLevel.m_EntityChunks.size(); ++i)
-        if (rLevel.m_Meshes[i].m_Name == pcMesh)
-            return int32_t(rLevel.m_EntityChunks[i]);
-    return -1;
 }
 }  // namespace
 
@@ -83,31 +41,31 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel)
     body.m_afPosition[0] = kDemoVorkanRoute[0][0];
     body.m_afPosition[1] = kDemoFloorHeight;
     body.m_afPosition[2] = kDemoVorkanRoute[0][1];
-    AppendBox(body, {0.0f, 0.35f, 0.0f}, {0.45f, 0.35f, 0.45f}, white);
+    OvDemoAppendBox(body, {0.0f, 0.35f, 0.0f}, {0.45f, 0.35f, 0.45f}, white);
     rLevel.m_Meshes.push_back(body);
     // The dome rides on the body: placed by its parent, the body's entity.
     OvLevelMesh dome = VorkanMesh(kDemoVorkanDomeName, iBody + 1);
     dome.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
-    AppendBox(dome, {0.0f, 0.85f, 0.0f}, {0.32f, 0.15f, 0.32f}, white);
-    AppendBox(dome, {0.0f, 1.04f, 0.0f}, {0.18f, 0.04f, 0.18f}, white);
-    AppendBox(dome, {0.0f, 0.9f, 0.45f}, {0.06f, 0.06f, 0.16f}, OvRGBA(60, 60, 60, 255));   // the gun stub
+    OvDemoAppendBox(dome, {0.0f, 0.85f, 0.0f}, {0.32f, 0.15f, 0.32f}, white);
+    OvDemoAppendBox(dome, {0.0f, 1.04f, 0.0f}, {0.18f, 0.04f, 0.18f}, white);
+    OvDemoAppendBox(dome, {0.0f, 0.9f, 0.45f}, {0.06f, 0.06f, 0.16f}, OvRGBA(60, 60, 60, 255));   // the gun stub
     rLevel.m_Meshes.push_back(dome);
     // The bolt: a thin bar along +z around its origin; the bolt writes its
     // world place into the entity's own matrix, so it inherits nothing.
     OvLevelMesh laser = VorkanMesh(kDemoVorkanLaserName, 0);
     for (int i = 0; i < 3; ++i)
         laser.m_afPosition[i] = body.m_afPosition[i];
-    AppendBox(laser, {0.0f, 0.0f, 0.0f}, {0.035f, 0.035f, 0.45f}, OvRGBA(255, 40, 30, 255));
+    OvDemoAppendBox(laser, {0.0f, 0.0f, 0.0f}, {0.035f, 0.035f, 0.45f}, OvRGBA(255, 40, 30, 255));
     rLevel.m_Meshes.push_back(laser);
 }
 
 void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel)
 {
-    const int32_t iBody = ChunkOf(rLevel, kDemoVorkanName);
+    const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoVorkanName);
     for (const char* pcPart : {kDemoVorkanDomeName, kDemoVorkanLaserName})
-        if (const int32_t iPart = ChunkOf(rLevel, pcPart); iPart >= 0)
+        if (const int32_t iPart = OvDemoEntityChunkOf(rLevel, pcPart); iPart >= 0)
             rWriter.m_Headers[size_t(iPart)].m_iParentIndex = iBody;
-    if (const int32_t iLaser = ChunkOf(rLevel, kDemoVorkanLaserName); iLaser >= 0)
+    if (const int32_t iLaser = OvDemoEntityChunkOf(rLevel, kDemoVorkanLaserName); iLaser >= 0)
     {
         rWriter.m_Headers[size_t(iLaser)].m_Tag = "Laser";
         rWriter.m_Headers[size_t(iLaser)].m_bHasTag = true;

@@ -1,0 +1,102 @@
+#include "tools/demo/OvDemoMiniGames.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/OvClassId.h"
+#include "tools/demo/OvDemoMeshes.h"
+#include "tools/pack/OvImageWriter.h"
+#include "tools/pack/OvPackRoute.h"
+
+namespace fs = std::filesystem;
+
+std::vector<OvDemoTerminal> OvDemoTerminals()
+{
+    return {
+        {"Demo_Terminal_Assemble", {-1.8f, 15.2f}, OvRGBA(60, 200, 230, 255), "StartAssemble",
+         "global function StartAssemble()\n"
+         "    local games = g_OvAdventureGame_MiniGameManager\n"
+         "    games:SetMiniGameID('ASSEMBLE')\n"
+         "    games:StartMiniGame(games:GetAssembleMiniGame())\n"
+         "end\n"},
+    };
+}
+
+std::string OvDemoTerminalVolumeName(const OvDemoTerminal& terminal)
+{
+    return terminal.m_Name + "_Volume";
+}
+
+std::string OvDemoTerminalEventName(const OvDemoTerminal& terminal)
+{
+    return terminal.m_Name + "_Event";
+}
+
+void OvDemoAddTerminalMeshes(OvLevelImageBuilder& rLevel)
+{
+    for (const OvDemoTerminal& terminal : OvDemoTerminals())
+    {
+        OvLevelMesh box;
+        box.m_Name = terminal.m_Name;
+        box.m_iMaterial = 0;
+        // Placed by its entity, so the volume below it stands at the box.
+        box.m_afPosition[0] = terminal.m_afPosition[0];
+        box.m_afPosition[1] = kDemoFloorHeight;
+        box.m_afPosition[2] = terminal.m_afPosition[1];
+        const float h = kDemoTerminalHalf;
+        OvDemoAppendBox(box, {0.0f, h, 0.0f}, {h, h, h}, terminal.m_Colour);
+        rLevel.m_Meshes.push_back(box);
+    }
+}
+
+void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene)
+{
+    OvPackHeader script;
+    script.m_cDefClassId = OvMakeClassId("OSLD");
+    script.m_Name = kDemoMiniGameScriptName;
+    script.m_iParentIndex = int32_t(uiScene);
+    script.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoMiniGameScriptFile, 19)};
+    rWriter.AddHeader(script);
+
+    constexpr uint32_t kSphere = 7, kTriggerChildren = 1u << 10;
+    for (const OvDemoTerminal& terminal : OvDemoTerminals())
+    {
+        OvPackHeader volume;
+        volume.m_cDefClassId = OvMakeClassId("OTVD");
+        volume.m_Name = OvDemoTerminalVolumeName(terminal);
+        volume.m_iParentIndex = OvDemoEntityChunkOf(level, terminal.m_Name.c_str());
+        volume.m_Attributes = {OvPackAttribute::Int("Storage", int32_t(kSphere | kTriggerChildren)),
+                               OvPackAttribute::Float("Radius", kDemoTerminalRadius),
+                               OvPackVector4Attribute("vTran", 0.0f, kDemoTerminalHalf, 0.0f, 1.0f),
+                               OvPackAttribute::Text("NodeToWatch", kDemoPlayerName, 22)};
+        const int32_t iVolume = int32_t(rWriter.AddHeader(volume));
+        OvPackHeader event;
+        event.m_cDefClassId = OvMakeClassId("OEvD");
+        event.m_Name = OvDemoTerminalEventName(terminal);
+        event.m_iParentIndex = iVolume;
+        event.m_Attributes = {OvPackAttribute::Int("MessageDestination", 3),   // the recipient
+                              OvPackAttribute::Text("MessageId", "LUA"),
+                              OvPackAttribute::Text("MessageParams", "FUNCTION"),
+                              OvPackAttribute::Text("MessageText", terminal.m_Function),
+                              OvPackAttribute::Text("Recipient", std::string(kDemoMiniGameScriptName) + ":0", 22)};
+        rWriter.AddHeader(event);
+    }
+}
+
+bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError)
+{
+    std::string text;
+    for (const OvDemoTerminal& terminal : OvDemoTerminals())
+        text += terminal.m_Script;
+    const fs::path file = fs::path(root) / kDemoMiniGameScriptFile;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    if (!out.good())
+    {
+        rError = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}

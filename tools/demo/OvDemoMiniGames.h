@@ -1,0 +1,50 @@
+#pragma once
+// The demo's mini-game terminals: a small box each in the room, with a trigger
+// volume round it watching the player's body. Walking in, the volume's event
+// sends "LUA" "FUNCTION" with the terminal's function name to the act's
+// mini-game script instance (kDemoMiniGameScriptName), whose function takes its
+// game from "g_OvAdventureGame_MiniGameManager" and starts it.
+//
+// A game joins the demo with one entry in OvDemoTerminals() (MiniGames.cpp):
+// its box, where it stands, and the script function it runs.
+//
+// Thread: any. Errors: false with a message.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/demo/OvDemoEpisode.h"
+#include "tools/pack/OvPackLevelImage.h"
+
+class OvImageWriter;
+
+inline constexpr const char* kDemoMiniGameScriptName = "Demo_MiniGames";
+inline constexpr const char* kDemoMiniGameScriptFile = "Data/Episode_1/Scripts/Demo_MiniGames.lua";
+inline constexpr float kDemoTerminalHalf = 0.3f;
+// The volume's reach round the box's centre: the player's body crossing it
+// starts the game.
+inline constexpr float kDemoTerminalRadius = 1.2f;
+
+struct OvDemoTerminal
+{
+    std::string m_Name;         // the box's mesh, e.g. "Demo_Terminal_Circuit"
+    float m_afPosition[2];      // x and z on the floor
+    OvRGBA m_Colour;
+    std::string m_Function;     // the script function the terminal runs
+    std::string m_Script;       // that function's text ("global function ...")
+};
+
+// The terminals in the room. Free floor for more: the left side, x -5.5, z 0 to 10.
+std::vector<OvDemoTerminal> OvDemoTerminals();
+
+// The terminals' boxes, one mesh each standing on the floor.
+void OvDemoAddTerminalMeshes(OvLevelImageBuilder& rLevel);
+// The mini-game script's definition in the scene, and each terminal's volume
+// and event on its box's entity.
+void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene);
+// The script file: every terminal's function.
+bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError);
+
+// Names of a terminal's volume and event.
+std::string OvDemoTerminalVolumeName(const OvDemoTerminal& terminal);
+std::string OvDemoTerminalEventName(const OvDemoTerminal& terminal);
