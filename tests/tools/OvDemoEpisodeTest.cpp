@@ -78,6 +78,7 @@
 #include "render/post/OvSgSfxHeatHaze.h"
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoMiniGames.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvTriggerVolumeNode.h"
 #include "fx/world/OvSgSfxArcCylinderNode.h"
@@ -3367,4 +3368,57 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
     EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetAssembleMiniGame());
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "ASSEMBLE");
+}
+
+// The keypad and lights terminals: walking in opens each game as the act's
+// mini-game script set it up (a sequence of three keys; the lights' windows
+// and speed), on its package from the episode's mini-game folder. The player
+// waits where the walk starts until the follow camera is behind it again, so
+// "w" walks straight at the terminal.
+class OvDemoPanelLightsTest : public OvDemoEpisodeRunTest
+{
+protected:
+    OvAdventureGame_MiniGameManager* WalkInto(const OvDemoTerminal& terminal)
+    {
+        OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+        EXPECT_NE(pGames, nullptr);
+        LoadDemoAct();
+        if (!pGames || HasFatalFailure())
+            return nullptr;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+        EXPECT_NE(pActor, nullptr);
+        if (!pActor)
+            return nullptr;
+        OvMatrix44 place;
+        place.SetTranslation(OvVector3(terminal.m_afPosition[0], kDemoFloorHeight, terminal.m_afPosition[1] - 2.5f));
+        pActor->TeleportToMatrix(place, 1);
+        for (int i = 0; i < 240; ++i)
+            Frame();
+        return WalkIntoTerminal(terminal.m_Name.c_str()) ? pGames : nullptr;
+    }
+};
+
+TEST_F(OvDemoPanelLightsTest, WalkingIntoTheKeypadTerminalOpensAThreeKeyPanel)
+{
+    OvAdventureGame_MiniGameManager* pGames = WalkInto(OvDemoPanelTerminal());
+    ASSERT_NE(pGames, nullptr);
+    EXPECT_TRUE(fs::exists(m_Folder / (std::string(kDemoPanelPackage) + ".dat")));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetPanelMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "PANEL");
+    EXPECT_EQ(pGames->m_pPanel->m_iSequenceLength, kDemoPanelKeys);
+    EXPECT_EQ(pGames->m_pPanel->m_sLayoutPath, kDemoPanelPackage);
+}
+
+TEST_F(OvDemoPanelLightsTest, WalkingIntoTheLightsTerminalOpensTheRunningLights)
+{
+    OvAdventureGame_MiniGameManager* pGames = WalkInto(OvDemoLightsTerminal());
+    ASSERT_NE(pGames, nullptr);
+    EXPECT_TRUE(fs::exists(m_Folder / (std::string(kDemoLightsPackage) + ".dat")));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetLightsMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "LIGHTS");
+    EXPECT_EQ(pGames->m_pLights->m_uiWinSize, kDemoLightsWinSize);
+    EXPECT_EQ(pGames->m_pLights->m_uiSafeSize, kDemoLightsSafeSize);
+    EXPECT_FLOAT_EQ(pGames->m_pLights->m_fSpeed, kDemoLightsSpeed);
 }

@@ -5,6 +5,7 @@
 
 #include "core/OvClassId.h"
 #include "tools/demo/OvDemoMeshes.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackRoute.h"
 
@@ -19,6 +20,7 @@ std::vector<OvDemoTerminal> OvDemoTerminals()
          "    games:SetMiniGameID('ASSEMBLE')\n"
          "    games:StartMiniGame(games:GetAssembleMiniGame())\n"
          "end\n"},
+        OvDemoPanelTerminal(), OvDemoLightsTerminal(),
     };
 }
 
