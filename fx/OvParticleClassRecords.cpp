@@ -8,7 +8,6 @@
 #include "core/OV_RTTI.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAttributeVolume.h"
-#include "fx/OvParticleClassStandIns.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleContainerBasic.h"
 #include "fx/OvParticleContainerStatic.h"
@@ -16,28 +15,37 @@
 #include "fx/OvParticleManager.h"
 #include "fx/OvSgParticleSystemNode.h"
 #include "fx/classic/OvDef2DParticleNode.h"
+#include "fx/classic/OvDef2DTracerParticleNode.h"
 #include "fx/classic/OvDefBasicSingleMatParticleNode.h"
 #include "fx/classic/OvDefDeathTriggerParticleNode.h"
 #include "fx/classic/OvDefLitParticleNode.h"
+#include "fx/classic/OvDefOrientatedParticleNode.h"
 #include "fx/classic/OvDefParticleEmitterExtendedNode.h"
 #include "fx/classic/OvDefParticleEmitterRingNode.h"
 #include "fx/classic/OvDefParticleEmitterSphereNode.h"
 #include "fx/classic/OvDefRain.h"
 #include "fx/classic/OvDefRefractionParticleNode.h"
 #include "fx/classic/OvDefRipples.h"
+#include "fx/classic/OvDefTracerParticleNode.h"
 #include "fx/classic/OvParticleContainer2D.h"
+#include "fx/classic/OvParticleContainer2DTracer.h"
 #include "fx/classic/OvParticleContainerBasicSingleMat.h"
 #include "fx/classic/OvParticleContainerDeathTrigger.h"
 #include "fx/classic/OvParticleContainerLit.h"
+#include "fx/classic/OvParticleContainerOrientated.h"
 #include "fx/classic/OvParticleContainerRefraction.h"
+#include "fx/classic/OvParticleContainerTracer.h"
 #include "fx/classic/OvSg2DParticleNode.h"
+#include "fx/classic/OvSg2DTracerParticleNode.h"
 #include "fx/classic/OvSgBasicSingleMatParticleNode.h"
 #include "fx/classic/OvSgDeathTriggerParticleNode.h"
 #include "fx/classic/OvSgLitParticleNode.h"
+#include "fx/classic/OvSgOrientatedParticleNode.h"
 #include "fx/classic/OvSgParticleEmitterExtendedNode.h"
 #include "fx/classic/OvSgParticleEmitterRingNode.h"
 #include "fx/classic/OvSgParticleEmitterSphereNode.h"
 #include "fx/classic/OvSgRefractionParticleNode.h"
+#include "fx/classic/OvSgTracerParticleNode.h"
 
 namespace
 {
@@ -75,7 +83,7 @@ OV_PARTICLE_NODE_RECORD(OvSg2DParticleNode, OvSgBasicParticleNode, "OPPw");
 OV_PARTICLE_PROTOTYPE(2D, OvParticleContainer2D)
 OV_PARTICLE_NODE_RECORD(OvDef2DTracerParticleNode, OvDefTracerParticleNode, "OPPA");
 OV_PARTICLE_NODE_RECORD(OvSg2DTracerParticleNode, OvSgTracerParticleNode, "OPPa");
-OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(2DTracer, OvParticleContainer2DTracer)
 
 OV_PARTICLE_NODE_RECORD(OvDefParticleCollBase, OvDefTransformNode, "OPCD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleCollBase, OvSgTransformNode, "OPCI");
@@ -145,7 +153,7 @@ OV_PARTICLE_NODE_RECORD(OvSgLitParticleNode, OvSgBasicParticleNode, "OPPl");
 OV_PARTICLE_PROTOTYPE(Lit, OvParticleContainerLit)
 OV_PARTICLE_NODE_RECORD(OvDefOrientatedParticleNode, OvDefBasicParticleNode, "OPPO");
 OV_PARTICLE_NODE_RECORD(OvSgOrientatedParticleNode, OvSgBasicParticleNode, "OPPo");
-OV_PARTICLE_PROTOTYPE(Orientated, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(Orientated, OvParticleContainerOrientated)
 OV_PARTICLE_NODE_RECORD(OvDefRefractionParticleNode, OvDefBasicParticleNode, "OPPR");
 OV_PARTICLE_NODE_RECORD(OvSgRefractionParticleNode, OvSgBasicParticleNode, "OPPr");
 OV_PARTICLE_PROTOTYPE(Refraction, OvParticleContainerRefraction)
@@ -156,7 +164,7 @@ OV_PARTICLE_NODE_RECORD(OvDefParticleSystemNode, OvDefTransformNode, "OPSD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleSystemNode, OvSgTransformNode, "OPSI");
 OV_PARTICLE_NODE_RECORD(OvDefTracerParticleNode, OvDefBasicParticleNode, "OPPT");
 OV_PARTICLE_NODE_RECORD(OvSgTracerParticleNode, OvSgBasicParticleNode, "OPPt");
-OV_PARTICLE_PROTOTYPE(Tracer, OvParticleContainerStandIn)
+OV_PARTICLE_PROTOTYPE(Tracer, OvParticleContainerTracer)
 OV_PARTICLE_NODE_RECORD(OvDefParticleNodeBase, OvDefRenderNode, "OPPD");
 OV_PARTICLE_NODE_RECORD(OvSgParticleNodeBase, OvSgRenderNode, "OPPI");
 OV_PARTICLE_NODE_RECORD(OvDefRain, OvDefTransformNode, "OPRR");

@@ -57,28 +57,6 @@ public:
     OvSgParticleSystemNode* m_pOwner = nullptr;   // the system; null for a prototype
 };
 
-// STAND-IN pool: an empty pool of no particle type. It serves as every type's
-// prototype until each type's own pool class replaces it.
-class OvParticleContainerStandIn : public OvParticleContainerBase
-{
-public:
-    explicit OvParticleContainerStandIn(uint32_t uiGrowStep = OV_PARTICLE_POOL_GROW_STEP) : m_uiGrowStep(uiGrowStep) {}
-    void UpdateAll(OvSgParticleSystemNode* pSystem) override {}
-    void BuildGeometry() override {}
-    void DebugDraw() override {}
-    int Clear() override { return 1; }
-    OvParticleContainerBase* Create(int32_t iSizeHint, uint32_t uiGrowStep) override
-    {
-        return new OvParticleContainerStandIn(uiGrowStep);
-    }
-    OvSgParticleBase* Allocate() override { return nullptr; }
-    OvSgParticleBase* AllocateParticle(uint32_t* puiIndex) override { return nullptr; }
-    void FreeParticle(uint32_t uiIndex) override {}
-    void Release() override {}
-
-    uint32_t m_uiGrowStep;
-};
-
 // The process-wide pool-prototype list, created on first use.
 OvPtrArray& OvGetParticlePoolPrototypes();
 // Appends a prototype and answers its position (the type's pool index); -1 when

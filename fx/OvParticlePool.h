@@ -87,24 +87,34 @@ public:
         return pRecord;
     }
 
+    // A step of UpdateRecords that does nothing.
+    struct NoStep
+    {
+        void operator()(Record&) const {}
+    };
+
     // One frame of the living and dying updates over the live range (nothing
-    // without a system or while the clock stands still). A dead record is
+    // without a system or while the clock stands still). Every record first
+    // meets `before`, whatever its state. A dead record meets `dead`, is
     // removed and its owner's live count lowered; the record swapped into its
     // place is first visited in the next frame.
-    template <class Alive, class Dying>
-    void UpdateRecords(OvSgParticleSystemNode* pSystem, Alive&& alive, Dying&& dying)
+    template <class Alive, class Dying, class Dead = NoStep, class Before = NoStep>
+    void UpdateRecords(OvSgParticleSystemNode* pSystem, Alive&& alive, Dying&& dying, Dead&& dead = Dead{},
+                       Before&& before = Before{})
     {
         if (!pSystem || OvParticleClockFrozen())
             return;
         for (uint32_t i = 0; i < m_uiCount; ++i)
         {
             Record& r = *m_ppRecords[i];
+            before(r);
             switch (r.m_uiState)
             {
             case OV_PARTICLE_STATE_ALIVE: alive(r); break;
             case OV_PARTICLE_STATE_DYING: dying(r); break;
             case OV_PARTICLE_STATE_DEAD:
             {
+                dead(r);
                 SwapOut(r.GetIndex());
                 if (auto* pOwner = static_cast<OvSgParticleNodeBase*>(r.m_pOwner))
                     --pOwner->m_iLiveCount;

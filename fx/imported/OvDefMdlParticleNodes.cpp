@@ -8,12 +8,15 @@
 #include "fx/imported/OvSgMdlParticleFieldNode.h"
 #include "fx/imported/OvSgMdlParticleNode.h"
 #include "fx/imported/OvSgMdlParticleSystemNode.h"
+#include "render/OvDisplayList.h"
 
 namespace
 {
 constexpr float kRateMax = 100000.0f;
 // "LoopBlindDataAnims": a u32 shown as a flag.
 constexpr uint32_t kFlagKind = 0x405u;
+// "RenderList": an s32 shown as a choice list.
+constexpr uint32_t kChoiceKind = 0x706u;
 
 // Instantiate with the manager's list, then the transform set-up; one reference.
 template <class T>
@@ -95,6 +98,17 @@ OvDefMdlParticleNode::~OvDefMdlParticleNode()
 void OvDefMdlParticleNode::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)
 {
     OvSetMdlParticleIcon(s_Rtti, GetRtti(), OV_MDL_PARTICLE_ICON);
+    if (!pRoot || GetRtti() != &s_Rtti)
+        return;
+    // The display-list queue the particles go to, chosen by its name.
+    OvAttributeType list = MakeAttributeType(kChoiceKind);
+    list.m_Min = 0;
+    list.m_Max = OV_DISPLAY_LIST_COUNT - 1;
+    if (OvAttribute* pList = pRoot->AddAttribute("RenderList", list, &m_iRenderList))
+    {
+        for (uint32_t uiQueue = 0; uiQueue < OV_DISPLAY_LIST_COUNT; ++uiQueue)
+            pList->AddEnumName(OvGetDisplayListName(uiQueue));
+    }
 }
 
 void OvDefMdlParticleNode::DeleteRuntimeData()

@@ -211,6 +211,9 @@ void OvAdventureGame_MiniGameManager::TidySounds()
     {
         pJingle->Stop();
         m_SuccessSound.Clear();
+        // The music started again by itself: there is nothing left to bring
+        // back, and a hold kept here would replay it once something stops it.
+        m_HeldMusic.Clear();
     }
 }
 

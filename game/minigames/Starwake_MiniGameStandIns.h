@@ -1,11 +1,12 @@
 #pragma once
-// The seven puzzle games the mini-game manager owns. Stand-in: each is the bare
-// frame (it waits in state 1 until a test drives it) until the games themselves
-// (beacon, nano, circuit, assembly, hacking) replace them; the panel and
-// lights games are the real ones.
+// The seven puzzle games the mini-game manager owns. Stand-in: each game not yet
+// built is the bare frame (it waits in state 1 until a test drives it) until the
+// games themselves (beacon, nano, circuit, hacking) replace them; the assembly,
+// panel and lights games are real.
 //
 // Ownership: owned by the mini-game manager. Thread: main thread.
 #include "game/minigames/OvAdventureGame_MiniGameBase.h"
+#include "game/minigames/Starwake_MiniAssemble.h"
 #include "game/minigames/Starwake_MiniLights.h"
 #include "game/minigames/Starwake_MiniPanel.h"
 
@@ -18,5 +19,4 @@ public:
 class Starwake_MiniBeacon : public OvMiniGameStandIn {};
 class Starwake_MiniNano : public OvMiniGameStandIn {};
 class Starwake_MiniCircuit : public OvMiniGameStandIn {};
-class Starwake_MiniAssemble : public OvMiniGameStandIn {};
 class Starwake_MiniHack : public OvMiniGameStandIn {};

@@ -109,6 +109,9 @@ public:
     virtual OvDefTextureNode* GetStageTexture(uint32_t uiStage) const;
     // Copies this material into the destination (null: nothing). See the .cpp.
     virtual void CopyTo(OvDefMaterialNodeBase* pDest);
+    // The copy of this material's settings, stages and textures into a target
+    // made for it (named "<this name>_duplicate" until the caller renames it).
+    void DuplicateInto(OvDefMaterialNodeBase* pTarget) { CopyTo(pTarget); }
     // Sets a stage's texture and derives the key-modifier bits, the alpha state and
     // the stage's blend operation from it. Stage 0 of a material without stages is
     // appended first; any other index that is not a stage is ignored.

@@ -1,6 +1,11 @@
 // starwake_png_pixel: prints "r g b" of one pixel of a PNG the engine's writer
 // made (a screenshot), so the end-to-end runs can check what the program drew.
 //   starwake_png_pixel <file.png> <x> <y>     (x, y from the top left)
+// With -brighter it compares two screenshots of one size and prints
+// "<count> <left> <top> <right> <bottom>": how many pixels of the first are
+// brighter (r + g + b more than 30 higher) than in the second, and the box
+// around them (all 0 for none).
+//   starwake_png_pixel -brighter <a.png> <b.png>
 // It reads what runtime/OvPngWriter.h writes: 8-bit RGB or RGBA, not interlaced,
 // one zlib stream of stored deflate blocks, every row behind filter byte 0.
 // Anything else, or a pixel outside the picture, is refused with a message and
@@ -13,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,17 +33,27 @@ uint32_t BigEndian32(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
-}  // namespace
 
-int main(int argc, char** argv)
+struct Picture
 {
-    if (argc != 4)
-        return Refuse("usage: starwake_png_pixel <file.png> <x> <y>");
-    std::ifstream in(argv[1], std::ios::binary);
+    uint32_t m_uiWidth = 0;
+    uint32_t m_uiHeight = 0;
+    uint32_t m_uiChannels = 0;
+    std::vector<uint8_t> m_Rows;   // each row behind its filter byte
+    const uint8_t* Pixel(uint32_t x, uint32_t y) const
+    {
+        return &m_Rows[(1 + size_t(m_uiWidth) * m_uiChannels) * y + 1 + size_t(x) * m_uiChannels];
+    }
+};
+
+// Reads the picture of a PNG file; the message of what stopped it, or empty.
+std::string ReadPicture(const char* pcPath, Picture& rPicture)
+{
+    std::ifstream in(pcPath, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (file.size() < 8 || !std::equal(std::begin(kSignature), std::end(kSignature), file.begin()))
-        return Refuse(std::string("not a PNG file: ") + argv[1]);
+        return std::string("not a PNG file: ") + pcPath;
 
     uint32_t uiWidth = 0, uiHeight = 0, uiChannels = 0;
     std::vector<uint8_t> stream;
@@ -45,13 +61,13 @@ int main(int argc, char** argv)
     {
         const uint32_t uiLength = BigEndian32(&file[at]);
         if (uiLength > file.size() - at - 12)
-            return Refuse("a chunk runs past the end of the file");
+            return "a chunk runs past the end of the file";
         const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
         const uint8_t* pData = &file[at + 8];
         if (type == "IHDR")
         {
             if (uiLength != 13 || pData[8] != 8 || (pData[9] != 2 && pData[9] != 6) || pData[12] != 0)
-                return Refuse("only 8-bit RGB or RGBA pictures without interlacing are read");
+                return "only 8-bit RGB or RGBA pictures without interlacing are read";
             uiWidth = BigEndian32(pData);
             uiHeight = BigEndian32(pData + 4);
             uiChannels = pData[9] == 2 ? 3 : 4;
@@ -63,7 +79,7 @@ int main(int argc, char** argv)
         at += 12 + size_t(uiLength);
     }
     if (uiChannels == 0 || stream.size() < 2)
-        return Refuse("no header or no picture data");
+        return "no header or no picture data";
 
     // The zlib header, then stored blocks: a header byte, LEN and its complement.
     std::vector<uint8_t> rows;
@@ -71,30 +87,78 @@ int main(int argc, char** argv)
     for (bool bFinal = false; !bFinal;)
     {
         if (at + 5 > stream.size())
-            return Refuse("the picture data ends inside a block header");
+            return "the picture data ends inside a block header";
         const uint8_t uiHeader = stream[at];
         if ((uiHeader >> 1) & 3u)
-            return Refuse("only stored deflate blocks are read");
+            return "only stored deflate blocks are read";
         bFinal = uiHeader & 1u;
         const uint32_t uiLength = uint32_t(stream[at + 1]) | uint32_t(stream[at + 2]) << 8;
         const uint32_t uiComplement = uint32_t(stream[at + 3]) | uint32_t(stream[at + 4]) << 8;
         if ((uiLength ^ 0xFFFFu) != uiComplement || at + 5 + uiLength > stream.size())
-            return Refuse("a stored block's length is damaged");
+            return "a stored block's length is damaged";
         rows.insert(rows.end(), stream.begin() + std::ptrdiff_t(at + 5), stream.begin() + std::ptrdiff_t(at + 5 + uiLength));
         at += 5 + uiLength;
     }
 
-    const long lX = std::strtol(argv[2], nullptr, 10);
-    const long lY = std::strtol(argv[3], nullptr, 10);
-    if (lX < 0 || lY < 0 || uint64_t(lX) >= uiWidth || uint64_t(lY) >= uiHeight)
-        return Refuse("the pixel lies outside the picture");
     const size_t uiRowBytes = 1 + size_t(uiWidth) * uiChannels;
     if (rows.size() < uiRowBytes * uiHeight)
-        return Refuse("the picture data is short");
-    const uint8_t* pRow = &rows[uiRowBytes * size_t(lY)];
-    if (pRow[0] != 0)
-        return Refuse("only rows without a filter are read");
-    const uint8_t* pPixel = pRow + 1 + size_t(lX) * uiChannels;
+        return "the picture data is short";
+    for (uint32_t y = 0; y < uiHeight; ++y)
+        if (rows[uiRowBytes * y] != 0)
+            return "only rows without a filter are read";
+    rPicture.m_uiWidth = uiWidth;
+    rPicture.m_uiHeight = uiHeight;
+    rPicture.m_uiChannels = uiChannels;
+    rPicture.m_Rows = std::move(rows);
+    return std::string();
+}
+
+int Brighter(const char* pcFirst, const char* pcSecond)
+{
+    Picture a, b;
+    std::string error = ReadPicture(pcFirst, a);
+    if (error.empty())
+        error = ReadPicture(pcSecond, b);
+    if (!error.empty())
+        return Refuse(error);
+    if (a.m_uiWidth != b.m_uiWidth || a.m_uiHeight != b.m_uiHeight)
+        return Refuse("the two pictures differ in size");
+    uint32_t uiCount = 0, uiLeft = a.m_uiWidth, uiTop = a.m_uiHeight, uiRight = 0, uiBottom = 0;
+    for (uint32_t y = 0; y < a.m_uiHeight; ++y)
+        for (uint32_t x = 0; x < a.m_uiWidth; ++x)
+        {
+            const uint8_t* pA = a.Pixel(x, y);
+            const uint8_t* pB = b.Pixel(x, y);
+            if (int(pA[0]) + pA[1] + pA[2] <= int(pB[0]) + pB[1] + pB[2] + 30)
+                continue;
+            ++uiCount;
+            uiLeft = std::min(uiLeft, x);
+            uiTop = std::min(uiTop, y);
+            uiRight = std::max(uiRight, x);
+            uiBottom = std::max(uiBottom, y);
+        }
+    if (uiCount == 0)
+        uiLeft = uiTop = 0;
+    std::printf("%u %u %u %u %u\n", uiCount, uiLeft, uiTop, uiRight, uiBottom);
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "-brighter")
+        return Brighter(argv[2], argv[3]);
+    if (argc != 4)
+        return Refuse("usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png>");
+    Picture picture;
+    const std::string error = ReadPicture(argv[1], picture);
+    if (!error.empty())
+        return Refuse(error);
+    const long lX = std::strtol(argv[2], nullptr, 10);
+    const long lY = std::strtol(argv[3], nullptr, 10);
+    if (lX < 0 || lY < 0 || uint64_t(lX) >= picture.m_uiWidth || uint64_t(lY) >= picture.m_uiHeight)
+        return Refuse("the pixel lies outside the picture");
+    const uint8_t* pPixel = picture.Pixel(uint32_t(lX), uint32_t(lY));
     std::printf("%u %u %u\n", pPixel[0], pPixel[1], pPixel[2]);
     return 0;
 }

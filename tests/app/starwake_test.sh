@@ -74,6 +74,12 @@
 #                 the left and an entry's grey marker where the layout puts them,
 #                 the room still on the right; a second run that types Escape
 #                 again 200 frames later ends with the panel gone.
+#   vparticles    the demo at quality 1 (no normal maps) and at quality 3, 320 x
+#                 180, 150 frames each, beside the same runs on the demo data
+#                 without the cached programs of the V-particles' default
+#                 material (their quads then draw nothing): the V-particle column
+#                 and fountain brighten the picture in front of the stack (third
+#                 argument: the PNG pixel reader).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -414,6 +420,47 @@ pause)
         fi
         rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
         echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the room beside the panel at 900 450: $rgb"
+    done
+    ;;
+vparticles)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # The demo data, its shader cache without the pair of the default
+    # "FaceCam" material's key: the fallback program draws each quad as a point.
+    data=$(cd "$(dirname "$starwake")/.." && pwd)/Data
+    mkdir -p "$tmp/bare/Data/ShaderCache"
+    for entry in "$data"/*; do
+        [ "$(basename "$entry")" = ShaderCache ] || ln -s "$entry" "$tmp/bare/Data/"
+    done
+    for file in "$data"/ShaderCache/*; do
+        case $(basename "$file") in
+        pcd3dshader_5002106_*) ;;
+        *) ln -s "$file" "$tmp/bare/Data/ShaderCache/" ;;
+        esac
+    done
+    for quality in 1 3; do
+        cat > "$tmp/config/Starwake/settings.xml" <<XML
+<Starwake_Settings>
+    <m_uiWidth>320</m_uiWidth>
+    <m_uiHeight>180</m_uiHeight>
+    <m_uiGraphicsQuality>$quality</m_uiGraphicsQuality>
+</Starwake_Settings>
+XML
+        "$starwake" -Episode 1 -windowed -Frames 150 -Screenshot "$tmp/with$quality.png" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        STARWAKE_DATA_FOLDER="$tmp/bare" "$starwake" -Episode 1 -windowed -Frames 150 \
+            -Screenshot "$tmp/without$quality.png" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -q 'COULD NOT OPEN: Data/ShaderCache/pcd3dshader_5002106_' "$tmp/out" "$tmp/err" ||
+            fail "quality $quality: the bare data's run found the FaceCam programs"
+        brighter=$("$pixel" -brighter "$tmp/with$quality.png" "$tmp/without$quality.png") ||
+            fail "the screenshots were not read"
+        echo "quality $quality: the V-particles brighten $brighter (count, left top right bottom)"
+        echo "$brighter" | awk '{ exit !($1 >= 40) }' || fail "quality $quality: hardly any V-particle shows: $brighter"
+        # The column and the fountain stand in the middle of the picture, in
+        # front of the boxes and above the floor.
+        echo "$brighter" | awk '{ exit !($2 >= 100 && $4 <= 220 && $3 >= 30 && $5 <= 150) }' ||
+            fail "quality $quality: brighter pixels away from the column and the fountain: $brighter"
     done
     ;;
 card)

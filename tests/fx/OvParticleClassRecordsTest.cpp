@@ -15,13 +15,21 @@
 #include "core/OvTestApplication.h"
 #include "fx/OvDefParticleSystemNode.h"
 #include "fx/OvParticleAttributeVolume.h"
-#include "fx/OvParticleClassStandIns.h"
+#include "fx/classic/OvDef2DTracerParticleNode.h"
 #include "fx/classic/OvDefLitParticleNode.h"
+#include "fx/classic/OvDefOrientatedParticleNode.h"
 #include "fx/classic/OvDefRain.h"
 #include "fx/classic/OvDefRefractionParticleNode.h"
 #include "fx/classic/OvDefRipples.h"
+#include "fx/classic/OvDefTracerParticleNode.h"
+#include "fx/classic/OvParticleContainer2DTracer.h"
+#include "fx/classic/OvParticleContainerOrientated.h"
+#include "fx/classic/OvParticleContainerTracer.h"
+#include "fx/classic/OvSg2DTracerParticleNode.h"
 #include "fx/classic/OvSgLitParticleNode.h"
+#include "fx/classic/OvSgOrientatedParticleNode.h"
 #include "fx/classic/OvSgRefractionParticleNode.h"
+#include "fx/classic/OvSgTracerParticleNode.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/OvParticleContainerBase.h"
 #include "fx/OvParticleContainerBasic.h"
@@ -232,8 +240,12 @@ TEST_F(ParticleClassRecordsTest, TenPrototypesInTypeOrderEachTypeKnowingItsIndex
         ASSERT_NE(pPrototype, nullptr);
         EXPECT_EQ(pPrototype->m_pOwner, nullptr);
         uint32_t uiGrowStep = 0;
-        if (auto* pStandIn = dynamic_cast<OvParticleContainerStandIn*>(pPrototype))
-            uiGrowStep = pStandIn->m_uiGrowStep;
+        if (auto* pOrientated = dynamic_cast<OvParticleContainerOrientated*>(pPrototype))
+            uiGrowStep = pOrientated->GetGrowStep();
+        else if (auto* pTracer = dynamic_cast<OvParticleContainerTracer*>(pPrototype))
+            uiGrowStep = pTracer->GetGrowStep();
+        else if (auto* p2DTracer = dynamic_cast<OvParticleContainer2DTracer*>(pPrototype))
+            uiGrowStep = p2DTracer->GetGrowStep();
         else if (auto* pBasic = dynamic_cast<OvParticleContainerBasic*>(pPrototype))
             uiGrowStep = pBasic->GetGrowStep();
         else if (auto* pStatic = dynamic_cast<OvParticleContainerStatic*>(pPrototype))
@@ -251,6 +263,10 @@ TEST_F(ParticleClassRecordsTest, TenPrototypesInTypeOrderEachTypeKnowingItsIndex
               nullptr);
     EXPECT_NE(dynamic_cast<OvParticleContainerDeathTrigger*>(static_cast<OvParticleContainerBase*>(rList.Get(4))),
               nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainer2DTracer*>(static_cast<OvParticleContainerBase*>(rList.Get(1))), nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainerOrientated*>(static_cast<OvParticleContainerBase*>(rList.Get(6))),
+              nullptr);
+    EXPECT_NE(dynamic_cast<OvParticleContainerTracer*>(static_cast<OvParticleContainerBase*>(rList.Get(9))), nullptr);
 }
 
 TEST_F(ParticleClassRecordsTest, BothMenusHoldTheirEntriesInOrder)

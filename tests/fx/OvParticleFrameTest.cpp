@@ -17,7 +17,18 @@
 #include "OvClassicParticleTestSupport.h"
 #include "fx/OvParticleCollision.h"
 #include "fx/classic/OvDefRain.h"
+#include "fx/classic/OvDefOrientatedParticleNode.h"
 #include "fx/classic/OvDefRipples.h"
+#include "fx/classic/OvDefTracerParticleNode.h"
+#include "fx/classic/OvParticleContainerOrientated.h"
+#include "fx/classic/OvParticleContainerTracer.h"
+#include "fx/classic/OvSgOrientatedParticleNode.h"
+#include "fx/classic/OvSgTracerParticleNode.h"
+#include "render/OvDefRuntimeEntityNode.h"
+#include "render/OvEntityManager.h"
+#include "render/OvEntityStandIns.h"
+#include "render/OvResEntity.h"
+#include "render/OvSgEntityNode.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvWindowTestFixture.h"
@@ -254,6 +265,20 @@ public:
     uint32_t m_uiRainBlocks = 0;   // strips of 40 quads (238 vertices) in list 3
 };
 
+// Also keeps the positions of every 16-vertex strip (a tracer ribbon) committed.
+class RibbonPrimManager : public CountingPrimManager
+{
+public:
+    void CommitPrims(const OvPrimHandle& rHandle, uint32_t uiVertices, uint32_t uiPrimitives, int32_t iIndices) override
+    {
+        if (rHandle.m_pPacket && rHandle.m_pPacket->m_Record.m_uiPrimitiveKind == OV_PRIM_TRIANGLE_STRIP &&
+            uiVertices == 16 && uiPrimitives == 14)
+            m_Ribbons.emplace_back(rHandle.GetPositions(), rHandle.GetPositions() + 16);
+        CountingPrimManager::CommitPrims(rHandle, uiVertices, uiPrimitives, iIndices);
+    }
+    std::vector<std::vector<OvVector3>> m_Ribbons;
+};
+
 // A loaded system with the real pools and the real primitive manager, at 0.1 s
 // frames: a time source a tenth of a second further on at every read.
 class ParticleEndToEndTest : public ParticleProjectTest
@@ -266,7 +291,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_pSavedPrims = OvPrimManager::s_pInstance;
-        m_pPrims = new CountingPrimManager;
+        m_pPrims = new RibbonPrimManager;
         m_pPrims->m_uiExtFlags |= Bnf_Static;
         OvPrimManager::s_pInstance = m_pPrims;
         OvManagerBase* pLast = m_pApp->m_pFirstManager;
@@ -309,7 +334,7 @@ protected:
         return uiCount;
     }
 
-    CountingPrimManager* m_pPrims = nullptr;
+    RibbonPrimManager* m_pPrims = nullptr;
     OvNodeBase* m_pSavedPrims = nullptr;
     int32_t m_iTenths = 0;
 };
@@ -604,4 +629,159 @@ TEST_F(ParticleEndToEndTest, ALoadedGlobalAntiCollisionSphereShieldsFromTheGloba
         uiAlive += p->m_uiState == OV_PARTICLE_STATE_ALIVE ? 1u : 0u;
     }
     EXPECT_LE(uiAlive, 6u) << "half a second of fall at ten a second";
+}
+
+namespace
+{
+// A one-triangle entity definition built at run time and listed by the entity
+// manager under the name; one reference for the caller.
+OvDefRuntimeEntityNode* MakeShard(OvEntityManager* pEntities, const char* pcName, OvNodeBase* pMaterial)
+{
+    auto* pDef = dynamic_cast<OvDefRuntimeEntityNode*>(pEntities->CreateRuntimeEntity(1, 1));
+    if (!pDef)
+        return nullptr;
+    pDef->SetName(pcName);
+    // Drawn into every window that shares scene geometry, as the fountain's entity is.
+    pDef->m_uiRenderFlags |= 0x20D9u;
+    auto* pResource = dynamic_cast<OvResEntity*>(pDef->GetResource());
+    if (!pResource)
+        return pDef;
+    OvEntityBox& rBox = *pResource->GetBoundsRecord();
+    rBox.m_LocalMin = rBox.m_WorldMin = OvVector3(-1, -1, -1);
+    rBox.m_LocalMax = rBox.m_WorldMax = OvVector3(1, 1, 1);
+    pDef->SetVertexCount(3);
+    pDef->SetIndexCount(3);
+    pDef->CreatePositionStreams(1);
+    pDef->CreateIndexStreams(1);
+    std::vector<OvEntitySection> sections;
+    sections.push_back(OvEntitySection::MakeInitial());
+    pResource->SetSections(std::move(sections));
+    if (OvEntityPacket* pPacket = pResource->AddPacket(0, pMaterial, 3, 0, 1))
+        pPacket->m_uiVertexSpan = 2;
+    pResource->m_uiResourceFlags |= 0x1u;
+    pResource->CreateRuntimeData();
+    return pDef;
+}
+}  // namespace
+
+// A project with a Tracer type and an Orientated type carrying a one-triangle
+// entity, run in frames: the ribbons lie along their particles' upward paths
+// and reach the window as 16-vertex strips; the carried entities follow their
+// particles, are submitted as entity entries and go when their particles die.
+TEST_F(ParticleEndToEndTest, LoadedTracersTrailRibbonsAndOrientatedParticlesCarryEntities)
+{
+    OvEntityManager* pEntities = OvEntityManager::Get();
+    ASSERT_NE(pEntities, nullptr);
+    // Listed last for the length of the test, so the search by name reaches it.
+    OvManagerBase* pLast = m_pApp->m_pFirstManager;
+    while (pLast->m_pNextManager)
+        pLast = pLast->m_pNextManager;
+    pLast->m_pNextManager = pEntities;
+    auto* pMaterial = Hold(new OvDefMaterialNode);
+    pMaterial->AddRef();
+    OvDefRuntimeEntityNode* pShard = MakeShard(pEntities, "Shard", pMaterial);
+    ASSERT_NE(pShard, nullptr);
+    const std::string life = "<OvDefParticleNodeBase><MinLife>0.55</MinLife><MaxLife>0.55</MaxLife></OvDefParticleNodeBase>";
+    const std::string text =
+        "<OrvaneKilnProject>" + Def("OPSD", "FxSystemDef") +
+        Def("OPED", "FxEmitterDef", "OPSD:FxSystemDef",
+            "<OvDefParticleEmitterNode><ConstantSpawn>1</ConstantSpawn><SpawnRatePps>10</SpawnRatePps>"
+            "<PosMin>0 0 0</PosMin><PosMax>0 0 0</PosMax><DirMin>0 1 0</DirMin><DirMax>0 1 0</DirMax>"
+            "<VelMin>1</VelMin><VelMax>1</VelMax></OvDefParticleEmitterNode>") +
+        Def("OPPT", "FxTracerDef", "OPED:FxEmitterDef",
+            life + "<OvDefTracerParticleNode><TracerTaper>1</TracerTaper><HistStepLength>0.05</HistStepLength>"
+                   "</OvDefTracerParticleNode>") +
+        Def("OPPO", "FxShardDef", "OPED:FxEmitterDef",
+            life + "<OvDefBasicParticleNode><ZRotMin>1</ZRotMin><ZrotMax>1</ZrotMax></OvDefBasicParticleNode>"
+                   "<OvDefOrientatedParticleNode><SpawnDefUid>Shard</SpawnDefUid><AngVelMin>0 0 1 90</AngVelMin>"
+                   "<AngVelMax>0 0 1 90</AngVelMax></OvDefOrientatedParticleNode>") +
+        Inst("OPSI", "FxSystem", "FxSystemDef") + "</OrvaneKilnProject>";
+    OvSgParticleSystemNode* pSystem = LoadSystem(text, "Trails.ZOV");
+    ASSERT_NE(pSystem, nullptr);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_NE(pEmitter, nullptr);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 2u);
+    auto* pTracerDef = dynamic_cast<OvDefTracerParticleNode*>(pEmitter->m_ppTypes[0]->m_pDefinition);
+    auto* pShardDef = dynamic_cast<OvDefOrientatedParticleNode*>(pEmitter->m_ppTypes[1]->m_pDefinition);
+    ASSERT_TRUE(pTracerDef && pShardDef);
+    EXPECT_EQ(pTracerDef->TracerTaper, 1u);
+    EXPECT_FLOAT_EQ(pTracerDef->HistStepLength, 0.05f);
+    EXPECT_EQ(pShardDef->AngVelMax.w, 90.0f);
+    pTracerDef->AssignMaterial(pMaterial);
+    pShardDef->AssignMaterial(pMaterial);
+    OvSgCameraNode* pCamera = MakeCamera("Camera");
+    pCamera->GetWorldMatrix(0).m[3][2] = -10.0f;
+    pCamera->GetWorldMatrix(1).m[3][2] = -10.0f;
+    m_pCameras->SetActiveCamera(pCamera);
+    // The carried entities are never in the scene, so their boxes are not
+    // refreshed; this test is not about culling.
+    m_pCameras->m_uiFlags |= OV_CAMERA_FLAG_CULLING_OFF;
+    auto& rTracers = *static_cast<OvParticleContainerTracer*>(pSystem->GetPool(uint32_t(OvSgTracerParticleNode::s_iPoolIndex)));
+    auto& rShards =
+        *static_cast<OvParticleContainerOrientated*>(pSystem->GetPool(uint32_t(OvSgOrientatedParticleNode::s_iPoolIndex)));
+
+    std::vector<OvSgNode*> carried;   // the entities of the last frame
+    std::vector<OvSgEntityNode*> submitted;   // the entities whose section went to the window this frame
+    OvSetSectionSubmitObserver(
+        [&submitted](OvEntitySection*, OvResEntityBase*, OvSgEntityNode* pEntity) { submitted.push_back(pEntity); });
+    for (uint32_t f = 1; f <= 12; ++f)
+    {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        m_pPrims->m_Ribbons.clear();
+        carried.clear();
+        submitted.clear();
+        RunFrames(1);
+        ASSERT_GE(rTracers.GetLiveCount(), 1u);
+        // Every drawn ribbon lies on the vertical through the emitter, head
+        // highest; ribbons of particles that have moved have length.
+        uint32_t uiDrawn = 0;
+        for (uint32_t i = 0; i < rTracers.GetLiveCount(); ++i)
+            uiDrawn += rTracers.GetRecord(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
+        EXPECT_EQ(m_pPrims->m_Ribbons.size(), uiDrawn) << "one 16-vertex strip per drawn tracer";
+        for (const std::vector<OvVector3>& ribbon : m_pPrims->m_Ribbons)
+        {
+            for (uint32_t k = 0; k + 2 < 16; k += 2)
+            {
+                const OvVector3 c = (ribbon[k] + ribbon[k + 1]) * 0.5f;
+                const OvVector3 next = (ribbon[k + 2] + ribbon[k + 3]) * 0.5f;
+                EXPECT_NEAR(c.x, 0.0f, 1e-4f);
+                EXPECT_NEAR(c.z, 0.0f, 1e-4f);
+                EXPECT_GE(c.y + 1e-5f, next.y) << "the strip runs back down the path";
+            }
+        }
+        // Each live shard carries an entity at its place, submitted to the window.
+        for (uint32_t i = 0; i < rShards.GetLiveCount(); ++i)
+        {
+            const OvSgOrientatedParticle& r = *rShards.GetRecord(i);
+            auto* pEntity = dynamic_cast<OvSgEntityNode*>(r.m_pInstance);
+            ASSERT_NE(pEntity, nullptr);
+            EXPECT_EQ(pEntity->m_pDefinition, pShard);
+            const OvVector3 at = pEntity->WorldMatrix().GetTranslation();
+            EXPECT_NEAR(at.y, r.m_Position.y, 1e-5f);
+            carried.push_back(pEntity);
+        }
+        // The window's render submits each carried entity's section, and nothing else.
+        EXPECT_EQ(submitted.size(), carried.size());
+        for (OvSgEntityNode* pEntity : submitted)
+            EXPECT_NE(std::find(carried.begin(), carried.end(), pEntity), carried.end());
+    }
+    EXPECT_GE(QueueEntries(4), 1u) << "the ribbons flushed into queue 4";
+    OvSetSectionSubmitObserver(nullptr);
+    // Twelve shards were born, but once the frame's deletions ran only the
+    // live ones still have an entity.
+    EXPECT_LE(rShards.GetLiveCount(), 7u);
+    FlushDeferred();
+    uint32_t uiEntities = 0;
+    for (OvSgNode* pNode = pEntities->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+        uiEntities += pNode->m_pDefinition == pShard ? 1u : 0u;
+    EXPECT_EQ(uiEntities, rShards.GetLiveCount()) << "the dead ones let theirs go";
+    m_pCameras->m_uiFlags &= ~OV_CAMERA_FLAG_CULLING_OFF;
+    m_pCameras->SetActiveCamera(nullptr);
+    m_pPrims->ResetBatches();
+    pTracerDef->ReleaseMaterial();
+    pShardDef->ReleaseMaterial();
+    pShardDef->DeleteRuntimeData();
+    pEntities->RemoveDefNode(pShard);
+    OvNodeBase::Release(pShard);
+    pLast->m_pNextManager = nullptr;
 }

@@ -38,6 +38,7 @@
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "game/OvSgInteractableNode.h"
 #include "game/hud/OvSgHudRadar.h"
@@ -78,6 +79,7 @@
 #include "render/post/OvSgSfxHeatHaze.h"
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoMiniGames.h"
+#include "tools/demo/OvDemoAssembly.h"
 #include "tools/demo/OvDemoPanelLights.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvTriggerVolumeNode.h"
@@ -157,6 +159,10 @@
 #include "fx/imported/OvSgMdlParticleNode.h"
 #include "fx/imported/OvSgMdlParticleSystemNode.h"
 #include "tools/demo/OvDemoMdlParticles.h"
+#include "fx/classic/OvDefTracerParticleNode.h"
+#include "fx/classic/OvParticleContainerTracer.h"
+#include "fx/classic/OvSgTracerParticleNode.h"
+#include "tools/demo/OvDemoTracers.h"
 #include "tools/pack/OvPackVParticlePrograms.h"
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
@@ -290,6 +296,10 @@ protected:
             pGame->m_pActRoot = nullptr;
             FlushDeferred();
         }
+        // OpenMiniGames opened the scripts; the act's script nodes have gone.
+        if (m_pMiniGames)
+            if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get())
+                pLua->Close();
         if (m_bAdventureOpen)
         {
             m_pAdventure->SetCameraTargetActor(nullptr);
@@ -1261,6 +1271,12 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
           "PAUSED\\OBJECTIVE05", "PAUSED\\TICK_OBJ05", "PAUSED\\HILITE_POS", "PAUSED\\PAUSEOUT_LOGO"},
          {{kDemoObjectiveTitle, kDemoObjectiveTexts[0]}, {"ARE_YOU_SURE_QUIT",
           "Unsaved progress since the last checkpoint is lost. Are you sure?"}}},
+        {kDemoAssemblyPackage,
+         "MINIGAME_VORKAN_AS",
+         {"MINIGAME_VORKAN_AS\\MAZE01_XL", "MINIGAME_VORKAN_AS\\TARGETOBJ_01", "MINIGAME_VORKAN_AS\\TARGET03_BASE",
+          "MINIGAME_VORKAN_AS\\OBJ_HOLE_03", "MINIGAME_VORKAN_AS\\PULSE01_XL", "MINIGAME_VORKAN_AS\\PULSE_04_GLOW_XL",
+          "MINIGAME_VORKAN_AS\\FINISH_LIGHT", "MINIGAME_VORKAN_AS\\COIL", "MINIGAME_VORKAN_AS\\MAZE0_LINES"},
+         {}},
         {kDemoDialoguePackage,
          "DIALOGUE",
          {"DIALOGUE\\BTN01_BTN", "DIALOGUE\\BTN04_BTN", "DIALOGUE\\BTN01_ANIM", "DIALOGUE\\BTN04_ANIM",
@@ -2362,6 +2378,28 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     CloseOverlay(pOverlay);
 }
 
+namespace
+{
+// The triangle strips the prim manager holds with the named material, each
+// checked to be uiVertices long in the default alpha list (code 3); their count.
+uint32_t CountAlphaStrips(OvPrimManager& rPrims, const char* pcMaterial, uint32_t uiVertices)
+{
+    uint32_t uiStrips = 0;
+    for (OvPrimSectionData* pSection = rPrims.GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
+        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
+        {
+            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
+            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != pcMaterial)
+                continue;
+            EXPECT_EQ(pSection->GetListCode(), 3u);
+            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
+            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, uiVertices);
+            ++uiStrips;
+        }
+    return uiStrips;
+}
+}  // namespace
+
 // The fountain at the room's centre: the act's project holds its system, its
 // generic emitter (twenty a second, upwards in a narrow cone) and its Basic type
 // of two-second soft dots; once loaded it keeps about forty dots in the air
@@ -2463,18 +2501,7 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor
     uint32_t uiDrawn = 0;
     for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
         uiDrawn += pPool->GetLiveParticle(i)->m_uiState != OV_PARTICLE_STATE_DEAD ? 1u : 0u;
-    uint32_t uiStrips = 0;
-    for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
-        for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
-        {
-            const auto* pPacketMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
-            if (!pPacketMaterial || std::string(pPacketMaterial->GetNameOrDefault()) != kDemoFountainMaterial)
-                continue;
-            EXPECT_EQ(pSection->GetListCode(), 3u);
-            EXPECT_EQ(pPacket->m_Record.m_uiPrimitiveKind, uint32_t(OV_PRIM_TRIANGLE_STRIP));
-            EXPECT_EQ(uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex, 4u);
-            ++uiStrips;
-        }
+    const uint32_t uiStrips = CountAlphaStrips(*m_pPrims, kDemoFountainMaterial, 4);
     EXPECT_EQ(uiStrips, uiDrawn);
     EXPECT_GT(uiStrips, 30u);
     m_pPrims->ResetBatches();
@@ -3026,9 +3053,20 @@ TEST_F(OvDemoEpisodeRunTest, TheColumnRisesAsARingOfDotsAndIsCulledOutOfView)
 
 // --- The objectives' part of the demo --------------------------------------------------------------
 
+namespace
+{
+// The demo smoke's system among the imported-particle manager's instances, or null.
+OvSgMdlParticleSystemNode* DemoSmoke(OvMdlParticleManager* pMdl)
+{
+    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
+            return dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
+    return nullptr;
+}
+}  // namespace
+
 // The imported smoke in front of the back wall loads with the act's level image
-// and links: its shape's source emitter and its drag field are set (nothing of
-// it is drawn until imported particles are drawn).
+// and links: its shape's source emitter and its drag field are set.
 TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
 {
     OvMdlParticleManager* pMdl = OvMdlParticleManager::Get();
@@ -3038,12 +3076,7 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
     if (HasFatalFailure())
         return;
 
-    OvSgMdlParticleSystemNode* pSystem = nullptr;
-    for (OvSgNode* pNode = pMdl->GetFirstSgNode(); pNode && !pSystem; pNode = pNode->m_pNextInstance)
-    {
-        if (pNode->GetDefinition() && std::string(pNode->GetDefinition()->GetName()) == kDemoMdlSmokeName)
-            pSystem = dynamic_cast<OvSgMdlParticleSystemNode*>(pNode);
-    }
+    OvSgMdlParticleSystemNode* pSystem = DemoSmoke(pMdl);
     ASSERT_NE(pSystem, nullptr);
     EXPECT_NE(pSystem->GetParent(), nullptr) << "placed under the act's scene";
     ASSERT_EQ(pSystem->GetEmitterCount(), 1u);
@@ -3062,6 +3095,90 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeLoadsAndLinksWithTheAct)
     const OvMatrix44* pLocal = pSystem->GetLocalMatrix();
     EXPECT_EQ(pLocal->m[3][0], kDemoMdlSmokePosition[0]);
     EXPECT_EQ(pLocal->m[3][2], kDemoMdlSmokePosition[2]);
+}
+
+// The imported smoke runs with the act: its shape emits about a rate's worth of
+// particles a second, which rise from the emitter and fade, drawn as quads with
+// the smoke's material: where they are, the picture differs from a frame drawn
+// with the shape's rendering switched off.
+TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeRisesFadesAndIsDrawnAtItsPlaces)
+{
+    const OvDemoGodRaysOff raysOff;
+    OvMdlParticleManager* pMdl = OvMdlParticleManager::Get();
+    ASSERT_NE(pMdl, nullptr);
+    ListLast(pMdl);
+    // The quads go through the prim manager, which the game opens with the others.
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgMdlParticleSystemNode* pSystem = DemoSmoke(pMdl);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->GetParticleCount(), 1u);
+    OvSgMdlParticleNode* pShape = pSystem->GetParticle(0);
+    auto* pShapeDef = dynamic_cast<OvDefMdlParticleNode*>(pShape->GetDefinition());
+    ASSERT_NE(pShapeDef, nullptr);
+    auto* pMaterial = dynamic_cast<OvDefMaterialNode*>(pShapeDef->GetMaterial());
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_STREQ(pMaterial->GetName(), kDemoMdlSmokeMaterial);
+
+    for (int i = 0; i < 180; ++i)
+        Frame();
+    const float fExpected = kDemoMdlSmokeRate * 2.0f;   // lifetimes 1.5 to 2.5 s
+    EXPECT_NEAR(float(pShape->GetLiveCount()), fExpected, 0.25f * fExpected);
+    // The living particles, oldest first.
+    const auto live = [pShape] {
+        std::vector<const OvMdlParticle*> particles;
+        for (uint32_t j = 0, i = pShape->m_uiFirstLive; j < pShape->GetLiveCount(); ++j, i = (i + 1) % pShape->GetCapacity())
+            particles.push_back(&pShape->GetParticle(i));
+        return particles;
+    };
+    float fTop = kDemoMdlSmokePosition[1];
+    int iFaded = 0;
+    for (const OvMdlParticle* pParticle : live())
+    {
+        const OvMdlParticle& p = *pParticle;
+        EXPECT_NEAR(p.m_Position.x, kDemoMdlSmokePosition[0], 0.5f);
+        EXPECT_NEAR(p.m_Position.z, kDemoMdlSmokePosition[2], 0.5f);
+        EXPECT_EQ(p.m_Colour.r, 255);
+        EXPECT_EQ(p.m_Colour.g, 128) << "orange";
+        fTop = std::max(fTop, p.m_Position.y);
+        iFaded += p.m_Colour.a < 128 ? 1 : 0;
+    }
+    EXPECT_GT(fTop, kDemoMdlSmokePosition[1] + 0.75f) << "rising";
+    EXPECT_GT(iFaded, 0) << "the older ones fade";
+
+    // Drawn: the picture differs at the particles' places from a frame drawn
+    // with the shape's rendering switched off.
+    OvCapturedFrame shown, hidden;
+    CaptureWhile(shown, [this] { Frame(); });
+    std::vector<OvVector3> at;
+    for (const OvMdlParticle* pParticle : live())
+        at.push_back(pParticle->m_Position);
+    pShape->m_uiBaseFlags &= ~Bnf_ActiveRender;
+    CaptureWhile(hidden, [this] { Frame(); });
+    pShape->m_uiBaseFlags |= Bnf_ActiveRender;
+    ASSERT_EQ(shown.m_uiWidth, uint32_t(kPictureSize));
+    ASSERT_EQ(hidden.m_uiWidth, uint32_t(kPictureSize));
+    int iOnScreen = 0, iDrawn = 0;
+    for (const OvVector3& place : at)
+    {
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
+            continue;
+        ++iOnScreen;
+        const size_t i = (size_t(iY) * kPictureSize + size_t(iX)) * 4;
+        int iDifference = 0;
+        for (size_t c = 0; c < 3; ++c)
+            iDifference += std::abs(int(shown.m_Pixels[i + c]) - int(hidden.m_Pixels[i + c]));
+        iDrawn += iDifference > 20 ? 1 : 0;
+    }
+    EXPECT_GT(iOnScreen, int(at.size()) / 2) << "the smoke is in view";
+    EXPECT_GT(iDrawn, iOnScreen / 3) << "the quads show at their places";
 }
 
 // The application's act load has the objectives manager read act 1's file (one
@@ -3369,6 +3486,140 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze
     EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetAssembleMiniGame());
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "ASSEMBLE");
 }
+
+// The assembly terminal's script sets maze 0 and its success callback; a
+// success runs the callback once, which counts it in the script instance.
+TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbackRunsOnce)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Starwake_MiniAssemble& rMaze = *pGames->m_pAssemble;
+    rMaze.m_iCurrentMaze = 3;
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
+    EXPECT_EQ(rMaze.m_iCurrentMaze, 0);
+    EXPECT_STREQ(pGames->m_SuccessFunction.GetCString(), "AssembleWon");
+    auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+    ASSERT_NE(pScript, nullptr);
+    EXPECT_EQ(pGames->m_SuccessScript.Get(), pScript);
+
+    // The manager, listed but not on the application's update list here, is
+    // updated after each frame as the game's list would.
+    rMaze.Succeed();
+    for (int i = 0; i < 60 && pGames->IsRunning(); ++i)
+    {
+        if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+            pOverlay->m_Overlays.ClosePopup(true);
+        Frame();
+        pGames->Update();
+    }
+    EXPECT_FALSE(pGames->IsRunning()) << "the maze leaves the room";
+    for (int i = 0; i < 10; ++i)
+    {
+        Frame();
+        pGames->Update();
+    }
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    lua_rawgeti(pState, LUA_REGISTRYINDEX, pScript->GetEnvironmentRef());
+    lua_getfield(pState, -1, "AssembleSolved");
+    EXPECT_EQ(lua_tonumber(pState, -1), 1.0) << "the callback ran once";
+    lua_pop(pState, 2);
+}
+
+// The tracers beside the wheel: loaded from the act's project into its scene,
+// their emitter sprays Tracer particles upwards whose histories trail below
+// them; in the picture the ribbons' additive material lights up the particles'
+// places above the emitter, against a frame with it multiplied to black.
+TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards)
+{
+    const OvDemoGodRaysOff raysOff;
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    pParticles->Close();
+    ListLast(pParticles);
+    OpenDrawing();   // the ribbons go through the prim manager
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoTracersName);
+    OvNodeBase::Release(pFound);
+    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    ASSERT_NE(pSystem, nullptr);
+    ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
+    OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
+    ASSERT_EQ(pEmitter->m_uiTypeCount, 1u);
+    auto* pType = dynamic_cast<OvSgTracerParticleNode*>(pEmitter->m_ppTypes[0]);
+    ASSERT_NE(pType, nullptr);
+    auto* pDef = dynamic_cast<OvDefTracerParticleNode*>(pType->GetDefinition());
+    ASSERT_NE(pDef, nullptr);
+    EXPECT_EQ(pDef->TracerTaper, 1u);
+    EXPECT_EQ(pDef->HistStepLength, kDemoTracersStep);
+    EXPECT_EQ(pDef->SclMax.x, kDemoTracersHalfWidth);
+    OvDefMaterialNode* pMaterial = pDef->GetMaterial();
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_STREQ(pMaterial->GetName(), kDemoTracerMaterial) << "the demo's own, found in the level";
+    OvNodeBase::Release(pMaterial);
+    // In this 64-pixel picture a ribbon would be thinner than a pixel.
+    pDef->SclMin = pDef->SclMax = OvVector3(0.2f, 0.2f, 0.2f);
+
+    // Past the intro's fade from black.
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    const OvVector3 base(kDemoTracersPosition[0], kDemoTracersPosition[1], kDemoTracersPosition[2]);
+    EXPECT_LT((pSystem->GetWorldPosition() - base).Length(), 1e-4f);
+    const auto* pPool = static_cast<const OvParticleContainerTracer*>(
+        pSystem->GetPool(uint32_t(OvSgTracerParticleNode::s_iPoolIndex)));
+    ASSERT_NE(pPool, nullptr);
+    const float fExpected = kDemoTracersRate * kDemoTracersLife;
+    EXPECT_NEAR(float(pPool->GetLiveCount()), fExpected, 0.25f * fExpected);
+    uint32_t uiTrailing = 0;
+    for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
+    {
+        const OvSgTracerParticle& r = *pPool->GetRecord(i);
+        EXPECT_GE(r.m_Position.y, base.y - 1e-3f) << "sprayed upwards";
+        uiTrailing += r.m_aHistory[4].y < r.m_Position.y - 0.1f ? 1u : 0u;
+    }
+    EXPECT_GT(uiTrailing, pPool->GetLiveCount() / 2) << "the histories trail below the heads";
+
+    // The system's render hands the prim manager one 16-vertex strip per drawn
+    // tracer, with the tracer material, for the default alpha list (code 3).
+    ASSERT_NE(m_pPrims, nullptr);
+    m_pPrims->ResetBatches();
+    pSystem->Render();
+    EXPECT_EQ(CountAlphaStrips(*m_pPrims, kDemoTracerMaterial, 16), pPool->GetLiveCount());
+    m_pPrims->ResetBatches();
+
+    // The heads and the first history points, lit and multiplied to black.
+    std::vector<OvVector3> places;
+    const auto readPlaces = [&] {
+        for (uint32_t i = 0; i < pPool->GetLiveCount(); ++i)
+        {
+            const OvSgTracerParticle& r = *pPool->GetRecord(i);
+            if (r.m_Position.y > base.y + 0.3f)
+                places.push_back((r.m_aHistory[0] + r.m_aHistory[1]) * 0.5f);
+        }
+        return places;
+    };
+    OvDefMaterialNode* pLit = pDef->GetMaterial();
+    OvNodeBase::Release(pLit);
+    // The blend adds the source times its alpha: the lit frame's colour add
+    // brings the alpha too, whatever a texture made in an earlier test's
+    // context reads as here.
+    const float fSavedAlpha = pLit->ColourAdd.a;
+    pLit->ColourAdd.a = 1.0f;
+    const OvDemoLitPlaces seen =
+        CompareLitPlaces(pLit, [this] { Frame(); }, m_pCameras->GetDefaultCamera(), readPlaces);
+    pLit->ColourAdd.a = fSavedAlpha;
+    EXPECT_GT(seen.m_iOnScreen, int(places.size()) / 2) << "the spray is in view";
+    EXPECT_GT(seen.m_iBrighter, seen.m_iOnScreen / 3) << "the ribbons light up the trail above the emitter";
+    for (OvShader* pShader : HeldShaders())
+        EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 
 // The keypad and lights terminals: walking in opens each game as the act's
 // mini-game script set it up (a sequence of three keys; the lights' windows

@@ -21,6 +21,7 @@
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoRain.h"
+#include "tools/demo/OvDemoTracers.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
@@ -38,6 +39,7 @@
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
+#include "tools/demo/OvDemoAssembly.h"
 #include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
@@ -475,6 +477,8 @@ OvLevelImageBuilder BuildLevel()
     mirror.m_uiWord = OvPackReflectorFlags(false, 2, 0);
     level.m_Views.push_back(mirror);
     OvAddDemoFountainMaterial(level);
+    OvAddDemoTracerMaterial(level);
+    OvAddDemoMdlSmokeMaterial(level);
     for (OvLevelMaterial& rMaterial : level.m_Materials)
         rMaterial.m_uiShaderCode = kDemoLevelShaderCode;
     return level;
@@ -960,7 +964,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
         return false;
     OvDemoAddCardBox(rWriter, OvDemoEntityChunkOf(level, kDemoCardBoxName));
     OvDemoAddTerminals(rWriter, level, uiScene);
-    OvDemoAddMdlParticleSystem(rWriter, uiScene);
+    OvDemoAddMdlParticleSystem(rWriter, level, uiScene);
     return true;
 }
 
@@ -1326,7 +1330,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
                        LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
                        OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
-                       OvDemoVColumnEntries() + OvDemoVorkanEntries() + "</OrvaneKilnProject>\n",
+                       OvDemoVColumnEntries() + OvDemoVorkanEntries() + OvDemoTracerEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
@@ -1348,6 +1352,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo objectives: " + error);
     if (!OvDemoWriteMiniGameScript(root.string(), error))
         return Fail("demo mini-games: " + error);
+    if (!OvDemoWriteAssembly(root.string(), error))
+        return Fail("demo assembly maze: " + error);
     if (!OvDemoWritePanelLights(root.string(), error))
         return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);

@@ -1,9 +1,24 @@
 #include "tools/demo/OvDemoMdlParticles.h"
 
+#include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackMdlParticles.h"
 
-void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, uint32_t uiScene)
+void OvAddDemoMdlSmokeMaterial(OvLevelImageBuilder& rLevel)
 {
+    OvLevelTexture dot{"Demo_Tex_MdlSmoke", 16, 16, false, OvRGBA(255, 255, 255, 255)};
+    dot.m_bSoftDot = true;
+    OvLevelMaterial material{kDemoMdlSmokeMaterial, int32_t(rLevel.m_Textures.size()), true, true};
+    rLevel.m_Textures.push_back(dot);
+    rLevel.m_Materials.push_back(material);
+}
+
+void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene)
+{
+    int32_t iMaterial = -1;
+    for (size_t i = 0; i < level.m_Materials.size() && i < level.m_MaterialChunks.size(); ++i)
+        if (level.m_Materials[i].m_Name == kDemoMdlSmokeMaterial)
+            iMaterial = int32_t(level.m_MaterialChunks[i]);
+
     OvPackMdlSystem system;
     system.m_Name = kDemoMdlSmokeName;
     for (int i = 0; i < 3; ++i)
@@ -27,8 +42,9 @@ void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, uint32_t uiScene)
     shape.m_Record.m_uiMaxParticles = kDemoMdlSmokeMaxParticles;
     shape.m_Record.m_fLifetimeMin = 1.5f;
     shape.m_Record.m_fLifetimeMax = 2.5f;
-    shape.m_Record.m_fWidth = 0.3f;
-    shape.m_Record.m_fHeight = 0.3f;
+    shape.m_Record.m_fWidth = kDemoMdlSmokeSize;
+    shape.m_Record.m_fHeight = kDemoMdlSmokeSize;
+    shape.m_Record.m_iMaterialIndex = iMaterial;
     OvPackMdlRamp colour;
     colour.m_Keys = {{kDemoMdlSmokeOrange, 0.0f}, {kDemoMdlSmokeOrange, 1.0f}};
     OvPackMdlRamp opacity;

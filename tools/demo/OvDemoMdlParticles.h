@@ -3,14 +3,17 @@
 // back wall, left of the wheel as the camera sees it: a volume emitter (a cube
 // that lets out about kDemoMdlSmokeRate particles a second, rising), a shape of
 // kDemoMdlSmokeMaxParticles particles whose colour ramp runs orange and whose
-// opacity ramp fades them to transparent, and a drag field. It loads and links
-// with the act; the shapes draw nothing until imported particles are drawn.
+// opacity ramp fades them to transparent, and a drag field. It loads, links
+// and runs with the act: the shape emits every frame and draws its particles
+// as camera-facing quads with the demo's soft orange-white dot material.
 //
 // Ownership: plain functions and values. Thread: any. Errors: none.
 #include <cstdint>
 
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvImageWriter.h"
+
+class OvLevelImageBuilder;
 
 inline constexpr const char* kDemoMdlSmokeName = "Demo_MdlSmoke";
 inline constexpr const char* kDemoMdlSmokeEmitterName = "Demo_MdlSmoke_Emitter";
@@ -20,6 +23,11 @@ inline constexpr float kDemoMdlSmokePosition[3] = {-4.0f, kDemoFloorHeight + 0.5
 inline constexpr float kDemoMdlSmokeRate = 40.0f;            // particles a second
 inline constexpr uint32_t kDemoMdlSmokeMaxParticles = 200;
 inline constexpr uint32_t kDemoMdlSmokeOrange = 0x00FF8000u;  // the colour ramp's colour
+inline constexpr const char* kDemoMdlSmokeMaterial = "Demo_Mat_MdlSmoke";
+inline constexpr float kDemoMdlSmokeSize = 0.25f;           // the quads' half extents, metres
 
-// Adds the system's chunks, the system a child of the scene's chunk.
-void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, uint32_t uiScene);
+// The smoke's texture (a soft white dot) and translucent material, appended to the level.
+void OvAddDemoMdlSmokeMaterial(OvLevelImageBuilder& rLevel);
+// Adds the system's chunks, the system a child of the scene's chunk; the shape
+// draws with the smoke's material of the level (built into the same writer).
+void OvDemoAddMdlParticleSystem(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene);

@@ -14,12 +14,23 @@ namespace fs = std::filesystem;
 std::vector<OvDemoTerminal> OvDemoTerminals()
 {
     return {
+        // Maze 0; the success callback counts the solutions in the instance's
+        // "AssembleSolved".
         {"Demo_Terminal_Assemble", {-1.8f, 15.2f}, OvRGBA(60, 200, 230, 255), "StartAssemble",
-         "global function StartAssemble()\n"
-         "    local games = g_OvAdventureGame_MiniGameManager\n"
-         "    games:SetMiniGameID('ASSEMBLE')\n"
-         "    games:StartMiniGame(games:GetAssembleMiniGame())\n"
-         "end\n"},
+         std::string("global AssembleSolved\n"
+                     "AssembleSolved = 0\n"
+                     "global function AssembleWon() AssembleSolved = AssembleSolved + 1 end\n"
+                     "global function StartAssemble()\n"
+                     "    local games = g_OvAdventureGame_MiniGameManager\n"
+                     "    local maze = games:GetAssembleMiniGame()\n"
+                     "    maze:SetCurrentMaze(0)\n"
+                     "    games:SetMiniGameID('ASSEMBLE')\n"
+                     "    local me = FindNodeByName(\"") +
+             kDemoMiniGameScriptName +
+             ":0\")\n"
+             "    if me then games:SetCallback(me, 'AssembleWon') end\n"
+             "    games:StartMiniGame(maze)\n"
+             "end\n"},
         OvDemoPanelTerminal(), OvDemoLightsTerminal(),
     };
 }

@@ -21,6 +21,7 @@ constexpr uint32_t kAlphaBlend = 1u << 3;
 constexpr uint32_t kDepthWrite = 1u << 5;
 constexpr uint32_t kBlendFuncShift = 17;
 constexpr uint32_t kBlendOverSrcModDst = 2;
+constexpr uint32_t kBlendAddSrcModPlusDst = 3;
 constexpr uint32_t kAccumulate = 1u << 1;        // state word B "Accumulate"
 constexpr uint32_t kSubmitAccumulate = 1u << 3;  // section submit flags: also into the accumulation list
 constexpr uint32_t kBloom = 1u << 0;             // state word B "Bloom"
@@ -94,11 +95,12 @@ OvPackMaterial PackMaterial(const OvLevelMaterial& material, int32_t iTextureChu
         packed.m_uiState &= ~kCullMask;
     else if (material.m_bMirrored)
         packed.m_uiState = (packed.m_uiState & ~kCullMask) | kCullFront;
-    if (material.m_bTranslucent)
+    if (material.m_bTranslucent || material.m_bAdditive)
     {
+        const uint32_t uiBlend = material.m_bAdditive ? kBlendAddSrcModPlusDst : kBlendOverSrcModDst;
         packed.m_uiState |= kAlphaBlend;
         packed.m_uiState &= ~kDepthWrite;
-        packed.m_uiState = (packed.m_uiState & ~(0x1Fu << kBlendFuncShift)) | (kBlendOverSrcModDst << kBlendFuncShift);
+        packed.m_uiState = (packed.m_uiState & ~(0x1Fu << kBlendFuncShift)) | (uiBlend << kBlendFuncShift);
     }
     if (material.m_bAccumulate)
         packed.m_uiState1 |= kAccumulate;

@@ -43,6 +43,7 @@ struct OvLevelMaterial
     bool m_bAccumulate = false;    // "Accumulate": its sections are drawn into the accumulation list too
     bool m_bBloom = false;         // "Bloom": its sections are drawn into the bloom list too
     bool m_bGlow = false;          // "Glow": its sections are drawn into the glow list too
+    bool m_bAdditive = false;      // blended "Add (SrcModPlusDst)", no depth writes (over m_bTranslucent)
     // Key word 0 as authored ("ShaderCodeState"): the definition index in bits
     // 1-6, option bits such as "ShaderSb_UserBit0" (bit 25) that give the
     // material shader keys of its own.

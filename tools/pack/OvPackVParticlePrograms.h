@@ -6,9 +6,11 @@
 // up rows (registers 52 and 53) by its corner-offset UV set, then taken to clip
 // space by the camera's view-projection rows (45-48); it is coloured by the
 // vertex colour and textured by stage 0 through the tile UV set, and the
-// material's colour multiply and add finish it. The batch's second four-float
-// stream takes texture unit 0, so the tile UVs arrive on unit 1 and the corner
-// offsets on unit 2.
+// material's colour multiply and add finish it. Where normal maps are drawn
+// (the two high quality levels) the batch's second four-float stream takes
+// texture unit 0, so the tile UVs arrive on unit 1 and the corner offsets on
+// unit 2; the two low quality levels draw without normal maps, that stream is
+// left out, and the two UV sets arrive on units 0 and 1.
 //
 // Ownership: static texts. Thread: any. Errors: none.
 #include <cstdint>

@@ -45,7 +45,13 @@ protected:
     }
     OvSgBasicParticle* Add(OvSgNode* pOwner, const OvVector3& at)
     {
-        auto* p = static_cast<OvSgBasicParticle*>(Pool().Allocate());
+        return Fill(static_cast<OvSgBasicParticle*>(Pool().Allocate()), pOwner, at);
+    }
+    // A drawn, living record of the owner at the place, with a recognisable
+    // colour, size and UV rectangle.
+    template <class TRecord>
+    static TRecord* Fill(TRecord* p, OvSgNode* pOwner, const OvVector3& at)
+    {
         p->m_uiState = OV_PARTICLE_STATE_ALIVE;
         p->m_pOwner = pOwner;
         p->m_Position = at;

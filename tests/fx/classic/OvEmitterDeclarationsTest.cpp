@@ -1,7 +1,8 @@
 // What the emitter classes declare: their attributes in order with their kind
 // words (the names and kinds the saved data and the editor rely on), the
 // strategy texts, and the generic definition's ten "Add ... Particle Def"
-// entries; then the death-trigger instance's attributes.
+// entries; then the death-trigger instance's attributes and those of the
+// orientated and tracer types.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,9 +13,14 @@
 #include "core/OvMenu.h"
 #include "core/OvMessage.h"
 #include "core/OvTestApplication.h"
+#include "fx/classic/OvDef2DTracerParticleNode.h"
+#include "fx/classic/OvDefOrientatedParticleNode.h"
 #include "fx/classic/OvDefParticleEmitterExtendedNode.h"
 #include "fx/classic/OvDefParticleEmitterRingNode.h"
 #include "fx/classic/OvDefParticleEmitterSphereNode.h"
+#include "fx/classic/OvDefTracerParticleNode.h"
+#include "fx/classic/OvSg2DTracerParticleNode.h"
+#include "fx/classic/OvSgOrientatedParticleNode.h"
 #include "fx/classic/OvSgDeathTriggerParticleNode.h"
 #include "fx/classic/OvSgParticleEmitterExtendedNode.h"
 #include "fx/classic/OvSgParticleEmitterRingNode.h"
@@ -83,6 +89,30 @@ TEST_F(EmitterDeclarationsTest, AttributesInDeclarationOrderWithTheirKinds)
                                                 ? "Icons/OvParticleNode.bmp"
                                                 : "Icons/OvParticleEmitterNode.bmp");
     }
+    // The orientated and tracer types: the start-rotation bounds carry the
+    // editor flag and their component views are not saved.
+    const Case aTypes[] = {
+        {&OvDefOrientatedParticleNode::s_Rtti,
+         {"SpawnDefUid 0xb", "m_startOriAxisAngMin 0x20010", "StartOriAxisAngMinX 0x10007",
+          "StartOriAxisAngMinY 0x10007", "StartOriAxisAngMinZ 0x10007", "StartOriAxisAngMinA 0x10007",
+          "m_startOriAxisAngMax 0x20010", "StartOriAxisAngMaxX 0x10007", "StartOriAxisAngMaxY 0x10007",
+          "StartOriAxisAngMaxZ 0x10007", "StartOriAxisAngMaxA 0x10007", "AngVelMin 0x10", "AngVelMax 0x10"}},
+        {&OvSgOrientatedParticleNode::s_Rtti, {}},
+        {&OvDefTracerParticleNode::s_Rtti,
+         {"TracerTaper 0x405", "ReverseTracerUvs 0x405", "TracerUvMode 0x5", "HistStepLength 0x7"}},
+        {&OvSgTracerParticleNode::s_Rtti, {}},
+        {&OvDef2DTracerParticleNode::s_Rtti, {}},
+        {&OvSg2DTracerParticleNode::s_Rtti, {}},
+    };
+    for (const Case& c : aTypes)
+    {
+        SCOPED_TRACE(c.pRecord->GetName());
+        EXPECT_EQ(Declared(*c.pRecord), c.expected);
+        EXPECT_STREQ(c.pRecord->m_pcIcon, "Icons/OvParticleNode.bmp");
+    }
+    const OvDefTracerParticleNode tracer;
+    EXPECT_EQ(tracer.HistStepLength, 0.01f);
+    EXPECT_EQ(tracer.TracerTaper | tracer.TracerUvMode | tracer.ReverseTracerUvs, 0u);
     const OvAttribute* pStrategy = OvDefParticleEmitterNode::s_Rtti.m_RootAttribute.FindChild("SpawnStrategy");
     ASSERT_NE(pStrategy, nullptr);
     ASSERT_EQ(pStrategy->m_EnumNames.GetCount(), 4);

@@ -10,64 +10,12 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvMaterialManager.h"
 #include "runtime/OvDefAsyncFileHandle.h"
-#include "tools/pack/OvPackMaterialHeaders.h"
 #include "world/OvSgSceneNode.h"
 
 using namespace mdltest;
 
 namespace
 {
-// The image: a material, then the system with its emitter, shape and two fields.
-void WriteSystem(OvImageWriter& rWriter)
-{
-    OvPackMaterial material;
-    material.m_Name = "FxSmoke";
-    const int32_t iMaterial = int32_t(OvPackAddMaterial(rWriter, material));
-
-    OvPackMdlSystem system;
-    system.m_Name = "FxSystem";
-    OvPackMdlSystem::Emitter emitter;
-    emitter.m_Name = "FxEmitter";
-    emitter.m_Record.m_uiKind = 4;
-    emitter.m_Record.m_uiVolumeShape = 1;
-    emitter.m_Record.m_fRate = 50.0f;
-    emitter.m_Record.m_uiFlags = 1;
-    emitter.m_Links = Links({"FxShape"});
-    OvPackMdlRate rate;
-    rate.m_KeyValues = {0.0f, 10.0f, 20.0f};
-    rate.m_KeyTimes = {0.0f, 1.0f, 2.0f};
-    rate.m_fLength = 2.0f;
-    emitter.m_Rate = rate;
-    system.m_Emitters.push_back(emitter);
-
-    OvPackMdlSystem::Shape shape;
-    shape.m_Name = "FxShape";
-    shape.m_Record.m_uiMaxParticles = 200;
-    shape.m_Record.m_iMaterialIndex = iMaterial;
-    OvPackMdlRamp colour;
-    colour.m_Keys = {{0x00FF8000u, 0.0f}, {0x00FF4000u, 1.0f}};
-    OvPackMdlRamp opacity;
-    opacity.m_Keys = {{255u, 0.0f}, {0u, 1.0f}};
-    shape.m_Extras.m_aRamps[OV_MDL_RAMP_COLOUR] = colour;
-    shape.m_Extras.m_aRamps[OV_MDL_RAMP_OPACITY] = opacity;
-    system.m_Shapes.push_back(shape);
-
-    OvPackMdlSystem::Field drag;
-    drag.m_Name = "FxDrag";
-    drag.m_Record.m_uiKind = 3;
-    drag.m_Record.m_fMagnitude = 0.5f;
-    drag.m_Links = Links({"FxShape"});
-    OvPackMdlSystem::Field radial;
-    radial.m_Name = "FxRadial";
-    radial.m_Record.m_uiKind = 4;
-    radial.m_Record.m_fMagnitude = 2.0f;
-    radial.m_Record.m_fAttenuation = 1.0f;
-    radial.m_Record.m_uiFieldFlags = 1;
-    radial.m_Links = Links({"FxShape"});
-    system.m_Fields = {drag, radial};
-    OvPackAddMdlSystem(rWriter, system);
-}
-
 class MdlParticleImageLoadTest : public Fixture
 {
 protected:
@@ -90,7 +38,7 @@ protected:
 TEST_F(MdlParticleImageLoadTest, AnAsyncLoadBuildsTheSystemWhichInstantiatesAsALinkedTree)
 {
     OvImageWriter writer;
-    WriteSystem(writer);
+    WriteFxSystem(writer);
     ASSERT_TRUE(writer.WriteFile((m_Folder / "Fx.Epc").string())) << writer.GetError();
     OvFileManager* pFiles = OvFileManager::Get();
     ASSERT_NE(pFiles, nullptr);

@@ -21,6 +21,7 @@
 #include "fx/imported/OvSgMdlParticleNode.h"
 #include "fx/imported/OvSgMdlParticleSystemNode.h"
 #include "runtime/OvFileManager.h"
+#include "tools/pack/OvPackMaterialHeaders.h"
 #include "tools/pack/OvPackMdlParticles.h"
 
 namespace mdltest
@@ -129,6 +130,63 @@ inline OvPackMdlLinks Links(std::vector<std::string> names)
     OvPackMdlLinks links;
     links.m_Names = std::move(names);
     return links;
+}
+
+// The end-to-end image: a material "FxSmoke", then the system "FxSystem" with
+// its volume emitter (an animated, looping "rate"), a shape of 200 unit-sized
+// particles living 2 to 3 seconds whose colour ramp runs orange and whose
+// opacity fades, a drag field and a radial field.
+inline void WriteFxSystem(OvImageWriter& rWriter)
+{
+    OvPackMaterial material;
+    material.m_Name = "FxSmoke";
+    const int32_t iMaterial = int32_t(OvPackAddMaterial(rWriter, material));
+
+    OvPackMdlSystem system;
+    system.m_Name = "FxSystem";
+    OvPackMdlSystem::Emitter emitter;
+    emitter.m_Name = "FxEmitter";
+    emitter.m_Record.m_uiKind = 4;
+    emitter.m_Record.m_uiVolumeShape = 1;
+    emitter.m_Record.m_fRate = 50.0f;
+    emitter.m_Record.m_uiFlags = 1;
+    emitter.m_Links = Links({"FxShape"});
+    OvPackMdlRate rate;
+    rate.m_KeyValues = {0.0f, 10.0f, 20.0f};
+    rate.m_KeyTimes = {0.0f, 1.0f, 2.0f};
+    rate.m_fLength = 2.0f;
+    emitter.m_Rate = rate;
+    system.m_Emitters.push_back(emitter);
+
+    OvPackMdlSystem::Shape shape;
+    shape.m_Name = "FxShape";
+    shape.m_Record.m_uiMaxParticles = 200;
+    shape.m_Record.m_iMaterialIndex = iMaterial;
+    shape.m_Record.m_fWidth = shape.m_Record.m_fHeight = 1.0f;
+    shape.m_Record.m_fLifetimeMin = 2.0f;
+    shape.m_Record.m_fLifetimeMax = 3.0f;
+    OvPackMdlRamp colour;
+    colour.m_Keys = {{0x00FF8000u, 0.0f}, {0x00FF4000u, 1.0f}};
+    OvPackMdlRamp opacity;
+    opacity.m_Keys = {{255u, 0.0f}, {0u, 1.0f}};
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_COLOUR] = colour;
+    shape.m_Extras.m_aRamps[OV_MDL_RAMP_OPACITY] = opacity;
+    system.m_Shapes.push_back(shape);
+
+    OvPackMdlSystem::Field drag;
+    drag.m_Name = "FxDrag";
+    drag.m_Record.m_uiKind = 3;
+    drag.m_Record.m_fMagnitude = 0.5f;
+    drag.m_Links = Links({"FxShape"});
+    OvPackMdlSystem::Field radial;
+    radial.m_Name = "FxRadial";
+    radial.m_Record.m_uiKind = 4;
+    radial.m_Record.m_fMagnitude = 2.0f;
+    radial.m_Record.m_fAttenuation = 1.0f;
+    radial.m_Record.m_uiFieldFlags = 1;
+    radial.m_Links = Links({"FxShape"});
+    system.m_Fields = {drag, radial};
+    OvPackAddMdlSystem(rWriter, system);
 }
 
 // The names a definition made in code links to.

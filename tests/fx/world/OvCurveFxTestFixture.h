@@ -21,7 +21,7 @@ public:
     bool AddPrims(OvNodeBase* pMaterial, uint32_t uiKind, uint32_t uiIndices, uint32_t uiVertices,
                   OvPrimHandle* pHandle, uint32_t uiListCode) override
     {
-        const bool bOk = RecordingPrims::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
+        const bool bOk = lightningtest::RecordingPrims::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
         if (bOk)
             m_Transforms.push_back(*GetTransform());
         return bOk;
@@ -50,17 +50,8 @@ protected:
     void SetUp() override
     {
         OvLightningTest::SetUp();
-        m_pApp->m_EndFrameList.Empty();
-        m_pPrims->DeleteRuntimeData();
-        m_pPrims->Close();
-        delete m_pPrims;
-        m_pTransformRecorder = new curvetest::TransformRecordingPrims;
-        m_pTransformRecorder->m_uiExtFlags |= Bnf_Static;
+        m_pTransformRecorder = UsePrims<curvetest::TransformRecordingPrims>();
         m_pRecorder = m_pTransformRecorder;
-        m_pPrims = m_pRecorder;
-        OvPrimManager::s_pInstance = m_pPrims;
-        ASSERT_EQ(m_pPrims->Open(), 1);
-        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
         m_pLightningMaterial = NamedMaterial(OV_FX_LIGHTNING_MATERIAL);
         // The nodes' frame time comes from the application's clock.
         m_Nodes.m_pNextManager = &m_Clock;

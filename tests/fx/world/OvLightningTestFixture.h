@@ -16,6 +16,7 @@
 #include "fx/world/OvSgSfxLightningNode.h"
 #include "fx/world/OvSgSfxSplineLightningNode.h"
 #include "render/debug/OvPrimManagerTestFixture.h"
+#include "render/debug/OvRecordingPrimManager.h"
 #include "runtime/OvClockManager.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
@@ -50,61 +51,9 @@ inline void SetScript(std::vector<int> values)
     Script().m_uiNext = 0;
 }
 
-// One strip as the effect reserved and wrote it.
-struct Strip
-{
-    OvNodeBase* m_pMaterial = nullptr;
-    uint32_t m_uiKind = 0;
-    uint32_t m_uiIndices = 0;
-    uint32_t m_uiVertices = 0;
-    uint32_t m_uiList = 0;
-    uint32_t m_uiCommittedVertices = 0;
-    uint32_t m_uiPrimitives = 0;
-    std::vector<OvVector3> m_Positions;
-    std::vector<uint32_t> m_Colours;
-    std::vector<float> m_Uvs;
-    std::vector<uint16_t> m_Indices;
-    uint16_t m_uiFirstVertex = 0;
-};
-
-class RecordingPrims : public OvPrimManager
-{
-public:
-    bool AddPrims(OvNodeBase* pMaterial, uint32_t uiKind, uint32_t uiIndices, uint32_t uiVertices,
-                  OvPrimHandle* pHandle, uint32_t uiListCode) override
-    {
-        const bool bOk = OvPrimManager::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
-        if (bOk)
-        {
-            Strip strip;
-            strip.m_pMaterial = pMaterial;
-            strip.m_uiKind = uiKind;
-            strip.m_uiIndices = uiIndices;
-            strip.m_uiVertices = uiVertices;
-            strip.m_uiList = uiListCode;
-            m_Strips.push_back(strip);
-        }
-        return bOk;
-    }
-    void CommitPrims(const OvPrimHandle& rHandle, uint32_t uiVertices, uint32_t uiPrimitives,
-                     int32_t iIndices) override
-    {
-        if (!m_Strips.empty() && rHandle.IsValid())
-        {
-            Strip& rStrip = m_Strips.back();
-            rStrip.m_uiCommittedVertices = uiVertices;
-            rStrip.m_uiPrimitives = uiPrimitives;
-            rStrip.m_uiFirstVertex = rHandle.m_uiFirstVertex;
-            rStrip.m_Positions.assign(rHandle.GetPositions(), rHandle.GetPositions() + rStrip.m_uiVertices);
-            rStrip.m_Colours.assign(rHandle.GetColours(), rHandle.GetColours() + rStrip.m_uiVertices);
-            rStrip.m_Uvs.assign(rHandle.GetUvs(0), rHandle.GetUvs(0) + 2 * rStrip.m_uiVertices);
-            rStrip.m_Indices.assign(rHandle.GetIndices(), rHandle.GetIndices() + rStrip.m_uiIndices);
-        }
-        OvPrimManager::CommitPrims(rHandle, uiVertices, uiPrimitives, iIndices);
-    }
-
-    std::vector<Strip> m_Strips;
-};
+// One strip as the effect reserved and wrote it, and the manager recording them.
+using Strip = OvRecordedPrims;
+using RecordingPrims = OvRecordingPrimManager;
 
 // A manager listed first by the application, so its nodes are found by name.
 class NodeList : public OvManagerBase
@@ -175,16 +124,7 @@ protected:
     {
         OvPrimTest::SetUp();
         // The recording manager takes the fixture's place.
-        m_pApp->m_EndFrameList.Empty();
-        m_pPrims->DeleteRuntimeData();
-        m_pPrims->Close();
-        delete m_pPrims;
-        m_pRecorder = new lightningtest::RecordingPrims;
-        m_pRecorder->m_uiExtFlags |= Bnf_Static;
-        m_pPrims = m_pRecorder;
-        OvPrimManager::s_pInstance = m_pPrims;
-        ASSERT_EQ(m_pPrims->Open(), 1);
-        ASSERT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        m_pRecorder = UsePrims<lightningtest::RecordingPrims>();
 
         m_pSavedClock = OvClockManager::s_pInstance;
         m_Clock.m_uiExtFlags |= Bnf_Static;

@@ -65,6 +65,24 @@ protected:
         m_pApp.reset();
     }
 
+    // Replaces the fixture's prim manager by a new one of class T (a recording
+    // subclass), opened and initialised as the fixture's was; answers it.
+    template <class T>
+    T* UsePrims()
+    {
+        m_pApp->m_EndFrameList.Empty();
+        m_pPrims->DeleteRuntimeData();
+        m_pPrims->Close();
+        delete m_pPrims;
+        auto* pPrims = new T;
+        pPrims->m_uiExtFlags |= Bnf_Static;
+        m_pPrims = pPrims;
+        OvPrimManager::s_pInstance = m_pPrims;
+        EXPECT_EQ(m_pPrims->Open(), 1);
+        EXPECT_EQ(m_pPrims->CreateRuntimeData(), 1);
+        return pPrims;
+    }
+
     // A material listed by the material manager under that name.
     OvDefMaterialNode* NamedMaterial(const char* pcName)
     {

@@ -135,6 +135,8 @@ protected:
         OvPictureTest::TearDown();
     }
 
+    void DrawTwoFaceCamQuads(size_t uiPair);
+
     OvVParticleManager* m_pParticles = nullptr;
     OvProjectManager* m_pProjects = nullptr;
     OvWorkspaceManager* m_pWorkspaces = nullptr;
@@ -143,7 +145,29 @@ protected:
     OvDefProjectNode* m_pProject = nullptr;
 };
 
-TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProjectedPlaces)
+namespace
+{
+// The graphics quality for one test: its normal-map switch and its cache level.
+class ScopedQuality
+{
+public:
+    ScopedQuality(OvWindowManagerBase& rWindows, int32_t iLevel)
+        : m_rWindows(rWindows), m_iSaved(rWindows.GetCurrentGraphicsQuality())
+    {
+        m_rWindows.ApplyGraphicsQuality(iLevel);
+    }
+    ~ScopedQuality() { m_rWindows.ApplyGraphicsQuality(m_iSaved); }
+
+private:
+    OvWindowManagerBase& m_rWindows;
+    int32_t m_iSaved;
+};
+}  // namespace
+
+// Two particles written into a standard style's pool draw as camera-facing
+// quads of the dot texture at their projected places, through the cached
+// FaceCam pair of the given quality (0 low, 1 high).
+void VParticlePictureTest::DrawTwoFaceCamQuads(size_t uiPair)
 {
     Start();
     if (HasFatalFailure())
@@ -193,7 +217,7 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
     // The material's key found its cached pair.
     bool bFaceCamKey = false;
     for (OvShader* pShader : HeldShaders())
-        bFaceCamKey = bFaceCamKey || pShader->m_Key == MakePictureKey(OvVParticleFaceCamPrograms()[1].m_auiKey);
+        bFaceCamKey = bFaceCamKey || pShader->m_Key == MakePictureKey(OvVParticleFaceCamPrograms()[uiPair].m_auiKey);
     EXPECT_TRUE(bFaceCamKey);
 
     // Each centre where the camera's view-projection puts it (its x runs to the
@@ -230,6 +254,21 @@ TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProje
         EXPECT_NEAR(0.5f * float(iLeft + iRight + 1), fX, 1.0f) << place[0];
         EXPECT_NEAR(0.5f * float(iLow + iHigh + 1), fY, 1.0f) << place[1];
     }
+}
+
+TEST_F(VParticlePictureTest, FaceCamParticlesDrawAsCameraFacingQuadsAtTheirProjectedPlaces)
+{
+    DrawTwoFaceCamQuads(1);
+}
+
+// At a low quality normal maps are off, so the batch's vertex layout leaves its
+// second four-float stream out and the UV sets move down a unit: the low
+// quality pair reads them there.
+TEST_F(VParticlePictureTest, FaceCamParticlesDrawAtALowQualityWithoutNormalMaps)
+{
+    const ScopedQuality quality(*m_pWindows, 1);
+    ASSERT_EQ(OvGetShaderCacheQualityLevel(), 1u);
+    DrawTwoFaceCamQuads(0);
 }
 
 // A fixed-buffer style spawned by a loaded emitter: the real frame runs the
