@@ -3620,6 +3620,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
     EXPECT_GT(seen.m_iBrighter, seen.m_iOnScreen / 3) << "the ribbons light up the trail above the emitter";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
+}
 
 // The keypad and lights terminals: walking in opens each game as the act's
 // mini-game script set it up (a sequence of three keys; the lights' windows
