@@ -37,6 +37,7 @@
 #include "core/OvStringIdHash.h"
 #include "core/OvXmlDocument.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
@@ -78,6 +79,7 @@
 #include "render/post/OvSgGodRays.h"
 #include "render/post/OvSgSfxHeatHaze.h"
 #include "tools/demo/OvDemoHeatHaze.h"
+#include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoMiniGames.h"
 #include "tools/demo/OvDemoAssembly.h"
 #include "tools/demo/OvDemoPanelLights.h"
@@ -485,14 +487,16 @@ protected:
         pGames->CreateRuntimeData();
         m_pMiniGames = pGames;
         pLua->SuspendScripts(0);
-        EXPECT_EQ(pLua->Open(), 1);
+        // A state an earlier test opened serves again: opening twice leaks its tables.
+        if (!pLua->GetState())
+            EXPECT_EQ(pLua->Open(), 1);
         pLua->CreateRuntimeData();
         return pGames;
     }
 
-    // The player, put 2.5 m in front of the terminal (towards the room's
-    // front) and facing it, walks in with "w" held: true once a game runs
-    // (within 4 s). Needs OpenMiniGames and the loaded act.
+    // The player, put 2.5 m before the terminal on the way "w" walks, walks in
+    // with "w" held: true once a game runs (within 4 s). Needs OpenMiniGames
+    // and the loaded act.
     bool WalkIntoTerminal(const char* pcTerminal)
     {
         const std::vector<OvDemoTerminal> terminals = OvDemoTerminals();
@@ -503,22 +507,47 @@ protected:
         EXPECT_NE(pActor, nullptr);
         if (found == terminals.end() || !pActor || !m_pMiniGames)
             return false;
-        OvMatrix44 place;
-        place.SetTranslation(OvVector3(found->m_afPosition[0], kDemoFloorHeight, found->m_afPosition[1] - 2.5f));
-        pActor->TeleportToMatrix(place, 1);
-        OpenInput();
+        // "w" walks away from the camera, which keeps its bearing as the player
+        // moves: a short walk finds that way, then the player starts 2.5 m
+        // before the terminal along it.
+        const auto placeAt = [&](float fX, float fZ) {
+            OvMatrix44 place;
+            place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
+            pActor->TeleportToMatrix(place, 1);
+            for (int i = 0; i < 30; ++i)
+                Frame();
+        };
+        const auto walk = [&](int iFrames) {
+            Key(true, 'w');
+            bool bStarted = false;
+            for (int i = 0; i < iFrames && !bStarted; ++i)
+            {
+                Frame();
+                bStarted = m_pMiniGames->IsRunning();
+            }
+            Key(false, 'w');
+            return bStarted;
+        };
+        if (!m_pInput)
+            OpenInput();
         if (HasFatalFailure())
             return false;
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        Key(true, 'w');
-        bool bRunning = false;
-        for (int i = 0; i < 240 && !bRunning; ++i)
+        float fWayX = 0.0f, fWayZ = 1.0f;
+        placeAt(found->m_afPosition[0], found->m_afPosition[1] - 2.5f);
+        const OvVector3 from = pActor->GetTransformNode()->WorldMatrix().GetTranslation();
+        bool bRunning = walk(50);
+        const OvVector3 to = pActor->GetTransformNode()->WorldMatrix().GetTranslation();
+        const float fLength = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.z - from.z) * (to.z - from.z));
+        if (fLength > 0.1f)
         {
-            Frame();
-            bRunning = m_pMiniGames->IsRunning();
+            fWayX = (to.x - from.x) / fLength;
+            fWayZ = (to.z - from.z) / fLength;
         }
-        Key(false, 'w');
+        if (!bRunning)
+        {
+            placeAt(found->m_afPosition[0] - 2.5f * fWayX, found->m_afPosition[1] - 2.5f * fWayZ);
+            bRunning = walk(240);
+        }
         if (!bRunning)
         {
             const OvVector3 at = pActor->GetTransformNode()->WorldMatrix().GetTranslation();
@@ -1276,6 +1305,17 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
          {"MINIGAME_VORKAN_AS\\MAZE01_XL", "MINIGAME_VORKAN_AS\\TARGETOBJ_01", "MINIGAME_VORKAN_AS\\TARGET03_BASE",
           "MINIGAME_VORKAN_AS\\OBJ_HOLE_03", "MINIGAME_VORKAN_AS\\PULSE01_XL", "MINIGAME_VORKAN_AS\\PULSE_04_GLOW_XL",
           "MINIGAME_VORKAN_AS\\FINISH_LIGHT", "MINIGAME_VORKAN_AS\\COIL", "MINIGAME_VORKAN_AS\\MAZE0_LINES"},
+         {}},
+        {kDemoBeaconPackage,
+         "MINIGAME_OSC",
+         {"MINIGAME_OSC\\OSC", "MINIGAME_OSC\\LEFT_KNOB", "MINIGAME_OSC\\SLIDER", "MINIGAME_OSC\\RIGHT_KNOB",
+          "MINIGAME_OSC\\HILIGHT", "MINIGAME_OSC\\TIMER_STRING", "MINIGAME_OSC\\SIGNAL_STRENGTH", "MINIGAME_OSC\\STATIC"},
+         {}},
+        {kDemoHackPackage,
+         "MINIGAME_VORKAN_HACK",
+         {"MINIGAME_VORKAN_HACK\\PRESSGLOW_BTN07", "MINIGAME_VORKAN_HACK\\BTNGLYPH01", "MINIGAME_VORKAN_HACK\\GLYPH07",
+          "MINIGAME_VORKAN_HACK\\BTNHILITE_POS", "MINIGAME_VORKAN_HACK\\TARGETGLYPH", "MINIGAME_VORKAN_HACK\\COMPLETEPIPS",
+          "MINIGAME_VORKAN_HACK\\LIGHT"},
          {}},
         {kDemoDialoguePackage,
          "DIALOGUE",
@@ -3467,6 +3507,53 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsVie
     EXPECT_TRUE(bFired) << "no bolt; alert " << pVorkan->m_AIManager.m_uiAlertLevel << ", behaviour "
                         << pVorkan->m_BehaviourMachine.GetTopId();
     EXPECT_GT(pVorkan->m_AIManager.m_uiAlertLevel, 0u);
+}
+
+// The beacon and hack terminals: the beacon opens with a wave its script drew,
+// the hack with four glyphs.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheBeaconAndHackTerminalsStartsTheirGames)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Beacon"));
+    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
+    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon) << pGames->GetMiniGameID().GetCString();
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "BEACON");
+    EXPECT_GE(rBeacon.GetTargetFrequency(), 0.2f) << "a drawn wave";
+    EXPECT_GT(rBeacon.GetDangerAmplitude() - rBeacon.GetWarningAllowance(), rBeacon.GetTargetAmplitude());
+    EXPECT_GE(rBeacon.GetMaxTimer(), 180);
+    EXPECT_EQ(rBeacon.GetWarningTimer(), 10);
+
+    // The player steps away, the intro card goes and the game is ended as a
+    // reset ends it; then the hack.
+    const auto leave = [&] {
+        OvMatrix44 away;
+        away.SetTranslation(OvVector3(0.0f, kDemoFloorHeight, 0.0f));
+        if (auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName)))
+            pActor->TeleportToMatrix(away, 1);
+        if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+            pOverlay->m_Overlays.ClosePopup(true);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        pGames->Reset(nullptr);
+        m_pAdventure->SetModalScreen(pGames, 0);
+        Frame();
+    };
+    leave();
+    ASSERT_FALSE(pGames->IsRunning());
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Hack"));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetHackingMiniGame());
+    EXPECT_EQ(pGames->m_pHacking->GetNumGlyphs(), kDemoHackGlyphs);
+    EXPECT_EQ(pGames->m_pHacking->m_Sequence.size(), size_t(kDemoHackGlyphs));
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "HACK");
+    // The player leaves the terminals, so a later act's volumes never see it in one.
+    leave();
 }
 
 // The mini-game terminals: walking into the assembly terminal runs the act's

@@ -37,6 +37,7 @@
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiHelpPackage.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
+#include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/demo/OvDemoAssembly.h"
@@ -1354,6 +1355,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo mini-games: " + error);
     if (!OvDemoWriteAssembly(root.string(), error))
         return Fail("demo assembly maze: " + error);
+    if (!OvDemoWriteBeaconHackPackages(root.string(), error))
+        return Fail("demo beacon and hack: " + error);
     if (!OvDemoWritePanelLights(root.string(), error))
         return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/OvClassId.h"
+#include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoMeshes.h"
 #include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvImageWriter.h"
@@ -31,6 +32,8 @@ std::vector<OvDemoTerminal> OvDemoTerminals()
              "    if me then games:SetCallback(me, 'AssembleWon') end\n"
              "    games:StartMiniGame(maze)\n"
              "end\n"},
+        {"Demo_Terminal_Beacon", {-5.5f, 6.25f}, OvRGBA(60, 230, 120, 255), "StartBeacon", OvDemoBeaconScriptText()},
+        {"Demo_Terminal_Hack", {-5.5f, 8.75f}, OvRGBA(230, 140, 40, 255), "StartHack", OvDemoHackScriptText()},
         OvDemoPanelTerminal(), OvDemoLightsTerminal(),
     };
 }
