@@ -3711,9 +3711,7 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
 
 // The keypad and lights terminals: walking in opens each game as the act's
 // mini-game script set it up (a sequence of three keys; the lights' windows
-// and speed), on its package from the episode's mini-game folder. The player
-// waits where the walk starts until the follow camera is behind it again, so
-// "w" walks straight at the terminal.
+// and speed), on its package from the episode's mini-game folder.
 class OvDemoPanelLightsTest : public OvDemoEpisodeRunTest
 {
 protected:
@@ -3726,15 +3724,7 @@ protected:
             return nullptr;
         for (int i = 0; i < 30; ++i)
             Frame();
-        auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
-        EXPECT_NE(pActor, nullptr);
-        if (!pActor)
-            return nullptr;
-        OvMatrix44 place;
-        place.SetTranslation(OvVector3(terminal.m_afPosition[0], kDemoFloorHeight, terminal.m_afPosition[1] - 2.5f));
-        pActor->TeleportToMatrix(place, 1);
-        for (int i = 0; i < 240; ++i)
-            Frame();
+        EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
         return WalkIntoTerminal(terminal.m_Name.c_str()) ? pGames : nullptr;
     }
 };
