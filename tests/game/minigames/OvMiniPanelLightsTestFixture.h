@@ -1,9 +1,9 @@
 #pragma once
-// The keypad and lights games' world: the collectables tests' world (overlay,
-// HUD, script manager, pointer and pad) with a real mini-game manager, the two
+// The keypad and lights games' world: the mini-game tests' world (overlay,
+// HUD, script manager, pointer and pad, a real mini-game manager) with the two
 // games' packages written by the package writer into episode 1's data folder,
-// a sound bank that hears the slots the games ask for, and scripted random
-// draws. Frame() runs one UI tick, the overlay's and the manager's updates.
+// no game name (so no cards cover the games), a sound bank that hears the slots
+// the games ask for, and scripted random draws.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "OvCollectablesTestFixture.h"
-#include "OvPropTestFixture.h"
-#include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "OvMiniGameTestFixture.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "runtime/OvClockManager.h"
 #include "tools/pack/OvUiPanelLightsPackages.h"
@@ -38,12 +36,12 @@ inline int NextScriptedDraw()
     return i;
 }
 
-class MiniPanelLightsTest : public CollectablesTest
+class MiniPanelLightsTest : public MiniGameTest
 {
 protected:
     void SetUp() override
     {
-        CollectablesTest::SetUp();
+        MiniGameTest::SetUp();
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakePanelScreenDesc(), "Data/Episode_1/VelaTool/MiniGames/Panel/Panel",
                                            error))
@@ -51,13 +49,8 @@ protected:
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeLightsScreenDesc(),
                                            "Data/Episode_1/VelaTool/MiniGames/Lights/Lights", error))
             << error;
-        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
-        m_pGames->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pMiniGameManagerSlot;
-        g_pMiniGameManagerSlot = m_pGames.get();
-        m_pGames->CreateRuntimeData();
-        // No game name: no intro or result cards cover the games.
         m_pGames->SetMiniGameID("");
+        m_Neighbours.m_MiniGame.clear();
         ScriptedDraws().clear();
         OvSetMiniGameRandSource(&NextScriptedDraw);
         ListenToSounds();
@@ -69,23 +62,9 @@ protected:
     {
         OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
         OvSetMiniGameRandSource(nullptr);
-        m_pGames->Reset(nullptr);
-        m_pGame->SetModalScreen(m_pGames.get(), 0);
-        m_pHud->ShowHud(m_pGames.get(), true);
         Panel().Stop();
         Lights().Stop();
-        m_pGames.reset();
-        g_pMiniGameManagerSlot = m_pSavedSlot;
-        CollectablesTest::TearDown();
-    }
-    void Frame(uint32_t uiCount = 1) override
-    {
-        for (uint32_t i = 0; i < uiCount; ++i)
-        {
-            CollectablesTest::Frame();
-            if (m_pGames)
-                m_pGames->Update();
-        }
+        MiniGameTest::TearDown();
     }
 
     Starwake_MiniPanel& Panel() { return *m_pGames->m_pPanel; }
@@ -129,7 +108,5 @@ protected:
         Click(false);
     }
 
-    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
-    OvNodeBase* m_pSavedSlot = nullptr;
     float m_fSavedFrameTime = 0.0f;
 };
