@@ -81,6 +81,7 @@
 #include "tools/demo/OvDemoHeatHaze.h"
 #include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoMiniGames.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/demo/OvDemoAssembly.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvTriggerVolumeNode.h"
@@ -3772,4 +3773,47 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCircuitTerminalOpensTheDemoBoard)
     EXPECT_EQ(pCircuit->m_abColoursPresent[0], 1);
     EXPECT_EQ(pCircuit->m_abColoursPresent[3], 1);
     EXPECT_EQ(pCircuit->m_Placements.size(), 4u) << "two LEDs and two blockades from the component file";
+}
+
+// The keypad and lights terminals: walking in opens each game as the act's
+// mini-game script set it up (a sequence of three keys; the lights' windows
+// and speed), on its package from the episode's mini-game folder.
+class OvDemoPanelLightsTest : public OvDemoEpisodeRunTest
+{
+protected:
+    OvAdventureGame_MiniGameManager* WalkInto(const OvDemoTerminal& terminal)
+    {
+        OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+        EXPECT_NE(pGames, nullptr);
+        LoadDemoAct();
+        if (!pGames || HasFatalFailure())
+            return nullptr;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
+        return WalkIntoTerminal(terminal.m_Name.c_str()) ? pGames : nullptr;
+    }
+};
+
+TEST_F(OvDemoPanelLightsTest, WalkingIntoTheKeypadTerminalOpensAThreeKeyPanel)
+{
+    OvAdventureGame_MiniGameManager* pGames = WalkInto(OvDemoPanelTerminal());
+    ASSERT_NE(pGames, nullptr);
+    EXPECT_TRUE(fs::exists(m_Folder / (std::string(kDemoPanelPackage) + ".dat")));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetPanelMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "PANEL");
+    EXPECT_EQ(pGames->m_pPanel->m_iSequenceLength, kDemoPanelKeys);
+    EXPECT_EQ(pGames->m_pPanel->m_sLayoutPath, kDemoPanelPackage);
+}
+
+TEST_F(OvDemoPanelLightsTest, WalkingIntoTheLightsTerminalOpensTheRunningLights)
+{
+    OvAdventureGame_MiniGameManager* pGames = WalkInto(OvDemoLightsTerminal());
+    ASSERT_NE(pGames, nullptr);
+    EXPECT_TRUE(fs::exists(m_Folder / (std::string(kDemoLightsPackage) + ".dat")));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetLightsMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "LIGHTS");
+    EXPECT_EQ(pGames->m_pLights->m_uiWinSize, kDemoLightsWinSize);
+    EXPECT_EQ(pGames->m_pLights->m_uiSafeSize, kDemoLightsSafeSize);
+    EXPECT_FLOAT_EQ(pGames->m_pLights->m_fSpeed, kDemoLightsSpeed);
 }

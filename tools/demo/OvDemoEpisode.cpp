@@ -35,6 +35,7 @@
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiHelpPackage.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
 #include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoCircuit.h"
@@ -42,6 +43,7 @@
 #include "tools/demo/OvDemoNano.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/demo/OvDemoAssembly.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -1107,7 +1109,7 @@ std::string StartupScriptEntry()
 }
 
 // The splash, logo, load screen, main menu, episode menu, profile, options hub,
-// audio, control and display options packages (the main
+// audio, control and display options and help packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
 // lights, seen from the default camera, with the reflection output node the
@@ -1124,7 +1126,8 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeOptionsScreenDesc(), (tools / "Options/Options").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), (tools / "Audio/Audio").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeHelpScreenDesc(), (tools / "Help/Help").string(), rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.
@@ -1360,6 +1363,8 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo beacon and hack: " + error);
     if (!OvDemoWriteCircuit(root.string(), error))
         return Fail("demo circuit: " + error);
+    if (!OvDemoWritePanelLights(root.string(), error))
+        return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +

@@ -8,6 +8,7 @@
 #include "tools/demo/OvDemoCircuit.h"
 #include "tools/demo/OvDemoMeshes.h"
 #include "tools/demo/OvDemoNano.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackRoute.h"
 
@@ -38,6 +39,8 @@ std::vector<OvDemoTerminal> OvDemoTerminals()
         OvDemoNanoTerminal(),
         {"Demo_Terminal_Circuit", {-5.5f, 1.0f}, OvRGBA(230, 170, 40, 255), kDemoCircuitFunction,
          OvDemoCircuitScriptText()},
+        OvDemoPanelTerminal(),
+        OvDemoLightsTerminal(),
     };
 }
 
