@@ -560,6 +560,29 @@ protected:
     }
     OvAdventureGame_MiniGameManager* m_pMiniGames = nullptr;
 
+    // The act loaded with the particle manager listed behind the others, as the
+    // game lists it (its lists start empty, so that no act of an earlier test
+    // stands in for this one's) and the prim manager open, through which the
+    // particles draw; the act's classic particle system of that name, or null.
+    OvSgParticleSystemNode* LoadActWithParticleSystem(const char* pcName)
+    {
+        OvParticleManager* pParticles = OvParticleManager::Get();
+        EXPECT_NE(pParticles, nullptr);
+        if (!pParticles)
+            return nullptr;
+        pParticles->Close();
+        ListLast(pParticles);
+        OpenDrawing();
+        if (HasFatalFailure())
+            return nullptr;
+        LoadDemoAct();
+        if (HasFatalFailure())
+            return nullptr;
+        OvSgNode* pFound = pParticles->FindSgNodeByName(pcName);
+        OvNodeBase::Release(pFound);
+        return dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    }
+
     // The first instance of the adopted act made from the definition of that name.
     // The instance of the definition in the adopted act, or in the given workspace.
     OvSgNode* InstanceOf(const char* pcDefinition, OvNodeBase* pRoot = nullptr)
@@ -2447,22 +2470,7 @@ uint32_t CountAlphaStrips(OvPrimManager& rPrims, const char* pcMaterial, uint32_
 TEST_F(OvDemoEpisodeRunTest, TheFountainAtTheRoomsCentreRisesInDotsAboveTheFloor)
 {
     const OvDemoGodRaysOff raysOff;
-    // The particle manager listed behind the others, as the game lists it. Its
-    // lists start empty, so that no act of an earlier test stands in for this one's.
-    OvParticleManager* pParticles = OvParticleManager::Get();
-    ASSERT_NE(pParticles, nullptr);
-    pParticles->Close();
-    ListLast(pParticles);
-    // The dots go through the prim manager, which the game opens with the others.
-    OpenDrawing();
-    if (HasFatalFailure())
-        return;
-    LoadDemoAct();
-    if (HasFatalFailure())
-        return;
-    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoFountainName);
-    OvNodeBase::Release(pFound);
-    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    OvSgParticleSystemNode* pSystem = LoadActWithParticleSystem(kDemoFountainName);
     ASSERT_NE(pSystem, nullptr);
     ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
     OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
@@ -3624,19 +3632,7 @@ TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbac
 TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards)
 {
     const OvDemoGodRaysOff raysOff;
-    OvParticleManager* pParticles = OvParticleManager::Get();
-    ASSERT_NE(pParticles, nullptr);
-    pParticles->Close();
-    ListLast(pParticles);
-    OpenDrawing();   // the ribbons go through the prim manager
-    if (HasFatalFailure())
-        return;
-    LoadDemoAct();
-    if (HasFatalFailure())
-        return;
-    OvSgNode* pFound = pParticles->FindSgNodeByName(kDemoTracersName);
-    OvNodeBase::Release(pFound);
-    auto* pSystem = dynamic_cast<OvSgParticleSystemNode*>(pFound);
+    OvSgParticleSystemNode* pSystem = LoadActWithParticleSystem(kDemoTracersName);
     ASSERT_NE(pSystem, nullptr);
     ASSERT_EQ(pSystem->m_Emitters.GetCount(), 1u);
     OvSgParticleEmitterNode* pEmitter = pSystem->GetEmitter(0);
