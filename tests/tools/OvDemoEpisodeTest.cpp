@@ -2378,9 +2378,10 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     ASSERT_NE(pRed, nullptr);
     auto* pCamera = dynamic_cast<OvSgCameraNode*>(m_pWindows->GetDefaultWindow()->GetActiveCamera());
     ASSERT_NE(pCamera, nullptr);
-    // The box's mesh stands where the stack was built; its node moves it from there.
+    // The box's node stands at its centre, where the gizmo is drawn.
     OvBoundingBox box;
     ASSERT_TRUE(pRed->GetBoundingBox(box));
+    EXPECT_LT((pRed->GetWorldPosition() - (box.vMin + box.vMax) * 0.5f).Length(), 0.01f);
     // Its centre's projection through the camera's view and projection, as the
     // pick ray maps the screen (x right, y down, 1000 units across).
     const OvVector3 view = TransformPoint((box.vMin + box.vMax) * 0.5f, pCamera->m_View);

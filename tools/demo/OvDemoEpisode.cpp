@@ -447,13 +447,16 @@ OvLevelImageBuilder BuildLevel()
     level.m_Meshes.push_back(FoeBody());
     OvDemoAddVorkanMeshes(level);
 
+    // Each box's mesh is built round its node's origin and the node stands at the
+    // box's place in the stack: picking and the edit window's gizmo sit on the box.
     for (const OvDemoBox& box : OvDemoBoxes())
     {
         OvLevelMesh mesh;
         mesh.m_Name = box.m_Name;
         mesh.m_iMaterial = 0;
-        const Vec3 c{box.m_afCentre[0], box.m_afCentre[1], box.m_afCentre[2]};
-        AddBox(mesh, c, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
+        AddBox(mesh, {0, 0, 0}, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
+        for (int i = 0; i < 3; ++i)
+            mesh.m_afPosition[i] = box.m_afCentre[i];
         level.m_Meshes.push_back(mesh);
     }
     // Everything is lit by the runtime lights, and all but the glass is seen in
@@ -931,9 +934,9 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     for (size_t i = 0; i < boxes.size(); ++i)
     {
         const OvDemoBox& box = boxes[i];
-        const Vec3 centre{box.m_afCentre[0], box.m_afCentre[1], box.m_afCentre[2]};
+        // Round the node's origin, as the mesh: the body starts where the node stands.
         const Vec3 h{box.m_fHalf, box.m_fHalf, box.m_fHalf};
-        const Vec3 lo = centre - h, hi = centre + h;
+        const Vec3 lo = Vec3{0, 0, 0} - h, hi = h;
         OvPackCollisionChunkInput body;
         body.m_Mesh.m_Name = box.m_Name + "_Body";
         // Two triangles spanning the box: its root box is the box itself.
