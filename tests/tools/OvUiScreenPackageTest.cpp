@@ -145,8 +145,11 @@ TEST_F(UiScreenPackageTest, AQuadCanShowANamedTextureAndTurnAboutItsCentre)
     auto* pNamed = dynamic_cast<CTextureObject*>(ObjectManager::Get().Find(Id("HUD\\NAMED")));
     ASSERT_NE(pPlain, nullptr);
     ASSERT_NE(pNamed, nullptr);
-    ASSERT_NE(pNamed->m_pTexture, nullptr);
-    EXPECT_EQ(pNamed->m_pTexture->m_uiId, Id("cell.tga"));
+    // The named quad's texture word names the package's texture; the plain
+    // one keeps its colour's.
+    EXPECT_EQ(pNamed->RecordWord(0x00), Id("cell.tga"));
+    EXPECT_NE(pPlain->RecordWord(0x00), Id("cell.tga"));
+    EXPECT_NE(pPlain->RecordWord(0x00), 0u);
     EXPECT_FLOAT_EQ(pNamed->RecordFloat(0x2c), 32.0f / 1280.0f);
     EXPECT_FLOAT_EQ(pNamed->RecordFloat(0x30), 18.0f / 720.0f);
     EXPECT_FLOAT_EQ(pPlain->RecordFloat(0x2c), 0.0f) << "the top left by default";
