@@ -304,6 +304,10 @@ void OvSgActorNode::CreateActorCamera()
         return;
     }
     m_pActorCamera->m_uiTransformFlags |= OV_TF_INHERIT_TRANSFORM;
+    // The actor makes its camera again at every reset, so the camera never goes
+    // back under a saved parent; a counted one would be the actor itself, which
+    // the camera would then keep alive after the act dropped it.
+    OvSetCountedLink(m_pActorCamera->m_pSavedParent, static_cast<OvSgNode*>(nullptr));
 }
 
 void OvSgActorNode::BindChannels()
