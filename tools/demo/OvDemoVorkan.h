@@ -13,11 +13,11 @@
 // walking the player into its view makes it turn and fire red bolts.
 //
 // The level image holds the meshes, the materials, the route (under the body's
-// entity, where the patrol finds it, standing in world space), the muzzle and
-// the nine sounds and the Vorkan's definition under the body's entity, whose instance the image
-// makes there ("Demo_Vorkan_Actor:0"); the act's project names that instance
-// and gives it its own settings (the colour, the patrol pause), which only
-// instances declare.
+// entity, where the patrol finds it, standing in world space), the muzzle, the
+// nine sounds and the Vorkan's definition under the body's entity, whose
+// instance the image makes there ("Demo_Vorkan_Actor:0"); the act's project
+// names that instance and gives it its own settings (the colour, the patrol
+// pause), which only instances declare.
 //
 // Ownership: plain functions and values. Thread: any. Errors: none.
 #include <cstdint>
