@@ -298,8 +298,9 @@ protected:
             pGame->m_pActRoot = nullptr;
             FlushDeferred();
         }
-        // OpenMiniGames opened the scripts; the act's script nodes have gone.
-        if (m_pMiniGames)
+        // OpenMiniGames or OpenVorkanManagers opened the scripts; the act's
+        // script nodes have gone.
+        if (m_pMiniGames || m_bScriptsOpen)
             if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get())
                 pLua->Close();
         if (m_bAdventureOpen)
@@ -451,6 +452,7 @@ protected:
     OvManagerBase* m_pFileManager = nullptr;
     OvAdventureGameManager* m_pAdventure = nullptr;
     bool m_bAdventureOpen = false;
+    bool m_bScriptsOpen = false;   // OpenVorkanManagers opened the script manager
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
     // Lists the manager behind the others, as the game lists it.
     void ListLast(OvManagerBase* pManager)
@@ -658,6 +660,42 @@ protected:
         }
         Game().Update();
         ASSERT_NE(dynamic_cast<OvDefWorkspaceNode*>(Game().m_pActRoot), nullptr) << "the act root was not adopted";
+    }
+
+    // What the Vorkan's act needs beside the fixture's managers: the scripts
+    // (the intro puts the player in a stealth area, where foes sense it), and
+    // the entity and material managers listed behind the others, as the game
+    // lists them: the Vorkan's entry names its body's entity as its parent, and
+    // its definition looks its colour materials up by name.
+    void OpenVorkanManagers()
+    {
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+        ASSERT_NE(pLua, nullptr);
+        pLua->SuspendScripts(0);
+        ASSERT_EQ(pLua->Open(), 1);
+        m_bScriptsOpen = true;
+        pLua->CreateRuntimeData();
+        for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
+                                        static_cast<OvManagerBase*>(OvMaterialManager::Get())})
+        {
+            ASSERT_NE(pManager, nullptr);
+            m_Listed.back()->m_pNextManager = pManager;
+            pManager->m_pNextManager = nullptr;
+            m_Listed.push_back(pManager);
+        }
+        m_pApp->CacheManagerPointers();
+    }
+
+    // The Vorkan under its body's entity in the act, or null.
+    Starwake_SgVorkanActorNode* ActVorkan()
+    {
+        OvSgNode* pVorkanBody = InstanceOf(kDemoVorkanName);
+        Starwake_SgVorkanActorNode* pVorkan = nullptr;
+        for (OvSgNode* p = pVorkanBody ? pVorkanBody->GetFirstChild() : nullptr; p && !pVorkan; p = p->GetNextSibling())
+            pVorkan = dynamic_cast<Starwake_SgVorkanActorNode*>(p);
+        return pVorkan;
     }
 
     // One frame of 1/60 s: the input devices, the physics step, then the scene
@@ -3434,35 +3472,13 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
 // sight, and the player stepping into its view makes it turn and fire a bolt.
 TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsView)
 {
-    if (IsSkipped() || HasFatalFailure())
+    OpenVorkanManagers();
+    if (HasFatalFailure())
         return;
-    // The scripts run: the intro puts the player in a stealth area, where foes sense it.
-    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
-    ASSERT_NE(pLua, nullptr);
-    pLua->SuspendScripts(0);
-    ASSERT_EQ(pLua->Open(), 1);
-    pLua->CreateRuntimeData();
-    // The entity and material managers listed behind the others, as the game
-    // lists them: the Vorkan's entry names its body's entity as its parent, and
-    // its definition looks its colour materials up by name.
-    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
-                                    static_cast<OvManagerBase*>(OvMaterialManager::Get())})
-    {
-        ASSERT_NE(pManager, nullptr);
-        m_Listed.back()->m_pNextManager = pManager;
-        pManager->m_pNextManager = nullptr;
-        m_Listed.push_back(pManager);
-    }
-    m_pApp->CacheManagerPointers();
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    // The Vorkan under its body's entity in this act.
-    OvSgNode* pVorkanBody = InstanceOf(kDemoVorkanName);
-    ASSERT_NE(pVorkanBody, nullptr);
-    Starwake_SgVorkanActorNode* pVorkan = nullptr;
-    for (OvSgNode* p = pVorkanBody->GetFirstChild(); p && !pVorkan; p = p->GetNextSibling())
-        pVorkan = dynamic_cast<Starwake_SgVorkanActorNode*>(p);
+    Starwake_SgVorkanActorNode* pVorkan = ActVorkan();
     ASSERT_NE(pVorkan, nullptr) << "no Vorkan of the kind under its body";
     EXPECT_EQ(std::string(pVorkan->GetName()), std::string(kDemoVorkanActorName) + ":0");
     auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
@@ -3574,6 +3590,62 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheBeaconAndHackTerminalsStartsTheirGame
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "HACK");
     // The player leaves the terminals, so a later act's volumes never see it in one.
     leave();
+}
+
+// Quitting the act from the pause screen and starting it again in the same
+// run: the act's end (EndAct, its settle and teardown), the screens reset, then
+// the act's load. The old Vorkan goes with its act, so the adventure game lists
+// one Vorkan, the new act's, under its own name and with the project's settings.
+TEST_F(OvDemoEpisodeRunTest, EndingTheActAndStartingItAgainLeavesOnlyTheNewVorkan)
+{
+    OpenVorkanManagers();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    const auto Listed = [this] {
+        std::vector<Starwake_SgVorkanActorNode*> vorkans;
+        for (OvSgNode* p = m_pAdventure->GetFirstSgNode(); p; p = p->m_pNextInstance)
+            if (auto* pVorkan = dynamic_cast<Starwake_SgVorkanActorNode*>(p))
+                vorkans.push_back(pVorkan);
+        return vorkans;
+    };
+    ASSERT_EQ(Listed().size(), 1u);
+    ASSERT_NE(ActVorkan(), nullptr);
+    // It walks and looks round for a while: its states, sounds and sweep hold
+    // whatever they hold when the act ends.
+    for (int i = 0; i < 240; ++i)
+        Frame();
+
+    // The quit as the pause screen runs it; the program's frame counts the
+    // settle frames after the fixture's frame.
+    m_pAdventure->EndAct(0);
+    for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
+    {
+        Frame();
+        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+            m_pApp->m_bCountdownFlag = 0;
+    }
+    ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
+    m_pAdventure->ResetGameManagers();
+    Frame();
+    Frame();
+    EXPECT_TRUE(Listed().empty()) << "a Vorkan outlived its act";
+
+    Game().LoadEpisodeAct(1, 1);
+    AdoptRequestedAct();
+    if (HasFatalFailure())
+        return;
+    const std::vector<Starwake_SgVorkanActorNode*> vorkans = Listed();
+    ASSERT_EQ(vorkans.size(), 1u);
+    Starwake_SgVorkanActorNode* pVorkan = ActVorkan();
+    ASSERT_EQ(pVorkan, vorkans[0]) << "the listed Vorkan is not the new act's";
+    EXPECT_EQ(std::string(pVorkan->GetName()), std::string(kDemoVorkanActorName) + ":0");
+    EXPECT_EQ(pVorkan->VorkanColour, 1u) << "the project's settings missed the new Vorkan";
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
 }
 
 // The mini-game terminals: walking into the assembly terminal runs the act's
