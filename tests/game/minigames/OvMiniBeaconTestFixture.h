@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "OvMiniGameScriptedDraws.h"
 #include "OvCollectablesTestFixture.h"
 #include "OvPropTestFixture.h"
 #include "audio/OvSgAudioNode.h"
@@ -148,22 +148,6 @@ public:
     std::vector<RecordedStrip> m_Strips;
 };
 
-// The games' draws, in order; the library's once the script runs out.
-inline std::deque<int>& ScriptedDraws()
-{
-    static std::deque<int> s_Draws;
-    return s_Draws;
-}
-inline int NextScriptedDraw()
-{
-    std::deque<int>& rDraws = ScriptedDraws();
-    if (rDraws.empty())
-        return rand();
-    const int i = rDraws.front();
-    rDraws.pop_front();
-    return i;
-}
-
 class MiniBeaconHackTest : public CollectablesTest
 {
 protected:
@@ -196,7 +180,7 @@ protected:
         m_pPrims->CreateRuntimeData();
         OvPrimManager::s_pInstance = m_pPrims;
         ScriptedDraws().clear();
-        OvSetMiniGameRandSource(&NextScriptedDraw);
+        OvSetMiniGameRandSource(&NextScriptedDraw<OV_DRAW_LIBRARY>);
         m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;
     }
     void TearDown() override

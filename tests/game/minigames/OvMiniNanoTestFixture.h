@@ -7,10 +7,10 @@
 // so no background beep plays).
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "OvMiniGameScriptedDraws.h"
 #include "OvCollectablesTestFixture.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
@@ -20,26 +20,10 @@
 #include "ui/CObjectEntry.h"
 #include "ui/SceneManager.h"
 
-inline std::deque<int>& NanoScriptedDraws()
-{
-    static std::deque<int> draws;
-    return draws;
-}
-
-inline int NanoScriptedDraw()
-{
-    std::deque<int>& draws = NanoScriptedDraws();
-    if (draws.empty())
-        return 1;
-    const int i = draws.front();
-    draws.pop_front();
-    return i;
-}
-
 // The draws the next catalyst set-up takes: colour (d mod 10) mod 7 each.
 inline void ScriptNanoCatalystDraws(std::initializer_list<int> draws)
 {
-    NanoScriptedDraws().assign(draws.begin(), draws.end());
+    ScriptedDraws().assign(draws.begin(), draws.end());
 }
 
 class MiniNanoTest : public CollectablesTest
@@ -48,8 +32,8 @@ protected:
     void SetUp() override
     {
         CollectablesTest::SetUp();
-        NanoScriptedDraws().clear();
-        OvSetMiniGameRandSource(&NanoScriptedDraw);
+        ScriptedDraws().clear();
+        OvSetMiniGameRandSource(&NextScriptedDraw<1>);
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeNanoScreenDesc(), std::string("Data/Episode_1") + NANO_LAYOUT_FOLDER,
                                            error))

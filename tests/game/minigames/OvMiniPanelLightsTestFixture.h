@@ -6,11 +6,11 @@
 // the games ask for, and scripted random draws.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "OvMiniGameScriptedDraws.h"
 #include "OvMiniGameTestFixture.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "runtime/OvClockManager.h"
@@ -19,22 +19,6 @@
 #include "ui/CTextObject.h"
 #include "ui/SceneManager.h"
 #include "ui/UiText.h"
-
-// The draws the games get, in order; 0 once they run out.
-inline std::deque<int>& ScriptedDraws()
-{
-    static std::deque<int> s_Draws;
-    return s_Draws;
-}
-inline int NextScriptedDraw()
-{
-    std::deque<int>& rDraws = ScriptedDraws();
-    if (rDraws.empty())
-        return 0;
-    const int i = rDraws.front();
-    rDraws.pop_front();
-    return i;
-}
 
 class MiniPanelLightsTest : public MiniGameTest
 {
@@ -52,7 +36,7 @@ protected:
         m_pGames->SetMiniGameID("");
         m_Neighbours.m_MiniGame.clear();
         ScriptedDraws().clear();
-        OvSetMiniGameRandSource(&NextScriptedDraw);
+        OvSetMiniGameRandSource(&NextScriptedDraw<0>);
         ListenToSounds();
         g_PropRecords.clear();
         m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;

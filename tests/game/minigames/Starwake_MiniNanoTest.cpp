@@ -46,8 +46,8 @@ class BareNano : public ::testing::Test
 protected:
     void SetUp() override
     {
-        NanoScriptedDraws().assign(8, 3);
-        OvSetMiniGameRandSource(&NanoScriptedDraw);
+        ScriptedDraws().assign(8, 3);
+        OvSetMiniGameRandSource(&NextScriptedDraw<1>);
         m_Game.ResetConditions();
         m_Game.m_pRings[0].m_pMolecules[0] = {1, 0, 0, 2};
         m_Game.m_pRings[0].m_fAngle = kRing0AngleAtPosition4;
@@ -89,7 +89,7 @@ TEST(StarwakeMiniNanoPresets, EveryPresetMatchesItsRowAndEasyAndTutorialDifferOn
     {
         SCOPED_TRACE(row.m_pcName);
         ScriptNanoCatalystDraws({13, 13, 13, 13, 8, 13, 13, 13});
-        OvSetMiniGameRandSource(&NanoScriptedDraw);
+        OvSetMiniGameRandSource(&NextScriptedDraw<1>);
         Starwake_MiniNano game;
         game.AddCondition({9, 9, 9, 9, 9});
         (game.*row.m_pfnPreset)();
