@@ -2738,6 +2738,10 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
     ASSERT_EQ(striking.m_uiWidth, uint32_t(kPictureSize));
     EXPECT_EQ(pBolt->m_bActive, 1u);
     EXPECT_EQ(pBolt->m_fIntensity, 1.0f);
+    // Where the captured bolt ran: its jags come from the shared generator, so
+    // the points are read from the strand drawn rather than from the straight line.
+    const std::vector<OvVector3> drawn = pBolt->m_Strand.m_Jittered;
+    ASSERT_GE(drawn.size(), 2u);
     pBolt->m_uiBaseFlags &= ~Bnf_ActiveRender;
     OvCapturedFrame dark;
     Capture(dark, 2);
@@ -2772,8 +2776,10 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
     };
     for (float f : {0.35f, 0.5f, 0.65f})
     {
-        const OvVector3 at(teal.m_afCentre[0] + (gold.m_afCentre[0] - teal.m_afCentre[0]) * f, fTop,
-                           teal.m_afCentre[1] + (gold.m_afCentre[1] - teal.m_afCentre[1]) * f);
+        const OvVector3& at = drawn[size_t(std::lround(f * float(drawn.size() - 1)))];
+        // Still the band between the pillar tops, not a stray strand.
+        EXPECT_NEAR(at.y, fTop, 1.0f);
+        EXPECT_NEAR(at.x, teal.m_afCentre[0] + (gold.m_afCentre[0] - teal.m_afCentre[0]) * f, 1.5f);
         const std::array<int, 4> gain = Gain(at);
         EXPECT_GT(gain[0], 300) << "no bright band at " << f << " of the way";
         // The bolt's pale blue to white over a white texture: blue gains at
