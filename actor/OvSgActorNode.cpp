@@ -275,6 +275,17 @@ void OvSgActorNode::BindParts()
         m_ActionMachine.ChangeState(OV_ACTOR_ACTION_MOVING, 1);
 }
 
+void OvSgActorNode::RemoveActorCamera()
+{
+    if (!m_pActorCamera)
+        return;
+    OvDefNode* pCameraDef = m_pActorCamera->GetDefinition();
+    m_pActorCamera->RemoveFromTree(1, 0);
+    if (pCameraDef)
+        pCameraDef->RemoveFromTree(1, 0);
+    Drop(m_pActorCamera);
+}
+
 void OvSgActorNode::CreateActorCamera()
 {
     OvDefActorNode* pActorDef = GetActorDefinition();
@@ -304,6 +315,10 @@ void OvSgActorNode::CreateActorCamera()
         return;
     }
     m_pActorCamera->m_uiTransformFlags |= OV_TF_INHERIT_TRANSFORM;
+    // The actor makes its camera again at every reset, so the camera never goes
+    // back under a saved parent; a counted one would be the actor itself, which
+    // the camera would then keep alive after the act dropped it.
+    OvSetCountedLink(m_pActorCamera->m_pSavedParent, static_cast<OvSgNode*>(nullptr));
 }
 
 void OvSgActorNode::BindChannels()
@@ -461,15 +476,8 @@ int OvSgActorNode::Reset(OvMessage* pMessage)
     m_pMoveStateDef = nullptr;
     m_ControlInput = ActorInputSnapshot{};
     m_PrevControlInput = ActorInputSnapshot{};
-    if (m_pActorCamera)
-    {
-        // Link makes both again.
-        OvDefNode* pCameraDef = m_pActorCamera->GetDefinition();
-        m_pActorCamera->RemoveFromTree(1, 0);
-        if (pCameraDef)
-            pCameraDef->RemoveFromTree(1, 0);
-        Drop(m_pActorCamera);
-    }
+    // Link makes both again.
+    RemoveActorCamera();
     CurrentSpeedMps = m_fSpeedRate = TargetSpeedMps = 0.0f;
     m_vMoveDirection = OvVector3();
     m_vUp = OvVector3(0.0f, 1.0f, 0.0f);
@@ -543,6 +551,9 @@ void OvSgActorNode::DeleteRuntimeData()
     ReleaseSpeech();
     SetAnimController(nullptr);
     m_pMoveStateDef = nullptr;
+    // The camera's definition hangs under the actor's, which may outlive this
+    // actor: it goes with the camera rather than linger there.
+    RemoveActorCamera();
     OvActorGameServices& rServices = OvGetActorGameServices();
     if (rServices.GetCameraTargetActor() == this)
     {

@@ -95,6 +95,8 @@ public:
     // child of the actor's definition and instantiated under the actor) and for
     // the channels still -1 (their leaf names among the animator's rig channels).
     void CreateActorCamera();
+    // Takes the actor's camera and its definition out of their trees and drops the camera.
+    void RemoveActorCamera();
     void BindChannels();
     // The focus renderable (and, unless the focus object glows only its top
     // entity, every entity below it) glows in the focus object's highlight

@@ -11,7 +11,10 @@
 // "-Screenshot <file.png>" saves the last frame through the image capture
 // manager and prints where, and "-Type <n> <keys>" types the keys from the n-th
 // presented frame on, one key a frame pair (down, then up; "\r" is Return),
-// as SDL key events for the window. Such a run repeats exactly: the clock advances by a
+// as SDL key events for the window, and "-Click <n> <x,y ...>" clicks the left
+// mouse button at each window pixel (from the top left) in turn from the n-th
+// presented frame on, one every kClickFrames frames (moved there, pressed in
+// the next frame, released in the one after). Such a run repeats exactly: the clock advances by a
 // fixed 1/60 s per frame whatever the machine's speed, and while an act loads
 // (on the loader thread, done after however many frames it takes) no frame is
 // counted, so the physics, the animation and the last picture are the same
@@ -22,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "OvBuildId.h"
 #include "actor/OvAIManager.h"
@@ -77,7 +82,35 @@ struct FrameLimit
     bool m_bDone = false;
     long m_lTypeFrame = 0;        // the frame the first typed key goes down in
     const char* m_pcType = nullptr;
+    long m_lClickFrame = 0;       // the frame the pointer moves to the first click
+    std::vector<std::pair<int32_t, int32_t>> m_Clicks;   // window pixels
 };
+
+// Frames from one synthesised click to the next: room for a screen's answer.
+constexpr long kClickFrames = 40;
+
+// "x,y x,y ...": the points that parse; the rest is skipped.
+std::vector<std::pair<int32_t, int32_t>> ParseClicks(const char* pcPoints)
+{
+    std::vector<std::pair<int32_t, int32_t>> points;
+    const char* pc = pcPoints;
+    while (*pc)
+    {
+        char* pcEnd = nullptr;
+        const long lX = std::strtol(pc, &pcEnd, 10);
+        if (pcEnd == pc || *pcEnd != ',')
+        {
+            ++pc;
+            continue;
+        }
+        const char* pcY = pcEnd + 1;
+        const long lY = std::strtol(pcY, &pcEnd, 10);
+        if (pcEnd != pcY)
+            points.emplace_back(int32_t(lX), int32_t(lY));
+        pc = pcEnd == pcY ? pcY : pcEnd;
+    }
+    return points;
+}
 
 double MillisecondsSinceStart()
 {
@@ -146,6 +179,17 @@ void AtPresent(OvWindowManager*, void* pUser)
         if (uiKey < std::strlen(rLimit.m_pcType))
             CocoaGame_PushKeyEvent(uint8_t(rLimit.m_pcType[uiKey]), lStep % 2 == 0);
     }
+    if (!rLimit.m_Clicks.empty() && rLimit.m_lHookCalls >= rLimit.m_lClickFrame)
+    {
+        const long lStep = rLimit.m_lHookCalls - rLimit.m_lClickFrame;
+        const size_t uiClick = size_t(lStep / kClickFrames);
+        const long lPhase = lStep % kClickFrames;
+        if (uiClick < rLimit.m_Clicks.size() && lPhase <= 2)
+        {
+            const auto& [iX, iY] = rLimit.m_Clicks[uiClick];
+            CocoaGame_PushPointerEvent(iX, iY, lPhase == 0 ? -1 : lPhase == 1 ? 1 : 0);
+        }
+    }
     if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
         return;
     rLimit.m_bDone = true;
@@ -176,10 +220,15 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lTypeFrame = std::strtol(argv[i + 1], nullptr, 10);
             g_Limit.m_pcType = argv[i + 2];
         }
+        else if (std::strcmp(argv[i], "-Click") == 0 && i + 2 < argc)
+        {
+            g_Limit.m_lClickFrame = std::strtol(argv[i + 1], nullptr, 10);
+            g_Limit.m_Clicks = ParseClicks(argv[i + 2]);
+        }
     }
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
-    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType)
+    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty())
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

@@ -37,11 +37,12 @@ public:
     // its definition plays. The started node (no reference), or null. Virtual so
     // that a listener can hear which sounds the screens ask for.
     virtual OvSgAudioNode* PlaySound(int32_t iIndex, int32_t bAllowOverlap);
-    // Once loaded: VolumeMul / PitchMul of the node. 0.
-    int32_t SetSoundVolume(OvSgAudioNode* pNode, float fVolume);
-    int32_t SetSoundPitch(OvSgAudioNode* pNode, float fPitch);
+    // Once loaded: VolumeMul / PitchMul of the node. 0. Virtual, as PlaySound,
+    // so that a listener hears what the screens set.
+    virtual int32_t SetSoundVolume(OvSgAudioNode* pNode, float fVolume);
+    virtual int32_t SetSoundPitch(OvSgAudioNode* pNode, float fPitch);
     // Once loaded: clears the node's Enabled flag, and stops it while it plays. 0.
-    int32_t StopSound(OvSgAudioNode* pNode);
+    virtual int32_t StopSound(OvSgAudioNode* pNode);
     // Every place emptied; idle again, ready for a new load.
     void ReleaseAll();
     // Polls while not loaded; once loaded updates the enabled instances.

@@ -12,6 +12,7 @@
 #include "core/OvMessage.h"
 #include "core/OvSgManager.h"
 #include "core/OvSgNode.h"
+#include "core/OvSgTransformNode.h"
 #include "core/OvString.h"
 
 OV_RTTI OvDefNode::s_Rtti(OV_CLASS_KIND_NODE, "OvDefNode", &OvNodeBase::s_Rtti, OvMakeClassId("OBDN"), 0,
@@ -240,6 +241,12 @@ void OvDefNode::Instantiate(OvSgNode* pInstance, uint32_t uiId, const char* pcNa
     }
     if (pParent)
         pParent->AddChild(pInstance);
+    // A placed instance takes its placement before its children are made: a
+    // collision child places its body where its parent stands, which would be
+    // the origin until the derived definition's InitInstance runs.
+    OvMatrix44* pPlacement = GetLocalMatrix();
+    if (OvSgTransformNode* pTransform = pPlacement ? pInstance->GetTransformNode() : nullptr)
+        *pTransform->GetLocalMatrixForWrite() = *pPlacement;
 
     if (bWithChildren)
     {

@@ -200,6 +200,16 @@ void OvSgSplineNode::OnAttributesChanged(int iReason)
     Rebuild();
 }
 
+void OvSgSplineNode::OnRemovingFromTree()
+{
+    OvSgTransformNode::OnRemovingFromTree();
+    Lock();
+    for (auto& rSet : m_aapCurves)
+        for (OvSplineBase* pCurve : rSet)
+            pCurve->Clear();
+    Unlock();
+}
+
 void OvSgSplineNode::Lock()
 {
     // A word holding neither 0 nor 1 counts as free.

@@ -103,6 +103,11 @@ public:
     void Update() override;
     // The transform node's handling, then Rebuild.
     void OnAttributesChanged(int iReason) override;
+    // Empties the curves: their points hold the way points, which hold this
+    // node as their saved parent, so a route kept built out of the tree would
+    // keep itself, its way points and its parents alive. Rebuilt after the
+    // next reset, or by whoever finds the route empty.
+    void OnRemovingFromTree() override;
     // Code 40: a new last way point at the debug camera (at most one per 0.25 s).
     void OnEditorKey(int32_t iKey) override;
 

@@ -29,3 +29,29 @@ int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown)
     event.key.keysym.scancode = SDL_GetScancodeFromKey(iKey);
     return SDL_PushEvent(&event) == 1 ? 1 : 0;
 }
+
+int CocoaGame_PushPointerEvent(int32_t iX, int32_t iY, int32_t iButton)
+{
+    SDL_Window* pWindow = CocoaGame_GetSDLWindow();
+    if (!pWindow)
+        return 0;
+    SDL_Event event{};
+    if (iButton < 0)
+    {
+        event.motion.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(pWindow);
+        event.motion.x = iX;
+        event.motion.y = iY;
+    }
+    else
+    {
+        event.button.type = iButton ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(pWindow);
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = iButton ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = iX;
+        event.button.y = iY;
+    }
+    return SDL_PushEvent(&event) == 1 ? 1 : 0;
+}

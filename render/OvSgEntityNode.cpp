@@ -154,7 +154,9 @@ int OvSgEntityNode::GetBoundingBox(OvBoundingBox& box)
 {
     if (m_Boxes.empty())
         return OvSgTransformNode::GetBoundingBox(box);
-    box = m_Boxes[0];
+    // The world box in both pairs: callers read either pair as the world box,
+    // and the local pair is the mesh's, wherever the entity stands.
+    box = OvBoundingBox(m_Boxes[0].vMin2, m_Boxes[0].vMax2);
     return 1;
 }
 

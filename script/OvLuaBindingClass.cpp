@@ -30,9 +30,9 @@ OvLuaBindingClass g_MiniLightsBindingClass;
 namespace
 {
 // The nine records in their fixed order, so that their indices are 1 to 9.
-// Stub: the mini-game method registrations are not bound yet, so the mini-game
-// classes start without own methods; the mini-game layer sets
-// m_pfnRegisterMethods on its records when it binds them.
+// They start without a registration function: the order of static set-up
+// between this library and the games' is unspecified, so the games fill their
+// records' method tables from a binding registrar of the game order instead.
 struct BindingClassInitialiser
 {
     BindingClassInitialiser()

@@ -10,10 +10,10 @@
 #include "game/frontend/Starwake_ControlScreen.h"
 #include "game/frontend/Starwake_DisplayScreen.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
+#include "game/frontend/Starwake_HelpScreen.h"
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
-#include "game/frontend/Starwake_MenuStandIns.h"
 #include "game/frontend/Starwake_OptionMenu.h"
 #include "game/frontend/Starwake_ProfileScreen.h"
 #include "game/frontend/Starwake_SplashScreen.h"
@@ -142,8 +142,10 @@ OvAdventureGame_MenuManager::OvAdventureGame_MenuManager()
             pScreen = std::make_unique<Starwake_ControlScreen>();
         else if (i == OV_MENU_DISPLAY)
             pScreen = std::make_unique<Starwake_DisplayScreen>();
+        else if (i == OV_MENU_HELP)
+            pScreen = std::make_unique<Starwake_HelpScreen>();
         else
-            pScreen = std::make_unique<Starwake_MenuStandIn>(i);
+            continue;
         pScreen->Init();
         pScreen->m_bWantsBackground = kWantsBackground[i] ? 1 : 0;
         m_apScreens[i] = std::move(pScreen);
@@ -191,6 +193,16 @@ void OvAdventureGame_MenuManager::Close()
 void OvAdventureGame_MenuManager::SetNeighbours(OvMenuNeighbours* pNeighbours)
 {
     m_pNeighbours = pNeighbours ? pNeighbours : &m_DefaultNeighbours;
+}
+
+void OvAdventureGame_MenuManager::SetScreen(int32_t iIndex, std::unique_ptr<OvAdventureGame_MenuBase> pScreen)
+{
+    if (iIndex <= 0 || iIndex >= OV_MENU_SCREEN_COUNT || !m_apScreens[iIndex] || !pScreen)
+        return;
+    if (m_pCurrent == m_apScreens[iIndex].get())
+        m_pCurrent = nullptr;
+    pScreen->m_bWantsBackground = m_apScreens[iIndex]->m_bWantsBackground;
+    m_apScreens[iIndex] = std::move(pScreen);
 }
 
 OvAdventureGame_MenuBase* OvAdventureGame_MenuManager::GetScreen(int32_t iIndex) const

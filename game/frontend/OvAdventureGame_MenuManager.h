@@ -99,6 +99,9 @@ public:
     void OpenScreen(int32_t iIndex);
     OvAdventureGame_MenuBase* GetCurrentScreen() const { return m_pCurrent; }
     OvAdventureGame_MenuBase* GetScreen(int32_t iIndex) const;
+    // Puts another screen in a filled entry (it keeps the entry's background
+    // wish); for tools and tests that drive the manager with screens of their own.
+    void SetScreen(int32_t iIndex, std::unique_ptr<OvAdventureGame_MenuBase> pScreen);
     // The load screen for a data-folder episode (-1: the adventure-game
     // manager's current one); nothing while the load screen is current.
     void OpenLoadScreen(int32_t iEpisode);

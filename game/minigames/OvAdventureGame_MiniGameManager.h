@@ -21,7 +21,7 @@
 #include "core/OvManagerBase.h"
 #include "core/OvString.h"
 #include "game/OvAdventureGameMiniGames.h"
-#include "game/minigames/Starwake_MiniGameStandIns.h"
+#include "game/minigames/Starwake_MiniGames.h"
 #include "script/OvScriptGameServices.h"
 
 class OvSgAudioNode;

@@ -325,6 +325,15 @@ int BindMaterialTextures(OvMaterialManager* pManager, OvDefMaterialNodeBase* pMa
         }
     }
     uint32_t& ruiPrevious = pManager ? pManager->m_uiPreviousStageCount : g_uiPreviousStagesWithoutManager;
+    // The fallback program samples unit 0 whatever the stages, so a material
+    // without stages needs white there: left as it was, unit 0 holds whatever an
+    // earlier draw or a stage reset left (texture 0 samples black), and the
+    // vertex colours would draw black or textured.
+    if (uiStages == 0 && pTextures && pNullWhite && pTextures->m_apUnitDefinition[0] != pNullWhite)
+    {
+        pNullWhite->Bind(0);
+        pTextures->m_apUnitDefinition[0] = pNullWhite;
+    }
     if (pTextures)
     {
         for (uint32_t u = uiStages; u < ruiPrevious && u < OV_TEXTURE_UNITS; ++u)

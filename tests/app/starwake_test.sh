@@ -61,6 +61,13 @@
 #                 card's pop-up and Return opens the collections screen, whose
 #                 screenshot (third argument: the PNG pixel reader) shows the
 #                 card's picture in the centre place.
+#   help          started without "-Episode" like the menu run, the main menu's
+#                 help option is clicked with SDL pointer events ("-Click") and
+#                 the help screen brings in the overlay's tutorial pop-up; six
+#                 clicks on its next button reach the last page (the collections
+#                 topic): its screenshot (third argument: the PNG pixel reader)
+#                 shows the page's red pictures, the back button blue and no
+#                 next button.
 #   pause         the demo run with Escape typed as SDL key events at frame 120:
 #                 the pause screen comes up over the held room: its screenshot
 #                 (third argument: the PNG pixel reader) shows the navy panel on
@@ -366,6 +373,24 @@ menu)
     near "$at" "64 224 96" || fail "the second position's lamp: $at, not green (64 224 96)"
     at=$("$pixel" "$shot" 238 135) || fail "the screenshot was not read"
     near "$at" "96 96 96" || fail "the first position's lamp: $at, not grey (96 96 96)"
+    ;;
+help)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/help.png"
+    # Window pixels at 0.8 of the layout: the help option (219.9, 451.2), then
+    # six pauses at a corner while the help opens, then six times next (992, 475).
+    clicks="176,361 10,10 10,10 10,10 10,10 10,10 10,10 794,380 794,380 794,380 794,380 794,380 794,380"
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -Click 900 "$clicks" -Frames 1450 -Screenshot "$shot" \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    at=$("$pixel" "$shot" 240 204) || fail "the screenshot was not read"
+    echo "$at" | awk '{ exit !(NF == 3 && $1 > 120 && $1 > $2 + 60 && $1 > $3 + 60) }' ||
+        fail "the last page's first picture: $at, not the collections topic's red"
+    at=$("$pixel" "$shot" 215 380) || fail "the screenshot was not read"
+    echo "$at" | awk '{ exit !(NF == 3 && $3 > 100 && $3 > $1 + 60) }' || fail "the back button: $at, not blue"
+    at=$("$pixel" "$shot" 794 380) || fail "the screenshot was not read"
+    echo "$at" | awk '{ exit !(NF == 3 && $3 < 90) }' || fail "the next button shows on the last page: $at"
     ;;
 pause)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

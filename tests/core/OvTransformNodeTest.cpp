@@ -211,6 +211,37 @@ TEST_F(OvTransformNodeTest, NewInstanceTakesManipulatorsAndWorldCopiesFromTheDef
     ExpectNear(pNode->m_LocalToWorld, placement);
 }
 
+namespace
+{
+// A child definition that notes where its parent's local matrix stands when its
+// instance is made (as a collision definition places its body there).
+class PlacementWitnessDef : public OvTestTransformDef
+{
+public:
+    OvSgNode* CreateInstance(uint32_t uiId, const char* pcName, OvSgNode* pParent, int bWithChildren) override
+    {
+        if (OvSgTransformNode* pPlace = pParent ? pParent->GetTransformNode() : nullptr)
+            m_ParentAtCreation = pPlace->GetLocalMatrix()->GetTranslation();
+        return OvTestTransformDef::CreateInstance(uiId, pcName, pParent, bWithChildren);
+    }
+    OvVector3 m_ParentAtCreation{-1.0f, -1.0f, -1.0f};
+};
+}  // namespace
+
+TEST_F(OvTransformNodeTest, ChildInstancesAreMadeAfterTheParentTookItsPlacement)
+{
+    OvTestTransformDef* pDef = MakeDef("Crate");
+    pDef->m_LocalToWorld.SetTranslation(OvVector3(4, 5, 6));
+    auto* pChildDef = MakeDef<PlacementWitnessDef>("CrateBody");
+    pDef->AddChild(pChildDef);
+
+    OvSgTransformNode* pNode = Hold(pDef->CreateInstance(0, nullptr, nullptr, 1));
+    ASSERT_NE(pNode, nullptr);
+    ExpectNear(pChildDef->m_ParentAtCreation, OvVector3(4, 5, 6), 0.0f);
+    ExpectNear(pNode->Translate, OvVector3(4, 5, 6), 0.0f);
+    pChildDef->RemoveFromTree(0, 0);
+}
+
 TEST_F(OvTransformNodeTest, NewInstanceTakesOverridesAndInheritanceFromDefinitionFlags)
 {
     struct Case

@@ -322,6 +322,31 @@ TEST_F(AreaChunkTest, AnEntityContainsAPointInItsWorldBoxBoundariesIncluded)
     EXPECT_EQ(pEntity->ContainsPoint(OvVector3(0, 0, 0)), 0);
 }
 
+// Callers (picking, the interactable's focus, the selection box) read either
+// pair of the box as the world box: an entity away from the origin gives its
+// world box in both, not its mesh's local box in the first.
+TEST_F(AreaChunkTest, AnEntitysBoundingBoxIsItsWorldBoxInBothPairs)
+{
+    OvDefEntityNode* pDef = MakeDefinition({}, OvVector3(-1, -2, -1), OvVector3(1, 2, 1));
+    OvSgEntityNode* pEntity = MakeEntity(pDef, OvVector3(10, 0, -4));
+    OvBoundingBox box;
+    ASSERT_EQ(pEntity->GetBoundingBox(box), 1);
+    for (const OvVector3& v : {box.vMin, box.vMin2})
+    {
+        EXPECT_FLOAT_EQ(v.x, 9.0f);
+        EXPECT_FLOAT_EQ(v.y, -2.0f);
+        EXPECT_FLOAT_EQ(v.z, -5.0f);
+    }
+    for (const OvVector3& v : {box.vMax, box.vMax2})
+    {
+        EXPECT_FLOAT_EQ(v.x, 11.0f);
+        EXPECT_FLOAT_EQ(v.y, 2.0f);
+        EXPECT_FLOAT_EQ(v.z, -3.0f);
+    }
+    // The stored record keeps the mesh's local box.
+    EXPECT_FLOAT_EQ(pEntity->GetBox().vMin.x, -1.0f);
+}
+
 namespace
 {
 OvClassId OvClassIdOf(const char* pcId)

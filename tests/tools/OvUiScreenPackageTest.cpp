@@ -14,6 +14,7 @@
 #include "ui/CObjectEntry.h"
 #include "ui/CTextObject.h"
 #include "ui/CTextureObject.h"
+#include "ui/CustomTextureManager.h"
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 #include "ui/UiDefaultChunkHandlers.h"
@@ -115,4 +116,41 @@ TEST_F(UiScreenPackageTest, BrokenTablesAreRefusedNamingTheElement)
         EXPECT_FALSE(OvBuildUiScreenPackage(desc, writer, error)) << c.pcName;
         EXPECT_NE(error.find(c.pcMessage), std::string::npos) << c.pcName << ": " << error;
     }
+}
+
+TEST_F(UiScreenPackageTest, AQuadCanShowANamedTextureAndTurnAboutItsCentre)
+{
+    OvUiScreenDesc desc;
+    desc.m_Scene = "HUD";
+    OvUiScreenElement root = OvUiElement("HUD\\ROOT", "GROP");
+    OvUiScreenElement plain = OvUiQuad("HUD\\PLAIN", 10.0f, 10.0f, 64.0f, 36.0f, 0xFF00FF00u, 50);
+    OvUiScreenElement named = plain;
+    named.m_Path = "HUD\\NAMED";
+    named.m_Texture = "cell.tga";
+    named.m_bCentrePivot = true;
+    root.m_Children = {plain.m_Path, named.m_Path};
+    desc.m_Elements = {plain, named, root};
+    desc.m_Roots = {root.m_Path};
+    desc.m_Textures = {{"cell.tga", 0xFFFF0000u}};
+    std::string error;
+    const std::string path = (m_Root / "Named/Named").string();
+    ASSERT_TRUE(OvWriteUiScreenPackage(desc, path, error)) << error;
+    m_pPackage = OpenUiPackage(path, nullptr);
+    {
+        OvSpinLockGuard guard(ChunkHandlerLock);
+        ASSERT_TRUE(LinkUiPackage(m_pPackage));
+    }
+    ASSERT_TRUE(SceneManager::Get().ActivateScene(Id("HUD"), true, 0));
+    auto* pPlain = dynamic_cast<CTextureObject*>(ObjectManager::Get().Find(Id("HUD\\PLAIN")));
+    auto* pNamed = dynamic_cast<CTextureObject*>(ObjectManager::Get().Find(Id("HUD\\NAMED")));
+    ASSERT_NE(pPlain, nullptr);
+    ASSERT_NE(pNamed, nullptr);
+    // The named quad's texture word names the package's texture; the plain
+    // one keeps its colour's.
+    EXPECT_EQ(pNamed->RecordWord(0x00), Id("cell.tga"));
+    EXPECT_NE(pPlain->RecordWord(0x00), Id("cell.tga"));
+    EXPECT_NE(pPlain->RecordWord(0x00), 0u);
+    EXPECT_FLOAT_EQ(pNamed->RecordFloat(0x2c), 32.0f / 1280.0f);
+    EXPECT_FLOAT_EQ(pNamed->RecordFloat(0x30), 18.0f / 720.0f);
+    EXPECT_FLOAT_EQ(pPlain->RecordFloat(0x2c), 0.0f) << "the top left by default";
 }

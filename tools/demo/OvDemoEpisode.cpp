@@ -38,10 +38,15 @@
 #include "tools/pack/OvPackWorldHeaders.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiHelpPackage.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
+#include "tools/demo/OvDemoBeaconHack.h"
+#include "tools/demo/OvDemoCircuit.h"
 #include "tools/demo/OvDemoCollectables.h"
+#include "tools/demo/OvDemoNano.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/demo/OvDemoAssembly.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvUiInventoryPackage.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -447,13 +452,16 @@ OvLevelImageBuilder BuildLevel()
     OvDemoAddSkarnthrallMeshes(level);
     OvDemoAddSkarnMeshes(level);
 
+    // Each box's mesh is built round its node's origin and the node stands at the
+    // box's place in the stack: picking and the edit window's gizmo sit on the box.
     for (const OvDemoBox& box : OvDemoBoxes())
     {
         OvLevelMesh mesh;
         mesh.m_Name = box.m_Name;
         mesh.m_iMaterial = 0;
-        const Vec3 c{box.m_afCentre[0], box.m_afCentre[1], box.m_afCentre[2]};
-        AddBox(mesh, c, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
+        AddBox(mesh, {0, 0, 0}, {box.m_fHalf, box.m_fHalf, box.m_fHalf}, box.m_Colour);
+        for (int i = 0; i < 3; ++i)
+            mesh.m_afPosition[i] = box.m_afCentre[i];
         level.m_Meshes.push_back(mesh);
     }
     // Everything is lit by the runtime lights, and all but the glass is seen in
@@ -931,9 +939,9 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     for (size_t i = 0; i < boxes.size(); ++i)
     {
         const OvDemoBox& box = boxes[i];
-        const Vec3 centre{box.m_afCentre[0], box.m_afCentre[1], box.m_afCentre[2]};
+        // Round the node's origin, as the mesh: the body starts where the node stands.
         const Vec3 h{box.m_fHalf, box.m_fHalf, box.m_fHalf};
-        const Vec3 lo = centre - h, hi = centre + h;
+        const Vec3 lo = Vec3{0, 0, 0} - h, hi = h;
         OvPackCollisionChunkInput body;
         body.m_Mesh.m_Name = box.m_Name + "_Body";
         // Two triangles spanning the box: its root box is the box itself.
@@ -1111,7 +1119,7 @@ std::string StartupScriptEntry()
 }
 
 // The splash, logo, load screen, main menu, episode menu, profile, options hub,
-// audio, control and display options packages (the main
+// audio, control and display options and help packages (the main
 // menu's is also the file whose date the program checks before it starts), and
 // the front-end workspace: the room's floor, walls and pillars under the two
 // lights, seen from the default camera, with the reflection output node the
@@ -1128,7 +1136,8 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeOptionsScreenDesc(), (tools / "Options/Options").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), (tools / "Audio/Audio").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError) ||
-        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError))
+        !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError) ||
+        !OvWriteUiScreenPackage(OvMakeHelpScreenDesc(), (tools / "Help/Help").string(), rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.
@@ -1354,10 +1363,18 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo collectables: " + error);
     if (!OvDemoWriteObjectives(root.string(), error))
         return Fail("demo objectives: " + error);
+    if (!OvDemoWriteNano(root.string(), error))
+        return Fail("demo nano: " + error);
     if (!OvDemoWriteMiniGameScript(root.string(), error))
         return Fail("demo mini-games: " + error);
     if (!OvDemoWriteAssembly(root.string(), error))
         return Fail("demo assembly maze: " + error);
+    if (!OvDemoWriteBeaconHackPackages(root.string(), error))
+        return Fail("demo beacon and hack: " + error);
+    if (!OvDemoWriteCircuit(root.string(), error))
+        return Fail("demo circuit: " + error);
+    if (!OvDemoWritePanelLights(root.string(), error))
+        return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
                    StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +

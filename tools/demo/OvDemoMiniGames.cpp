@@ -4,7 +4,11 @@
 #include <fstream>
 
 #include "core/OvClassId.h"
+#include "tools/demo/OvDemoBeaconHack.h"
+#include "tools/demo/OvDemoCircuit.h"
 #include "tools/demo/OvDemoMeshes.h"
+#include "tools/demo/OvDemoNano.h"
+#include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackRoute.h"
 
@@ -30,6 +34,13 @@ std::vector<OvDemoTerminal> OvDemoTerminals()
              "    if me then games:SetCallback(me, 'AssembleWon') end\n"
              "    games:StartMiniGame(maze)\n"
              "end\n"},
+        {"Demo_Terminal_Beacon", {-5.5f, 5.0f}, OvRGBA(60, 230, 120, 255), "StartBeacon", OvDemoBeaconScriptText()},
+        {"Demo_Terminal_Hack", {-5.5f, 9.0f}, OvRGBA(230, 140, 40, 255), "StartHack", OvDemoHackScriptText()},
+        OvDemoNanoTerminal(),
+        {"Demo_Terminal_Circuit", {-5.5f, 1.0f}, OvRGBA(230, 170, 40, 255), kDemoCircuitFunction,
+         OvDemoCircuitScriptText()},
+        OvDemoPanelTerminal(),
+        OvDemoLightsTerminal(),
     };
 }
 

@@ -34,7 +34,9 @@ struct OvDemoTerminal
     std::string m_Script;       // that function's text ("global function ...")
 };
 
-// The terminals in the room. Free floor for more: the left side, x -5.5, z 0 to 10.
+// The terminals in the room: the assembly beside the wheel, four 4 m apart
+// along the left side (x -5.5, z 1 to 13) and two at x -3 (z 7 and 11), each
+// with free floor in front of it (towards -z).
 std::vector<OvDemoTerminal> OvDemoTerminals();
 
 // The terminals' boxes, one mesh each standing on the floor.

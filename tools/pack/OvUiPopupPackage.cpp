@@ -1,6 +1,7 @@
 #include "tools/pack/OvUiPopupPackage.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace
 {
@@ -47,6 +48,58 @@ struct Builder
             Text(pcText, fX - fRadius + 8, fY - 8, "OK");
     }
 };
+// The seven tutorial topics' titles, hints and pictures, which the tutorial
+// pop-up and the help screen's pages show, and the next button's caption.
+void AddTutorialPages(OvUiScreenDesc& d)
+{
+    struct Topic
+    {
+        const char* m_pcTitle;
+        const char* m_pcTitleText;
+        const char* m_pcHint;            // "HINT_<m_pcHint>_0<n>"
+        const char* m_pcPicture;         // "tutimg_<m_pcPicture>_0<n>.tga"
+        const char* m_apcHints[3];
+        uint32_t m_uiColour;
+    };
+    const Topic topics[] = {
+        {"TITLE_MOVEMENT", "MOVING", "MOVEMENT", "movement",
+         {"WASD walks.", "The mouse looks.", "Walk round walls."}, 0xFF3070C0u},
+        {"TITLE_INTERACTION", "USING THINGS", "INTERACTION", "interaction",
+         {"Walk up to things.", "Q examines.", "Terminals: puzzles."},
+         0xFF30A070u},
+        {"TITLE_STEALTH", "STAYING HIDDEN", "STEALTH", "stealth",
+         {"Foes see ahead.", "Shadows hide you.", "Noise draws foes."}, 0xFF705090u},
+        {"TITLE_STEALTH", "STAYING HIDDEN", "STEALTHV2", "stealthv2",
+         {"Watch foes' lamps.", "Red: you are seen.", "Break their sight."}, 0xFF805070u},
+        {"TITLE_INVENTORY", "ITEMS", "INVENTORY", "inventory",
+         {"I opens the wheel.", "Turn to choose.", "I closes it."}, 0xFFB08030u},
+        {"TITLE_HINTS", "HINTS", "HINT", "hint",
+         {"Escape pauses.", "Pause lists aims.", "Read when stuck."},
+         0xFF909030u},
+        {"TITLE_COLLECTABLES", "COLLECTIONS", "COLLECTABLE", "collectable",
+         {"Find hidden cards.", "Each tells a tale.", "See collections."},
+         0xFFA04040u},
+    };
+    d.m_Strings.emplace_back("TUT_NEXT", "NEXT");
+    for (const Topic& t : topics)
+    {
+        bool bTitleListed = false;
+        for (const auto& [name, text] : d.m_Strings)
+            bTitleListed = bTitleListed || name == t.m_pcTitle;
+        if (!bTitleListed)
+            d.m_Strings.emplace_back(t.m_pcTitle, t.m_pcTitleText);
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::string hint = std::string("HINT_") + t.m_pcHint + "_0" + std::to_string(i + 1);
+            d.m_Strings.emplace_back(hint, t.m_apcHints[i]);
+            const std::string picture = std::string("tutimg_") + t.m_pcPicture + "_0" + std::to_string(i + 1) + ".tga";
+            d.m_Textures.emplace_back(picture, t.m_uiColour + 0x00181818u * uint32_t(i));
+        }
+    }
+    // The movement topic's second hint as the game names it on this platform.
+    d.m_Strings.emplace_back("HINT_MOVEMENT_02_MAC", "The mouse looks.");
+    d.m_Textures.emplace_back("tutimg_observation_01.tga", 0xFF2050A0u);
+}
 }  // namespace
 
 OvUiScreenDesc OvMakePopupScreenDesc()
@@ -61,10 +114,11 @@ OvUiScreenDesc OvMakePopupScreenDesc()
         r.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_POPUP_ANIMIN_END)};
     };
 
-    // The generic pop-up.
+    // The generic pop-up. Backdrops draw behind their contents: a higher
+    // priority draws earlier.
     fadeIn(b.Group("POPUP\\POPUP_GENERIC", {"POPUP\\GENERIC_BACK", "POPUP\\HEADER_GENERIC", "POPUP\\DESC_GENERIC",
                                             "POPUP\\STRING_GENERIC", "POPUP\\BTN01_GENERIC", "POPUP\\BTN02_GENERIC"}));
-    b.Quad("POPUP\\GENERIC_BACK", 240.0f, 180.0f, 800.0f, 360.0f, 0xE0202838u).m_uiPriority = 40;
+    b.Quad("POPUP\\GENERIC_BACK", 240.0f, 180.0f, 800.0f, 360.0f, 0xE0202838u).m_uiPriority = 75;
     b.Text("POPUP\\HEADER_GENERIC", 280.0f, 210.0f);
     b.Text("POPUP\\DESC_GENERIC", 280.0f, 270.0f);
     b.Text("POPUP\\STRING_GENERIC", 280.0f, 330.0f);
@@ -75,7 +129,7 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     // The tutorial and end-of-episode pop-up.
     fadeIn(b.Group("POPUP\\POPUP_TUTS", {"POPUP\\TUTS_BACK", "POPUP\\HEADER_TUTORIALS", "POPUP\\TUT_INFO",
                                          "POPUP\\END_INFO", "POPUP\\BTN01_TUTORIALS", "POPUP\\BTN02_TUTORIALS"}));
-    b.Quad("POPUP\\TUTS_BACK", 160.0f, 120.0f, 960.0f, 420.0f, 0xE0203028u).m_uiPriority = 40;
+    b.Quad("POPUP\\TUTS_BACK", 160.0f, 120.0f, 960.0f, 420.0f, 0xE0203028u).m_uiPriority = 75;
     b.Text("POPUP\\HEADER_TUTORIALS", 200.0f, 150.0f);
     b.Group("POPUP\\TUT_INFO", {"POPUP\\TUT01_INFO", "POPUP\\TUT02_INFO", "POPUP\\TUT03_INFO"});
     const char* const apcPanels[3][3] = {{"POPUP\\TUT01_INFO", "POPUP\\STRING_TUT01", "POPUP\\IMG_TUT01"},
@@ -97,7 +151,7 @@ OvUiScreenDesc OvMakePopupScreenDesc()
 
     // The objective notice and the save icon.
     fadeIn(b.Group("POPUP\\POPUP_OBJECTIVES", {"POPUP\\OBJECTIVES_BACK", "POPUP\\STRING_OBJECTIVES"}));
-    b.Quad("POPUP\\OBJECTIVES_BACK", 40.0f, 40.0f, 420.0f, 60.0f, 0xC0203040u).m_uiPriority = 40;
+    b.Quad("POPUP\\OBJECTIVES_BACK", 40.0f, 40.0f, 420.0f, 60.0f, 0xC0203040u).m_uiPriority = 75;
     b.Text("POPUP\\STRING_OBJECTIVES", 60.0f, 60.0f, "NEW_OBJECTIVE");
     fadeIn(b.Group("POPUP\\SAVE_ANIM", {"POPUP\\SAVE_ICON"}));
     b.Quad("POPUP\\SAVE_ICON", 1180.0f, 620.0f, 60.0f, 60.0f, 0xFFE0E0E0u).m_Labels = {
@@ -156,5 +210,6 @@ OvUiScreenDesc OvMakePopupScreenDesc()
                                          {"OVERWRITE", "Starting this act overwrites the episode's saved progress."}};
     for (const auto& s : apcStrings)
         d.m_Strings.emplace_back(s[0], s[1]);
+    AddTutorialPages(d);
     return d;
 }

@@ -84,6 +84,7 @@ bool MakeTrack(const OvUiScreenElement& element, OvUiTrack& rTrack, std::string&
         key.m_uiLabel = labels[i].m_Name.empty() ? 0 : OvUiId(labels[i].m_Name);
         key.m_fX = (labels[i].m_bPlaced ? labels[i].m_fX : element.m_fX) / 1280.0f;
         key.m_fY = (labels[i].m_bPlaced ? labels[i].m_fY : element.m_fY) / 720.0f;
+        key.m_fRotation = labels[i].m_fRotation;
         SetKeyColour(key, labels[i].m_uiColour);
         rTrack.m_Keys.push_back(key);
     }
@@ -172,6 +173,11 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         object.m_uiId = OvUiId(element.m_Path);
         object.m_uiTrack = track.m_uiId;
         object.m_uiPriority = element.m_uiPriority;
+        if (element.m_bCentrePivot)
+        {
+            object.m_fPivotX = element.m_fWidth * 0.5f / 1280.0f;
+            object.m_fPivotY = element.m_fHeight * 0.5f / 720.0f;
+        }
         if (element.m_Kind == "GROP")
         {
             std::memcpy(object.m_acKind, "GROP", 5);
@@ -185,7 +191,7 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         else if (element.m_Kind == "QUAD")
         {
             std::memcpy(object.m_acKind, "TXTR", 5);
-            object.m_uiTexture = textureOf(element.m_uiColour);
+            object.m_uiTexture = element.m_Texture.empty() ? textureOf(element.m_uiColour) : OvUiId(element.m_Texture);
         }
         else if (element.m_Kind == "TEXT")
         {

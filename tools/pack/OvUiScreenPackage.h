@@ -26,6 +26,7 @@ struct OvUiScreenLabel
     uint32_t m_uiColour = 0xFFFFFFFFu;   // key colour, 0xAARRGGBB
     bool m_bPlaced = false;              // false: at the element's place
     float m_fX = 0.0f, m_fY = 0.0f;      // layout pixels, when placed
+    float m_fRotation = 0.0f;            // radians
 };
 
 struct OvUiScreenElement
@@ -36,8 +37,10 @@ struct OvUiScreenElement
     std::vector<OvUiScreenLabel> m_Labels;
     float m_fX = 0.0f, m_fY = 0.0f, m_fWidth = 0.0f, m_fHeight = 0.0f;
     uint32_t m_uiColour = 0xFFFFFFFFu;   // quads: the texture's colour
+    std::string m_Texture;               // quads: a texture of m_Textures by name, in place of the colour's
     std::string m_String;                // text: the string's name ("" none)
     uint32_t m_uiPriority = 50;
+    bool m_bCentrePivot = false;         // scaled and turned about its centre, not its top left
 };
 
 struct OvUiScreenDesc

@@ -288,6 +288,9 @@ TEST_F(EffectTest, RipplesGrowFadeAndWaitWithNegativeRadii)
         m_pRippleDef->m_afColour[3] = c.fColourA;
         std::fill(pRipples->m_Radii.begin(), pRipples->m_Radii.end(), -1.0f);
         pRipples->m_Radii[0] = c.fRadius;
+        // Its place is drawn at random round the node: put it at the camera,
+        // where the falloff surely reaches.
+        pRipples->m_Positions[0] = OvParticleEffectCamera()->WorldMatrix().GetTranslation();
         const std::vector<Drawn> drawn = Render(pRipples);
         if (c.iAlpha < 0)
         {

@@ -15,6 +15,7 @@
 #include "core/OvSgManager.h"
 #include "game/OvAdventureGameManager.h"
 #include "platform/OvPlayerInputOptions.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvDefFileNode.h"
 #include "tools/pack/OvPackAnim.h"
 #include "tools/pack/OvPackLocators.h"
@@ -45,6 +46,10 @@ protected:
     }
     ~FoeImageTest() override
     {
+        // The late-update list holds no references, and the kinds the images
+        // made go with their scene below: the list must not outlive them.
+        if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+            pWindows->RunLateUpdates();
         OvNodeBase::Release(m_pScene);
         m_pAttach->RemoveFromTree(1, 0);
         OvNodeBase::Release(m_pAttach);

@@ -65,6 +65,11 @@ protected:
         m_pKind->m_BehaviourMachine.Teardown();
         m_pKind->m_ActionMachine.Teardown();
         m_pKind->m_Part.Reset();
+        // The game's removal tells the kind, which lets go of its animator's
+        // hook; this one does not, so the hook goes here (it holds the kind).
+        if (OvSgAnimatorNode* pAnimator = m_pKind->GetTransformAnimator())
+            if (pAnimator->m_pPostUpdateHook == m_pKind)
+                pAnimator->SetPostUpdateHook(nullptr);
         m_pKindModel->RemoveFromTree(1, 0);
         // A kind the game lists goes while the game's manager lives.
         m_Kept.erase(std::find(m_Kept.begin(), m_Kept.end(), m_pKind));

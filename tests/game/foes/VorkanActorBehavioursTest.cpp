@@ -18,6 +18,8 @@ protected:
         auto* pDialogue = Add(m_pKind, "Dialogue", "lua_dialogue");
         (void)pDialogue;
     }
+    // The services go before the kind the base fixture frees, which asks them.
+    ~VorkanBehavioursTest() override { OvSetActorGameServices(nullptr); }
     VorkanActorBehaviour_GUARD* Guard() { return KindState<VorkanActorBehaviour_GUARD>(); }
     VorkanActorBehaviour_PATROL* Patrol() { return KindState<VorkanActorBehaviour_PATROL>(); }
     VorkanActorBehaviour_PURSUE* Pursue() { return KindState<VorkanActorBehaviour_PURSUE>(); }

@@ -1,4 +1,4 @@
-// The menu manager walked over its stand-in screens: closing results, the
+// The menu manager walked over a test screen in entry 11: closing results, the
 // pop-up freeze, the load screen, the collections
 // request, the HUD hold, the background by the next screen's wish and the
 // "menu is current" query.
@@ -20,6 +20,11 @@ using State = OvAdventureGame_MenuBase::State;
 class MenuManagerTest : public MenuFixture
 {
 protected:
+    void SetUp() override
+    {
+        MenuFixture::SetUp();
+        m_pMenus->SetScreen(OV_MENU_HELP, std::make_unique<MenuTestScreen>(OV_MENU_HELP));
+    }
     // Opens the screen and lets it go active.
     void OpenActive(int32_t iIndex)
     {
@@ -28,8 +33,8 @@ protected:
         ASSERT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(iIndex));
         ASSERT_EQ(m_pMenus->GetCurrentScreen()->m_iState, State::STATE_ACTIVE);
     }
-    // The current stand-in closes towards iNext in its next input step.
-    void CloseTowards(int32_t iNext) { dynamic_cast<Starwake_MenuStandIn&>(*m_pMenus->GetCurrentScreen()).RequestClose(iNext); }
+    // The current test screen closes towards iNext in its next input step.
+    void CloseTowards(int32_t iNext) { dynamic_cast<MenuTestScreen&>(*m_pMenus->GetCurrentScreen()).RequestClose(iNext); }
 };
 }  // namespace
 
@@ -64,7 +69,7 @@ TEST_F(MenuManagerTest, AClosedScreenWithNextMinusOneStopsTheApplication)
     CloseTowards(-1);
     Frame(3);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_IDLE);
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iState, State::STATE_IDLE);
     EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_STOPPED);
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 0);
 }
@@ -92,7 +97,7 @@ TEST_F(MenuManagerTest, APopupFreezesTheCurrentScreenWhileTheBackgroundStillAnim
     CloseTowards(OV_MENU_DISPLAY);
     for (int i = 0; i < 10; ++i)
         Frame();
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iState, State::STATE_ACTIVE) << "no input step while frozen";
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
     EXPECT_EQ(rBackground.m_iState, State::STATE_ACTIVE);
     const CObjectEntry* pLogo = Find("LOGO\\LOGO_ANIM");
@@ -114,8 +119,8 @@ TEST_F(MenuManagerTest, OpenLoadScreenDropsTheCurrentScreenAndTakesTheCurrentEpi
     OpenActive(OV_MENU_HELP);
     m_pGame->m_iEpisode = 4;
     m_pMenus->OpenLoadScreen(-1);
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iState, State::STATE_IDLE);
-    EXPECT_EQ(StandIn(OV_MENU_HELP).m_iNextScreen, 0);
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iState, State::STATE_IDLE);
+    EXPECT_EQ(TestScreen(OV_MENU_HELP).m_iNextScreen, 0);
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
     EXPECT_EQ(Loading().m_iEpisode, 4);
     EXPECT_EQ(m_pMenus->m_bWantsBackground, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OvHudTestFixture.h"
+#include "OvMenuTestScreen.h"
 #include "core/OvSgNode.h"
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
@@ -27,7 +28,6 @@
 #include "game/frontend/Starwake_LoadScreen.h"
 #include "game/frontend/Starwake_MainMenu.h"
 #include "game/frontend/Starwake_MenuBG.h"
-#include "game/frontend/Starwake_MenuStandIns.h"
 #include "game/frontend/Starwake_OptionMenu.h"
 #include "game/frontend/Starwake_ProfileScreen.h"
 #include "game/frontend/Starwake_SplashScreen.h"
@@ -232,7 +232,7 @@ protected:
         auto* pQuad = dynamic_cast<CTextureObject*>(Find(pcPath));
         return pQuad && pQuad->m_pTexture ? pQuad->m_pTexture->m_uiId : 0;
     }
-    Starwake_MenuStandIn& StandIn(int32_t iIndex) { return *dynamic_cast<Starwake_MenuStandIn*>(m_pMenus->GetScreen(iIndex)); }
+    MenuTestScreen& TestScreen(int32_t iIndex) { return *dynamic_cast<MenuTestScreen*>(m_pMenus->GetScreen(iIndex)); }
     Starwake_ProfileScreen& Profiles() { return *dynamic_cast<Starwake_ProfileScreen*>(m_pMenus->GetScreen(OV_MENU_PROFILES)); }
     Starwake_LoadScreen& Loading() { return *dynamic_cast<Starwake_LoadScreen*>(m_pMenus->GetScreen(OV_MENU_LOADING)); }
     Starwake_SplashScreen& Splash() { return *dynamic_cast<Starwake_SplashScreen*>(m_pMenus->GetScreen(OV_MENU_SPLASH)); }

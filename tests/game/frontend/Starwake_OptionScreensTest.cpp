@@ -451,16 +451,6 @@ TEST_F(ControlScreenTest, TheBackKeyAndTheBackEntryReturnToTheHub)
     ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
 }
 
-TEST_F(OptionScreensTest, TheBackKeyLeavesTheHelpStandInTowardsTheMainMenu)
-{
-    OpenScreen(OV_MENU_HELP);
-    Frame(2);
-    ASSERT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_HELP));
-    PressBack();
-    Frame(2);
-    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Main());
-}
-
 namespace
 {
 using DS = Starwake_DisplayScreen;

@@ -13,8 +13,10 @@
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvMaterialManager.h"
 #include "render/gl/OvPictureTestFixture.h"
+#include "render/gl/OvResTexture.h"
 
 inline const Rgb kPictureClearGrey{162, 162, 162};
 
@@ -57,6 +59,17 @@ protected:
         if (!pTextures->GetNullWhite())
         {
             ASSERT_EQ(pTextures->CreateRuntimeData(), 1);
+        }
+        // Their OpenGL names belong to an earlier test's context: they are made
+        // again in this one when first bound.
+        for (OvDefTextureNode* pNull : {pTextures->GetNullWhite(), pTextures->GetNullBlack()})
+        {
+            OvResTexture* pResource = pNull ? pNull->GetResource() : nullptr;
+            if (OvResTextureRuntimeData* pData = pResource ? pResource->GetRuntimeData() : nullptr)
+            {
+                pData->m_Names.clear();
+                pData->m_bCreated = 0;
+            }
         }
         m_pMaterials = OvMaterialManager::Get();
         ASSERT_NE(m_pMaterials, nullptr);

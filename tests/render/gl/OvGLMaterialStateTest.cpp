@@ -343,6 +343,28 @@ TEST_F(MaterialStateTest, TexturesBindWithTheirGainsAndUnusedUnitsGetNullWhite)
     EXPECT_EQ(OvGetGLMaterialState().m_pTexturedMaterial, pThree);
 }
 
+// The fallback program samples unit 0 whatever the stages: after a stage reset
+// (nothing bound, which samples black) a material without stages puts white there.
+TEST_F(MaterialStateTest, AMaterialWithoutStagesPutsNullWhiteOnUnitZero)
+{
+    OV_REQUIRE_GL();
+    ASSERT_NE(m_pMaterials, nullptr);
+    OvDefTextureNode* pNullWhite = m_pManager->GetNullWhite();
+    ASSERT_NE(pNullWhite, nullptr);
+    m_pManager->ResetTextureStages();
+    m_pMaterials->m_uiPreviousStageCount = 0;
+    OvDefMaterialNode* pPlain = Material();
+    pPlain->m_BasicState_m_uiState = kDefaultA;
+    EXPECT_EQ(BindMaterialTextures(m_pMaterials, pPlain), 1);
+    EXPECT_EQ(m_pManager->m_apUnitDefinition[0], pNullWhite);
+    OvGL().ActiveTexture(GL_TEXTURE0);
+    GLint iBound = 0;
+    OvGL().GetIntegerv(GL_TEXTURE_BINDING_2D, &iBound);
+    ASSERT_NE(pNullWhite->GetResource(), nullptr);
+    EXPECT_NE(iBound, 0);
+    EXPECT_EQ(GLuint(iBound), pNullWhite->GetResource()->GetName(0));
+}
+
 TEST_F(MaterialStateTest, SamplingTheCurrentTargetRefusesAndTexturesOffKeepsOnlyMarkedFormats)
 {
     OV_REQUIRE_GL();

@@ -178,11 +178,10 @@ TEST_F(OvRosMouseWindowPictureTest, MoveToolSelectsABoxDrawsItsGizmoAndDragsItAl
     EXPECT_FALSE(ShaftAt(frame, iCentre));
 }
 
-// Open fault: in the edit window the Move gizmo's shafts read back pure black,
-// while the same arrows drawn by a scene node are in colour. Two overlay windows
-// that each draw the arrows show them black; either window drawing them alone
-// shows them in colour (the cursor glyph and the view axes are not the cause).
-TEST_F(OvRosMouseWindowPictureTest, DISABLED_TheMoveGizmoDrawsInItsAxisColoursNotBlack)
+// The gizmo's handles have a material without stages, drawn by a program that
+// samples unit 0: once another window's pass has left nothing bound there, they
+// read back black unless the material binds white in its place.
+TEST_F(OvRosMouseWindowPictureTest, TheMoveGizmoDrawsInItsAxisColoursNotBlack)
 {
     Step(0.0f, 1000.0f, 0, 0, {0x1A});
     for (int i = 0; i < 4; ++i)

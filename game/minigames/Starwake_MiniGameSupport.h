@@ -1,0 +1,31 @@
+#pragma once
+// What the beacon and hack screens share of their surroundings: the episode
+// folder, the UI's scene manager, this frame's game time, the overlay's pointer
+// cursor and the first mouse.
+//
+// Thread: main thread. Errors: none; without a clock the frame time is 0, and
+// without an overlay manager the cursor stays as it is.
+#include <cstdint>
+#include <string>
+
+class OvAdventureGame_MiniGameBase;
+class OvInputDevice;
+class SceneManager;
+
+namespace minigame
+{
+SceneManager& Scenes();
+// Seconds of game time of this frame.
+float FrameTime();
+// 1 the hand, otherwise the arrow.
+void SetCursor(int32_t iMode);
+// The first mouse of the input manager, or null.
+OvInputDevice* FirstMouse();
+// The current episode's data folder ("Data/Episode_1"); "" without the game manager.
+std::string EpisodeFolder();
+// The result state's common course: the base's card, then a failed game starts
+// again while a won or aborted one stops and goes idle.
+void ShowResultAndGoOn(OvAdventureGame_MiniGameBase& rGame);
+// The pointer in layout pixels (1280 x 720); (0, 0) without a mouse.
+void PointerInLayout(float& rfX, float& rfY);
+}  // namespace minigame

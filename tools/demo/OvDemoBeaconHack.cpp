@@ -1,0 +1,42 @@
+#include "tools/demo/OvDemoBeaconHack.h"
+
+#include <filesystem>
+
+#include "tools/pack/OvUiBeaconHackPackages.h"
+
+std::string OvDemoBeaconScriptText()
+{
+    return "global function StartBeacon()\n"
+           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "    local beacon = games:GetBeaconMiniGame()\n"
+           "    beacon:GenerateNewWave()\n"
+           "    games:SetMiniGameID('BEACON')\n"
+           "    games:StartMiniGame(beacon)\n"
+           "end\n";
+}
+
+std::string OvDemoHackScriptText()
+{
+    return "global function StartHack()\n"
+           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "    local hack = games:GetHackingMiniGame()\n"
+           "    hack:SetNumGlyphs(" +
+           std::to_string(kDemoHackGlyphs) +
+           ")\n"
+           "    games:SetMiniGameID('HACK')\n"
+           "    games:StartMiniGame(hack)\n"
+           "end\n";
+}
+
+bool OvDemoWriteBeaconHackPackages(const std::string& root, std::string& rError)
+{
+    const std::filesystem::path base(root);
+    std::string error;
+    if (!OvWriteUiScreenPackage(OvMakeBeaconScreenDesc(), (base / kDemoBeaconPackage).string(), error) ||
+        !OvWriteUiScreenPackage(OvMakeHackScreenDesc(), (base / kDemoHackPackage).string(), error))
+    {
+        rError = error;
+        return false;
+    }
+    return true;
+}

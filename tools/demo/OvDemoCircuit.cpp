@@ -1,0 +1,68 @@
+#include "tools/demo/OvDemoCircuit.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/pack/OvUiCircuitPackage.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::vector<OvCircuitTypeDesc> DemoTypes()
+{
+    return {{"Blockade", "block", 1, 1, "demo_block.tga", 0xFF5A5048u},
+            {"LED", "led", 1, 1, "demo_led.tga", 0xFF303030u, "demo_led_on.tga", 0xFFFFF080u}};
+}
+
+bool WriteFile(const fs::path& path, const std::string& text, std::string& rError)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+    {
+        rError = "could not write " + path.string();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string OvDemoCircuitBoardText()
+{
+    return "Demo board\n"
+           "12,8,36\n"
+           "WIRES\n"
+           "0,1,2\n"
+           "0,10,2\n"
+           "3,1,5\n"
+           "3,10,5\n"
+           "*\n"
+           "COMPONENTS\n"
+           "5,0,0,1,led,0\n"
+           "6,0,0,1,led,3\n"
+           "4,3,0,0,block\n"
+           "7,4,0,0,block\n";
+}
+
+bool OvDemoWriteCircuit(const std::string& root, std::string& rError)
+{
+    const fs::path folder = fs::path(root) / kDemoCircuitFolder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return OvWriteUiScreenPackage(OvMakeCircuitScreenDesc(DemoTypes()), (folder / "Circuit").string(), rError) &&
+           WriteFile(folder / "data.xml", OvMakeCircuitDataXml(DemoTypes()), rError) &&
+           WriteFile(folder / "board1.txt", OvDemoCircuitBoardText(), rError);
+}
+
+std::string OvDemoCircuitScriptText()
+{
+    return std::string("global function ") + kDemoCircuitFunction +
+           "()\n"
+           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "    local circuit = games:GetCircuitMiniGame()\n"
+           "    games:SetMiniGameID('CIRCUIT')\n"
+           "    circuit:SetBoard(0)\n"
+           "    games:StartMiniGame(circuit)\n"
+           "end\n";
+}

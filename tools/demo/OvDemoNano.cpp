@@ -1,0 +1,29 @@
+#include "tools/demo/OvDemoNano.h"
+
+#include <filesystem>
+
+#include "tools/demo/OvDemoMiniGames.h"
+#include "tools/pack/OvUiNanoPackage.h"
+
+std::string OvDemoNanoScriptText()
+{
+    return std::string("global function ") + kDemoNanoFunction +
+           "()\n"
+           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "    local nano = games:GetNanoMiniGame()\n"
+           "    nano:Easy()\n"
+           "    games:SetMiniGameID('NANO')\n"
+           "    games:StartMiniGame(nano)\n"
+           "end\n";
+}
+
+OvDemoTerminal OvDemoNanoTerminal()
+{
+    return {"Demo_Terminal_Nano", {-5.5f, 13.0f}, OvRGBA(200, 90, 220, 255), kDemoNanoFunction, OvDemoNanoScriptText()};
+}
+
+bool OvDemoWriteNano(const std::string& root, std::string& rError)
+{
+    return OvWriteUiScreenPackage(OvMakeNanoScreenDesc(), (std::filesystem::path(root) / kDemoNanoPackage).string(),
+                                  rError);
+}

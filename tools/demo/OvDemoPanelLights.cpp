@@ -1,0 +1,39 @@
+#include "tools/demo/OvDemoPanelLights.h"
+
+#include <filesystem>
+
+#include "tools/pack/OvUiPanelLightsPackages.h"
+
+namespace fs = std::filesystem;
+
+bool OvDemoWritePanelLights(const std::string& root, std::string& rError)
+{
+    return OvWriteUiScreenPackage(OvMakePanelScreenDesc(), (fs::path(root) / kDemoPanelPackage).string(), rError) &&
+           OvWriteUiScreenPackage(OvMakeLightsScreenDesc(), (fs::path(root) / kDemoLightsPackage).string(), rError);
+}
+
+OvDemoTerminal OvDemoPanelTerminal()
+{
+    return {kDemoPanelTerminal, {-3.0f, 7.0f}, OvRGBA(230, 200, 60, 255), "StartPanel",
+            "global function StartPanel()\n"
+            "    local games = g_OvAdventureGame_MiniGameManager\n"
+            "    local panel = games:GetPanelMiniGame()\n"
+            "    panel:SetSequenceLength(" + std::to_string(kDemoPanelKeys) + ")\n"
+            "    games:SetMiniGameID('PANEL')\n"
+            "    games:StartMiniGame(panel)\n"
+            "end\n"};
+}
+
+OvDemoTerminal OvDemoLightsTerminal()
+{
+    return {kDemoLightsTerminal, {-3.0f, 11.0f}, OvRGBA(60, 230, 90, 255), "StartLights",
+            "global function StartLights()\n"
+            "    local games = g_OvAdventureGame_MiniGameManager\n"
+            "    local lights = games:GetLightsMiniGame()\n"
+            "    lights:SetWinSize(" + std::to_string(kDemoLightsWinSize) + ")\n"
+            "    lights:SetSafeSize(" + std::to_string(kDemoLightsSafeSize) + ")\n"
+            "    lights:SetSpeed(" + std::to_string(int(kDemoLightsSpeed)) + ")\n"
+            "    games:SetMiniGameID('LIGHTS')\n"
+            "    games:StartMiniGame(lights)\n"
+            "end\n"};
+}
