@@ -3915,9 +3915,11 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBeforeTheGoldPillarAndStrikesThePl
 
 // The Skarn and the Skarnmite over the generated act: each the kind's own
 // instance, bound to its written controller and rig, with its sounds found.
-// The Skarn patrols on its route round the violet pillar, calm, playing its
-// walk (on the spot: its streams carry no root motion); the Skarnmite guards
-// its corner and rears up when the player comes close.
+// The Skarn patrols its route round the violet pillar, calm: its walk's root
+// motion carries it along the route's first side, it stops at the route's
+// second point and looks round (its head turns both ways) while it stands,
+// then walks on; the Skarnmite guards its corner and rears up when the player
+// comes close.
 TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlayer)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -3937,16 +3939,66 @@ TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlay
     EXPECT_NEAR(start.x, kDemoSkarnRoute[0][0], 1e-3f);
     EXPECT_NEAR(start.z, kDemoSkarnRoute[0][1], 1e-3f);
 
-    float fFurthest = 0.0f;
-    bool bWalked = false;
-    for (int i = 0; i < 300; ++i)
+    // Its distance (x, z) from the closed route.
+    auto offRoute = [](const OvVector3& at) {
+        float fNearest = 1e9f;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float* a = kDemoSkarnRoute[i];
+            const float* b = kDemoSkarnRoute[(i + 1) % 4];
+            const float dx = b[0] - a[0], dz = b[1] - a[1];
+            const float t = std::clamp(((at.x - a[0]) * dx + (at.z - a[1]) * dz) / (dx * dx + dz * dz), 0.0f, 1.0f);
+            fNearest = std::min(fNearest, std::hypot(at.x - a[0] - t * dx, at.z - a[1] - t * dz));
+        }
+        return fNearest;
+    };
+    // Twenty frames a second: the first side, the look round and on. Its
+    // steering point runs about a metre ahead of it, and it stops when that
+    // point passes a route point.
+    m_fFrameSeconds = 0.05f;
+    float fFurthestOff = 0.0f, fStoodFor = 0.0f, fLongestStand = 0.0f, fLeftMost = 0.0f, fRightMost = 0.0f;
+    float fStandToPoint = 1e9f;
+    bool bWalked = false, bWalkedOn = false;
+    OvVector3 last = start, stand;
+    for (int i = 0; i < 300 && !bWalkedOn; ++i)
     {
         Frame();
-        fFurthest = std::max(fFurthest, (pBody->GetWorldPosition() - start).Length());
+        const OvVector3 at = pBody->GetWorldPosition();
+        fFurthestOff = std::max(fFurthestOff, offRoute(at));
+        const bool bStill = (at - last).Length() < 0.005f;
+        last = at;
         if (OvSgAnimControllerNode* pController = pSkarn->GetAnimController())
             if (const OvAnimControllerState* pPlaying = pController->GetFirstActiveState())
                 bWalked = bWalked || std::string(pPlaying->m_pDef->GetName()) == "Skarn_Walk";
+        if (bStill && (at - start).Length() > 1.0f)
+        {
+            fStoodFor += m_fFrameSeconds;
+            if (fStoodFor > fLongestStand)
+            {
+                fLongestStand = fStoodFor;
+                stand = at;
+            }
+            const float fYaw = pSkarn->m_pWeapon ? pSkarn->m_pWeapon->GetFocusYaw().GetCurrent() : 0.0f;
+            fLeftMost = std::max(fLeftMost, fYaw);
+            fRightMost = std::min(fRightMost, fYaw);
+        }
+        else
+        {
+            fStoodFor = 0.0f;
+        }
+        // Walking on after a stand.
+        bWalkedOn = fLongestStand > 2.0f && (at - stand).Length() > 0.5f;
     }
+    m_fFrameSeconds = 1.0f / 60.0f;
+    for (const auto& point : kDemoSkarnRoute)
+        fStandToPoint = std::min(fStandToPoint, std::hypot(stand.x - point[0], stand.z - point[1]));
+    EXPECT_TRUE(bWalked) << "its walk never played";
+    EXPECT_LT(fFurthestOff, 0.6f) << "it left its route";
+    EXPECT_GT(fLongestStand, 2.0f) << "it did not stop on its route";
+    EXPECT_LT(fStandToPoint, 1.3f) << "it stopped away from the route points, at " << stand.x << ", " << stand.z;
+    EXPECT_GT(fLeftMost, 20.0f) << "it did not look round";
+    EXPECT_LT(fRightMost, -20.0f) << "it did not look round";
+    EXPECT_TRUE(bWalkedOn) << "it did not walk on";
     OvSgAnimControllerNode* pSkarnController = pSkarn->GetAnimController();
     ASSERT_NE(pSkarnController, nullptr);
     ASSERT_NE(pSkarn->GetTransformAnimator(), nullptr);
@@ -3957,13 +4009,6 @@ TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlay
     EXPECT_NE(pSkarn->m_pArmsUpSound, nullptr);
     EXPECT_NE(pSkarn->m_pArmsDownSound, nullptr);
     EXPECT_EQ(pSkarn->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
-    EXPECT_TRUE(bWalked) << "its walk never played";
-    EXPECT_LT(fFurthest, 0.6f) << "it left its route";
-    const OvVector3 at = pBody->GetWorldPosition();
-    EXPECT_GT(at.x, kDemoSkarnRoute[0][0] - 0.6f);
-    EXPECT_LT(at.x, kDemoSkarnRoute[2][0] + 0.6f);
-    EXPECT_GT(at.z, kDemoSkarnRoute[0][1] - 0.6f);
-    EXPECT_LT(at.z, kDemoSkarnRoute[1][1] + 0.6f);
     EXPECT_EQ(pSkarn->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
 
     OvSgAnimControllerNode* pMiteController = pMite->GetAnimController();

@@ -1341,7 +1341,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
-                       LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
+                       LightningEntries() + OvDemoSkarnthrallArcEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
                        OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
                        OvDemoVColumnEntries() + OvDemoVorkanEntries() + OvDemoTracerEntries() + "</OrvaneKilnProject>\n",
                    error))

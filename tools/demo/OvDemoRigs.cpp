@@ -1,5 +1,7 @@
 #include "tools/demo/OvDemoRigs.h"
 
+#include <algorithm>
+
 #include "core/OvAttribute.h"
 #include "tools/pack/OvPackAnim.h"
 
@@ -29,6 +31,15 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         channel.m_Name = joint;
         channel.m_iParent = input.m_Channels.empty() ? -1 : 0;
         input.m_Channels.push_back(channel);
+    }
+    const bool bStrides =
+        std::any_of(rig.m_States.begin(), rig.m_States.end(), [](const OvDemoRigState& s) { return s.m_fStride > 0.0f; });
+    if (bStrides)
+    {
+        OvPackRigChannel distance;
+        distance.m_Name = "Distance";
+        distance.m_iParent = input.m_Channels.empty() ? -1 : 0;
+        input.m_Channels.push_back(distance);
     }
     uint32_t uiRig = 0;
     if (!OvPackAddRig(rWriter, input, &uiRig, rError))
@@ -63,10 +74,25 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         stream.m_Channels.push_back(sway);
         if (!rig.m_Joints.empty())
             stream.m_ChannelNames = {rig.m_Joints.front()};
+        if (state.m_fStride > 0.0f && !rig.m_Joints.empty())
+        {
+            // A whole pose (no turn, scale 1) moving forward along z: the
+            // locator's step reads the sampled position, which a lone
+            // translation curve does not make.
+            OvPackAnimChannel stride;
+            stride.AddRotation({0.0f, state.m_fSeconds}, {OvQuaternion(), OvQuaternion()});
+            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
+                stride.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}, {state.m_fSeconds, 1.0f}}));
+            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
+                stride.m_Curves.push_back(OvPackAnimCurve::FromPairs(
+                    uiWord, {{0.0f, 0.0f}, {state.m_fSeconds, uiWord == 10 ? state.m_fStride : 0.0f}}));
+            stream.m_Channels.push_back(stride);
+            stream.m_ChannelNames.push_back("OV_LOCATOR_Distance");
+        }
         uint32_t uiStream = 0;
         if (!OvPackAddAnimStream(rWriter, stream, &uiStream, rError))
             return false;
-        rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
+        // Not under the rig: a stream there would play on its own besides the controller's copy.
     }
     return true;
 }

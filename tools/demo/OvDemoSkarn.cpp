@@ -15,7 +15,8 @@ OvDemoRig SkarnRig()
     rig.m_Joints = {"Root"};
     for (int i = 1; i <= 18; ++i)
         rig.m_Joints.push_back("Joint" + std::to_string(i));
-    rig.m_States = {{"_Walk", 1.0f, true},
+    // The walk carries it forward at a slow 0.8 m/s.
+    rig.m_States = {{"_Walk", 1.0f, true, 0.8f},
                     {"_IdleToShoot", 0.5f, false},
                     {"_ShootRecoil", 0.4f, false},
                     {"_ShootToIdle", 0.5f, false},

@@ -3,8 +3,8 @@
 //   The Skarn: a squat rust-brown box body on a rig whose controller holds its
 //   walking and shooting states, patrolling a 4-point route round the violet
 //   pillar (under its body's entity, standing in world space); its arm and
-//   stomp sounds stand beside it. Its walk plays on the spot: its streams
-//   carry no root motion yet.
+//   stomp sounds stand beside it. Its walk stream's root motion carries it
+//   along the route; at each route point it stops and looks round.
 //   The Skarnmite: a low green crawler on a two-joint rig, guarding the corner
 //   by the gold pillar; a player coming within its warning range makes it rear
 //   up ("_ReadyToAttack") and count down to its attack. Its move sound and its

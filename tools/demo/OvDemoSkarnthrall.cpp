@@ -1,5 +1,7 @@
 #include "tools/demo/OvDemoSkarnthrall.h"
 
+#include <cstdio>
+
 #include "tools/demo/OvDemoMeshes.h"
 #include "tools/demo/OvDemoRigs.h"
 #include "tools/demo/OvDemoSkarnKit.h"
@@ -55,4 +57,28 @@ bool OvDemoAddSkarnthrall(OvImageWriter& rWriter, const OvLevelImageBuilder& rLe
     rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("SKTD"), kDemoSkarnthrallActorName, iBody, 3,   // GUARD
                                      {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f}));
     return true;
+}
+
+std::string OvDemoSkarnthrallArcEntries()
+{
+    std::string entries;
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* pcName = kDemoSkarnthrallArcNames[i];
+        // From the hand, in the body's frame, to the victim's chest.
+        const double fHandX = i == 0 ? -0.45 : 0.45;
+        char acEntries[1024];
+        std::snprintf(acEntries, sizeof(acEntries),
+                      "<D-OVSX-OXLB><OvNodeName>%sDef</OvNodeName><OvDefSfxLightningNode>"
+                      "<Jitter>0.04</Jitter><Drift>0.15</Drift><Thickness>0.05</Thickness>"
+                      "<StartColour>0.6 0.8 1 1</StartColour><EndColour>0.9 0.95 1 1</EndColour>"
+                      "</OvDefSfxLightningNode></D-OVSX-OXLB>"
+                      "<I-OVSX-OXLb><OvNodeName>%s</OvNodeName><OvParent>OETM-OSEN:%s:0</OvParent>"
+                      "<OvDefNodeName>%sDef</OvDefNodeName>"
+                      "<OvSgSfxLightningNode><NodeSpace>1</NodeSpace><StartPoint>%g 0.7 0.2</StartPoint>"
+                      "<EndPoint>0 1 0</EndPoint></OvSgSfxLightningNode></I-OVSX-OXLb>",
+                      pcName, pcName, kDemoSkarnthrallName, pcName, fHandX);
+        entries += acEntries;
+    }
+    return entries;
 }
