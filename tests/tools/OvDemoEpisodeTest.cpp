@@ -86,6 +86,7 @@
 #include "tools/demo/OvDemoAssembly.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvTriggerVolumeNode.h"
+#include "fx/world/OvSgSfxLightningNode.h"
 #include "fx/world/OvSgSfxArcCylinderNode.h"
 #include "fx/world/OvSgSfxBranchedLightningNode.h"
 #include "fx/world/OvSgSfxFountain.h"
@@ -3864,10 +3865,13 @@ protected:
 
 // The Skarnthrall over the generated act: the kind's own instance under its
 // body's entity, bound to its written controller (its states' entries name
-// their streams) and rig, with its sounds found; it guards calmly while the
-// player is at the start, and the player walking into its danger range is
-// struck dead by electricity and the death sequence starts.
-TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBeforeTheGoldPillarAndStrikesThePlayerWhoComesClose)
+// their streams) and rig, with its sounds and its two arcs found (off); it
+// guards calmly while the player is at the start. The player walking into its
+// danger range is struck dead by electricity, both arcs reaching from it onto
+// the player; the death sequence starts, and once it has run the act restarts
+// as after any death: the player alive at its start, the Skarnthrall on guard
+// at its post with its arcs off.
+TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlayerWhoComesCloseAndTheActRestarts)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -3901,16 +3905,56 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBeforeTheGoldPillarAndStrikesThePl
     EXPECT_NEAR(start.x, kDemoSkarnthrallPosition[0], 1e-3f);
     EXPECT_NEAR(start.z, kDemoSkarnthrallPosition[1], 1e-3f);
 
-    // The player steps up beside it: it charges and strikes.
+    OvSgSfxLightningNode* apArcs[2] = {dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(0)),
+                                       dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(1))};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(apArcs[i], nullptr) << kDemoSkarnthrallArcNames[i] << " is not its arc";
+        EXPECT_STREQ(apArcs[i]->GetNameOrDefault(), kDemoSkarnthrallArcNames[i]);
+        EXPECT_FALSE(apArcs[i]->m_uiBaseFlags & Bnf_Enabled) << "an arc on while it guards";
+        EXPECT_EQ(apArcs[i]->StartNode, pThrall->GetTransformNode());
+    }
+
+    // The player steps up beside it: it charges and strikes, its arcs on the player.
     PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 1.0f, kDemoSkarnthrallPosition[1] + 1.0f);
     for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
         Frame();
     EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()
                                            << ", last request " << pController->GetLastRequestedName().GetCString();
+    Frame();
+    for (OvSgSfxLightningNode* pArc : apArcs)
+    {
+        EXPECT_TRUE(pArc->m_uiBaseFlags & Bnf_Enabled) << pArc->GetNameOrDefault() << " is off during the strike";
+        EXPECT_EQ(pArc->EndNode, pPlayer->GetTransformNode()) << pArc->GetNameOrDefault();
+    }
     // The player's own death plays out, then the manager's death sequence starts.
     for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
         Frame();
-    EXPECT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
+    ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
+
+    // The death sequence runs its seconds, then the act restarts.
+    m_fFrameSeconds = 0.05f;
+    for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
+        Frame();
+    m_fFrameSeconds = 1.0f / 60.0f;
+    ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(pThrall, nullptr);
+    EXPECT_EQ(pPlayer->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_HUMANCONTROL) << "the player is not back in control";
+    const OvVector3 back = pPlayer->GetTransformNode()->GetWorldPosition();
+    EXPECT_GT(std::hypot(back.x - kDemoSkarnthrallPosition[0], back.z - kDemoSkarnthrallPosition[1]), 5.0f)
+        << "the player is not back at its start: " << back.x << ", " << back.z;
+    EXPECT_EQ(pThrall->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    const OvVector3 post = pThrall->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(post.x, kDemoSkarnthrallPosition[0], 1e-2f);
+    EXPECT_NEAR(post.z, kDemoSkarnthrallPosition[1], 1e-2f);
+    for (int i = 0; i < 2; ++i)
+        if (OvSgNode* pArc = pThrall->GetArc(i))
+            EXPECT_FALSE(pArc->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is still on";
 }
 
 // The Skarn and the Skarnmite over the generated act: each the kind's own
