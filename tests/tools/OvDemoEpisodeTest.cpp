@@ -114,6 +114,7 @@
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "game/foes/VorkanActor.h"
+#include "game/OvAdventureGameActorHooks.h"
 #include "game/foes/SkarnthrallActor.h"
 #include "tools/demo/OvDemoSkarnthrall.h"
 #include "tools/demo/OvDemoSkarn.h"
@@ -3916,7 +3917,7 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlaye
     }
 
     // The player steps up beside it: it charges and strikes, its arcs on the player.
-    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 1.0f, kDemoSkarnthrallPosition[1] + 1.0f);
+    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 0.8f, kDemoSkarnthrallPosition[1] + 0.5f);
     for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
         Frame();
     EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()
@@ -3955,6 +3956,121 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlaye
     for (int i = 0; i < 2; ++i)
         if (OvSgNode* pArc = pThrall->GetArc(i))
             EXPECT_FALSE(pArc->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is still on";
+}
+
+// The Diver over the generated act: the kind's own instance under its body's
+// entity, bound to its written controller and rig, with no arcs; it guards
+// calmly, and the player stepping up to it dies by touch ("Umbrel").
+TEST_F(OvDemoFoesRunTest, TheDiverGuardsBeforeTheTealPillarAndKillsThePlayerItTouches)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pDiver = KindUnder<Starwake_SgDiverActorNode>(kDemoDiverName);
+    ASSERT_NE(pDiver, nullptr) << "no Diver of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    OvSgAnimControllerNode* pController = pDiver->GetAnimController();
+    ASSERT_NE(pController, nullptr) << "the written controller was not bound";
+    ASSERT_NE(pDiver->GetTransformAnimator(), nullptr) << "the rig was not found";
+    EXPECT_EQ(StatesWithStreams(pController),
+              (std::vector<std::string>{"Diver_IntoWalk", "Diver_Walk", "Diver_WalkToIdle", "Diver_WalkToWalkAttack",
+                                        "Diver_WalkAttack", "Diver_WalkAttackToIdle", "Diver_Search", "Diver_Move",
+                                        "Diver_Death"}));
+    EXPECT_EQ(pDiver->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pDiver->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+    const OvVector3 post = pDiver->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(post.x, kDemoDiverPosition[0], 1e-3f);
+    EXPECT_NEAR(post.z, kDemoDiverPosition[1], 1e-3f);
+
+    PlacePlayer(pPlayer, kDemoDiverPosition[0] - 0.6f, kDemoDiverPosition[1] - 0.8f);
+    for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_uiDeathCause, OV_DEATH_BY_UMBREL)
+        << "not killed; behaviour " << pDiver->m_BehaviourMachine.GetTopId() << ", last request "
+        << pController->GetLastRequestedName().GetCString();
+}
+
+// The picture of the act a second and a half in, from the default camera:
+// the Skarnthrall stands on guard behind the gold pillar, the Diver before the
+// teal pillar and the Skarn on its route round the violet pillar, each seen:
+// with the clock held, hiding its body changes the picture round where
+// WorldToScreen puts its middle.
+TEST_F(OvDemoFoesRunTest, ThePictureShowsTheSkarnthrallAndDiverOnGuardAndTheSkarnOnItsRoute)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 90; ++i)
+        Frame();
+    m_fFrameSeconds = 0.0f;
+    auto capture = [this] {
+        OvCapturedFrame frame;
+        CaptureWhile(frame, [this] {
+            for (int i = 0; i < 2; ++i)
+                Frame();
+        });
+        return frame;
+    };
+    struct Foe
+    {
+        const char* pcBody;
+        OvSgActorNode* pActor;
+        float fMiddle;   // m above the floor
+        int iBehaviour;
+    };
+    const Foe foes[] = {
+        {kDemoSkarnthrallName, KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName), 0.9f,
+         OV_ACTOR_BEHAVIOUR_GUARD},
+        {kDemoDiverName, KindUnder<Starwake_SgDiverActorNode>(kDemoDiverName), 0.45f, OV_ACTOR_BEHAVIOUR_GUARD},
+        {kDemoSkarnName, KindUnder<Starwake_SgSkarnActorNode>(kDemoSkarnName), 0.55f, OV_ACTOR_BEHAVIOUR_PATROL},
+    };
+    for (const Foe& foe : foes)
+    {
+        SCOPED_TRACE(foe.pcBody);
+        ASSERT_NE(foe.pActor, nullptr);
+        EXPECT_EQ(foe.pActor->m_BehaviourMachine.GetTopId(), foe.iBehaviour);
+        OvSgNode* pBody = InstanceOf(foe.pcBody);
+        ASSERT_NE(pBody, nullptr);
+        OvVector3 at = foe.pActor->GetTransformNode()->GetWorldPosition();
+        at.y = kDemoFloorHeight + foe.fMiddle;
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        ASSERT_TRUE(iX >= 0 && iX < kPictureSize && iY >= 0 && iY < kPictureSize) << iX << ", " << iY;
+        const OvCapturedFrame shown = capture();
+        pBody->m_uiBaseFlags &= ~Bnf_ActiveRender;
+        const OvCapturedFrame hidden = capture();
+        pBody->m_uiBaseFlags |= Bnf_ActiveRender;
+        ASSERT_EQ(shown.m_uiWidth, uint32_t(kPictureSize));
+        ASSERT_EQ(hidden.m_uiWidth, uint32_t(kPictureSize));
+        int iChanged = 0, iElsewhere = 0;
+        for (int32_t y = 0; y < kPictureSize; ++y)
+            for (int32_t x = 0; x < kPictureSize; ++x)
+            {
+                const size_t i = (size_t(y) * kPictureSize + size_t(x)) * 4;
+                int iDifference = 0;
+                for (int c = 0; c < 3; ++c)
+                    iDifference += std::abs(int(shown.m_Pixels[i + c]) - int(hidden.m_Pixels[i + c]));
+                if (iDifference <= 30)
+                    continue;
+                if (std::abs(x - iX) <= 3 && std::abs(y - iY) <= 3)
+                    ++iChanged;
+                else if (std::abs(x - iX) > 8 || std::abs(y - iY) > 8)
+                    ++iElsewhere;
+            }
+        EXPECT_GE(iChanged, 3) << "not seen round (" << iX << ", " << iY << ")";
+        EXPECT_LE(iElsewhere, 2) << "the picture changed away from its body";
+    }
+    const OvVector3 skarn = foes[2].pActor->GetTransformNode()->GetWorldPosition();
+    EXPECT_GT((skarn - OvVector3(kDemoSkarnRoute[0][0], kDemoFloorHeight, kDemoSkarnRoute[0][1])).Length(), 0.3f)
+        << "the Skarn has not set out along its route";
 }
 
 // The Skarn and the Skarnmite over the generated act: each the kind's own
@@ -4064,7 +4180,7 @@ TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlay
     EXPECT_EQ(pMite->m_AIManager.m_uiAlertLevel, 0u);
 
     // The player steps up in front of it, out of the Skarnthrall's danger range: it rears up.
-    PlacePlayer(pPlayer, kDemoSkarnmitePosition[0] - 0.5f, kDemoSkarnmitePosition[1] + 1.6f);
+    PlacePlayer(pPlayer, kDemoSkarnmitePosition[0] + 0.6f, kDemoSkarnmitePosition[1] + 1.2f);
     bool bReared = false;
     for (int i = 0; i < 300 && !bReared; ++i)
     {

@@ -32,32 +32,22 @@ OvDemoRig SkarnmiteRig()
     rig.m_States = {{"_ReadyToAttack", 0.8f, false}, {"_Move", 0.5f, false}};
     return rig;
 }
-
-OvLevelMesh BodyAt(const char* pcName, int32_t iMaterial, float x, float z)
-{
-    OvLevelMesh body;
-    body.m_Name = pcName;
-    body.m_iMaterial = iMaterial;
-    body.m_afPosition[0] = x;
-    body.m_afPosition[1] = kDemoFloorHeight;
-    body.m_afPosition[2] = z;
-    return body;
-}
 }  // namespace
 
 void OvDemoAddSkarnMeshes(OvLevelImageBuilder& rLevel)
 {
     const OvRGBA white(255, 255, 255, 255), dark(60, 60, 60, 255);
-    OvLevelMesh skarn = BodyAt(kDemoSkarnName, OvDemoAddFoeMaterial(rLevel, "Skarn", OvRGBA(170, 90, 50, 255)),
-                               kDemoSkarnRoute[0][0], kDemoSkarnRoute[0][1]);
+    const int32_t iRust = OvDemoAddFoeMaterial(rLevel, "Skarn", OvRGBA(170, 90, 50, 255));
+    OvLevelMesh skarn = OvDemoFoeBody(kDemoSkarnName, iRust, kDemoSkarnRoute[0][0], kDemoSkarnRoute[0][1]);
     OvDemoAppendBox(skarn, {0.0f, 0.55f, 0.0f}, {0.5f, 0.4f, 0.45f}, white);
     OvDemoAppendBox(skarn, {-0.3f, 0.08f, 0.0f}, {0.15f, 0.08f, 0.25f}, dark);   // the feet
     OvDemoAppendBox(skarn, {0.3f, 0.08f, 0.0f}, {0.15f, 0.08f, 0.25f}, dark);
     OvDemoAppendBox(skarn, {0.0f, 0.8f, 0.55f}, {0.07f, 0.07f, 0.2f}, dark);     // the gun
     rLevel.m_Meshes.push_back(skarn);
 
-    OvLevelMesh mite = BodyAt(kDemoSkarnmiteName, OvDemoAddFoeMaterial(rLevel, "Skarnmite", OvRGBA(70, 150, 60, 255)),
-                              kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1]);
+    const int32_t iGreen = OvDemoAddFoeMaterial(rLevel, "Skarnmite", OvRGBA(70, 150, 60, 255));
+    OvLevelMesh mite =
+        OvDemoFoeBody(kDemoSkarnmiteName, iGreen, kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1]);
     OvDemoAppendBox(mite, {0.0f, 0.15f, 0.0f}, {0.3f, 0.12f, 0.35f}, white);
     OvDemoAppendBox(mite, {0.0f, 0.2f, 0.4f}, {0.15f, 0.08f, 0.08f}, dark);      // the jaws
     rLevel.m_Meshes.push_back(mite);

@@ -27,8 +27,8 @@ inline constexpr float kDemoSkarnRoute[4][2] = {{4.4f, 14.4f}, {4.4f, 17.2f}, {7
 inline constexpr float kDemoSkarnSight = 5.0f;
 inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // the body's entity
 inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
-// Where it crouches (x, z): the gold pillar's front left corner.
-inline constexpr float kDemoSkarnmitePosition[2] = {-4.7f, 12.1f};
+// Where it crouches (x, z): the gold pillar's front right corner.
+inline constexpr float kDemoSkarnmitePosition[2] = {-2.8f, 12.2f};
 inline constexpr float kDemoSkarnmiteSight = 2.5f;
 
 // Their textures, materials and body meshes.

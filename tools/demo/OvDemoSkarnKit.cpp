@@ -1,5 +1,6 @@
 #include "tools/demo/OvDemoSkarnKit.h"
 
+#include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvPackAudioHeaders.h"
 #include "tools/pack/OvPackWav.h"
 
@@ -9,6 +10,17 @@ int32_t OvDemoAddFoeMaterial(OvLevelImageBuilder& rLevel, const std::string& nam
     rLevel.m_Textures.push_back({"Demo_Tex_" + name, 4, 4, false, colour});
     rLevel.m_Materials.push_back({"Demo_Mat_" + name, iTexture, false, false});
     return int32_t(rLevel.m_Materials.size()) - 1;
+}
+
+OvLevelMesh OvDemoFoeBody(const char* pcName, int32_t iMaterial, float x, float z)
+{
+    OvLevelMesh body;
+    body.m_Name = pcName;
+    body.m_iMaterial = iMaterial;
+    body.m_afPosition[0] = x;
+    body.m_afPosition[1] = kDemoFloorHeight;
+    body.m_afPosition[2] = z;
+    return body;
 }
 
 void OvDemoAddFoeSound(OvImageWriter& rWriter, const std::string& name, const char* pcFile, float fVolume,

@@ -18,6 +18,9 @@ inline constexpr const char* kDemoFoeThudFile = "Data/Episode_1/Audio/Demo_Skarn
 // A 4x4 texture of the colour and a material over it; the material's index.
 int32_t OvDemoAddFoeMaterial(OvLevelImageBuilder& rLevel, const std::string& name, OvRGBA colour);
 
+// A body mesh of the name and material standing on the floor at (x, z).
+OvLevelMesh OvDemoFoeBody(const char* pcName, int32_t iMaterial, float x, float z);
+
 // A sound of the file under the parent (played once when triggered).
 void OvDemoAddFoeSound(OvImageWriter& rWriter, const std::string& name, const char* pcFile, float fVolume,
                        int32_t iParent);

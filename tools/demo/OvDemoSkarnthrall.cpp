@@ -9,11 +9,12 @@
 namespace
 {
 // Its chains' states, in the order a request by suffix finds them ("_Walk"
-// before "_WalkToIdle", "_WalkAttack" before "_WalkAttackToIdle").
-OvDemoRig SkarnthrallRig()
+// before "_WalkToIdle", "_WalkAttack" before "_WalkAttackToIdle"); the Diver
+// plays the same chains.
+OvDemoRig SkarnthrallRig(const char* pcName)
 {
     OvDemoRig rig;
-    rig.m_Name = "Skarnthrall";
+    rig.m_Name = pcName;
     rig.m_Joints = {"Root", "OV_ENTITY_Neck", "OV_ENTITY_Head"};
     rig.m_States = {{"_IntoWalk", 0.4f, false},   {"_Walk", 1.0f, true},
                     {"_WalkToIdle", 0.4f, false}, {"_WalkToWalkAttack", 0.3f, false},
@@ -26,36 +27,46 @@ OvDemoRig SkarnthrallRig()
 
 void OvDemoAddSkarnthrallMeshes(OvLevelImageBuilder& rLevel)
 {
-    OvLevelMesh body;
-    body.m_Name = kDemoSkarnthrallName;
-    body.m_iMaterial = OvDemoAddFoeMaterial(rLevel, "Skarnthrall", OvRGBA(90, 120, 170, 255));
-    body.m_afPosition[0] = kDemoSkarnthrallPosition[0];
-    body.m_afPosition[1] = kDemoFloorHeight;
-    body.m_afPosition[2] = kDemoSkarnthrallPosition[1];
+    const int32_t iSteel = OvDemoAddFoeMaterial(rLevel, "Skarnthrall", OvRGBA(90, 120, 170, 255));
+    OvLevelMesh body =
+        OvDemoFoeBody(kDemoSkarnthrallName, iSteel, kDemoSkarnthrallPosition[0], kDemoSkarnthrallPosition[1]);
     const OvRGBA white(255, 255, 255, 255), arms(120, 200, 255, 255);
     OvDemoAppendBox(body, {0.0f, 0.7f, 0.0f}, {0.35f, 0.7f, 0.3f}, white);
     OvDemoAppendBox(body, {0.0f, 1.55f, 0.05f}, {0.2f, 0.15f, 0.2f}, white);   // the head
     OvDemoAppendBox(body, {-0.45f, 1.0f, 0.15f}, {0.08f, 0.35f, 0.08f}, arms);
     OvDemoAppendBox(body, {0.45f, 1.0f, 0.15f}, {0.08f, 0.35f, 0.08f}, arms);
     rLevel.m_Meshes.push_back(body);
+
+    const int32_t iTeal = OvDemoAddFoeMaterial(rLevel, "Diver", OvRGBA(40, 110, 110, 255));
+    OvLevelMesh diver = OvDemoFoeBody(kDemoDiverName, iTeal, kDemoDiverPosition[0], kDemoDiverPosition[1]);
+    OvDemoAppendBox(diver, {0.0f, 0.45f, 0.0f}, {0.4f, 0.45f, 0.35f}, white);
+    OvDemoAppendBox(diver, {0.0f, 1.05f, 0.1f}, {0.25f, 0.18f, 0.25f}, OvRGBA(200, 230, 230, 255));   // the dome
+    rLevel.m_Meshes.push_back(diver);
 }
 
 bool OvDemoAddSkarnthrall(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, std::string& rError)
 {
-    const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoSkarnthrallName);
-    if (iBody < 0)
-        return true;
-    if (!OvDemoAddRig(rWriter, SkarnthrallRig(), iBody, rError))
-        return false;
-    // Found by their names: the stun zaps, the rest thud.
-    for (const char* pcSound : {"Stun", "Arms_Up", "Arms_Down", "Search", "Plod1", "Plod2", "Plod3", "Plod4"})
+    if (const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoSkarnthrallName); iBody >= 0)
     {
-        const bool bZap = std::string(pcSound) == "Stun";
-        OvDemoAddFoeSound(rWriter, std::string("Demo_Skarnthrall_Audio_") + pcSound,
-                          bZap ? kDemoFoeZapFile : kDemoFoeThudFile, bZap ? 0.6f : 0.3f, iBody);
+        if (!OvDemoAddRig(rWriter, SkarnthrallRig("Skarnthrall"), iBody, rError))
+            return false;
+        // Found by their names: the stun zaps, the rest thud.
+        for (const char* pcSound : {"Stun", "Arms_Up", "Arms_Down", "Search", "Plod1", "Plod2", "Plod3", "Plod4"})
+        {
+            const bool bZap = std::string(pcSound) == "Stun";
+            OvDemoAddFoeSound(rWriter, std::string("Demo_Skarnthrall_Audio_") + pcSound,
+                              bZap ? kDemoFoeZapFile : kDemoFoeThudFile, bZap ? 0.6f : 0.3f, iBody);
+        }
+        rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("SKTD"), kDemoSkarnthrallActorName, iBody, 3,   // GUARD
+                                         {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f}));
     }
-    rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("SKTD"), kDemoSkarnthrallActorName, iBody, 3,   // GUARD
-                                     {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f}));
+    if (const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoDiverName); iBody >= 0)
+    {
+        if (!OvDemoAddRig(rWriter, SkarnthrallRig("Diver"), iBody, rError))
+            return false;
+        rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("DIVD"), kDemoDiverActorName, iBody, 3,   // GUARD
+                                         {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f}));
+    }
     return true;
 }
 
