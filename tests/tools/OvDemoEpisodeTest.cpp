@@ -330,6 +330,18 @@ protected:
             m_pThreads->m_pNextManager = nullptr;
             m_pApp->CacheManagerPointers();
         }
+        // The texture manager's built-ins a test made go with this test's context
+        // (their OpenGL names die with it); its DeleteRuntimeData would also drop
+        // the manager's classes, which later tests load textures through.
+        if (m_bTexturesMade)
+        {
+            OvTextureManager* pTextures = OvTextureManager::Get();
+            for (OvDefTextureNode** ppBuiltIn : {&pTextures->m_pNullWhite, &pTextures->m_pNullBlack})
+            {
+                OvNodeBase::Release(*ppBuiltIn);
+                *ppBuiltIn = nullptr;
+            }
+        }
         OvPictureTest::TearDown();
     }
 
@@ -446,6 +458,7 @@ protected:
     OvPrimManager* m_pPrims = nullptr;
     OvDebugManager* m_pDraw = nullptr;
     bool m_bMadeBuiltIns = false;
+    bool m_bTexturesMade = false;
     std::unique_ptr<hid_test::TestBackend> m_pHid;
     std::unique_ptr<OvInputManager> m_pInput;
     OvNodeBase* m_pSavedInput = nullptr;
@@ -3363,6 +3376,13 @@ float BestRowShift(const OvCapturedFrame& plain, const OvCapturedFrame& hazy, in
 TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
 {
     const OvDemoGodRaysOff raysOff;
+    // The texture manager's built-in white texture, which the game's start
+    // makes: the fill that makes the screen copy's alpha opaque draws with an
+    // empty stage, which samples it. Without it the fill would sample whatever
+    // the last draw left on unit 0 (the smoke's soft dot), and the haze would
+    // blend its moved rows half over the unmoved picture.
+    ASSERT_EQ(OvTextureManager::Get()->CreateRuntimeData(), 1);
+    m_bTexturesMade = true;
     OpenDrawing();   // the haze's strip goes through the prim manager, as in the game
     LoadDemoAct();
     if (HasFatalFailure())
@@ -3371,11 +3391,12 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
     OvNodeBase::Release(pFound);   // the scene keeps it
     auto* pHaze = dynamic_cast<OvSgSfxHeatHaze*>(pFound);
     ASSERT_NE(pHaze, nullptr) << "the project holds no heat haze";
-    // Known fault, open: with the imported smoke drawn the haze's rows move
-    // about half as far as its strip lays them (in every row, not only where
-    // the smoke stands), so the comparison runs with the smoke switched off.
-    if (OvSgNode* pSmoke = InstanceOf(kDemoMdlSmokeName))
-        pSmoke->m_uiBaseFlags &= ~Bnf_Enabled;
+    // The imported smoke is drawn too: its soft dot is the texture it leaves
+    // on unit 0, which must not reach the copy's alpha the haze blends with.
+    auto* pSmoke = dynamic_cast<OvSgMdlParticleSystemNode*>(InstanceOf(kDemoMdlSmokeName));
+    ASSERT_NE(pSmoke, nullptr);
+    ASSERT_EQ(pSmoke->GetParticleCount(), 1u);
+    ASSERT_TRUE(pSmoke->m_uiBaseFlags & Bnf_Enabled);
     float afA[4], afB[4];
     pHaze->GetWaveA(&afA[0], &afA[1], &afA[2], &afA[3]);
     pHaze->GetWaveB(&afB[0], &afB[1], &afB[2], &afB[3]);
@@ -3448,6 +3469,7 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
     // The demo's own waves: a shimmer of at most 0.02 of the width, row by row
     // where the strip lays it.
     const Rows gentle = Compare(0.3f);
+    EXPECT_GT(pSmoke->GetParticle(0)->GetLiveCount(), 0u) << "no smoke drawn with the haze";
     EXPECT_GE(gentle.iRows, 30) << "too little of the room to tell";
     EXPECT_GE(gentle.iFollow * 10, gentle.iRows * 8)
         << gentle.iFollow << " of " << gentle.iRows << " rows follow the demo's haze;" << gentle.misses;
