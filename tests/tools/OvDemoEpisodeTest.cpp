@@ -4200,28 +4200,25 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     EXPECT_NEAR(shapeOf(rBeacon.m_aTargetTrace).m_fAmplitude, fTargetAmplitude, 0.02f);
     EXPECT_EQ(renderedStrips(), 2 * OV_BEACON_LINES);
 
-    // A turn clockwise round the knob, held from a press inside it a little up
-    // and right of its centre. The knob's angle is measured round its centre
-    // mapped as a layout point, which stands apart from the centre it is hit
-    // round when the layout is scaled (not in a 16:9 window): the turn starts in
-    // the press's direction from that point, so the step there changes nothing
-    // to speak of, and away from the knob's 360/0 point (straight up), so no
-    // step crosses it. The knob's value after it: the value before plus the turn.
+    // A turn clockwise round the knob's centre (where the stretched layout of
+    // this square window puts it), held from a press inside it a little up and
+    // right of the centre; the turn starts that way, away from the knob's 360/0
+    // point (straight up), so no step crosses it. The knob's value after it:
+    // the value before (the step from the press to the turn's start changes it
+    // a few hundredths at most) plus the turn.
     const auto turn = [&](int32_t iKnob, float fTurn, float& rfValue) {
         const OvAdventureGame_VelaControl& rKnob = *rBeacon.m_ppControls[iKnob];
-        // The pointer's layout pixels are the mouse's units times 1.28 across, 0.72 down.
+        // Layout pixels; the pointer's are the mouse's units times 1.28 across, 0.72 down.
         const float fScale = GetUiScale();
-        const float fHitX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f;
-        float fTurnX = 0.0f, fTurnY = 0.0f;
-        LayoutToScreenPoint(GetUiLayoutView(), rKnob.m_fPosX, rKnob.m_fPosY, fTurnX, fTurnY);
-        const float fPressX = fHitX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
+        const float fTurnX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f, fTurnY = rKnob.m_fPosY;
+        const float fPressX = fTurnX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
         SdlPointerTo(fPressX / 1.28f, fPressY / 0.72f);
         for (int i = 0; i < 3; ++i)
             MiniGameFrame();
         SdlLeftButton(true);
         MiniGameFrame();
         ASSERT_EQ(rBeacon.m_bGrab, 1) << "knob " << iKnob << " not taken";
-        // Radians clockwise from straight up, round the turning point.
+        // Radians clockwise from straight up.
         const float fStart = std::atan2(fPressX - fTurnX, fTurnY - fPressY);
         const auto pointAt = [&](float fAngle) {
             SdlPointerTo((fTurnX + 128.0f * std::sin(fAngle)) / 1.28f, (fTurnY - 128.0f * std::cos(fAngle)) / 0.72f);
