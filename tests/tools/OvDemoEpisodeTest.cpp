@@ -4128,11 +4128,12 @@ TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMo
 }
 
 // The beacon terminal, played with the mouse: the game loads the demo's own
-// package and plays the wave its script drew; a quarter of a turn of each knob
-// (SDL drags round it) raises its value, and the player's trace the game hands
-// the prim manager follows: flat with both knobs at 0, as tall as the
-// amplitude knob after its turn, more waves along it after the frequency
-// knob's; the target's trace stays the drawn wave.
+// package and plays the wave its script drew (read from the game); turning
+// each knob clockwise (SDL drags round it) raises its value by the turn, and
+// the player's trace in the strips handed to the prim manager follows: flat
+// with both knobs at 0, lifted but flat after the amplitude knob's turn, as
+// tall as the amplitude with about 50 f / 2 pi waves after the frequency
+// knob's; the target's trace keeps the drawn wave's height.
 TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
 {
     OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
@@ -4156,49 +4157,70 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
         MiniGameFrame();
     ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing);
 
-    // A trace's height (amplitude) and its rising zero crossings, from its first
-    // line as the game hands it over (layout y = (a * 100 + 285) / 720 * 1000).
-    struct Shape
+    // The strips one render hands the prim manager (the overlay material, list
+    // 9, 200 points each), read back from its blocks: each point's y (layout
+    // thousandths, a + 100 x amplitude x sine / 720 x 1000), by the trace's colour.
+    struct Traces
     {
-        float m_fAmplitude;
-        int m_iWaves;
+        std::vector<std::vector<float>> m_Player, m_Target;
     };
-    const auto shapeOf = [](const Starwake_BeaconPoint (&trace)[OV_BEACON_LINES][OV_BEACON_POINTS]) {
-        float fLow = 1e9f, fHigh = -1e9f;
-        int iWaves = 0;
-        const float fMiddle = 285.0f / 720.0f * 1000.0f;
-        for (uint32_t i = 0; i < OV_BEACON_POINTS; ++i)
-        {
-            fLow = std::min(fLow, trace[0][i].y);
-            fHigh = std::max(fHigh, trace[0][i].y);
-            if (i > 0 && trace[0][i - 1].y < fMiddle && trace[0][i].y >= fMiddle)
-                ++iWaves;
-        }
-        return Shape{(fHigh - fLow) * 0.72f / 200.0f, iWaves};
-    };
-    // The prim manager's strips of one render: seven per trace, 200 points each,
-    // on the overlay material in list 9.
-    const auto renderedStrips = [&] {
+    const auto render = [&] {
+        Traces traces;
         m_pPrims->ResetBatches();
         rBeacon.Render();
-        uint32_t uiStrips = 0;
         for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
             for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
             {
                 const auto* pMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
-                if (pMaterial && std::string(pMaterial->GetNameOrDefault()) == "Ov_Material_OvROS_Tex2D" &&
-                    pSection->GetListCode() == 9u &&
-                    uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex == OV_BEACON_POINTS)
-                    ++uiStrips;
+                if (!pMaterial || std::string(pMaterial->GetNameOrDefault()) != "Ov_Material_OvROS_Tex2D" ||
+                    pSection->GetListCode() != 9u ||
+                    uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex != OV_BEACON_POINTS)
+                    continue;
+                OvPrimHandle strip;
+                strip.m_pBlock = pSection->m_pBlock;
+                strip.m_uiFirstVertex = uint16_t(pPacket->m_Record.m_uiFirstVertex);
+                const OvVector3* pPositions = strip.GetPositions();
+                const uint32_t* puiColours = strip.GetColours();
+                if (!pPositions || !puiColours)
+                    continue;
+                std::vector<float> ys;
+                for (uint32_t i = 0; i < OV_BEACON_POINTS; ++i)
+                    ys.push_back(pPositions[i].y);
+                if (puiColours[0] == 0xFF0695CCu)
+                    traces.m_Player.push_back(ys);
+                else if (puiColours[0] == 0xFF0F38A0u)
+                    traces.m_Target.push_back(ys);
             }
         m_pPrims->ResetBatches();
-        return uiStrips;
+        EXPECT_EQ(traces.m_Player.size(), OV_BEACON_LINES);
+        EXPECT_EQ(traces.m_Target.size(), OV_BEACON_LINES);
+        return traces;
+    };
+    // A strip's amplitude, and its waves: the crossings upwards through the
+    // middle of its range.
+    struct Shape
+    {
+        float m_fAmplitude = 0.0f;
+        int m_iWaves = 0;
+    };
+    const auto shapeOf = [](const std::vector<std::vector<float>>& strips) {
+        Shape shape;
+        if (strips.empty())
+            return shape;
+        const std::vector<float>& ys = strips.front();
+        const auto [pLow, pHigh] = std::minmax_element(ys.begin(), ys.end());
+        const float fMiddle = 0.5f * (*pLow + *pHigh);
+        shape.m_fAmplitude = (*pHigh - *pLow) * 0.72f / 200.0f;
+        for (size_t i = 1; i < ys.size(); ++i)
+            shape.m_iWaves += ys[i - 1] < fMiddle && ys[i] >= fMiddle ? 1 : 0;
+        return shape;
     };
     const float fTargetAmplitude = rBeacon.m_fTargetAmplitude;
     EXPECT_EQ(rBeacon.m_fPlayerAmplitude, 0.0f);
-    EXPECT_EQ(shapeOf(rBeacon.m_aPlayerTrace).m_fAmplitude, 0.0f) << "flat with the knobs at 0";
-    EXPECT_NEAR(shapeOf(rBeacon.m_aTargetTrace).m_fAmplitude, fTargetAmplitude, 0.02f);
-    EXPECT_EQ(renderedStrips(), 2 * OV_BEACON_LINES);
+    Traces traces = render();
+    EXPECT_EQ(shapeOf(traces.m_Player).m_fAmplitude, 0.0f) << "flat with the knobs at 0";
+    EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, fTargetAmplitude, 0.02f);
+    const Shape target = shapeOf(traces.m_Target);
 
     // A turn clockwise round the knob's centre (where the stretched layout of
     // this square window puts it), held from a press inside it a little up and
@@ -4241,17 +4263,19 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing) << "the turn ended the game";
     EXPECT_GT(rBeacon.m_fPlayerAmplitude, 0.05f);
     EXPECT_EQ(rBeacon.m_fPlayerFrequency, 0.0f);
-    // Frequency 0: a flat line at the amplitude times the sine of the phase.
-    EXPECT_LT(shapeOf(rBeacon.m_aPlayerTrace).m_fAmplitude, 1e-3f);
-    EXPECT_LE(std::fabs(rBeacon.m_aPlayerTrace[0][0].y - 285.0f / 720.0f * 1000.0f),
-              rBeacon.m_fPlayerAmplitude * 100.0f / 0.72f + 0.01f);
+    // Frequency 0: a flat line, lifted by the amplitude times the sine of the phase.
+    traces = render();
+    EXPECT_LT(shapeOf(traces.m_Player).m_fAmplitude, 1e-3f);
+    ASSERT_FALSE(traces.m_Player.empty());
+    EXPECT_LE(std::fabs(traces.m_Player[0][0] - 285.0f / 720.0f * 1000.0f),
+              rBeacon.m_fPlayerAmplitude * 100.0f / 0.72f + 1.0f);
 
     turn(OV_BEACON_RIGHT_KNOB, 0.25f, rBeacon.m_fPlayerFrequency);
     ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing) << "the turn ended the game";
-    const Shape turned = shapeOf(rBeacon.m_aPlayerTrace);
+    traces = render();
+    const Shape turned = shapeOf(traces.m_Player);
     // 200 points at frequency f span 50 f radians: about two waves at 0.25.
     EXPECT_NEAR(turned.m_fAmplitude, rBeacon.m_fPlayerAmplitude, 0.02f) << "as tall as the amplitude knob";
     EXPECT_NEAR(float(turned.m_iWaves), 50.0f * rBeacon.m_fPlayerFrequency / 6.2831853f, 1.0f);
-    EXPECT_NEAR(shapeOf(rBeacon.m_aTargetTrace).m_fAmplitude, fTargetAmplitude, 0.02f) << "the target stays";
-    EXPECT_EQ(renderedStrips(), 2 * OV_BEACON_LINES);
+    EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, target.m_fAmplitude, 0.02f) << "the target stays";
 }
