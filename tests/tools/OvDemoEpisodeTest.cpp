@@ -526,9 +526,10 @@ protected:
             return;
         if (m_pMiniGames)
             for (OvAdventureGame_MiniGameBase* pGame :
-                 {m_pMiniGames->GetBeaconMiniGame(), m_pMiniGames->GetNanoMiniGame(), m_pMiniGames->GetCircuitMiniGame(),
-                  m_pMiniGames->GetAssembleMiniGame(), m_pMiniGames->GetHackingMiniGame(),
-                  m_pMiniGames->GetPanelMiniGame(), m_pMiniGames->GetLightsMiniGame()})
+                 {m_pMiniGames->GetBeaconMiniGame(), m_pMiniGames->GetNanoMiniGame(),
+                  m_pMiniGames->GetCircuitMiniGame(), m_pMiniGames->GetAssembleMiniGame(),
+                  m_pMiniGames->GetHackingMiniGame(), m_pMiniGames->GetPanelMiniGame(),
+                  m_pMiniGames->GetLightsMiniGame()})
                 if (pGame && pGame->m_pFileJob)
                     pGame->Stop();
         // The act's title and credits packages, asked for as the act loaded.
@@ -4150,7 +4151,8 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Beacon"));
     Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
     ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon);
-    ASSERT_TRUE(MiniGameFramesUntil([&] { return rBeacon.m_iState == OvMiniGameState_Playing && rBeacon.m_bTracesVisible; }))
+    ASSERT_TRUE(MiniGameFramesUntil(
+        [&] { return rBeacon.m_iState == OvMiniGameState_Playing && rBeacon.m_bTracesVisible; }))
         << "the package " << rBeacon.m_sLayoutPath << " never loaded";
     EXPECT_EQ(rBeacon.m_sLayoutPath, std::string(kDemoBeaconPackage));
     for (int i = 0; i < 60; ++i)
