@@ -366,8 +366,15 @@ void Starwake_MiniBeacon::HandleInput()
 float Starwake_MiniBeacon::KnobAngle(int32_t iControl, float fX, float fY) const
 {
     const OvAdventureGame_VelaControl* pControl = m_ppControls[iControl];
+    // The centre in the pointer's layout pixels, where the control's hit test
+    // finds it: the layout's stretch about its middle maps the position as
+    // thousandths. (Mapped as if its pixels were thousandths, the centre moved
+    // off the knob in any window that is not 16:9, and the knob turned round
+    // the wrong point.)
     float fCX = 0.0f, fCY = 0.0f;
-    LayoutToScreenPoint(GetUiLayoutView(), pControl->m_fPosX, pControl->m_fPosY, fCX, fCY);
+    LayoutToScreenPoint(GetUiLayoutView(), pControl->m_fPosX / 1.28f, pControl->m_fPosY / 0.72f, fCX, fCY);
+    fCX *= 1.28f;
+    fCY *= 0.72f;
     float fDX = fX - fCX, fDY = fY - fCY;
     const float fLength = std::sqrt(fDX * fDX + fDY * fDY);
     if (fLength > kTiny)

@@ -177,6 +177,16 @@
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
 #include "../platform/OvHidTestBackend.h"
+#include "game/minigames/Starwake_MiniBeacon.h"
+#include "tools/demo/OvDemoCircuit.h"
+#include "ui/OvAdventureGame_VelaControl.h"
+#include "platform/CocoaGameTestSupport.h"
+#include "platform/OvMouse.h"
+#include "platform/CocoaGamePlatform.h"
+#include "runtime/OvPlatformGlue.h"
+#include "ui/CLayoutView.h"
+#include "ui/OvVelaToolManager.h"
+#include "ui/OvVelaToolNode.h"
 
 namespace fs = std::filesystem;
 
@@ -293,6 +303,7 @@ protected:
             m_pMiniGames->Reset(nullptr);
             m_pAdventure->SetModalScreen(m_pMiniGames, 0);
         }
+        CloseUiPackages();
         if (m_pInput)
         {
             OvInputManager::s_pInstance = m_pSavedInput;
@@ -337,6 +348,18 @@ protected:
                     pManager->m_pNextManager = nullptr;
             m_pThreads->m_pNextManager = nullptr;
             m_pApp->CacheManagerPointers();
+        }
+        // The texture manager's built-ins a test made go with this test's context
+        // (their OpenGL names die with it); its DeleteRuntimeData would also drop
+        // the manager's classes, which later tests load textures through.
+        if (m_bTexturesMade)
+        {
+            OvTextureManager* pTextures = OvTextureManager::Get();
+            for (OvDefTextureNode** ppBuiltIn : {&pTextures->m_pNullWhite, &pTextures->m_pNullBlack})
+            {
+                OvNodeBase::Release(*ppBuiltIn);
+                *ppBuiltIn = nullptr;
+            }
         }
         OvPictureTest::TearDown();
     }
@@ -454,6 +477,7 @@ protected:
     OvPrimManager* m_pPrims = nullptr;
     OvDebugManager* m_pDraw = nullptr;
     bool m_bMadeBuiltIns = false;
+    bool m_bTexturesMade = false;
     std::unique_ptr<hid_test::TestBackend> m_pHid;
     std::unique_ptr<OvInputManager> m_pInput;
     OvNodeBase* m_pSavedInput = nullptr;
@@ -503,6 +527,135 @@ protected:
         pLua->CreateRuntimeData();
         return pGames;
     }
+
+    // The UI packages load as the program loads them: the UI tool manager hangs
+    // its tool node under the overlay scene, whose update links each package a
+    // screen asks for once the file manager has read it. MiniGameFrame serves the
+    // file manager's queue in place of its loader thread.
+    void OpenUiPackages()
+    {
+        OvVelaToolManager* pTools = OvVelaToolManager::Get();
+        ASSERT_NE(pTools, nullptr);
+        ASSERT_EQ(pTools->CreateRuntimeData(), 1);
+        m_pUiTools = pTools;
+        ASSERT_NE(pTools->GetToolNode(), nullptr);
+    }
+    // The games let go of their packages before the tool node and its jobs go.
+    void CloseUiPackages()
+    {
+        if (!m_pUiTools)
+            return;
+        if (m_pMiniGames)
+            for (OvAdventureGame_MiniGameBase* pGame :
+                 {m_pMiniGames->GetBeaconMiniGame(), m_pMiniGames->GetNanoMiniGame(),
+                  m_pMiniGames->GetCircuitMiniGame(), m_pMiniGames->GetAssembleMiniGame(),
+                  m_pMiniGames->GetHackingMiniGame(), m_pMiniGames->GetPanelMiniGame(),
+                  m_pMiniGames->GetLightsMiniGame()})
+                if (pGame && pGame->m_pFileJob)
+                    pGame->Stop();
+        // The act's title and credits packages, asked for as the act loaded.
+        OvVelaToolNode* pNode = m_pUiTools->GetToolNode();
+        for (VelaToolFileJob** ppJob : {&m_pAdventure->m_pTitleTextJob, &m_pAdventure->m_pEndCreditsJob})
+        {
+            if (pNode && *ppJob)
+                pNode->ReleaseFileJob(*ppJob);
+            *ppJob = nullptr;
+        }
+        m_pAdventure->m_bTitleTextLoading = m_pAdventure->m_bEndCreditsLoading = 0;
+        m_pUiTools->DeleteRuntimeData();
+        m_pUiTools = nullptr;
+    }
+    OvVelaToolManager* m_pUiTools = nullptr;
+    // One frame of the game with a mini-game open: the file manager's queue
+    // served, the frame, then the mini-game manager's update as the program's
+    // update list runs it.
+    void MiniGameFrame()
+    {
+        if (auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance))
+        {
+            std::thread loader([pFiles] {
+                while (pFiles->ServeOneJob())
+                {
+                }
+            });
+            loader.join();
+        }
+        Frame();
+        if (m_pMiniGames)
+            m_pMiniGames->Update();
+    }
+    // Mini-game frames, closing any card over the game, until done (false after iLimit).
+    bool MiniGameFramesUntil(const std::function<bool()>& done, int iLimit = 600)
+    {
+        for (int i = 0; i < iLimit; ++i)
+        {
+            if (done())
+                return true;
+            if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+                pOverlay->m_Overlays.ClosePopup(true);
+            MiniGameFrame();
+        }
+        return done();
+    }
+
+    // The pointer driven through SDL: a motion or a left-button event pushed into
+    // SDL's queue and handed to the mouse by the program's own event pump. Points
+    // are in the mouse's units (from the top left); the window pixel for one comes
+    // from where the mouse puts two pixels.
+    void SdlPointerTo(float fX, float fY)
+    {
+        auto* pMouse = dynamic_cast<OvMouse*>(m_pApp->GetMouse());
+        ASSERT_NE(pMouse, nullptr);
+        if (m_afPointerScale[0] == 0.0f)
+        {
+            // Twice round: the platform layer may hold back the first motion.
+            constexpr int32_t aiPixels[2] = {kPictureSize / 4, kPictureSize * 3 / 4};
+            float afCorners[2][2] = {};
+            for (int iRound = 0; iRound < 2; ++iRound)
+                for (int i = 0; i < 2; ++i)
+                {
+                    SdlPointerToPixel(aiPixels[i], aiPixels[i]);
+                    pMouse->GetPosition(&afCorners[i][0], &afCorners[i][1]);
+                }
+            for (int a = 0; a < 2; ++a)
+            {
+                m_afPointerScale[a] = (afCorners[1][a] - afCorners[0][a]) / float(aiPixels[1] - aiPixels[0]);
+                m_afPointerOrigin[a] = afCorners[0][a] - m_afPointerScale[a] * float(aiPixels[0]);
+                ASSERT_NE(m_afPointerScale[a], 0.0f) << "the mouse does not follow SDL's motion";
+                if (m_afPointerScale[a] == 0.0f)
+                    return;
+            }
+        }
+        const auto pixel = [&](int a, float f) {
+            return std::clamp(int32_t(std::lround((f - m_afPointerOrigin[a]) / m_afPointerScale[a])), 0,
+                              int32_t(kPictureSize - 1));
+        };
+        SdlPointerToPixel(pixel(0, fX), pixel(1, fY));
+    }
+    void SdlPointerToPixel(int32_t iX, int32_t iY)
+    {
+        m_aiSdlPixel[0] = iX;
+        m_aiSdlPixel[1] = iY;
+        cocoagame_test::Push(cocoagame_test::Motion(iX, iY, 1, 1, cocoagame_test::GameWindowId()));
+        PumpSdl();
+    }
+    void SdlLeftButton(bool bDown)
+    {
+        cocoagame_test::Push(cocoagame_test::Button(bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT,
+                                                    m_aiSdlPixel[0], m_aiSdlPixel[1], cocoagame_test::GameWindowId()));
+        PumpSdl();
+    }
+    // The program's pump with the program's event source, SDL's.
+    void PumpSdl()
+    {
+        SDL_PumpEvents();
+        OvPlatformEventSource* pSaved = OvSetPlatformEventSource(&CocoaGamePlatform::Get());
+        PumpPlatformEvents(m_pApp.get());
+        OvSetPlatformEventSource(pSaved);
+    }
+    float m_afPointerOrigin[2] = {0.0f, 0.0f};
+    float m_afPointerScale[2] = {0.0f, 0.0f};
+    int32_t m_aiSdlPixel[2] = {0, 0};
 
     // The player, put 2.5 m before the terminal on the way "w" walks, walks in
     // with "w" held: true once a game runs (within 4 s). Needs OpenMiniGames
@@ -3371,6 +3524,13 @@ float BestRowShift(const OvCapturedFrame& plain, const OvCapturedFrame& hazy, in
 TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
 {
     const OvDemoGodRaysOff raysOff;
+    // The texture manager's built-in white texture, which the game's start
+    // makes: the fill that makes the screen copy's alpha opaque draws with an
+    // empty stage, which samples it. Without it the fill would sample whatever
+    // the last draw left on unit 0 (the smoke's soft dot), and the haze would
+    // blend its moved rows half over the unmoved picture.
+    ASSERT_EQ(OvTextureManager::Get()->CreateRuntimeData(), 1);
+    m_bTexturesMade = true;
     OpenDrawing();   // the haze's strip goes through the prim manager, as in the game
     LoadDemoAct();
     if (HasFatalFailure())
@@ -3379,11 +3539,12 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
     OvNodeBase::Release(pFound);   // the scene keeps it
     auto* pHaze = dynamic_cast<OvSgSfxHeatHaze*>(pFound);
     ASSERT_NE(pHaze, nullptr) << "the project holds no heat haze";
-    // Known fault, open: with the imported smoke drawn the haze's rows move
-    // about half as far as its strip lays them (in every row, not only where
-    // the smoke stands), so the comparison runs with the smoke switched off.
-    if (OvSgNode* pSmoke = InstanceOf(kDemoMdlSmokeName))
-        pSmoke->m_uiBaseFlags &= ~Bnf_Enabled;
+    // The imported smoke is drawn too: its soft dot is the texture it leaves
+    // on unit 0, which must not reach the copy's alpha the haze blends with.
+    auto* pSmoke = dynamic_cast<OvSgMdlParticleSystemNode*>(InstanceOf(kDemoMdlSmokeName));
+    ASSERT_NE(pSmoke, nullptr);
+    ASSERT_EQ(pSmoke->GetParticleCount(), 1u);
+    ASSERT_TRUE(pSmoke->m_uiBaseFlags & Bnf_Enabled);
     float afA[4], afB[4];
     pHaze->GetWaveA(&afA[0], &afA[1], &afA[2], &afA[3]);
     pHaze->GetWaveB(&afB[0], &afB[1], &afB[2], &afB[3]);
@@ -3456,6 +3617,7 @@ TEST_F(OvDemoEpisodeRunTest, TheHeatHazeBendsTheRoomSidewaysRowByRow)
     // The demo's own waves: a shimmer of at most 0.02 of the width, row by row
     // where the strip lays it.
     const Rows gentle = Compare(0.3f);
+    EXPECT_GT(pSmoke->GetParticle(0)->GetLiveCount(), 0u) << "no smoke drawn with the haze";
     EXPECT_GE(gentle.iRows, 30) << "too little of the room to tell";
     EXPECT_GE(gentle.iFollow * 10, gentle.iRows * 8)
         << gentle.iFollow << " of " << gentle.iRows << " rows follow the demo's haze;" << gentle.misses;
@@ -4300,4 +4462,242 @@ TEST_F(OvDemoPanelLightsTest, WalkingIntoTheLightsTerminalOpensTheRunningLights)
     EXPECT_EQ(pGames->m_pLights->m_uiWinSize, kDemoLightsWinSize);
     EXPECT_EQ(pGames->m_pLights->m_uiSafeSize, kDemoLightsSafeSize);
     EXPECT_FLOAT_EQ(pGames->m_pLights->m_fSpeed, kDemoLightsSpeed);
+}
+
+// The circuit terminal, played: the game loads the demo's own package and
+// board, the mouse (SDL events through the program's event pump) joins each
+// pair of start cells along its row, the board is won and the game ends,
+// leaving the player in the room, which runs on: "s" walks the player back.
+TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMouseWinsAndReturnsToTheRoom)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    OpenUiPackages();
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Circuit"));
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    ASSERT_NE(pCircuit, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pCircuit->m_iState == OvMiniGameState_Playing; }))
+        << "the package " << pCircuit->m_sLayoutPath << " never loaded";
+    EXPECT_EQ(pCircuit->m_sLayoutPath, std::string(kDemoCircuitFolder) + "/Circuit");
+    // The card's closing animation clears the devices for a while.
+    for (int i = 0; i < 60; ++i)
+        MiniGameFrame();
+
+    // The pairs, by colour, from the board the game read.
+    std::map<int32_t, std::vector<int32_t>> pairs;
+    for (size_t i = 0; i < pCircuit->m_Wires.size(); ++i)
+        pairs[pCircuit->m_Wires[i].m_iColour].push_back(int32_t(i));
+    ASSERT_EQ(pairs.size(), 2u);
+    const auto pointAt = [&](int32_t iX, int32_t iY) {
+        float fX = 0.0f, fY = 0.0f, fScreenX = 0.0f, fScreenY = 0.0f;
+        // The cell's centre in the layout's thousandths, as the game measures it.
+        fX = ((float(iX) + 0.5f) * float(pCircuit->m_iPitch) + 346.0f) / 1280.0f * 1000.0f;
+        fY = ((float(iY) + 0.5f) * float(pCircuit->m_iPitch) + 168.0f) / 720.0f * 1000.0f;
+        LayoutToScreenPoint(GetUiLayoutView(), fX, fY, fScreenX, fScreenY);
+        SdlPointerTo(fScreenX, fScreenY);
+    };
+    for (const auto& [iColour, wires] : pairs)
+    {
+        ASSERT_EQ(wires.size(), 2u) << "colour " << iColour;
+        const CircuitWire from = pCircuit->m_Wires[size_t(wires[0])];
+        const CircuitWire to = pCircuit->m_Wires[size_t(wires[1])];
+        ASSERT_EQ(from.m_iY, to.m_iY) << "the demo's pairs share a row";
+        pointAt(from.m_iX, from.m_iY);
+        MiniGameFrame();
+        SdlLeftButton(true);
+        MiniGameFrame();
+        const int32_t iStep = to.m_iX > from.m_iX ? 1 : -1;
+        for (int32_t iX = from.m_iX + iStep; iX != to.m_iX + iStep; iX += iStep)
+        {
+            pointAt(iX, from.m_iY);
+            MiniGameFrame();
+        }
+        SdlLeftButton(false);
+        // The LEDs' blinking settles before the next pair is taken.
+        for (int i = 0; i < 10; ++i)
+            MiniGameFrame();
+        EXPECT_EQ(pCircuit->m_Wires[size_t(wires[0])].m_iLink, wires[1]) << "colour " << iColour;
+        EXPECT_EQ(pCircuit->m_Wires[size_t(wires[0])].m_Path.size(), size_t(std::abs(to.m_iX - from.m_iX) + 1));
+        if (pCircuit->m_iState != OvMiniGameState_Playing)
+            break;
+    }
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return !pGames->IsRunning(); })) << "the game never ended";
+    EXPECT_EQ(pCircuit->m_iResult, OvMiniGameResult_Success);
+    EXPECT_EQ(pCircuit->m_iState, OvMiniGameState_Idle);
+    for (uint32_t i = 0; i < m_pAdventure->GetModalScreenCount(); ++i)
+        EXPECT_NE(m_pAdventure->m_ModalScreens.Get(i), pGames) << "the game still holds the room";
+
+    // Back in the room: the player walks again.
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    const OvVector3 before = pPlayer->GetTransformNode()->WorldMatrix().GetTranslation();
+    Key(true, 's');
+    for (int i = 0; i < 60; ++i)
+        MiniGameFrame();
+    Key(false, 's');
+    const OvVector3 after = pPlayer->GetTransformNode()->WorldMatrix().GetTranslation();
+    EXPECT_GT((after - before).Length(), 0.3f) << "the player does not walk after the game";
+    EXPECT_FALSE(pGames->IsRunning()) << "walking back opened a game";
+}
+
+// The beacon terminal, played with the mouse: the game loads the demo's own
+// package and plays the wave its script drew (read from the game); turning
+// each knob clockwise (SDL drags round it) raises its value by the turn, and
+// the player's trace in the strips handed to the prim manager follows: flat
+// with both knobs at 0, lifted but flat after the amplitude knob's turn, as
+// tall as the amplitude with about 50 f / 2 pi waves after the frequency
+// knob's; the target's trace keeps the drawn wave's height.
+TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    OpenUiPackages();
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Beacon"));
+    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
+    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon);
+    ASSERT_TRUE(MiniGameFramesUntil(
+        [&] { return rBeacon.m_iState == OvMiniGameState_Playing && rBeacon.m_bTracesVisible; }))
+        << "the package " << rBeacon.m_sLayoutPath << " never loaded";
+    EXPECT_EQ(rBeacon.m_sLayoutPath, std::string(kDemoBeaconPackage));
+    for (int i = 0; i < 60; ++i)
+        MiniGameFrame();
+    ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing);
+
+    // The strips one render hands the prim manager (the overlay material, list
+    // 9, 200 points each), read back from its blocks: each point's y (layout
+    // thousandths, a + 100 x amplitude x sine / 720 x 1000), by the trace's colour.
+    struct Traces
+    {
+        std::vector<std::vector<float>> m_Player, m_Target;
+    };
+    const auto render = [&] {
+        Traces traces;
+        m_pPrims->ResetBatches();
+        rBeacon.Render();
+        for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
+            for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
+            {
+                const auto* pMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
+                if (!pMaterial || std::string(pMaterial->GetNameOrDefault()) != "Ov_Material_OvROS_Tex2D" ||
+                    pSection->GetListCode() != 9u ||
+                    uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex != OV_BEACON_POINTS)
+                    continue;
+                OvPrimHandle strip;
+                strip.m_pBlock = pSection->m_pBlock;
+                strip.m_uiFirstVertex = uint16_t(pPacket->m_Record.m_uiFirstVertex);
+                const OvVector3* pPositions = strip.GetPositions();
+                const uint32_t* puiColours = strip.GetColours();
+                if (!pPositions || !puiColours)
+                    continue;
+                std::vector<float> ys;
+                for (uint32_t i = 0; i < OV_BEACON_POINTS; ++i)
+                    ys.push_back(pPositions[i].y);
+                if (puiColours[0] == 0xFF0695CCu)
+                    traces.m_Player.push_back(ys);
+                else if (puiColours[0] == 0xFF0F38A0u)
+                    traces.m_Target.push_back(ys);
+            }
+        m_pPrims->ResetBatches();
+        EXPECT_EQ(traces.m_Player.size(), OV_BEACON_LINES);
+        EXPECT_EQ(traces.m_Target.size(), OV_BEACON_LINES);
+        return traces;
+    };
+    // A strip's amplitude, and its waves: the crossings upwards through the
+    // middle of its range.
+    struct Shape
+    {
+        float m_fAmplitude = 0.0f;
+        int m_iWaves = 0;
+    };
+    const auto shapeOf = [](const std::vector<std::vector<float>>& strips) {
+        Shape shape;
+        if (strips.empty())
+            return shape;
+        const std::vector<float>& ys = strips.front();
+        const auto [pLow, pHigh] = std::minmax_element(ys.begin(), ys.end());
+        const float fMiddle = 0.5f * (*pLow + *pHigh);
+        shape.m_fAmplitude = (*pHigh - *pLow) * 0.72f / 200.0f;
+        for (size_t i = 1; i < ys.size(); ++i)
+            shape.m_iWaves += ys[i - 1] < fMiddle && ys[i] >= fMiddle ? 1 : 0;
+        return shape;
+    };
+    const float fTargetAmplitude = rBeacon.m_fTargetAmplitude;
+    EXPECT_EQ(rBeacon.m_fPlayerAmplitude, 0.0f);
+    Traces traces = render();
+    EXPECT_EQ(shapeOf(traces.m_Player).m_fAmplitude, 0.0f) << "flat with the knobs at 0";
+    EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, fTargetAmplitude, 0.02f);
+    const Shape target = shapeOf(traces.m_Target);
+
+    // A turn clockwise round the knob's centre (where the stretched layout of
+    // this square window puts it), held from a press inside it a little up and
+    // right of the centre; the turn starts that way, away from the knob's 360/0
+    // point (straight up), so no step crosses it. The knob's value after it:
+    // the value before (the step from the press to the turn's start changes it
+    // a few hundredths at most) plus the turn.
+    const auto turn = [&](int32_t iKnob, float fTurn, float& rfValue) {
+        const OvAdventureGame_VelaControl& rKnob = *rBeacon.m_ppControls[iKnob];
+        // Layout pixels; the pointer's are the mouse's units times 1.28 across, 0.72 down.
+        const float fScale = GetUiScale();
+        const float fTurnX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f, fTurnY = rKnob.m_fPosY;
+        const float fPressX = fTurnX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
+        SdlPointerTo(fPressX / 1.28f, fPressY / 0.72f);
+        for (int i = 0; i < 3; ++i)
+            MiniGameFrame();
+        SdlLeftButton(true);
+        MiniGameFrame();
+        ASSERT_EQ(rBeacon.m_bGrab, 1) << "knob " << iKnob << " not taken";
+        // Radians clockwise from straight up.
+        const float fStart = std::atan2(fPressX - fTurnX, fTurnY - fPressY);
+        const auto pointAt = [&](float fAngle) {
+            SdlPointerTo((fTurnX + 128.0f * std::sin(fAngle)) / 1.28f, (fTurnY - 128.0f * std::cos(fAngle)) / 0.72f);
+        };
+        pointAt(fStart);
+        MiniGameFrame();
+        const float fBefore = rfValue;
+        EXPECT_LT(fBefore, 0.06f);
+        for (int i = 1; i <= 32; ++i)
+        {
+            pointAt(fStart + fTurn * 6.2831853f * float(i) / 32.0f);
+            MiniGameFrame();
+        }
+        SdlLeftButton(false);
+        MiniGameFrame();
+        EXPECT_NEAR(rfValue, fBefore + fTurn, 0.03f) << "knob " << iKnob;
+    };
+    // Half way to the target amplitude, well below the danger amplitude above it.
+    turn(OV_BEACON_LEFT_KNOB, 0.5f * fTargetAmplitude, rBeacon.m_fPlayerAmplitude);
+    ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing) << "the turn ended the game";
+    EXPECT_GT(rBeacon.m_fPlayerAmplitude, 0.05f);
+    EXPECT_EQ(rBeacon.m_fPlayerFrequency, 0.0f);
+    // Frequency 0: a flat line, lifted by the amplitude times the sine of the phase.
+    traces = render();
+    EXPECT_LT(shapeOf(traces.m_Player).m_fAmplitude, 1e-3f);
+    ASSERT_FALSE(traces.m_Player.empty());
+    EXPECT_LE(std::fabs(traces.m_Player[0][0] - 285.0f / 720.0f * 1000.0f),
+              rBeacon.m_fPlayerAmplitude * 100.0f / 0.72f + 1.0f);
+
+    turn(OV_BEACON_RIGHT_KNOB, 0.25f, rBeacon.m_fPlayerFrequency);
+    ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing) << "the turn ended the game";
+    traces = render();
+    const Shape turned = shapeOf(traces.m_Player);
+    // 200 points at frequency f span 50 f radians: about two waves at 0.25.
+    EXPECT_NEAR(turned.m_fAmplitude, rBeacon.m_fPlayerAmplitude, 0.02f) << "as tall as the amplitude knob";
+    EXPECT_NEAR(float(turned.m_iWaves), 50.0f * rBeacon.m_fPlayerFrequency / 6.2831853f, 1.0f);
+    EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, target.m_fAmplitude, 0.02f) << "the target stays";
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The beacon and hack tests' world: the collectables tests' scene (overlay,
-// HUD, pad, mouse, script manager) with a real mini-game manager, the two
+// The beacon and hack tests' world: the mini-game tests' world (overlay, HUD,
+// pad, mouse, script manager, a real mini-game manager) with the two
 // games' packages written by the UI package writer into the episode folder, a
 // sound bank that records what the games play and set (slot, overlap flag,
 // volume, pitch, stops), a prim manager that records the strips it is handed,
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "OvMiniGameScriptedDraws.h"
-#include "OvCollectablesTestFixture.h"
+#include "OvMiniGameTestFixture.h"
 #include "OvPropTestFixture.h"
 #include "audio/OvSgAudioNode.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
@@ -148,13 +148,16 @@ public:
     std::vector<RecordedStrip> m_Strips;
 };
 
-class MiniBeaconHackTest : public CollectablesTest
+class MiniBeaconHackTest : public MiniGameTest
 {
 protected:
     void SetUp() override
     {
-        CollectablesTest::SetUp();
+        MiniGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_iSavedEpisode = m_pGame->m_iEpisode;
+        m_bEpisodeSet = true;
         m_pGame->m_iEpisode = 1;
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeBeaconScreenDesc(),
@@ -163,14 +166,6 @@ protected:
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeHackScreenDesc(),
                                            "Data/Episode_1/VelaTool/MiniGames/Hacking/Hacking", error))
             << error;
-        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
-        m_pGames->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pMiniGameManagerSlot;
-        g_pMiniGameManagerSlot = m_pGames.get();
-        m_pGames->CreateRuntimeData();
-        // The intro card's texts come from the overlay tests' "PAUSED" package.
-        m_pGames->SetMiniGameID("BEACON");
-        m_Neighbours.m_MiniGame = "BEACON";
 
         m_pSavedBank = GetUiSoundBank();
         SetUiSoundBank(&m_Bank);
@@ -185,20 +180,22 @@ protected:
     }
     void TearDown() override
     {
-        OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
-        m_pGames->Reset(nullptr);
-        m_pGame->SetModalScreen(m_pGames.get(), 0);
-        m_pHud->ShowHud(m_pGames.get(), true);
-        m_pGames.reset();
-        g_pMiniGameManagerSlot = m_pSavedSlot;
-        OvSetMiniGameRandSource(nullptr);
-        OvPrimManager::s_pInstance = m_pSavedPrims;
-        m_pPrims->DeleteRuntimeData();
-        delete m_pPrims;
-        SetUiSoundBank(m_pSavedBank);
-        g_iModalInputCount = 0;
-        m_pGame->m_iEpisode = m_iSavedEpisode;
-        CollectablesTest::TearDown();
+        if (m_pPrims)
+        {
+            OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
+            // The games stop while the recording bank and prim manager are still theirs.
+            CloseMiniGames();
+            OvSetMiniGameRandSource(nullptr);
+            OvPrimManager::s_pInstance = m_pSavedPrims;
+            m_pPrims->DeleteRuntimeData();
+            delete m_pPrims;
+            m_pPrims = nullptr;
+            SetUiSoundBank(m_pSavedBank);
+            g_iModalInputCount = 0;
+        }
+        if (m_bEpisodeSet)
+            m_pGame->m_iEpisode = m_iSavedEpisode;
+        MiniGameTest::TearDown();
     }
     // One frame of m_fStep game seconds: the UI tick, the screens, the manager.
     void Frame(uint32_t uiCount = 1) override
@@ -246,13 +243,12 @@ protected:
         return SceneManager::Get().EditObjectRenderState(StringIdHash(pcPath));
     }
 
-    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
-    OvNodeBase* m_pSavedSlot = nullptr;
     RecordingSoundBank m_Bank;
     OvAdventureGame_AudioManager* m_pSavedBank = nullptr;
     RecordingPrimManager* m_pPrims = nullptr;
     OvNodeBase* m_pSavedPrims = nullptr;
     int32_t m_iSavedEpisode = -1;
+    bool m_bEpisodeSet = false;
     float m_fStep = 1.0f / 60.0f;   // game seconds per frame
     float m_fSavedFrameTime = 0.0f;
 };

@@ -74,6 +74,16 @@ protected:
     }
     void TearDown() override
     {
+        CloseMiniGames();
+        CollectablesTest::TearDown();
+    }
+    // The games stopped, the modal hold and the HUD given back, the manager gone
+    // and the slot as it was; nothing once done (fixtures that installed doubles
+    // the games use call it before taking them away).
+    void CloseMiniGames()
+    {
+        if (!m_pGames)
+            return;
         m_pGames->Reset(nullptr);
         m_pGame->SetModalScreen(m_pGames.get(), 0);
         m_pHud->ShowHud(m_pGames.get(), true);
@@ -81,7 +91,6 @@ protected:
         m_Other.Stop();
         m_pGames.reset();
         g_pMiniGameManagerSlot = m_pSavedSlot;
-        CollectablesTest::TearDown();
     }
     // The collectables fixture's set-up runs frames before the manager exists.
     void Frame(uint32_t uiCount = 1) override

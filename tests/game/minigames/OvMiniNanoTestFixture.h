@@ -1,8 +1,8 @@
 #pragma once
-// The nano tests' world: the collectables tests' world (episode 1, overlay,
-// HUD, mouse and pad, scripts) with the nano package written into the
-// episode's mini-game folder, the real mini-game manager (not opened; Frame()
-// updates it after the other managers), the screens' sounds heard by a
+// The nano tests' world: the mini-game tests' world (episode 1, overlay, HUD,
+// mouse and pad, scripts, the real mini-game manager, not opened, updated by
+// Frame() after the other managers) with the nano package written into the
+// episode's mini-game folder, the screens' sounds heard by a
 // listening bank and the random draws scripted (1 when the script runs out,
 // so no background beep plays).
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "OvMiniGameScriptedDraws.h"
-#include "OvCollectablesTestFixture.h"
+#include "OvMiniGameTestFixture.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "game/minigames/Starwake_MiniNano.h"
@@ -26,54 +26,30 @@ inline void ScriptNanoCatalystDraws(std::initializer_list<int> draws)
     ScriptedDraws().assign(draws.begin(), draws.end());
 }
 
-class MiniNanoTest : public CollectablesTest
+class MiniNanoTest : public MiniGameTest
 {
 protected:
     void SetUp() override
     {
-        CollectablesTest::SetUp();
+        MiniGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ScriptedDraws().clear();
         OvSetMiniGameRandSource(&NextScriptedDraw<1>);
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeNanoScreenDesc(), std::string("Data/Episode_1") + NANO_LAYOUT_FOLDER,
                                            error))
             << error;
-        m_pGames = std::make_unique<OvAdventureGame_MiniGameManager>();
-        m_pGames->m_uiExtFlags |= Bnf_Static;
-        m_pSavedSlot = g_pMiniGameManagerSlot;
-        g_pMiniGameManagerSlot = m_pGames.get();
-        m_pGames->CreateRuntimeData();
-        // The cards' texts come from the overlay tests' pause package.
-        m_pGames->SetMiniGameID("BEACON");
-        m_Neighbours.m_MiniGame = "BEACON";
         ListenToSounds();
     }
     void TearDown() override
     {
-        m_pGames->Reset(nullptr);
-        m_pGame->SetModalScreen(m_pGames.get(), 0);
-        m_pHud->ShowHud(m_pGames.get(), true);
-        Nano().Stop();
-        m_pGames.reset();
-        g_pMiniGameManagerSlot = m_pSavedSlot;
+        if (m_pGames)
+            Nano().Stop();
         OvSetMiniGameRandSource(nullptr);
-        CollectablesTest::TearDown();
-    }
-    void Frame(uint32_t uiCount = 1) override
-    {
-        for (uint32_t i = 0; i < uiCount; ++i)
-        {
-            CollectablesTest::Frame();
-            if (m_pGames)
-                m_pGames->Update();
-        }
+        MiniGameTest::TearDown();
     }
     Starwake_MiniNano& Nano() { return *static_cast<Starwake_MiniNano*>(m_pGames->GetNanoMiniGame()); }
-    void CloseCard()
-    {
-        if (Overlay().IsPopupOpen())
-            Overlay().ClosePopup(true);
-    }
     // Frames (closing any card) until the test holds; false after the limit.
     template <typename F>
     bool FramesUntilNano(F&& test, uint32_t uiLimit = 400)
@@ -108,6 +84,4 @@ protected:
         return n;
     }
 
-    std::unique_ptr<OvAdventureGame_MiniGameManager> m_pGames;
-    OvNodeBase* m_pSavedSlot = nullptr;
 };

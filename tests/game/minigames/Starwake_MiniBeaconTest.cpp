@@ -9,6 +9,8 @@
 #include "OvMiniBeaconTestFixture.h"
 #include "core/OvStringIdHash.h"
 #include "render/gl/OvDefMaterialNode.h"
+#include "ui/CLayoutView.h"
+#include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
 namespace
@@ -284,6 +286,40 @@ TEST_F(MiniBeaconTest, PointerDragsTurnTheKnobsWithoutJumpingAtTheTopAndMoveTheS
     EXPECT_EQ(Beacon().m_fPhaseSpeed, -0.5f);
     Click(false);
     Frame();
+}
+
+// In a 4:3 window the layout is stretched about its middle: the knob is hit
+// and turned round the same stretched centre, so a quarter turn round it is a
+// quarter of the range.
+TEST_F(MiniBeaconTest, InAFourByThreeWindowTheKnobTurnsRoundTheCentreItIsHitAt)
+{
+    SetTarget(0.9f, 0.9f, 0.1f);
+    OpenBeacon();
+    g_bPointerMode = 1;
+    CLayoutView& rView = GetUiLayoutView();
+    const float fSavedScale = rView.m_fUiScale;
+    rView.m_fUiScale = 1.7777778f / (4.0f / 3.0f);
+    const OvAdventureGame_VelaControl& rKnob = *Beacon().m_ppControls[OV_BEACON_LEFT_KNOB];
+    const float fCentreX = (rKnob.m_fPosX - 640.0f) * rView.m_fUiScale + 640.0f, fCentreY = rKnob.m_fPosY;
+    const auto pointAt = [&](float fTheta) {
+        const float fRad = fTheta * kPi / 180.0f;
+        MoveToLayout(fCentreX - std::sin(fRad) * 30.0f, fCentreY - std::cos(fRad) * 30.0f);
+    };
+    pointAt(300.0f);
+    Frame();
+    EXPECT_EQ(Beacon().m_iSelection, OV_BEACON_LEFT_KNOB) << "hovered";
+    Click(true);
+    Frame();
+    EXPECT_EQ(Beacon().m_bGrab, 1);
+    for (float fTheta = 290.0f; fTheta >= 210.0f; fTheta -= 10.0f)
+    {
+        pointAt(fTheta);
+        Frame();
+    }
+    Click(false);
+    Frame();
+    rView.m_fUiScale = fSavedScale;
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude, 0.25f, 0.02f);
 }
 
 TEST_F(MiniBeaconTest, PadAcceptCyclesTheItemsDirectionsStepByAFiveThousandthAndKnobsClickAtTenths)

@@ -397,11 +397,19 @@ TEST_F(OvSfxPictureTest, BackEndScreenCopyAsksTheTextureAndFillsOnlyAlpha)
     EXPECT_EQ(pBackEnd->WasUsedRecently(pCopy), 0);
     EXPECT_EQ(pBackEnd->WasUsedRecently(m_pSfx), 0) << "not a texture";
 
-    // The executor's refresh: the frame scaled in, then alpha 255 alone.
+    // The executor's refresh: the frame scaled in, then alpha 255 alone, even
+    // with a clear texture left on unit 0 by the draw before (a translucent
+    // particle's, say): the fill's empty stage samples white, not that.
     FillHalves(m_pBackBuffer, OvRGBA(200, 40, 10, 128), OvRGBA(10, 40, 200, 128));
+    const std::vector<OvRGBA> clearTexels(16 * 16, OvRGBA(255, 255, 255, 0));
+    OvDefTextureNode* pClear = m_pTextures->CreateTexture("Clear", 16, 16, 1, 0, clearTexels.data(), nullptr);
+    ASSERT_NE(pClear, nullptr);
+    m_pBlits->BlitTexture(pClear, pCopy, 2, OvRGBA(255, 255, 255, 255), OvVector3(0.0f, 0.0f, 0.0f), 8.0f, 8.0f, 0);
+    ASSERT_EQ(m_pTextures->m_apUnitDefinition[0], pClear);
     pBackEnd->CopyScreenToTexture(pCopy);
     pBackEnd->FillTextureChannels(pCopy, 0x8u, 0xFFFFFFFFu);
     const Pixels copy = ReadTarget(pCopy);
     EXPECT_TRUE(Near(copy.At(20, 256), Rgba{200, 40, 10, 255})) << copy.At(20, 256);
     EXPECT_TRUE(Near(copy.At(490, 256), Rgba{10, 40, 200, 255})) << copy.At(490, 256);
+    OvNodeBase::Release(pClear);
 }
