@@ -194,7 +194,7 @@ public:
     float m_fLodFar = -1.0f;                     // ... and below which; the level list's sort key
     OvSgTransformNode* m_pFirstLod = nullptr;    // counted: the owner's first level, a level's next one
     OvSgTransformNode* m_pCurrentLod = nullptr;  // no reference: the level UpdateLod chose last
-    OvSgNode* m_pSavedParent = nullptr;          // no reference: CaptureResetData's parent
+    OvSgNode* m_pSavedParent = nullptr;          // counted: CaptureResetData's parent (a node that holds its own parent must forget it)
     int32_t m_iSavedChannel = -1;
     uint32_t m_uiSavedTransformFlags = OV_TF_DEFAULT;
     OvMatrix44 m_SavedLocalToWorld;

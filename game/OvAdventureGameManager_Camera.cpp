@@ -7,6 +7,7 @@
 
 #include "actor/OvDefActorNode.h"
 #include "actor/OvSgActorNode.h"
+#include "core/OvDefNode.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameCameraHooks.h"
 #include "game/OvAdventureGameEngine.h"
@@ -41,10 +42,17 @@ OvVector3 LookPoint(OvSgActorNode* pActor)
     return pActor->CamLookat + origin;
 }
 
-void TakeOutOfTree(OvSgNode* pNode)
+// The camera's locators ride with whichever actor the camera follows: the
+// act's reset data they captured there names that actor's entity as their
+// parent, a counted link that would keep the entity (and through its own saved
+// parent the act's scene) alive after the act, so it goes as they leave.
+void TakeLocatorOutOfTree(OvSgLocatorNode* pLocator)
 {
-    if (pNode && pNode->GetParent())
-        pNode->RemoveFromTree(1, 0);
+    if (!pLocator)
+        return;
+    if (pLocator->GetParent())
+        pLocator->RemoveFromTree(1, 0);
+    OvSetCountedLink(pLocator->m_pSavedParent, static_cast<OvSgNode*>(nullptr));
 }
 
 void PlaceLocator(OvSgLocatorNode* pLocator, const OvVector3& point)
@@ -73,8 +81,8 @@ void OvAdventureGameManager::SetCameraTargetActor(OvSgActorNode* pActor)
         pController->m_bFollowTarget = 0;
         pController->SetTarget(nullptr);
         pController->SnapSprings();
-        TakeOutOfTree(m_pCameraPositionNode);
-        TakeOutOfTree(m_pCameraLookAtNode);
+        TakeLocatorOutOfTree(m_pCameraPositionNode);
+        TakeLocatorOutOfTree(m_pCameraLookAtNode);
         return;
     }
     OvSgTransformNode* pTransform = pActor->GetTransformNode();
@@ -91,7 +99,7 @@ void OvAdventureGameManager::SetCameraTargetActor(OvSgActorNode* pActor)
     {
         if (!pLocator)
             continue;
-        TakeOutOfTree(pLocator);
+        TakeLocatorOutOfTree(pLocator);
         pTransform->AddChild(pLocator);
     }
 }

@@ -287,6 +287,12 @@ void OvSgSfxFountain::BuildStrips()
                 OvSetCountedLink(m_pEntityInstance, static_cast<OvSgNode*>(nullptr));
             }
             m_pEntityInstance = m_pEntityDef->CreateInstance(0, m_pEntityDef->GetName(), this, 0);
+            // The fountain makes its mesh again after every reset, so the mesh never
+            // goes back under a saved parent; a counted one would be the fountain,
+            // which would then keep itself, the mesh and its own parents alive
+            // after its act let it go.
+            if (auto* pMesh = dynamic_cast<OvSgTransformNode*>(m_pEntityInstance))
+                OvSetCountedLink(pMesh->m_pSavedParent, static_cast<OvSgNode*>(nullptr));
             // The window classes the entity is drawn in follow its definition, as
             // for a loaded entity.
             if (auto* pInstance = dynamic_cast<OvSgEntityNode*>(m_pEntityInstance))

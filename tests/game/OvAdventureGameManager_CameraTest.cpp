@@ -8,6 +8,7 @@
 #include "core/OvFrameBufferIndex.h"
 #include "game/OvAdventureGameCameraHooks.h"
 #include "game/OvSgAdventureGame_CameraController.h"
+#include "render/OvSgLocatorNode.h"
 #include "render/OvSgRenderNode.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
@@ -126,6 +127,38 @@ TEST_F(ActorCameraTest, ATargetActorTakesTheDefaultCameraAndCarriesTheLocators)
     EXPECT_EQ(m_pDefaultCamera->GetRefCount(), 2);
     EXPECT_EQ(m_pManager->m_pCameraPositionNode->GetParent(), nullptr);
     EXPECT_EQ(m_pManager->m_pCameraLookAtNode->GetParent(), nullptr);
+}
+
+// The act's reset state, taken while the locators ride under an actor, names
+// that actor's transform as their parent. Leaving it, they forget it: a reset
+// then leaves them under the actor the camera follows, and no counted link
+// keeps an actor's transform (and its act's scene) alive once the camera let go.
+TEST_F(ActorCameraTest, TheLocatorsForgetTheActorTheyLeftAsTheirResetParent)
+{
+    CameraActor first(*m_pManager), second(*m_pManager);
+    OvSgLocatorNode* const apLocators[] = {m_pManager->m_pCameraPositionNode, m_pManager->m_pCameraLookAtNode};
+    const int32_t iFirstHeld = first.m_pTransform->GetRefCount();
+    const int32_t iSecondHeld = second.m_pTransform->GetRefCount();
+    m_pManager->SetCameraTargetActor(first.m_pActor);
+    for (OvSgLocatorNode* pLocator : apLocators)
+        pLocator->CaptureResetData();
+    ASSERT_EQ(apLocators[0]->GetSavedParent(), first.m_pTransform);
+
+    m_pManager->SetCameraTargetActor(second.m_pActor);
+    for (OvSgLocatorNode* pLocator : apLocators)
+    {
+        EXPECT_EQ(pLocator->GetSavedParent(), nullptr);
+        pLocator->Reset(nullptr);
+        EXPECT_EQ(pLocator->GetParent(), second.m_pTransform) << "a reset took the locator back to the first actor";
+    }
+    EXPECT_EQ(first.m_pTransform->GetRefCount(), iFirstHeld);
+
+    for (OvSgLocatorNode* pLocator : apLocators)
+        pLocator->CaptureResetData();
+    m_pManager->SetCameraTargetActor(nullptr);
+    for (OvSgLocatorNode* pLocator : apLocators)
+        EXPECT_EQ(pLocator->GetSavedParent(), nullptr);
+    EXPECT_EQ(second.m_pTransform->GetRefCount(), iSecondHeld);
 }
 
 TEST_F(ActorCameraTest, SnapCameraPlacesTheCameraBehindTheActorAtOnceOnlyWhenAsked)

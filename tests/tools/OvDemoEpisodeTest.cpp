@@ -859,6 +859,24 @@ protected:
         return pVorkan;
     }
 
+    // The quit as the pause screen runs it: the act's end, the settle frames the
+    // program's frame counts after the fixture's frame, the managers' reset, and
+    // two frames for the deferred deletions.
+    void EndActAsThePauseScreenDoes()
+    {
+        m_pAdventure->EndAct(0);
+        for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
+        {
+            Frame();
+            if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+                m_pApp->m_bCountdownFlag = 0;
+        }
+        ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
+        m_pAdventure->ResetGameManagers();
+        Frame();
+        Frame();
+    }
+
     // One frame of 1/60 s: the input devices, the physics step, then the scene
     // update and the draw. The clock counts the frame itself as the frame ends
     // (counting it here as well would have every other frame number go unused, and
@@ -3794,19 +3812,9 @@ TEST_F(OvDemoEpisodeRunTest, EndingTheActAndStartingItAgainLeavesOnlyTheNewVorka
     for (int i = 0; i < 240; ++i)
         Frame();
 
-    // The quit as the pause screen runs it; the program's frame counts the
-    // settle frames after the fixture's frame.
-    m_pAdventure->EndAct(0);
-    for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
-    {
-        Frame();
-        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
-            m_pApp->m_bCountdownFlag = 0;
-    }
-    ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
-    m_pAdventure->ResetGameManagers();
-    Frame();
-    Frame();
+    EndActAsThePauseScreenDoes();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(Listed().empty()) << "a Vorkan outlived its act";
 
     Game().LoadEpisodeAct(1, 1);
@@ -3822,6 +3830,77 @@ TEST_F(OvDemoEpisodeRunTest, EndingTheActAndStartingItAgainLeavesOnlyTheNewVorka
     for (int i = 0; i < 60; ++i)
         Frame();
     EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
+}
+
+// Ending the act lets its scene go whole: the player's body (with the follow
+// camera's locators hung under it when the act's reset state was taken) and the
+// fountain's mesh (whose saved parent was the fountain) held counted links that
+// kept the body, the fountain and through them the act's scene alive. A managed
+// node leaves its manager's list only at its last release, so a node of the act
+// no longer listed is no longer held. After the restart the new act's body and
+// scene are the only ones listed.
+TEST_F(OvDemoEpisodeRunTest, EndingTheActLetsItsPlayerBodyAndSceneGo)
+{
+    OpenVorkanManagers();
+    if (HasFatalFailure())
+        return;
+    const auto ListedNodes = [this] {
+        std::vector<OvSgNode*> nodes;
+        for (OvManagerBase* pManager = m_pApp->GetFirstManager(); pManager; pManager = pManager->m_pNextManager)
+            for (OvSgNode* p = pManager->GetFirstSgNode(); p; p = p->m_pNextInstance)
+                nodes.push_back(p);
+        return nodes;
+    };
+    const std::vector<OvSgNode*> before = ListedNodes();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pBody = InstanceOf(kDemoPlayerName);
+    ASSERT_NE(pBody, nullptr);
+    OvSgNode* pScene = pBody->GetParent();
+    ASSERT_NE(dynamic_cast<OvSgSceneNode*>(pScene), nullptr) << "the player's body hangs under no scene";
+    // Every node the act put in its scene, by address and name; the nodes that
+    // were listed before the act (the managers' own, hung in while it runs) stay.
+    std::vector<std::pair<const OvSgNode*, std::string>> actNodes;
+    const std::function<void(OvSgNode*)> collect = [&](OvSgNode* pNode) {
+        if (std::find(before.begin(), before.end(), pNode) == before.end())
+            actNodes.emplace_back(pNode, pNode->GetNameOrDefault());
+        for (OvSgNode* p = pNode->GetFirstChild(); p; p = p->GetNextSibling())
+            collect(p);
+    };
+    collect(pScene);
+    const std::string bodyName = pBody->GetNameOrDefault(), sceneName = pScene->GetNameOrDefault();
+    const auto Named = [&](const std::string& name) {
+        std::vector<OvSgNode*> found;
+        for (OvSgNode* p : ListedNodes())
+            if (name == p->GetNameOrDefault())
+                found.push_back(p);
+        return found;
+    };
+    ASSERT_EQ(Named(bodyName).size(), 1u);
+    ASSERT_EQ(Named(sceneName).size(), 1u);
+    // The act runs a while first: the fountain sprays, the follow camera follows.
+    for (int i = 0; i < 60; ++i)
+        Frame();
+
+    EndActAsThePauseScreenDoes();
+    if (HasFatalFailure())
+        return;
+    for (OvSgNode* p : ListedNodes())
+        for (const auto& [pNode, name] : actNodes)
+            EXPECT_FALSE(p == pNode && name == p->GetNameOrDefault())
+                << name << " outlived its act, held " << p->GetRefCount() << " times";
+    EXPECT_TRUE(Named(bodyName).empty()) << "the player's body outlived its act";
+    EXPECT_TRUE(Named(sceneName).empty()) << "the act's scene outlived its act";
+
+    Game().LoadEpisodeAct(1, 1);
+    AdoptRequestedAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pNewBody = InstanceOf(kDemoPlayerName);
+    ASSERT_NE(pNewBody, nullptr);
+    EXPECT_EQ(Named(bodyName), std::vector<OvSgNode*>{pNewBody}) << "the listed body is not the new act's";
+    EXPECT_EQ(Named(sceneName), std::vector<OvSgNode*>{pNewBody->GetParent()}) << "the listed scene is not the new act's";
 }
 
 // The mini-game terminals: walking into the assembly terminal runs the act's

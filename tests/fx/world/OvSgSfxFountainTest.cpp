@@ -195,6 +195,21 @@ TEST_F(OvSgSfxFountainTest, ResetKeepsTheScrollAndDrawsNewControlsAndTheNextUpda
     EXPECT_FLOAT_EQ(pUv[1], -0.75f);   // V = 0 - V scroll
 }
 
+// The fountain makes its mesh again after a reset, so the mesh keeps no saved
+// parent: a counted one (the fountain) would hold the fountain, out of its tree
+// with its act gone, through its own mesh.
+TEST_F(OvSgSfxFountainTest, TheMeshHoldsNoReferenceOnItsFountain)
+{
+    auto* pFountain = Fountain(Definition<OvDefSfxFountain>());
+    ASSERT_NE(pFountain, nullptr);
+    auto* pMesh = dynamic_cast<OvSgTransformNode*>(pFountain->m_pEntityInstance);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->GetSavedParent(), nullptr);
+    // A reset of the mesh leaves it where it is.
+    pMesh->Reset(nullptr);
+    EXPECT_EQ(pMesh->GetParent(), pFountain);
+}
+
 TEST_F(OvSgSfxFountainTest, AColourNamedChildRampBecomesTheRampAndAnUnknownMaterialFallsBackToTheDefault)
 {
     auto* pDef = Definition<OvDefSfxFountain>();
