@@ -3598,6 +3598,60 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheBeaconAndHackTerminalsStartsTheirGame
     leave();
 }
 
+// The Vorkan's sounds: it links the nine the generator puts under its body,
+// silent at the start; as its dome sweeps at a patrol pause, the dome's start
+// and loop play, and its stop plays as the loop ends, on the null back end.
+TEST_F(OvDemoEpisodeRunTest, TheVorkansDomeStartLoopAndStopSoundsPlayInOrderAsItSweeps)
+{
+    OpenVorkanManagers();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    Starwake_SgVorkanActorNode* pVorkan = ActVorkan();
+    ASSERT_NE(pVorkan, nullptr);
+    // Linked as the act's first frame resets it; none of them plays on its own.
+    Frame();
+    for (uint32_t i = 0; i < Starwake_SgVorkanActorNode::SOUND_COUNT; ++i)
+    {
+        auto* pSound = dynamic_cast<OvSgAudioNode*>(pVorkan->m_apSounds[i]);
+        ASSERT_NE(pSound, nullptr) << kDemoVorkanSounds[i];
+        EXPECT_EQ(std::string(pSound->GetName()), std::string(kDemoVorkanSounds[i]) + ":0");
+        if (i >= Starwake_SgVorkanActorNode::SOUND_DOME)
+            EXPECT_FALSE(pSound->IsInActiveListWord()) << kDemoVorkanSounds[i] << " plays before the Vorkan turns";
+    }
+    OvSgAudioNode* apDome[3];
+    for (int i = 0; i < 3; ++i)
+        apDome[i] = dynamic_cast<OvSgAudioNode*>(pVorkan->m_apSounds[Starwake_SgVorkanActorNode::SOUND_DOME + i]);
+
+    // The frame each of the dome's sounds first came on, and whether the loop
+    // was still on when the stop came on.
+    int aiOn[3] = {-1, -1, -1};
+    bool bLoopOnAtStop = false;
+    float fDomeMin = 0.0f, fDomeMax = 0.0f;
+    for (int iFrame = 0; iFrame < 600 && aiOn[2] < 0; ++iFrame)
+    {
+        Frame();
+        fDomeMin = std::min(fDomeMin, pVorkan->m_Part.GetFocusYaw().GetCurrent());
+        fDomeMax = std::max(fDomeMax, pVorkan->m_Part.GetFocusYaw().GetCurrent());
+        for (int i = 0; i < 3; ++i)
+            if (aiOn[i] < 0 && apDome[i]->IsInActiveListWord())
+                aiOn[i] = iFrame;
+        if (aiOn[2] >= 0)
+            bLoopOnAtStop = apDome[1]->IsInActiveListWord();
+    }
+    EXPECT_LT(fDomeMin, -10.0f) << "the dome never swept";
+    EXPECT_GT(fDomeMax, 10.0f) << "the dome never swept";
+    ASSERT_GE(aiOn[0], 0) << "the dome's start never played";
+    ASSERT_GE(aiOn[1], 0) << "the dome's loop never played";
+    ASSERT_GE(aiOn[2], 0) << "the dome's stop never played";
+    EXPECT_LE(aiOn[0], aiOn[1]);
+    EXPECT_LT(aiOn[1], aiOn[2]);
+    EXPECT_FALSE(bLoopOnAtStop) << "the loop played on under the stop";
+    EXPECT_EQ(apDome[2]->GetState(), uint32_t(Ov_SgAn_Playing));
+}
+
 // Quitting the act from the pause screen and starting it again in the same
 // run: the act's end (EndAct, its settle and teardown), the screens reset, then
 // the act's load. The old Vorkan goes with its act, so the adventure game lists
