@@ -2892,8 +2892,8 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainFlareAndSwooshRunInTheAct)
 
 // The branched lightning on the screen: with the prim manager open, as the game
 // has it, a striking frame shows a bright band across the gap between the
-// pillar tops (searched a few pixels up and down, as the bolt drifts and
-// jitters), much brighter there than a frame drawn without the bolt.
+// pillar tops, along the strand the bolt drew (its jags come from the shared
+// generator), much brighter there than a frame drawn without the bolt.
 TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
 {
     const OvDemoGodRaysOff raysOff;
@@ -2906,64 +2906,114 @@ TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
     auto* pBolt = dynamic_cast<OvSgSfxBranchedLightningNode*>(pFound);
     OvNodeBase::Release(pFound);
     ASSERT_NE(pBolt, nullptr);
-    auto Capture = [this](OvCapturedFrame& rFrame, int iFrames) {
-        CaptureWhile(rFrame, [this, iFrames] {
-            for (int i = 0; i < iFrames; ++i)
-                Frame();
-        });
+    // Three strikes, a second apart, half a second into each. The room is held
+    // still meanwhile (no frame time), so that nothing but the bolt tells the
+    // pictures apart. A frame's lists are presented at the next frame: the
+    // strand read after a frame is the one the following picture shows. Each
+    // frame jitters the strand afresh, and each strike draws new jags.
+    struct Striking
+    {
+        OvCapturedFrame m_Picture;
+        std::vector<OvVector3> m_Points, m_Edges;
+        size_t m_uiDark = 0;
     };
-    OvCapturedFrame striking;
-    Capture(striking, 90);
-    ASSERT_EQ(striking.m_uiWidth, uint32_t(kPictureSize));
-    EXPECT_EQ(pBolt->m_bActive, 1u);
-    EXPECT_EQ(pBolt->m_fIntensity, 1.0f);
-    // Where the captured bolt ran: its jags come from the shared generator, so
-    // the points are read from the strand drawn rather than from the straight line.
-    const std::vector<OvVector3> drawn = pBolt->m_Strand.m_Jittered;
-    ASSERT_GE(drawn.size(), 2u);
-    pBolt->m_uiBaseFlags &= ~Bnf_ActiveRender;
-    OvCapturedFrame dark;
-    Capture(dark, 2);
-    pBolt->m_uiBaseFlags |= Bnf_ActiveRender;
+    std::vector<Striking> striking;
+    std::vector<OvCapturedFrame> darks;
+    for (int iStrike = 0; iStrike < 3; ++iStrike)
+    {
+        for (int i = 0; i < (iStrike == 0 ? 88 : 60); ++i)
+            Frame();
+        m_fFrameSeconds = 0.0f;
+        for (int iPicture = 0; iPicture < 4; ++iPicture)
+        {
+            Striking& rStriking = striking.emplace_back();
+            rStriking.m_Points = pBolt->m_Strand.m_Jittered;
+            rStriking.m_Edges = pBolt->m_Strand.m_Edges;
+            rStriking.m_uiDark = darks.size();
+            CaptureWhile(rStriking.m_Picture, [this] { Frame(); });
+            ASSERT_EQ(rStriking.m_Picture.m_uiWidth, uint32_t(kPictureSize));
+            ASSERT_GE(rStriking.m_Points.size(), 2u);
+            ASSERT_EQ(rStriking.m_Edges.size(), 2 * rStriking.m_Points.size());
+        }
+        EXPECT_EQ(pBolt->m_bActive, 1u);
+        EXPECT_EQ(pBolt->m_fIntensity, 1.0f);
+        pBolt->m_uiBaseFlags &= ~Bnf_ActiveRender;
+        CaptureWhile(darks.emplace_back(), [this] {
+            Frame();
+            Frame();
+        });
+        pBolt->m_uiBaseFlags |= Bnf_ActiveRender;
+        m_fFrameSeconds = 1.0f / 60.0f;
+    }
 
     const float fTop = kDemoFloorHeight + kDemoPillarHeight;
     const OvDemoPillar& teal = OvDemoPillars()[0];
     const OvDemoPillar& gold = OvDemoPillars()[1];
-    // The largest brightening, against the frame without the bolt, of a short
-    // column through a point of the bolt's line, per channel at that pixel.
-    auto Gain = [&](const OvVector3& at) {
-        auto* pView = dynamic_cast<OvSgCameraNode*>(m_pCameras->m_pActiveCamera);
-        const OvVector3 s = (pView ? pView : m_pCameras->GetDefaultCamera())->WorldToScreen(at);
-        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
-        std::array<int, 4> best = {-1, 0, 0, 0};   // sum, red, green, blue
-        for (int32_t y = std::max(0, iY - 3); y <= std::min(kPictureSize - 1, iY + 3); ++y)
-        {
-            if (iX < 0 || iX >= kPictureSize)
-                break;
-            const size_t i = (size_t(y) * kPictureSize + size_t(iX)) * 4;
-            std::array<int, 4> gain = {0, 0, 0, 0};
-            for (size_t c = 0; c < 3; ++c)
-            {
-                gain[c + 1] = int(striking.m_Pixels[i + c]) - int(dark.m_Pixels[i + c]);
-                gain[0] += gain[c + 1];
-            }
-            if (gain[0] > best[0])
-                best = gain;
-        }
-        return best;
+    auto* pView = dynamic_cast<OvSgCameraNode*>(m_pCameras->m_pActiveCamera);
+    OvSgCameraNode* pCamera = pView ? pView : m_pCameras->GetDefaultCamera();
+    // A place in picture pixels: x from the left, y from the bottom row.
+    auto OnPicture = [pCamera](const OvVector3& at) {
+        const OvVector3 s = pCamera->WorldToScreen(at);
+        return std::array<float, 2>{s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE,
+                                    kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE};
     };
+    // The strip is about a pixel wide and its texture fades to its edges, so
+    // only a pixel whose centre falls in the strip's middle (within 0.06 of its
+    // width) is sure to be bright; where those fall depends on the jags. Along
+    // the stretch of the strand around each fraction of the way, every such
+    // pixel in every picture must have brightened, against the frame without
+    // the bolt, with the bolt's pale blue to white (blue gains at least as much
+    // as red).
     for (float f : {0.35f, 0.5f, 0.65f})
     {
-        const OvVector3& at = drawn[size_t(std::lround(f * float(drawn.size() - 1)))];
-        // Still the band between the pillar tops, not a stray strand.
-        EXPECT_NEAR(at.y, fTop, 1.0f);
-        EXPECT_NEAR(at.x, teal.m_afCentre[0] + (gold.m_afCentre[0] - teal.m_afCentre[0]) * f, 1.5f);
-        const std::array<int, 4> gain = Gain(at);
-        EXPECT_GT(gain[0], 300) << "no bright band at " << f << " of the way";
-        // The bolt's pale blue to white over a white texture: blue gains at
-        // least as much as red.
-        EXPECT_GE(gain[3], gain[1]) << "at " << f << ": gains " << gain[1] << " " << gain[2] << " " << gain[3];
+        int iMiddles = 0;
+        for (const Striking& rStriking : striking)
+        {
+            const std::vector<OvVector3>& P = rStriking.m_Points;
+            const std::vector<OvVector3>& E = rStriking.m_Edges;
+            const std::vector<uint8_t>& dark = darks[rStriking.m_uiDark].m_Pixels;
+            const float fLast = float(P.size() - 1);
+            // Still the band between the pillar tops, not a stray strand.
+            const OvVector3& at = P[size_t(std::lround(f * fLast))];
+            EXPECT_NEAR(at.y, fTop, 1.0f);
+            EXPECT_NEAR(at.x, teal.m_afCentre[0] + (gold.m_afCentre[0] - teal.m_afCentre[0]) * f, 1.5f);
+            const size_t uiFirst = size_t(std::floor((f - 0.1f) * fLast));
+            const size_t uiLast = std::min(P.size() - 1, size_t(std::ceil((f + 0.1f) * fLast)));
+            for (size_t i = uiFirst; i < uiLast; ++i)
+            {
+                const auto a = OnPicture(P[i]), b = OnPicture(P[i + 1]);
+                const auto a0 = OnPicture(E[2 * i]), a1 = OnPicture(E[2 * i + 1]);
+                const auto b0 = OnPicture(E[2 * i + 2]), b1 = OnPicture(E[2 * i + 3]);
+                if (std::abs(b[0] - a[0]) < 0.25f)
+                    continue;   // running into the picture: no column to read
+                for (int32_t x = int32_t(std::ceil(std::min(a[0], b[0]) - 0.5f));
+                     x <= int32_t(std::floor(std::max(a[0], b[0]) - 0.5f)); ++x)
+                {
+                    if (x < 0 || x >= kPictureSize)
+                        continue;
+                    // Where the column's centre line crosses the strip's two sides.
+                    const float t = (float(x) + 0.5f - a[0]) / (b[0] - a[0]);
+                    const float y0 = a0[1] + (b0[1] - a0[1]) * t, y1 = a1[1] + (b1[1] - a1[1]) * t;
+                    if (std::abs(y1 - y0) < 0.25f)
+                        continue;
+                    for (int32_t y = int32_t(std::floor(std::min(y0, y1))); y <= int32_t(std::ceil(std::max(y0, y1))); ++y)
+                    {
+                        const float u = (float(y) + 0.5f - y0) / (y1 - y0);   // across the strip
+                        if (y < 0 || y >= kPictureSize || std::abs(u - 0.5f) > 0.06f)
+                            continue;
+                        ++iMiddles;
+                        const size_t k = (size_t(y) * kPictureSize + size_t(x)) * 4;
+                        std::array<int, 3> gain = {0, 0, 0};
+                        for (size_t c = 0; c < 3; ++c)
+                            gain[c] = int(rStriking.m_Picture.m_Pixels[k + c]) - int(dark[k + c]);
+                        EXPECT_GT(gain[0] + gain[1] + gain[2], 300)
+                            << "no bright band at " << f << " of the way (pixel " << x << ", " << y << ")";
+                        EXPECT_GE(gain[2], gain[0]) << "at " << f << ": gains " << gain[0] << " " << gain[1] << " " << gain[2];
+                    }
+                }
+            }
+        }
+        EXPECT_GT(iMiddles, 0) << "the strip's middle crossed no pixel centre near " << f << " of the way";
     }
 
     // It drew with its default material, whose key holds the unlit prim pair
@@ -3425,21 +3475,32 @@ TEST_F(OvDemoEpisodeRunTest, TheImportedSmokeRisesFadesAndIsDrawnAtItsPlaces)
     EXPECT_GT(iFaded, 0) << "the older ones fade";
 
     // Drawn: the picture differs at the particles' places from a frame drawn
-    // with the shape's rendering switched off.
+    // with the shape's rendering switched off. A frame's lists are presented at
+    // the next frame, so the picture without the shape is the second after it
+    // is switched off; the room is held still (no frame time) meanwhile, so that
+    // the particles stay where the shown picture drew them and nothing else moves.
+    m_fFrameSeconds = 0.0f;
     OvCapturedFrame shown, hidden;
     CaptureWhile(shown, [this] { Frame(); });
     std::vector<OvVector3> at;
     for (const OvMdlParticle* pParticle : live())
         at.push_back(pParticle->m_Position);
     pShape->m_uiBaseFlags &= ~Bnf_ActiveRender;
-    CaptureWhile(hidden, [this] { Frame(); });
+    CaptureWhile(hidden, [this] {
+        Frame();
+        Frame();
+    });
     pShape->m_uiBaseFlags |= Bnf_ActiveRender;
+    m_fFrameSeconds = 1.0f / 60.0f;
+    EXPECT_EQ(at.size(), pShape->GetLiveCount()) << "the held room let particles in or out";
     ASSERT_EQ(shown.m_uiWidth, uint32_t(kPictureSize));
     ASSERT_EQ(hidden.m_uiWidth, uint32_t(kPictureSize));
     int iOnScreen = 0, iDrawn = 0;
+    auto* pView = dynamic_cast<OvSgCameraNode*>(m_pCameras->m_pActiveCamera);
+    OvSgCameraNode* pCamera = pView ? pView : m_pCameras->GetDefaultCamera();   // the view drawn
     for (const OvVector3& place : at)
     {
-        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(place);
+        const OvVector3 s = pCamera->WorldToScreen(place);
         const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
         const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
         if (iX < 0 || iX >= kPictureSize || iY < 0 || iY >= kPictureSize)
@@ -3784,6 +3845,60 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheBeaconAndHackTerminalsStartsTheirGame
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "HACK");
     // The player leaves the terminals, so a later act's volumes never see it in one.
     leave();
+}
+
+// The Vorkan's sounds: it links the nine the generator puts under its body,
+// silent at the start; as its dome sweeps at a patrol pause, the dome's start
+// and loop play, and its stop plays as the loop ends, on the null back end.
+TEST_F(OvDemoEpisodeRunTest, TheVorkansDomeStartLoopAndStopSoundsPlayInOrderAsItSweeps)
+{
+    OpenVorkanManagers();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    Starwake_SgVorkanActorNode* pVorkan = ActVorkan();
+    ASSERT_NE(pVorkan, nullptr);
+    // Linked as the act's first frame resets it; none of them plays on its own.
+    Frame();
+    for (uint32_t i = 0; i < Starwake_SgVorkanActorNode::SOUND_COUNT; ++i)
+    {
+        auto* pSound = dynamic_cast<OvSgAudioNode*>(pVorkan->m_apSounds[i]);
+        ASSERT_NE(pSound, nullptr) << kDemoVorkanSounds[i];
+        EXPECT_EQ(std::string(pSound->GetName()), std::string(kDemoVorkanSounds[i]) + ":0");
+        if (i >= Starwake_SgVorkanActorNode::SOUND_DOME)
+            EXPECT_FALSE(pSound->IsInActiveListWord()) << kDemoVorkanSounds[i] << " plays before the Vorkan turns";
+    }
+    OvSgAudioNode* apDome[3];
+    for (int i = 0; i < 3; ++i)
+        apDome[i] = dynamic_cast<OvSgAudioNode*>(pVorkan->m_apSounds[Starwake_SgVorkanActorNode::SOUND_DOME + i]);
+
+    // The frame each of the dome's sounds first came on, and whether the loop
+    // was still on when the stop came on.
+    int aiOn[3] = {-1, -1, -1};
+    bool bLoopOnAtStop = false;
+    float fDomeMin = 0.0f, fDomeMax = 0.0f;
+    for (int iFrame = 0; iFrame < 600 && aiOn[2] < 0; ++iFrame)
+    {
+        Frame();
+        fDomeMin = std::min(fDomeMin, pVorkan->m_Part.GetFocusYaw().GetCurrent());
+        fDomeMax = std::max(fDomeMax, pVorkan->m_Part.GetFocusYaw().GetCurrent());
+        for (int i = 0; i < 3; ++i)
+            if (aiOn[i] < 0 && apDome[i]->IsInActiveListWord())
+                aiOn[i] = iFrame;
+        if (aiOn[2] >= 0)
+            bLoopOnAtStop = apDome[1]->IsInActiveListWord();
+    }
+    EXPECT_LT(fDomeMin, -10.0f) << "the dome never swept";
+    EXPECT_GT(fDomeMax, 10.0f) << "the dome never swept";
+    ASSERT_GE(aiOn[0], 0) << "the dome's start never played";
+    ASSERT_GE(aiOn[1], 0) << "the dome's loop never played";
+    ASSERT_GE(aiOn[2], 0) << "the dome's stop never played";
+    EXPECT_LE(aiOn[0], aiOn[1]);
+    EXPECT_LT(aiOn[1], aiOn[2]);
+    EXPECT_FALSE(bLoopOnAtStop) << "the loop played on under the stop";
+    EXPECT_EQ(apDome[2]->GetState(), uint32_t(Ov_SgAn_Playing));
 }
 
 // Quitting the act from the pause screen and starting it again in the same

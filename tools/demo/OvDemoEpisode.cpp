@@ -818,7 +818,8 @@ bool WriteSounds(const fs::path& root, std::string& rError)
                                                    {{196.0f, 0.05f}, {294.0f, 0.03f}}, 0.05f, 0.5f);
     return OvPackWriteWavFile((root / kAmbienceFile).string(), 1, kSoundRate, hum, rError) &&
            OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError) &&
-           OvPackWriteWavFile((root / kDemoSpeechFile).string(), 1, kSoundRate, speech, rError);
+           OvPackWriteWavFile((root / kDemoSpeechFile).string(), 1, kSoundRate, speech, rError) &&
+           OvDemoWriteVorkanSounds(root.string(), rError);
 }
 
 // A rectangle of floor at height y over x0..x1, z0..z1, facing +y.

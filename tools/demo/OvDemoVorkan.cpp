@@ -1,15 +1,26 @@
 #include "tools/demo/OvDemoVorkan.h"
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "core/OvDefTransformNode.h"
 #include "tools/demo/OvDemoMeshes.h"
+#include "tools/pack/OvPackAudioHeaders.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLocators.h"
 #include "tools/pack/OvPackRoute.h"
+#include "tools/pack/OvPackWav.h"
 
 namespace
 {
+constexpr uint32_t kSoundRate = 22050;   // Hz
+
+std::string SoundFile(const char* pcName)
+{
+    return std::string(kDemoVorkanAudioFolder) + "/" + pcName + ".wav";
+}
+
 OvLevelMesh VorkanMesh(const char* pcName, int32_t iMaterial)
 {
     OvLevelMesh mesh;
@@ -85,6 +96,22 @@ void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel)
         route.m_Points.push_back({point[0], kDemoFloorHeight, point[1]});
     OvPackAddRoute(rWriter, route, iBody);
 
+    // Its sounds ride on the body, off until it plays them; the loops loop.
+    OvDefAudioHeaderRecord sound = OvPackDefaultAudioHeaderRecord();
+    sound.m_Base.m_uiBaseFlags &= ~1u;   // not Enabled: an enabled sound plays as the act starts
+    for (size_t i = 0; i < std::size(kDemoVorkanSounds); ++i)
+    {
+        const uint32_t uiLoop = i % 3 == 1 ? 0x40u : 0u;   // PlayLooped
+        OvPackHeader header = OvPackAudioHeader(
+            kDemoVorkanSounds[i], sound,
+            {OvPackAttribute::Text("AudioFilename", SoundFile(kDemoVorkanSounds[i]), 19),
+             OvPackAttribute::Int("Category", 2), OvPackAttribute::Float("MinRadius", 2.0f),
+             OvPackAttribute::Float("MaxRadius", 16.0f),
+             OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20 | uiLoop)});   // Play3D, Attenuate3D
+        header.m_iParentIndex = iBody;
+        rWriter.AddHeader(header);
+    }
+
     // On the body's entity: the image makes its instance there, and the act's
     // project gives that instance its own settings.
     OvPackHeader actor;
@@ -113,4 +140,25 @@ std::string OvDemoVorkanEntries()
            ":0</OvParent><OvDefNodeName>" + name + "</OvDefNodeName><Starwake_SgVorkanActorNode>"
            "<Patrol_Pause_Time>1.5</Patrol_Pause_Time><Patrol_Pause_Angle>90</Patrol_Pause_Angle>"
            "<VorkanColour>1</VorkanColour></Starwake_SgVorkanActorNode></I-OAGM-VKDS>";
+}
+
+bool OvDemoWriteVorkanSounds(const std::string& rootFolder, std::string& rError)
+{
+    // Per group (walk, dome, torso) a pitch: a rising chirp to start, a loop of
+    // whole cycles (one second, whole hertz) so it repeats without a click, and
+    // a falling thud to stop.
+    const float afPitch[3] = {70.0f, 180.0f, 120.0f};
+    for (size_t uiGroup = 0; uiGroup < 3; ++uiGroup)
+    {
+        const float f = afPitch[uiGroup];
+        const std::vector<int16_t> tones[3] = {
+            OvPackTone(kSoundRate / 4, kSoundRate, {{f * 2.0f, 0.2f}, {f * 3.0f, 0.1f}}, 0.02f, 0.08f),
+            OvPackTone(kSoundRate, kSoundRate, {{f, 0.15f}, {f * 2.0f, 0.06f}, {f * 4.0f + 3.0f, 0.03f}}, 0.0f, 0.0f),
+            OvPackTone(kSoundRate / 3, kSoundRate, {{f * 0.5f, 0.3f}, {f, 0.1f}}, 0.005f, 0.06f)};
+        for (size_t uiKind = 0; uiKind < 3; ++uiKind)
+            if (!OvPackWriteWavFile(rootFolder + "/" + SoundFile(kDemoVorkanSounds[uiGroup * 3 + uiKind]), 1, kSoundRate,
+                                    tones[uiKind], rError))
+                return false;
+    }
+    return true;
 }

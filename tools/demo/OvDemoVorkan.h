@@ -13,11 +13,11 @@
 // walking the player into its view makes it turn and fire red bolts.
 //
 // The level image holds the meshes, the materials, the route (under the body's
-// entity, where the patrol finds it, standing in world space), the muzzle and
-// the Vorkan's definition under the body's entity, whose instance the image
-// makes there ("Demo_Vorkan_Actor:0"); the act's project names that instance
-// and gives it its own settings (the colour, the patrol pause), which only
-// instances declare.
+// entity, where the patrol finds it, standing in world space), the muzzle, the
+// nine sounds and the Vorkan's definition under the body's entity, whose
+// instance the image makes there ("Demo_Vorkan_Actor:0"); the act's project
+// names that instance and gives it its own settings (the colour, the patrol
+// pause), which only instances declare.
 //
 // Ownership: plain functions and values. Thread: any. Errors: none.
 #include <cstdint>
@@ -44,6 +44,15 @@ inline constexpr float kDemoVorkanSightAngle = 90.0f;   // degrees across
 inline constexpr float kDemoVorkanHearing = 3.0f;
 // Where the muzzle stands on the body (entity space: up, forward).
 inline constexpr float kDemoVorkanMuzzle[3] = {0.0f, 0.9f, 0.65f};
+// Its nine sounds under its body's entity, where it links them by these texts:
+// the walk, the dome and the torso, each a start, a loop and a stop. They stay
+// off until the Vorkan plays them; each plays its own file, "<name>.wav" in the
+// episode's audio folder.
+inline constexpr const char* kDemoVorkanSounds[9] = {
+    "Demo_Vorkan_Audio_Move_Start",       "Demo_Vorkan_Audio_Move_Loop",       "Demo_Vorkan_Audio_Move_Stop",
+    "Demo_Vorkan_Audio_Dome_Move_Start",  "Demo_Vorkan_Audio_Dome_Move_Loop",  "Demo_Vorkan_Audio_Dome_Move_Stop",
+    "Demo_Vorkan_Audio_Torso_Move_Start", "Demo_Vorkan_Audio_Torso_Move_Loop", "Demo_Vorkan_Audio_Torso_Move_Stop"};
+inline constexpr const char* kDemoVorkanAudioFolder = "Data/Episode_1/Audio";
 
 // The Vorkan's textures, materials and meshes (body, dome, laser), added to the
 // level before its moving boxes.
@@ -54,3 +63,6 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel);
 void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel);
 // The act's project entries: the Vorkan instance's own settings.
 std::string OvDemoVorkanEntries();
+// The nine sound files below the data folder rootFolder (its audio folder made
+// already); false with a message when one cannot be written.
+bool OvDemoWriteVorkanSounds(const std::string& rootFolder, std::string& rError);
