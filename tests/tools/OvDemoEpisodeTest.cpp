@@ -27,6 +27,7 @@
 #include "actor/OvActorIds.h"
 #include "actor/OvSgActorNode.h"
 #include "anim/OvAnimController.h"
+#include "anim/OvDefAnimStreamNode.h"
 #include "anim/OvAnimationManager.h"
 #include "audio/OvAudioManager.h"
 #include "audio/OvSgAudioNode.h"
@@ -85,6 +86,7 @@
 #include "tools/demo/OvDemoAssembly.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvTriggerVolumeNode.h"
+#include "fx/world/OvSgSfxLightningNode.h"
 #include "fx/world/OvSgSfxArcCylinderNode.h"
 #include "fx/world/OvSgSfxBranchedLightningNode.h"
 #include "fx/world/OvSgSfxFountain.h"
@@ -112,6 +114,12 @@
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "game/foes/VorkanActor.h"
+#include "game/OvAdventureGameActorHooks.h"
+#include "game/foes/SkarnthrallActor.h"
+#include "tools/demo/OvDemoSkarnthrall.h"
+#include "tools/demo/OvDemoSkarn.h"
+#include "game/foes/SkarnActor.h"
+#include "game/foes/SkarnmiteActor.h"
 #include "logic/OvSplineNode.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosSgWindowNode.h"
@@ -4149,6 +4157,396 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
     EXPECT_GT(seen.m_iBrighter, seen.m_iOnScreen / 3) << "the ribbons light up the trail above the emitter";
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
+}
+
+namespace
+{
+// The act with its scripts running (the intro puts the player in a stealth
+// area, where foes sense it) and the entity and material managers listed as
+// the game lists them.
+class OvDemoFoesRunTest : public OvDemoEpisodeRunTest
+{
+protected:
+    void LoadActWithFoes()
+    {
+        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+        ASSERT_NE(pLua, nullptr);
+        pLua->SuspendScripts(0);
+        ASSERT_EQ(pLua->Open(), 1);
+        pLua->CreateRuntimeData();
+        for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
+                                        static_cast<OvManagerBase*>(OvMaterialManager::Get())})
+        {
+            ASSERT_NE(pManager, nullptr);
+            m_Listed.back()->m_pNextManager = pManager;
+            pManager->m_pNextManager = nullptr;
+            m_Listed.push_back(pManager);
+        }
+        m_pApp->CacheManagerPointers();
+        LoadDemoAct();
+    }
+    // The kind's instance under its body's entity.
+    template <class T>
+    T* KindUnder(const char* pcBody)
+    {
+        OvSgNode* pBody = InstanceOf(pcBody);
+        for (OvSgNode* p = pBody ? pBody->GetFirstChild() : nullptr; p; p = p->GetNextSibling())
+            if (auto* pKind = dynamic_cast<T*>(p))
+                return pKind;
+        return nullptr;
+    }
+    // The names of the controller's states, each checked for an entry that found its stream.
+    static std::vector<std::string> StatesWithStreams(OvSgAnimControllerNode* pController)
+    {
+        std::vector<std::string> states;
+        for (OvDefNode* pState = pController->GetDefinition()->GetFirstChildDef(); pState;
+             pState = pState->GetNextSiblingDef())
+        {
+            states.push_back(pState->GetNameOrDefault());
+            auto* pEntry = dynamic_cast<OvDefACAnimNode*>(pState->GetFirstChildDef());
+            const OvDefAnimStreamNode* pStream = pEntry ? pEntry->GetStreamDefinition() : nullptr;
+            EXPECT_NE(pStream, nullptr) << states.back();
+            if (pStream)
+                EXPECT_EQ(std::string(pStream->GetNameOrDefault()), states.back() + "_Stream");
+        }
+        return states;
+    }
+    void PlacePlayer(OvSgActorNode* pPlayer, float x, float z)
+    {
+        OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
+        place.SetTranslation(OvVector3(x, kDemoFloorHeight, z));
+        pPlayer->TeleportToMatrix(place, 1);
+    }
+};
+}  // namespace
+
+// The Skarnthrall over the generated act: the kind's own instance under its
+// body's entity, bound to its written controller (its states' entries name
+// their streams) and rig, with its sounds and its two arcs found (off); it
+// guards calmly while the player is at the start. The player walking into its
+// danger range is struck dead by electricity, both arcs reaching from it onto
+// the player; the death sequence starts, and once it has run the act restarts
+// as after any death: the player alive at its start, the Skarnthrall on guard
+// at its post with its arcs off.
+TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlayerWhoComesCloseAndTheActRestarts)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
+    ASSERT_NE(pThrall, nullptr) << "no Skarnthrall of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    OvSgAnimControllerNode* pController = pThrall->GetAnimController();
+    ASSERT_NE(pController, nullptr) << "the written controller was not bound";
+    ASSERT_NE(pThrall->GetTransformAnimator(), nullptr) << "the rig was not found";
+    EXPECT_EQ(pThrall->m_iNeckChannel, 1);
+    EXPECT_EQ(pThrall->m_iHeadChannel, 2);
+    for (int i = 0; i < SKARNTHRALL_SOUND_COUNT; ++i)
+        EXPECT_NE(pThrall->m_apSounds[i], nullptr) << g_apcSkarnthrallSoundNames[i];
+    EXPECT_EQ(StatesWithStreams(pController),
+              (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
+                                        "Skarnthrall_WalkToWalkAttack", "Skarnthrall_WalkAttack",
+                                        "Skarnthrall_WalkAttackToIdle", "Skarnthrall_Search", "Skarnthrall_Move",
+                                        "Skarnthrall_Death"}));
+    EXPECT_STREQ(pController->GetLastRequestedName().GetCString(), "_Move");
+    EXPECT_EQ(pThrall->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pThrall->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
+    const OvVector3 start = pThrall->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(start.x, kDemoSkarnthrallPosition[0], 1e-3f);
+    EXPECT_NEAR(start.z, kDemoSkarnthrallPosition[1], 1e-3f);
+
+    OvSgSfxLightningNode* apArcs[2] = {dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(0)),
+                                       dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(1))};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(apArcs[i], nullptr) << kDemoSkarnthrallArcNames[i] << " is not its arc";
+        EXPECT_STREQ(apArcs[i]->GetNameOrDefault(), kDemoSkarnthrallArcNames[i]);
+        EXPECT_FALSE(apArcs[i]->m_uiBaseFlags & Bnf_Enabled) << "an arc on while it guards";
+        EXPECT_EQ(apArcs[i]->StartNode, pThrall->GetTransformNode());
+    }
+
+    // The player steps up beside it: it charges and strikes, its arcs on the player.
+    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 0.8f, kDemoSkarnthrallPosition[1] + 0.5f);
+    for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()
+                                           << ", last request " << pController->GetLastRequestedName().GetCString();
+    Frame();
+    for (OvSgSfxLightningNode* pArc : apArcs)
+    {
+        EXPECT_TRUE(pArc->m_uiBaseFlags & Bnf_Enabled) << pArc->GetNameOrDefault() << " is off during the strike";
+        EXPECT_EQ(pArc->EndNode, pPlayer->GetTransformNode()) << pArc->GetNameOrDefault();
+    }
+    // The player's own death plays out, then the manager's death sequence starts.
+    for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
+        Frame();
+    ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
+
+    // The death sequence runs its seconds, then the act restarts.
+    m_fFrameSeconds = 0.05f;
+    for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
+        Frame();
+    m_fFrameSeconds = 1.0f / 60.0f;
+    ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(pThrall, nullptr);
+    EXPECT_EQ(pPlayer->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_HUMANCONTROL) << "the player is not back in control";
+    const OvVector3 back = pPlayer->GetTransformNode()->GetWorldPosition();
+    EXPECT_GT(std::hypot(back.x - kDemoSkarnthrallPosition[0], back.z - kDemoSkarnthrallPosition[1]), 5.0f)
+        << "the player is not back at its start: " << back.x << ", " << back.z;
+    EXPECT_EQ(pThrall->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    const OvVector3 post = pThrall->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(post.x, kDemoSkarnthrallPosition[0], 1e-2f);
+    EXPECT_NEAR(post.z, kDemoSkarnthrallPosition[1], 1e-2f);
+    for (int i = 0; i < 2; ++i)
+        if (OvSgNode* pArc = pThrall->GetArc(i))
+            EXPECT_FALSE(pArc->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is still on";
+}
+
+// The Diver over the generated act: the kind's own instance under its body's
+// entity, bound to its written controller and rig, with no arcs; it guards
+// calmly, and the player stepping up to it dies by touch ("Umbrel").
+TEST_F(OvDemoFoesRunTest, TheDiverGuardsBeforeTheTealPillarAndKillsThePlayerItTouches)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pDiver = KindUnder<Starwake_SgDiverActorNode>(kDemoDiverName);
+    ASSERT_NE(pDiver, nullptr) << "no Diver of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    OvSgAnimControllerNode* pController = pDiver->GetAnimController();
+    ASSERT_NE(pController, nullptr) << "the written controller was not bound";
+    ASSERT_NE(pDiver->GetTransformAnimator(), nullptr) << "the rig was not found";
+    EXPECT_EQ(StatesWithStreams(pController),
+              (std::vector<std::string>{"Diver_IntoWalk", "Diver_Walk", "Diver_WalkToIdle", "Diver_WalkToWalkAttack",
+                                        "Diver_WalkAttack", "Diver_WalkAttackToIdle", "Diver_Search", "Diver_Move",
+                                        "Diver_Death"}));
+    EXPECT_EQ(pDiver->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pDiver->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+    const OvVector3 post = pDiver->GetTransformNode()->GetWorldPosition();
+    EXPECT_NEAR(post.x, kDemoDiverPosition[0], 1e-3f);
+    EXPECT_NEAR(post.z, kDemoDiverPosition[1], 1e-3f);
+
+    PlacePlayer(pPlayer, kDemoDiverPosition[0] - 0.6f, kDemoDiverPosition[1] - 0.8f);
+    for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_uiDeathCause, OV_DEATH_BY_UMBREL)
+        << "not killed; behaviour " << pDiver->m_BehaviourMachine.GetTopId() << ", last request "
+        << pController->GetLastRequestedName().GetCString();
+}
+
+// The picture of the act a second and a half in, from the default camera:
+// the Skarnthrall stands on guard behind the gold pillar, the Diver before the
+// teal pillar and the Skarn on its route round the violet pillar, each seen:
+// with the clock held, hiding its body changes the picture round where
+// WorldToScreen puts its middle.
+TEST_F(OvDemoFoesRunTest, ThePictureShowsTheSkarnthrallAndDiverOnGuardAndTheSkarnOnItsRoute)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 90; ++i)
+        Frame();
+    m_fFrameSeconds = 0.0f;
+    auto capture = [this] {
+        OvCapturedFrame frame;
+        CaptureWhile(frame, [this] {
+            for (int i = 0; i < 2; ++i)
+                Frame();
+        });
+        return frame;
+    };
+    struct Foe
+    {
+        const char* pcBody;
+        OvSgActorNode* pActor;
+        float fMiddle;   // m above the floor
+        int iBehaviour;
+    };
+    const Foe foes[] = {
+        {kDemoSkarnthrallName, KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName), 0.9f,
+         OV_ACTOR_BEHAVIOUR_GUARD},
+        {kDemoDiverName, KindUnder<Starwake_SgDiverActorNode>(kDemoDiverName), 0.45f, OV_ACTOR_BEHAVIOUR_GUARD},
+        {kDemoSkarnName, KindUnder<Starwake_SgSkarnActorNode>(kDemoSkarnName), 0.55f, OV_ACTOR_BEHAVIOUR_PATROL},
+    };
+    for (const Foe& foe : foes)
+    {
+        SCOPED_TRACE(foe.pcBody);
+        ASSERT_NE(foe.pActor, nullptr);
+        EXPECT_EQ(foe.pActor->m_BehaviourMachine.GetTopId(), foe.iBehaviour);
+        OvSgNode* pBody = InstanceOf(foe.pcBody);
+        ASSERT_NE(pBody, nullptr);
+        OvVector3 at = foe.pActor->GetTransformNode()->GetWorldPosition();
+        at.y = kDemoFloorHeight + foe.fMiddle;
+        const OvVector3 s = m_pCameras->GetDefaultCamera()->WorldToScreen(at);
+        const int32_t iX = int32_t(s.x * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        const int32_t iY = int32_t(kPictureSize - s.y * kPictureSize / OV_VIRTUAL_SCREEN_SIZE);
+        ASSERT_TRUE(iX >= 0 && iX < kPictureSize && iY >= 0 && iY < kPictureSize) << iX << ", " << iY;
+        const OvCapturedFrame shown = capture();
+        pBody->m_uiBaseFlags &= ~Bnf_ActiveRender;
+        const OvCapturedFrame hidden = capture();
+        pBody->m_uiBaseFlags |= Bnf_ActiveRender;
+        ASSERT_EQ(shown.m_uiWidth, uint32_t(kPictureSize));
+        ASSERT_EQ(hidden.m_uiWidth, uint32_t(kPictureSize));
+        int iChanged = 0, iElsewhere = 0;
+        for (int32_t y = 0; y < kPictureSize; ++y)
+            for (int32_t x = 0; x < kPictureSize; ++x)
+            {
+                const size_t i = (size_t(y) * kPictureSize + size_t(x)) * 4;
+                int iDifference = 0;
+                for (int c = 0; c < 3; ++c)
+                    iDifference += std::abs(int(shown.m_Pixels[i + c]) - int(hidden.m_Pixels[i + c]));
+                if (iDifference <= 30)
+                    continue;
+                if (std::abs(x - iX) <= 3 && std::abs(y - iY) <= 3)
+                    ++iChanged;
+                else if (std::abs(x - iX) > 8 || std::abs(y - iY) > 8)
+                    ++iElsewhere;
+            }
+        EXPECT_GE(iChanged, 3) << "not seen round (" << iX << ", " << iY << ")";
+        EXPECT_LE(iElsewhere, 2) << "the picture changed away from its body";
+    }
+    const OvVector3 skarn = foes[2].pActor->GetTransformNode()->GetWorldPosition();
+    EXPECT_GT((skarn - OvVector3(kDemoSkarnRoute[0][0], kDemoFloorHeight, kDemoSkarnRoute[0][1])).Length(), 0.3f)
+        << "the Skarn has not set out along its route";
+}
+
+// The Skarn and the Skarnmite over the generated act: each the kind's own
+// instance, bound to its written controller and rig, with its sounds found.
+// The Skarn patrols its route round the violet pillar, calm: its walk's root
+// motion carries it along the route's first side, it stops at the route's
+// second point and looks round (its head turns both ways) while it stands,
+// then walks on; the Skarnmite guards its corner and rears up when the player
+// comes close.
+TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlayer)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pSkarn = KindUnder<Starwake_SgSkarnActorNode>(kDemoSkarnName);
+    ASSERT_NE(pSkarn, nullptr) << "no Skarn of the kind under its body";
+    auto* pMite = KindUnder<Starwake_SgSkarnmiteActorNode>(kDemoSkarnmiteName);
+    ASSERT_NE(pMite, nullptr) << "no Skarnmite of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    OvSgTransformNode* pBody = pSkarn->GetTransformNode();
+    ASSERT_NE(pBody, nullptr);
+    const OvVector3 start = pBody->GetWorldPosition();
+    EXPECT_NEAR(start.x, kDemoSkarnRoute[0][0], 1e-3f);
+    EXPECT_NEAR(start.z, kDemoSkarnRoute[0][1], 1e-3f);
+
+    // Its distance (x, z) from the closed route.
+    auto offRoute = [](const OvVector3& at) {
+        float fNearest = 1e9f;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float* a = kDemoSkarnRoute[i];
+            const float* b = kDemoSkarnRoute[(i + 1) % 4];
+            const float dx = b[0] - a[0], dz = b[1] - a[1];
+            const float t = std::clamp(((at.x - a[0]) * dx + (at.z - a[1]) * dz) / (dx * dx + dz * dz), 0.0f, 1.0f);
+            fNearest = std::min(fNearest, std::hypot(at.x - a[0] - t * dx, at.z - a[1] - t * dz));
+        }
+        return fNearest;
+    };
+    // Twenty frames a second: the first side, the look round and on. Its
+    // steering point runs about a metre ahead of it, and it stops when that
+    // point passes a route point.
+    m_fFrameSeconds = 0.05f;
+    float fFurthestOff = 0.0f, fStoodFor = 0.0f, fLongestStand = 0.0f, fLeftMost = 0.0f, fRightMost = 0.0f;
+    float fStandToPoint = 1e9f;
+    bool bWalked = false, bWalkedOn = false;
+    OvVector3 last = start, stand;
+    for (int i = 0; i < 300 && !bWalkedOn; ++i)
+    {
+        Frame();
+        const OvVector3 at = pBody->GetWorldPosition();
+        fFurthestOff = std::max(fFurthestOff, offRoute(at));
+        const bool bStill = (at - last).Length() < 0.005f;
+        last = at;
+        if (OvSgAnimControllerNode* pController = pSkarn->GetAnimController())
+            if (const OvAnimControllerState* pPlaying = pController->GetFirstActiveState())
+                bWalked = bWalked || std::string(pPlaying->m_pDef->GetName()) == "Skarn_Walk";
+        if (bStill && (at - start).Length() > 1.0f)
+        {
+            fStoodFor += m_fFrameSeconds;
+            if (fStoodFor > fLongestStand)
+            {
+                fLongestStand = fStoodFor;
+                stand = at;
+            }
+            const float fYaw = pSkarn->m_pWeapon ? pSkarn->m_pWeapon->GetFocusYaw().GetCurrent() : 0.0f;
+            fLeftMost = std::max(fLeftMost, fYaw);
+            fRightMost = std::min(fRightMost, fYaw);
+        }
+        else
+        {
+            fStoodFor = 0.0f;
+        }
+        // Walking on after a stand.
+        bWalkedOn = fLongestStand > 2.0f && (at - stand).Length() > 0.5f;
+    }
+    m_fFrameSeconds = 1.0f / 60.0f;
+    for (const auto& point : kDemoSkarnRoute)
+        fStandToPoint = std::min(fStandToPoint, std::hypot(stand.x - point[0], stand.z - point[1]));
+    EXPECT_TRUE(bWalked) << "its walk never played";
+    EXPECT_LT(fFurthestOff, 0.6f) << "it left its route";
+    EXPECT_GT(fLongestStand, 2.0f) << "it did not stop on its route";
+    EXPECT_LT(fStandToPoint, 1.3f) << "it stopped away from the route points, at " << stand.x << ", " << stand.z;
+    EXPECT_GT(fLeftMost, 20.0f) << "it did not look round";
+    EXPECT_LT(fRightMost, -20.0f) << "it did not look round";
+    EXPECT_TRUE(bWalkedOn) << "it did not walk on";
+    OvSgAnimControllerNode* pSkarnController = pSkarn->GetAnimController();
+    ASSERT_NE(pSkarnController, nullptr);
+    ASSERT_NE(pSkarn->GetTransformAnimator(), nullptr);
+    EXPECT_EQ(StatesWithStreams(pSkarnController),
+              (std::vector<std::string>{"Skarn_Walk", "Skarn_IdleToShoot", "Skarn_ShootRecoil", "Skarn_ShootToIdle",
+                                        "Skarn_Move"}));
+    EXPECT_NE(pSkarn->m_pStompSound, nullptr);
+    EXPECT_NE(pSkarn->m_pArmsUpSound, nullptr);
+    EXPECT_NE(pSkarn->m_pArmsDownSound, nullptr);
+    EXPECT_EQ(pSkarn->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
+    EXPECT_EQ(pSkarn->m_AIManager.m_uiAlertLevel, 0u) << "it noticed the player at the start";
+
+    OvSgAnimControllerNode* pMiteController = pMite->GetAnimController();
+    ASSERT_NE(pMiteController, nullptr);
+    EXPECT_EQ(StatesWithStreams(pMiteController),
+              (std::vector<std::string>{"Skarnmite_ReadyToAttack", "Skarnmite_Move"}));
+    EXPECT_NE(pMite->m_pMoveSound, nullptr);
+    EXPECT_EQ(pMite->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_EQ(pMite->m_AIManager.m_uiAlertLevel, 0u);
+
+    // The player steps up in front of it, out of the Skarnthrall's danger range: it rears up.
+    PlacePlayer(pPlayer, kDemoSkarnmitePosition[0] + 0.6f, kDemoSkarnmitePosition[1] + 1.2f);
+    bool bReared = false;
+    for (int i = 0; i < 300 && !bReared; ++i)
+    {
+        Frame();
+        bReared = std::string(pMiteController->GetLastRequestedName().GetCString()) == "_ReadyToAttack";
+    }
+    EXPECT_TRUE(bReared) << "last request " << pMiteController->GetLastRequestedName().GetCString() << ", behaviour "
+                         << pMite->m_BehaviourMachine.GetTopId();
+    EXPECT_GT(pMite->m_AIManager.m_uiAlertLevel, 0u);
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
 }
 
 // The nano terminal opens the nano game prepared with "Easy" on the demo's own package.

@@ -24,6 +24,9 @@
 #include "tools/demo/OvDemoTracers.h"
 #include "tools/demo/OvDemoVColumn.h"
 #include "tools/demo/OvDemoVFountain.h"
+#include "tools/demo/OvDemoSkarn.h"
+#include "tools/demo/OvDemoSkarnKit.h"
+#include "tools/demo/OvDemoSkarnthrall.h"
 #include "tools/demo/OvDemoVorkan.h"
 #include "tools/demo/OvDemoMdlParticles.h"
 #include "tools/demo/OvDemoMeshes.h"
@@ -446,6 +449,8 @@ OvLevelImageBuilder BuildLevel()
     OvDemoAddTerminalMeshes(level);
     level.m_Meshes.push_back(FoeBody());
     OvDemoAddVorkanMeshes(level);
+    OvDemoAddSkarnthrallMeshes(level);
+    OvDemoAddSkarnMeshes(level);
 
     // Each box's mesh is built round its node's origin and the node stands at the
     // box's place in the stack: picking and the edit window's gizmo sit on the box.
@@ -964,6 +969,8 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
     OvDemoAddVorkan(rWriter, level);
+    if (!OvDemoAddSkarnthrall(rWriter, level, rError) || !OvDemoAddSkarns(rWriter, level, rError))
+        return false;
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);
     AddAccumulate(rWriter, uiScene);
@@ -1335,13 +1342,13 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
                    "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
                        "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
                        GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
-                       LightningEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
+                       LightningEntries() + OvDemoSkarnthrallArcEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
                        OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
                        OvDemoVColumnEntries() + OvDemoVorkanEntries() + OvDemoTracerEntries() + "</OrvaneKilnProject>\n",
                    error))
         return Fail(error);
 
-    if (!WriteSounds(root, error))
+    if (!WriteSounds(root, error) || !OvDemoWriteFoeSounds(root, error))
         return Fail("demo sounds: " + error);
     if (!WriteHudPackage(root, error))
         return Fail("demo HUD: " + error);

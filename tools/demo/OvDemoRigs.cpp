@@ -1,0 +1,98 @@
+#include "tools/demo/OvDemoRigs.h"
+
+#include <algorithm>
+
+#include "core/OvAttribute.h"
+#include "tools/pack/OvPackAnim.h"
+
+namespace
+{
+// The animation entry's flag bits (its "m_uiFlagStorage").
+constexpr uint32_t kEntryLooped = 0x04u;
+constexpr uint32_t kEntryBlendInOut = 0x08u | 0x10u;
+
+OvPackHeader Child(const char (&acClass)[5], const std::string& name, int32_t iParent)
+{
+    OvPackHeader header;
+    header.m_cDefClassId = OvMakeClassId(acClass);
+    header.m_Name = name;
+    header.m_iParentIndex = iParent;
+    return header;
+}
+}  // namespace
+
+bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError)
+{
+    OvPackRigInput input;
+    input.m_Name = rig.m_Name + "_Rig";
+    for (const std::string& joint : rig.m_Joints)
+    {
+        OvPackRigChannel channel;
+        channel.m_Name = joint;
+        channel.m_iParent = input.m_Channels.empty() ? -1 : 0;
+        input.m_Channels.push_back(channel);
+    }
+    const bool bStrides =
+        std::any_of(rig.m_States.begin(), rig.m_States.end(), [](const OvDemoRigState& s) { return s.m_fStride > 0.0f; });
+    if (bStrides)
+    {
+        OvPackRigChannel distance;
+        distance.m_Name = "Distance";
+        distance.m_iParent = input.m_Channels.empty() ? -1 : 0;
+        input.m_Channels.push_back(distance);
+    }
+    uint32_t uiRig = 0;
+    if (!OvPackAddRig(rWriter, input, &uiRig, rError))
+        return false;
+    rWriter.m_Headers[uiRig].m_iParentIndex = iParent;
+    // The controller steps its entries through the animator above it.
+    const int32_t iController = int32_t(rWriter.AddHeader(Child("OATD", rig.m_Name + "_Controller", int32_t(uiRig))));
+    for (const OvDemoRigState& state : rig.m_States)
+    {
+        const std::string name = rig.m_Name + state.m_Suffix;
+        const int32_t iState = int32_t(rWriter.AddHeader(Child("OASD", name, iController)));
+        OvPackHeader entry = Child("OAAD", name + "_Anim", iState);
+        uint32_t uiFlags = kEntryBlendInOut;
+        if (state.m_bLooped)
+            uiFlags |= kEntryLooped;
+        entry.m_Attributes = {OvPackAttribute::Text("m_AnimNode", name + "_Stream", ATTR_TYPE_NODE_POINTER),
+                              OvPackAttribute::Int("m_uiFlagStorage", int32_t(uiFlags))};
+        rWriter.AddHeader(entry);
+    }
+
+    // One channel each: a slight sway of the first joint over the state's length.
+    for (const OvDemoRigState& state : rig.m_States)
+    {
+        OvPackAnimStreamInput stream;
+        stream.m_Name = rig.m_Name + state.m_Suffix + "_Stream";
+        stream.m_fEndTime = state.m_fSeconds;
+        stream.m_fDuration = state.m_fSeconds;
+        // AutoPlay: the controller's copy runs from its start whenever its state starts.
+        stream.m_uiFlags = state.m_bLooped ? 3u : 2u;
+        OvPackAnimChannel sway;   // word 8: along the joint's x
+        sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, 0.05f}}));
+        stream.m_Channels.push_back(sway);
+        if (!rig.m_Joints.empty())
+            stream.m_ChannelNames = {rig.m_Joints.front()};
+        if (state.m_fStride > 0.0f && !rig.m_Joints.empty())
+        {
+            // A whole pose (no turn, scale 1) moving forward along z: the
+            // locator's step reads the sampled position, which a lone
+            // translation curve does not make.
+            OvPackAnimChannel stride;
+            stride.AddRotation({0.0f, state.m_fSeconds}, {OvQuaternion(), OvQuaternion()});
+            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
+                stride.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}, {state.m_fSeconds, 1.0f}}));
+            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
+                stride.m_Curves.push_back(OvPackAnimCurve::FromPairs(
+                    uiWord, {{0.0f, 0.0f}, {state.m_fSeconds, uiWord == 10 ? state.m_fStride : 0.0f}}));
+            stream.m_Channels.push_back(stride);
+            stream.m_ChannelNames.push_back("OV_LOCATOR_Distance");
+        }
+        uint32_t uiStream = 0;
+        if (!OvPackAddAnimStream(rWriter, stream, &uiStream, rError))
+            return false;
+        // Not under the rig: a stream there would play on its own besides the controller's copy.
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// OvDemoSkarn: the Skarn and the Skarnmite of the demo episode.
+//   The Skarn: a squat rust-brown box body on a rig whose controller holds its
+//   walking and shooting states, patrolling a 4-point route round the violet
+//   pillar (under its body's entity, standing in world space); its arm and
+//   stomp sounds stand beside it. Its walk stream's root motion carries it
+//   along the route; at each route point it stops and looks round.
+//   The Skarnmite: a low green crawler on a two-joint rig, guarding the corner
+//   by the gold pillar; a player coming within its warning range makes it rear
+//   up ("_ReadyToAttack") and count down to its attack. Its move sound and its
+//   three chatter sounds stand beside it.
+// Both see and hear a few metres only, far short of the player's start.
+//
+// Ownership: plain functions and values. Thread: any. Errors: answers false with a message.
+#include <string>
+
+#include "tools/demo/OvDemoEpisode.h"
+
+class OvImageWriter;
+class OvLevelImageBuilder;
+
+inline constexpr const char* kDemoSkarnName = "Demo_Skarn";                 // the body's entity
+inline constexpr const char* kDemoSkarnActorName = "Demo_Skarn_Actor";
+inline constexpr const char* kDemoSkarnRouteName = "Demo_Skarn_Route";
+// The route's points (x, z) round the violet pillar; the Skarn starts on the first.
+inline constexpr float kDemoSkarnRoute[4][2] = {{4.4f, 14.4f}, {4.4f, 17.2f}, {7.0f, 17.2f}, {7.0f, 14.4f}};
+inline constexpr float kDemoSkarnSight = 5.0f;
+inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // the body's entity
+inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
+// Where it crouches (x, z): the gold pillar's front right corner.
+inline constexpr float kDemoSkarnmitePosition[2] = {-2.8f, 12.2f};
+inline constexpr float kDemoSkarnmiteSight = 2.5f;
+
+// Their textures, materials and body meshes.
+void OvDemoAddSkarnMeshes(OvLevelImageBuilder& rLevel);
+// After the level is built into the writer: each one's rig and controller,
+// sounds and definition under its body's entity, and the Skarn's route.
+bool OvDemoAddSkarns(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, std::string& rError);
