@@ -112,7 +112,7 @@ bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
             kDemoVorkanHeadJoint);
     locator(kDemoVorkanLookName, "SwooshLook", kDemoVorkanDomeHeight, 0.0f, int32_t(uiRig), kDemoVorkanHeadJoint);
     locator(kDemoVorkanSweepBaseName, "SwooshBase", kDemoVorkanDomeHeight, 0.0f, iBody, -1);
-    // The sweep places its swooshes in world space each frame: they inherit nothing.
+    // Found by their class (the first) and tag (the second); the sweep places them.
     for (int i = 0; i < 2; ++i)
     {
         OvPackHeader swoosh;
@@ -124,8 +124,8 @@ bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
             swoosh.m_Tag = "Swoosh2";
             swoosh.m_bHasTag = true;
         }
-        swoosh.m_Attributes = {OvPackAttribute::Int("m_uiOvDefTransformFlags", 0), OvPackAttribute::Int("Quads", 20),
-                               OvPackAttribute::Float("Width", 1.0f), OvPackAttribute::Float("Length", kDemoVorkanSight)};
+        swoosh.m_Attributes = {OvPackAttribute::Int("Quads", 20), OvPackAttribute::Float("Width", 1.0f),
+                               OvPackAttribute::Float("Length", kDemoVorkanSight)};
         rWriter.AddHeader(swoosh);
     }
 
