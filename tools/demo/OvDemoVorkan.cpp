@@ -95,9 +95,9 @@ bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
         rWriter.m_Headers[size_t(iLaser)].m_Tag = "Laser";
         rWriter.m_Headers[size_t(iLaser)].m_bHasTag = true;
     }
-    const auto locator = [&](const char* pcName, const char* pcTag, float fY, float fZ, int32_t iParent,
+    const auto locator = [&](const char* pcName, const char* pcTag, const float (&afAt)[3], int32_t iParent,
                              int32_t iChannel) {
-        OvDefPlacedHeaderRecord record = OvPackPlacedHeaderRecordAt(0.0f, fY, fZ);
+        OvDefPlacedHeaderRecord record = OvPackPlacedHeaderRecordAt(afAt[0], afAt[1], afAt[2]);
         record.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
         record.m_iAnimatorChannel = iChannel;
         OvPackHeader header = OvPackLocatorHeader(pcName, record);
@@ -108,10 +108,10 @@ bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
     };
     // The muzzle before the dome's gun stub, and the sweep's look from the
     // dome's middle, turn with the dome.
-    locator(kDemoVorkanMuzzleName, "LaserLoc", kDemoVorkanMuzzle[1], kDemoVorkanMuzzle[2], int32_t(uiRig),
-            kDemoVorkanHeadJoint);
-    locator(kDemoVorkanLookName, "SwooshLook", kDemoVorkanDomeHeight, 0.0f, int32_t(uiRig), kDemoVorkanHeadJoint);
-    locator(kDemoVorkanSweepBaseName, "SwooshBase", kDemoVorkanDomeHeight, 0.0f, iBody, -1);
+    const float afDomeMiddle[3] = {0.0f, kDemoVorkanDomeHeight, 0.0f};
+    locator(kDemoVorkanMuzzleName, "LaserLoc", kDemoVorkanMuzzle, int32_t(uiRig), kDemoVorkanHeadJoint);
+    locator(kDemoVorkanLookName, "SwooshLook", afDomeMiddle, int32_t(uiRig), kDemoVorkanHeadJoint);
+    locator(kDemoVorkanSweepBaseName, "SwooshBase", afDomeMiddle, iBody, -1);
     // Found by their class (the first) and tag (the second); the sweep places them.
     for (int i = 0; i < 2; ++i)
     {
