@@ -148,10 +148,13 @@ void FoeLookSweep::OrientSwoosh(OvSgNode* pSwoosh, float fSide, const OvVector3&
     OvVector3 front = side.Cross(up);
     front.Normalise();
     const OvMatrix44 basis(side, up, front, OvVector3());
-    OvMatrix44& rLocal = *pTransform->GetLocalMatrixForWrite();
-    rLocal = rotation * basis;
+    OvMatrix44 world = rotation * basis;
     const OvMatrix44& base = pBase->WorldMatrix();
     for (int i = 0; i < 4; ++i)
-        rLocal.m[3][i] = base.m[3][i];
+        world.m[3][i] = base.m[3][i];
+    // The sweep is worked out in the world: a swoosh that inherits from a
+    // parent takes it in its parent's space.
+    pTransform->WorldToLocalMatrix(world);
+    *pTransform->GetLocalMatrixForWrite() = world;
     pTransform->UpdateWorldMatrix();
 }

@@ -177,6 +177,8 @@
 #include "ui/UiDefaultChunkHandlers.h"
 #include "ui/UiPackage.h"
 #include "../platform/OvHidTestBackend.h"
+#include "../script/OvLuaTestHelpers.h"
+#include "OvDemoRigProbe.h"
 #include "game/minigames/Starwake_MiniBeacon.h"
 #include "tools/demo/OvDemoCircuit.h"
 #include "ui/OvAdventureGame_VelaControl.h"
@@ -4547,6 +4549,131 @@ TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlay
                          << pMite->m_BehaviourMachine.GetTopId();
     EXPECT_GT(pMite->m_AIManager.m_uiAlertLevel, 0u);
     EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
+}
+
+// The Vorkan on its rig over the generated act: it links the rig's head, neck
+// and gun joints and both swooshes of its look sweep. As it patrols and looks
+// round, the dome's turn is the head joint's adjustment matrix (the torso's the
+// neck's) and the dome's entity, hung on that joint, turns with it. A script
+// turns its random fire on. The player stepping into its sight turns it and is
+// shot dead, its gun joint aimed at the player while it attacks; once the
+// death sequence has run the act restarts, and the reset Vorkan patrols again
+// with its random fire off.
+TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePlayerDead)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pVorkan = KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName);
+    ASSERT_NE(pVorkan, nullptr) << "no Vorkan of the kind under its body";
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    auto* pDome = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoVorkanDomeName));
+    ASSERT_NE(pDome, nullptr);
+    Frame();
+    OvSgAnimatorNode* pRig = pVorkan->GetTransformAnimator();
+    ASSERT_NE(pRig, nullptr) << "the rig was not found";
+    EXPECT_EQ(pVorkan->m_iHeadChannel, kDemoVorkanHeadJoint);
+    EXPECT_EQ(pVorkan->m_iNeckChannel, kDemoVorkanNeckJoint);
+    ASSERT_EQ(pVorkan->m_iGunJoint, kDemoVorkanGunJoint);
+    const FoeLookSweep& rSweep = pVorkan->m_Part.m_LookSweep;
+    const auto named = [](const OvSgNode* pNode, const char* pcName) {
+        return pNode && std::string(pNode->GetNameOrDefault()).rfind(pcName, 0) == 0;
+    };
+    EXPECT_TRUE(named(rSweep.m_pSwooshA, kDemoVorkanSwooshNames[0]));
+    EXPECT_TRUE(named(rSweep.m_pSwooshB, kDemoVorkanSwooshNames[1]));
+    EXPECT_TRUE(named(rSweep.m_pLook, kDemoVorkanLookName));
+    EXPECT_TRUE(named(rSweep.m_pBase, kDemoVorkanSweepBaseName));
+    OvSgTransformNode* pBody = pVorkan->GetTransformNode();
+    ASSERT_NE(pBody, nullptr);
+
+    // Yaw (degrees) of a world matrix's forward axis about the body's.
+    const auto yawOnBody = [pBody](const OvMatrix44& m) {
+        const OvVector3 f = m.GetRow(2), b = pBody->WorldMatrix().GetRow(2);
+        return std::atan2(b.z * f.x - b.x * f.z, b.x * f.x + b.z * f.z) * 180.0f / 3.14159265f;
+    };
+    // The joint's adjustment matrix against the yaw matrix of the angle.
+    const auto turnedBy = [pRig](int32_t iJoint, float fDegrees) {
+        const float a = fDegrees * 3.14159265f / 180.0f;
+        const OvMatrix44 m = OvDemoJointAdjustment(pRig, iJoint);
+        const float afRows[3][3] = {{std::cos(a), 0.0f, -std::sin(a)}, {0.0f, 1.0f, 0.0f}, {std::sin(a), 0.0f, std::cos(a)}};
+        float fWorst = 0.0f;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                fWorst = std::max(fWorst, std::fabs(m.m[r][c] - afRows[r][c]));
+        return fWorst;
+    };
+    // Until half a second after its first look aside (the dome follows its
+    // joint a frame or two behind).
+    float fMostFocus = 0.0f, fMostDome = 0.0f, fWorstHead = 0.0f, fWorstNeck = 0.0f;
+    for (int i = 0, iAfter = 0; i < 600 && iAfter < 30; ++i, iAfter += fMostFocus >= 40.0f ? 1 : 0)
+    {
+        Frame();
+        const float fFocus = pVorkan->m_Part.GetFocusYaw().GetCurrent();
+        fWorstHead = std::max(fWorstHead, turnedBy(kDemoVorkanHeadJoint, fFocus));
+        fWorstNeck = std::max(fWorstNeck, turnedBy(kDemoVorkanNeckJoint, pVorkan->m_Part.GetAimYaw().GetCurrent()));
+        fMostFocus = std::max(fMostFocus, std::fabs(fFocus));
+        fMostDome = std::max(fMostDome, std::fabs(yawOnBody(pDome->WorldMatrix())));
+    }
+    EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
+    EXPECT_GE(fMostFocus, 40.0f) << "it did not look round";
+    EXPECT_LT(fWorstHead, 1e-4f) << "the head joint did not take the dome's turn";
+    EXPECT_LT(fWorstNeck, 1e-4f) << "the neck joint did not take the torso's turn";
+    EXPECT_NEAR(fMostDome, fMostFocus, 4.0f) << "the dome did not turn with its joint";
+    // The sweep stands its swooshes on its base, in the world.
+    for (OvSgNode* pSwoosh : {rSweep.m_pSwooshA, rSweep.m_pSwooshB})
+        if (pSwoosh && rSweep.m_pBase)
+            EXPECT_LT((pSwoosh->GetTransformNode()->GetWorldPosition() -
+                       rSweep.m_pBase->GetTransformNode()->GetWorldPosition()).Length(), 1e-3f)
+                << pSwoosh->GetNameOrDefault();
+
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    ASSERT_NE(pState, nullptr);
+    EXPECT_EQ(OvTestRunLua(pState, "FindNodeByName(\"" + std::string(pVorkan->GetName()) + "\"):EnableRandomFire()"),
+              "");
+    EXPECT_EQ(pVorkan->Random_Fire, 1u);
+
+    // The player steps into the middle of its route.
+    PlacePlayer(pPlayer, (kDemoVorkanRoute[0][0] + kDemoVorkanRoute[2][0]) * 0.5f,
+                (kDemoVorkanRoute[0][1] + kDemoVorkanRoute[1][1]) * 0.5f);
+    int iAttackFrames = 0;
+    float fGunOff = 180.0f;
+    for (int i = 0; i < 900 && pPlayer->m_uiDeathCause == 0; ++i)
+    {
+        Frame();
+        if (pVorkan->m_BehaviourMachine.GetTopId() != OV_ACTOR_BEHAVIOUR_ATTACK)
+            continue;
+        // The gun joint's channel in the world, against the way to the player.
+        const uint32_t uiBuffer = FrameBufferIndex.load();
+        const OvMatrix44 gun = OvDemoJointChannel(pRig, kDemoVorkanGunJoint, uiBuffer) * pBody->GetWorldMatrix(uiBuffer);
+        OvVector3 to = pPlayer->GetTransformNode()->GetWorldMatrix(uiBuffer).GetTranslation() - gun.GetTranslation();
+        OvVector3 aim = gun.GetRow(2);
+        to.Normalise();
+        aim.Normalise();
+        if (++iAttackFrames > 2)
+            fGunOff = std::acos(std::clamp(aim.Dot(to), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+    }
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 1u) << "not shot (\"blaster\" in episode 1); alert " << pVorkan->m_AIManager.m_uiAlertLevel
+                                           << ", behaviour " << pVorkan->m_BehaviourMachine.GetTopId();
+    EXPECT_GT(iAttackFrames, 2) << "it never attacked";
+    EXPECT_LT(fGunOff, 3.0f) << "its gun did not aim at the player";
+
+    // The death sequence runs its seconds, then the act restarts.
+    for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
+        Frame();
+    ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
+    m_fFrameSeconds = 0.05f;
+    for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
+        Frame();
+    m_fFrameSeconds = 1.0f / 60.0f;
+    ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_EQ(KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName), pVorkan) << "not the same Vorkan, reset";
+    EXPECT_EQ(pVorkan->Random_Fire, 0u) << "the reset left its random fire on";
+    EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
 }
 
 // The nano terminal opens the nano game prepared with "Easy" on the demo's own package.

@@ -968,8 +968,7 @@ bool BuildImage(OvImageWriter& rWriter, std::string& rError)
     AddPlayer(rWriter, level);
     AddExamineInteractable(rWriter, level);
     AddFoe(rWriter, level);
-    OvDemoAddVorkan(rWriter, level);
-    if (!OvDemoAddSkarnthrall(rWriter, level, rError) || !OvDemoAddSkarns(rWriter, level, rError))
+    if (!OvDemoAddVorkan(rWriter, level, rError) || !OvDemoAddSkarnthrall(rWriter, level, rError) || !OvDemoAddSkarns(rWriter, level, rError))
         return false;
     AddIntroScript(rWriter, uiScene);
     AddBloomFilter(rWriter, uiScene);

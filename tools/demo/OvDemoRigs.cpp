@@ -21,7 +21,8 @@ OvPackHeader Child(const char (&acClass)[5], const std::string& name, int32_t iP
 }
 }  // namespace
 
-bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError)
+bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError,
+                  uint32_t* puiRig)
 {
     OvPackRigInput input;
     input.m_Name = rig.m_Name + "_Rig";
@@ -45,6 +46,8 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
     if (!OvPackAddRig(rWriter, input, &uiRig, rError))
         return false;
     rWriter.m_Headers[uiRig].m_iParentIndex = iParent;
+    if (puiRig)
+        *puiRig = uiRig;
     // The controller steps its entries through the animator above it.
     const int32_t iController = int32_t(rWriter.AddHeader(Child("OATD", rig.m_Name + "_Controller", int32_t(uiRig))));
     for (const OvDemoRigState& state : rig.m_States)
@@ -93,6 +96,29 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         if (!OvPackAddAnimStream(rWriter, stream, &uiStream, rError))
             return false;
         // Not under the rig: a stream there would play on its own besides the controller's copy.
+    }
+
+    if (rig.m_bHoldsPose && !rig.m_Joints.empty())
+    {
+        // Under the rig, so it plays by itself: each joint unturned, unscaled, at the origin.
+        OvPackAnimStreamInput hold;
+        hold.m_Name = rig.m_Name + "_Hold";
+        hold.m_uiFlags = 3u;   // PlayLooped, AutoPlay
+        for (const std::string& joint : rig.m_Joints)
+        {
+            OvPackAnimChannel pose;
+            pose.AddRotation({0.0f, hold.m_fEndTime}, {OvQuaternion(), OvQuaternion()});
+            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
+                pose.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}}));
+            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
+                pose.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 0.0f}}));
+            hold.m_Channels.push_back(pose);
+            hold.m_ChannelNames.push_back(joint);
+        }
+        uint32_t uiHold = 0;
+        if (!OvPackAddAnimStream(rWriter, hold, &uiHold, rError))
+            return false;
+        rWriter.m_Headers[uiHold].m_iParentIndex = int32_t(uiRig);
     }
     return true;
 }

@@ -35,8 +35,10 @@ struct OvDemoRig
     std::string m_Name;                      // e.g. "Skarnthrall"
     std::vector<std::string> m_Joints;       // the rig's channels; each after the first hangs below the first
     std::vector<OvDemoRigState> m_States;    // in the controller's order (a request takes the first match)
+    bool m_bHoldsPose = false;               // the "_Hold" stream under the rig
 };
 
 // Writes the controller, its states and their entries and the rig under the
-// parent header, and the streams.
-bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError);
+// parent header, and the streams; the rig's header index in *puiRig when asked.
+bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError,
+                  uint32_t* puiRig = nullptr);

@@ -6,6 +6,7 @@
 
 #include "core/OvDefTransformNode.h"
 #include "tools/demo/OvDemoMeshes.h"
+#include "tools/demo/OvDemoRigs.h"
 #include "tools/pack/OvPackAudioHeaders.h"
 #include "tools/pack/OvPackLevelImage.h"
 #include "tools/pack/OvPackLocators.h"
@@ -54,9 +55,10 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel)
     body.m_afPosition[2] = kDemoVorkanRoute[0][1];
     OvDemoAppendBox(body, {0.0f, 0.35f, 0.0f}, {0.45f, 0.35f, 0.45f}, white);
     rLevel.m_Meshes.push_back(body);
-    // The dome rides on the body: placed by its parent, the body's entity.
+    // The dome rides on the body, turned by the rig's head joint it hangs on.
     OvLevelMesh dome = VorkanMesh(kDemoVorkanDomeName, iBody + 1);
     dome.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
+    dome.m_iAnimatorChannel = kDemoVorkanHeadJoint;
     OvDemoAppendBox(dome, {0.0f, 0.85f, 0.0f}, {0.32f, 0.15f, 0.32f}, white);
     OvDemoAppendBox(dome, {0.0f, 1.04f, 0.0f}, {0.18f, 0.04f, 0.18f}, white);
     OvDemoAppendBox(dome, {0.0f, 0.9f, 0.45f}, {0.06f, 0.06f, 0.16f}, OvRGBA(60, 60, 60, 255));   // the gun stub
@@ -70,25 +72,62 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel)
     rLevel.m_Meshes.push_back(laser);
 }
 
-void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel)
+bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, std::string& rError)
 {
     const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoVorkanName);
-    for (const char* pcPart : {kDemoVorkanDomeName, kDemoVorkanLaserName})
-        if (const int32_t iPart = OvDemoEntityChunkOf(rLevel, pcPart); iPart >= 0)
-            rWriter.m_Headers[size_t(iPart)].m_iParentIndex = iBody;
+    if (iBody < 0)
+        return true;
+    // Its rig first: the actor binds the animator and controller below its
+    // parent as it links. It glides, so no state plays; the held pose lets the
+    // dome, torso and gun turns it writes show in the joints.
+    OvDemoRig rig;
+    rig.m_Name = "Vorkan";
+    rig.m_Joints.assign(std::begin(kDemoVorkanJoints), std::end(kDemoVorkanJoints));
+    rig.m_bHoldsPose = true;
+    uint32_t uiRig = 0;
+    if (!OvDemoAddRig(rWriter, rig, iBody, rError, &uiRig))
+        return false;
+    if (const int32_t iDome = OvDemoEntityChunkOf(rLevel, kDemoVorkanDomeName); iDome >= 0)
+        rWriter.m_Headers[size_t(iDome)].m_iParentIndex = int32_t(uiRig);
     if (const int32_t iLaser = OvDemoEntityChunkOf(rLevel, kDemoVorkanLaserName); iLaser >= 0)
     {
+        rWriter.m_Headers[size_t(iLaser)].m_iParentIndex = iBody;
         rWriter.m_Headers[size_t(iLaser)].m_Tag = "Laser";
         rWriter.m_Headers[size_t(iLaser)].m_bHasTag = true;
     }
-    OvDefPlacedHeaderRecord muzzleRecord =
-        OvPackPlacedHeaderRecordAt(kDemoVorkanMuzzle[0], kDemoVorkanMuzzle[1], kDemoVorkanMuzzle[2]);
-    muzzleRecord.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
-    OvPackHeader muzzle = OvPackLocatorHeader(kDemoVorkanMuzzleName, muzzleRecord);
-    muzzle.m_iParentIndex = iBody;
-    muzzle.m_Tag = "LaserLoc";
-    muzzle.m_bHasTag = true;
-    rWriter.AddHeader(muzzle);
+    const auto locator = [&](const char* pcName, const char* pcTag, const float (&afAt)[3], int32_t iParent,
+                             int32_t iChannel) {
+        OvDefPlacedHeaderRecord record = OvPackPlacedHeaderRecordAt(afAt[0], afAt[1], afAt[2]);
+        record.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
+        record.m_iAnimatorChannel = iChannel;
+        OvPackHeader header = OvPackLocatorHeader(pcName, record);
+        header.m_iParentIndex = iParent;
+        header.m_Tag = pcTag;
+        header.m_bHasTag = true;
+        rWriter.AddHeader(header);
+    };
+    // The muzzle before the dome's gun stub, and the sweep's look from the
+    // dome's middle, turn with the dome.
+    const float afDomeMiddle[3] = {0.0f, kDemoVorkanDomeHeight, 0.0f};
+    locator(kDemoVorkanMuzzleName, "LaserLoc", kDemoVorkanMuzzle, int32_t(uiRig), kDemoVorkanHeadJoint);
+    locator(kDemoVorkanLookName, "SwooshLook", afDomeMiddle, int32_t(uiRig), kDemoVorkanHeadJoint);
+    locator(kDemoVorkanSweepBaseName, "SwooshBase", afDomeMiddle, iBody, -1);
+    // Found by their class (the first) and tag (the second); the sweep places them.
+    for (int i = 0; i < 2; ++i)
+    {
+        OvPackHeader swoosh;
+        swoosh.m_cDefClassId = OvMakeClassId("OXSW");
+        swoosh.m_Name = kDemoVorkanSwooshNames[i];
+        swoosh.m_iParentIndex = iBody;
+        if (i == 1)
+        {
+            swoosh.m_Tag = "Swoosh2";
+            swoosh.m_bHasTag = true;
+        }
+        swoosh.m_Attributes = {OvPackAttribute::Int("Quads", 20), OvPackAttribute::Float("Width", 1.0f),
+                               OvPackAttribute::Float("Length", kDemoVorkanSight)};
+        rWriter.AddHeader(swoosh);
+    }
 
     OvPackRouteInput route;
     route.m_Name = kDemoVorkanRouteName;
@@ -129,6 +168,7 @@ void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel)
                           OvPackAttribute::Float("m_fAlertLevel2HearingDistance", kDemoVorkanHearing),
                           OvPackAttribute::Float("m_fAlertLevel3HearingDistance", kDemoVorkanHearing * 0.5f)};
     rWriter.AddHeader(actor);
+    return true;
 }
 
 std::string OvDemoVorkanEntries()

@@ -10,16 +10,26 @@
 // pausing at each point to look round. Beside it, under its body's entity,
 // stand its laser (a thin red bar tagged "Laser", placed by the bolt itself)
 // and its muzzle (a locator tagged "LaserLoc" in front of the gun stub):
-// walking the player into its view makes it turn and fire red bolts.
+// walking the player into its view makes it turn and fire red bolts, which
+// kill the player.
 //
-// The level image holds the meshes, the materials, the route (under the body's
-// entity, where the patrol finds it, standing in world space), the muzzle, the
-// nine sounds and the Vorkan's definition under the body's entity, whose
-// instance the image makes there ("Demo_Vorkan_Actor:0"); the act's project
-// names that instance and gives it its own settings (the colour, the patrol
-// pause), which only instances declare.
+// Its body's entity carries a small rig that holds its pose (no controller
+// states: it glides): the Vorkan writes the dome's turn into the head joint's
+// adjustment matrix and the torso's into the neck joint's, and aims the gun
+// joint ("Vorkan_Gun|OV_ENTITY_exterminator") at its target as it attacks.
+// The dome's entity hangs on the head joint, and so do the muzzle and the
+// sweep's look locator ("SwooshLook"); the sweep's base ("SwooshBase") stands
+// on the body at the dome's height, and two swooshes (the second tagged
+// "Swoosh2") under the body trace the look sweep either side of the dome's look.
 //
-// Ownership: plain functions and values. Thread: any. Errors: none.
+// The level image holds the meshes, the materials, the rig, the route (under
+// the body's entity, where the patrol finds it, standing in world space), the
+// muzzle, the sweep's nodes, the nine sounds and the Vorkan's definition under
+// the body's entity, whose instance the image makes there
+// ("Demo_Vorkan_Actor:0"); the act's project names that instance and gives it
+// its own settings (the colour, the patrol pause), which only instances declare.
+//
+// Ownership: plain functions and values. Thread: any. Errors: answers false with a message.
 #include <cstdint>
 #include <string>
 
@@ -34,6 +44,17 @@ inline constexpr const char* kDemoVorkanLaserName = "Demo_Vorkan_Laser";   // th
 inline constexpr const char* kDemoVorkanMuzzleName = "Demo_Vorkan_Muzzle";
 inline constexpr const char* kDemoVorkanActorName = "Demo_Vorkan_Actor";
 inline constexpr const char* kDemoVorkanRouteName = "Demo_Vorkan_Route";
+// Its rig's joints, all at the body's origin; the head, neck and gun by index.
+inline constexpr const char* kDemoVorkanJoints[4] = {"Root", "OV_ENTITY_Neck", "OV_ENTITY_Head",
+                                                     "Vorkan_Gun|OV_ENTITY_exterminator"};
+inline constexpr int32_t kDemoVorkanNeckJoint = 1;
+inline constexpr int32_t kDemoVorkanHeadJoint = 2;
+inline constexpr int32_t kDemoVorkanGunJoint = 3;
+// Its look sweep: the two swooshes and the look and base locators.
+inline constexpr const char* kDemoVorkanSwooshNames[2] = {"Demo_Vorkan_Swoosh_A", "Demo_Vorkan_Swoosh_B"};
+inline constexpr const char* kDemoVorkanLookName = "Demo_Vorkan_Look";
+inline constexpr const char* kDemoVorkanSweepBaseName = "Demo_Vorkan_Sweep_Base";
+inline constexpr float kDemoVorkanDomeHeight = 0.9f;   // m above the floor
 inline constexpr const char* kDemoVorkanColour = "Orange";
 // The route's points (x, z) on the floor; the Vorkan starts on the first.
 inline constexpr float kDemoVorkanRoute[4][2] = {{-6.5f, 14.5f}, {-6.5f, 17.0f}, {-4.5f, 17.0f}, {-4.5f, 14.5f}};
@@ -42,7 +63,7 @@ inline constexpr float kDemoVorkanSight = 6.0f;
 inline constexpr float kDemoVorkanSightAngle = 90.0f;   // degrees across
 // Its hearing (m): a warning within kDemoVorkanHearing, danger within half of it.
 inline constexpr float kDemoVorkanHearing = 3.0f;
-// Where the muzzle stands on the body (entity space: up, forward).
+// Where the muzzle stands on the dome (the dome turned ahead: up, forward).
 inline constexpr float kDemoVorkanMuzzle[3] = {0.0f, 0.9f, 0.65f};
 // Its nine sounds under its body's entity, where it links them by these texts:
 // the walk, the dome and the torso, each a start, a loop and a stop. They stay
@@ -57,10 +78,11 @@ inline constexpr const char* kDemoVorkanAudioFolder = "Data/Episode_1/Audio";
 // The Vorkan's textures, materials and meshes (body, dome, laser), added to the
 // level before its moving boxes.
 void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel);
-// After the level is built into the writer: the dome and laser moved under the
-// body's entity, the laser tagged, the muzzle, the route and the
-// Vorkan's definition.
-void OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel);
+// After the level is built into the writer: the rig with the dome on its head
+// joint, the laser moved under the body's entity and tagged, the muzzle, the
+// sweep's locators and swooshes, the route, the sounds and the Vorkan's
+// definition; false with a message when the rig cannot be written.
+bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, std::string& rError);
 // The act's project entries: the Vorkan instance's own settings.
 std::string OvDemoVorkanEntries();
 // The nine sound files below the data folder rootFolder (its audio folder made

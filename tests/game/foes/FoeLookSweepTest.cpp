@@ -64,6 +64,29 @@ TEST_F(FoeLookSweepTest, SwooshesSweepMirroredAcrossTheSensorsFieldOfViewFromThe
     EXPECT_NEAR(fMax, 30.0f, 1e-3f) << "FOV X 60 reaches 30 degrees to each side";
 }
 
+// The sweep places its swooshes in the world: swooshes that inherit from a foe
+// standing away from the origin, turned, still start at the base and sweep
+// about the up axis either side of the look.
+TEST_F(FoeLookSweepTest, SwooshesUnderAFoeAwayFromTheOriginStartAtTheBaseInTheWorld)
+{
+    ASSERT_TRUE(m_pSwooshA->InheritsTransform());
+    PlaceModel(m_pFoeModel, OvVector3(4, 0, 3), OvVector3(1, 0, 0));
+    EndFrame();
+    for (int i = 0; i < 10; ++i)
+    {
+        Look();
+        for (OvSgTransformNode* pSwoosh : {m_pSwooshA, m_pSwooshB})
+        {
+            const OvMatrix44& world = pSwoosh->WorldMatrix();
+            EXPECT_LT((world.GetTranslation() - m_pBase->WorldMatrix().GetTranslation()).Length(), 1e-4f)
+                << pSwoosh->GetNameOrDefault();
+            EXPECT_NEAR(world.GetRow(1).y, 1.0f, 1e-5f);
+            // Within half the field of view of the look (+X now).
+            EXPECT_GT(world.GetRow(2).Dot(m_pLook->WorldMatrix().GetRow(2)), std::cos(0.5236f) - 1e-4f);
+        }
+    }
+}
+
 TEST_F(FoeLookSweepTest, TwoSweepsResetTogetherStartAtDifferentPhases)
 {
     FoeLookSweep other;
