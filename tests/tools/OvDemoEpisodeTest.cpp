@@ -525,7 +525,9 @@ protected:
         pLua->SuspendScripts(0);
         // A state an earlier test opened serves again: opening twice leaks its tables.
         if (!pLua->GetState())
+        {
             EXPECT_EQ(pLua->Open(), 1);
+        }
         pLua->CreateRuntimeData();
         return pGames;
     }
@@ -1024,9 +1026,11 @@ TEST_F(OvDemoEpisodeRunTest, TheActLoadsItsBoxesRestWhereTheWindowShowsThemItsWh
             EXPECT_NEAR(m.m[3][c], kDemoWheelPosition[c], 1e-3f);
         EXPECT_NEAR(m.m[2][2], 1.0f, 1e-3f);
         if (k > 0)
+        {
             EXPECT_GT(std::abs(m.m[0][0] - turns[k - 1].m[0][0]) + std::abs(m.m[0][1] - turns[k - 1].m[0][1]),
                       0.1f)
                 << "the wheel did not turn";
+        }
     }
     // The ambience plays on from the start; the channel's pulse started the chime.
     EXPECT_TRUE(pAmbience->IsPlaying());
@@ -3870,7 +3874,9 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkansDomeStartLoopAndStopSoundsPlayInOrderAsIt
         ASSERT_NE(pSound, nullptr) << kDemoVorkanSounds[i];
         EXPECT_EQ(std::string(pSound->GetName()), std::string(kDemoVorkanSounds[i]) + ":0");
         if (i >= Starwake_SgVorkanActorNode::SOUND_DOME)
+        {
             EXPECT_FALSE(pSound->IsInActiveListWord()) << kDemoVorkanSounds[i] << " plays before the Vorkan turns";
+        }
     }
     OvSgAudioNode* apDome[3];
     for (int i = 0; i < 3; ++i)
@@ -4209,7 +4215,9 @@ protected:
             const OvDefAnimStreamNode* pStream = pEntry ? pEntry->GetStreamDefinition() : nullptr;
             EXPECT_NE(pStream, nullptr) << states.back();
             if (pStream)
+            {
                 EXPECT_EQ(std::string(pStream->GetNameOrDefault()), states.back() + "_Stream");
+            }
         }
         return states;
     }
@@ -4218,6 +4226,21 @@ protected:
         OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
         place.SetTranslation(OvVector3(x, kDemoFloorHeight, z));
         pPlayer->TeleportToMatrix(place, 1);
+    }
+    // The killed player's own death plays out and the manager's death sequence
+    // starts; it runs its seconds and the act restarts, then half a second on.
+    void DieAndRestartTheAct()
+    {
+        for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
+            Frame();
+        ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
+        m_fFrameSeconds = 0.05f;
+        for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
+            Frame();
+        m_fFrameSeconds = 1.0f / 60.0f;
+        ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
+        for (int i = 0; i < 30; ++i)
+            Frame();
     }
 };
 }  // namespace
@@ -4249,7 +4272,7 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlaye
     ASSERT_NE(pThrall->GetTransformAnimator(), nullptr) << "the rig was not found";
     EXPECT_EQ(pThrall->m_iNeckChannel, 1);
     EXPECT_EQ(pThrall->m_iHeadChannel, 2);
-    for (int i = 0; i < SKARNTHRALL_SOUND_COUNT; ++i)
+    for (uint32_t i = 0; i < SKARNTHRALL_SOUND_COUNT; ++i)
         EXPECT_NE(pThrall->m_apSounds[i], nullptr) << g_apcSkarnthrallSoundNames[i];
     EXPECT_EQ(StatesWithStreams(pController),
               (std::vector<std::string>{"Skarnthrall_IntoWalk", "Skarnthrall_Walk", "Skarnthrall_WalkToIdle",
@@ -4286,19 +4309,9 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlaye
         EXPECT_TRUE(pArc->m_uiBaseFlags & Bnf_Enabled) << pArc->GetNameOrDefault() << " is off during the strike";
         EXPECT_EQ(pArc->EndNode, pPlayer->GetTransformNode()) << pArc->GetNameOrDefault();
     }
-    // The player's own death plays out, then the manager's death sequence starts.
-    for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
-        Frame();
-    ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
-
-    // The death sequence runs its seconds, then the act restarts.
-    m_fFrameSeconds = 0.05f;
-    for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
-        Frame();
-    m_fFrameSeconds = 1.0f / 60.0f;
-    ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
-    for (int i = 0; i < 30; ++i)
-        Frame();
+    DieAndRestartTheAct();
+    if (HasFatalFailure())
+        return;
     pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
     pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
     ASSERT_NE(pPlayer, nullptr);
@@ -4313,7 +4326,9 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlaye
     EXPECT_NEAR(post.z, kDemoSkarnthrallPosition[1], 1e-2f);
     for (int i = 0; i < 2; ++i)
         if (OvSgNode* pArc = pThrall->GetArc(i))
+        {
             EXPECT_FALSE(pArc->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is still on";
+        }
 }
 
 // The Diver over the generated act: the kind's own instance under its body's
@@ -4625,9 +4640,11 @@ TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePla
     // The sweep stands its swooshes on its base, in the world.
     for (OvSgNode* pSwoosh : {rSweep.m_pSwooshA, rSweep.m_pSwooshB})
         if (pSwoosh && rSweep.m_pBase)
+        {
             EXPECT_LT((pSwoosh->GetTransformNode()->GetWorldPosition() -
                        rSweep.m_pBase->GetTransformNode()->GetWorldPosition()).Length(), 1e-3f)
                 << pSwoosh->GetNameOrDefault();
+        }
 
     lua_State* pState = OvLuaScriptManager::Get()->GetState();
     ASSERT_NE(pState, nullptr);
@@ -4660,17 +4677,9 @@ TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePla
     EXPECT_GT(iAttackFrames, 2) << "it never attacked";
     EXPECT_LT(fGunOff, 3.0f) << "its gun did not aim at the player";
 
-    // The death sequence runs its seconds, then the act restarts.
-    for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
-        Frame();
-    ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
-    m_fFrameSeconds = 0.05f;
-    for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
-        Frame();
-    m_fFrameSeconds = 1.0f / 60.0f;
-    ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
-    for (int i = 0; i < 30; ++i)
-        Frame();
+    DieAndRestartTheAct();
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName), pVorkan) << "not the same Vorkan, reset";
     EXPECT_EQ(pVorkan->Random_Fire, 0u) << "the reset left its random fire on";
     EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
