@@ -81,6 +81,10 @@ protected:
         if (auto* pEdit = dynamic_cast<OvRosMouseWindowNode*>(m_pOverlay->m_pEditWindow))
             pEdit->m_bShowStats = 0;
         m_pOverlay->SetDebugMode(1);
+        // The camera flies by the frame's game time: each step is 0.02 s of it,
+        // however long a loaded machine takes to draw the frame.
+        m_pClock->SetTimeSource(&ReadStepTime, &m_iMicroseconds);
+        m_pClock->RestartTimer();
     }
 
     void TearDown() override
@@ -89,6 +93,8 @@ protected:
             m_pCameras->SetDebugCameraOverride(0);
         if (m_pApp)
             m_pApp->m_pSelectedNode = nullptr;
+        if (m_pClock)
+            m_pClock->SetTimeSource(nullptr, nullptr);
         OvROSPictureTest::TearDown();
     }
 
@@ -104,9 +110,20 @@ protected:
             m_Keyboard.m_auiCurrent[i] = bNow ? 1 : 0;
             m_Keyboard.m_auiReleased[i] = i == uiReleased && uiReleased ? 1 : 0;
         }
+        m_iMicroseconds += 20000;
         RunFrames(1);   // its update runs the overlay's
     }
 
+    static OvTimeval ReadStepTime(void* pUser)
+    {
+        const int64_t iMicroseconds = *static_cast<const int64_t*>(pUser);
+        OvTimeval t;
+        t.m_iSeconds = int32_t(iMicroseconds / 1000000);
+        t.m_iMicroseconds = int32_t(iMicroseconds % 1000000);
+        return t;
+    }
+
+    int64_t m_iMicroseconds = 100000000;   // the test's clock
 };
 
 TEST_F(OvROSFlyCameraPictureTest, CSwitchesToTheDebugCameraAndWFliesItTowardsTheSquare)
@@ -125,14 +142,14 @@ TEST_F(OvROSFlyCameraPictureTest, CSwitchesToTheDebugCameraAndWFliesItTowardsThe
     Step({});
     EXPECT_NEAR(CountRed(ReadBackBufferTarget()), iBefore, iBefore / 10 + 2);
 
-    // Five frames of W at 100 units a second (about 0.02 s a frame): about 10
-    // units nearer, half the distance: twice the side, four times the area.
+    // Five frames of W at 100 units a second (0.02 s a frame): 10 units
+    // nearer, half the distance: twice the side, four times the area.
     for (int i = 0; i < 5; ++i)
         Step({kKeyW});
     Step({});
     Step({});
     const float fFlown = m_pCameras->GetDebugCamera()->GetLocalMatrix()->m[3][2];
-    ASSERT_GT(fFlown, 7.0f);
+    ASSERT_NEAR(fFlown, 10.0f, 0.5f);
     const Frame moved = ReadBackBufferTarget();
     const float fGrowth = (20.0f / (20.0f - fFlown)) * (20.0f / (20.0f - fFlown));
     EXPECT_GT(CountRed(moved), int32_t(0.75f * fGrowth * float(iBefore)));
