@@ -299,6 +299,8 @@ protected:
 
     void TearDown() override
     {
+        if (m_bPointerFiltered)
+            SDL_SetEventFilter(nullptr, nullptr);
         CloseDrawing();
         if (m_pMiniGames)
         {
@@ -585,6 +587,10 @@ protected:
             loader.join();
         }
         Frame();
+        // The frame's end measured the clock's frame time from the wall clock:
+        // the games' timers run on the fixture's frame, however long a loaded
+        // machine took to draw it.
+        m_pClock->m_fFrameTime = m_fFrameSeconds;
         if (m_pMiniGames)
             m_pMiniGames->Update();
     }
@@ -640,15 +646,59 @@ protected:
     {
         m_aiSdlPixel[0] = iX;
         m_aiSdlPixel[1] = iY;
-        cocoagame_test::Push(cocoagame_test::Motion(iX, iY, 1, 1, cocoagame_test::GameWindowId()));
+        PushPointerEvent(cocoagame_test::Motion(iX, iY, 1, 1, cocoagame_test::GameWindowId()));
         PumpSdl();
     }
     void SdlLeftButton(bool bDown)
     {
-        cocoagame_test::Push(cocoagame_test::Button(bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT,
-                                                    m_aiSdlPixel[0], m_aiSdlPixel[1], cocoagame_test::GameWindowId()));
+        PushPointerEvent(cocoagame_test::Button(bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT,
+                                                m_aiSdlPixel[0], m_aiSdlPixel[1], cocoagame_test::GameWindowId()));
         PumpSdl();
     }
+    // The test's pointer is the only one: the tests share one virtual screen, so
+    // other tests' windows take the focus from this one (a lost focus lets the
+    // buttons go and reads the screen's pointer) and their pointer warps cross
+    // it. The window system's focus and pointer events are dropped while the
+    // test drives the pointer.
+    void PushPointerEvent(SDL_Event event)
+    {
+        if (!m_bPointerFiltered)
+        {
+            SDL_SetEventFilter(&KeepTestPointer, &m_bPushingPointer);
+            SDL_FilterEvents(&KeepTestPointer, &m_bPushingPointer);
+            m_bPointerFiltered = true;
+        }
+        m_bPushingPointer = true;
+        cocoagame_test::Push(event);
+        m_bPushingPointer = false;
+    }
+    static int KeepTestPointer(void* pUser, SDL_Event* pEvent)
+    {
+        const bool bPushing = *static_cast<const bool*>(pUser);
+        switch (pEvent->type)
+        {
+        case SDL_WINDOWEVENT:
+            switch (pEvent->window.event)
+            {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_ENTER:
+            case SDL_WINDOWEVENT_LEAVE:
+                return 0;
+            default:
+                return 1;
+            }
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            return bPushing ? 1 : 0;
+        default:
+            return 1;
+        }
+    }
+    bool m_bPointerFiltered = false;
+    bool m_bPushingPointer = false;
     // The program's pump with the program's event source, SDL's.
     void PumpSdl()
     {
