@@ -12,6 +12,7 @@
 
 #include "platform/CocoaGame.h"
 #include "render/gl/OvGLEntryPoints.h"
+#include "render/gl/OvShaderCache.h"
 
 #define OV_DEVICE_ASSERT(expr)                                                              \
     do                                                                                      \
@@ -93,15 +94,8 @@ void MarkDirty(OvDirtyRangeList& rList, uint32_t uiFirst, uint32_t uiCount, bool
 
 void LoadProgram(GLenum eTarget, GLuint* puiName, const std::string& text)
 {
-    OvGLEntryPoints& gl = OvGL();
-    gl.GenProgramsARB(1, puiName);
-    gl.BindProgramARB(eTarget, *puiName);
-    gl.ProgramStringARB(eTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.data());
-    if (gl.GetError() == GL_INVALID_OPERATION)
-    {
-        const auto* pcError = reinterpret_cast<const char*>(gl.GetString(GL_PROGRAM_ERROR_STRING_ARB));
-        std::fprintf(stderr, "%s\n", pcError ? pcError : "");
-    }
+    OvGL().GenProgramsARB(1, puiName);
+    OvLoadARBProgram(eTarget, *puiName, text.data(), uint32_t(text.size()), nullptr);
 }
 }  // namespace
 

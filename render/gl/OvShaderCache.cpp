@@ -112,6 +112,32 @@ uint32_t ParseShaderCacheMask(const char* pcHeader)
     return uiMask;
 }
 
+std::string OvPadFragmentProgram(const char* pcText, uint32_t uiLength)
+{
+    std::string text(pcText, uiLength);
+    const size_t uiEnd = text.rfind("END");
+    if (uiEnd == std::string::npos)
+        return text;
+    std::string padding = "TEMP ovDriverPad;\n";
+    for (uint32_t i = 0; i < OV_FRAGMENT_PROGRAM_PAD_MOVES; ++i)
+        padding += "MOV ovDriverPad, fragment.color;\n";
+    text.insert(uiEnd, padding);
+    return text;
+}
+
+bool OvDriverReadsPastShortFragmentPrograms()
+{
+    // Unknown until a context answers; then fixed for the process.
+    static int s_iMesa = -1;
+    if (s_iMesa < 0)
+    {
+        const GLubyte* pucVersion = OvGL().GetString ? OvGL().GetString(GL_VERSION) : nullptr;
+        if (pucVersion)
+            s_iMesa = std::strstr(reinterpret_cast<const char*>(pucVersion), "Mesa") ? 1 : 0;
+    }
+    return s_iMesa == 1;
+}
+
 bool OvLoadARBProgram(uint32_t eTarget, uint32_t uiName, const char* pcText, uint32_t uiLength, const char* pcFile)
 {
     OvGLEntryPoints& gl = OvGL();
@@ -119,7 +145,15 @@ bool OvLoadARBProgram(uint32_t eTarget, uint32_t uiName, const char* pcText, uin
     {
     }
     gl.BindProgramARB(eTarget, uiName);
-    gl.ProgramStringARB(eTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(uiLength), pcText);
+    if (eTarget == GL_FRAGMENT_PROGRAM_ARB && OvDriverReadsPastShortFragmentPrograms())
+    {
+        const std::string padded = OvPadFragmentProgram(pcText, uiLength);
+        gl.ProgramStringARB(eTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(padded.size()), padded.data());
+    }
+    else
+    {
+        gl.ProgramStringARB(eTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(uiLength), pcText);
+    }
     if (gl.GetError() != GL_INVALID_OPERATION)
         return true;
     GLint iPosition = -1;

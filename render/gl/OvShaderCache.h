@@ -15,6 +15,7 @@
 // rejects is logged (file, message, position) and kept with kind 0, which the
 // lookup treats as absent.
 #include <cstdint>
+#include <string>
 
 class OvFile;
 
@@ -62,6 +63,16 @@ char* ReadShaderCacheFile(const char* pcPath, uint32_t& ruiMask);
 // an optional "0x" accepted.
 uint32_t ParseShaderCacheMask(const char* pcHeader);
 
-// Loads the text as a program of the target into the bound name; false (after
-// logging the driver's message and position with the file name) when rejected.
+// Mesa's sampler set-up (22.x) reads an ARB fragment program's instruction array
+// as if it were GLSL program data, 0x120 bytes in: behind a short program that read
+// leaves the allocation and faults when the next page is unmapped. On Mesa every
+// fragment program is loaded with dead moves before its "END", which make the array
+// long enough; the driver's compiler drops them, and error positions are unchanged.
+inline constexpr uint32_t OV_FRAGMENT_PROGRAM_PAD_MOVES = 16;
+std::string OvPadFragmentProgram(const char* pcText, uint32_t uiLength);
+bool OvDriverReadsPastShortFragmentPrograms();
+
+// Loads the text as a program of the target into the bound name (fragment programs
+// padded as above where the driver needs it); false (after logging the driver's
+// message and position with the file name) when rejected.
 bool OvLoadARBProgram(uint32_t eTarget, uint32_t uiName, const char* pcText, uint32_t uiLength, const char* pcFile);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "OvGLTestContext.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLEntryPoints.h"
+#include "render/gl/OvShaderCache.h"
 
 namespace
 {
@@ -216,9 +218,11 @@ TEST_F(DeviceStateTest, InitGLStateLoadsTheDefaultProgramsAndSetsTheInitialState
               "MAD result.position, vertex.position.w, env[4], R0;\t\t\t\n"
               "MOV result.color, vertex.color;\t\t\t\nMOV result.texcoord[0].xy, vertex.texcoord[0];\t\t\t\n"
               "END\t\t\t\n");
-    EXPECT_EQ(programs[1].m_Text,
-              "!!ARBfp1.0\t\t\t\nTEMP R0;\t\t\t\nTEX R0, fragment.texcoord[0], texture[0], 2D;\t\t\t\n"
-              "MUL result.color, fragment.color.primary, R0;\t\t\t\nEND\t\t\t\n");
+    const std::string fragment = "!!ARBfp1.0\t\t\t\nTEMP R0;\t\t\t\nTEX R0, fragment.texcoord[0], texture[0], 2D;\t\t\t\n"
+                                 "MUL result.color, fragment.color.primary, R0;\t\t\t\nEND\t\t\t\n";
+    EXPECT_EQ(programs[1].m_Text, OvDriverReadsPastShortFragmentPrograms()
+                                      ? OvPadFragmentProgram(fragment.data(), uint32_t(fragment.size()))
+                                      : fragment);
     for (GLenum eTarget : {GLenum(GL_VERTEX_PROGRAM_ARB), GLenum(GL_FRAGMENT_PROGRAM_ARB)})
     {
         GLint iPosition = 0;

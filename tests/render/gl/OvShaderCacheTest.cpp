@@ -323,6 +323,16 @@ TEST_F(ShaderCacheTest, ReadsGiveTheTextAndMaskOrNullForShortOrMissingFiles)
     delete[] pcText;
 }
 
+namespace
+{
+// A fragment program's text as the driver is given it.
+std::string AsLoaded(const char* pcFragment)
+{
+    const uint32_t uiLength = uint32_t(std::strlen(pcFragment));
+    return OvDriverReadsPastShortFragmentPrograms() ? OvPadFragmentProgram(pcFragment, uiLength) : pcFragment;
+}
+}  // namespace
+
 TEST_F(ShaderCacheTest, LoadSharesTableProgramsReadsFilesOrFallsBack)
 {
     OV_REQUIRE_GL();
@@ -374,7 +384,7 @@ TEST_F(ShaderCacheTest, LoadSharesTableProgramsReadsFilesOrFallsBack)
         }
         ASSERT_GE(loads.size(), 2u);
         EXPECT_EQ(loads[loads.size() - 2].m_Text, c.m_bFallback ? FallbackVertexProgram : kVertexText);
-        EXPECT_EQ(loads.back().m_Text, c.m_bFallback ? FallbackFragmentProgram : kGreenFragmentText);
+        EXPECT_EQ(loads.back().m_Text, AsLoaded(c.m_bFallback ? FallbackFragmentProgram : kGreenFragmentText));
         // Whatever was loaded last, the pair record is forgotten so the next draw binds.
         EXPECT_EQ(OvGetGLMaterialState().m_pBoundShader, nullptr);
     }
@@ -405,6 +415,41 @@ TEST_F(ShaderCacheTest, TheFallbackProgramsAreExactAndLoadWithoutError)
     gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
     EXPECT_EQ(iPosition, -1);
     gl.DeleteProgramsARB(2, auiNames);
+}
+
+TEST(FragmentProgramPadTest, DeadMovesGoBeforeTheLastEndAndTheDriverCountsThem)
+{
+    const std::string padded = OvPadFragmentProgram(kGreenFragmentText, uint32_t(std::strlen(kGreenFragmentText)));
+    const std::string head = "!!ARBfp1.0\nPARAM green = { 0.0, 1.0, 0.0, 1.0 };\nMOV result.color, green;\n";
+    ASSERT_EQ(padded.compare(0, head.size(), head), 0);
+    std::string moves = "TEMP ovDriverPad;\n";
+    for (uint32_t i = 0; i < OV_FRAGMENT_PROGRAM_PAD_MOVES; ++i)
+        moves += "MOV ovDriverPad, fragment.color;\n";
+    EXPECT_EQ(padded.substr(head.size()), moves + "END\n");
+    // No "END": nothing to pad before, the driver reports the text as it is.
+    EXPECT_EQ(OvPadFragmentProgram("!!ARBfp1.0\nMOV", 14), "!!ARBfp1.0\nMOV");
+
+    OV_REQUIRE_GL();
+    if (!OvDriverReadsPastShortFragmentPrograms())
+        GTEST_SKIP() << "the driver takes fragment programs as written";
+    OvGLEntryPoints& gl = OvGL();
+    GLuint uiName = 0;
+    gl.GenProgramsARB(1, &uiName);
+    ASSERT_TRUE(OvLoadARBProgram(GL_FRAGMENT_PROGRAM_ARB, uiName, kGreenFragmentText,
+                                 uint32_t(std::strlen(kGreenFragmentText)), nullptr));
+    GLint iInstructions = 0;
+    gl.GetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_INSTRUCTIONS_ARB, &iInstructions);
+    EXPECT_GE(iInstructions, GLint(1 + OV_FRAGMENT_PROGRAM_PAD_MOVES));
+    // A rejected program's error lies where it lies in the text as written.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(OvLoadARBProgram(GL_FRAGMENT_PROGRAM_ARB, uiName, kRejectedText, uint32_t(std::strlen(kRejectedText)),
+                                  nullptr));
+    ::testing::internal::GetCapturedStderr();
+    GLint iPosition = -1;
+    gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &iPosition);
+    EXPECT_GE(iPosition, GLint(std::strlen("!!ARBfp1.0\nMOV result.color, ")));
+    EXPECT_LT(iPosition, GLint(std::strlen(kRejectedText) - std::strlen("END\n")));
+    gl.DeleteProgramsARB(1, &uiName);
 }
 
 namespace
