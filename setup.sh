@@ -54,7 +54,10 @@ case "$mode" in
     export ALSOFT_DRIVERS=null
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-    exec xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" "$@"
+    # -noreset: by default the virtual screen resets whenever its last client
+    # leaves, and drops a client that connects during the reset (its window
+    # test then finds no display); tests come and go all the time here.
+    exec xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" ctest --output-on-failure -j"$jobs" "$@"
     ;;
   *)
     echo "usage: $0 run|test" >&2
