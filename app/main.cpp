@@ -45,6 +45,7 @@
 #include "platform/OvImageCaptureManagerBase.h"
 #include "render/gl/OvWindowManager.h"
 #include "runtime/OvClockManager.h"
+#include "runtime/OvFileManagerBase.h"
 #include "runtime/Starwake_OvApp.h"
 
 namespace
@@ -232,6 +233,7 @@ void ReadFrameSwitches(int argc, char** argv)
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;
+        OvFileManagerBase::s_bServeAtOnce = true;
     }
 }
 }  // namespace

@@ -230,6 +230,12 @@ public:
     // One pass of the loader's scan: takes the head of the highest queue that has
     // one and runs it. False when every queue was empty.
     bool ServeOneJob();
+    // Every file manager runs a queued job or reads a queued request at once on
+    // the caller's thread instead of on the loader thread (a request's build
+    // still waits for the main thread's next update): the loader's speed then
+    // cannot decide in which frame a load finishes. Counted runs that must
+    // repeat exactly set it.
+    static inline bool s_bServeAtOnce = false;
     // Runs, in order, the main-thread half of every queued request the loader has
     // read: builds its nodes, stores the result and sets state 4. Main thread only.
     void RunMainThreadSteps();
@@ -248,6 +254,9 @@ protected:
     void FileServiceLoop(OvThreadBase* pThread);
     // Runs a record taken from a queue (the loader's reference comes with it).
     void RunQueuedJob(OvDefAsyncFileHandle* pRecord);
+    // Queues a new record (holding the loader's reference) at the flags'
+    // priority, or runs it now when s_bServeAtOnce is set.
+    void QueueRecord(OvDefAsyncFileHandle* pRecord, uint32_t uiFlags);
     // The loader-thread half of a named request: reads what it names and keeps
     // it in the record.
     void ReadForRequest(OvDefAsyncFileHandle* pRecord);

@@ -132,7 +132,7 @@ OvDefAsyncFileHandle* OvFileManagerBase::QueueLoad(OvUserAsyncFileJob* pJob, con
     pRecord->m_Job.SetState(OV_JOB_QUEUED);
     pRecord->AddRef();  // the loader's, released once the job has run
     pRecord->AddRef();  // the caller's
-    m_aQueues[OvLoadPriorityOf(uiFlags)].Push(pRecord);
+    QueueRecord(pRecord, uiFlags);
     return pRecord;
 }
 
@@ -152,7 +152,7 @@ OvNodeBase* OvFileManagerBase::RequestFileLoad(const char* pcName, uint32_t uiFl
         pRecord->m_Job.SetState(OV_JOB_QUEUED);
         pRecord->AddRef();  // the loader's, released once the request has finished
         pRecord->AddRef();  // the caller's
-        m_aQueues[OvLoadPriorityOf(uiFlags)].Push(pRecord);
+        QueueRecord(pRecord, uiFlags);
         return pRecord;
     }
 
@@ -236,6 +236,14 @@ bool OvFileManagerBase::ServeOneJob()
         return true;
     }
     return false;
+}
+
+void OvFileManagerBase::QueueRecord(OvDefAsyncFileHandle* pRecord, uint32_t uiFlags)
+{
+    if (s_bServeAtOnce)
+        RunQueuedJob(pRecord);
+    else
+        m_aQueues[OvLoadPriorityOf(uiFlags)].Push(pRecord);
 }
 
 void OvFileManagerBase::RunQueuedJob(OvDefAsyncFileHandle* pRecord)

@@ -18,7 +18,9 @@
 #                 null back end, as ctest runs it, the audio manager opens).
 #   no-audio      the demo run with an audio back end that cannot open: one line
 #                 saying the sound is off, and the game runs its frames (status 0).
-#   same-picture  two counted demo runs save the same PNG, byte for byte.
+#   same-picture  two counted demo runs save the same PNG, byte for byte; so do
+#                 two counted front-end runs (the name entry, its cursor blinking),
+#                 each from a configuration without profiles.
 #   data-folder   a data folder written by "ovdemo <folder>" and named by
 #                 STARWAKE_DATA_FOLDER starts the demo.
 #   first-start   no settings file yet: nothing about it on either stream, and
@@ -213,10 +215,22 @@ no-audio)
 same-picture)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     for run in 1 2; do
+        mkdir -p "$tmp/front$run/Starwake"
+        cp "$tmp/config/Starwake/settings.xml" "$tmp/front$run/Starwake/"
+    done
+    for run in 1 2; do
         "$starwake" -Episode 1 -windowed -Frames 90 -Screenshot "$tmp/shot$run.png" >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
     done
     cmp -s "$tmp/shot1.png" "$tmp/shot2.png" || fail "the two runs saved different pictures"
+    # The front end's workspace, sound bank and screens go through the loader;
+    # how fast its thread runs must not move the cursor's blink in the picture.
+    for run in 1 2; do
+        XDG_CONFIG_HOME="$tmp/front$run" "$starwake" -windowed -Frames 450 -Screenshot "$tmp/front$run.png" \
+            >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+    done
+    cmp -s "$tmp/front1.png" "$tmp/front2.png" || fail "the two front-end runs saved different pictures"
     ;;
 data-folder)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

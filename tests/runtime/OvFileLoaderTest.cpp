@@ -353,6 +353,35 @@ TEST_F(OvFileLoaderTest, RunningARecordLoadsItsFileAtOnceAndMarksAnEmptyResult)
     EXPECT_EQ(m_Projects.m_pDocument->GetRefCount(), 1);  // the record let it go
 }
 
+// Served at once (counted runs): a job has run on the caller's thread when
+// QueueLoad answers, and a queued request has been read, so the main thread's
+// next update finishes it; nothing waits in a queue for the loader thread.
+TEST_F(OvFileLoaderTest, ServedAtOnceAJobRunsInQueueLoadAndARequestFinishesAtTheNextUpdate)
+{
+    OvFileManagerBase::s_bServeAtOnce = true;
+    LoggingJob job("job", m_Log);
+    Held jobRecord(m_Files.QueueLoad(&job, "Tagged", OvLoadPriorityFlags(5)));
+    Held request(m_Files.RequestFileLoad("Levels/Missing.xml", OV_LOAD_ASYNC | OvLoadPriorityFlags(3), nullptr,
+                                         nullptr, nullptr));
+    OvFileManagerBase::s_bServeAtOnce = false;
+
+    EXPECT_EQ(m_Log.Names(), Names{"job"});
+    EXPECT_EQ(m_Log.ThreadOf("job"), std::this_thread::get_id());
+    EXPECT_EQ(AsRecord(jobRecord)->GetState(), OV_JOB_FINISHED);
+    EXPECT_STREQ(AsRecord(jobRecord)->GetTagText(), "Done");
+    EXPECT_EQ(AsRecord(jobRecord)->GetRefCount(), 1);  // only the caller's is left
+
+    OvDefAsyncFileHandle* pRequest = AsRecord(request);
+    ASSERT_NE(pRequest, nullptr);
+    EXPECT_EQ(pRequest->GetState(), OV_JOB_RUNNING);
+    EXPECT_EQ(m_Files.GetMainThreadStepCount(), 1u);
+    for (uint32_t i = 0; i < OV_LOAD_QUEUE_COUNT; ++i)
+        EXPECT_TRUE(m_Files.m_aQueues[i].IsEmpty()) << i;
+    m_Files.Update();
+    EXPECT_EQ(pRequest->GetState(), OV_JOB_FINISHED);
+    EXPECT_EQ(pRequest->GetRefCount(), 1);
+}
+
 TEST_F(OvFileLoaderTest, AJobWithoutATagKeepsNoTag)
 {
     LoggingJob job("job", m_Log);

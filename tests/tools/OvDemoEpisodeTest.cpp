@@ -3932,9 +3932,11 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkansDomeStartLoopAndStopSoundsPlayInOrderAsIt
     for (int i = 0; i < 3; ++i)
         apDome[i] = dynamic_cast<OvSgAudioNode*>(pVorkan->m_apSounds[Starwake_SgVorkanActorNode::SOUND_DOME + i]);
 
-    // The frame each of the dome's sounds first came on, and whether the loop
-    // was still on when the stop came on.
-    int aiOn[3] = {-1, -1, -1};
+    // The clock's frame each of the dome's sounds first started in, from the
+    // audio manager's record (the quarter-second start can begin and end within
+    // one frame on a loaded machine), and whether the loop was still on when
+    // the stop started.
+    int64_t aiOn[3] = {-1, -1, -1};
     bool bLoopOnAtStop = false;
     float fDomeMin = 0.0f, fDomeMax = 0.0f;
     for (int iFrame = 0; iFrame < 600 && aiOn[2] < 0; ++iFrame)
@@ -3942,9 +3944,10 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkansDomeStartLoopAndStopSoundsPlayInOrderAsIt
         Frame();
         fDomeMin = std::min(fDomeMin, pVorkan->m_Part.GetFocusYaw().GetCurrent());
         fDomeMax = std::max(fDomeMax, pVorkan->m_Part.GetFocusYaw().GetCurrent());
-        for (int i = 0; i < 3; ++i)
-            if (aiOn[i] < 0 && apDome[i]->IsInActiveListWord())
-                aiOn[i] = iFrame;
+        for (const OvAudioManagerBase::StartedSound& sound : OvAudioManager::Get()->GetStartedSounds())
+            for (int i = 0; i < 3; ++i)
+                if (aiOn[i] < 0 && sound.m_Name == apDome[i]->GetName())
+                    aiOn[i] = int64_t(sound.m_uiFrame);
         if (aiOn[2] >= 0)
             bLoopOnAtStop = apDome[1]->IsInActiveListWord();
     }
@@ -3956,7 +3959,6 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkansDomeStartLoopAndStopSoundsPlayInOrderAsIt
     EXPECT_LE(aiOn[0], aiOn[1]);
     EXPECT_LT(aiOn[1], aiOn[2]);
     EXPECT_FALSE(bLoopOnAtStop) << "the loop played on under the stop";
-    EXPECT_EQ(apDome[2]->GetState(), uint32_t(Ov_SgAn_Playing));
 }
 
 // Quitting the act from the pause screen and starting it again in the same
