@@ -218,8 +218,8 @@ const OvResAnimStreamNode* OvSgAnimStreamNode::GetUsableResource() const
 int OvSgAnimStreamNode::CreateRuntimeData()
 {
     const int iResult = OvSgNode::CreateRuntimeData();
-    m_uiRotaionBlendMode = OV_BLEND_NONE;
-    m_uiTranslationBlendMode = OV_BLEND_NONE;
+    m_uiRotaionBlendMode = OV_STREAM_BLEND_NONE;
+    m_uiTranslationBlendMode = OV_STREAM_BLEND_NONE;
     m_bChannelsBound = 0;
     m_pAnimator = nullptr;
     return iResult;
@@ -415,7 +415,7 @@ void OvSgAnimStreamNode::Update()
             LocatorStep(*pDef, *pResource, i, r, t0, t);
         else
             SampleChannel(*pResource, i, r, t);
-        if (m_uiRotaionBlendMode != OV_BLEND_NONE || m_uiTranslationBlendMode != OV_BLEND_NONE)
+        if (m_uiRotaionBlendMode != OV_STREAM_BLEND_NONE || m_uiTranslationBlendMode != OV_STREAM_BLEND_NONE)
             ApplyRotationBlendMode(i);
     }
     BlendIntoAnimator(*pResource);
@@ -485,7 +485,7 @@ void OvSgAnimStreamNode::ApplyRotationBlendMode(uint32_t i)
     const float w = m_fStreamWeight;
 
     OvQuaternion result = s;
-    if (m_uiRotaionBlendMode != OV_BLEND_NONE)
+    if (m_uiRotaionBlendMode != OV_STREAM_BLEND_NONE)
     {
         OvQuaternion v;
         v.Slerp(Mul(s, rest), w);
@@ -493,13 +493,13 @@ void OvSgAnimStreamNode::ApplyRotationBlendMode(uint32_t i)
         const OvQuaternion x = Normalised(Mul(a, rest));
         switch (m_uiRotaionBlendMode)
         {
-        case OV_BLEND_ADD:
+        case OV_STREAM_BLEND_ADD:
             result = Mul(x, v);
             break;
-        case OV_BLEND_SUBTRACT:
+        case OV_STREAM_BLEND_SUBTRACT:
             result = Mul(x, Inverse(v));
             break;
-        case OV_BLEND_AVERAGE:
+        case OV_STREAM_BLEND_AVERAGE:
             result = x;
             result.Slerp(v, 0.5f);
             break;

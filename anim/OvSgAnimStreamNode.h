@@ -50,10 +50,10 @@ inline constexpr uint32_t OV_STREAM_BIND_REQUEST = 0x40000000u;
 // Rotation blend modes.
 enum : uint32_t
 {
-    OV_BLEND_NONE = 0,
-    OV_BLEND_AVERAGE = 1,
-    OV_BLEND_ADD = 2,
-    OV_BLEND_SUBTRACT = 3,
+    OV_STREAM_BLEND_NONE = 0,
+    OV_STREAM_BLEND_AVERAGE = 1,
+    OV_STREAM_BLEND_ADD = 2,
+    OV_STREAM_BLEND_SUBTRACT = 3,
 };
 
 class OvSgAnimStreamNode : public OvSgNode
@@ -103,8 +103,8 @@ public:
     std::vector<OvAnimChannelState> m_ChannelStates;  // the stream's own samples
     float m_fStreamWeight = 1.0f;
     int32_t m_iLocatorChannel = -1;
-    uint32_t m_uiRotaionBlendMode = OV_BLEND_NONE;
-    uint32_t m_uiTranslationBlendMode = OV_BLEND_NONE;
+    uint32_t m_uiRotaionBlendMode = OV_STREAM_BLEND_NONE;
+    uint32_t m_uiTranslationBlendMode = OV_STREAM_BLEND_NONE;
     uint32_t m_uiFlags = OV_STREAM_FLAGS_DEFAULT;
     uint32_t m_bChannelsBound = 0;
     OvPtrArray m_AttributePlayers;               // OvAttributeAnimPlayer*, owned by the stream

@@ -266,7 +266,7 @@ OvSgAnimStreamNode* OvSgAnimatorNode::QueueStream(uint32_t uiQueue, OvNodeBase* 
         return nullptr;
     }
     if (uiQueue >= OV_QUEUE_EXPRESSION)
-        pStream->m_uiRotaionBlendMode = OV_BLEND_ADD;
+        pStream->m_uiRotaionBlendMode = OV_STREAM_BLEND_ADD;
     pStream->SetParent(this);
     pStream->LocalTimeScale = fSpeed;
     pQueue->Add(pStream, uiBehaviour, fBlendIn, fBlendOut, fPlayLength);

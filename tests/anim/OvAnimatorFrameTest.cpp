@@ -73,7 +73,7 @@ TEST_F(OvAnimatorFrameTest, QueueStreamMakesOrTakesAStreamAndHandsItOver)
     EXPECT_EQ(pAnimator->GetFirstChild(), nullptr) << "not linked into the tree";
     EXPECT_EQ(pStream->GetAnimator(), pAnimator);
     EXPECT_EQ(pStream->LocalTimeScale, 2.0f);
-    EXPECT_EQ(pStream->m_uiRotaionBlendMode, OV_BLEND_ADD);
+    EXPECT_EQ(pStream->m_uiRotaionBlendMode, OV_STREAM_BLEND_ADD);
     EXPECT_EQ(pAnimator->GetQueue(OV_QUEUE_FACIAL_EXPRESSION)->GetCount(), 1u);
 
     OvSgAnimStreamNode* pBase = pAnimator->QueueStream(OV_QUEUE_BASE, pStream, OV_QUEUE_WAIT, 1.0f, 0, 0, 0);

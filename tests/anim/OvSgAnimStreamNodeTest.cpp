@@ -97,8 +97,8 @@ TEST_F(OvStreamTest, CreationResetTriggerAndRewind)
     EXPECT_TRUE(pStream->IsPlaying());
     EXPECT_NE(pStream->m_uiFlags & OV_STREAM_AUTO_PLAY_OWN, 0u);
     EXPECT_NE(pStream->m_uiFlags & OV_STREAM_LOOP, 0u);
-    EXPECT_EQ(pStream->m_uiRotaionBlendMode, OV_BLEND_NONE);
-    EXPECT_EQ(pStream->m_uiTranslationBlendMode, OV_BLEND_NONE);
+    EXPECT_EQ(pStream->m_uiRotaionBlendMode, OV_STREAM_BLEND_NONE);
+    EXPECT_EQ(pStream->m_uiTranslationBlendMode, OV_STREAM_BLEND_NONE);
     EXPECT_EQ(pStream->GetChannelCount(), 1u);
     pStream->Reset(nullptr);
     EXPECT_EQ(pStream->LocalTime, 0.0f) << "Reset gives 0, not StartTime";
@@ -351,7 +351,7 @@ TEST_F(OvStreamTest, RotationBlendModesWorkAgainstTheRestRotation)
         const char* pcName;
         uint32_t uiRotation, uiTranslation;
     };
-    for (const Case& c : std::vector<Case>{{"Add at weight 0", OV_BLEND_ADD, 0}, {"translation mode only", 0, 1}})
+    for (const Case& c : std::vector<Case>{{"Add at weight 0", OV_STREAM_BLEND_ADD, 0}, {"translation mode only", 0, 1}})
     {
         SCOPED_TRACE(c.pcName);
         OvSgAnimatorNode* pAnimator = Animator(pRig);

@@ -178,7 +178,7 @@
 #include "ui/UiPackage.h"
 #include "../platform/OvHidTestBackend.h"
 #include "../script/OvLuaTestHelpers.h"
-#include "OvDemoRigProbe.h"
+#include "anim/OvSgAnimatorNode.h"
 #include "game/minigames/Starwake_MiniBeacon.h"
 #include "tools/demo/OvDemoCircuit.h"
 #include "ui/OvAdventureGame_VelaControl.h"
@@ -4664,7 +4664,7 @@ TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePla
     // The joint's adjustment matrix against the yaw matrix of the angle.
     const auto turnedBy = [pRig](int32_t iJoint, float fDegrees) {
         const float a = fDegrees * 3.14159265f / 180.0f;
-        const OvMatrix44 m = OvDemoJointAdjustment(pRig, iJoint);
+        const OvMatrix44 m = pRig->m_OffsetMatrices.at(size_t(iJoint));
         const float afRows[3][3] = {{std::cos(a), 0.0f, -std::sin(a)}, {0.0f, 1.0f, 0.0f}, {std::sin(a), 0.0f, std::cos(a)}};
         float fWorst = 0.0f;
         for (int r = 0; r < 3; ++r)
@@ -4716,7 +4716,10 @@ TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePla
             continue;
         // The gun joint's channel in the world, against the way to the player.
         const uint32_t uiBuffer = FrameBufferIndex.load();
-        const OvMatrix44 gun = OvDemoJointChannel(pRig, kDemoVorkanGunJoint, uiBuffer) * pBody->GetWorldMatrix(uiBuffer);
+        const OvMatrix44* pChannels = pRig->GetChannelMatrices(uiBuffer);
+        ASSERT_NE(pChannels, nullptr);
+        ASSERT_LT(uint32_t(kDemoVorkanGunJoint), pRig->GetChannelCount());
+        const OvMatrix44 gun = pChannels[kDemoVorkanGunJoint] * pBody->GetWorldMatrix(uiBuffer);
         OvVector3 to = pPlayer->GetTransformNode()->GetWorldMatrix(uiBuffer).GetTranslation() - gun.GetTranslation();
         OvVector3 aim = gun.GetRow(2);
         to.Normalise();
