@@ -111,7 +111,7 @@ public:
     OvSgAnimControllerNode* GetAnimController() const { return m_pAnimController; }
     void SetTransformNode(OvSgTransformNode* pNode);
     // The model node, else the nearest transform ancestor, or null.
-    OvSgTransformNode* GetTransformNode();
+    OvSgTransformNode* GetTransformNode() override;
     // The transform node's current world matrix, or the identity.
     OvMatrix44 GetModelWorldMatrix();
 
@@ -176,7 +176,7 @@ public:
     void SetPatrolPauseTime(float fTime);
     // The script function called once when the awaited animation or wait ends.
     void SetCallback(OvNodeBase* pNode, const char* pcFunction);
-    void ClearCallback();
+    void ClearCallback() override;
     bool HasCallback() const { return m_pCallbackNode != nullptr; }
     void FireCallback();
     // An event for the "lua_dialogue" script below the actor: nothing once the

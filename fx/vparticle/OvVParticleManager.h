@@ -79,7 +79,7 @@ public:
     // Gives the window manager its previous hooks back, then the base's.
     void Close() override;
     // The end of the frame: every listed container enables its batch entities.
-    void EndFrame();
+    void EndFrame() override;
     // Chains the frame hooks in front of the window manager's (once), or takes
     // them out again when they are still in front.
     void InstallFrameHooks();

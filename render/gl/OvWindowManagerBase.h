@@ -220,11 +220,11 @@ public:
     // The job entry of the render job.
     void Run(OvThreadBase* pThread) override { RunRenderJob(); }
 
-    virtual void RunRenderJob() { Present(); }
+    void RunRenderJob() override { Present(); }
     virtual void ClearDisplayLists();
     // Platform hooks; nothing here.
     virtual int CanRender() const { return 0; }
-    virtual void Present();
+    void Present() override;
     virtual void ReleaseWindowRef(OvSgWindowNodeBase** ppWindow);
     virtual void ReleaseCameraRef(OvSgCameraNode** ppCamera);
     virtual OvSgWindowNodeBase* AcquireTempWindow();
