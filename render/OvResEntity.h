@@ -207,7 +207,9 @@ public:
 
     // Draws one section for one render entry through the installed render
     // back-end (the OpenGL one builds the buffers on first use, stages the
-    // entry's constants, binds each packet's material and draws it).
+    // entry's constants, binds each packet's material and draws it). The node
+    // draw of a display-list entry stays the base's: entities draw by packets.
+    using OvNodeBase::Draw;
     virtual void Draw(OvEntitySection* pSection, OvDisplayListEntry* pEntry);
     // The per-packet loop of a section with one override material.
     virtual void DrawWithMaterialOverride(OvEntitySection* pSection, OvDisplayListEntry* pEntry,

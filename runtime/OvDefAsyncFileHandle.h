@@ -57,7 +57,9 @@ public:
     // pending read when the loader thread left one, else loads the file at once
     // with the file manager's RequestFileLoad (synchronous). Stores the node as the
     // result and sets state 5 when there is none. Returns the result (no reference
-    // added).
+    // added). The thread-job Run of the base stays visible and does nothing: a
+    // request runs only through this one.
+    using OvNodeBase::Run;
     virtual OvNodeBase* Run();
     virtual int Wait() { return m_Job.Wait(); }
     virtual int32_t GetState() const { return m_Job.GetState(); }

@@ -120,9 +120,8 @@ public:
     virtual void SetSayCallback(OvSgLuaScriptNode* pScript, const char* pcFunction) = 0;
     virtual void SetSubtitlesPosition(float fA, float fB) = 0;
     // The line of that handle is still queued or showing (the say method waits
-    // while it is). Stand-in default (no line is ever active) until the
-    // narrative manager answers it.
-    virtual bool IsLineActive(int32_t iLine) { return false; }
+    // while it is). A narrative that keeps no lines has none active.
+    virtual bool IsLineActive(int32_t iLine) const { return false; }
 };
 
 // OvAdventureGame_ObjectivesManager.

@@ -76,7 +76,6 @@ public:
     static void WrapText(std::string& rText, uint32_t uiWidth = OV_SUBTITLE_WRAP);
     // True when the head line is over.
     bool AdvanceLine(OvSubtitleLine& rLine, float fFrameTime);
-    bool IsLineActive(int32_t iLine) const;
     void HoldCurrentLine();
     void SetHideRequest(const void* pScreen, bool bRelease);
     // Reads the table from the file; false when it does not open.
@@ -102,6 +101,7 @@ public:
     void SayPrep() override { HoldCurrentLine(); }
     void SetSayCallback(OvSgLuaScriptNode* pScript, const char* pcFunction) override;
     void SetSubtitlesPosition(float fX, float fY) override { m_Display.SetSubtitlesPosition(fX, fY); }
+    bool IsLineActive(int32_t iLine) const override;
 
     std::vector<std::string> m_SpeechIds;
     std::vector<int32_t> m_IgnoreList;

@@ -192,7 +192,7 @@ void OvSgMotionBlur::Draw(void*)
     if (!BlurSwitchOn() || OvSfxIsSuppressed(OvSfxDrawnWindow()))
         return;
     const OvApplicationInterface* pApp = OvGetApplication();
-    Run(Plan(OvWindowManager::GetCurrentTargetWidth(), OvWindowManager::GetCurrentTargetHeight(),
+    RunOps(Plan(OvWindowManager::GetCurrentTargetWidth(), OvWindowManager::GetCurrentTargetHeight(),
              pApp ? pApp->GetFrameTime() : 0.0f));
 }
 
@@ -337,7 +337,7 @@ void OvSgMotionBlur::PlanShake(std::vector<OvMotionBlurOp>& rOps, uint32_t uiWid
         Composite(pS2, White(AlphaOf(ExpansionBlurFactor)), OvBlitRect{-hx, -hy, OV_SFX_SCREEN, OV_SFX_SCREEN}));
 }
 
-void OvSgMotionBlur::Run(const std::vector<OvMotionBlurOp>& rOps)
+void OvSgMotionBlur::RunOps(const std::vector<OvMotionBlurOp>& rOps)
 {
     OvBlitManager* pBlits = OvBlitManager::Get();
     auto* pMaterial = pBlits ? dynamic_cast<OvDefMaterialNode*>(pBlits->GetMaterial(1)) : nullptr;

@@ -112,5 +112,5 @@ private:
     void PlanFeedback(std::vector<OvMotionBlurOp>& rOps, uint32_t uiWidth, uint32_t uiHeight);
     void PlanExpansion(std::vector<OvMotionBlurOp>& rOps, uint32_t uiWidth, uint32_t uiHeight);
     void PlanShake(std::vector<OvMotionBlurOp>& rOps, uint32_t uiWidth, uint32_t uiHeight, float fDelta);
-    void Run(const std::vector<OvMotionBlurOp>& rOps);
+    void RunOps(const std::vector<OvMotionBlurOp>& rOps);
 };

@@ -100,13 +100,13 @@ public:
     void SayPrep() override {}
     void SetSayCallback(OvSgLuaScriptNode*, const char*) override {}
     void SetSubtitlesPosition(float, float) override {}
-    bool IsLineActive(int32_t iLine) override
+    bool IsLineActive(int32_t iLine) const override
     {
         m_Asked.push_back(iLine);
         return m_bActive;
     }
     bool m_bActive = true;
-    std::vector<int32_t> m_Asked;
+    mutable std::vector<int32_t> m_Asked;
 };
 
 class SubtitleServices : public RecordingGameServices

@@ -8,6 +8,11 @@
 #include "OvNarrativeTestFixture.h"
 #include "game/OvAdventureGameProfileServices.h"
 #include "runtime/OvMessageManager.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaGlobalFunctions.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/lang/lua.h"
 #include "ui/CObjectEntry.h"
 #include "ui/KeyFrame.h"
 #include "ui/SceneManager.h"
@@ -190,6 +195,35 @@ TEST_F(NarrativeTest, TheCallbackNodeOutlivesItsSceneUntilItFires)
     NarrativeFrame(3);
     EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"passing:Done"}));
     EXPECT_EQ(m_pNarrative->m_SayCallback.Get(), nullptr);
+}
+
+// An actor's "say" in a script asks the narrative whether its line is still on:
+// the manager must answer through the scripts' service, not a look-alike.
+TEST_F(NarrativeTest, AScriptsSayWaitsUntilItsLineIsOver)
+{
+    SetFrameTime(0.25f);
+    OvSgActorNode* pGuard = MakeGameActor("Guard", OvVector3(0, 0, 0));
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    LuaPushNode(pState, pGuard);
+    lua_setglobal(pState, "guard");
+    LuaSetSayAsyncFlag(0);
+    // A subtitle-only line of 7 characters holds for 1 + 7/16 seconds.
+    OvSgLuaScriptNode* pScript = MakeScript("speaker", "guard:say('wavinstream', 'Hold on')\nPropRecord('after')\n");
+    auto frame = [&] {
+        NarrativeFrame();
+        pScript->ScriptNodeUpdate();
+    };
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_TRUE(g_PropRecords.empty()) << "the script goes on while its line is still shown";
+    EXPECT_EQ(m_pNarrative->GetWaitingLines(), 1);
+    for (int i = 0; i < 40 && g_PropRecords.empty(); ++i)
+        frame();
+    EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"after"}));
+    EXPECT_EQ(m_pNarrative->GetWaitingLines(), 0) << "the script went on before its line was over";
+    lua_pushnil(pState);
+    lua_setglobal(pState, "guard");
+    lua_gc(pState, LUA_GCCOLLECT, 0);
 }
 
 // --- Speech ids -----------------------------------------------------------------------------------------------
