@@ -144,7 +144,7 @@ void Starwake_MiniCircuit::ResetCell(int32_t iX, int32_t iY)
     if (KeyFrame* pState = SceneManager::Get().EditObjectRenderState(CellId(iX, iY)))
     {
         pState->m_fX = 0.0f;
-        pState->m_fY = float(iY * m_iPitch) / 720.0f;
+        pState->m_fY = float(iY) * float(m_iPitch) / 720.0f;
     }
 }
 
@@ -281,8 +281,8 @@ void Starwake_MiniCircuit::DrawStartsAndMarker()
     rScenes.ShowObject(g_CircuitIds.m_uiMarker, true);
     if (KeyFrame* pState = rScenes.EditObjectRenderState(g_CircuitIds.m_uiMarker))
     {
-        pState->m_fX = float(m_iCursorX * m_iPitch + 333) / 1280.0f;
-        pState->m_fY = float(m_iCursorY * m_iPitch + 155) / 720.0f;
+        pState->m_fX = (float(m_iCursorX) * float(m_iPitch) + 333.0f) / 1280.0f;
+        pState->m_fY = (float(m_iCursorY) * float(m_iPitch) + 155.0f) / 720.0f;
     }
 }
 

@@ -1,6 +1,8 @@
 // The circuit's data files: the component types of "/data.xml" and the
 // line-oriented board files.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,12 +36,17 @@ std::string ValueOf(const OvAttribute* pNode, const char* pcName)
     return pElement ? std::string(pElement->m_Text.GetCString()) : std::string();
 }
 
+// The number a field starts with, as atoi reads it, but held to the 32-bit
+// range: a file's number never overflows.
 int32_t IntegerOf(const std::string& text)
 {
-    return int32_t(std::atoi(text.c_str()));
+    const long long llValue = std::strtoll(text.c_str(), nullptr, 10);
+    return int32_t(std::clamp<long long>(llValue, INT32_MIN, INT32_MAX));
 }
 
-bool InsideGrid(int32_t iX, int32_t iY)
+// Cells are summed from file numbers wide, so a cell far off the grid is
+// refused instead of wrapping back onto it.
+bool InsideGrid(int64_t iX, int64_t iY)
 {
     return iX >= 0 && iX < OV_CIRCUIT_COLUMNS && iY >= 0 && iY < OV_CIRCUIT_ROWS;
 }
@@ -243,13 +250,15 @@ bool Starwake_MiniCircuit::LoadBoard(int32_t iBoard)
             }
             CircuitWire wire;
             wire.m_iColour = IntegerOf(fields[0]);
-            wire.m_iX = m_iOffsetX + IntegerOf(fields[1]);
-            wire.m_iY = m_iOffsetY + IntegerOf(fields[2]);
-            if (wire.m_iColour < -1 || wire.m_iColour >= OV_CIRCUIT_COLOURS || !InsideGrid(wire.m_iX, wire.m_iY))
+            const int64_t iX = int64_t(m_iOffsetX) + IntegerOf(fields[1]);
+            const int64_t iY = int64_t(m_iOffsetY) + IntegerOf(fields[2]);
+            if (wire.m_iColour < -1 || wire.m_iColour >= OV_CIRCUIT_COLOURS || !InsideGrid(iX, iY))
             {
                 std::printf("%s: line %d: wire colour or cell out of range\n", path.c_str(), int(iLineNumber));
                 break;
             }
+            wire.m_iX = int32_t(iX);
+            wire.m_iY = int32_t(iY);
             m_Wires.push_back(wire);
             break;
         }
@@ -298,11 +307,16 @@ bool Starwake_MiniCircuit::AddComponentLine(const std::vector<std::string>& fiel
             break;
         }
     if (!pType)
-        return false;
+        return skip("unknown component type");
 
+    // Every cell the game will draw or test must lie on the grid.
+    const int64_t iX = int64_t(m_iOffsetX) + IntegerOf(fields[0]);
+    const int64_t iY = int64_t(m_iOffsetY) + IntegerOf(fields[1]);
+    if (!InsideGrid(iX, iY) || !InsideGrid(iX + std::max(pType->m_iWidth, 1) - 1, iY + std::max(pType->m_iHeight, 1) - 1))
+        return skip("cell outside the grid");
     CircuitPlacement placement;
-    placement.m_iX = m_iOffsetX + IntegerOf(fields[0]);
-    placement.m_iY = m_iOffsetY + IntegerOf(fields[1]);
+    placement.m_iX = int32_t(iX);
+    placement.m_iY = int32_t(iY);
     placement.m_iRotation = IntegerOf(fields[2]);
     CircuitComponent& rRecord = placement.m_Component;
     rRecord.m_iKind = iKind;
@@ -339,22 +353,19 @@ bool Starwake_MiniCircuit::AddComponentLine(const std::vector<std::string>& fiel
     rRecord.m_Name = pType->m_Name;
     rRecord.m_uiImage = pType->m_uiImage;
 
-    // Every cell the game will draw or test must lie on the grid.
-    if (!InsideGrid(placement.m_iX, placement.m_iY) ||
-        !InsideGrid(placement.m_iX + std::max(rRecord.m_iWidth, 1) - 1,
-                    placement.m_iY + std::max(rRecord.m_iHeight, 1) - 1))
-        return skip("cell outside the grid");
     if (iKind == CircuitKind_Gate)
     {
         if (rRecord.m_iFuseColour < -1 || rRecord.m_iFuseColour >= OV_CIRCUIT_COLOURS)
             return skip("unknown fuse colour");
-        CircuitWire a, b;
-        a.m_iX = placement.m_iX + rRecord.m_aiTerminalA[0];
-        a.m_iY = placement.m_iY + rRecord.m_aiTerminalA[1];
-        b.m_iX = placement.m_iX + rRecord.m_aiTerminalB[0];
-        b.m_iY = placement.m_iY + rRecord.m_aiTerminalB[1];
-        if (!InsideGrid(a.m_iX, a.m_iY) || !InsideGrid(b.m_iX, b.m_iY))
+        const int64_t iAX = iX + rRecord.m_aiTerminalA[0], iAY = iY + rRecord.m_aiTerminalA[1];
+        const int64_t iBX = iX + rRecord.m_aiTerminalB[0], iBY = iY + rRecord.m_aiTerminalB[1];
+        if (!InsideGrid(iAX, iAY) || !InsideGrid(iBX, iBY))
             return skip("terminal outside the grid");
+        CircuitWire a, b;
+        a.m_iX = int32_t(iAX);
+        a.m_iY = int32_t(iAY);
+        b.m_iX = int32_t(iBX);
+        b.m_iY = int32_t(iBY);
         a.m_iComponent = b.m_iComponent = int32_t(m_Placements.size());
         rRecord.m_iWireA = int32_t(m_Wires.size());
         rRecord.m_iWireB = rRecord.m_iWireA + 1;

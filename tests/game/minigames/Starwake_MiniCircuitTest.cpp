@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,54 @@ TEST_F(CircuitTest, ComponentTypesFollowTheBuiltInTypeAndAMissingFileLeavesOnlyI
     ASSERT_TRUE(Play(FullBoard("0,1,1\n0,3,1\n3,1,3\n3,3,3\n", "5,5,0,0,block\n")));
     EXPECT_EQ(m_pCircuit->m_bTypesLoaded, 1);
     EXPECT_EQ(m_pCircuit->m_Placements.size(), 1u);
+}
+
+// Numbers met in the wild, each far past the grid: added to the board offset,
+// a type's width or a gate's terminals they once overflowed. Each is refused
+// with the board's file and line, and nothing off the grid is kept.
+TEST_F(CircuitTest, FileNumbersFarOffTheGridAreRefusedWithTheirLine)
+{
+    struct Case
+    {
+        const char* m_pcInput;
+        const char* m_pcMessage;
+    };
+    const Case cases[] = {
+        {"wire-offset-overflow.txt", "board1.txt: line 4: wire colour or cell out of range"},
+        {"placement-offset-overflow.txt", "board1.txt: line 4: component skipped: cell outside the grid"},
+        {"type-width-overflow.txt", "board1.txt: line 4: component skipped: cell outside the grid"},
+        {"gate-terminal-overflow.txt", "board1.txt: line 4: component skipped: terminal outside the grid"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcInput);
+        std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/game/minigames/bad-inputs/" + c.m_pcInput);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t uiBoard = text.find("%%BOARD%%\n");
+        ASSERT_NE(uiBoard, std::string::npos);
+        WriteFile("/data.xml", text.substr(0, uiBoard));
+        WriteFile("/board1.txt", text.substr(uiBoard + 10));
+        m_pCircuit->m_Wires.clear();
+        m_pCircuit->m_Placements.clear();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(m_pCircuit->LoadComponentTypes());
+        m_pCircuit->LoadBoard(0);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find(c.m_pcMessage), std::string::npos) << output;
+        EXPECT_TRUE(m_pCircuit->m_Wires.empty());
+        EXPECT_TRUE(m_pCircuit->m_Placements.empty());
+    }
+}
+
+// The board's pitch is a file number too: the cells and the marker are placed
+// by it without overflowing.
+TEST_F(CircuitTest, AHugePitchPlacesTheCellsAndTheMarkerWithoutOverflow)
+{
+    ASSERT_TRUE(Play("Board\n18,12,2147483647\nWIRES\n0,2,5\n0,6,5\n*\nCOMPONENTS\n"));
+    m_pCircuit->m_iCursorX = 17;
+    m_pCircuit->m_iCursorY = 11;
+    Frame();
+    EXPECT_EQ(m_pCircuit->m_iPitch, 2147483647);
 }
 
 TEST_F(CircuitTest, AMissingBoardIsEmptyAndSolvedAtTheFirstPlayFrame)
