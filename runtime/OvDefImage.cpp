@@ -555,6 +555,18 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
             return m_Check.Fail("chunk header %u: attribute chunk %u at %u: its %u bytes of value data do not lie "
                                 "inside the image",
                                 uiIndex, n, uiChunk, chunk.m_uiDataSize);
+        // The chunk record, its value data, its animation record and the key
+        // times: the load writes into each, so none may lie over another.
+        struct Range
+        {
+            const char* m_pcWhat;
+            uint32_t m_uiStart;
+            uint64_t m_uiSize;   // 0: absent
+        };
+        Range aRanges[4] = {{"record", uiChunk, sizeof(OvAttributeChunk)},
+                            {"value data", uiData, bNull ? 0 : chunk.m_uiDataSize},
+                            {"animation record", 0, 0},
+                            {"key times", 0, 0}};
         uint32_t uiAnim = 0;
         if (!block.ResolveRange(uiChunk + uint32_t(offsetof(OvAttributeChunk, m_pAnim)), sizeof(OvAttributeAnim),
                                 &uiAnim, &bNull))
@@ -577,6 +589,8 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
                 return m_Check.Fail("chunk header %u: attribute chunk %u at %u: the %u key times of its animation "
                                     "record at %u do not lie inside the image",
                                     uiIndex, n, uiChunk, uiKeys, uiAnim);
+            aRanges[2] = {"animation record", uiAnim, sizeof(OvAttributeAnim)};
+            aRanges[3] = {"key times", uiTimes, bNull ? 0 : uint64_t(uiKeys) * 4};
             // The key search starts at the stored key index; one past the keys would
             // read past the times array.
             if (anim.m_uiKeyIndex >= std::max<uint32_t>(uiKeys, 1))
@@ -585,6 +599,18 @@ bool OvDefImage::CheckAttributeChunks(uint32_t uiIndex, uint32_t uiSlotOffset, O
                 std::memcpy(m_pRootBlock + uiAnim + offsetof(OvAttributeAnim, m_uiKeyIndex), &uiZero, 4);
             }
         }
+        for (uint32_t a = 0; a < 4; ++a)
+            for (uint32_t b = a + 1; b < 4; ++b)
+            {
+                const Range& rA = aRanges[a];
+                const Range& rB = aRanges[b];
+                if (rA.m_uiSize && rB.m_uiSize && rA.m_uiStart < rB.m_uiStart + rB.m_uiSize &&
+                    rB.m_uiStart < rA.m_uiStart + rA.m_uiSize)
+                    return m_Check.Fail("chunk header %u: attribute chunk %u at %u: its %s at %u and its %s at %u "
+                                        "overlap: a damaged image",
+                                        uiIndex, n, uiChunk, rA.m_pcWhat, rA.m_uiStart, rB.m_pcWhat,
+                                        rB.m_uiStart);
+            }
         // The chunk lies in the image: it is never freed by a node, and it binds
         // afresh against the definition built from it.
         const uint32_t uiFlags = (chunk.m_uiFlags | OV_CHUNK_IN_IMAGE) & ~OV_CHUNK_BOUND;

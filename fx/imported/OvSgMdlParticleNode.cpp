@@ -60,11 +60,12 @@ float WrapOffset(float f)
 {
     if (!std::isfinite(f))
         return 0.0f;
-    while (f < 0.0f)
-        f += 1.0f;
-    while (f > 1.0f)
-        f -= 1.0f;
-    return f;
+    if (f >= 0.0f && f <= 1.0f)
+        return f;
+    // Whole turns off at once: stepping by 1 never ends where a float's step is
+    // 1 or more. A positive whole number wraps to 1, a negative one to 0.
+    const float fTurn = f - std::floor(f);
+    return fTurn == 0.0f && f > 0.0f ? 1.0f : fTurn;
 }
 
 // The keys bracketing age a and the fraction between them. Past the last key

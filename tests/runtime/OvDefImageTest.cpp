@@ -338,6 +338,28 @@ TEST_F(OvDefImageFileTest, EveryBrokenImageIsRefusedWholeWithItsMessageAndNothin
              };
          },
          "animation record at"},
+        // The load writes the chunk's flags, its key index and key values: ranges
+        // lying over each other let one write change another's pointer.
+        {"value data over the animation record",
+         [](OvImageWriter& w) {
+             w.m_Headers[0].m_Attributes.push_back(OvPackAttribute::AnimatedFloat("m_fScale", {1, 2}, {0, 1}, 2));
+             w.m_Customise = [](OvPackBlock& b) {
+                 uint32_t uiChunk = 0;
+                 b.Resolve(OvPackRef("attr:0:0"), uiChunk);
+                 b.SetPointer(uiChunk + uint32_t(offsetof(OvAttributeChunk, m_pData)), OvPackRef("anim:0:0"));
+             };
+         },
+         "its value data at"},
+        {"key times over their animation record",
+         [](OvImageWriter& w) {
+             w.m_Headers[0].m_Attributes.push_back(OvPackAttribute::AnimatedFloat("m_fScale", {1, 2}, {0, 1}, 2));
+             w.m_Customise = [](OvPackBlock& b) {
+                 uint32_t uiAnim = 0;
+                 b.Resolve(OvPackRef("anim:0:0"), uiAnim);
+                 b.SetPointer(uiAnim + uint32_t(offsetof(OvAttributeAnim, m_pfTimes)), OvPackRef("anim:0:0"));
+             };
+         },
+         "its animation record at"},
         {"data block beyond the file",
          [](OvImageWriter& w) { w.m_Headers[1].m_bSetDataOffset = true, w.m_Headers[1].m_uiDataOffset = 1u << 20; },
          "the data block of chunk header 1 at 1048576: its 24-byte header runs past the file's"},
