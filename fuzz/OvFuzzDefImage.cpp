@@ -5,35 +5,18 @@
 // imported particle system instantiated and linked.
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
-#include "OvFuzzSupport.h"
+#include "OvFuzzImage.h"
 #include "core/OvChunkHeaderBase.h"
-#include "core/OvMemoryFile.h"
 #include "core/OvSgManager.h"
 #include "core/OvVector3.h"
 #include "fx/imported/OvDefMdlParticleNodes.h"
 #include "physics/OvCollObject_Mesh.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvResTexture.h"
-#include "runtime/OvDefFileNode.h"
-#include "runtime/OvDefImage.h"
-#include "runtime/OvFileManager.h"
 
 namespace
 {
-// Gives image blocks back as the engine's application does.
-class FuzzImageApplication : public OvTestApplication
-{
-public:
-    FuzzImageApplication() { m_bFindInManagers = true; }
-    int FreeImage(OvNodeBase* pNode) override
-    {
-        OvTestApplication::FreeImage(pNode);
-        return OvReleaseNodeImageBlock(pNode);
-    }
-};
-
 void UseDefinition(OvDefNode* pDef)
 {
     if (auto* pTexture = dynamic_cast<OvDefTextureNode*>(pDef))
@@ -60,29 +43,10 @@ void UseDefinition(OvDefNode* pDef)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
 {
     static const std::vector<OvManagerBase*> s_Managers = OvFuzzManagers();
-    static FuzzImageApplication s_App;
+    static OvFuzzImageApplication s_App;
     static const bool s_bMeshListed = (OvSgManager::Get()->AddClass(&OvCollObject_Mesh::s_Rtti), true);
     (void)s_bMeshListed;
-    OvFileManager* pFiles = OvFileManager::Get();
-    OvFuzzRequire(pFiles != nullptr, "no file manager");
-
-    OvMemoryFile file(std::string(reinterpret_cast<const char*>(pData), uiSize));
-    OvDefImage image(pFiles);
-    image.SetQuiet(true);
-    if (image.ReadFrom(&file, "fuzz.Epc", "fuzz") == OvImageReadState::Ready)
-    {
-        OvDefImageRequest request;
-        request.m_pcFileName = "fuzz.xml";
-        if (OvDefFileNode* pRoot = image.Build(request))
-        {
-            for (uint32_t i = 0; i < pRoot->GetDefinitionCount(); ++i)
-            {
-                if (OvDefNode* pDef = pRoot->GetDefinitionAt(i))
-                    UseDefinition(pDef);
-            }
-            OvNodeBase::Release(pRoot);
-        }
-    }
+    OvFuzzEachDefinition(pData, uiSize, UseDefinition);
     OvDrainListedNodes([] { s_App.FlushDeferred(); }, s_Managers);
     return 0;
 }

@@ -2,7 +2,10 @@
 // <folder>/<target>/, made by the project's own writers: definition images from
 // the image writer (plain definitions with static and animated attributes and a
 // data block, textures of several formats, a collision mesh), packer
-// descriptions, project files, the golden test scripts and their binary dumps.
+// descriptions, project files, the golden test scripts and their binary dumps;
+// imported particle systems; circuit boards with their component types,
+// objectives files, ECO item and card files, tweaker profiles and speech-id
+// tables as short texts.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +32,7 @@ void Save(const fs::path& folder, const std::string& name, const std::string& by
     std::ofstream(folder / name, std::ios::binary) << bytes;
 }
 
-void SaveImage(const fs::path& root, const std::string& name, OvImageWriter& rWriter)
+void SaveImage(const fs::path& root, const std::string& name, OvImageWriter& rWriter, const char* pcAlso = nullptr)
 {
     std::vector<uint8_t> bytes;
     if (!rWriter.Write(bytes))
@@ -40,6 +43,8 @@ void SaveImage(const fs::path& root, const std::string& name, OvImageWriter& rWr
     const std::string text(bytes.begin(), bytes.end());
     Save(root / "def_image", name, text);
     Save(root / "image_dump", name, text);
+    if (pcAlso)
+        Save(root / pcAlso, name, text);
 }
 
 const char* const kDescriptions[] = {
@@ -56,6 +61,56 @@ field offset=104 text="pixels"
 )",
     "root version=46\nheader name=\"A\"\nheader name=\"B\" parent=0 dataoffset=0\nknob chunkcount=2\n",
     "header name=\"Lamp\"\npoke at=header:0 delta=8 word=7\nreloc flags=0 slot=272 target=336\n",
+};
+
+// The circuit's component types, a line "%%BOARD%%", then a board.
+const char* const kCircuits[] = {
+    "<?xml version=\"1.0\"?>\n<CircuitEditor><ComponentTypes>"
+    "<Category><name>Blockade</name><Components><Component><name>wide</name><width>2</width><height>1</height>"
+    "<image>wide.tga</image></Component></Components></Category>"
+    "<Category><name>LED</name><Components><Component><name>led</name><width>1</width><height>1</height>"
+    "<image>led.tga</image><on>led_on.tga</on></Component></Components></Category>"
+    "<Category><name>Sensor</name><Components><Component><name>sensor</name><width>1</width><height>1</height>"
+    "<image>s.tga</image><idle>Idle</idle><fail>Fail</fail></Component></Components></Category>"
+    "<Category><name>Gate</name><Components><Component><name>fuse</name><width>1</width><height>1</height>"
+    "<image>f.tga</image><bridgeType>Fuse</bridgeType><anim>Fuse_Vert</anim></Component></Components></Category>"
+    "<Category><name>Buzzer</name><Components><Component><name>buzzer</name><width>1</width><height>1</height>"
+    "<image>b.tga</image></Component></Components></Category>"
+    "</ComponentTypes></CircuitEditor>\n%%BOARD%%\n"
+    "Board\n10,8,36\nWIRE_TYPES\n1,2\n*\nWIRES\n0,0,0\n3,,1,,,2\n*\nCOMPONENTS\n5,3,0,3,fuse,1,-1,0,1,0,2\n"
+    "1,1,0,2,sensor,0,3\n2,2,1,0,wide\n4,4,0,1,led,2\n6,6,0,4,buzzer,1,3\n*\n",
+    "<CircuitEditor/>\n%%BOARD%%\nBoard\r\n18,12,36\r\nWIRES\r\n0,17,11\r\n",
+};
+
+const char* const kObjectives[] = {
+    "<?xml version=\"1.0\"?><ObjectivesEditor><Objectives>"
+    "<Objective><ID>OBJ_A</ID><TitleHash>OBJ_A</TitleHash><DefaultState>ACTIVE</DefaultState>"
+    "<Hints><H>Look under the mat</H><H>Twice</H></Hints>"
+    "<SubObjectives><Objective><ID>OBJ_MAT</ID><DefaultState>LOCKED</DefaultState></Objective>"
+    "</SubObjectives></Objective>"
+    "<Objective><ID>OBJ_OTHER</ID><TitleHash>OBJ_OTHER</TitleHash><DefaultState>COMPLETE</DefaultState></Objective>"
+    "</Objectives></ObjectivesEditor>",
+};
+
+const char* const kEcoFiles[] = {
+    "<?xml version=\"1.0\"?><Editor>CollectablesEditor<Type>Inventory</Type><Collectables>"
+    "<Collectable><ID>KEY</ID><TitleHash>KEY_NAME</TitleHash><DescriptionHash>KEY_DESC</DescriptionHash>"
+    "<Image>key.tga</Image></Collectable></Collectables></Editor>",
+    "<?xml version=\"1.0\"?><Editor>CollectablesEditor<Type>Collectables</Type><Collectables>"
+    "<Collectable><ID>CARD0</ID><TitleHash>C0</TitleHash><DescriptionHash>D0</DescriptionHash>"
+    "<Image>c0.tga</Image></Collectable><Collectable><ID>CARD1</ID><TitleHash>C1</TitleHash>"
+    "<DescriptionHash>D1</DescriptionHash><Image>c1.tga</Image></Collectable></Collectables></Editor>",
+};
+
+const char* const kTweakerProfiles[] = {
+    "<?xml version=\"1.0\"?>\n<OrvaneTweekerAttributes><Audio><Count>7</Count><Speed>-0.25</Speed></Audio>"
+    "<Gain>3.5</Gain></OrvaneTweekerAttributes>\n",
+    "<OrvaneTweekerAttributes><Count>100000</Count><Gain>nan</Gain><Speed>1e40</Speed></OrvaneTweekerAttributes>",
+};
+
+const char* const kSpeechIds[] = {
+    "<?xml version=\"1.0\"?>\n<OrvaneGameSidToActorScript>\n  <3>Other::Three</3>\n"
+    "  <12>Speaker::Eightchr</12>\n  <70000>Far::Away</70000>\n</OrvaneGameSidToActorScript>\n",
 };
 
 const char* const kProjects[] = {
@@ -192,8 +247,18 @@ int main(int argc, char** argv)
     {
         OvImageWriter writer;
         OvPackAddMdlSystem(writer, MdlParticleSystemSeed());
-        SaveImage(root, "mdlparticles.Epc", writer);
+        SaveImage(root, "mdlparticles.Epc", writer, "mdl_particles");
     }
+    for (size_t i = 0; i < std::size(kCircuits); ++i)
+        Save(root / "circuit", "circuit" + std::to_string(i) + ".txt", kCircuits[i]);
+    for (size_t i = 0; i < std::size(kObjectives); ++i)
+        Save(root / "objectives", "objectives" + std::to_string(i) + ".EMO", kObjectives[i]);
+    for (size_t i = 0; i < std::size(kEcoFiles); ++i)
+        Save(root / "eco_items", "items" + std::to_string(i) + ".ECO", kEcoFiles[i]);
+    for (size_t i = 0; i < std::size(kTweakerProfiles); ++i)
+        Save(root / "tweaker_profile", "Profile" + std::to_string(i), kTweakerProfiles[i]);
+    for (size_t i = 0; i < std::size(kSpeechIds); ++i)
+        Save(root / "speech_ids", "sids" + std::to_string(i) + ".xml", kSpeechIds[i]);
     for (size_t i = 0; i < std::size(kProjects); ++i)
         Save(root / "project", "project" + std::to_string(i) + ".zov", kProjects[i]);
 

@@ -10,8 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
+if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "ok installed"; then
+  echo "fuzz/run.sh needs clang and libclang-rt-14-dev: tools/install-deps.sh --fuzz" >&2
+  exit 2
+fi
 build=build-fuzz
-targets=(def_image project script_source script_binary pack_description image_dump)
+targets=(def_image project script_source script_binary pack_description image_dump mdl_particles circuit objectives
+         eco_items tweaker_profile speech_ids)
 
 generator=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
@@ -19,7 +24,7 @@ command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ] && generato
 CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 \
   -DCMAKE_CXX_FLAGS=-O1 -DOV_FUZZ=ON \
   -DOV_SANITIZE=OFF -DOV_BUILD_TESTS=OFF -DOV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ovfuzzseeds "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j"${OV_FUZZ_JOBS:-$(nproc)}" --target ovfuzzseeds "${targets[@]/#/fuzz_}"
 rm -rf "$build/fuzz/seeds"
 "$build/fuzz/ovfuzzseeds" "$build/fuzz/seeds"
 

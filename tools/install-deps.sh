@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those missing.
+#   tools/install-deps.sh [--fuzz]   (--fuzz: also clang and its libFuzzer, for fuzz/run.sh)
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config ccache unifont
           libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libopenal-dev libvorbis-dev vorbis-tools
           libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils)
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -45,13 +45,13 @@ public:
     // Destroys the records and frees the storage.
     void Clear() override;
     // Destroys the records; the storage stays.
-    void DestroyRecords() { m_Records.clear(); }
-    bool IsEmpty() const override { return m_Records.empty(); }
-    uint32_t GetCount() const { return uint32_t(m_Records.size()); }
+    void DestroyRecords();
+    bool IsEmpty() const override;
+    uint32_t GetCount() const;
     uint32_t GetCapacity() const { return m_uiCapacity; }
     uint16_t GetGrowStep() const { return m_uiGrowStep; }
-    Objective& operator[](uint32_t i) { return m_Records[i]; }
-    const Objective& operator[](uint32_t i) const { return m_Records[i]; }
+    Objective& operator[](uint32_t i);
+    const Objective& operator[](uint32_t i) const;
 
     // The record whose ID equals the key without regard to ASCII case, or null;
     // recursive searches each record's sub-objectives before the next record.
@@ -93,6 +93,29 @@ struct Objective
     // A record read from one objective definition of an objectives file.
     static Objective ReadDefinition(OvAttribute* pElement, uint32_t uiDepth, bool& rbTruncated);
 };
+
+// The list's members that use its records are defined once Objective is
+// complete: a vector of an incomplete type may not be used before then.
+inline void ObjectiveList::DestroyRecords()
+{
+    m_Records.clear();
+}
+inline bool ObjectiveList::IsEmpty() const
+{
+    return m_Records.empty();
+}
+inline uint32_t ObjectiveList::GetCount() const
+{
+    return uint32_t(m_Records.size());
+}
+inline Objective& ObjectiveList::operator[](uint32_t i)
+{
+    return m_Records[i];
+}
+inline const Objective& ObjectiveList::operator[](uint32_t i) const
+{
+    return m_Records[i];
+}
 
 // The state of an objectives-file state word; false for any other word.
 bool OvObjectiveStateOfWord(const char* pcWord, uint32_t& ruiState);
