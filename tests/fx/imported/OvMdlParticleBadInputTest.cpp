@@ -22,7 +22,8 @@ protected:
     {
         std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/fx/imported/bad-inputs/" + name, std::ios::binary);
         EXPECT_TRUE(in.good()) << name;
-        OvMemoryFile file(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        OvMemoryFile file(bytes);
         OvDefImage image(OvFileManager::Get());
         image.SetQuiet(true);
         OvDefFileNode* pRoot = nullptr;
