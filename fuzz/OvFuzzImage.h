@@ -2,9 +2,10 @@
 // OvFuzzImage: what the definition-image targets share.
 //   OvFuzzImageApplication: the test application of a real load; it gives image
 //   blocks back as the engine's application does.
-//   OvFuzzEachDefinition: the bytes read, checked and built as a file read by
-//   name is ("fuzz.Epc" under "fuzz.xml"), then fn called on every definition
-//   built; the root is released after.
+//   OvFuzzEachDefinition: the bytes written to the run's scratch "fuzz.Epc" and
+//   loaded by name as a level's file is ("fuzz.xml" beside it: read, checked,
+//   relocated, built, data blocks read from the file), then fn called on every
+//   definition built; the root is released after.
 //
 // Header only. Thread: the fuzzer's. Errors: a refused image builds nothing;
 // a missing file manager stops the run at once.
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "OvFuzzSupport.h"
-#include "core/OvMemoryFile.h"
 #include "runtime/OvDefFileNode.h"
 #include "runtime/OvDefImage.h"
 #include "runtime/OvFileManager.h"
@@ -33,14 +33,13 @@ void OvFuzzEachDefinition(const uint8_t* pData, size_t uiSize, F&& fn)
 {
     OvFileManager* pFiles = OvFileManager::Get();
     OvFuzzRequire(pFiles != nullptr, "no file manager");
-    OvMemoryFile file(std::string(reinterpret_cast<const char*>(pData), uiSize));
+    const std::string path = OvFuzzScratchFile("fuzz.Epc", pData, uiSize);
+    const std::string name = path.substr(0, path.size() - 4) + ".xml";
     OvDefImage image(pFiles);
     image.SetQuiet(true);
-    if (image.ReadFrom(&file, "fuzz.Epc", "fuzz") != OvImageReadState::Ready)
-        return;
     OvDefImageRequest request;
-    request.m_pcFileName = "fuzz.xml";
-    OvDefFileNode* pRoot = image.Build(request);
+    request.m_pcFileName = name.c_str();
+    OvDefFileNode* pRoot = image.Load(request);
     if (!pRoot)
         return;
     for (uint32_t i = 0; i < pRoot->GetDefinitionCount(); ++i)

@@ -3,12 +3,10 @@
 // is refused with a message; a sound one with absurd values runs its frames.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
 #include "OvMdlParticleTestSupport.h"
-#include "core/OvMemoryFile.h"
 
 using namespace mdltest;
 
@@ -17,22 +15,19 @@ namespace
 class MdlParticleBadInputTest : public Fixture
 {
 protected:
-    // Loads the input's bytes; the root (held by the fixture) or null.
+    // Loads the input through the file manager as a level's file is read; the
+    // root (held by the fixture) or null.
     OvDefFileNode* LoadInput(const std::string& name, std::string& rMessage)
     {
-        std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/fx/imported/bad-inputs/" + name, std::ios::binary);
-        EXPECT_TRUE(in.good()) << name;
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        OvMemoryFile file(bytes);
+        const std::string stem = std::filesystem::path(name).stem().string();
+        std::filesystem::copy_file(std::string(OV_SOURCE_DIR) + "/tests/fx/imported/bad-inputs/" + name,
+                                   m_Folder / (stem + ".Epc"));
+        const std::string request = (m_Folder / (stem + ".xml")).string();
         OvDefImage image(OvFileManager::Get());
         image.SetQuiet(true);
-        OvDefFileNode* pRoot = nullptr;
-        if (image.ReadFrom(&file, name.c_str(), "bad") == OvImageReadState::Ready)
-        {
-            OvDefImageRequest request;
-            request.m_pcFileName = "bad.xml";
-            pRoot = image.Build(request);
-        }
+        OvDefImageRequest r;
+        r.m_pcFileName = request.c_str();
+        OvDefFileNode* pRoot = image.Load(r);
         rMessage = image.GetMessage();
         if (pRoot)
             m_Images.push_back(pRoot);
