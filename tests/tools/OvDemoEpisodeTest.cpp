@@ -2021,15 +2021,6 @@ TEST_F(OvDemoEpisodeRunTest, TheTweakerPanelStandsInTheOverlayWindowWhenItIsSwit
     const Rgb off = Middle();
     pOverlay->m_pWindow->m_uiBaseFlags |= Bnf_Enabled;
     const Rgb on = Middle();
-    // After earlier run tests in this process the textured draws can come out
-    // black (as the texture browser's test meets them); a panel drawn in its
-    // colours is never black.
-    if (on.r == 0 && on.g == 0 && on.b == 0)
-    {
-        pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
-        CloseOverlay(pOverlay);
-        GTEST_SKIP() << "the picture's textured draws come out black in this process";
-    }
     auto Distance = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
     EXPECT_GT(Distance(on, off), 15) << on << " over " << off;
     pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
