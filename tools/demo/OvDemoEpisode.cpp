@@ -154,6 +154,9 @@ const char* const kUiVertexProgram =
 // graphics quality's bits.
 const uint32_t kUiShaderKeys[][8] = {
     {0x5000002u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
+    // The same without a stage in the key (the rain's streaks over "Null White",
+    // the texture browser's thumbnails with their texture bound to unit 0).
+    {0x5000002u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
     // The overlay's text material ("Ov_Material_OvROS_Tex2D"), which the label
     // above the wheel draws through.
     {0x5000108u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
@@ -644,25 +647,18 @@ std::string ExamineScriptText()
            "global function LookInside() ShowLetterBox() end\n";
 }
 
-// Untextured vertex colours through the prim manager's clip rows: the debug
-// overlay's flat shapes in its own scene (the tweaker's panel, frame and
-// buttons: "Ov_Material_Debug_3D"), and the untextured prims of the pooled UI
-// key (the rain's streaks, the texture browser's panels).
+// The debug overlay's flat shapes in its own scene (the tweaker's panel,
+// frame and buttons): "Ov_Material_Debug_3D" completes to this key, untextured
+// vertex colours through the prim manager's clip rows.
 bool WriteOverlayShapePrograms(const fs::path& cache, std::string& rError)
 {
     static const char* const kVertexColourFragmentProgram =
         "!!ARBfp1.0\n"
         "MOV result.color, fragment.color.primary;\n"
         "END\n";
-    const uint32_t aauiKeys[][8] = {
-        {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
-        {0x5000002u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
-    };
-    for (const auto& auiKey : aauiKeys)
-        if (!OvDemoWriteMaterialPrograms(cache.string(), auiKey, 0, kUiVertexProgram, kVertexColourFragmentProgram,
-                                         rError))
-            return false;
-    return true;
+    const uint32_t auiKey[8] = {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u};
+    return OvDemoWriteMaterialPrograms(cache.string(), auiKey, 0, kUiVertexProgram, kVertexColourFragmentProgram,
+                                       rError);
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
