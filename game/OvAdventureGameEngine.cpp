@@ -13,7 +13,9 @@
 #include "platform/CocoaGame.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvClockManager.h"
+#include "runtime/OvDiskPath.h"
 #include "runtime/OvFileManagerBase.h"
+#include "runtime/OvPackFileManager.h"
 #include "script/OvLuaScriptManager.h"
 #include "ui/OvVelaToolNode.h"
 #include "ui/SceneManager.h"
@@ -214,14 +216,15 @@ void OvAdventureGameEngine::ListProjects(std::vector<OvAdventureGameProject>& rO
 
 bool OvAdventureGameEngine::CanOpenForReading(const char* pcPath)
 {
-    OvApp* pApp = OvGetApp();
-    if (pApp && pApp->GetCachedManager(OvCached_File))
-    {
-        OvFile* pFile = pApp->OpenFile(pcPath, 1);
-        delete pFile;
-        return pFile != nullptr;
-    }
-    std::FILE* pFile = std::fopen(pcPath, "rb");
+    if (!pcPath || !*pcPath)
+        return false;
+    // A missing file is a normal answer here (an episode that is not installed):
+    // the packs and the disk are asked without the open's message.
+    if (OvPackFileManager* pPacks = OvPackFileManager::Get())
+        if (pPacks->HasPackedFile(pcPath))
+            return true;
+    const OvString fixed = CaseFixPath(pcPath);
+    std::FILE* pFile = std::fopen(fixed.GetCString(), "rb");
     if (pFile)
         std::fclose(pFile);
     return pFile != nullptr;

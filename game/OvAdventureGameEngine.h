@@ -84,7 +84,8 @@ public:
     // --- Projects and files -------------------------------------------------------------
     // The project manager's definitions, in list order.
     virtual void ListProjects(std::vector<OvAdventureGameProject>& rOut);
-    // The file opens for reading through the file manager (the disk without one).
+    // The file is in a pack or on the disk (letter case fixed) and opens for
+    // reading; a missing file prints nothing.
     virtual bool CanOpenForReading(const char* pcPath);
 
     // --- UI packages and scenes -------------------------------------------------------------

@@ -247,6 +247,7 @@ public:
     uint32_t m_uiIndexCount = 0;
     uint32_t m_uiVertexBuffer = 0;
     uint32_t m_uiIndexBuffer = 0;
+    uint32_t m_uiBufferContext = 0;    // the GL context generation the two buffers belong to
     uint32_t m_uiVertexStride = 0;
     uint8_t m_aucUnitMap[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     uint32_t m_uiDrawCount = 0;        // packets drawn

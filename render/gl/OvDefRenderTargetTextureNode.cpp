@@ -3,6 +3,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvDefNodeRecord.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/gl/OvGLContext.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
@@ -79,13 +80,25 @@ void OvDefRenderTargetTextureBaseNode::SetPreviousTarget(OvDefRenderTargetTextur
     OvNodeBase::Release(pOld);
 }
 
+void OvDefRenderTargetTextureNode::ForgetFramebuffer()
+{
+    m_uiFramebuffer = 0;
+    m_bFramebufferCreated = 0;
+    m_uiFramebufferContext = 0;
+}
+
 void OvDefRenderTargetTextureNode::CreateFramebuffer()
 {
+    OvResTexture* pResource = GetResource();
+    // A texture of an earlier context takes this frame buffer with it.
+    OvResTexture::ForgetIfStale(pResource);
+    if (OvGLIsStale(m_uiFramebufferContext))
+        ForgetFramebuffer();
     if (m_bFramebufferCreated)
         return;
     m_bFramebufferCreated = 1;
+    m_uiFramebufferContext = OvGLContextGeneration();
     CaptureRenderThread();
-    OvResTexture* pResource = GetResource();
     if (pResource && pResource->GetName(0) == 0)
         OvResTexture::CreateGLTexture(pResource);
     const GLuint uiTexture = pResource ? pResource->GetName(0) : 0;
@@ -120,6 +133,8 @@ void OvDefRenderTargetTextureNode::BeginRender(int bWithDepthBuffer)
     OvResTexture* pResource = GetResource();
     if (pResource)
         OvResTexture::CreateGLTexture(pResource);
+    if (OvGLIsStale(m_uiFramebufferContext))
+        ForgetFramebuffer();
     // The frame buffer is made with the texture; a texture made before this
     // definition held it still needs its frame buffer.
     if (!m_uiFramebuffer && !m_bFramebufferCreated)
@@ -210,6 +225,8 @@ void OvDefRenderTargetTextureNode::Clear(uint32_t uiBits, OvRGBA colour)
 void OvDefRenderTargetTextureNode::DeleteRuntimeData()
 {
     CaptureRenderThread();
+    if (OvGLIsStale(m_uiFramebufferContext))
+        ForgetFramebuffer();
     if (m_uiFramebuffer != 0)
     {
         GLuint uiName = m_uiFramebuffer;

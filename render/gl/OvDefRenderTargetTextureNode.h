@@ -73,10 +73,14 @@ public:
 
     // Makes the frame buffer once (left bound).
     void CreateFramebuffer();
+    // Forgets a frame buffer made in an earlier context (OvGLContext.h) without
+    // deleting it; the next BeginRender makes it again.
+    void ForgetFramebuffer();
 
     // --- Fields -----------------------------------------------------------------------
     uint32_t m_uiFramebuffer = 0;
     uint32_t m_uiDepthFlag = 0;
     float m_afSavedViewport[4] = {0.0f, 0.0f, 100.0f, 100.0f};
     uint8_t m_bFramebufferCreated = 0;
+    uint32_t m_uiFramebufferContext = 0;   // the context generation of the frame buffer
 };

@@ -14,6 +14,7 @@
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/gl/OvGLContext.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
@@ -144,14 +145,27 @@ OvEntityVertexLayout OvGLResEntity::ComputeLayout(const OvResEntity& resource)
     return BuildLayout(resource, NormalMapsEnabled());
 }
 
+// Buffers of an earlier context died with it: they are made again, never deleted
+// (their numbers may name other objects now).
+static void ForgetStaleBuffers(OvResEntity& rResource)
+{
+    if (!OvGLIsStale(rResource.m_uiBufferContext))
+        return;
+    rResource.m_uiVertexBuffer = 0;
+    rResource.m_uiIndexBuffer = 0;
+    rResource.m_uiBufferContext = 0;
+}
+
 void OvGLResEntity::CreateBuffers(OvResEntity& rResource)
 {
+    ForgetStaleBuffers(rResource);
     if (rResource.m_uiVertexBuffer != 0)
         return;
     CaptureRenderThread();
     OvGLEntryPoints& gl = OvGL();
     GLuint auiNames[2] = {0, 0};
     gl.GenBuffersARB(2, auiNames);
+    rResource.m_uiBufferContext = OvGLContextGeneration();
     rResource.m_uiVertexBuffer = auiNames[0];
     rResource.m_uiIndexBuffer = auiNames[1];
     rResource.m_uiVertexStride = ComputeLayout(rResource).m_uiStride;
@@ -314,6 +328,7 @@ void OvGLResEntity::SetVertexArrays(OvResEntity& rResource)
 
 void OvGLResEntity::DeleteBuffers(OvResEntity& rResource)
 {
+    ForgetStaleBuffers(rResource);
     const GLuint auiNames[2] = {rResource.m_uiVertexBuffer, rResource.m_uiIndexBuffer};
     rResource.m_uiVertexBuffer = 0;
     rResource.m_uiIndexBuffer = 0;

@@ -171,7 +171,6 @@ void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA
     uint32_t& w6 = rKey.m_auiWords[6];
     const uint32_t lw = inputs.m_uiLightWord;
     const uint32_t uiQuality = OvGetShaderCacheQualityLevel();
-    const bool bLowQuality = uiQuality <= 1;
     const uint32_t uiParticleType = m.m_uiParticleWord & 0xFu;
     const OvSgEntityNode* n = entry.m_pInstance;
     const uint32_t uiDefFlags = DefinitionBaseFlags(n);
@@ -188,12 +187,10 @@ void CompleteKey(OvShaderKey& rKey, const OvDefMaterialNodeBase& m, uint32_t uiA
     SetBit(w5, 18, uiParticleType == 0 && !(DrawingWindowFlags() & OV_WINDOW_SHADOW_MAP) &&
                        OvGetShadowMapState().m_bActive && (lw & (1u << 27)));
     SetField(w5, 19, 2, 2);
-    if (bLowQuality)
-        w0 |= 1u << 8;
     if (inputs.m_bOverrideBind)
         SetBit(w5, 21, std::fabs(m.m_ConstantBlock.m_PsEffectAttribute[1]) > 1.1920929e-7f);
     SetBit(w5, 16, !bSelfLit && (lw & (1u << 28)));
-    SetBit(w5, 22, bLowQuality);
+    ApplyShaderKeyQuality(rKey, uiQuality);
     SetBit(w0, 11, lw & (1u << 25));
     SetBit(w0, 12, lw & (1u << 26));
     SetField(w0, 13, 4, uiParticleType);

@@ -8,6 +8,7 @@
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvDeviceState.h"
+#include "render/gl/OvGLContext.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvTextureManager.h"
 
@@ -182,6 +183,9 @@ void OvResTexture::DeleteRuntimeData()
     if (!pData)
         return;
     CaptureRenderThread();
+    // Names of an earlier context died with it; deleting them now could delete
+    // another object of this one.
+    ForgetIfStale(this);
     // Every name the runtime data holds goes, also the one texture made for a
     // separate-frames image whose frame count is 0.
     for (uint32_t i = 0; i < pData->m_Names.size(); ++i)
@@ -290,12 +294,27 @@ void OvForgetActiveTextureUnit()
     }
 }
 
+bool OvResTexture::ForgetIfStale(OvResTexture* pResource)
+{
+    OvResTextureRuntimeData* pData = pResource ? pResource->GetRuntimeData() : nullptr;
+    if (!pData || !pData->m_bCreated || !OvGLIsStale(pData->m_uiContext))
+        return false;
+    pData->m_Names.clear();
+    pData->m_bCreated = 0;
+    pData->m_uiContext = 0;
+    if (auto* pTarget = dynamic_cast<OvDefRenderTargetTextureNode*>(pResource->GetDefinition()))
+        pTarget->ForgetFramebuffer();
+    return true;
+}
+
 void OvResTexture::CreateGLTexture(OvResTexture* pResource)
 {
+    ForgetIfStale(pResource);
     OvResTextureRuntimeData* pData = pResource ? pResource->GetRuntimeData() : nullptr;
     if (!pData || pData->m_bCreated)
         return;
     pData->m_bCreated = 1;
+    pData->m_uiContext = OvGLContextGeneration();
     CaptureRenderThread();
     // Making the texture binds it (and a target's frame buffer unbinds it): the
     // unit's remembered binding is no longer what OpenGL has.
@@ -475,6 +494,7 @@ void OvResTexture::BindToUnit(OvDefTextureNode* pDef, uint32_t uiUnit)
     if (!pResource)
         return;
     CaptureRenderThread();
+    ForgetIfStale(pResource);
     OvGLEntryPoints& gl = OvGL();
     gl.ActiveTexture(GL_TEXTURE0 + uiUnit);
     if (pResource->m_uiFormat & OV_TF_CUBE_MAP)

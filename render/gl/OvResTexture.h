@@ -29,6 +29,7 @@ class OvResTextureRuntimeData : public OvDummyBaseClass
 public:
     std::vector<uint32_t> m_Names;   // one per separate frame, or one in all
     uint8_t m_bCreated = 0;          // creation was attempted
+    uint32_t m_uiContext = 0;        // the context generation the names belong to
     uint8_t m_bAlpha = 0;            // bit 17 of the level and frame word
     std::vector<uint8_t> m_LockedPixels;   // the last Lock's read-back, until Unlock
 };
@@ -96,8 +97,11 @@ public:
     // True when the data holds what the upload reads (see the header comment).
     bool HasEnoughData() const;
 
-    // Makes the OpenGL textures once per runtime data (see the .cpp).
+    // Makes the OpenGL textures once per runtime data and context (see the .cpp).
     static void CreateGLTexture(OvResTexture* pResource);
+    // Forgets names made in an earlier context (OvGLContext.h) without deleting
+    // them, so the next need makes them again. True when something was forgotten.
+    static bool ForgetIfStale(OvResTexture* pResource);
 
     // Keeps a copy of pixels handed over at run time and points the data at it:
     // the OpenGL texture is made at the first draw (and again after the runtime

@@ -4,6 +4,14 @@
 #include "render/gl/OvMaterialStage.h"
 #include "render/gl/OvResTexture.h"
 
+void ApplyShaderKeyQuality(OvShaderKey& rKey, uint32_t uiQuality)
+{
+    const bool bLow = uiQuality < OV_KEY_LOW_QUALITY_LEVELS;
+    if (bLow)
+        rKey.m_auiWords[0] |= OV_KEY_LOW_QUALITY;
+    rKey.m_auiWords[5] = bLow ? (rKey.m_auiWords[5] | OV_KEY_LOW_QUALITY_W5) : (rKey.m_auiWords[5] & ~OV_KEY_LOW_QUALITY_W5);
+}
+
 void BuildShaderKeyFromStages(OvShaderKey& rKey, const OvShaderKeyStreams& streams,
                               const OvMaterialStageArray& stages)
 {

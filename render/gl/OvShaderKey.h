@@ -37,6 +37,17 @@ inline constexpr uint32_t OV_KEY_INDEX_MASK = 0x3Fu << OV_KEY_INDEX_SHIFT;
 inline constexpr uint32_t OV_KEY_NORMAL_MAP_STAGE = 1u << 20;   // last stage has operation 13
 inline constexpr uint32_t OV_KEY_OP12_STAGE = 1u << 21;         // last stage has operation 12
 
+// The graphics qualities whose keys carry the low-quality bits (0 and 1).
+inline constexpr uint32_t OV_KEY_LOW_QUALITY_LEVELS = 2;
+inline constexpr uint32_t OV_KEY_LOW_QUALITY = 1u << 8;         // word 0, set at low quality
+inline constexpr uint32_t OV_KEY_LOW_QUALITY_W5 = 1u << 22;     // word 5, set at low quality only
+
+// The bits the graphics quality decides: at a low quality word 0 bit 8 and word
+// 5 bit 22 are set; at a higher one bit 22 is clear and bit 8 is the material's
+// own. The key fill and the writers of a shader cache (which must hold every
+// quality's programs) share it.
+void ApplyShaderKeyQuality(OvShaderKey& rKey, uint32_t uiQuality);
+
 // What the key fill reads of the draw's render entry and its mesh resource
 // (material binding fills it from them): the seven stream counts, the
 // texture-coordinate unit map (entry s: the stream that carries UV set s), the

@@ -11,6 +11,7 @@
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLBlitManager.h"
+#include "render/gl/OvGLContext.h"
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvResTexture.h"
@@ -244,6 +245,8 @@ int OvWindowManager::Open()
         CocoaGame_Shutdown();
         return 0;
     }
+    // What was made in an earlier context is dead: its holders make it again.
+    OvGLContextReplaced();
     if (!m_pBackEnd)
         m_pBackEnd = std::make_unique<OvGLRenderBackEnd>();
     OvSetRenderBackEnd(m_pBackEnd.get());
@@ -471,8 +474,8 @@ void OvWindowManager::SetRenderTarget(OvDefRenderTargetTextureNode* pTarget, uin
     // frame stays the colour target only.
     const float fFrame = pTarget->GetRuntime().m_fFrame;
     const uint32_t uiFrame = pResource && pResource->HasSeparateFrames() && fFrame > 0.0f ? uint32_t(fFrame) : 0u;
-    if (!pTarget->m_bFramebufferCreated)
-        pTarget->CreateFramebuffer();
+    // Made once per context.
+    pTarget->CreateFramebuffer();
     if (uiFrame == 0 && pTarget->m_uiFramebuffer != 0 && bDepth == 1)
         SetCurrentDepthTarget(pTarget);
 }

@@ -12,6 +12,7 @@
 #include "render/OvWindowDisplayLists.h"
 #include "render/gl/OvDefMaterialNode.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
+#include "render/gl/OvGLContext.h"
 #include "render/gl/OvGLBlitManager.h"
 #include "render/gl/OvGLMaterialState.h"
 #include "render/gl/OvMaterialManager.h"
@@ -122,16 +123,28 @@ OvSfxManager::OvSfxManager()
     m_Published = OvEffectsManagerFields{&m_uiEnableBloom, &m_uiEnableAccumulation, &m_pDefaultGlow};
     OvSetEffectsManagerFields(&m_Published);
     OvSetEffectsTargetServices(this);
+    OvGLAddContextListener(&OvSfxManager::ContextReplaced, this);
 }
 
 OvSfxManager::~OvSfxManager()
 {
+    OvGLRemoveContextListener(&OvSfxManager::ContextReplaced, this);
     ReleaseAll();
     OvSfxReleaseField(m_pGlowTexture);
     if (OvGetEffectsManagerFields() == &m_Published)
         OvSetEffectsManagerFields(nullptr);
     if (OvGetEffectsTargetServices() == this)
         OvSetEffectsTargetServices(nullptr);
+}
+
+// The screen targets were made at the old context's size and hold its
+// pictures: they are made again, cleared, at the next frame that needs them.
+void OvSfxManager::ContextReplaced(void* pUser)
+{
+    auto* pManager = static_cast<OvSfxManager*>(pUser);
+    OvSfxReleaseField(pManager->m_pBloomTexture);
+    OvSfxReleaseField(pManager->m_pAccumulateTexture);
+    OvSfxReleaseField(pManager->m_pGlowTexture);
 }
 
 void OvSfxManager::DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu)

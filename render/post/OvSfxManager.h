@@ -113,6 +113,8 @@ public:
     uint32_t m_uiEnableGodRays = 1;
 
 private:
+    // Lets the screen targets go when the OpenGL context is replaced.
+    static void ContextReplaced(void* pUser);
     // The drawn window takes post effects.
     static bool DrawnWindowTakesEffects();
     // Makes the target when missing, flagged or (bCheckSize) of another size than

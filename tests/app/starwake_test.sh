@@ -25,6 +25,11 @@
 #                 STARWAKE_DATA_FOLDER starts the demo.
 #   first-start   no settings file yet: nothing about it on either stream, and
 #                 the file is written.
+#   quiet-start   at each graphics quality (0-3): the front end, started without
+#                 profiles, takes a typed name and reaches the main menu (which
+#                 checks episodes 2-4, not installed), and the act starts; neither
+#                 prints "COULD NOT OPEN" (every program the materials ask for is
+#                 in the shader cache, and an absent episode is a normal answer).
 #   missing-act   "-Act 4" of the demo (which has three) says which workspace it
 #                 looked for and starts act 1; "-Episode 2" says the episode is
 #                 not installed; both run their frames.
@@ -107,6 +112,17 @@ fail() {
     echo "--- stdout"; cat "$tmp/out" 2>/dev/null
     echo "--- stderr"; cat "$tmp/err" 2>/dev/null
     exit 1
+}
+
+# A settings file for a 320 x 180 window at the graphics quality $1.
+quality_settings() {
+    cat > "$tmp/config/Starwake/settings.xml" <<XML
+<Starwake_Settings>
+    <m_uiWidth>320</m_uiWidth>
+    <m_uiHeight>180</m_uiHeight>
+    <m_uiGraphicsQuality>$1</m_uiGraphicsQuality>
+</Starwake_Settings>
+XML
 }
 
 expect_status() {
@@ -249,6 +265,22 @@ first-start)
     if grep -q 'settings' "$tmp/out" "$tmp/err"; then fail "a message about the settings"; fi
     grep -q '<m_uiWidth>' "$tmp/config/Starwake/settings.xml" || fail "no settings written"
     ;;
+quiet-start)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    for quality in 0 1 2 3; do
+        rm -rf "$tmp/config/Starwake/Profiles"
+        quality_settings "$quality"
+        "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -Frames 700 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        [ -f "$tmp/config/Starwake/Profiles/rovan_Profile/rovan_Profile.xml" ] ||
+            fail "quality $quality: the front end did not reach the main menu"
+        if grep -q 'COULD NOT OPEN' "$tmp/out" "$tmp/err"; then fail "quality $quality: the front end"; fi
+        "$starwake" -Episode 1 -windowed -Frames 120 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -q '^Act: first frame presented' "$tmp/out" || fail "quality $quality: the act was not shown"
+        if grep -q 'COULD NOT OPEN' "$tmp/out" "$tmp/err"; then fail "quality $quality: the act"; fi
+    done
+    ;;
 missing-act)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     "$starwake" -Episode 1 -Act 4 -windowed -Frames 5 >"$tmp/out" 2>"$tmp/err"
@@ -336,13 +368,7 @@ effects)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     for quality in 1 3; do
-        cat > "$tmp/config/Starwake/settings.xml" <<XML
-<Starwake_Settings>
-    <m_uiWidth>320</m_uiWidth>
-    <m_uiHeight>180</m_uiHeight>
-    <m_uiGraphicsQuality>$quality</m_uiGraphicsQuality>
-</Starwake_Settings>
-XML
+        quality_settings "$quality"
         "$starwake" -Episode 1 -windowed -Frames 120 -Screenshot "$tmp/q$quality.png" >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
     done
@@ -453,13 +479,7 @@ vparticles)
         esac
     done
     for quality in 1 3; do
-        cat > "$tmp/config/Starwake/settings.xml" <<XML
-<Starwake_Settings>
-    <m_uiWidth>320</m_uiWidth>
-    <m_uiHeight>180</m_uiHeight>
-    <m_uiGraphicsQuality>$quality</m_uiGraphicsQuality>
-</Starwake_Settings>
-XML
+        quality_settings "$quality"
         "$starwake" -Episode 1 -windowed -Frames 150 -Screenshot "$tmp/with$quality.png" >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
         STARWAKE_DATA_FOLDER="$tmp/bare" "$starwake" -Episode 1 -windowed -Frames 150 \

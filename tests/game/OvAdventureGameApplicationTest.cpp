@@ -62,7 +62,10 @@ TEST(AdventureGameApplicationTest, AStartedEpisodeLoadsItsActThroughTheApplicati
     app.m_apCachedManagers[OvCached_File] = nullptr;
 }
 
-TEST(AdventureGameApplicationTest, CheckingAFileForReadingClosesWhatItOpened)
+// The main menu asks about episodes that are not installed: a normal answer,
+// without the open's "COULD NOT OPEN" line; the name's letter case is fixed as
+// the loader fixes it (workspaces are named ".Rur", written ".rur").
+TEST(AdventureGameApplicationTest, CheckingAFileForReadingClosesWhatItOpenedAndSaysNothingOfAMissingOne)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("ov_can_open_" + std::to_string(::getpid()) + ".txt");
@@ -81,7 +84,15 @@ TEST(AdventureGameApplicationTest, CheckingAFileForReadingClosesWhatItOpened)
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(engine.CanOpenForReading(path.c_str()));
     EXPECT_EQ(OpenDescriptors(), before);
+    std::string upper = path.string();
+    upper.replace(upper.size() - 4, 4, ".TXT");
+    EXPECT_TRUE(engine.CanOpenForReading(upper.c_str()));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(engine.CanOpenForReading((path.string() + ".missing").c_str()));
+    EXPECT_FALSE(engine.CanOpenForReading("Data/Episode_2/Workspace/Episode2_Act1.Rur"));
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
 
     app.m_apCachedManagers[OvCached_File] = nullptr;
     std::filesystem::remove(path);

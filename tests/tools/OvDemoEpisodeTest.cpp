@@ -292,6 +292,11 @@ protected:
         m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
         ASSERT_EQ(OvAudioManager::Get()->Open(), 1);
         m_bAudioOpen = true;
+        // An earlier test's tear-down (DeleteRuntimeData) dropped the audio
+        // manager's class list; the application's start lists it.
+        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+            if (pRecord->GetManagerSlot() == &OvAudioManager::s_pInstance)
+                pRecord->RegisterWithManager();
         // Views ask the texture manager whether their texture is on screen.
         m_pSavedTextureCreate = OvGetTextureCreateInterface();
         ASSERT_EQ(OvTextureManager::Get()->Open(), 1);
@@ -2021,15 +2026,6 @@ TEST_F(OvDemoEpisodeRunTest, TheTweakerPanelStandsInTheOverlayWindowWhenItIsSwit
     const Rgb off = Middle();
     pOverlay->m_pWindow->m_uiBaseFlags |= Bnf_Enabled;
     const Rgb on = Middle();
-    // After earlier run tests in this process the textured draws can come out
-    // black (as the texture browser's test meets them); a panel drawn in its
-    // colours is never black.
-    if (on.r == 0 && on.g == 0 && on.b == 0)
-    {
-        pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;
-        CloseOverlay(pOverlay);
-        GTEST_SKIP() << "the picture's textured draws come out black in this process";
-    }
     auto Distance = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
     EXPECT_GT(Distance(on, off), 15) << on << " over " << off;
     pOverlay->m_pWindow->m_uiBaseFlags &= ~Bnf_Enabled;

@@ -9,6 +9,7 @@
 
 #include "core/OvDefTransformNode.h"
 #include "physics/OvDefCollisionRecords.h"
+#include "render/gl/OvShaderKey.h"
 #include "render/light/OvLightRecords.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackAnim.h"
@@ -149,22 +150,20 @@ const char* const kUiVertexProgram =
     "MOV result.texcoord[0], vertex.texcoord[0];\n"
     "END\n";
 // The keys the UI's per-draw materials complete (their pooled key: the default
-// 3D definition, self-lit, one texture stage, vertex colours), in the game and
-// on a bare window layer as the entity keys are.
+// 3D definition, self-lit, one texture stage, vertex colours), before the
+// graphics quality's bits.
 const uint32_t kUiShaderKeys[][8] = {
-    {0x5000102u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
-    {0x5000102u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
+    {0x5000002u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
+    // The same without a stage in the key (the rain's streaks over "Null White",
+    // the texture browser's thumbnails with their texture bound to unit 0).
+    {0x5000002u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
     // The overlay's text material ("Ov_Material_OvROS_Tex2D"), which the label
     // above the wheel draws through.
-    {0x5000108u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
     {0x5000108u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
     // The effects' default materials (the lightning's: the default definition,
     // pre-lit, one texture stage), drawn as prims through the clip rows.
-    {0x5000106u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u},
     {0x5000106u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u},
 };
-// Every graphics quality the settings can pick names its own cache files.
-constexpr uint32_t kQualityLevels = 4;
 
 struct Vec3
 {
@@ -650,24 +649,16 @@ std::string ExamineScriptText()
 
 // The debug overlay's flat shapes in its own scene (the tweaker's panel,
 // frame and buttons): "Ov_Material_Debug_3D" completes to this key, untextured
-// vertex colours through the prim manager's clip rows, in the game and on a
-// bare window layer.
+// vertex colours through the prim manager's clip rows.
 bool WriteOverlayShapePrograms(const fs::path& cache, std::string& rError)
 {
     static const char* const kVertexColourFragmentProgram =
         "!!ARBfp1.0\n"
         "MOV result.color, fragment.color.primary;\n"
         "END\n";
-    const uint32_t aauiKeys[][8] = {
-        {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
-        {0x5000106u, 0, 0, 0, 0, 0x500000u, 0, 0x1101u},
-    };
-    for (const auto& auiKey : aauiKeys)
-        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
-            if (!WriteShaderCacheFiles(cache.string(), auiKey, uiLevel, 0, kUiVertexProgram,
-                                       kVertexColourFragmentProgram, &rError))
-                return false;
-    return true;
+    const uint32_t auiKey[8] = {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u};
+    return OvDemoWriteMaterialPrograms(cache.string(), auiKey, 0, kUiVertexProgram, kVertexColourFragmentProgram,
+                                       rError);
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
@@ -1089,7 +1080,7 @@ bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
     for (const OvSfxProgramPair& pair : OvSfxHeatHazePrograms())
         pairs.push_back(&pair);
     for (const OvSfxProgramPair* pPair : pairs)
-        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
+        for (uint32_t uiLevel = 0; uiLevel < kDemoQualityLevels; ++uiLevel)
             if (!WriteShaderCacheFiles(cache.string(), pPair->m_auiKey, uiLevel, 0, pPair->m_pcVertex,
                                        pPair->m_pcFragment, &rError))
                 return false;
@@ -1233,26 +1224,39 @@ const std::vector<OvDemoLight>& OvDemoLights()
 const std::vector<OvDemoShaderKey>& OvDemoShaderKeys()
 {
     // The keys the level's materials (one texture stage, vertex colours) and the
-    // window copy's blit material complete on the default window; word 5 of the
-    // entity key differs between the game's start-up and a bare window layer
-    // (the tests'), so both are written.
+    // window copy's blit material complete on the default window, before the
+    // graphics quality's bits.
     constexpr uint32_t u = kDemoLevelShaderCode & ~OV_MATERIAL_DEFAULT_SHADER_CODE;   // the level's own bits
     static const std::vector<OvDemoShaderKey> s_Keys = {
-        {{0x5000106u | u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000106u | u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         // The glow built-ins ("Ov_Material_Glow_Add"/"_Sub") the glow list draws
         // the level's entities with.
-        {{0x5000118u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000118u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        // The shadow-map built-in ("Ov_Material_ToShadowMap") the level's
+        // entities cast their shadows with; only the depth it writes counts.
+        {{0x5000114u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
+        // The blit's key is looked up as it stands, at every quality.
         {{0x108u, 0, 0, 0, 0, 0, 0, 0}, true},
         // The level's materials as the two higher quality levels complete them.
-        {{0x5000002u | u, 1, 0, 0, 0, 0x500000u, 1, 0x1101u}, false},
         {{0x5000002u | u, 1, 0, 0, 0, 0x100000u, 1, 0x1101u}, false},
         // The fountain's entity (its mesh has normals) with the plaster material.
-        {{0x5000106u | u, 1, 0, 0, 0, 0x500000u, 1, 0x1111u}, false},
         {{0x5000106u | u, 1, 0, 0, 0, 0x100000u, 1, 0x1111u}, false},
     };
     return s_Keys;
+}
+
+bool OvDemoWriteMaterialPrograms(const std::string& cacheFolder, const uint32_t auiKey[8], uint32_t uiMask,
+                                 const char* pcVertex, const char* pcFragment, std::string& rError)
+{
+    for (uint32_t uiLevel = 0; uiLevel < kDemoQualityLevels; ++uiLevel)
+    {
+        OvShaderKey key;
+        std::copy(auiKey, auiKey + 8, key.m_auiWords);
+        ApplyShaderKeyQuality(key, uiLevel);
+        if (!WriteShaderCacheFiles(cacheFolder, key.m_auiWords, uiLevel, uiMask, pcVertex, pcFragment, &rError))
+            return false;
+    }
+    return true;
 }
 
 // The radar's definition (its defaults) and its instance in the act's scene, as project entries.
@@ -1389,16 +1393,21 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo level: " + writer.GetError());
 
     for (const OvDemoShaderKey& key : OvDemoShaderKeys())
-        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
-            if (!WriteShaderCacheFiles(cache.string(), key.m_auiWords, uiLevel, 0,
-                                       key.m_b2D ? OvSfxFullScreenVertexProgram() : kEntityVertexProgram,
-                                       key.m_b2D ? k2DFragmentProgram : kEntityFragmentProgram, &error))
-                return Fail(error);
+    {
+        if (key.m_b2D)
+        {
+            for (uint32_t uiLevel = 0; uiLevel < kDemoQualityLevels; ++uiLevel)
+                if (!WriteShaderCacheFiles(cache.string(), key.m_auiWords, uiLevel, 0, OvSfxFullScreenVertexProgram(),
+                                           k2DFragmentProgram, &error))
+                    return Fail(error);
+        }
+        else if (!OvDemoWriteMaterialPrograms(cache.string(), key.m_auiWords, 0, kEntityVertexProgram,
+                                              kEntityFragmentProgram, error))
+            return Fail(error);
+    }
     for (const auto& auiKey : kUiShaderKeys)
-        for (uint32_t uiLevel = 0; uiLevel < kQualityLevels; ++uiLevel)
-            if (!WriteShaderCacheFiles(cache.string(), auiKey, uiLevel, 0, kUiVertexProgram, k2DFragmentProgram,
-                                       &error))
-                return Fail(error);
+        if (!OvDemoWriteMaterialPrograms(cache.string(), auiKey, 0, kUiVertexProgram, k2DFragmentProgram, error))
+            return Fail(error);
     if (!WriteEffectPrograms(cache, error))
         return Fail(error);
     if (!WriteOverlayShapePrograms(cache, error))

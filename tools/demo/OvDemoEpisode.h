@@ -248,5 +248,14 @@ struct OvDemoShaderKey
 };
 const std::vector<OvDemoShaderKey>& OvDemoShaderKeys();
 
+// Every graphics quality the settings can pick names its own cache files.
+inline constexpr uint32_t kDemoQualityLevels = 4;
+// Writes a material's program pair under its key (as the draw completes it
+// before the quality's bits) at each graphics quality, with the bits that
+// quality gives the key: the cache holds what the material asks for whichever
+// quality the settings choose.
+bool OvDemoWriteMaterialPrograms(const std::string& cacheFolder, const uint32_t auiKey[8], uint32_t uiMask,
+                                 const char* pcVertex, const char* pcFragment, std::string& rError);
+
 // Writes every file of the demo below rootFolder (created as needed).
 bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "render/gl/OvDeviceState.h"
+#include "render/gl/OvGLContext.h"
 
 namespace
 {
@@ -78,6 +79,7 @@ void MakeContext(ContextState& s)
         return;
     }
     s.m_bUsable = true;
+    OvGLContextReplaced();
 }
 }  // namespace
 
@@ -100,8 +102,14 @@ bool OvGLTestContext::Acquire(std::string& rMessage)
 void OvGLTestContext::MakeCurrent()
 {
     ContextState& s = State();
-    if (s.m_pWindow && s.m_Context)
-        SDL_GL_MakeCurrent(s.m_pWindow, s.m_Context);
+    if (!s.m_pWindow || !s.m_Context)
+        return;
+    // Back from a window layer's context (a picture test's): what was made there
+    // is not this context's.
+    const bool bSwitched = SDL_GL_GetCurrentContext() != s.m_Context;
+    SDL_GL_MakeCurrent(s.m_pWindow, s.m_Context);
+    if (bSwitched)
+        OvGLContextReplaced();
 }
 
 std::vector<uint8_t> OvGLTestContext::ReadTexture(uint32_t uiName, int32_t iLevel, uint32_t eFormat, uint32_t eType,
