@@ -14,17 +14,24 @@
 // as SDL key events for the window, and "-Click <n> <x,y ...>" clicks the left
 // mouse button at each window pixel (from the top left) in turn from the n-th
 // presented frame on, one every kClickFrames frames (moved there, pressed in
-// the next frame, released in the one after). Such a run repeats exactly: the clock advances by a
+// the next frame, released in the one after). "-TypeTimed <n> <keys> <hold ms>
+// <gap ms>" types the keys from the n-th presented frame on as a person does,
+// on the wall clock (each held for the hold, the next after the gap) whatever
+// the frames do; "-ClickTap" presses and releases each click within one frame;
+// "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
+// machine). Such a run repeats exactly: the clock advances by a
 // fixed 1/60 s per frame whatever the machine's speed, and while an act loads
 // (on the loader thread, done after however many frames it takes) no frame is
 // counted, so the physics, the animation and the last picture are the same
 // bytes on every run.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,6 +92,14 @@ struct FrameLimit
     const char* m_pcType = nullptr;
     long m_lClickFrame = 0;       // the frame the pointer moves to the first click
     std::vector<std::pair<int32_t, int32_t>> m_Clicks;   // window pixels
+    bool m_bClickTap = false;     // press and release a click within one frame
+    long m_lTimedFrame = 0;       // the frame the timed typing starts in
+    const char* m_pcTimed = nullptr;
+    long m_lHoldMs = 0, m_lGapMs = 0;
+    bool m_bTimedStarted = false;
+    long m_lSlowFrame = 0;        // frames m_lSlowFrame to m_lSlowLast last m_lSlowMs
+    long m_lSlowLast = 0;
+    long m_lSlowMs = 0;
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
@@ -188,9 +203,31 @@ void AtPresent(OvWindowManager*, void* pUser)
         if (uiClick < rLimit.m_Clicks.size() && lPhase <= 2)
         {
             const auto& [iX, iY] = rLimit.m_Clicks[uiClick];
-            CocoaGame_PushPointerEvent(iX, iY, lPhase == 0 ? -1 : lPhase == 1 ? 1 : 0);
+            if (lPhase == 1 && rLimit.m_bClickTap)
+            {
+                CocoaGame_PushPointerEvent(iX, iY, 1);
+                CocoaGame_PushPointerEvent(iX, iY, 0);
+            }
+            else if (lPhase < 2 || !rLimit.m_bClickTap)
+                CocoaGame_PushPointerEvent(iX, iY, lPhase == 0 ? -1 : lPhase == 1 ? 1 : 0);
         }
     }
+    if (rLimit.m_pcTimed && !rLimit.m_bTimedStarted && rLimit.m_lHookCalls >= rLimit.m_lTimedFrame)
+    {
+        // SDL's queue takes events from any thread, as the system's does.
+        rLimit.m_bTimedStarted = true;
+        std::thread([pcKeys = rLimit.m_pcTimed, lHold = rLimit.m_lHoldMs, lGap = rLimit.m_lGapMs] {
+            for (const char* pc = pcKeys; *pc; ++pc)
+            {
+                CocoaGame_PushKeyEvent(uint8_t(*pc), 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(lHold));
+                CocoaGame_PushKeyEvent(uint8_t(*pc), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(lGap));
+            }
+        }).detach();
+    }
+    if (rLimit.m_lSlowMs > 0 && rLimit.m_lHookCalls >= rLimit.m_lSlowFrame && rLimit.m_lHookCalls <= rLimit.m_lSlowLast)
+        std::this_thread::sleep_for(std::chrono::milliseconds(rLimit.m_lSlowMs));
     if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
         return;
     rLimit.m_bDone = true;
@@ -226,10 +263,26 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lClickFrame = std::strtol(argv[i + 1], nullptr, 10);
             g_Limit.m_Clicks = ParseClicks(argv[i + 2]);
         }
+        else if (std::strcmp(argv[i], "-TypeTimed") == 0 && i + 4 < argc)
+        {
+            g_Limit.m_lTimedFrame = std::strtol(argv[i + 1], nullptr, 10);
+            g_Limit.m_pcTimed = argv[i + 2];
+            g_Limit.m_lHoldMs = std::max(0L, std::strtol(argv[i + 3], nullptr, 10));
+            g_Limit.m_lGapMs = std::max(0L, std::strtol(argv[i + 4], nullptr, 10));
+        }
+        else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
+        {
+            g_Limit.m_lSlowFrame = std::strtol(argv[i + 1], nullptr, 10);
+            g_Limit.m_lSlowLast = std::strtol(argv[i + 2], nullptr, 10);
+            g_Limit.m_lSlowMs = std::max(0L, std::strtol(argv[i + 3], nullptr, 10));
+        }
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-ClickTap") == 0)
+            g_Limit.m_bClickTap = true;
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
-    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty())
+    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed)
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

@@ -27,7 +27,16 @@ int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown)
     event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = iKey;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(iKey);
-    return SDL_PushEvent(&event) == 1 ? 1 : 0;
+    if (SDL_PushEvent(&event) != 1)
+        return 0;
+    // A printable key's press also types its character, as SDL's text input does.
+    if (!bDown || iKey == SDLK_RETURN || iKey == SDLK_BACKSPACE || iKey == SDLK_ESCAPE)
+        return 1;
+    SDL_Event text{};
+    text.text.type = SDL_TEXTINPUT;
+    text.text.windowID = event.key.windowID;
+    text.text.text[0] = char(uiCharacter);
+    return SDL_PushEvent(&text) == 1 ? 1 : 0;
 }
 
 int CocoaGame_PushPointerEvent(int32_t iX, int32_t iY, int32_t iButton)

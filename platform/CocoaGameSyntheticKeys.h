@@ -9,7 +9,9 @@
 #include <cstdint>
 
 // A key down or up for an unmodified character: "a".."z", "0".."9", space, "-",
-// and "\r" or "\n" for Return, "\b" for Backspace, "\033" for Escape.
+// and "\r" or "\n" for Return, "\b" for Backspace, "\033" for Escape. A
+// printable key's press is followed by its text event, as SDL's text input
+// sends one. Safe from any thread (SDL's queue is).
 int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown);
 
 // The pointer moved to a window pixel (from the top left), or the left button

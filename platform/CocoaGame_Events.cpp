@@ -419,6 +419,10 @@ int CocoaGame_ProcessEvent(const SDL_Event* pEvent)
     case SDL_JOYDEVICEREMOVED:
         // Pads come and go here, on the main thread, never inside a pad's update.
         return hid_ProcessSdlEvent(pEvent);
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_JOYBUTTONDOWN:
+        // A pad button tapped between two frames still reads as down once.
+        return hid_ProcessSdlEvent(pEvent);
     default:
         return 0;
     }

@@ -185,6 +185,8 @@ void hid_ReportError(const char* pcMessage);
 void hid_ReportErrorCode(const char* pcMessage, long lCode);
 
 // The SDL event drain's hook: device-added and device-removed events of the
-// joystick API call the add and removal paths. 1 when the event was one of them.
+// joystick API call the add and removal paths (1 when the event was one of
+// them); a button-down event marks the button so that its next read answers
+// down even when it is up again by then (0).
 union SDL_Event;
 int hid_ProcessSdlEvent(const SDL_Event* pEvent);

@@ -32,6 +32,9 @@ struct SdlPad
     SDL_GameController* pController = nullptr;
     std::vector<SdlRead> reads;
     std::vector<long> last;   // by cookie: the value read while attached
+    // By cookie: the button went down since the last read, so a press released
+    // before the frame read it still reads once as down.
+    std::vector<uint8_t> downSince;
 };
 
 HidProperty Element(uint32_t uiType, long lPage, long lUsage, uint32_t uiCookie, long lMin, long lMax)
@@ -109,6 +112,9 @@ public:
             return 1;
         }
         const SdlRead& r = pPad->reads[uiCookie];
+        const bool bDownSince = uiCookie < pPad->downSince.size() && pPad->downSince[uiCookie];
+        if (bDownSince)
+            pPad->downSince[uiCookie] = 0;
         switch (r.kind)
         {
         case SdlRead::kJoyAxis: *plValue = SDL_JoystickGetAxis(pPad->pJoystick, r.iIndex); break;
@@ -121,8 +127,28 @@ public:
             *plValue = SDL_GameControllerGetButton(pPad->pController, SDL_GameControllerButton(r.iIndex));
             break;
         }
+        if (bDownSince)
+            *plValue = 1;
         pPad->last[uiCookie] = *plValue;
         return 1;
+    }
+
+    // A button-down event of SDL's: marks the button of the pad it belongs to.
+    void NoteButtonDown(SDL_JoystickID iWhich, SdlRead::Kind kind, int iIndex)
+    {
+        for (HidDeviceRecord* p = hid_FirstListedDevice(); p; p = hid_NextListedDevice(p))
+        {
+            auto* pPad = static_cast<SdlPad*>(p->interface);
+            if (!pPad || !pPad->pJoystick || SDL_JoystickInstanceID(pPad->pJoystick) != iWhich)
+                continue;
+            for (size_t i = 0; i < pPad->reads.size(); ++i)
+                if (pPad->reads[i].kind == kind && pPad->reads[i].iIndex == iIndex)
+                {
+                    pPad->downSince.resize(pPad->reads.size(), 0);
+                    pPad->downSince[i] = 1;
+                }
+            return;
+        }
     }
 
     bool IsStarted() const { return m_bStarted; }
@@ -266,9 +292,20 @@ int hid_ProcessSdlEvent(const SDL_Event* pEvent)
 {
     if (!pEvent)
         return 0;
+    HidSdlBackend& rBackend = SdlBackend();
+    if (pEvent->type == SDL_CONTROLLERBUTTONDOWN || pEvent->type == SDL_JOYBUTTONDOWN)
+    {
+        if (rBackend.IsStarted() && hid_GetBackend() == &rBackend)
+        {
+            if (pEvent->type == SDL_CONTROLLERBUTTONDOWN)
+                rBackend.NoteButtonDown(pEvent->cbutton.which, SdlRead::kPadButton, pEvent->cbutton.button);
+            else
+                rBackend.NoteButtonDown(pEvent->jbutton.which, SdlRead::kJoyButton, pEvent->jbutton.button);
+        }
+        return 0;
+    }
     if (pEvent->type != SDL_JOYDEVICEADDED && pEvent->type != SDL_JOYDEVICEREMOVED)
         return 0;
-    HidSdlBackend& rBackend = SdlBackend();
     // Nothing follows devices before the first scan, nor while another backend is in use.
     if (!rBackend.IsStarted() || hid_GetBackend() != &rBackend)
         return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "runtime/OvApp.h"
 
@@ -9,6 +10,33 @@ namespace
 {
 // Keys that are down, by usage; written only by the key records.
 uint32_t s_auiKeyTable[256] = {};
+// What happened between frames, numbered in order, for every keyboard to read
+// once in its next Update: a key that went down from up (a tap may be up again
+// by then), a key-down record (repeats included) and a typed character.
+struct KeyHappening
+{
+    enum Kind : uint8_t
+    {
+        kFreshDown,
+        kDownRecord,
+        kCharacter
+    };
+    uint64_t m_uiNumber;
+    Kind m_eKind;
+    uint32_t m_uiValue;
+};
+// Bounded: a game that stalls for long keeps the latest records.
+constexpr size_t kHappeningLimit = 1024;
+std::deque<KeyHappening> s_Happenings;
+uint64_t s_uiNextHappening = 1;
+const std::vector<uint32_t> s_NoCharacters;
+
+void Happen(KeyHappening::Kind eKind, uint32_t uiValue)
+{
+    s_Happenings.push_back(KeyHappening{s_uiNextHappening++, eKind, uiValue});
+    if (s_Happenings.size() > kHappeningLimit)
+        s_Happenings.pop_front();
+}
 }  // namespace
 
 OvBaseKeyboard::OvBaseKeyboard()
@@ -49,18 +77,22 @@ int OvBaseKeyboard::WasKeyReleased(uint32_t uiKey)
     return IsKeyboardGateOpen() && m_auiReleased[uiKey & 255] ? 1 : 0;
 }
 
+const std::vector<uint32_t>& OvBaseKeyboard::GetTypedCharacters() const
+{
+    return IsKeyboardGateOpen() ? m_TypedCharacters : s_NoCharacters;
+}
+
+uint32_t OvBaseKeyboard::GetKeyDownCount(uint32_t uiKey) const
+{
+    return uiKey < 256 && IsKeyboardGateOpen() ? m_auiDownCount[uiKey] : 0;
+}
+
 void OvBaseKeyboard::DebugPrint()
 {
     float fX = 0.0f;
     float fY = 0.0f;
     DebugPrintBlockOrigin(fX, fY);
     DebugPrintHeader("Device[%d]:%s Type:%s ", fX, fY);
-}
-
-OvKeyboard::OvKeyboard()
-{
-    if (OvApp* pApp = OvGetApp())
-        pApp->SetKeyboard(this);
 }
 
 OvKeyboard::~OvKeyboard()
@@ -73,17 +105,43 @@ OvKeyboard::~OvKeyboard()
 void OvKeyboard::ClearKeyTable()
 {
     std::memset(s_auiKeyTable, 0, sizeof(s_auiKeyTable));
+    s_Happenings.clear();
+}
+
+OvKeyboard::OvKeyboard() : m_uiNextHappening(s_uiNextHappening)
+{
+    if (OvApp* pApp = OvGetApp())
+        pApp->SetKeyboard(this);
 }
 
 void OvKeyboard::Update()
 {
+    uint8_t auiFreshDown[256] = {};
+    std::memset(m_auiDownCount, 0, sizeof(m_auiDownCount));
+    m_TypedCharacters.clear();
+    for (const KeyHappening& r : s_Happenings)
+    {
+        if (r.m_uiNumber < m_uiNextHappening)
+            continue;
+        if (r.m_eKind == KeyHappening::kCharacter)
+            m_TypedCharacters.push_back(r.m_uiValue);
+        else if (r.m_eKind == KeyHappening::kFreshDown)
+            auiFreshDown[r.m_uiValue & 255] = 1;
+        else
+            ++m_auiDownCount[r.m_uiValue & 255];
+    }
+    m_uiNextHappening = s_uiNextHappening;
     std::memcpy(m_auiPrevious, m_auiCurrent, sizeof(m_auiCurrent));
-    std::memcpy(m_auiCurrent, s_auiKeyTable, sizeof(m_auiCurrent));
     m_uiHeld = m_uiPressed = m_uiReleased = 0;
     for (uint32_t u = 0; u < 256; ++u)
     {
-        m_auiPressed[u] = (!m_auiPrevious[u] && m_auiCurrent[u]) ? 1 : 0;
-        m_auiReleased[u] = (m_auiPrevious[u] && !m_auiCurrent[u]) ? 1 : 0;
+        // A key that went down since the last frame is held in this one even if
+        // it is up again already: the frame reads a tap shorter than itself, and
+        // the release shows in the next frame.
+        m_auiCurrent[u] = (s_auiKeyTable[u] || auiFreshDown[u]) ? 1 : 0;
+        m_auiPressed[u] = (m_auiCurrent[u] && (!m_auiPrevious[u] || auiFreshDown[u])) ? 1 : 0;
+        // Held before and pressed again since: released and pressed in one frame.
+        m_auiReleased[u] = (m_auiPrevious[u] && (!m_auiCurrent[u] || auiFreshDown[u])) ? 1 : 0;
         m_uiPressed |= m_auiPressed[u];
         m_uiReleased |= m_auiReleased[u];
     }
@@ -149,6 +207,14 @@ void OvKeyboard::HandlePlatformEvent(const OvPlatformEvent* pEvent)
 {
     if (!pEvent)
         return;
+    if (pEvent->m_iKind == OV_PLATFORM_EVENT_CHARACTER)
+    {
+        // m_auiData[0] is the modifier mask; the character follows. A frame that
+        // takes a long time still hands on every character, in order.
+        if (pEvent->m_auiData[1] != 0)
+            Happen(KeyHappening::kCharacter, pEvent->m_auiData[1]);
+        return;
+    }
     if (pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_DOWN && pEvent->m_iKind != OV_PLATFORM_EVENT_KEY_UP &&
         pEvent->m_iKind != OV_PLATFORM_EVENT_MODIFIERS)
         return;
@@ -168,5 +234,14 @@ void OvKeyboard::HandlePlatformEvent(const OvPlatformEvent* pEvent)
         uiScancode > 3 && uiScancode < 0xE0 ? uiScancode : UsageForCharacter(pEvent->m_auiData[1]);
     if (uiUsage == 0)
         return;
-    s_auiKeyTable[uiUsage] = pEvent->m_iKind == OV_PLATFORM_EVENT_KEY_DOWN ? 1u : 0u;
+    if (pEvent->m_iKind == OV_PLATFORM_EVENT_KEY_DOWN)
+    {
+        // A repeat of a key that is down is no new press.
+        if (!s_auiKeyTable[uiUsage])
+            Happen(KeyHappening::kFreshDown, uiUsage);
+        Happen(KeyHappening::kDownRecord, uiUsage);
+        s_auiKeyTable[uiUsage] = 1;
+    }
+    else
+        s_auiKeyTable[uiUsage] = 0;
 }

@@ -58,8 +58,23 @@ void OvMouse::InitMappings()
 void OvMouse::Update()
 {
     CocoaGame_SetCursorVisible(0);
+    ApplyPointerState();
+}
+
+void OvMouse::ApplyPointerState()
+{
     const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
-    ApplyRawState(m_uiButtons, afValues);
+    const uint32_t uiHeldBefore = m_uiHeld;
+    ApplyRawState(m_uiButtons | m_uiFreshDown, afValues);
+    // A button held in the last frame, let go and pressed again since: released
+    // and pressed in this one.
+    for (uint32_t i = 0; i < m_uiButtonMapCount; ++i)
+        if ((m_aButtonMap[i].m_uiRawMask & m_uiFreshDown) && (m_aButtonMap[i].m_uiEngineBits & uiHeldBefore))
+        {
+            m_uiPressed |= m_aButtonMap[i].m_uiEngineBits;
+            m_uiReleased |= m_aButtonMap[i].m_uiEngineBits;
+        }
+    m_uiFreshDown = 0;
     m_fDX = m_fDY = m_fWheel = 0.0f;
 }
 
@@ -112,8 +127,13 @@ void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
         break;
     }
     case OV_PLATFORM_EVENT_MOUSE_DOWN:
-        m_uiButtons |= 1u << (puiPayload[2] & 31);
+    {
+        const uint32_t uiBit = 1u << (puiPayload[2] & 31);
+        if (!(m_uiButtons & uiBit))
+            m_uiFreshDown |= uiBit;
+        m_uiButtons |= uiBit;
         break;
+    }
     case OV_PLATFORM_EVENT_MOUSE_UP:
         m_uiButtons &= ~(1u << (puiPayload[2] & 31));
         break;
@@ -122,7 +142,7 @@ void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
         break;
     case OV_PLATFORM_EVENT_DEACTIVATED:
     case OV_PLATFORM_EVENT_ACTIVATED:
-        m_uiButtons = 0;
+        m_uiButtons = m_uiFreshDown = 0;
         break;
     default:
         break;

@@ -3,7 +3,9 @@
 // pump (kinds 5 to 10) into a position in the game's screen coordinates (origin
 // top left), motion and wheel sums and a platform button mask, and its Update
 // hands them to ApplyRawState: buttons left/right/middle as engine bits 32/16/64,
-// x, y on channels 0, 1, dx, dy on 3, 4 and the wheel on 2.
+// x, y on channels 0, 1, dx, dy on 3, 4 and the wheel on 2. A click shorter
+// than a frame is not lost: the button is held and pressed in the next frame and
+// released in the one after.
 //
 // Ownership: the input manager makes, owns and deletes it; the constructor
 // registers it as the application's mouse and the destructor clears that.
@@ -44,11 +46,18 @@ public:
     // Shows (1) or hides (0) the system cursor through the platform layer.
     void SetCursorVisible(int bVisible);
 
+protected:
+    // Hands the frame's pointer state to the engine's tables and starts the next
+    // frame's sums: what Update does besides the cursor.
+    void ApplyPointerState();
+
+public:
     float m_fX = 0.0f;
     float m_fDX = 0.0f;
     float m_fY = 0.0f;
     float m_fDY = 0.0f;
     float m_fWheel = 0.0f;
     uint32_t m_uiButtons = 0;
+    uint32_t m_uiFreshDown = 0;     // buttons that went down since the last Update
     int32_t m_bCursorVisible = 1;   // the cursor flag: 1 shows the system cursor
 };

@@ -188,6 +188,18 @@ void OvAdventureGame_MenuBase::SnapIntrosToStart(const uint32_t* puiIds, uint32_
         rScenes.SeekObjectBetweenLabels(puiIds[i], kInEnd, kInStart, 1.0f);
 }
 
+bool OvAdventureGame_MenuBase::IntrosLetInputThrough(uint32_t uiTitleId, const uint32_t* puiIntros, uint32_t uiCount)
+{
+    SceneManager& rScenes = SceneManager::Get();
+    if (rScenes.IsObjectAnimationDone(uiTitleId))
+        return true;
+    if (!IsAcceptPressed(false) && !IsBackPressed())
+        return false;
+    for (uint32_t i = 0; i < uiCount; ++i)
+        rScenes.SeekObjectBetweenLabels(puiIntros[i], kInStart, kInEnd, 1.0f);
+    return true;
+}
+
 bool OvAdventureGame_MenuBase::AreAnimationsDone(const uint32_t* puiIds, uint32_t uiCount)
 {
     const SceneManager& rScenes = SceneManager::Get();

@@ -88,6 +88,10 @@ public:
     static void PlayIntros(const uint32_t* puiIds, uint32_t uiCount, uint32_t uiWithChildren);
     // The intros snap to their "ANIMIN_START" frame and count as finished.
     static void SnapIntrosToStart(const uint32_t* puiIds, uint32_t uiCount);
+    // True once the title has finished its intro. Before that, a click, accept
+    // or back finishes the intros at once (they snap to "ANIMIN_END") and
+    // answers true, so the input that came with it is taken, not lost.
+    static bool IntrosLetInputThrough(uint32_t uiTitleId, const uint32_t* puiIntros, uint32_t uiCount);
     // A jump: the element plays from the label to itself.
     static void JumpToLabel(uint32_t uiId, uint32_t uiLabel);
     // The highlight of a list of entries: with bOnEntry, its position and status

@@ -158,7 +158,7 @@ void Starwake_EpisodeMenu::OnActive()
 
 void Starwake_EpisodeMenu::HandleInput()
 {
-    if (!SceneManager::Get().IsObjectAnimationDone(I().m_uiTitle))
+    if (!IntrosLetInputThrough(I().m_uiTitle, I().m_auiIntros, kIntroCount))
         return;
     if (IsBackPressed())
     {

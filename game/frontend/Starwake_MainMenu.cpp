@@ -252,7 +252,7 @@ void Starwake_MainMenu::OnActive()
 
 void Starwake_MainMenu::HandleInput()
 {
-    if (!SceneManager::Get().IsObjectAnimationDone(I().m_uiTitle))
+    if (!IntrosLetInputThrough(I().m_uiTitle, I().m_auiIntros, 9))
         return;
     if (IsBackPressed())
     {

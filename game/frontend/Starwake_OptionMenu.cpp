@@ -128,7 +128,7 @@ void Starwake_OptionMenu::OnActive()
 
 void Starwake_OptionMenu::HandleInput()
 {
-    if (!SceneManager::Get().IsObjectAnimationDone(I().m_uiTitle))
+    if (!IntrosLetInputThrough(I().m_uiTitle, I().m_auiIntros, kIntroCount))
         return;
     if (IsBackPressed())
     {

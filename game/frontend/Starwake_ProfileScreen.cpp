@@ -22,9 +22,7 @@ namespace
 constexpr int32_t kSoundHover = 6, kSoundSelect = 8, kSoundKey = 9;
 constexpr int32_t kMenuMusic = 1;
 // Usage codes of the keys the name entry reads.
-constexpr uint32_t kKeyA = 4, kKey1 = 30, kKey0 = 39, kKeyReturn = 40, kKeyBackspace = 42, kKeySpace = 44,
-                   kKeyMinus = 45, kKeyCapsLock = 57, kKeyScrollLock = 71, kKeyNumLock = 83, kKeyLeftShift = 225,
-                   kKeyRightShift = 229;
+constexpr uint32_t kKeyReturn = 40, kKeyBackspace = 42, kKeyCapsLock = 57, kKeyScrollLock = 71, kKeyNumLock = 83;
 constexpr float kLayoutWidth = 1280.0f;
 
 struct ControlLayout
@@ -179,7 +177,6 @@ void Starwake_ProfileScreen::Init()
     OvAdventureGame_MenuBase::Init();
     m_iFirstRow = 0;
     m_iHighlighted = -1;
-    m_iKeyRepeat = 0;
     m_iMode = MODE_SELECT;
     m_bOpenedFromOptions = 0;
     for (int32_t i = 0; i < 3; ++i)
@@ -786,23 +783,22 @@ bool Starwake_ProfileScreen::IsKeyTyped(uint32_t uiKey, bool bIgnoreRepeat)
         return false;
     if (uiKey == kKeyCapsLock || uiKey == kKeyScrollLock || uiKey == kKeyNumLock)
         return pKeyboard->IsHeld(uiKey) != 0;
-    if (pKeyboard->WasPressed(uiKey) || (pKeyboard->IsHeld(uiKey) && (m_iKeyRepeat == 0 || bIgnoreRepeat)))
-    {
-        m_iKeyRepeat = OV_PROFILE_KEY_REPEAT;
-        return true;
-    }
-    return false;
+    // The system's key repeat sends further key-down records; the game adds none.
+    return pKeyboard->WasPressed(uiKey) || (!bIgnoreRepeat && pKeyboard->GetKeyDownCount(uiKey) > 0);
 }
 
 void Starwake_ProfileScreen::ProcessNameKeys()
 {
     m_bEnterRequested = 0;
-    if (m_iKeyRepeat > 0)
-        --m_iKeyRepeat;
-    if (IsKeyTyped(kKeyBackspace, false))
+    OvBaseKeyboard* pKeyboard = GetKeyboard();
+    if (!pKeyboard)
+        return;
+    // Every Backspace record counts: a slow frame may hold several.
+    uint32_t uiErase = pKeyboard->GetKeyDownCount(kKeyBackspace);
+    if (uiErase == 0 && pKeyboard->WasPressed(kKeyBackspace))
+        uiErase = 1;
+    for (uint32_t i = 0; i < uiErase && !m_TypedName.empty(); ++i)
     {
-        if (m_TypedName.empty())
-            return;
         OvFrontEndNeighbours().PlayScreenSound(*this, kSoundKey);
         m_TypedName.pop_back();
         if (m_bPlaceholder)
@@ -810,45 +806,29 @@ void Starwake_ProfileScreen::ProcessNameKeys()
             m_TypedName.clear();
             m_bPlaceholder = 0;
         }
-        return;
     }
-    if (IsKeyTyped(kKeyReturn, false))
+    // The typed characters, in order, as the system's text input gives them
+    // (its layout, shift, caps lock and key repeat): a name can hold letters,
+    // digits, space, "-" and "_".
+    for (uint32_t uiCharacter : pKeyboard->GetTypedCharacters())
     {
-        if (m_ppControls[CONTROL_NAME_OK]->m_bEnabled)
-            m_bEnterRequested = 1;
-        return;
+        const bool bAllowed = (uiCharacter >= 'a' && uiCharacter <= 'z') || (uiCharacter >= 'A' && uiCharacter <= 'Z') ||
+                              (uiCharacter >= '0' && uiCharacter <= '9') || uiCharacter == ' ' || uiCharacter == '-' ||
+                              uiCharacter == '_';
+        if (!bAllowed)
+            continue;
+        if (m_bPlaceholder)
+        {
+            m_TypedName.clear();
+            m_bPlaceholder = 0;
+        }
+        if (m_TypedName.size() >= OV_PROFILE_NAME_MAX)
+            continue;
+        OvFrontEndNeighbours().PlayScreenSound(*this, kSoundKey);
+        m_TypedName.push_back(char(uiCharacter));
     }
-    char cTyped = 0;
-    for (uint32_t i = 0; i < 26 && !cTyped; ++i)
-        if (IsKeyTyped(kKeyA + i, false))
-            cTyped = char('a' + i);
-    if (!cTyped && IsKeyTyped(kKey0, false))
-        cTyped = '0';
-    for (uint32_t i = 0; i < 9 && !cTyped; ++i)
-        if (IsKeyTyped(kKey1 + i, false))
-            cTyped = char('1' + i);
-    if (!cTyped && IsKeyTyped(kKeyMinus, false))
-        cTyped = '-';
-    if (!cTyped && IsKeyTyped(kKeySpace, false))
-        cTyped = ' ';
-    if (!cTyped)
-        return;
-    if (m_bPlaceholder)
-    {
-        m_TypedName.clear();
-        m_bPlaceholder = 0;
-    }
-    if (m_TypedName.size() >= OV_PROFILE_NAME_MAX)
-        return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundKey);
-    OvBaseKeyboard* pKeyboard = GetKeyboard();
-    const bool bUpper = pKeyboard && (pKeyboard->IsHeld(kKeyLeftShift) || pKeyboard->IsHeld(kKeyRightShift) ||
-                                      IsKeyTyped(kKeyCapsLock, false));
-    if (bUpper && cTyped >= 'a' && cTyped <= 'z')
-        cTyped = char(cTyped - 'a' + 'A');
-    else if (bUpper && cTyped == '-')
-        cTyped = '_';
-    m_TypedName.push_back(cTyped);
+    // Return after the characters of its frame: the name they make is accepted.
+    m_bEnterRequested = IsKeyTyped(kKeyReturn, false) ? 1 : 0;
 }
 
 void Starwake_ProfileScreen::StepNameEntry()
@@ -901,7 +881,7 @@ void Starwake_ProfileScreen::StepNameEntry()
         Play(I().m_uiNameBox, I().m_uiAnimEnd, I().m_uiAnimStart);
         m_bDuplicate = 0;
     }
-    if (m_bEnterRequested)
+    if (m_bEnterRequested && pOk->m_bEnabled && !m_bDuplicate)
         Activate(CONTROL_NAME_OK);
 }
 

@@ -25,7 +25,6 @@ inline constexpr char OV_PROFILE_MENU_LAYOUT_PATH[] = "Data/Common/VelaTool/Prof
 inline constexpr int32_t OV_PROFILE_MENU_CONTROLS = 19;
 inline constexpr int32_t OV_PROFILE_ROWS = 4;
 inline constexpr uint32_t OV_PROFILE_NAME_MAX = 15;
-inline constexpr int32_t OV_PROFILE_KEY_REPEAT = 10;
 inline constexpr char OV_PROFILE_PLACEHOLDER[] = "PLAYER NAME";
 
 class Starwake_ProfileScreen : public OvAdventureGame_MenuBase
@@ -96,8 +95,8 @@ public:
     void StartNameEntry();
     void ShowEntryPanel();
     void HideEntryPanel();
-    // The key went down this frame, or is held and the repeat allows it (always
-    // with bIgnoreRepeat); the lock keys whenever they are down.
+    // The key went down this frame, or (without bIgnoreRepeat) the system's key
+    // repeat sent it again; the lock keys whenever they are down.
     bool IsKeyTyped(uint32_t uiKey, bool bIgnoreRepeat);
     void ProcessNameKeys();
     void StepNameEntry();
@@ -112,7 +111,6 @@ public:
 
     int32_t m_iFirstRow = 0;
     int32_t m_iHighlighted = -1;
-    int32_t m_iKeyRepeat = 0;
     int32_t m_iMode = MODE_SELECT;
     int32_t m_bOpenedFromOptions = 0;   // set by the options hub, cleared by the splash
     int32_t m_abPanelShown[3] = {};

@@ -87,6 +87,18 @@
 #                 material (their quads then draw nothing): the V-particle column
 #                 and fountain brighten the picture in front of the stack (third
 #                 argument: the PNG pixel reader).
+#   typing        the front end's name entry as a person types on a slow machine
+#                 ("-TypeTimed", on the wall clock): twelve keys and Return 10 ms
+#                 apart while every frame is held at 100 ms ("-SlowFrames") make
+#                 the profile of exactly that name; a second run types "alpha"
+#                 and Return with each key held 200 ms and makes "alpha" (no
+#                 held key types twice).
+#   tap-pause     the demo run with Escape held 10 ms during 100 ms frames: the
+#                 pause screen comes up (its navy panel on the screenshot; third
+#                 argument: the PNG pixel reader).
+#   episode-click started without "-Episode" like the menu run, one click
+#                 (pressed and released within a frame, "-ClickTap") on the main
+#                 menu's episode row starts the act.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
 set -u
 case_name=$1
@@ -461,6 +473,37 @@ pause)
         rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
         echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the room beside the panel at 900 450: $rgb"
     done
+    ;;
+typing)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    "$starwake" -windowed -SlowFrames 515 560 100 -TypeTimed 520 "$(printf 'quickfingers\r')" 10 10 -Frames 600 \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    [ -f "$tmp/config/Starwake/Profiles/quickfingers_Profile/quickfingers_Profile.xml" ] ||
+        fail "no profile \"quickfingers\": $(ls "$tmp/config/Starwake/Profiles" 2>&1)"
+    rm -rf "$tmp/config/Starwake/Profiles"
+    "$starwake" -windowed -TypeTimed 520 "$(printf 'alpha\r')" 200 10 -Frames 800 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    [ "$(ls "$tmp/config/Starwake/Profiles")" = "alpha_Profile" ] ||
+        fail "the profiles after \"alpha\" held 200 ms a key: $(ls "$tmp/config/Starwake/Profiles" 2>&1)"
+    ;;
+tap-pause)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/tap-pause.png"
+    "$starwake" -Episode 1 -windowed -SlowFrames 118 135 100 -TypeTimed 120 "$(printf '\033')" 10 0 -Frames 300 \
+        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    rgb=$("$pixel" "$shot" 300 500) || fail "the screenshot was not read"
+    echo "$rgb" | awk '{ exit !(NF == 3 && $1 < 60 && $3 > $1 + 20) }' || fail "at 300 500: $rgb, not the pause panel's navy"
+    ;;
+episode-click)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    # The episode row's middle, (370.1, 228.5) in layout pixels, at 0.8.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" -Frames 1000 \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "one click on the episode row did not start the act"
     ;;
 vparticles)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

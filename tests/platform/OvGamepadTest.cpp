@@ -176,6 +176,29 @@ protected:
     std::unique_ptr<OvInputManager> m_pManager;
 };
 
+TEST_F(OvGamepadSdlTest, AButtonTappedBetweenTwoFramesReadsAsOnePress)
+{
+    ASSERT_EQ(m_pManager->Open(), 1);
+    OvInputDevice* pPad = m_pManager->m_apGamepads[0];
+    ASSERT_NE(pPad, nullptr);
+    Drain();
+    SDL_Joystick* pJoystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(m_iDevice));
+    ASSERT_NE(pJoystick, nullptr);
+    // Down and up again before the frame reads the pad; the event drain sees both.
+    SDL_JoystickSetVirtualButton(pJoystick, 0, 1);
+    SDL_JoystickUpdate();
+    SDL_JoystickSetVirtualButton(pJoystick, 0, 0);
+    SDL_JoystickUpdate();
+    Drain();
+    m_pManager->Update();
+    EXPECT_EQ(pPad->WasPressed(32), 1);
+    m_pManager->Update();
+    EXPECT_EQ(pPad->WasReleased(32), 1);
+    EXPECT_EQ(pPad->IsHeld(32), 0);
+    m_pManager->Update();
+    EXPECT_EQ(pPad->WasPressed(32) + pPad->WasReleased(32), 0);
+}
+
 TEST_F(OvGamepadSdlTest, VirtualJoystickBecomesFirstPadAndItsRemovalStopsUpdates)
 {
     ASSERT_EQ(m_pManager->Open(), 1);

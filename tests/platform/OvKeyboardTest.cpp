@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "platform/OvKeyboard.h"
 #include "runtime/OvApp.h"
 
@@ -78,22 +82,97 @@ TEST_F(OvKeyboardTest, PressedAndReleasedLastOneFrame)
     }
 }
 
-TEST_F(OvKeyboardTest, ActivationNeitherClearsKeysNorOneDrainLeavesATrace)
+TEST_F(OvKeyboardTest, ActivationClearsNoKeysAndModifierRecordsCarryNone)
 {
     Down('a');
     Send(OV_PLATFORM_EVENT_DEACTIVATED, 0);
     Send(OV_PLATFORM_EVENT_ACTIVATED, 0);
-    // A press and release in one drain.
-    Down('s');
-    Up('s');
-    // Modifier records carry no key.
     Send(OV_PLATFORM_EVENT_MODIFIERS, 0);
     m_Keyboard.Update();
     EXPECT_EQ(m_Keyboard.IsHeld(4), 1);
-    EXPECT_EQ(m_Keyboard.IsHeld(22), 0);
-    EXPECT_EQ(m_Keyboard.WasPressed(22), 0);
     for (uint32_t u = 224; u < 232; ++u)
         EXPECT_EQ(m_Keyboard.m_auiCurrent[u], 0u);
+}
+
+// What the frames after the records see of key "s" (usage 22): a tap shorter
+// than a frame counts once, a repeat is no new press, a release and press
+// within one frame of a held key is both.
+TEST_F(OvKeyboardTest, TapsShorterThanAFrameCountOnceAndRepeatsAreNoNewPress)
+{
+    struct Case
+    {
+        const char* m_pcName;
+        const char* m_pcRecords;   // per frame, separated by '|': 'd' down, 'u' up
+        const char* m_pcHeld;      // per frame after each update: '1' held
+        const char* m_pcPressed;
+        const char* m_pcReleased;
+        const char* m_pcDowns;     // down records counted per frame
+    };
+    const Case aCases[] = {
+        {"a tap within one frame", "du|||", "1000", "1000", "0100", "1000"},
+        {"two taps within one frame", "dudu|||", "1000", "1000", "0100", "2000"},
+        {"a held key and its system repeats", "d|dd|d|u|", "11100", "10000", "00010", "12100"},
+        {"held, let go and pressed again within a frame", "d|ud|u||", "1100", "1100", "0110", "1100"},
+        {"pressed and let go in the next frame", "d|u||", "100", "100", "010", "100"},
+    };
+    for (const Case& c : aCases)
+    {
+        OvKeyboard::ClearKeyTable();
+        m_Keyboard.Update();
+        m_Keyboard.Update();
+        std::string records = c.m_pcRecords;
+        size_t uiFrame = 0;
+        size_t uiStart = 0;
+        while (uiFrame < std::strlen(c.m_pcHeld))
+        {
+            const size_t uiEnd = records.find('|', uiStart);
+            const std::string step = records.substr(uiStart, uiEnd == std::string::npos ? std::string::npos : uiEnd - uiStart);
+            for (char r : step)
+                r == 'd' ? Down('s') : Up('s');
+            m_Keyboard.Update();
+            EXPECT_EQ(m_Keyboard.IsHeld(22), c.m_pcHeld[uiFrame] - '0') << c.m_pcName << " frame " << uiFrame;
+            EXPECT_EQ(m_Keyboard.WasPressed(22), c.m_pcPressed[uiFrame] - '0') << c.m_pcName << " frame " << uiFrame;
+            EXPECT_EQ(m_Keyboard.WasKeyReleased(22), c.m_pcReleased[uiFrame] - '0') << c.m_pcName << " frame " << uiFrame;
+            EXPECT_EQ(m_Keyboard.GetKeyDownCount(22), uint32_t(c.m_pcDowns[uiFrame] - '0'))
+                << c.m_pcName << " frame " << uiFrame;
+            ++uiFrame;
+            uiStart = uiEnd == std::string::npos ? records.size() : uiEnd + 1;
+        }
+    }
+}
+
+TEST_F(OvKeyboardTest, TypedCharactersReachTheNextFrameInOrderOnce)
+{
+    for (uint32_t c : {uint32_t('a'), uint32_t('B'), uint32_t('_'), 0xE9u})
+        Send(OV_PLATFORM_EVENT_CHARACTER, c);
+    m_Keyboard.Update();
+    EXPECT_EQ(m_Keyboard.GetTypedCharacters(), (std::vector<uint32_t>{'a', 'B', '_', 0xE9}));
+    m_Keyboard.Update();
+    EXPECT_TRUE(m_Keyboard.GetTypedCharacters().empty());
+    // A stalled game keeps a bounded list.
+    for (int i = 0; i < 5000; ++i)
+        Send(OV_PLATFORM_EVENT_CHARACTER, 'x');
+    m_Keyboard.Update();
+    EXPECT_EQ(m_Keyboard.GetTypedCharacters().size(), 1024u);
+}
+
+TEST_F(OvKeyboardTest, EveryKeyboardReadsATapAndTheTextOnce)
+{
+    // A second keyboard (the input manager's and the application's may be two) sees the same.
+    OvKeyboard second;
+    Send(OV_PLATFORM_EVENT_CHARACTER, 'q');
+    Down('q');
+    Up('q');
+    m_Keyboard.Update();
+    second.Update();
+    for (OvKeyboard* pKeyboard : {&m_Keyboard, &second})
+    {
+        EXPECT_EQ(pKeyboard->WasPressed(20), 1);
+        EXPECT_EQ(pKeyboard->GetTypedCharacters(), std::vector<uint32_t>{'q'});
+    }
+    second.Update();
+    EXPECT_EQ(second.WasPressed(20), 0);
+    EXPECT_TRUE(second.GetTypedCharacters().empty());
 }
 
 TEST_F(OvKeyboardTest, ShutGateAnswersOnlyIsUp)

@@ -126,6 +126,35 @@ TEST_F(OvMouseTest, ButtonsMapAndDeactivationReleasesThem)
     EXPECT_EQ(m_Mouse.m_uiHeld, 16u);
 }
 
+TEST_F(OvMouseTest, AClickShorterThanAFrameIsOneClick)
+{
+    // Pressed and released between two frames: held and pressed in the next, released in the one after.
+    Button(true, 0);
+    Button(false, 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.WasPressed(32), 1);
+    EXPECT_EQ(m_Mouse.IsHeld(32), 1);
+    EXPECT_EQ(m_Mouse.WasReleased(32), 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.WasPressed(32), 0);
+    EXPECT_EQ(m_Mouse.WasReleased(32), 1);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.m_uiPressed | m_Mouse.m_uiReleased | m_Mouse.m_uiHeld, 0u);
+    // Held, then let go and pressed again within one frame: released and pressed at once.
+    Button(true, 0);
+    m_Mouse.Update();
+    Button(false, 0);
+    Button(true, 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.WasPressed(32), 1);
+    EXPECT_EQ(m_Mouse.WasReleased(32), 1);
+    EXPECT_EQ(m_Mouse.IsHeld(32), 1);
+    // A down while held (no up between) is no new press.
+    Button(true, 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.WasPressed(32), 0);
+}
+
 TEST_F(OvMouseTest, PositionAnswersWithTheGateShutAndUpdateHidesTheCursor)
 {
     OvApp app;

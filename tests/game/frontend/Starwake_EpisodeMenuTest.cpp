@@ -168,7 +168,7 @@ TEST_F(EpisodeMenuTest, ContinueStartsTheEpisodeFromItsSave)
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
 }
 
-TEST_F(EpisodeMenuTest, BackWaitsForTheTitleThenReturnsToTheMainMenu)
+TEST_F(EpisodeMenuTest, BackDuringTheTitleFinishesTheIntrosAndReturnsToTheMainMenu)
 {
     UseProfile("Ann", 1, 3);
     OpenEpisodes(2);
@@ -178,11 +178,7 @@ TEST_F(EpisodeMenuTest, BackWaitsForTheTitleThenReturnsToTheMainMenu)
     m_pPad->m_uiPressed = 128;
     Frame();
     m_pPad->m_uiPressed = 0;
-    EXPECT_EQ(Episodes().m_iState, State::STATE_ACTIVE) << "not during the title";
-    ASSERT_TRUE(UntilReady(Episodes()));
-    m_pPad->m_uiPressed = 128;
-    Frame();
-    m_pPad->m_uiPressed = 0;
+    EXPECT_EQ(Episodes().m_iNextScreen, OV_MENU_MAIN) << "the press is not lost to the title";
     for (int i = 0; i < 20 && m_pMenus->GetCurrentScreen() == &Episodes(); ++i)
         Frame();
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Main());

@@ -113,8 +113,8 @@ TEST_F(MainMenuTest, NothingIsChosenWhileTheTitleRunsAndTheHighlightWaitsForEver
         Frame();
     ASSERT_EQ(Main().m_iState, State::STATE_ACTIVE);
     ASSERT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("MAIN_MENU\\SCREENTITLE")));
-    Choose(0);
-    EXPECT_EQ(Main().m_iSelection, -1);
+    Hover(4);
+    EXPECT_EQ(Main().m_iSelection, -1) << "no hover while the title runs";
     EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Main());
     EXPECT_EQ(m_Neighbours.Count("PlayScreenSound(8)"), 0);
 

@@ -139,16 +139,18 @@ TEST_F(OptionScreensTest, TheHubsEntriesCloseTowardsTheirScreens)
     }
 }
 
-TEST_F(OptionScreensTest, TheBackKeyLeadsToTheMainMenuButNotWhileTheTitleAnimates)
+TEST_F(OptionScreensTest, AClickOrTheBackKeyDuringTheTitleFinishesTheIntrosAndIsTaken)
 {
+    // The player who comes back with Escape and clicks at once: one click opens the entry.
     OpenScreen(OV_MENU_OPTIONS);
     ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
     ASSERT_FALSE(SceneManager::Get().IsObjectAnimationDone(StringIdHash("OPTIONS\\SCREENTITLE")));
-    PressBack();
     ClickAt(kHub[2][0], kHub[2][1]);
-    EXPECT_EQ(Hub().m_iState, State::STATE_ACTIVE);
-    EXPECT_EQ(Hub().m_iSelection, -1);
-    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE"));
+    EXPECT_NE(Hub().m_iState, State::STATE_ACTIVE);
+    EXPECT_EQ(Hub().m_iNextScreen, OV_MENU_AUDIO);
+
+    OpenScreen(OV_MENU_OPTIONS);
+    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
     PressBack();
     EXPECT_EQ(Hub().m_iNextScreen, OV_MENU_MAIN);
     Frame(3);

@@ -32,24 +32,6 @@ constexpr float kCreate[2] = {388.1f, 321.0f};
 constexpr float kIdLink1[2] = {650.0f, 218.0f};
 constexpr char kBackspace = '<', kReturn = '\r';
 
-// A keyboard whose tables the test sets: the modifier keys the platform keyboard never reports.
-class TableKeyboard : public OvBaseKeyboard
-{
-public:
-    void Hold(uint32_t uiKey, bool bDown) { m_auiCurrent[uiKey] = bDown ? 1 : 0; }
-    void Press(uint32_t uiKey)
-    {
-        m_auiCurrent[uiKey] = 1;
-        m_auiPressed[uiKey] = 1;
-    }
-    void ReleaseAll()
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-            if (i != 225 && i != 229 && i != 57)
-                m_auiCurrent[i] = m_auiPressed[i] = 0;
-    }
-};
-
 class ProfileScreenTest : public MenuScreenFixture
 {
 protected:
@@ -92,10 +74,17 @@ protected:
     void Settle() { Frame(2 * OV_PROFILE_MENU_ANIMIN_END + 4); }
     // One frame: the input manager's update turns the key records into the keyboard's state.
     void KeyFrame() { Frame(); }
-    // The key record of a character as the platform layer makes it from an SDL key event.
+    // The records of a key as the platform layer makes them from SDL's events: a
+    // printable key's press (or system repeat) brings its typed character first.
     void KeyRecord(char c, bool bDown)
     {
         OvPlatformEvent event{};
+        if (bDown && c != kBackspace && c != kReturn)
+        {
+            event.m_iKind = OV_PLATFORM_EVENT_CHARACTER;
+            event.m_auiData[1] = uint8_t(c);
+            m_pKeys->HandlePlatformEvent(&event);
+        }
         event.m_iKind = bDown ? OV_PLATFORM_EVENT_KEY_DOWN : OV_PLATFORM_EVENT_KEY_UP;
         event.m_auiData[1] = uint32_t(c == kBackspace ? 8 : uint8_t(c));
         m_pKeys->HandlePlatformEvent(&event);
@@ -111,12 +100,17 @@ protected:
             KeyFrame();
         }
     }
-    // A key held for a number of frames, then released.
-    void Hold(char c, int iFrames)
+    // A key held for a number of frames, with a system repeat every iRepeat
+    // frames (0: none), then released.
+    void Hold(char c, int iFrames, int iRepeat)
     {
         KeyRecord(c, true);
         for (int i = 0; i < iFrames; ++i)
+        {
             KeyFrame();
+            if (iRepeat > 0 && i % iRepeat == iRepeat - 1)
+                KeyRecord(c, true);
+        }
         KeyRecord(c, false);
         KeyFrame();
     }
@@ -185,20 +179,23 @@ TEST_F(ProfileScreenTest, TypingKeySequences)
         std::string m_Keys;          // typed one a frame; "" with a held key
         char m_cHeld;
         int m_iHeldFrames;
+        int m_iRepeat;               // the system's key repeat, in frames; 0 none
         std::string m_Expected;
         int m_iSounds;
         bool m_bOk;
     };
     const std::string sixteen(16, 'b');
     const Case aCases[] = {
-        {"a letter replaces the placeholder", "x", 0, 0, "x", 1, true},
-        {"backspace on the placeholder empties it", "<", 0, 0, "", 1, false},
-        {"backspace on an empty name plays nothing", "<<", 0, 0, "", 1, false},
-        {"digits, space and minus", "x0 9-", 0, 0, "x0 9-", 5, true},
-        {"a held letter repeats every 10 frames", "", 'a', 21, "aaa", 3, true},
-        {"the 16th character is dropped silently", sixteen, 0, 0, std::string(15, 'b'), 15, true},
-        {"backspace still works at 15", sixteen + "<", 0, 0, std::string(14, 'b'), 16, true},
-        {"return while OK is disabled does nothing", "<\r", 0, 0, "", 1, false},
+        {"a letter replaces the placeholder", "x", 0, 0, 0, "x", 1, true},
+        {"backspace on the placeholder empties it", "<", 0, 0, 0, "", 1, false},
+        {"backspace on an empty name plays nothing", "<<", 0, 0, 0, "", 1, false},
+        {"digits, space, minus, capitals and underscore as typed", "x0 9-Q_", 0, 0, 0, "x0 9-Q_", 7, true},
+        {"characters a name cannot hold are skipped", "a/.b", 0, 0, 0, "ab", 2, true},
+        {"a held letter types once however long it is held", "", 'a', 21, 0, "a", 1, true},
+        {"the system's key repeat types it again", "", 'a', 21, 10, "aaa", 3, true},
+        {"the 16th character is dropped silently", sixteen, 0, 0, 0, std::string(15, 'b'), 15, true},
+        {"backspace still works at 15", sixteen + "<", 0, 0, 0, std::string(14, 'b'), 16, true},
+        {"return while OK is disabled does nothing", "<\r", 0, 0, 0, "", 1, false},
     };
     OpenProfiles();
     for (const Case& c : aCases)
@@ -207,7 +204,7 @@ TEST_F(ProfileScreenTest, TypingKeySequences)
         Frame(2);
         m_Neighbours.m_Calls.clear();
         if (c.m_cHeld)
-            Hold(c.m_cHeld, c.m_iHeldFrames);
+            Hold(c.m_cHeld, c.m_iHeldFrames, c.m_iRepeat);
         else
             Type(c.m_Keys);
         Frame();
@@ -221,27 +218,22 @@ TEST_F(ProfileScreenTest, TypingKeySequences)
     EXPECT_TRUE(m_pGame->m_Profiles.empty());
 }
 
-TEST_F(ProfileScreenTest, ShiftAndCapsLockGiveCapitalsAndUnderscore)
+TEST_F(ProfileScreenTest, EveryKeyTypedWithinOneFrameReachesTheNameInOrder)
 {
-    TableKeyboard keys;
     OpenProfiles();
-    Profiles().SetKeyboard(&keys);
-    auto press = [&](uint32_t uiKey) {
-        keys.Press(uiKey);
-        Frame();
-        keys.ReleaseAll();
-        Frame();
-    };
-    keys.Hold(225, true);
-    press(45);   // "-"
-    press(20);   // "q"
-    keys.Hold(225, false);
-    press(20);
-    keys.Hold(57, true);
-    press(4);    // "a"
-    press(30);   // "1"
-    EXPECT_EQ(Profiles().m_TypedName, "_QqA1");
-    Profiles().SetKeyboard(nullptr);
+    // Twelve keys pressed and released between two frames (a slow frame), then Return.
+    for (char c : std::string("quickfingers"))
+    {
+        KeyRecord(c, true);
+        KeyRecord(c, false);
+    }
+    KeyFrame();
+    EXPECT_EQ(Profiles().m_TypedName, "quickfingers");
+    KeyRecord(kReturn, true);
+    KeyRecord(kReturn, false);
+    KeyFrame();
+    ASSERT_EQ(m_pGame->m_Profiles.size(), 1u);
+    EXPECT_EQ(Profiles().m_iNextScreen, OV_MENU_MAIN);
 }
 
 TEST_F(ProfileScreenTest, AnExactNameIsTakenAndCaseMatters)

@@ -6,10 +6,5 @@
 class OvTestMouse : public OvMouse
 {
 public:
-    void Update() override
-    {
-        const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
-        ApplyRawState(m_uiButtons, afValues);
-        m_fDX = m_fDY = m_fWheel = 0.0f;
-    }
+    void Update() override { ApplyPointerState(); }
 };
