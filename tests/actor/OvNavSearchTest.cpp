@@ -94,6 +94,35 @@ double ReferenceCost(OvResNavMesh& rMesh, int32_t s, int32_t g, uint32_t uiMask,
     return dist[size_t(g)];
 }
 
+// Walkable (7 in 10), rough (2 in 10) and walled (1 in 10) triangles.
+void SetRandomSurfaces(OvPackCollMeshInput& rInput, std::mt19937& rRandom)
+{
+    rInput.m_Materials = {{"Walk", 0x80, 0}, {"Rough", 0x880, 0}, {"Wall", 0x10000, 0}};
+    for (auto& t : rInput.m_Triangles)
+    {
+        const uint32_t r = rRandom() % 10;
+        t.m_iMaterial = r < 7 ? 0 : (r < 9 ? 1 : 2);
+    }
+}
+
+// The last search's path (walk mask) costs what Dijkstra finds, or is empty where
+// Dijkstra finds none; true when there was a path.
+bool ExpectDijkstrasCost(OvResNavMesh& rMesh, int32_t s, int32_t g, NavCostCallback pfnCost)
+{
+    const std::vector<int32_t>& path = rMesh.GetSearchRecord()->m_PolygonPath;
+    const double reference = ReferenceCost(rMesh, s, g, OV_NAV_WALK_MASK, pfnCost);
+    if (path.empty())
+    {
+        EXPECT_TRUE(std::isinf(reference)) << s << " -> " << g;
+        return false;
+    }
+    double sum = 0.0;
+    for (size_t i = 1; i < path.size(); ++i)
+        sum += std::max(StepCost(rMesh, path[i - 1], path[i], pfnCost), OV_NAV_MIN_STEP_COST);
+    EXPECT_NEAR(sum, reference, 1e-4 * (1.0 + reference)) << s << " -> " << g;
+    return true;
+}
+
 // The search written plainly: the open set ordered by (total, insertion), one
 // node a polygon, which an equal or cheaper one reached later replaces (open or
 // closed). The polygon path, or empty.
@@ -356,12 +385,7 @@ TEST(OvNavSearchOrder, FoundPathsCostWhatDijkstraFindsOnRandomlyBlockedMeshes)
     for (float fJitter : {0.0f, 0.3f})
     {
         OvPackCollMeshInput input = OvNavGrid(10, fJitter, 99);
-        input.m_Materials = {{"Walk", 0x80, 0}, {"Rough", 0x880, 0}, {"Wall", 0x10000, 0}};
-        for (auto& t : input.m_Triangles)
-        {
-            const uint32_t r = random() % 10;
-            t.m_iMaterial = r < 7 ? 0 : (r < 9 ? 1 : 2);
-        }
+        SetRandomSurfaces(input, random);
         OvNavTestMesh mesh;
         mesh.Build(input);
         for (int iBlock = 0; iBlock < 15; ++iBlock)
@@ -372,19 +396,10 @@ TEST(OvNavSearchOrder, FoundPathsCostWhatDijkstraFindsOnRandomlyBlockedMeshes)
             const int32_t s = int32_t(random() % 200), g = int32_t(random() % 200);
             NavPathPoints out;
             mesh->FindPolygonPath(s, g, out, 0, OV_NAV_WALK_MASK, &ClearanceCost);
-            const std::vector<int32_t>& path = mesh->GetSearchRecord()->m_PolygonPath;
-            const double reference = ReferenceCost(*mesh, s, g, OV_NAV_WALK_MASK, &ClearanceCost);
-            if (path.empty())
-            {
-                EXPECT_TRUE(std::isinf(reference)) << s << " -> " << g;
+            if (ExpectDijkstrasCost(*mesh, s, g, &ClearanceCost))
+                ++uiFound;
+            else
                 ++uiMissing;
-                continue;
-            }
-            ++uiFound;
-            double sum = 0.0;
-            for (size_t i = 1; i < path.size(); ++i)
-                sum += std::max(StepCost(*mesh, path[i - 1], path[i], &ClearanceCost), OV_NAV_MIN_STEP_COST);
-            EXPECT_NEAR(sum, reference, 1e-4 * (1.0 + reference)) << s << " -> " << g;
         }
         EXPECT_GT(uiFound, 20u);
         EXPECT_GT(uiMissing, 0u);
@@ -425,12 +440,7 @@ TEST(OvNavSearchOrder, LargeGridPathsMatchThePlainSearchAndDijkstrasCost)
     // cells and blocked polygons. (One mesh: the polygon build is quadratic.)
     std::mt19937 random(5678);
     OvPackCollMeshInput input = OvNavGrid(64);
-    input.m_Materials = {{"Walk", 0x80, 0}, {"Rough", 0x880, 0}, {"Wall", 0x10000, 0}};
-    for (auto& t : input.m_Triangles)
-    {
-        const uint32_t r = random() % 10;
-        t.m_iMaterial = r < 7 ? 0 : (r < 9 ? 1 : 2);
-    }
+    SetRandomSurfaces(input, random);
     OvNavTestMesh mesh;
     mesh.Build(input);
     const int32_t iCount = int32_t(mesh->GetPolygonCount());
@@ -448,17 +458,8 @@ TEST(OvNavSearchOrder, LargeGridPathsMatchThePlainSearchAndDijkstrasCost)
             mesh->FindPolygonPath(s, g, out, 0, OV_NAV_WALK_MASK, pfnCost);
             const std::vector<int32_t>& path = mesh->GetSearchRecord()->m_PolygonPath;
             EXPECT_EQ(path, ReferencePath(*mesh, s, g, OV_NAV_WALK_MASK, pfnCost)) << s << " -> " << g;
-            const double reference = ReferenceCost(*mesh, s, g, OV_NAV_WALK_MASK, pfnCost);
-            if (path.empty())
-            {
-                EXPECT_TRUE(std::isinf(reference)) << s << " -> " << g;
-                continue;
-            }
-            ++uiFound;
-            double sum = 0.0;
-            for (size_t i = 1; i < path.size(); ++i)
-                sum += std::max(StepCost(*mesh, path[i - 1], path[i], pfnCost), OV_NAV_MIN_STEP_COST);
-            EXPECT_NEAR(sum, reference, 1e-4 * (1.0 + reference)) << s << " -> " << g;
+            if (ExpectDijkstrasCost(*mesh, s, g, pfnCost))
+                ++uiFound;
         }
     EXPECT_GT(uiFound, 15u);
 }
