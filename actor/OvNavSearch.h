@@ -1,10 +1,13 @@
 #pragma once
 // NavSearch: the A* search over a navigation mesh's polygon graph. Its working set
-// (the node pool, the heads of the open and closed lists and the mesh being
+// (the node pool, the open heap, the per-polygon states and the mesh being
 // searched) is process-wide and kept between searches: a search ends by emptying
-// the pool, so once it has grown no further memory is taken. The open list is
-// sorted by total (estimate + cost) ascending, equal totals in insertion order;
-// a neighbour reached again at an equal or lower cost replaces the earlier node.
+// the pool and the heap, and the per-polygon states are invalidated by a
+// generation stamp, so once it has grown no further memory is taken and a
+// search costs O(n log n) in the nodes it makes. The open set is taken by total
+// (estimate + cost) ascending, equal totals in insertion order; a neighbour
+// reached again at an equal or lower cost replaces the earlier node (open or
+// closed).
 //
 // Step costs come from the caller's callback; a cost below 0.001, or not a
 // number, counts as 0.001 so that coincident centres cannot re-open nodes for
@@ -24,8 +27,6 @@ struct NavSearchNode
     float m_fCost = 0.0f;       // summed step costs from the start
     float m_fEstimate = 0.0f;   // centre distance to the goal
     int32_t m_iPolygon = -1;
-    int32_t m_iPrev = -1;
-    int32_t m_iNext = -1;
     int32_t m_iParent = -1;     // -1 for the start node
 };
 
@@ -46,6 +47,6 @@ public:
 private:
     static void Expand(int32_t iNode, int32_t iGoal, uint32_t uiMask, NavCostCallback pfnCost);
     static int32_t AllocNode(int32_t iPolygon, int32_t iParent);
-    static void InsertOpen(int32_t iNode);
-    static void Unlink(int32_t& riHead, int32_t iNode);
+    static void PushOpen(int32_t iNode);
+    static int32_t PopOpen();
 };

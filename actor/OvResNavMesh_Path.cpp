@@ -19,20 +19,58 @@ namespace
 constexpr float kTouchSquared = 1e-7f;
 constexpr uint32_t kFirstGrowStep = 512;
 
+enum : uint8_t
+{
+    kCellOpen,
+    kCellClosed,
+    kCellNone,
+};
+
+// Where a polygon's node stands in the current search; a stale stamp means the
+// search has not reached it yet, so the array is never cleared between searches.
+struct CellState
+{
+    uint32_t m_uiStamp = 0;
+    int32_t m_iNode = -1;
+    uint8_t m_uiList = kCellNone;
+};
+
 struct SearchState
 {
     std::vector<NavSearchNode> m_Pool;
     uint32_t m_uiGrowStep = kFirstGrowStep;
-    int32_t m_iOpen = -1;
-    int32_t m_iClosed = -1;
+    // Node indices, a binary heap on (total, node index): node indices grow in
+    // insertion order, so equal totals leave in the order they came. Replaced
+    // nodes stay behind and are dropped when they surface.
+    std::vector<int32_t> m_Heap;
+    std::vector<CellState> m_Cells;   // one a polygon
+    uint32_t m_uiStamp = 0;
     OvResNavMesh* m_pMesh = nullptr;
     bool m_bRunning = false;
+
+    CellState* Cell(int32_t iPolygon)
+    {
+        CellState& c = m_Cells[size_t(iPolygon)];
+        return c.m_uiStamp == m_uiStamp ? &c : nullptr;
+    }
+    void SetCell(int32_t iPolygon, int32_t iNode, uint8_t uiList)
+    {
+        m_Cells[size_t(iPolygon)] = CellState{m_uiStamp, iNode, uiList};
+    }
 };
 
 SearchState& State()
 {
     static SearchState s_State;
     return s_State;
+}
+
+// True when node a leaves the open set after node b.
+bool LeavesLater(const std::vector<NavSearchNode>& pool, int32_t a, int32_t b)
+{
+    const float fA = pool[size_t(a)].m_fTotal;
+    const float fB = pool[size_t(b)].m_fTotal;
+    return fA > fB || (fA == fB && a > b);
 }
 
 // The engine's assertion: debug builds only.
@@ -146,39 +184,32 @@ int32_t NavSearch::AllocNode(int32_t iPolygon, int32_t iParent)
     return int32_t(s.m_Pool.size() - 1);
 }
 
-void NavSearch::Unlink(int32_t& riHead, int32_t iNode)
-{
-    std::vector<NavSearchNode>& pool = State().m_Pool;
-    NavSearchNode& n = pool[size_t(iNode)];
-    if (n.m_iPrev != -1)
-        pool[size_t(n.m_iPrev)].m_iNext = n.m_iNext;
-    else
-        riHead = n.m_iNext;
-    if (n.m_iNext != -1)
-        pool[size_t(n.m_iNext)].m_iPrev = n.m_iPrev;
-    n.m_iPrev = n.m_iNext = -1;
-}
-
-void NavSearch::InsertOpen(int32_t iNode)
+void NavSearch::PushOpen(int32_t iNode)
 {
     SearchState& s = State();
-    std::vector<NavSearchNode>& pool = s.m_Pool;
-    const float fTotal = pool[size_t(iNode)].m_fTotal;
-    int32_t iPrev = -1;
-    int32_t iAt = s.m_iOpen;
-    while (iAt != -1 && fTotal >= pool[size_t(iAt)].m_fTotal)
+    s.SetCell(s.m_Pool[size_t(iNode)].m_iPolygon, iNode, kCellOpen);
+    s.m_Heap.push_back(iNode);
+    std::push_heap(s.m_Heap.begin(), s.m_Heap.end(),
+                   [&pool = s.m_Pool](int32_t a, int32_t b) { return LeavesLater(pool, a, b); });
+}
+
+int32_t NavSearch::PopOpen()
+{
+    SearchState& s = State();
+    while (!s.m_Heap.empty())
     {
-        iPrev = iAt;
-        iAt = pool[size_t(iAt)].m_iNext;
+        std::pop_heap(s.m_Heap.begin(), s.m_Heap.end(),
+                      [&pool = s.m_Pool](int32_t a, int32_t b) { return LeavesLater(pool, a, b); });
+        const int32_t iNode = s.m_Heap.back();
+        s.m_Heap.pop_back();
+        const int32_t iPolygon = s.m_Pool[size_t(iNode)].m_iPolygon;
+        const CellState* pCell = s.Cell(iPolygon);
+        if (!pCell || pCell->m_iNode != iNode || pCell->m_uiList != kCellOpen)
+            continue;   // replaced since it was pushed
+        s.SetCell(iPolygon, iNode, kCellNone);
+        return iNode;
     }
-    pool[size_t(iNode)].m_iPrev = iPrev;
-    pool[size_t(iNode)].m_iNext = iAt;
-    if (iPrev == -1)
-        s.m_iOpen = iNode;
-    else
-        pool[size_t(iPrev)].m_iNext = iNode;
-    if (iAt != -1)
-        pool[size_t(iAt)].m_iPrev = iNode;
+    return -1;
 }
 
 void NavSearch::Expand(int32_t iNode, int32_t iGoal, uint32_t uiMask, NavCostCallback pfnCost)
@@ -199,33 +230,14 @@ void NavSearch::Expand(int32_t iNode, int32_t iGoal, uint32_t uiMask, NavCostCal
             fStep = OV_NAV_MIN_STEP_COST;
         const float fCost = fStep + s.m_Pool[size_t(iNode)].m_fCost;
 
-        bool bSkip = false;
-        bool bFound = false;
-        for (int32_t i = s.m_iOpen; i != -1; i = s.m_Pool[size_t(i)].m_iNext)
+        // A node of q, open or closed, gives way to an equal or cheaper one.
+        if (CellState* pCell = s.Cell(q); pCell && pCell->m_uiList != kCellNone)
         {
-            if (s.m_Pool[size_t(i)].m_iPolygon != q)
+            if (fCost > s.m_Pool[size_t(pCell->m_iNode)].m_fCost)
                 continue;
-            bFound = true;
-            if (fCost > s.m_Pool[size_t(i)].m_fCost)
-                bSkip = true;
-            else
-                Unlink(s.m_iOpen, i);
-            break;
+            pCell->m_uiList = kCellNone;
         }
-        if (!bFound)
-        {
-            for (int32_t i = s.m_iClosed; i != -1; i = s.m_Pool[size_t(i)].m_iNext)
-            {
-                if (s.m_Pool[size_t(i)].m_iPolygon != q)
-                    continue;
-                if (fCost > s.m_Pool[size_t(i)].m_fCost)
-                    bSkip = true;
-                else
-                    Unlink(s.m_iClosed, i);
-                break;
-            }
-        }
-        if (bSkip || (uiMask != OV_NAV_ANY_MASK && !pMesh->TrianglePasses(q, uiMask)))
+        if (uiMask != OV_NAV_ANY_MASK && !pMesh->TrianglePasses(q, uiMask))
             continue;
         const float fEstimate = pMesh->GetCentreDistance(q, iGoal);
         const int32_t iNew = AllocNode(q, iNode);
@@ -233,15 +245,9 @@ void NavSearch::Expand(int32_t iNode, int32_t iGoal, uint32_t uiMask, NavCostCal
         n.m_fCost = fCost;
         n.m_fEstimate = fEstimate;
         n.m_fTotal = fEstimate + fCost;
-        InsertOpen(iNew);
+        PushOpen(iNew);
     }
-    // To the front of the closed list.
-    NavSearchNode& d = s.m_Pool[size_t(iNode)];
-    d.m_iPrev = -1;
-    d.m_iNext = s.m_iClosed;
-    if (s.m_iClosed != -1)
-        s.m_Pool[size_t(s.m_iClosed)].m_iPrev = iNode;
-    s.m_iClosed = iNode;
+    s.SetCell(p, iNode, kCellClosed);
 }
 
 void NavSearch::Run(int32_t iStart, int32_t iGoal, OvResNavMesh* pMesh, std::vector<int32_t>& rPath,
@@ -249,9 +255,19 @@ void NavSearch::Run(int32_t iStart, int32_t iGoal, OvResNavMesh* pMesh, std::vec
 {
     SearchState& s = State();
     CheckNotRunning(s.m_bRunning);
+    const uint32_t uiPolygons = pMesh->GetPolygonCount();
+    if (iStart < 0 || iGoal < 0 || uint32_t(iStart) >= uiPolygons || uint32_t(iGoal) >= uiPolygons)
+        return;
     s.m_bRunning = true;
     s.m_uiGrowStep = kFirstGrowStep;
     s.m_pMesh = pMesh;
+    if (s.m_Cells.size() < uiPolygons)
+        s.m_Cells.resize(uiPolygons);
+    if (++s.m_uiStamp == 0)
+    {
+        std::fill(s.m_Cells.begin(), s.m_Cells.end(), CellState{});
+        s.m_uiStamp = 1;
+    }
 
     const int32_t iFirst = AllocNode(iStart, -1);
     {
@@ -259,11 +275,9 @@ void NavSearch::Run(int32_t iStart, int32_t iGoal, OvResNavMesh* pMesh, std::vec
         n.m_fEstimate = pMesh->GetCentreDistance(iStart, iGoal);
         n.m_fTotal = n.m_fEstimate;
     }
-    InsertOpen(iFirst);
-    while (s.m_iOpen != -1)
+    PushOpen(iFirst);
+    for (int32_t d = PopOpen(); d != -1; d = PopOpen())
     {
-        const int32_t d = s.m_iOpen;
-        Unlink(s.m_iOpen, d);
         if (s.m_Pool[size_t(d)].m_iPolygon == iGoal)
         {
             size_t uiCount = 0;
@@ -277,7 +291,7 @@ void NavSearch::Run(int32_t iStart, int32_t iGoal, OvResNavMesh* pMesh, std::vec
         }
         Expand(d, iGoal, uiMask, pfnCost);
     }
-    s.m_iOpen = s.m_iClosed = -1;
+    s.m_Heap.clear();
     s.m_Pool.clear();
     s.m_pMesh = nullptr;
     s.m_bRunning = false;

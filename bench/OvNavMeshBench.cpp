@@ -1,5 +1,6 @@
 // Navigation meshes: the quadratic polygon build (clearance) of a 2,000-triangle
-// mesh, and a path query across a grid.
+// mesh, and a path query across a grid at 1, 4 and 16 times the cells (the
+// search should grow as n log n in the cells it visits).
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -84,5 +85,5 @@ void BM_NavMeshGridCrossingPath(benchmark::State& state)
         benchmark::DoNotOptimize(out.m_Points.data());
     }
 }
-BENCHMARK(BM_NavMeshGridCrossingPath)->Arg(16)->Arg(32);
+BENCHMARK(BM_NavMeshGridCrossingPath)->Arg(16)->Arg(32)->Arg(64);
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <map>
 #include <queue>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "actor/OvNavSearch.h"
@@ -90,6 +92,90 @@ double ReferenceCost(OvResNavMesh& rMesh, int32_t s, int32_t g, uint32_t uiMask,
         }
     }
     return dist[size_t(g)];
+}
+
+// Walkable (7 in 10), rough (2 in 10) and walled (1 in 10) triangles.
+void SetRandomSurfaces(OvPackCollMeshInput& rInput, std::mt19937& rRandom)
+{
+    rInput.m_Materials = {{"Walk", 0x80, 0}, {"Rough", 0x880, 0}, {"Wall", 0x10000, 0}};
+    for (auto& t : rInput.m_Triangles)
+    {
+        const uint32_t r = rRandom() % 10;
+        t.m_iMaterial = r < 7 ? 0 : (r < 9 ? 1 : 2);
+    }
+}
+
+// The last search's path (walk mask) costs what Dijkstra finds, or is empty where
+// Dijkstra finds none; true when there was a path.
+bool ExpectDijkstrasCost(OvResNavMesh& rMesh, int32_t s, int32_t g, NavCostCallback pfnCost)
+{
+    const std::vector<int32_t>& path = rMesh.GetSearchRecord()->m_PolygonPath;
+    const double reference = ReferenceCost(rMesh, s, g, OV_NAV_WALK_MASK, pfnCost);
+    if (path.empty())
+    {
+        EXPECT_TRUE(std::isinf(reference)) << s << " -> " << g;
+        return false;
+    }
+    double sum = 0.0;
+    for (size_t i = 1; i < path.size(); ++i)
+        sum += std::max(StepCost(rMesh, path[i - 1], path[i], pfnCost), OV_NAV_MIN_STEP_COST);
+    EXPECT_NEAR(sum, reference, 1e-4 * (1.0 + reference)) << s << " -> " << g;
+    return true;
+}
+
+// The search written plainly: the open set ordered by (total, insertion), one
+// node a polygon, which an equal or cheaper one reached later replaces (open or
+// closed). The polygon path, or empty.
+std::vector<int32_t> ReferencePath(OvResNavMesh& rMesh, int32_t s, int32_t g, uint32_t uiMask, NavCostCallback pfnCost)
+{
+    struct Node
+    {
+        float m_fCost, m_fTotal;
+        int32_t m_iPolygon, m_iParent;
+    };
+    std::vector<Node> nodes;
+    std::set<std::pair<float, size_t>> open;
+    std::map<int32_t, size_t> live;   // polygon -> its node, open or closed
+    auto add = [&](int32_t q, int32_t iParent, float fCost) {
+        nodes.push_back({fCost, rMesh.GetCentreDistance(q, g) + fCost, q, iParent});
+        live[q] = nodes.size() - 1;
+        open.insert({nodes.back().m_fTotal, nodes.size() - 1});
+    };
+    add(s, -1, 0.0f);
+    while (!open.empty())
+    {
+        const size_t d = open.begin()->second;
+        open.erase(open.begin());
+        const int32_t p = nodes[d].m_iPolygon;
+        if (p == g)
+        {
+            std::vector<int32_t> path;
+            for (int32_t i = int32_t(d); i != -1; i = nodes[size_t(i)].m_iParent)
+                path.insert(path.begin(), nodes[size_t(i)].m_iPolygon);
+            return path;
+        }
+        const int32_t iBack = nodes[d].m_iParent == -1 ? -1 : nodes[size_t(nodes[d].m_iParent)].m_iPolygon;
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            const int32_t q = rMesh.GetPolygons()[p].m_aiNeighbour[k];
+            if (q == -1 || q == iBack)
+                continue;
+            float fStep = pfnCost(&rMesh, p, k, uiMask);
+            if (!(fStep >= OV_NAV_MIN_STEP_COST))
+                fStep = OV_NAV_MIN_STEP_COST;
+            const float fCost = fStep + nodes[d].m_fCost;
+            if (auto it = live.find(q); it != live.end())
+            {
+                if (fCost > nodes[it->second].m_fCost)
+                    continue;
+                open.erase({nodes[it->second].m_fTotal, it->second});
+                live.erase(it);
+            }
+            if (OvNavPasses(rMesh, q, uiMask))
+                add(q, int32_t(d), fCost);
+        }
+    }
+    return {};
 }
 
 // The physics world the path queries cast their rays into.
@@ -299,12 +385,7 @@ TEST(OvNavSearchOrder, FoundPathsCostWhatDijkstraFindsOnRandomlyBlockedMeshes)
     for (float fJitter : {0.0f, 0.3f})
     {
         OvPackCollMeshInput input = OvNavGrid(10, fJitter, 99);
-        input.m_Materials = {{"Walk", 0x80, 0}, {"Rough", 0x880, 0}, {"Wall", 0x10000, 0}};
-        for (auto& t : input.m_Triangles)
-        {
-            const uint32_t r = random() % 10;
-            t.m_iMaterial = r < 7 ? 0 : (r < 9 ? 1 : 2);
-        }
+        SetRandomSurfaces(input, random);
         OvNavTestMesh mesh;
         mesh.Build(input);
         for (int iBlock = 0; iBlock < 15; ++iBlock)
@@ -315,22 +396,26 @@ TEST(OvNavSearchOrder, FoundPathsCostWhatDijkstraFindsOnRandomlyBlockedMeshes)
             const int32_t s = int32_t(random() % 200), g = int32_t(random() % 200);
             NavPathPoints out;
             mesh->FindPolygonPath(s, g, out, 0, OV_NAV_WALK_MASK, &ClearanceCost);
-            const std::vector<int32_t>& path = mesh->GetSearchRecord()->m_PolygonPath;
-            const double reference = ReferenceCost(*mesh, s, g, OV_NAV_WALK_MASK, &ClearanceCost);
-            if (path.empty())
-            {
-                EXPECT_TRUE(std::isinf(reference)) << s << " -> " << g;
+            if (ExpectDijkstrasCost(*mesh, s, g, &ClearanceCost))
+                ++uiFound;
+            else
                 ++uiMissing;
-                continue;
-            }
-            ++uiFound;
-            double sum = 0.0;
-            for (size_t i = 1; i < path.size(); ++i)
-                sum += std::max(StepCost(*mesh, path[i - 1], path[i], &ClearanceCost), OV_NAV_MIN_STEP_COST);
-            EXPECT_NEAR(sum, reference, 1e-4 * (1.0 + reference)) << s << " -> " << g;
         }
         EXPECT_GT(uiFound, 20u);
         EXPECT_GT(uiMissing, 0u);
+    }
+}
+
+TEST(OvNavSearchOrder, PolygonsOutsideTheMeshFindNoPath)
+{
+    OvNavTestMesh mesh;
+    mesh.Build(OvNavGrid(2));
+    for (auto [s, g] : {std::pair{-1, 3}, {3, -1}, {8, 3}, {3, 8}, {0, 1 << 30}})
+    {
+        NavPathPoints out;
+        mesh->FindPolygonPath(s, g, out, 0, OV_NAV_ANY_MASK, &DistanceCost);
+        EXPECT_TRUE(mesh->GetSearchRecord()->m_PolygonPath.empty()) << s << " -> " << g;
+        EXPECT_TRUE(out.m_Points.empty()) << s << " -> " << g;
     }
 }
 
@@ -347,6 +432,36 @@ TEST(OvNavSearchOrder, ThePoolStartsEverySearchWithAGrowStepOf512)
     EXPECT_NE(NavSearch::GetPoolGrowStep(), 512u);
     mesh->FindPolygonPath(3, 3, out, 0, OV_NAV_ANY_MASK, &DistanceCost);
     EXPECT_EQ(NavSearch::GetPoolGrowStep(), 512u);
+}
+
+TEST(OvNavSearchOrder, LargeGridPathsMatchThePlainSearchAndDijkstrasCost)
+{
+    // 64 x 64 cells (8,192 polygons), full of equal totals, with rough and walled
+    // cells and blocked polygons. (One mesh: the polygon build is quadratic.)
+    std::mt19937 random(5678);
+    OvPackCollMeshInput input = OvNavGrid(64);
+    SetRandomSurfaces(input, random);
+    OvNavTestMesh mesh;
+    mesh.Build(input);
+    const int32_t iCount = int32_t(mesh->GetPolygonCount());
+    ASSERT_EQ(iCount, 8192);
+    for (int iBlock = 0; iBlock < 300; ++iBlock)
+        mesh->BlockPolygon(int32_t(random() % uint32_t(iCount)));
+    std::vector<std::pair<int32_t, int32_t>> pairs = {{0, iCount - 1}, {127, iCount - 128}, {iCount / 2, 5}};
+    for (int i = 0; i < 12; ++i)
+        pairs.push_back({int32_t(random() % uint32_t(iCount)), int32_t(random() % uint32_t(iCount))});
+    uint32_t uiFound = 0;
+    for (NavCostCallback pfnCost : {&DistanceCost, &ClearanceCost})
+        for (auto [s, g] : pairs)
+        {
+            NavPathPoints out;
+            mesh->FindPolygonPath(s, g, out, 0, OV_NAV_WALK_MASK, pfnCost);
+            const std::vector<int32_t>& path = mesh->GetSearchRecord()->m_PolygonPath;
+            EXPECT_EQ(path, ReferencePath(*mesh, s, g, OV_NAV_WALK_MASK, pfnCost)) << s << " -> " << g;
+            if (ExpectDijkstrasCost(*mesh, s, g, pfnCost))
+                ++uiFound;
+        }
+    EXPECT_GT(uiFound, 15u);
 }
 
 #ifndef NDEBUG
