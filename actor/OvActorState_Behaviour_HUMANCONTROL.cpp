@@ -71,8 +71,9 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
             pActor->m_Inventory->SetUseTarget(pActor->m_pFocusObject);
         rGame.SetInventoryActiveActor(!rGame.IsInventoryShown(), pActor);
     }
+    // A game in front takes its own keys: the collections open over it only from the pause screen.
     if (OvActorButton(rInput, BUTTON_COLLECTIONS) > 0.0f && !rGame.IsInventoryShown() && !rGame.IsPauseOpen() &&
-        !rGame.IsChoiceOpen())
+        !rGame.IsChoiceOpen() && !rGame.IsMiniGameRunning())
         rGame.OpenCollections(!rGame.IsCollectionsOpen());
     if (OvActorButton(rInput, BUTTON_PAUSE) > 0.0f)
     {

@@ -15,6 +15,8 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "runtime/OvApp.h"
+#include "world/OvCameraManager.h"
+#include "world/OvSgCameraNode.h"
 #include "ui/OvAdventureGame_VelaBase.h"
 #include "ui/OvVelaToolNode.h"
 
@@ -138,6 +140,21 @@ void OvAdventureGameManager::StepTeardown()
             pScene->AddChild(m_pCameraController);
         OvNodeBase::Release(pScene);
     }
+    // The follow camera lets the ended act's player and the default camera go:
+    // the menus are drawn from the default camera where it stood before any act.
+    if (m_pCameraController)
+    {
+        m_pCameraController->SetTarget(nullptr);
+        m_pCameraController->SetCamera(nullptr);
+    }
+    if (OvCameraManager* pCameras = OvCameraManager::Get())
+        if (OvSgCameraNode* pCamera = pCameras->GetDefaultCamera())
+            if (OvMatrix44* pLocal = pCamera->GetLocalMatrixForWrite())
+            {
+                *pLocal = OvMatrix44();
+                pCamera->UpdateWorldMatrix();
+                pCamera->CommitWorldMatrix();
+            }
     rEngine.ValidateManagers();
     rEngine.RemoveAllBodies();
     ReleaseActorHooks();

@@ -313,6 +313,12 @@ void OvAdventureGame_VelaBase::ShowScene()
     m_bSceneShown = 1;
 }
 
+void OvAdventureGame_VelaBase::RaiseScene()
+{
+    if (m_uiSceneId != UI_NO_SCENE)
+        OvVelaToolManager::GetSceneManager().RaiseScene(m_uiSceneId);
+}
+
 void OvAdventureGame_VelaBase::HideScene()
 {
     if (!m_bSceneShown || !SceneHeld(m_uiSceneId))

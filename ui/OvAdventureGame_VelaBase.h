@@ -86,6 +86,9 @@ public:
 
     void ShowScene();
     void HideScene();
+    // Puts the screen's scene on top of the stack of screens (when it has one):
+    // a screen raises it as it opens, so what opens last is drawn last.
+    void RaiseScene();
     // Destroys the controls and makes iCount empty slots.
     void AllocControls(int32_t iCount);
     // The enabled, bounded control under the first mouse's pointer (scaled into

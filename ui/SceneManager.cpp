@@ -42,6 +42,10 @@ bool CheckScenePayload(const UiPayload& payload, std::string& rError, uint32_t& 
 
 bool CDrawLayer::Precedes(const CObjectEntry* a, const CObjectEntry* b)
 {
+    const uint32_t uiSa = a->m_pScene ? a->m_pScene->m_uiStackOrder : 0;
+    const uint32_t uiSb = b->m_pScene ? b->m_pScene->m_uiStackOrder : 0;
+    if (uiSa != uiSb)
+        return uiSa < uiSb;
     const uint32_t uiPa = a->GetPriority(), uiPb = b->GetPriority();
     if (uiPa != uiPb)
         return uiPa > uiPb;
@@ -214,6 +218,8 @@ void SceneManager::RegisterScenes(const UiPayload& payload, UiPackage* pPackage)
         pScene->m_Payload = payload;
         pScene->m_uiData = uiAt;
         pScene->m_pPackage = pPackage;
+        if (const auto found = m_StackOrders.find(uiId); found != m_StackOrders.end())
+            pScene->m_uiStackOrder = found->second;
         const uint32_t uiRoots = payload.Word(uiAt + 4);
         const uint32_t uiIds = payload.Word(uiAt + 12);
         for (uint32_t r = 0; r < uiRoots; ++r)
@@ -318,6 +324,17 @@ void SceneManager::ShowScene(uint32_t uiSceneId, bool bShow)
 {
     if (CSceneEntry* pScene = FindScene(uiSceneId))
         ShowSceneRoots(*pScene, bShow);
+}
+
+void SceneManager::RaiseScene(uint32_t uiSceneId)
+{
+    uint32_t& ruiOrder = m_StackOrders[uiSceneId];
+    if (ruiOrder != 0 && ruiOrder == m_uiRaises)
+        return;
+    ruiOrder = ++m_uiRaises;
+    if (CSceneEntry* pScene = FindScene(uiSceneId))
+        pScene->m_uiStackOrder = ruiOrder;
+    g_abUiDrawDirty[0] = g_abUiDrawDirty[1] = true;
 }
 
 bool SceneManager::EnableScene(uint32_t uiSceneId)

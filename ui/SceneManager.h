@@ -15,6 +15,7 @@
 // animation-done query answers true); a scene with a bad size or fit mode is
 // refused at registration with a message.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,9 @@ public:
         uint32_t m_uiCount = 0;
     };
 
-    // True when a is drawn before b: higher priority, then higher summed depth, then lower id.
+    // True when a is drawn before b: the scene raised earlier (a scene never
+    // raised counts as raised first), then higher priority, then higher summed
+    // depth, then lower id.
     static bool Precedes(const CObjectEntry* a, const CObjectEntry* b);
     void Insert(uint32_t uiList, CObjectEntry* pObject);
     void Unlink(uint32_t uiList, CObjectEntry* pObject);
@@ -75,6 +78,9 @@ public:
     float m_fFitScaleX = 1.0f, m_fFitScaleY = 1.0f;
     float m_fFitOffsetX = 0.0f, m_fFitOffsetY = 0.0f;
     float m_fClipLeft = 0.0f, m_fClipTop = 0.0f, m_fClipRight = 0.0f, m_fClipBottom = 0.0f;
+    // Where the scene stands in the stack of screens: 0 until it is raised,
+    // then the manager's count at its last raise (a larger one is drawn later).
+    uint32_t m_uiStackOrder = 0;
 
     uint32_t GetRootId(size_t i) const { return m_Payload.Word(m_Roots[i].m_uiIdOffset); }
     uint32_t GetFitMode() const { return m_Payload.Word(m_uiData + 8); }
@@ -92,6 +98,12 @@ public:
     void DeactivateScene(uint32_t uiSceneId);
     void ShowScene(uint32_t uiSceneId, bool bShow);
     bool EnableScene(uint32_t uiSceneId);
+    // Puts the scene on top of the stack of screens: its objects are drawn
+    // after those of every scene raised before it (or never), whatever their
+    // priorities. A scene whose package has not linked yet takes its place
+    // when it registers, so a screen stands where it opened however long its
+    // package took to load.
+    void RaiseScene(uint32_t uiSceneId);
 
     // --- Objects ------------------------------------------------------------------------
     CObjectEntry* FindObject(uint32_t uiId) const;
@@ -150,6 +162,8 @@ private:
     CDrawLayer m_DefaultLayer;
     uint32_t m_uiCurrentLayerId = 0;
     uint32_t m_uiTicks = 0;
+    uint32_t m_uiRaises = 0;   // raises so far: the last raised scene's stack order
+    std::map<uint32_t, uint32_t> m_StackOrders;   // scene id to its stack order, for every raised id
     uint32_t m_uiLastArenaUse = 0;
 };
 

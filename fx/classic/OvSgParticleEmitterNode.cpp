@@ -73,6 +73,13 @@ void OvSgParticleEmitterNode::DeleteRuntimeData()
     Detach();
 }
 
+int OvSgParticleEmitterNode::RemoveFromTree(int bRecursive, int bNotify)
+{
+    if (bRecursive)
+        Detach();
+    return OvSgTransformNode::RemoveFromTree(bRecursive, bNotify);
+}
+
 void OvSgParticleEmitterNode::Detach()
 {
     // A system this emitter is listed in may not be the one it feeds (a moved

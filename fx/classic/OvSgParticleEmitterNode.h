@@ -9,7 +9,8 @@
 //
 // Ownership: a counted instance listed by the particle manager. It holds one
 // reference on every particle type in its list (they register themselves when
-// instanced below it) and lets them go with its runtime data; it keeps its
+// instanced below it) and lets them go with its runtime data or when its
+// subtree is taken apart (the types hold it as their saved parent); it keeps its
 // particle system by a plain pointer, which the system clears when it goes.
 // Thread: main thread. Errors: nothing is reported; with no system, no
 // definition, particles disabled or a multiplier of 0 or less it does nothing.
@@ -43,6 +44,11 @@ public:
     void DeclareAttributes(OvAttribute* pRoot, OvMenu* pMenu) override;
     // The scene-node release, then every listed type let go and the system forgotten.
     void DeleteRuntimeData() override;
+    // Taken out with its subtree (its act let go of it): every listed type let
+    // go and the system forgotten first, so the types below it, which hold it
+    // as their saved parent, and it do not keep each other alive. A move
+    // (not recursive) keeps them.
+    int RemoveFromTree(int bRecursive, int bNotify) override;
     // The transform reset, both timers 0; 0 without a definition. Otherwise a new
     // initial delay, every listed type reset in list order, spawnings, the
     // accumulator and the ping-pong direction cleared; the strategy index stays. 1.

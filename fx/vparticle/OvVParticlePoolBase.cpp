@@ -1,5 +1,7 @@
 #include "fx/vparticle/OvVParticlePoolBase.h"
 
+#include "fx/vparticle/OvDefVParticleStyleBase.h"
+
 OvVParticlePoolBase::OvVParticlePoolBase()
 {
     GrowArrayInit(&m_Users);
@@ -7,13 +9,23 @@ OvVParticlePoolBase::OvVParticlePoolBase()
 
 OvVParticlePoolBase::~OvVParticlePoolBase()
 {
+    SetDefinition(nullptr);
     GrowArrayFree(&m_Users);
 }
 
 void OvVParticlePoolBase::Release()
 {
-    m_pDefinition = nullptr;
+    SetDefinition(nullptr);
     GrowArrayFree(&m_Users);
+}
+
+void OvVParticlePoolBase::SetDefinition(OvDefVParticleStyleBase* pDefinition)
+{
+    if (pDefinition)
+        pDefinition->AddRef();
+    OvDefVParticleStyleBase* pOld = m_pDefinition;
+    m_pDefinition = pDefinition;
+    OvNodeBase::Release(pOld);
 }
 
 bool OvVParticlePoolBase::HasUser(const OvSgVParticleStyleBase* pStyle) const

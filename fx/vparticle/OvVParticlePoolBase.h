@@ -5,8 +5,10 @@
 // derived pools (OvVParticlePoolStandard); the base answers "nothing".
 //
 // Ownership: owned by its container, which releases and deletes it in Detach.
-// The definition and the users are plain pointers: a user leaves the list in
-// LeavePool, and the container tells every user to forget it before the pool goes.
+// The definition is a counted reference: the pool reads it every frame, and a
+// system may outlive the act whose image made its styles' definitions. The
+// users are plain pointers: a user leaves the list in LeavePool, and the
+// container tells every user to forget it before the pool goes.
 // Thread: main thread only. Errors: none.
 #include <cstdint>
 
@@ -31,7 +33,8 @@ class OvVParticlePoolBase
 {
 public:
     OvVParticlePoolBase();
-    // Frees the user list's storage; what a derived pool holds is freed by Release first.
+    // Lets the definition go and frees the user list's storage; what a derived
+    // pool holds is freed by Release first.
     virtual ~OvVParticlePoolBase();
     OvVParticlePoolBase(const OvVParticlePoolBase&) = delete;
     OvVParticlePoolBase& operator=(const OvVParticlePoolBase&) = delete;
@@ -45,8 +48,11 @@ public:
         return 0;
     }
     virtual void ApplyForce(OvSgVParticleForceBase* pForce, float fTimeStep) {}
-    // Forgets the definition and empties the user list, freeing its storage.
+    // Lets the definition go and empties the user list, freeing its storage.
     virtual void Release();
+    // Holds the definition (counted), letting the one held before go.
+    void SetDefinition(OvDefVParticleStyleBase* pDefinition);
+    OvDefVParticleStyleBase* GetDefinition() const { return m_pDefinition; }
     virtual void Clear() {}
     virtual uint32_t GetCount() const { return 0; }
     // Answers the last new index and stores the first in *puiFirst when given.
@@ -58,6 +64,8 @@ public:
     bool RemoveUser(const OvSgVParticleStyleBase* pStyle);
     OvSgVParticleStyleBase* GetUser(uint32_t i) const { return static_cast<OvSgVParticleStyleBase*>(m_Users.Get(i)); }
 
-    OvDefVParticleStyleBase* m_pDefinition = nullptr;   // not counted
-    OvPtrArray m_Users;                                  // OvSgVParticleStyleBase*, not counted
+    OvPtrArray m_Users;   // OvSgVParticleStyleBase*, not counted
+
+private:
+    OvDefVParticleStyleBase* m_pDefinition = nullptr;   // counted
 };

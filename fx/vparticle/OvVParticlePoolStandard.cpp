@@ -250,7 +250,7 @@ void OvVParticlePoolStandard::ApplyForce(OvSgVParticleForceBase* pForce, float f
 
 void OvVParticlePoolStandard::Update(float fTimeStep)
 {
-    const auto* pDef = dynamic_cast<const OvDefVParticleStyleStandard*>(m_pDefinition);
+    const auto* pDef = dynamic_cast<const OvDefVParticleStyleStandard*>(GetDefinition());
     if (m_uiCount == 0 || !(fTimeStep > 0.0f))
         return;
     const float dt = fTimeStep;

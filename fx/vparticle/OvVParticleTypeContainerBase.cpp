@@ -61,7 +61,7 @@ int32_t OvVParticleTypeContainerBase::FindOrCreatePool(OvSgVParticleStyleBase* p
     for (uint32_t i = 0; i < m_Pools.GetCount(); ++i)
     {
         OvVParticlePoolBase* pPool = GetPool(i);
-        if (static_cast<OvDefNode*>(pPool->m_pDefinition) == pDefinition)
+        if (static_cast<OvDefNode*>(pPool->GetDefinition()) == pDefinition)
             iMatch = int32_t(i);
         if (pPool->HasUser(pStyle))
             return iMatch;
@@ -80,7 +80,7 @@ int32_t OvVParticleTypeContainerBase::FindOrCreatePool(OvSgVParticleStyleBase* p
         delete pPool;
         return -1;
     }
-    pPool->m_pDefinition = dynamic_cast<OvDefVParticleStyleBase*>(pDefinition);
+    pPool->SetDefinition(dynamic_cast<OvDefVParticleStyleBase*>(pDefinition));
     pPool->m_Users.Append(static_cast<void*>(pStyle));
     pPool->Init();
     return int32_t(uiIndex);

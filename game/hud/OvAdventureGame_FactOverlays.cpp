@@ -125,6 +125,7 @@ void OvAdventureGame_FactOverlays::Open(int32_t iKind)
         return;
     PlaySound(kSoundOpen, 1);
     BeginModalInput();
+    RaiseScene();
     Scenes().ShowObject(kPopup, true);
     ShowPanel();
     Scenes().PlayObjectLabels(kPopup, kAnimInStart, kAnimInEnd, kEased, false);

@@ -193,6 +193,9 @@ bool OvAdventureGame_Overlays::IsControlDone(int32_t iIndex) const
 
 void OvAdventureGame_Overlays::ShowPopupFrame()
 {
+    // A pop-up opens over whatever screen is up (the pause screen's question,
+    // a game's card).
+    RaiseScene();
     Scenes().ShowObject(kPopupGeneric, true);
     Scenes().PlayObjectLabels(kPopupGeneric, kAnimInStart, kAnimInEnd, kLinear, true);
 }

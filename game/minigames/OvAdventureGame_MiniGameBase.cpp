@@ -63,6 +63,8 @@ void OvAdventureGame_MiniGameBase::Start()
     m_iResult = OvMiniGameResult_Running;
     if (!m_bLoaded)
         OvAdventureGame_VelaBase::Start();
+    // The game opens over the screens already up; its intro card then opens over it.
+    RaiseScene();
     if (!m_bIntroCardShown)
     {
         ShowCard(0);

@@ -219,6 +219,7 @@ int32_t OvAdventureGame_Collectables::SetOpen(bool bOpen, bool bImmediate)
         HideSubtitles(this, true);
         SetModal(this, true);
         ShowHud(this, false);
+        RaiseScene();
         ShowScene();
         m_bKeepHidden = 0;
         Scenes().HideObject(kIds.m_uiHilite, true);

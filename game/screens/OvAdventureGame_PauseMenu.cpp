@@ -266,6 +266,7 @@ int32_t OvAdventureGame_PauseMenu::SetOpen(bool bOpen)
         HideSubtitles(this, true);
         SetModal(this, true);
         ShowHud(this, false);
+        RaiseScene();
         ShowScene();
         m_bKeepHidden = 0;
         Scenes().HideObject(kIds.m_uiHilite, true);

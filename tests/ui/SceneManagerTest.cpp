@@ -165,6 +165,42 @@ TEST_F(SceneManagerTest, DrawResortsADirtyListZeroAndNeverDrawsListOne)
     m_Scenes.m_bDrawOff = false;
 }
 
+// Screens stack in the order they open: a raised scene is drawn after every
+// scene raised before it (or never), whatever the priorities (a higher one is
+// drawn first); a scene raised before its package links takes its place when
+// it registers. Ids of their own: the raises outlive the test in the manager.
+TEST_F(SceneManagerTest, ARaisedSceneIsDrawnOverTheScenesRaisedBeforeItWhateverThePriorities)
+{
+    const std::vector<OvUiTrack> tracks = {Track("Q", {Key(0)}, 56)};
+    Load(tracks, {Object(901, "GORD", "Q", 10), Object(902, "GORD", "Q", 20), Object(911, "GORD", "Q", 90)},
+         {Scene(900, {901, 902}), Scene(910, {911})});
+    for (uint32_t uiScene : {900u, 910u})
+    {
+        ASSERT_TRUE(m_Scenes.ActivateScene(uiScene, false, 0));
+        m_Scenes.ShowScene(uiScene, true);
+    }
+    const auto drawn = [&] {
+        m_Sink.Clear();
+        m_Scenes.Draw();
+        return DrawnQuads();
+    };
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{911, 902, 901})) << "by priority while nothing is raised";
+    m_Scenes.RaiseScene(910);
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 901, 911}));
+    m_Scenes.RaiseScene(900);
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{911, 902, 901}));
+    m_Scenes.RaiseScene(910);
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 901, 911}));
+
+    // Raised before its package has linked: the late scene stands over 900 and
+    // 910, raised before it, once it registers and shows.
+    m_Scenes.RaiseScene(920);
+    Load(tracks, {Object(921, "GORD", "Q", 95)}, {Scene(920, {921})});
+    ASSERT_TRUE(m_Scenes.ActivateScene(920, false, 0));
+    m_Scenes.ShowScene(920, true);
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 901, 911, 921}));
+}
+
 TEST_F(SceneManagerTest, ADescribedPackagePlaysItsScene)
 {
     const char* pcText = R"(track name="Fade" stride=56 width=0.25 height=0.5

@@ -81,9 +81,9 @@ TEST_F(VParticleStyleTest, InstancesShareAPoolPerDefinitionAndAContainerPerMater
     EXPECT_EQ(pFireContainer->m_pSystem, m_pSystem);
     EXPECT_EQ(pFireContainer->m_pMaterial, m_pFire);
     ASSERT_EQ(pFireContainer->GetPoolCount(), 2u);
-    EXPECT_EQ(pFireContainer->GetPool(0)->m_pDefinition, m_pStyleDef);
+    EXPECT_EQ(pFireContainer->GetPool(0)->GetDefinition(), m_pStyleDef);
     EXPECT_EQ(pFireContainer->GetPool(0)->m_Users.GetCount(), 2u);
-    EXPECT_EQ(pFireContainer->GetPool(1)->m_pDefinition, pOtherDef);
+    EXPECT_EQ(pFireContainer->GetPool(1)->GetDefinition(), pOtherDef);
     // A new pool is set up: ten streams behind the map.
     EXPECT_EQ(static_cast<OvVParticlePoolStandard*>(pFireContainer->GetPool(1))->m_uiStreamCount, 10u);
     ASSERT_EQ(m_pSystem->GetRow(0)->GetCount(), 2u);

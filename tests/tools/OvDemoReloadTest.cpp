@@ -1,0 +1,235 @@
+// Leaving the demo act and coming back to it in the same run: whatever was open
+// when the act ended (a mini-game, the card taken), the old act goes whole and
+// the act loaded again is built afresh from its files, with everything the
+// first load showed.
+#include "OvDemoEpisodeRunTest.h"
+#include "game/OvAdventureGameCollectables.h"
+
+namespace
+{
+constexpr const char* kActWorkspace = "Data/Episode_1/Workspace/Episode1_Act1.rur";
+}  // namespace
+
+class OvDemoReloadTest : public OvDemoEpisodeRunTest
+{
+protected:
+    // The act's workspace definition as the loader would find it by name for
+    // reuse (null when none is loaded).
+    OvDefNode* LoadedWorkspace()
+    {
+        OvDefNode* pFound = m_pFileManager->FindDefNodeByName(kActWorkspace);
+        OvNodeBase::Release(pFound);
+        return pFound;
+    }
+
+    // Every node the managers list.
+    std::vector<OvSgNode*> ListedNodes()
+    {
+        std::vector<OvSgNode*> nodes;
+        for (OvManagerBase* pManager = m_pApp->GetFirstManager(); pManager; pManager = pManager->m_pNextManager)
+            for (OvSgNode* p = pManager->GetFirstSgNode(); p; p = p->m_pNextInstance)
+                nodes.push_back(p);
+        return nodes;
+    }
+
+    // The nodes of the adopted act's scene that were not listed before it, by
+    // address and name.
+    std::vector<std::pair<const OvSgNode*, std::string>> ActNodes(const std::vector<OvSgNode*>& before)
+    {
+        std::vector<std::pair<const OvSgNode*, std::string>> nodes;
+        OvSgNode* pBody = InstanceOf(kDemoPlayerName);
+        if (!pBody || !pBody->GetParent())
+            return nodes;
+        const std::function<void(OvSgNode*)> collect = [&](OvSgNode* pNode) {
+            if (std::find(before.begin(), before.end(), pNode) == before.end())
+                nodes.emplace_back(pNode, pNode->GetNameOrDefault());
+            for (OvSgNode* p = pNode->GetFirstChild(); p; p = p->GetNextSibling())
+                collect(p);
+        };
+        collect(pBody->GetParent());
+        return nodes;
+    }
+
+    // Quits the act as the pause screen does and checks that none of its nodes
+    // and not its workspace outlived it.
+    void QuitAndCheckTheActWent(const std::string& what, const std::vector<OvSgNode*>& before)
+    {
+        const auto actNodes = ActNodes(before);
+        ASSERT_FALSE(actNodes.empty()) << what;
+        EndActAsThePauseScreenDoes();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_pMiniGames ? m_pMiniGames->GetCurrentGame() : nullptr, nullptr) << what;
+        int iOutlived = 0;
+        for (OvSgNode* p : ListedNodes())
+            for (const auto& [pNode, name] : actNodes)
+                if (p == pNode && name == p->GetNameOrDefault() && ++iOutlived <= 5)
+                    ADD_FAILURE() << what << ": " << name << " outlived its act, held " << p->GetRefCount() << " times";
+        EXPECT_EQ(iOutlived, 0) << what;
+        EXPECT_EQ(LoadedWorkspace(), nullptr) << what << ": the old act's workspace is still loaded";
+    }
+
+    // The act requested again and run for 100 frames.
+    void ReloadAndRun(const std::string& what)
+    {
+        Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(InstanceOf(kDemoPlayerName), nullptr) << what;
+        for (int i = 0; i < 100; ++i)
+            MiniGameFrame();
+    }
+};
+
+// The crash paths of quitting to the menu and going back to the act: with the
+// card taken and no game open, and with each game open (started by the act's
+// own script, as its terminal starts it, so the manager holds the script's
+// callback). Each time the old act goes whole before the new one loads, and
+// the new act runs its frames (under the address checker, a pool or a
+// manager still pointing into the old act shows here).
+TEST_F(OvDemoReloadTest, QuittingWithTheCardTakenOrAGameOpenAndReturningLeavesNothingOfTheOldAct)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    OvVParticleManager* pVParticles = OvVParticleManager::Get();
+    ASSERT_NE(pVParticles, nullptr);
+    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(pParticles), static_cast<OvManagerBase*>(pVParticles)})
+        if (std::find(m_Listed.begin(), m_Listed.end(), pManager) == m_Listed.end())
+            ListLast(pManager);
+    OpenDrawing();
+    OpenUiPackages();
+    if (HasFatalFailure())
+        return;
+    const std::vector<OvSgNode*> before = ListedNodes();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+
+    // The card: collected as its volume's event collects it.
+    {
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+        OvSgNode* pItem = nullptr;
+        const std::function<void(OvSgNode*)> find = [&](OvSgNode* pNode) {
+            for (OvSgNode* p = pNode ? pNode->GetFirstChild() : nullptr; p && !pItem; p = p->GetNextSibling())
+            {
+                if (std::string(p->GetNameOrDefault()).rfind(kDemoCardItemName, 0) == 0)
+                    pItem = p;
+                find(p);
+            }
+        };
+        find(InstanceOf(kDemoCardBoxName));
+        ASSERT_NE(pItem, nullptr) << "no card item under the card box";
+        OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+        ASSERT_NE(pCollectables, nullptr);
+        pCollectables->CollectItem(pItem);
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+        QuitAndCheckTheActWent("the card taken", before);
+        if (HasFatalFailure())
+            return;
+        ReloadAndRun("the card taken");
+        if (HasFatalFailure())
+            return;
+    }
+
+    for (const OvDemoTerminal& terminal : OvDemoTerminals())
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+        ASSERT_NE(pScript, nullptr);
+        pScript->CallScriptFunction(terminal.m_Function.c_str(), 1);
+        ASSERT_TRUE(MiniGameFramesUntil([&] { return pGames->IsRunning(); }, 60)) << terminal.m_Name;
+        for (int i = 0; i < 60; ++i)
+            MiniGameFrame();
+        ASSERT_TRUE(pGames->IsRunning()) << terminal.m_Name << " ended by itself";
+        QuitAndCheckTheActWent(terminal.m_Name + " open", before);
+        if (HasFatalFailure())
+            return;
+        ReloadAndRun(terminal.m_Name + " open");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The act loaded three times in one run, quitting it between the loads: each
+// load has its own rain (its drops falling in view), lightning (striking), lens
+// flare and heat haze (its waves running), hung in that load's scene.
+TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
+{
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    if (std::find(m_Listed.begin(), m_Listed.end(), pParticles) == m_Listed.end())
+        ListLast(pParticles);
+    // The flare hangs on a light of the level.
+    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvLightManager::Get()),
+                                    static_cast<OvManagerBase*>(OvEntityManager::Get())})
+        if (std::find(m_Listed.begin(), m_Listed.end(), pManager) == m_Listed.end())
+            ListLast(pManager);
+    ASSERT_EQ(OvTextureManager::Get()->CreateRuntimeData(), 1);
+    m_bTexturesMade = true;
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    const std::vector<OvSgNode*> before = ListedNodes();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSfxManager* pSfx = OvSfxManager::Get();
+    std::vector<const void*> seen;
+    for (int iLoad = 1; iLoad <= 3; ++iLoad)
+    {
+        const std::string load = "load " + std::to_string(iLoad);
+        OvSgNode* pBody = InstanceOf(kDemoPlayerName);
+        ASSERT_NE(pBody, nullptr) << load;
+        const OvSgNode* pScene = pBody->GetParent();
+        const auto find = [&](OvManagerBase* pManager, const char* pcName) {
+            OvSgNode* pFound = pManager->FindSgNodeByName(pcName);
+            OvNodeBase::Release(pFound);   // the scene keeps it
+            return pFound;
+        };
+        const auto inScene = [&](const OvSgNode* pNode) {
+            const OvSgNode* p = pNode;
+            while (p && p != pScene)
+                p = p->GetParent();
+            return p == pScene;
+        };
+        auto* pRain = dynamic_cast<OvSgRain*>(find(pParticles, kDemoRainName));
+        auto* pBolt = dynamic_cast<OvSgSfxBranchedLightningNode*>(find(pSfx, kDemoLightningName));
+        auto* pFlare = dynamic_cast<OvSgSfxLensFlare*>(find(pSfx, kDemoFlareName));
+        auto* pHaze = dynamic_cast<OvSgSfxHeatHaze*>(find(pSfx, kDemoHeatHazeName));
+        ASSERT_NE(pRain, nullptr) << load << ": no rain";
+        ASSERT_NE(pBolt, nullptr) << load << ": no lightning";
+        ASSERT_NE(pFlare, nullptr) << load << ": no lens flare";
+        ASSERT_NE(pHaze, nullptr) << load << ": no heat haze";
+        for (const OvSgNode* pNode : {static_cast<const OvSgNode*>(pRain), static_cast<const OvSgNode*>(pBolt),
+                                      static_cast<const OvSgNode*>(pFlare), static_cast<const OvSgNode*>(pHaze)})
+        {
+            EXPECT_TRUE(inScene(pNode)) << load << ": " << pNode->GetNameOrDefault() << " is not in the act's scene";
+            EXPECT_TRUE(pNode->m_uiBaseFlags & Bnf_Enabled) << load << ": " << pNode->GetNameOrDefault();
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), pNode), seen.end())
+                << load << ": " << pNode->GetNameOrDefault() << " is an earlier load's";
+            seen.push_back(pNode);
+        }
+        const float fHazeTime = pHaze->m_fWaveTime;
+        for (int i = 0; i < 130; ++i)
+            Frame();
+        EXPECT_EQ(pRain->m_Drops.size(), size_t(kDemoRainDrops)) << load;
+        EXPECT_FALSE(pRain->m_Visible.empty()) << load << ": no drop in view";
+        EXPECT_EQ(pBolt->m_bActive, 1u) << load << ": the lightning never struck";
+        EXPECT_FALSE(pBolt->m_Branches.empty()) << load;
+        EXPECT_GT(pHaze->m_fWaveTime, fHazeTime) << load << ": the haze's waves stand still";
+        EXPECT_GT(pHaze->m_uiBands, 0u) << load << ": the haze laid no strip";
+        if (iLoad == 3)
+            break;
+        QuitAndCheckTheActWent(load, before);
+        if (HasFatalFailure())
+            return;
+        Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+        if (HasFatalFailure())
+            return;
+    }
+}
