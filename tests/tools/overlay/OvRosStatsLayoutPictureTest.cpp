@@ -1,10 +1,12 @@
 // The statistics in debug mode at a real window size (1280 x 720): the edit
 // window's frame statistics text and the statistics window each lie inside the
 // band a cut-scene's letterbox leaves visible, and apart, so that no line of
-// the one is drawn over the other's. Each is drawn alone over what debug mode
-// draws anyway, and their pixels compared.
+// the one is drawn over the other's: the text is drawn over what debug mode
+// draws anyway, then the window opened over that, and the boxes of the pixels
+// each covers compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,15 +25,27 @@ constexpr int kBar = int(OV_POPUP_BAR_HEIGHT);
 // Left of the view axes the edit window draws in the top right corner.
 constexpr int kColumns = 1100;
 
-// The pixels a drawing added to the picture: lit here, dark in the base.
-std::vector<bool> Added(const OvCapturedFrame& frame, const OvCapturedFrame& base)
+// The box of the pixels a drawing added to the picture: lit here, dark before.
+UiPixelBox BoxOfAdded(const OvCapturedFrame& frame, const OvCapturedFrame& before)
 {
-    std::vector<bool> added(size_t(kWidth) * kHeight, false);
     auto Lit = [](const UiPixel& p) { return p.r + p.g + p.b > 90; };
+    UiPixelBox box;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kColumns; ++x)
-            added[size_t(y) * kWidth + size_t(x)] = Lit(UiPixelAt(frame, x, y)) && !Lit(UiPixelAt(base, x, y));
-    return added;
+            if (Lit(UiPixelAt(frame, x, y)) && !Lit(UiPixelAt(before, x, y)))
+            {
+                if (!box.iCount)
+                {
+                    box.iLeft = box.iRight = x;
+                    box.iTop = box.iBottom = y;
+                }
+                box.iLeft = std::min(box.iLeft, x);
+                box.iRight = std::max(box.iRight, x);
+                box.iTop = std::min(box.iTop, y);
+                box.iBottom = std::max(box.iBottom, y);
+                ++box.iCount;
+            }
+    return box;
 }
 }  // namespace
 
@@ -71,25 +85,52 @@ TEST_F(OvRosStatsLayoutPictureTest, TheStatisticsTextAndWindowLieApartInsideTheL
     const OvCapturedFrame base = Show();
     ASSERT_EQ(base.m_uiWidth, uint32_t(kWidth));
     ASSERT_EQ(base.m_uiHeight, uint32_t(kHeight));
+    // The text as debug mode shows it, then the window opened over that.
     pEdit->m_bShowStats = 1;
-    const std::vector<bool> text = Added(Show(), base);
-    pEdit->m_bShowStats = 0;
+    const OvCapturedFrame textFrame = Show();
     pStats->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
-    const std::vector<bool> window = Added(Show(), base);
+    const OvCapturedFrame windowFrame = Show();
     pStats->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
-
-    int iText = 0, iWindow = 0, iBoth = 0, iUnderBars = 0;
+    const UiPixelBox text = BoxOfAdded(textFrame, base);
+    // The window by its grey background, which starts a glyph cell (16 pixels)
+    // under its title bar: the rows and columns it fills a good part of (the
+    // edges of glyphs are grey too, but never many in a line).
+    UiPixelBox window;
+    std::vector<int> aiRows(kHeight, 0), aiColumns(kColumns, 0);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kColumns; ++x)
-        {
-            const size_t i = size_t(y) * kWidth + size_t(x);
-            iText += text[i] ? 1 : 0;
-            iWindow += window[i] ? 1 : 0;
-            iBoth += text[i] && window[i] ? 1 : 0;
-            iUnderBars += (text[i] || window[i]) && (y < kBar || y >= kHeight - kBar) ? 1 : 0;
-        }
-    ASSERT_GT(iText, 0) << "no statistics text";
-    ASSERT_GT(iWindow, 0) << "no statistics window";
-    EXPECT_EQ(iBoth, 0) << "the text is drawn over the window";
-    EXPECT_EQ(iUnderBars, 0) << "statistics under the letterbox bars";
+            if (UiNear(UiPixelAt(windowFrame, x, y), 0x282828u, 6))
+            {
+                ++aiRows[size_t(y)];
+                ++aiColumns[size_t(x)];
+            }
+    auto First = [](const std::vector<int>& rCounts) {
+        for (size_t i = 0; i < rCounts.size(); ++i)
+            if (rCounts[i] >= 50)
+                return int(i);
+        return -1;
+    };
+    auto Last = [](const std::vector<int>& rCounts) {
+        for (size_t i = rCounts.size(); i-- > 0;)
+            if (rCounts[i] >= 50)
+                return int(i);
+        return -1;
+    };
+    window.iLeft = First(aiColumns);
+    window.iRight = Last(aiColumns);
+    window.iTop = First(aiRows) - 16;
+    window.iBottom = Last(aiRows);
+    window.iCount = window.iLeft >= 0 && window.iTop >= -16 ? 1 : 0;
+    ASSERT_GT(text.iCount, 0) << "no statistics text";
+    ASSERT_GT(window.iCount, 0) << "no statistics window";
+    const bool bApart = text.iRight < window.iLeft || window.iRight < text.iLeft || text.iBottom < window.iTop ||
+                        window.iBottom < text.iTop;
+    EXPECT_TRUE(bApart) << "the text (" << text.iLeft << ", " << text.iTop << " to " << text.iRight << ", "
+                        << text.iBottom << ") and the window (" << window.iLeft << ", " << window.iTop << " to "
+                        << window.iRight << ", " << window.iBottom << ") overlap";
+    for (const UiPixelBox* pBox : {static_cast<const UiPixelBox*>(&text), static_cast<const UiPixelBox*>(&window)})
+    {
+        EXPECT_GE(pBox->iTop, kBar) << "under the top bar";
+        EXPECT_LT(pBox->iBottom, kHeight - kBar) << "under the bottom bar";
+    }
 }
