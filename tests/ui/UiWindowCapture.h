@@ -91,6 +91,19 @@ struct UiPixelBox
     int iLeft = 0, iTop = 0, iRight = -1, iBottom = -1, iCount = 0;
     int Width() const { return iCount ? iRight - iLeft + 1 : 0; }
     int Height() const { return iCount ? iBottom - iTop + 1 : 0; }
+    void Add(int iX, int iY)
+    {
+        if (!iCount)
+        {
+            iLeft = iRight = iX;
+            iTop = iBottom = iY;
+        }
+        iLeft = std::min(iLeft, iX);
+        iRight = std::max(iRight, iX);
+        iTop = std::min(iTop, iY);
+        iBottom = std::max(iBottom, iY);
+        ++iCount;
+    }
 };
 inline UiPixelBox UiBoxOfColour(const OvCapturedFrame& frame, uint32_t uiRgb, int iLeft, int iTop, int iRight,
                                 int iBottom, int iTolerance = 12)
@@ -103,18 +116,7 @@ inline UiPixelBox UiBoxOfColour(const OvCapturedFrame& frame, uint32_t uiRgb, in
     for (int y = iTop; y <= iBottom; ++y)
         for (int x = iLeft; x <= iRight; ++x)
             if (UiNear(UiPixelAt(frame, x, y), uiRgb, iTolerance))
-            {
-                if (!box.iCount)
-                {
-                    box.iLeft = box.iRight = x;
-                    box.iTop = box.iBottom = y;
-                }
-                box.iLeft = std::min(box.iLeft, x);
-                box.iRight = std::max(box.iRight, x);
-                box.iTop = std::min(box.iTop, y);
-                box.iBottom = std::max(box.iBottom, y);
-                ++box.iCount;
-            }
+                box.Add(x, y);
     return box;
 }
 

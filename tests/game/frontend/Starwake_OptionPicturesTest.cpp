@@ -9,11 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "OvHudTestFixture.h"
+#include "OvHudPictureFixture.h"
 #include "game/frontend/Starwake_AudioScreen.h"
 #include "game/frontend/Starwake_ControlScreen.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
-#include "ui/UiPictureTestBase.h"
 #include "ui/UiWindowCapture.h"
 
 namespace
@@ -22,38 +21,28 @@ constexpr uint32_t kTick = 0xF0F0F0u;       // a tick
 constexpr uint32_t kTickHole = 0x101820u;   // an empty tick box
 constexpr uint32_t kWhite = 0xFFFFFFu;      // text
 
-class OptionPicturesTest : public UiPictureTestBase, public HudFixture
+class OptionPicturesTest : public HudPictureFixture
 {
 protected:
     std::unique_ptr<OvApp> MakeApp() override { return std::make_unique<UiSizedPictureApp<OvApp>>(1280, 720); }
     void SetUp() override
     {
-        UiPictureTestBase::SetUp();
+        SetUpHudPicture(true);
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
-        SetUpHud(true, false);
         std::string error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), OV_CONTROL_SCREEN_LAYOUT_PATH, error)) << error;
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeAudioScreenDesc(), OV_AUDIO_SCREEN_LAYOUT_PATH, error)) << error;
-        GetUiLayoutView().Start();
-        m_pNode->m_Submit = [this] { m_Tools.GetToolNode()->Render(); };
     }
     void TearDown() override
     {
-        if (m_pNode)
-            m_pNode->m_Submit = nullptr;
         if (m_pScreen)
         {
             m_pScreen->Close();
             m_pScreen->Shutdown();
             m_pScreen.reset();
         }
-        if (m_pHud)
-            TearDownHud();
-        if (m_pApp)
-            m_pApp->m_iRunState = OV_RUN_STATE_STOPPED;
-        UiPictureTestBase::TearDown();
+        HudPictureFixture::TearDown();
     }
 
     // The screen made, opened and run until its intros have played.
@@ -71,10 +60,7 @@ protected:
     }
     void Frame()
     {
-        m_Tools.GetToolNode()->RunJobPass();
-        m_Tools.GetToolNode()->AdvanceTime(1.0f / 60.0f);
-        m_pScreen->Update();
-        RunFrames(1);
+        UiFrame([this] { m_pScreen->Update(); });
     }
     OvCapturedFrame Show(int iFrames = 3)
     {

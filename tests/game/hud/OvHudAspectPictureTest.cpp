@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "OvHudTestFixture.h"
-#include "ui/UiPictureTestBase.h"
+#include "OvHudPictureFixture.h"
 #include "ui/UiWindowCapture.h"
 
 namespace
@@ -18,42 +17,17 @@ struct WindowSize
     int m_iWidth, m_iHeight;
 };
 
-class HudAspectPictureTest : public UiPictureTestBase,
-                             public HudFixture,
-                             public ::testing::WithParamInterface<WindowSize>
+class HudAspectPictureTest : public HudPictureFixture, public ::testing::WithParamInterface<WindowSize>
 {
 protected:
     std::unique_ptr<OvApp> MakeApp() override
     {
         return std::make_unique<UiSizedPictureApp<OvApp>>(GetParam().m_iWidth, GetParam().m_iHeight);
     }
-    void SetUp() override
-    {
-        UiPictureTestBase::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
-        SetUpHud(true, false);
-        // Drawn as the game draws it: the tool node lays the UI out for the window.
-        GetUiLayoutView().Start();
-        m_pNode->m_Submit = [this] { m_Tools.GetToolNode()->Render(); };
-    }
-    void TearDown() override
-    {
-        if (m_pNode)
-            m_pNode->m_Submit = nullptr;
-        if (m_pHud)
-            TearDownHud();
-        if (m_pApp)
-            m_pApp->m_iRunState = OV_RUN_STATE_STOPPED;
-        UiPictureTestBase::TearDown();
-    }
+    void SetUp() override { SetUpHudPicture(true); }
     void Frame()
     {
-        m_Tools.GetToolNode()->RunJobPass();
-        m_Tools.GetToolNode()->AdvanceTime(1.0f / 60.0f);
-        m_pHud->Update();
-        RunFrames(1);
+        UiFrame([this] { m_pHud->Update(); });
     }
     // The icon in a frame of the given window size: square, whole, 100 of the
     // layout's 720 rows high.

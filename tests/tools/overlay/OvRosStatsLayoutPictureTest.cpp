@@ -33,18 +33,7 @@ UiPixelBox BoxOfAdded(const OvCapturedFrame& frame, const OvCapturedFrame& befor
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kColumns; ++x)
             if (Lit(UiPixelAt(frame, x, y)) && !Lit(UiPixelAt(before, x, y)))
-            {
-                if (!box.iCount)
-                {
-                    box.iLeft = box.iRight = x;
-                    box.iTop = box.iBottom = y;
-                }
-                box.iLeft = std::min(box.iLeft, x);
-                box.iRight = std::max(box.iRight, x);
-                box.iTop = std::min(box.iTop, y);
-                box.iBottom = std::max(box.iBottom, y);
-                ++box.iCount;
-            }
+                box.Add(x, y);
     return box;
 }
 }  // namespace
