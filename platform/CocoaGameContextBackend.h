@@ -55,4 +55,7 @@ CocoaGameContextBackend* CocoaGame_GetSdlContextBackend();
 // The layer's SDL window and the engine's context, or null.
 SDL_Window* CocoaGame_GetSDLWindow();
 void* CocoaGame_GetGLContext();
+// The window's title (UTF-8, null counts as empty): shown at once on an open
+// window and kept for one opened later.
+void CocoaGame_SetWindowTitle(const char* pcTitle);
 

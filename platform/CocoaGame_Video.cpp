@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/CocoaGame.h"
+#include "platform/CocoaGameContextBackend.h"
 #include "platform/CocoaGameDisplayBackend.h"
 #include "platform/CocoaGameState.h"
 
@@ -351,6 +352,16 @@ int CocoaGame_InitVideo(const CocoaGameVideoConfig* pConfig)
     }
     CocoaGame_ReadMousePosition();
     return iResult;
+}
+
+void CocoaGame_SetWindowTitle(const char* pcTitle)
+{
+    CocoaGameState& s = g_CocoaGame;
+    s.title = pcTitle ? pcTitle : "";
+    if (s.videoConfig.title)
+        s.videoConfig.title = s.title.c_str();
+    if (s.window)
+        SDL_SetWindowTitle(s.window, s.title.c_str());
 }
 
 void CocoaGame_ShutdownVideo()

@@ -19,6 +19,7 @@ CLayoutView::~CLayoutView()
 void CLayoutView::Start()
 {
     StartWithTargetSize(OvWindowManager::GetCurrentTargetWidth(), OvWindowManager::GetCurrentTargetHeight());
+    m_bFollowsTarget = 1;
 }
 
 void CLayoutView::StartWithTargetSize(uint32_t uiWidth, uint32_t uiHeight)
@@ -27,9 +28,21 @@ void CLayoutView::StartWithTargetSize(uint32_t uiWidth, uint32_t uiHeight)
     const float fAspect = (uiWidth && uiHeight) ? float(uiWidth) / float(uiHeight) : 1.7777778f;
     const float s = 1.7777778f / fAspect;
     m_fUiScale = s;
-    // translate(-640, -360) x scale(s, 1, 1) x translate(640, 360).
+    m_uiStartedWidth = uiWidth;
+    m_uiStartedHeight = uiHeight;
+    m_bFollowsTarget = 0;
+    // From the identity, so a second start replaces the first stretch rather
+    // than stacking on it: translate(-640, -360) x scale(s, 1, 1) x translate(640, 360).
     const float afStretch[16] = {s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -640.0f * s + 640.0f, 0, 0, 1};
-    MultiplyUiMatrix(m_fScreenMatrix, afStretch, m_fScreenMatrix);
+    std::memcpy(m_fScreenMatrix, afStretch, sizeof(afStretch));
+}
+
+void CLayoutView::FollowTarget(uint32_t uiWidth, uint32_t uiHeight)
+{
+    if (!m_bFollowsTarget || !uiWidth || !uiHeight || (uiWidth == m_uiStartedWidth && uiHeight == m_uiStartedHeight))
+        return;
+    StartWithTargetSize(uiWidth, uiHeight);
+    m_bFollowsTarget = 1;
 }
 
 void StartLayoutView(CLayoutView& rView)

@@ -49,10 +49,15 @@ public:
     // The per-tick update; nothing to do.
     void TickUpdate() {}
 
-    // Scale and screen matrix from the current render target's size.
+    // Scale and screen matrix from the current render target's size; the view
+    // then follows that size (FollowTarget).
     void Start();
-    // The same from a given size (0 x 0 counts as 16:9).
+    // The same from a given size (0 x 0 counts as 16:9), kept until started again.
     void StartWithTargetSize(uint32_t uiWidth, uint32_t uiHeight);
+    // A started view whose window changed size since (a window opened or resized
+    // after start-up) starts again at the new size, so the layout keeps its
+    // proportions; a view given a fixed size keeps it.
+    void FollowTarget(uint32_t uiWidth, uint32_t uiHeight);
 
     // Quads: a texture object, a Gouraud object, and the shared pipeline into the
     // prim sink (bucket by priority, one per-draw material each).
@@ -73,6 +78,8 @@ public:
     int32_t m_bPrimTransformSet = 0;   // the batcher's transform was set for the UI
     float m_fScreenMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};   // row vectors
     float m_fUiScale = 1.0f;           // (16/9) / render-target aspect
+    uint32_t m_uiStartedWidth = 0, m_uiStartedHeight = 0;   // the size the scale was made for
+    int32_t m_bFollowsTarget = 0;      // started from the window: follows its size
 };
 
 // The tool manager's layout view; without a manager one that was never started.

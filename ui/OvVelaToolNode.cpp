@@ -235,6 +235,21 @@ void OvVelaToolNode::Render()
     if (const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
         pWindows && (pWindows->m_bWindowNotDrawing || pWindows->m_bDrawingOff))
         return;
+    // The back buffer the UI draws into is stretched onto the player's window
+    // when presented: the layout keeps its proportions when its scale is made
+    // for the window's shape. A window opened or resized since the view started
+    // gets its scale now, before anything is laid out.
+    if (const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+    {
+        uint32_t uiWidth = pWindows->DefaultTargetWidth, uiHeight = pWindows->DefaultTargetHeight;
+        uint32_t uiShownWidth = 0, uiShownHeight = 0;
+        if (pWindows->GetPresentedSize(uiShownWidth, uiShownHeight) && uiShownWidth && uiShownHeight)
+        {
+            uiWidth = uiShownWidth;
+            uiHeight = uiShownHeight;
+        }
+        GetUiLayoutView().FollowTarget(uiWidth, uiHeight);
+    }
     OvPrimBatcher* pBatcher = OvGetPrimBatcher();
     pBatcher->SetTransform(OvMatrix44::Identity);
     pBatcher->SetClipRect(nullptr);

@@ -214,6 +214,19 @@ void OvAdventureGame_MenuBase::JumpToLabel(uint32_t uiId, uint32_t uiLabel)
     SceneManager::Get().PlayObjectLabels(uiId, uiLabel, uiLabel, 0, false);
 }
 
+void OvAdventureGame_MenuBase::JumpWithChildren(uint32_t uiId, uint32_t uiLabel)
+{
+    SceneManager::Get().PlayObjectLabels(uiId, uiLabel, uiLabel, 0, true);
+}
+
+void OvAdventureGame_MenuBase::ShowOnOff(uint32_t uiText, uint32_t uiTick, int32_t bOn)
+{
+    static const uint32_t s_uiOn = StringIdHash("ON");
+    static const uint32_t s_uiOff = StringIdHash("OFF");
+    SceneManager::Get().SetObjectTextId(uiText, bOn ? s_uiOn : s_uiOff);
+    JumpToLabel(uiTick, bOn ? s_uiOn : s_uiOff);
+}
+
 void OvAdventureGame_MenuBase::KeepEntryHighlight(bool bOnEntry, uint32_t uiPos, uint32_t uiStatus, uint32_t uiHilite,
                                                   uint32_t uiEntryLabel, uint32_t uiRestLabel, int32_t iEase,
                                                   bool bPropagate)

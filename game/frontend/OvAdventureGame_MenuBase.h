@@ -94,6 +94,11 @@ public:
     static bool IntrosLetInputThrough(uint32_t uiTitleId, const uint32_t* puiIntros, uint32_t uiCount);
     // A jump: the element plays from the label to itself.
     static void JumpToLabel(uint32_t uiId, uint32_t uiLabel);
+    // The same jump, the element's children with it (a drop-down's list).
+    static void JumpWithChildren(uint32_t uiId, uint32_t uiLabel);
+    // An on/off option's value where the player sees it: the word "ON" or "OFF"
+    // on its text element and its tick element at the label "ON" or "OFF".
+    static void ShowOnOff(uint32_t uiText, uint32_t uiTick, int32_t bOn);
     // The highlight of a list of entries: with bOnEntry, its position and status
     // jump to the entry's label and the flash restarts "HILITELOOP_START" to
     // "HILITELOOP_END" whenever done (eased by iEase, with children by

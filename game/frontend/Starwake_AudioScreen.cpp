@@ -38,6 +38,7 @@ struct Ids
     uint32_t m_auiRightArrows[3] = {};
     uint32_t m_uiSubtitleText = StringIdHash("AUDIO\\DD_STRING_OPT04");
     uint32_t m_uiDropDown = StringIdHash("AUDIO\\DROPDOWN_OPT04");
+    uint32_t m_uiSubtitleTick = StringIdHash("AUDIO\\DD_TICK_OPT04");
     uint32_t m_uiEntryOn = StringIdHash("AUDIO\\DD_STRING01L_OPT04");
     uint32_t m_uiEntryOff = StringIdHash("AUDIO\\DD_STRING02L_OPT04");
     uint32_t m_uiArrowDown = StringIdHash("AUDIO\\DD_ARROWDOWN_OPT04_ANIMS");
@@ -163,7 +164,7 @@ void Starwake_AudioScreen::OnOpening()
     ShowScene();
     m_iNextScreen = 0;
     PlayIntros(I().m_auiIntros, kIntroCount, 2);
-    SceneManager::Get().SetObjectTextId(I().m_uiSubtitleText, m_iSubtitleMode == 1 ? I().m_uiOn : I().m_uiOff);
+    ShowOnOff(I().m_uiSubtitleText, I().m_uiSubtitleTick, m_iSubtitleMode == 1 ? 1 : 0);
     RefreshMusicBar();
     RefreshVoiceBar();
     RefreshEffectsBar();
@@ -192,7 +193,7 @@ void Starwake_AudioScreen::SetDropDown(int32_t iState)
     if (iState != 0)
         return;
     SceneManager& rScenes = SceneManager::Get();
-    JumpToLabel(I().m_uiDropDown, I().m_uiOn);
+    JumpWithChildren(I().m_uiDropDown, I().m_uiOn);
     m_ppControls[DROPDOWN]->m_bEnabled = 0;
     m_ppControls[SUBTITLES_ON]->m_bEnabled = 1;
     m_ppControls[SUBTITLES_OFF]->m_bEnabled = 1;
@@ -204,7 +205,7 @@ void Starwake_AudioScreen::CloseDropDown()
 {
     if (m_iDropDown == -1)
         return;
-    JumpToLabel(I().m_uiDropDown, I().m_uiOff);
+    JumpWithChildren(I().m_uiDropDown, I().m_uiOff);
     if (m_iDropDown == 0)
     {
         m_ppControls[DROPDOWN]->m_bEnabled = 1;
@@ -248,7 +249,7 @@ void Starwake_AudioScreen::Activate(int32_t iIndex)
         m_iSubtitleMode = iIndex == SUBTITLES_ON ? 1 : 0;
         if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
             pNarrative->SetSubtitleType(m_iSubtitleMode);
-        SceneManager::Get().SetObjectTextId(I().m_uiSubtitleText, m_iSubtitleMode ? I().m_uiOn : I().m_uiOff);
+        ShowOnOff(I().m_uiSubtitleText, I().m_uiSubtitleTick, m_iSubtitleMode);
         break;
     case BACK:
         Close();

@@ -72,6 +72,8 @@ struct Ids
                                       StringIdHash("CONTROLS\\DD_ARROWUP_OPT04_ANIMS")};
     uint32_t m_auiShown[kLists] = {StringIdHash("CONTROLS\\DD_STRING_OPT01"), StringIdHash("CONTROLS\\DD_STRING_OPT02"),
                                    StringIdHash("CONTROLS\\DD_STRING_OPT04")};
+    uint32_t m_auiTicks[kLists] = {StringIdHash("CONTROLS\\DD_TICK_OPT01"), StringIdHash("CONTROLS\\DD_TICK_OPT02"),
+                                   StringIdHash("CONTROLS\\DD_TICK_OPT04")};
     uint32_t m_auiLineHilites[kLists] = {StringIdHash("CONTROLS\\DDHILITE01"), StringIdHash("CONTROLS\\DDHILITE02"),
                                          StringIdHash("CONTROLS\\DDHILITE04")};
     uint32_t m_auiLineHilitePos[kLists] = {StringIdHash("CONTROLS\\DDHILITE01_POS"),
@@ -135,11 +137,6 @@ int32_t ListOf(int32_t iIndex)
             return iList;
     return -1;
 }
-
-uint32_t OnOff(int32_t bOn)
-{
-    return bOn ? I().m_uiOn : I().m_uiOff;
-}
 }  // namespace
 
 void Starwake_ControlScreen::Init()
@@ -201,10 +198,9 @@ void Starwake_ControlScreen::OnOpening()
 
 void Starwake_ControlScreen::RefreshLabels()
 {
-    SceneManager& rScenes = SceneManager::Get();
-    rScenes.SetObjectTextId(I().m_auiShown[1], OnOff(m_bInvertX));
-    rScenes.SetObjectTextId(I().m_auiShown[0], OnOff(m_bInvertY));
-    rScenes.SetObjectTextId(I().m_auiShown[2], OnOff(m_bTutorials));
+    ShowOnOff(I().m_auiShown[1], I().m_auiTicks[1], m_bInvertX);
+    ShowOnOff(I().m_auiShown[0], I().m_auiTicks[0], m_bInvertY);
+    ShowOnOff(I().m_auiShown[2], I().m_auiTicks[2], m_bTutorials);
     RefreshSensitivityBar();
 }
 
@@ -237,7 +233,7 @@ void Starwake_ControlScreen::SetDropDown(int32_t iList)
         return;
     SceneManager& rScenes = SceneManager::Get();
     m_iDropDown = iList;
-    JumpToLabel(I().m_auiBoxes[iList], I().m_uiOn);
+    JumpWithChildren(I().m_auiBoxes[iList], I().m_uiOn);
     const int32_t iHead = kListHeads[iList];
     m_ppControls[iHead]->m_bEnabled = 0;
     m_ppControls[iHead + 1]->m_bEnabled = 1;
@@ -256,7 +252,7 @@ void Starwake_ControlScreen::CloseDropDown()
 {
     if (m_iDropDown < 0 || m_iDropDown >= kLists)
         return;
-    JumpToLabel(I().m_auiBoxes[m_iDropDown], I().m_uiOff);
+    JumpWithChildren(I().m_auiBoxes[m_iDropDown], I().m_uiOff);
     const int32_t iHead = kListHeads[m_iDropDown];
     m_ppControls[iHead]->m_bEnabled = 1;
     m_ppControls[iHead + 1]->m_bEnabled = 0;
@@ -273,7 +269,6 @@ void Starwake_ControlScreen::Activate(int32_t iIndex)
     OvFrontEndNeighbours().PlayScreenSound(*this, kSoundSelect);
     m_ppControls[iIndex]->PlayFull();
     CloseDropDown();
-    SceneManager& rScenes = SceneManager::Get();
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
     const int32_t iList = ListOf(iIndex);
     if (iList >= 0 && iIndex == kListHeads[iList])
@@ -305,7 +300,7 @@ void Starwake_ControlScreen::Activate(int32_t iIndex)
                 pOverlay->SetTutorialsOnManualControl(1);
             }
         }
-        rScenes.SetObjectTextId(I().m_auiShown[iList], OnOff(bOn));
+        ShowOnOff(I().m_auiShown[iList], I().m_auiTicks[iList], bOn);
         return;
     }
     if (iIndex >= SENSITIVITY_DOWN && iIndex <= SENSITIVITY_UP)

@@ -153,12 +153,6 @@ int32_t ListOf(int32_t iIndex)
     return -1;
 }
 
-// A label jump that moves the element's children with it.
-void JumpWithChildren(uint32_t uiId, uint32_t uiLabel)
-{
-    SceneManager::Get().PlayObjectLabels(uiId, uiLabel, uiLabel, 0, true);
-}
-
 uint32_t LevelLabel(int32_t iEntry)
 {
     return I().m_auiLevelLabels[iEntry < 0 ? 0 : iEntry >= kLevelLabels ? kLevelLabels - 1 : iEntry];

@@ -238,6 +238,9 @@ protected:
         // Views ask the texture manager whether their texture is on screen.
         m_pSavedTextureCreate = OvGetTextureCreateInterface();
         ASSERT_EQ(OvTextureManager::Get()->Open(), 1);
+        // The small square picture shows the 16:9 layout stretched over it, where
+        // the tests look for the HUD's parts (a game window keeps its shape).
+        GetUiLayoutView().StartWithTargetSize(1280, 720);
     }
 
     void TearDown() override

@@ -48,6 +48,29 @@ TEST(CLayoutViewTest, TheUiScaleStretchesAboutTheCentreLine)
     }
 }
 
+// A view started from the window follows a window that changes shape, its
+// stretch made afresh each time; a view given a size keeps it.
+TEST(CLayoutViewTest, AStartedViewFollowsTheWindowsSizeAndAGivenSizeStays)
+{
+    CLayoutView view;
+    view.StartWithTargetSize(1280, 720);
+    view.m_bFollowsTarget = 1;   // as Start leaves it
+    view.FollowTarget(800, 600);
+    EXPECT_NEAR(view.m_fUiScale, 4.0f / 3.0f, 1e-6f);
+    view.FollowTarget(1280, 720);
+    EXPECT_NEAR(view.m_fUiScale, 1.0f, 1e-6f);
+    // Back at 16:9 the layout maps onto itself: the 4:3 stretch did not stay.
+    EXPECT_NEAR(view.m_fScreenMatrix[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(view.m_fScreenMatrix[12], 0.0f, 1e-3f);
+    view.FollowTarget(0, 0);
+    EXPECT_NEAR(view.m_fUiScale, 1.0f, 1e-6f) << "a window of no size changed the scale";
+
+    CLayoutView given;
+    given.StartWithTargetSize(1280, 720);
+    given.FollowTarget(800, 600);
+    EXPECT_NEAR(given.m_fUiScale, 1.0f, 1e-6f);
+}
+
 class UiQuadTest : public UiSceneTest
 {
 protected:

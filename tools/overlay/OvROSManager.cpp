@@ -9,6 +9,7 @@
 #include "core/OvAttribute.h"
 #include "core/OvSgNode.h"
 #include "logic/OvDebugShapeSink.h"
+#include "platform/CocoaGameContextBackend.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "platform/OvMouse.h"
@@ -370,6 +371,8 @@ int OvROSManager::Init()
     OvApp* pApp = OvGetApp();
     statsTitle.Format("OvROS: Stats %s", pApp ? pApp->m_AppName.GetCString() : "");
     SetupWindow(pStats, pDebugCamera, statsTitle.GetCString(), 50.0f);
+    pStats->SetViewport(OV_ROS_STATS_WINDOW_RECT[0], OV_ROS_STATS_WINDOW_RECT[1], OV_ROS_STATS_WINDOW_RECT[2],
+                        OV_ROS_STATS_WINDOW_RECT[3]);
     adopt(m_pStatsWindow, pStats);
 
     auto* pTexture = new OvRosSgTextureWindowNode;
@@ -531,6 +534,8 @@ void OvROSManager::SetDebugMode(int bOn)
         title = kept;
     }
     pApp->SetName(title.c_str());
+    // The player sees the mode in the window's title bar.
+    CocoaGame_SetWindowTitle(pApp->m_AppName.GetCString());
 }
 
 void OvROSManager::NotifyNodeDestroyed(OvNodeBase* pNode)

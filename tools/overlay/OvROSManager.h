@@ -79,6 +79,15 @@ inline constexpr uint32_t OV_ROS_WINDOW_TAKES_MOUSE = 0x8;
 inline constexpr uint32_t OV_ROS_FOCUSED = 0x00400000u;
 // The title suffix while debug mode is on.
 inline constexpr const char* OV_ROS_DEBUG_SUFFIX = " (OvROS Debug Mode)";
+// The screen's band that a cut-scene's letterbox leaves visible (screen units,
+// y downwards): the bars cover an eighth of the height at the top and the bottom.
+inline constexpr float OV_ROS_VISIBLE_TOP = 125.0f, OV_ROS_VISIBLE_BOTTOM = 875.0f;
+// The edit window's frame statistics text (top left, screen units) and the
+// statistics window beside it (x, y, width, height), both inside that band and
+// apart, so neither covers the other.
+inline constexpr float OV_ROS_STATS_TEXT_AT[2] = {32.0f, OV_ROS_VISIBLE_TOP + 10.0f};
+inline constexpr float OV_ROS_STATS_WINDOW_RECT[4] = {440.0f, OV_ROS_VISIBLE_TOP + 10.0f, 550.0f,
+                                                      OV_ROS_VISIBLE_BOTTOM - OV_ROS_VISIBLE_TOP - 20.0f};
 // The most glyphs one reservation of the prim manager holds (3000 indices).
 inline constexpr uint32_t OV_ROS_GLYPHS_PER_RESERVATION = 500;
 // Render mask of the debug-render pass over the scene: Enabled, Visible and

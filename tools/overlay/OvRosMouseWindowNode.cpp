@@ -378,7 +378,7 @@ void OvRosMouseWindowNode::UpdateFrameStats()
                       int(pWindows ? pWindows->GetFrameBufferHeight() : 0u), int(pClock2 ? pClock2->m_uiFrameCount : 0u),
                       int(pApp ? pApp->GetGameCycleCount() : 0u), 1.0 / s.m_dSlowest, 1.0 / s.m_dCurrent,
                       1.0 / s.m_dFastest, 1.0 / s.m_dWindowAverage, 1.0 / s.m_dTotalAverage, dGp, dP);
-        DrawText(pOverlay, kWhite, 32.0f, 32.0f, acText);
+        DrawText(pOverlay, kWhite, OV_ROS_STATS_TEXT_AT[0], OV_ROS_STATS_TEXT_AT[1], acText);
     }
     s.m_dPrevious = s.m_dNow;
 }

@@ -226,29 +226,80 @@ void HoverLabels(OvUiScreenElement& r, uint32_t uiColour)
                   OvUiLabel("LOOP_START", 11, 0xFFFFFFFFu), OvUiLabel("LOOP_END", 30, uiColour)};
 }
 
-// An on/off drop-down at a layout row: its box ("OFF" closed, "ON" open) on
-// scene\DROPDOWN_OPT<box>, its shown choice, its two arrows and its two lines
-// "ON" and "OFF" on scene\DD_STRING01L_OPT<box> and 02L, drawn right of the
-// box so the box stays readable.
+// An on/off drop-down at a layout row: a group on scene\DROPDOWN_OPT<shown>
+// whose "OFF" and "ON" frames (31, 32) close and open the list (its face, its
+// panel and its two lines "ON" and "OFF" on scene\DD_STRING01L_OPT<box> and 02L,
+// which drop over the box from its own row down, where their controls are);
+// the shown choice and its tick in the box; the two arrows. The head control's
+// element is scene\DROPDOWN_OPT<box>, the group itself where the numbers agree.
+// Lower priorities draw later, over the higher: the face, then the word, tick
+// and arrows, then the open list.
 void AddDropDown(OvUiScreenDesc& d, const std::string& scene, const char* pcBox, const char* pcShown, float fY)
 {
-    OvUiScreenElement& box = Add(d, (scene + "\\DROPDOWN_OPT" + pcBox).c_str(), "QUAD", 442, fY - 14, 214, 27,
-                                 0xFF203040u);
-    HoverLabels(box, 0xFF203040u);
-    box.m_Labels.push_back(OvUiLabel("OFF", 31, 0xFF203040u));
-    box.m_Labels.push_back(OvUiLabel("ON", 32, 0xFF304860u));
-    box.m_uiPriority = 50;
-    Text(d, (scene + "\\DD_STRING_OPT" + pcShown).c_str(), 460, fY - 8, "ON");
-    Add(d, (scene + "\\DD_ARROWDOWN_OPT" + pcShown + "_ANIMS").c_str(), "QUAD", 636, fY - 5, 10, 8, 0xFFC0C0C0u)
-        .m_uiPriority = 55;
-    Add(d, (scene + "\\DD_ARROWUP_OPT" + pcShown + "_ANIMS").c_str(), "QUAD", 636, fY - 11, 10, 4, 0xFFC0C0C0u)
-        .m_uiPriority = 55;
+    const uint32_t uiClear = 0x00FFFFFFu, uiFace = 0xFF203040u;
+    if (std::string(pcBox) != pcShown)
+        Add(d, (scene + "\\DROPDOWN_OPT" + pcBox).c_str(), "GROP", 0, 0, 0, 0);
+    OvUiScreenElement& group = Add(d, (scene + "\\DROPDOWN_OPT" + pcShown).c_str(), "GROP", 0, 0, 0, 0);
+    group.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_END", 4), OvUiLabel("OFF", 31),
+                      OvUiLabel("ON", 32)};
+    const size_t uiGroup = d.m_Elements.size() - 1;
+    std::vector<std::string> children;
+    OvUiScreenElement& face = Add(d, (scene + "\\DD_FACE_OPT" + pcBox).c_str(), "QUAD", 442, fY - 14, 214, 27,
+                                  uiFace);
+    face.m_Labels = {OvUiLabel("PRESS_START", 0, uiFace), OvUiLabel("PRESS_END", 4, 0xFF405870u),
+                     OvUiLabel("OFF", 31, uiFace), OvUiLabel("ON", 32, 0xFF304860u)};
+    face.m_uiPriority = 50;
+    children.push_back(face.m_Path);
+    OvUiScreenElement& panel = Add(d, (scene + "\\DD_LIST_OPT" + pcBox).c_str(), "QUAD", 442, fY - 13, 214, 49,
+                                   0xFF182838u);
+    panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
+                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFF182838u)};
+    panel.m_uiPriority = 47;
+    children.push_back(panel.m_Path);
     const char* const apcEntries[2] = {"ON", "OFF"};
     for (int i = 0; i < 2; ++i)
     {
-        OvUiScreenElement& entry = Text(d, (scene + Numbered("\\DD_STRING%02dL_OPT", i + 1) + pcBox).c_str(), 700,
+        OvUiScreenElement& entry = Text(d, (scene + Numbered("\\DD_STRING%02dL_OPT", i + 1) + pcBox).c_str(), 460,
                                         fY - 8.0f + 24.0f * float(i), apcEntries[i]);
-        HoverLabels(entry, 0xC0FFFFFFu);
+        entry.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
+                          OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFFFFFFFFu)};
+        entry.m_uiPriority = 44;
+        children.push_back(entry.m_Path);
+    }
+    d.m_Elements[uiGroup].m_Children = children;
+    Text(d, (scene + "\\DD_STRING_OPT" + pcShown).c_str(), 460, fY - 8, "ON").m_uiPriority = 49;
+    // The tick's frame, then the tick inside it.
+    Add(d, (scene + "\\DD_TICKBOX_OPT" + pcShown).c_str(), "QUAD", 606, fY - 8, 16, 16, 0xFF8094A8u).m_uiPriority = 49;
+    Add(d, (scene + "\\DD_TICKHOLE_OPT" + pcShown).c_str(), "QUAD", 608, fY - 6, 12, 12, 0xFF101820u).m_uiPriority = 48;
+    OvUiScreenElement& tick = Add(d, (scene + "\\DD_TICK_OPT" + pcShown).c_str(), "QUAD", 610, fY - 4, 8, 8,
+                                  0xFFFFFFFFu);
+    tick.m_Labels = {OvUiLabel("OFF", 0, 0x00FFFFFFu), OvUiLabel("ON", 1, 0xFFF0F0F0u)};
+    tick.m_uiPriority = 47;
+    Add(d, (scene + "\\DD_ARROWDOWN_OPT" + pcShown + "_ANIMS").c_str(), "QUAD", 636, fY - 5, 10, 8, 0xFFC0C0C0u)
+        .m_uiPriority = 49;
+    Add(d, (scene + "\\DD_ARROWUP_OPT" + pcShown + "_ANIMS").c_str(), "QUAD", 636, fY - 11, 10, 4, 0xFFC0C0C0u)
+        .m_uiPriority = 49;
+}
+
+// A bar's lights at a level label: lit from the left end, level / iSteps of the way.
+OvUiScreenLabel BarLevel(uint32_t uiLevel, uint32_t uiSteps, uint32_t uiColour)
+{
+    OvUiScreenLabel label = OvUiLabel(std::to_string(uiLevel).c_str(), uiLevel, uiColour);
+    label.m_fScaleX = float(uiLevel) / float(uiSteps);
+    return label;
+}
+
+// Every element that no group holds is a root.
+void AddRoots(OvUiScreenDesc& d)
+{
+    for (const OvUiScreenElement& r : d.m_Elements)
+    {
+        bool bHeld = false;
+        for (const OvUiScreenElement& g : d.m_Elements)
+            for (const std::string& child : g.m_Children)
+                bHeld = bHeld || child == r.m_Path;
+        if (!bHeld)
+            d.m_Roots.push_back(r.m_Path);
     }
 }
 
@@ -323,11 +374,11 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
                 0xFF203040u);
         FadeIn(frame, 0xFF203040u);
         frame.m_uiPriority = 50;
-        // Dark at "0", lit at "5".
+        // None lit at "0", all at "5", drawn over the frame.
         OvUiScreenElement& lights = Add(d, Numbered("AUDIO\\SETTINGSBAR_OPT%02d_LIGHTSON", i + 1).c_str(), "QUAD",
                                         462, fY - 6, 174, 12, 0xFF80C0FFu);
-        lights.m_Labels = {OvUiLabel("0", 0, 0x1080C0FFu), OvUiLabel("5", 5, 0xFF80C0FFu)};
-        lights.m_uiPriority = 52;
+        lights.m_Labels = {BarLevel(0, 5, 0xFF80C0FFu), BarLevel(5, 5, 0xFF80C0FFu)};
+        lights.m_uiPriority = 48;
         HoverLabels(Add(d, Numbered("AUDIO\\SBAR_ARROWL_OPT%02d_ANIMS", i + 1).c_str(), "QUAD", 441, fY - 8, 14, 16,
                         0xFFC0C0C0u),
                     0xFFC0C0C0u);
@@ -340,12 +391,12 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
     HoverFlash(d, "AUDIO\\DROPBOX_HILITE", 442, 300, 214, 3);
     Add(d, "AUDIO\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu)
         .m_Labels.push_back(PlacedLabel("OPT04", 0, 439, 272, 0x40FFFFFFu));
-    HoverFlash(d, "AUDIO\\DDHILITE04", 690, 300, 214, 3);
+    HoverFlash(d, "AUDIO\\DDHILITE04", 442, 300, 214, 3);
     OvUiScreenElement& entryPos = Add(d, "AUDIO\\DDHILITE04_POS", "QUAD", 0, 0, 214, 24, 0x40FFFFFFu);
-    entryPos.m_Labels = {PlacedLabel("OPT01", 0, 690, 275, 0x40FFFFFFu), PlacedLabel("OPT02", 1, 690, 299, 0x40FFFFFFu)};
+    entryPos.m_Labels = {PlacedLabel("OPT01", 0, 442, 275, 0x40FFFFFFu), PlacedLabel("OPT02", 1, 442, 299, 0x40FFFFFFu)};
+    entryPos.m_uiPriority = 45;
     AddHighlight(d, "AUDIO", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
-    for (const OvUiScreenElement& r : d.m_Elements)
-        d.m_Roots.push_back(r.m_Path);
+    AddRoots(d);
     const char* const apcStrings[][2] = {{"AO_TITLE", "AUDIO"},      {"AO_MUSIC", "MUSIC"}, {"AO_EFFECTS", "EFFECTS"},
                                          {"AO_VOICE", "VOICE"},      {"AO_SUBTITLES", "SUBTITLES"},
                                          {"AO_BACK", "BACK"},        {"ON", "ON"},          {"OFF", "OFF"}};
@@ -393,8 +444,8 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     OvUiScreenElement& lights =
         Add(d, "CONTROLS\\SETTINGSBAR_OPT03_LIGHTSON", "QUAD", 462, fBarY - 6, 174, 12, 0xFF80C0FFu);
     for (uint32_t i = 0; i <= 5; ++i)
-        lights.m_Labels.push_back(OvUiLabel(std::to_string(i).c_str(), i, 0x1080C0FFu + 0x30000000u * i));
-    lights.m_uiPriority = 52;
+        lights.m_Labels.push_back(BarLevel(i, 5, 0xFF80C0FFu));
+    lights.m_uiPriority = 48;
     HoverLabels(Add(d, "CONTROLS\\SBAR_ARROWL_OPT03_ANIMS", "QUAD", 440, fBarY - 8, 14, 16, 0xFFC0C0C0u),
                 0xFFC0C0C0u);
     HoverLabels(Add(d, "CONTROLS\\SBAR_ARROWR_OPT03_ANIMS", "QUAD", 644, fBarY - 8, 14, 16, 0xFFC0C0C0u),
@@ -408,16 +459,16 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     for (int i = 0; i < 3; ++i)
     {
         const std::string number = Numbered("%02d", i == 2 ? 4 : i + 1);
-        HoverFlash(d, ("CONTROLS\\DDHILITE" + number).c_str(), 690, 0, 214, 3);
+        HoverFlash(d, ("CONTROLS\\DDHILITE" + number).c_str(), 442, 0, 214, 3);
         const float fY = afRows[aiLineRows[i]][1];
         OvUiScreenElement& pos = Add(d, ("CONTROLS\\DDHILITE" + number + "_POS").c_str(), "QUAD", 0, 0, 214, 24,
                                      0x40FFFFFFu);
-        pos.m_Labels = {PlacedLabel("OPT01", 0, 690, fY - 12, 0x40FFFFFFu),
-                        PlacedLabel("OPT02", 1, 690, fY + 12, 0x40FFFFFFu)};
+        pos.m_Labels = {PlacedLabel("OPT01", 0, 442, fY - 12, 0x40FFFFFFu),
+                        PlacedLabel("OPT02", 1, 442, fY + 12, 0x40FFFFFFu)};
+        pos.m_uiPriority = 45;
     }
     AddHighlight(d, "CONTROLS", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
-    for (const OvUiScreenElement& r : d.m_Elements)
-        d.m_Roots.push_back(r.m_Path);
+    AddRoots(d);
     const char* const apcStrings[][2] = {
         {"CO_TITLE", "CONTROLS"},
         {"CO_INVERT_Y", "INVERT Y"},
@@ -559,7 +610,7 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
             Add(d, ("DISPLAY\\SETTINGSBAR_OPT" + number + "_LIGHTSON").c_str(), "QUAD", 882, fY - 6, 174, 12,
                 0xFF80C0FFu);
         for (uint32_t v = 0; v <= 5; ++v)
-            lights.m_Labels.push_back(OvUiLabel(std::to_string(v).c_str(), v, 0x1080C0FFu + 0x30000000u * v));
+            lights.m_Labels.push_back(BarLevel(v, 5, 0xFF80C0FFu));
         lights.m_uiPriority = 60;
     }
     for (int i = 0; i < 2; ++i)
@@ -603,16 +654,7 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     afCentres[7][1] = afEntries[1][1];
     AddHighlight(d, "DISPLAY", afCentres, 8, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT07", 0xFFE0C040u},
                                               {"OPT08", 0xFFE04040u}}, "KEYFRAME_0");
-    // Every element that no group holds is a root.
-    for (const OvUiScreenElement& r : d.m_Elements)
-    {
-        bool bHeld = false;
-        for (const OvUiScreenElement& g : d.m_Elements)
-            for (const std::string& child : g.m_Children)
-                bHeld = bHeld || child == r.m_Path;
-        if (!bHeld)
-            d.m_Roots.push_back(r.m_Path);
-    }
+    AddRoots(d);
     const char* const apcStrings[][2] = {
         {"DO_TITLE", "DISPLAY"},     {"DO_RESOLUTION", "RESOLUTION"}, {"DO_QUALITY", "QUALITY"},
         {"DO_BRIGHTNESS", "BRIGHTNESS"}, {"DO_CONTRAST", "CONTRAST"}, {"DO_SHADOWS", "SHADOWS"},

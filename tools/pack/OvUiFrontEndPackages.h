@@ -14,7 +14,11 @@
 // OV_MAIN_MENU_LAST_INTRO_END, so the title is done before every intro is; the
 // other intros end at OV_FRONT_END_ANIMIN_END. The audio bars' lights run from
 // label "0" (frame 0) to "5" (frame 5), one frame a step of 0.2; the control
-// options' sensitivity lights have the labels "0" .. "5" at frames 0 .. 5.
+// options' sensitivity lights have the labels "0" .. "5" at frames 0 .. 5. A
+// bar's lights grow from its left end with the level: none at "0", all at "5".
+// An on/off drop-down shows its value in its box, as the word and as a tick
+// ("<scene>\DD_TICK_OPT<nn>": lit at "ON", empty at "OFF"); its two lines drop
+// over the box only while the list is open.
 //
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>

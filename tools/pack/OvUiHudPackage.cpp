@@ -42,7 +42,11 @@ OvUiScreenDesc OvMakeHudScreenDesc()
     OvUiScreenElement animIn = OvUiElement("HUD\\STEALTH_ICON_ANIMIN", "GROP", 0, 0, 0, 0);
     animIn.m_Children = {"HUD\\STEALTH_ICON_KEYS"};
     animIn.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_HUD_ANIMIN_END)};
-    OvUiScreenElement keys = OvUiElement("HUD\\STEALTH_ICON_KEYS", "QUAD", 1140.0f, 40.0f, 100.0f, 100.0f);
+    // Inside the middle 960 layout pixels, which a 4:3 window still shows (the
+    // layout keeps its proportions and such a window cuts off its sides).
+    OvUiScreenElement keys = OvUiElement("HUD\\STEALTH_ICON_KEYS", "QUAD", OV_HUD_STEALTH_ICON_RECT[0],
+                                         OV_HUD_STEALTH_ICON_RECT[1], OV_HUD_STEALTH_ICON_RECT[2],
+                                         OV_HUD_STEALTH_ICON_RECT[3]);
     keys.m_Labels = {OvUiLabel("GREEN_LOOP_START", OV_HUD_GREEN_LOOP_START, 0xFF30E040u),
                      OvUiLabel("GREEN_LOOP_END", OV_HUD_GREEN_LOOP_END, 0xFF30E040u),
                      OvUiLabel("YELLOW_LOOP_START", OV_HUD_YELLOW_LOOP_START, 0xFFF0E030u),

@@ -19,6 +19,8 @@ inline constexpr uint32_t OV_HUD_BLUE_COLOUR = 0xFF2060E0u;
 inline constexpr uint32_t OV_HUD_GREEN_COLOUR = 0xFF20C040u;
 // The blue prompt's quad: left, top, width, height (layout pixels).
 inline constexpr float OV_HUD_PROMPT_RECT[4] = {560.0f, 560.0f, 160.0f, 60.0f};
+// The stealth icon: a square in the top-right corner of the 4:3 part of the layout.
+inline constexpr float OV_HUD_STEALTH_ICON_RECT[4] = {1000.0f, 40.0f, 100.0f, 100.0f};
 
 // Frames of the stealth icon's colour labels, in timeline order.
 inline constexpr uint32_t OV_HUD_GREEN_LOOP_START = 0, OV_HUD_GREEN_LOOP_END = 20;

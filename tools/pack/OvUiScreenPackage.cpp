@@ -85,6 +85,7 @@ bool MakeTrack(const OvUiScreenElement& element, OvUiTrack& rTrack, std::string&
         key.m_fX = (labels[i].m_bPlaced ? labels[i].m_fX : element.m_fX) / 1280.0f;
         key.m_fY = (labels[i].m_bPlaced ? labels[i].m_fY : element.m_fY) / 720.0f;
         key.m_fRotation = labels[i].m_fRotation;
+        key.m_fScaleX = labels[i].m_fScaleX;
         SetKeyColour(key, labels[i].m_uiColour);
         rTrack.m_Keys.push_back(key);
     }

@@ -27,6 +27,7 @@ struct OvUiScreenLabel
     bool m_bPlaced = false;              // false: at the element's place
     float m_fX = 0.0f, m_fY = 0.0f;      // layout pixels, when placed
     float m_fRotation = 0.0f;            // radians
+    float m_fScaleX = 1.0f;              // width as a fraction of the element's, from its pivot
 };
 
 struct OvUiScreenElement

@@ -226,3 +226,23 @@ TEST_F(HelpScreenTest, TheTitlesCuesAndTheButtonsHoverAndSelectSoundsPlayTwice)
     ASSERT_TRUE(UntilMain());
     EXPECT_EQ(m_Neighbours.Count("PlayScreenSound(7)"), 4) << "back past frames 64 and 52";
 }
+
+// The menus' background keeps its name plate in the upper left corner; the
+// help screen's own elements stand clear of it, as the other menus' do.
+TEST(HelpScreenLayoutTest, NothingOfTheHelpScreenCoversTheBackgroundsNamePlate)
+{
+    const OvUiScreenDesc logo = OvMakeLogoScreenDesc();
+    const OvUiScreenElement* pPlate = nullptr;
+    for (const OvUiScreenElement& r : logo.m_Elements)
+        if (r.m_Path == "LOGO\\PLATE")
+            pPlate = &r;
+    ASSERT_NE(pPlate, nullptr);
+    for (const OvUiScreenElement& r : OvMakeHelpScreenDesc().m_Elements)
+    {
+        if (r.m_fWidth <= 0.0f || r.m_fHeight <= 0.0f)
+            continue;
+        const bool bApart = r.m_fX >= pPlate->m_fX + pPlate->m_fWidth || pPlate->m_fX >= r.m_fX + r.m_fWidth ||
+                            r.m_fY >= pPlate->m_fY + pPlate->m_fHeight || pPlate->m_fY >= r.m_fY + r.m_fHeight;
+        EXPECT_TRUE(bApart) << r.m_Path << " at " << r.m_fX << ", " << r.m_fY;
+    }
+}

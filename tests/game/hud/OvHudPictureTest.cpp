@@ -6,43 +6,19 @@
 // again once a requester hides the HUD.
 #include <gtest/gtest.h>
 
-#include "OvHudTestFixture.h"
-#include "ui/UiPictureTestBase.h"
+#include "OvHudPictureFixture.h"
 
 namespace
 {
-class HudPictureTest : public UiPictureTestBase, public HudFixture
+class HudPictureTest : public HudPictureFixture
 {
 protected:
-    void SetUp() override
-    {
-        UiPictureTestBase::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
-        SetUpHud(true, false);
-        m_pNode->m_Submit = [] { SceneManager::Get().Draw(); };
-    }
-    void TearDown() override
-    {
-        if (m_pNode)
-            m_pNode->m_Submit = nullptr;
-        if (m_pHud)
-            TearDownHud();
-        if (m_pApp)
-            m_pApp->m_iRunState = OV_RUN_STATE_STOPPED;
-        UiPictureTestBase::TearDown();
-    }
+    void SetUp() override { SetUpHudPicture(false); }
     // Game frames: the UI tick, the HUD's update, the window drawn.
     void Frames(int iCount)
     {
         for (int i = 0; i < iCount; ++i)
-        {
-            m_Tools.GetToolNode()->RunJobPass();
-            m_Tools.GetToolNode()->AdvanceTime(1.0f / 60.0f);
-            m_pHud->Update();
-            RunFrames(1);
-        }
+            UiFrame([this] { m_pHud->Update(); });
     }
     Rgb UnderThePrompt() { return AtPromptRow(false); }
     // The prompt's middle, or the same place mirrored top to bottom.

@@ -252,7 +252,7 @@ protected:
         ASSERT_EQ(CocoaGame_Init(), 1);
         ASSERT_EQ(m_pWindows->Open(), 1);
         m_bOpen = true;
-        ASSERT_EQ(CocoaGame_GetVideoConfig()->mode.width, kPictureSize);
+        ASSERT_EQ(CocoaGame_GetVideoConfig()->mode.width, m_pApp->m_iWidth);
         // A new context: nothing of an earlier one is bound or cached.
         OvGetGLMaterialState() = GLMaterialStateCache();
         OvSetCurrentInstanceRecord(nullptr);

@@ -165,7 +165,7 @@ TEST_F(OvROSManagerTest, InitMakesTheWindowsCameraWindowAndScene)
     const Expected aExpected[] = {
         {m_pOverlay->m_pHistogramWindow, "OvROS: Stats Fps Histogram", {50, 50, 575, 300}, false},
         {m_pOverlay->m_pRawStatsWindow, "OvROS: RawStats", {0, 0, 1000, 1000}, false},
-        {m_pOverlay->m_pStatsWindow, "OvROS: Stats Game", {50, 50, 550, 800}, false},
+        {m_pOverlay->m_pStatsWindow, "OvROS: Stats Game", {440, 135, 550, 730}, false},
         {m_pOverlay->m_pTextureWindow, "OvROS: Textures", {100, 100, 550, 800}, false},
         {m_pOverlay->m_pOutputWindow, "OvROS: Output", {150, 150, 550, 800}, false},
         {m_pOverlay->m_pMenuWindow, "OvROS: Menu", {0, 0, 150, 200}, false},

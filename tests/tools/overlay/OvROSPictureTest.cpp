@@ -5,10 +5,13 @@
 // target).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
 #include "core/OvFrameBufferIndex.h"
+#include "platform/CocoaGameContextBackend.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvKeyboard.h"
 #include "render/gl/OvDefTextureNode.h"
@@ -69,6 +72,8 @@ TEST_F(OvROSPictureTest, AnF1ReleaseSwitchesDebugModeAndTheOutputWindowShowsItsF
     keyboard.m_auiReleased[OV_ROS_DEBUG_KEY] = 0;
     EXPECT_EQ(m_pOverlay->IsDebugMode(), 1);
     EXPECT_STREQ(m_pApp->m_AppName.GetCString(), "Starwake (OvROS Debug Mode)");
+    EXPECT_STREQ(SDL_GetWindowTitle(CocoaGame_GetSDLWindow()), "Starwake (OvROS Debug Mode)")
+        << "the window's title bar does not show the mode";
 
     // The output window shown over the whole screen.
     OvRosSgWindowNode* pOutput = m_pOverlay->m_pOutputWindow;
@@ -112,7 +117,7 @@ TEST_F(OvROSPictureTest, TheTextureBrowserShowsARedTextureMadeHere)
     OvDefTextureNode* pRed = pTextures->CreateTexture("RedTest", 16, 16, 1, 0, red.data(), nullptr);
     ASSERT_NE(pRed, nullptr);
     ASSERT_EQ(pTextures->GetFirstDefNode(), pRed);
-    m_pOverlay->SetDebugMode(1);
+    DebugModeWithoutStatsText();
     auto* pBrowser = dynamic_cast<OvRosSgTextureWindowNode*>(m_pOverlay->m_pTextureWindow);
     ASSERT_NE(pBrowser, nullptr);
     pBrowser->SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
@@ -152,7 +157,7 @@ TEST_F(OvROSPictureTest, TheStatisticsWindowDrawsItsBarsInTheirRows)
             OvFrameStatCounters.m_auiPolygons[p] = 12500;
         }
     };
-    m_pOverlay->SetDebugMode(1);
+    DebugModeWithoutStatsText();
     OvRosSgWindowNode* pStats = m_pOverlay->m_pStatsWindow;
     ASSERT_NE(pStats, nullptr);
     pStats->SetRect(0.0f, 0.0f, 4000.0f, 4000.0f);

@@ -10,6 +10,7 @@
 #include "platform/OvMouse.h"
 #include "render/debug/OvDebugPictureTestFixture.h"
 #include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
 
 class OvROSPictureTest : public DebugPictureTest
 {
@@ -35,6 +36,16 @@ protected:
         ASSERT_NE(m_pOverlay->m_p2DMaterial, nullptr);
         ASSERT_NE(m_pOverlay->m_pFontTexture, nullptr);
         m_pApp->m_apCachedManagers[OvCached_ROS] = m_pOverlay;
+    }
+
+    // Debug mode with the edit window's frame statistics text off, so that only
+    // the window under test draws over the picture.
+    void DebugModeWithoutStatsText()
+    {
+        m_pOverlay->SetDebugMode(1);
+        auto* pEdit = dynamic_cast<OvRosMouseWindowNode*>(m_pOverlay->m_pEditWindow);
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->m_bShowStats = 0;
     }
 
     // The fixture's fake keyboard and mouse in the input manager's first slots,

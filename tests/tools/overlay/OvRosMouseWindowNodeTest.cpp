@@ -113,8 +113,8 @@ TEST_F(OvRosMouseWindowTest, StatisticsTextTimesFramesFromTheSecondOn)
     EXPECT_NE(text.find("GP@60:0.00 %\n"), std::string::npos) << text;
     EXPECT_NE(text.find("p@60:0.00 %\n"), std::string::npos) << text;
     ASSERT_EQ(TextsOf(text).size(), 1u);
-    EXPECT_EQ(TextsOf(text)[0].m_fX, 32.0f);
-    EXPECT_EQ(TextsOf(text)[0].m_fY, 32.0f);
+    EXPECT_EQ(TextsOf(text)[0].m_fX, OV_ROS_STATS_TEXT_AT[0]);
+    EXPECT_EQ(TextsOf(text)[0].m_fY, OV_ROS_STATS_TEXT_AT[1]);
     EXPECT_EQ(TextsOf(text)[0].m_uiColour, 0xFFFFFFFFu);
 
     // Frames 10 ms apart: 100 per second, every one fast.
