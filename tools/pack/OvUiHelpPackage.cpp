@@ -9,6 +9,7 @@ OvUiScreenDesc OvMakeHelpScreenDesc()
     root.m_Children = {"HELP\\SCREENTITLE", "HELP\\ANIM_FLASHES", "HELP\\HILITE"};
     d.m_Elements.push_back(root);
     OvUiScreenElement title = OvUiText("HELP\\SCREENTITLE", 80.0f, 40.0f, 300.0f, "HELP_TITLE", 70);
+    title.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     title.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_HELP_TITLE_FRAMES)};
     d.m_Elements.push_back(title);
     OvUiScreenElement flashes = OvUiQuad("HELP\\ANIM_FLASHES", 60.0f, 80.0f, 1160.0f, 4.0f, 0xFFFFFFFFu, 60);
