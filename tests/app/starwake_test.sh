@@ -87,7 +87,7 @@
 #                 menu, options hub, controls, display, audio, the help's first
 #                 page; the act's pause screen, the HUD's prompt at the examine
 #                 box, the wheel's subtitle) and saves a screenshot, which is
-#                 turned grey, inverted and scaled up three times (third argument:
+#                 turned grey, inverted and scaled up twice (third argument:
 #                 the PNG pixel reader) and read with Tesseract: at least 80% of
 #                 the words the packages' texts hold for that screen (fourth
 #                 argument: the word lister) are read back exactly, case aside.
@@ -457,16 +457,16 @@ ocr-*)
     esc=$(printf '\033')
     # Window pixels are layout pixels. The main menu's options entry (237, 402)
     # and help entry (219, 451); then pauses at a corner while the next screen
-    # opens; then the options hub's entry.
+    # opens; then the options hub's entry, and the pointer back to the corner.
     options="237,402 10,10 10,10 10,10 10,10"
     case "$screen" in
     name-entry) set -- -windowed -Frames 450 ;;
     main-menu) set -- -windowed -Type 520 "$name" -Frames 800 ;;
     options) set -- -windowed -Type 520 "$name" -Click 900 "$options" -Frames 1200 ;;
-    controls) set -- -windowed -Type 520 "$name" -Click 900 "$options 248,176" -Frames 1400 ;;
-    display) set -- -windowed -Type 520 "$name" -Click 900 "$options 236,215" -Frames 1400 ;;
-    audio) set -- -windowed -Type 520 "$name" -Click 900 "$options 228,256" -Frames 1400 ;;
-    help) set -- -windowed -Type 520 "$name" -Click 900 "219,451" -Frames 1250 ;;
+    controls) set -- -windowed -Type 520 "$name" -Click 900 "$options 248,176 10,10" -Frames 1400 ;;
+    display) set -- -windowed -Type 520 "$name" -Click 900 "$options 236,215 10,10" -Frames 1400 ;;
+    audio) set -- -windowed -Type 520 "$name" -Click 900 "$options 228,256 10,10" -Frames 1400 ;;
+    help) set -- -windowed -Type 520 "$name" -Click 900 "219,451 10,10" -Frames 1250 ;;
     pause) set -- -Episode 1 -windowed -Frames 300 -Type 120 "$esc" ;;
     hud-prompt) set -- -Episode 1 -windowed -Frames 360 ;;
     subtitle) set -- -Episode 1 -windowed -Frames 450 ;;
@@ -474,8 +474,10 @@ ocr-*)
     esac
     "$starwake" "$@" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    "$pixel" -ocr "$shot" 3 "$tmp/read.pgm" || fail "the screenshot was not read"
-    tesseract "$tmp/read.pgm" "$tmp/read" --psm 11 >/dev/null 2>&1 || fail "tesseract did not read the picture"
+    "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" || fail "the screenshot was not read"
+    # One thread: the tests run side by side on a busy machine.
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 11 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
     "$words" "$screen" >"$tmp/words" || fail "the screen's words were not listed"
     tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -c 'A-Z0-9\047\n' ' ' | tr ' ' '\n' | grep -v '^$' >"$tmp/read"
     total=0
