@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures: docs/demo.png of the demo episode (the
-# program built by "./setup.sh run" draws 1500 frames in a 320 x 180 window on a
+# program built by "./setup.sh run" draws 1500 frames in a 960 x 540 window on a
 # virtual screen, xvfb-run, at the highest picture quality, and saves the last one) and docs/front-end.png of
 # the front end (started without "-Episode" and without profiles: the profile
 # screen's name entry showing "PLAYER NAME" over the front-end scene).
@@ -14,8 +14,8 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/Starwake"
 cat > "$tmp/Starwake/settings.xml" <<'XML'
 <Starwake_Settings>
-    <m_uiWidth>320</m_uiWidth>
-    <m_uiHeight>180</m_uiHeight>
+    <m_uiWidth>960</m_uiWidth>
+    <m_uiHeight>540</m_uiHeight>
     <m_uiGraphicsQuality>3</m_uiGraphicsQuality>
 </Starwake_Settings>
 XML

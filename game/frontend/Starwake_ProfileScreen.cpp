@@ -859,9 +859,15 @@ void Starwake_ProfileScreen::StepNameEntry()
     m_aGenerators[0].SetText(shown.c_str());
     Scenes().SetTextObjectGenerator(I().m_uiNameText, &m_aGenerators[0]);
     RestartWhenDone(I().m_uiCursorGroup, I().m_uiLoopStart, I().m_uiLoopEnd);
-    if (Scenes().FindObject(I().m_uiCursorPos) && Scenes().FindObject(I().m_uiNameText))
-        if (KeyFrame* pState = Scenes().EditObjectRenderState(I().m_uiCursorPos))
-            pState->m_fX = (float(Scenes().MeasureTextObject(I().m_uiNameText)) - 320.0f) / kLayoutWidth;
+    if (CObjectEntry* pCursor = Scenes().FindObject(I().m_uiCursorPos))
+        if (Scenes().FindObject(I().m_uiNameText))
+            if (KeyFrame* pState = Scenes().EditObjectRenderState(I().m_uiCursorPos))
+            {
+                pState->m_fX = (float(Scenes().MeasureTextObject(I().m_uiNameText)) - 320.0f) / kLayoutWidth;
+                // The place is a group that nothing plays: its children take the
+                // new place only from its transform.
+                pCursor->UpdateTransform();
+            }
 
     // Case matters: "Rovan" and "rovan" are two names.
     bool bTaken = false;

@@ -6,6 +6,10 @@
 // brighter (r + g + b more than 30 higher) than in the second, and the box
 // around them (all 0 for none).
 //   starwake_png_pixel -brighter <a.png> <b.png>
+// With -ocr it writes the picture for a text reader (Tesseract): grey, inverted
+// (light text on the game's dark panels becomes dark text on light), scaled up
+// by a whole factor, as a binary PGM file.
+//   starwake_png_pixel -ocr <file.png> <factor> <out.pgm>
 // It reads what runtime/OvPngWriter.h writes: 8-bit RGB or RGBA, not interlaced,
 // one zlib stream of stored deflate blocks, every row behind filter byte 0.
 // Anything else, or a pixel outside the picture, is refused with a message and
@@ -142,14 +146,41 @@ int Brighter(const char* pcFirst, const char* pcSecond)
     std::printf("%u %u %u %u %u\n", uiCount, uiLeft, uiTop, uiRight, uiBottom);
     return 0;
 }
+int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut)
+{
+    Picture picture;
+    const std::string error = ReadPicture(pcPicture, picture);
+    if (!error.empty())
+        return Refuse(error);
+    const long lFactor = std::strtol(pcFactor, nullptr, 10);
+    if (lFactor < 1 || lFactor > 8)
+        return Refuse("the factor is 1 to 8");
+    const uint32_t uiFactor = uint32_t(lFactor);
+    const uint32_t uiWidth = picture.m_uiWidth * uiFactor, uiHeight = picture.m_uiHeight * uiFactor;
+    std::vector<uint8_t> grey(size_t(uiWidth) * uiHeight);
+    for (uint32_t y = 0; y < uiHeight; ++y)
+        for (uint32_t x = 0; x < uiWidth; ++x)
+        {
+            const uint8_t* p = picture.Pixel(x / uiFactor, y / uiFactor);
+            grey[size_t(y) * uiWidth + x] = uint8_t(255 - (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+        }
+    std::ofstream out(pcOut, std::ios::binary | std::ios::trunc);
+    out << "P5\n" << uiWidth << " " << uiHeight << "\n255\n";
+    out.write(reinterpret_cast<const char*>(grey.data()), std::streamsize(grey.size()));
+    out.close();
+    return out ? 0 : Refuse(std::string("cannot write ") + pcOut);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "-brighter")
         return Brighter(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "-ocr")
+        return ForReading(argv[2], argv[3], argv[4]);
     if (argc != 4)
-        return Refuse("usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png>");
+        return Refuse(
+            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -ocr <file.png> <factor> <out.pgm>");
     Picture picture;
     const std::string error = ReadPicture(argv[1], picture);
     if (!error.empty())

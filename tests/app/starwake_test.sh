@@ -99,7 +99,16 @@
 #   episode-click started without "-Episode" like the menu run, one click
 #                 (pressed and released within a frame, "-ClickTap") on the main
 #                 menu's episode row starts the act.
-# Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>]
+#   ocr-<screen>  a screen read back as a player reads it: the program, at 1280 x
+#                 720, brings the screen up (the front end's name entry, main
+#                 menu, options hub, controls, display, audio, the help's first
+#                 page; the act's pause screen, the HUD's prompt at the examine
+#                 box, the wheel's subtitle) and saves a screenshot, which is
+#                 turned grey, inverted and scaled up twice (third argument:
+#                 the PNG pixel reader) and read with Tesseract: at least 80% of
+#                 the words the packages' texts hold for that screen (fourth
+#                 argument: the word lister) are read back exactly, case aside.
+# Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
 starwake=$2
@@ -109,13 +118,13 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/config/Starwake" "$tmp/data/Data/Common/VelaTool/MainMenu" "$tmp/empty"
 touch "$tmp/data/Data/Common/VelaTool/MainMenu/MainMenu.dat"
+# The settings file of a window of <width> x <height>.
+window_size() {
+    printf '<Starwake_Settings>\n    <m_uiWidth>%s</m_uiWidth>\n    <m_uiHeight>%s</m_uiHeight>\n</Starwake_Settings>\n' \
+        "$1" "$2" >"$tmp/config/Starwake/settings.xml"
+}
 # 1280 x 720 is the program's default; another size shows that the file was read.
-cat > "$tmp/config/Starwake/settings.xml" <<'XML'
-<Starwake_Settings>
-    <m_uiWidth>1024</m_uiWidth>
-    <m_uiHeight>576</m_uiHeight>
-</Starwake_Settings>
-XML
+window_size 1024 576
 export XDG_CONFIG_HOME="$tmp/config"
 unset STARWAKE_SERVICE_HOST
 
@@ -504,6 +513,53 @@ episode-click)
         >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     grep -q "^Act: first frame presented" "$tmp/out" || fail "one click on the episode row did not start the act"
+    ;;
+ocr-*)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    words=$4
+    screen=${case_name#ocr-}
+    window_size 1280 720
+    shot="$tmp/$screen.png"
+    name=$(printf 'rovan\r')
+    esc=$(printf '\033')
+    # Window pixels are layout pixels. The main menu's options entry (237, 402)
+    # and help entry (219, 451); then pauses at a corner while the next screen
+    # opens; then the options hub's entry, and the pointer back to the corner.
+    options="237,402 10,10 10,10 10,10 10,10"
+    case "$screen" in
+    name-entry) set -- -windowed -Frames 450 ;;
+    main-menu) set -- -windowed -Type 520 "$name" -Frames 800 ;;
+    options) set -- -windowed -Type 520 "$name" -Click 900 "$options" -Frames 1200 ;;
+    controls) set -- -windowed -Type 520 "$name" -Click 900 "$options 248,176 10,10" -Frames 1400 ;;
+    display) set -- -windowed -Type 520 "$name" -Click 900 "$options 236,215 10,10" -Frames 1400 ;;
+    audio) set -- -windowed -Type 520 "$name" -Click 900 "$options 228,256 10,10" -Frames 1400 ;;
+    help) set -- -windowed -Type 520 "$name" -Click 900 "219,451 10,10" -Frames 1250 ;;
+    pause) set -- -Episode 1 -windowed -Frames 300 -Type 120 "$esc" ;;
+    hud-prompt) set -- -Episode 1 -windowed -Frames 360 ;;
+    subtitle) set -- -Episode 1 -windowed -Frames 450 ;;
+    *) fail "no screen $screen" ;;
+    esac
+    "$starwake" "$@" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" || fail "the screenshot was not read"
+    # One thread: the tests run side by side on a busy machine.
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 11 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
+    "$words" "$screen" >"$tmp/words" || fail "the screen's words were not listed"
+    tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -c 'A-Z0-9\047\n' ' ' | tr ' ' '\n' | grep -v '^$' >"$tmp/read"
+    total=0
+    found=0
+    missed=""
+    while read -r word; do
+        total=$((total + 1))
+        if grep -qx -- "$word" "$tmp/read"; then found=$((found + 1)); else missed="$missed $word"; fi
+    done <"$tmp/words"
+    [ "$total" -gt 0 ] || fail "no words listed for $screen"
+    echo "$screen: $found of $total words read back; missed:$missed"
+    [ $((found * 100)) -ge $((total * 80)) ] ||
+        fail "$screen: $found of $total words read back (missed:$missed); Tesseract read: $(tr '\n' ' ' <"$tmp/read.txt")"
     ;;
 vparticles)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -3,12 +3,17 @@
 // table is refused with the element named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "core/OvSpinLock.h"
 #include "core/OvStringIdHash.h"
+#include "tools/pack/OvUiFontGlyphs.h"
 #include "tools/pack/OvUiHudPackage.h"
+#include "tools/pack/OvUiPausePackage.h"
+#include "tools/pack/OvUiPopupPackage.h"
 #include "tools/pack/OvUiPackageWriter.h"
 #include "tools/pack/OvUiScreenPackage.h"
 #include "ui/CObjectEntry.h"
@@ -18,6 +23,7 @@
 #include "ui/ObjectManager.h"
 #include "ui/SceneManager.h"
 #include "ui/UiDefaultChunkHandlers.h"
+#include "ui/UiFont.h"
 #include "ui/UiPackage.h"
 
 namespace
@@ -101,6 +107,13 @@ TEST_F(UiScreenPackageTest, BrokenTablesAreRefusedNamingTheElement)
         {"unknown root", [](OvUiScreenDesc& d) { d.m_Roots.push_back("HUD\\NOPE"); }, "unknown root \"HUD\\NOPE\""},
         {"twice", [](OvUiScreenDesc& d) { d.m_Elements.push_back(d.m_Elements[1]); }, "is listed twice"},
         {"kind", [](OvUiScreenDesc& d) { d.m_Elements[1].m_Kind = "BLOB"; }, "unknown kind \"BLOB\""},
+        {"font",
+         [](OvUiScreenDesc& d) {
+             for (OvUiScreenElement& e : d.m_Elements)
+                 if (e.m_Kind == "TEXT")
+                     e.m_uiFont = 7;
+         },
+         "unknown font 7"},
         {"frames",
          [](OvUiScreenDesc& d) {
              d.m_Elements[0].m_Labels.push_back(d.m_Elements[0].m_Labels.back());
@@ -153,4 +166,96 @@ TEST_F(UiScreenPackageTest, AQuadCanShowANamedTextureAndTurnAboutItsCentre)
     EXPECT_FLOAT_EQ(pNamed->RecordFloat(0x2c), 32.0f / 1280.0f);
     EXPECT_FLOAT_EQ(pNamed->RecordFloat(0x30), 18.0f / 720.0f);
     EXPECT_FLOAT_EQ(pPlain->RecordFloat(0x2c), 0.0f) << "the top left by default";
+}
+
+// The packages' text is a real typeface: glyphs of their own widths and
+// bearings on a page of varying coverage, kerning pairs, a body face whose
+// capitals stand at least 12 layout pixels tall and a larger title face; one
+// font unit is one layout pixel, so a measured text is as wide as it is drawn.
+TEST_F(UiScreenPackageTest, TheTextFacesCarryTheirGlyphMetricsKerningAndPage)
+{
+    std::string error;
+    const std::string path = (m_Root / "Data/Common/VelaTool/HUD/HUD").string();
+    ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeHudScreenDesc(), path, error)) << error;
+    m_pPackage = OpenUiPackage(path, nullptr);
+    CheckUiPackage(m_pPackage);
+    {
+        OvSpinLockGuard guard(ChunkHandlerLock);
+        ASSERT_TRUE(LinkUiPackage(m_pPackage));
+    }
+    const UiFont body = FindFont(OV_UI_SCREEN_BODY_FONT);
+    const UiFont title = FindFont(OV_UI_SCREEN_TITLE_FONT);
+    ASSERT_TRUE(body.IsValid());
+    ASSERT_TRUE(title.IsValid());
+    const auto glyph = [](const UiFont& font, char c) {
+        const std::optional<UiGlyph> found = FindGlyph(font, uint16_t(c));
+        EXPECT_TRUE(found) << c;
+        return found.value_or(UiGlyph{});
+    };
+    EXPECT_GE(glyph(body, 'H').m_usHeight, 12);
+    EXPECT_GT(glyph(title, 'H').m_usHeight, glyph(body, 'H').m_usHeight);
+    EXPECT_LT(glyph(body, 'i').m_sAdvance, glyph(body, 'M').m_sAdvance);
+    EXPECT_LT(glyph(body, 'i').m_usWidth, glyph(body, 'M').m_usWidth);
+    // Images hang from the line top by their own offsets: a lower-case p starts
+    // lower than a capital H and reaches below it.
+    const UiGlyph p = glyph(body, 'p'), H = glyph(body, 'H');
+    EXPECT_LT(p.m_sOffsetY, H.m_sOffsetY);
+    EXPECT_GT(p.m_usHeight - p.m_sOffsetY, H.m_usHeight - H.m_sOffsetY);
+    EXPECT_EQ(glyph(body, ' ').m_usHasImage, 0);
+    EXPECT_LE(body.GetLineHeight(), 24) << "a line fits the layouts' 24-pixel text rows";
+    EXPECT_GT(body.GetPairCount(), 0u);
+    EXPECT_LT(GetKerning(body, 'V', 'A'), 0) << "A and V draw closer";
+    EXPECT_EQ(FindGlyph(body, 0x4E00)->m_usCode, 0xFFFF) << "other codes draw the fallback glyph";
+
+    // Measured widths are layout pixels: the advances and the pair between them.
+    const uint16_t ausText[] = {'A', 'V', 'i', 0};
+    EXPECT_EQ(MeasureTextWidth(body, ausText),
+              glyph(body, 'A').m_sAdvance + GetKerning(body, 'V', 'A') + glyph(body, 'V').m_sAdvance +
+                  GetKerning(body, 'i', 'V') + glyph(body, 'i').m_sAdvance);
+    EXPECT_FLOAT_EQ(body.GetScaleX() * 1280.0f, 1.0f);
+    EXPECT_FLOAT_EQ(body.GetScaleY() * 720.0f, 1.0f);
+
+    // The page is the glyphs' coverage, not a solid block.
+    const UiGlyph h = H;
+    EXPECT_LE(h.m_usX + h.m_usWidth, kOvUiFontPageWidth);
+    EXPECT_LE(h.m_usY + h.m_usHeight, kOvUiFontPageHeight);
+    uint32_t uiInked = 0, uiClear = 0;
+    for (uint32_t y = 0; y < h.m_usHeight; ++y)
+        for (uint32_t x = 0; x < h.m_usWidth; ++x)
+        {
+            const uint8_t ucCoverage = kOvUiFontPage[(h.m_usY + y) * kOvUiFontPageWidth + h.m_usX + x];
+            uiInked += ucCoverage > 200;
+            uiClear += ucCoverage < 50;
+        }
+    EXPECT_GT(uiInked, 0u);
+    EXPECT_GT(uiClear, uiInked) << "an H is two stems and a bar, its middle open";
+}
+
+// A pop-up comes up over the pause screen: its backdrop is opaque and draws after
+// every element of the pause screen (a lower priority draws later), and its
+// texts after its backdrop, so the entries behind never show through.
+TEST_F(UiScreenPackageTest, PopUpBackdropsHideThePauseScreenBehindThem)
+{
+    const OvUiScreenDesc pause = OvMakePauseScreenDesc();
+    const OvUiScreenDesc popup = OvMakePopupScreenDesc();
+    uint32_t uiPauseLast = 1000;
+    for (const OvUiScreenElement& e : pause.m_Elements)
+        if (e.m_Kind != "GROP" && e.m_Path != "PAUSED\\PAUSEOUT_LOGO")
+            uiPauseLast = std::min(uiPauseLast, e.m_uiPriority);
+    const auto find = [&](const char* pcPath) -> const OvUiScreenElement& {
+        for (const OvUiScreenElement& e : popup.m_Elements)
+            if (e.m_Path == pcPath)
+                return e;
+        ADD_FAILURE() << pcPath;
+        return popup.m_Elements.front();
+    };
+    for (const char* pcBack : {"POPUP\\GENERIC_BACK", "POPUP\\TUTS_BACK"})
+    {
+        EXPECT_EQ(find(pcBack).m_uiColour >> 24, 0xFFu) << pcBack;
+        EXPECT_LT(find(pcBack).m_uiPriority, uiPauseLast) << pcBack;
+        EXPECT_GE(find(pcBack).m_uiPriority, 10u) << pcBack << " stays in the screens' draw bucket";
+    }
+    for (const char* pcText : {"POPUP\\HEADER_GENERIC", "POPUP\\STRING_GENERIC", "POPUP\\PC_STRING_BTN01",
+                               "POPUP\\STRING_TUT01", "POPUP\\HEADER_TUTORIALS"})
+        EXPECT_LT(find(pcText).m_uiPriority, find("POPUP\\GENERIC_BACK").m_uiPriority) << pcText;
 }

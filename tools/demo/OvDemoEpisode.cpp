@@ -37,6 +37,7 @@
 #include "tools/pack/OvPackViewEntities.h"
 #include "tools/pack/OvPackWav.h"
 #include "tools/pack/OvPackWorldHeaders.h"
+#include "tools/pack/OvUiFontGlyphs.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiHelpPackage.h"
@@ -1129,6 +1130,10 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         !OvWriteUiScreenPackage(OvMakeControlsScreenDesc(), (tools / "Controls/Controls").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeDisplayScreenDesc(), (tools / "Display/Display").string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeHelpScreenDesc(), (tools / "Help/Help").string(), rError))
+        return false;
+    // The packages' font page is rendered from DejaVu Sans: its licence travels
+    // with them.
+    if (!WriteText(tools / "UiFont.NOTICE", kOvUiFontNotice, rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.

@@ -38,6 +38,7 @@ OvUiScreenDesc OvMakeCollectionsScreenDesc(const std::vector<OvCardDesc>& cards)
     add(background);
 
     OvUiScreenElement title = OvUiText(path("SCREENTITLE"), 160.0f, 90.0f, 400.0f, "COLLECTIONS_TITLE", 30);
+    title.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     AddOpenLabels(title);
     add(title);
     OvUiScreenElement logo = OvUiQuad(path("LOGO"), 1040.0f, 60.0f, 160.0f, 60.0f, 0xFF3070C0u, 80);

@@ -21,6 +21,13 @@ OvUiScreenElement& Text(OvUiScreenDesc& d, const char* pcPath, float fX, float f
     return r;
 }
 
+// A screen's title, in the title face.
+OvUiScreenElement& Title(OvUiScreenDesc& d, const char* pcPath, float fX, float fY, const char* pcString)
+{
+    OvUiScreenElement& r = Text(d, pcPath, fX, fY, pcString);
+    r.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
+    return r;
+}
 void FadeIn(OvUiScreenElement& r, uint32_t uiShown = 0xFFFFFFFFu, uint32_t uiEnd = OV_FRONT_END_ANIMIN_END)
 {
     r.m_Labels = {OvUiLabel("ANIMIN_START", 0, uiShown & 0x00FFFFFFu), OvUiLabel("ANIMIN_END", uiEnd, uiShown)};
@@ -74,7 +81,7 @@ OvUiScreenDesc OvMakeSplashScreenDesc()
     anim.m_Labels = {OvUiLabel("ANIM_START", 0, 0x00FFFFFFu), OvUiLabel("ORVPAUSE", OV_SPLASH_PAUSE_FRAME),
                      OvUiLabel("ANIM_END", OV_SPLASH_END_FRAME, 0x00FFFFFFu)};
     Add(d, "SPLASH\\BAR", "QUAD", 340, 330, 600, 60, 0xC0203050u).m_uiPriority = 60;
-    Text(d, "SPLASH\\TITLE", 560, 348, "SPLASH_TITLE");
+    Title(d, "SPLASH\\TITLE", 560, 348, "SPLASH_TITLE");
     d.m_Strings = {{"SPLASH_TITLE", "STARWAKE"}};
     return d;
 }
@@ -88,7 +95,7 @@ OvUiScreenDesc OvMakeLogoScreenDesc()
     anim.m_Children = {"LOGO\\PLATE", "LOGO\\NAME"};
     FadeIn(anim);
     Add(d, "LOGO\\PLATE", "QUAD", 40, 40, 300, 50, 0xE0385A90u).m_uiPriority = 60;
-    Text(d, "LOGO\\NAME", 60, 56, "LOGO_NAME");
+    Title(d, "LOGO\\NAME", 60, 56, "LOGO_NAME");
     d.m_Strings = {{"LOGO_NAME", "STARWAKE"}};
     return d;
 }
@@ -130,7 +137,7 @@ OvUiScreenDesc OvMakeMainMenuScreenDesc()
     d.m_Scene = "MAIN_MENU";
     const float afCentres[7][2] = {{347.0f, 169.2f},  {370.1f, 228.5f}, {317.3f, 288.7f}, {366.1f, 350.0f},
                                    {237.7f, 402.8f},  {219.9f, 451.2f}, {219.9f, 499.5f}};
-    OvUiScreenElement& title = Text(d, "MAIN_MENU\\SCREENTITLE", 420, 56, "MAIN_MENU_TITLE");
+    OvUiScreenElement& title = Title(d, "MAIN_MENU\\SCREENTITLE", 420, 56, "MAIN_MENU_TITLE");
     FadeIn(title, 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "MAIN_MENU\\ANIM_FLASHES", "QUAD", 100, 100, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 7; ++i)
@@ -187,7 +194,7 @@ OvUiScreenDesc OvMakeEpisodeMenuScreenDesc()
     const float afCentres[5][2] = {{276.0f, 175.2f}, {236.9f, 216.2f}, {238.9f, 256.2f}, {248.8f, 295.9f},
                                    {221.7f, 356.1f}};
     const char* const apcEntries[5] = {"EM_CONTINUE", "EM_ACT1", "EM_ACT2", "EM_ACT3", "EM_BACK"};
-    FadeIn(Text(d, "EPISODE_PROGRESS\\SCREENTITLE", 420, 56, "EM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Title(d, "EPISODE_PROGRESS\\SCREENTITLE", 420, 56, "EM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     Text(d, "EPISODE_PROGRESS\\SCREENHEADER", 120, 100, "EP00_TITLE");
     FadeIn(Add(d, "EPISODE_PROGRESS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 5; ++i)
@@ -321,7 +328,7 @@ OvUiScreenDesc OvMakeOptionsScreenDesc()
     const float afCentres[5][2] = {{248.8f, 176.1f}, {236.8f, 215.7f}, {228.8f, 256.0f}, {276.8f, 295.9f},
                                    {221.7f, 356.2f}};
     const char* const apcEntries[5] = {"OM_CONTROLS", "OM_DISPLAY", "OM_AUDIO", "OM_PROFILES", "OM_BACK"};
-    FadeIn(Text(d, "OPTIONS\\SCREENTITLE", 420, 56, "OM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Title(d, "OPTIONS\\SCREENTITLE", 420, 56, "OM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "OPTIONS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 5; ++i)
     {
@@ -357,7 +364,7 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
     const float afRows[5][2] = {{260.0f, 177.0f}, {260.0f, 214.8f}, {260.0f, 252.0f}, {260.0f, 287.0f},
                                 {221.9f, 355.6f}};
     const char* const apcRows[5] = {"AO_MUSIC", "AO_EFFECTS", "AO_VOICE", "AO_SUBTITLES", "AO_BACK"};
-    FadeIn(Text(d, "AUDIO\\SCREENTITLE", 420, 56, "AO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Title(d, "AUDIO\\SCREENTITLE", 420, 56, "AO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "AUDIO\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 5; ++i)
     {
@@ -413,8 +420,9 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     const float afRows[5][2] = {{260.0f, 316.7f}, {260.0f, 354.5f}, {260.0f, 391.7f}, {260.0f, 426.7f},
                                 {221.9f, 498.0f}};
     const char* const apcRows[5] = {"CO_INVERT_Y", "CO_INVERT_X", "CO_SENSITIVITY", "CO_TUTORIALS", "CO_BACK"};
-    FadeIn(Text(d, "CONTROLS\\SCREENTITLE", 420, 56, "CO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
-    FadeIn(Add(d, "CONTROLS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    FadeIn(Title(d, "CONTROLS\\SCREENTITLE", 420, 56, "CO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    // Above the control list, which starts at 100.
+    FadeIn(Add(d, "CONTROLS\\ANIM_FLASHES", "QUAD", 100, 94, 560, 4, 0xFF80C0FFu));
     FadeIn(Add(d, "CONTROLS\\CONTROL_INFO", "QUAD", 140, 100, 700, 170, 0x80203040u), 0x80203040u);
     const char* const apcDescriptions[7] = {"LOOK", "MOVE", "INTERACT", "INVENTORY", "PAUSE", "COLLECTIBLES",
                                             "DIALOGUE"};
@@ -541,7 +549,7 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
                                        {"04", "DO_QUALITY"},    {"05", "DO_SHADOWS"},    {"06", "DO_EFFECTS"}};
     const float afRowXY[6][2] = {{110, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
                                  {110, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
-    FadeIn(Text(d, "DISPLAY\\SCREENTITLE", 420, 56, "DO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
+    FadeIn(Title(d, "DISPLAY\\SCREENTITLE", 420, 56, "DO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "DISPLAY\\ANIM_FLASHES", "QUAD", 100, 140, 960, 4, 0xFF80C0FFu));
     for (int i = 0; i < 6; ++i)
     {

@@ -11,6 +11,7 @@ OvUiScreenDesc OvMakeHelpScreenDesc()
     // Where the other menus' titles stand: the background's name plate holds the
     // upper left corner.
     OvUiScreenElement title = OvUiText("HELP\\SCREENTITLE", 420.0f, 56.0f, 300.0f, "HELP_TITLE", 70);
+    title.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     title.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_HELP_TITLE_FRAMES)};
     d.m_Elements.push_back(title);
     OvUiScreenElement flashes = OvUiQuad("HELP\\ANIM_FLASHES", 100.0f, 140.0f, 1080.0f, 4.0f, 0xFFFFFFFFu, 60);

@@ -41,6 +41,7 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
     AddOpenLabels(flashes);
     add(flashes);
     OvUiScreenElement title = OvUiText(path("SCREENTITLE"), 150.0f, 90.0f, 300.0f, "PAUSED_TITLE", 30);
+    title.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     AddOpenLabels(title);
     add(title);
     for (int32_t i = 0; i < 4; ++i)

@@ -5,6 +5,8 @@
 
 namespace
 {
+constexpr uint32_t kBackPriority = 28, kPicturePriority = 27, kTextPriority = 26;
+
 struct Builder
 {
     OvUiScreenDesc m_Desc;
@@ -32,7 +34,7 @@ struct Builder
     {
         OvUiScreenElement& r = Add(pcPath, "TEXT", fX, fY, 600.0f, 40.0f);
         r.m_String = pcString;
-        r.m_uiPriority = 70;
+        r.m_uiPriority = kTextPriority;
         return r;
     }
     // A round button centred at (x, y): its group with the quad and label text.
@@ -43,7 +45,7 @@ struct Builder
             group.m_Children.push_back(pcText);
         group.m_Labels = {OvUiLabel("OFF", 0, 0xFFB0B0B0u), OvUiLabel("ON", 5), OvUiLabel("LOOP_START", 10),
                           OvUiLabel("LOOP_END", 20), OvUiLabel("PRESS_START", 30, 0xFFFFFF80u), OvUiLabel("PRESS_END", 40)};
-        Quad(pcQuad, fX - fRadius, fY - fRadius, 2 * fRadius, 2 * fRadius, 0xFF3070C0u).m_uiPriority = 60;
+        Quad(pcQuad, fX - fRadius, fY - fRadius, 2 * fRadius, 2 * fRadius, 0xFF3070C0u).m_uiPriority = kPicturePriority;
         if (pcText)
             Text(pcText, fX - fRadius + 8, fY - 8, "OK");
     }
@@ -115,11 +117,13 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     };
 
     // The generic pop-up. Backdrops draw behind their contents: a higher
-    // priority draws earlier.
+    // priority draws earlier. The pop-ups come up over other screens (the pause
+    // screen's entries draw at 30 to 40): their opaque backdrops draw after
+    // those and hide them.
     fadeIn(b.Group("POPUP\\POPUP_GENERIC", {"POPUP\\GENERIC_BACK", "POPUP\\HEADER_GENERIC", "POPUP\\DESC_GENERIC",
                                             "POPUP\\STRING_GENERIC", "POPUP\\BTN01_GENERIC", "POPUP\\BTN02_GENERIC"}));
-    b.Quad("POPUP\\GENERIC_BACK", 240.0f, 180.0f, 800.0f, 360.0f, 0xE0202838u).m_uiPriority = 75;
-    b.Text("POPUP\\HEADER_GENERIC", 280.0f, 210.0f);
+    b.Quad("POPUP\\GENERIC_BACK", 240.0f, 180.0f, 800.0f, 360.0f, 0xFF202838u).m_uiPriority = kBackPriority;
+    b.Text("POPUP\\HEADER_GENERIC", 280.0f, 210.0f).m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Text("POPUP\\DESC_GENERIC", 280.0f, 270.0f);
     b.Text("POPUP\\STRING_GENERIC", 280.0f, 330.0f);
     b.Button("POPUP\\BTN01_GENERIC", "POPUP\\BTN01_GENERIC_QUAD", "POPUP\\PC_STRING_BTN01", 344.0f, 475.0f, 52.5f);
@@ -129,8 +133,8 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     // The tutorial and end-of-episode pop-up.
     fadeIn(b.Group("POPUP\\POPUP_TUTS", {"POPUP\\TUTS_BACK", "POPUP\\HEADER_TUTORIALS", "POPUP\\TUT_INFO",
                                          "POPUP\\END_INFO", "POPUP\\BTN01_TUTORIALS", "POPUP\\BTN02_TUTORIALS"}));
-    b.Quad("POPUP\\TUTS_BACK", 160.0f, 120.0f, 960.0f, 420.0f, 0xE0203028u).m_uiPriority = 75;
-    b.Text("POPUP\\HEADER_TUTORIALS", 200.0f, 150.0f);
+    b.Quad("POPUP\\TUTS_BACK", 160.0f, 120.0f, 960.0f, 420.0f, 0xFF203028u).m_uiPriority = kBackPriority;
+    b.Text("POPUP\\HEADER_TUTORIALS", 200.0f, 150.0f).m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Group("POPUP\\TUT_INFO", {"POPUP\\TUT01_INFO", "POPUP\\TUT02_INFO", "POPUP\\TUT03_INFO"});
     const char* const apcPanels[3][3] = {{"POPUP\\TUT01_INFO", "POPUP\\STRING_TUT01", "POPUP\\IMG_TUT01"},
                                          {"POPUP\\TUT02_INFO", "POPUP\\STRING_TUT02", "POPUP\\IMG_TUT02"},
@@ -139,11 +143,11 @@ OvUiScreenDesc OvMakePopupScreenDesc()
     {
         b.Group(apcPanels[i][0], {apcPanels[i][1], apcPanels[i][2]});
         b.Text(apcPanels[i][1], 200.0f + 300.0f * float(i), 330.0f).m_fWidth = 280.0f;
-        b.Quad(apcPanels[i][2], 200.0f + 300.0f * float(i), 200.0f, 200.0f, 110.0f, 0xFF506070u).m_uiPriority = 50;
+        b.Quad(apcPanels[i][2], 200.0f + 300.0f * float(i), 200.0f, 200.0f, 110.0f, 0xFF506070u).m_uiPriority = kPicturePriority;
     }
     b.Group("POPUP\\END_INFO", {"POPUP\\STRING_END", "POPUP\\END_IMG"});
     b.Text("POPUP\\STRING_END", 200.0f, 330.0f);
-    b.Quad("POPUP\\END_IMG", 200.0f, 200.0f, 300.0f, 110.0f, 0xFF607050u).m_uiPriority = 50;
+    b.Quad("POPUP\\END_IMG", 200.0f, 200.0f, 300.0f, 110.0f, 0xFF607050u).m_uiPriority = kPicturePriority;
     b.Button("POPUP\\BTN01_TUTORIALS", "POPUP\\BTN01_TUTORIALS_QUAD", "POPUP\\STRING_BTN01_TUTORIALS", 269.0f, 475.0f,
              52.5f);
     b.Button("POPUP\\BTN02_TUTORIALS", "POPUP\\BTN02_TUTORIALS_QUAD", "POPUP\\STRING_BTN02_TUTORIALS", 992.0f, 475.0f,
@@ -151,7 +155,7 @@ OvUiScreenDesc OvMakePopupScreenDesc()
 
     // The objective notice and the save icon.
     fadeIn(b.Group("POPUP\\POPUP_OBJECTIVES", {"POPUP\\OBJECTIVES_BACK", "POPUP\\STRING_OBJECTIVES"}));
-    b.Quad("POPUP\\OBJECTIVES_BACK", 40.0f, 40.0f, 420.0f, 60.0f, 0xC0203040u).m_uiPriority = 75;
+    b.Quad("POPUP\\OBJECTIVES_BACK", 40.0f, 40.0f, 420.0f, 60.0f, 0xFF203040u).m_uiPriority = kBackPriority;
     b.Text("POPUP\\STRING_OBJECTIVES", 60.0f, 60.0f, "NEW_OBJECTIVE");
     fadeIn(b.Group("POPUP\\SAVE_ANIM", {"POPUP\\SAVE_ICON"}));
     b.Quad("POPUP\\SAVE_ICON", 1180.0f, 620.0f, 60.0f, 60.0f, 0xFFE0E0E0u).m_Labels = {

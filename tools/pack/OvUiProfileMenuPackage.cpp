@@ -100,7 +100,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
     OvUiScreenElement& select = b.Group("PROFILES\\PROFILE_SELECT", {"PROFILES\\PS_BACK", "PROFILES\\PS_TITLE"});
     FadeIn(select);
     b.Quad("PROFILES\\PS_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = 40;
-    b.Text("PROFILES\\PS_TITLE", 260, 160, "PS_TITLE");
+    b.Text("PROFILES\\PS_TITLE", 260, 160, "PS_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     for (int i = 0; i < 4; ++i)
     {
         const std::string slot = Numbered("PROFILES\\PROFILE_SLOT%02d", i + 1);
@@ -156,7 +156,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
                                           "PROFILES\\NP_BTN02_ANIM"});
     FadeIn(entry);
     b.Quad("PROFILES\\NP_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = 40;
-    b.Text("PROFILES\\NP_TITLE", 260, 160, "NP_TITLE");
+    b.Text("PROFILES\\NP_TITLE", 260, 160, "NP_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Quad("PROFILES\\NEWPROFILE_BOX", 258, 228, 390, 36, 0xFFFFFFFFu).m_Labels = {
         OvUiLabel("ANIM_START", 0, 0x40FFFFFFu), OvUiLabel("ANIM_END", OV_PROFILE_MENU_BOX_END, 0xC0E04040u)};
     b.Text("PROFILES\\NEWPROFILE_STRING", 270, 238, "");
@@ -169,7 +169,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
     b.Group("PROFILES\\CURSOR_POS", {"PROFILES\\CURSORGROUP"});
     b.Group("PROFILES\\CURSORGROUP", {"PROFILES\\CURSOR"}).m_Labels = {
         OvUiLabel("LOOP_START", 0), OvUiLabel("LOOP_END", 30, 0x00FFFFFFu)};
-    b.Quad("PROFILES\\CURSOR", 592, 236, 4, 20, 0xFFFFFFFFu).m_uiPriority = 75;
+    b.Quad("PROFILES\\CURSOR", 592, 239, 3, 22, 0xFFFFFFFFu).m_uiPriority = 75;
 
     // The confirmation.
     OvUiScreenElement& confirm =
@@ -177,7 +177,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
                                               "PROFILES\\PC_STRING", "PROFILES\\PC_BTN02", "PROFILES\\PC_BTN01"});
     FadeIn(confirm);
     b.Quad("PROFILES\\PC_BACK", 220, 140, 520, 330, 0xC0301020u).m_uiPriority = 40;
-    b.Text("PROFILES\\PC_HEADER", 260, 160, "WARNING");
+    b.Text("PROFILES\\PC_HEADER", 260, 160, "WARNING").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Text("PROFILES\\PC_DESC", 260, 200, "ABOUTTOQUIT");
     b.Text("PROFILES\\PC_STRING", 260, 240, "ARE_YOU_SURE_QUIT");
     b.RoundButton("PROFILES\\PC_BTN02", "PROFILES\\PC_STRING_BTN02", "YES", 680, 395);

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "core/OvStringIdHash.h"
+#include "tools/pack/OvUiFontGlyphs.h"
 #include "tools/pack/OvUiPackageKinds.h"
 #include "tools/pack/OvUiPackageWriter.h"
 
 namespace
 {
-constexpr uint32_t kFontId = 1;
 const char kFontPage[] = "SCREEN_FONT_PAGE";
 
 std::string SolidTextureName(uint32_t uiColour)
@@ -31,25 +31,46 @@ void SetKeyColour(OvUiKey& rKey, uint32_t uiColour)
     rKey.m_aucColour[3] = uint8_t(uiColour >> 24);
 }
 
-OvUiFontDesc SmallFont()
+// A face of the built-in typeface as a package font: one font unit a layout
+// pixel, so measured widths (the name entry's cursor, wrapping) are layout pixels.
+OvUiFontDesc ScreenFont(uint32_t uiId, const OvUiFontFaceData& face)
 {
     OvUiFontDesc font;
-    font.m_uiId = kFontId;
-    font.m_iLineHeight = int32_t(OV_UI_SCREEN_GLYPH_HEIGHT + 2);
-    font.m_fScaleX = OV_UI_SCREEN_FONT_PIXELS / 1280.0f;
-    font.m_fScaleY = OV_UI_SCREEN_FONT_PIXELS / 720.0f;
-    for (uint16_t c = 32; c < 127; ++c)
+    font.m_uiId = uiId;
+    font.m_iLineHeight = face.m_iLineHeight;
+    font.m_fScaleX = 1.0f / 1280.0f;
+    font.m_fScaleY = 1.0f / 720.0f;
+    for (uint32_t i = 0; i < face.m_uiGlyphCount; ++i)
     {
+        const OvUiFontGlyphData& g = face.m_pGlyphs[i];
         OvUiGlyphDesc glyph;
-        glyph.m_usCode = c;
+        glyph.m_usCode = g.m_usCode;
         glyph.m_uiPage = StringIdHash(kFontPage);
-        glyph.m_usWidth = uint16_t(OV_UI_SCREEN_GLYPH_WIDTH);
-        glyph.m_usHeight = uint16_t(OV_UI_SCREEN_GLYPH_HEIGHT);
-        glyph.m_sAdvance = int16_t(OV_UI_SCREEN_GLYPH_ADVANCE);
-        glyph.m_bImage = c != ' ';
+        glyph.m_usX = g.m_usX;
+        glyph.m_usY = g.m_usY;
+        glyph.m_usWidth = g.m_usWidth;
+        glyph.m_usHeight = g.m_usHeight;
+        glyph.m_sOffsetX = g.m_sOffsetX;
+        glyph.m_sAdvance = g.m_sAdvance;
+        glyph.m_sOffsetY = g.m_sOffsetY;
+        glyph.m_bImage = g.m_usHasImage != 0;
         font.m_Glyphs.push_back(glyph);
     }
+    for (uint32_t i = 0; i < face.m_uiPairCount; ++i)
+        font.m_Pairs.push_back(
+            OvUiKerningDesc{face.m_pPairs[i].m_usPrevious, face.m_pPairs[i].m_usCurrent, face.m_pPairs[i].m_sAdjust});
     return font;
+}
+
+// The page every face's glyphs sit on: white, its alpha the glyphs' coverage.
+std::vector<uint8_t> FontPage()
+{
+    std::vector<uint8_t> dds = OvUiMakeDds(kOvUiFontPageWidth, kOvUiFontPageHeight, OvUiDdsFormat::Argb32, 0x00FFFFFFu);
+    constexpr size_t kHeaderSize = 128;
+    const size_t uiTexels = size_t(kOvUiFontPageWidth) * kOvUiFontPageHeight;
+    for (size_t i = 0; i < uiTexels; ++i)
+        dds[kHeaderSize + 4 * i + 3] = kOvUiFontPage[i];
+    return dds;
 }
 
 bool Fail(std::string& rError, const std::string& text)
@@ -92,6 +113,11 @@ bool MakeTrack(const OvUiScreenElement& element, OvUiTrack& rTrack, std::string&
     return true;
 }
 }  // namespace
+
+int32_t OvUiScreenLineHeight(uint32_t uiFont)
+{
+    return kOvUiFontFaces[uiFont == OV_UI_SCREEN_TITLE_FONT ? 1 : 0].m_iLineHeight;
+}
 
 OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColour)
 {
@@ -197,7 +223,10 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         else if (element.m_Kind == "TEXT")
         {
             std::memcpy(object.m_acKind, "TEXT", 5);
-            object.m_uiFont = kFontId;
+            if (element.m_uiFont != OV_UI_SCREEN_BODY_FONT && element.m_uiFont != OV_UI_SCREEN_TITLE_FONT)
+                return Fail(rError, "element \"" + element.m_Path + "\": unknown font " +
+                                        std::to_string(element.m_uiFont));
+            object.m_uiFont = element.m_uiFont;
             object.m_uiString = element.m_String.empty() ? 0 : OvUiId(element.m_String);
             bText = true;
         }
@@ -207,7 +236,7 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
     }
     if (bText || !desc.m_Strings.empty())
     {
-        textures.m_Images.push_back(OvUiMakeDds(8, 8, OvUiDdsFormat::Argb32, 0xFFFFFFFFu));
+        textures.m_Images.push_back(FontPage());
         textures.m_References.push_back(
             OvUiTextureReference{kFontPage, 0, false, {}, uint32_t(textures.m_Images.size() - 1)});
     }
@@ -217,7 +246,8 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         OvUiAddPtex(rSet, textures);
     if (bText || !desc.m_Strings.empty())
     {
-        OvUiAddFont(rSet, {SmallFont()});
+        OvUiAddFont(rSet, {ScreenFont(OV_UI_SCREEN_BODY_FONT, kOvUiFontFaces[0]),
+                           ScreenFont(OV_UI_SCREEN_TITLE_FONT, kOvUiFontFaces[1])});
         std::vector<OvUiStringDesc> strings;
         for (const auto& [name, text] : desc.m_Strings)
             strings.push_back(OvUiStringDesc{OvUiId(name), text});

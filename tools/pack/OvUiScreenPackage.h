@@ -3,8 +3,9 @@
 // for the screen tests and the demo data. Each element path becomes an object
 // (a group, a solid quad or a text) with a key-frame track of its own holding
 // the element's labels at chosen frames; the strings go into the string table
-// by name; quads draw a 1 x 1 texture of their colour; text uses a small
-// built-in font (font id 1, printable ASCII, 6 x 8 units a glyph).
+// by name; quads draw a 1 x 1 texture of their colour; text uses the built-in
+// DejaVu Sans faces (OvUiFontGlyphs.h): font id 1 for body text, 2 for titles,
+// one font unit a layout pixel, on one page texture "SCREEN_FONT_PAGE".
 //
 // Positions and sizes are layout pixels of the 1280 x 720 layout, from the top
 // left. A label's colour (0xAARRGGBB) multiplies the quad's texture, so a label
@@ -40,6 +41,7 @@ struct OvUiScreenElement
     uint32_t m_uiColour = 0xFFFFFFFFu;   // quads: the texture's colour
     std::string m_Texture;               // quads: a texture of m_Textures by name, in place of the colour's
     std::string m_String;                // text: the string's name ("" none)
+    uint32_t m_uiFont = 1;               // text: OV_UI_SCREEN_BODY_FONT or OV_UI_SCREEN_TITLE_FONT
     uint32_t m_uiPriority = 50;
     bool m_bCentrePivot = false;         // scaled and turned about its centre, not its top left
 };
@@ -55,12 +57,10 @@ struct OvUiScreenDesc
     std::vector<std::pair<std::string, uint32_t>> m_Textures;
 };
 
-// The glyph width, height and advance of the built-in font, in font units, and
-// the layout pixels of one unit.
-inline constexpr uint32_t OV_UI_SCREEN_GLYPH_WIDTH = 6;
-inline constexpr uint32_t OV_UI_SCREEN_GLYPH_HEIGHT = 8;
-inline constexpr uint32_t OV_UI_SCREEN_GLYPH_ADVANCE = 7;
-inline constexpr float OV_UI_SCREEN_FONT_PIXELS = 2.0f;
+// The font ids of body text and titles, and their line heights in layout pixels.
+inline constexpr uint32_t OV_UI_SCREEN_BODY_FONT = 1;
+inline constexpr uint32_t OV_UI_SCREEN_TITLE_FONT = 2;
+int32_t OvUiScreenLineHeight(uint32_t uiFont);
 
 // A label at a frame with its key colour, at the element's place.
 OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColour = 0xFFFFFFFFu);

@@ -15,7 +15,12 @@
 #include "platform/OvKeyboard.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
+#include "core/OvStringIdHash.h"
 #include "ui/CObjectEntry.h"
+#include "ui/CTextObject.h"
+#include "ui/SceneManager.h"
+#include "ui/UiFont.h"
+#include "ui/UiObjectKinds.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 
 namespace
@@ -216,6 +221,41 @@ TEST_F(ProfileScreenTest, TypingKeySequences)
         EXPECT_EQ(Profiles().m_iMode, PS::MODE_NAME) << c.m_pcName;
     }
     EXPECT_TRUE(m_pGame->m_Profiles.empty());
+}
+
+// The name entry's cursor stands where the typed name's last glyph ends, in
+// layout pixels as the text is drawn (the font's units times its scale), as the
+// name grows and shrinks.
+TEST_F(ProfileScreenTest, TheCursorFollowsTheTypedNameAsItGrowsAndShrinks)
+{
+    OpenProfiles();
+    auto* pName = dynamic_cast<CTextObject*>(Find("PROFILES\\NEWPROFILE_STRING"));
+    const CObjectEntry* pCursor = Find("PROFILES\\CURSOR");
+    ASSERT_NE(pName, nullptr);
+    ASSERT_NE(pCursor, nullptr);
+    const UiFont& font = pName->m_Font;
+    ASSERT_TRUE(font.IsValid());
+    const float fNameX = pName->m_Track.Key(0).m_fX * 1280.0f;
+    const float fCursorX = pCursor->m_Track.Key(0).m_fX * 1280.0f;
+    const auto check = [&](const char* pcWhen) {
+        const float fDrawn = float(SceneManager::Get().MeasureTextObject(pName->m_uiId)) * font.GetScaleX() * 1280.0f;
+        // Where the cursor is drawn: its own place moved by its groups' transform.
+        auto* pBlink = dynamic_cast<CGroupObject*>(Find("PROFILES\\CURSORGROUP"));
+        ASSERT_NE(pBlink, nullptr);
+        EXPECT_NEAR(fCursorX + pBlink->m_fTransform[12], fNameX + fDrawn, 4.0f) << pcWhen;
+    };
+    Type("<");
+    Frame();
+    check("empty");
+    Type("W");
+    Frame();
+    check("one letter");
+    Type("Wovan mi");
+    Frame();
+    check("nine letters");
+    Type("<<<<");
+    Frame();
+    check("five letters after four backspaces");
 }
 
 TEST_F(ProfileScreenTest, EveryKeyTypedWithinOneFrameReachesTheNameInOrder)
