@@ -118,9 +118,10 @@ TEST_F(FrontEndHitAreasTest, TheMiddleOfEachLabelLeadsWhereItSaysInWideAndSquare
             ASSERT_NE(pLabel, nullptr) << name;
             const int32_t iWidthDrawn = SceneManager::Get().MeasureTextObject(StringIdHash(c.m_pcLabel));
             ASSERT_GT(iWidthDrawn, 0) << name;
-            // The middle of the drawn text: half its measured width (in font units) along, half a glyph down.
-            ClickDrawnPoint(pLabel->m_fX + float(iWidthDrawn) * OV_UI_SCREEN_FONT_PIXELS * 0.5f,
-                            pLabel->m_fY + float(OV_UI_SCREEN_GLYPH_HEIGHT) * OV_UI_SCREEN_FONT_PIXELS * 0.5f);
+            // The middle of the drawn text: half its measured width (a font unit is a layout pixel) along,
+            // half a line down.
+            ClickDrawnPoint(pLabel->m_fX + float(iWidthDrawn) * 0.5f,
+                            pLabel->m_fY + float(OvUiScreenLineHeight(pLabel->m_uiFont)) * 0.5f);
             EXPECT_EQ(pScreen->m_iNextScreen, c.m_iNext) << name << ", hovered " << pScreen->m_iSelection;
             EXPECT_NE(pScreen->m_iState, State::STATE_ACTIVE) << name;
         }
