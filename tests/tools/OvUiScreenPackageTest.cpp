@@ -44,6 +44,19 @@ protected:
         }
         fs::remove_all(m_Root);
     }
+    // Writes the HUD's package and loads and links it.
+    void LoadHudPackage()
+    {
+        std::string error;
+        const std::string path = (m_Root / "Data/Common/VelaTool/HUD/HUD").string();
+        ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeHudScreenDesc(), path, error)) << error;
+        m_pPackage = OpenUiPackage(path, nullptr);
+        CheckUiPackage(m_pPackage);
+        {
+            OvSpinLockGuard guard(ChunkHandlerLock);
+            ASSERT_TRUE(LinkUiPackage(m_pPackage));
+        }
+    }
     fs::path m_Root = fs::temp_directory_path() / ("ui_screen_" + std::to_string(::getpid()));
     UiPackage* m_pPackage = nullptr;
 };
@@ -56,15 +69,8 @@ uint32_t Id(const char* pcText)
 
 TEST_F(UiScreenPackageTest, TheHudTableLoadsWithItsElementsLabelsAndStrings)
 {
-    std::string error;
-    const std::string path = (m_Root / "Data/Common/VelaTool/HUD/HUD").string();
-    ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeHudScreenDesc(), path, error)) << error;
-    m_pPackage = OpenUiPackage(path, nullptr);
-    CheckUiPackage(m_pPackage);
-    {
-        OvSpinLockGuard guard(ChunkHandlerLock);
-        ASSERT_TRUE(LinkUiPackage(m_pPackage));
-    }
+    LoadHudPackage();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(SceneManager::Get().ActivateScene(Id("HUD"), true, 0));
     for (const char* pcPath : {"HUD\\INTERACT", "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU",
                                "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN",
@@ -174,15 +180,8 @@ TEST_F(UiScreenPackageTest, AQuadCanShowANamedTextureAndTurnAboutItsCentre)
 // font unit is one layout pixel, so a measured text is as wide as it is drawn.
 TEST_F(UiScreenPackageTest, TheTextFacesCarryTheirGlyphMetricsKerningAndPage)
 {
-    std::string error;
-    const std::string path = (m_Root / "Data/Common/VelaTool/HUD/HUD").string();
-    ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeHudScreenDesc(), path, error)) << error;
-    m_pPackage = OpenUiPackage(path, nullptr);
-    CheckUiPackage(m_pPackage);
-    {
-        OvSpinLockGuard guard(ChunkHandlerLock);
-        ASSERT_TRUE(LinkUiPackage(m_pPackage));
-    }
+    LoadHudPackage();
+    ASSERT_FALSE(HasFatalFailure());
     const UiFont body = FindFont(OV_UI_SCREEN_BODY_FONT);
     const UiFont title = FindFont(OV_UI_SCREEN_TITLE_FONT);
     ASSERT_TRUE(body.IsValid());
