@@ -448,7 +448,8 @@ help)
     at=$("$pixel" "$shot" 240 204) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $1 > 120 && $1 > $2 + 60 && $1 > $3 + 60) }' ||
         fail "the last page's first picture: $at, not the collections topic's red"
-    at=$("$pixel" "$shot" 215 380) || fail "the screenshot was not read"
+    # Above the button's label, whose glyphs cover its middle.
+    at=$("$pixel" "$shot" 215 355) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $3 > 100 && $3 > $1 + 60) }' || fail "the back button: $at, not blue"
     at=$("$pixel" "$shot" 794 380) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $3 < 90) }' || fail "the next button shows on the last page: $at"
