@@ -267,7 +267,7 @@ protected:
             pGame->m_pActRoot = nullptr;
             FlushDeferred();
         }
-        // OpenMiniGames or OpenVorkanManagers opened the scripts; the act's
+        // The test (or OpenMiniGames) opened the scripts; the act's
         // script nodes have gone.
         if (m_pMiniGames || m_bScriptsOpen)
             if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get())
@@ -434,7 +434,7 @@ protected:
     OvManagerBase* m_pFileManager = nullptr;
     OvAdventureGameManager* m_pAdventure = nullptr;
     bool m_bAdventureOpen = false;
-    bool m_bScriptsOpen = false;   // OpenVorkanManagers opened the script manager
+    bool m_bScriptsOpen = false;   // the test opened the script manager: the tear-down closes it
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
     // Lists the manager behind the others, as the game lists it.
     void ListLast(OvManagerBase* pManager)

@@ -615,6 +615,7 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptCutsToBlackFadesBackAndShowsTheBarsFo
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
+    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     LoadDemoAct();
     if (!HasFatalFailure())
@@ -1213,6 +1214,42 @@ TEST_F(OvDemoEpisodeRunTest, ThePlayersActorIsTaggedForTheWheel)
     EXPECT_NE(pInventory->FindItem(kDemoItemId), nullptr);
 }
 
+// The effects' default materials (the bolt's and the trail's among them), made
+// as the program makes them at start and dropped at the end, so the next test in
+// this process starts without them as the program does (kept, they would hold
+// textures of a context that has gone).
+struct OvDemoSfxDefaults
+{
+    OvDemoSfxDefaults()
+    {
+        Drop();
+        OvSfxManager::Get()->CreateDefaultMaterials();
+    }
+    ~OvDemoSfxDefaults() { Drop(); }
+    static void Drop()
+    {
+        OvSfxManager* pSfx = OvSfxManager::Get();
+        for (OvDefMaterialNode** ppMaterial : {&pSfx->m_pLightningMaterial, &pSfx->m_pDotMaterial,
+                                               &pSfx->m_pFadeMaterial, &pSfx->m_pAccumulateMaterial})
+        {
+            OvNodeBase::Release(*ppMaterial);
+            *ppMaterial = nullptr;
+        }
+    }
+};
+
+// The effects' accumulation switch, set for one test and put back after it, so
+// the next test in this process starts with the program's setting.
+struct OvDemoAccumulation
+{
+    explicit OvDemoAccumulation(uint32_t uiOn) : m_uiWas(OvSfxManager::Get()->m_uiEnableAccumulation)
+    {
+        OvSfxManager::Get()->m_uiEnableAccumulation = uiOn;
+    }
+    ~OvDemoAccumulation() { OvSfxManager::Get()->m_uiEnableAccumulation = m_uiWas; }
+    uint32_t m_uiWas;
+};
+
 // The wheel's trail: the act's accumulation node is made with its rendering
 // off, below an instant event whose "BASEIN" message to its children switches
 // it on; the intro script triggers the event as the act starts. The wheel's
@@ -1226,6 +1263,7 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
+    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     OvMessageManager* pMessages = OvMessageManager::Get();
     ASSERT_NE(pMessages, nullptr);
@@ -1246,8 +1284,8 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     // The switch and the composite's material, as the program starts with them.
     OvSfxManager* pSfx = OvSfxManager::Get();
     ASSERT_NE(pSfx, nullptr);
-    pSfx->m_uiEnableAccumulation = 1;
-    pSfx->CreateDefaultMaterials();
+    const OvDemoAccumulation accumulation(1);
+    const OvDemoSfxDefaults defaults;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -1322,21 +1360,15 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
+    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     OpenDrawing();
     if (HasFatalFailure())
         return;
-    // The intro switches the wheel's accumulation on; an earlier run's composite
-    // material would then lay the (still black) accumulation over the picture.
-    OvSfxManager* pSfx = OvSfxManager::Get();
-    ASSERT_NE(pSfx, nullptr);
-    struct AccumulationOff
-    {
-        OvSfxManager* m_p;
-        uint32_t m_uiWas;
-        ~AccumulationOff() { m_p->m_uiEnableAccumulation = m_uiWas; }
-    } accumulationOff{pSfx, pSfx->m_uiEnableAccumulation};
-    pSfx->m_uiEnableAccumulation = 0;
+    // The intro switches the wheel's accumulation on; with the effects on, its
+    // composite would lay the (still black) accumulation over the picture.
+    ASSERT_NE(OvSfxManager::Get(), nullptr);
+    const OvDemoAccumulation accumulationOff(0);
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -1574,29 +1606,6 @@ TEST_F(OvDemoEpisodeRunTest, TheRainFallsAsPaleStreaksInFrontOfTheBackWallAndRip
 // into the scene, striking with its default timing (a new shape every second),
 // its ends on the teal and gold pillar tops in its own (identity) space, and
 // its strips built for the camera inside the view.
-// The effects' default materials (the bolt's among them), made as the program
-// makes them at start and dropped at the end, so the next test in this process
-// starts without them as the program does.
-struct OvDemoSfxDefaults
-{
-    OvDemoSfxDefaults()
-    {
-        Drop();
-        OvSfxManager::Get()->CreateDefaultMaterials();
-    }
-    ~OvDemoSfxDefaults() { Drop(); }
-    static void Drop()
-    {
-        OvSfxManager* pSfx = OvSfxManager::Get();
-        for (OvDefMaterialNode** ppMaterial : {&pSfx->m_pLightningMaterial, &pSfx->m_pDotMaterial,
-                                               &pSfx->m_pFadeMaterial, &pSfx->m_pAccumulateMaterial})
-        {
-            OvNodeBase::Release(*ppMaterial);
-            *ppMaterial = nullptr;
-        }
-    }
-};
-
 TEST_F(OvDemoEpisodeRunTest, TheBranchedLightningStrikesBetweenThePillarTops)
 {
     const OvDemoGodRaysOff raysOff;
@@ -2700,6 +2709,7 @@ TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObj
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
+    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     LoadDemoAct();
     if (HasFatalFailure())
@@ -3340,20 +3350,9 @@ class OvDemoFoesRunTest : public OvDemoEpisodeRunTest
 protected:
     void LoadActWithFoes()
     {
-        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
-        ASSERT_NE(pLua, nullptr);
-        pLua->SuspendScripts(0);
-        ASSERT_EQ(pLua->Open(), 1);
-        pLua->CreateRuntimeData();
-        for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
-                                        static_cast<OvManagerBase*>(OvMaterialManager::Get())})
-        {
-            ASSERT_NE(pManager, nullptr);
-            m_Listed.back()->m_pNextManager = pManager;
-            pManager->m_pNextManager = nullptr;
-            m_Listed.push_back(pManager);
-        }
-        m_pApp->CacheManagerPointers();
+        OpenVorkanManagers();
+        if (HasFatalFailure())
+            return;
         LoadDemoAct();
     }
     // The kind's instance under its body's entity.
