@@ -310,10 +310,12 @@ void AddRoots(OvUiScreenDesc& d)
     }
 }
 
-// A hover flash: in, then a loop.
-OvUiScreenElement& HoverFlash(OvUiScreenDesc& d, const char* pcPath, float fX, float fY, float fW, float fH)
+// A drop-down's hover flash: in, then a loop. It only times the highlight and
+// has no area: the placed strip beside it (<name>_POS) shows the highlight
+// where its label puts it, so no flash is drawn away from the hovered box or line.
+OvUiScreenElement& DropDownFlash(OvUiScreenDesc& d, const char* pcPath)
 {
-    OvUiScreenElement& r = Add(d, pcPath, "QUAD", fX, fY, fW, fH, 0xFFFFFFFFu);
+    OvUiScreenElement& r = Add(d, pcPath, "QUAD", 0, 0, 0, 0, 0xFFFFFFFFu);
     r.m_Labels = {OvUiLabel("HILITE_START", 0, 0x00FFFFFFu), OvUiLabel("HILITE_END", 10, 0x60FFFFFFu),
                   OvUiLabel("LOOP_START", 11, 0x60FFFFFFu), OvUiLabel("LOOP_END", 41, 0x20FFFFFFu)};
     r.m_uiPriority = 46;
@@ -395,10 +397,10 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
     }
     FadeIn(Add(d, "AUDIO\\DROPDOWN_OPT04_ANIMS", "QUAD", 440, 272, 4, 30, 0xFF80C0FFu), 0xFF80C0FFu);
     AddDropDown(d, "AUDIO", "04", "04", 287.0f);
-    HoverFlash(d, "AUDIO\\DROPBOX_HILITE", 442, 300, 214, 3);
+    DropDownFlash(d, "AUDIO\\DROPBOX_HILITE");
     Add(d, "AUDIO\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu)
         .m_Labels.push_back(PlacedLabel("OPT04", 0, 439, 272, 0x40FFFFFFu));
-    HoverFlash(d, "AUDIO\\DDHILITE04", 442, 300, 214, 3);
+    DropDownFlash(d, "AUDIO\\DDHILITE04");
     OvUiScreenElement& entryPos = Add(d, "AUDIO\\DDHILITE04_POS", "QUAD", 0, 0, 214, 24, 0x40FFFFFFu);
     entryPos.m_Labels = {PlacedLabel("OPT01", 0, 442, 275, 0x40FFFFFFu), PlacedLabel("OPT02", 1, 442, 299, 0x40FFFFFFu)};
     entryPos.m_uiPriority = 45;
@@ -458,7 +460,7 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
                 0xFFC0C0C0u);
     HoverLabels(Add(d, "CONTROLS\\SBAR_ARROWR_OPT03_ANIMS", "QUAD", 644, fBarY - 8, 14, 16, 0xFFC0C0C0u),
                 0xFFC0C0C0u);
-    HoverFlash(d, "CONTROLS\\DROPBOX_HILITE", 442, 0, 214, 3);
+    DropDownFlash(d, "CONTROLS\\DROPBOX_HILITE");
     OvUiScreenElement& boxPos = Add(d, "CONTROLS\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu);
     boxPos.m_Labels = {PlacedLabel("OPT01", 0, 439, afRows[0][1] - 15, 0x40FFFFFFu),
                        PlacedLabel("OPT04", 1, 439, afRows[1][1] - 15, 0x40FFFFFFu),
@@ -467,7 +469,7 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     for (int i = 0; i < 3; ++i)
     {
         const std::string number = Numbered("%02d", i == 2 ? 4 : i + 1);
-        HoverFlash(d, ("CONTROLS\\DDHILITE" + number).c_str(), 442, 0, 214, 3);
+        DropDownFlash(d, ("CONTROLS\\DDHILITE" + number).c_str());
         const float fY = afRows[aiLineRows[i]][1];
         OvUiScreenElement& pos = Add(d, ("CONTROLS\\DDHILITE" + number + "_POS").c_str(), "QUAD", 0, 0, 214, 24,
                                      0x40FFFFFFu);
@@ -633,8 +635,7 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     }
 
     // Highlights: the drop-down heads, the lines of each list, defaults and back.
-    // The flashes only time the highlights; the placed positions show them.
-    HoverFlash(d, "DISPLAY\\DROPBOX_HILITE", 0, 0, 0, 0);
+    DropDownFlash(d, "DISPLAY\\DROPBOX_HILITE");
     OvUiScreenElement& boxPos = Add(d, "DISPLAY\\DROPBOX_HILITE_POS", "QUAD", 0, 0, 220, 30, 0x40FFFFFFu);
     boxPos.m_Labels = {PlacedLabel("OPT01", 0, 438, afLeft[0] - 15, 0x40FFFFFFu),
                        PlacedLabel("OPT04", 1, 438, afLeft[1] - 15, 0x40FFFFFFu),
@@ -646,7 +647,7 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     for (const auto& [pcNumber, fY] : aLineLists)
     {
         const float fX = fY == afLeft[0] || fY == afLeft[1] ? 441.0f : 861.0f;
-        HoverFlash(d, (std::string("DISPLAY\\DDHILITE") + pcNumber).c_str(), 0, 0, 0, 0);
+        DropDownFlash(d, (std::string("DISPLAY\\DDHILITE") + pcNumber).c_str());
         OvUiScreenElement& pos = Add(d, (std::string("DISPLAY\\DDHILITE") + pcNumber + "_POS").c_str(), "QUAD", 0, 0,
                                      214, 24, 0x40FFFFFFu);
         pos.m_Labels.push_back(PlacedLabel("HILITE_START", 0, fX, fY - 12, 0x00FFFFFFu));

@@ -6,6 +6,9 @@
 
 namespace
 {
+// The panels' backing quads.
+constexpr uint32_t kPanelPriority = 40;
+
 struct Builder
 {
     // Room for every element up front: the panels' groups gain children after
@@ -42,6 +45,8 @@ struct Builder
         return r;
     }
     // A round button centred at (x, y): a group of its disc and its label text.
+    // Lower priorities draw later: the label over the disc, both over the panel's
+    // backing (kPanelPriority).
     void RoundButton(const std::string& path, const std::string& label, const char* pcString, float fX, float fY)
     {
         Group(path, {path + "_DISC", label}).m_Labels = {
@@ -49,14 +54,15 @@ struct Builder
             OvUiLabel("LOOP_START", 6),                OvUiLabel("LOOP_END", 36, 0xFFD0D0FFu),
             OvUiLabel("PRESS_START", 37, 0xFFFFFF80u), OvUiLabel("PRESS_END", 45),
             OvUiLabel("ANIMOUT_START", 46),            OvUiLabel("ANIMOUT_END", 56, 0x60FFFFFFu)};
-        Quad(path + "_DISC", fX - 52.5f, fY - 52.5f, 105.0f, 105.0f, 0xFF3070C0u);
-        Text(label, fX - 40.0f, fY - 8.0f, pcString);
+        Quad(path + "_DISC", fX - 52.5f, fY - 52.5f, 105.0f, 105.0f, 0xFF3070C0u).m_uiPriority = kPanelPriority - 5;
+        Text(label, fX - 40.0f, fY - 8.0f, pcString).m_uiPriority = kPanelPriority - 10;
     }
-    // A lamp beside a button: "OFF" grey, "ON" green.
+    // A lamp beside a button, over the panel: "OFF" grey, "ON" green.
     void Lamp(const std::string& path, float fX, float fY)
     {
-        Quad(path, fX, fY, 12, 12, 0xFFFFFFFFu).m_Labels = {OvUiLabel("OFF", 0, 0xFF606060u),
-                                                             OvUiLabel("ON", 1, 0xFF40E060u)};
+        OvUiScreenElement& r = Quad(path, fX, fY, 12, 12, 0xFFFFFFFFu);
+        r.m_Labels = {OvUiLabel("OFF", 0, 0xFF606060u), OvUiLabel("ON", 1, 0xFF40E060u)};
+        r.m_uiPriority = kPanelPriority - 5;
     }
     // A button's disabled look: "ANIMOUT_START" plain, "ANIMOUT_END" dimmed.
     void FadeOut(const std::string& path, float fX, float fY)
@@ -99,7 +105,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
     // The profile list.
     OvUiScreenElement& select = b.Group("PROFILES\\PROFILE_SELECT", {"PROFILES\\PS_BACK", "PROFILES\\PS_TITLE"});
     FadeIn(select);
-    b.Quad("PROFILES\\PS_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = 40;
+    b.Quad("PROFILES\\PS_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = kPanelPriority;
     b.Text("PROFILES\\PS_TITLE", 260, 160, "PS_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     for (int i = 0; i < 4; ++i)
     {
@@ -155,7 +161,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
                                           "PROFILES\\NP_BTN02_STATE", "PROFILES\\NP_BTN01_STATE",
                                           "PROFILES\\NP_BTN02_ANIM"});
     FadeIn(entry);
-    b.Quad("PROFILES\\NP_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = 40;
+    b.Quad("PROFILES\\NP_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = kPanelPriority;
     b.Text("PROFILES\\NP_TITLE", 260, 160, "NP_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Quad("PROFILES\\NEWPROFILE_BOX", 258, 228, 390, 36, 0xFFFFFFFFu).m_Labels = {
         OvUiLabel("ANIM_START", 0, 0x40FFFFFFu), OvUiLabel("ANIM_END", OV_PROFILE_MENU_BOX_END, 0xC0E04040u)};
@@ -176,7 +182,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
         b.Group("PROFILES\\PROFILE_CONFIRM", {"PROFILES\\PC_BACK", "PROFILES\\PC_HEADER", "PROFILES\\PC_DESC",
                                               "PROFILES\\PC_STRING", "PROFILES\\PC_BTN02", "PROFILES\\PC_BTN01"});
     FadeIn(confirm);
-    b.Quad("PROFILES\\PC_BACK", 220, 140, 520, 330, 0xC0301020u).m_uiPriority = 40;
+    b.Quad("PROFILES\\PC_BACK", 220, 140, 520, 330, 0xC0301020u).m_uiPriority = kPanelPriority;
     b.Text("PROFILES\\PC_HEADER", 260, 160, "WARNING").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Text("PROFILES\\PC_DESC", 260, 200, "ABOUTTOQUIT");
     b.Text("PROFILES\\PC_STRING", 260, 240, "ARE_YOU_SURE_QUIT");

@@ -12,6 +12,7 @@
 #include "script/OvLuaWrapper.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiProfileMenuPackage.h"
+#include "ui/CLayoutView.h"
 
 std::vector<std::string> g_MenuRecords;
 
@@ -158,6 +159,7 @@ void MenuScreenFixture::TearDown()
         g_pOverlayManagerSlot = m_pSavedOverlaySlot;
     }
     OvMouse::SetVirtualScreenSize(0.0f, 0.0f);
+    GetUiLayoutView().m_fUiScale = 1.0f;
     CocoaGame_GetVideoConfig()->mode = m_SavedMode;
     MenuFixture::TearDown();
     if (m_bHadConfig)
@@ -206,12 +208,23 @@ void MenuScreenFixture::HoldWorkspace(bool bHold)
     OvNodeBase::Release(pRoot);
 }
 
+void MenuScreenFixture::UseWindow(int32_t iWidth, int32_t iHeight)
+{
+    m_iWindowWidth = iWidth;
+    m_iWindowHeight = iHeight;
+    CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{uint32_t(iWidth), uint32_t(iHeight), 32};
+    GetUiLayoutView().m_fUiScale = (1280.0f / 720.0f) / (float(iWidth) / float(iHeight));
+}
+
 void MenuScreenFixture::MoveToLayout(float fX, float fY)
 {
+    const float fScale = GetUiLayoutView().m_fUiScale;
+    const float fWindowX = ((fX - 640.0f) * fScale + 640.0f) / 1280.0f * float(m_iWindowWidth);
+    const float fWindowY = fY / 720.0f * float(m_iWindowHeight);
     OvPlatformEvent event{};
     event.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
-    event.m_auiData[1] = uint32_t(int32_t(fX + 0.5f));
-    event.m_auiData[2] = uint32_t(720 - int32_t(fY + 0.5f));
+    event.m_auiData[1] = uint32_t(int32_t(fWindowX + 0.5f));
+    event.m_auiData[2] = uint32_t(m_iWindowHeight - int32_t(fWindowY + 0.5f));
     m_pPointer->HandlePlatformEvent(&event);
 }
 
@@ -231,6 +244,37 @@ void MenuScreenFixture::ClickAt(float fX, float fY)
     Frame();
     Press(false);
     Frame();
+}
+
+void MenuScreenFixture::TapAt(float fX, float fY)
+{
+    g_bPointerMode = 1;
+    MoveToLayout(fX, fY);
+    Frame();
+    Press(true);
+    Press(false);
+    Frame();
+    Frame();
+}
+
+bool MenuScreenFixture::DrawnMiddle(const OvUiScreenDesc& rDesc, const char* pcPath, float* pfX, float* pfY)
+{
+    for (const OvUiScreenElement& r : rDesc.m_Elements)
+    {
+        if (r.m_Path != pcPath)
+            continue;
+        if (r.m_Kind != "TEXT")
+        {
+            *pfX = r.m_fX + r.m_fWidth * 0.5f;
+            *pfY = r.m_fY + r.m_fHeight * 0.5f;
+            return true;
+        }
+        const int32_t iWidth = SceneManager::Get().MeasureTextObject(StringIdHash(pcPath));
+        *pfX = r.m_fX + float(iWidth) * 0.5f;
+        *pfY = r.m_fY + float(OvUiScreenLineHeight(r.m_uiFont)) * 0.5f;
+        return iWidth > 0;
+    }
+    return false;
 }
 
 bool MenuScreenFixture::UntilReady(OvAdventureGame_MenuBase& rScreen, uint32_t uiLimit)

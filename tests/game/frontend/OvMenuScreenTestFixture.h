@@ -48,12 +48,21 @@ protected:
     // The front end holds a workspace (what the splash loads), or lets it go.
     void HoldWorkspace(bool bHold);
 
-    // Pointer events in window pixels of the video mode, from the top left.
+    // The window the pointer moves in (1280 x 720 until changed), and the UI's
+    // horizontal stretch that its aspect gives.
+    void UseWindow(int32_t iWidth, int32_t iHeight);
+    // The pointer moves to where the layout point is drawn in the window.
     void MoveToLayout(float fX, float fY);
     void Press(bool bDown);
     // A click at a layout point: the pointer moves there, then a press and a
     // release in the following frames (accept counts on the release).
     void ClickAt(float fX, float fY);
+    // A tap at a layout point: pressed and released between two frames.
+    void TapAt(float fX, float fY);
+    // The middle of an element as the written package draws it: a text's
+    // measured width (a font unit is a layout pixel) and half a line down, a
+    // quad's rectangle. False when the package or the scene lacks it.
+    static bool DrawnMiddle(const OvUiScreenDesc& rDesc, const char* pcPath, float* pfX, float* pfY);
     // Runs frames until the screen is current and active with its intros done.
     bool UntilReady(OvAdventureGame_MenuBase& rScreen, uint32_t uiLimit = 600);
     // Frames until the pop-up is open (true) or the limit.
@@ -70,5 +79,7 @@ protected:
     std::string m_SavedConfig;
     bool m_bHadConfig = false;
     Starwake_Launcher m_pfnSavedLauncher = nullptr;
+    int32_t m_iWindowWidth = 1280;
+    int32_t m_iWindowHeight = 720;
     static inline std::vector<std::vector<std::string>> s_Launched;
 };

@@ -19,37 +19,6 @@ using State = OvAdventureGame_MenuBase::State;
 class FrontEndHitAreasTest : public MenuScreenFixture
 {
 protected:
-    void TearDown() override
-    {
-        GetUiLayoutView().m_fUiScale = 1.0f;
-        MenuScreenFixture::TearDown();
-    }
-    // The window the pointer moves in, and the UI's horizontal stretch that its aspect gives.
-    void UseWindow(int32_t iWidth, int32_t iHeight)
-    {
-        m_iWidth = iWidth;
-        m_iHeight = iHeight;
-        CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{uint32_t(iWidth), uint32_t(iHeight), 32};
-        GetUiLayoutView().m_fUiScale = (1280.0f / 720.0f) / (float(iWidth) / float(iHeight));
-    }
-    // A click where the layout point is drawn in the window: pressed and released between two frames.
-    void ClickDrawnPoint(float fX, float fY)
-    {
-        const float fScale = GetUiLayoutView().m_fUiScale;
-        const float fWindowX = ((fX - 640.0f) * fScale + 640.0f) / 1280.0f * float(m_iWidth);
-        const float fWindowY = fY / 720.0f * float(m_iHeight);
-        g_bPointerMode = 1;
-        OvPlatformEvent event{};
-        event.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
-        event.m_auiData[1] = uint32_t(int32_t(fWindowX + 0.5f));
-        event.m_auiData[2] = uint32_t(m_iHeight - int32_t(fWindowY + 0.5f));
-        m_pPointer->HandlePlatformEvent(&event);
-        Frame();
-        Press(true);
-        Press(false);
-        Frame();
-        Frame();
-    }
     void OpenScreen(int32_t iIndex)
     {
         if (m_pMenus->GetCurrentScreen())
@@ -67,9 +36,6 @@ protected:
         }
         return false;
     }
-
-    int32_t m_iWidth = 1280;
-    int32_t m_iHeight = 720;
 };
 }  // namespace
 
@@ -110,18 +76,9 @@ TEST_F(FrontEndHitAreasTest, TheMiddleOfEachLabelLeadsWhereItSaysInWideAndSquare
             ASSERT_NE(pScreen, nullptr) << name;
             OpenScreen(c.m_iScreen);
             ASSERT_TRUE(UntilIntrosDone(*pScreen, c.m_pcTitle)) << name;
-            const OvUiScreenDesc desc = c.m_pfDesc();
-            const OvUiScreenElement* pLabel = nullptr;
-            for (const OvUiScreenElement& r : desc.m_Elements)
-                if (r.m_Path == c.m_pcLabel)
-                    pLabel = &r;
-            ASSERT_NE(pLabel, nullptr) << name;
-            const int32_t iWidthDrawn = SceneManager::Get().MeasureTextObject(StringIdHash(c.m_pcLabel));
-            ASSERT_GT(iWidthDrawn, 0) << name;
-            // The middle of the drawn text: half its measured width (a font unit is a layout pixel) along,
-            // half a line down.
-            ClickDrawnPoint(pLabel->m_fX + float(iWidthDrawn) * 0.5f,
-                            pLabel->m_fY + float(OvUiScreenLineHeight(pLabel->m_uiFont)) * 0.5f);
+            float fX = 0.0f, fY = 0.0f;
+            ASSERT_TRUE(DrawnMiddle(c.m_pfDesc(), c.m_pcLabel, &fX, &fY)) << name;
+            TapAt(fX, fY);
             EXPECT_EQ(pScreen->m_iNextScreen, c.m_iNext) << name << ", hovered " << pScreen->m_iSelection;
             EXPECT_NE(pScreen->m_iState, State::STATE_ACTIVE) << name;
         }

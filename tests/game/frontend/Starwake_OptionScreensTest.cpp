@@ -15,6 +15,7 @@
 #include "audio/OvAudioManager.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "render/gl/OvWindowManagerBase.h"
+#include "tools/pack/OvUiFrontEndPackages.h"
 #include "ui/CObjectEntry.h"
 #include "ui/CTextObject.h"
 #include "ui/OvAdventureGame_VelaControl.h"
@@ -753,4 +754,97 @@ TEST_F(DisplayScreenTest, AResolutionChosenThroughTheHubIsInTheSettingsForTheNex
     App().LoadSettings();
     EXPECT_EQ(App().m_iWidth, 800);
     EXPECT_EQ(App().m_iHeight, 570);
+}
+
+TEST_F(DisplayScreenTest, EachDropDownOpensAtItsBoxAndTakesItsSecondLineWhereTheLineIsDrawn)
+{
+    struct Case
+    {
+        int32_t m_iScreen;
+        const char* m_pcTitle;
+        OvUiScreenDesc (*m_pfDesc)();
+        const char* m_pcFace;    // the box clicked to open the list
+        const char* m_pcGroup;   // the list's group: "ON" open, "OFF" closed
+        const char* m_pcLine;    // the second line, clicked
+        const char* m_pcShown;   // the choice the box shows
+        const char* m_pcHilite;  // the hovered line's flash; its placed strip is <name>_POS
+    };
+    const Case aCases[] = {
+        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", OvMakeControlsScreenDesc, "CONTROLS\\DD_FACE_OPT01",
+         "CONTROLS\\DROPDOWN_OPT01", "CONTROLS\\DD_STRING02L_OPT01", "CONTROLS\\DD_STRING_OPT01",
+         "CONTROLS\\DDHILITE01"},
+        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", OvMakeControlsScreenDesc, "CONTROLS\\DD_FACE_OPT02",
+         "CONTROLS\\DROPDOWN_OPT02", "CONTROLS\\DD_STRING02L_OPT02", "CONTROLS\\DD_STRING_OPT02",
+         "CONTROLS\\DDHILITE02"},
+        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", OvMakeControlsScreenDesc, "CONTROLS\\DD_FACE_OPT03",
+         "CONTROLS\\DROPDOWN_OPT04", "CONTROLS\\DD_STRING02L_OPT03", "CONTROLS\\DD_STRING_OPT04",
+         "CONTROLS\\DDHILITE04"},
+        {OV_MENU_AUDIO, "AUDIO\\SCREENTITLE", OvMakeAudioScreenDesc, "AUDIO\\DD_FACE_OPT04", "AUDIO\\DROPDOWN_OPT04",
+         "AUDIO\\DD_STRING02L_OPT04", "AUDIO\\DD_STRING_OPT04", "AUDIO\\DDHILITE04"},
+        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", OvMakeDisplayScreenDesc, "DISPLAY\\DD_FACE_OPT01",
+         "DISPLAY\\DROPDOWN_OPT01", "DISPLAY\\DD_STRING02L_OPT01", "DISPLAY\\DD_STRING_OPT01",
+         "DISPLAY\\DDHILITE01"},
+        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", OvMakeDisplayScreenDesc, "DISPLAY\\DD_FACE_OPT04",
+         "DISPLAY\\DROPDOWN_OPT04", "DISPLAY\\DD_STRING02L_OPT04", "DISPLAY\\DD_STRING_OPT04",
+         "DISPLAY\\DDHILITE04"},
+    };
+    // Whether a highlight draws on the point: shown, and its rectangle (where its label placed
+    // it; its size a share of the scene's) holds the point. One of no size draws nowhere.
+    auto DrawsOn = [](const std::string& path, float fX, float fY) {
+        CObjectEntry* p = Find(path.c_str());
+        if (!p || !p->m_bVisible || !p->m_pScene)
+            return false;
+        float fLeft = 0.0f, fTop = 0.0f;
+        p->GetPosition(fLeft, fTop);
+        return fLeft <= fX && fX <= fLeft + p->GetWidth() * p->m_pScene->m_fSceneWidth && fTop <= fY &&
+               fY <= fTop + p->GetHeight() * p->m_pScene->m_fSceneHeight;
+    };
+    auto DrawsNowhereElse = [&](const std::string& path, float fX, float fY) {
+        CObjectEntry* p = Find(path.c_str());
+        return !p || !p->m_bVisible || p->GetWidth() * p->GetHeight() == 0.0f || DrawsOn(path, fX, fY);
+    };
+    for (const auto& [iWidth, iHeight] : {std::pair{1280, 720}, std::pair{800, 600}})
+    {
+        UseWindow(iWidth, iHeight);
+        // Every list starts on its first line, so its second is a change.
+        m_pGame->m_bInvertMouseY = m_pGame->m_bInvertMouseX = 1;
+        m_pOverlay->m_bTutorialsOn = 1;
+        m_Narrative.m_iMode = 1;
+        m_Windows.m_iCurrentDisplayMode = 0;
+        m_Windows.m_iOpenGLMajorVersion = 2;
+        m_Windows.m_Graphics.m_uiPendingGraphicsQuality = 0;
+        for (const Case& c : aCases)
+        {
+            const std::string where = std::string(c.m_pcLine) + " at " + std::to_string(iWidth) + " x " +
+                                      std::to_string(iHeight);
+            OvAdventureGame_MenuBase& rScreen = *m_pMenus->GetScreen(c.m_iScreen);
+            OpenScreen(c.m_iScreen);
+            ASSERT_TRUE(UntilActive(rScreen, c.m_pcTitle)) << where;
+            const OvUiScreenDesc desc = c.m_pfDesc();
+            float fX = 0.0f, fY = 0.0f;
+            ASSERT_TRUE(DrawnMiddle(desc, c.m_pcFace, &fX, &fY)) << where;
+            TapAt(fX, fY);
+            EXPECT_EQ(FrameOf(c.m_pcGroup), 32u) << "open, " << where;
+            const std::string before = Shown(c.m_pcShown);
+            const std::string picked = Shown(c.m_pcLine);
+            EXPECT_NE(picked, before) << where;
+            ASSERT_TRUE(DrawnMiddle(desc, c.m_pcLine, &fX, &fY)) << where;
+            // Hovered, the line is highlighted where it is drawn.
+            MoveToLayout(fX, fY);
+            Frame(12);
+            EXPECT_TRUE(DrawsOn(std::string(c.m_pcHilite) + "_POS", fX, fY)) << where;
+            EXPECT_TRUE(DrawsNowhereElse(c.m_pcHilite, fX, fY)) << where;
+            TapAt(fX, fY);
+            EXPECT_EQ(FrameOf(c.m_pcGroup), 31u) << "closed, " << where;
+            EXPECT_EQ(Shown(c.m_pcShown), picked) << where;
+        }
+        // The options behind the lists took the choices.
+        const std::string size = std::to_string(iWidth) + " x " + std::to_string(iHeight);
+        EXPECT_EQ(m_pGame->m_bInvertMouseY, 0u) << size;
+        EXPECT_EQ(m_pGame->m_bInvertMouseX, 0u) << size;
+        EXPECT_EQ(m_pOverlay->m_bTutorialsOn, 0u) << size;
+        EXPECT_EQ(m_Narrative.m_iMode, 0) << size;
+        EXPECT_EQ(App().m_iWidth, 800) << size;
+        EXPECT_EQ(m_Windows.GetPendingGraphicsQuality(), 1) << size;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "OvMenuScreenTestFixture.h"
@@ -609,4 +610,51 @@ TEST_F(ProfileScreenTest, FromTheSplashANewProfileReachesTheMainMenuAndIsListedN
     OpenProfiles();
     EXPECT_EQ(Profiles().m_iMode, PS::MODE_SELECT);
     EXPECT_EQ(Shown(2), "rovan");
+}
+
+TEST_F(ProfileScreenTest, TheNameEntrysButtonsDrawOverItsPanelAndTakeClicksOnTheirLabels)
+{
+    // Lower priorities draw later: each label over its disc, the disc over the panel's backing.
+    OpenProfiles();
+    for (const char* pcButton : {"PROFILES\\NP_BTN01", "PROFILES\\NP_BTN02"})
+    {
+        const std::string button = pcButton;
+        const std::string label = "PROFILES\\NP_STRING_BTN0" + button.substr(button.size() - 1);
+        const CObjectEntry* pLabel = Find(label.c_str());
+        const CObjectEntry* pDisc = Find((button + "_DISC").c_str());
+        const CObjectEntry* pBacking = Find("PROFILES\\NP_BACK");
+        ASSERT_TRUE(pLabel && pDisc && pBacking) << button;
+        EXPECT_LT(pLabel->GetPriority(), pDisc->GetPriority()) << button;
+        EXPECT_LT(pDisc->GetPriority(), pBacking->GetPriority()) << button;
+    }
+    CloseProfiles();
+
+    const OvUiScreenDesc desc = OvMakeProfileMenuScreenDesc();
+    for (const auto& [iWidth, iHeight, pcName] : {std::tuple{1280, 720, "ann"}, std::tuple{800, 600, "bea"}})
+    {
+        const std::string where = std::to_string(iWidth) + " x " + std::to_string(iHeight);
+        UseWindow(iWidth, iHeight);
+        m_pGame->m_Profiles.clear();
+        if (m_pMenus->GetCurrentScreen())
+            m_pMenus->GetCurrentScreen()->m_iState = State::STATE_IDLE;
+        OpenProfiles();
+        ASSERT_EQ(Profiles().m_iMode, PS::MODE_NAME) << where;
+        float fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(DrawnMiddle(desc, "PROFILES\\NP_STRING_BTN01", &fX, &fY)) << where;
+        TapAt(fX, fY);
+        EXPECT_EQ(Profiles().m_iMode, PS::MODE_QUIT) << "QUIT asks first, " << where;
+        Settle();
+        PressBack();
+        ASSERT_EQ(Profiles().m_iMode, PS::MODE_NAME) << where;
+        Settle();
+        Type(pcName);
+        ASSERT_TRUE(DrawnMiddle(desc, "PROFILES\\NP_STRING_BTN02", &fX, &fY)) << where;
+        TapAt(fX, fY);
+        ASSERT_EQ(m_pGame->m_Profiles.size(), 1u) << "OK makes the profile, " << where;
+        const ProfileEntry* pName = m_pGame->m_Profiles[0].FindEntry("Name", true);
+        ASSERT_NE(pName, nullptr) << where;
+        EXPECT_STREQ(pName->m_sValue.GetCString(), pcName) << where;
+        EXPECT_EQ(Profiles().m_iNextScreen, OV_MENU_MAIN) << where;
+        ASSERT_TRUE(UntilReady(Main())) << where;
+    }
 }
