@@ -177,33 +177,49 @@ void str_remove_slot(lua_State *L, size_t i)
     str_clear_slot(tb, hole);
 }
 
-static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
+// Grows the table before a string is made, so that a refused table leaks
+// nothing. It grows at three quarters full: a half-full table would be twice
+// the memory to touch (the table of a script with many strings is among its
+// largest blocks), for probe runs only a little shorter, whose control bytes
+// tell most strangers apart without a look at the string. The collector's
+// string sweep, which frees many of them, defers the growth while the table
+// stays at most seven eighths full.
+static void grow_for_one(lua_State *L)
 {
-    if (l + 1 > MAX_SIZET - sizeof(StringObject))
-        mem_too_big(L);
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
-    // Grown before the string exists, so that a refused table leaks nothing.
-    // The collector's string sweep defers the growth while the table stays
-    // at most three quarters full.
-    if (tb->nuse + 1 > static_cast<lu_int32>(tb->size) &&
-        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 2 * 3)) {
+    if (tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 2 * 3 &&
+        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 4 * 7)) {
         if (tb->size <= MAX_INT / 2)
             str_resize(L, tb->size * 2);
         else if (tb->nuse + 1 >= 2 * static_cast<lu_int32>(tb->size))
             mem_too_big(L); // no empty slot would be left
     }
+}
+
+// A string object for l bytes, not yet in the table; its bytes are the caller's.
+static StringObject *alloc_string(lua_State *L, size_t l)
+{
+    if (l + 1 > MAX_SIZET - sizeof(StringObject))
+        mem_too_big(L);
     StringObject *ts = new (mem_alloc(L, sizestring(l))) StringObject;
     ts->length = static_cast<lu_int32>(l);
+    getstr(ts)[l] = '\0';
+    return ts;
+}
+
+// Enters ts, whose bytes hash to h and are in no other string, into the table.
+static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
+{
+    GlobalState *g = G(L);
+    StringTable *tb = &g->strt;
     ts->hashvalue = h;
     ts->marked = gc_white(g);
     ts->tt = LUA_TSTRING;
     ts->wordindex = 0;
-    std::memcpy(getstr(ts), str, l);
-    getstr(ts)[l] = '\0';
     std::uint64_t slot = make_slot(ts);
     if (slot == 0) {
-        mem_free(L, ts, sizestring(l));
+        mem_free(L, ts, sizestring(ts->length));
         mem_too_big(L); // an address the slots cannot hold
     }
     size_t i = free_slot(tb, h);
@@ -221,12 +237,21 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     return ts;
 }
 
+static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
+{
+    grow_for_one(L);
+    StringObject *ts = alloc_string(L, l);
+    std::memcpy(getstr(ts), str, l);
+    return link_string(L, ts, h);
+}
+
 StringObject *str_new(lua_State *L, const char *str, size_t l)
 {
     return str_new_hashed(L, str, l, str_hash(str, l));
 }
 
-StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
+// The interned string with these bytes, or null.
+static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -258,7 +283,32 @@ StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h
             return ts;
         }
     }
-    return new_string(L, str, l, h);
+    return nullptr;
+}
+
+StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
+{
+    StringObject *ts = find_string(L, str, l, h);
+    return ts != nullptr ? ts : new_string(L, str, l, h);
+}
+
+char *str_reserve(lua_State *L, size_t l)
+{
+    grow_for_one(L);
+    return getstr(alloc_string(L, l));
+}
+
+StringObject *str_intern_reserved(lua_State *L, char *bytes)
+{
+    StringObject *ts = reinterpret_cast<StringObject *>(bytes) - 1;
+    size_t l = ts->length;
+    lu_int32 h = str_hash(bytes, l);
+    StringObject *old = find_string(L, bytes, l, h);
+    if (old != nullptr) {
+        mem_free(L, ts, sizestring(l));
+        return old;
+    }
+    return link_string(L, ts, h);
 }
 
 void str_fix(StringObject *s)

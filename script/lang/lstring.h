@@ -3,9 +3,9 @@
 // Every string is interned in the state's StringTable: equal bytes give the
 // same StringObject, so string equality is identity. Strings are immutable and
 // live until the collector frees them (fixed ones until the state closes).
-// The table doubles when it holds more strings than its size. Creating a
-// string or userdata can raise the memory error or "memory allocation error:
-// block too big". Thread: the state's one thread.
+// The table doubles when it is three quarters full. Creating a string or
+// userdata can raise the memory error or "memory allocation error: block too
+// big". Thread: the state's one thread.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,15 @@ StringObject *str_new(lua_State *L, const char *s, size_t l);
 inline StringObject *str_new(lua_State *L, const char *s) { return str_new(L, s, std::strlen(s)); }
 // The same, for a caller that already has h = str_hash(s, l).
 StringObject *str_new_hashed(lua_State *L, const char *s, size_t l, lu_int32 h);
+
+// Building a string in place, for a result too big to write twice (a join of
+// a whole table): str_reserve answers room for l bytes of a string not yet
+// interned; the caller writes them and hands the room to str_intern_reserved,
+// which answers the interned string (the room's own, or an older one with the
+// same bytes, and then the room is freed). Nothing in between may raise an
+// error or run the collector, or the room leaks.
+char *str_reserve(lua_State *L, size_t l);
+StringObject *str_intern_reserved(lua_State *L, char *bytes);
 
 // Whether l bytes at a and b are equal. Most keys are short: two loads of
 // each side that overlap in the middle decide those without a call.

@@ -12,7 +12,6 @@
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
 #include "script/lang/lualib.h"
-#include "script/lang/lzio.h"
 
 namespace {
 
@@ -149,11 +148,12 @@ const char *ElementText(TableObject *t, int i, char *scratch, size_t *length)
     std::abort(); // luaL_error does not return
 }
 
-// Joins the elements into the state's joining buffer and interns the result
-// once. A luaL_Buffer would intern every 1024-byte piece and every merge of
-// them, copying each byte many times through big throw-away strings. Nothing
-// between the two passes can run a script or the collector, so both see the
-// same elements.
+// Measures the elements, then joins them straight into the result string's
+// own block and interns it once. A luaL_Buffer would intern every 1024-byte
+// piece and every merge of them, copying each byte many times through big
+// throw-away strings; a joining buffer would be one more block as big as the
+// result to touch and copy. Nothing between the two passes can run a script
+// or the collector, so both see the same elements.
 int tab_concat(lua_State *L)
 {
     size_t lsep = 0;
@@ -179,8 +179,8 @@ int tab_concat(lua_State *L)
             break;
         total += lsep;
     }
-    char *buffer = buffer_reserve(L, &G(L)->buff, total);
-    char *p = buffer;
+    char *result = str_reserve(L, total);
+    char *p = result;
     for (int i = first;; i++) {
         size_t l = 0;
         const char *text = ElementText(t, i, scratch, &l);
@@ -191,7 +191,7 @@ int tab_concat(lua_State *L)
         std::memcpy(p, sep, lsep);
         p += lsep;
     }
-    setsvalue2s(L, L->top, str_new(L, buffer, total));
+    setsvalue2s(L, L->top, str_intern_reserved(L, result));
     L->top++;
     gc_check(L);
     return 1;

@@ -802,7 +802,7 @@ TEST_F(GcTest, TheStringTableHalvesWhileUnderAQuarterFull)
 {
     ASSERT_EQ(RunProtected(L, [this] {
                   char text[32];
-                  for (int i = 0; i < 300; i++) {
+                  for (int i = 0; i < 400; i++) {
                       std::snprintf(text, sizeof(text), "garbage %d", i);
                       str_new(L, text);
                   }

@@ -96,6 +96,9 @@ TEST_F(TableLibTest, ConcatGetnMaxnAndSetn)
          "table.concat({[1000] = 'd', [1001] = 5}, '', 1000, 1001)", "abc, d5"},
         {"return table.concat({'a', 'b'}, '\\0') == 'a\\0b', table.concat({'', ''}) == '', #table.concat({'', ''}, '')",
          "true, true, 0"},
+        // A join is interned like any string: found again when made another way.
+        {"local a = table.concat({'jo', 'ined'}, '')\nlocal x = 'ined'\nlocal b = 'jo' .. x\nreturn a == b, a == table.concat({'jo', 'in', 'ed'})",
+         "true, true"},
         {"local parts, s = {}, ''\nfor i = 1, 5000 do parts[i] = i * 3 .. 'x'; s = s .. parts[i] .. '|' end\n"
          "return table.concat(parts, '|') .. '|' == s", "true"},
         {"return table.getn({1, 2, nil}), table.maxn({}), table.maxn({[-3] = 1}), table.maxn({a = 1, [2] = 1})",

@@ -120,10 +120,10 @@ TEST_F(LstringTest, ANumberIsNeverRawEqualToANumericString)
     EXPECT_EQ(luaO_rawequalObj(&s, &s2), 1);
 }
 
-TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
+TEST_F(LstringTest, OpeningInternsTheFixedStringsInTheFirstTable)
 {
     EXPECT_EQ(g()->strt.nuse, 42u); // 17 event names, 24 reserved strings, the memory message
-    EXPECT_EQ(g()->strt.size, 64);
+    EXPECT_EQ(g()->strt.size, 32);  // under three quarters full
     std::set<std::string> fixed;
     str_write_pending(&g()->strt);
     for (int i = 0; i < 2 * g()->strt.size; i++) {
@@ -139,19 +139,18 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsAndDoublesTheTable)
     EXPECT_TRUE(fixed.count("__call"));
     EXPECT_TRUE(fixed.count("::"));
 
-    // The table started at 32 units (two slots each, with their control
-    // bytes and bits) and was replaced by 64 while opening.
+    // The table of 32 units (two slots each, with their control bytes and
+    // bits) is the only one made while opening.
     auto bytes = [](size_t units) { return 2 * units * (sizeof(std::uint64_t) + sizeof(lu_byte)) + 2 * units / 8; };
-    bool made32 = false, made64 = false, freed32 = false;
+    int made32 = 0, madeOther = 0;
     for (const auto &r : alloc.log) {
         if (r.osize == 0 && r.nsize == bytes(32))
-            made32 = true;
-        if (made32 && r.osize == 0 && r.nsize == bytes(64))
-            made64 = true;
-        if (made64 && r.osize == bytes(32) && r.nsize == 0)
-            freed32 = true;
+            made32++;
+        if (r.osize == 0 && r.nsize == bytes(64))
+            madeOther++;
     }
-    EXPECT_TRUE(freed32);
+    EXPECT_EQ(made32, 1);
+    EXPECT_EQ(madeOther, 0);
 }
 
 TEST_F(LstringTest, ReservedStringsCarryTheirPosition)
@@ -182,11 +181,16 @@ TEST(LlexTokensTest, TokenNamesFollowTheCodes)
         EXPECT_LE(std::strlen(luaX_tokens[i]), 8u);
 }
 
-TEST_F(LstringTest, TableGrowsWhenStringsOutnumberBuckets)
+TEST_F(LstringTest, TableDoublesWhenMoreThanThreeQuartersFull)
 {
+    // Three quarters of the slots (two per unit) fill the table; the next
+    // string doubles it.
     int size = g()->strt.size;
-    for (int i = 0; g()->strt.nuse <= static_cast<lu_int32>(size); i++)
+    int i = 0;
+    for (; g()->strt.nuse < static_cast<lu_int32>(size / 2 * 3); i++)
         str_new(L, ("s" + std::to_string(i)).c_str());
+    EXPECT_EQ(g()->strt.size, size);
+    str_new(L, ("s" + std::to_string(i)).c_str());
     EXPECT_EQ(g()->strt.size, 2 * size);
     // Every string is still found after the rehash.
     EXPECT_EQ(str_new(L, "s0"), str_new(L, "s0"));
