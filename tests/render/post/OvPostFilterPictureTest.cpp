@@ -19,6 +19,7 @@
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgFilterHSV.h"
 #include "render/post/OvSgFilterOverlay.h"
+#include "render/post/OvSfxPasses.h"
 #include "render/post/OvSgGodRays.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 
@@ -123,6 +124,8 @@ protected:
                                               pPair->m_pcVertex, pPair->m_pcFragment, &error))
                 << error;
         }
+        // The god rays' shafts go over the frame through the bloom composite.
+        WriteGlowPrograms();
         WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
     }
     template <class T>
@@ -336,6 +339,54 @@ TEST_F(OvPostFilterPictureTest, GodRaysAddTheDecayingSumOfTheFrameCopy)
     m_pSfx->m_uiEnableAdaptiveBloom = 1;
     EXPECT_EQ(OvSgGodRays::s_fCurrentFade, 1.0f);
     EXPECT_TRUE(Matches(Pixel(ReadBackBufferTarget(), 0), Colour{0.0f, 0.0f, 0.0f}));
+    OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
+}
+
+// The shafts are drawn at half the frame's size and stretched over it: the
+// picture is the full-size quad's (the same way up, in the same place) but for
+// the filtering's softening along the shafts' edges.
+TEST_F(OvPostFilterPictureTest, HalfSizeShaftsShowTheFullSizeQuadsPicture)
+{
+    OvSgGodRays* pRays = Own(new OvSgGodRays);
+    ASSERT_EQ(pRays->CreateRuntimeData(), 1);
+    OvDefRenderTargetTextureNode* pCopy = OvPostProcessManagerBase::Current()->GetScreenMultipleRenderTarget(7, 512, 0, 0);
+    ASSERT_NE(pCopy, nullptr);
+    // A bright block in the lower left of the copy; the light up and right of it.
+    FillRect(pCopy, OvRGBA(0, 0, 0, 255), OvRGBA(250, 200, 100, 255), 64, 32, 160, 192);
+    pRays->Density = 0.6f;
+    pRays->Weight = 0.6f;
+    pRays->Exposure = 0.05f;
+    auto draw = [&]() {
+        OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
+        pRays->m_pMaterial->m_FragmentUserData[1].SetRenderValue(OvVector4(0.7f, 0.3f, 0.0f, 0.0f));
+        ClearBackBuffer();
+        pRays->Draw(nullptr);
+        return ReadBackBufferTarget();
+    };
+    const Frame halfSize = draw();
+    OvSfxReleaseMaterial(pRays->m_pCompositeMaterial);
+    const Frame fullSize = draw();
+    DumpFrame(halfSize, "god-rays-half-size");
+    DumpFrame(fullSize, "god-rays-full-size");
+
+    int iBrightest = 0;
+    int iFar = 0;
+    double dSum = 0.0;
+    for (int32_t y = 0; y < kPictureSize; ++y)
+    {
+        for (int32_t x = 0; x < kPictureSize; ++x)
+        {
+            const Rgb a = halfSize.At(x, y);
+            const Rgb b = fullSize.At(x, y);
+            iBrightest = std::max(iBrightest, b.r);
+            const int iDiff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            dSum += iDiff;
+            iFar += iDiff > 16 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(iBrightest, 60) << "the full-size quad drew no shafts";
+    EXPECT_LT(dSum / double(kPictureSize * kPictureSize), 3.0);
+    EXPECT_LT(iFar, kPictureSize * kPictureSize / 50);
     OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
 }
 
