@@ -35,7 +35,7 @@ constexpr uint32_t kSamplerLowFields = 0xFu;
 constexpr uint32_t kSamplerGodRays = 5;
 constexpr float kFadeStep = 0.03f;
 constexpr float kFadeVisible = 0.001f;
-// The half-size shafts are stretched over the frame with linear filtering.
+// The reduced shafts are stretched over the frame with linear filtering.
 constexpr uint32_t kSamplerFields = 0x3Fu;
 constexpr uint32_t kSamplerLinear = 0x2Au;
 
@@ -196,15 +196,15 @@ void OvSgGodRays::Draw(void*)
         return;
     const OvRGBA colour = OvGodRaysColour(m_afBlendCol[0], m_afBlendCol[1], m_afBlendCol[2], s_fCurrentFade);
     OvDefRenderTargetTextureNode* pShafts =
-        m_pCompositeMaterial ? OvSfxPooledTarget(OV_GOD_RAYS_SHAFTS_CATEGORY, OvWindowManager::GetCurrentTargetWidth() / 2,
-                                                 OvWindowManager::GetCurrentTargetHeight() / 2)
+        m_pCompositeMaterial ? OvSfxPooledTarget(OV_GOD_RAYS_SHAFTS_CATEGORY, OvWindowManager::GetCurrentTargetWidth() / 4,
+                                                 OvWindowManager::GetCurrentTargetHeight() / 4)
                              : nullptr;
     if (!pShafts)
     {
         pBlits->DrawRect(colour, OvVector3(0.0f, 0.0f, 0.0f), fWidth, fHeight);
         return;
     }
-    // The shafts replace the half-size target's content whole, then go over the
+    // The shafts replace the reduced target's content whole, then go over the
     // frame as the full-size quad would have added them.
     OvSfxSetBlend(m_pMaterial, OV_BLEND_OVER_NO_ALPHA);
     pShafts->BeginRender(0);

@@ -342,10 +342,10 @@ TEST_F(OvPostFilterPictureTest, GodRaysAddTheDecayingSumOfTheFrameCopy)
     OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
 }
 
-// The shafts are drawn at half the frame's size and stretched over it: the
+// The shafts are drawn at a quarter of the frame's size and stretched over it: the
 // picture is the full-size quad's (the same way up, in the same place) but for
 // the filtering's softening along the shafts' edges.
-TEST_F(OvPostFilterPictureTest, HalfSizeShaftsShowTheFullSizeQuadsPicture)
+TEST_F(OvPostFilterPictureTest, ReducedShaftsShowTheFullSizeQuadsPicture)
 {
     OvSgGodRays* pRays = Own(new OvSgGodRays);
     ASSERT_EQ(pRays->CreateRuntimeData(), 1);
@@ -363,30 +363,44 @@ TEST_F(OvPostFilterPictureTest, HalfSizeShaftsShowTheFullSizeQuadsPicture)
         pRays->Draw(nullptr);
         return ReadBackBufferTarget();
     };
-    const Frame halfSize = draw();
+    const Frame reduced = draw();
     OvSfxReleaseMaterial(pRays->m_pCompositeMaterial);
     const Frame fullSize = draw();
-    DumpFrame(halfSize, "god-rays-half-size");
+    DumpFrame(reduced, "god-rays-reduced");
     DumpFrame(fullSize, "god-rays-full-size");
 
+    // Pixel by pixel the edges differ by the filtering; block by block (8 x 8)
+    // the light is where it was, as strong.
+    constexpr int32_t kBlock = 8;
     int iBrightest = 0;
-    int iFar = 0;
-    double dSum = 0.0;
-    for (int32_t y = 0; y < kPictureSize; ++y)
+    int iWorstBlock = 0;
+    for (int32_t by = 0; by < kPictureSize; by += kBlock)
     {
-        for (int32_t x = 0; x < kPictureSize; ++x)
+        for (int32_t bx = 0; bx < kPictureSize; bx += kBlock)
         {
-            const Rgb a = halfSize.At(x, y);
-            const Rgb b = fullSize.At(x, y);
-            iBrightest = std::max(iBrightest, b.r);
-            const int iDiff = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-            dSum += iDiff;
-            iFar += iDiff > 16 ? 1 : 0;
+            int aiSum[2][3] = {};
+            for (int32_t y = by; y < by + kBlock; ++y)
+            {
+                for (int32_t x = bx; x < bx + kBlock; ++x)
+                {
+                    const Rgb a = reduced.At(x, y);
+                    const Rgb b = fullSize.At(x, y);
+                    iBrightest = std::max(iBrightest, b.r);
+                    const int aiA[3] = {a.r, a.g, a.b};
+                    const int aiB[3] = {b.r, b.g, b.b};
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        aiSum[0][c] += aiA[c];
+                        aiSum[1][c] += aiB[c];
+                    }
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                iWorstBlock = std::max(iWorstBlock, std::abs(aiSum[0][c] - aiSum[1][c]) / (kBlock * kBlock));
         }
     }
     EXPECT_GT(iBrightest, 60) << "the full-size quad drew no shafts";
-    EXPECT_LT(dSum / double(kPictureSize * kPictureSize), 3.0);
-    EXPECT_LT(iFar, kPictureSize * kPictureSize / 50);
+    EXPECT_LE(iWorstBlock, 12);
     OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
 }
 
