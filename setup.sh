@@ -12,6 +12,21 @@ shift || true
 ./tools/install-deps.sh
 
 jobs="$(nproc)"
+
+# True when OpenGL on this display would be Mesa's software rasteriser.
+software_gl() {
+  [ -n "${LIBGL_ALWAYS_SOFTWARE:-}" ] && [ "${LIBGL_ALWAYS_SOFTWARE}" != 0 ] && return 0
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || return 0
+  if command -v glxinfo >/dev/null 2>&1; then
+    glxinfo -B 2>/dev/null | grep -qiE 'renderer string:.*(llvmpipe|softpipe|swrast|software)' && return 0
+    return 1
+  fi
+  # Without glxinfo: a hardware driver needs a render node this user can open.
+  for node in /dev/dri/renderD*; do
+    [ -r "$node" ] && [ -w "$node" ] && return 1
+  done
+  return 0
+}
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
@@ -24,10 +39,12 @@ case "$mode" in
     cmake --build build -j"$jobs" --target starwake
     # The settings file holds no window mode, so the demo always starts windowed.
     args=(-Episode 1 -windowed)
-    # A first start shows every effect the demo holds: the highest picture quality
-    # (the program's own default is the middle one). Settings already there stay.
+    # A first start on a graphics card shows every effect the demo holds: the
+    # highest picture quality. Mesa's software rasteriser (no card, or none this
+    # user may open; always so under Xvfb) cannot draw that at a playable rate:
+    # there the program keeps its own default quality. Settings already there stay.
     settings="${XDG_CONFIG_HOME:-$HOME/.config}/Starwake/settings.xml"
-    if [ ! -e "$settings" ]; then
+    if [ ! -e "$settings" ] && ! software_gl; then
       mkdir -p "$(dirname "$settings")"
       printf '<Starwake_Settings>\n    <m_uiGraphicsQuality>3</m_uiGraphicsQuality>\n</Starwake_Settings>\n' >"$settings"
     fi

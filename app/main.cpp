@@ -19,7 +19,9 @@
 // on the wall clock (each held for the hold, the next after the gap) whatever
 // the frames do; "-ClickTap" presses and releases each click within one frame;
 // "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
-// machine). Such a run repeats exactly: the clock advances by a
+// machine); "-PassTiming" measures the counted frames pass by pass (each pass
+// waits for the driver, so the frames run slower) and prints each pass's
+// share with the last frame's line (the frame-cost benchmark reads it). Such a run repeats exactly: the clock advances by a
 // fixed 1/60 s per frame whatever the machine's speed, and while an act loads
 // (on the loader thread, done after however many frames it takes) no frame is
 // counted, so the physics, the animation and the last picture are the same
@@ -45,6 +47,7 @@
 #include "game/foes/SkarnmiteActor.h"
 #include "game/foes/VorkanActor.h"
 #include "physics/OvPhysicsManager.h"
+#include "render/OvFrameProfile.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
 #include "platform/CocoaGameApplication.h"
@@ -188,6 +191,8 @@ void AtPresent(OvWindowManager*, void* pUser)
     if (rLimit.m_bDone || g_App.m_bLoadPending)
         return;
     ++rLimit.m_lHookCalls;
+    if (rLimit.m_lHookCalls == 1)
+        OvFrameProfile::Reset();
     if (rLimit.m_pcType && rLimit.m_lHookCalls >= rLimit.m_lTypeFrame)
     {
         const long lStep = rLimit.m_lHookCalls - rLimit.m_lTypeFrame;
@@ -232,6 +237,8 @@ void AtPresent(OvWindowManager*, void* pUser)
         return;
     rLimit.m_bDone = true;
     std::printf("Frames: %ld presented, the last %.1f ms after the start\n", rLimit.m_lFrames, MillisecondsSinceStart());
+    if (OvFrameProfile::IsOn())
+        std::fputs(OvFrameProfile::Report().c_str(), stdout);
     if (rLimit.m_pcScreenshot)
     {
         std::string error;
@@ -278,8 +285,12 @@ void ReadFrameSwitches(int argc, char** argv)
         }
     }
     for (int i = 1; i < argc; ++i)
+    {
         if (std::strcmp(argv[i], "-ClickTap") == 0)
             g_Limit.m_bClickTap = true;
+        else if (std::strcmp(argv[i], "-PassTiming") == 0)
+            OvFrameProfile::SetOn(true);
+    }
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
     if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed)

@@ -1,6 +1,8 @@
 #include "render/OvRenderBackEnd.h"
 
+#include "core/OV_RTTI.h"
 #include "core/OvNodeBase.h"
+#include "render/OvFrameProfile.h"
 #include "render/OvResEntity.h"
 
 namespace
@@ -52,8 +54,11 @@ OvRenderBackEnd* s_pBackEnd = nullptr;
 
 void OvRenderBackEnd::DrawNode(OvNodeBase* pNode, OvDisplayListEntry* pEntry)
 {
-    if (pNode)
-        pNode->Draw(pEntry);
+    if (!pNode)
+        return;
+    const OV_RTTI* pRtti = OvFrameProfile::IsOn() ? pNode->GetRtti() : nullptr;
+    const OvFrameProfileScope pass(pRtti ? pRtti->GetName() : "node");
+    pNode->Draw(pEntry);
 }
 
 void OvRenderBackEnd::DrawEntitySection(OvResEntity* pResource, OvEntitySection* pSection, OvDisplayListEntry*)

@@ -6,6 +6,7 @@
 #include "core/OvSgNode.h"
 #include "render/OvDisplayListStandIns.h"
 #include "render/OvEntityManager.h"
+#include "render/OvFrameProfile.h"
 #include "render/OvRenderState.h"
 #include "render/OvRenderBackEnd.h"
 #include "render/OvRenderFrameServices.h"
@@ -46,6 +47,7 @@ void OvWindowDisplayLists::DrawQueue(uint32_t uiQueue, bool bPackets, bool bNode
     if (uiQueue != RenderList_Post_Projector)
         pBackEnd->Trace(4, "%s\n", OvGetDisplayListName(uiQueue));
     OvSortDisplayList(*pPass, uiQueue, SortModes()[uiQueue]);
+    const OvFrameProfileScope pass(OvGetDisplayListName(uiQueue));
 
     OvRenderFrameServices* pServices = OvGetRenderFrameServices();
     OvWindowDisplayLists* pDrawn = pServices && pServices->GetExecutingWindow() ? pServices->GetExecutingWindow() : this;
@@ -82,6 +84,7 @@ void OvWindowDisplayLists::RenderDisplayList()
     // 1. Shadow-map smoothing.
     if (pShadow && *pShadow->m_puiShadowMapSmoothingPasses != 0 && !bOffScreen && *pShadow->m_puiEnableShadowMapping != 0)
     {
+        const OvFrameProfileScope pass("shadow-map smoothing");
         const uint32_t uiMapPasses = *pShadow->m_puiShadowMapSmoothingPasses;
         // A window that is itself a shadow-map window keeps its bit afterwards.
         const uint32_t uiShadowBitBefore = pDrawn->GetFlags() & OV_WINDOW_SHADOW_MAP;
@@ -147,6 +150,7 @@ void OvWindowDisplayLists::RenderDisplayList()
     // whole list with the subtractive one, then the composite.
     if (!pPass->IsQueueEmpty(RenderList_Glow))
     {
+        const OvFrameProfileScope pass("glow pass");
         SetFlags(OV_WINDOW_GLOW_PASS, OV_WINDOW_GLOW_PASS);
         if (!bOffScreen)
         {
@@ -175,6 +179,7 @@ void OvWindowDisplayLists::RenderDisplayList()
     }
     else
     {
+        const OvFrameProfileScope pass("bloom pass");
         SetFlags(OV_WINDOW_BLOOM_PASS, OV_WINDOW_BLOOM_PASS);
         if (!bOffScreen)
         {
@@ -201,6 +206,7 @@ void OvWindowDisplayLists::RenderDisplayList()
         OvNodeBase* pTarget = pBackEnd->GetScreenTarget(OV_SCREEN_COPY_CATEGORY, OV_SCREEN_COPY_WIDTH, 0, 0);
         if (pTarget && pBackEnd->WasUsedRecently(pTarget) && pServices->IsDefaultWindow(this) && !IsOffScreen())
         {
+            const OvFrameProfileScope pass("screen copy for effects");
             pBackEnd->CopyScreenToTexture(pTarget);
             pBackEnd->FillTextureChannels(pTarget, OV_CHANNEL_ALPHA, 0xFFFFFFFFu);
         }
@@ -209,6 +215,7 @@ void OvWindowDisplayLists::RenderDisplayList()
     // 18. Accumulate; a texture that was drawn is cleared once when its list empties.
     if (OvGetAccumulationSwitch() != 0 && !pPass->IsQueueEmpty(RenderList_Accumulate))
     {
+        const OvFrameProfileScope pass("accumulate pass");
         SetFlags(OV_WINDOW_ACCUMULATE_PASS, OV_WINDOW_ACCUMULATE_PASS);
         if (!bOffScreen)
         {

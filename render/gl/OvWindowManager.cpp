@@ -8,11 +8,13 @@
 #include "core/OvAttribute.h"
 #include "platform/CocoaGame.h"
 #include "platform/OvImageCaptureManagerBase.h"
+#include "render/OvFrameProfile.h"
 #include "render/gl/OvDefRenderTargetTextureNode.h"
 #include "render/gl/OvDeviceState.h"
 #include "render/gl/OvGLBlitManager.h"
 #include "render/gl/OvGLContext.h"
 #include "render/gl/OvGLEntryPoints.h"
+#include "render/gl/OvGLFrameProfile.h"
 #include "render/gl/OvGLRenderBackEnd.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
@@ -391,19 +393,25 @@ void OvWindowManager::Present()
     CheckGLError();
     if (m_uiPresentSuppressed)
         return;
+    OvGLFrameProfileInstall();
     OvWindowManagerBase::Present();
     CheckGLError();
-    if (OvBlitManager* pBlits = OvBlitManager::Get())
-        pBlits->CopyToWindow(m_pBackBufferTarget);
-    EndRenderTargetHook();
-    GLDebugLog(1, "Present\n\n");
-    CheckGLError();
-    OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    CheckGLError();
-    if (g_pfnBeforeEndRender)
-        g_pfnBeforeEndRender(this, g_pBeforeEndRenderUser);
-    CocoaGame_EndRender();
-    CheckGLError();
+    {
+        const OvFrameProfileScope pass("present: copy to window and swap");
+        if (OvBlitManager* pBlits = OvBlitManager::Get())
+            pBlits->CopyToWindow(m_pBackBufferTarget);
+        EndRenderTargetHook();
+        GLDebugLog(1, "Present\n\n");
+        CheckGLError();
+        OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        CheckGLError();
+        if (g_pfnBeforeEndRender)
+            g_pfnBeforeEndRender(this, g_pBeforeEndRenderUser);
+        CocoaGame_EndRender();
+        CheckGLError();
+    }
+    if (OvFrameProfile::IsOn())
+        OvFrameProfile::EndFrame();
     if (OvApp* pApp = GetApp())
         ++pApp->m_uiPresentedFrameCount;
 }
