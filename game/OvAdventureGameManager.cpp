@@ -164,6 +164,7 @@ OvAdventureGameManager::~OvAdventureGameManager()
         rProfile.Clear();
     m_Profiles.clear();
     m_DefaultProfile.Clear();
+    m_bDefaultProfileRead = 0;
     GrowArrayFree(&m_ModalScreens);
     DropPendingSave();
     delete m_pRestoreState;

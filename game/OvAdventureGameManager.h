@@ -203,12 +203,17 @@ public:
     // Profile names that may become folder names: 1 to 64 bytes, no '/', '\' or
     // control character, not starting with '.'.
     static bool IsValidProfileName(const char* pcName);
+    // Reads every profile of the profiles folder; at a start (no profile current
+    // yet) the profile used last becomes current again, its options in force.
     void LoadProfiles();
     // False when the tree has no valid "Name" or the name is taken; the entries
     // move into the list otherwise (the given tree is left empty).
     bool AddProfile(ProfileTree& rTree);
     void DeleteProfile(const char* pcName);
     void SelectProfile(int32_t iProfile);
+    // Writes the current profile now (nothing for the default profile): the option
+    // screens call it as they close, so a choice survives an end without an exit.
+    void SaveCurrentProfile();
     // False when the profile file could not be written.
     bool SaveProfile(int32_t iProfile, int32_t bSkipFolderCheck);
     void SaveAllProfiles();
@@ -217,6 +222,8 @@ public:
     static void SetProfileInt(ProfileTree& rTree, const char* pcKey, int32_t iValue);
     static int32_t GetProfileInt(const ProfileTree& rTree, const char* pcKey, int32_t iDefault);
     void RestoreCollectedCards();
+    // Reads the default profile's file into m_DefaultProfile when it is still empty.
+    void ReadDefaultProfile();
     void SetEpisodeProgress(ProfileTree& rProfile, int32_t iEpisode, int32_t iAct);
     void RecordActProgress(ProfileTree& rProfile, int32_t iEpisode, int32_t iAct, int32_t bCompleted);
     // Records a collected card in the current profile; false when it was recorded before.
@@ -374,6 +381,7 @@ public:
     int32_t m_iSoundBankState = 0;      // 0 not loaded, 1 loading, 2 just loaded, 3 ready
     OvXmlDocument* m_pPendingSave = nullptr;   // owned until BeginRestore takes it
     ProfileTree m_DefaultProfile;
+    uint32_t m_bDefaultProfileRead = 0;   // its file has been read into m_DefaultProfile
     std::vector<ProfileTree> m_Profiles;
     OvString m_SaveCheckpointName;
     OvString m_LoadCheckpointName;

@@ -12,6 +12,8 @@
 
 #include "core/OvNodeBase.h"
 #include "core/OvSgNode.h"
+#include "core/OvXmlDocument.h"
+#include "game/OvGameXmlFiles.h"
 #include "game/OvAdventureGameManager.h"
 #include "runtime/OvApp.h"
 #include "runtime/OvFileManager.h"
@@ -20,6 +22,10 @@
 namespace
 {
 constexpr size_t kMaxProfileNameLength = 64;
+// Beside the profile folders: the name of the profile used last, made current again
+// at the next start.
+constexpr char kLastProfileFile[] = "/LastProfile.xml";
+constexpr char kLastProfileRoot[] = "Starwake_LastProfile";
 
 OvFileManager* Files()
 {
@@ -76,6 +82,33 @@ constexpr OptionKey kOptions[] = {
     {"OV_AUDIO_USER_VOL_VOICE", OPTION_VOICE, 100},
     {"GetSubtitleType", OPTION_SUBTITLES, 1},
 };
+
+// A volume kept as a whole percentage. Read back as value / 100 and written
+// truncated, a step such as 0.2 lands a hair below 20 % and would lose a percent at
+// every save: the write forgives that much, and no more (0.755 is still 75).
+int32_t VolumePercent(float fVolume)
+{
+    return int32_t(fVolume * 100.0f + 1e-3f);
+}
+
+std::string ReadLastProfileName(const std::string& profiles)
+{
+    const std::string path = profiles + kLastProfileFile;
+    OvFileManager* pFiles = Files();
+    std::unique_ptr<OvXmlDocument> pDocument =
+        pFiles && pFiles->FileExists(path.c_str()) ? OvReadXmlFile(path.c_str()) : nullptr;
+    const OvAttribute* pName = pDocument ? pDocument->GetRoot().FindChild("Name") : nullptr;
+    return pName ? std::string(pName->m_Text.GetCString()) : std::string();
+}
+
+void WriteLastProfileName(const std::string& profiles, const char* pcName)
+{
+    OvXmlDocument document;
+    document.GetRoot().SetName(kLastProfileRoot);
+    OvAttribute* pName = document.GetRoot().AddAttribute("Name", MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
+    pName->SetText(pcName);
+    OvWriteXmlFile((profiles + kLastProfileFile).c_str(), document);
+}
 
 // Files the game writes in a profile's folders: the profile file and the episode
 // saves with their numbered copies, and the hidden temporaries of an unfinished
@@ -208,6 +241,18 @@ void OvAdventureGameManager::LoadProfiles()
         if (tree.Load(path.c_str()))
             AddProfile(tree);
     }
+    if (m_iProfile != -1)
+        return;
+    const std::string last = ReadLastProfileName(folder.GetCString());
+    for (size_t i = 0; i < m_Profiles.size() && !last.empty(); ++i)
+    {
+        const char* pcName = NameOf(m_Profiles[i]);
+        if (pcName && last == pcName)
+        {
+            SelectProfile(int32_t(i));
+            break;
+        }
+    }
 }
 
 bool OvAdventureGameManager::AddProfile(ProfileTree& rTree)
@@ -293,7 +338,17 @@ bool OvAdventureGameManager::SaveProfile(int32_t iProfile, int32_t bSkipFolderCh
     WriteOptionsToProfile(*pTree);
     const std::string folder = std::string(profiles.GetCString()) + "/" + pcName + "_Profile/";
     EnsureFolder(folder);
-    return pTree->Save(folder.c_str());
+    if (!pTree->Save(folder.c_str()))
+        return false;
+    if (iProfile != -1 && iProfile == m_iProfile)
+        WriteLastProfileName(profiles.GetCString(), pcName);
+    return true;
+}
+
+void OvAdventureGameManager::SaveCurrentProfile()
+{
+    if (m_iProfile != -1)
+        SaveProfile(m_iProfile, 0);
 }
 
 void OvAdventureGameManager::SaveAllProfiles()
@@ -338,7 +393,7 @@ void OvAdventureGameManager::WriteOptionsToProfile(ProfileTree& rTree)
         case OPTION_MUSIC:
         case OPTION_SFX:
         case OPTION_VOICE:
-            iValue = int32_t(rServices.GetUserVolume(uint32_t(option.m_eSource - OPTION_MUSIC + 1)) * 100.0f);
+            iValue = VolumePercent(rServices.GetUserVolume(uint32_t(option.m_eSource - OPTION_MUSIC + 1)));
             break;
         case OPTION_SUBTITLES:
             iValue = rServices.GetSubtitleType();
@@ -374,7 +429,7 @@ void OvAdventureGameManager::ReadOptionsFromProfile(ProfileTree& rTree)
         case OPTION_MUSIC:
         case OPTION_SFX:
         case OPTION_VOICE:
-            rServices.SetUserVolume(uint32_t(option.m_eSource - OPTION_MUSIC + 1), float(iValue) * 0.01f);
+            rServices.SetUserVolume(uint32_t(option.m_eSource - OPTION_MUSIC + 1), float(iValue) / 100.0f);
             break;
         case OPTION_SUBTITLES:
             rServices.SetSubtitleType(iValue);
@@ -401,8 +456,26 @@ int32_t OvAdventureGameManager::GetProfileInt(const ProfileTree& rTree, const ch
 
 // --- Cards and progress ---------------------------------------------------------------------
 
+void OvAdventureGameManager::ReadDefaultProfile()
+{
+    // Once a run: the default profile's file holds the cards taken in earlier runs
+    // that started an act directly.
+    if (m_bDefaultProfileRead || !m_DefaultProfile.m_Entries.empty())
+        return;
+    m_bDefaultProfileRead = 1;
+    const OvString profiles = GetProfilesFolder();
+    if (profiles.IsEmpty())
+        return;
+    const std::string path = std::string(profiles.GetCString()) + "/DEFAULT_PROFILE_Profile/DEFAULT_PROFILE_Profile.xml";
+    OvFileManager* pFiles = Files();
+    if (pFiles && pFiles->FileExists(path.c_str()))
+        m_DefaultProfile.Load(path.c_str());
+}
+
 void OvAdventureGameManager::RestoreCollectedCards()
 {
+    if (m_iProfile == -1)
+        ReadDefaultProfile();
     const ProfileEntry* pCards = GetCurrentProfile().FindEntry("Collectables", true);
     if (!pCards)
         return;

@@ -9,6 +9,7 @@
 #include "core/OvXmlDocument.h"
 #include "game/OvGameXmlFiles.h"
 #include "render/OvSgEntityNode.h"
+#include "runtime/OvClockManager.h"
 
 namespace
 {
@@ -194,6 +195,8 @@ bool ProfileTree::Save(const char* pcFolder) const
     if (!pName || !pcFolder)
         return false;
     OvXmlDocument document;
+    // The player reads when a profile was last saved; the engine clock's date is all zeros.
+    document.SetSavedOn(OvReadLocalDateTime());
     document.GetRoot().SetName("Starwake_Profile");
     for (const auto& pEntry : m_Entries)
         WriteEntry(&document.GetRoot(), *pEntry);

@@ -7,6 +7,7 @@
 
 #include "audio/OvAudioManager.h"
 #include "core/OvStringIdHash.h"
+#include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
 #include "game/frontend/OvFrontEndReach.h"
@@ -370,6 +371,9 @@ void Starwake_AudioScreen::OnQuitting()
 void Starwake_AudioScreen::Close()
 {
     OvAdventureGame_MenuBase::Close();
+    // The choices made here are written with the profile as the screen is left.
+    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
+        pGame->SaveCurrentProfile();
     EndModalInput();
     SnapIntrosToStart(I().m_auiIntros, kIntroCount);
     SceneManager::Get().HideObject(I().m_uiHilite, true);

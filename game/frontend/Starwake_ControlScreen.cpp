@@ -436,6 +436,9 @@ void Starwake_ControlScreen::OnQuitting()
 void Starwake_ControlScreen::Close()
 {
     OvAdventureGame_MenuBase::Close();
+    // The choices made here are written with the profile as the screen is left.
+    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
+        pGame->SaveCurrentProfile();
     EndModalInput();
     SnapIntrosToStart(I().m_auiIntros, kIntroCount);
     SceneManager::Get().HideObject(I().m_uiHilite, true);

@@ -198,6 +198,9 @@ bool OvAdventureGame_InventoryManager::ReadItemTable()
     if (!pGame)
         return false;
     const int32_t iEpisode = pGame->GetEpisode();
+    // Between acts (the front end) there is no act whose table could be read.
+    if (iEpisode < 0 || pGame->m_iAct < 1)
+        return false;
     OvString path = pGame->GetEpisodeDataFolder(iEpisode);
     std::string file = std::string(path.GetCString()) + "/VelaTool/Inventory/Episode" + std::to_string(iEpisode) +
                        "_Act" + std::to_string(pGame->m_iAct) + ".ECO";

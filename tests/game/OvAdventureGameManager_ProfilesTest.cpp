@@ -2,6 +2,8 @@
 // selecting and saving profiles, the options and the collected cards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,121 @@ TEST_F(ProfilesTest, SavingWritesTheOptionsAndNamesANamelessProfile)
         EXPECT_FALSE(m_pManager->SaveProfile(-1, 0));
     }
     EXPECT_EQ(ProfileFiles::Read(path), before);
+}
+
+TEST_F(ProfilesTest, EveryVolumePercentComesBackAsItWasSavedAfterAnyNumberOfRestarts)
+{
+    ProfileTree tree = Named("Ann");
+    ASSERT_TRUE(m_pManager->AddProfile(tree));
+    std::vector<int32_t> drifted;
+    for (int32_t iPercent = 0; iPercent <= 100; ++iPercent)
+    {
+        OvAdventureGameManager::SetProfileInt(m_pManager->m_Profiles[0], "OV_AUDIO_USER_VOL_VOICE", iPercent);
+        // Read and written again, three times over, as three restarts do.
+        for (int i = 0; i < 3; ++i)
+        {
+            m_pManager->SelectProfile(0);
+            m_pManager->WriteOptionsToProfile(m_pManager->m_Profiles[0]);
+        }
+        if (OvAdventureGameManager::GetProfileInt(m_pManager->m_Profiles[0], "OV_AUDIO_USER_VOL_VOICE", -1) != iPercent)
+            drifted.push_back(iPercent);
+    }
+    EXPECT_TRUE(drifted.empty()) << drifted.size() << " percentages drift, the first " << drifted.front();
+}
+
+TEST_F(ProfilesTest, ANewStartMakesTheProfileSavedAsCurrentLastCurrentAgainWithItsOptions)
+{
+    for (const char* pcName : {"Ann", "Bob", "Cy"})
+    {
+        ProfileTree tree = Named(pcName);
+        ASSERT_TRUE(m_pManager->AddProfile(tree));
+    }
+    // Bob plays with his options; every profile is saved at the exit.
+    m_pManager->SelectProfile(1);
+    m_pManager->m_uiMouseSensitivity = 5;
+    m_pManager->m_bInvertMouseX = 1;
+    m_Services.m_afVolume[1] = 0.4f;
+    m_pManager->SaveAllProfiles();
+
+    // The next start: nothing current, the options at their start values.
+    const struct
+    {
+        const char* m_pcLastFile;   // null: as the exit wrote it
+        int32_t m_iCurrent;
+    } cases[] = {{nullptr, 1}, {"<Starwake_LastProfile><Name>Gone</Name></Starwake_LastProfile>", -1},
+                 {"<Starwake_LastProfile><Na", -1}};
+    const std::string lastFile = m_pFiles->Profiles() + "/LastProfile.xml";
+    for (const auto& c : cases)
+    {
+        if (c.m_pcLastFile)
+            ProfileFiles::Write(lastFile, c.m_pcLastFile);
+        m_pManager->m_Profiles.clear();
+        m_pManager->m_iProfile = -1;
+        m_pManager->m_uiMouseSensitivity = 2;
+        m_pManager->m_bInvertMouseX = 0;
+        m_Services.m_afVolume[1] = 1.0f;
+        m_pManager->LoadProfiles();
+        SCOPED_TRACE(c.m_pcLastFile ? c.m_pcLastFile : "written at the exit");
+        ASSERT_EQ(ProfileNames(), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+        EXPECT_EQ(m_pManager->m_iProfile, c.m_iCurrent);
+        const bool bBob = c.m_iCurrent == 1;
+        EXPECT_EQ(m_pManager->m_uiMouseSensitivity, bBob ? 5 : 2);
+        EXPECT_EQ(m_pManager->m_bInvertMouseX, bBob ? 1u : 0u);
+        EXPECT_FLOAT_EQ(m_Services.m_afVolume[1], bBob ? 0.4f : 1.0f);
+    }
+}
+
+TEST_F(ProfilesTest, TheProfileFileCarriesTheDateItWasSaved)
+{
+    ProfileTree tree = Named("Ann");
+    ASSERT_TRUE(m_pManager->AddProfile(tree));
+    ASSERT_TRUE(m_pManager->SaveProfile(0, 0));
+    const std::string text = ProfileFiles::Read(m_pFiles->Profiles() + "/Ann_Profile/Ann_Profile.xml");
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string marker = "Saved On :";
+    const size_t uiAt = text.find(marker);
+    ASSERT_NE(uiAt, std::string::npos) << text;
+    const int iYear = std::atoi(text.c_str() + uiAt + marker.size());
+    // The year of the clock on the wall (a save at midnight of New Year may see the next).
+    EXPECT_GE(iYear, local.tm_year + 1900) << text.substr(uiAt, 40);
+    EXPECT_LE(iYear, local.tm_year + 1901) << text.substr(uiAt, 40);
+}
+
+TEST_F(ProfilesTest, TheDefaultProfilesCardsAreRestoredFromItsFileOnTheFirstLoadOfARun)
+{
+    auto* pHolder = new OvSgNode;
+    pHolder->AddRef();
+    pHolder->SetName("CardHolder");
+    pHolder->m_uiBaseFlags |= Bnf_Enabled;
+    m_pManager->AddSgNode(pHolder);
+    m_App.m_pFirstManager = m_pManager.get();
+
+    // An earlier run started the act directly and took the card with the default profile.
+    ProfileTree& rDefault = m_pManager->m_DefaultProfile;
+    rDefault.SetEntry("Collectables", PROFILE_STRING, "", false);
+    ProfileEntry card(PROFILE_STRING, "Card", "Collectable");
+    ProfileEntry id(PROFILE_STRING, "CardHolder", "Collectable_ID");
+    card.AddChild(id, false);
+    rDefault.FindEntry("Collectables", false)->AddChild(card, false);
+    ASSERT_TRUE(m_pManager->SaveProfile(-1, 0));
+
+    // This run: an empty default profile until the act loads.
+    rDefault.Clear();
+    m_pManager->m_bDefaultProfileRead = 0;
+    m_pManager->RestoreCollectedCards();
+    EXPECT_EQ(m_Services.m_Calls, (std::vector<std::string>{"MarkCollected(Card,seen)"}));
+    EXPECT_EQ(pHolder->m_uiBaseFlags & Bnf_Enabled, 0u);
+    // Read once: what the run records later is not replaced by the file.
+    rDefault.Clear();
+    m_Services.m_Calls.clear();
+    m_pManager->RestoreCollectedCards();
+    EXPECT_TRUE(m_Services.m_Calls.empty());
+
+    m_App.m_pFirstManager = nullptr;
+    m_pManager->RemoveSgNode(pHolder);
+    OvNodeBase::Release(pHolder);
 }
 
 TEST_F(ProfilesTest, DeletingKeepsTheCurrentProfileCurrent)
