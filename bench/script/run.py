@@ -4,9 +4,10 @@
 Every workload is a script NAME.lua beside NAME.py, which prints the same
 result. Each is run on ovscript (the state as the command-line runner opens
 it), on ovscript_engine (the state as the engine opens it: its allocator and
-memory tag) and on python3, the sides taken in turn; the best processor
-time of --runs runs counts. The ratio is runtime seconds / CPython seconds
-and passes at 0.5 or below.
+memory tag) and on python3, the sides taken in turn, in an order that turns
+from run to run; the best processor time of --runs runs counts. The ratio is
+runtime seconds / CPython seconds and passes at 0.5 or below. Each row also
+shows the share of system time in each side's best run.
 
 Two more checks: creating n distinct live strings costs per string at
 n = 2,000,000 at most 1.3 times the cost at n = 125,000; and the time of a
@@ -36,35 +37,42 @@ def build(tree):
 
 
 def cpu_seconds():
+    """User and system processor seconds of the finished children."""
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
+    return usage.ru_utime, usage.ru_stime
 
 
 def run_once(command, env=None):
-    """Processor time (user and system) of one run, and its output. Processor
-    time, not wall time: the machine may be shared."""
-    start = cpu_seconds()
+    """Processor time (user and system) of one run, its system part, and its
+    output. Processor time, not wall time: the machine may be shared."""
+    user, system = cpu_seconds()
     result = subprocess.run(command, cwd=HERE, env=env, capture_output=True, text=True)
-    elapsed = cpu_seconds() - start
+    after_user, after_system = cpu_seconds()
     if result.returncode != 0:
         sys.exit("%s failed:\n%s" % (" ".join(command), result.stderr))
-    return elapsed, result.stdout
+    return (after_user - user) + (after_system - system), after_system - system, result.stdout
 
 
 def timed_side_by_side(commands, runs, env=None):
     """Best time of each command over the runs, taken in turn so that a change
-    in the machine's load falls on every side alike; and each one's output
-    (the same every run)."""
+    in the machine's load falls on every side alike; the system share of that
+    best run; and each one's output (the same every run). The order turns
+    from run to run: on a virtual machine a program that follows one that
+    freed much memory may pay for the system taking those pages back in."""
     best = [None] * len(commands)
+    share = [0.0] * len(commands)
     outputs = [None] * len(commands)
-    for _ in range(runs):
-        for i, command in enumerate(commands):
-            elapsed, out = run_once(command, env)
+    for run in range(runs):
+        for k in range(len(commands)):
+            i = (k + run) % len(commands)
+            elapsed, system, out = run_once(commands[i], env)
             if outputs[i] is not None and out != outputs[i]:
-                sys.exit("%s printed different results from run to run" % " ".join(command))
+                sys.exit("%s printed different results from run to run" % " ".join(commands[i]))
             outputs[i] = out
-            best[i] = elapsed if best[i] is None else min(best[i], elapsed)
-    return best, outputs
+            if best[i] is None or elapsed < best[i]:
+                best[i] = elapsed
+                share[i] = system / elapsed if elapsed > 0 else 0.0
+    return best, share, outputs
 
 
 def main():
@@ -82,10 +90,11 @@ def main():
                ("engine", os.path.join(args.build_dir, "bench", "script", "ovscript_engine"))]
     failed = False
 
-    print("%-11s %9s %9s %9s %9s %9s  %s" % ("workload", "python s", "ovscript", "ratio", "engine", "ratio", "result"))
+    print("%-11s %9s %9s %9s %9s %9s  %-6s %s" % ("workload", "python s", "ovscript", "ratio", "engine", "ratio", "result",
+                                                 "system share of the best runs: python, ovscript, engine"))
     for name in args.workloads:
         commands = [[args.python, name + ".py"]] + [[runner, name + ".lua"] for _, runner in runners]
-        times, outputs = timed_side_by_side(commands, args.runs)
+        times, shares, outputs = timed_side_by_side(commands, args.runs)
         row = "%-11s %9.3f" % (name, times[0])
         ok = True
         for (label, _), t, out in zip(runners, times[1:], outputs[1:]):
@@ -94,14 +103,14 @@ def main():
             ratio = t / times[0]
             ok = ok and ratio <= RATIO_LIMIT
             row += " %9.3f %9.3f" % (t, ratio)
-        print(row + "  " + ("pass" if ok else "FAIL"))
+        print(row + "  %-6s %s" % ("pass" if ok else "FAIL", ", ".join("%.0f%%" % (100 * x) for x in shares)))
         failed = failed or not ok
 
     print()
     costs = {}
     for n in (125000, 2000000):
-        times, _ = timed_side_by_side([[runner, "livestrings.lua"] for _, runner in runners], args.runs,
-                                      dict(os.environ, N=str(n)))
+        times, _, _ = timed_side_by_side([[runner, "livestrings.lua"] for _, runner in runners], args.runs,
+                                         dict(os.environ, N=str(n)))
         for (label, _), t in zip(runners, times):
             costs.setdefault(label, []).append(t / n)
     for label, _ in runners:
@@ -110,7 +119,7 @@ def main():
         failed = failed or not ok
         print("live strings, %-8s: %.3f us per string at 125000, %.3f us at 2000000: x%.2f (limit %.1f)  %s"
               % (label, small * 1e6, large * 1e6, large / small, LINEAR_LIMIT, "pass" if ok else "FAIL"))
-    _, outputs = timed_side_by_side([[runner, "fullgc.lua"] for _, runner in runners], 1)
+    _, _, outputs = timed_side_by_side([[runner, "fullgc.lua"] for _, runner in runners], 1)
     for (label, _), out in zip(runners, outputs):
         print("full collection, 500000 live strings, %-8s: %s ms" % (label, out.strip()))
     return 1 if failed else 0
