@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/OvBenchProcess.h"
+
 namespace
 {
 // Milliseconds from the process start to its first presented frame, or a
@@ -19,14 +21,10 @@ double StartToFirstFrame(const std::string& configFolder)
 {
     const std::string command = "XDG_CONFIG_HOME='" + configFolder + "' ALSOFT_DRIVERS=null '" OV_STARWAKE_PATH
                                 "' -Episode 1 -windowed -Frames 30 2>/dev/null";
-    FILE* pPipe = popen(command.c_str(), "r");
-    if (!pPipe)
-        return -1.0;
     double dMilliseconds = -1.0;
-    char acLine[512];
-    while (std::fgets(acLine, sizeof(acLine), pPipe))
-        std::sscanf(acLine, "Act: first frame presented %lf ms after the start", &dMilliseconds);
-    pclose(pPipe);
+    OvBenchReadLines(command, [&](const char* pcLine) {
+        std::sscanf(pcLine, "Act: first frame presented %lf ms after the start", &dMilliseconds);
+    });
     return dMilliseconds;
 }
 

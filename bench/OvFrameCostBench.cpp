@@ -10,7 +10,7 @@
 // ("-PassTiming") prints each pass's share of the frame.
 //
 // Needs a display (run under xvfb-run at 1280 x 720 or more); without one the
-// benchmark reports an error. OV_FRAME_BENCH_FRAMES sets N (default 300).
+// benchmark reports an error. OV_FRAME_BENCH_FRAMES sets N (default 120).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "bench/OvBenchProcess.h"
 
 namespace
 {
@@ -35,7 +37,7 @@ long FrameCount()
 {
     const char* pc = std::getenv("OV_FRAME_BENCH_FRAMES");
     const long l = pc ? std::strtol(pc, nullptr, 10) : 0;
-    return l > 0 ? l : 300;
+    return l > 0 ? l : 120;
 }
 
 std::filesystem::path ConfigFolder(uint32_t uiQuality)
@@ -57,31 +59,25 @@ DemoRun RunDemo(uint32_t uiQuality, long lFrames, bool bMeasurePasses)
                                 "' -Episode 1 -windowed -Frames " +
                                 std::to_string(lFrames) + (bMeasurePasses ? " -PassTiming" : "") + " 2>/dev/null";
     DemoRun run;
-    FILE* pPipe = popen(command.c_str(), "r");
-    if (!pPipe)
-        return run;
     double dFirst = -1.0;
     double dLast = -1.0;
-    char acLine[512];
-    while (std::fgets(acLine, sizeof(acLine), pPipe))
-    {
+    OvBenchReadLines(command, [&](const char* pcLine) {
         long lCounted = 0;
         unsigned long long ullFrames = 0;
         double dProfileMs = 0.0;
         unsigned long long ullCalls = 0;
         unsigned long long ullTriangles = 0;
-        std::sscanf(acLine, "Act: first frame presented %lf ms after the start", &dFirst);
-        std::sscanf(acLine, "Frames: %ld presented, the last %lf ms after the start", &lCounted, &dLast);
-        if (std::sscanf(acLine, "Profile: %llu frames, %lf ms a frame, %llu draw calls and %llu triangles a frame",
+        std::sscanf(pcLine, "Act: first frame presented %lf ms after the start", &dFirst);
+        std::sscanf(pcLine, "Frames: %ld presented, the last %lf ms after the start", &lCounted, &dLast);
+        if (std::sscanf(pcLine, "Profile: %llu frames, %lf ms a frame, %llu draw calls and %llu triangles a frame",
                         &ullFrames, &dProfileMs, &ullCalls, &ullTriangles) == 4)
         {
             run.m_lDrawCalls = long(ullCalls);
             run.m_lTriangles = long(ullTriangles);
         }
-        if (std::string(acLine).rfind("Pass:", 0) == 0)
-            run.m_Passes += acLine;
-    }
-    pclose(pPipe);
+        if (std::string(pcLine).rfind("Pass:", 0) == 0)
+            run.m_Passes += pcLine;
+    });
     std::filesystem::remove_all(config);
     if (dFirst >= 0.0 && dLast > dFirst)
         run.m_dFrameMs = (dLast - dFirst) / double(lFrames);
@@ -92,14 +88,8 @@ double RunReference(long lCalls, long lTriangles, long lFrames)
 {
     const std::string command = "'" OV_FRAME_REFERENCE_PATH "' " + std::to_string(lCalls) + " " +
                                 std::to_string(lTriangles) + " " + std::to_string(lFrames) + " 2>/dev/null";
-    FILE* pPipe = popen(command.c_str(), "r");
-    if (!pPipe)
-        return -1.0;
     double dMs = -1.0;
-    char acLine[256];
-    while (std::fgets(acLine, sizeof(acLine), pPipe))
-        std::sscanf(acLine, "Reference: %lf ms a frame", &dMs);
-    pclose(pPipe);
+    OvBenchReadLines(command, [&](const char* pcLine) { std::sscanf(pcLine, "Reference: %lf ms a frame", &dMs); });
     return dMs;
 }
 
@@ -148,5 +138,5 @@ BENCHMARK(BM_DemoFrameCost)
     ->DenseRange(0, 3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 }  // namespace
