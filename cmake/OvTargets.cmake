@@ -11,11 +11,17 @@ function(ov_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# ov_add_test(<name> SOURCES <files...> [LIBS <libs...>])
-#   A GoogleTest executable registered with CTest; tests are listed when CTest runs,
-#   so listing happens under the same headless display as the run.
+# Registers each GoogleTest program's tests when CTest runs (cmake/OvTestDiscovery.cmake),
+# so listing happens under the same headless display as the run.
+set(OV_TEST_DISCOVERY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OvTestDiscovery.cmake)
+option(OV_TEST_EACH_IN_OWN_PROCESS "One CTest entry and process per test instead of per test suite" OFF)
+
+# ov_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ISOLATED <suites...>])
+#   A GoogleTest executable registered with CTest, one entry per test suite; the
+#   ISOLATED suites run each test in a process of its own (tests whose state
+#   outlives them, such as the runs of the demo in a GL window).
 function(ov_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ISOLATED" ${ARGN})
   if(NOT ARG_SOURCES)
     message(STATUS "${name}: no tests yet, skipped")
     return()
@@ -26,6 +32,16 @@ function(ov_add_test name)
   # Fixture files are found from the source root: __FILE__ may be relative when a
   # compiler cache rewrites paths.
   target_compile_definitions(${name} PRIVATE OV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null")
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(OV_TEST_TARGET [==[${name}]==])
+set(OV_TEST_INCLUDE_FILE [==[${include_file}]==])
+set(OV_TEST_EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
+set(OV_TEST_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake]==])
+set(OV_TEST_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(OV_TEST_ISOLATED [==[${ARG_ISOLATED}]==])
+set(OV_TEST_EACH_IN_OWN_PROCESS ${OV_TEST_EACH_IN_OWN_PROCESS})
+include([==[${OV_TEST_DISCOVERY_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
