@@ -29,12 +29,22 @@ rm -rf "$build/fuzz/seeds"
 "$build/fuzz/ovfuzzseeds" "$build/fuzz/seeds"
 
 status=0
+summary=()
 for target in "${targets[@]}"; do
   corpus="$build/fuzz/corpus/$target"
+  log="$build/fuzz/log-$target.txt"
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"
-  # Standard output is closed: scripts print and loaders report there.
+  # Standard output is closed: scripts print and loaders report there. The
+  # fuzzer's own report goes to the terminal and to the target's log.
+  result=clean
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-    -artifact_prefix="$build/fuzz/crash-$target-" "$corpus" "$build/fuzz/seeds/$target" || status=1
+    -artifact_prefix="$build/fuzz/crash-$target-" "$corpus" "$build/fuzz/seeds/$target" 2>&1 | tee "$log" ||
+    { status=1; result=FAILED; }
+  # libFuzzer ends a clean run with "Done <n> runs in <s> second(s)".
+  runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)
+  summary+=("$(printf '%-18s %12s runs  %s' "$target" "${runs:-?}" "$result")")
 done
+echo "== executions in ${seconds}s per target"
+printf '%s\n' "${summary[@]}"
 exit "$status"

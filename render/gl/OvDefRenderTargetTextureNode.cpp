@@ -202,6 +202,10 @@ void OvDefRenderTargetTextureNode::EndRender()
     // full viewport and a depth buffer.
     if (m_pPreviousTarget)
         m_pPreviousTarget->BeginRender(1);
+    // The way back belongs to this render alone: kept, a target drawn once would
+    // hold the window's back buffer alive after its context has gone (a window
+    // re-created), listed among the textures.
+    SetPreviousTarget(nullptr);
     EndRenderTargetHook();
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -205,6 +206,10 @@ protected:
         // follow camera under the default scene.
         m_pAdventure = OvAdventureGameManager::Get();
         ASSERT_NE(m_pAdventure, nullptr);
+        // A test's effects switch goes with it: the next test starts with the
+        // program's setting.
+        if (OvSfxManager* pSfx = OvSfxManager::Get())
+            m_SavedAccumulation = pSfx->m_uiEnableAccumulation;
         m_Listed = {m_pFileManager,          OvWorkspaceManager::Get(), OvProjectManager::Get(),
                     OvPhysicsManager::Get(), OvAnimationManager::Get(), OvAudioManager::Get(),
                     OvGadgetManager::Get(),  m_pAdventure,              OvSfxManager::Get()};
@@ -267,11 +272,12 @@ protected:
             pGame->m_pActRoot = nullptr;
             FlushDeferred();
         }
-        // The test (or OpenMiniGames) opened the scripts; the act's
-        // script nodes have gone.
-        if (m_pMiniGames || m_bScriptsOpen)
-            if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get())
-                pLua->Close();
+        // Whoever opened the scripts (a test itself, OpenMiniGames or
+        // OpenVorkanManagers), the act's script nodes have gone: the next test
+        // starts without a state, as the program does, and never opens a second
+        // one over this (which would leak it with the nodes its values hold).
+        if (OvLuaScriptManager* pLua = OvLuaScriptManager::Get(); pLua && pLua->GetState())
+            pLua->Close();
         if (m_bAdventureOpen)
         {
             m_pAdventure->SetCameraTargetActor(nullptr);
@@ -311,8 +317,11 @@ protected:
                 *ppBuiltIn = nullptr;
             }
         }
+        if (OvSfxManager* pSfx = OvSfxManager::Get(); pSfx && m_SavedAccumulation)
+            pSfx->m_uiEnableAccumulation = *m_SavedAccumulation;
         OvPictureTest::TearDown();
     }
+    std::optional<uint32_t> m_SavedAccumulation;
 
     Starwake_OvApp& Game() { return *dynamic_cast<Starwake_OvApp*>(m_pApp.get()); }
 

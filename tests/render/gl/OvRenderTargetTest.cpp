@@ -141,6 +141,8 @@ TEST_F(RenderTargetTest, EndingATargetReturnsToTheWindowsBaseTargetNotToTheOneBe
     ASSERT_FALSE(viewports.empty());
     EXPECT_EQ(viewports.back().m_Ints, (std::vector<int64_t>{0, 0, 128, 96}));
     EXPECT_EQ(pBase->GetPreviousTarget(), nullptr);   // the base target never holds itself
+    // Once back, nothing keeps the base target alive for the next render.
+    EXPECT_EQ(pB->GetPreviousTarget(), nullptr);
 }
 
 TEST_F(RenderTargetTest, BeginRenderWritesTheScreenMappingRegister)
