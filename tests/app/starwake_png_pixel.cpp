@@ -8,8 +8,8 @@
 //   starwake_png_pixel -brighter <a.png> <b.png>
 // With -ocr it writes the picture for a text reader (Tesseract): grey, inverted
 // (light text on the game's dark panels becomes dark text on light), scaled up
-// by a whole factor, as a binary PGM file.
-//   starwake_png_pixel -ocr <file.png> <factor> <out.pgm>
+// by a whole factor, as a binary PGM file; given an area, only that part.
+//   starwake_png_pixel -ocr <file.png> <factor> <out.pgm> [<left> <top> <width> <height>]
 // It reads what runtime/OvPngWriter.h writes: 8-bit RGB or RGBA, not interlaced,
 // one zlib stream of stored deflate blocks, every row behind filter byte 0.
 // Anything else, or a pixel outside the picture, is refused with a message and
@@ -146,7 +146,8 @@ int Brighter(const char* pcFirst, const char* pcSecond)
     std::printf("%u %u %u %u %u\n", uiCount, uiLeft, uiTop, uiRight, uiBottom);
     return 0;
 }
-int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut)
+// ppcArea: left, top, width and height of the part to read, or null for all.
+int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut, char** ppcArea)
 {
     Picture picture;
     const std::string error = ReadPicture(pcPicture, picture);
@@ -155,13 +156,21 @@ int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut)
     const long lFactor = std::strtol(pcFactor, nullptr, 10);
     if (lFactor < 1 || lFactor > 8)
         return Refuse("the factor is 1 to 8");
+    long alArea[4] = {0, 0, long(picture.m_uiWidth), long(picture.m_uiHeight)};
+    if (ppcArea)
+        for (int i = 0; i < 4; ++i)
+            alArea[i] = std::strtol(ppcArea[i], nullptr, 10);
+    if (alArea[0] < 0 || alArea[1] < 0 || alArea[2] < 1 || alArea[3] < 1 ||
+        alArea[0] + alArea[2] > long(picture.m_uiWidth) || alArea[1] + alArea[3] > long(picture.m_uiHeight))
+        return Refuse("the area lies outside the picture");
     const uint32_t uiFactor = uint32_t(lFactor);
-    const uint32_t uiWidth = picture.m_uiWidth * uiFactor, uiHeight = picture.m_uiHeight * uiFactor;
+    const uint32_t uiWidth = uint32_t(alArea[2]) * uiFactor, uiHeight = uint32_t(alArea[3]) * uiFactor;
     std::vector<uint8_t> grey(size_t(uiWidth) * uiHeight);
     for (uint32_t y = 0; y < uiHeight; ++y)
         for (uint32_t x = 0; x < uiWidth; ++x)
         {
-            const uint8_t* p = picture.Pixel(x / uiFactor, y / uiFactor);
+            const uint8_t* p =
+                picture.Pixel(uint32_t(alArea[0]) + x / uiFactor, uint32_t(alArea[1]) + y / uiFactor);
             grey[size_t(y) * uiWidth + x] = uint8_t(255 - (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
         }
     std::ofstream out(pcOut, std::ios::binary | std::ios::trunc);
@@ -176,11 +185,11 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "-brighter")
         return Brighter(argv[2], argv[3]);
-    if (argc == 5 && std::string(argv[1]) == "-ocr")
-        return ForReading(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 9) && std::string(argv[1]) == "-ocr")
+        return ForReading(argv[2], argv[3], argv[4], argc == 9 ? argv + 5 : nullptr);
     if (argc != 4)
         return Refuse(
-            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -ocr <file.png> <factor> <out.pgm>");
+            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -ocr <file.png> <factor> <out.pgm> [<left> <top> <width> <height>]");
     Picture picture;
     const std::string error = ReadPicture(argv[1], picture);
     if (!error.empty())

@@ -102,12 +102,14 @@
 #   ocr-<screen>  a screen read back as a player reads it: the program, at 1280 x
 #                 720, brings the screen up (the front end's name entry, main
 #                 menu, options hub, controls, display, audio, the help's first
-#                 page; the act's pause screen, the HUD's prompt at the examine
-#                 box, the wheel's subtitle) and saves a screenshot, which is
-#                 turned grey, inverted and scaled up twice (third argument:
-#                 the PNG pixel reader) and read with Tesseract: at least 80% of
-#                 the words the packages' texts hold for that screen (fourth
-#                 argument: the word lister) are read back exactly, case aside.
+#                 page; the act's pause screen; "act": the HUD's prompt at the
+#                 examine box and the wheel's subtitle in one picture) and saves
+#                 a screenshot, which is turned grey, inverted and scaled up
+#                 twice (third argument: the PNG pixel reader; in the act only
+#                 the panel, plate or bar the text stands on) and read with
+#                 Tesseract: at least 80% of the words the packages' texts hold
+#                 for that screen (fourth argument: the word lister) are read
+#                 back exactly, case aside.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -529,6 +531,11 @@ ocr-*)
     # and help entry (219, 451); then pauses at a corner while the next screen
     # opens; then the options hub's entry, and the pointer back to the corner.
     options="237,402 10,10 10,10 10,10 10,10"
+    # What is read: the word lister's screen, and in the act the part of the
+    # picture its text stands on (left top width height), since the rain and the
+    # room's boxes around it are no text: the pause screen's panel, the prompt's
+    # plate, the subtitle's bar. One run of the act shows both of the last two.
+    reads="$screen"
     case "$screen" in
     name-entry) set -- -windowed -Frames 450 ;;
     main-menu) set -- -windowed -Type 520 "$name" -Frames 800 ;;
@@ -537,30 +544,43 @@ ocr-*)
     display) set -- -windowed -Type 520 "$name" -Click 900 "$options 236,215 10,10" -Frames 1400 ;;
     audio) set -- -windowed -Type 520 "$name" -Click 900 "$options 228,256 10,10" -Frames 1400 ;;
     help) set -- -windowed -Type 520 "$name" -Click 900 "219,451 10,10" -Frames 1250 ;;
-    pause) set -- -Episode 1 -windowed -Frames 300 -Type 120 "$esc" ;;
-    hud-prompt) set -- -Episode 1 -windowed -Frames 360 ;;
-    subtitle) set -- -Episode 1 -windowed -Frames 450 ;;
+    pause)
+        set -- -Episode 1 -windowed -Frames 300 -Type 120 "$esc"
+        reads="pause:0,0,560,400"
+        ;;
+    act)
+        set -- -Episode 1 -windowed -Frames 360
+        reads="hud-prompt:720,560,180,60 subtitle:220,615,840,80"
+        ;;
     *) fail "no screen $screen" ;;
     esac
     "$starwake" "$@" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" || fail "the screenshot was not read"
-    # One thread: the tests run side by side on a busy machine.
-    OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 11 >/dev/null 2>&1 ||
-        fail "tesseract did not read the picture"
-    "$words" "$screen" >"$tmp/words" || fail "the screen's words were not listed"
-    tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -c 'A-Z0-9\047\n' ' ' | tr ' ' '\n' | grep -v '^$' >"$tmp/read"
-    total=0
-    found=0
-    missed=""
-    while read -r word; do
-        total=$((total + 1))
-        if grep -qx -- "$word" "$tmp/read"; then found=$((found + 1)); else missed="$missed $word"; fi
-    done <"$tmp/words"
-    [ "$total" -gt 0 ] || fail "no words listed for $screen"
-    echo "$screen: $found of $total words read back; missed:$missed"
-    [ $((found * 100)) -ge $((total * 80)) ] ||
-        fail "$screen: $found of $total words read back (missed:$missed); Tesseract read: $(tr '\n' ' ' <"$tmp/read.txt")"
+    short=""
+    for read in $reads; do
+        words_of=${read%%:*}
+        area=""
+        [ "$read" = "$words_of" ] || area=$(echo "${read#*:}" | tr ',' ' ')
+        # shellcheck disable=SC2086
+        "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" $area || fail "the screenshot was not read"
+        # One thread: the tests run side by side on a busy machine.
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 11 >/dev/null 2>&1 ||
+            fail "tesseract did not read the picture"
+        "$words" "$words_of" >"$tmp/words" || fail "the words of $words_of were not listed"
+        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -c 'A-Z0-9\047\n' ' ' | tr ' ' '\n' | grep -v '^$' >"$tmp/read"
+        total=0
+        found=0
+        missed=""
+        while read -r word; do
+            total=$((total + 1))
+            if grep -qx -- "$word" "$tmp/read"; then found=$((found + 1)); else missed="$missed $word"; fi
+        done <"$tmp/words"
+        [ "$total" -gt 0 ] || fail "no words listed for $words_of"
+        echo "$words_of: $found of $total words read back; missed:$missed"
+        [ $((found * 100)) -ge $((total * 80)) ] ||
+            short="$short $words_of: $found of $total words read back (missed:$missed); Tesseract read: $(tr '\n' ' ' <"$tmp/read.txt");"
+    done
+    [ -z "$short" ] || fail "$short"
     ;;
 vparticles)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

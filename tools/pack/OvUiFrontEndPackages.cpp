@@ -5,6 +5,10 @@
 
 namespace
 {
+// Within a scene the higher priority draws first: what a text stands on draws
+// before the texts (70), or it covers them.
+constexpr uint32_t kUnderTextPriority = 80;
+
 OvUiScreenElement& Add(OvUiScreenDesc& d, const char* pcPath, const char* pcKind, float fX, float fY, float fW,
                        float fH, uint32_t uiColour = 0xFFFFFFFFu)
 {
@@ -80,7 +84,7 @@ OvUiScreenDesc OvMakeSplashScreenDesc()
     anim.m_Children = {"SPLASH\\BAR", "SPLASH\\TITLE"};
     anim.m_Labels = {OvUiLabel("ANIM_START", 0, 0x00FFFFFFu), OvUiLabel("ORVPAUSE", OV_SPLASH_PAUSE_FRAME),
                      OvUiLabel("ANIM_END", OV_SPLASH_END_FRAME, 0x00FFFFFFu)};
-    Add(d, "SPLASH\\BAR", "QUAD", 340, 330, 600, 60, 0xC0203050u).m_uiPriority = 60;
+    Add(d, "SPLASH\\BAR", "QUAD", 340, 330, 600, 60, 0xC0203050u).m_uiPriority = kUnderTextPriority;
     Title(d, "SPLASH\\TITLE", 560, 348, "SPLASH_TITLE");
     d.m_Strings = {{"SPLASH_TITLE", "STARWAKE"}};
     return d;
@@ -94,7 +98,7 @@ OvUiScreenDesc OvMakeLogoScreenDesc()
     OvUiScreenElement& anim = Add(d, "LOGO\\LOGO_ANIM", "GROP", 0, 0, 0, 0);
     anim.m_Children = {"LOGO\\PLATE", "LOGO\\NAME"};
     FadeIn(anim);
-    Add(d, "LOGO\\PLATE", "QUAD", 40, 40, 300, 50, 0xE0385A90u).m_uiPriority = 60;
+    Add(d, "LOGO\\PLATE", "QUAD", 40, 40, 300, 50, 0xE0385A90u).m_uiPriority = kUnderTextPriority;
     Title(d, "LOGO\\NAME", 60, 56, "LOGO_NAME");
     d.m_Strings = {{"LOGO_NAME", "STARWAKE"}};
     return d;
@@ -105,7 +109,7 @@ OvUiScreenDesc OvMakeLoadingScreenDesc()
     OvUiScreenDesc d;
     d.m_Scene = "LOADING";
     d.m_Roots = {"LOADING\\BGIMG", "LOADING\\HEADER01", "LOADING\\HEADER02", "LOADING\\SAVE_ANIM", "LOADING\\FADEPOLY"};
-    Add(d, "LOADING\\BGIMG", "QUAD", 0, 0, 1280, 720, 0xFF000000u).m_uiPriority = 40;
+    Add(d, "LOADING\\BGIMG", "QUAD", 0, 0, 1280, 720, 0xFF000000u).m_uiPriority = kUnderTextPriority;
     Text(d, "LOADING\\HEADER01", 80, 560, "LOADING_HEADER01");
     Text(d, "LOADING\\HEADER02", 80, 600, "LOADING_HEADER02");
     OvUiScreenElement& save = Add(d, "LOADING\\SAVE_ANIM", "GROP", 0, 0, 0, 0);
@@ -425,7 +429,10 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     FadeIn(Title(d, "CONTROLS\\SCREENTITLE", 420, 56, "CO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     // Above the control list, which starts at 100.
     FadeIn(Add(d, "CONTROLS\\ANIM_FLASHES", "QUAD", 100, 94, 560, 4, 0xFF80C0FFu));
-    FadeIn(Add(d, "CONTROLS\\CONTROL_INFO", "QUAD", 140, 100, 700, 170, 0x80203040u), 0x80203040u);
+    // Drawn first: over the descriptions it dimmed them.
+    OvUiScreenElement& info = Add(d, "CONTROLS\\CONTROL_INFO", "QUAD", 140, 100, 700, 170, 0x80203040u);
+    FadeIn(info, 0x80203040u);
+    info.m_uiPriority = kUnderTextPriority;
     const char* const apcDescriptions[7] = {"LOOK", "MOVE", "INTERACT", "INVENTORY", "PAUSE", "COLLECTIBLES",
                                             "DIALOGUE"};
     for (int i = 0; i < 7; ++i)
@@ -549,13 +556,18 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     const float afRight[4] = {176.3f, 212.0f, 248.0f, 284.0f};
     const char* const apcRows[6][2] = {{"01", "DO_RESOLUTION"}, {"02", "DO_BRIGHTNESS"}, {"03", "DO_CONTRAST"},
                                        {"04", "DO_QUALITY"},    {"05", "DO_SHADOWS"},    {"06", "DO_EFFECTS"}};
-    const float afRowXY[6][2] = {{110, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
-                                 {110, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
+    // Each label stands 20 pixels right of its intro bar: a bar touching the
+    // first letter read as part of the word.
+    const float afRowXY[6][2] = {{120, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
+                                 {120, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
     FadeIn(Title(d, "DISPLAY\\SCREENTITLE", 420, 56, "DO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "DISPLAY\\ANIM_FLASHES", "QUAD", 100, 140, 960, 4, 0xFF80C0FFu));
+    // The rows stand on a dark panel: the room's boxes behind showed through
+    // the right column's words. Drawn first, under everything of the screen.
+    Add(d, "DISPLAY\\ROWS_BACK", "QUAD", 90, 150, 1000, 180, 0xC0101820u).m_uiPriority = kUnderTextPriority;
     for (int i = 0; i < 6; ++i)
     {
-        FadeIn(Add(d, (std::string("DISPLAY\\ANIM_OPT") + apcRows[i][0]).c_str(), "QUAD", afRowXY[i][0] - 10.0f,
+        FadeIn(Add(d, (std::string("DISPLAY\\ANIM_OPT") + apcRows[i][0]).c_str(), "QUAD", afRowXY[i][0] - 20.0f,
                    afRowXY[i][1] - 11.0f, 8, 22, 0xFF80C0FFu),
                0xFF80C0FFu);
         Text(d, (std::string("DISPLAY\\ROW") + apcRows[i][0]).c_str(), afRowXY[i][0], afRowXY[i][1] - 8.0f,

@@ -3,12 +3,14 @@
 namespace
 {
 // One prompt: its fading group, the icon quad looping, the verb text.
-void AddPrompt(OvUiScreenDesc& rDesc, const char* pcAnim, const char* pcIcon, const char* pcString, float fY,
-               uint32_t uiColour)
+// The verb stands on a dark plate: bare white text over the room's lit floor
+// could not be read.
+void AddPrompt(OvUiScreenDesc& rDesc, const char* pcAnim, const char* pcIcon, const char* pcString,
+               const char* pcBacking, float fY, uint32_t uiColour)
 {
     const float* r = OV_HUD_PROMPT_RECT;
     OvUiScreenElement anim = OvUiElement(pcAnim, "GROP", 0, 0, 0, 0);
-    anim.m_Children = {pcIcon, pcString};
+    anim.m_Children = {pcBacking, pcIcon, pcString};
     anim.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_HUD_ANIMIN_END)};
     OvUiScreenElement icon = OvUiElement(pcIcon, "QUAD", r[0], fY, r[2], r[3]);
     icon.m_uiColour = uiColour;
@@ -16,6 +18,9 @@ void AddPrompt(OvUiScreenDesc& rDesc, const char* pcAnim, const char* pcIcon, co
     OvUiScreenElement text = OvUiElement(pcString, "TEXT", r[0] + r[2] + 16.0f, fY + 14.0f, 300.0f, 40.0f);
     text.m_String = "NULL";
     text.m_uiPriority = 60;
+    // The higher priority draws first, under the text.
+    rDesc.m_Elements.push_back(
+        OvUiQuad(pcBacking, r[0] + r[2], fY, OV_HUD_PROMPT_BACKING_WIDTH, r[3], OV_HUD_PROMPT_BACKING_COLOUR, 70));
     rDesc.m_Elements.push_back(anim);
     rDesc.m_Elements.push_back(icon);
     rDesc.m_Elements.push_back(text);
@@ -34,9 +39,11 @@ OvUiScreenDesc OvMakeHudScreenDesc()
     vessix.m_fY = -100.0f;
     interact.m_Labels = {OvUiLabel("NORMALPOS", OV_HUD_NORMALPOS), vessix};
     desc.m_Elements.push_back(interact);
-    AddPrompt(desc, "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU", OV_HUD_PROMPT_RECT[1],
+    AddPrompt(desc, "HUD\\INT_ANIM_BLU", "HUD\\INT_ICON_BLUE", "HUD\\STRING_BLU", "HUD\\BACKING_BLU",
+              OV_HUD_PROMPT_RECT[1],
               OV_HUD_BLUE_COLOUR);
-    AddPrompt(desc, "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN", OV_HUD_PROMPT_RECT[1],
+    AddPrompt(desc, "HUD\\INT_ANIM__GREEN", "HUD\\INT_ICON_GREEN", "HUD\\STRING_GREEN", "HUD\\BACKING_GREEN",
+              OV_HUD_PROMPT_RECT[1],
               OV_HUD_GREEN_COLOUR);
 
     OvUiScreenElement animIn = OvUiElement("HUD\\STEALTH_ICON_ANIMIN", "GROP", 0, 0, 0, 0);

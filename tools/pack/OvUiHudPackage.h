@@ -1,10 +1,11 @@
 #pragma once
-// The HUD screen's package as the tests and the demo write it: the nine
+// The HUD screen's package as the tests and the demo write it: the eleven
 // elements of the HUD scene as groups, solid quads and texts, their labels,
 // and the interaction verbs in the string table.
 //
 // Layout (layout pixels): the prompt group bottom centre, the blue and green
-// prompts each a quad of their colour with the verb beside it, fading in over
+// prompts each a quad of their colour with the verb beside it on a dark
+// translucent plate, fading in over
 // "ANIMIN_START" (frame 0, transparent) to "ANIMIN_END" (frame 10); the
 // stealth icon top right, its colour loops green, yellow and red. The prompt
 // group's "VESSIXPOS" lies 100 pixels above "NORMALPOS".
@@ -19,6 +20,9 @@ inline constexpr uint32_t OV_HUD_BLUE_COLOUR = 0xFF2060E0u;
 inline constexpr uint32_t OV_HUD_GREEN_COLOUR = 0xFF20C040u;
 // The blue prompt's quad: left, top, width, height (layout pixels).
 inline constexpr float OV_HUD_PROMPT_RECT[4] = {560.0f, 560.0f, 160.0f, 60.0f};
+// The plate under the verb: from the quad's right edge, as tall as the quad.
+inline constexpr float OV_HUD_PROMPT_BACKING_WIDTH = 180.0f;
+inline constexpr uint32_t OV_HUD_PROMPT_BACKING_COLOUR = 0xA0000000u;
 // The stealth icon: a square in the top-right corner of the 4:3 part of the layout.
 inline constexpr float OV_HUD_STEALTH_ICON_RECT[4] = {1000.0f, 40.0f, 100.0f, 100.0f};
 

@@ -19,7 +19,9 @@ OvUiScreenDesc OvMakeInventoryScreenDesc(bool bKesra, const std::vector<OvInvent
 
     OvUiScreenElement fader = OvUiElement(path("FADER").c_str(), "QUAD", 0.0f, 0.0f, 1280.0f, 720.0f);
     fader.m_uiColour = 0xA0000000u;
-    fader.m_uiPriority = 30;
+    // Within a scene the higher priority draws first: the fader, the wheel's
+    // panel, the slots and their icons, then the texts (70) over them all.
+    fader.m_uiPriority = 95;
     fadeIn(fader);
     d.m_Elements.push_back(fader);
 
@@ -28,7 +30,7 @@ OvUiScreenDesc OvMakeInventoryScreenDesc(bool bKesra, const std::vector<OvInvent
     wheel.m_Children = {path("WHEEL_ANIMS"), path("ITEMNAME"), path("ITEMDESC")};
     OvUiScreenElement anims = OvUiElement(path("WHEEL_ANIMS").c_str(), "QUAD", 440.0f, 170.0f, 410.0f, 360.0f);
     anims.m_uiColour = 0xC0203040u;
-    anims.m_uiPriority = 40;
+    anims.m_uiPriority = 90;
     anims.m_Labels = {OvUiLabel("LOOP_START", 0), OvUiLabel("LOOP_END", 30, 0xFFC0C0FFu)};
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -43,10 +45,10 @@ OvUiScreenDesc OvMakeInventoryScreenDesc(bool bKesra, const std::vector<OvInvent
         OvUiScreenElement back = OvUiElement((slot + "_QUAD").c_str(), "QUAD", kSlotX[i] - kRadius,
                                              kSlotY[i] - kRadius, 2 * kRadius, 2 * kRadius);
         back.m_uiColour = 0xFF3070C0u;
-        back.m_uiPriority = 50;
+        back.m_uiPriority = 85;
         OvUiScreenElement iconQuad = OvUiElement(icon.c_str(), "QUAD", kSlotX[i] - 40.0f, kSlotY[i] - 40.0f, 80.0f, 80.0f);
         iconQuad.m_uiColour = 0xFF404040u;
-        iconQuad.m_uiPriority = 55;
+        iconQuad.m_uiPriority = 80;
         d.m_Elements.push_back(highlight);
         d.m_Elements.push_back(back);
         d.m_Elements.push_back(iconQuad);

@@ -1,13 +1,18 @@
 #include "tools/pack/OvUiProfileMenuPackage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
 namespace
 {
-// The panels' backing quads.
-constexpr uint32_t kPanelPriority = 40;
+// Within a scene the higher priority draws first. The panels draw first, then
+// the plates, boxes and discs texts stand on, then the texts (70): a panel or
+// disc drawn after its text covered it, and every text of the name entry
+// ended its fade-in dimmed to a quarter.
+constexpr uint32_t kPanelPriority = 90;
+constexpr uint32_t kUnderTextPriority = 80;
 
 struct Builder
 {
@@ -44,9 +49,8 @@ struct Builder
         r.m_uiPriority = 70;
         return r;
     }
-    // A round button centred at (x, y): a group of its disc and its label text.
-    // Lower priorities draw later: the label over the disc, both over the panel's
-    // backing (kPanelPriority).
+    // A round button centred at (x, y): a group of its disc and its label text,
+    // centred on the disc (the buttons' string names are their texts).
     void RoundButton(const std::string& path, const std::string& label, const char* pcString, float fX, float fY)
     {
         Group(path, {path + "_DISC", label}).m_Labels = {
@@ -54,15 +58,18 @@ struct Builder
             OvUiLabel("LOOP_START", 6),                OvUiLabel("LOOP_END", 36, 0xFFD0D0FFu),
             OvUiLabel("PRESS_START", 37, 0xFFFFFF80u), OvUiLabel("PRESS_END", 45),
             OvUiLabel("ANIMOUT_START", 46),            OvUiLabel("ANIMOUT_END", 56, 0x60FFFFFFu)};
-        Quad(path + "_DISC", fX - 52.5f, fY - 52.5f, 105.0f, 105.0f, 0xFF3070C0u).m_uiPriority = kPanelPriority - 5;
-        Text(label, fX - 40.0f, fY - 8.0f, pcString).m_uiPriority = kPanelPriority - 10;
+        // 110 across, a little wider than the screen's hit circle (radius 52.5),
+        // so "CONTINUE" fits inside.
+        Quad(path + "_DISC", fX - 55.0f, fY - 52.5f, 110.0f, 105.0f, 0xFF3070C0u).m_uiPriority = kUnderTextPriority;
+        const float fWidth = OvUiScreenTextWidth(OV_UI_SCREEN_BODY_FONT, pcString);
+        Text(label, std::round(fX - 0.5f * fWidth), fY - 8.0f, pcString);
     }
     // A lamp beside a button, over the panel: "OFF" grey, "ON" green.
     void Lamp(const std::string& path, float fX, float fY)
     {
         OvUiScreenElement& r = Quad(path, fX, fY, 12, 12, 0xFFFFFFFFu);
         r.m_Labels = {OvUiLabel("OFF", 0, 0xFF606060u), OvUiLabel("ON", 1, 0xFF40E060u)};
-        r.m_uiPriority = kPanelPriority - 5;
+        r.m_uiPriority = kUnderTextPriority;
     }
     // A button's disabled look: "ANIMOUT_START" plain, "ANIMOUT_END" dimmed.
     void FadeOut(const std::string& path, float fX, float fY)
@@ -112,7 +119,7 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
         const std::string slot = Numbered("PROFILES\\PROFILE_SLOT%02d", i + 1);
         const std::string text = Numbered("PROFILES\\PROFILE_STRING_%02d", i + 1);
         const std::string link = Numbered("PROFILES\\ORVID%02d", i + 1);
-        b.Quad(slot, 258.4f, afRowY[i] - 13.1f, 390.0f, 26.2f, 0x40305080u).m_uiPriority = 45;
+        b.Quad(slot, 258.4f, afRowY[i] - 13.1f, 390.0f, 26.2f, 0x40305080u).m_uiPriority = kUnderTextPriority;
         OvUiScreenElement& row = b.Text(text, 270.0f, afRowY[i] - 8.0f, "");
         row.m_Labels = {OvUiLabel("OFF", 0, 0xFFFFFFFFu), OvUiLabel("ON", 1, 0xFF40E060u)};
         b.Quad(link, 622.0f, afLinkY[i] - 10.0f, 20, 20, 0xFF8060C0u);
@@ -163,8 +170,10 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
     FadeIn(entry);
     b.Quad("PROFILES\\NP_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = kPanelPriority;
     b.Text("PROFILES\\NP_TITLE", 260, 160, "NP_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
-    b.Quad("PROFILES\\NEWPROFILE_BOX", 258, 228, 390, 36, 0xFFFFFFFFu).m_Labels = {
-        OvUiLabel("ANIM_START", 0, 0x40FFFFFFu), OvUiLabel("ANIM_END", OV_PROFILE_MENU_BOX_END, 0xC0E04040u)};
+    OvUiScreenElement& box = b.Quad("PROFILES\\NEWPROFILE_BOX", 258, 228, 390, 36, 0xFFFFFFFFu);
+    box.m_Labels = {OvUiLabel("ANIM_START", 0, 0x40FFFFFFu),
+                    OvUiLabel("ANIM_END", OV_PROFILE_MENU_BOX_END, 0xC0E04040u)};
+    box.m_uiPriority = kUnderTextPriority;
     b.Text("PROFILES\\NEWPROFILE_STRING", 270, 238, "");
     b.RoundButton("PROFILES\\NP_BTN02", "PROFILES\\NP_STRING_BTN02", "OK", 680, 395);
     b.RoundButton("PROFILES\\NP_BTN01", "PROFILES\\NP_STRING_BTN01", "QUIT", 230, 395);

@@ -119,6 +119,35 @@ int32_t OvUiScreenLineHeight(uint32_t uiFont)
     return kOvUiFontFaces[uiFont == OV_UI_SCREEN_TITLE_FONT ? 1 : 0].m_iLineHeight;
 }
 
+float OvUiScreenTextWidth(uint32_t uiFont, const std::string& text)
+{
+    const OvUiFontFaceData& face = kOvUiFontFaces[uiFont == OV_UI_SCREEN_TITLE_FONT ? 1 : 0];
+    const auto glyph = [&face](uint16_t usCode) -> const OvUiFontGlyphData& {
+        const OvUiFontGlyphData* pEnd = face.m_pGlyphs + face.m_uiGlyphCount;
+        const OvUiFontGlyphData* p = std::lower_bound(
+            face.m_pGlyphs, pEnd, usCode, [](const OvUiFontGlyphData& g, uint16_t us) { return g.m_usCode < us; });
+        return p != pEnd && p->m_usCode == usCode ? *p : pEnd[-1];   // the fallback sorts last
+    };
+    int32_t iPen = 0, iRight = 0;
+    uint16_t usPrevious = 0;
+    for (const char c : text)
+    {
+        const uint16_t usCode = uint16_t(static_cast<unsigned char>(c));
+        const OvUiFontPairData* pPairsEnd = face.m_pPairs + face.m_uiPairCount;
+        const OvUiFontPairData* pPair = std::find_if(face.m_pPairs, pPairsEnd, [&](const OvUiFontPairData& r) {
+            return r.m_usPrevious == usPrevious && r.m_usCurrent == usCode;
+        });
+        if (pPair != pPairsEnd)
+            iPen += pPair->m_sAdjust;
+        const OvUiFontGlyphData& g = glyph(usCode);
+        if (g.m_usHasImage)
+            iRight = std::max(iRight, iPen + g.m_sOffsetX + int32_t(g.m_usWidth));
+        iPen += g.m_sAdvance;
+        usPrevious = usCode;
+    }
+    return float(iRight);
+}
+
 OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColour)
 {
     OvUiScreenLabel label;

@@ -61,6 +61,9 @@ struct OvUiScreenDesc
 inline constexpr uint32_t OV_UI_SCREEN_BODY_FONT = 1;
 inline constexpr uint32_t OV_UI_SCREEN_TITLE_FONT = 2;
 int32_t OvUiScreenLineHeight(uint32_t uiFont);
+// The ink's width of a one-byte text in a face, layout pixels from the pen's
+// start to the right edge of the last glyph's image, kerning pairs applied.
+float OvUiScreenTextWidth(uint32_t uiFont, const std::string& text);
 
 // A label at a frame with its key colour, at the element's place.
 OvUiScreenLabel OvUiLabel(const char* pcName, uint32_t uiFrame, uint32_t uiColour = 0xFFFFFFFFu);

@@ -1,0 +1,110 @@
+// The demo's screen layouts against the typeface's real metrics: every text
+// that stands on a plate, panel, box or disc fits inside it, and the plate
+// draws before the text (within a scene the higher priority draws first), so
+// it never covers or dims the words it holds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/pack/OvUiFrontEndPackages.h"
+#include "tools/pack/OvUiHelpPackage.h"
+#include "tools/pack/OvUiHudPackage.h"
+#include "tools/pack/OvUiInventoryPackage.h"
+#include "tools/pack/OvUiNarrativePackages.h"
+#include "tools/pack/OvUiPausePackage.h"
+#include "tools/pack/OvUiPopupPackage.h"
+#include "tools/pack/OvUiProfileMenuPackage.h"
+#include "tools/pack/OvUiScreenPackage.h"
+
+namespace
+{
+const std::string* StringOf(const OvUiScreenDesc& desc, const std::string& name)
+{
+    for (const auto& [key, text] : desc.m_Strings)
+        if (key == name)
+            return &text;
+    return nullptr;
+}
+
+// Quads that only flash or mark what is hovered, and drop-down lists, which
+// open over the rows below them, lie over texts by design; quads moved by
+// placed labels do not stand where their rectangle says.
+bool IsPlate(const OvUiScreenElement& e)
+{
+    if (e.m_Kind != "QUAD" || (e.m_uiColour >> 24) == 0)
+        return false;
+    for (const char* pcOver : {"HILITE", "HILIGHT", "DD_LIST"})
+        if (e.m_Path.find(pcOver) != std::string::npos)
+            return false;
+    for (const OvUiScreenLabel& label : e.m_Labels)
+        if (label.m_bPlaced)
+            return false;
+    return true;
+}
+
+// The outermost group holding an element, or the element itself.
+std::string TopGroup(const OvUiScreenDesc& desc, std::string path)
+{
+    std::map<std::string, std::string> parents;
+    for (const OvUiScreenElement& e : desc.m_Elements)
+        for (const std::string& child : e.m_Children)
+            parents[child] = e.m_Path;
+    for (auto it = parents.find(path); it != parents.end(); it = parents.find(path))
+        path = it->second;
+    return path;
+}
+
+struct Screen
+{
+    const char* m_pcName;
+    OvUiScreenDesc m_Desc;
+};
+}  // namespace
+
+TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
+{
+    const Screen screens[] = {
+        {"splash", OvMakeSplashScreenDesc()},       {"logo", OvMakeLogoScreenDesc()},
+        {"loading", OvMakeLoadingScreenDesc()},     {"main menu", OvMakeMainMenuScreenDesc()},
+        {"episodes", OvMakeEpisodeMenuScreenDesc()}, {"options", OvMakeOptionsScreenDesc()},
+        {"audio", OvMakeAudioScreenDesc()},         {"controls", OvMakeControlsScreenDesc()},
+        {"display", OvMakeDisplayScreenDesc()},     {"help", OvMakeHelpScreenDesc()},
+        {"profiles", OvMakeProfileMenuScreenDesc()}, {"hud", OvMakeHudScreenDesc()},
+        {"inventory", OvMakeInventoryScreenDesc(false)}, {"subtitles", OvMakeNarrativeScreenDesc()},
+        {"dialogue", OvMakeDialogueScreenDesc({{"CHOICE", "Ask about the wheel"}})},
+        {"pause", OvMakePauseScreenDesc()},         {"pop-ups", OvMakePopupScreenDesc()},
+    };
+    size_t uiChecked = 0;
+    for (const Screen& screen : screens)
+        for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
+        {
+            if (text.m_Kind != "TEXT")
+                continue;
+            const std::string* pString = StringOf(screen.m_Desc, text.m_String);
+            if (!pString || pString->find_first_not_of(' ') == std::string::npos)
+                continue;
+            const float fRight = text.m_fX + OvUiScreenTextWidth(text.m_uiFont, *pString);
+            const float fBottom = text.m_fY + float(OvUiScreenLineHeight(text.m_uiFont)) * 0.75f;
+            const std::string textGroup = TopGroup(screen.m_Desc, text.m_Path);
+            for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
+            {
+                // A plate holds a text whose first letter's top left lies inside it.
+                if (!IsPlate(plate) || text.m_fX + 1.0f < plate.m_fX || text.m_fY + 1.0f < plate.m_fY ||
+                    text.m_fX + 1.0f > plate.m_fX + plate.m_fWidth || text.m_fY + 1.0f > plate.m_fY + plate.m_fHeight)
+                    continue;
+                // Two pop-ups of one package stand in one place, never shown together.
+                const std::string plateGroup = TopGroup(screen.m_Desc, plate.m_Path);
+                if (plateGroup != textGroup && plateGroup != plate.m_Path && textGroup != text.m_Path)
+                    continue;
+                ++uiChecked;
+                const std::string where = std::string(screen.m_pcName) + ": \"" + *pString + "\" (" + text.m_Path +
+                                          ") on " + plate.m_Path;
+                EXPECT_GT(plate.m_uiPriority, text.m_uiPriority) << where << " draws over it";
+                EXPECT_LE(fRight, plate.m_fX + plate.m_fWidth) << where << " runs past its right edge";
+                EXPECT_LE(fBottom, plate.m_fY + plate.m_fHeight) << where << " runs past its bottom";
+            }
+        }
+    EXPECT_GT(uiChecked, 20u) << "the check found the plates";
+}
