@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <array>
 #include <filesystem>
@@ -196,6 +197,12 @@ protected:
         OvPictureTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The profiles and saves the act writes (a checkpoint, a card) stay in
+        // the test's folder, never in the user's own.
+        if (const char* pcConfig = std::getenv("XDG_CONFIG_HOME"))
+            m_OldConfig = pcConfig;
+        m_bHadConfig = std::getenv("XDG_CONFIG_HOME") != nullptr;
+        setenv("XDG_CONFIG_HOME", (m_Folder / "config").string().c_str(), 1);
         // The loader's and the simulation's managers are their class records' own,
         // listed behind the frame's so the game finds them as it looks for them.
         m_pFileManager = dynamic_cast<OvManagerBase*>(OvFileManager::s_pInstance);
@@ -250,6 +257,17 @@ protected:
 
     void TearDown() override
     {
+        struct RestoreConfig
+        {
+            OvDemoEpisodeRunTest& m_rTest;
+            ~RestoreConfig()
+            {
+                if (m_rTest.m_bHadConfig)
+                    setenv("XDG_CONFIG_HOME", m_rTest.m_OldConfig.c_str(), 1);
+                else
+                    unsetenv("XDG_CONFIG_HOME");
+            }
+        } restoreConfig{*this};
         if (m_bPointerFiltered)
             SDL_SetEventFilter(nullptr, nullptr);
         CloseDrawing();
@@ -901,4 +919,7 @@ protected:
     // The god rays' shafts against a frame drawn without them (the end of the
     // first run test, whose act is the program's first).
     void CheckGodRays(const OvCapturedFrame& plain);
+
+    bool m_bHadConfig = false;
+    std::string m_OldConfig;
 };

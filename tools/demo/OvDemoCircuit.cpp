@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/demo/OvDemoMiniGames.h"
 #include "tools/pack/OvUiCircuitPackage.h"
 
 namespace
@@ -63,6 +64,10 @@ std::string OvDemoCircuitScriptText()
            "    local circuit = games:GetCircuitMiniGame()\n"
            "    games:SetMiniGameID('CIRCUIT')\n"
            "    circuit:SetBoard(0)\n"
+           "    local me = FindNodeByName(\"" +
+           kDemoMiniGameScriptName +
+           ":0\")\n"
+           "    if me then games:SetCallback(me, 'CircuitWon') end\n"
            "    games:StartMiniGame(circuit)\n"
            "end\n";
 }

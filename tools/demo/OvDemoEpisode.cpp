@@ -672,7 +672,10 @@ bool WriteInventory(const fs::path& root, std::string& rError)
                                 rError))
         return false;
     // The package's writer made the folder.
-    return WriteText(root / kDemoItemTable, OvMakeItemTableText(items), rError);
+    for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
+        if (!WriteText(root / OvDemoActFile(kDemoItemTable, iAct), OvMakeItemTableText(items), rError))
+            return false;
+    return true;
 }
 
 // The subtitle and dialogue-choice packages and the speech-id table.
@@ -1340,21 +1343,25 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     const std::string act = kActName;
     // Names inside the act are relative to the file that names them. An
     // episode counts as installed when its three acts are there: acts 2 and 3
-    // play the same room until the demo has more.
-    const std::string workspaceText = "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + act +
-                                      ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n";
-    for (const char* pcAct : {kActName, "Episode1_Act2", "Episode1_Act3"})
-        if (!WriteText(workspace / (std::string(pcAct) + ".rur"), workspaceText, error))
+    // play act 1's level under their own project names, so the game knows which
+    // act runs and reads that act's item table and objectives.
+    const std::string projectText = "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
+                                    "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
+                                    GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
+                                    LightningEntries() + OvDemoSkarnthrallArcEntries() + WorldEffectEntries() +
+                                    OvDemoCurveFxEntries() + OvDemoCardEntries() + OvDemoVFountainEntries() +
+                                    OvDemoHeatHazeEntries() + OvDemoRainEntries() + OvDemoVColumnEntries() +
+                                    OvDemoVorkanEntries() + OvDemoTracerEntries() + "</OrvaneKilnProject>\n";
+    for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
+    {
+        const std::string name = OvDemoActFile(act, iAct);
+        if (!WriteText(workspace / (name + ".rur"),
+                       "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + name +
+                           ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
+                       error) ||
+            !WriteText(workspace / (name + ".zov"), projectText, error))
             return Fail(error);
-    if (!WriteText(workspace / (act + ".zov"),
-                   "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + act +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + PlayerSaveEntries() + LabelEntries() +
-                       GodRaysEntries() + RadarEntries() + SparksEntries() + OvDemoFountainEntries() +
-                       LightningEntries() + OvDemoSkarnthrallArcEntries() + WorldEffectEntries() + OvDemoCurveFxEntries() + OvDemoCardEntries() +
-                       OvDemoVFountainEntries() + OvDemoHeatHazeEntries() + OvDemoRainEntries() +
-                       OvDemoVColumnEntries() + OvDemoVorkanEntries() + OvDemoTracerEntries() + "</OrvaneKilnProject>\n",
-                   error))
-        return Fail(error);
+    }
 
     if (!WriteSounds(root, error) || !OvDemoWriteFoeSounds(root, error))
         return Fail("demo sounds: " + error);

@@ -156,6 +156,18 @@ inline constexpr float kDemoExamineBoxPosition[3] = {kDemoPlayerPosition[0], kDe
 inline constexpr const char* kDemoPlayerTag = "rovan";
 inline constexpr const char* kDemoInventoryPackage = "Data/Episode_1/VelaTool/Inventory/Inventory";
 inline constexpr const char* kDemoItemTable = "Data/Episode_1/VelaTool/Inventory/Episode1_Act1.ECO";
+// The demo's three acts play the same room; each has its own project, item table
+// and objectives file, named as act 1's with its own number.
+inline constexpr int32_t kDemoActCount = 3;
+// Act 1's file name (path) with "_Act1" made "_Act<iAct>".
+inline std::string OvDemoActFile(const std::string& actOne, int32_t iAct)
+{
+    std::string name = actOne;
+    const size_t uiAt = name.rfind("_Act1");
+    if (uiAt != std::string::npos)
+        name.replace(uiAt, 5, "_Act" + std::to_string(iAct));
+    return name;
+}
 // The subtitle and dialogue-choice packages, the speech-id table, and the speech
 // the wheel starts at each turn (its definition's Duration is one turn), which
 // puts speech id 1's subtitle on screen.

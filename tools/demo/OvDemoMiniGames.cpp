@@ -8,6 +8,7 @@
 #include "tools/demo/OvDemoCircuit.h"
 #include "tools/demo/OvDemoMeshes.h"
 #include "tools/demo/OvDemoNano.h"
+#include "tools/demo/OvDemoObjectives.h"
 #include "tools/demo/OvDemoPanelLights.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackRoute.h"
@@ -18,17 +19,32 @@ std::vector<OvDemoTerminal> OvDemoTerminals()
 {
     return {
         // Maze 0; the success callback counts the solutions in the instance's
-        // "AssembleSolved".
+        // "AssembleSolved". A solved terminal saves a checkpoint there; with the
+        // maze and the circuit board both solved the act's objective is met and
+        // the act ends.
         {"Demo_Terminal_Assemble", {-1.8f, 15.2f}, OvRGBA(60, 200, 230, 255), "StartAssemble",
          std::string("global AssembleSolved\n"
                      "AssembleSolved = 0\n"
-                     "global function AssembleWon() AssembleSolved = AssembleSolved + 1 end\n"
-                     "global function StartAssemble()\n"
-                     "    local games = g_OvAdventureGame_MiniGameManager\n"
-                     "    local maze = games:GetAssembleMiniGame()\n"
-                     "    maze:SetCurrentMaze(0)\n"
-                     "    games:SetMiniGameID('ASSEMBLE')\n"
-                     "    local me = FindNodeByName(\"") +
+                     "global CircuitSolved\n"
+                     "CircuitSolved = 0\n"
+                     "global function TerminalSolved()\n"
+                     "    if AssembleSolved > 0 and CircuitSolved > 0 then\n"
+                     "        SetGlobalObjectiveState(\"") +
+             kDemoObjectiveId + "\", " + std::to_string(kDemoObjectiveComplete) +
+             ")\n"
+             "        EndAct()\n"
+             "    else\n"
+             "        SaveCheckpoint()\n"
+             "    end\n"
+             "end\n"
+             "global function AssembleWon() AssembleSolved = AssembleSolved + 1 TerminalSolved() end\n"
+             "global function CircuitWon() CircuitSolved = CircuitSolved + 1 TerminalSolved() end\n"
+             "global function StartAssemble()\n"
+             "    local games = g_OvAdventureGame_MiniGameManager\n"
+             "    local maze = games:GetAssembleMiniGame()\n"
+             "    maze:SetCurrentMaze(0)\n"
+             "    games:SetMiniGameID('ASSEMBLE')\n"
+             "    local me = FindNodeByName(\"" +
              kDemoMiniGameScriptName +
              ":0\")\n"
              "    if me then games:SetCallback(me, 'AssembleWon') end\n"

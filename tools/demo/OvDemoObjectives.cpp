@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvUiPausePackage.h"
 
 namespace fs = std::filesystem;
@@ -38,15 +39,18 @@ std::string OvDemoObjectivesScriptText()
 
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
 {
-    const fs::path path = fs::path(root) / kDemoObjectivesFile;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out << OvDemoObjectivesText();
-    if (!out.flush())
+    for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
     {
-        rError = "cannot write " + path.string();
-        return false;
+        const fs::path path = fs::path(root) / OvDemoActFile(kDemoObjectivesFile, iAct);
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary);
+        out << OvDemoObjectivesText();
+        if (!out.flush())
+        {
+            rError = "cannot write " + path.string();
+            return false;
+        }
     }
     const std::vector<std::pair<std::string, std::string>> titles = {
         {kDemoObjectiveTitle, kDemoObjectiveTexts[0]},

@@ -1,5 +1,5 @@
 #pragma once
-// The demo's objectives: act 1's objectives file, one objective with two
+// The demo's objectives: the acts' objectives file (the same for each act), one objective with two
 // sub-objectives, which the intro script adds to the global list once its
 // letterbox has gone, so the objective notice shows; and the episode's pause
 // screen package, whose string table carries the objectives' titles (the
@@ -10,6 +10,8 @@
 
 inline constexpr const char* kDemoObjectivesFile = "Data/Episode_1/VelaTool/Objectives/Episode1_Act1.EMO";
 inline constexpr const char* kDemoObjectiveId = "DEMO_OBJ_EXPLORE";
+// The objective state the act's end sets (met).
+inline constexpr int kDemoObjectiveComplete = 3;
 inline constexpr const char* kDemoObjectiveTitle = "DEMO_OBJ_EXPLORE_TITLE";
 inline constexpr const char* kDemoSubObjectiveIds[2] = {"DEMO_OBJ_FIND_CARD", "DEMO_OBJ_OPEN_WHEEL"};
 inline constexpr const char* kDemoPausePackage = "Data/Episode_1/VelaTool/Objectives/Pause";

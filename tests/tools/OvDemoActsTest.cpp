@@ -1,0 +1,248 @@
+// The demo episode's three acts over the generated data: acts 2 and 3 play the
+// one room under their own projects, so the game knows which act runs and reads
+// that act's item table and objectives; leaving an act for the menus reads no
+// table of an act that no longer runs; a solved terminal saves a checkpoint and
+// both solved end the act.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "OvDemoEpisodeRunTest.h"
+#include "game/OvAdventureGameCollectables.h"
+#include "game/screens/OvAdventureGame_CollectablesManager.h"
+#include "game/ProfileTree.h"
+#include "game/screens/OvAdventureGame_ObjectivesManager.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "tools/demo/OvDemoCollectables.h"
+#include "tools/demo/OvDemoMiniGames.h"
+#include "tools/demo/OvDemoObjectives.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class OvDemoActsTest : public OvDemoEpisodeRunTest
+{
+protected:
+    // The manager outlives the test: the profiles a test made are forgotten.
+    void TearDown() override
+    {
+        if (m_pAdventure)
+        {
+            m_pAdventure->m_Profiles.clear();
+            m_pAdventure->m_iProfile = -1;
+            m_pAdventure->m_DefaultProfile.Clear();
+            m_pAdventure->m_bDefaultProfileRead = 0;
+        }
+        OvDemoEpisodeRunTest::TearDown();
+    }
+};
+}  // namespace
+
+TEST(OvDemoActsDataTest, EachActNamesItsOwnProjectItemTableAndObjectives)
+{
+    const fs::path root = fs::temp_directory_path() / ("ovdemo-acts-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(root.string(), &error)) << error;
+    for (int32_t iAct = 1; iAct <= 3; ++iAct)
+    {
+        const std::string act = "Episode1_Act" + std::to_string(iAct);
+        SCOPED_TRACE(act);
+        std::ifstream in(root / "Data/Episode_1/Workspace" / (act + ".rur"));
+        const std::string workspace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(workspace.find("<OvNodeName>" + act + ".zov</OvNodeName>"), std::string::npos) << workspace;
+        EXPECT_TRUE(fs::is_regular_file(root / "Data/Episode_1/Workspace" / (act + ".zov")));
+        EXPECT_TRUE(fs::is_regular_file(root / "Data/Episode_1/VelaTool/Inventory" / (act + ".ECO")));
+        EXPECT_TRUE(fs::is_regular_file(root / "Data/Episode_1/VelaTool/Objectives" / (act + ".EMO")));
+    }
+    fs::remove_all(root);
+}
+
+TEST_F(OvDemoActsTest, ActsTwoAndThreeLoadAsThemselvesAndQuittingToTheMenusOpensNoMissingFile)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get();
+    ASSERT_NE(pObjectives, nullptr);
+    m_Listed.back()->m_pNextManager = pObjectives;
+    m_Listed.push_back(pObjectives);
+    m_pApp->CacheManagerPointers();
+    ASSERT_EQ(pObjectives->Open(), 1);
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    for (int32_t iAct : {2, 3})
+    {
+        SCOPED_TRACE(iAct);
+        testing::internal::CaptureStdout();
+        Game().LoadEpisodeAct(1, iAct);
+        AdoptRequestedAct();
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
+        EXPECT_EQ(m_pAdventure->m_iAct, iAct);
+        EXPECT_EQ(pObjectives->m_DefinedObjectives.GetCount(), 1u) << "the act's objectives were not read";
+        EndActAsThePauseScreenDoes();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("COULD NOT OPEN"), std::string::npos) << out;
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The act's checkpoints and end: a solved terminal saves the act where the player
+// stands; solving the other one too meets the act's objective and ends the act as
+// completed; act 2 then loads and the profile's progress is act 2.
+TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAndActTwoMovesTheProgressOn)
+{
+    ASSERT_NE(OpenMiniGames(), nullptr);
+    // A named profile: the default one counts every act as reached.
+    ProfileTree tree;
+    tree.SetEntry("Name", PROFILE_STRING, "Ria", false);
+    ASSERT_TRUE(m_pAdventure->AddProfile(tree));
+    m_pAdventure->SelectProfile(0);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+    ASSERT_NE(pScript, nullptr);
+    const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
+    ASSERT_FALSE(fs::exists(save));
+
+    ASSERT_TRUE(pScript->CallScriptFunction("CircuitWon", 1));
+    EXPECT_TRUE(fs::exists(save)) << "the solved board saved no checkpoint";
+    Frame();
+    EXPECT_EQ(m_pAdventure->m_bActEnding, 0u) << "one terminal ended the act";
+
+    fs::remove(save);
+    ASSERT_TRUE(pScript->CallScriptFunction("AssembleWon", 1));
+    EXPECT_FALSE(fs::exists(save)) << "the act's end is no checkpoint";
+    Frame();
+    EXPECT_EQ(m_pAdventure->m_bActEnding, 1u) << "both terminals solved did not end the act";
+    const ProfileEntry* pEpisode = m_pAdventure->GetCurrentProfile().FindEntry("EPISODE_1", true);
+    ASSERT_NE(pEpisode, nullptr);
+    EXPECT_NE(pEpisode->FindChild("ACT_1", true), nullptr) << "act 1 is not recorded as completed";
+    for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
+    {
+        Frame();
+        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+            m_pApp->m_bCountdownFlag = 0;
+    }
+    ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
+    // The load screen's delay runs out and act 2 loads: the progress moves on.
+    for (int i = 0; i < 60 && !Game().m_pPendingLoad; ++i)
+        Frame();
+    ASSERT_NE(Game().m_pPendingLoad, nullptr) << "the next act was not asked for";
+    AdoptRequestedAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(m_pAdventure->m_iAct, 2);
+    EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 2);
+    EndActAsThePauseScreenDoes();
+}
+
+// A card taken stays taken: with the default profile (an act started directly)
+// and with a named one, the act quit and the run started again (every profile
+// forgotten and read back from the profiles folder, the collections emptied),
+// the act loads without the card's holder and the card counts as collected.
+TEST_F(OvDemoActsTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndANamedProfile)
+{
+    ASSERT_NE(OpenMiniGames(), nullptr);
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    auto* pCollectables = dynamic_cast<OvAdventureGame_CollectablesManager*>(OvGetAdventureGameCollectables());
+    ASSERT_NE(pCollectables, nullptr);
+    // The card's mark in the collections (-1: no such card).
+    const auto collected = [&](const std::string& card, const int32_t* pbSet) {
+        for (auto& rSet : pCollectables->m_Screen.m_Cards.m_aSets)
+            for (OvCollectableRecord& rCard : rSet)
+                if (rCard.m_Identifier.IsEqualCString(card.c_str()))
+                {
+                    if (pbSet)
+                        rCard.m_bCollected = *pbSet;
+                    return int(rCard.m_bCollected);
+                }
+        return -1;
+    };
+    const auto loadAct = [&] {
+        Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+    };
+    const auto holderEnabled = [&](const std::string& id) {
+        OvNodeBase* pHolder = m_pApp->FindNodeByName(id.c_str());
+        const bool bEnabled = pHolder && (pHolder->m_uiBaseFlags & Bnf_Enabled) != 0;
+        OvNodeBase::Release(pHolder);
+        return pHolder ? int(bEnabled) : -1;
+    };
+    for (const char* pcProfile : {"", "Ria"})
+    {
+        SCOPED_TRACE(*pcProfile ? pcProfile : "the default profile");
+        if (*pcProfile)
+        {
+            ProfileTree tree;
+            tree.SetEntry("Name", PROFILE_STRING, pcProfile, false);
+            ASSERT_TRUE(m_pAdventure->AddProfile(tree));
+            m_pAdventure->SelectProfile(int32_t(m_pAdventure->m_Profiles.size()) - 1);
+        }
+        loadAct();
+        if (HasFatalFailure())
+            return;
+        OvSgNode* pItem = nullptr;
+        const std::function<void(OvSgNode*)> find = [&](OvSgNode* pNode) {
+            for (OvSgNode* p = pNode ? pNode->GetFirstChild() : nullptr; p && !pItem; p = p->GetNextSibling())
+            {
+                if (std::string(p->GetNameOrDefault()).rfind(kDemoCardItemName, 0) == 0)
+                    pItem = p;
+                find(p);
+            }
+        };
+        find(InstanceOf(kDemoCardBoxName));
+        ASSERT_NE(pItem, nullptr) << "the card is gone before it was taken";
+        pCollectables->CollectItem(pItem);
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+        const ProfileEntry* pCard = m_pAdventure->GetCurrentProfile().FindEntry("Collectable", true);
+        ASSERT_NE(pCard, nullptr) << "the profile does not list the card";
+        const std::string card = pCard->m_sValue.GetCString();
+        const ProfileEntry* pId = pCard->FindChild("Collectable_ID", false);
+        ASSERT_NE(pId, nullptr);
+        const std::string id = pId->m_sValue.GetCString();
+        EndActAsThePauseScreenDoes();
+        if (HasFatalFailure())
+            return;
+
+        // The restart.
+        m_pAdventure->m_Profiles.clear();
+        m_pAdventure->m_iProfile = -1;
+        m_pAdventure->m_DefaultProfile.Clear();
+        m_pAdventure->m_bDefaultProfileRead = 0;
+        const int32_t bNotCollected = 0;
+        collected(card, &bNotCollected);
+        if (*pcProfile)
+        {
+            m_pAdventure->LoadProfiles();
+            const ProfileEntry* pName = m_pAdventure->GetCurrentProfile().FindEntry("Name", true);
+            ASSERT_NE(pName, nullptr) << "no profile is current after the restart";
+            EXPECT_STREQ(pName->m_sValue.GetCString(), pcProfile);
+        }
+        loadAct();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(holderEnabled(id), 0) << id << " stands again";
+        EXPECT_EQ(collected(card, nullptr), 1) << card << " is not collected";
+        EndActAsThePauseScreenDoes();
+        if (HasFatalFailure())
+            return;
+    }
+}
