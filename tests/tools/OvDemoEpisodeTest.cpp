@@ -10,6 +10,7 @@
 // OpenAL Soft's null back end. The player walks with the keyboard through its
 // input control node, and the camera follows.
 #include "OvDemoEpisodeRunTest.h"
+#include "OvDemoFoesRunTest.h"
 
 namespace fs = std::filesystem;
 
@@ -3339,73 +3340,6 @@ TEST_F(OvDemoEpisodeRunTest, TheTracersBesideTheWheelTrailTaperingRibbonsUpwards
     for (OvShader* pShader : HeldShaders())
         EXPECT_FALSE(pShader->OwnsPrograms()) << "a program the demo's cache does not hold";
 }
-
-namespace
-{
-// The act with its scripts running (the intro puts the player in a stealth
-// area, where foes sense it) and the entity and material managers listed as
-// the game lists them.
-class OvDemoFoesRunTest : public OvDemoEpisodeRunTest
-{
-protected:
-    void LoadActWithFoes()
-    {
-        OpenVorkanManagers();
-        if (HasFatalFailure())
-            return;
-        LoadDemoAct();
-    }
-    // The kind's instance under its body's entity.
-    template <class T>
-    T* KindUnder(const char* pcBody)
-    {
-        OvSgNode* pBody = InstanceOf(pcBody);
-        for (OvSgNode* p = pBody ? pBody->GetFirstChild() : nullptr; p; p = p->GetNextSibling())
-            if (auto* pKind = dynamic_cast<T*>(p))
-                return pKind;
-        return nullptr;
-    }
-    // The names of the controller's states, each checked for an entry that found its stream.
-    static std::vector<std::string> StatesWithStreams(OvSgAnimControllerNode* pController)
-    {
-        std::vector<std::string> states;
-        for (OvDefNode* pState = pController->GetDefinition()->GetFirstChildDef(); pState;
-             pState = pState->GetNextSiblingDef())
-        {
-            states.push_back(pState->GetNameOrDefault());
-            auto* pEntry = dynamic_cast<OvDefACAnimNode*>(pState->GetFirstChildDef());
-            const OvDefAnimStreamNode* pStream = pEntry ? pEntry->GetStreamDefinition() : nullptr;
-            EXPECT_NE(pStream, nullptr) << states.back();
-            if (pStream)
-            {
-                EXPECT_EQ(std::string(pStream->GetNameOrDefault()), states.back() + "_Stream");
-            }
-        }
-        return states;
-    }
-    void PlacePlayer(OvSgActorNode* pPlayer, float x, float z)
-    {
-        OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
-        place.SetTranslation(OvVector3(x, kDemoFloorHeight, z));
-        pPlayer->TeleportToMatrix(place, 1);
-    }
-    // The killed player's own death plays out and the manager's death sequence
-    // starts; it runs its seconds and the act restarts, then half a second on.
-    void DieAndRestartTheAct()
-    {
-        for (int i = 0; i < 300 && m_pAdventure->IsPlayerAlive(); ++i)
-            Frame();
-        ASSERT_FALSE(m_pAdventure->IsPlayerAlive()) << "the death sequence did not start";
-        m_fFrameSeconds = 0.05f;
-        for (int i = 0; i < 200 && !m_pAdventure->IsPlayerAlive(); ++i)
-            Frame();
-        m_fFrameSeconds = 1.0f / 60.0f;
-        ASSERT_TRUE(m_pAdventure->IsPlayerAlive()) << "the act did not restart";
-        for (int i = 0; i < 30; ++i)
-            Frame();
-    }
-};
-}  // namespace
 
 // The Skarnthrall over the generated act: the kind's own instance under its
 // body's entity, bound to its written controller (its states' entries name

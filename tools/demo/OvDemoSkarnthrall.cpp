@@ -31,6 +31,8 @@ void OvDemoAddSkarnthrallMeshes(OvLevelImageBuilder& rLevel)
     OvLevelMesh body =
         OvDemoFoeBody(kDemoSkarnthrallName, iSteel, kDemoSkarnthrallPosition[0], kDemoSkarnthrallPosition[1]);
     const OvRGBA white(255, 255, 255, 255), arms(120, 200, 255, 255);
+    // It guards with its back to the far wall, facing the way the player comes.
+    body.m_fYawDegrees = 180.0f;
     OvDemoAppendBox(body, {0.0f, 0.7f, 0.0f}, {0.35f, 0.7f, 0.3f}, white);
     OvDemoAppendBox(body, {0.0f, 1.55f, 0.05f}, {0.2f, 0.15f, 0.2f}, white);   // the head
     OvDemoAppendBox(body, {-0.45f, 1.0f, 0.15f}, {0.08f, 0.35f, 0.08f}, arms);

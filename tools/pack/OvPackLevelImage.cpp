@@ -294,6 +294,16 @@ bool OvLevelImageBuilder::Build(OvImageWriter& rWriter)
         OvDefEntityHeaderRecord record = OvPackDefaultEntityHeaderRecord();
         // As an exported entity: enabled, rendering and updating.
         record.m_Base.m_uiBaseFlags = kExportedBaseFlags | (mesh.m_bRuntimeLit ? kRuntimeLitBaseFlag : 0u);
+        if (mesh.m_fYawDegrees != 0.0f)
+        {
+            // Rows are the axes: X then Z turned about Y.
+            const double fRadians = double(mesh.m_fYawDegrees) * 3.14159265358979323846 / 180.0;
+            const float c = float(std::cos(fRadians)), s = float(std::sin(fRadians));
+            record.m_afLocalMatrix[0] = c;
+            record.m_afLocalMatrix[2] = -s;
+            record.m_afLocalMatrix[8] = s;
+            record.m_afLocalMatrix[10] = c;
+        }
         record.m_afLocalMatrix[12] = mesh.m_afPosition[0];
         record.m_afLocalMatrix[13] = mesh.m_afPosition[1];
         record.m_afLocalMatrix[14] = mesh.m_afPosition[2];

@@ -69,6 +69,7 @@ struct OvLevelMesh
     uint32_t m_uiQueue = 0;                  // display-list queue of the section (3: default alpha)
     uint32_t m_uiSectionFlags = 0;           // the section's flags (bit 0: drawn into shadow maps)
     float m_afPosition[3] = {0.0f, 0.0f, 0.0f};   // translation of the entity's local matrix
+    float m_fYawDegrees = 0.0f;              // turn about the vertical axis; 0 faces +z
     uint32_t m_uiRenderFlags = 0x2000u;      // the entity chunk's render flags (a new definition's)
     uint32_t m_uiTransformFlags = 0;         // the definition's transform flags (2: InheretTransform)
     int32_t m_iAnimatorChannel = 0;          // the channel of the animator above that places the entity
