@@ -241,7 +241,7 @@ TEST_F(ProfilesTest, ANewStartMakesTheProfileSavedAsCurrentLastCurrentAgainWithI
         int32_t m_iCurrent;
     } cases[] = {{nullptr, 1}, {"<Starwake_LastProfile><Name>Gone</Name></Starwake_LastProfile>", -1},
                  {"<Starwake_LastProfile><Na", -1}};
-    const std::string lastFile = m_pFiles->Profiles() + "/LastProfile.xml";
+    const std::string lastFile = m_pFiles->Profiles() + "/../LastProfile.xml";
     for (const auto& c : cases)
     {
         if (c.m_pcLastFile)
