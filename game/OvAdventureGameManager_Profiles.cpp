@@ -22,8 +22,8 @@
 namespace
 {
 constexpr size_t kMaxProfileNameLength = 64;
-// Beside the profile folders: the name of the profile used last, made current again
-// at the next start.
+// Beside the profiles folder (so the folder holds profile folders only): the name
+// of the profile used last, made current again at the next start.
 constexpr char kLastProfileFile[] = "/LastProfile.xml";
 constexpr char kLastProfileRoot[] = "Starwake_LastProfile";
 
@@ -91,9 +91,14 @@ int32_t VolumePercent(float fVolume)
     return int32_t(fVolume * 100.0f + 1e-3f);
 }
 
+std::string LastProfilePath(const std::string& profiles)
+{
+    return profiles.substr(0, profiles.rfind('/')) + kLastProfileFile;
+}
+
 std::string ReadLastProfileName(const std::string& profiles)
 {
-    const std::string path = profiles + kLastProfileFile;
+    const std::string path = LastProfilePath(profiles);
     OvFileManager* pFiles = Files();
     std::unique_ptr<OvXmlDocument> pDocument =
         pFiles && pFiles->FileExists(path.c_str()) ? OvReadXmlFile(path.c_str()) : nullptr;
@@ -107,7 +112,7 @@ void WriteLastProfileName(const std::string& profiles, const char* pcName)
     document.GetRoot().SetName(kLastProfileRoot);
     OvAttribute* pName = document.GetRoot().AddAttribute("Name", MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
     pName->SetText(pcName);
-    OvWriteXmlFile((profiles + kLastProfileFile).c_str(), document);
+    OvWriteXmlFile(LastProfilePath(profiles).c_str(), document);
 }
 
 // Files the game writes in a profile's folders: the profile file and the episode

@@ -59,6 +59,24 @@ protected:
         return pEntry ? pEntry->m_sValue.GetCString() : "(missing)";
     }
 
+    // An enabled node named "CardHolder" that the application finds by name.
+    OvSgNode* AddCardHolder()
+    {
+        auto* pHolder = new OvSgNode;
+        pHolder->AddRef();
+        pHolder->SetName("CardHolder");
+        pHolder->m_uiBaseFlags |= Bnf_Enabled;
+        m_pManager->AddSgNode(pHolder);
+        m_App.m_pFirstManager = m_pManager.get();
+        return pHolder;
+    }
+    void RemoveCardHolder(OvSgNode* pHolder)
+    {
+        m_App.m_pFirstManager = nullptr;
+        m_pManager->RemoveSgNode(pHolder);
+        OvNodeBase::Release(pHolder);
+    }
+
     std::unique_ptr<ProfileFiles> m_pFiles;
     RecordingProfileServices m_Services;
 };
@@ -111,12 +129,7 @@ TEST_F(ProfilesTest, ProfileNamesThatCouldLeaveTheProfilesFolderAreRefused)
 
 TEST_F(ProfilesTest, SelectingAProfileReadsItsOptionsAndRestoresItsCards)
 {
-    auto* pHolder = new OvSgNode;
-    pHolder->AddRef();
-    pHolder->SetName("CardHolder");
-    pHolder->m_uiBaseFlags |= Bnf_Enabled;
-    m_pManager->AddSgNode(pHolder);
-    m_App.m_pFirstManager = m_pManager.get();
+    OvSgNode* pHolder = AddCardHolder();
 
     ProfileTree tree = Named("Ann");
     tree.SetEntry("m_bInvertMouseY", PROFILE_INT, "1", false);
@@ -155,9 +168,7 @@ TEST_F(ProfilesTest, SelectingAProfileReadsItsOptionsAndRestoresItsCards)
     pHolder->Reset(nullptr);
     EXPECT_EQ(pHolder->m_uiBaseFlags & Bnf_Enabled, 0u);
 
-    m_App.m_pFirstManager = nullptr;
-    m_pManager->RemoveSgNode(pHolder);
-    OvNodeBase::Release(pHolder);
+    RemoveCardHolder(pHolder);
 }
 
 TEST_F(ProfilesTest, SavingWritesTheOptionsAndNamesANamelessProfile)
@@ -230,7 +241,7 @@ TEST_F(ProfilesTest, ANewStartMakesTheProfileSavedAsCurrentLastCurrentAgainWithI
         int32_t m_iCurrent;
     } cases[] = {{nullptr, 1}, {"<Starwake_LastProfile><Name>Gone</Name></Starwake_LastProfile>", -1},
                  {"<Starwake_LastProfile><Na", -1}};
-    const std::string lastFile = m_pFiles->Profiles() + "/LastProfile.xml";
+    const std::string lastFile = m_pFiles->Profiles() + "/../LastProfile.xml";
     for (const auto& c : cases)
     {
         if (c.m_pcLastFile)
@@ -271,12 +282,7 @@ TEST_F(ProfilesTest, TheProfileFileCarriesTheDateItWasSaved)
 
 TEST_F(ProfilesTest, TheDefaultProfilesCardsAreRestoredFromItsFileOnTheFirstLoadOfARun)
 {
-    auto* pHolder = new OvSgNode;
-    pHolder->AddRef();
-    pHolder->SetName("CardHolder");
-    pHolder->m_uiBaseFlags |= Bnf_Enabled;
-    m_pManager->AddSgNode(pHolder);
-    m_App.m_pFirstManager = m_pManager.get();
+    OvSgNode* pHolder = AddCardHolder();
 
     // An earlier run started the act directly and took the card with the default profile.
     ProfileTree& rDefault = m_pManager->m_DefaultProfile;
@@ -299,9 +305,7 @@ TEST_F(ProfilesTest, TheDefaultProfilesCardsAreRestoredFromItsFileOnTheFirstLoad
     m_pManager->RestoreCollectedCards();
     EXPECT_TRUE(m_Services.m_Calls.empty());
 
-    m_App.m_pFirstManager = nullptr;
-    m_pManager->RemoveSgNode(pHolder);
-    OvNodeBase::Release(pHolder);
+    RemoveCardHolder(pHolder);
 }
 
 TEST_F(ProfilesTest, DeletingKeepsTheCurrentProfileCurrent)

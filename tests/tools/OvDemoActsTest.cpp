@@ -66,12 +66,8 @@ TEST_F(OvDemoActsTest, ActsTwoAndThreeLoadAsThemselvesAndQuittingToTheMenusOpens
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get();
+    OvAdventureGame_ObjectivesManager* pObjectives = OpenObjectives();
     ASSERT_NE(pObjectives, nullptr);
-    m_Listed.back()->m_pNextManager = pObjectives;
-    m_Listed.push_back(pObjectives);
-    m_pApp->CacheManagerPointers();
-    ASSERT_EQ(pObjectives->Open(), 1);
     std::string error;
     ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
     LoadShaderCache();
@@ -198,16 +194,7 @@ TEST_F(OvDemoActsTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndANamedP
         loadAct();
         if (HasFatalFailure())
             return;
-        OvSgNode* pItem = nullptr;
-        const std::function<void(OvSgNode*)> find = [&](OvSgNode* pNode) {
-            for (OvSgNode* p = pNode ? pNode->GetFirstChild() : nullptr; p && !pItem; p = p->GetNextSibling())
-            {
-                if (std::string(p->GetNameOrDefault()).rfind(kDemoCardItemName, 0) == 0)
-                    pItem = p;
-                find(p);
-            }
-        };
-        find(InstanceOf(kDemoCardBoxName));
+        OvSgNode* pItem = DemoCardItem();
         ASSERT_NE(pItem, nullptr) << "the card is gone before it was taken";
         pCollectables->CollectItem(pItem);
         for (int i = 0; i < 30; ++i)

@@ -823,6 +823,36 @@ protected:
         return bodies;
     }
 
+    // The objectives manager listed behind the others and opened, or null.
+    OvAdventureGame_ObjectivesManager* OpenObjectives()
+    {
+        OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get();
+        EXPECT_NE(pObjectives, nullptr);
+        if (!pObjectives)
+            return nullptr;
+        m_Listed.back()->m_pNextManager = pObjectives;
+        m_Listed.push_back(pObjectives);
+        m_pApp->CacheManagerPointers();
+        EXPECT_EQ(pObjectives->Open(), 1);
+        return pObjectives;
+    }
+
+    // The card item below the card box of the loaded act, or null once taken.
+    OvSgNode* DemoCardItem()
+    {
+        OvSgNode* pItem = nullptr;
+        const std::function<void(OvSgNode*)> find = [&](OvSgNode* pNode) {
+            for (OvSgNode* p = pNode ? pNode->GetFirstChild() : nullptr; p && !pItem; p = p->GetNextSibling())
+            {
+                if (std::string(p->GetNameOrDefault()).rfind(kDemoCardItemName, 0) == 0)
+                    pItem = p;
+                find(p);
+            }
+        };
+        find(InstanceOf(kDemoCardBoxName));
+        return pItem;
+    }
+
     // Writes the demo and, as "-Episode 1", has its act requested, read by the
     // loader and adopted by a frame.
     void LoadDemoAct()

@@ -2700,12 +2700,8 @@ TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObj
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get();
+    OvAdventureGame_ObjectivesManager* pObjectives = OpenObjectives();
     ASSERT_NE(pObjectives, nullptr);
-    m_Listed.back()->m_pNextManager = pObjectives;
-    m_Listed.push_back(pObjectives);
-    m_pApp->CacheManagerPointers();
-    ASSERT_EQ(pObjectives->Open(), 1);
     OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);

@@ -112,16 +112,7 @@ TEST_F(OvDemoReloadTest, QuittingWithTheCardTakenOrAGameOpenAndReturningLeavesNo
     {
         for (int i = 0; i < 30; ++i)
             MiniGameFrame();
-        OvSgNode* pItem = nullptr;
-        const std::function<void(OvSgNode*)> find = [&](OvSgNode* pNode) {
-            for (OvSgNode* p = pNode ? pNode->GetFirstChild() : nullptr; p && !pItem; p = p->GetNextSibling())
-            {
-                if (std::string(p->GetNameOrDefault()).rfind(kDemoCardItemName, 0) == 0)
-                    pItem = p;
-                find(p);
-            }
-        };
-        find(InstanceOf(kDemoCardBoxName));
+        OvSgNode* pItem = DemoCardItem();
         ASSERT_NE(pItem, nullptr) << "no card item under the card box";
         OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
         ASSERT_NE(pCollectables, nullptr);
