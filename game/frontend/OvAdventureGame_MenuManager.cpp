@@ -269,11 +269,6 @@ void OvAdventureGame_MenuManager::Update()
         else
         {
             m_pCurrent->Update();
-            // A screen that closes in this frame hands over in this frame: a
-            // chosen entry's next screen (the load screen of an act) comes at
-            // once, not a frame later for every screen passed through.
-            if (m_pCurrent && m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSED)
-                ReadClosedScreen();
             if (pHud)
                 pHud->ShowHud(this, false);
             if (m_pCurrent && m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSING)

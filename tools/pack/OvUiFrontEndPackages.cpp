@@ -450,9 +450,11 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     FadeIn(back, 0xFF80C0FFu);
     back.m_Labels.push_back(OvUiLabel("PRESS_START", 21, 0xFF80C0FFu));
     back.m_Labels.push_back(OvUiLabel("PRESS_END", 25, 0xFFFFE040u));
-    for (const char* pcIntro : {"CONTROLS\\DROPDOWN_OPT01_ANIMS", "CONTROLS\\DROPDOWN_OPT02_ANIMS",
-                                "CONTROLS\\DROPDOWN_OPT04_ANIMS"})
-        FadeIn(Add(d, pcIntro, "QUAD", 440, 0, 4, 4, 0xFF80C0FFu), 0xFF80C0FFu);
+    // Each drop-down's intro mark stands at the left of its box.
+    for (const auto& [pcIntro, iRow] : {std::pair{"CONTROLS\\DROPDOWN_OPT01_ANIMS", 0},
+                                        std::pair{"CONTROLS\\DROPDOWN_OPT02_ANIMS", 1},
+                                        std::pair{"CONTROLS\\DROPDOWN_OPT04_ANIMS", 3}})
+        FadeIn(Add(d, pcIntro, "QUAD", 436, afRows[iRow][1] - 13.5f, 4, 27, 0xFF80C0FFu), 0xFF80C0FFu);
     AddDropDown(d, "CONTROLS", "01", "01", afRows[0][1]);
     AddDropDown(d, "CONTROLS", "02", "02", afRows[1][1]);
     AddDropDown(d, "CONTROLS", "03", "04", afRows[3][1]);

@@ -224,11 +224,6 @@ protected:
     // a click on the main menu's second position.
     void ChooseEpisodeOne()
     {
-        ReachMainMenu();
-        ClickAt(kMainPosition2[0], kMainPosition2[1]);
-    }
-    void ReachMainMenu()
-    {
         HoldWorkspace(true);
         m_pMenus->OpenScreen(OV_MENU_PROFILES);
         ASSERT_TRUE(FramesUntilState(Profiles(), State::STATE_ACTIVE, 100));
@@ -237,6 +232,7 @@ protected:
         ClickAt(680.0f, 395.0f);
         ASSERT_TRUE(UntilReady(Main()));
         EXPECT_EQ(Main().m_aiEpisodeStates, (std::array<int32_t, 4>{1, 4, 1, 1})) << "the demo installs folder 1";
+        ClickAt(kMainPosition2[0], kMainPosition2[1]);
     }
     // The load screen names position 2; the act load the adventure-game manager asks for.
     void ExpectActLoad(int32_t iAct)
@@ -256,25 +252,6 @@ TEST_F(MenuWalkTest, AnEpisodeNeverPlayedStartsActOneAtOnce)
     ChooseEpisodeOne();
     ExpectActLoad(1);
     EXPECT_EQ(Episodes().m_bSceneShown, 0) << "no list shown";
-}
-
-TEST_F(MenuWalkTest, OneTapOnTheEpisodeRowShowsTheLoadScreenWithinTwoFramesAndTheActLoads)
-{
-    UseProfile("Ann", 0, 0);
-    ReachMainMenu();
-    g_bPointerMode = 1;
-    MoveToLayout(kMainPosition2[0], kMainPosition2[1]);
-    Frame();
-    // Pressed and released between two frames.
-    Press(true);
-    Press(false);
-    // The frame that reads the tap, then at most two more.
-    Frame();
-    uint32_t uiFrames = 0;
-    for (; uiFrames < 600 && m_pMenus->GetCurrentScreen() != &Loading(); ++uiFrames)
-        Frame();
-    EXPECT_LE(uiFrames, 2u);
-    ExpectActLoad(1);
 }
 
 TEST_F(MenuWalkTest, ARestartedSecondActLoadsAfterYes)
