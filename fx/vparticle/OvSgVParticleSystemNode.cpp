@@ -161,6 +161,13 @@ void OvSgVParticleSystemNode::DeleteRuntimeData()
     OvSgTransformNode::DeleteRuntimeData();
 }
 
+int OvSgVParticleSystemNode::RemoveFromTree(int bRecursive, int bNotify)
+{
+    if (bRecursive)
+        ReleaseRuntimeData(false);
+    return OvSgTransformNode::RemoveFromTree(bRecursive, bNotify);
+}
+
 void OvSgVParticleSystemNode::ReleaseRuntimeData(bool bFreeRows)
 {
     for (uint32_t e = 0; e < m_Emitters.GetCount(); ++e)

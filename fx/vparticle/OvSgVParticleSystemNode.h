@@ -12,7 +12,9 @@
 // moved to a point with them, and can pre-run its simulation.
 //
 // Ownership: a counted instance listed by the V-particle manager. It owns its
-// containers (deleted with its runtime data or at destruction); the emitter and
+// containers (deleted with its runtime data, when its subtree is taken apart or
+// at destruction: their batch entities are its children and hold it as their
+// saved parent); the emitter and
 // force lists hold plain pointers, each emitter or force leaving when it goes.
 // Thread: main thread. Errors: nothing is reported; a row the node does not
 // have gives no container.
@@ -59,6 +61,10 @@ public:
     // forgets the node; both lists are emptied; every container is released and
     // deleted and its row emptied (the rows themselves stay); then the transform node's.
     void DeleteRuntimeData() override;
+    // Taken out with its subtree (its act let go of it): the containers and their
+    // batch entities go first, so the node and the batch entities below it do not
+    // keep each other alive. A move (not recursive) keeps them.
+    int RemoveFromTree(int bRecursive, int bNotify) override;
     // The transform node's reset, every container's reset and, with a particle
     // reservation, its share reserved in every container; then every emitter's
     // reset. Answers 1.

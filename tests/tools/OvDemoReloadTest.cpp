@@ -4,10 +4,12 @@
 // first load showed.
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
+#include "world/OvSceneGraphManager.h"
 
 namespace
 {
 constexpr const char* kActWorkspace = "Data/Episode_1/Workspace/Episode1_Act1.rur";
+constexpr const char* kDemoSceneName = "Demo_Scene";
 }  // namespace
 
 class OvDemoReloadTest : public OvDemoEpisodeRunTest
@@ -218,6 +220,11 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
         QuitAndCheckTheActWent(load, before);
         if (HasFatalFailure())
             return;
+        // The act's scene definition went with it: the next load would take an
+        // old one by name, emptied of its effects.
+        OvDefNode* pOldScene = OvSceneGraphManager::Get()->FindDefNodeByName(kDemoSceneName);
+        OvNodeBase::Release(pOldScene);
+        ASSERT_EQ(pOldScene, nullptr) << load << ": the act's scene definition outlived it";
         Game().LoadEpisodeAct(1, 1);
         AdoptRequestedAct();
         if (HasFatalFailure())
