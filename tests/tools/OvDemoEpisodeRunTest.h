@@ -461,7 +461,6 @@ protected:
     OvManagerBase* m_pFileManager = nullptr;
     OvAdventureGameManager* m_pAdventure = nullptr;
     bool m_bAdventureOpen = false;
-    bool m_bScriptsOpen = false;   // the test opened the script manager: the tear-down closes it
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
     // Lists the manager behind the others, as the game lists it.
     void ListLast(OvManagerBase* pManager)
@@ -893,7 +892,6 @@ protected:
         ASSERT_NE(pLua, nullptr);
         pLua->SuspendScripts(0);
         ASSERT_EQ(pLua->Open(), 1);
-        m_bScriptsOpen = true;
         pLua->CreateRuntimeData();
         for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
                                         static_cast<OvManagerBase*>(OvMaterialManager::Get())})

@@ -616,7 +616,6 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptCutsToBlackFadesBackAndShowsTheBarsFo
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
-    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     LoadDemoAct();
     if (!HasFatalFailure())
@@ -1264,7 +1263,6 @@ TEST_F(OvDemoEpisodeRunTest, TheIntroScriptSwitchesOnTheAccumulationOfTheWheel)
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
-    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     OvMessageManager* pMessages = OvMessageManager::Get();
     ASSERT_NE(pMessages, nullptr);
@@ -1361,7 +1359,6 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
-    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     OpenDrawing();
     if (HasFatalFailure())
@@ -2706,7 +2703,6 @@ TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObj
     ASSERT_NE(pLua, nullptr);
     pLua->SuspendScripts(0);
     ASSERT_EQ(pLua->Open(), 1);
-    m_bScriptsOpen = true;
     pLua->CreateRuntimeData();
     LoadDemoAct();
     if (HasFatalFailure())
