@@ -26,6 +26,15 @@ constexpr size_t kMaxProfileNameLength = 64;
 // of the profile used last, made current again at the next start.
 constexpr char kLastProfileFile[] = "/LastProfile.xml";
 constexpr char kLastProfileRoot[] = "Starwake_LastProfile";
+// The name the profile of a run without a chosen profile is saved under.
+constexpr char kDefaultProfileName[] = "DEFAULT_PROFILE";
+
+// A profile's folder (without its trailing separator); ProfileTree::Save writes
+// <name>_Profile.xml in it.
+std::string ProfileFolder(const OvString& profiles, const char* pcName)
+{
+    return std::string(profiles.GetCString()) + "/" + pcName + "_Profile";
+}
 
 OvFileManager* Files()
 {
@@ -309,7 +318,7 @@ void OvAdventureGameManager::DeleteProfile(const char* pcName)
     const OvString profiles = GetProfilesFolder();
     if (profiles.IsEmpty() || !IsValidProfileName(pcName) || !CanList(profiles.GetCString()))
         return;
-    const std::string folder = std::string(profiles.GetCString()) + "/" + pcName + "_Profile";
+    const std::string folder = ProfileFolder(profiles, pcName);
     const std::string profileFile = std::string(pcName) + "_Profile.xml";
     RemoveGameFiles(folder + "/SavedGames", profileFile);
     RemoveGameFiles(folder, profileFile);
@@ -336,12 +345,12 @@ bool OvAdventureGameManager::SaveProfile(int32_t iProfile, int32_t bSkipFolderCh
     if (!bSkipFolderCheck)
         EnsureFolder(profiles.GetCString());
     if (!pTree->FindEntry("Name", true))
-        pTree->SetEntry("Name", PROFILE_STRING, "DEFAULT_PROFILE", false);
+        pTree->SetEntry("Name", PROFILE_STRING, kDefaultProfileName, false);
     const char* pcName = NameOf(*pTree);
     if (!IsValidProfileName(pcName))
         return false;
     WriteOptionsToProfile(*pTree);
-    const std::string folder = std::string(profiles.GetCString()) + "/" + pcName + "_Profile/";
+    const std::string folder = ProfileFolder(profiles, pcName) + "/";
     EnsureFolder(folder);
     if (!pTree->Save(folder.c_str()))
         return false;
@@ -471,7 +480,8 @@ void OvAdventureGameManager::ReadDefaultProfile()
     const OvString profiles = GetProfilesFolder();
     if (profiles.IsEmpty())
         return;
-    const std::string path = std::string(profiles.GetCString()) + "/DEFAULT_PROFILE_Profile/DEFAULT_PROFILE_Profile.xml";
+    const std::string path =
+        ProfileFolder(profiles, kDefaultProfileName) + "/" + kDefaultProfileName + "_Profile.xml";
     OvFileManager* pFiles = Files();
     if (pFiles && pFiles->FileExists(path.c_str()))
         m_DefaultProfile.Load(path.c_str());
