@@ -18,6 +18,7 @@
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvScreenEffect.h"
 #include "render/post/OvSfxManager.h"
+#include "render/post/OvSfxPasses.h"
 
 OV_RTTI OvDefGodRays::s_Rtti(OV_CLASS_KIND_NODE, "OvDefGodRays", &OvDefTransformNode::s_Rtti, OvMakeClassId("OGOF"),
                              0, sizeof(OvDefGodRays), &OvSfxManager::s_pInstance, &OvNewObject<OvDefGodRays>);
@@ -34,6 +35,9 @@ constexpr uint32_t kSamplerLowFields = 0xFu;
 constexpr uint32_t kSamplerGodRays = 5;
 constexpr float kFadeStep = 0.03f;
 constexpr float kFadeVisible = 0.001f;
+// The reduced shafts are stretched over the frame with linear filtering.
+constexpr uint32_t kSamplerFields = 0x3Fu;
+constexpr uint32_t kSamplerLinear = 0x2Au;
 
 uint8_t FadedByte(float fChannel, float fFade)
 {
@@ -90,6 +94,7 @@ OvSgGodRays::~OvSgGodRays()
     OvDefMaterialNode* pMaterial = m_pMaterial;
     m_pMaterial = nullptr;
     OvNodeBase::Release(pMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
 }
 
 void OvSgGodRays::DeclareAttributes(OvAttribute* pRoot, OvMenu*)
@@ -127,6 +132,9 @@ int OvSgGodRays::CreateRuntimeData()
     position.SetUpdateValue(OvVector4(1.0f, 1.0f, 1.0f, 1.0f));
     pMaterial->m_FragmentUserData.push_back(light);
     pMaterial->m_FragmentUserData.push_back(position);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
+    m_pCompositeMaterial = OvSfxCreateMaterial();
+    OvSfxAppendConstant(m_pCompositeMaterial, 0);
     return 1;
 }
 
@@ -135,6 +143,7 @@ void OvSgGodRays::DeleteRuntimeData()
     OvDefMaterialNode* pMaterial = m_pMaterial;
     m_pMaterial = nullptr;
     OvNodeBase::Release(pMaterial);
+    OvSfxReleaseMaterial(m_pCompositeMaterial);
     OvSgTransformNode::DeleteRuntimeData();
 }
 
@@ -185,6 +194,28 @@ void OvSgGodRays::Draw(void*)
     s_fCurrentFade += (s_fTargetFade - s_fCurrentFade) * kFadeStep;
     if (s_fCurrentFade < kFadeVisible)
         return;
-    pBlits->DrawRect(OvGodRaysColour(m_afBlendCol[0], m_afBlendCol[1], m_afBlendCol[2], s_fCurrentFade),
-                     OvVector3(0.0f, 0.0f, 0.0f), fWidth, fHeight);
+    const OvRGBA colour = OvGodRaysColour(m_afBlendCol[0], m_afBlendCol[1], m_afBlendCol[2], s_fCurrentFade);
+    OvDefRenderTargetTextureNode* pShafts =
+        m_pCompositeMaterial ? OvSfxPooledTarget(OV_GOD_RAYS_SHAFTS_CATEGORY, OvWindowManager::GetCurrentTargetWidth() / 4,
+                                                 OvWindowManager::GetCurrentTargetHeight() / 4)
+                             : nullptr;
+    if (!pShafts)
+    {
+        pBlits->DrawRect(colour, OvVector3(0.0f, 0.0f, 0.0f), fWidth, fHeight);
+        return;
+    }
+    // The shafts replace the reduced target's content whole, then go over the
+    // frame as the full-size quad would have added them.
+    OvSfxSetBlend(m_pMaterial, OV_BLEND_OVER_NO_ALPHA);
+    pShafts->BeginRender(0);
+    m_pMaterial->Apply();
+    pBlits->DrawRect(colour, OvVector3(0.0f, 0.0f, 0.0f), fWidth, fHeight);
+    pShafts->EndRender();
+    OvSfxSetSampling(pShafts, kSamplerFields, kSamplerLinear);
+    OvSfxSetValue(m_pCompositeMaterial, 0, OvVector4(1.0f, 1.0f, 1.0f, 1.0f));
+    m_pCompositeMaterial->SetTexture(pShafts);
+    OvSfxSetPassState(m_pCompositeMaterial, OV_BLEND_ADD_NO_ALPHA, OV_SFX_PROGRAM_BLOOM_COMPOSITE);
+    m_pCompositeMaterial->Apply();
+    OvSfxDrawQuadInto(nullptr, OvVector4(0.0f, 0.0f, 0.0f, 0.0f));
+    m_pCompositeMaterial->SetTexture(nullptr);
 }

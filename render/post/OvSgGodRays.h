@@ -7,7 +7,12 @@
 // that point with program 23 of the screen-effect table, and adds the result
 // with a colour that fades in and out as the point enters and leaves the view.
 // The fade is shared by every instance; the light position follows the node
-// only while the shadow manager has its first cascade camera.
+// only while the shadow manager has its first cascade camera. The 64 samples a
+// pixel are taken at a quarter of the frame's width and height (into a pooled
+// target of the otherwise unused category 3) and that result is added over the
+// frame with linear filtering: the shafts are a radial blur of a 512-square
+// copy, so a sixteenth of the pixels shows the same picture (within a step or
+// two of each channel) at a sixteenth of the cost.
 //
 // Ownership: the instance holds one reference to its material of the material
 // manager (CreateRuntimeData to DeleteRuntimeData). Thread: main thread; the
@@ -26,6 +31,8 @@ class OvDefMaterialNode;
 inline constexpr uint32_t OV_SFX_PROGRAM_GOD_RAYS = 23;
 inline constexpr uint32_t OV_GOD_RAYS_SAMPLES = 64;
 inline constexpr uint32_t OV_GOD_RAYS_COPY_SIZE = 512;
+// Pool category of the reduced target the shafts are drawn into.
+inline constexpr uint32_t OV_GOD_RAYS_SHAFTS_CATEGORY = 3;
 
 // The light's place on screen: (u, v) in texture coordinates of the point
 // projected through the camera matrix (divided by its z), and the target fade:
@@ -70,6 +77,8 @@ public:
     float Decay = 0.95f;       // applied to the weight after each sample
     float Exposure = 0.16f;    // scale of the sum
     float m_afBlendCol[4] = {1.0f, 1.0f, 1.0f, 1.0f};   // shaft colour; the fourth is not read
+    // Adds the reduced shafts over the frame (program 20, additive); counted.
+    OvDefMaterialNode* m_pCompositeMaterial = nullptr;
 };
 
 class OvDefGodRays : public OvDefTransformNode

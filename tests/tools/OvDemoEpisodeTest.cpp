@@ -1094,9 +1094,12 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
         Frame();
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
     EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()), "All Textures");
-    const float fCellX = 15.0f + 98.0f * float(iCell % 10) + 44.0f;
-    const float fCellY = 33.0f + 93.0f * float(iCell / 10) + 44.0f;
-    EXPECT_TRUE(IsPlaster(At(fCellX, fCellY))) << "cell " << iCell << ": " << At(fCellX, fCellY);
+    // The overlay's view axes stand at (940, 60), over the top of the first
+    // row's last cell: the plaster is looked for along the cell's lower band.
+    const float fCellX = 15.0f + 98.0f * float(iCell % 10);
+    const float fCellY = 33.0f + 93.0f * float(iCell / 10) + 72.0f;
+    for (float fX = fCellX + 12.0f; fX < fCellX + 88.0f; fX += 16.0f)
+        EXPECT_TRUE(IsPlaster(At(fX, fCellY))) << "cell " << iCell << " at " << fX << ": " << At(fX, fCellY);
 
     // The plaster alone, over the middle of the picture.
     pOverlay->SelectTexture(pPlaster);

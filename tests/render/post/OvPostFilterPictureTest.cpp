@@ -19,6 +19,7 @@
 #include "render/light/OvShadowManager.h"
 #include "render/post/OvSgFilterHSV.h"
 #include "render/post/OvSgFilterOverlay.h"
+#include "render/post/OvSfxPasses.h"
 #include "render/post/OvSgGodRays.h"
 #include "tools/pack/OvPackSfxPrograms.h"
 
@@ -123,6 +124,8 @@ protected:
                                               pPair->m_pcVertex, pPair->m_pcFragment, &error))
                 << error;
         }
+        // The god rays' shafts go over the frame through the bloom composite.
+        WriteGlowPrograms();
         WriteCachePrograms({m_pBlits->GetBlitMaterial()->m_Key});
     }
     template <class T>
@@ -336,6 +339,68 @@ TEST_F(OvPostFilterPictureTest, GodRaysAddTheDecayingSumOfTheFrameCopy)
     m_pSfx->m_uiEnableAdaptiveBloom = 1;
     EXPECT_EQ(OvSgGodRays::s_fCurrentFade, 1.0f);
     EXPECT_TRUE(Matches(Pixel(ReadBackBufferTarget(), 0), Colour{0.0f, 0.0f, 0.0f}));
+    OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
+}
+
+// The shafts are drawn at a quarter of the frame's size and stretched over it: the
+// picture is the full-size quad's (the same way up, in the same place) but for
+// the filtering's softening along the shafts' edges.
+TEST_F(OvPostFilterPictureTest, ReducedShaftsShowTheFullSizeQuadsPicture)
+{
+    OvSgGodRays* pRays = Own(new OvSgGodRays);
+    ASSERT_EQ(pRays->CreateRuntimeData(), 1);
+    OvDefRenderTargetTextureNode* pCopy = OvPostProcessManagerBase::Current()->GetScreenMultipleRenderTarget(7, 512, 0, 0);
+    ASSERT_NE(pCopy, nullptr);
+    // A bright block in the lower left of the copy; the light up and right of it.
+    FillRect(pCopy, OvRGBA(0, 0, 0, 255), OvRGBA(250, 200, 100, 255), 64, 32, 160, 192);
+    pRays->Density = 0.6f;
+    pRays->Weight = 0.6f;
+    pRays->Exposure = 0.05f;
+    auto draw = [&]() {
+        OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
+        pRays->m_pMaterial->m_FragmentUserData[1].SetRenderValue(OvVector4(0.7f, 0.3f, 0.0f, 0.0f));
+        ClearBackBuffer();
+        pRays->Draw(nullptr);
+        return ReadBackBufferTarget();
+    };
+    const Frame reduced = draw();
+    OvSfxReleaseMaterial(pRays->m_pCompositeMaterial);
+    const Frame fullSize = draw();
+    DumpFrame(reduced, "god-rays-reduced");
+    DumpFrame(fullSize, "god-rays-full-size");
+
+    // Pixel by pixel the edges differ by the filtering; block by block (8 x 8)
+    // the light is where it was, as strong.
+    constexpr int32_t kBlock = 8;
+    int iBrightest = 0;
+    int iWorstBlock = 0;
+    for (int32_t by = 0; by < kPictureSize; by += kBlock)
+    {
+        for (int32_t bx = 0; bx < kPictureSize; bx += kBlock)
+        {
+            int aiSum[2][3] = {};
+            for (int32_t y = by; y < by + kBlock; ++y)
+            {
+                for (int32_t x = bx; x < bx + kBlock; ++x)
+                {
+                    const Rgb a = reduced.At(x, y);
+                    const Rgb b = fullSize.At(x, y);
+                    iBrightest = std::max(iBrightest, b.r);
+                    const int aiA[3] = {a.r, a.g, a.b};
+                    const int aiB[3] = {b.r, b.g, b.b};
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        aiSum[0][c] += aiA[c];
+                        aiSum[1][c] += aiB[c];
+                    }
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                iWorstBlock = std::max(iWorstBlock, std::abs(aiSum[0][c] - aiSum[1][c]) / (kBlock * kBlock));
+        }
+    }
+    EXPECT_GT(iBrightest, 60) << "the full-size quad drew no shafts";
+    EXPECT_LE(iWorstBlock, 12);
     OvSgGodRays::s_fCurrentFade = OvSgGodRays::s_fTargetFade = 1.0f;
 }
 
