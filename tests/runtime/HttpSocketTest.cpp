@@ -379,9 +379,11 @@ TEST_F(HttpSocketTest, ReceiveLineStopsAtNewlineBufferEndOrPeerClose)
         // A server that never answers: the read times out and closes the socket.
         {TestHttpServer::Mode::Silent, "", 20, "", 0, false},
     };
-    HttpSocket::SetTimeouts(1000, 200);
     for (const LineCase& c : aCases)
     {
+        // Only the silent server's read is meant to time out: the others get
+        // long enough for a busy machine to schedule the server's thread.
+        HttpSocket::SetTimeouts(1000, c.m_eMode == TestHttpServer::Mode::Silent ? 200 : 10000);
         TestHttpServer server;
         server.SetReply(c.m_pcReply);
         server.SetMode(c.m_eMode);
