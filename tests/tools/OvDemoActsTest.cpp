@@ -2,7 +2,7 @@
 // one room under their own projects, so the game knows which act runs and reads
 // that act's item table and objectives; leaving an act for the menus reads no
 // table of an act that no longer runs; a solved terminal saves a checkpoint and
-// both solved end the act.
+// both solved end the act; the act menu offers the acts the profile reached.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
+#include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/screens/OvAdventureGame_CollectablesManager.h"
 #include "game/ProfileTree.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
@@ -39,6 +40,58 @@ protected:
             m_pAdventure->m_bDefaultProfileRead = 0;
         }
         OvDemoEpisodeRunTest::TearDown();
+    }
+
+    // The act menu's entries (continue, acts 1-3) as it offers them to the
+    // current profile when the main menu's second episode, the demo's, leads there.
+    static std::vector<int32_t> OfferedByTheActMenu()
+    {
+        Starwake_EpisodeMenu menu;
+        menu.Init();
+        menu.m_iPosition = 2;
+        menu.Open();
+        std::vector<int32_t> offered;
+        for (int32_t i = Starwake_EpisodeMenu::ENTRY_CONTINUE; i <= Starwake_EpisodeMenu::ENTRY_ACT3; ++i)
+            offered.push_back(menu.m_ppControls[i]->m_bEnabled);
+        menu.Close();
+        menu.OnClosed();
+        menu.Shutdown();
+        return offered;
+    }
+
+    // Solves both terminals of the running act through the mini-game script's
+    // callbacks, lets the act's end settle and adopts the next act the load
+    // screen asks for.
+    void SolveBothTerminalsAndAdoptTheNextAct()
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+        ASSERT_NE(pScript, nullptr);
+        ASSERT_TRUE(pScript->CallScriptFunction("CircuitWon", 1));
+        ASSERT_TRUE(pScript->CallScriptFunction("AssembleWon", 1));
+        Frame();
+        ASSERT_EQ(m_pAdventure->m_bActEnding, 1u) << "both terminals solved did not end the act";
+        SettleTheActsEndAndAdoptTheNextAct();
+    }
+
+    // The ended act's settle frames, then the load screen's delay, then the next
+    // act, which the load screen asks for, read and adopted.
+    void SettleTheActsEndAndAdoptTheNextAct()
+    {
+        for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
+        {
+            Frame();
+            if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+                m_pApp->m_bCountdownFlag = 0;
+        }
+        ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
+        for (int i = 0; i < 60 && !Game().m_pPendingLoad; ++i)
+            Frame();
+        ASSERT_NE(Game().m_pPendingLoad, nullptr) << "the next act was not asked for";
+        AdoptRequestedAct();
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 10; ++i)
+            Frame();
     }
 };
 }  // namespace
@@ -92,8 +145,10 @@ TEST_F(OvDemoActsTest, ActsTwoAndThreeLoadAsThemselvesAndQuittingToTheMenusOpens
 
 // The act's checkpoints and end: a solved terminal saves the act where the player
 // stands; solving the other one too meets the act's objective and ends the act as
-// completed; act 2 then loads and the profile's progress is act 2.
-TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAndActTwoMovesTheProgressOn)
+// completed; act 2 then loads and the profile's progress is act 2, for which the
+// act menu offers acts 1 and 2 (an act is offered once it was started). Act 2's
+// end starts act 3, and the act menu then offers all three.
+TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProgressAndTheActMenuOn)
 {
     ASSERT_NE(OpenMiniGames(), nullptr);
     // A named profile: the default one counts every act as reached.
@@ -101,11 +156,17 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAn
     tree.SetEntry("Name", PROFILE_STRING, "Ria", false);
     ASSERT_TRUE(m_pAdventure->AddProfile(tree));
     m_pAdventure->SelectProfile(0);
-    LoadDemoAct();
+    // Act 1 as the act menu starts it (its load screen's delay passed).
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    m_pAdventure->BeginActLoad(2, 0);
+    AdoptRequestedAct();
     if (HasFatalFailure())
         return;
     for (int i = 0; i < 30; ++i)
         Frame();
+    EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 1);
     auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
     ASSERT_NE(pScript, nullptr);
     const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
@@ -124,24 +185,21 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAn
     const ProfileEntry* pEpisode = m_pAdventure->GetCurrentProfile().FindEntry("EPISODE_1", true);
     ASSERT_NE(pEpisode, nullptr);
     EXPECT_NE(pEpisode->FindChild("ACT_1", true), nullptr) << "act 1 is not recorded as completed";
-    for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
-    {
-        Frame();
-        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
-            m_pApp->m_bCountdownFlag = 0;
-    }
-    ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
-    // The load screen's delay runs out and act 2 loads: the progress moves on.
-    for (int i = 0; i < 60 && !Game().m_pPendingLoad; ++i)
-        Frame();
-    ASSERT_NE(Game().m_pPendingLoad, nullptr) << "the next act was not asked for";
-    AdoptRequestedAct();
+    SettleTheActsEndAndAdoptTheNextAct();
     if (HasFatalFailure())
         return;
-    for (int i = 0; i < 10; ++i)
-        Frame();
     EXPECT_EQ(m_pAdventure->m_iAct, 2);
     EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 2);
+    EXPECT_EQ(OfferedByTheActMenu(), (std::vector<int32_t>{0, 1, 1, 0}));
+
+    // Act 2 plays the same room: its terminals end it, and act 3 follows.
+    SolveBothTerminalsAndAdoptTheNextAct();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(m_pAdventure->m_iAct, 3);
+    EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 3);
+    // Act 2's first terminal left a checkpoint: continue is offered too.
+    EXPECT_EQ(OfferedByTheActMenu(), (std::vector<int32_t>{1, 1, 1, 1}));
     EndActAsThePauseScreenDoes();
 }
 
