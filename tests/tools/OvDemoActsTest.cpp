@@ -2,7 +2,7 @@
 // one room under their own projects, so the game knows which act runs and reads
 // that act's item table and objectives; leaving an act for the menus reads no
 // table of an act that no longer runs; a solved terminal saves a checkpoint and
-// both solved end the act.
+// both solved end the act; the act menu offers the acts the profile reached.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -13,8 +13,11 @@
 
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
+#include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/screens/OvAdventureGame_CollectablesManager.h"
 #include "game/ProfileTree.h"
+#include "game/screens/OvAdventureGame_Inventory.h"
+#include "game/screens/OvAdventureGame_InventoryManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "tools/demo/OvDemoCollectables.h"
@@ -39,6 +42,58 @@ protected:
             m_pAdventure->m_bDefaultProfileRead = 0;
         }
         OvDemoEpisodeRunTest::TearDown();
+    }
+
+    // The act menu's entries (continue, acts 1-3) as it offers them to the
+    // current profile when the main menu's second episode, the demo's, leads there.
+    static std::vector<int32_t> OfferedByTheActMenu()
+    {
+        Starwake_EpisodeMenu menu;
+        menu.Init();
+        menu.m_iPosition = 2;
+        menu.Open();
+        std::vector<int32_t> offered;
+        for (int32_t i = Starwake_EpisodeMenu::ENTRY_CONTINUE; i <= Starwake_EpisodeMenu::ENTRY_ACT3; ++i)
+            offered.push_back(menu.m_ppControls[i]->m_bEnabled);
+        menu.Close();
+        menu.OnClosed();
+        menu.Shutdown();
+        return offered;
+    }
+
+    // Solves both terminals of the running act through the mini-game script's
+    // callbacks, lets the act's end settle and adopts the next act the load
+    // screen asks for.
+    void SolveBothTerminalsAndAdoptTheNextAct()
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+        ASSERT_NE(pScript, nullptr);
+        ASSERT_TRUE(pScript->CallScriptFunction("CircuitWon", 1));
+        ASSERT_TRUE(pScript->CallScriptFunction("AssembleWon", 1));
+        Frame();
+        ASSERT_EQ(m_pAdventure->m_bActEnding, 1u) << "both terminals solved did not end the act";
+        SettleTheActsEndAndAdoptTheNextAct();
+    }
+
+    // The ended act's settle frames, then the load screen's delay, then the next
+    // act, which the load screen asks for, read and adopted.
+    void SettleTheActsEndAndAdoptTheNextAct()
+    {
+        for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
+        {
+            Frame();
+            if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+                m_pApp->m_bCountdownFlag = 0;
+        }
+        ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
+        for (int i = 0; i < 60 && !Game().m_pPendingLoad; ++i)
+            Frame();
+        ASSERT_NE(Game().m_pPendingLoad, nullptr) << "the next act was not asked for";
+        AdoptRequestedAct();
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 10; ++i)
+            Frame();
     }
 };
 }  // namespace
@@ -92,8 +147,10 @@ TEST_F(OvDemoActsTest, ActsTwoAndThreeLoadAsThemselvesAndQuittingToTheMenusOpens
 
 // The act's checkpoints and end: a solved terminal saves the act where the player
 // stands; solving the other one too meets the act's objective and ends the act as
-// completed; act 2 then loads and the profile's progress is act 2.
-TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAndActTwoMovesTheProgressOn)
+// completed; act 2 then loads and the profile's progress is act 2, for which the
+// act menu offers acts 1 and 2 (an act is offered once it was started). Act 2's
+// end starts act 3, and the act menu then offers all three.
+TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProgressAndTheActMenuOn)
 {
     ASSERT_NE(OpenMiniGames(), nullptr);
     // A named profile: the default one counts every act as reached.
@@ -101,11 +158,17 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAn
     tree.SetEntry("Name", PROFILE_STRING, "Ria", false);
     ASSERT_TRUE(m_pAdventure->AddProfile(tree));
     m_pAdventure->SelectProfile(0);
-    LoadDemoAct();
+    // Act 1 as the act menu starts it (its load screen's delay passed).
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    m_pAdventure->BeginActLoad(2, 0);
+    AdoptRequestedAct();
     if (HasFatalFailure())
         return;
     for (int i = 0; i < 30; ++i)
         Frame();
+    EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 1);
     auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
     ASSERT_NE(pScript, nullptr);
     const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
@@ -124,66 +187,159 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndSolvingBothEndsTheActAn
     const ProfileEntry* pEpisode = m_pAdventure->GetCurrentProfile().FindEntry("EPISODE_1", true);
     ASSERT_NE(pEpisode, nullptr);
     EXPECT_NE(pEpisode->FindChild("ACT_1", true), nullptr) << "act 1 is not recorded as completed";
-    for (int i = 0; i < 120 && m_pAdventure->m_bActEnding; ++i)
-    {
-        Frame();
-        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
-            m_pApp->m_bCountdownFlag = 0;
-    }
-    ASSERT_EQ(m_pAdventure->m_bActEnding, 0u) << "the act's end never settled";
-    // The load screen's delay runs out and act 2 loads: the progress moves on.
-    for (int i = 0; i < 60 && !Game().m_pPendingLoad; ++i)
-        Frame();
-    ASSERT_NE(Game().m_pPendingLoad, nullptr) << "the next act was not asked for";
-    AdoptRequestedAct();
+    SettleTheActsEndAndAdoptTheNextAct();
     if (HasFatalFailure())
         return;
-    for (int i = 0; i < 10; ++i)
-        Frame();
     EXPECT_EQ(m_pAdventure->m_iAct, 2);
     EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 2);
+    EXPECT_EQ(OfferedByTheActMenu(), (std::vector<int32_t>{0, 1, 1, 0}));
+
+    // Act 2 plays the same room: its terminals end it, and act 3 follows.
+    SolveBothTerminalsAndAdoptTheNextAct();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(m_pAdventure->m_iAct, 3);
+    EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 3);
+    // Act 2's first terminal left a checkpoint: continue is offered too.
+    EXPECT_EQ(OfferedByTheActMenu(), (std::vector<int32_t>{1, 1, 1, 1}));
     EndActAsThePauseScreenDoes();
 }
 
-// A card taken stays taken: with the default profile (an act started directly)
-// and with a named one, the act quit and the run started again (every profile
-// forgotten and read back from the profiles folder, the collections emptied),
-// the act loads without the card's holder and the card counts as collected.
-TEST_F(OvDemoActsTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndANamedProfile)
+namespace
 {
-    ASSERT_NE(OpenMiniGames(), nullptr);
-    std::string error;
-    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
-    LoadShaderCache();
-    auto* pCollectables = dynamic_cast<OvAdventureGame_CollectablesManager*>(OvGetAdventureGameCollectables());
-    ASSERT_NE(pCollectables, nullptr);
-    // The card's mark in the collections (-1: no such card).
-    const auto collected = [&](const std::string& card, const int32_t* pbSet) {
-        for (auto& rSet : pCollectables->m_Screen.m_Cards.m_aSets)
-            for (OvCollectableRecord& rCard : rSet)
-                if (rCard.m_Identifier.IsEqualCString(card.c_str()))
-                {
-                    if (pbSet)
-                        rCard.m_bCollected = *pbSet;
-                    return int(rCard.m_bCollected);
-                }
-        return -1;
-    };
-    const auto loadAct = [&] {
-        Game().LoadEpisodeAct(1, 1);
-        AdoptRequestedAct();
-        for (int i = 0; i < 30; ++i)
-            MiniGameFrame();
-    };
-    const auto holderEnabled = [&](const std::string& id) {
-        OvNodeBase* pHolder = m_pApp->FindNodeByName(id.c_str());
-        const bool bEnabled = pHolder && (pHolder->m_uiBaseFlags & Bnf_Enabled) != 0;
-        OvNodeBase::Release(pHolder);
-        return pHolder ? int(bEnabled) : -1;
-    };
-    for (const char* pcProfile : {"", "Ria"})
+// One run of the program: a fixture of its own, so each run builds a new
+// application object with its window, context and managers as the program does
+// at start, while the profiles folder is the test's, kept from one run to the next.
+class OvDemoProgramRun : public OvDemoActsTest
+{
+public:
+    explicit OvDemoProgramRun(const fs::path& profiles)
     {
-        SCOPED_TRACE(*pcProfile ? pcProfile : "the default profile");
+        SetUpTestSuite();
+        SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setenv("XDG_CONFIG_HOME", profiles.string().c_str(), 1);
+        // The game's data is installed before the program starts.
+        std::string error;
+        const bool bWritten = OvWriteDemoEpisode(m_Folder.string(), &error);
+        EXPECT_TRUE(bWritten) << error;
+        if (!bWritten)
+            return;
+        LoadShaderCache();
+        // The item wheel's manager, listed as the game lists it: the act's load
+        // has it read the item table and give the player its inventory.
+        ListLast(OvAdventureGame_InventoryManager::Get());
+        // The collections start empty, as at the program's start.
+        m_pCollectables = dynamic_cast<OvAdventureGame_CollectablesManager*>(OvGetAdventureGameCollectables());
+        EXPECT_NE(m_pCollectables, nullptr);
+        m_bStarted = OpenMiniGames() != nullptr && m_pCollectables;
+        if (m_pCollectables)
+            for (auto& rSet : m_pCollectables->m_Screen.m_Cards.m_aSets)
+                for (OvCollectableRecord& rCard : rSet)
+                    rCard.m_bCollected = 0;
+    }
+    ~OvDemoProgramRun() override { TearDown(); }
+    void TestBody() override {}
+
+    // The main menu's second episode, the demo's, started with the act menu's
+    // choice (0: act 1, OV_ACT_CONTINUE: continue), read and restored.
+    void StartTheDemoEpisode(int32_t iChoice)
+    {
+        m_pAdventure->BeginActLoad(2, iChoice);
+        AdoptRequestedAct();
+        if (HasFatalFailure())
+            return;
+        // The program's update runs the script manager's, which restores the
+        // scripts' saved globals once they are idle.
+        for (int i = 0; i < 30 || (i < 600 && m_pAdventure->m_iActLoadState != 0); ++i)
+        {
+            Frame();
+            OvLuaScriptManager::Get()->Update();
+        }
+        ASSERT_EQ(m_pAdventure->m_iActLoadState, 0) << "the act's load or restore did not finish";
+    }
+    OvSgTransformNode* PlayerBody() { return dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName)); }
+    OvAdventureGame_Inventory* PlayerInventory()
+    {
+        auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+        return pActor ? dynamic_cast<OvAdventureGame_Inventory*>(pActor->m_Inventory.get()) : nullptr;
+    }
+    void Walk(int iFrames)
+    {
+        Key(true, 'w');
+        for (int i = 0; i < iFrames; ++i)
+            Frame();
+        Key(false, 'w');
+        for (int i = 0; i < 60; ++i)
+            Frame();
+    }
+    OvSgLuaScriptNode* MiniGameScript() { return dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName)); }
+
+    // The first run: a named profile starts act 1, the player walks, takes the
+    // keycard and solves the circuit board, which saves the checkpoint; then it
+    // walks on and drops the card, and the program ends.
+    void PlayToTheCheckpoint(OvVector3* pPlace)
+    {
+        ProfileTree tree;
+        tree.SetEntry("Name", PROFILE_STRING, "Ria", false);
+        ASSERT_TRUE(m_pAdventure->AddProfile(tree));
+        m_pAdventure->SelectProfile(0);
+        StartTheDemoEpisode(0);
+        if (HasFatalFailure())
+            return;
+        OpenInput();
+        if (HasFatalFailure())
+            return;
+        Walk(60);
+        ASSERT_NE(PlayerBody(), nullptr);
+        ASSERT_NE(PlayerInventory(), nullptr) << "the player has no inventory";
+        ASSERT_TRUE(PlayerInventory()->AddItemByName(kDemoItemId));
+        *pPlace = PlayerBody()->WorldMatrix().GetTranslation();
+        const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
+        ASSERT_NE(MiniGameScript(), nullptr);
+        ASSERT_TRUE(MiniGameScript()->CallScriptFunction("CircuitWon", 1));
+        ASSERT_TRUE(fs::exists(save)) << "the solved board saved no checkpoint";
+        Walk(60);
+        ASSERT_GT((PlayerBody()->WorldMatrix().GetTranslation() - *pPlace).Length(), 0.5f)
+            << "the player did not walk on from the checkpoint";
+        PlayerInventory()->Clear();
+    }
+
+    // The second run: the profiles read as the splash reads them, Continue on
+    // the act menu.
+    void ContinueAndCheck(const OvVector3& checkpoint)
+    {
+        m_pAdventure->LoadProfiles();
+        const ProfileEntry* pName = m_pAdventure->GetCurrentProfile().FindEntry("Name", true);
+        ASSERT_NE(pName, nullptr) << "no profile is current after the restart";
+        EXPECT_STREQ(pName->m_sValue.GetCString(), "Ria");
+        StartTheDemoEpisode(OV_ACT_CONTINUE);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
+        EXPECT_EQ(m_pAdventure->m_iAct, 1);
+        ASSERT_NE(PlayerBody(), nullptr);
+        // Within the few millimetres the body settles on the floor in the frames
+        // after the restore; it walked on more than half a metre after the checkpoint.
+        EXPECT_LT((PlayerBody()->WorldMatrix().GetTranslation() - checkpoint).Length(), 0.05f)
+            << "the player is not where the checkpoint was taken";
+        ASSERT_NE(PlayerInventory(), nullptr);
+        EXPECT_TRUE(PlayerInventory()->m_aSlots[0].m_bHeld) << "the item held at the checkpoint is gone";
+        EXPECT_STREQ(PlayerInventory()->m_aSlots[0].ID.GetCString(), kDemoItemId);
+        // The board solved before the checkpoint stays solved: the maze alone
+        // now meets the act's objective and ends the act.
+        ASSERT_NE(MiniGameScript(), nullptr);
+        ASSERT_TRUE(MiniGameScript()->CallScriptFunction("AssembleWon", 1));
+        Frame();
+        EXPECT_EQ(m_pAdventure->m_bActEnding, 1u) << "the board solved before the checkpoint is not solved any more";
+        EndActAsThePauseScreenDoes();
+    }
+
+    // The act started directly (as "-Episode 1" does) under the named profile,
+    // or the default one for an empty name; the file manager's queue served.
+    void StartActOne(const char* pcProfile)
+    {
         if (*pcProfile)
         {
             ProfileTree tree;
@@ -191,31 +347,37 @@ TEST_F(OvDemoActsTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndANamedP
             ASSERT_TRUE(m_pAdventure->AddProfile(tree));
             m_pAdventure->SelectProfile(int32_t(m_pAdventure->m_Profiles.size()) - 1);
         }
-        loadAct();
+        Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+    }
+
+    // The first run: the card taken and the act quit; the card's name and its
+    // holder's, as the profile lists them.
+    void TakeTheCard(const char* pcProfile, std::string* pName, std::string* pHolder)
+    {
+        StartActOne(pcProfile);
         if (HasFatalFailure())
             return;
         OvSgNode* pItem = DemoCardItem();
         ASSERT_NE(pItem, nullptr) << "the card is gone before it was taken";
-        pCollectables->CollectItem(pItem);
+        m_pCollectables->CollectItem(pItem);
         for (int i = 0; i < 30; ++i)
             MiniGameFrame();
         const ProfileEntry* pCard = m_pAdventure->GetCurrentProfile().FindEntry("Collectable", true);
         ASSERT_NE(pCard, nullptr) << "the profile does not list the card";
-        const std::string card = pCard->m_sValue.GetCString();
+        *pName = pCard->m_sValue.GetCString();
         const ProfileEntry* pId = pCard->FindChild("Collectable_ID", false);
         ASSERT_NE(pId, nullptr);
-        const std::string id = pId->m_sValue.GetCString();
+        *pHolder = pId->m_sValue.GetCString();
         EndActAsThePauseScreenDoes();
-        if (HasFatalFailure())
-            return;
+    }
 
-        // The restart.
-        m_pAdventure->m_Profiles.clear();
-        m_pAdventure->m_iProfile = -1;
-        m_pAdventure->m_DefaultProfile.Clear();
-        m_pAdventure->m_bDefaultProfileRead = 0;
-        const int32_t bNotCollected = 0;
-        collected(card, &bNotCollected);
+    // The second run: a named profile current again from the profiles folder;
+    // the act without the card's holder and the card collected.
+    void FindTheCardTaken(const char* pcProfile, const std::string& card, const std::string& holder)
+    {
         if (*pcProfile)
         {
             m_pAdventure->LoadProfiles();
@@ -223,13 +385,80 @@ TEST_F(OvDemoActsTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndANamedP
             ASSERT_NE(pName, nullptr) << "no profile is current after the restart";
             EXPECT_STREQ(pName->m_sValue.GetCString(), pcProfile);
         }
-        loadAct();
+        StartActOne("");
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(holderEnabled(id), 0) << id << " stands again";
-        EXPECT_EQ(collected(card, nullptr), 1) << card << " is not collected";
+        OvNodeBase* pHolder = m_pApp->FindNodeByName(holder.c_str());
+        ASSERT_NE(pHolder, nullptr) << holder;
+        EXPECT_EQ(pHolder->m_uiBaseFlags & Bnf_Enabled, 0u) << holder << " stands again";
+        OvNodeBase::Release(pHolder);
+        int iCollected = -1;
+        for (auto& rSet : m_pCollectables->m_Screen.m_Cards.m_aSets)
+            for (OvCollectableRecord& rCard : rSet)
+                if (rCard.m_Identifier.IsEqualCString(card.c_str()))
+                    iCollected = int(rCard.m_bCollected);
+        EXPECT_EQ(iCollected, 1) << card << " is not collected";
         EndActAsThePauseScreenDoes();
-        if (HasFatalFailure())
+    }
+
+    bool m_bStarted = false;
+    OvAdventureGame_CollectablesManager* m_pCollectables = nullptr;
+};
+
+// The profiles folder of a test's runs, removed at its end.
+struct OvDemoProfilesFolder
+{
+    OvDemoProfilesFolder() { fs::remove_all(m_Path); }
+    ~OvDemoProfilesFolder() { fs::remove_all(m_Path); }
+    fs::path m_Path = fs::temp_directory_path() / ("ovdemo-restart-" + std::to_string(getpid()));
+};
+}  // namespace
+
+// A checkpoint reached, the program ended and started again, Continue: the
+// player stands where the checkpoint was taken, with the item held there, not
+// where it went after it, and the terminal solved before it stays solved.
+TEST(OvDemoActsRestartTest, ContinueAfterARestartPutsThePlayerAtTheCheckpointWithItsItemsAndSolvedTerminals)
+{
+    const OvDemoProfilesFolder folder;
+    const fs::path& profiles = folder.m_Path;
+    OvVector3 checkpoint;
+    {
+        OvDemoProgramRun run(profiles);
+        if (!run.m_bStarted)
+            return;
+        run.PlayToTheCheckpoint(&checkpoint);
+    }
+    if (testing::Test::HasFatalFailure())
+        return;
+    OvDemoProgramRun run(profiles);
+    if (!run.m_bStarted)
+        return;
+    run.ContinueAndCheck(checkpoint);
+}
+
+// A card taken stays taken: with the default profile (the act started directly)
+// and with a named one, the card taken, the act quit and the program ended, the
+// next run loads the act without the card's holder and counts the card collected.
+TEST(OvDemoActsRestartTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndANamedProfile)
+{
+    const OvDemoProfilesFolder folder;
+    for (const char* pcProfile : {"", "Ria"})
+    {
+        SCOPED_TRACE(*pcProfile ? pcProfile : "the default profile");
+        std::string card, holder;
+        {
+            OvDemoProgramRun run(folder.m_Path);
+            if (!run.m_bStarted)
+                return;
+            run.TakeTheCard(pcProfile, &card, &holder);
+        }
+        if (testing::Test::HasFatalFailure())
+            return;
+        OvDemoProgramRun run(folder.m_Path);
+        if (!run.m_bStarted)
+            return;
+        run.FindTheCardTaken(pcProfile, card, holder);
+        if (testing::Test::HasFatalFailure())
             return;
     }
 }

@@ -454,53 +454,95 @@ TEST_F(ControlScreenTest, TheBackKeyAndTheBackEntryReturnToTheHub)
     ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
 }
 
-// Every option set on its screen, one screen left by the back key and the other by
-// its BACK entry, with no exit in between: a new manager over the same profiles
-// folder, at the next start, has them all in force.
-TEST_F(ControlScreenTest, EveryOptionSetOnItsScreenIsInForceAfterARestart)
+namespace
 {
-    UseProfile("Ria", 0, 0);
-    OpenControls();
-    Click(CS::INVERT_Y_LIST);
-    Click(CS::INVERT_Y_ON);
-    Click(CS::INVERT_X_LIST);
-    Click(CS::INVERT_X_ON);
-    Click(11);   // sensitivity 5
-    Click(CS::TUTORIALS_LIST);
-    Click(CS::TUTORIALS_OFF);
-    PressBack();
-    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
-    OpenAudio();
-    ClickAt(kStepXs[0], kBarYs[0]);   // music 0.2
-    ClickAt(kStepXs[1], kBarYs[1]);   // effects 0.4
-    ClickAt(kStepXs[3], kBarYs[2]);   // voice 0.8
-    ClickControl(AS::DROPDOWN);
-    ClickControl(AS::SUBTITLES_OFF);
-    ClickControl(AS::BACK);
-    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
+// One run of the program for the restart test: a fixture of its own, so each run
+// has a new application object with new managers (the game's, the audio, the
+// overlay, the narrative), all over the profiles folder the test keeps.
+class ControlScreenRun : public ControlScreenTest
+{
+public:
+    explicit ControlScreenRun(const std::filesystem::path& profiles)
+    {
+        SetUpTestSuite();
+        SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_directories(profiles);
+        ::setenv("XDG_CONFIG_HOME", profiles.c_str(), 1);
+        m_bStarted = true;
+    }
+    ~ControlScreenRun() override { TearDown(); }
+    void TestBody() override {}
 
-    // The restart: the live options back at their start values, a new manager
-    // that reads the profiles folder as the splash has it do.
-    for (uint32_t uiCategory = 1; uiCategory <= 3; ++uiCategory)
-        m_pAudio->SetUserVolume(uiCategory, 1.0f);
-    m_Narrative.m_iMode = 1;
-    m_pOverlay->m_bTutorialsOn = 1;
-    m_pOverlay->m_bTutorialsOnManualControl = 0;
-    OvAdventureGameManager restarted;
-    restarted.m_uiExtFlags |= Bnf_Static;
-    restarted.LoadProfiles();
-    ASSERT_EQ(restarted.m_Profiles.size(), 1u);
-    EXPECT_EQ(restarted.m_iProfile, 0) << "the profile used last is current";
-    EXPECT_EQ(restarted.m_bInvertMouseY, 1u);
-    EXPECT_EQ(restarted.m_bInvertMouseX, 1u);
-    EXPECT_EQ(restarted.m_uiMouseSensitivity, 5);
-    EXPECT_EQ(m_pOverlay->GetTutorialsOn(), 0u);
-    EXPECT_EQ(m_pOverlay->GetTutorialsOnManualControl(), 1u);
-    EXPECT_FLOAT_EQ(UserVolume(1), 0.2f);
-    EXPECT_FLOAT_EQ(UserVolume(2), 0.4f);
-    EXPECT_FLOAT_EQ(UserVolume(3), 0.8f);
-    EXPECT_EQ(m_Narrative.m_iMode, 0);
-    restarted.m_Profiles.clear();
+    // Every option set on its screen, one screen left by the back key and the
+    // other by its BACK entry, with no exit in between.
+    void SetEveryOption()
+    {
+        UseProfile("Ria", 0, 0);
+        OpenControls();
+        Click(CS::INVERT_Y_LIST);
+        Click(CS::INVERT_Y_ON);
+        Click(CS::INVERT_X_LIST);
+        Click(CS::INVERT_X_ON);
+        Click(11);   // sensitivity 5
+        Click(CS::TUTORIALS_LIST);
+        Click(CS::TUTORIALS_OFF);
+        PressBack();
+        ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
+        OpenAudio();
+        ClickAt(kStepXs[0], kBarYs[0]);   // music 0.2
+        ClickAt(kStepXs[1], kBarYs[1]);   // effects 0.4
+        ClickAt(kStepXs[3], kBarYs[2]);   // voice 0.8
+        ClickControl(AS::DROPDOWN);
+        ClickControl(AS::SUBTITLES_OFF);
+        ClickControl(AS::BACK);
+        ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
+    }
+
+    // The next start reads the profiles folder as the splash has it do: the
+    // profile used last is current with every option in force.
+    void CheckEveryOption()
+    {
+        EXPECT_FALSE(m_pGame->m_uiMouseSensitivity == 5 && m_pGame->m_bInvertMouseX == 1)
+            << "the options outlived the program: no restart";
+        m_pGame->LoadProfiles();
+        ASSERT_EQ(m_pGame->m_Profiles.size(), 1u);
+        EXPECT_EQ(m_pGame->m_iProfile, 0) << "the profile used last is current";
+        EXPECT_EQ(m_pGame->m_bInvertMouseY, 1u);
+        EXPECT_EQ(m_pGame->m_bInvertMouseX, 1u);
+        EXPECT_EQ(m_pGame->m_uiMouseSensitivity, 5);
+        EXPECT_EQ(m_pOverlay->GetTutorialsOn(), 0u);
+        EXPECT_EQ(m_pOverlay->GetTutorialsOnManualControl(), 1u);
+        EXPECT_FLOAT_EQ(UserVolume(1), 0.2f);
+        EXPECT_FLOAT_EQ(UserVolume(2), 0.4f);
+        EXPECT_FLOAT_EQ(UserVolume(3), 0.8f);
+        EXPECT_EQ(m_Narrative.m_iMode, 0);
+    }
+
+    bool m_bStarted = false;
+};
+}  // namespace
+
+// Every option set on its screens, the program ended and started again (a new
+// application object over the same profiles folder): every option is in force.
+TEST(ControlScreenRestartTest, EveryOptionSetOnItsScreenIsInForceAfterARestart)
+{
+    const std::filesystem::path profiles =
+        std::filesystem::temp_directory_path() / ("options-restart-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(profiles);
+    {
+        ControlScreenRun run(profiles);
+        if (run.m_bStarted)
+            run.SetEveryOption();
+    }
+    if (!testing::Test::HasFatalFailure())
+    {
+        ControlScreenRun run(profiles);
+        if (run.m_bStarted)
+            run.CheckEveryOption();
+    }
+    std::filesystem::remove_all(profiles);
 }
 
 namespace
