@@ -62,29 +62,33 @@ int OvInputDevice::IsGateOpen() const
     return (pApp->m_uiAppFlags & OV_APP_INPUT) ? 1 : 0;
 }
 
+int OvInputDevice::s_iOverlayReads = 0;
+
 int OvInputDevice::IsHeld(uint32_t uiMask)
 {
-    return IsGateOpen() && (m_uiHeld & uiMask) ? 1 : 0;
+    return IsGateOpen() && (m_uiHeld & GameMask(uiMask)) ? 1 : 0;
 }
 
 int OvInputDevice::IsUp(uint32_t uiMask)
 {
-    return (uiMask & ~m_uiHeld) ? 1 : 0;
+    return (uiMask & ~(m_uiHeld & GameMask(uiMask))) ? 1 : 0;
 }
 
 int OvInputDevice::WasPressed(uint32_t uiMask)
 {
-    return IsGateOpen() && (m_uiPressed & uiMask) ? 1 : 0;
+    return IsGateOpen() && (m_uiPressed & GameMask(uiMask)) ? 1 : 0;
 }
 
 int OvInputDevice::WasReleased(uint32_t uiMask)
 {
-    return IsGateOpen() && (m_uiReleased & uiMask) ? 1 : 0;
+    return IsGateOpen() && (m_uiReleased & GameMask(uiMask)) ? 1 : 0;
 }
 
 float OvInputDevice::GetAnalog(uint32_t uiIndex)
 {
     if (uiIndex >= 64 || !IsGateOpen())
+        return 0.0f;
+    if (s_iOverlayReads <= 0 && (m_uiOverlayAnalogs >> (uiIndex & 31u)) & 1u)
         return 0.0f;
     return m_afAnalog[uiIndex];
 }

@@ -107,13 +107,33 @@ public:
     OvInputAnalogProcessor m_aProcessors[OV_INPUT_MAX_MAP] = {};
     uint32_t m_uiIndex = 0;            // position in the manager's list when added
     uint32_t m_auiReserved[4] = {};
+    // What the debug overlay holds (its hot keys, the camera it flies, the
+    // pointer over its windows): the game's queries answer as if these buttons
+    // and channels were idle, while the overlay's own reads (inside an
+    // OvInputOverlayReads scope) see them. Bit i of the analog mask covers
+    // channel i and raw value i. Written by the overlay only.
+    uint32_t m_uiOverlayButtons = 0;
+    uint32_t m_uiOverlayAnalogs = 0;
+    // Above 0 while the overlay reads.
+    static int s_iOverlayReads;
 
 protected:
+    // uiMask less what the overlay holds, unless the overlay reads.
+    uint32_t GameMask(uint32_t uiMask) const { return s_iOverlayReads > 0 ? uiMask : uiMask & ~m_uiOverlayButtons; }
     // The debug print's shared lines; answers the y of the next line.
     float DebugPrintHeader(const char* pcFormat, float fX, float fY);
     void DebugPrintBlockOrigin(float& rfX, float& rfY) const;
     // The mouse's and pad's block; bTotals adds the pad's name counts.
     void DebugPrintDeviceBlock(bool bTotals);
+};
+
+// The overlay's reads: every device answers for what the overlay holds too.
+struct OvInputOverlayReads
+{
+    OvInputOverlayReads() { ++OvInputDevice::s_iOverlayReads; }
+    ~OvInputOverlayReads() { --OvInputDevice::s_iOverlayReads; }
+    OvInputOverlayReads(const OvInputOverlayReads&) = delete;
+    OvInputOverlayReads& operator=(const OvInputOverlayReads&) = delete;
 };
 
 class OvNullDevice : public OvInputDevice

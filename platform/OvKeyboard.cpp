@@ -52,29 +52,29 @@ int OvBaseKeyboard::IsKeyboardGateOpen()
 
 int OvBaseKeyboard::IsHeld(uint32_t uiKey)
 {
-    return uiKey < 256 && IsKeyboardGateOpen() && m_auiCurrent[uiKey] ? 1 : 0;
+    return uiKey < 256 && IsKeyboardGateOpen() && m_auiCurrent[uiKey] && !IsOverlayKey(uiKey) ? 1 : 0;
 }
 
 int OvBaseKeyboard::IsUp(uint32_t uiKey)
 {
-    if (!IsKeyboardGateOpen() || uiKey >= 256)
+    if (!IsKeyboardGateOpen() || uiKey >= 256 || IsOverlayKey(uiKey))
         return 1;
     return m_auiCurrent[uiKey] == 0 ? 1 : 0;
 }
 
 int OvBaseKeyboard::WasPressed(uint32_t uiKey)
 {
-    return uiKey < 256 && IsKeyboardGateOpen() && m_auiPressed[uiKey] ? 1 : 0;
+    return uiKey < 256 && IsKeyboardGateOpen() && m_auiPressed[uiKey] && !IsOverlayKey(uiKey) ? 1 : 0;
 }
 
 float OvBaseKeyboard::GetAnalog(uint32_t uiKey)
 {
-    return uiKey < 256 && IsKeyboardGateOpen() && m_auiPressed[uiKey] ? 1.0f : 0.0f;
+    return uiKey < 256 && IsKeyboardGateOpen() && m_auiPressed[uiKey] && !IsOverlayKey(uiKey) ? 1.0f : 0.0f;
 }
 
 int OvBaseKeyboard::WasKeyReleased(uint32_t uiKey)
 {
-    return IsKeyboardGateOpen() && m_auiReleased[uiKey & 255] ? 1 : 0;
+    return IsKeyboardGateOpen() && m_auiReleased[uiKey & 255] && !IsOverlayKey(uiKey) ? 1 : 0;
 }
 
 const std::vector<uint32_t>& OvBaseKeyboard::GetTypedCharacters() const
@@ -84,7 +84,7 @@ const std::vector<uint32_t>& OvBaseKeyboard::GetTypedCharacters() const
 
 uint32_t OvBaseKeyboard::GetKeyDownCount(uint32_t uiKey) const
 {
-    return uiKey < 256 && IsKeyboardGateOpen() ? m_auiDownCount[uiKey] : 0;
+    return uiKey < 256 && IsKeyboardGateOpen() && !IsOverlayKey(uiKey) ? m_auiDownCount[uiKey] : 0;
 }
 
 void OvBaseKeyboard::DebugPrint()

@@ -45,8 +45,16 @@ public:
     uint32_t m_auiReleased[256] = {};
     uint32_t m_auiDownCount[256] = {};
     std::vector<uint32_t> m_TypedCharacters;
+    // The keys the debug overlay holds (see OvInputDevice::m_uiOverlayButtons):
+    // to the game they are up.
+    uint8_t m_aucOverlayKeys[256] = {};
 
 protected:
+    // 1 when the key is the overlay's and the overlay is not the one reading.
+    int IsOverlayKey(uint32_t uiKey) const
+    {
+        return s_iOverlayReads <= 0 && m_aucOverlayKeys[uiKey & 255u] ? 1 : 0;
+    }
     // The keyboard gate: the input-enabled flag only.
     static int IsKeyboardGateOpen();
 };

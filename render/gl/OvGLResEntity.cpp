@@ -23,6 +23,7 @@
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvTextureManager.h"
 #include "render/gl/OvWindowManagerBase.h"
+#include "runtime/OvFrameStatCounters.h"
 
 namespace
 {
@@ -463,6 +464,9 @@ void DrawPacketRange(OvResEntity& rResource, const OvEntityPacket& packet)
                              uint32_t(packet.m_uiFirstVertex) + packet.m_uiVertexSpan + 1u, GLsizei(uiIndices),
                              GL_UNSIGNED_SHORT, Offset(int32_t(uint32_t(packet.m_uiFirstIndex) * 2u)));
     ++rResource.m_uiDrawCount;
+    // The frame's triangles, which the debug overlay's statistics show.
+    if (packet.m_uiPrimitiveKind >= 3)
+        OvFrameStatCounters.m_auiPolygons[FrameBufferIndex.load() & 1u] += packet.m_uiPrimitiveCount;
     CheckGLError();
 }
 

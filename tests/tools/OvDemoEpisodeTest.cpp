@@ -2253,8 +2253,14 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
         Frame();
     const ::Frame before = ReadBackBufferTarget();
     const OvVector3 start = pDebug->GetLocalMatrix()->GetTranslation();
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(pPlayer->GetTransformNode(), nullptr);
+    auto PlayerAt = [pPlayer] { return pPlayer->GetTransformNode()->WorldMatrix().GetTranslation(); };
+    const OvVector3 standing = PlayerAt();
 
-    // Half a second of W at the default speed: 2 m along the camera's view.
+    // Half a second of W at the default speed: 2 m along the camera's view;
+    // the key is the camera's, so the player stands where it stood.
     Key(true, 'w');
     for (int i = 0; i < 30; ++i)
         Frame();
@@ -2263,6 +2269,7 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
         Frame();
     const OvVector3 moved = pDebug->GetLocalMatrix()->GetTranslation();
     EXPECT_NEAR((moved - start).Length(), 2.0f, 0.2f);
+    EXPECT_LT((PlayerAt() - standing).Length(), 0.01f) << "the player walked with the camera";
     const ::Frame after = ReadBackBufferTarget();
     int iChanged = 0;
     for (int y = 0; y < kPictureSize; ++y)
@@ -2279,6 +2286,14 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
 
     tap('c');
     EXPECT_EQ(pCameras->IsDebugCameraOverride(), 0);
+    // Back on the game's camera the keys walk the player again (backwards: the
+    // examine box stands a metre ahead).
+    Key(true, 's');
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    Key(false, 's');
+    Frame();
+    EXPECT_GT((PlayerAt() - standing).Length(), 0.2f) << "S no longer walks the player";
     pOverlay->SetDebugMode(0);
     for (int i = 0; i < 3; ++i)
         OvMaterialManager::Get()->EndFrame();

@@ -253,6 +253,7 @@ int OvROSManager::Open()
 
 void OvROSManager::Close()
 {
+    ReleaseInput();
     InstallHooks(false);
     g_pGadgetManager = nullptr;
     OvManagerBase::Close();
@@ -501,7 +502,10 @@ void OvROSManager::SetEnabled(int iValue)
 {
     m_iEnabled = iValue;
     if (iValue == 0)
+    {
         SetDebugMode(0);
+        ReleaseInput();
+    }
 }
 
 void OvROSManager::SetDebugMode(int bOn)
@@ -585,6 +589,7 @@ void OvROSManager::SetBackgroundColours(uint32_t uiClearColour, const float afMu
 
 void OvROSManager::Update()
 {
+    OvInputOverlayReads overlayReads;
     m_pKeyboard = nullptr;
     m_pMouse = nullptr;
     if (OvInputManager* pInput = OvInputManager::Get())
@@ -603,12 +608,14 @@ void OvROSManager::Update()
             UpdateDebugCamera(pCameras->GetDebugCamera(), 0);
         DispatchMouse();
     }
+    ClaimInput();
 }
 
 void OvROSManager::Render()
 {
     if (m_iDebugMode == 0)
         return;
+    OvInputOverlayReads overlayReads;
     OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
     OvCameraManager* pCameras = OvCameraManager::Get();
     OvNodeBase* pStartCamera = pCameras ? pCameras->m_pActiveCamera : nullptr;

@@ -184,6 +184,22 @@ public:
     // Puts the debug camera in front of the application's selected node, facing it.
     virtual void LookAtSelection();
 
+    // --- What the overlay holds of the input (OvROSManager_Input.cpp) ----------------
+    // 1 while the fly camera has the keyboard and the mouse: debug mode, the
+    // camera manager's debug camera in use, the free-fly input mode.
+    bool IsFlyingDebugCamera() const;
+    // 1 while the edit window holds a selection (its tool keys are its own then).
+    bool EditWindowHoldsSelection() const;
+    // Marks, from this frame on, what the overlay holds on the bound keyboard and
+    // mouse, so the game's reads do not see it: in debug mode its hot keys, the
+    // edit window's keys while it holds a selection, the pointer's motion, wheel,
+    // middle and secondary buttons (the edit window's), the primary button while
+    // it flies the camera, picks (input mode 1) or stands over a shown window;
+    // while the camera flies, its keys. Outside debug mode nothing.
+    void ClaimInput();
+    // Lets go of every mark on every device of the input manager.
+    static void ReleaseInput();
+
     // --- Hot keys (OvROSManager_HotKeys.cpp) --------------------------------------------
     virtual void HandleDebugMenu();
 

@@ -153,12 +153,6 @@ OvInputDevice* PadAt(uint32_t uiPad)
     OvInputDevice* pPad = pInput->m_apGamepads[uiPad];
     return pPad && pPad->m_uiKind != OV_INPUT_NULL ? pPad : nullptr;
 }
-
-bool EditWindowHoldsSelection(OvRosSgWindowNode* pWindow)
-{
-    const auto* pEdit = dynamic_cast<const OvRosMouseWindowNode*>(pWindow);
-    return pEdit && pEdit->m_Selection.m_uiCount > 0;
-}
 }  // namespace
 
 void OvROSManager::UpdateDebugCamera(OvSgCameraNode* pCamera, uint32_t uiPad)
@@ -323,7 +317,7 @@ int OvROSManager::GatherKeyboardInput(float& rfX, float& rfY, float& rfZ, float&
     const bool bLook = pKeys->IsHeld(kKeyPad0) != 0;
     const bool bMiddle = m_pMouse && m_pMouse->IsHeld(OV_ROS_MOUSE_MIDDLE);
     // W and R belong to the edit window's Move and Scale tools while it has a selection.
-    const bool bBusy = EditWindowHoldsSelection(m_pEditWindow);
+    const bool bBusy = EditWindowHoldsSelection();
     const bool bFree = !bShift && !bCtrl && !bMiddle;
     if (!bLook)
     {

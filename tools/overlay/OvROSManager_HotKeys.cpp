@@ -302,9 +302,12 @@ void OvROSManager::HandleDebugMenu()
     }
     auto up = [pKeys](uint32_t uiKey) { return pKeys->WasKeyReleased(uiKey) != 0; };
     auto held = [pKeys](uint32_t uiKey) { return pKeys->IsHeld(uiKey) != 0; };
-    const bool bShift = held(kLeftShift) || held(kRightShift);
-    const bool bCtrl = held(kLeftCtrl) || held(kRightCtrl);
-    const bool bAlt = held(kLeftAlt);
+    // A modifier let go in the frame the key goes up was held with it: a quick
+    // Shift+t whose two keys both go up between two frames is still Shift+t.
+    auto modifier = [&](uint32_t uiKey) { return held(uiKey) || up(uiKey); };
+    const bool bShift = modifier(kLeftShift) || modifier(kRightShift);
+    const bool bCtrl = modifier(kLeftCtrl) || modifier(kRightCtrl);
+    const bool bAlt = modifier(kLeftAlt);
     const bool bPlain = !bShift && !bCtrl;
     char acText[96];
 

@@ -222,13 +222,15 @@ void OvRosMouseWindowNode::DrawContents()
     {
         const bool bPlain = !bCtrl && !bShift;
         const bool bShiftOnly = bShift && !bCtrl;
+        // Without a selection W and R fly the debug camera; the tools wait.
+        const bool bCameraHasKeys = pOverlay->IsFlyingDebugCamera() && m_Selection.m_uiCount == 0;
         if (bPlain && Pressed(pKeyboard, kKeyQ))
         {
             m_eTool = OV_ROS_TOOL_SELECT;
             m_eEditState = OV_ROS_EDIT_IDLE;
             ToolName();
         }
-        if (bPlain && Pressed(pKeyboard, kKeyW))
+        if (bPlain && !bCameraHasKeys && Pressed(pKeyboard, kKeyW))
         {
             m_eTool = OV_ROS_TOOL_MOVE;
             ToolName();
@@ -238,7 +240,7 @@ void OvRosMouseWindowNode::DrawContents()
             m_eTool = OV_ROS_TOOL_ROTATE;
             ToolName();
         }
-        if (bPlain && Pressed(pKeyboard, kKeyR))
+        if (bPlain && !bCameraHasKeys && Pressed(pKeyboard, kKeyR))
         {
             m_eTool = OV_ROS_TOOL_SCALE;
             ToolName();

@@ -14,6 +14,7 @@
 #include "runtime/OvMemoryManager.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvROSScreenSpace.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
 
 OV_RTTI OvRosSgStatsWindowNode::s_Rtti(OV_CLASS_KIND_NODE, "OvRosSgStatsWindowNode", &OvRosSgWindowNode::s_Rtti,
                                        OvMakeClassId("ORSS"), 0, sizeof(OvRosSgStatsWindowNode),
@@ -90,6 +91,13 @@ void OvRosSgStatsWindowNode::Update()
         m_fAverageFrameTime = float(m_dFrameTimeSum / double(m_uiSampleCount));
         m_uiSampleCount = 0;
         m_dFrameTimeSum = 0.0;
+        m_bAveraged = true;
+    }
+    else if (!m_bAveraged)
+    {
+        // Until the first 61 frames are in, the mean so far: a slow game would
+        // otherwise show a placeholder for many seconds.
+        m_fAverageFrameTime = float(m_dFrameTimeSum / double(m_uiSampleCount));
     }
 }
 
@@ -309,6 +317,14 @@ uint32_t OvRosSgRawStatsWindowNode::GetScale() const
             return N;
     }
     return 10;
+}
+
+void OvRosSgRawStatsWindowNode::Update()
+{
+    const OvRosFrameStats& rStats = OvRosMouseWindowNode::GetFrameStats();
+    m_afValues[0] = float(rStats.m_dCurrent * 1000.0);
+    m_afValues[1] = float(rStats.m_dWindowAverage * 1000.0);
+    m_afValues[2] = float(rStats.m_dSlowest * 1000.0);
 }
 
 void OvRosSgRawStatsWindowNode::DrawContents()

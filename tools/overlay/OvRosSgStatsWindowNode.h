@@ -40,6 +40,7 @@ public:
     double m_dFrameTimeSum = 0.0;
     float m_fAverageFrameTime = 1.0f;   // seconds
     uint32_t m_uiSampleCount = 0;       // frames summed since the last average
+    bool m_bAveraged = false;            // the first 61 frames are in
     float m_fFrameTime = 0.0f;          // seconds, the last consumed frame
     float m_fPolygonCount = 0.0f;       // the last consumed frame
 
@@ -81,7 +82,9 @@ class OvRosSgRawStatsWindowNode : public OvRosSgWindowNode
     OV_DECLARE_NODE_CLASS(OvRosSgRawStatsWindowNode)
 public:
     ~OvRosSgRawStatsWindowNode() override = default;
-    void Update() override {}
+    // Feeds the three bars from the edit window's frame statistics: the last
+    // frame, the two-second mean and the slowest frame of the window, in ms.
+    void Update() override;
     void DrawContents() override;
 
     // The scale: the smallest N of 1 to 9 at which no value exceeds N x 100, else 10.

@@ -42,6 +42,7 @@ OvSgTweekerNode::~OvSgTweekerNode()
 
 void OvSgTweekerNode::Update()
 {
+    OvInputOverlayReads overlayReads;
     if (m_pTweeker && OverlayWindowShown())
         m_pTweeker->Update();
 }
@@ -70,6 +71,7 @@ void OvSgTweekerNode::KeepTopInView(const OvSgCameraNode& rCamera)
 
 void OvSgTweekerNode::Render()
 {
+    OvInputOverlayReads overlayReads;
     OvCameraManager* pCameras = OvCameraManager::Get();
     auto* pCamera = pCameras ? dynamic_cast<OvSgCameraNode*>(pCameras->m_pActiveCamera) : nullptr;
     if (pCamera && !m_bPlaced)

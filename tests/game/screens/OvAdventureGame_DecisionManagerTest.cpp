@@ -194,6 +194,22 @@ TEST_F(DecisionTest, TheKeypadDigitChoosesToo)
     EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"A"}));
 }
 
+// A digit the debug overlay holds (in debug mode 1 shows its statistics
+// window) chooses nothing; once it lets go, the digit chooses again.
+TEST_F(DecisionTest, ADigitTheDebugOverlayHoldsChoosesNothing)
+{
+    TwoOptions();
+    m_pDecision->Start();
+    ASSERT_TRUE(Settled());
+    m_pKeyboard->m_aucOverlayKeys[0x1E] = 1;
+    TapCharacter('1');
+    EXPECT_FALSE(Screen().m_bChoiceMade);
+    EXPECT_EQ(Screen().m_iChosen, -1);
+    m_pKeyboard->m_aucOverlayKeys[0x1E] = 0;
+    TapCharacter('1');
+    EXPECT_EQ(Screen().m_iChosen, 0);
+}
+
 TEST_F(DecisionTest, PadMovesStopAtTheEndsAndWaitOutTheLockWhileKeysAndAcceptWork)
 {
     for (const char* pcText : {"ANSWER_A", "ANSWER_B", "ANSWER_A", "ANSWER_B"})

@@ -153,11 +153,15 @@ TEST_F(OvROSFlyCameraPictureTest, CSwitchesToTheDebugCameraAndWFliesItTowardsThe
     const Frame moved = ReadBackBufferTarget();
     const float fGrowth = (20.0f / (20.0f - fFlown)) * (20.0f / (20.0f - fFlown));
     EXPECT_GT(CountRed(moved), int32_t(0.75f * fGrowth * float(iBefore)));
-    // The message stands at the top right of the picture (x 800 of 1000, y 32).
+    // The message stands at the top right of the picture (x 800 of 1000, y 32),
+    // its glyphs' pixels near white (their edges blend with the scene).
     bool bText = false;
     for (int32_t y = 2; y < 18 && !bText; ++y)
         for (int32_t x = 51; x < kPictureSize && !bText; ++x)
-            bText = NearRgb(moved.AtFromTop(x, y), Rgb{255, 255, 255});
+        {
+            const Rgb c = moved.AtFromTop(x, y);
+            bText = c.r > 200 && c.g > 200 && c.b > 200;
+        }
     EXPECT_TRUE(bText) << "\"Using Debug Camera\" drawn as message 0";
 
     // With a spline selected, Return adds a way point where the debug camera stands.

@@ -433,3 +433,62 @@ TEST_F(OvROSFlyCameraTest, ReturnSendsTheEditorKeyOnceToTheSelectedNodeWhileTheD
     OvNodeBase::Release(pLocator);
     OvNodeBase::Release(pNode);
 }
+
+// What the overlay holds, the game's reads do not see while the overlay's own
+// reads do: flying the debug camera holds its keys (W) and the pointer; debug
+// mode alone holds the hot keys (1) and the pointer's motion, so the game's
+// camera does not turn under the edit window; outside debug mode it holds
+// nothing. E, a game key the overlay leaves without a selection, always shows.
+TEST_F(OvROSFlyCameraTest, WhatTheOverlayHoldsOnlyTheOverlaySees)
+{
+    constexpr uint32_t kKey1 = 0x1E;
+    constexpr uint32_t kKeyE = 0x08;
+    struct Case
+    {
+        const char* pcWhat;
+        int32_t iDebugMode;
+        uint32_t uiFlying;
+        bool bW, bOne, bPrimary, bMotion;
+    };
+    const Case aCases[] = {
+        {"flying the debug camera", 1, 1, true, true, true, true},
+        {"debug mode with the game's camera", 1, 0, false, true, false, true},
+        {"debug mode off", 0, 1, false, false, false, false},
+    };
+    for (const Case& c : aCases)
+    {
+        Keys({}, {kKeyW, kKey1, kKeyE});
+        m_Keyboard.m_auiReleased[kKey1] = 1;
+        m_Mouse.m_uiHeld = m_Mouse.m_uiPressed = OV_ROS_MOUSE_PRIMARY;
+        m_Mouse.m_afAnalog[3] = 100.0f;
+        m_pOverlay->m_iDebugMode = c.iDebugMode;
+        m_pCameras->SetDebugCameraOverride(c.uiFlying);
+        m_pOverlay->ClaimInput();
+        EXPECT_EQ(m_Keyboard.IsHeld(kKeyW) == 0, c.bW) << c.pcWhat;
+        EXPECT_EQ(m_Keyboard.WasPressed(kKeyW) == 0, c.bW) << c.pcWhat;
+        EXPECT_EQ(m_Keyboard.IsUp(kKeyW) == 1, c.bW) << c.pcWhat;
+        EXPECT_EQ(m_Keyboard.WasPressed(kKey1) == 0, c.bOne) << c.pcWhat;
+        EXPECT_EQ(m_Keyboard.WasKeyReleased(kKey1) == 0, c.bOne) << c.pcWhat;
+        EXPECT_EQ(m_Keyboard.WasPressed(kKeyE), 1) << c.pcWhat;
+        EXPECT_EQ(m_Mouse.WasPressed(OV_ROS_MOUSE_PRIMARY) == 0, c.bPrimary) << c.pcWhat;
+        EXPECT_EQ(m_Mouse.IsHeld(OV_ROS_MOUSE_PRIMARY) == 0, c.bPrimary) << c.pcWhat;
+        EXPECT_EQ(m_Mouse.GetAnalog(3) == 0.0f, c.bMotion) << c.pcWhat;
+        OvInputOverlayReads overlayReads;
+        EXPECT_EQ(m_Keyboard.IsHeld(kKeyW), 1) << c.pcWhat;
+        EXPECT_EQ(m_Keyboard.WasKeyReleased(kKey1), 1) << c.pcWhat;
+        EXPECT_EQ(m_Mouse.IsHeld(OV_ROS_MOUSE_PRIMARY), 1) << c.pcWhat;
+        EXPECT_FLOAT_EQ(m_Mouse.GetAnalog(3), 100.0f) << c.pcWhat;
+    }
+    // Leaving lets go of every mark on the input manager's devices.
+    m_Keyboard.m_aucOverlayKeys[kKeyW] = 1;
+    OvInputManager* pInput = OvInputManager::Get();
+    const uint32_t uiSavedCount = pInput->m_uiKeyboardCount;
+    OvInputDevice* pSaved = pInput->m_apKeyboards[0];
+    pInput->m_apKeyboards[0] = &m_Keyboard;
+    pInput->m_uiKeyboardCount = 1;
+    OvROSManager::ReleaseInput();
+    pInput->m_apKeyboards[0] = pSaved;
+    pInput->m_uiKeyboardCount = uiSavedCount;
+    EXPECT_EQ(m_Keyboard.IsHeld(kKeyW), 1);
+    m_pOverlay->m_iDebugMode = 0;
+}

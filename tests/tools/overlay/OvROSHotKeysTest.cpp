@@ -417,6 +417,23 @@ TEST_F(OvROSHotKeysTest, RenderFlagAndHighlightKeysReachTheRendererAndTheCollisi
     pScenes->m_uiDebugHighlight = 0;
 }
 
+// A quick Ctrl+t whose two keys both go up between two frames still counts the
+// Ctrl; a Ctrl let go a frame earlier does not.
+TEST_F(OvROSHotKeysTest, AModifierLetGoInTheFrameTheKeyGoesUpStillCounts)
+{
+    uint32_t& rFlags = OvGetDefaultRenderState()->m_uiFlags;
+    const uint32_t uiSaved = rFlags;
+    rFlags &= ~0x7u;
+    Clear();
+    m_Keyboard.m_auiReleased[kKeyT] = m_Keyboard.m_auiReleased[kCtrl] = 1;
+    m_pOverlay->HandleDebugMenu();
+    EXPECT_EQ(Message(0), "Textures Off");
+    Release(kKeyT);
+    EXPECT_EQ(Message(0), "Textures Off");
+    EXPECT_TRUE(OvRenderDebugTexturesOff());
+    rFlags = uiSaved;
+}
+
 TEST_F(OvROSHotKeysTest, KeypadColoursSetTheClearColourAndGridTintsAndKeypadEightRandomisesEveryFrame)
 {
     auto* pMain = m_pWindows->SpawnWindow();

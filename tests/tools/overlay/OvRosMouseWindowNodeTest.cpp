@@ -865,3 +865,32 @@ TEST_F(OvRosMouseWindowGizmoTest, HomeResetsTheSelectedTransformAndShiftRResetsT
     EXPECT_NEAR(m_pBox->GetLocalMatrix()->m[3][0], 0.0f, 1e-6f);
     EXPECT_EQ(m_pEdit->m_eTool, OV_ROS_TOOL_SELECT);
 }
+
+// While the debug camera flies and nothing is selected, W and R fly it and
+// leave the tool alone; once a node is selected they are the Move and Scale
+// tools again (and the camera lets them go).
+TEST_F(OvRosMouseWindowTest, WAndRFlyTheDebugCameraUntilSomethingIsSelected)
+{
+    const uint32_t uiSavedCameraFlags = m_pCameras->m_uiFlags;
+    m_pOverlay->m_iDebugMode = 1;
+    m_pCameras->SetDebugCameraOverride(1);
+    for (uint32_t uiKey : {0x1Au, 0x15u})
+    {
+        Keys({uiKey});
+        Frame();
+        EXPECT_EQ(m_pEdit->m_eTool, OV_ROS_TOOL_SELECT) << uiKey;
+    }
+    OvTestBoxNode* pBox = AddBox("Box", OvVector3(0.0f, 0.0f, 0.0f));
+    m_Mouse.m_fX = 500.0f;
+    m_Mouse.m_fY = 500.0f;
+    Buttons(kMiddle, kMiddle);
+    Frame();
+    Buttons(0);
+    Frame();
+    ASSERT_EQ(m_pApp->GetSelectedNode(), pBox);
+    Keys({0x15});
+    Frame();
+    EXPECT_EQ(m_pEdit->m_eTool, OV_ROS_TOOL_SCALE);
+    m_pCameras->m_uiFlags = uiSavedCameraFlags;
+    m_pOverlay->m_iDebugMode = 0;
+}

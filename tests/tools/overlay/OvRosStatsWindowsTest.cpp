@@ -8,6 +8,7 @@
 #include "runtime/OvFrameStatCounters.h"
 #include "runtime/OvMemoryManager.h"
 #include "tests/tools/overlay/OvRosWindowsTestFixture.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 
 namespace
@@ -115,14 +116,17 @@ TEST_F(OvRosStatsTest, UpdateConsumesTheUpdateParitysCountersAndLeavesTheOtherSi
 
 TEST_F(OvRosStatsTest, ASteady20MsFrameFillsTenCellsAndReads100PercentOnceAveraged)
 {
-    for (int i = 0; i < 60; ++i)
-        Frame(0.02f, 50000);
-    EXPECT_EQ(m_pStats->m_fAverageFrameTime, 1.0f);
+    // Before the first average the rows read the mean so far, from the first frame on.
+    Frame(0.04f, 50000);
     m_pStats->DrawContents();
-    // Before the first average.
-    EXPECT_EQ(ValueAt(3), "1.0000 (5000%)");
-    EXPECT_EQ(ValueAt(5), "1.00");
-    EXPECT_EQ(ValueAt(7), "50000 (50000 pps)");
+    EXPECT_EQ(ValueAt(3), "0.0400 (200%)");
+    EXPECT_EQ(ValueAt(5), "25.00");
+    Frame(0.0f, 50000);
+    for (int i = 2; i < 60; ++i)
+        Frame(0.02f, 50000);
+    Forget();
+    m_pStats->DrawContents();
+    EXPECT_EQ(ValueAt(5), "50.00");
 
     Frame(0.02f, 50000);   // the 61st frame takes the average
     EXPECT_EQ(m_pStats->m_uiSampleCount, 0u);
@@ -433,6 +437,23 @@ TEST_F(OvRosRawStatsTest, ZeroValuesDrawTheOutlineOnlyAnd100FillsItAtScale1)
     EXPECT_EQ(marks[0].m_afAt[1], 25.0f);
     EXPECT_EQ(marks[0].m_afAt[3], 35.0f);
     EXPECT_FLOAT_EQ(LinesOf(0xFFFF40FFu)[0].m_afAt[2], 125.0f + 7.5f * 101.0f / 2.0f);
+}
+
+// Nothing else feeds the bars: each update takes the edit window's frame
+// statistics, the last frame, the two-second mean and the slowest frame, in ms.
+TEST_F(OvRosRawStatsTest, UpdateShowsTheLastFrameTheMeanAndTheSlowestInMilliseconds)
+{
+    OvRosFrameStats& rStats = OvRosMouseWindowNode::GetFrameStats();
+    const OvRosFrameStats saved = rStats;
+    rStats.m_dCurrent = 0.05;
+    rStats.m_dWindowAverage = 0.04;
+    rStats.m_dSlowest = 0.25;
+    m_pRaw->Update();
+    rStats = saved;
+    EXPECT_FLOAT_EQ(m_pRaw->m_afValues[0], 50.0f);
+    EXPECT_FLOAT_EQ(m_pRaw->m_afValues[1], 40.0f);
+    EXPECT_FLOAT_EQ(m_pRaw->m_afValues[2], 250.0f);
+    EXPECT_EQ(m_pRaw->GetScale(), 3u);
 }
 
 TEST_F(OvRosRawStatsTest, AMarkerSetOnceIsDrawnInTheNextFrameOnly)
