@@ -223,6 +223,14 @@ bool OvAdventureGame_VelaBase::Start()
     return m_bLoaded != 0;
 }
 
+void OvAdventureGame_VelaBase::Prefetch()
+{
+    OvVelaToolManager* pManager = OvVelaToolManager::Get();
+    OvVelaToolNode* pNode = pManager ? pManager->GetToolNode() : nullptr;
+    if (!m_pFileJob && !m_sLayoutPath.empty() && pNode)
+        m_pFileJob = pNode->AcquireFileJob(m_sLayoutPath.c_str());
+}
+
 void OvAdventureGame_VelaBase::PollLoad(bool bStart)
 {
     if (m_bLoadPending && !m_bLoaded)

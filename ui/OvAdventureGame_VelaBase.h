@@ -80,6 +80,9 @@ public:
 
     // Requests the load; true once loaded.
     bool Start();
+    // Starts reading the package without loading the screen, so that a later
+    // Start finds it read (a package read links two updates after its request).
+    void Prefetch();
     void PollLoad(bool bStart);
     // The base Shutdown, then the sounds' references go.
     void DestructBase();

@@ -218,6 +218,10 @@ void OvAdventureGame_MenuManager::OpenScreen(int32_t iIndex)
     m_bWantsBackground = pScreen->m_bWantsBackground;
     m_pCurrent = pScreen;
     pScreen->Open();
+    // The screens an episode starts from read the load screen's package ahead,
+    // so it shows in the frame after the click rather than frames later.
+    if (iIndex == OV_MENU_MAIN || iIndex == OV_MENU_EPISODES)
+        m_apScreens[OV_MENU_LOADING]->Prefetch();
 }
 
 void OvAdventureGame_MenuManager::OpenLoadScreen(int32_t iEpisode)
@@ -267,23 +271,57 @@ void OvAdventureGame_MenuManager::Update()
         if (m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSED)
             ReadClosedScreen();
         else
+            UpdateCurrent(pHud);
+        // A screen that closes with nothing left to play hands over in the same
+        // frame, so one click on an episode row shows the load screen at once
+        // rather than a frame later for each screen passed on the way.
+        for (int32_t iPass = 0; iPass < kSameFrameHandOvers && CanHandOverAtOnce(); ++iPass)
         {
-            m_pCurrent->Update();
-            if (pHud)
-                pHud->ShowHud(this, false);
-            if (m_pCurrent && m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSING)
-            {
-                const int32_t iNext = m_pCurrent->m_iNextScreen;
-                if (iNext == -1 || iNext == 0)
-                    m_bWantsBackground = 0;
-                else if (iNext == OV_MENU_COLLECTIONS)
-                    m_bWantsBackground = 1;
-                else if (const OvAdventureGame_MenuBase* pNext = GetScreen(iNext))
-                    m_bWantsBackground = pNext->m_bWantsBackground;
-            }
+            if (m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSED)
+                ReadClosedScreen();
+            else
+                UpdateCurrent(pHud);
         }
     }
     StepBackground();
+}
+
+void OvAdventureGame_MenuManager::UpdateCurrent(OvAdventureGameHud* pHud)
+{
+    m_pCurrent->Update();
+    if (pHud)
+        pHud->ShowHud(this, false);
+    if (m_pCurrent && m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSING)
+    {
+        const int32_t iNext = m_pCurrent->m_iNextScreen;
+        if (iNext == -1 || iNext == 0)
+            m_bWantsBackground = 0;
+        else if (iNext == OV_MENU_COLLECTIONS)
+            m_bWantsBackground = 1;
+        else if (const OvAdventureGame_MenuBase* pNext = GetScreen(iNext))
+            m_bWantsBackground = pNext->m_bWantsBackground;
+    }
+}
+
+bool OvAdventureGame_MenuManager::CanHandOverAtOnce() const
+{
+    if (!m_pCurrent)
+        return false;
+    const int32_t iState = m_pCurrent->m_iState;
+    // Only a screen on its way out goes on: one that is opening gets its first
+    // update next frame, so the click that closed the last screen is not read
+    // again by the one under it.
+    if (iState != OvAdventureGame_MenuBase::STATE_CLOSING && iState != OvAdventureGame_MenuBase::STATE_CLOSED)
+        return false;
+    // Only a hand-over to another menu screen: stopping the game, leaving the
+    // front end and asking for the collections screen keep their frame.
+    if (iState == OvAdventureGame_MenuBase::STATE_CLOSED && !GetScreen(m_pCurrent->m_iNextScreen))
+        return false;
+    // The background coming up takes its frames (its music starts as it opens).
+    if (m_bWantsBackground && m_pBackground->m_iState != OvAdventureGame_MenuBase::STATE_ACTIVE)
+        return false;
+    const OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+    return !pOverlay || (!pOverlay->m_Overlays.IsPopupOpen() && !pOverlay->m_Overlays.IsTutorialOpen());
 }
 
 void OvAdventureGame_MenuManager::ReadClosedScreen()

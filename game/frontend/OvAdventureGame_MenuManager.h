@@ -19,6 +19,7 @@
 #include "runtime/OvGameNeighbours.h"
 
 class OvAdventureGame_MenuBase;
+class OvAdventureGameHud;
 class OvAdventureGame_VelaBase;
 class OvNodeBase;
 class OvSgCameraNode;
@@ -124,6 +125,12 @@ public:
 
 private:
     void ReadClosedScreen();
+    // The current screen's update, and the background it wants once it closes.
+    void UpdateCurrent(OvAdventureGameHud* pHud);
+    // The current screen is closing or closed and may hand over in this frame.
+    bool CanHandOverAtOnce() const;
+    // Screens passed in one frame at most: main menu, episode menu, load screen.
+    static constexpr int32_t kSameFrameHandOvers = 4;
     void StepBackground();
     void StopApplication();
 

@@ -1,5 +1,7 @@
 #include "OvMenuScreenTestFixture.h"
 
+#include "OvTestWindow.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -212,19 +214,17 @@ void MenuScreenFixture::UseWindow(int32_t iWidth, int32_t iHeight)
 {
     m_iWindowWidth = iWidth;
     m_iWindowHeight = iHeight;
-    CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{uint32_t(iWidth), uint32_t(iHeight), 32};
-    GetUiLayoutView().m_fUiScale = (1280.0f / 720.0f) / (float(iWidth) / float(iHeight));
+    OvUseTestWindow(iWidth, iHeight);
 }
 
 void MenuScreenFixture::MoveToLayout(float fX, float fY)
 {
-    const float fScale = GetUiLayoutView().m_fUiScale;
-    const float fWindowX = ((fX - 640.0f) * fScale + 640.0f) / 1280.0f * float(m_iWindowWidth);
-    const float fWindowY = fY / 720.0f * float(m_iWindowHeight);
+    int32_t iX = 0, iY = 0;
+    OvLayoutToWindow(fX, fY, &iX, &iY);
     OvPlatformEvent event{};
     event.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
-    event.m_auiData[1] = uint32_t(int32_t(fWindowX + 0.5f));
-    event.m_auiData[2] = uint32_t(m_iWindowHeight - int32_t(fWindowY + 0.5f));
+    event.m_auiData[1] = uint32_t(iX);
+    event.m_auiData[2] = uint32_t(m_iWindowHeight - iY);
     m_pPointer->HandlePlatformEvent(&event);
 }
 
@@ -259,22 +259,7 @@ void MenuScreenFixture::TapAt(float fX, float fY)
 
 bool MenuScreenFixture::DrawnMiddle(const OvUiScreenDesc& rDesc, const char* pcPath, float* pfX, float* pfY)
 {
-    for (const OvUiScreenElement& r : rDesc.m_Elements)
-    {
-        if (r.m_Path != pcPath)
-            continue;
-        if (r.m_Kind != "TEXT")
-        {
-            *pfX = r.m_fX + r.m_fWidth * 0.5f;
-            *pfY = r.m_fY + r.m_fHeight * 0.5f;
-            return true;
-        }
-        const int32_t iWidth = SceneManager::Get().MeasureTextObject(StringIdHash(pcPath));
-        *pfX = r.m_fX + float(iWidth) * 0.5f;
-        *pfY = r.m_fY + float(OvUiScreenLineHeight(r.m_uiFont)) * 0.5f;
-        return iWidth > 0;
-    }
-    return false;
+    return OvDrawnMiddle(rDesc, pcPath, pfX, pfY);
 }
 
 bool MenuScreenFixture::UntilReady(OvAdventureGame_MenuBase& rScreen, uint32_t uiLimit)

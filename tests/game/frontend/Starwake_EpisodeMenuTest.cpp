@@ -224,6 +224,11 @@ protected:
     // a click on the main menu's second position.
     void ChooseEpisodeOne()
     {
+        ReachMainMenu();
+        ClickAt(kMainPosition2[0], kMainPosition2[1]);
+    }
+    void ReachMainMenu()
+    {
         HoldWorkspace(true);
         m_pMenus->OpenScreen(OV_MENU_PROFILES);
         ASSERT_TRUE(FramesUntilState(Profiles(), State::STATE_ACTIVE, 100));
@@ -232,7 +237,6 @@ protected:
         ClickAt(680.0f, 395.0f);
         ASSERT_TRUE(UntilReady(Main()));
         EXPECT_EQ(Main().m_aiEpisodeStates, (std::array<int32_t, 4>{1, 4, 1, 1})) << "the demo installs folder 1";
-        ClickAt(kMainPosition2[0], kMainPosition2[1]);
     }
     // The load screen names position 2; the act load the adventure-game manager asks for.
     void ExpectActLoad(int32_t iAct)
@@ -252,6 +256,27 @@ TEST_F(MenuWalkTest, AnEpisodeNeverPlayedStartsActOneAtOnce)
     ChooseEpisodeOne();
     ExpectActLoad(1);
     EXPECT_EQ(Episodes().m_bSceneShown, 0) << "no list shown";
+}
+
+TEST_F(MenuWalkTest, ATapOnTheEpisodeRowShowsTheLoadScreenWithinTwoFrames)
+{
+    UseProfile("Ann", 0, 0);
+    ReachMainMenu();
+    g_bPointerMode = 1;
+    MoveToLayout(kMainPosition2[0], kMainPosition2[1]);
+    Frame();
+    // Pressed and released between two frames; the first frame reads it.
+    Press(true);
+    Press(false);
+    Frame();
+    const bool bFirst = m_pMenus->GetCurrentScreen() == &Loading();
+    Frame();
+    EXPECT_TRUE(bFirst || m_pMenus->GetCurrentScreen() == &Loading()) << "the main and episode menus hand over at once";
+    ASSERT_EQ(m_pMenus->GetCurrentScreen(), &Loading());
+    EXPECT_EQ(Loading().m_bSceneShown, 1) << "drawn in the second frame";
+    EXPECT_EQ(Loading().m_iState, State::STATE_ACTIVE);
+    EXPECT_EQ(Episodes().m_bSceneShown, 0) << "no list shown on the way";
+    ExpectActLoad(1);
 }
 
 TEST_F(MenuWalkTest, ARestartedSecondActLoadsAfterYes)

@@ -7,6 +7,7 @@
 
 #include "OvMenuScreenTestFixture.h"
 #include "core/OvStringIdHash.h"
+#include "platform/OvKeyboard.h"
 #include "platform/OvMouse.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "ui/CLayoutView.h"
@@ -83,4 +84,99 @@ TEST_F(FrontEndHitAreasTest, TheMiddleOfEachLabelLeadsWhereItSaysInWideAndSquare
             EXPECT_NE(pScreen->m_iState, State::STATE_ACTIVE) << name;
         }
     }
+}
+
+// Back on the options hub with Escape (tapped between two frames) from each of
+// its screens, one tap on an entry opens it: at once while the hub's title
+// still plays, and once its intros have run.
+TEST_F(FrontEndHitAreasTest, AfterEscapeBackToTheOptionsHubOneTapOnAnEntryOpensIt)
+{
+    OvKeyboard::ClearKeyTable();
+    auto* pKeys = new OvKeyboard;
+    m_pInput->AddDevice(pKeys);
+    std::swap(m_pInput->m_apKeyboards[0], m_pInput->m_apKeyboards[m_pInput->m_uiKeyboardCount - 1]);
+    const auto tapEscape = [&] {
+        OvPlatformEvent event{};
+        event.m_auiData[1] = 27;
+        for (int32_t iKind : {OV_PLATFORM_EVENT_KEY_DOWN, OV_PLATFORM_EVENT_KEY_UP})
+        {
+            event.m_iKind = iKind;
+            pKeys->HandlePlatformEvent(&event);
+        }
+        Frame();
+    };
+    OvAdventureGame_MenuBase& rHub = *m_pMenus->GetScreen(OV_MENU_OPTIONS);
+    const struct
+    {
+        int32_t m_iScreen;
+        const char* m_pcTitle;
+    } aFrom[] = {{OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE"},
+                 {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE"},
+                 {OV_MENU_AUDIO, "AUDIO\\SCREENTITLE"}};
+    UseProfile("Ann", 0, 0);
+    for (bool bAtOnce : {true, false})
+        for (const auto& from : aFrom)
+        {
+            const std::string name = std::string(from.m_pcTitle) + (bAtOnce ? ", at once" : ", after the intros");
+            OvAdventureGame_MenuBase& rFrom = *m_pMenus->GetScreen(from.m_iScreen);
+            OpenScreen(from.m_iScreen);
+            ASSERT_TRUE(UntilIntrosDone(rFrom, from.m_pcTitle)) << name;
+            tapEscape();
+            for (int i = 0; i < 60 && !(m_pMenus->GetCurrentScreen() == &rHub && rHub.m_iState == State::STATE_ACTIVE); ++i)
+                Frame();
+            ASSERT_EQ(m_pMenus->GetCurrentScreen(), &rHub) << name;
+            if (!bAtOnce)
+                ASSERT_TRUE(UntilIntrosDone(rHub, "OPTIONS\\SCREENTITLE")) << name;
+            float fX = 0.0f, fY = 0.0f;
+            ASSERT_TRUE(DrawnMiddle(OvMakeOptionsScreenDesc(), "OPTIONS\\OPT02", &fX, &fY)) << name;
+            TapAt(fX, fY);
+            EXPECT_EQ(rHub.m_iNextScreen, OV_MENU_DISPLAY) << name;
+            EXPECT_NE(rHub.m_iState, State::STATE_ACTIVE) << name;
+        }
+    OvKeyboard::ClearKeyTable();
+}
+
+// The main menu's quit confirmation: a tap on the middle of QUIT's label asks,
+// a tap on NO's label answers and leaves the menu as it was, and a tap on
+// YES's label quits (without a front-end workspace, at once), in both windows.
+TEST_F(FrontEndHitAreasTest, TheQuitConfirmationsAnswersAreTakenWhereTheirLabelsAreDrawn)
+{
+    UseProfile("Ann", 0, 0);
+    const auto tap = [&](OvUiScreenDesc (*pfDesc)(), const char* pcLabel) {
+        float fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(DrawnMiddle(pfDesc(), pcLabel, &fX, &fY)) << pcLabel;
+        TapAt(fX, fY);
+    };
+    const auto popupReady = [&] {
+        for (int i = 0; i < 120; ++i)
+        {
+            if (Overlay().IsPopupOpen() && SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\POPUP_GENERIC")))
+                return true;
+            Frame();
+        }
+        return false;
+    };
+    for (const auto& [iWidth, iHeight] : {std::pair{1280, 720}, std::pair{800, 600}})
+    {
+        SCOPED_TRACE(std::to_string(iWidth) + " x " + std::to_string(iHeight));
+        UseWindow(iWidth, iHeight);
+        m_pOwnApp->m_iRunState = OV_RUN_STATE_RUNNING;
+        OpenScreen(OV_MENU_MAIN);
+        ASSERT_TRUE(UntilReady(Main()));
+        tap(OvMakeMainMenuScreenDesc, "MAIN_MENU\\OPT07");
+        ASSERT_TRUE(popupReady()) << "QUIT asks first";
+        tap(OvMakePopupScreenDesc, "POPUP\\PC_STRING_BTN01");
+        ASSERT_TRUE(UntilReady(Main()));
+        Frame();   // the answer is read in the menu's first frame after the pop-up
+        EXPECT_EQ(Main().m_iPrompt, Starwake_MainMenu::PROMPT_NONE) << "NO";
+        EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_RUNNING);
+
+        tap(OvMakeMainMenuScreenDesc, "MAIN_MENU\\OPT07");
+        ASSERT_TRUE(popupReady());
+        tap(OvMakePopupScreenDesc, "POPUP\\STRING_BTN02_GENERIC");
+        for (int i = 0; i < 60 && m_pOwnApp->GetRunState() == OV_RUN_STATE_RUNNING; ++i)
+            Frame();
+        EXPECT_EQ(m_pOwnApp->GetRunState(), OV_RUN_STATE_STOPPED) << "YES";
+    }
+    m_pOwnApp->m_iRunState = OV_RUN_STATE_RUNNING;
 }

@@ -16,6 +16,7 @@
 #include "OvHudTestFixture.h"
 #include "OvInteractableTestFixture.h"
 #include "OvTestMouse.h"
+#include "OvTestWindow.h"
 #include "game/OvAdventureGameEngine.h"
 #include "audio/OvAdventureGame_AudioManager.h"
 #include "game/OvAdventureGameManager.h"
@@ -187,9 +188,11 @@ protected:
     // Moves the pointer to a layout point in the current video mode.
     void MoveToLayout(float fX, float fY)
     {
-        const auto& mode = CocoaGame_GetVideoConfig()->mode;
-        MoveTo(int32_t(fX / 1280.0f * float(mode.width) + 0.5f), int32_t(fY / 720.0f * float(mode.height) + 0.5f));
+        int32_t iX = 0, iY = 0;
+        OvLayoutToWindow(fX, fY, &iX, &iY);
+        MoveTo(iX, iY);
     }
+
 
     // The screens' sounds go to m_HeardSounds from now on.
     void ListenToSounds()

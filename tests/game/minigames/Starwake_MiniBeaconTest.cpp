@@ -300,10 +300,12 @@ TEST_F(MiniBeaconTest, InAFourByThreeWindowTheKnobTurnsRoundTheCentreItIsHitAt)
     const float fSavedScale = rView.m_fUiScale;
     rView.m_fUiScale = 1.7777778f / (4.0f / 3.0f);
     const OvAdventureGame_VelaControl& rKnob = *Beacon().m_ppControls[OV_BEACON_LEFT_KNOB];
-    const float fCentreX = (rKnob.m_fPosX - 640.0f) * rView.m_fUiScale + 640.0f, fCentreY = rKnob.m_fPosY;
+    // The pointer circles the knob as drawn: 30 window-scaled pixels about its
+    // centre (the layout point maps through the UI's stretch).
+    const float fCentreX = rKnob.m_fPosX, fCentreY = rKnob.m_fPosY;
     const auto pointAt = [&](float fTheta) {
         const float fRad = fTheta * kPi / 180.0f;
-        MoveToLayout(fCentreX - std::sin(fRad) * 30.0f, fCentreY - std::cos(fRad) * 30.0f);
+        MoveToLayout(fCentreX - std::sin(fRad) * 30.0f / rView.m_fUiScale, fCentreY - std::cos(fRad) * 30.0f);
     };
     pointAt(300.0f);
     Frame();

@@ -3,12 +3,14 @@
 // they hold, the objectives panel, the entries and the quit sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "OvCollectablesTestFixture.h"
+#include "OvTestWindow.h"
 #include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
 #include "game/screens/OvAdventureGame_PauseManager.h"
@@ -587,5 +589,80 @@ TEST_F(PauseScreenTest, ExitAsksFirstAndQuitToTheMenuRunsTheSequenceInOrder)
         EXPECT_FALSE(m_pPause->IsOpen());
         EXPECT_TRUE(Menu().m_sLayoutPath.empty()) << "shut down";
         EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+    }
+}
+
+// Where a player clicks on the pause screen and its confirmation: the middle of
+// each entry's label and of each answer's label as the written packages draw
+// them, tapped (pressed and released between two frames) with the real pointer
+// in a 16:9 and a 4:3 window, does what the label says with the first tap.
+TEST_F(PauseScreenTest, ATapOnTheMiddleOfEachLabelDoesWhatItSaysInWideAndSquareWindows)
+{
+    const OvUiScreenDesc pause = OvMakePauseScreenDesc({});
+    const OvUiScreenDesc popup = OvMakePopupScreenDesc();
+    const auto tap = [&](const OvUiScreenDesc& rDesc, const char* pcLabel) {
+        float fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(OvDrawnMiddle(rDesc, pcLabel, &fX, &fY)) << pcLabel;
+        g_bPointerMode = 1;
+        MoveToLayout(fX, fY);
+        Frame();
+        Click(true);
+        Click(false);
+        Frame();
+    };
+    const auto popupReady = [&] {
+        return Overlay().IsPopupOpen() && SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\POPUP_GENERIC"));
+    };
+    for (const auto& [iWidth, iHeight] : {std::pair{1280, 720}, std::pair{800, 600}})
+    {
+        SCOPED_TRACE(std::to_string(iWidth) + " x " + std::to_string(iHeight));
+        OvUseTestWindow(iWidth, iHeight);
+
+        OpenSettled();
+        tap(pause, "PAUSED\\OPT01");
+        EXPECT_EQ(Menu().m_bClosing, 1) << "resume";
+        ASSERT_TRUE(Settle());
+        EXPECT_FALSE(m_pPause->IsOpen());
+
+        OpenSettled();
+        tap(pause, "PAUSED\\OPT02");
+        EXPECT_EQ(Menu().m_bGoToCollections, 1) << "collections";
+        ASSERT_TRUE(Settle());
+        m_pCollectables->m_Screen.SetOpen(false, true);
+        EXPECT_FALSE(m_pPause->IsOpen());
+
+        // Exit, then NO: the question goes and the screen stays.
+        OpenSettled();
+        tap(pause, "PAUSED\\OPT04");
+        EXPECT_EQ(Menu().m_iPendingQuestion, 2) << "exit asks first";
+        ASSERT_TRUE(FramesUntil(popupReady));
+        TapEscape();
+        Frame();
+        EXPECT_TRUE(Overlay().IsPopupOpen()) << "Escape leaves the question to its buttons";
+        EXPECT_TRUE(m_pPause->IsOpen());
+        EXPECT_EQ(Menu().m_bClosing, 0);
+        tap(popup, "POPUP\\PC_STRING_BTN01");
+        EXPECT_EQ(Overlay().GetPressedResult(), kLabelNoForTest) << "NO";
+        // The pop-up's frame plays out; input waits for it (none leaks through).
+        ASSERT_TRUE(FramesUntil([&] {
+            return !Overlay().IsPopupOpen() &&
+                   SceneManager::Get().IsObjectAnimationDone(StringIdHash("POPUP\\POPUP_GENERIC"));
+        }));
+        EXPECT_TRUE(m_pPause->IsOpen());
+        EXPECT_TRUE(std::find(m_Recorder.m_Calls.begin(), m_Recorder.m_Calls.end(), "RequestQuit") ==
+                    m_Recorder.m_Calls.end());
+
+        // Quit to the main menu, then YES: the quit sequence starts.
+        tap(pause, "PAUSED\\OPT03");
+        EXPECT_EQ(Menu().m_iPendingQuestion, 1) << "quit to the menu asks first";
+        ASSERT_TRUE(FramesUntil(popupReady));
+        tap(popup, "POPUP\\STRING_BTN02_GENERIC");
+        EXPECT_EQ(Overlay().GetPressedResult(), OV_PAUSE_ANSWER_YES) << "YES";
+        ASSERT_TRUE(FramesUntil([&] { return Menu().m_bQuitToMenu == 1; }));
+        // Back to a loaded, closed screen for the other window.
+        m_pPause->Reset(nullptr);
+        Menu().SetNeighbours(&m_Recorder);
+        ASSERT_TRUE(FramesUntil([&] { return Menu().m_bLoaded != 0; }));
+        m_Recorder.m_Calls.clear();
     }
 }
