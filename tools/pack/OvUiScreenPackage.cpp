@@ -226,8 +226,11 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
             for (size_t c = 0; c < 4; ++c)   // blue, green, red, alpha
                 dds[kHeaderSize + 4 * i + c] = uint8_t(picture.m_Texels[i] >> (8 * c));
         textures.m_Images.push_back(std::move(dds));
-        textures.m_References.push_back(
-            OvUiTextureReference{picture.m_Name, 0, false, {}, uint32_t(textures.m_Images.size() - 1)});
+        // The whole image, corner by corner (a solid texture's corners may all be 0).
+        OvUiTextureReference reference;
+        reference.m_Name = picture.m_Name;
+        reference.m_uiImage = uint32_t(textures.m_Images.size() - 1);
+        textures.m_References.push_back(reference);
     }
     bool bText = false;
     std::vector<OvUiTrack> tracks;
