@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/OvApplicationInterface.h"
 #include "core/OvStringIdHash.h"
 #include "game/minigames/OvMiniGameScreenSupport.h"
 #include "game/minigames/OvMiniGameRandom.h"
@@ -390,6 +391,10 @@ void Starwake_MiniLights::UpdateResult()
 
 void Starwake_MiniLights::Render()
 {
+    // A developer read-out: a player never sees it, only the debug overlay's mode shows it.
+    OvApplicationInterface* pApp = OvGetApplication();
+    if (!pApp || !pApp->IsDebugMode())
+        return;
     char acText[64];
     std::snprintf(acText, sizeof(acText), "%f", double(m_fPosition));
     OvDrawDebugScreenText(0xFFFFFFFFu, 100.0f, 10.0f, acText);

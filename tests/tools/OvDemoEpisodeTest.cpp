@@ -3811,6 +3811,9 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheNanoTerminalOpensTheNanoGamePreparedW
     ASSERT_TRUE(pNano->HasArrays());
     EXPECT_EQ(pNano->m_pSetupRings[0].m_pMolecules[3].m_uiColour, 4u);
     EXPECT_EQ(pNano->m_pSetupRings[0].m_fSpeed, -1.0f);
+    // A bomb in the inner ring's first slot: a turn that meets it loses the game.
+    EXPECT_EQ(pNano->m_pSetupRings[1].m_pMolecules[0].m_uiActive, 1u);
+    EXPECT_EQ(pNano->m_pSetupRings[1].m_pMolecules[0].m_uiVolatile, 1u);
     // Started: the layout the demo wrote is asked for.
     EXPECT_EQ(pNano->m_iState, OvMiniGameState_Starting);
     EXPECT_EQ(pNano->m_bLoadPending, 1);

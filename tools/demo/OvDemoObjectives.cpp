@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/pack/OvUiMiniGameCards.h"
 #include "tools/pack/OvUiPausePackage.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +53,12 @@ bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
             return false;
         }
     }
-    const std::vector<std::pair<std::string, std::string>> titles = {
+    std::vector<std::pair<std::string, std::string>> titles = {
         {kDemoObjectiveTitle, kDemoObjectiveTexts[0]},
         {std::string(kDemoSubObjectiveIds[0]) + "_TITLE", kDemoObjectiveTexts[1]},
         {std::string(kDemoSubObjectiveIds[1]) + "_TITLE", kDemoObjectiveTexts[2]}};
+    // The mini-game cards take their texts from the same table.
+    for (auto& string : OvMiniGameCardStrings())
+        titles.push_back(std::move(string));
     return OvWriteUiScreenPackage(OvMakePauseScreenDesc(titles), (fs::path(root) / kDemoPausePackage).string(), rError);
 }

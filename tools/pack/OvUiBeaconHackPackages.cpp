@@ -1,5 +1,7 @@
 #include "tools/pack/OvUiBeaconHackPackages.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -118,10 +120,17 @@ OvUiScreenDesc OvMakeHackScreenDesc()
         OvUiScreenElement& glow = b.Quad(Number("PRESSGLOW_BTN%02d", i + 1).c_str(), afX[i] - 32.0f, afY[i] - 32.0f,
                                          64.0f, 64.0f, 0x40FFFFFFu, 50);
         glow.m_Labels = {OvUiLabel("PRESS_START", 0, 0xC0FFFFFFu), OvUiLabel("PRESS_END", 6, 0x40FFFFFFu)};
-        b.Quad(Number("BTNGLYPH%02d", i + 1).c_str(), afX[i] - 20.0f, afY[i] - 20.0f, 40.0f, 40.0f, 0xFFFFFFFFu, 40);
-        b.Quad(Number("GLYPH%02d", i + 1).c_str(), 870.0f, 150.0f + 25.0f * float(i), 22.0f, 22.0f, 0xFFFFFFFFu, 40);
+        // Glyphs turn about their centres, so a quarter turn stays on its button.
+        b.Quad(Number("BTNGLYPH%02d", i + 1).c_str(), afX[i] - 20.0f, afY[i] - 20.0f, 40.0f, 40.0f, 0xFFFFFFFFu, 40)
+            .m_bCentrePivot = true;
+        b.Quad(Number("GLYPH%02d", i + 1).c_str(), 870.0f, 150.0f + 25.0f * float(i), 22.0f, 22.0f, 0xFFFFFFFFu, 40)
+            .m_bCentrePivot = true;
     }
+    // The mouth the glyphs stream out of: it hides each lane's glyph while it
+    // waits at the start of its lane.
+    b.Quad("LANE_MOUTH", 862.0f, 140.0f, 58.0f, 190.0f, 0xFF283018u, 35);
     OvUiScreenElement& target = b.Quad("TARGETGLYPH", 360.0f, 210.0f, 40.0f, 40.0f, 0xFFFFFFFFu, 40);
+    target.m_bCentrePivot = true;
     target.m_Labels = {OvUiLabel("KEYFRAME_1", 0, 0xFFFFFFFFu), OvUiLabel("KEYFRAME_3", 8, 0x40FFFFFFu)};
     OvUiScreenElement& area = b.Quad("TARGETAREA", 350.0f, 140.0f, 60.0f, 200.0f, 0x20FFFFFFu, 60);
     area.m_Labels = {OvUiLabel("CORRECT_START", 0, 0xA040FF40u), OvUiLabel("CORRECT_END", 8, 0x20FFFFFFu),
@@ -135,6 +144,46 @@ OvUiScreenDesc OvMakeHackScreenDesc()
                       OvUiLabel("LOOP_END", 12, 0xFFFF2020u), OvUiLabel("WIN_START", 20, 0xFF404040u),
                       OvUiLabel("WIN_END", 28, 0xFF20FF20u)};
     for (int i = 0; i < 11; ++i)
-        b.m_Desc.m_Textures.push_back({Number("glyph_%02d.tga", i + 1), OV_HACK_GLYPH_COLOURS[i]});
+        b.m_Desc.m_Pictures.push_back(OvMakeHackGlyphPicture(i));
     return b.m_Desc;
+}
+
+OvUiScreenPicture OvMakeHackGlyphPicture(int iGlyph)
+{
+    constexpr uint32_t kSize = OV_HACK_GLYPH_SIZE;
+    constexpr float kMiddle = float(kSize) * 0.5f;
+    OvUiScreenPicture picture;
+    picture.m_Name = Number("glyph_%02d.tga", iGlyph + 1);
+    picture.m_uiWidth = picture.m_uiHeight = kSize;
+    picture.m_Texels.assign(size_t(kSize) * kSize, 0x00000000u);
+    const uint32_t uiColour = OV_HACK_GLYPH_COLOURS[iGlyph % 11];
+    // Bars on the disc's rim, counted round from the arrow: 1 to 3, so that
+    // glyphs of like colours differ in shape too.
+    const int iBars = iGlyph % 3 + 1;
+    // The arrow stands out of its disc: white, or near black on the palest discs.
+    const uint32_t uiLight = ((uiColour >> 16) & 0xFF) + ((uiColour >> 8) & 0xFF) + (uiColour & 0xFF);
+    const uint32_t uiArrow = uiLight > 600 ? 0xFF202020u : 0xFFFFFFFFu;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            const float fX = float(x) + 0.5f - kMiddle, fY = float(y) + 0.5f - kMiddle;
+            const float fRadius = std::sqrt(fX * fX + fY * fY);
+            uint32_t& rTexel = picture.m_Texels[size_t(y) * kSize + x];
+            if (fRadius > kMiddle - 1.0f)
+                continue;
+            rTexel = fRadius > kMiddle - 3.0f ? 0xFF101010u : uiColour;
+            // The arrow: a shaft from the centre up, and its head at the top.
+            const bool bShaft = std::fabs(fX) <= 2.0f && fY <= 2.0f && fY >= -8.0f;
+            const bool bHead = fY < -7.0f && fY >= -13.0f && std::fabs(fX) <= (fY + 13.0f) * 0.9f;
+            // The bars: short dark strokes at the bottom right, one per count.
+            bool bBar = false;
+            for (int k = 0; k < iBars; ++k)
+                bBar = bBar || (fX >= 3.0f + 3.5f * float(k) && fX <= 4.5f + 3.5f * float(k) && fY >= 4.0f &&
+                                fY <= 10.0f);
+            if (bShaft || bHead)
+                rTexel = uiArrow;
+            else if (bBar)
+                rTexel = 0xFF101010u;
+        }
+    return picture;
 }

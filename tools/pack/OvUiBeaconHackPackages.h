@@ -28,5 +28,12 @@ inline constexpr uint32_t OV_HACK_GLYPH_COLOURS[11] = {0xFFFF4040u, 0xFF40FF40u,
                                                        0xFFFF40FFu, 0xFF40FFFFu, 0xFFFF8000u, 0xFF8000FFu,
                                                        0xFF00FF80u, 0xFFFFFFFFu, 0xFF808080u};
 
+// The side of a glyph picture, texels.
+inline constexpr uint32_t OV_HACK_GLYPH_SIZE = 32;
+
 OvUiScreenDesc OvMakeBeaconScreenDesc();
 OvUiScreenDesc OvMakeHackScreenDesc();
+// Glyph picture iGlyph (0 to 10, "glyph_01.tga" ...): a disc of the glyph's
+// colour with a white arrow pointing up, so its quarter turns can be matched,
+// and one to three dark bars beside the shaft.
+OvUiScreenPicture OvMakeHackGlyphPicture(int iGlyph);

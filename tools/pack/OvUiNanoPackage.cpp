@@ -1,7 +1,10 @@
 #include "tools/pack/OvUiNanoPackage.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <string>
 
 namespace
@@ -38,6 +41,73 @@ OvUiScreenElement Group(const std::string& name, float fX, float fY)
     return OvUiElement(Path(name).c_str(), "GROP", fX, fY);
 }
 
+// A ring's track: a thin light circle on a clear square, stretched over the ring.
+OvUiScreenPicture Track(const std::string& name, uint32_t uiColour)
+{
+    constexpr uint32_t kSize = OV_NANO_TRACK_TEXELS;
+    OvUiScreenPicture picture{name, kSize, kSize, std::vector<uint32_t>(size_t(kSize) * kSize, 0u)};
+    const float fMiddle = float(kSize) * 0.5f;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            const float fX = float(x) + 0.5f - fMiddle, fY = float(y) + 0.5f - fMiddle;
+            const float fOff = std::fabs(std::sqrt(fX * fX + fY * fY) - (fMiddle - 2.0f));
+            if (fOff < 1.5f)
+                picture.m_Texels[size_t(y) * kSize + x] = uiColour;
+        }
+    return picture;
+}
+
+// A rules picture: one row per condition, colour swatches with the comparison
+// between them ("<" and ">" as chevrons, "=" as two bars, "!=" crossed).
+OvUiScreenPicture RulesPicture(const std::string& name, const std::vector<std::vector<int>>& rows)
+{
+    constexpr uint32_t kW = 256, kH = 128;
+    OvUiScreenPicture picture{name, kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0xFF203040u)};
+    const auto put = [&](int x, int y, uint32_t uiColour) {
+        if (x >= 0 && y >= 0 && x < int(kW) && y < int(kH))
+            picture.m_Texels[size_t(y) * kW + size_t(x)] = uiColour;
+    };
+    const int iRowHeight = int(kH) / std::max<int>(1, int(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const int iTop = int(r) * iRowHeight + (iRowHeight - 36) / 2;
+        int iX = 12;
+        for (size_t i = 0; i < rows[r].size(); ++i)
+        {
+            if (i % 2 == 0)   // a colour
+            {
+                for (int y = 0; y < 36; ++y)
+                    for (int x = 0; x < 36; ++x)
+                        put(iX + x, iTop + y, x < 2 || y < 2 || x > 33 || y > 33 ? 0xFFFFFFFFu : kColours[rows[r][i] % 7]);
+                iX += 48;
+                continue;
+            }
+            const int iOperator = rows[r][i];   // 1 equal, 2 not equal, 3 greater, 5 less
+            for (int y = 0; y < 36; ++y)
+                for (int x = 0; x < 24; ++x)
+                {
+                    const int iFromMiddle = std::abs(y - 18);
+                    bool bInk = false;
+                    if (iOperator == 3)
+                        bInk = std::abs(x - (22 - iFromMiddle)) <= 2 && iFromMiddle <= 16;
+                    else if (iOperator == 5)
+                        bInk = std::abs(x - (2 + iFromMiddle)) <= 2 && iFromMiddle <= 16;
+                    else
+                    {
+                        bInk = (std::abs(y - 12) <= 2 || std::abs(y - 24) <= 2) && x >= 2 && x <= 21;
+                        if (iOperator == 2)
+                            bInk = bInk || std::abs((x - 12) - (18 - y) / 2) <= 1;
+                    }
+                    if (bInk)
+                        put(iX + x, iTop + y, 0xFFFFFFFFu);
+                }
+            iX += 36;
+        }
+    }
+    return picture;
+}
+
 void AddLoop(OvUiScreenElement& rElement, uint32_t uiFrom, uint32_t uiTo, uint32_t uiLength)
 {
     rElement.m_Labels = {OvUiLabel("LOOP_START", 0, uiFrom), OvUiLabel("", uiLength / 2, uiTo),
@@ -58,7 +128,23 @@ OvUiScreenDesc OvMakeNanoScreenDesc()
     OvUiScreenElement background = OvUiQuad(Path("ENV_BG"), 0.0f, 0.0f, 1280.0f, 720.0f, 0xFFFFFFFFu, 95);
     background.m_Labels = {OvUiLabel("BG_LAB", 0, 0xFF142438u), OvUiLabel("BG_SKARN", 1, 0xFF381414u)};
     add(background);
-    add(OvUiQuad(Path("GAMERULES"), 60.0f, 520.0f, 260.0f, 140.0f, 0xFF808080u, 60));
+    add(OvUiQuad(Path("GAMERULES"), 60.0f, 520.0f, 256.0f, 128.0f, 0xFFFFFFFFu, 60));
+    OvUiScreenElement rulesTitle = OvUiText(Path("GAMERULES_TITLE"), 60.0f, 488.0f, 256.0f, "NANO_RULE", 55);
+    add(rulesTitle);
+
+    // The tracks the molecules and the catalysts run round; they stand still
+    // behind the turning slots.
+    const float afTracks[3][3] = {{kRingX, kRingY, kRingRadii[0]},
+                                  {kRingX, kRingY, kRingRadii[1]},
+                                  {kCatalystX, kCatalystY, kCatalystRadius}};
+    const char* const apcTracks[3] = {"TRACK_OUTER", "TRACK_INNER", "TRACK_CATALYSTS"};
+    for (int t = 0; t < 3; ++t)
+    {
+        const float fSide = 2.0f * afTracks[t][2] * float(OV_NANO_TRACK_TEXELS) / float(OV_NANO_TRACK_TEXELS - 4);
+        OvUiScreenElement track = Square(apcTracks[t], afTracks[t][0], afTracks[t][1], fSide, 0xFFFFFFFFu, 80);
+        track.m_Texture = t < 2 ? "nano_track_molecules.tga" : "nano_track_catalysts.tga";
+        add(track);
+    }
 
     // Molecule rings: the slot groups sit round the ring group's origin, so the
     // ring's rotation carries them.
@@ -149,6 +235,10 @@ OvUiScreenDesc OvMakeNanoScreenDesc()
         button.m_Labels = {OvUiLabel("BTN_OFF", 0, 0xFF505868u), OvUiLabel("BTN_ON", 5, 0xFF90A0C0u),
                            OvUiLabel("PRESS_START", 10, 0xFFFFFFFFu), OvUiLabel("PRESS_END", 18, 0xFF90A0C0u)};
         add(button);
+        // What the button does, beside it.
+        add(OvUiText(Path(std::string(apcButtons[b]) + "_TEXT"), afButtons[b][0] + afButtons[b][2] + 10.0f,
+                     afButtons[b][1] + afButtons[b][3] * 0.5f - 12.0f, 150.0f, b == 0 ? "NANO_TURN_BACK" : "NANO_TURN_ON",
+                     50));
     }
 
     // Ambient pieces: bars and chips (looped), dots, the logo and the strings.
@@ -181,8 +271,16 @@ OvUiScreenDesc OvMakeNanoScreenDesc()
         d.m_Textures.emplace_back(Numbered("cat_colour%02u.tga", c + 1), kColours[c]);
     }
     d.m_Textures.emplace_back("bomb.tga", 0xFF202020u);
-    const uint32_t auiRules[4] = {0xFF406080u, 0xFF608040u, 0xFF804040u, 0xFF606060u};
+    d.m_Pictures.push_back(Track("nano_track_molecules.tga", 0xA080A0C0u));
+    d.m_Pictures.push_back(Track("nano_track_catalysts.tga", 0xA0C0A060u));
+    // The presets' rules: easy and tutorial 4 > 6; medium 4 > 1 and 5 = 4;
+    // hard 4 > 6 > 3 and 5 = 1 (operators as the game numbers them).
+    const std::vector<std::vector<int>> aRules[4] = {
+        {{4, 3, 6}}, {{4, 3, 1}, {5, 1, 4}}, {{4, 3, 6, 3, 3}, {5, 1, 1}}, {{4, 3, 6}}};
     for (unsigned i = 0; i < 4; ++i)
-        d.m_Textures.emplace_back(Numbered("gamerules_game%02u.tga", i + 1), auiRules[i]);
+        d.m_Pictures.push_back(RulesPicture(Numbered("gamerules_game%02u.tga", i + 1), aRules[i]));
+    d.m_Strings = {{"NANO_RULE", "Rule: count of colours"},
+                   {"NANO_TURN_BACK", "Turn back"},
+                   {"NANO_TURN_ON", "Turn on"}};
     return d;
 }

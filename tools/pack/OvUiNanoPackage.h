@@ -9,7 +9,10 @@
 // ("FLASH", "TURNRED"); the three centre molecules ("OFF", "ON", "COMPLETE",
 // "LOOP"); the two buttons ("BTN_OFF", "BTN_ON", "PRESS"); the ambient pieces
 // ("LOOP_START" to "LOOP_END"). The texture table holds the seven molecule and
-// catalyst colours, "bomb.tga" and the four rules pictures.
+// catalyst colours and "bomb.tga"; the pictures hold the four rules cards (each
+// condition's colours with the comparison between them) and the tracks of the
+// three rings, drawn still behind them; the buttons and the rules card are
+// labelled.
 //
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>
@@ -25,5 +28,8 @@ inline constexpr uint32_t OV_NANO_FLASH_START = 2;
 inline constexpr uint32_t OV_NANO_TURNRED_START = 20;
 inline constexpr uint32_t OV_NANO_COMPLETE_START = 10;
 inline constexpr uint32_t OV_NANO_COMPLETE_END = 115;
+
+// The side of the ring tracks' pictures, texels.
+inline constexpr uint32_t OV_NANO_TRACK_TEXELS = 128;
 
 OvUiScreenDesc OvMakeNanoScreenDesc();

@@ -52,21 +52,38 @@ OvUiScreenDesc OvMakePanelScreenDesc()
     Add(d, root, "GROP", 0, 0, 0, 0, 0xFFFFFFFFu, 50);
     auto child = [&](const std::string& path) { d.m_Elements[0].m_Children.push_back(path); };
     child(Add(d, "MINIGAME_POSPANEL\\BACK", "QUAD", 420.0f, 120.0f, 420.0f, 440.0f, 0xF0182028u, 90).m_Path);
+    // Keys rest slate blue, light up amber while flashed or highlighted and
+    // go pale while pressed; every span starts and ends at rest, so a key that
+    // has flashed looks like one that has not.
     constexpr uint32_t kRest = 0xFF405870u, kLit = 0xFFFFD040u, kPressed = 0xFF80C0FFu;
     for (int k = 0; k < 9; ++k)
     {
         const std::string path = Numbered("MINIGAME_POSPANEL", "BTN", k + 1);
         OvUiScreenElement& key =
             Add(d, path, "QUAD", kKeyPlaces[k][0] - 40.0f, kKeyPlaces[k][1] - 40.0f, 80.0f, 80.0f, 0xFFFFFFFFu, 60);
-        const uint32_t uiHalf = OV_PANEL_FLASH_FRAMES / 2;
-        key.m_Labels = {OvUiLabel("PRESS_START", 0, kPressed),
-                        OvUiLabel("PRESS_END", OV_PANEL_PRESS_FRAMES, kRest),
-                        OvUiLabel("PAD_PRESS_START", OV_PANEL_PRESS_FRAMES + 1, kPressed),
-                        OvUiLabel("PAD_PRESS_END", 2 * OV_PANEL_PRESS_FRAMES + 1, kRest),
-                        OvUiLabel("FLASH_START", 2 * OV_PANEL_PRESS_FRAMES + 2, kRest),
-                        OvUiLabel("FLASH_PAUSE", 2 * OV_PANEL_PRESS_FRAMES + 2 + uiHalf, kLit),
-                        OvUiLabel("FLASH_END", 2 * OV_PANEL_PRESS_FRAMES + 2 + OV_PANEL_FLASH_FRAMES, kRest)};
+        const uint32_t uiPress = OV_PANEL_PRESS_FRAMES, uiHalfPress = OV_PANEL_PRESS_FRAMES / 2;
+        const uint32_t uiFlash = 2 * OV_PANEL_PRESS_FRAMES + 2, uiHalf = OV_PANEL_FLASH_FRAMES / 2;
+        key.m_Labels = {OvUiLabel("PRESS_START", 0, kRest),
+                        OvUiLabel("PRESS_HELD", uiHalfPress, kPressed),
+                        OvUiLabel("PRESS_END", uiPress, kRest),
+                        OvUiLabel("PAD_PRESS_START", uiPress + 1, kRest),
+                        OvUiLabel("PAD_PRESS_HELD", uiPress + 1 + uiHalfPress, kPressed),
+                        OvUiLabel("PAD_PRESS_END", 2 * uiPress + 1, kRest),
+                        OvUiLabel("FLASH_START", uiFlash, kRest),
+                        OvUiLabel("FLASH_PAUSE", uiFlash + uiHalf, kLit),
+                        OvUiLabel("FLASH_END", uiFlash + OV_PANEL_FLASH_FRAMES, kRest)};
         child(path);
+        // The key's digit, centred on it in front.
+        const std::string digit = std::to_string(k + 1);
+        const float fWidth = OvUiScreenTextWidth(OV_UI_SCREEN_TITLE_FONT, digit);
+        const float fHeight = float(OvUiScreenLineHeight(OV_UI_SCREEN_TITLE_FONT));
+        OvUiScreenElement label = OvUiText(Numbered("MINIGAME_POSPANEL", "DIGIT", k + 1),
+                                           kKeyPlaces[k][0] - fWidth * 0.5f, kKeyPlaces[k][1] - fHeight * 0.5f,
+                                           fWidth + 8.0f, ("KEY_" + digit).c_str(), 40);
+        label.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
+        d.m_Elements.push_back(label);
+        child(label.m_Path);
+        d.m_Strings.push_back({"KEY_" + digit, digit});
     }
     for (const char* pcText : {"MINIGAME_POSPANEL\\STRING", "MINIGAME_POSPANEL\\STRING_ADD"})
     {
@@ -79,7 +96,8 @@ OvUiScreenDesc OvMakePanelScreenDesc()
     anim.m_Labels = Spans({{"LOOP_START", 0}, {"LOOP_END", 10}, {"ANIMOUT_START", 1}, {"ANIMOUT_END", 10}},
                           0x40208040u, 0x8040C060u);
     child(anim.m_Path);
-    d.m_Strings = {{"LOCKED", "LOCKED"}, {"OPEN", "OPEN"}};
+    d.m_Strings.push_back({"LOCKED", "LOCKED"});
+    d.m_Strings.push_back({"OPEN", "OPEN"});
     return d;
 }
 

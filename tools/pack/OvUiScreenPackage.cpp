@@ -216,6 +216,22 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
         textures.m_References.push_back(
             OvUiTextureReference{name, 0, false, {}, uint32_t(textures.m_Images.size() - 1)});
     }
+    for (const OvUiScreenPicture& picture : desc.m_Pictures)
+    {
+        if (picture.m_Texels.size() != size_t(picture.m_uiWidth) * picture.m_uiHeight)
+            return Fail(rError, "picture \"" + picture.m_Name + "\": its texels do not fill its size");
+        std::vector<uint8_t> dds = OvUiMakeDds(picture.m_uiWidth, picture.m_uiHeight, OvUiDdsFormat::Argb32, 0);
+        constexpr size_t kHeaderSize = 128;
+        for (size_t i = 0; i < picture.m_Texels.size(); ++i)
+            for (size_t c = 0; c < 4; ++c)   // blue, green, red, alpha
+                dds[kHeaderSize + 4 * i + c] = uint8_t(picture.m_Texels[i] >> (8 * c));
+        textures.m_Images.push_back(std::move(dds));
+        // The whole image, corner by corner (a solid texture's corners may all be 0).
+        OvUiTextureReference reference;
+        reference.m_Name = picture.m_Name;
+        reference.m_uiImage = uint32_t(textures.m_Images.size() - 1);
+        textures.m_References.push_back(reference);
+    }
     bool bText = false;
     std::vector<OvUiTrack> tracks;
     std::vector<OvUiObject> objects;

@@ -46,6 +46,14 @@ struct OvUiScreenElement
     bool m_bCentrePivot = false;         // scaled and turned about its centre, not its top left
 };
 
+// A texture drawn texel by texel: 0xAARRGGBB, rows from the top.
+struct OvUiScreenPicture
+{
+    std::string m_Name;
+    uint32_t m_uiWidth = 0, m_uiHeight = 0;
+    std::vector<uint32_t> m_Texels;
+};
+
 struct OvUiScreenDesc
 {
     std::string m_Scene;                 // "HUD"
@@ -55,6 +63,7 @@ struct OvUiScreenDesc
     // Further solid textures by name ("inv_item_none.tga"), for the screens that
     // set textures of their own: name, colour 0xAARRGGBB.
     std::vector<std::pair<std::string, uint32_t>> m_Textures;
+    std::vector<OvUiScreenPicture> m_Pictures;
 };
 
 // The font ids of body text and titles, and their line heights in layout pixels.

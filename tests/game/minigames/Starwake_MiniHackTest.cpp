@@ -289,7 +289,7 @@ TEST_F(MiniHackTest, PadDirectionsMoveTheHighlightBetweenTheRowsAndAcceptPresses
     EXPECT_EQ(StateOf("MINIGAME_VORKAN_HACK\\BTNHILITE_POS")->m_fX * 1280.0f, 417.76f - 36.0f);
 }
 
-TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheGameRestarts)
+TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheGameEndsLettingThePlayerGo)
 {
     Hack().SetNumGlyphs(0);
     Hack().m_bIntroCardShown = 1;   // no card: the game is won on its first playing frame
@@ -307,7 +307,7 @@ TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheG
     EXPECT_FALSE(m_pGames->IsRunning()) << "a won game stops";
     EXPECT_EQ(Hack().m_iState, OvMiniGameState_Idle);
 
-    // A loss with some progress: the pips drain in tens, then a new game without an intro card.
+    // A loss with some progress: the pips drain in tens, then the fail card, and the game ends.
     Hack().SetNumGlyphs(4);
     m_fStep = 0.25f;
     Open(Hack());
@@ -320,18 +320,18 @@ TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheG
             figures.push_back(Hack().m_fProgress);
         return Overlay().IsPopupOpen();
     })) << "the fail card";
-    // The card comes with the new game, whose figure is 0 again.
     ASSERT_GE(figures.size(), 3u);
-    EXPECT_EQ(figures.back(), 0.0f);
-    for (size_t i = 1; i + 1 < figures.size(); ++i)
+    for (size_t i = 1; i < figures.size(); ++i)
         EXPECT_FLOAT_EQ(figures[i - 1] - figures[i], 10.0f);
-    EXPECT_LE(figures[figures.size() - 2], 0.0f);
+    EXPECT_LE(figures.back(), 0.0f);
     EXPECT_EQ(m_Bank.Count(OV_HACK_SOUND_LOSE), 1);
+    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Fail);
+    // No new game behind the card: its screen is gone, so nothing covers the card.
+    EXPECT_EQ(Hack().m_iState, OvMiniGameState_Idle);
+    EXPECT_EQ(Hack().m_bLoaded, 0);
     CloseCard();
-    ASSERT_TRUE(FramesUntil([&] { return Hack().m_iState == OvMiniGameState_Playing; }));
-    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Running);
-    EXPECT_FALSE(Overlay().IsPopupOpen()) << "no intro card";
-    EXPECT_EQ(Hack().GetNumLives(), 1);
+    ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); })) << "the player is let go";
+    EXPECT_FALSE(Overlay().IsPopupOpen());
 }
 
 TEST_F(MiniHackTest, ALengthChangedDuringTheGameSendsOnlyTheEntriesBuiltAtTheStart)

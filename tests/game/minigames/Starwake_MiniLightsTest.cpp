@@ -239,23 +239,17 @@ TEST_F(MiniLightsTest, ANearMissRestartsSilentlyAndAMissFailsWithTheCardAndTheCa
     EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"lost"}));
 }
 
-TEST_F(MiniLightsTest, APressOnTheTargetWinsAndThePositionIsPrintedWhilePlaying)
+TEST_F(MiniLightsTest, APressOnTheTargetWinsAndNoPositionIsPrintedOverThePlayersPicture)
 {
     m_pGames->SetCallback(MakeScript("won", "global function Won() PropRecord('won') end\n"), "Won");
     ScriptedDraws() = {20, 0};
     StartAndPlay(Lights());
+    // The running position is a developer read-out: outside the debug overlay's mode nothing is printed.
     OvGetDebugTextStandIn().m_Entries.clear();
     OvGetDebugTextStandIn().m_bRecording = true;
     m_pGames->m_pCurrent->Render();
     OvGetDebugTextStandIn().m_bRecording = false;
-    ASSERT_EQ(OvGetDebugTextStandIn().m_Entries.size(), 1u);
-    const OvDebugTextEntry& rEntry = OvGetDebugTextStandIn().m_Entries[0];
-    EXPECT_EQ(rEntry.m_uiColour, 0xFFFFFFFFu);
-    EXPECT_FLOAT_EQ(rEntry.m_fX, 100.0f);
-    EXPECT_FLOAT_EQ(rEntry.m_fY, 10.0f);
-    char acExpected[32];
-    std::snprintf(acExpected, sizeof(acExpected), "%f", double(Lights().m_fPosition));
-    EXPECT_EQ(rEntry.m_Text, acExpected);
+    EXPECT_TRUE(OvGetDebugTextStandIn().m_Entries.empty());
 
     g_bPointerMode = 1;
     MoveToLayout(634.1f, 591.1f);

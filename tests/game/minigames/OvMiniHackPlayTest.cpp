@@ -1,0 +1,76 @@
+// The hack played with the pointer as a player plays it: the glyph in flight
+// is matched by clicking the button with the same glyph and clicking it again
+// until its arrow turns the same way, which wins; a wrong button lets the
+// glyph through, which loses, and the lost game ends after its card.
+#include <gtest/gtest.h>
+
+#include "OvMiniBeaconTestFixture.h"
+
+namespace
+{
+constexpr float kButtonX[7] = {417.76f, 548.0f, 684.0f, 823.0f, 483.59f, 615.94f, 753.92f};
+constexpr float kButtonY[7] = {420.0f, 420.0f, 420.0f, 420.0f, 485.0f, 485.0f, 485.0f};
+
+class MiniHackPlayTest : public MiniBeaconHackTest
+{
+protected:
+    // One glyph, one second down its lane; opened and sent.
+    void OpenOneGlyph()
+    {
+        m_pGames->SetMiniGameID("");
+        m_Neighbours.m_MiniGame.clear();
+        Hack().SetNumGlyphs(1);
+        Hack().SetGlyphSpeed(1.0f);
+        Open(Hack());
+        ASSERT_TRUE(FramesUntil([&] { return Hack().m_aLanes[0].m_bActive != 0; }));
+        g_bPointerMode = 1;
+    }
+    void ClickButton(int iButton)
+    {
+        MoveToLayout(kButtonX[iButton], kButtonY[iButton]);
+        Frame();
+        Click(true);
+        Frame();
+        Click(false);
+    }
+    int ButtonWithGlyph(uint32_t uiGlyph, bool bSame)
+    {
+        for (int i = 0; i < 7; ++i)
+            if ((Hack().m_aButtons[i].m_uiGlyph == uiGlyph) == bSame)
+                return i;
+        return -1;
+    }
+};
+}  // namespace
+
+TEST_F(MiniHackPlayTest, ClickingTheMatchingGlyphAndTurningItToTheLanesWayWins)
+{
+    OpenOneGlyph();
+    if (HasFatalFailure())
+        return;
+    const Starwake_HackLane& rLane = Hack().m_aLanes[0];
+    const int iButton = ButtonWithGlyph(rLane.m_uiGlyph, true);
+    ASSERT_GE(iButton, 0);
+    ClickButton(iButton);
+    ASSERT_EQ(Hack().m_iSelected, iButton);
+    for (int i = 0; i < 4 && Hack().m_aButtons[iButton].m_uiRotation != rLane.m_uiRotation; ++i)
+        ClickButton(iButton);
+    ASSERT_EQ(Hack().m_aButtons[iButton].m_uiRotation, rLane.m_uiRotation);
+    ASSERT_GT(rLane.m_fProgress, 0.0f) << "matched while the glyph was still on its way";
+    ASSERT_TRUE(FramesUntil([&] { return Hack().m_iResult != OvMiniGameResult_Running; }));
+    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Success);
+}
+
+TEST_F(MiniHackPlayTest, ClickingAnotherGlyphLetsItThroughAndTheLostGameEnds)
+{
+    OpenOneGlyph();
+    if (HasFatalFailure())
+        return;
+    const int iButton = ButtonWithGlyph(Hack().m_aLanes[0].m_uiGlyph, false);
+    ASSERT_GE(iButton, 0);
+    ClickButton(iButton);
+    ASSERT_EQ(Hack().m_iSelected, iButton);
+    ASSERT_TRUE(FramesUntil([&] { return Hack().m_iResult != OvMiniGameResult_Running; }));
+    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Fail);
+    ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); })) << "ended, not started again";
+}

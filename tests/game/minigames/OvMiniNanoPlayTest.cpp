@@ -1,0 +1,155 @@
+// The nano puzzle as the demo sets it up ("Easy" with a bomb on the inner
+// ring) and as a player sees and plays it: the rings' tracks, the labelled
+// buttons and rules card; turning the catalysts with pointer clicks onto the
+// right meeting points wins, turning one onto the bomb's path loses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "OvMiniNanoTestFixture.h"
+#include "tools/pack/OvUiNanoPackage.h"
+
+namespace
+{
+const OvUiScreenElement* Find(const OvUiScreenDesc& desc, const std::string& name)
+{
+    for (const OvUiScreenElement& element : desc.m_Elements)
+        if (element.m_Path == "MINIGAME_NANO\\" + name)
+            return &element;
+    return nullptr;
+}
+const OvUiScreenPicture* Picture(const OvUiScreenDesc& desc, const std::string& name)
+{
+    for (const OvUiScreenPicture& picture : desc.m_Pictures)
+        if (picture.m_Name == name)
+            return &picture;
+    return nullptr;
+}
+}  // namespace
+
+TEST(MiniNanoLooksTest, TheRingsTracksTheLabelsAndEachPresetsRulesAreDrawn)
+{
+    const OvUiScreenDesc desc = OvMakeNanoScreenDesc();
+    // Each track's circle runs where its ring's slots turn.
+    const struct
+    {
+        const char* m_pcTrack;
+        float m_fX, m_fY, m_fRadius;
+    } tracks[] = {{"TRACK_OUTER", 647.0f, 367.0f, 162.0f},
+                  {"TRACK_INNER", 647.0f, 367.0f, 130.0f},
+                  {"TRACK_CATALYSTS", 792.0f, 222.0f, 77.0f}};
+    for (const auto& t : tracks)
+    {
+        SCOPED_TRACE(t.m_pcTrack);
+        const OvUiScreenElement* pTrack = Find(desc, t.m_pcTrack);
+        ASSERT_NE(pTrack, nullptr);
+        const OvUiScreenPicture* pPicture = Picture(desc, pTrack->m_Texture);
+        ASSERT_NE(pPicture, nullptr);
+        EXPECT_NEAR(pTrack->m_fX + pTrack->m_fWidth * 0.5f, t.m_fX, 0.5f);
+        EXPECT_NEAR(pTrack->m_fY + pTrack->m_fHeight * 0.5f, t.m_fY, 0.5f);
+        // Inked texels, in layout units from the centre, lie on the ring.
+        const float fScale = pTrack->m_fWidth / float(pPicture->m_uiWidth);
+        size_t uiInked = 0;
+        for (uint32_t y = 0; y < pPicture->m_uiHeight; ++y)
+            for (uint32_t x = 0; x < pPicture->m_uiWidth; ++x)
+                if (pPicture->m_Texels[size_t(y) * pPicture->m_uiWidth + x] >> 24)
+                {
+                    ++uiInked;
+                    const float fX = (float(x) + 0.5f) * fScale - pTrack->m_fWidth * 0.5f;
+                    const float fY = (float(y) + 0.5f) * fScale - pTrack->m_fHeight * 0.5f;
+                    EXPECT_NEAR(std::sqrt(fX * fX + fY * fY), t.m_fRadius, 2.0f * fScale) << x << ", " << y;
+                }
+        EXPECT_GT(uiInked, size_t(pPicture->m_uiWidth * 2));
+        EXPECT_GT(pTrack->m_uiPriority, Find(desc, "TMOL_101")->m_uiPriority) << "drawn behind the molecules";
+    }
+    for (const char* pcText : {"BTN_TOP_TEXT", "BTN_BTM_TEXT", "GAMERULES_TITLE"})
+    {
+        const OvUiScreenElement* pText = Find(desc, pcText);
+        ASSERT_NE(pText, nullptr) << pcText;
+        bool bWorded = false;
+        for (const auto& [name, text] : desc.m_Strings)
+            bWorded = bWorded || (name == pText->m_String && !text.empty());
+        EXPECT_TRUE(bWorded) << pcText;
+    }
+    // The easy rule, count(4) > count(6): colour 4's swatch, then colour 6's;
+    // the four presets' cards differ but the tutorial's, which is the easy one's.
+    const OvUiScreenPicture* apRules[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        apRules[i] = Picture(desc, "gamerules_game0" + std::to_string(i + 1) + ".tga");
+        ASSERT_NE(apRules[i], nullptr) << i;
+    }
+    const uint32_t uiLeft = apRules[0]->m_Texels[size_t(64) * 256 + 30];
+    const uint32_t uiRight = apRules[0]->m_Texels[size_t(64) * 256 + 114];
+    EXPECT_NE(uiLeft, uiRight);
+    EXPECT_NE(apRules[0]->m_Texels, apRules[1]->m_Texels);
+    EXPECT_NE(apRules[1]->m_Texels, apRules[2]->m_Texels);
+    EXPECT_EQ(apRules[0]->m_Texels, apRules[3]->m_Texels);
+    bool bFour = false, bSix = false;
+    for (const auto& [name, uiColour] : desc.m_Textures)
+    {
+        bFour = bFour || (name == "mol_colour05.tga" && uiColour == uiLeft);
+        bSix = bSix || (name == "mol_colour07.tga" && uiColour == uiRight);
+    }
+    EXPECT_TRUE(bFour) << "colour 4 on the left";
+    EXPECT_TRUE(bSix) << "colour 6 on the right";
+}
+
+class MiniNanoPlayTest : public MiniNanoTest
+{
+protected:
+    // The demo's game: "Easy", catalyst 4 drawn red, and a bomb in the inner ring's first slot.
+    void OpenTheDemosGame()
+    {
+        // No name, so no cards come between the clicks and the game.
+        m_pGames->SetMiniGameID("");
+        m_Neighbours.m_MiniGame.clear();
+        ScriptNanoCatalystDraws({0, 0, 0, 0, 0, 0, 0, 0});
+        Nano().Easy();
+        Nano().m_pSetupRings[1].m_pMolecules[0].m_uiActive = 1;
+        Nano().m_pSetupRings[1].m_pMolecules[0].m_uiVolatile = 1;
+        ASSERT_TRUE(OpenUntilPlaying());
+    }
+    // One click on a button (0 top, turning back; 1 bottom, turning on) through
+    // the pointer's events, then frames until the catalyst ring has turned.
+    void Press(int iButton)
+    {
+        g_bPointerMode = 1;
+        MoveToLayout(iButton ? 920.6f : 943.8f, iButton ? 304.5f : 177.3f);
+        Frame();
+        Click(true);
+        Frame();
+        Click(false);
+        ASSERT_NE(Nano().m_fCatalystAngle, m_fAngleBefore) << "the click turned the ring";
+        m_fAngleBefore = Nano().m_fCatalystAngle;
+        ASSERT_TRUE(FramesUntilNano([] {
+            return SceneManager::Get().IsObjectAnimationDone(StringIdHash("MINIGAME_NANO\\CATALYSTS"));
+        }));
+        Frame(40);   // past the input delay
+    }
+    float m_fAngleBefore = 0.0f;
+};
+
+TEST_F(MiniNanoPlayTest, TurningTheColourFourCatalystOntoTheOuterRingsPathWins)
+{
+    OpenTheDemosGame();
+    if (HasFatalFailure())
+        return;
+    Press(0);
+    Press(0);
+    EXPECT_EQ(Nano().m_fCatalystAngle, 270.0f);
+    ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iResult != OvMiniGameResult_Running; }, 1200));
+    EXPECT_EQ(Nano().m_iResult, OvMiniGameResult_Success);
+}
+
+TEST_F(MiniNanoPlayTest, TurningACatalystOntoTheBombsPathBlowsTheBoardUp)
+{
+    OpenTheDemosGame();
+    if (HasFatalFailure())
+        return;
+    Press(1);
+    EXPECT_EQ(Nano().m_fCatalystAngle, 45.0f);
+    ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iResult != OvMiniGameResult_Running; }, 1200));
+    EXPECT_EQ(Nano().m_iResult, OvMiniGameResult_Fail);
+}
