@@ -111,7 +111,8 @@
 #                 for that screen (fourth argument: the word lister) are read
 #                 back exactly, case aside. "quit": the main menu's quit
 #                 confirmation, its texts and its NO and YES read apart (each
-#                 button's label must be read). A screen with "-4x3" after its
+#                 button's label must be read); "act-confirm" the same of the
+#                 episode screen's question before an act is played again. A screen with "-4x3" after its
 #                 name is the same in an 800 x 600 window, where the 16:9 layout
 #                 keeps its proportions and shows its x 160 to 1120 (the main
 #                 menu also reads the logo, the act its first objective).
@@ -571,6 +572,27 @@ ocr-*)
         # The quit entry (220, 500), the pointer then left aside of the buttons.
         set -- -windowed -Type 520 "$name" -Click 900 "$(echo "220,500 10,10" | to_window)" -Frames 1100
         reads="quit:240,180,800,360 popup-buttons:240,400,800,160"
+        ;;
+    act-confirm)
+        # A profile that has played two acts, current at the start: the profile
+        # row and CONTINUE (its profile screen), the episode that plays (the
+        # main menu's second entry), then its ACT 1 asks before it restarts.
+        profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+        mkdir -p "$profiles"
+        printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
+            >"$tmp/config/Starwake/LastProfile.xml"
+        {
+            printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
+            for episode in 1 2; do
+                printf '<EPISODE_%s><Type>INT</Type><Value>2</Value>' "$episode"
+                printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_%s>\n' "$episode"
+            done
+            printf '</Starwake_Profile>\n'
+        } >"$profiles/rovan_Profile.xml"
+        rest="10,10 10,10 10,10 10,10"
+        set -- -windowed -Click 450 "$(echo "300,222 681,399 $rest 370,228 $rest 10,10 237,216 10,10 10,10" |
+            to_window)" -Frames 1150
+        reads="act-confirm:240,180,800,360 popup-buttons:240,400,800,160"
         ;;
     pause)
         set -- -Episode 1 -windowed -Frames 300 -Type 120 "$esc"
