@@ -68,11 +68,11 @@ struct Screen
     const char* m_pcName;
     OvUiScreenDesc m_Desc;
 };
-}  // namespace
 
-TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
+// The layouts of the screens a player reads.
+std::vector<Screen> AllScreens()
 {
-    const Screen screens[] = {
+    return {
         {"splash", OvMakeSplashScreenDesc()},       {"logo", OvMakeLogoScreenDesc()},
         {"loading", OvMakeLoadingScreenDesc()},     {"main menu", OvMakeMainMenuScreenDesc()},
         {"episodes", OvMakeEpisodeMenuScreenDesc()}, {"options", OvMakeOptionsScreenDesc()},
@@ -83,6 +83,12 @@ TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
         {"dialogue", OvMakeDialogueScreenDesc({{"CHOICE", "Ask about the wheel"}})},
         {"pause", OvMakePauseScreenDesc()},         {"pop-ups", OvMakePopupScreenDesc()},
     };
+}
+}  // namespace
+
+TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
+{
+    const std::vector<Screen> screens = AllScreens();
     size_t uiChecked = 0;
     for (const Screen& screen : screens)
         for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
@@ -127,17 +133,7 @@ TEST(UiLayoutFitTest, TextsAndTheirPlatesStayInsideTheBandA4To3WindowShows)
 {
     const float fStretch = (16.0f / 9.0f) / (4.0f / 3.0f);
     const float fLeft = 640.0f - 640.0f / fStretch, fRight = 640.0f + 640.0f / fStretch;
-    const Screen screens[] = {
-        {"splash", OvMakeSplashScreenDesc()},       {"logo", OvMakeLogoScreenDesc()},
-        {"loading", OvMakeLoadingScreenDesc()},     {"main menu", OvMakeMainMenuScreenDesc()},
-        {"episodes", OvMakeEpisodeMenuScreenDesc()}, {"options", OvMakeOptionsScreenDesc()},
-        {"audio", OvMakeAudioScreenDesc()},         {"controls", OvMakeControlsScreenDesc()},
-        {"display", OvMakeDisplayScreenDesc()},     {"help", OvMakeHelpScreenDesc()},
-        {"profiles", OvMakeProfileMenuScreenDesc()}, {"hud", OvMakeHudScreenDesc()},
-        {"inventory", OvMakeInventoryScreenDesc(false)}, {"subtitles", OvMakeNarrativeScreenDesc()},
-        {"dialogue", OvMakeDialogueScreenDesc({{"CHOICE", "Ask about the wheel"}})},
-        {"pause", OvMakePauseScreenDesc()},         {"pop-ups", OvMakePopupScreenDesc()},
-    };
+    const std::vector<Screen> screens = AllScreens();
     size_t uiChecked = 0;
     for (const Screen& screen : screens)
         for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
