@@ -371,6 +371,19 @@ OvUiScreenDesc OvMakeOptionsScreenDesc()
     return d;
 }
 
+namespace
+{
+// The row labels stand on a dark plate from the first row to the back entry,
+// up to the controls at x 436: the figure and the room's boxes behind them
+// broke the words up.
+void AddRowsPlate(OvUiScreenDesc& d, const char* pcPath, float fFirstRowY, float fBackY)
+{
+    Add(d, pcPath, "QUAD", kRowIntroX, fFirstRowY - 16.0f, 436.0f - kRowIntroX - 6.0f, fBackY - fFirstRowY + 32.0f,
+        0xC0101820u)
+        .m_uiPriority = kUnderTextPriority;
+}
+}  // namespace
+
 OvUiScreenDesc OvMakeAudioScreenDesc()
 {
     OvUiScreenDesc d;
@@ -381,6 +394,7 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
     const char* const apcRows[5] = {"AO_MUSIC", "AO_EFFECTS", "AO_VOICE", "AO_SUBTITLES", "AO_BACK"};
     FadeIn(Title(d, "AUDIO\\SCREENTITLE", 420, 56, "AO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "AUDIO\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    AddRowsPlate(d, "AUDIO\\ROWS_BACK", afRows[0][1], afRows[4][1]);
     for (int i = 0; i < 5; ++i)
     {
         FadeIn(Add(d, Numbered("AUDIO\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", kRowIntroX, afRows[i][1] - 11.0f, 8,
@@ -449,6 +463,7 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
         Text(d, (std::string("CONTROLS\\STRING_") + apcDescriptions[i] + "_CONTROLS").c_str(), 180,
              106.0f + 22.0f * float(i), "NULL");
     const char* const apcIntros[4] = {"01", "02", "03", "04"};
+    AddRowsPlate(d, "CONTROLS\\ROWS_BACK", afRows[0][1], afRows[4][1]);
     for (int i = 0; i < 4; ++i)
         FadeIn(Add(d, (std::string("CONTROLS\\ANIM_OPT") + apcIntros[i]).c_str(), "QUAD", kRowIntroX,
                    afRows[i][1] - 11.0f, 8, 22, 0xFF80C0FFu),
