@@ -84,43 +84,47 @@ std::vector<Screen> AllScreens()
         {"pause", OvMakePauseScreenDesc()},         {"pop-ups", OvMakePopupScreenDesc()},
     };
 }
+
+// Each text of each screen with its string (null when the package lacks it).
+template <class Visit>
+void ForEachText(Visit visit)
+{
+    for (const Screen& screen : AllScreens())
+        for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
+            if (text.m_Kind == "TEXT")
+                visit(screen, text, StringOf(screen.m_Desc, text.m_String));
+}
 }  // namespace
 
 TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
 {
-    const std::vector<Screen> screens = AllScreens();
     size_t uiChecked = 0;
-    for (const Screen& screen : screens)
-        for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
+    ForEachText([&](const Screen& screen, const OvUiScreenElement& text, const std::string* pString) {
+        if (!pString || pString->find_first_not_of(' ') == std::string::npos)
+            return;
+        const float fInk = OvUiScreenTextWidth(text.m_uiFont, *pString);
+        const float fLeft = InkLeft(text, text.m_fX, fInk), fRight = fLeft + fInk;
+        const float fBottom = text.m_fY + float(OvUiScreenLineHeight(text.m_uiFont)) * 0.75f;
+        const std::string textGroup = TopGroup(screen.m_Desc, text.m_Path);
+        for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
         {
-            if (text.m_Kind != "TEXT")
+            // A plate holds a text whose first letter's top left lies inside it.
+            if (!IsPlate(plate) || fLeft + 1.0f < plate.m_fX || text.m_fY + 1.0f < plate.m_fY ||
+                fLeft + 1.0f > plate.m_fX + plate.m_fWidth || text.m_fY + 1.0f > plate.m_fY + plate.m_fHeight)
                 continue;
-            const std::string* pString = StringOf(screen.m_Desc, text.m_String);
-            if (!pString || pString->find_first_not_of(' ') == std::string::npos)
+            // Two pop-ups of one package stand in one place, never shown together.
+            const std::string plateGroup = TopGroup(screen.m_Desc, plate.m_Path);
+            if (plateGroup != textGroup && plateGroup != plate.m_Path && textGroup != text.m_Path)
                 continue;
-            const float fInk = OvUiScreenTextWidth(text.m_uiFont, *pString);
-            const float fLeft = InkLeft(text, text.m_fX, fInk), fRight = fLeft + fInk;
-            const float fBottom = text.m_fY + float(OvUiScreenLineHeight(text.m_uiFont)) * 0.75f;
-            const std::string textGroup = TopGroup(screen.m_Desc, text.m_Path);
-            for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
-            {
-                // A plate holds a text whose first letter's top left lies inside it.
-                if (!IsPlate(plate) || fLeft + 1.0f < plate.m_fX || text.m_fY + 1.0f < plate.m_fY ||
-                    fLeft + 1.0f > plate.m_fX + plate.m_fWidth || text.m_fY + 1.0f > plate.m_fY + plate.m_fHeight)
-                    continue;
-                // Two pop-ups of one package stand in one place, never shown together.
-                const std::string plateGroup = TopGroup(screen.m_Desc, plate.m_Path);
-                if (plateGroup != textGroup && plateGroup != plate.m_Path && textGroup != text.m_Path)
-                    continue;
-                ++uiChecked;
-                const std::string where = std::string(screen.m_pcName) + ": \"" + *pString + "\" (" + text.m_Path +
-                                          ") on " + plate.m_Path;
-                EXPECT_GT(plate.m_uiPriority, text.m_uiPriority) << where << " draws over it";
-                EXPECT_GE(fLeft, plate.m_fX) << where << " runs past its left edge";
-                EXPECT_LE(fRight, plate.m_fX + plate.m_fWidth) << where << " runs past its right edge";
-                EXPECT_LE(fBottom, plate.m_fY + plate.m_fHeight) << where << " runs past its bottom";
-            }
+            ++uiChecked;
+            const std::string where = std::string(screen.m_pcName) + ": \"" + *pString + "\" (" + text.m_Path +
+                                      ") on " + plate.m_Path;
+            EXPECT_GT(plate.m_uiPriority, text.m_uiPriority) << where << " draws over it";
+            EXPECT_GE(fLeft, plate.m_fX) << where << " runs past its left edge";
+            EXPECT_LE(fRight, plate.m_fX + plate.m_fWidth) << where << " runs past its right edge";
+            EXPECT_LE(fBottom, plate.m_fY + plate.m_fHeight) << where << " runs past its bottom";
         }
+    });
     EXPECT_GT(uiChecked, 20u) << "the check found the plates";
 }
 
@@ -133,39 +137,33 @@ TEST(UiLayoutFitTest, TextsAndTheirPlatesStayInsideTheBandA4To3WindowShows)
 {
     const float fStretch = (16.0f / 9.0f) / (4.0f / 3.0f);
     const float fLeft = 640.0f - 640.0f / fStretch, fRight = 640.0f + 640.0f / fStretch;
-    const std::vector<Screen> screens = AllScreens();
     size_t uiChecked = 0;
-    for (const Screen& screen : screens)
-        for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
+    ForEachText([&](const Screen& screen, const OvUiScreenElement& text, const std::string* pString) {
+        const float fInk = pString ? OvUiScreenTextWidth(text.m_uiFont, *pString) : 0.0f;
+        std::vector<std::pair<float, float>> places = {{text.m_fX, text.m_fY}};
+        for (const OvUiScreenLabel& label : text.m_Labels)
+            if (label.m_bPlaced)
+                places.emplace_back(label.m_fX, label.m_fY);
+        for (const auto& [fX, fY] : places)
         {
-            if (text.m_Kind != "TEXT")
-                continue;
-            const std::string* pString = StringOf(screen.m_Desc, text.m_String);
-            const float fInk = pString ? OvUiScreenTextWidth(text.m_uiFont, *pString) : 0.0f;
-            std::vector<std::pair<float, float>> places = {{text.m_fX, text.m_fY}};
-            for (const OvUiScreenLabel& label : text.m_Labels)
-                if (label.m_bPlaced)
-                    places.emplace_back(label.m_fX, label.m_fY);
-            for (const auto& [fX, fY] : places)
-            {
-                ++uiChecked;
-                const std::string where = std::string(screen.m_pcName) + ": " + text.m_Path + " at " +
-                                          std::to_string(int(fX)) + ", " + std::to_string(int(fY));
-                const float fInkLeft = InkLeft(text, fX, fInk);
-                EXPECT_GE(fInkLeft, fLeft) << where << " starts left of the band";
-                EXPECT_LE(fInkLeft + fInk, fRight) << where << " ends right of it";
-                for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
-                    if (IsPlate(plate) && plate.m_fWidth < 1280.0f && fInkLeft + 1.0f >= plate.m_fX &&
-                        fY + 1.0f >= plate.m_fY && fInkLeft + 1.0f <= plate.m_fX + plate.m_fWidth &&
-                        fY + 1.0f <= plate.m_fY + plate.m_fHeight)
-                    {
-                        // A panel that runs to the layout's edge runs to the window's edge in any window.
-                        EXPECT_TRUE(plate.m_fX >= fLeft || plate.m_fX <= 0.0f)
-                            << where << ": its plate " << plate.m_Path << " is cut off at the left";
-                        EXPECT_TRUE(plate.m_fX + plate.m_fWidth <= fRight || plate.m_fX + plate.m_fWidth >= 1280.0f)
-                            << where << ": its plate " << plate.m_Path << " is cut off at the right";
-                    }
-            }
+            ++uiChecked;
+            const std::string where = std::string(screen.m_pcName) + ": " + text.m_Path + " at " +
+                                      std::to_string(int(fX)) + ", " + std::to_string(int(fY));
+            const float fInkLeft = InkLeft(text, fX, fInk);
+            EXPECT_GE(fInkLeft, fLeft) << where << " starts left of the band";
+            EXPECT_LE(fInkLeft + fInk, fRight) << where << " ends right of it";
+            for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
+                if (IsPlate(plate) && plate.m_fWidth < 1280.0f && fInkLeft + 1.0f >= plate.m_fX &&
+                    fY + 1.0f >= plate.m_fY && fInkLeft + 1.0f <= plate.m_fX + plate.m_fWidth &&
+                    fY + 1.0f <= plate.m_fY + plate.m_fHeight)
+                {
+                    // A panel that runs to the layout's edge runs to the window's edge in any window.
+                    EXPECT_TRUE(plate.m_fX >= fLeft || plate.m_fX <= 0.0f)
+                        << where << ": its plate " << plate.m_Path << " is cut off at the left";
+                    EXPECT_TRUE(plate.m_fX + plate.m_fWidth <= fRight || plate.m_fX + plate.m_fWidth >= 1280.0f)
+                        << where << ": its plate " << plate.m_Path << " is cut off at the right";
+                }
         }
+    });
     EXPECT_GT(uiChecked, 100u);
 }
