@@ -167,3 +167,42 @@ TEST(UiLayoutFitTest, TextsAndTheirPlatesStayInsideTheBandA4To3WindowShows)
     });
     EXPECT_GT(uiChecked, 100u);
 }
+
+// The pop-ups' buttons get their word from the screen that opens them: each
+// label stands centred on its disc and fits inside it whatever the word.
+TEST(UiLayoutFitTest, PopUpButtonLabelsStandCentredOnTheirDiscsWhateverTheWord)
+{
+    const OvUiScreenDesc desc = OvMakePopupScreenDesc();
+    const auto find = [&](const std::string& path) -> const OvUiScreenElement* {
+        for (const OvUiScreenElement& e : desc.m_Elements)
+            if (e.m_Path == path)
+                return &e;
+        return nullptr;
+    };
+    size_t uiButtons = 0;
+    for (const OvUiScreenElement& group : desc.m_Elements)
+    {
+        const OvUiScreenElement* pDisc = nullptr;
+        const OvUiScreenElement* pLabel = nullptr;
+        for (const std::string& child : group.m_Children)
+            if (const OvUiScreenElement* p = find(child))
+                (p->m_Kind == "QUAD" ? pDisc : pLabel) = p->m_Kind == "GROP" ? nullptr : p;
+        // A button: a pressable group of a disc and a label.
+        bool bPressable = false;
+        for (const OvUiScreenLabel& label : group.m_Labels)
+            bPressable = bPressable || label.m_Name == "PRESS_START";
+        if (group.m_Kind != "GROP" || !bPressable || !pDisc || !pLabel || pLabel->m_Kind != "TEXT" ||
+            group.m_Children.size() != 2)
+            continue;
+        ++uiButtons;
+        for (const char* pcWord : {"OK", "CANCEL", "YES", "NO", "NEXT", "BACK"})
+        {
+            const float fInk = OvUiScreenTextWidth(pLabel->m_uiFont, pcWord);
+            const float fLeft = InkLeft(*pLabel, pLabel->m_fX, fInk);
+            EXPECT_NEAR(fLeft + 0.5f * fInk, pDisc->m_fX + 0.5f * pDisc->m_fWidth, 1.0f) << group.m_Path << ": " << pcWord;
+            EXPECT_GE(fLeft, pDisc->m_fX) << group.m_Path << ": " << pcWord;
+            EXPECT_LE(fLeft + fInk, pDisc->m_fX + pDisc->m_fWidth) << group.m_Path << ": " << pcWord;
+        }
+    }
+    EXPECT_GE(uiButtons, 4u) << "the generic and tutorial pop-ups' buttons";
+}
