@@ -137,8 +137,8 @@ void Starwake_AudioScreen::Init()
     Make(DROPDOWN, I().m_uiDropDown, 107.0f, 13.5f, 549.0f, 287.0f);
     Make(SUBTITLES_ON, I().m_uiEntryOn, 105.0f, 12.0f, 549.0f, 287.0f);
     Make(SUBTITLES_OFF, I().m_uiEntryOff, 105.0f, 12.0f, 549.0f, 311.0f);
-    // Back: its label stands at the rows' labels' left edge (x 111.9).
-    Make(BACK, 0, 38.0f, 11.0f, 142.0f, 355.6f);
+    // Back: on its label, which stands at x 181.9 like the menus' back entries.
+    Make(BACK, 0, 27.5f, 11.0f, 221.9f, 355.6f);
 }
 
 void Starwake_AudioScreen::Open()

@@ -42,8 +42,8 @@ constexpr ControlLayout kControls[OV_CONTROL_SCREEN_CONTROLS] = {
     {"CONTROLS\\DROPDOWN_OPT03", 107.0f, 13.5f, 549.0f, 426.7f},
     {"CONTROLS\\DD_STRING01L_OPT03", 105.0f, 12.0f, 549.0f, 426.7f},
     {"CONTROLS\\DD_STRING02L_OPT03", 105.0f, 12.0f, 549.0f, 446.9f},
-    // Back: its label stands at the rows' labels' left edge (x 111.9), not under its marker.
-    {"CONTROLS\\ANIM_OPT08", 38.0f, 11.0f, 142.0f, 498.0f},
+    // Back: on its label, which stands at x 181.9 like the menus' back entries.
+    {"CONTROLS\\ANIM_OPT08", 27.5f, 11.0f, 221.9f, 498.0f},
 };
 
 constexpr const char* kDescriptionElements[7] = {

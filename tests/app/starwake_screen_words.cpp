@@ -2,8 +2,10 @@
 // texts the demo's UI packages hold for one screen as the player meets it, so
 // the end-to-end runs can read a screenshot back with OCR and count them.
 //   starwake_screen_words <screen>
-// Screens: name-entry, main-menu, options, controls, display, audio, help,
-// pause, hud-prompt, subtitle. Words are the texts split at spaces with their
+// Screens: name-entry, main-menu, logo, options, controls, display, audio,
+// help, pause, hud-prompt, subtitle, objective (the act's first objective
+// notice), quit and act-confirm (the main menu's and the episode screen's
+// confirmation pop-ups without their buttons), popup-buttons (their NO and YES). Words are the texts split at spaces with their
 // punctuation taken off (OCR reads "again." as "again."; the run compares the
 // words). Status 2 for an unknown screen or a string the package lacks.
 #include <cctype>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/demo/OvDemoObjectives.h"
 #include "tools/pack/OvUiFrontEndPackages.h"
 #include "tools/pack/OvUiHelpPackage.h"
 #include "tools/pack/OvUiHudPackage.h"
@@ -59,6 +62,10 @@ const std::vector<Screen>& Screens()
          {"TITLE_MOVEMENT", "HINT_MOVEMENT_01", "HINT_MOVEMENT_02", "HINT_MOVEMENT_03", "TUT_NEXT"}},
         {"pause", Pause, {"PAUSED_TITLE", "RESUME", "COLLECTIONS", "QUIT_TO_MENU", "EXIT_GAME"}},
         {"hud-prompt", OvMakeHudScreenDesc, {"EXAMINE"}},
+        {"logo", OvMakeLogoScreenDesc, {"LOGO_NAME"}},
+        {"quit", OvMakePopupScreenDesc, {"WARNING", "ABOUTTOQUIT", "ARE_YOU_SURE_QUIT"}},
+        {"act-confirm", OvMakePopupScreenDesc, {"WARNING", "OVERWRITE_DESC", "OVERWRITE"}},
+        {"popup-buttons", OvMakePopupScreenDesc, {"NO", "YES"}},
     };
     return screens;
 }
@@ -104,6 +111,12 @@ int main(int argc, char** argv)
         OvUiScreenDesc desc;
         desc.m_Strings = {{"SUBTITLE", kDemoSubtitle}};
         AddWords(desc, "SUBTITLE", words);
+    }
+    else if (screen == "objective")
+    {
+        OvUiScreenDesc desc;
+        desc.m_Strings = {{"OBJECTIVE", kDemoObjectiveTexts[0]}};
+        AddWords(desc, "OBJECTIVE", words);
     }
     else
     {

@@ -109,7 +109,13 @@
 #                 the panel, plate or bar the text stands on) and read with
 #                 Tesseract: at least 80% of the words the packages' texts hold
 #                 for that screen (fourth argument: the word lister) are read
-#                 back exactly, case aside.
+#                 back exactly, case aside. "quit": the main menu's quit
+#                 confirmation, its texts and its NO and YES read apart (each
+#                 button's label must be read); "act-confirm" the same of the
+#                 episode screen's question before an act is played again. A screen with "-4x3" after its
+#                 name is the same in an 800 x 600 window, where the 16:9 layout
+#                 keeps its proportions and shows its x 160 to 1120 (the main
+#                 menu also reads the logo, the act its first objective).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -523,14 +529,29 @@ ocr-*)
     pixel=$3
     words=$4
     screen=${case_name#ocr-}
-    window_size 1280 720
+    # Layout points and areas (left top width height) to window pixels: one a
+    # layout pixel at 1280 x 720; at 800 x 600 the layout's x 160 to 1120 fills
+    # the width and y scales by 600 / 720.
+    to_window() { cat; }
+    case "$screen" in
+    *-4x3)
+        screen=${screen%-4x3}
+        window_size 800 600
+        to_window() {
+            tr ' ' '\n' | awk -F, 'NF == 2 { x = ($1 - 160) * 5 / 6; printf "%d,%d ", x < 0 ? 0 : x, $2 * 5 / 6 }
+                NF == 4 { printf "%d,%d,%d,%d ", ($1 - 160) * 5 / 6, $2 * 5 / 6, $3 * 5 / 6, $4 * 5 / 6 }'
+        }
+        ;;
+    *) window_size 1280 720 ;;
+    esac
     shot="$tmp/$screen.png"
     name=$(printf 'rovan\r')
     esc=$(printf '\033')
-    # Window pixels are layout pixels. The main menu's options entry (237, 402)
-    # and help entry (219, 451); then pauses at a corner while the next screen
-    # opens; then the options hub's entry, and the pointer back to the corner.
+    # The main menu's options entry (237, 402) and help entry (219, 451); then
+    # pauses at a corner while the next screen opens; then the options hub's
+    # entry, and the pointer back to the corner (layout points).
     options="237,402 10,10 10,10 10,10 10,10"
+    clicks() { echo "$options $1" | to_window; }
     # What is read: the word lister's screen, and in the act the part of the
     # picture its text stands on (left top width height), since the rain and the
     # room's boxes around it are no text: the pause screen's panel, the prompt's
@@ -538,19 +559,49 @@ ocr-*)
     reads="$screen"
     case "$screen" in
     name-entry) set -- -windowed -Frames 450 ;;
-    main-menu) set -- -windowed -Type 520 "$name" -Frames 800 ;;
-    options) set -- -windowed -Type 520 "$name" -Click 900 "$options" -Frames 1200 ;;
-    controls) set -- -windowed -Type 520 "$name" -Click 900 "$options 248,176 10,10" -Frames 1400 ;;
-    display) set -- -windowed -Type 520 "$name" -Click 900 "$options 236,215 10,10" -Frames 1400 ;;
-    audio) set -- -windowed -Type 520 "$name" -Click 900 "$options 228,256 10,10" -Frames 1400 ;;
-    help) set -- -windowed -Type 520 "$name" -Click 900 "219,451 10,10" -Frames 1250 ;;
+    main-menu)
+        set -- -windowed -Type 520 "$name" -Frames 800
+        [ "$case_name" = ocr-main-menu ] || reads="main-menu logo:164,40,240,50"
+        ;;
+    options) set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "")" -Frames 1200 ;;
+    controls) set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "248,176 10,10")" -Frames 1400 ;;
+    display) set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "236,215 10,10")" -Frames 1400 ;;
+    audio) set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "228,256 10,10")" -Frames 1400 ;;
+    help) set -- -windowed -Type 520 "$name" -Click 900 "$(echo "219,451 10,10" | to_window)" -Frames 1250 ;;
+    quit)
+        # The quit entry (220, 500), the pointer then left aside of the buttons.
+        set -- -windowed -Type 520 "$name" -Click 900 "$(echo "220,500 10,10" | to_window)" -Frames 1100
+        reads="quit:240,180,800,360 popup-buttons:240,400,800,160"
+        ;;
+    act-confirm)
+        # A profile that has played two acts, current at the start: the profile
+        # row and CONTINUE (its profile screen), the episode that plays (the
+        # main menu's second entry), then its ACT 1 asks before it restarts.
+        profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+        mkdir -p "$profiles"
+        printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
+            >"$tmp/config/Starwake/LastProfile.xml"
+        {
+            printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
+            for episode in 1 2; do
+                printf '<EPISODE_%s><Type>INT</Type><Value>2</Value>' "$episode"
+                printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_%s>\n' "$episode"
+            done
+            printf '</Starwake_Profile>\n'
+        } >"$profiles/rovan_Profile.xml"
+        rest="10,10 10,10 10,10 10,10"
+        set -- -windowed -Click 450 "$(echo "300,222 681,399 $rest 370,228 $rest 10,10 237,216 10,10 10,10" |
+            to_window)" -Frames 1150
+        reads="act-confirm:240,180,800,360 popup-buttons:240,400,800,160"
+        ;;
     pause)
         set -- -Episode 1 -windowed -Frames 300 -Type 120 "$esc"
-        reads="pause:0,0,560,400"
+        reads="pause:160,0,400,400"
         ;;
     act)
         set -- -Episode 1 -windowed -Frames 360
         reads="hud-prompt:720,560,180,60 subtitle:220,615,840,80"
+        [ "$case_name" = ocr-act ] || reads="$reads objective:180,40,420,60"
         ;;
     *) fail "no screen $screen" ;;
     esac
@@ -560,7 +611,7 @@ ocr-*)
     for read in $reads; do
         words_of=${read%%:*}
         area=""
-        [ "$read" = "$words_of" ] || area=$(echo "${read#*:}" | tr ',' ' ')
+        [ "$read" = "$words_of" ] || area=$(echo "${read#*:}" | to_window | tr ',' ' ')
         # shellcheck disable=SC2086
         "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" $area || fail "the screenshot was not read"
         # One thread: the tests run side by side on a busy machine.

@@ -56,16 +56,23 @@ std::string TopGroup(const OvUiScreenDesc& desc, std::string path)
     return path;
 }
 
+// Where a text's ink starts when its pen stands at fX: centred and
+// right-aligned texts stand about their place.
+float InkLeft(const OvUiScreenElement& text, float fX, float fInk)
+{
+    return text.m_usAlign == 1 ? fX - 0.5f * fInk : (text.m_usAlign == 2 ? fX - fInk : fX);
+}
+
 struct Screen
 {
     const char* m_pcName;
     OvUiScreenDesc m_Desc;
 };
-}  // namespace
 
-TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
+// The layouts of the screens a player reads.
+std::vector<Screen> AllScreens()
 {
-    const Screen screens[] = {
+    return {
         {"splash", OvMakeSplashScreenDesc()},       {"logo", OvMakeLogoScreenDesc()},
         {"loading", OvMakeLoadingScreenDesc()},     {"main menu", OvMakeMainMenuScreenDesc()},
         {"episodes", OvMakeEpisodeMenuScreenDesc()}, {"options", OvMakeOptionsScreenDesc()},
@@ -76,35 +83,126 @@ TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
         {"dialogue", OvMakeDialogueScreenDesc({{"CHOICE", "Ask about the wheel"}})},
         {"pause", OvMakePauseScreenDesc()},         {"pop-ups", OvMakePopupScreenDesc()},
     };
-    size_t uiChecked = 0;
-    for (const Screen& screen : screens)
+}
+
+// Each text of each screen with its string (null when the package lacks it).
+template <class Visit>
+void ForEachText(Visit visit)
+{
+    for (const Screen& screen : AllScreens())
         for (const OvUiScreenElement& text : screen.m_Desc.m_Elements)
+            if (text.m_Kind == "TEXT")
+                visit(screen, text, StringOf(screen.m_Desc, text.m_String));
+}
+}  // namespace
+
+TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
+{
+    size_t uiChecked = 0;
+    ForEachText([&](const Screen& screen, const OvUiScreenElement& text, const std::string* pString) {
+        if (!pString || pString->find_first_not_of(' ') == std::string::npos)
+            return;
+        const float fInk = OvUiScreenTextWidth(text.m_uiFont, *pString);
+        const float fLeft = InkLeft(text, text.m_fX, fInk), fRight = fLeft + fInk;
+        const float fBottom = text.m_fY + float(OvUiScreenLineHeight(text.m_uiFont)) * 0.75f;
+        const std::string textGroup = TopGroup(screen.m_Desc, text.m_Path);
+        for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
         {
-            if (text.m_Kind != "TEXT")
+            // A plate holds a text whose first letter's top left lies inside it.
+            if (!IsPlate(plate) || fLeft + 1.0f < plate.m_fX || text.m_fY + 1.0f < plate.m_fY ||
+                fLeft + 1.0f > plate.m_fX + plate.m_fWidth || text.m_fY + 1.0f > plate.m_fY + plate.m_fHeight)
                 continue;
-            const std::string* pString = StringOf(screen.m_Desc, text.m_String);
-            if (!pString || pString->find_first_not_of(' ') == std::string::npos)
+            // Two pop-ups of one package stand in one place, never shown together.
+            const std::string plateGroup = TopGroup(screen.m_Desc, plate.m_Path);
+            if (plateGroup != textGroup && plateGroup != plate.m_Path && textGroup != text.m_Path)
                 continue;
-            const float fRight = text.m_fX + OvUiScreenTextWidth(text.m_uiFont, *pString);
-            const float fBottom = text.m_fY + float(OvUiScreenLineHeight(text.m_uiFont)) * 0.75f;
-            const std::string textGroup = TopGroup(screen.m_Desc, text.m_Path);
-            for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
-            {
-                // A plate holds a text whose first letter's top left lies inside it.
-                if (!IsPlate(plate) || text.m_fX + 1.0f < plate.m_fX || text.m_fY + 1.0f < plate.m_fY ||
-                    text.m_fX + 1.0f > plate.m_fX + plate.m_fWidth || text.m_fY + 1.0f > plate.m_fY + plate.m_fHeight)
-                    continue;
-                // Two pop-ups of one package stand in one place, never shown together.
-                const std::string plateGroup = TopGroup(screen.m_Desc, plate.m_Path);
-                if (plateGroup != textGroup && plateGroup != plate.m_Path && textGroup != text.m_Path)
-                    continue;
-                ++uiChecked;
-                const std::string where = std::string(screen.m_pcName) + ": \"" + *pString + "\" (" + text.m_Path +
-                                          ") on " + plate.m_Path;
-                EXPECT_GT(plate.m_uiPriority, text.m_uiPriority) << where << " draws over it";
-                EXPECT_LE(fRight, plate.m_fX + plate.m_fWidth) << where << " runs past its right edge";
-                EXPECT_LE(fBottom, plate.m_fY + plate.m_fHeight) << where << " runs past its bottom";
-            }
+            ++uiChecked;
+            const std::string where = std::string(screen.m_pcName) + ": \"" + *pString + "\" (" + text.m_Path +
+                                      ") on " + plate.m_Path;
+            EXPECT_GT(plate.m_uiPriority, text.m_uiPriority) << where << " draws over it";
+            EXPECT_GE(fLeft, plate.m_fX) << where << " runs past its left edge";
+            EXPECT_LE(fRight, plate.m_fX + plate.m_fWidth) << where << " runs past its right edge";
+            EXPECT_LE(fBottom, plate.m_fY + plate.m_fHeight) << where << " runs past its bottom";
         }
+    });
     EXPECT_GT(uiChecked, 20u) << "the check found the plates";
+}
+
+// The UI keeps its proportions in any window: a 4:3 window stretches the 16:9
+// layout about its centre line x = 640 by (16/9) / (4/3) and cuts off its sides,
+// showing layout x 160 to 1120. Every text, and every plate a text stands on,
+// lies inside that band, at its rest place and at each place a label moves it
+// to; a plate may instead run to the layout's edge.
+TEST(UiLayoutFitTest, TextsAndTheirPlatesStayInsideTheBandA4To3WindowShows)
+{
+    const float fStretch = (16.0f / 9.0f) / (4.0f / 3.0f);
+    const float fLeft = 640.0f - 640.0f / fStretch, fRight = 640.0f + 640.0f / fStretch;
+    size_t uiChecked = 0;
+    ForEachText([&](const Screen& screen, const OvUiScreenElement& text, const std::string* pString) {
+        const float fInk = pString ? OvUiScreenTextWidth(text.m_uiFont, *pString) : 0.0f;
+        std::vector<std::pair<float, float>> places = {{text.m_fX, text.m_fY}};
+        for (const OvUiScreenLabel& label : text.m_Labels)
+            if (label.m_bPlaced)
+                places.emplace_back(label.m_fX, label.m_fY);
+        for (const auto& [fX, fY] : places)
+        {
+            ++uiChecked;
+            const std::string where = std::string(screen.m_pcName) + ": " + text.m_Path + " at " +
+                                      std::to_string(int(fX)) + ", " + std::to_string(int(fY));
+            const float fInkLeft = InkLeft(text, fX, fInk);
+            EXPECT_GE(fInkLeft, fLeft) << where << " starts left of the band";
+            EXPECT_LE(fInkLeft + fInk, fRight) << where << " ends right of it";
+            for (const OvUiScreenElement& plate : screen.m_Desc.m_Elements)
+                if (IsPlate(plate) && plate.m_fWidth < 1280.0f && fInkLeft + 1.0f >= plate.m_fX &&
+                    fY + 1.0f >= plate.m_fY && fInkLeft + 1.0f <= plate.m_fX + plate.m_fWidth &&
+                    fY + 1.0f <= plate.m_fY + plate.m_fHeight)
+                {
+                    // A panel that runs to the layout's edge runs to the window's edge in any window.
+                    EXPECT_TRUE(plate.m_fX >= fLeft || plate.m_fX <= 0.0f)
+                        << where << ": its plate " << plate.m_Path << " is cut off at the left";
+                    EXPECT_TRUE(plate.m_fX + plate.m_fWidth <= fRight || plate.m_fX + plate.m_fWidth >= 1280.0f)
+                        << where << ": its plate " << plate.m_Path << " is cut off at the right";
+                }
+        }
+    });
+    EXPECT_GT(uiChecked, 100u);
+}
+
+// The pop-ups' buttons get their word from the screen that opens them: each
+// label stands centred on its disc and fits inside it whatever the word.
+TEST(UiLayoutFitTest, PopUpButtonLabelsStandCentredOnTheirDiscsWhateverTheWord)
+{
+    const OvUiScreenDesc desc = OvMakePopupScreenDesc();
+    const auto find = [&](const std::string& path) -> const OvUiScreenElement* {
+        for (const OvUiScreenElement& e : desc.m_Elements)
+            if (e.m_Path == path)
+                return &e;
+        return nullptr;
+    };
+    size_t uiButtons = 0;
+    for (const OvUiScreenElement& group : desc.m_Elements)
+    {
+        const OvUiScreenElement* pDisc = nullptr;
+        const OvUiScreenElement* pLabel = nullptr;
+        for (const std::string& child : group.m_Children)
+            if (const OvUiScreenElement* p = find(child))
+                (p->m_Kind == "QUAD" ? pDisc : pLabel) = p->m_Kind == "GROP" ? nullptr : p;
+        // A button: a pressable group of a disc and a label.
+        bool bPressable = false;
+        for (const OvUiScreenLabel& label : group.m_Labels)
+            bPressable = bPressable || label.m_Name == "PRESS_START";
+        if (group.m_Kind != "GROP" || !bPressable || !pDisc || !pLabel || pLabel->m_Kind != "TEXT" ||
+            group.m_Children.size() != 2)
+            continue;
+        ++uiButtons;
+        for (const char* pcWord : {"OK", "CANCEL", "YES", "NO", "NEXT", "BACK"})
+        {
+            const float fInk = OvUiScreenTextWidth(pLabel->m_uiFont, pcWord);
+            const float fLeft = InkLeft(*pLabel, pLabel->m_fX, fInk);
+            EXPECT_NEAR(fLeft + 0.5f * fInk, pDisc->m_fX + 0.5f * pDisc->m_fWidth, 1.0f) << group.m_Path << ": " << pcWord;
+            EXPECT_GE(fLeft, pDisc->m_fX) << group.m_Path << ": " << pcWord;
+            EXPECT_LE(fLeft + fInk, pDisc->m_fX + pDisc->m_fWidth) << group.m_Path << ": " << pcWord;
+        }
+    }
+    EXPECT_GE(uiButtons, 4u) << "the generic and tutorial pop-ups' buttons";
 }

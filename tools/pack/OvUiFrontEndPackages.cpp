@@ -8,6 +8,15 @@ namespace
 // Within a scene the higher priority draws first: what a text stands on draws
 // before the texts (70), or it covers them.
 constexpr uint32_t kUnderTextPriority = 80;
+// A 4:3 window shows the layout's x 160 to 1120 (the 16:9 layout keeps its
+// proportions and loses its sides), so the option rows' intro bars and labels
+// start inside that band: the bars at its edge, the labels 20 pixels right of
+// them; a back entry's label stands where its hit area is, as the menus' do.
+constexpr float kRowIntroX = 160.0f;
+float RowLabelX(float fHitCentreX, bool bBack)
+{
+    return bBack ? fHitCentreX - 40.0f : kRowIntroX + 20.0f;
+}
 
 OvUiScreenElement& Add(OvUiScreenDesc& d, const char* pcPath, const char* pcKind, float fX, float fY, float fW,
                        float fH, uint32_t uiColour = 0xFFFFFFFFu)
@@ -98,8 +107,8 @@ OvUiScreenDesc OvMakeLogoScreenDesc()
     OvUiScreenElement& anim = Add(d, "LOGO\\LOGO_ANIM", "GROP", 0, 0, 0, 0);
     anim.m_Children = {"LOGO\\PLATE", "LOGO\\NAME"};
     FadeIn(anim);
-    Add(d, "LOGO\\PLATE", "QUAD", 40, 40, 300, 50, 0xE0385A90u).m_uiPriority = kUnderTextPriority;
-    Title(d, "LOGO\\NAME", 60, 56, "LOGO_NAME");
+    Add(d, "LOGO\\PLATE", "QUAD", 164, 40, 240, 50, 0xE0385A90u).m_uiPriority = kUnderTextPriority;
+    Title(d, "LOGO\\NAME", 180, 56, "LOGO_NAME");
     d.m_Strings = {{"LOGO_NAME", "STARWAKE"}};
     return d;
 }
@@ -110,8 +119,8 @@ OvUiScreenDesc OvMakeLoadingScreenDesc()
     d.m_Scene = "LOADING";
     d.m_Roots = {"LOADING\\BGIMG", "LOADING\\HEADER01", "LOADING\\HEADER02", "LOADING\\SAVE_ANIM", "LOADING\\FADEPOLY"};
     Add(d, "LOADING\\BGIMG", "QUAD", 0, 0, 1280, 720, 0xFF000000u).m_uiPriority = kUnderTextPriority;
-    Text(d, "LOADING\\HEADER01", 80, 560, "LOADING_HEADER01");
-    Text(d, "LOADING\\HEADER02", 80, 600, "LOADING_HEADER02");
+    Text(d, "LOADING\\HEADER01", 200, 560, "LOADING_HEADER01");
+    Text(d, "LOADING\\HEADER02", 200, 600, "LOADING_HEADER02");
     OvUiScreenElement& save = Add(d, "LOADING\\SAVE_ANIM", "GROP", 0, 0, 0, 0);
     save.m_Children = {"LOADING\\SAVE_ICON"};
     FadeIn(save);
@@ -199,7 +208,7 @@ OvUiScreenDesc OvMakeEpisodeMenuScreenDesc()
                                    {221.7f, 356.1f}};
     const char* const apcEntries[5] = {"EM_CONTINUE", "EM_ACT1", "EM_ACT2", "EM_ACT3", "EM_BACK"};
     FadeIn(Title(d, "EPISODE_PROGRESS\\SCREENTITLE", 420, 56, "EM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
-    Text(d, "EPISODE_PROGRESS\\SCREENHEADER", 120, 100, "EP00_TITLE");
+    Text(d, "EPISODE_PROGRESS\\SCREENHEADER", 180, 100, "EP00_TITLE");
     FadeIn(Add(d, "EPISODE_PROGRESS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
     for (int i = 0; i < 5; ++i)
     {
@@ -362,6 +371,19 @@ OvUiScreenDesc OvMakeOptionsScreenDesc()
     return d;
 }
 
+namespace
+{
+// The row labels stand on a dark plate from the first row to the back entry,
+// up to the controls at x 436: the figure and the room's boxes behind them
+// broke the words up.
+void AddRowsPlate(OvUiScreenDesc& d, const char* pcPath, float fFirstRowY, float fBackY)
+{
+    Add(d, pcPath, "QUAD", kRowIntroX, fFirstRowY - 16.0f, 436.0f - kRowIntroX - 6.0f, fBackY - fFirstRowY + 32.0f,
+        0xC0101820u)
+        .m_uiPriority = kUnderTextPriority;
+}
+}  // namespace
+
 OvUiScreenDesc OvMakeAudioScreenDesc()
 {
     OvUiScreenDesc d;
@@ -372,12 +394,14 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
     const char* const apcRows[5] = {"AO_MUSIC", "AO_EFFECTS", "AO_VOICE", "AO_SUBTITLES", "AO_BACK"};
     FadeIn(Title(d, "AUDIO\\SCREENTITLE", 420, 56, "AO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "AUDIO\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    AddRowsPlate(d, "AUDIO\\ROWS_BACK", afRows[0][1], afRows[4][1]);
     for (int i = 0; i < 5; ++i)
     {
-        FadeIn(Add(d, Numbered("AUDIO\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100, afRows[i][1] - 11.0f, 8, 22,
-                   0xFF80C0FFu),
+        FadeIn(Add(d, Numbered("AUDIO\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", kRowIntroX, afRows[i][1] - 11.0f, 8,
+                   22, 0xFF80C0FFu),
                0xFF80C0FFu);
-        Text(d, Numbered("AUDIO\\ROW%02d", i + 1).c_str(), afRows[i][0] - 110.0f, afRows[i][1] - 8.0f, apcRows[i]);
+        Text(d, Numbered("AUDIO\\ROW%02d", i + 1).c_str(), RowLabelX(afRows[i][0], i == 4), afRows[i][1] - 8.0f,
+             apcRows[i]);
     }
     for (int i = 0; i < 3; ++i)
     {
@@ -430,23 +454,25 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     // Above the control list, which starts at 100.
     FadeIn(Add(d, "CONTROLS\\ANIM_FLASHES", "QUAD", 100, 94, 560, 4, 0xFF80C0FFu));
     // Drawn first: over the descriptions it dimmed them.
-    OvUiScreenElement& info = Add(d, "CONTROLS\\CONTROL_INFO", "QUAD", 140, 100, 700, 170, 0x80203040u);
+    OvUiScreenElement& info = Add(d, "CONTROLS\\CONTROL_INFO", "QUAD", 160, 100, 680, 170, 0x80203040u);
     FadeIn(info, 0x80203040u);
     info.m_uiPriority = kUnderTextPriority;
     const char* const apcDescriptions[7] = {"LOOK", "MOVE", "INTERACT", "INVENTORY", "PAUSE", "COLLECTIBLES",
                                             "DIALOGUE"};
     for (int i = 0; i < 7; ++i)
-        Text(d, (std::string("CONTROLS\\STRING_") + apcDescriptions[i] + "_CONTROLS").c_str(), 160,
+        Text(d, (std::string("CONTROLS\\STRING_") + apcDescriptions[i] + "_CONTROLS").c_str(), 180,
              106.0f + 22.0f * float(i), "NULL");
     const char* const apcIntros[4] = {"01", "02", "03", "04"};
+    AddRowsPlate(d, "CONTROLS\\ROWS_BACK", afRows[0][1], afRows[4][1]);
     for (int i = 0; i < 4; ++i)
-        FadeIn(Add(d, (std::string("CONTROLS\\ANIM_OPT") + apcIntros[i]).c_str(), "QUAD", 100, afRows[i][1] - 11.0f,
-                   8, 22, 0xFF80C0FFu),
+        FadeIn(Add(d, (std::string("CONTROLS\\ANIM_OPT") + apcIntros[i]).c_str(), "QUAD", kRowIntroX,
+                   afRows[i][1] - 11.0f, 8, 22, 0xFF80C0FFu),
                0xFF80C0FFu);
     for (int i = 0; i < 5; ++i)
-        Text(d, Numbered("CONTROLS\\ROW%02d", i + 1).c_str(), afRows[i][0] - 110.0f, afRows[i][1] - 8.0f, apcRows[i]);
+        Text(d, Numbered("CONTROLS\\ROW%02d", i + 1).c_str(), RowLabelX(afRows[i][0], i == 4), afRows[i][1] - 8.0f,
+             apcRows[i]);
     // The back entry is its own intro and the press of control 16.
-    OvUiScreenElement& back = Add(d, "CONTROLS\\ANIM_OPT08", "QUAD", 100, 487, 8, 22, 0xFF80C0FFu);
+    OvUiScreenElement& back = Add(d, "CONTROLS\\ANIM_OPT08", "QUAD", kRowIntroX, 487, 8, 22, 0xFF80C0FFu);
     FadeIn(back, 0xFF80C0FFu);
     back.m_Labels.push_back(OvUiLabel("PRESS_START", 21, 0xFF80C0FFu));
     back.m_Labels.push_back(OvUiLabel("PRESS_END", 25, 0xFFFFE040u));
@@ -560,13 +586,13 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
                                        {"04", "DO_QUALITY"},    {"05", "DO_SHADOWS"},    {"06", "DO_EFFECTS"}};
     // Each label stands 20 pixels right of its intro bar: a bar touching the
     // first letter read as part of the word.
-    const float afRowXY[6][2] = {{120, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
-                                 {120, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
+    const float afRowXY[6][2] = {{180, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
+                                 {180, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
     FadeIn(Title(d, "DISPLAY\\SCREENTITLE", 420, 56, "DO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "DISPLAY\\ANIM_FLASHES", "QUAD", 100, 140, 960, 4, 0xFF80C0FFu));
     // The rows stand on a dark panel: the room's boxes behind showed through
     // the right column's words. Drawn first, under everything of the screen.
-    Add(d, "DISPLAY\\ROWS_BACK", "QUAD", 90, 150, 1000, 180, 0xC0101820u).m_uiPriority = kUnderTextPriority;
+    Add(d, "DISPLAY\\ROWS_BACK", "QUAD", 160, 150, 940, 180, 0xC0101820u).m_uiPriority = kUnderTextPriority;
     for (int i = 0; i < 6; ++i)
     {
         FadeIn(Add(d, (std::string("DISPLAY\\ANIM_OPT") + apcRows[i][0]).c_str(), "QUAD", afRowXY[i][0] - 20.0f,

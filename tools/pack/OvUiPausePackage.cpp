@@ -40,7 +40,7 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
     OvUiScreenElement flashes = OvUiQuad(path("ANIM_FLASHES"), 120.0f, 140.0f, 400.0f, 3.0f, 0xFFFFFFFFu, 70);
     AddOpenLabels(flashes);
     add(flashes);
-    OvUiScreenElement title = OvUiText(path("SCREENTITLE"), 150.0f, 90.0f, 300.0f, "PAUSED_TITLE", 30);
+    OvUiScreenElement title = OvUiText(path("SCREENTITLE"), 180.0f, 90.0f, 300.0f, "PAUSED_TITLE", 30);
     title.m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     AddOpenLabels(title);
     add(title);
@@ -79,15 +79,15 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
     AddOpenLabels(objectives);
     objectives.m_Children.push_back(path("OBJECTIVES_OVERALL"));
     add(objectives);
-    d.m_Elements.push_back(OvUiText(path("OBJECTIVES_OVERALL"), 150.0f, 380.0f, 380.0f, "", 30));
+    d.m_Elements.push_back(OvUiText(path("OBJECTIVES_OVERALL"), 180.0f, 380.0f, 360.0f, "", 30));
     for (int32_t i = 0; i < 5; ++i)
     {
         const std::string number = "0" + std::to_string(i + 1);
         const float fY = 420.0f + 36.0f * float(i);
-        OvUiScreenElement line = OvUiText(path("OBJECTIVE" + number), 180.0f, fY, 360.0f, "", 30);
+        OvUiScreenElement line = OvUiText(path("OBJECTIVE" + number), 206.0f, fY, 340.0f, "", 30);
         line.m_Labels = {OvUiLabel("OPEN", 0), OvUiLabel("CLOSED", 5, 0xFF808080u)};
         add(line);
-        OvUiScreenElement tick = OvUiQuad(path("TICK_OBJ" + number), 150.0f, fY + 4.0f, 16.0f, 16.0f, 0xFF40C040u, 30);
+        OvUiScreenElement tick = OvUiQuad(path("TICK_OBJ" + number), 180.0f, fY + 4.0f, 16.0f, 16.0f, 0xFF40C040u, 30);
         tick.m_Labels = {OvUiLabel("OFF", 0, 0x00FFFFFFu), OvUiLabel("ON", 5)};
         add(tick);
     }

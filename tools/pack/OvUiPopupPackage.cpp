@@ -38,16 +38,22 @@ struct Builder
         return r;
     }
     // A round button centred at (x, y): its group with the quad and label text.
+    // The label is centred on the disc whatever word the screen gives it, and
+    // stays bright on the dark disc when the button is not hovered ("OFF").
     void Button(const char* pcPath, const char* pcQuad, const char* pcText, float fX, float fY, float fRadius)
     {
         OvUiScreenElement& group = Group(pcPath, {pcQuad});
         if (pcText)
             group.m_Children.push_back(pcText);
-        group.m_Labels = {OvUiLabel("OFF", 0, 0xFFB0B0B0u), OvUiLabel("ON", 5), OvUiLabel("LOOP_START", 10),
+        group.m_Labels = {OvUiLabel("OFF", 0, 0xFFD8D8D8u), OvUiLabel("ON", 5), OvUiLabel("LOOP_START", 10),
                           OvUiLabel("LOOP_END", 20), OvUiLabel("PRESS_START", 30, 0xFFFFFF80u), OvUiLabel("PRESS_END", 40)};
-        Quad(pcQuad, fX - fRadius, fY - fRadius, 2 * fRadius, 2 * fRadius, 0xFF3070C0u).m_uiPriority = kPicturePriority;
+        Quad(pcQuad, fX - fRadius, fY - fRadius, 2 * fRadius, 2 * fRadius, 0xFF2A5CA8u).m_uiPriority = kPicturePriority;
         if (pcText)
-            Text(pcText, fX - fRadius + 8, fY - 8, "OK");
+        {
+            OvUiScreenElement& label = Text(pcText, fX, fY - 8, "OK");
+            label.m_usAlign = 1;
+            label.m_fWidth = 2 * fRadius;
+        }
     }
 };
 // The seven tutorial topics' titles, hints and pictures, which the tutorial
@@ -155,8 +161,8 @@ OvUiScreenDesc OvMakePopupScreenDesc()
 
     // The objective notice and the save icon.
     fadeIn(b.Group("POPUP\\POPUP_OBJECTIVES", {"POPUP\\OBJECTIVES_BACK", "POPUP\\STRING_OBJECTIVES"}));
-    b.Quad("POPUP\\OBJECTIVES_BACK", 40.0f, 40.0f, 420.0f, 60.0f, 0xFF203040u).m_uiPriority = kBackPriority;
-    b.Text("POPUP\\STRING_OBJECTIVES", 60.0f, 60.0f, "NEW_OBJECTIVE");
+    b.Quad("POPUP\\OBJECTIVES_BACK", 180.0f, 40.0f, 420.0f, 60.0f, 0xFF203040u).m_uiPriority = kBackPriority;
+    b.Text("POPUP\\STRING_OBJECTIVES", 200.0f, 60.0f, "NEW_OBJECTIVE");
     fadeIn(b.Group("POPUP\\SAVE_ANIM", {"POPUP\\SAVE_ICON"}));
     b.Quad("POPUP\\SAVE_ICON", 1180.0f, 620.0f, 60.0f, 60.0f, 0xFFE0E0E0u).m_Labels = {
         OvUiLabel("LOOP_START", 0), OvUiLabel("LOOP_END", 30, 0xFF808080u)};

@@ -273,6 +273,7 @@ bool OvBuildUiScreenPackage(const OvUiScreenDesc& desc, OvUiPackageWriter& rWrit
                                         std::to_string(element.m_uiFont));
             object.m_uiFont = element.m_uiFont;
             object.m_uiString = element.m_String.empty() ? 0 : OvUiId(element.m_String);
+            object.m_usAlign = element.m_usAlign;
             bText = true;
         }
         else

@@ -42,6 +42,7 @@ struct OvUiScreenElement
     std::string m_Texture;               // quads: a texture of m_Textures by name, in place of the colour's
     std::string m_String;                // text: the string's name ("" none)
     uint32_t m_uiFont = 1;               // text: OV_UI_SCREEN_BODY_FONT or OV_UI_SCREEN_TITLE_FONT
+    uint16_t m_usAlign = 0;              // text: its lines start (0), are centred on (1) or end (2) at m_fX
     uint32_t m_uiPriority = 50;
     bool m_bCentrePivot = false;         // scaled and turned about its centre, not its top left
 };
