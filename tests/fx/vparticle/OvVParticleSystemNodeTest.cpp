@@ -88,10 +88,13 @@ protected:
 
     uint32_t Queued() const { return m_pWindows->m_LateUpdateList.GetCount(); }
 
-    // A standard container of the system holding one particle at p, half-size 1.
-    OvVParticleTypeContainerStandard* ContainerWithParticle(const OvVector3& p)
+    // A standard container of the system (the fixture's by default) holding one
+    // particle at p, half-size 1.
+    OvVParticleTypeContainerStandard* ContainerWithParticle(const OvVector3& p,
+                                                            OvSgVParticleSystemNode* pSystem = nullptr)
     {
-        auto* pContainer = static_cast<OvVParticleTypeContainerStandard*>(m_pSystem->GetTypeContainer(0, m_pFire));
+        auto* pContainer = static_cast<OvVParticleTypeContainerStandard*>(
+            (pSystem ? pSystem : m_pSystem)->GetTypeContainer(0, m_pFire));
         OvVParticlePoolBase* pPool = pContainer->CreatePool();
         pContainer->m_Pools.Append(static_cast<void*>(pPool));
         pPool->Init();
@@ -390,18 +393,10 @@ TEST_F(VParticleSystemNodeTest, ADrawnSystemTakenOutWithItsSubtreeGoesWithItsBat
     pRain->m_uiBaseFlags &= ~Bnf_ResetPending;
     OvNodeBase::Release(pMade);   // the room keeps it
 
-    const auto draw = [&] {
-        auto* pContainer = static_cast<OvVParticleTypeContainerStandard*>(pRain->GetTypeContainer(0, m_pFire));
-        OvVParticlePoolBase* pPool = pContainer->CreatePool();
-        pContainer->m_Pools.Append(static_cast<void*>(pPool));
-        pPool->Init();
-        uint32_t uiFirst = 0;
-        pContainer->AllocateParticles(0, 1, &uiFirst);
-        pRain->UpdateBounds();
-        pRain->Render();
-        return pContainer->m_aBatches[0].GetInstance(0);
-    };
-    OvSgEntityNode* pBatch = draw();
+    OvVParticleTypeContainerStandard* pContainer = ContainerWithParticle(OvVector3(0.0f, 0.0f, 0.0f), pRain);
+    pRain->UpdateBounds();
+    pRain->Render();
+    OvSgEntityNode* pBatch = pContainer->m_aBatches[0].GetInstance(0);
     ASSERT_NE(pBatch, nullptr) << "no batch entity was made";
     EXPECT_EQ(pBatch->GetParent(), pRain);
 
@@ -410,7 +405,6 @@ TEST_F(VParticleSystemNodeTest, ADrawnSystemTakenOutWithItsSubtreeGoesWithItsBat
     pRain->RemoveFromTree(0, 1);
     pRoom->AddChild(pRain);
     OvNodeBase::Release(pRain);
-    auto* pContainer = static_cast<OvVParticleTypeContainerStandard*>(pRain->GetTypeContainer(0, m_pFire));
     EXPECT_EQ(pContainer->m_aBatches[0].GetInstance(0), pBatch) << "a move let the batches go";
 
     pRoom->RemoveFromTree(1, 1);
