@@ -330,6 +330,7 @@ void OvAdventureGameManager::PostOpen()
     if (pScene && m_pCameraController && !m_pCameraController->GetParent())
         pScene->AddChild(m_pCameraController);
     OvNodeBase::Release(pScene);
+    KeepFrontEndLens();
 }
 
 void OvAdventureGameManager::Close()

@@ -401,6 +401,11 @@ public:
     float m_fFadeOutActorRadiusInner = 0.5f;
     float m_fFadeOutActorRadiusOutter = 0.75f;
     float m_fCameraDistance = 3.0f;
+    // The default camera's lens as the front end has it (VertFov, HorizFov,
+    // NearZ, FarZ), kept before an act's controls change it and given back when
+    // the act ends, so the menus are drawn through it again.
+    float m_afFrontEndLens[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_bFrontEndLensKept = false;
     float m_fCameraDistanceFar = 6.0f;
     float m_fCameraDistanceNear = 1.25f;
     uint32_t m_bCameraHeightCorrection = 1;
@@ -437,6 +442,8 @@ private:
     // Enabled transform node.
     static bool ActorCounts(OvSgActorNode* pActor);
     void StepTeardown();
+    void KeepFrontEndLens();
+    void RestoreFrontEndCamera();
     void StepEndOfEpisode();
     void StepStartedWithoutMenus();
     void StepSoundBank();

@@ -141,20 +141,13 @@ void OvAdventureGameManager::StepTeardown()
         OvNodeBase::Release(pScene);
     }
     // The follow camera lets the ended act's player and the default camera go:
-    // the menus are drawn from the default camera where it stood before any act.
+    // the menus are drawn from the default camera as it was before any act.
     if (m_pCameraController)
     {
         m_pCameraController->SetTarget(nullptr);
         m_pCameraController->SetCamera(nullptr);
     }
-    if (OvCameraManager* pCameras = OvCameraManager::Get())
-        if (OvSgCameraNode* pCamera = pCameras->GetDefaultCamera())
-            if (OvMatrix44* pLocal = pCamera->GetLocalMatrixForWrite())
-            {
-                *pLocal = OvMatrix44();
-                pCamera->UpdateWorldMatrix();
-                pCamera->CommitWorldMatrix();
-            }
+    RestoreFrontEndCamera();
     rEngine.ValidateManagers();
     rEngine.RemoveAllBodies();
     ReleaseActorHooks();
@@ -186,6 +179,42 @@ void OvAdventureGameManager::StepTeardown()
     Screens().OpenLoadScreen(iPosition >= 0 ? EpisodeOrderTable[iPosition] : 0);
     m_iActLoadDelay = OV_ACT_LOAD_DELAY;
     m_iSoundBankState = 0;
+}
+
+void OvAdventureGameManager::KeepFrontEndLens()
+{
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    const OvSgCameraNode* pCamera = pCameras ? pCameras->GetDefaultCamera() : nullptr;
+    if (!pCamera || m_bFrontEndLensKept)
+        return;
+    m_afFrontEndLens[0] = pCamera->VertFov;
+    m_afFrontEndLens[1] = pCamera->HorizFov;
+    m_afFrontEndLens[2] = pCamera->NearZ;
+    m_afFrontEndLens[3] = pCamera->FarZ;
+    m_bFrontEndLensKept = true;
+}
+
+void OvAdventureGameManager::RestoreFrontEndCamera()
+{
+    OvCameraManager* pCameras = OvCameraManager::Get();
+    OvSgCameraNode* pCamera = pCameras ? pCameras->GetDefaultCamera() : nullptr;
+    if (!pCamera)
+        return;
+    // Where it stood before any act: at the scene's origin, unturned.
+    if (OvMatrix44* pLocal = pCamera->GetLocalMatrixForWrite())
+    {
+        *pLocal = OvMatrix44();
+        pCamera->UpdateWorldMatrix();
+        pCamera->CommitWorldMatrix();
+    }
+    // An act's controls widen its lens.
+    if (m_bFrontEndLensKept)
+    {
+        pCamera->SetVertFov(m_afFrontEndLens[0]);
+        pCamera->SetHorizFov(m_afFrontEndLens[1]);
+        pCamera->SetNearZ(m_afFrontEndLens[2]);
+        pCamera->SetFarZ(m_afFrontEndLens[3]);
+    }
 }
 
 void OvAdventureGameManager::StepEndOfEpisode()
@@ -366,6 +395,7 @@ void OvAdventureGameManager::BeginActLoad(int32_t iPosition, int32_t iSelector)
 {
     if (iPosition < 0 || iPosition >= OV_EPISODE_POSITIONS)
         return;
+    KeepFrontEndLens();
     const int32_t iEpisode = EpisodeOrderTable[iPosition];
     if (iSelector == OV_ACT_CONTINUE)
     {

@@ -91,7 +91,7 @@ void CLayoutView::DrawGlyphs(const uint16_t* pusText, float fX, float fY, const 
 {
     const float W = rObject.m_pScene ? rObject.m_pScene->m_fSceneWidth : 1280.0f;
     const float H = rObject.m_pScene ? rObject.m_pScene->m_fSceneHeight : 720.0f;
-    const UiFont& font = rObject.m_Font;
+    const UiFont font = rObject.GetFont();
     if (!font.IsValid() || !pusText || !pusText[0] || W == 0.0f || H == 0.0f)
         return;
     const uint32_t uiFlags = rObject.RecordWord(0x20);

@@ -9,7 +9,6 @@
 CTextObject::CTextObject(const UiObjectEntryView& entry) : CObjectEntry(entry)
 {
     ResolveTrack(0x08);
-    m_Font = FindFont(RecordWord(0x00));
     if (m_pPackage)
         m_pcString = FindUiString(m_pPackage->m_TextList, RecordWord(0x04));
     if (const uint32_t uiLinked = RecordWord(0x0c))
@@ -57,7 +56,12 @@ int32_t CTextObject::MeasureText() const
 {
     uint16_t ausText[UI_TEXT_BUFFER_UNITS];
     DecodeCurrentText(ausText);
-    return MeasureLineWidth(m_Font, ausText);
+    return MeasureLineWidth(GetFont(), ausText);
+}
+
+UiFont CTextObject::GetFont() const
+{
+    return FindFont(RecordWord(0x00));
 }
 
 bool CTextObject::Draw()

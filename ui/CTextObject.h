@@ -41,7 +41,11 @@ public:
     // The current text decoded into pusOut (UI_TEXT_BUFFER_UNITS units).
     void DecodeCurrentText(uint16_t* pusOut) const;
 
+    // The font the record names, looked up among the loaded packages' fonts at
+    // each use: a text may use a font of another package, which can be freed
+    // before this object (an act's inventory screen), so none is kept.
+    UiFont GetFont() const;
+
     CStringGenerator* m_pGenerator = nullptr;
-    UiFont m_Font;
     const char* m_pcString = nullptr;   // UTF-8 in the package's TEXT payload
 };

@@ -515,6 +515,32 @@ tap-pause)
     rgb=$("$pixel" "$shot" 300 500) || fail "the screenshot was not read"
     echo "$rgb" | awk '{ exit !(NF == 3 && $1 < 60 && $3 > $1 + 20) }' || fail "at 300 500: $rgb, not the pause panel's navy"
     ;;
+menu-after-act)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    name=$(printf 'rovan\r')
+    # The main menu at the first start, then after playing the act and quitting
+    # it from the pause screen: the front-end scene behind it is seen as before.
+    first="$tmp/menu-first.png"
+    "$starwake" -windowed -Type 520 "$name" -Frames 800 -Screenshot "$first" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+    # Window pixels at 0.8 of the layout, a click every 40 frames from frame 900:
+    # the episode row (296, 183); Escape at 940; the pause screen's "Quit to main
+    # menu" (224, 206) at 1020; the confirmation's YES (728, 380) at 1100; pauses
+    # at a corner between them.
+    after="$tmp/menu-after.png"
+    "$starwake" -windowed -Type 520 "$name" -TypeTimed 940 "$(printf '\033')" 50 10 -ClickTap \
+        -Click 900 "296,183 10,10 10,10 224,206 10,10 728,380" -Frames 1540 -Screenshot "$after" \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "the click on the episode row did not start the act"
+    for pair in "$first $after" "$after $first"; do
+        diff=$("$pixel" -brighter $pair) || fail "the screenshots were not read"
+        echo "$diff" | awk '{ exit !(NF == 5 && $1 < 2000) }' ||
+            fail "the main menu after the act differs from the first start's (brighter pixels, box): $diff"
+    done
+    ;;
 episode-click)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     # The episode row's middle, (370.1, 228.5) in layout pixels, at 0.8.

@@ -4,7 +4,9 @@
 // first load showed.
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
+#include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
+#include "world/OvSgCameraNode.h"
 
 namespace
 {
@@ -52,8 +54,24 @@ protected:
         return nodes;
     }
 
+    // The default camera as the front end draws through it: its place and lens.
+    struct CameraView
+    {
+        OvVector3 m_Eye, m_Forward;
+        float m_afLens[4];
+    };
+    static CameraView DefaultView()
+    {
+        const OvSgCameraNode* pCamera = OvCameraManager::Get()->GetDefaultCamera();
+        const OvMatrix44& rWorld = pCamera->WorldMatrix();
+        return {rWorld.GetTranslation(), rWorld.GetRow(2),
+                {pCamera->VertFov, pCamera->HorizFov, pCamera->NearZ, pCamera->FarZ}};
+    }
+    CameraView m_FrontEndView{};
+
     // Quits the act as the pause screen does and checks that none of its nodes
-    // and not its workspace outlived it.
+    // and not its workspace outlived it, and that the menus look through the
+    // default camera as before the act.
     void QuitAndCheckTheActWent(const std::string& what, const std::vector<OvSgNode*>& before)
     {
         const auto actNodes = ActNodes(before);
@@ -69,6 +87,12 @@ protected:
                     ADD_FAILURE() << what << ": " << name << " outlived its act, held " << p->GetRefCount() << " times";
         EXPECT_EQ(iOutlived, 0) << what;
         EXPECT_EQ(LoadedWorkspace(), nullptr) << what << ": the old act's workspace is still loaded";
+        const CameraView view = DefaultView();
+        EXPECT_LT((view.m_Eye - m_FrontEndView.m_Eye).Length(), 1e-4f) << what << ": the camera stands elsewhere";
+        EXPECT_LT((view.m_Forward - m_FrontEndView.m_Forward).Length(), 1e-4f) << what << ": the camera looks elsewhere";
+        const char* apcLens[4] = {"vertical field of view", "horizontal field of view", "near plane", "far plane"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(view.m_afLens[i], m_FrontEndView.m_afLens[i]) << what << ": the camera's " << apcLens[i];
     }
 
     // The act requested again and run for 100 frames.
@@ -106,6 +130,7 @@ TEST_F(OvDemoReloadTest, QuittingWithTheCardTakenOrAGameOpenAndReturningLeavesNo
     if (HasFatalFailure())
         return;
     const std::vector<OvSgNode*> before = ListedNodes();
+    m_FrontEndView = DefaultView();
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -167,6 +192,7 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
     if (HasFatalFailure())
         return;
     const std::vector<OvSgNode*> before = ListedNodes();
+    m_FrontEndView = DefaultView();
     LoadDemoAct();
     if (HasFatalFailure())
         return;

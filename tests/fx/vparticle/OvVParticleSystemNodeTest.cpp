@@ -12,6 +12,7 @@
 #include "OvVParticleTestSupport.h"
 #include "core/OvAttribute.h"
 #include "core/OvBoundingBox.h"
+#include "core/OvSgTransformNode.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvPlaneSet.h"
 #include "fx/OvParticleManager.h"
@@ -87,10 +88,13 @@ protected:
 
     uint32_t Queued() const { return m_pWindows->m_LateUpdateList.GetCount(); }
 
-    // A standard container of the system holding one particle at p, half-size 1.
-    OvVParticleTypeContainerStandard* ContainerWithParticle(const OvVector3& p)
+    // A standard container of the system (the fixture's by default) holding one
+    // particle at p, half-size 1.
+    OvVParticleTypeContainerStandard* ContainerWithParticle(const OvVector3& p,
+                                                            OvSgVParticleSystemNode* pSystem = nullptr)
     {
-        auto* pContainer = static_cast<OvVParticleTypeContainerStandard*>(m_pSystem->GetTypeContainer(0, m_pFire));
+        auto* pContainer = static_cast<OvVParticleTypeContainerStandard*>(
+            (pSystem ? pSystem : m_pSystem)->GetTypeContainer(0, m_pFire));
         OvVParticlePoolBase* pPool = pContainer->CreatePool();
         pContainer->m_Pools.Append(static_cast<void*>(pPool));
         pPool->Init();
@@ -366,6 +370,48 @@ TEST_F(VParticleSystemNodeTest, SubmissionCarriesTheDefinitionsSwitchesOntoTheBa
     // Without a box of its own the system's batches are never culled.
     EXPECT_GE(pInstance->GetBox().vMax2.x, 1000000.0f);
     EXPECT_LE(pInstance->GetBox().vMin2.z, -1000000.0f);
+}
+
+// A drawn system's batch entities are its children and hold it as their saved
+// parent. Taken out with the subtree it hangs in (its act let go), the system
+// and its batches go with the frame's deletions; moved on its own, it keeps
+// its batches.
+TEST_F(VParticleSystemNodeTest, ADrawnSystemTakenOutWithItsSubtreeGoesWithItsBatches)
+{
+    const auto listed = [](const char* pcName) {
+        for (OvSgNode* p = OvVParticleManager::Get()->GetFirstSgNode(); p; p = p->m_pNextInstance)
+            if (std::string(p->GetNameOrDefault()) == pcName)
+                return true;
+        return false;
+    };
+    auto* pRoom = new OvSgTransformNode;
+    pRoom->AddRef();
+    pRoom->SetName("Room");
+    OvSgNode* pMade = m_pSystemDef->CreateInstance(0, "Rain", pRoom, 0);
+    auto* pRain = dynamic_cast<OvSgVParticleSystemNode*>(pMade);
+    ASSERT_NE(pRain, nullptr);
+    pRain->m_uiBaseFlags &= ~Bnf_ResetPending;
+    OvNodeBase::Release(pMade);   // the room keeps it
+
+    OvVParticleTypeContainerStandard* pContainer = ContainerWithParticle(OvVector3(0.0f, 0.0f, 0.0f), pRain);
+    pRain->UpdateBounds();
+    pRain->Render();
+    OvSgEntityNode* pBatch = pContainer->m_aBatches[0].GetInstance(0);
+    ASSERT_NE(pBatch, nullptr) << "no batch entity was made";
+    EXPECT_EQ(pBatch->GetParent(), pRain);
+
+    // Moved out of the room and back: the batches stay.
+    pRain->AddRef();
+    pRain->RemoveFromTree(0, 1);
+    pRoom->AddChild(pRain);
+    OvNodeBase::Release(pRain);
+    EXPECT_EQ(pContainer->m_aBatches[0].GetInstance(0), pBatch) << "a move let the batches go";
+
+    pRoom->RemoveFromTree(1, 1);
+    OvNodeBase::Release(pRoom);
+    m_App.FlushDeferred();
+    m_App.FlushDeferred();
+    EXPECT_FALSE(listed("Rain")) << "the system and its batches keep each other alive";
 }
 
 TEST_F(VParticleSystemNodeTest, RemovingMovesTheLastIntoTheGapAndRowsPastTheEndGiveNothing)

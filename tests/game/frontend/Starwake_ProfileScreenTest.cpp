@@ -234,7 +234,7 @@ TEST_F(ProfileScreenTest, TheCursorFollowsTheTypedNameAsItGrowsAndShrinks)
     const CObjectEntry* pCursor = Find("PROFILES\\CURSOR");
     ASSERT_NE(pName, nullptr);
     ASSERT_NE(pCursor, nullptr);
-    const UiFont& font = pName->m_Font;
+    const UiFont font = pName->GetFont();
     ASSERT_TRUE(font.IsValid());
     const float fNameX = pName->m_Track.Key(0).m_fX * 1280.0f;
     const float fCursorX = pCursor->m_Track.Key(0).m_fX * 1280.0f;
