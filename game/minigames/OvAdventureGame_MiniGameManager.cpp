@@ -166,16 +166,7 @@ void OvAdventureGame_MiniGameManager::Update()
     }
     if (rGame.m_iState != OvMiniGameState_Idle)
     {
-        const bool bShowingFail = rGame.m_iState == OvMiniGameState_Result && rGame.m_iResult == OvMiniGameResult_Fail;
         rGame.Update();
-        // A lost game that starts itself again would keep the player at the
-        // terminal: it ends instead, its fail card stays up over the room, and
-        // walking back in tries again.
-        if (bShowingFail && rGame.m_iResult == OvMiniGameResult_Running)
-        {
-            EndCurrentGame();
-            return;
-        }
         if (rGame.m_iResult == OvMiniGameResult_Success && !m_SuccessSound.Get())
             if (OvAudioManager* pAudio = OvAudioManager::Get())
             {
@@ -191,20 +182,14 @@ void OvAdventureGame_MiniGameManager::Update()
     if (rGame.m_iResult != OvMiniGameResult_Running)
     {
         // The game is over: no callback runs in this frame.
-        EndCurrentGame();
+        rGame.Stop();
+        m_pCurrent = nullptr;
+        ShowHud(this, true);
+        SetModal(this, false);
+        TidySounds();
         return;
     }
     RunCallbacks();
-}
-
-void OvAdventureGame_MiniGameManager::EndCurrentGame()
-{
-    if (m_pCurrent)
-        m_pCurrent->Stop();
-    m_pCurrent = nullptr;
-    ShowHud(this, true);
-    SetModal(this, false);
-    TidySounds();
 }
 
 void OvAdventureGame_MiniGameManager::TidySounds()

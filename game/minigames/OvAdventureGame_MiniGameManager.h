@@ -101,8 +101,6 @@ public:
     OvScriptNodeRef m_HeldMusic;
 
 private:
-    // The current game stopped and forgotten, the HUD back, the room let go.
-    void EndCurrentGame();
     // Step 2: the music back after the jingle, the jingle let go.
     void TidySounds();
     // Step 3: the callback of the current result, once.

@@ -115,46 +115,6 @@ TEST_F(MiniGameTest, StartingRestartingAndSwitchingGames)
     EXPECT_EQ(ModalHolds(), 0u);
 }
 
-// A lost game lets the player go: the games start themselves again after the
-// fail card, and the manager ends such a game instead, the card up over the
-// room; the next start carries on the series (no intro card). A game that
-// starts again without a loss (a near miss) keeps running.
-TEST_F(MiniGameTest, ALostGameEndsUnderItsFailCardInsteadOfStartingAgain)
-{
-    struct RetryingGame : minigametest::RecordingGame
-    {
-        void UpdateResult() override
-        {
-            OvAdventureGame_MiniGameBase::UpdateResult();
-            if (m_iResult == OvMiniGameResult_Fail || m_iResult == 3)
-                Start();
-        }
-    } game;
-    m_pGames->SetMiniGameID("BEACON");
-    m_pGames->StartMiniGame(&game, false);
-    CloseCard();
-    game.m_iState = OvMiniGameState_Result;
-    game.m_iResult = 3;
-    Frame();
-    EXPECT_TRUE(m_pGames->IsRunning()) << "a near miss plays on";
-    EXPECT_EQ(game.m_iState, OvMiniGameState_Starting);
-
-    game.m_iState = OvMiniGameState_Result;
-    game.m_iResult = OvMiniGameResult_Fail;
-    game.m_Calls.clear();
-    Frame();
-    EXPECT_FALSE(m_pGames->IsRunning());
-    EXPECT_EQ(game.m_Calls, (std::vector<std::string>{"Start", "Stop"}));
-    EXPECT_EQ(ModalHolds(), 0u) << "the room runs";
-    EXPECT_TRUE(Overlay().IsPopupOpen()) << "the fail card stays up";
-    CloseCard();
-    m_pGames->StartMiniGame(&game, false);
-    EXPECT_FALSE(Overlay().IsPopupOpen()) << "the same series: no intro card";
-    EXPECT_TRUE(m_pGames->IsRunning());
-    m_pGames->Reset(nullptr);
-    m_pGame->SetModalScreen(m_pGames.get(), 0);
-}
-
 TEST_F(MiniGameTest, ACoveredGameIsNotUpdatedItsSoundsPauseAndTheHudHidesOnceLoaded)
 {
     const uint32_t uiHudBefore = m_pHud->GetHideRequesterCount();
