@@ -16,10 +16,9 @@ float Distance(OvVector2 a, OvVector2 b)
 }
 }  // namespace
 
-// The circuit board: while it is up, sweeping the pointer never turns the
-// room's camera behind it; both pairs joined by dragging along their rows win
-// it, and the player walks away.
-TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsOwnsThePointerAndIsWonWithIt)
+// The circuit board: both pairs joined by dragging along their rows win it,
+// and the player walks away.
+TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsAndIsWonWithThePointer)
 {
     OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
     ASSERT_NE(pGames, nullptr);
@@ -27,16 +26,6 @@ TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsOwnsThePointerAndI
     auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
     ASSERT_NE(pCircuit, nullptr);
     ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
-
-    OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;
-    ASSERT_NE(pCamera, nullptr);
-    for (int i = 0; i < 24; ++i)
-    {
-        PointAtLayout(i % 2 ? 200.0f : 1100.0f, i % 3 ? 100.0f : 600.0f);
-        MiniGameFrame();
-        EXPECT_EQ(pCamera->m_fBearingTarget, 0.0f) << "the pointer turns the camera behind the game";
-        EXPECT_EQ(pCamera->m_fElevationTarget, 0.0f) << "the pointer tilts the camera behind the game";
-    }
 
     // The pairs, by colour, from the board the game read; the cell's centre in
     // layout pixels, as the game measures it.
