@@ -186,8 +186,11 @@ void OvAdventureGameManager::UpdateFollowCamera()
     const bool bBlending = pController->m_iPoiState != OV_POI_OFF;
     if (!bBlending)
     {
-        pController->m_fBearingTarget = pActor->m_ControlInput.look[0] * pController->UserInputMulX;
-        pController->m_fElevationTarget = pActor->m_ControlInput.look[1] * pController->UserInputMulY;
+        // A game in front owns the pointer: moving it there never turns the room's camera.
+        const bool bGameInFront = IsMiniGameRunning();
+        pController->m_fBearingTarget = bGameInFront ? 0.0f : pActor->m_ControlInput.look[0] * pController->UserInputMulX;
+        pController->m_fElevationTarget =
+            bGameInFront ? 0.0f : pActor->m_ControlInput.look[1] * pController->UserInputMulY;
     }
 
     OvSgActorNode* pPlayer = m_pPlayerActor;

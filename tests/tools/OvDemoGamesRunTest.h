@@ -1,0 +1,173 @@
+#pragma once
+// The demo's mini-game terminals as a player meets them: the act with its
+// games, UI packages and drawing open; the player walks up to a terminal in
+// short steps of "w" and stops, plays through the real pointer and keys, and
+// walks away once the game lets it go. Shared by the game run tests.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OvDemoEpisodeRunTest.h"
+
+class OvDemoGamesRunTest : public OvDemoEpisodeRunTest
+{
+protected:
+    // The loads a game asked for are read before the UI tool node goes: its
+    // end waits for them, and no loader thread serves the queue here.
+    void TearDown() override
+    {
+        if (auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance))
+            while (pFiles->ServeOneJob())
+            {
+            }
+        OvDemoEpisodeRunTest::TearDown();
+    }
+
+    // The act loaded with the mini-game manager, the UI packages and the
+    // drawing open, as the program has them; null (with a failure) otherwise.
+    OvAdventureGame_MiniGameManager* LoadActWithGames()
+    {
+        OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+        EXPECT_NE(pGames, nullptr);
+        if (!pGames)
+            return nullptr;
+        OpenUiPackages();
+        OpenDrawing();
+        if (HasFatalFailure())
+            return nullptr;
+        LoadDemoAct();
+        if (HasFatalFailure())
+            return nullptr;
+        OpenInput();
+        if (HasFatalFailure())
+            return nullptr;
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+        EXPECT_FALSE(pGames->IsRunning()) << "a game started before the player came";
+        return pGames;
+    }
+
+    OvSgActorNode* Player() { return dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName)); }
+    OvVector3 PlayerAt()
+    {
+        OvSgActorNode* pPlayer = Player();
+        return pPlayer ? pPlayer->GetTransformNode()->WorldMatrix().GetTranslation() : OvVector3(0.0f, 0.0f, 0.0f);
+    }
+    static const OvDemoTerminal* FindTerminal(const std::string& name)
+    {
+        static const std::vector<OvDemoTerminal> s_Terminals = OvDemoTerminals();
+        for (const OvDemoTerminal& terminal : s_Terminals)
+            if (terminal.m_Name == name)
+                return &terminal;
+        return nullptr;
+    }
+
+    // Holds the key for the frames (half a second at 30), then lets it go and
+    // stands still for as many; true as soon as a game runs.
+    bool Step(uint32_t uiKey, int iFrames = 30)
+    {
+        Key(true, uiKey);
+        bool bRunning = false;
+        for (int i = 0; i < iFrames && !bRunning; ++i)
+        {
+            MiniGameFrame();
+            bRunning = m_pMiniGames->IsRunning();
+        }
+        Key(false, uiKey);
+        for (int i = 0; i < iFrames && !bRunning; ++i)
+        {
+            MiniGameFrame();
+            bRunning = m_pMiniGames->IsRunning();
+        }
+        return bRunning;
+    }
+
+    // The player put 3 m before the terminal, on the way "w" walks (the camera
+    // keeps its bearing as the player moves; one step from the terminal finds
+    // it), walks up in half-second steps and stops: true once the game runs
+    // (within 12 steps). Needs LoadActWithGames.
+    bool StepUpToTerminal(const char* pcTerminal)
+    {
+        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
+        OvSgActorNode* pPlayer = Player();
+        EXPECT_NE(pTerminal, nullptr) << pcTerminal;
+        EXPECT_NE(pPlayer, nullptr);
+        if (!pTerminal || !pPlayer || !m_pMiniGames)
+            return false;
+        const auto placeAt = [&](float fX, float fZ) {
+            OvMatrix44 place;
+            place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
+            pPlayer->TeleportToMatrix(place, 1);
+            for (int i = 0; i < 30; ++i)
+                MiniGameFrame();
+        };
+        // The way "w" walks, from a step well clear of every terminal's volume.
+        placeAt(pTerminal->m_afPosition[0] + 3.0f, pTerminal->m_afPosition[1] - 3.0f);
+        const OvVector3 from = PlayerAt();
+        if (Step('w'))
+        {
+            ADD_FAILURE() << "a game opened away from " << pcTerminal;
+            return false;
+        }
+        const OvVector3 to = PlayerAt();
+        const float fLength = std::hypot(to.x - from.x, to.z - from.z);
+        EXPECT_GT(fLength, 0.3f) << "\"w\" does not walk the player";
+        if (fLength <= 0.3f)
+            return false;
+        const float fWayX = (to.x - from.x) / fLength, fWayZ = (to.z - from.z) / fLength;
+        placeAt(pTerminal->m_afPosition[0] - 3.0f * fWayX, pTerminal->m_afPosition[1] - 3.0f * fWayZ);
+        for (int iStep = 0; iStep < 12; ++iStep)
+            if (Step('w'))
+                return true;
+        const OvVector3 at = PlayerAt();
+        ADD_FAILURE() << "no game at " << pcTerminal << "; the player stopped at " << at.x << ", " << at.z
+                      << ", the terminal stands at " << pTerminal->m_afPosition[0] << ", "
+                      << pTerminal->m_afPosition[1];
+        return false;
+    }
+
+    // Mini-game frames until the game plays (its package loaded, the intro
+    // card closed), then a second for the card's closing animation; false
+    // when it never does.
+    bool PlayWhenLoaded(OvAdventureGame_MiniGameBase& rGame)
+    {
+        if (!MiniGameFramesUntil([&] { return rGame.m_iState == OvMiniGameState_Playing; }))
+        {
+            ADD_FAILURE() << "the package " << rGame.m_sLayoutPath << " never loaded";
+            return false;
+        }
+        for (int i = 0; i < 60; ++i)
+            MiniGameFrame();
+        return true;
+    }
+    // The pointer at a point of the layout (pixels of its 1280 x 720), through
+    // SDL's motion events as the window system sends them.
+    void PointAtLayout(float fX, float fY)
+    {
+        float fScreenX = 0.0f, fScreenY = 0.0f;
+        LayoutToScreenPoint(GetUiLayoutView(), fX / 1280.0f * 1000.0f, fY / 720.0f * 1000.0f, fScreenX, fScreenY);
+        SdlPointerTo(fScreenX, fScreenY);
+    }
+    // Frames until the game is over and the room runs again, closing the
+    // result card as a player does; false when it never ends.
+    bool BackInTheRoom()
+    {
+        return MiniGameFramesUntil([&] { return !m_pMiniGames->IsRunning(); });
+    }
+
+    // With the game over and back in the room, the player walks away from
+    // the terminal with "s": it moves, and no game opens again.
+    void WalkAway()
+    {
+        ASSERT_FALSE(m_pMiniGames->IsRunning()) << "the game still runs";
+        for (uint32_t i = 0; i < m_pAdventure->GetModalScreenCount(); ++i)
+            ASSERT_NE(m_pAdventure->m_ModalScreens.Get(i), m_pMiniGames) << "the game still holds the room";
+        const OvVector3 before = PlayerAt();
+        bool bReopened = false;
+        for (int i = 0; i < 4 && !bReopened; ++i)
+            bReopened = Step('s');
+        const OvVector3 after = PlayerAt();
+        EXPECT_FALSE(bReopened) << "walking away opened a game";
+        EXPECT_GT(std::hypot(after.x - before.x, after.z - before.z), 1.0f) << "the player does not walk away";
+    }
+};
