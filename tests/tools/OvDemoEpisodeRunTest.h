@@ -271,6 +271,16 @@ protected:
         if (m_bPointerFiltered)
             SDL_SetEventFilter(nullptr, nullptr);
         CloseDrawing();
+        // Without OpenDrawing nothing ends the frames of the prim manager, whose
+        // packets hold their materials counted: a test's act's materials and
+        // textures (their OpenGL names dying with this test's context) would
+        // outlive it, and the next test's act would take them by name.
+        if (OvPrimManager* pPrims = OvPrimManager::Get())
+        {
+            pPrims->ResetBatches();
+            for (int i = 0; i < 3; ++i)
+                pPrims->RecycleFrame();
+        }
         if (m_pMiniGames)
         {
             m_pMiniGames->Reset(nullptr);

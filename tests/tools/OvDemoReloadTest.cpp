@@ -251,6 +251,17 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
         OvDefNode* pOldScene = OvSceneGraphManager::Get()->FindDefNodeByName(kDemoSceneName);
         OvNodeBase::Release(pOldScene);
         ASSERT_EQ(pOldScene, nullptr) << load << ": the act's scene definition outlived it";
+        // So did its imported smoke, with the material and texture it draws with.
+        for (const auto& [pManager, pcName] : std::initializer_list<std::pair<OvManagerBase*, const char*>>{
+                 {OvMdlParticleManager::Get(), kDemoMdlSmokeName},
+                 {OvMdlParticleManager::Get(), kDemoMdlSmokeShapeName},
+                 {OvMaterialManager::Get(), kDemoMdlSmokeMaterial},
+                 {OvTextureManager::Get(), kDemoMdlSmokeTexture}})
+        {
+            OvDefNode* pOld = pManager->FindDefNodeByName(pcName);
+            OvNodeBase::Release(pOld);
+            EXPECT_EQ(pOld, nullptr) << load << ": " << pcName << " outlived its act";
+        }
         Game().LoadEpisodeAct(1, 1);
         AdoptRequestedAct();
         if (HasFatalFailure())

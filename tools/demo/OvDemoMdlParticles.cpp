@@ -5,7 +5,7 @@
 
 void OvAddDemoMdlSmokeMaterial(OvLevelImageBuilder& rLevel)
 {
-    OvLevelTexture dot{"Demo_Tex_MdlSmoke", 16, 16, false, OvRGBA(255, 255, 255, 255)};
+    OvLevelTexture dot{kDemoMdlSmokeTexture, 16, 16, false, OvRGBA(255, 255, 255, 255)};
     dot.m_bSoftDot = true;
     OvLevelMaterial material{kDemoMdlSmokeMaterial, int32_t(rLevel.m_Textures.size()), true, true};
     rLevel.m_Textures.push_back(dot);

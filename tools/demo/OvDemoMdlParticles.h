@@ -24,6 +24,7 @@ inline constexpr float kDemoMdlSmokeRate = 40.0f;            // particles a seco
 inline constexpr uint32_t kDemoMdlSmokeMaxParticles = 200;
 inline constexpr uint32_t kDemoMdlSmokeOrange = 0x00FF8000u;  // the colour ramp's colour
 inline constexpr const char* kDemoMdlSmokeMaterial = "Demo_Mat_MdlSmoke";
+inline constexpr const char* kDemoMdlSmokeTexture = "Demo_Tex_MdlSmoke";
 inline constexpr float kDemoMdlSmokeSize = 0.25f;           // the quads' half extents, metres
 
 // The smoke's texture (a soft white dot) and translucent material, appended to the level.
