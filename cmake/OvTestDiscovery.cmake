@@ -61,7 +61,7 @@ if(NOT EXISTS "${OV_TEST_LIST_FILE}" OR "${OV_TEST_EXECUTABLE}" IS_NEWER_THAN "$
       else()
         set(isolated OFF)
         string(APPEND out
-               "add_test([==[${suite}]==] [==[${OV_TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n"
+               "add_test([==[${suite}]==] [==[${OV_TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${OV_TEST_WORKING_DIRECTORY}]==] "
                "SKIP_REGULAR_EXPRESSION [==[${all_skipped}]==] ENVIRONMENT ALSOFT_DRIVERS=null)\n")
       endif()
@@ -75,6 +75,11 @@ if(NOT EXISTS "${OV_TEST_LIST_FILE}" OR "${OV_TEST_EXECUTABLE}" IS_NEWER_THAN "$
              "add_test([==[${name}]==] [==[${OV_TEST_EXECUTABLE}]==] [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
              "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${OV_TEST_WORKING_DIRECTORY}]==] "
              "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] ENVIRONMENT ALSOFT_DRIVERS=null)\n")
+      # A test its author switched off is listed but not run (a suite's entry
+      # leaves its switched-off tests out by itself).
+      if(test MATCHES "^DISABLED_")
+        string(APPEND out "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+      endif()
     endif()
   endforeach()
   file(WRITE "${OV_TEST_LIST_FILE}" "${out}")
