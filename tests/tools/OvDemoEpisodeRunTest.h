@@ -624,6 +624,54 @@ protected:
         };
         SdlPointerToPixel(pixel(0, fX), pixel(1, fY));
     }
+    // The pointer at a point of the UI layout (1280 x 720 pixels).
+    void PointAtLayout(float fX, float fY)
+    {
+        float fScreenX = 0.0f, fScreenY = 0.0f;
+        LayoutToScreenPoint(GetUiLayoutView(), fX / 1280.0f * 1000.0f, fY / 720.0f * 1000.0f, fScreenX, fScreenY);
+        SdlPointerTo(fScreenX, fScreenY);
+    }
+    // Joins the demo board's two colour pairs with the real pointer, dragging
+    // from one end to the other cell by cell along their shared row, until the
+    // board stops playing; each joined pair links its two ends by a path of
+    // their row's cells.
+    void JoinCircuitPairsWithThePointer(Starwake_MiniCircuit& rCircuit)
+    {
+        std::map<int32_t, std::vector<int32_t>> pairs;
+        for (size_t i = 0; i < rCircuit.m_Wires.size(); ++i)
+            pairs[rCircuit.m_Wires[i].m_iColour].push_back(int32_t(i));
+        ASSERT_EQ(pairs.size(), 2u);
+        // The cell's centre in layout pixels, as the game measures it.
+        const auto pointAt = [&](int32_t iX, int32_t iY) {
+            PointAtLayout((float(iX) + 0.5f) * float(rCircuit.m_iPitch) + 346.0f,
+                          (float(iY) + 0.5f) * float(rCircuit.m_iPitch) + 168.0f);
+        };
+        for (const auto& [iColour, wires] : pairs)
+        {
+            ASSERT_EQ(wires.size(), 2u) << "colour " << iColour;
+            const CircuitWire from = rCircuit.m_Wires[size_t(wires[0])];
+            const CircuitWire to = rCircuit.m_Wires[size_t(wires[1])];
+            ASSERT_EQ(from.m_iY, to.m_iY) << "the demo's pairs share a row";
+            pointAt(from.m_iX, from.m_iY);
+            MiniGameFrame();
+            SdlLeftButton(true);
+            MiniGameFrame();
+            const int32_t iStep = to.m_iX > from.m_iX ? 1 : -1;
+            for (int32_t iX = from.m_iX + iStep; iX != to.m_iX + iStep; iX += iStep)
+            {
+                pointAt(iX, from.m_iY);
+                MiniGameFrame();
+            }
+            SdlLeftButton(false);
+            // The LEDs' blinking settles before the next pair is taken.
+            for (int i = 0; i < 10; ++i)
+                MiniGameFrame();
+            EXPECT_EQ(rCircuit.m_Wires[size_t(wires[0])].m_iLink, wires[1]) << "colour " << iColour;
+            EXPECT_EQ(rCircuit.m_Wires[size_t(wires[0])].m_Path.size(), size_t(std::abs(to.m_iX - from.m_iX) + 1));
+            if (rCircuit.m_iState != OvMiniGameState_Playing)
+                break;
+        }
+    }
     void SdlPointerToPixel(int32_t iX, int32_t iY)
     {
         m_aiSdlPixel[0] = iX;

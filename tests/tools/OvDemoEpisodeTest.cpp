@@ -3933,44 +3933,9 @@ TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMo
     for (int i = 0; i < 60; ++i)
         MiniGameFrame();
 
-    // The pairs, by colour, from the board the game read.
-    std::map<int32_t, std::vector<int32_t>> pairs;
-    for (size_t i = 0; i < pCircuit->m_Wires.size(); ++i)
-        pairs[pCircuit->m_Wires[i].m_iColour].push_back(int32_t(i));
-    ASSERT_EQ(pairs.size(), 2u);
-    const auto pointAt = [&](int32_t iX, int32_t iY) {
-        float fX = 0.0f, fY = 0.0f, fScreenX = 0.0f, fScreenY = 0.0f;
-        // The cell's centre in the layout's thousandths, as the game measures it.
-        fX = ((float(iX) + 0.5f) * float(pCircuit->m_iPitch) + 346.0f) / 1280.0f * 1000.0f;
-        fY = ((float(iY) + 0.5f) * float(pCircuit->m_iPitch) + 168.0f) / 720.0f * 1000.0f;
-        LayoutToScreenPoint(GetUiLayoutView(), fX, fY, fScreenX, fScreenY);
-        SdlPointerTo(fScreenX, fScreenY);
-    };
-    for (const auto& [iColour, wires] : pairs)
-    {
-        ASSERT_EQ(wires.size(), 2u) << "colour " << iColour;
-        const CircuitWire from = pCircuit->m_Wires[size_t(wires[0])];
-        const CircuitWire to = pCircuit->m_Wires[size_t(wires[1])];
-        ASSERT_EQ(from.m_iY, to.m_iY) << "the demo's pairs share a row";
-        pointAt(from.m_iX, from.m_iY);
-        MiniGameFrame();
-        SdlLeftButton(true);
-        MiniGameFrame();
-        const int32_t iStep = to.m_iX > from.m_iX ? 1 : -1;
-        for (int32_t iX = from.m_iX + iStep; iX != to.m_iX + iStep; iX += iStep)
-        {
-            pointAt(iX, from.m_iY);
-            MiniGameFrame();
-        }
-        SdlLeftButton(false);
-        // The LEDs' blinking settles before the next pair is taken.
-        for (int i = 0; i < 10; ++i)
-            MiniGameFrame();
-        EXPECT_EQ(pCircuit->m_Wires[size_t(wires[0])].m_iLink, wires[1]) << "colour " << iColour;
-        EXPECT_EQ(pCircuit->m_Wires[size_t(wires[0])].m_Path.size(), size_t(std::abs(to.m_iX - from.m_iX) + 1));
-        if (pCircuit->m_iState != OvMiniGameState_Playing)
-            break;
-    }
+    JoinCircuitPairsWithThePointer(*pCircuit);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(MiniGameFramesUntil([&] { return !pGames->IsRunning(); })) << "the game never ended";
     EXPECT_EQ(pCircuit->m_iResult, OvMiniGameResult_Success);
     EXPECT_EQ(pCircuit->m_iState, OvMiniGameState_Idle);

@@ -4,7 +4,6 @@
 // walks away.
 #include "OvDemoGamesRunTest.h"
 
-#include <map>
 
 #include "game/minigames/Starwake_MiniAssemble.h"
 
@@ -27,38 +26,9 @@ TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsAndIsWonWithThePoi
     ASSERT_NE(pCircuit, nullptr);
     ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
 
-    // The pairs, by colour, from the board the game read; the cell's centre in
-    // layout pixels, as the game measures it.
-    std::map<int32_t, std::vector<int32_t>> pairs;
-    for (size_t i = 0; i < pCircuit->m_Wires.size(); ++i)
-        pairs[pCircuit->m_Wires[i].m_iColour].push_back(int32_t(i));
-    ASSERT_EQ(pairs.size(), 2u);
-    const auto pointAt = [&](int32_t iX, int32_t iY) {
-        PointAtLayout((float(iX) + 0.5f) * float(pCircuit->m_iPitch) + 346.0f,
-                      (float(iY) + 0.5f) * float(pCircuit->m_iPitch) + 168.0f);
-    };
-    for (const auto& [iColour, wires] : pairs)
-    {
-        ASSERT_EQ(wires.size(), 2u) << "colour " << iColour;
-        const CircuitWire from = pCircuit->m_Wires[size_t(wires[0])];
-        const CircuitWire to = pCircuit->m_Wires[size_t(wires[1])];
-        ASSERT_EQ(from.m_iY, to.m_iY) << "the demo's pairs share a row";
-        pointAt(from.m_iX, from.m_iY);
-        MiniGameFrame();
-        SdlLeftButton(true);
-        MiniGameFrame();
-        const int32_t iStep = to.m_iX > from.m_iX ? 1 : -1;
-        for (int32_t iX = from.m_iX + iStep; iX != to.m_iX + iStep; iX += iStep)
-        {
-            pointAt(iX, from.m_iY);
-            MiniGameFrame();
-        }
-        SdlLeftButton(false);
-        for (int i = 0; i < 10; ++i)
-            MiniGameFrame();
-        if (pCircuit->m_iState != OvMiniGameState_Playing)
-            break;
-    }
+    JoinCircuitPairsWithThePointer(*pCircuit);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(BackInTheRoom()) << "the board never ended";
     EXPECT_EQ(pCircuit->m_iResult, OvMiniGameResult_Success);
     WalkAway();

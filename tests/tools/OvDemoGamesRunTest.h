@@ -140,14 +140,6 @@ protected:
             MiniGameFrame();
         return true;
     }
-    // The pointer at a point of the layout (pixels of its 1280 x 720), through
-    // SDL's motion events as the window system sends them.
-    void PointAtLayout(float fX, float fY)
-    {
-        float fScreenX = 0.0f, fScreenY = 0.0f;
-        LayoutToScreenPoint(GetUiLayoutView(), fX / 1280.0f * 1000.0f, fY / 720.0f * 1000.0f, fScreenX, fScreenY);
-        SdlPointerTo(fScreenX, fScreenY);
-    }
     // Frames until the game is over and the room runs again, closing the
     // result card as a player does; false when it never ends.
     bool BackInTheRoom()
