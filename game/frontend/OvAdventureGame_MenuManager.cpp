@@ -268,26 +268,23 @@ void OvAdventureGame_MenuManager::Update()
     {
         if (m_pCurrent->m_iScreenId != OV_MENU_LOADING)
             m_pNeighbours->ShowSubtitleBox(false);
-        if (m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSED)
-            ReadClosedScreen();
-        else
-            UpdateCurrent(pHud);
+        StepCurrent(pHud);
         // A screen that closes with nothing left to play hands over in the same
         // frame, so one click on an episode row shows the load screen at once
         // rather than a frame later for each screen passed on the way.
         for (int32_t iPass = 0; iPass < kSameFrameHandOvers && CanHandOverAtOnce(); ++iPass)
-        {
-            if (m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSED)
-                ReadClosedScreen();
-            else
-                UpdateCurrent(pHud);
-        }
+            StepCurrent(pHud);
     }
     StepBackground();
 }
 
-void OvAdventureGame_MenuManager::UpdateCurrent(OvAdventureGameHud* pHud)
+void OvAdventureGame_MenuManager::StepCurrent(OvAdventureGameHud* pHud)
 {
+    if (m_pCurrent->m_iState == OvAdventureGame_MenuBase::STATE_CLOSED)
+    {
+        ReadClosedScreen();
+        return;
+    }
     m_pCurrent->Update();
     if (pHud)
         pHud->ShowHud(this, false);

@@ -125,8 +125,9 @@ public:
 
 private:
     void ReadClosedScreen();
-    // The current screen's update, and the background it wants once it closes.
-    void UpdateCurrent(OvAdventureGameHud* pHud);
+    // The current screen read once it has closed, or else updated (and the
+    // background it wants noted once it closes).
+    void StepCurrent(OvAdventureGameHud* pHud);
     // The current screen is closing or closed and may hand over in this frame.
     bool CanHandOverAtOnce() const;
     // Screens passed in one frame at most: main menu, episode menu, load screen.
