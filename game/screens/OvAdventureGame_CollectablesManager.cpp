@@ -93,6 +93,10 @@ int OvAdventureGame_CollectablesManager::Reset(OvMessage* pMessage)
 
 void OvAdventureGame_CollectablesManager::MarkCollected(const char* pcIdentifier, bool bViewed)
 {
+    // A profile restored before the first update read the table: a later first
+    // read would start every card uncollected again.
+    if (!m_Screen.m_Cards.m_bLoaded)
+        LoadCollectables();
     m_Screen.MarkCardCollected(pcIdentifier, bViewed);
 }
 

@@ -13,6 +13,7 @@
 
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/screens/OvAdventureGame_CollectablesManager.h"
 #include "game/ProfileTree.h"
@@ -207,9 +208,51 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProg
 
 namespace
 {
+// A manager made anew as the program's start makes its class's singleton, and
+// put in the class record's slot for one run; the record's own singleton is
+// put back and the new one deleted when the run ends, as a program's end
+// takes its managers with it.
+template <class Manager>
+class OvNewSingleton
+{
+public:
+    explicit OvNewSingleton(OvNodeBase** ppSlot) : m_ppSlot(ppSlot)
+    {
+        // The records' own singletons first, so a later first build of the
+        // classes leaves this one in the slot.
+        OvTestBuildAndNumberClasses();
+        m_pSaved = *m_ppSlot;
+        m_pManager = new Manager;
+        m_pManager->m_uiExtFlags |= Bnf_Static | Bnf_Singleton;
+        m_pManager->AddRef();
+        *m_ppSlot = m_pManager;
+        // The classes the manager makes are listed with it, as at the start.
+        for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
+            if (pRecord->GetManagerSlot() == m_ppSlot && pRecord != m_pManager->GetClassRtti())
+                pRecord->RegisterWithManager();
+    }
+    ~OvNewSingleton()
+    {
+        // Deleted while still in the slot: the nodes it lists go back to it.
+        OvNodeBase::Release(m_pManager);  // static: the last release leaves it alone
+        delete m_pManager;
+        *m_ppSlot = m_pSaved;
+    }
+    OvNewSingleton(const OvNewSingleton&) = delete;
+    OvNewSingleton& operator=(const OvNewSingleton&) = delete;
+    Manager* Get() const { return m_pManager; }
+
+private:
+    OvNodeBase** m_ppSlot;
+    OvNodeBase* m_pSaved = nullptr;
+    Manager* m_pManager = nullptr;
+};
+
 // One run of the program: a fixture of its own, so each run builds a new
 // application object with its window, context and managers as the program does
-// at start, while the profiles folder is the test's, kept from one run to the next.
+// at start (the adventure game's and the collectables' managers too, which the
+// other tests share), while the profiles folder is the test's, kept from one
+// run to the next.
 class OvDemoProgramRun : public OvDemoActsTest
 {
 public:
@@ -230,16 +273,23 @@ public:
         // The item wheel's manager, listed as the game lists it: the act's load
         // has it read the item table and give the player its inventory.
         ListLast(OvAdventureGame_InventoryManager::Get());
-        // The collections start empty, as at the program's start.
-        m_pCollectables = dynamic_cast<OvAdventureGame_CollectablesManager*>(OvGetAdventureGameCollectables());
-        EXPECT_NE(m_pCollectables, nullptr);
-        m_bStarted = OpenMiniGames() != nullptr && m_pCollectables;
-        if (m_pCollectables)
-            for (auto& rSet : m_pCollectables->m_Screen.m_Cards.m_aSets)
-                for (OvCollectableRecord& rCard : rSet)
-                    rCard.m_bCollected = 0;
+        m_pCollectables = m_Collectables.Get();
+        EXPECT_EQ(OvGetAdventureGameCollectables(), m_pCollectables);
+        EXPECT_EQ(m_pCollectables->CreateRuntimeData(), 1);
+        m_bStarted = OpenMiniGames() != nullptr;
     }
-    ~OvDemoProgramRun() override { TearDown(); }
+    ~OvDemoProgramRun() override
+    {
+        // The loader reads what the run queued before the program ends: the
+        // sound bank's job lives in the game's manager, which goes with the run.
+        if (auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance))
+            std::thread([pFiles] {
+                while (pFiles->ServeOneJob())
+                {
+                }
+            }).join();
+        TearDown();
+    }
     void TestBody() override {}
 
     // The main menu's second episode, the demo's, started with the act menu's
@@ -403,6 +453,11 @@ public:
 
     bool m_bStarted = false;
     OvAdventureGame_CollectablesManager* m_pCollectables = nullptr;
+
+private:
+    // Made before the fixture's set-up finds them, gone after its tear-down.
+    OvNewSingleton<OvAdventureGameManager> m_Adventure{&g_pAdventureGameManagerSlot};
+    OvNewSingleton<OvAdventureGame_CollectablesManager> m_Collectables{&g_pCollectablesManagerSlot};
 };
 
 // The profiles folder of a test's runs, removed at its end.
