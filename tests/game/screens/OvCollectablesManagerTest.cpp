@@ -177,6 +177,24 @@ TEST_F(CollectablesManagerTest, SelectingAProfileRestoresItsCardsAndResetForgets
     EXPECT_EQ(CardEntries(rProfile).size(), 2u) << "the profile keeps its entries";
 }
 
+// At a program's start an act can load, and restore the profile's cards, before
+// the manager's first update has read the card table: the restore reads it, so
+// the first update does not read it again with every card uncollected.
+TEST_F(CollectablesManagerTest, CardsRestoredBeforeTheTableWasFirstReadStayCollected)
+{
+    ProfileTree& rProfile = CurrentProfile("Eve");
+    ASSERT_TRUE(rProfile.RecordCollectable(nullptr, "CARD_12", 0.0f, nullptr));
+    OvAdventureGame_CollectablesManager started;
+    started.m_uiExtFlags |= Bnf_Static;
+    ASSERT_FALSE(started.IsLoaded());
+    g_pCollectablesManagerSlot = &started;
+    WithFileApp([&] { m_pGame->RestoreCollectedCards(); });
+    g_pCollectablesManagerSlot = m_pCollectables.get();
+    EXPECT_TRUE(started.IsLoaded()) << "the first update would read the table again";
+    EXPECT_EQ(started.m_Screen.m_Cards.m_aSets[1][2].m_bCollected, 1);
+    EXPECT_EQ(started.m_Screen.m_Cards.m_aSets[1][3].m_bCollected, 0);
+}
+
 TEST_F(CollectablesManagerTest, AnUnreadableCardFileLeavesBlankCardsAndIsReadAgainEachUpdate)
 {
     std::filesystem::remove(OV_CARD_FILE_PATH);
