@@ -31,10 +31,21 @@ protected:
         EXPECT_NE(pGames, nullptr);
         if (!pGames)
             return nullptr;
+        // The program's opening of the manager puts it on the render list,
+        // where the playing game draws what is not in its layout.
+        m_pApp->JoinRenderList(pGames);
         OpenUiPackages();
         OpenDrawing();
         if (HasFatalFailure())
             return nullptr;
+        // The overlay's opening puts its font on the 2D material, whose flat
+        // texel the beacon's traces sample; no overlay opens here, so the
+        // material gets "Null White" in its place.
+        OvMaterialManager* pMaterials = OvMaterialManager::Get();
+        OvTextureManager* pTextures = OvTextureManager::Get();
+        if (OvDefMaterialNode* p2D = pMaterials ? pMaterials->GetBuiltIn(OV_MATERIAL_OVROS_TEX2D) : nullptr)
+            if (pTextures && pTextures->GetNullWhite())
+                p2D->SetTexture(pTextures->GetNullWhite());
         LoadDemoAct();
         if (HasFatalFailure())
             return nullptr;
