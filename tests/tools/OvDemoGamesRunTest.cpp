@@ -102,6 +102,9 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
     EXPECT_EQ(rMaze.m_iResult, OvMiniGameResult_Fail) << "no wall on the way";
 }
 
+// Disabled: the fourteen strips reach the prim manager every frame with a
+// program to draw them, and still none shows in the captured frame (on list 9
+// or 10 alike, with no clip rectangle set).
 // The beacon's traces are drawn over its scope in the window: pixels of the
 // target's trace colour show in the frame while it plays.
 TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
