@@ -109,12 +109,9 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
 // target's trace colour show in the frame while it plays.
 TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Beacon"));
-    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon);
-    ASSERT_TRUE(PlayWhenLoaded(rBeacon));
+    auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
+    ASSERT_NE(pBeacon, nullptr);
+    Starwake_MiniBeacon& rBeacon = *pBeacon;
     ASSERT_TRUE(rBeacon.m_bTracesVisible);
 
     OvCapturedFrame frame;
@@ -143,12 +140,9 @@ TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
 // the player walks away.
 TEST_F(OvDemoBeaconRunTest, TheBeaconIsTunedWithThePointerUntilItLocksAndIsWon)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Beacon"));
-    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon);
-    ASSERT_TRUE(PlayWhenLoaded(rBeacon));
+    auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
+    ASSERT_NE(pBeacon, nullptr);
+    Starwake_MiniBeacon& rBeacon = *pBeacon;
 
     TurnKnob(350.0f, 480.0f, rBeacon.m_fPlayerAmplitude, rBeacon.m_fTargetAmplitude);
     TurnKnob(706.0f, 480.0f, rBeacon.m_fPlayerFrequency, rBeacon.m_fTargetFrequency);

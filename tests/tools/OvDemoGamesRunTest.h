@@ -151,6 +151,17 @@ protected:
             MiniGameFrame();
         return true;
     }
+    // The act loaded with its games, the player stepped up to the terminal
+    // and its game playing: that game, or null (with a failure) otherwise.
+    OvAdventureGame_MiniGameBase* PlayAtTerminal(const char* pcTerminal)
+    {
+        OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+        if (!pGames || !StepUpToTerminal(pcTerminal))
+            return nullptr;
+        OvAdventureGame_MiniGameBase* pGame = pGames->GetCurrentGame();
+        EXPECT_NE(pGame, nullptr) << "no game runs at " << pcTerminal;
+        return pGame && PlayWhenLoaded(*pGame) ? pGame : nullptr;
+    }
     // Frames until the game is over and the room runs again, closing the
     // result card as a player does; false when it never ends.
     bool BackInTheRoom()
