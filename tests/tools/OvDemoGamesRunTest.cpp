@@ -4,8 +4,11 @@
 // walks away.
 #include "OvDemoGamesRunTest.h"
 
+#include <algorithm>
+
 
 #include "game/minigames/Starwake_MiniAssemble.h"
+#include "game/minigames/Starwake_MiniBeacon.h"
 
 namespace
 {
@@ -13,7 +16,37 @@ float Distance(OvVector2 a, OvVector2 b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
+constexpr float kDegrees = 3.14159265f / 180.0f;
 }  // namespace
+
+// The beacon played with the real pointer.
+class OvDemoBeaconRunTest : public OvDemoGamesRunTest
+{
+protected:
+    // The knob at (fX, fY) (layout pixels) turned until rfValue is within 0.04
+    // of fGoal: pressed just below its centre, drawn down to a circle round it
+    // (the angle stays), then carried round the circle, a turn against the
+    // clock raising the value.
+    void TurnKnob(float fX, float fY, const float& rfValue, float fGoal)
+    {
+        constexpr float kRadius = 60.0f;
+        PointAtLayout(fX, fY + 25.0f);
+        MiniGameFrame();
+        SdlLeftButton(true);
+        MiniGameFrame();
+        float fAngle = 0.0f;   // degrees round the centre, 0 straight below it
+        for (int i = 0; i < 400 && std::fabs(fGoal - rfValue) > 0.04f; ++i)
+        {
+            const float fError = fGoal - rfValue;
+            fAngle += (fError > 0.0f ? -1.0f : 1.0f) * std::clamp(std::fabs(fError) * 360.0f, 4.0f, 20.0f);
+            PointAtLayout(fX + kRadius * std::sin(fAngle * kDegrees), fY + kRadius * std::cos(fAngle * kDegrees));
+            MiniGameFrame();
+        }
+        SdlLeftButton(false);
+        MiniGameFrame();
+        EXPECT_NEAR(rfValue, fGoal, 0.04f) << "the knob at " << fX << " does not reach its goal";
+    }
+};
 
 // The circuit board: both pairs joined by dragging along their rows win it,
 // and the player walks away.
@@ -69,18 +102,16 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
     EXPECT_EQ(rMaze.m_iResult, OvMiniGameResult_Fail) << "no wall on the way";
 }
 
-// Disabled: the traces do not reach the window yet (the strips are handed to
-// the batcher while the game plays, and the frame shows none).
+// Disabled: the fourteen strips reach the prim manager every frame with a
+// program to draw them, and still none shows in the captured frame (on list 9
+// or 10 alike, with no clip rectangle set).
 // The beacon's traces are drawn over its scope in the window: pixels of the
 // target's trace colour show in the frame while it plays.
 TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Beacon"));
-    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon);
-    ASSERT_TRUE(PlayWhenLoaded(rBeacon));
+    auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
+    ASSERT_NE(pBeacon, nullptr);
+    Starwake_MiniBeacon& rBeacon = *pBeacon;
     ASSERT_TRUE(rBeacon.m_bTracesVisible);
 
     OvCapturedFrame frame;
@@ -101,4 +132,47 @@ TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
         iTarget += std::abs(r - 15) < 24 && std::abs(g - 56) < 24 && std::abs(b - 160) < 30 ? 1 : 0;
     }
     EXPECT_GT(iTarget, 4) << "no target trace in the window";
+}
+
+// The beacon solved as a player does: the left knob turned to the target's
+// amplitude, the right one to its frequency and the slider dragged towards
+// its drift, all with the real pointer; the signal locks, the game is won and
+// the player walks away.
+TEST_F(OvDemoBeaconRunTest, TheBeaconIsTunedWithThePointerUntilItLocksAndIsWon)
+{
+    auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
+    ASSERT_NE(pBeacon, nullptr);
+    Starwake_MiniBeacon& rBeacon = *pBeacon;
+
+    TurnKnob(350.0f, 480.0f, rBeacon.m_fPlayerAmplitude, rBeacon.m_fTargetAmplitude);
+    TurnKnob(706.0f, 480.0f, rBeacon.m_fPlayerFrequency, rBeacon.m_fTargetFrequency);
+    ASSERT_EQ(rBeacon.m_iResult, OvMiniGameResult_Running) << "turning the knobs ended the game";
+
+    // The slider, a window pixel (about 20 layout pixels) at a time.
+    const float fSliderX = (rBeacon.m_fPhaseSpeed + 0.5f) * 118.87f + 465.86f, fSliderY = 480.28f;
+    PointAtLayout(fSliderX, fSliderY);
+    MiniGameFrame();
+    SdlLeftButton(true);
+    MiniGameFrame();
+    for (int i = 1; i <= 6 && std::fabs(rBeacon.m_fTargetPhaseShift - rBeacon.m_fPhaseSpeed) > 0.07f; ++i)
+    {
+        const float fWay = rBeacon.m_fTargetPhaseShift > rBeacon.m_fPhaseSpeed ? 1.0f : -1.0f;
+        PointAtLayout(fSliderX + fWay * 20.0f * float(i), fSliderY);
+        MiniGameFrame();
+    }
+    SdlLeftButton(false);
+    MiniGameFrame();
+    EXPECT_LE(std::fabs(rBeacon.m_fTargetPhaseShift - rBeacon.m_fPhaseSpeed), 0.08f) << "the slider is off the drift";
+
+    // The phases drift together and the lock holds for its five seconds.
+    bool bLocked = false;
+    for (int i = 0; i < 3000 && rBeacon.m_iState == OvMiniGameState_Playing; ++i)
+    {
+        MiniGameFrame();
+        bLocked = bLocked || rBeacon.m_bLocked;
+    }
+    EXPECT_TRUE(bLocked) << "the signal never locked";
+    ASSERT_TRUE(BackInTheRoom()) << "the beacon never ended";
+    EXPECT_EQ(rBeacon.m_iResult, OvMiniGameResult_Success);
+    WalkAway();
 }

@@ -31,10 +31,21 @@ protected:
         EXPECT_NE(pGames, nullptr);
         if (!pGames)
             return nullptr;
+        // The program's opening of the manager puts it on the render list,
+        // where the playing game draws what is not in its layout.
+        m_pApp->JoinRenderList(pGames);
         OpenUiPackages();
         OpenDrawing();
         if (HasFatalFailure())
             return nullptr;
+        // The overlay's opening puts its font on the 2D material, whose flat
+        // texel the beacon's traces sample; no overlay opens here, so the
+        // material gets "Null White" in its place.
+        OvMaterialManager* pMaterials = OvMaterialManager::Get();
+        OvTextureManager* pTextures = OvTextureManager::Get();
+        if (OvDefMaterialNode* p2D = pMaterials ? pMaterials->GetBuiltIn(OV_MATERIAL_OVROS_TEX2D) : nullptr)
+            if (pTextures && pTextures->GetNullWhite())
+                p2D->SetTexture(pTextures->GetNullWhite());
         LoadDemoAct();
         if (HasFatalFailure())
             return nullptr;
@@ -139,6 +150,17 @@ protected:
         for (int i = 0; i < 60; ++i)
             MiniGameFrame();
         return true;
+    }
+    // The act loaded with its games, the player stepped up to the terminal
+    // and its game playing: that game, or null (with a failure) otherwise.
+    OvAdventureGame_MiniGameBase* PlayAtTerminal(const char* pcTerminal)
+    {
+        OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+        if (!pGames || !StepUpToTerminal(pcTerminal))
+            return nullptr;
+        OvAdventureGame_MiniGameBase* pGame = pGames->GetCurrentGame();
+        EXPECT_NE(pGame, nullptr) << "no game runs at " << pcTerminal;
+        return pGame && PlayWhenLoaded(*pGame) ? pGame : nullptr;
     }
     // Frames until the game is over and the room runs again, closing the
     // result card as a player does; false when it never ends.

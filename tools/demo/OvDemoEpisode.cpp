@@ -657,9 +657,19 @@ bool WriteOverlayShapePrograms(const fs::path& cache, std::string& rError)
         "!!ARBfp1.0\n"
         "MOV result.color, fragment.color.primary;\n"
         "END\n";
-    const uint32_t auiKey[8] = {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u};
-    return OvDemoWriteMaterialPrograms(cache.string(), auiKey, 0, kUiVertexProgram, kVertexColourFragmentProgram,
-                                       rError);
+    const uint32_t aauiKeys[][8] = {
+        {0x5000106u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
+        // "Ov_Material_OvROS_Tex2D" drawn as it stands (the beacon's trace
+        // strips): its one stage has no texture operation, bare or with the
+        // overlay's font on it, so the strips show their vertex colours.
+        {0x5000108u, 0, 0, 0, 0, 0x100000u, 0, 0x1101u},
+        {0x5000108u, 0, 0, 0, 0, 0x100000u, 1, 0x1101u},
+    };
+    for (const auto& auiKey : aauiKeys)
+        if (!OvDemoWriteMaterialPrograms(cache.string(), auiKey, 0, kUiVertexProgram, kVertexColourFragmentProgram,
+                                         rError))
+            return false;
+    return true;
 }
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
