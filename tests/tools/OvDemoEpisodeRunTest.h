@@ -372,6 +372,20 @@ protected:
         m_pInput = std::make_unique<OvInputManager>();
         m_pInput->m_uiExtFlags |= Bnf_Static;
         ASSERT_EQ(m_pInput->Open(), 1);
+        // Frame updates the input first, as the program's update list does (its
+        // input manager opens before the others): left on the list Open joined,
+        // the keys would be read a second time each frame and a press would
+        // reach the scene as already held.
+        OvManagerList& rUpdates = m_pApp->m_UpdateList;
+        for (uint32_t i = 0; i < rUpdates.m_uiCount; ++i)
+            if (rUpdates.m_ppItems[i] == m_pInput.get())
+            {
+                for (uint32_t j = i + 1; j < rUpdates.m_uiCount; ++j)
+                    rUpdates.m_ppItems[j - 1] = rUpdates.m_ppItems[j];
+                --rUpdates.m_uiCount;
+                OvNodeBase::Release(m_pInput.get());
+                break;
+            }
         m_pSavedInput = OvInputManager::s_pInstance;
         OvInputManager::s_pInstance = m_pInput.get();
         ASSERT_NE(m_pApp->GetKeyboard(), nullptr);

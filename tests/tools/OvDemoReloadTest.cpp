@@ -4,6 +4,7 @@
 // first load showed.
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
+#include "game/screens/OvAdventureGame_PauseMenu.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
@@ -12,6 +13,7 @@ namespace
 {
 constexpr const char* kActWorkspace = "Data/Episode_1/Workspace/Episode1_Act1.rur";
 constexpr const char* kDemoSceneName = "Demo_Scene";
+constexpr const char* kFrontEndSceneName = "FrontEnd_Scene";
 }  // namespace
 
 class OvDemoReloadTest : public OvDemoEpisodeRunTest
@@ -95,6 +97,39 @@ protected:
             EXPECT_EQ(view.m_afLens[i], m_FrontEndView.m_afLens[i]) << what << ": the camera's " << apcLens[i];
     }
 
+    // The way back to the menus the pause screen's quit takes in the program:
+    // the act's end, the front end's workspace loaded for the menus' scene, the
+    // managers' reset; then the load screen lets the front end's workspace go
+    // and the act is requested again, as the episode menu starts it.
+    void QuitToTheMenusAndStartTheActAgain(const std::string& what)
+    {
+        OvPauseNeighbours program;
+        program.EndAct();
+        for (int i = 0; i < 120 && program.IsActEnding(); ++i)
+        {
+            Frame();
+            if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+                m_pApp->m_bCountdownFlag = 0;
+        }
+        ASSERT_FALSE(program.IsActEnding()) << what << ": the act's end never settled";
+        program.LoadFrontEndWorkspace();
+        ASSERT_TRUE(program.HoldsFrontEndWorkspace()) << what << ": no front-end workspace";
+        program.ResetGameManagers();
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        // The load screen lets the front end go and waits its frames before
+        // the act is asked for: the act must not find the front end's
+        // definitions by name then.
+        Game().SetScreenNode(nullptr);
+        for (int i = 0; i < OV_ACT_LOAD_DELAY; ++i)
+            Frame();
+        OvDefNode* pFrontEndScene = OvSceneGraphManager::Get()->FindDefNodeByName(kFrontEndSceneName);
+        OvNodeBase::Release(pFrontEndScene);
+        EXPECT_EQ(pFrontEndScene, nullptr) << what << ": the front end's scene outlived the menus";
+        Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+    }
+
     // The act requested again and run for 100 frames.
     void ReloadAndRun(const std::string& what)
     {
@@ -172,9 +207,12 @@ TEST_F(OvDemoReloadTest, QuittingWithTheCardTakenOrAGameOpenAndReturningLeavesNo
     }
 }
 
-// The act loaded three times in one run, quitting it between the loads: each
-// load has its own rain (its drops falling in view), lightning (striking), lens
-// flare and heat haze (its waves running), hung in that load's scene.
+// The act loaded five times in one run, quitting it between the loads: three
+// times straight back, then twice by the program's way through the menus (the
+// front end's workspace, built from the same level, loaded for them and let go
+// as the act loads). Each load has its own rain (its drops falling in view),
+// lightning (striking), lens flare and heat haze (its waves running), hung in
+// that load's scene.
 TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
 {
     OvParticleManager* pParticles = OvParticleManager::Get();
@@ -198,7 +236,8 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
         return;
     OvSfxManager* pSfx = OvSfxManager::Get();
     std::vector<const void*> seen;
-    for (int iLoad = 1; iLoad <= 3; ++iLoad)
+    constexpr int kStraightLoads = 3, kLoads = 5;
+    for (int iLoad = 1; iLoad <= kLoads; ++iLoad)
     {
         const std::string load = "load " + std::to_string(iLoad);
         OvSgNode* pBody = InstanceOf(kDemoPlayerName);
@@ -241,8 +280,15 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
         EXPECT_FALSE(pBolt->m_Branches.empty()) << load;
         EXPECT_GT(pHaze->m_fWaveTime, fHazeTime) << load << ": the haze's waves stand still";
         EXPECT_GT(pHaze->m_uiBands, 0u) << load << ": the haze laid no strip";
-        if (iLoad == 3)
+        if (iLoad == kLoads)
             break;
+        if (iLoad >= kStraightLoads)
+        {
+            QuitToTheMenusAndStartTheActAgain(load);
+            if (HasFatalFailure())
+                return;
+            continue;
+        }
         QuitAndCheckTheActWent(load, before);
         if (HasFatalFailure())
             return;
