@@ -516,6 +516,16 @@ protected:
         return pGames;
     }
 
+    // The script manager opened and running, as the program opens it.
+    void OpenScripts()
+    {
+        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+        ASSERT_NE(pLua, nullptr);
+        pLua->SuspendScripts(0);
+        ASSERT_EQ(pLua->Open(), 1);
+        pLua->CreateRuntimeData();
+    }
+
     // The UI packages load as the program loads them: the UI tool manager hangs
     // its tool node under the overlay scene, whose update links each package a
     // screen asks for once the file manager has read it. MiniGameFrame serves the

@@ -102,11 +102,9 @@ TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowStandsBetweenTheActsBarsWith
 {
     // The scripts run, and the game's overlay manager takes their fade and
     // letterbox calls over its pop-up package, as the program opens them.
-    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
-    ASSERT_NE(pLua, nullptr);
-    pLua->SuspendScripts(0);
-    ASSERT_EQ(pLua->Open(), 1);
-    pLua->CreateRuntimeData();
+    OpenScripts();
+    if (HasFatalFailure())
+        return;
     OpenUiPackages();
     // The UI draws through the prim manager, which the game opens with the others.
     OpenDrawing();
