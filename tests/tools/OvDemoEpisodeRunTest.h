@@ -516,6 +516,20 @@ protected:
         return pGames;
     }
 
+    // The picture rFrame's frame presents, read back as it goes to the window.
+    static OvCapturedFrame CaptureFrameOf(const std::function<void()>& rFrame)
+    {
+        OvCapturedFrame frame;
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
+            },
+            &frame);
+        rFrame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        return frame;
+    }
+
     // The script manager opened and running, as the program opens it.
     void OpenScripts()
     {

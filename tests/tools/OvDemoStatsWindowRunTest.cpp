@@ -74,14 +74,7 @@ protected:
     void OverlayFrame() { MiniGameFrame(); }
     OvCapturedFrame Capture(const char* pcName)
     {
-        OvCapturedFrame frame;
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &frame);
-        OverlayFrame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        OvCapturedFrame frame = CaptureFrameOf([this] { OverlayFrame(); });
         UiDumpFrame(frame, pcName);
         return frame;
     }
