@@ -530,6 +530,30 @@ protected:
         return pGames;
     }
 
+    // The picture rFrame's frame presents, read back as it goes to the window.
+    static OvCapturedFrame CaptureFrameOf(const std::function<void()>& rFrame)
+    {
+        OvCapturedFrame frame;
+        OvWindowManager::SetBeforeEndRenderHook(
+            [](OvWindowManager*, void* pUser) {
+                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
+            },
+            &frame);
+        rFrame();
+        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        return frame;
+    }
+
+    // The script manager opened and running, as the program opens it.
+    void OpenScripts()
+    {
+        OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+        ASSERT_NE(pLua, nullptr);
+        pLua->SuspendScripts(0);
+        ASSERT_EQ(pLua->Open(), 1);
+        pLua->CreateRuntimeData();
+    }
+
     // The UI packages load as the program loads them: the UI tool manager hangs
     // its tool node under the overlay scene, whose update links each package a
     // screen asks for once the file manager has read it. MiniGameFrame serves the

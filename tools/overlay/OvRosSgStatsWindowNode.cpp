@@ -114,7 +114,8 @@ void OvRosSgStatsWindowNode::DrawContents()
     float H = 0.0f;
     OvROSManager::GetScreenSize(W, H);
     const int32_t iFit = Truncate(Quotient(W, gw) + 0.5f);
-    const float s = float(Truncate(m_fScrollOffset));
+    // Row 0 stands under the title bar the frame draws over the top glyph row.
+    const float s = float(Truncate(m_fScrollOffset)) + float(OV_ROS_STATS_FIRST_ROW);
     const bool bFocused = (m_uiBaseFlags & OV_ROS_FOCUSED) != 0;
     const uint32_t T = bFocused ? 0xFFFFFFFFu : 0x80FFFFFFu;
     const uint32_t X = bFocused ? 0x80u : 0x40u;

@@ -23,6 +23,9 @@
 class OvClockManagerBase;
 class OvMemoryManagerBase;
 
+// The glyph row the statistics start on: row 0 is the window's title bar.
+inline constexpr int32_t OV_ROS_STATS_FIRST_ROW = 1;
+
 class OvRosSgStatsWindowNode : public OvRosSgWindowNode
 {
     OV_DECLARE_NODE_CLASS(OvRosSgStatsWindowNode)

@@ -170,7 +170,7 @@ TEST_F(OvROSPictureTest, TheStatisticsWindowDrawsItsBarsInTheirRows)
     auto blue = [](const Rgb& c) { return c.b - c.r >= 15; };
     for (int32_t iRow : {1, 3, 5, 7, 9})
     {
-        const int32_t iY = 4 * iRow + 1;
+        const int32_t iY = 4 * (iRow + 1) + 1;   // row 0 stands under the title bar's cell
         const bool bBar = iRow == 3 || iRow == 5 || iRow == 7;
         // From x 45: the bars' lightest end is nearly grey.
         for (int32_t iX = 45; iX <= 49; ++iX)
@@ -182,5 +182,6 @@ TEST_F(OvROSPictureTest, TheStatisticsWindowDrawsItsBarsInTheirRows)
     }
     // The bars run from light (0xE0E0FF) on the left to blue on the right.
     for (int32_t iRow : {3, 7})
-        EXPECT_GT(frame.AtFromTop(42, 4 * iRow + 1).r, frame.AtFromTop(49, 4 * iRow + 1).r + 30) << "row " << iRow;
+        EXPECT_GT(frame.AtFromTop(42, 4 * (iRow + 1) + 1).r, frame.AtFromTop(49, 4 * (iRow + 1) + 1).r + 30)
+            << "row " << iRow;
 }

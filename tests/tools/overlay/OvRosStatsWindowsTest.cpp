@@ -14,6 +14,11 @@
 namespace
 {
 constexpr float kCell = 16.0f;   // a glyph cell in local units in this set-up
+// The top of a statistics row: row 0 stands under the title bar's glyph row.
+constexpr float RowY(int32_t iRow)
+{
+    return float(iRow + 1) * kCell;
+}
 
 class FakeMemoryManager : public OvMemoryManagerBase
 {
@@ -91,7 +96,7 @@ protected:
     std::string ValueAt(int32_t iRow) const
     {
         for (const OvRecordedText& rText : m_pTexts->m_Texts)
-            if (rText.m_fY == float(iRow) * kCell && rText.m_fX == 21.3f * kCell)
+            if (rText.m_fY == RowY(iRow) && rText.m_fX == 21.3f * kCell)
                 return rText.m_Text;
         return "<none>";
     }
@@ -144,7 +149,7 @@ TEST_F(OvRosStatsTest, ASteady20MsFrameFillsTenCellsAndReads100PercentOnceAverag
     } aRows[] = {{3, 0x80E0E0FFu, 0x800000FFu}, {5, 0x80E0E0FFu, 0x800000F0u}, {7, 0x80E0E0F0u, 0x800000FFu}};
     for (const auto& rRow : aRows)
     {
-        const std::vector<OvRecordedShape> bars = BarsAt(float(rRow.iRow) * kCell);
+        const std::vector<OvRecordedShape> bars = BarsAt(RowY(rRow.iRow));
         ASSERT_EQ(bars.size(), 1u) << rRow.iRow;
         EXPECT_FLOAT_EQ(bars[0].m_afAt[0], 10.3f * kCell);
         EXPECT_FLOAT_EQ(bars[0].m_afAt[2], 10.0f * kCell) << rRow.iRow;
@@ -164,12 +169,12 @@ TEST_F(OvRosStatsTest, RowsLabelsAndColoursFollowFocusAndAZeroFrameTimeDrawsAnEm
     {
         const std::vector<OvRecordedText> labels = TextsOf(apcLabels[i]);
         ASSERT_EQ(labels.size(), 1u) << apcLabels[i];
-        EXPECT_EQ(labels[0].m_fY, float(2 * i) * kCell);
+        EXPECT_EQ(labels[0].m_fY, RowY(2 * i));
         EXPECT_EQ(labels[0].m_fX, kCell);
         EXPECT_EQ(labels[0].m_uiColour, 0x80FFFFFFu);
         EXPECT_EQ(labels[0].m_iMax, 63);   // 1000 / 16 + 0.5
     }
-    const std::vector<OvRecordedShape> fps = BarsAt(5.0f * kCell);
+    const std::vector<OvRecordedShape> fps = BarsAt(RowY(5));
     ASSERT_EQ(fps.size(), 1u);
     EXPECT_EQ(fps[0].m_afAt[2], 0.0f);
     EXPECT_EQ(fps[0].m_uiColour0 >> 24, 0x40u);
@@ -178,7 +183,7 @@ TEST_F(OvRosStatsTest, RowsLabelsAndColoursFollowFocusAndAZeroFrameTimeDrawsAnEm
     for (const OvRecordedText& rText : m_pTexts->m_Texts)
         if (rText.m_fY < 1000.0f - kCell)   // not the frame's title or status
             fLowest = std::max(fLowest, rText.m_fY);
-    EXPECT_EQ(fLowest, 9.0f * kCell);
+    EXPECT_EQ(fLowest, RowY(9));
 }
 
 TEST_F(OvRosStatsTest, AScrollOffsetOfMinus2Point5StartsTheRowsTwoRowsHigher)
@@ -186,8 +191,8 @@ TEST_F(OvRosStatsTest, AScrollOffsetOfMinus2Point5StartsTheRowsTwoRowsHigher)
     m_pStats->m_fScrollOffset = -2.5f;
     m_pStats->DrawContents();
     ASSERT_EQ(TextsOf("Resolution:").size(), 1u);
-    EXPECT_EQ(TextsOf("Resolution:")[0].m_fY, -2.0f * kCell);
-    EXPECT_EQ(TextsOf("Memory:")[0].m_fY, 6.0f * kCell);
+    EXPECT_EQ(TextsOf("Resolution:")[0].m_fY, RowY(-2));
+    EXPECT_EQ(TextsOf("Memory:")[0].m_fY, RowY(6));
 }
 
 TEST_F(OvRosStatsTest, MemoryRowsShowTheAllocatorsFigures)
@@ -203,7 +208,7 @@ TEST_F(OvRosStatsTest, MemoryRowsShowTheAllocatorsFigures)
     EXPECT_EQ(ValueAt(12), "calls: 100 A 90 F");
     EXPECT_EQ(ValueAt(13), "frag: 0.250");
     // Row 9: a quarter of the ten cells red, the rest green, opaque when focused.
-    std::vector<OvRecordedShape> bars = BarsAt(9.0f * kCell);
+    std::vector<OvRecordedShape> bars = BarsAt(RowY(9));
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_FLOAT_EQ(bars[0].m_afAt[2], 2.5f * kCell);
     EXPECT_EQ(bars[0].m_uiColour0, 0xFFFF0000u);
@@ -211,12 +216,12 @@ TEST_F(OvRosStatsTest, MemoryRowsShowTheAllocatorsFigures)
     EXPECT_FLOAT_EQ(bars[1].m_afAt[0], 12.8f * kCell);
     EXPECT_FLOAT_EQ(bars[1].m_afAt[2], 7.5f * kCell);
     EXPECT_EQ(bars[1].m_uiColour0, 0xFF00FF00u);
-    bars = BarsAt(10.0f * kCell);
+    bars = BarsAt(RowY(10));
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_FLOAT_EQ(bars[0].m_afAt[2], 5.0f * kCell);
     EXPECT_EQ(bars[0].m_uiColour0, 0xFF0000FFu);
     EXPECT_EQ(bars[1].m_uiColour0, 0xFF00FFFFu);
-    bars = BarsAt(13.0f * kCell);
+    bars = BarsAt(RowY(13));
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_FLOAT_EQ(bars[0].m_afAt[2], 2.5f * kCell);
     EXPECT_EQ(bars[0].m_uiColour0, 0xFFFFFF00u);
@@ -224,7 +229,7 @@ TEST_F(OvRosStatsTest, MemoryRowsShowTheAllocatorsFigures)
     // Row 9 has meter A drawn over meter B.
     int32_t iMeters = 0;
     for (const OvRecordedText& rText : m_pTexts->m_Texts)
-        if (rText.m_fY == 9.0f * kCell && rText.m_fX == 0.3f * kCell)
+        if (rText.m_fY == RowY(9) && rText.m_fX == 0.3f * kCell)
             ++iMeters;
     EXPECT_EQ(iMeters, 2);
 }
@@ -241,10 +246,10 @@ TEST_F(OvRosStatsTest, WithoutDebugBytesTheDbgRowGoesAndZeroTotalsShowZero)
     EXPECT_EQ(ValueAt(11), "calls: 5 A 6 F");
     EXPECT_EQ(ValueAt(12), "frag: -1.000");
     EXPECT_TRUE(TextsOf("dbg: 0.00/0.00MB").empty());
-    std::vector<OvRecordedShape> bars = BarsAt(9.0f * kCell);
+    std::vector<OvRecordedShape> bars = BarsAt(RowY(9));
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].m_afAt[2], 0.0f);
-    bars = BarsAt(12.0f * kCell);   // a negative fragmentation fills nothing
+    bars = BarsAt(RowY(12));   // a negative fragmentation fills nothing
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].m_afAt[2], 0.0f);
     EXPECT_EQ(bars[1].m_afAt[2], 10.0f * kCell);
@@ -254,7 +259,7 @@ TEST_F(OvRosStatsTest, WithoutDebugBytesTheDbgRowGoesAndZeroTotalsShowZero)
     Forget();
     m_pStats->DrawContents();
     EXPECT_EQ(ValueAt(9), "<none>");
-    EXPECT_TRUE(BarsAt(9.0f * kCell).empty());
+    EXPECT_TRUE(BarsAt(RowY(9)).empty());
 }
 
 TEST_F(OvRosStatsTest, AZeroAverageFrameTimeShowsZeroFps)

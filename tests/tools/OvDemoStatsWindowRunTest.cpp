@@ -1,0 +1,231 @@
+// The overlay's statistics window in the demo's act at the window's real size,
+// with the act's letterbox in: the intro script brings the bars in through the
+// game's overlay manager, as the program runs it, and the window opened in
+// debug mode then stands in the band between the bars, each label on its own
+// row under the title bar and each value on a row of its own.
+#include "OvDemoEpisodeRunTest.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
+#include "tools/overlay/OvRosSgStatsWindowNode.h"
+#include "ui/UiWindowCapture.h"
+
+namespace
+{
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kCell = 16;   // an overlay glyph cell in window pixels
+
+bool IsBlack(const UiPixel& p)
+{
+    return p.r + p.g + p.b <= 12;
+}
+// The overlay's white text (its glyphs' cores); the meters' grey squares and
+// the window's background stay darker.
+bool IsText(const UiPixel& p)
+{
+    return p.r >= 200 && p.g >= 200 && p.b >= 200;
+}
+
+// The rows from the top (or the bottom) that are black all across.
+int BlackRows(const OvCapturedFrame& frame, bool bFromTop)
+{
+    int iRows = 0;
+    for (; iRows < kHeight / 2; ++iRows)
+    {
+        const int y = bFromTop ? iRows : kHeight - 1 - iRows;
+        for (int x = 0; x < kWidth; x += 4)
+            if (!IsBlack(UiPixelAt(frame, x, y)))
+                return iRows;
+    }
+    return iRows;
+}
+
+class OvDemoStatsWindowRunTest : public OvDemoEpisodeRunTest
+{
+protected:
+    std::unique_ptr<OvApp> MakeApp() override
+    {
+        return std::make_unique<UiSizedPictureApp<Starwake_OvApp>>(kWidth, kHeight);
+    }
+    // The overlay manager's first update asks for its pop-up package and waits
+    // for it, as the program's does, while a loader thread serves the queue.
+    void LoadOverlayPackage()
+    {
+        auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
+        ASSERT_NE(pFiles, nullptr);
+        std::atomic<bool> bStop{false};
+        std::thread loader([pFiles, &bStop] {
+            while (!bStop.load())
+                if (!pFiles->ServeOneJob())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        m_pGameOverlay->Update();
+        bStop = true;
+        loader.join();
+        ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLoaded) << "the pop-up package did not load";
+    }
+    // A frame as the program runs it: the loader's queue served, then the
+    // frame, whose update list runs the overlay manager's update.
+    void OverlayFrame() { MiniGameFrame(); }
+    OvCapturedFrame Capture(const char* pcName)
+    {
+        OvCapturedFrame frame = CaptureFrameOf([this] { OverlayFrame(); });
+        UiDumpFrame(frame, pcName);
+        return frame;
+    }
+    void TearDown() override
+    {
+        if (m_pGameOverlay)
+        {
+            m_pGameOverlay->m_Overlays.Unload();
+            m_pGameOverlay->Close();
+        }
+        OvDemoEpisodeRunTest::TearDown();
+    }
+    OvAdventureGame_OverlayManager* m_pGameOverlay = nullptr;
+};
+}  // namespace
+
+TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowStandsBetweenTheActsBarsWithLabelsAndValuesOnTheirOwnRows)
+{
+    // The scripts run, and the game's overlay manager takes their fade and
+    // letterbox calls over its pop-up package, as the program opens them.
+    OpenScripts();
+    if (HasFatalFailure())
+        return;
+    OpenUiPackages();
+    // The UI draws through the prim manager, which the game opens with the others.
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    // The act's intro asks for the bars a second in, through the overlay
+    // manager once it is open.
+    m_pGameOverlay = OvAdventureGame_OverlayManager::Get();
+    ASSERT_NE(m_pGameOverlay, nullptr);
+    ListLast(m_pGameOverlay);
+    ASSERT_EQ(m_pGameOverlay->CreateRuntimeData(), 1);
+    ASSERT_EQ(m_pGameOverlay->Open(), 1);
+    LoadOverlayPackage();
+    if (HasFatalFailure())
+        return;
+
+    // The intro fades back from black after a second, then brings the bars in.
+    for (int i = 0; i < 600 && !(m_pGameOverlay->m_Overlays.m_bLetterBoxShown && !m_pGameOverlay->m_Overlays.m_bFadeShown);
+         ++i)
+        OverlayFrame();
+    ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLetterBoxShown) << "the intro never brought the bars in";
+    // The bars come in over the fade's last frames: frames until both stand.
+    OvCapturedFrame bars;
+    int iTopBar = 0, iBottomBar = 0;
+    for (int i = 0; i < 120 && (iTopBar < 80 || iBottomBar < 80); ++i)
+    {
+        bars = Capture("StatsInAct_bars");
+        iTopBar = BlackRows(bars, true);
+        iBottomBar = BlackRows(bars, false);
+    }
+    ASSERT_EQ(bars.m_uiWidth, uint32_t(kWidth));
+    ASSERT_EQ(bars.m_uiHeight, uint32_t(kHeight));
+    // The bars: black rows across the top and the bottom, the room between.
+    EXPECT_NEAR(iTopBar, 90, 4) << "no top bar";
+    EXPECT_NEAR(iBottomBar, 90, 4) << "no bottom bar";
+    ASSERT_LT(iTopBar, kHeight / 2) << "the picture is black";
+
+    // Debug mode as the player switches it on, without the edit window's own
+    // figures; then the statistics window as key 1 shows it.
+    OvROSManager* pOverlay = ListOverlay();
+    ASSERT_NE(pOverlay, nullptr);
+    ASSERT_EQ(pOverlay->Open(), 1);
+    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
+    pOverlay->SetDebugMode(1);
+    if (auto* pEdit = dynamic_cast<OvRosMouseWindowNode*>(pOverlay->m_pEditWindow))
+        pEdit->m_bShowStats = 0;
+    OvRosSgWindowNode* pStats = pOverlay->m_pStatsWindow;
+    ASSERT_NE(pStats, nullptr);
+    OverlayFrame();
+    const OvCapturedFrame before = Capture("StatsInAct_debug");
+    pStats->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    OverlayFrame();
+    const OvCapturedFrame shown = Capture("StatsInAct_window");
+    pStats->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+    EXPECT_TRUE(m_pGameOverlay->m_Overlays.m_bLetterBoxShown) << "the bars went before the window was read";
+
+    // The window: the rows and columns where many pixels changed.
+    std::vector<int> aiRows(kHeight, 0), aiColumns(kWidth, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const UiPixel a = UiPixelAt(before, x, y), b = UiPixelAt(shown, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24)
+            {
+                ++aiRows[size_t(y)];
+                ++aiColumns[size_t(x)];
+            }
+        }
+    auto First = [](const std::vector<int>& rCounts) {
+        for (size_t i = 0; i < rCounts.size(); ++i)
+            if (rCounts[i] >= 60)
+                return int(i);
+        return -1;
+    };
+    auto Last = [](const std::vector<int>& rCounts) {
+        for (size_t i = rCounts.size(); i-- > 0;)
+            if (rCounts[i] >= 60)
+                return int(i);
+        return -1;
+    };
+    const int iLeft = First(aiColumns), iRight = Last(aiColumns);
+    const int iTop = First(aiRows), iBottom = Last(aiRows);
+    ASSERT_GE(iLeft, 0) << "no statistics window";
+    ASSERT_GE(iTop, 0) << "no statistics window";
+    EXPECT_GE(iTop, iTopBar) << "under the top bar";
+    EXPECT_LT(iBottom, kHeight - iBottomBar) << "under the bottom bar";
+    EXPECT_GT(iLeft, 0);
+    EXPECT_LT(iRight, kWidth - 1);
+
+    // Text pixels of glyph row n of the window, between two columns: bright
+    // pixels in short runs (glyph strokes), not the long edges of the bars.
+    auto TextIn = [&](int iRow, int iFrom, int iTo) {
+        int iCount = 0;
+        for (int y = iTop + kCell * iRow; y < iTop + kCell * (iRow + 1) && y < kHeight; ++y)
+        {
+            int iRun = 0;
+            for (int x = iLeft + iFrom; x <= iLeft + iTo && x <= iRight + 1; ++x)
+            {
+                if (x < iLeft + iTo && x <= iRight && IsText(UiPixelAt(shown, x, y)))
+                {
+                    ++iRun;
+                    continue;
+                }
+                iCount += iRun <= kCell / 2 ? iRun : 0;
+                iRun = 0;
+            }
+        }
+        return iCount;
+    };
+    const int iLabelEnd = kCell * 10;            // the labels from one cell in, left of the meters
+    const int iValueStart = kCell * 21;          // the values from 21.3 cells
+    const int iValueEnd = iRight - iLeft + 1 - kCell;   // inside the frame's right edge
+    EXPECT_GT(TextIn(0, 0, iValueEnd), 0) << "no title";
+    const char* apcLabels[] = {"Resolution:", "Total:", "Fps:", "PolyCount:", "Memory:"};
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(apcLabels[i]);
+        // Labels on glyph rows 1, 3, 5, 7 and 9, their values on the row below.
+        const int iLabelRow = 1 + 2 * i;
+        EXPECT_GT(TextIn(iLabelRow, kCell, iLabelEnd), 4) << "the label is not in its row";
+        EXPECT_EQ(TextIn(iLabelRow, iValueStart, iValueEnd), 0) << "a value in the label's row";
+        if (i < 4)
+        {
+            EXPECT_GT(TextIn(iLabelRow + 1, iValueStart, iValueEnd), 20) << "no value under the label";
+        }
+    }
+    CloseOverlay(pOverlay);
+}
