@@ -146,6 +146,11 @@ void OvAudioManagerBase::DeleteRuntimeData()
         delete pListener;
     m_Listeners.clear();
     m_pListener = nullptr;
+    {
+        // The record's frames count the session that ended: the next one starts its own.
+        OvSpinLockGuard guard(m_ActiveLock);
+        m_StartedSounds.clear();
+    }
     OvManagerBase::DeleteRuntimeData();
 }
 

@@ -347,6 +347,10 @@ protected:
         }
         if (OvSfxManager* pSfx = OvSfxManager::Get(); pSfx && m_SavedAccumulation)
             pSfx->m_uiEnableAccumulation = *m_SavedAccumulation;
+        // The objectives the act's scripts gave stay with the process's one
+        // manager; the next test's act starts without them, as a new game does.
+        if (OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get())
+            pObjectives->m_GlobalObjectives.DestroyRecords();
         OvPictureTest::TearDown();
     }
     std::optional<uint32_t> m_SavedAccumulation;

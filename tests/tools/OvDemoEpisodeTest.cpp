@@ -2073,6 +2073,10 @@ TEST_F(OvDemoEpisodeRunTest, TheFountainFlareAndSwooshRunInTheAct)
 // generator), much brighter there than a frame drawn without the bolt.
 TEST_F(OvDemoEpisodeRunTest, TheLightningShowsABrightBandBetweenThePillarTops)
 {
+    // The jags and the rain are drawn from the C library's generator, which the
+    // tests before this one advanced as far as they happened to: the strikes
+    // are the same whatever ran first in the process.
+    std::srand(1);
     const OvDemoGodRaysOff raysOff;
     OpenDrawing();
     const OvDemoSfxDefaults defaults;

@@ -11,6 +11,7 @@
 #include "OvMiniGameTestFixture.h"
 #include "audio/OvAudioTestSupport.h"
 #include "game/screens/OvAdventureGame_PauseManager.h"
+#include "platform/OvPlayerInputOptions.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "tools/pack/OvUiPausePackage.h"
@@ -34,13 +35,17 @@ public:
 // The manager over an audio manager on the null back end (its thread stopped:
 // the test steps the sounds), with a looping music definition for queue 0 and
 // a short "MINIGAME_SUCCESS" jingle. No overlay, pause or collections screen
-// exists, so nothing covers the game.
+// exists, so nothing covers the game; nor does the adventure-game manager that
+// an earlier suite's application may have left (it would ask the platform
+// layer, not started here, whether a quit is pending).
 class MiniGameJingleTest : public OvAudioTest
 {
 protected:
     MiniGameJingleTest()
     {
         m_pSavedSlot = g_pMiniGameManagerSlot;
+        m_pSavedAdventure = g_pAdventureGameManagerSlot;
+        g_pAdventureGameManagerSlot = nullptr;
         m_Games.m_uiExtFlags |= Bnf_Static;
         g_pMiniGameManagerSlot = &m_Games;
         OpenAudio();
@@ -53,6 +58,7 @@ protected:
     {
         m_Games.Reset(nullptr);
         g_pMiniGameManagerSlot = m_pSavedSlot;
+        g_pAdventureGameManagerSlot = m_pSavedAdventure;
         CloseAudio();
     }
     // The music queued on queue 0 and playing.
@@ -87,6 +93,7 @@ protected:
     WinningGame m_Game;
     OvDefAudioNode* m_pMusicDef = nullptr;
     OvNodeBase* m_pSavedSlot = nullptr;
+    OvNodeBase* m_pSavedAdventure = nullptr;
 };
 }  // namespace
 
