@@ -49,6 +49,7 @@ void OvClockManagerBase::ClockTick()
     ++m_uiFrameCount;
 
     float fSample = ReadTimerSample();
+    m_fRealFrameTime = fSample;
     if (m_bClampFrameTime && fSample > OV_CLOCK_MAX_SAMPLE)
         fSample = OV_CLOCK_MAX_SAMPLE;
     // The frame that pauses or resumes counts no time.

@@ -124,6 +124,11 @@ public:
     int32_t m_bPauseRequest = 0;
     int32_t m_bResumeRequest = 0;
     int32_t m_iStepFrames = 0;          // while paused, a count of n lets n - 1 frames run
+    // Seconds the last frame really took: the sample before the limit, the
+    // averaging, the scale and pausing. What waits on the wall clock (the UI's
+    // animation, a menu's input delay) reads it, so a slow frame rate does not
+    // stretch a half-second wait over several seconds.
+    float m_fRealFrameTime = 0.02f;
 
 protected:
     // The platform timer: seconds since the previous sample (never negative).

@@ -29,7 +29,10 @@ namespace
 {
 constexpr uint32_t kJobFlags = 0x5000000u;   // priority queue 5, served first
 constexpr uint32_t kReservedJobs = 16;
-constexpr float kMaxFrameSeconds = 0.1f;
+// The longest frame the UI counts whole. A pop-up takes no input until its
+// opening has played, so at two frames a second its half-second opening still
+// takes half a second; a longer stall (a load) skips at most this much.
+constexpr float kMaxFrameSeconds = 0.5f;
 
 float TickOfRefreshMode(int32_t iMode)
 {
@@ -219,12 +222,13 @@ uint32_t OvVelaToolNode::AdvanceTime(float fFrameSeconds)
 void OvVelaToolNode::Update()
 {
     RunJobPass();
-    // The smoothed delta before pausing: screens animate while the game is paused.
+    // The frame's real time before pausing: screens animate while the game is
+    // paused, and keep the wall clock's pace when frames are slow.
     float fSeconds = 0.0f;
     const OvApp* pApp = OvGetApp();
     if (const auto* pClock = pApp ? dynamic_cast<const OvClockManagerBase*>(pApp->GetCachedManager(OvCached_Clock))
                                   : nullptr)
-        fSeconds = pClock->m_fRawFrameTime * pClock->m_fTimeScale;
+        fSeconds = pClock->m_fRealFrameTime * pClock->m_fTimeScale;
     AdvanceTime(fSeconds);
 }
 

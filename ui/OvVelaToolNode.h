@@ -70,7 +70,8 @@ public:
     void ReleaseFileJob(VelaToolFileJob* pJob);
 
     // Update's steps: the job pass, then the fixed ticks of fFrameSeconds (the
-    // clock's smoothed delta before pausing, times its scale). Answers the ticks run.
+    // clock's real frame time before pausing, times its scale, counted up to
+    // half a second). Answers the ticks run.
     void RunJobPass();
     uint32_t AdvanceTime(float fFrameSeconds);
 

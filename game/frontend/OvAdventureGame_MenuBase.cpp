@@ -36,7 +36,7 @@ void OvAdventureGame_MenuBase::Update()
         HandleInput();
     if (m_fInputDelay > 0.0f)
         if (const OvClockManager* pClock = OvClockManager::Get())
-            m_fInputDelay -= pClock->m_fRawFrameTime;
+            m_fInputDelay -= pClock->m_fRealFrameTime;
     if (m_iSelection != m_iPrevSelection)
     {
         OnSelect(m_iSelection);

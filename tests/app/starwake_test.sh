@@ -112,7 +112,11 @@
 #                 back exactly, case aside. "quit": the main menu's quit
 #                 confirmation, its texts and its NO and YES read apart (each
 #                 button's label must be read); "act-confirm" the same of the
-#                 episode screen's question before an act is played again. A screen with "-4x3" after its
+#                 episode screen's question before an act is played again
+#                 ("act-confirm-played": asked again after playing that act
+#                 and quitting it to the main menu); under these questions the
+#                 clicked entry's highlight draws no bar along the top edge. A
+#                 screen with "-4x3" after its
 #                 name is the same in an 800 x 600 window, where the 16:9 layout
 #                 keeps its proportions and shows its x 160 to 1120 (the main
 #                 menu also reads the logo, the act its first objective).
@@ -599,10 +603,13 @@ ocr-*)
         set -- -windowed -Type 520 "$name" -Click 900 "$(echo "220,500 10,10" | to_window)" -Frames 1100
         reads="quit:240,180,800,360 popup-buttons:240,400,800,160"
         ;;
-    act-confirm)
+    act-confirm | act-confirm-played)
         # A profile that has played two acts, current at the start: the profile
         # row and CONTINUE (its profile screen), the episode that plays (the
         # main menu's second entry), then its ACT 1 asks before it restarts.
+        # "act-confirm-played" first answers YES and plays the act, quits it
+        # from the pause screen (Escape, "Quit to main menu", YES) and comes
+        # back the same way to ask again.
         profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
         mkdir -p "$profiles"
         printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
@@ -616,8 +623,18 @@ ocr-*)
             printf '</Starwake_Profile>\n'
         } >"$profiles/rovan_Profile.xml"
         rest="10,10 10,10 10,10 10,10"
-        set -- -windowed -Click 450 "$(echo "300,222 681,399 $rest 370,228 $rest 10,10 237,216 10,10 10,10" |
-            to_window)" -Frames 1150
+        ask="$rest 370,228 $rest 10,10 237,216 10,10 10,10"
+        if [ "$screen" = act-confirm ]; then
+            set -- -windowed -Click 450 "$(echo "300,222 681,399 $ask" | to_window)" -Frames 1150
+        else
+            # A click every 40 frames from frame 450: YES at 1050 starts the act
+            # (its loading frames are not counted); Escape at 1150; the pause
+            # screen's entry at 1250 and the confirmation's YES at 1330; the
+            # episode again at 1610 and its ACT 1 at 1850.
+            play="910,475 $rest 280,257 10,10 910,475 10,10 10,10"
+            set -- -windowed -TypeTimed 1150 "$esc" 50 10 \
+                -Click 450 "$(echo "300,222 681,399 $ask $play $ask" | to_window)" -Frames 1990
+        fi
         reads="act-confirm:240,180,800,360 popup-buttons:240,400,800,160"
         ;;
     pause)
@@ -633,6 +650,17 @@ ocr-*)
     esac
     "$starwake" "$@" -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
+    case "$screen" in
+    quit | act-confirm*)
+        if [ "$screen" = act-confirm-played ]; then
+            grep -q "^Act: first frame presented" "$tmp/out" || fail "the act was not played before the question"
+        fi
+        # The menu entry clicked stays highlighted under the question: its
+        # highlight is drawn on the entry, not as a bar along the top edge.
+        rgb=$("$pixel" "$shot" 640 1) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 150) }' || fail "a bar along the top edge: $rgb at 640 1"
+        ;;
+    esac
     short=""
     for read in $reads; do
         words_of=${read%%:*}

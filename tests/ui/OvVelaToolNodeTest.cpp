@@ -195,14 +195,14 @@ TEST_F(OvVelaToolNodeTest, TheJobReadsTheApplicationsLanguageSet)
 
 // --- Fixed tick ------------------------------------------------------------------------------
 
-TEST(OvVelaToolTickTest, FramesBecomeFixedTicksCappedAtATenthOfASecond)
+TEST(OvVelaToolTickTest, FramesBecomeFixedTicksCappedAtHalfASecond)
 {
     ScopedWindows windows;
     const struct
     {
         float m_fFrame;
         uint32_t m_uiTicks;
-    } cases[] = {{0.06f, 3}, {0.5f, 6}, {0.05f, 2}, {0.0f, 0}, {1.0f / 60.0f, 1}};
+    } cases[] = {{0.06f, 3}, {0.3f, 17}, {0.5f, 29}, {2.0f, 29}, {0.05f, 2}, {0.0f, 0}, {1.0f / 60.0f, 1}};
     for (const auto& c : cases)
     {
         g_fUiTickSeconds = 0.0f;
@@ -238,7 +238,8 @@ public:
     void Close() override {}
     uint32_t GetRandomSeed() override { return 1; }
     OvDateTime GetDateTime() override { return OvDateTime{}; }
-    float ReadTimerSample() override { return 0.05f; }
+    float ReadTimerSample() override { return m_fSample; }
+    float m_fSample = 0.05f;
 };
 }  // namespace
 
@@ -247,14 +248,43 @@ TEST(OvVelaToolTickTest, APausedGameClockStillAdvancesTheUi)
     g_fUiTickSeconds = 0.0f;
     OvApp app;
     TestClock clock;
-    clock.m_fFrameTime = 0.0f;        // paused
-    clock.m_fRawFrameTime = 0.05f;    // before pausing
+    clock.RequestPause();
+    clock.ClockTick();
+    clock.ClockTick();
+    ASSERT_EQ(clock.m_fFrameTime, 0.0f);
     app.m_apCachedManagers[OvCached_Clock] = &clock;
     OvVelaToolNode node;
     node.m_uiExtFlags |= Bnf_Static;
     const uint32_t uiBefore = SceneManager::Get().GetTickCount();
     node.Update();
     EXPECT_EQ(SceneManager::Get().GetTickCount() - uiBefore, 2u);
+    app.m_apCachedManagers[OvCached_Clock] = nullptr;
+    g_fUiTickSeconds = 0.0f;
+}
+
+// The game clock limits a frame's sample to 0.08 s and averages ten; the UI keeps
+// the wall clock's pace, so an opening that lasts half a second takes half a
+// second at three frames a second too.
+TEST(OvVelaToolTickTest, SlowFramesAdvanceTheUiByTheTimeTheyTook)
+{
+    g_fUiTickSeconds = 0.0f;
+    OvApp app;
+    TestClock clock;
+    app.m_apCachedManagers[OvCached_Clock] = &clock;
+    OvVelaToolNode node;
+    node.m_uiExtFlags |= Bnf_Static;
+    for (int i = 0; i < 20; ++i)
+        clock.ClockTick();   // a fast history to average with
+    clock.m_fSample = 1.0f / 3.0f;
+    const uint32_t uiBefore = SceneManager::Get().GetTickCount();
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.ClockTick();
+        node.Update();
+    }
+    EXPECT_LT(clock.m_fRawFrameTime, 0.08f) << "the game's own time stays limited";
+    // One second of ticks at 60 Hz, less the float rounding of the last one.
+    EXPECT_NEAR(double(SceneManager::Get().GetTickCount() - uiBefore), 60.0, 1.0);
     app.m_apCachedManagers[OvCached_Clock] = nullptr;
     g_fUiTickSeconds = 0.0f;
 }

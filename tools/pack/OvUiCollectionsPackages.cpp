@@ -69,7 +69,6 @@ OvUiScreenDesc OvMakeCollectionsScreenDesc(const std::vector<OvCardDesc>& cards)
     hilite.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", 10),
                        OvUiLabel("HILITE_START", 20, 0x40FFFFFFu), OvUiLabel("HILITE_END", 25),
                        OvUiLabel("HILITELOOP_START", 30), OvUiLabel("HILITELOOP_END", 40, 0xA0FFFFFFu)};
-    add(hilite);
     OvUiScreenElement status = OvUiElement(path("HILITE_STATUS").c_str(), "GROP");
     OvUiScreenElement pos = OvUiElement(path("HILITE_POS").c_str(), "GROP");
     for (int32_t i = 0; i < 8; ++i)
@@ -81,8 +80,12 @@ OvUiScreenDesc OvMakeCollectionsScreenDesc(const std::vector<OvCardDesc>& cards)
         place.m_fY = kControls[i].m_fY - 11.0f;
         pos.m_Labels.push_back(place);
     }
+    // The marker is drawn where the position group's label puts it, beside the
+    // hovered entry.
+    pos.m_Children.push_back(hilite.m_Path);
     add(status);
     add(pos);
+    d.m_Elements.push_back(std::move(hilite));
 
     OvUiScreenElement info = OvUiElement(path("INFO_STRINGS").c_str(), "GROP");
     info.m_Labels = {OvUiLabel("ANIM_START", 0, 0x00FFFFFFu), OvUiLabel("ANIM_END", 10)};

@@ -64,7 +64,8 @@ OvUiScreenLabel PlacedLabel(const std::string& name, uint32_t uiFrame, float fX,
 }
 
 // The highlight bar that moves behind the hovered option, its status lamp and
-// its flash: "HILITE_START" to "HILITE_END", then "HILITELOOP_START" to "HILITELOOP_END".
+// its flash's timing: "HILITE_START" to "HILITE_END", then "HILITELOOP_START" to
+// "HILITELOOP_END".
 void AddHighlight(OvUiScreenDesc& d, const std::string& scene, const float (*pfCentres)[2], int iCount,
                   const std::vector<std::pair<std::string, uint32_t>>& statusLabels, const char* pcHidden)
 {
@@ -78,7 +79,10 @@ void AddHighlight(OvUiScreenDesc& d, const std::string& scene, const float (*pfC
     uint32_t uiFrame = 0;
     for (const auto& [name, uiColour] : statusLabels)
         status.m_Labels.push_back(OvUiLabel(name.c_str(), uiFrame++, uiColour));
-    OvUiScreenElement& hilite = Add(d, (scene + "\\HILITE").c_str(), "QUAD", 0, 0, 1280, 4, 0xFFFFFFFFu);
+    // The flash only times the highlight and has no area: the placed bar above
+    // shows it on the hovered option (a bar of its own would stand in one place,
+    // whatever is hovered).
+    OvUiScreenElement& hilite = Add(d, (scene + "\\HILITE").c_str(), "QUAD", 0, 0, 0, 0, 0xFFFFFFFFu);
     hilite.m_Labels = {OvUiLabel("HILITE_START", 0, 0x00FFFFFFu), OvUiLabel("HILITE_END", 10, 0xC0FFFFFFu),
                        OvUiLabel("HILITELOOP_START", 11, 0xC0FFFFFFu), OvUiLabel("HILITELOOP_END", 41, 0x40FFFFFFu)};
 }

@@ -59,7 +59,6 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
     OvUiScreenElement hilite = OvUiQuad(path("HILITE"), 0.0f, 0.0f, 10.0f, 22.0f, 0xFFFFD040u, 35);
     hilite.m_Labels = {OvUiLabel("HILITE_START", 0, 0x40FFFFFFu), OvUiLabel("HILITE_END", 5),
                        OvUiLabel("HILITELOOP_START", 10), OvUiLabel("HILITELOOP_END", 20, 0xA0FFFFFFu)};
-    add(hilite);
     OvUiScreenElement status = OvUiElement(path("HILITE_STATUS").c_str(), "GROP");
     OvUiScreenElement pos = OvUiElement(path("HILITE_POS").c_str(), "GROP");
     for (int32_t i = 0; i < 4; ++i)
@@ -72,8 +71,12 @@ OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, st
         place.m_fY = kEntries[i].m_fY - 11.0f;
         pos.m_Labels.push_back(place);
     }
+    // The marker is drawn where the position group's label puts it, beside the
+    // hovered entry.
+    pos.m_Children.push_back(hilite.m_Path);
     add(status);
     add(pos);
+    d.m_Elements.push_back(std::move(hilite));
 
     OvUiScreenElement objectives = OvUiElement(path("OBJECTIVES").c_str(), "GROP");
     AddOpenLabels(objectives);

@@ -126,10 +126,11 @@ TEST_F(MenuBaseTest, TheInputDelayRunsOnRealTime)
 {
     OpenActive();
     m_Screen.m_fInputDelay = OV_MENU_CLICK_DELAY;
-    m_pClock->m_fFrameTime = 0.0f;   // paused game clock
-    m_pClock->m_fRawFrameTime = 0.2f;
+    m_pClock->m_fFrameTime = 0.0f;       // paused game clock
+    m_pClock->m_fRawFrameTime = 0.08f;   // a slow frame's limited sample
+    m_pClock->m_fRealFrameTime = 0.4f;   // what it took
     m_Screen.Update();
-    EXPECT_NEAR(m_Screen.m_fInputDelay, 0.3f, 1e-6f);
+    EXPECT_NEAR(m_Screen.m_fInputDelay, 0.1f, 1e-6f);
 }
 
 TEST_F(MenuBaseTest, TwoMinutesWithoutPointerOrPadMakeTheScreenInactiveAndTheMouseWakesIt)

@@ -173,6 +173,7 @@ protected:
         OvClockManager::s_pInstance = m_pClock.get();
         m_pClock->m_fFrameTime = 0.0f;
         m_pClock->m_fRawFrameTime = 0.0f;
+        m_pClock->m_fRealFrameTime = 0.0f;
 
         m_pMenus = std::make_unique<OvAdventureGame_MenuManager>();
         m_pMenus->m_uiExtFlags |= Bnf_Static;

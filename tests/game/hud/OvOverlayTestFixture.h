@@ -246,12 +246,14 @@ protected:
         for (uint32_t i = 0; i < uiCount; ++i)
         {
             m_Tools.GetToolNode()->RunJobPass();
-            m_Tools.GetToolNode()->AdvanceTime(1.0f / 60.0f);
+            m_Tools.GetToolNode()->AdvanceTime(m_fUiFrameSeconds);
             m_pMouse->Update();
             m_pHud->Update();
             m_pOverlay->Update();
         }
     }
+    // The UI's time a frame (a slow machine's frames are longer).
+    float m_fUiFrameSeconds = 1.0f / 60.0f;
     // Frames until the element's animation is done (false after the limit).
     bool FramesUntilDone(const char* pcPath, uint32_t uiLimit = 400)
     {

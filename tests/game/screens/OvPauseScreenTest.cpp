@@ -239,6 +239,24 @@ TEST_F(PauseScreenTest, OpeningPlaysBackgroundThenTheEntriesAndTakesInputOnlyAft
     EXPECT_FALSE(m_pPause->IsOpen());
 }
 
+// On a slow machine the opening lasts its time, not its number of frames at
+// sixty a second: the screen takes input once that time has passed.
+TEST_F(PauseScreenTest, AtFourFramesASecondTheScreenTakesInputOnceItsOpeningsTimeHasPassed)
+{
+    uint32_t uiFastFrames = 0;
+    m_pPause->SetOpen(true, true);
+    ASSERT_TRUE(FramesUntil([&] { return Menu().m_bModalInput == 1 || (++uiFastFrames, false); }));
+    CloseSettled();
+
+    m_fUiFrameSeconds = 0.25f;
+    uint32_t uiSlowFrames = 0;
+    m_pPause->SetOpen(true, true);
+    ASSERT_TRUE(FramesUntil([&] { return Menu().m_bModalInput == 1 || (++uiSlowFrames, false); }));
+    // The opening's seconds in quarter-second frames, and a frame lost at each
+    // of its three steps.
+    EXPECT_LE(uiSlowFrames, (uiFastFrames + 14) / 15 + 3) << uiFastFrames << " frames at 60 a second";
+}
+
 TEST_F(PauseScreenTest, FromTheCollectionsScreenTheBackgroundDoesNotAnimateAndTheFlashCuesSoundOnce)
 {
     ASSERT_TRUE(Done("PAUSED\\BACKGROUND"));
@@ -589,6 +607,32 @@ TEST_F(PauseScreenTest, ExitAsksFirstAndQuitToTheMenuRunsTheSequenceInOrder)
         EXPECT_FALSE(m_pPause->IsOpen());
         EXPECT_TRUE(Menu().m_sLayoutPath.empty()) << "shut down";
         EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+    }
+}
+
+// The hover marker is drawn beside the entry under the pointer, not in one place
+// whatever is hovered.
+TEST_F(PauseScreenTest, TheHoverMarkerStandsBesideTheHoveredEntry)
+{
+    const OvUiScreenDesc pause = OvMakePauseScreenDesc({});
+    OpenSettled();
+    g_bPointerMode = 1;
+    for (const char* pcEntry : {"PAUSED\\OPT01", "PAUSED\\OPT02", "PAUSED\\OPT03", "PAUSED\\OPT04"})
+    {
+        float fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(OvDrawnMiddle(pause, pcEntry, &fX, &fY)) << pcEntry;
+        MoveToLayout(fX, fY);
+        Frame(2);
+        ASSERT_TRUE(HudFixture::Visible("PAUSED\\HILITE")) << pcEntry;
+        // Where the marker is drawn: its place within its group's, in layout pixels.
+        const CObjectEntry* pMarker = HudFixture::Find("PAUSED\\HILITE");
+        const CObjectEntry* pGroup = pMarker->m_pParent;
+        const float fMarkerX = 1280.0f * (pMarker->m_State.m_fX + (pGroup ? pGroup->m_State.m_fX : 0.0f));
+        const float fMarkerY = 720.0f * (pMarker->m_State.m_fY + (pGroup ? pGroup->m_State.m_fY : 0.0f));
+        const float fEntryLeft = 1280.0f * HudFixture::Find(pcEntry)->m_State.m_fX;
+        EXPECT_LE(fMarkerX, fEntryLeft) << pcEntry << ": left of the entry";
+        EXPECT_GE(fMarkerX, fEntryLeft - 40.0f) << pcEntry << ": next to it";
+        EXPECT_NEAR(fMarkerY + 11.0f, fY, 12.0f) << pcEntry << ": on its line";
     }
 }
 
