@@ -162,9 +162,10 @@ public:
     };
 };
 
-// Disabled: not yet run to its end (its first run lost the beacon through the
-// knob and showed the card; the hack's and the keypad's clicks are not taken
-// in this fixture, see below).
+// Disabled: the beacon's case passes (lost through the knob, its card, back
+// in the room, walked away); the hack's click on a button is not taken (see
+// below), and after two games the walk-up finds no later terminal: "w" walks
+// a short way off towards the keypad's, lights' and nano's boxes.
 // Each game is lost through the pointer: its fail card shows, the game ends,
 // and the player is back in the room and walks away. (The assembly maze's
 // loss is played in OvDemoGamesRunTest.)
