@@ -57,6 +57,7 @@ void OvAdventureGame_MiniGameBase::Start()
 {
     StopAllSounds();
     m_bResultCardShown = 0;
+    m_bEndAfterResult = 0;
     if (!m_bInitialised)
         Init();
     m_iState = OvMiniGameState_Starting;
@@ -86,6 +87,22 @@ void OvAdventureGame_MiniGameBase::UpdateResult()
     }
     else if (m_iResult == OvMiniGameResult_Fail)
         ShowCard(2);
+}
+
+void OvAdventureGame_MiniGameBase::EndAttempt(bool bRetryOnFail)
+{
+    if (m_iResult == OvMiniGameResult_Fail && bRetryOnFail && !m_bEndAfterResult)
+    {
+        const bool bCard = !m_bResultCardShown;
+        // The new attempt's screen goes up first, so the fail card opens over it.
+        Start();
+        if (bCard)
+            ShowCard(2);
+        return;
+    }
+    OvAdventureGame_MiniGameBase::UpdateResult();
+    Stop();
+    m_iState = OvMiniGameState_Idle;
 }
 
 void OvAdventureGame_MiniGameBase::Stop()

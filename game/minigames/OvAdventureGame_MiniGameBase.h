@@ -4,7 +4,7 @@
 // (0 idle, 1 starting, 2 playing, 3 finishing, 4 result), a result the
 // mini-game manager turns into script callbacks (0 running, 1 success, 2 fail,
 // 4 aborted), the intro card once per series of attempts, one result card per
-// attempt, a countdown, a selection with select and deselect hooks, and Start,
+// attempt, the end of an attempt (retry or stop) shared by every game, a countdown, a selection with select and deselect hooks, and Start,
 // Stop, Restart and Abort. Games fill in the state handlers and HandleInput.
 //
 // Ownership: a plain object owned by the mini-game manager. Thread: main
@@ -48,6 +48,11 @@ public:
     virtual void UpdateFinishing() {}
     // The result card, once per attempt.
     virtual void UpdateResult();
+    // How every game's result step ends an attempt once its own end has run:
+    // the result card once, then a failed attempt starts again when the game
+    // retries failures and no script has ended the series; otherwise the game
+    // stops and goes idle, which tells the manager it is over.
+    void EndAttempt(bool bRetryOnFail);
     virtual void Fail() {}
     virtual void Succeed() {}
     // Result 4, state 3.
@@ -74,4 +79,7 @@ public:
     int32_t m_iPreviousSelection = -1;
     int32_t m_iResult = OvMiniGameResult_Running;
     int32_t m_iState = OvMiniGameState_Idle;
+    // Set when a script ends the game while its attempt is finishing (from
+    // its result callback): the attempt ends with its card, with no retry.
+    int32_t m_bEndAfterResult = 0;
 };

@@ -120,6 +120,15 @@ void OvAdventureGame_MiniGameManager::StartMiniGame(OvAdventureGame_MiniGameBase
 {
     if (pGame == m_pCurrent && !bRestart)
         return;
+    if (!pGame && m_pCurrent && m_pCurrent->m_iResult != OvMiniGameResult_Running &&
+        m_pCurrent->m_iState != OvMiniGameState_Idle)
+    {
+        // Ended from a result callback: the attempt still plays its end and
+        // shows its card, then stops in place of a retry, and the manager ends
+        // it as it ends any game that is over.
+        m_pCurrent->m_bEndAfterResult = 1;
+        return;
+    }
     if (m_pCurrent && m_pCurrent != pGame)
         m_pCurrent->Stop();
     if (!pGame)

@@ -61,7 +61,9 @@ public:
     static bool IsBlocked();
 
     // Nothing when the game is current and not restarted; another current game
-    // is stopped first; null only stops (the old game stays current).
+    // is stopped first; null only stops (the old game stays current). A null
+    // game while the current attempt has its result (a script's callback)
+    // lets that attempt end with its card and no retry.
     void StartMiniGame(OvAdventureGame_MiniGameBase* pGame, bool bRestart);
     void SetCallback(OvNodeBase* pScript, const char* pcFunction);
     void SetFailCallback(OvNodeBase* pScript, const char* pcFunction);

@@ -7,6 +7,27 @@
 #include "script/OvLuaNodeMethods.h"
 #include "script/OvSgLuaScriptNode.h"
 
+// The game a script starts, or nil to end the current one.
+struct OvMiniGameOrNil
+{
+    OvAdventureGame_MiniGameBase* m_pGame = nullptr;
+};
+
+template <>
+struct OvLuaDetail::Arg<OvMiniGameOrNil>
+{
+    using Stored = OvMiniGameOrNil;
+    static void Check(lua_State* L, int i, int k)
+    {
+        if (!lua_isnil(L, i))
+            Arg<OvAdventureGame_MiniGameBase*>::Check(L, i, k);
+    }
+    static Stored Get(lua_State* L, int i)
+    {
+        return {lua_isnil(L, i) ? nullptr : Arg<OvAdventureGame_MiniGameBase*>::Get(L, i)};
+    }
+};
+
 namespace
 {
 using MiniGameManager = OvAdventureGame_MiniGameManager;
@@ -21,9 +42,9 @@ void MiniSetFailCallback(MiniGameManager* pManager, OvSgLuaScriptNode* pScript, 
     pManager->SetFailCallback(pScript, pcFunction);
 }
 
-void MiniStart(MiniGameManager* pManager, OvAdventureGame_MiniGameBase* pGame)
+void MiniStart(MiniGameManager* pManager, OvMiniGameOrNil game)
 {
-    pManager->StartMiniGame(pGame, false);
+    pManager->StartMiniGame(game.m_pGame, false);
 }
 
 Starwake_MiniBeacon* MiniBeacon(MiniGameManager* pManager) { return pManager->m_pBeacon.get(); }

@@ -441,15 +441,9 @@ void Starwake_MiniAssemble::UpdateResult()
         m_fDelay -= FrameDelta();
         return;
     }
-    OvAdventureGame_MiniGameBase::UpdateResult();
-    if (m_iResult == OvMiniGameResult_Fail)
-        Start();
-    else if (m_iResult == OvMiniGameResult_Success || m_iResult == OvMiniGameResult_Aborted)
-    {
-        Stop();
+    EndAttempt(true);
+    if (m_iState == OvMiniGameState_Idle)
         m_iCurrentMaze = 0;
-        m_iState = OvMiniGameState_Idle;
-    }
 }
 
 // --- Input ---------------------------------------------------------------------------------------------

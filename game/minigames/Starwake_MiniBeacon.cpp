@@ -250,7 +250,7 @@ void Starwake_MiniBeacon::UpdateResult()
 {
     if (!IsDone(kIds.m_uiOsc))
         return;
-    minigame::ShowResultAndGoOn(*this);
+    EndAttempt(true);
 }
 
 // --- The rules ---------------------------------------------------------------------------------------

@@ -139,14 +139,7 @@ void Starwake_MiniCircuit::UpdateFinishing()
 
 void Starwake_MiniCircuit::UpdateResult()
 {
-    OvAdventureGame_MiniGameBase::UpdateResult();
-    if (m_iResult == OvMiniGameResult_Fail)
-        Start();
-    else if (m_iResult == OvMiniGameResult_Success || m_iResult == OvMiniGameResult_Aborted)
-    {
-        Stop();
-        m_iState = OvMiniGameState_Idle;
-    }
+    EndAttempt(true);
     m_bDragging = 0;
     SetCursorMode(0, false);
 }

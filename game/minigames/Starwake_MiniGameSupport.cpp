@@ -40,18 +40,6 @@ std::string EpisodeFolder()
     return pGame ? pGame->GetEpisodeDataFolder(pGame->GetEpisode()).GetCString() : "";
 }
 
-void ShowResultAndGoOn(OvAdventureGame_MiniGameBase& rGame)
-{
-    rGame.OvAdventureGame_MiniGameBase::UpdateResult();
-    if (rGame.m_iResult == OvMiniGameResult_Fail)
-    {
-        rGame.Start();
-        return;
-    }
-    rGame.Stop();
-    rGame.m_iState = OvMiniGameState_Idle;
-}
-
 void PointerInLayout(float& rfX, float& rfY)
 {
     float fX = 0.0f, fY = 0.0f;

@@ -23,9 +23,6 @@ void SetCursor(int32_t iMode);
 OvInputDevice* FirstMouse();
 // The current episode's data folder ("Data/Episode_1"); "" without the game manager.
 std::string EpisodeFolder();
-// The result state's common course: the base's card, then a failed game starts
-// again while a won or aborted one stops and goes idle.
-void ShowResultAndGoOn(OvAdventureGame_MiniGameBase& rGame);
 // The pointer in layout pixels (1280 x 720); (0, 0) without a mouse.
 void PointerInLayout(float& rfX, float& rfY);
 }  // namespace minigame

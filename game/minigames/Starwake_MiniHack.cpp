@@ -248,12 +248,7 @@ void Starwake_MiniHack::UpdateFinishing()
 
 void Starwake_MiniHack::UpdateResult()
 {
-    // A lost hack ends with its card like a won one: starting a new game at
-    // once would hold the player at the terminal with no way back to the room.
-    // Walking into the terminal again opens a fresh game.
-    OvAdventureGame_MiniGameBase::UpdateResult();
-    Stop();
-    m_iState = OvMiniGameState_Idle;
+    EndAttempt(true);
 }
 
 // --- Play ------------------------------------------------------------------------------------------

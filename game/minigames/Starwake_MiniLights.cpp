@@ -375,7 +375,6 @@ void Starwake_MiniLights::UpdateResult()
 {
     if (!Scenes().IsObjectAnimationDone(Ids::MAINBTN))
         return;
-    OvAdventureGame_MiniGameBase::UpdateResult();
     if (m_iResult == OV_MINI_LIGHTS_RESULT_NEAR_MISS)
     {
         Start();
@@ -383,10 +382,7 @@ void Starwake_MiniLights::UpdateResult()
     }
     if (m_iResult == OvMiniGameResult_Success || m_iResult == OvMiniGameResult_Fail ||
         m_iResult == OvMiniGameResult_Aborted)
-    {
-        Stop();
-        m_iState = OvMiniGameState_Idle;
-    }
+        EndAttempt(false);
 }
 
 void Starwake_MiniLights::Render()

@@ -647,25 +647,19 @@ void Starwake_MiniNano::UpdateFinishing()
 
 void Starwake_MiniNano::UpdateResult()
 {
-    OvAdventureGame_MiniGameBase::UpdateResult();
     if (m_iResult == OvMiniGameResult_Success)
     {
+        OvAdventureGame_MiniGameBase::UpdateResult();
         const bool bCentre = m_iCentreMolecule >= 0 && m_iCentreMolecule < 3;
         const uint32_t uiCentre = bCentre ? g_NanoIds.m_auiCentreMolecules[m_iCentreMolecule] : 0;
         if (bCentre && !Done(uiCentre))
             return;
         if (bCentre)
             Scenes().PlayObjectLabels(uiCentre, g_NanoIds.m_uiLoopStart, g_NanoIds.m_uiLoopEnd, 0, true);
-        Stop();
-        m_iState = OvMiniGameState_Idle;
     }
-    else if (m_iResult == OvMiniGameResult_Fail)
-        Start();
-    else if (m_iResult == OvMiniGameResult_Aborted)
-    {
-        Stop();
-        m_iState = OvMiniGameState_Idle;
-    }
+    if (m_iResult == OvMiniGameResult_Success || m_iResult == OvMiniGameResult_Fail ||
+        m_iResult == OvMiniGameResult_Aborted)
+        EndAttempt(true);
 }
 
 // --- Drawing ----------------------------------------------------------------------------------

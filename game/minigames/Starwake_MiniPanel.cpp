@@ -283,13 +283,9 @@ void Starwake_MiniPanel::UpdateResult()
     m_Sequence.clear();
     if (!Scenes().IsObjectAnimationDone(Ids::STRING))
         return;
-    OvAdventureGame_MiniGameBase::UpdateResult();
     if (m_iResult == OvMiniGameResult_Success || m_iResult == OvMiniGameResult_Fail ||
         m_iResult == OvMiniGameResult_Aborted)
-    {
-        Stop();
-        m_iState = OvMiniGameState_Idle;
-    }
+        EndAttempt(false);
 }
 
 void Starwake_MiniPanel::Update()

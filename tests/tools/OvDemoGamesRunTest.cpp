@@ -69,7 +69,8 @@ TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsAndIsWonWithThePoi
 
 // The assembly maze: the piece, pressed on its centre with the real pointer,
 // follows the pointer; dragged on towards a wall it strikes it and the maze
-// is lost.
+// is lost: its fail card shows, and the player is back in the room and
+// walks away.
 TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheMazeIsLost)
 {
     OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
@@ -100,6 +101,8 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
     EXPECT_GT(moved.x - start.x, 5.0f);
     EXPECT_GT(moved.y - start.y, 5.0f);
     EXPECT_EQ(rMaze.m_iResult, OvMiniGameResult_Fail) << "no wall on the way";
+    ASSERT_TRUE(FailCardThenBackInTheRoom());
+    WalkAway();
 }
 
 // Disabled: the fourteen strips reach the prim manager every frame with a

@@ -169,6 +169,41 @@ protected:
         return MiniGameFramesUntil([&] { return !m_pMiniGames->IsRunning(); });
     }
 
+    // A left click at a point of the UI layout through SDL's events, a frame
+    // after each step.
+    void ClickLayout(float fX, float fY)
+    {
+        PointAtLayout(fX, fY);
+        MiniGameFrame();
+        SdlLeftButton(true);
+        MiniGameFrame();
+        SdlLeftButton(false);
+        MiniGameFrame();
+    }
+    // Frames until a card opens over the lost game (its texts come from the
+    // pause package, which this fixture does not load). Then the card is
+    // closed as a player does and the room runs again; false (with a
+    // failure) when either does not happen.
+    bool FailCardThenBackInTheRoom()
+    {
+        OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+        EXPECT_NE(pOverlay, nullptr);
+        if (!pOverlay)
+            return false;
+        bool bCard = false;
+        for (int i = 0; i < 600 && !bCard; ++i)
+        {
+            MiniGameFrame();
+            bCard = pOverlay->m_Overlays.IsPopupOpen();
+        }
+        EXPECT_TRUE(bCard) << "no card after the loss";
+        if (!bCard)
+            return false;
+        const bool bBack = BackInTheRoom();
+        EXPECT_TRUE(bBack) << "the lost game holds the player";
+        return bBack;
+    }
+
     // With the game over and back in the room, the player walks away from
     // the terminal with "s": it moves, and no game opens again.
     void WalkAway()

@@ -11,7 +11,7 @@ std::string OvDemoBeaconScriptText()
            "    local beacon = games:GetBeaconMiniGame()\n"
            "    beacon:GenerateNewWave()\n"
            "    games:SetMiniGameID('BEACON')\n"
-           "    games:StartMiniGame(beacon)\n"
+           "    StartTerminalGame(beacon)\n"
            "end\n";
 }
 
@@ -24,7 +24,7 @@ std::string OvDemoHackScriptText()
            std::to_string(kDemoHackGlyphs) +
            ")\n"
            "    games:SetMiniGameID('HACK')\n"
-           "    games:StartMiniGame(hack)\n"
+           "    StartTerminalGame(hack)\n"
            "end\n";
 }
 

@@ -68,6 +68,6 @@ std::string OvDemoCircuitScriptText()
            kDemoMiniGameScriptName +
            ":0\")\n"
            "    if me then games:SetCallback(me, 'CircuitWon') end\n"
-           "    games:StartMiniGame(circuit)\n"
+           "    StartTerminalGame(circuit)\n"
            "end\n";
 }

@@ -48,7 +48,7 @@ std::vector<OvDemoTerminal> OvDemoTerminals()
              kDemoMiniGameScriptName +
              ":0\")\n"
              "    if me then games:SetCallback(me, 'AssembleWon') end\n"
-             "    games:StartMiniGame(maze)\n"
+             "    StartTerminalGame(maze)\n"
              "end\n"},
         {"Demo_Terminal_Beacon", {-5.5f, 5.0f}, OvRGBA(60, 230, 120, 255), "StartBeacon", OvDemoBeaconScriptText()},
         {"Demo_Terminal_Hack", {-5.5f, 9.0f}, OvRGBA(230, 140, 40, 255), "StartHack", OvDemoHackScriptText()},
@@ -121,9 +121,24 @@ void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level
     }
 }
 
+std::string OvDemoStartTerminalGameScript()
+{
+    return std::string("global function LeaveMiniGame()\n"
+                       "    g_OvAdventureGame_MiniGameManager:StartMiniGame(nil)\n"
+                       "end\n"
+                       "global function StartTerminalGame(game)\n"
+                       "    local games = g_OvAdventureGame_MiniGameManager\n"
+                       "    local me = FindNodeByName(\"") +
+           kDemoMiniGameScriptName +
+           ":0\")\n"
+           "    if me then games:SetFailCallback(me, 'LeaveMiniGame') end\n"
+           "    games:StartMiniGame(game)\n"
+           "end\n";
+}
+
 bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError)
 {
-    std::string text;
+    std::string text = OvDemoStartTerminalGameScript();
     for (const OvDemoTerminal& terminal : OvDemoTerminals())
         text += terminal.m_Script;
     const fs::path file = fs::path(root) / kDemoMiniGameScriptFile;

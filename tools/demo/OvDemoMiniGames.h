@@ -44,7 +44,12 @@ void OvDemoAddTerminalMeshes(OvLevelImageBuilder& rLevel);
 // The mini-game script's definition in the scene, and each terminal's volume
 // and event on its box's entity.
 void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t uiScene);
-// The script file: every terminal's function.
+// The script file: the shared start below, then every terminal's function.
+// The function every terminal's game is started with, "StartTerminalGame(game)":
+// a lost game shows its fail card and lets the player back into the room
+// (its fail callback ends it), so no terminal holds the player; walking in
+// again starts a new game.
+std::string OvDemoStartTerminalGameScript();
 bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError);
 
 // Names of a terminal's volume and event.

@@ -17,7 +17,7 @@ std::string OvDemoNanoScriptText()
            "    nano:SetTargetActive(1, 0, 1)\n"
            "    nano:SetTargetVolatile(1, 0, 1)\n"
            "    games:SetMiniGameID('NANO')\n"
-           "    games:StartMiniGame(nano)\n"
+           "    StartTerminalGame(nano)\n"
            "end\n";
 }
 

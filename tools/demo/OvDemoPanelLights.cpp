@@ -20,7 +20,7 @@ OvDemoTerminal OvDemoPanelTerminal()
             "    local panel = games:GetPanelMiniGame()\n"
             "    panel:SetSequenceLength(" + std::to_string(kDemoPanelKeys) + ")\n"
             "    games:SetMiniGameID('PANEL')\n"
-            "    games:StartMiniGame(panel)\n"
+            "    StartTerminalGame(panel)\n"
             "end\n"};
 }
 
@@ -34,6 +34,6 @@ OvDemoTerminal OvDemoLightsTerminal()
             "    lights:SetSafeSize(" + std::to_string(kDemoLightsSafeSize) + ")\n"
             "    lights:SetSpeed(" + std::to_string(int(kDemoLightsSpeed)) + ")\n"
             "    games:SetMiniGameID('LIGHTS')\n"
-            "    games:StartMiniGame(lights)\n"
+            "    StartTerminalGame(lights)\n"
             "end\n"};
 }

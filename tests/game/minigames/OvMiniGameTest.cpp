@@ -179,6 +179,83 @@ TEST_F(MiniGameTest, CallbacksFireInTheResultsFrameOnceEvenCoveredAndTheEndRunsN
     EXPECT_EQ(m_pGames->m_FailScript.Get(), pFail) << "still registered";
 }
 
+namespace
+{
+// A game that plays once its layout is in, goes from finishing to its result
+// at once and ends its attempts through the base's common step.
+class EndingGame : public minigametest::RecordingGame
+{
+public:
+    void UpdateStarting() override
+    {
+        if (m_bLoaded)
+            m_iState = OvMiniGameState_Playing;
+    }
+    void UpdateFinishing() override { m_iState = OvMiniGameState_Result; }
+    void UpdateResult() override { EndAttempt(m_bRetryOnFail); }
+    bool m_bRetryOnFail = true;
+};
+}  // namespace
+
+// A lost attempt shows the fail card once; then a game that retries starts
+// again under the card, unless its fail callback ended it with a null game
+// (the player goes back to the room once the card is closed); a game that
+// does not retry ends either way.
+TEST_F(MiniGameTest, AFailedAttemptStartsAgainUnderItsCardUnlessItsFailCallbackEndsTheGame)
+{
+    const ScriptedManager scripted(*this);
+    struct Case
+    {
+        const char* m_pcScript;
+        bool m_bRetryOnFail;
+        const char* m_pcLost;
+        bool m_bRetried;
+    };
+    const Case cases[] = {{"lost_retry", true, "", true},
+                          {"lost_leave", true, "g_OvAdventureGame_MiniGameManager:StartMiniGame(nil)", false},
+                          {"lost_once", false, "", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcScript);
+        EndingGame game;
+        game.m_bRetryOnFail = c.m_bRetryOnFail;
+        const std::string text = std::string("global function Lost() PropRecord('lost') ") + c.m_pcLost + " end\n";
+        m_pGames->SetFailCallback(MakeScript(c.m_pcScript, text.c_str()), "Lost");
+        m_pGames->StartMiniGame(&game, false);
+        CloseCard();
+        ASSERT_TRUE(FramesUntil([&] { return game.m_iState == OvMiniGameState_Playing; }));
+        g_PropRecords.clear();
+        game.m_iResult = OvMiniGameResult_Fail;
+        game.m_iState = OvMiniGameState_Finishing;
+        game.m_Calls.clear();
+        Frame();
+        EXPECT_EQ(g_PropRecords, (std::vector<std::string>{"lost"})) << "in the failure's frame";
+        ASSERT_TRUE(FramesUntil([&] { return Overlay().IsPopupOpen(); })) << "the fail card";
+        const bool bStopped =
+            std::find(game.m_Calls.begin(), game.m_Calls.end(), "Stop") != game.m_Calls.end();
+        EXPECT_EQ(bStopped, !c.m_bRetried);
+        EXPECT_EQ(game.m_iState, c.m_bRetried ? OvMiniGameState_Starting : OvMiniGameState_Idle);
+        EXPECT_EQ(game.m_bLoaded, c.m_bRetried ? 1 : 0) << "the retry's screen stays under the card";
+        CloseCard();
+        Frame(3);
+        EXPECT_FALSE(Overlay().IsPopupOpen()) << "one card";
+        EXPECT_EQ(m_pGames->IsRunning(), c.m_bRetried);
+        EXPECT_EQ(ModalHolds(), c.m_bRetried ? 1u : 0u);
+        if (c.m_bRetried)
+        {
+            EXPECT_EQ(game.m_iState, OvMiniGameState_Playing) << "the new attempt plays";
+            EXPECT_EQ(game.m_iResult, OvMiniGameResult_Running);
+        }
+        m_pGames->StartMiniGame(&m_Other, false);
+        m_Other.m_iResult = OvMiniGameResult_Aborted;
+        m_Other.m_iState = OvMiniGameState_Idle;
+        CloseCard();
+        Frame();
+        ASSERT_FALSE(m_pGames->IsRunning());
+        game.Stop();
+    }
+}
+
 TEST_F(MiniGameTest, TheManagerOwnsTheSevenGamesAndAnswersTheActorsAndTheScreens)
 {
     const std::vector<OvAdventureGame_MiniGameBase*> games = {

@@ -13,6 +13,9 @@
 #include "OvCollectablesTestFixture.h"
 #include "OvPropTestFixture.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "script/LuaBoundObject.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/lang/lua.h"
 
 namespace minigametest
 {
@@ -109,6 +112,23 @@ protected:
             n += m_pGame->m_ModalScreens.Get(i) == m_pGames.get();
         return n;
     }
+    // The manager as the level scripts see it, "g_OvAdventureGame_MiniGameManager",
+    // for the life of the object: the global goes before the manager does.
+    struct ScriptedManager
+    {
+        explicit ScriptedManager(MiniGameTest& rTest) : m_rTest(rTest)
+        {
+            LuaPushNode(rTest.m_pLua->GetState(), rTest.m_pGames.get());
+            lua_setglobal(rTest.m_pLua->GetState(), "g_OvAdventureGame_MiniGameManager");
+        }
+        ~ScriptedManager()
+        {
+            lua_pushnil(m_rTest.m_pLua->GetState());
+            lua_setglobal(m_rTest.m_pLua->GetState(), "g_OvAdventureGame_MiniGameManager");
+            m_rTest.m_pLua->CollectGarbage();
+        }
+        MiniGameTest& m_rTest;
+    };
     void CloseCard()
     {
         if (Overlay().IsPopupOpen())

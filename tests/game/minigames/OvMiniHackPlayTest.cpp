@@ -1,7 +1,8 @@
 // The hack played with the pointer as a player plays it: the glyph in flight
 // is matched by clicking the button with the same glyph and clicking it again
 // until its arrow turns the same way, which wins; a wrong button lets the
-// glyph through, which loses, and the lost game ends after its card.
+// glyph through, which loses, and the lost game ends after its card when its
+// fail callback ends it, as a level's script does.
 #include <gtest/gtest.h>
 
 #include "OvMiniBeaconTestFixture.h"
@@ -63,6 +64,10 @@ TEST_F(MiniHackPlayTest, ClickingTheMatchingGlyphAndTurningItToTheLanesWayWins)
 
 TEST_F(MiniHackPlayTest, ClickingAnotherGlyphLetsItThroughAndTheLostGameEnds)
 {
+    const ScriptedManager scripted(*this);
+    m_pGames->SetFailCallback(
+        MakeScript("leave", "global function Lost() g_OvAdventureGame_MiniGameManager:StartMiniGame(nil) end\n"),
+        "Lost");
     OpenOneGlyph();
     if (HasFatalFailure())
         return;
@@ -73,4 +78,6 @@ TEST_F(MiniHackPlayTest, ClickingAnotherGlyphLetsItThroughAndTheLostGameEnds)
     ASSERT_TRUE(FramesUntil([&] { return Hack().m_iResult != OvMiniGameResult_Running; }));
     EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Fail);
     ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); })) << "ended, not started again";
+    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Fail);
+    EXPECT_EQ(Hack().m_iState, OvMiniGameState_Idle);
 }

@@ -289,7 +289,7 @@ TEST_F(MiniHackTest, PadDirectionsMoveTheHighlightBetweenTheRowsAndAcceptPresses
     EXPECT_EQ(StateOf("MINIGAME_VORKAN_HACK\\BTNHILITE_POS")->m_fX * 1280.0f, 417.76f - 36.0f);
 }
 
-TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheGameEndsLettingThePlayerGo)
+TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndANewGameStartsUnderTheFailCard)
 {
     Hack().SetNumGlyphs(0);
     Hack().m_bIntroCardShown = 1;   // no card: the game is won on its first playing frame
@@ -307,7 +307,8 @@ TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheG
     EXPECT_FALSE(m_pGames->IsRunning()) << "a won game stops";
     EXPECT_EQ(Hack().m_iState, OvMiniGameState_Idle);
 
-    // A loss with some progress: the pips drain in tens, then the fail card, and the game ends.
+    // A loss with some progress: the pips drain in tens, then the fail card
+    // opens over a new game (no script ends this one).
     Hack().SetNumGlyphs(4);
     m_fStep = 0.25f;
     Open(Hack());
@@ -315,8 +316,9 @@ TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheG
     const float fAtLoss = Hack().m_fProgress;
     EXPECT_GT(fAtLoss, 10.0f);
     figures.clear();
+    // The lost attempt's figures: the new attempt starts in the card's frame.
     ASSERT_TRUE(FramesUntil([&] {
-        if (figures.empty() || figures.back() != Hack().m_fProgress)
+        if (Hack().m_iResult == OvMiniGameResult_Fail && (figures.empty() || figures.back() != Hack().m_fProgress))
             figures.push_back(Hack().m_fProgress);
         return Overlay().IsPopupOpen();
     })) << "the fail card";
@@ -325,12 +327,12 @@ TEST_F(MiniHackTest, AfterAWinThePipsFillToAHundredAndAfterALossTheyDrainAndTheG
         EXPECT_FLOAT_EQ(figures[i - 1] - figures[i], 10.0f);
     EXPECT_LE(figures.back(), 0.0f);
     EXPECT_EQ(m_Bank.Count(OV_HACK_SOUND_LOSE), 1);
-    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Fail);
-    // No new game behind the card: its screen is gone, so nothing covers the card.
-    EXPECT_EQ(Hack().m_iState, OvMiniGameState_Idle);
-    EXPECT_EQ(Hack().m_bLoaded, 0);
+    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Running) << "the new attempt";
+    EXPECT_EQ(Hack().m_iState, OvMiniGameState_Starting);
+    EXPECT_EQ(Hack().m_bLoaded, 1);
     CloseCard();
-    ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); })) << "the player is let go";
+    ASSERT_TRUE(FramesUntil([&] { return Hack().m_iState == OvMiniGameState_Playing; })) << "the new game plays";
+    EXPECT_TRUE(m_pGames->IsRunning());
     EXPECT_FALSE(Overlay().IsPopupOpen());
 }
 
