@@ -13,6 +13,7 @@
 #include "platform/OvPointerMode.h"
 #include "runtime/OvClockManager.h"
 #include "ui/CLayoutView.h"
+#include "ui/CObjectEntry.h"
 #include "ui/KeyFrame.h"
 #include "ui/SceneManager.h"
 
@@ -161,13 +162,17 @@ float Distance(OvVector2 a, OvVector2 b)
     return Starwake_MazeLength(a - b);
 }
 
-// Puts an element with its top-left corner at a layout point.
+// Puts an element with its top-left corner at a layout point. A piece's
+// element is a group: its picture is drawn through the group's transform,
+// which an edited state does not recompute by itself.
 void PlaceElement(uint32_t uiElement, OvVector2 topLeft)
 {
     if (KeyFrame* pState = Scenes().EditObjectRenderState(uiElement))
     {
         pState->m_fX = topLeft.x / 1280.0f;
         pState->m_fY = topLeft.y / 720.0f;
+        if (CObjectEntry* pObject = Scenes().FindObject(uiElement))
+            pObject->UpdateTransform();
     }
 }
 

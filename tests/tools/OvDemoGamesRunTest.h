@@ -112,16 +112,25 @@ protected:
             for (int i = 0; i < 30; ++i)
                 MiniGameFrame();
         };
-        // The way "w" walks, from a step well clear of every terminal's volume.
-        placeAt(pTerminal->m_afPosition[0] + 3.0f, pTerminal->m_afPosition[1] - 3.0f);
-        const OvVector3 from = PlayerAt();
-        if (Step('w'))
+        // The way "w" walks, from a step well clear of every terminal's volume
+        // (a corner of the terminal's square where nothing stops the step).
+        OvVector3 from, to;
+        float fLength = 0.0f;
+        for (const auto& corner : {std::array<float, 2>{3.0f, -3.0f}, std::array<float, 2>{-3.0f, -3.0f},
+                                   std::array<float, 2>{3.0f, 3.0f}, std::array<float, 2>{-3.0f, 3.0f}})
         {
-            ADD_FAILURE() << "a game opened away from " << pcTerminal;
-            return false;
+            placeAt(pTerminal->m_afPosition[0] + corner[0], pTerminal->m_afPosition[1] + corner[1]);
+            from = PlayerAt();
+            if (Step('w'))
+            {
+                ADD_FAILURE() << "a game opened away from " << pcTerminal;
+                return false;
+            }
+            to = PlayerAt();
+            fLength = std::hypot(to.x - from.x, to.z - from.z);
+            if (fLength > 0.3f)
+                break;
         }
-        const OvVector3 to = PlayerAt();
-        const float fLength = std::hypot(to.x - from.x, to.z - from.z);
         EXPECT_GT(fLength, 0.3f) << "\"w\" does not walk the player";
         if (fLength <= 0.3f)
             return false;
@@ -180,6 +189,20 @@ protected:
         SdlLeftButton(false);
         MiniGameFrame();
     }
+
+    // A left click as a game reads it: the button goes down and the game
+    // updates right after the input does, as in the program's update list
+    // (the fixture's frame updates the input once more in its window pass,
+    // which ends a press's first frame before the game's update runs).
+    void ClickLeft()
+    {
+        SdlLeftButton(true);
+        m_pInput->Update();
+        m_pMiniGames->Update();
+        MiniGameFrame();
+        SdlLeftButton(false);
+        MiniGameFrame();
+    }
     // Frames until a card opens over the lost game (its texts come from the
     // pause package, which this fixture does not load). Then the card is
     // closed as a player does and the room runs again; false (with a
@@ -213,8 +236,18 @@ protected:
             ASSERT_NE(m_pAdventure->m_ModalScreens.Get(i), m_pMiniGames) << "the game still holds the room";
         const OvVector3 before = PlayerAt();
         bool bReopened = false;
-        for (int i = 0; i < 4 && !bReopened; ++i)
-            bReopened = Step('s');
+        const auto away = [&] {
+            const OvVector3 at = PlayerAt();
+            return std::hypot(at.x - before.x, at.z - before.z);
+        };
+        // Back the way it came; where something stands behind it, aside.
+        for (uint32_t uiKey : {uint32_t('s'), uint32_t('a'), uint32_t('d')})
+        {
+            for (int i = 0; i < 4 && !bReopened; ++i)
+                bReopened = Step(uiKey);
+            if (bReopened || away() > 1.0f)
+                break;
+        }
         const OvVector3 after = PlayerAt();
         EXPECT_FALSE(bReopened) << "walking away opened a game";
         EXPECT_GT(std::hypot(after.x - before.x, after.z - before.z), 1.0f) << "the player does not walk away";

@@ -22,6 +22,30 @@ constexpr float kDot = 4.0f;       // layout pixels
 constexpr float kSpacing = 9.0f;   // between dots
 constexpr uint32_t kDotColour = 0xFFB0D8FFu;
 constexpr uint32_t kDotPriority = 75;   // over the maze picture, under the pieces
+// The tray every built-in maze sets, at the maze's upper right: a dark floor
+// inside a light rim as wide as the tray circle, under the pieces.
+constexpr float kTrayX = 875.0f, kTrayY = 265.0f, kTrayRadius = 32.0f;
+constexpr uint32_t kTrayTexels = 64;
+constexpr uint32_t kTrayFloor = 0xFF182028u, kTrayRim = 0xFFFFC860u;
+constexpr uint32_t kTrayPriority = 65;
+
+OvUiScreenPicture TrayPicture()
+{
+    OvUiScreenPicture picture{"assembly_tray.tga", kTrayTexels, kTrayTexels,
+                              std::vector<uint32_t>(size_t(kTrayTexels) * kTrayTexels, 0u)};
+    const float fMiddle = float(kTrayTexels) * 0.5f;
+    for (uint32_t y = 0; y < kTrayTexels; ++y)
+        for (uint32_t x = 0; x < kTrayTexels; ++x)
+        {
+            const float fDistance = std::hypot(float(x) + 0.5f - fMiddle, float(y) + 0.5f - fMiddle);
+            uint32_t& rTexel = picture.m_Texels[size_t(y) * kTrayTexels + x];
+            if (fDistance < fMiddle - 3.0f)
+                rTexel = kTrayFloor;
+            else if (fDistance < fMiddle)
+                rTexel = kTrayRim;
+        }
+    return picture;
+}
 
 // Adds a dot centred at the point at an angle (degrees clockwise from up) and
 // a distance from the maze centre.
@@ -54,8 +78,14 @@ bool OvDemoWriteAssembly(const std::string& root, std::string& rError)
             for (float d = kRadius[r + 1] + kSpacing; d < kRadius[r]; d += kSpacing)
                 AddDot(desc, lines, float(i) * 360.0f / float(kWalls[r]), d);
     desc.m_Elements.push_back(lines);
-    // The dots belong to the scene's root.
+    OvUiScreenElement tray = OvUiQuad("MINIGAME_VORKAN_AS\\TRAY", kTrayX - kTrayRadius, kTrayY - kTrayRadius,
+                                      2.0f * kTrayRadius, 2.0f * kTrayRadius, 0xFFFFFFFFu, kTrayPriority);
+    tray.m_Texture = "assembly_tray.tga";
+    desc.m_Elements.push_back(tray);
+    desc.m_Pictures.push_back(TrayPicture());
+    // The dots and the tray belong to the scene's root.
     desc.m_Elements.front().m_Children.push_back(lines.m_Path);
+    desc.m_Elements.front().m_Children.push_back(tray.m_Path);
     std::error_code ec;
     fs::create_directories((fs::path(root) / kDemoAssemblyPackage).parent_path(), ec);
     return OvWriteUiScreenPackage(desc, (fs::path(root) / kDemoAssemblyPackage).string(), rError);

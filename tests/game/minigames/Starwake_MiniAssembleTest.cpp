@@ -223,6 +223,13 @@ TEST_F(AssemblyGameTest, SetUpShowsTheMazesObjectPiecesSocketsAndPulses)
         << "the glow plays, again whenever it has finished";
     EXPECT_NEAR(Element("TARGETOBJ_02")->m_State.m_fX * 1280.0f, 875.0f - 16.0f, 1e-3f) << "items drawn where they are";
     EXPECT_NEAR(Element("TARGETOBJ_02")->m_State.m_fY * 720.0f, 281.0f - 16.0f, 1e-2f);
+    // A piece's picture is drawn through its group: it stands where the piece is.
+    const CObjectEntry* pGroup = Element("TARGETOBJ_02");
+    ASSERT_NE(pGroup->m_pScene, nullptr);
+    float fX = 0.0f, fY = 0.0f;
+    Element("TARGET02_BASE")->GetPosition(fX, fY);
+    EXPECT_NEAR(fX / pGroup->m_pScene->m_fSceneWidth * 1280.0f, 875.0f - 16.0f, 1e-2f);
+    EXPECT_NEAR(fY / pGroup->m_pScene->m_fSceneHeight * 720.0f, 281.0f - 16.0f, 1e-2f);
 }
 
 TEST_F(AssemblyGameTest, MazeZeroFailsAgainstTheSolidRingAndIsSolvedWithTheMouse)
