@@ -18,6 +18,7 @@
 #include "core/OvXmlDocument.h"
 #include "game/hud/OvAdventureGame_FactOverlays.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
+#include "game/screens/OvAdventureGame_PauseManager.h"
 #include "game/screens/OvCollectablesFile.h"
 #include "logic/OvTriggerVolumeNode.h"
 #include "tools/demo/OvDemoCollectables.h"
@@ -41,6 +42,9 @@ std::string TextOf(const char* pcPath)
     auto* pText = dynamic_cast<CTextObject*>(SceneManager::Get().FindObject(StringIdHash(pcPath)));
     return pText && pText->m_pcString ? pText->m_pcString : "";
 }
+
+// The frame of a pause-screen tick's "ON" label.
+constexpr uint32_t kTickOn = 5;
 
 std::string DemoString(const std::string& name)
 {
@@ -132,16 +136,22 @@ TEST(OvDemoCardTextTest, TheCardPopupShowsTheActsCardTitleAndDescriptionTexts)
 // The act loaded with its scripts; once the intro has added the objective, the
 // card box's volume fires its events as the player's crossing fires them: the
 // card is taken and the objective's "find the card" step is met, its parent
-// still open with the item wheel's step to go.
-TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCardBoxMeetsTheFindTheCardObjective)
+// still open with the item wheel's step to go; the pause screen then shows that
+// step ticked.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCardBoxTicksTheFindTheCardObjectiveOnThePauseScreen)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
     OvAdventureGame_ObjectivesManager* pObjectives = OpenObjectives();
     ASSERT_NE(pObjectives, nullptr);
     // The scripts running and their managers listed before the act loads, so
-    // the volume's events find the mini-game script by name.
+    // the volume's events find the mini-game script by name; the UI packages
+    // load for the pause screen.
     ASSERT_NE(OpenMiniGames(), nullptr);
+    OpenDrawing();
+    OpenUiPackages();
+    if (HasFatalFailure())
+        return;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
@@ -173,4 +183,42 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCardBoxMeetsTheFindTheCardObjective)
     EXPECT_EQ(rMet.m_SubObjectives[0].m_uiState, uint32_t(OV_OBJECTIVE_COMPLETE)) << "finding the card met nothing";
     EXPECT_EQ(rMet.m_SubObjectives[1].m_uiState, uint32_t(OV_OBJECTIVE_LOCKED));
     EXPECT_EQ(rMet.m_uiState, uint32_t(OV_OBJECTIVE_ACTIVE)) << "the wheel's step is still to go";
+
+    // The pause screen lists the objective's steps: the card's ticked, the wheel's not.
+    OvAdventureGame_PauseManager* pPause = OvAdventureGame_PauseManager::Get();
+    ASSERT_NE(pPause, nullptr);
+    pPause->Reset(nullptr);
+    OvAdventureGame_PauseMenu& rMenu = pPause->m_Menu;
+    // Game frames with the pause manager's update, until done (false after 600).
+    const auto framesUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 600 && !done(); ++i)
+        {
+            MiniGameFrame();
+            pPause->Update();
+        }
+        return done();
+    };
+    ASSERT_TRUE(framesUntil([&] { return rMenu.m_bLoaded != 0; })) << "the pause screen's package never loaded";
+    pPause->SetOpen(true, true);
+    ASSERT_TRUE(pPause->IsOpen());
+    EXPECT_TRUE(framesUntil([&] { return rMenu.m_bBusy == 0; })) << "the pause screen never settled";
+    const auto visible = [](const char* pcPath) {
+        CObjectEntry* pObject = SceneManager::Get().FindObject(StringIdHash(pcPath));
+        return pObject && pObject->m_bVisible;
+    };
+    const auto frame = [](const char* pcPath) {
+        CObjectEntry* pObject = SceneManager::Get().FindObject(StringIdHash(pcPath));
+        return pObject ? pObject->m_uiFrame : ~0u;
+    };
+    EXPECT_EQ(TextOf("PAUSED\\OBJECTIVES_OVERALL"), kDemoObjectiveTexts[0]);
+    EXPECT_EQ(TextOf("PAUSED\\OBJECTIVE01"), kDemoObjectiveTexts[1]);
+    EXPECT_TRUE(visible("PAUSED\\TICK_OBJ01") && frame("PAUSED\\TICK_OBJ01") == kTickOn)
+        << "the card's step is not ticked";
+    EXPECT_EQ(TextOf("PAUSED\\OBJECTIVE02"), kDemoObjectiveTexts[2]);
+    EXPECT_FALSE(visible("PAUSED\\TICK_OBJ02") && frame("PAUSED\\TICK_OBJ02") == kTickOn);
+    pPause->SetOpen(false, true);
+    EXPECT_TRUE(framesUntil([&] { return rMenu.m_bBusy == 0; }));
+    pPause->ShutdownMenu();
+    CloseUiPackages();
+    CloseDrawing();
 }
