@@ -711,7 +711,7 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
          "COLLECTIONS",
          {"COLLECTIONS\\BACKGROUND", "COLLECTIONS\\ANIM_FLASHES", "COLLECTIONS\\OPT05", "COLLECTIONS\\CARD04",
           "COLLECTIONS\\CARD_SWAP", "COLLECTIONS\\STRING_CARDNAME"},
-         {{"ROVANS", "Rovans"}, {"DEMO_CARD_03_TITLE", "DEMO_CARD_03_TITLE"}}},
+         {{"ROVANS", "Rovans"}, {"DEMO_CARD_03_TITLE", "Rovan Scout"}}},
         {kDemoFactsPackage, "COLLECTS", {"COLLECTS\\COLLECT_POPUP", "COLLECTS\\CARD_IMG"}, {{"EMPTY", "EMPTY"}}},
         {kDemoPausePackage,
          "PAUSED",

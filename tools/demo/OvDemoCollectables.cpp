@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "core/OvClassId.h"
+#include "tools/demo/OvDemoMiniGames.h"
+#include "tools/demo/OvDemoObjectives.h"
 #include "tools/pack/OvImageWriter.h"
 #include "tools/pack/OvPackRoute.h"
 
@@ -24,13 +26,37 @@ OvPackHeader Header(OvClassId cClassId, const std::string& name, int32_t iParent
 std::vector<OvCardDesc> OvDemoCards()
 {
     std::vector<OvCardDesc> cards;
-    for (int32_t i = 1; i <= 10; ++i)
+    for (int32_t i = 1; i <= kDemoCardCount; ++i)
     {
         const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
         cards.push_back({"Demo_Card_" + n, "DEMO_CARD_" + n + "_TITLE", "DEMO_CARD_" + n + "_DESC",
                          "demo_card_" + n + ".tga"});
     }
     return cards;
+}
+
+std::vector<std::pair<std::string, std::string>> OvDemoCardStrings()
+{
+    // Short enough for the pop-up's one-line title and description.
+    static const char* const kTexts[kDemoCardCount][2] = {
+        {"Rovan Pathfinder", "Reads the currents of the deep."},
+        {"Rovan Diver", "Goes down where the light ends."},
+        {"Rovan Scout", "Quick, quiet and always first."},
+        {"Rovan Tinker", "Mends anything with a wire."},
+        {"Rovan Elder", "Remembers the first landing."},
+        {"Rovan Pilot", "Flies the skiffs through storms."},
+        {"Rovan Signaller", "Keeps the beacons burning."},
+        {"Rovan Healer", "Knows every herb of the reef."},
+        {"Rovan Keeper", "Guards the old vaults."},
+        {"Rovan Captain", "Leads the fleet home."}};
+    std::vector<std::pair<std::string, std::string>> strings;
+    const std::vector<OvCardDesc> cards = OvDemoCards();
+    for (size_t i = 0; i < cards.size(); ++i)
+    {
+        strings.emplace_back(cards[i].m_Title, kTexts[i][0]);
+        strings.emplace_back(cards[i].m_Description, kTexts[i][1]);
+    }
+    return strings;
 }
 
 void OvDemoAddCardBox(OvImageWriter& rWriter, int32_t iBoxEntity)
@@ -53,6 +79,14 @@ void OvDemoAddCardBox(OvImageWriter& rWriter, int32_t iBoxEntity)
                          OvPackAttribute::Text("MessageParams", "TRIGGER"),
                          OvPackAttribute::Text("Recipient", kDemoCardEventName, 22)};
     rWriter.AddHeader(wake);
+    // The same crossing meets the objective's "find the card" step.
+    OvPackHeader found = Header(OvMakeClassId("OEvD"), kDemoCardFoundEventName, iVolume);
+    found.m_Attributes = {OvPackAttribute::Int("MessageDestination", 3),   // the recipient
+                          OvPackAttribute::Text("MessageId", "LUA"),
+                          OvPackAttribute::Text("MessageParams", "FUNCTION"),
+                          OvPackAttribute::Text("MessageText", kDemoCardFoundFunction),
+                          OvPackAttribute::Text("Recipient", std::string(kDemoMiniGameScriptName) + ":0", 22)};
+    rWriter.AddHeader(found);
 }
 
 std::string OvDemoCardEntries()
@@ -72,8 +106,13 @@ std::string OvDemoCardEntries()
 bool OvDemoWriteCollectables(const std::string& root, std::string& rError)
 {
     const std::vector<OvCardDesc> cards = OvDemoCards();
-    if (!OvWriteUiScreenPackage(OvMakeCollectionsScreenDesc(cards), (fs::path(root) / kDemoCollectionsPackage).string(),
-                                rError) ||
+    // The package's card strings carry their names as text: the demo's texts replace them.
+    OvUiScreenDesc collections = OvMakeCollectionsScreenDesc(cards);
+    for (const auto& card : OvDemoCardStrings())
+        for (auto& string : collections.m_Strings)
+            if (string.first == card.first)
+                string.second = card.second;
+    if (!OvWriteUiScreenPackage(collections, (fs::path(root) / kDemoCollectionsPackage).string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeFactsScreenDesc(), (fs::path(root) / kDemoFactsPackage).string(), rError))
         return false;
     const fs::path file = fs::path(root) / kDemoCardFile;

@@ -141,6 +141,7 @@ bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError)
     std::string text = OvDemoStartTerminalGameScript();
     for (const OvDemoTerminal& terminal : OvDemoTerminals())
         text += terminal.m_Script;
+    text += OvDemoCardFoundScriptText();
     const fs::path file = fs::path(root) / kDemoMiniGameScriptFile;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);

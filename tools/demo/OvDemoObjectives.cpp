@@ -38,6 +38,12 @@ std::string OvDemoObjectivesScriptText()
     return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId + "\")\n";
 }
 
+std::string OvDemoCardFoundScriptText()
+{
+    return std::string("global function ") + kDemoCardFoundFunction + "()\n    SetGlobalObjectiveState(\"" +
+           kDemoSubObjectiveIds[0] + "\", " + std::to_string(kDemoObjectiveComplete) + ")\nend\n";
+}
+
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
 {
     for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)

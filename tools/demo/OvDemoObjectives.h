@@ -19,9 +19,15 @@ inline constexpr const char* kDemoPausePackage = "Data/Episode_1/VelaTool/Object
 inline constexpr const char* kDemoObjectiveTexts[3] = {"Explore the room", "Find the card box",
                                                       "Open the item wheel"};
 
+// The mini-game script's function the card box's volume calls as the player
+// walks in: finding the card meets the first sub-objective.
+inline constexpr const char* kDemoCardFoundFunction = "CardFound";
+
 // The objectives file's text.
 std::string OvDemoObjectivesText();
 // The intro script's closing lines that add the objective.
 std::string OvDemoObjectivesScriptText();
+// The mini-game script's kDemoCardFoundFunction.
+std::string OvDemoCardFoundScriptText();
 // Writes the objectives file and the pause package under the root.
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError);
