@@ -166,6 +166,8 @@ OvAdventureGameManager::~OvAdventureGameManager()
     m_DefaultProfile.Clear();
     m_bDefaultProfileRead = 0;
     GrowArrayFree(&m_ModalScreens);
+    LetGoEndedActScenes();
+    GrowArrayFree(&m_EndedActScenes);
     DropPendingSave();
     delete m_pRestoreState;
     m_pRestoreState = nullptr;

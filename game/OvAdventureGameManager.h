@@ -406,6 +406,8 @@ public:
     // the act ends, so the menus are drawn through it again.
     float m_afFrontEndLens[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_bFrontEndLensKept = false;
+    // The scenes the ending act drew, counted from its end until its teardown.
+    OvPtrArray m_EndedActScenes;
     float m_fCameraDistanceFar = 6.0f;
     float m_fCameraDistanceNear = 1.25f;
     uint32_t m_bCameraHeightCorrection = 1;
@@ -444,6 +446,8 @@ private:
     void StepTeardown();
     void KeepFrontEndLens();
     void RestoreFrontEndCamera();
+    void KeepEndedActScenes();
+    void LetGoEndedActScenes();
     void StepEndOfEpisode();
     void StepStartedWithoutMenus();
     void StepSoundBank();

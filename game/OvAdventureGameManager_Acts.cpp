@@ -14,8 +14,11 @@
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
+#include "render/gl/OvSgWindowNodeBase.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
 #include "world/OvCameraManager.h"
+#include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
 #include "ui/OvAdventureGame_VelaBase.h"
 #include "ui/OvVelaToolNode.h"
@@ -148,6 +151,7 @@ void OvAdventureGameManager::StepTeardown()
         m_pCameraController->SetCamera(nullptr);
     }
     RestoreFrontEndCamera();
+    LetGoEndedActScenes();
     rEngine.ValidateManagers();
     rEngine.RemoveAllBodies();
     ReleaseActorHooks();
@@ -215,6 +219,47 @@ void OvAdventureGameManager::RestoreFrontEndCamera()
         pCamera->SetNearZ(m_afFrontEndLens[2]);
         pCamera->SetFarZ(m_afFrontEndLens[3]);
     }
+}
+
+void OvAdventureGameManager::KeepEndedActScenes()
+{
+    LetGoEndedActScenes();
+    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    const OvSgWindowNodeBase* pWindow = pWindows ? pWindows->GetDefaultWindow() : nullptr;
+    const OvSceneGraphManager* pScenes = OvSceneGraphManager::Get();
+    if (!pWindow)
+        return;
+    const OvPtrArray& rDrawn = pWindow->GetSceneList();
+    for (uint32_t i = 0; i < rDrawn.GetCount(); ++i)
+    {
+        auto* pScene = static_cast<OvSgNode*>(rDrawn.Get(i));
+        if (!pScene || (pScenes && pScene == pScenes->GetDefaultScene()))
+            continue;
+        pScene->AddRef();
+        m_EndedActScenes.Append(pScene);
+    }
+}
+
+void OvAdventureGameManager::LetGoEndedActScenes()
+{
+    for (uint32_t i = 0; i < m_EndedActScenes.GetCount(); ++i)
+    {
+        auto* pScene = static_cast<OvSgNode*>(m_EndedActScenes.Get(i));
+        // Whatever still holds an ended act's scene must not lend it to the next
+        // act: loading again would take its definition by name and hang the new
+        // act's effects, named after the scene's first instance, under it, where
+        // no window draws them. Nameless, it goes whenever its holder lets go.
+        if (pScene->GetRefCount() > 1)
+        {
+            std::fprintf(stderr, "The ended act's scene %s is still held; it is set aside\n",
+                         pScene->GetNameOrDefault());
+            if (OvDefNode* pDef = pScene->GetDefinition())
+                pDef->SetName(nullptr);
+            pScene->SetName(nullptr);
+        }
+        OvNodeBase::Release(pScene);
+    }
+    m_EndedActScenes.m_uiCount = 0;
 }
 
 void OvAdventureGameManager::StepEndOfEpisode()
@@ -429,6 +474,7 @@ void OvAdventureGameManager::EndAct(int32_t bCompleted)
     RecordActProgress(GetCurrentProfile(), m_iEpisode, m_iAct, bCompleted);
     if (m_iProfile != -1)
         SaveProfile(m_iProfile, 1);
+    KeepEndedActScenes();
     rEngine.StartSettleCount();
     rEngine.DetachCameraAreas();
     rEngine.SuspendScripts(1);

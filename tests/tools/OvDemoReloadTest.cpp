@@ -5,6 +5,8 @@
 #include "OvDemoEpisodeRunTest.h"
 #include "game/OvAdventureGameCollectables.h"
 #include "game/screens/OvAdventureGame_PauseMenu.h"
+#include "render/gl/OvSgWindowNodeBase.h"
+#include "render/gl/OvWindowManagerBase.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSceneGraphManager.h"
 #include "world/OvSgCameraNode.h"
@@ -313,4 +315,59 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
         if (HasFatalFailure())
             return;
     }
+}
+
+// In the program something still held the act's scene after the act was quit
+// with the card taken. The act loaded next must get a scene of its own, drawn
+// by the default window, with its rain, lightning, flare and haze in it, not
+// hung under the held one (named like the first instance of the act's scene).
+TEST_F(OvDemoReloadTest, AnEndedActsSceneStillHeldGivesTheNextLoadNoneOfItsNodes)
+{
+    OvParticleManager* pParticles = OvParticleManager::Get();
+    ASSERT_NE(pParticles, nullptr);
+    for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(pParticles), static_cast<OvManagerBase*>(OvLightManager::Get()),
+                                    static_cast<OvManagerBase*>(OvEntityManager::Get())})
+        if (std::find(m_Listed.begin(), m_Listed.end(), pManager) == m_Listed.end())
+            ListLast(pManager);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OvSgNode* pBody = InstanceOf(kDemoPlayerName);
+    ASSERT_TRUE(pBody && pBody->GetParent());
+    OvSgNode* pHeld = pBody->GetParent();
+    pHeld->AddRef();
+    EndActAsThePauseScreenDoes();
+    if (!HasFatalFailure())
+    {
+        Game().LoadEpisodeAct(1, 1);
+        AdoptRequestedAct();
+    }
+    if (!HasFatalFailure())
+    {
+        pBody = InstanceOf(kDemoPlayerName);
+        ASSERT_TRUE(pBody && pBody->GetParent());
+        const OvSgNode* pScene = pBody->GetParent();
+        EXPECT_NE(pScene, pHeld);
+        const OvPtrArray& rDrawn = OvWindowManagerBase::Get()->GetDefaultWindow()->GetSceneList();
+        bool bDrawn = false;
+        for (uint32_t i = 0; i < rDrawn.GetCount(); ++i)
+            bDrawn = bDrawn || rDrawn.Get(i) == pScene;
+        EXPECT_TRUE(bDrawn) << "the default window does not draw the act";
+        OvSfxManager* pSfx = OvSfxManager::Get();
+        for (const auto& [pManager, pcName] : std::initializer_list<std::pair<OvManagerBase*, const char*>>{
+                 {pParticles, kDemoRainName},
+                 {pSfx, kDemoLightningName},
+                 {pSfx, kDemoFlareName},
+                 {pSfx, kDemoHeatHazeName}})
+        {
+            OvSgNode* pNode = pManager->FindSgNodeByName(pcName);
+            OvNodeBase::Release(pNode);  // the scene keeps it
+            ASSERT_NE(pNode, nullptr) << pcName;
+            const OvSgNode* pUp = pNode;
+            while (pUp && pUp != pScene)
+                pUp = pUp->GetParent();
+            EXPECT_EQ(pUp, pScene) << pcName << " is not in the act's scene";
+        }
+    }
+    OvNodeBase::Release(pHeld);
 }
