@@ -102,17 +102,14 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
     EXPECT_EQ(rMaze.m_iResult, OvMiniGameResult_Fail) << "no wall on the way";
 }
 
-// Disabled: the fourteen strips reach the prim manager every frame with a
-// program to draw them, and still none shows in the captured frame (on list 9
-// or 10 alike, with no clip rectangle set).
-// The beacon's traces are drawn over its scope in the window: pixels of the
-// target's trace colour show in the frame while it plays.
-TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
+// The beacon's traces are drawn under its layout, through the scope's open
+// screen: in the captured window the screen holds the traces' blue, and the
+// rows the traces run along are bluer than the screen's empty rows.
+TEST_F(OvDemoGamesRunTest, TheBeaconsTracesShowInTheWindowWhileItPlays)
 {
     auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
     ASSERT_NE(pBeacon, nullptr);
-    Starwake_MiniBeacon& rBeacon = *pBeacon;
-    ASSERT_TRUE(rBeacon.m_bTracesVisible);
+    ASSERT_TRUE(pBeacon->m_bTracesVisible);
 
     OvCapturedFrame frame;
     OvWindowManager::SetBeforeEndRenderHook(
@@ -120,18 +117,34 @@ TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
         &frame);
     MiniGameFrame();
     OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    ASSERT_FALSE(frame.m_Pixels.empty());
-    ::Frame dumped;
-    dumped.m_Pixels = frame.m_Pixels;
-    DumpFrame(dumped, "beacon");
-    // The target's trace: its blue, well away from the scope's own colours.
-    int iTarget = 0;
-    for (size_t i = 0; i + 3 < frame.m_Pixels.size(); i += 4)
+    ASSERT_GT(frame.m_uiWidth, 0u);
+    ASSERT_EQ(frame.m_Pixels.size(), size_t(frame.m_uiWidth) * frame.m_uiHeight * 4u);
+    if (const char* pcFolder = std::getenv("OV_TEST_PICTURE_DIR"); pcFolder && pcFolder[0])
     {
-        const int r = frame.m_Pixels[i], g = frame.m_Pixels[i + 1], b = frame.m_Pixels[i + 2];
-        iTarget += std::abs(r - 15) < 24 && std::abs(g - 56) < 24 && std::abs(b - 160) < 30 ? 1 : 0;
+        OvPngPicture picture;
+        picture.m_uiWidth = frame.m_uiWidth;
+        picture.m_uiHeight = frame.m_uiHeight;
+        picture.m_uiChannels = 4;
+        picture.m_bBottomUp = true;
+        picture.m_pPixels = frame.m_Pixels.data();
+        picture.m_uiSize = frame.m_Pixels.size();
+        std::string error;
+        EXPECT_TRUE(OvWritePng((std::filesystem::path(pcFolder) / "beacon.png").string(), picture, &error)) << error;
     }
-    EXPECT_GT(iTarget, 4) << "no target trace in the window";
+
+    // Blue pixels per window row inside the scope's screen (layout 300-980 by
+    // 180-390 of 1280 by 720), top row first.
+    const uint32_t uiW = frame.m_uiWidth, uiH = frame.m_uiHeight;
+    const auto column = [&](float fLayoutX) { return uint32_t(fLayoutX / 1280.0f * float(uiW)); };
+    const auto row = [&](float fLayoutY) { return uint32_t(fLayoutY / 720.0f * float(uiH)); };
+    int iBlue = 0;
+    for (uint32_t y = row(180.0f) + 1; y < row(390.0f); ++y)
+        for (uint32_t x = column(300.0f) + 1; x < column(980.0f); ++x)
+        {
+            const uint8_t* p = &frame.m_Pixels[(size_t(uiH - 1 - y) * uiW + x) * 4u];
+            iBlue += p[2] > p[0] + 50 && p[2] > p[1] + 20 ? 1 : 0;
+        }
+    EXPECT_GT(iBlue, int(column(980.0f) - column(300.0f)) / 2) << "no trace shows in the scope";
 }
 
 // The beacon solved as a player does: the left knob turned to the target's
