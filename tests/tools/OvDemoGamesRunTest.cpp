@@ -189,3 +189,37 @@ TEST_F(OvDemoBeaconRunTest, TheBeaconIsTunedWithThePointerUntilItLocksAndIsWon)
     EXPECT_EQ(rBeacon.m_iResult, OvMiniGameResult_Success);
     WalkAway();
 }
+
+// A game in front owns the pointer: the same sweep of the real pointer that
+// turns the room's camera before the beacon opens leaves it where it stood
+// while the beacon plays.
+TEST_F(OvDemoBeaconRunTest, MovingThePointerOverAGameLeavesTheRoomsCameraWhereItWas)
+{
+    m_bInputOnAppList = true;
+    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+    ASSERT_NE(pGames, nullptr);
+    OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;
+    ASSERT_NE(pCamera, nullptr);
+    // The pointer swept to and fro across the window; the largest turn of
+    // the camera's bearing and elevation it caused.
+    const auto sweep = [&] {
+        const float fBearing = pCamera->m_BearingSpring.m_fValue, fElevation = pCamera->m_ElevationSpring.m_fValue;
+        float fTurn = 0.0f;
+        for (int i = 0; i < 24; ++i)
+        {
+            SdlPointerMoveToPixel(i % 2 ? kPictureSize / 4 : kPictureSize * 3 / 4,
+                                  i % 3 ? kPictureSize / 4 : kPictureSize * 3 / 4);
+            MiniGameFrame();
+            fTurn = std::max({fTurn, std::fabs(pCamera->m_BearingSpring.m_fValue - fBearing),
+                              std::fabs(pCamera->m_ElevationSpring.m_fValue - fElevation)});
+        }
+        return fTurn;
+    };
+    EXPECT_GT(sweep(), 1e-3f) << "the pointer does not turn the camera in the room";
+
+    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Beacon"));
+    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
+    ASSERT_TRUE(PlayWhenLoaded(rBeacon));
+    EXPECT_EQ(sweep(), 0.0f) << "the pointer turns the room's camera behind the game";
+    EXPECT_EQ(rBeacon.m_iState, OvMiniGameState_Playing);
+}
