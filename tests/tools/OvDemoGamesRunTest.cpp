@@ -9,6 +9,7 @@
 
 #include "game/minigames/Starwake_MiniAssemble.h"
 #include "game/minigames/Starwake_MiniBeacon.h"
+#include "ui/UiWindowCapture.h"
 
 namespace
 {
@@ -103,8 +104,7 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
 }
 
 // The beacon's traces are drawn under its layout, through the scope's open
-// screen: in the captured window the screen holds the traces' blue, and the
-// rows the traces run along are bluer than the screen's empty rows.
+// screen: in the captured window the screen holds the traces' blue.
 TEST_F(OvDemoGamesRunTest, TheBeaconsTracesShowInTheWindowWhileItPlays)
 {
     auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
@@ -119,32 +119,20 @@ TEST_F(OvDemoGamesRunTest, TheBeaconsTracesShowInTheWindowWhileItPlays)
     OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
     ASSERT_GT(frame.m_uiWidth, 0u);
     ASSERT_EQ(frame.m_Pixels.size(), size_t(frame.m_uiWidth) * frame.m_uiHeight * 4u);
-    if (const char* pcFolder = std::getenv("OV_TEST_PICTURE_DIR"); pcFolder && pcFolder[0])
-    {
-        OvPngPicture picture;
-        picture.m_uiWidth = frame.m_uiWidth;
-        picture.m_uiHeight = frame.m_uiHeight;
-        picture.m_uiChannels = 4;
-        picture.m_bBottomUp = true;
-        picture.m_pPixels = frame.m_Pixels.data();
-        picture.m_uiSize = frame.m_Pixels.size();
-        std::string error;
-        EXPECT_TRUE(OvWritePng((std::filesystem::path(pcFolder) / "beacon.png").string(), picture, &error)) << error;
-    }
+    UiDumpFrame(frame, "beacon");
 
-    // Blue pixels per window row inside the scope's screen (layout 300-980 by
-    // 180-390 of 1280 by 720), top row first.
-    const uint32_t uiW = frame.m_uiWidth, uiH = frame.m_uiHeight;
-    const auto column = [&](float fLayoutX) { return uint32_t(fLayoutX / 1280.0f * float(uiW)); };
-    const auto row = [&](float fLayoutY) { return uint32_t(fLayoutY / 720.0f * float(uiH)); };
+    // The blue pixels inside the scope's screen (layout 300-980 by 180-390 of
+    // 1280 by 720).
+    const auto column = [&](float fLayoutX) { return int(fLayoutX / 1280.0f * float(frame.m_uiWidth)); };
+    const auto row = [&](float fLayoutY) { return int(fLayoutY / 720.0f * float(frame.m_uiHeight)); };
     int iBlue = 0;
-    for (uint32_t y = row(180.0f) + 1; y < row(390.0f); ++y)
-        for (uint32_t x = column(300.0f) + 1; x < column(980.0f); ++x)
+    for (int y = row(180.0f) + 1; y < row(390.0f); ++y)
+        for (int x = column(300.0f) + 1; x < column(980.0f); ++x)
         {
-            const uint8_t* p = &frame.m_Pixels[(size_t(uiH - 1 - y) * uiW + x) * 4u];
-            iBlue += p[2] > p[0] + 50 && p[2] > p[1] + 20 ? 1 : 0;
+            const UiPixel pixel = UiPixelAt(frame, x, y);
+            iBlue += pixel.b > pixel.r + 50 && pixel.b > pixel.g + 20 ? 1 : 0;
         }
-    EXPECT_GT(iBlue, int(column(980.0f) - column(300.0f)) / 2) << "no trace shows in the scope";
+    EXPECT_GT(iBlue, (column(980.0f) - column(300.0f)) / 2) << "no trace shows in the scope";
 }
 
 // The beacon solved as a player does: the left knob turned to the target's
