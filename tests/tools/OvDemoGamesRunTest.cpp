@@ -9,6 +9,7 @@
 
 #include "game/minigames/Starwake_MiniAssemble.h"
 #include "game/minigames/Starwake_MiniBeacon.h"
+#include "ui/UiWindowCapture.h"
 
 namespace
 {
@@ -105,17 +106,13 @@ TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheM
     WalkAway();
 }
 
-// Disabled: the fourteen strips reach the prim manager every frame with a
-// program to draw them, and still none shows in the captured frame (on list 9
-// or 10 alike, with no clip rectangle set).
-// The beacon's traces are drawn over its scope in the window: pixels of the
-// target's trace colour show in the frame while it plays.
-TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
+// The beacon's traces are drawn under its layout, through the scope's open
+// screen: in the captured window the screen holds the traces' blue.
+TEST_F(OvDemoGamesRunTest, TheBeaconsTracesShowInTheWindowWhileItPlays)
 {
     auto* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
     ASSERT_NE(pBeacon, nullptr);
-    Starwake_MiniBeacon& rBeacon = *pBeacon;
-    ASSERT_TRUE(rBeacon.m_bTracesVisible);
+    ASSERT_TRUE(pBeacon->m_bTracesVisible);
 
     OvCapturedFrame frame;
     OvWindowManager::SetBeforeEndRenderHook(
@@ -123,18 +120,22 @@ TEST_F(OvDemoGamesRunTest, DISABLED_TheBeaconsTracesShowInTheWindowWhileItPlays)
         &frame);
     MiniGameFrame();
     OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    ASSERT_FALSE(frame.m_Pixels.empty());
-    ::Frame dumped;
-    dumped.m_Pixels = frame.m_Pixels;
-    DumpFrame(dumped, "beacon");
-    // The target's trace: its blue, well away from the scope's own colours.
-    int iTarget = 0;
-    for (size_t i = 0; i + 3 < frame.m_Pixels.size(); i += 4)
-    {
-        const int r = frame.m_Pixels[i], g = frame.m_Pixels[i + 1], b = frame.m_Pixels[i + 2];
-        iTarget += std::abs(r - 15) < 24 && std::abs(g - 56) < 24 && std::abs(b - 160) < 30 ? 1 : 0;
-    }
-    EXPECT_GT(iTarget, 4) << "no target trace in the window";
+    ASSERT_GT(frame.m_uiWidth, 0u);
+    ASSERT_EQ(frame.m_Pixels.size(), size_t(frame.m_uiWidth) * frame.m_uiHeight * 4u);
+    UiDumpFrame(frame, "beacon");
+
+    // The blue pixels inside the scope's screen (layout 300-980 by 180-390 of
+    // 1280 by 720).
+    const auto column = [&](float fLayoutX) { return int(fLayoutX / 1280.0f * float(frame.m_uiWidth)); };
+    const auto row = [&](float fLayoutY) { return int(fLayoutY / 720.0f * float(frame.m_uiHeight)); };
+    int iBlue = 0;
+    for (int y = row(180.0f) + 1; y < row(390.0f); ++y)
+        for (int x = column(300.0f) + 1; x < column(980.0f); ++x)
+        {
+            const UiPixel pixel = UiPixelAt(frame, x, y);
+            iBlue += pixel.b > pixel.r + 50 && pixel.b > pixel.g + 20 ? 1 : 0;
+        }
+    EXPECT_GT(iBlue, (column(980.0f) - column(300.0f)) / 2) << "no trace shows in the scope";
 }
 
 // The beacon solved as a player does: the left knob turned to the target's
@@ -178,4 +179,38 @@ TEST_F(OvDemoBeaconRunTest, TheBeaconIsTunedWithThePointerUntilItLocksAndIsWon)
     ASSERT_TRUE(BackInTheRoom()) << "the beacon never ended";
     EXPECT_EQ(rBeacon.m_iResult, OvMiniGameResult_Success);
     WalkAway();
+}
+
+// A game in front owns the pointer: the same sweep of the real pointer that
+// turns the room's camera before the beacon opens leaves it where it stood
+// while the beacon plays.
+TEST_F(OvDemoBeaconRunTest, MovingThePointerOverAGameLeavesTheRoomsCameraWhereItWas)
+{
+    m_bInputOnAppList = true;
+    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+    ASSERT_NE(pGames, nullptr);
+    OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;
+    ASSERT_NE(pCamera, nullptr);
+    // The pointer swept to and fro across the window; the largest turn of
+    // the camera's bearing and elevation it caused.
+    const auto sweep = [&] {
+        const float fBearing = pCamera->m_BearingSpring.m_fValue, fElevation = pCamera->m_ElevationSpring.m_fValue;
+        float fTurn = 0.0f;
+        for (int i = 0; i < 24; ++i)
+        {
+            SdlPointerMoveToPixel(i % 2 ? kPictureSize / 4 : kPictureSize * 3 / 4,
+                                  i % 3 ? kPictureSize / 4 : kPictureSize * 3 / 4);
+            MiniGameFrame();
+            fTurn = std::max({fTurn, std::fabs(pCamera->m_BearingSpring.m_fValue - fBearing),
+                              std::fabs(pCamera->m_ElevationSpring.m_fValue - fElevation)});
+        }
+        return fTurn;
+    };
+    EXPECT_GT(sweep(), 1e-3f) << "the pointer does not turn the camera in the room";
+
+    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Beacon"));
+    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
+    ASSERT_TRUE(PlayWhenLoaded(rBeacon));
+    EXPECT_EQ(sweep(), 0.0f) << "the pointer turns the room's camera behind the game";
+    EXPECT_EQ(rBeacon.m_iState, OvMiniGameState_Playing);
 }

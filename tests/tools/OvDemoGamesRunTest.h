@@ -171,6 +171,16 @@ protected:
         EXPECT_NE(pGame, nullptr) << "no game runs at " << pcTerminal;
         return pGame && PlayWhenLoaded(*pGame) ? pGame : nullptr;
     }
+    // The real pointer moved to a window pixel, its motion reported relative to
+    // where it stood, as SDL reports a move.
+    void SdlPointerMoveToPixel(int32_t iX, int32_t iY)
+    {
+        const int32_t iDx = iX - m_aiSdlPixel[0], iDy = iY - m_aiSdlPixel[1];
+        m_aiSdlPixel[0] = iX;
+        m_aiSdlPixel[1] = iY;
+        PushPointerEvent(cocoagame_test::Motion(iX, iY, iDx, iDy, cocoagame_test::GameWindowId()));
+        PumpSdl();
+    }
     // Frames until the game is over and the room runs again, closing the
     // result card as a player does; false when it never ends.
     bool BackInTheRoom()
