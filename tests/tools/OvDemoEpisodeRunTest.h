@@ -485,11 +485,6 @@ protected:
     bool m_bTexturesMade = false;
     std::unique_ptr<hid_test::TestBackend> m_pHid;
     std::unique_ptr<OvInputManager> m_pInput;
-    // On: the input devices are updated by the app's update list alone, once a
-    // frame as in the program (opening them joins it), so the pointer's motion
-    // a frame brought is still there when the scene reads it. Off: the frame
-    // also updates them first, and a second update clears that motion.
-    bool m_bInputOnAppList = false;
     OvNodeBase* m_pSavedInput = nullptr;
     OvManagerBase* m_pFileManager = nullptr;
     OvAdventureGameManager* m_pAdventure = nullptr;
@@ -1043,7 +1038,7 @@ protected:
     // a mirror drawn last frame would count as not drawn).
     void Frame()
     {
-        if (m_pInput && !m_bInputOnAppList)
+        if (m_pInput)
             m_pInput->Update();
         m_pClock->m_fFrameTime = m_fFrameSeconds;
         OvPhysicsManager::Get()->PostUpdate();

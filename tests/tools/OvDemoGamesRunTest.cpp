@@ -186,7 +186,6 @@ TEST_F(OvDemoBeaconRunTest, TheBeaconIsTunedWithThePointerUntilItLocksAndIsWon)
 // while the beacon plays.
 TEST_F(OvDemoBeaconRunTest, MovingThePointerOverAGameLeavesTheRoomsCameraWhereItWas)
 {
-    m_bInputOnAppList = true;
     OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
     ASSERT_NE(pGames, nullptr);
     OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;

@@ -188,30 +188,21 @@ protected:
         return MiniGameFramesUntil([&] { return !m_pMiniGames->IsRunning(); });
     }
 
-    // A left click at a point of the UI layout through SDL's events, a frame
+    // A left click where the pointer stands, through SDL's events, a frame
     // after each step.
-    void ClickLayout(float fX, float fY)
+    void ClickLeft()
     {
-        PointAtLayout(fX, fY);
-        MiniGameFrame();
         SdlLeftButton(true);
         MiniGameFrame();
         SdlLeftButton(false);
         MiniGameFrame();
     }
-
-    // A left click as a game reads it: the button goes down and the game
-    // updates right after the input does, as in the program's update list
-    // (the fixture's frame updates the input once more in its window pass,
-    // which ends a press's first frame before the game's update runs).
-    void ClickLeft()
+    // A left click at a point of the UI layout.
+    void ClickLayout(float fX, float fY)
     {
-        SdlLeftButton(true);
-        m_pInput->Update();
-        m_pMiniGames->Update();
+        PointAtLayout(fX, fY);
         MiniGameFrame();
-        SdlLeftButton(false);
-        MiniGameFrame();
+        ClickLeft();
     }
     // Frames until a card opens over the lost game (its texts come from the
     // pause package, which this fixture does not load). Then the card is
