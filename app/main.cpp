@@ -19,7 +19,9 @@
 // on the wall clock (each held for the hold, the next after the gap) whatever
 // the frames do; "-ClickTap" presses and releases each click within one frame;
 // "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
-// machine); "-PassTiming" measures the counted frames pass by pass (each pass
+// machine); "-Announce <n>" prints "Frame <n> presented" once the n-th frame
+// is (a program outside that types through the window system waits for it);
+// "-PassTiming" measures the counted frames pass by pass (each pass
 // waits for the driver, so the frames run slower) and prints each pass's
 // share with the last frame's line (the frame-cost benchmark reads it). Such a run repeats exactly: the clock advances by a
 // fixed 1/60 s per frame whatever the machine's speed, and while an act loads
@@ -103,6 +105,7 @@ struct FrameLimit
     long m_lSlowFrame = 0;        // frames m_lSlowFrame to m_lSlowLast last m_lSlowMs
     long m_lSlowLast = 0;
     long m_lSlowMs = 0;
+    long m_lAnnounceFrame = 0;    // the frame whose presenting is printed
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
@@ -231,6 +234,11 @@ void AtPresent(OvWindowManager*, void* pUser)
             }
         }).detach();
     }
+    if (rLimit.m_lHookCalls == rLimit.m_lAnnounceFrame)
+    {
+        std::printf("Frame %ld presented\n", rLimit.m_lAnnounceFrame);
+        std::fflush(stdout);
+    }
     if (rLimit.m_lSlowMs > 0 && rLimit.m_lHookCalls >= rLimit.m_lSlowFrame && rLimit.m_lHookCalls <= rLimit.m_lSlowLast)
         std::this_thread::sleep_for(std::chrono::milliseconds(rLimit.m_lSlowMs));
     if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
@@ -277,6 +285,8 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lHoldMs = std::max(0L, std::strtol(argv[i + 3], nullptr, 10));
             g_Limit.m_lGapMs = std::max(0L, std::strtol(argv[i + 4], nullptr, 10));
         }
+        else if (std::strcmp(argv[i], "-Announce") == 0)
+            g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
         {
             g_Limit.m_lSlowFrame = std::strtol(argv[i + 1], nullptr, 10);
@@ -293,7 +303,8 @@ void ReadFrameSwitches(int argc, char** argv)
     }
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
-    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed)
+    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed ||
+        g_Limit.m_lAnnounceFrame > 0)
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

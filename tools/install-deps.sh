@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config ccache unifont
           libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libopenal-dev libvorbis-dev vorbis-tools
-          libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils
+          libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils xdotool
           libfreetype-dev fonts-dejavu-core tesseract-ocr)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 

@@ -93,6 +93,12 @@
 #                 the profile of exactly that name; a second run types "alpha"
 #                 and Return with each key held 200 ms and makes "alpha" (no
 #                 held key types twice).
+#   x-typing      the same "alpha" typed through the X server as a person's
+#                 keyboard does (xdotool on a display of the test's own, each key
+#                 held 200 ms; one xdotool, so each release reaches the server
+#                 after its press) makes the profile "alpha" in an 800 x 600
+#                 window: the name takes the system's typed characters and no
+#                 held key types twice.
 #   tap-pause     the demo run with Escape held 10 ms during 100 ms frames: the
 #                 pause screen comes up (its navy panel on the screenshot; third
 #                 argument: the PNG pixel reader).
@@ -508,6 +514,53 @@ typing)
     expect_status $? 0
     [ "$(ls "$tmp/config/Starwake/Profiles")" = "alpha_Profile" ] ||
         fail "the profiles after \"alpha\" held 200 ms a key: $(ls "$tmp/config/Starwake/Profiles" 2>&1)"
+    ;;
+x-typing)
+    for tool in Xvfb xdotool; do
+        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
+    done
+    # A display of its own: typed keys go to the window with the focus, and no
+    # other program's window may take them.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
+    xvfb=$!
+    pid=""
+    trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+    i=0
+    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
+    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
+    export DISPLAY=":$(head -n 1 "$tmp/display")"
+    window_size 800 600
+    "$starwake" -windowed -Announce 520 >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    # The name entry is up well before frame 520 (the typing runs start there).
+    i=0
+    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -q '^Frame 520 presented' "$tmp/out"; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    grep -q '^Frame 520 presented' "$tmp/out" || fail "frame 520 was not presented"
+    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
+    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
+    xdotool windowfocus $window mousemove --window $window 400 300
+    # One connection to the X server for all the keys: presses and releases
+    # sent by separate xdotool runs may reach a busy server out of order, and
+    # a release taken before its press leaves the key down and repeating in
+    # the server itself.
+    keys=""
+    for key in a l p h a Return; do
+        keys="$keys keydown $key sleep 0.2 keyup $key sleep 0.1"
+    done
+    # shellcheck disable=SC2086
+    xdotool $keys
+    i=0
+    while [ $i -lt 1200 ] && [ ! -d "$tmp/config/Starwake/Profiles" ]; do sleep 0.1; i=$((i + 1)); done
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    [ "$(ls "$tmp/config/Starwake/Profiles")" = "alpha_Profile" ] ||
+        fail "the profiles after \"alpha\" typed through X with 200 ms holds: $(ls "$tmp/config/Starwake/Profiles" 2>&1)"
     ;;
 tap-pause)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -274,7 +274,10 @@ void AddDropDown(OvUiScreenDesc& d, const std::string& scene, const char* pcBox,
                      OvUiLabel("OFF", 31, uiFace), OvUiLabel("ON", 32, 0xFF304860u)};
     face.m_uiPriority = 50;
     children.push_back(face.m_Path);
-    OvUiScreenElement& panel = Add(d, (scene + "\\DD_LIST_OPT" + pcBox).c_str(), "QUAD", 442, fY - 13, 214, 49,
+    // The open list reaches past the next row's value (37.8 below), which it
+    // hides: a shorter panel ends right between its own second line and that
+    // value, and the two words read as one stacked over the other.
+    OvUiScreenElement& panel = Add(d, (scene + "\\DD_LIST_OPT" + pcBox).c_str(), "QUAD", 442, fY - 13, 214, 66,
                                    0xFF182838u);
     panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                       OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFF182838u)};

@@ -135,6 +135,10 @@ TEST_F(OptionPicturesTest, TheControlsBoxesShowTheirWordAndTickAndTheListsStayFo
             const OvCapturedFrame open = Show();
             EXPECT_GT(UiBoxOfColour(open, kWhite, 450, int(box.m_fY) + 14, 600, int(box.m_fY) + 26, 60).iCount, 0)
                 << "the open list shows no second line under the box";
+            // Under the list's second line, where the next row's word stands,
+            // the open list's panel hides that word.
+            EXPECT_EQ(UiBoxOfColour(open, kWhite, 450, int(box.m_fY) + 37, 600, int(box.m_fY) + 52, 60).iCount, 0)
+                << "a word behind the open list shows under its lines";
             rScreen.Activate(bOn ? box.m_iOn : box.m_iOff);
             const OvCapturedFrame frame = Show();
             aViews[bOn] = ViewBox(frame, box.m_fY);
