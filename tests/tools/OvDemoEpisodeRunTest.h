@@ -224,6 +224,7 @@ protected:
         for (OvManagerBase* pManager : m_Listed)
         {
             ASSERT_NE(pManager, nullptr);
+            NameAsListed(pManager);
             pLast->m_pNextManager = pManager;
             pLast = pManager;
         }
@@ -491,8 +492,20 @@ protected:
     bool m_bAdventureOpen = false;
     std::vector<OvManagerBase*> m_Listed;   // behind the frame's managers
     // Lists the manager behind the others, as the game lists it.
+    // A manager's Close lets its name go, as at the program's end, and the
+    // game finds its managers by name (the cached ones among them): the
+    // process's one manager, closed by an earlier test, is named again as its
+    // class record names the one the application makes.
+    static void NameAsListed(OvManagerBase* pManager)
+    {
+        if (pManager->GetName())
+            return;
+        if (const OV_RTTI* pRecord = pManager->GetRtti(); pRecord && pRecord->GetName())
+            pManager->SetName(pRecord->GetName());
+    }
     void ListLast(OvManagerBase* pManager)
     {
+        NameAsListed(pManager);
         m_Listed.back()->m_pNextManager = pManager;
         pManager->m_pNextManager = nullptr;
         m_Listed.push_back(pManager);
