@@ -74,12 +74,9 @@ TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsAndIsWonWithThePoi
 // walks away.
 TEST_F(OvDemoGamesRunTest, TheAssemblyPieceFollowsTheRealPointerIntoAWallAndTheMazeIsLost)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Assemble"));
-    Starwake_MiniAssemble& rMaze = *pGames->m_pAssemble;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rMaze);
-    ASSERT_TRUE(PlayWhenLoaded(rMaze));
+    auto* pMaze = dynamic_cast<Starwake_MiniAssemble*>(PlayAtTerminal("Demo_Terminal_Assemble"));
+    ASSERT_NE(pMaze, nullptr);
+    Starwake_MiniAssemble& rMaze = *pMaze;
     ASSERT_FALSE(rMaze.m_Items.empty());
 
     const OvVector2 start = rMaze.m_Items[0].m_Position;

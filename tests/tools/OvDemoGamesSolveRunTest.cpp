@@ -179,12 +179,9 @@ protected:
 // open sections past the pulse and let go in the tray, which wins the maze.
 TEST_F(OvDemoGamesSolveRunTest, TheAssemblyPieceIsDraggedIntoTheTrayWithThePointer)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Assemble"));
-    Starwake_MiniAssemble& rMaze = *pGames->m_pAssemble;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rMaze);
-    ASSERT_TRUE(PlayWhenLoaded(rMaze));
+    auto* pMaze = dynamic_cast<Starwake_MiniAssemble*>(PlayAtTerminal("Demo_Terminal_Assemble"));
+    ASSERT_NE(pMaze, nullptr);
+    Starwake_MiniAssemble& rMaze = *pMaze;
     ASSERT_EQ(rMaze.m_Items.size(), 1u);
 
     CObjectEntry* pTray = SceneManager::Get().FindObject(StringIdHash("MINIGAME_VORKAN_AS\\TRAY"));
@@ -253,12 +250,9 @@ TEST_F(OvDemoGamesSolveRunTest, TheAssemblyPieceIsDraggedIntoTheTrayWithThePoint
 TEST_F(OvDemoGamesSolveRunTest, DISABLED_TheNanoRingsAreSolvedWithTwoClicksOnTheTopButton)
 {
     OvSetMiniGameRandSource(&FirstDraw);
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Nano"));
-    Starwake_MiniNano& rNano = *pGames->m_pNano;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rNano);
-    ASSERT_TRUE(PlayWhenLoaded(rNano));
+    auto* pNano = dynamic_cast<Starwake_MiniNano*>(PlayAtTerminal("Demo_Terminal_Nano"));
+    ASSERT_NE(pNano, nullptr);
+    Starwake_MiniNano& rNano = *pNano;
 
     for (int iClick = 1; iClick <= 2; ++iClick)
     {
@@ -284,12 +278,9 @@ TEST_F(OvDemoGamesSolveRunTest, DISABLED_TheNanoRingsAreSolvedWithTwoClicksOnThe
 // enters the win window, and a click there wins.
 TEST_F(OvDemoGamesSolveRunTest, TheLightsAreStoppedInTheWinWindowWithAClick)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Lights"));
-    Starwake_MiniLights& rLights = *pGames->m_pLights;
-    ASSERT_EQ(pGames->GetCurrentGame(), &rLights);
-    ASSERT_TRUE(PlayWhenLoaded(rLights));
+    auto* pLights = dynamic_cast<Starwake_MiniLights*>(PlayAtTerminal("Demo_Terminal_Lights"));
+    ASSERT_NE(pLights, nullptr);
+    Starwake_MiniLights& rLights = *pLights;
 
     PointAtLayout(634.1f, 591.1f);
     MiniGameFrame();
