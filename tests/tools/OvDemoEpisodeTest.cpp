@@ -1559,15 +1559,7 @@ TEST_F(OvDemoEpisodeRunTest, TheRainFallsAsPaleStreaksInFrontOfTheBackWallAndRip
     EXPECT_GT(iGrowing, 0);
 
     OvCapturedFrame rain, plain;
-    const auto capture = [this](OvCapturedFrame& rFrame) {
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &rFrame);
-        Frame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-    };
+    const auto capture = [this](OvCapturedFrame& rFrame) { rFrame = CaptureFrameOf([this] { Frame(); }); };
     // A frame's lists are drawn in the next frame: the drops drawn in a
     // captured frame are where the frame before left them.
     std::vector<OvVector3> drops;

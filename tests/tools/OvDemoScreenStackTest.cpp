@@ -72,14 +72,7 @@ protected:
     // The next frame as drawn.
     ::Frame Capture()
     {
-        OvCapturedFrame captured;
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &captured);
-        ScreensFrame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
+        const OvCapturedFrame captured = CaptureFrameOf([this] { ScreensFrame(); });
         ::Frame frame;
         frame.m_Pixels = captured.m_Pixels;
         return frame;
