@@ -10,13 +10,11 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameNarrative.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
-#include "game/frontend/OvFrontEndReach.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
 namespace
 {
-constexpr int32_t kSoundHover = 6, kSoundTitle = 7, kSoundSelect = 8;
 constexpr uint32_t kTitleCues[] = {51, 63, 71, 79, 87};
 constexpr int32_t kIntroCount = 11;
 constexpr int32_t kBarControls = 7;   // left arrow, five steps, right arrow
@@ -30,8 +28,6 @@ bool IsArrow(int32_t iIndex)
 
 struct Ids
 {
-    uint32_t m_uiScene = StringIdHash("AUDIO");
-    uint32_t m_uiTitle = StringIdHash("AUDIO\\SCREENTITLE");
     // The title and the ten other intros.
     uint32_t m_auiIntros[kIntroCount] = {};
     uint32_t m_auiLights[3] = {};
@@ -48,9 +44,6 @@ struct Ids
     uint32_t m_uiBoxHilitePos = StringIdHash("AUDIO\\DROPBOX_HILITE_POS");
     uint32_t m_uiEntryHilite = StringIdHash("AUDIO\\DDHILITE04");
     uint32_t m_uiEntryHilitePos = StringIdHash("AUDIO\\DDHILITE04_POS");
-    uint32_t m_uiHilite = StringIdHash("AUDIO\\HILITE");
-    uint32_t m_uiHilitePos = StringIdHash("AUDIO\\HILITE_POS");
-    uint32_t m_uiHiliteStatus = StringIdHash("AUDIO\\HILITE_STATUS");
     uint32_t m_uiOn = StringIdHash("ON");
     uint32_t m_uiOff = StringIdHash("OFF");
     uint32_t m_uiLights0 = StringIdHash("0");
@@ -59,25 +52,11 @@ struct Ids
     uint32_t m_uiOpt02 = StringIdHash("OPT02");
     uint32_t m_uiOpt04 = StringIdHash("OPT04");
     uint32_t m_uiOpt05 = StringIdHash("OPT05");
-    uint32_t m_uiPressStart = StringIdHash("PRESS_START");
-    uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
-    uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
-    uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
-    uint32_t m_uiLoopStart = StringIdHash("LOOP_START");
-    uint32_t m_uiLoopEnd = StringIdHash("LOOP_END");
-    uint32_t m_uiHiliteLoopStart = StringIdHash("HILITELOOP_START");
-    uint32_t m_uiHiliteLoopEnd = StringIdHash("HILITELOOP_END");
 
     Ids()
     {
+        OvNameIntros("AUDIO", 5, m_auiIntros);
         char acName[64];
-        m_auiIntros[0] = m_uiTitle;
-        m_auiIntros[1] = StringIdHash("AUDIO\\ANIM_FLASHES");
-        for (int i = 0; i < 5; ++i)
-        {
-            std::snprintf(acName, sizeof(acName), "AUDIO\\ANIM_OPT%02d", i + 1);
-            m_auiIntros[2 + i] = StringIdHash(acName);
-        }
         for (int i = 0; i < 3; ++i)
         {
             std::snprintf(acName, sizeof(acName), "AUDIO\\SETTINGSBAR_OPT%02d_ANIMS", i + 1);
@@ -98,11 +77,6 @@ const Ids& I()
     return s_Ids;
 }
 
-bool IntrosDone()
-{
-    return OvAdventureGame_MenuBase::AreAnimationsDone(I().m_auiIntros, kIntroCount);
-}
-
 // Above 1 becomes 1 and below 0.2 becomes 0. A value a rounding error off a
 // step of 0.2 lands on it, so repeated arrow clicks cannot drift between steps.
 float ClampVolume(float fValue)
@@ -116,34 +90,29 @@ float ClampVolume(float fValue)
 
 void Starwake_AudioScreen::Init()
 {
-    OvAdventureGame_MenuBase::Init();
-    m_sLayoutPath = OV_AUDIO_SCREEN_LAYOUT_PATH;
-    m_uiSceneId = I().m_uiScene;
+    InitScreen(OV_AUDIO_SCREEN_LAYOUT_PATH, "AUDIO", OV_AUDIO_SCREEN_CONTROLS, OV_MENU_OPTIONS);
+    SetIntros(I().m_auiIntros, 2, kTitleCues);
+    m_uiClosingHighlight = m_uiHighlight;
+    m_bSavesProfile = true;
     std::fill(std::begin(m_afVolumes), std::end(m_afVolumes), 0.0f);
-    AllocControls(OV_AUDIO_SCREEN_CONTROLS);
-    auto Make = [this](int32_t i, uint32_t uiElement, float fHalfWidth, float fHalfHeight, float fX, float fY) {
-        UI_Button* pButton = MakeRectButton(i, uiElement, fHalfWidth, fHalfHeight, fX, fY);
-        pButton->m_uiLabelA = I().m_uiPressStart;
-        pButton->m_uiLabelC = I().m_uiPressEnd;
-    };
     for (int32_t iBar = 0; iBar < 3; ++iBar)
     {
         const int32_t iFirst = iBar * kBarControls;
-        Make(iFirst, I().m_auiLeftArrows[iBar], 7.5f, 10.0f, 447.8f, kBarYs[iBar]);
+        MakePressButton(iFirst, I().m_auiLeftArrows[iBar], 7.5f, 10.0f, 447.8f, kBarYs[iBar]);
         for (int32_t iStep = 0; iStep < 5; ++iStep)
-            Make(iFirst + 1 + iStep, 0, 18.0f, 7.5f, kStepXs[iStep], kBarYs[iBar]);
-        Make(iFirst + kBarControls - 1, I().m_auiRightArrows[iBar], 7.5f, 10.0f, 651.7f, kBarYs[iBar]);
+            MakePressButton(iFirst + 1 + iStep, 0, 18.0f, 7.5f, kStepXs[iStep], kBarYs[iBar]);
+        MakePressButton(iFirst + kBarControls - 1, I().m_auiRightArrows[iBar], 7.5f, 10.0f, 651.7f, kBarYs[iBar]);
     }
-    Make(DROPDOWN, I().m_uiDropDown, 107.0f, 13.5f, 549.0f, 287.0f);
-    Make(SUBTITLES_ON, I().m_uiEntryOn, 105.0f, 12.0f, 549.0f, 287.0f);
-    Make(SUBTITLES_OFF, I().m_uiEntryOff, 105.0f, 12.0f, 549.0f, 311.0f);
+    MakePressButton(DROPDOWN, I().m_uiDropDown, 107.0f, 13.5f, 549.0f, 287.0f);
+    MakePressButton(SUBTITLES_ON, I().m_uiEntryOn, 105.0f, 12.0f, 549.0f, 287.0f);
+    MakePressButton(SUBTITLES_OFF, I().m_uiEntryOff, 105.0f, 12.0f, 549.0f, 311.0f);
     // Back: on its label, which stands at x 181.9 like the menus' back entries.
-    Make(BACK, 0, 27.5f, 11.0f, 221.9f, 355.6f);
+    MakePressButton(BACK, 0, 27.5f, 11.0f, 221.9f, 355.6f);
 }
 
 void Starwake_AudioScreen::Open()
 {
-    OvAdventureGame_MenuBase::Open();
+    OvFrontEndScreen::Open();
     if (const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
         m_iSubtitleMode = pNarrative->GetSubtitleType();
     if (OvAudioManager* pAudio = OvAudioManager::Get())
@@ -151,27 +120,16 @@ void Starwake_AudioScreen::Open()
             m_afVolumes[uiBar] = pAudio->GetCategoryUserVolume(uiBar + 1);
     for (int32_t i = 0; i < OV_AUDIO_SCREEN_CONTROLS; ++i)
         m_ppControls[i]->m_bEnabled = i == DROPDOWN || i == BACK || (i < 3 * kBarControls && !IsArrow(i)) ? 1 : 0;
-    m_iSelection = -1;
-    m_iPrevSelection = -1;
     m_iDropDown = -1;
-    BeginModalInput();
 }
 
-void Starwake_AudioScreen::OnOpening()
+void Starwake_AudioScreen::ShowValues()
 {
-    OvAdventureGame_MenuBase::OnOpening();
-    if (!m_bLoaded)
-        return;
-    ShowScene();
-    m_iNextScreen = 0;
-    PlayIntros(I().m_auiIntros, kIntroCount, 2);
     ShowOnOff(I().m_uiSubtitleText, I().m_uiSubtitleTick, m_iSubtitleMode == 1 ? 1 : 0);
     RefreshMusicBar();
     RefreshVoiceBar();
     RefreshEffectsBar();
-    m_iState = STATE_ACTIVE;
 }
-
 void Starwake_AudioScreen::RefreshBar(int32_t iBar)
 {
     SceneManager& rScenes = SceneManager::Get();
@@ -218,10 +176,8 @@ void Starwake_AudioScreen::CloseDropDown()
 
 void Starwake_AudioScreen::Activate(int32_t iIndex)
 {
-    if (iIndex < 0 || iIndex >= OV_AUDIO_SCREEN_CONTROLS)
+    if (!PressControl(iIndex))
         return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundSelect);
-    m_ppControls[iIndex]->PlayFull();
     CloseDropDown();
     if (iIndex < 3 * kBarControls)
     {
@@ -253,128 +209,30 @@ void Starwake_AudioScreen::Activate(int32_t iIndex)
         ShowOnOff(I().m_uiSubtitleText, I().m_uiSubtitleTick, m_iSubtitleMode);
         break;
     case BACK:
-        Close();
-        m_iNextScreen = OV_MENU_OPTIONS;
-        m_iSelection = -1;
+        Leave();
         break;
     default:
         break;
     }
 }
 
-void Starwake_AudioScreen::HandleInput()
-{
-    if (IsBackPressed())
-    {
-        Close();
-        m_iNextScreen = OV_MENU_OPTIONS;
-        return;
-    }
-    SelectAndActivateWithPointer();
-}
-
-void Starwake_AudioScreen::PlaceHighlight(int32_t iIndex, bool bIn)
+uint32_t Starwake_AudioScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) const
 {
     SceneManager& rScenes = SceneManager::Get();
-    const uint32_t uiFrom = bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd;
-    const uint32_t uiTo = bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart;
-    if (IsArrow(iIndex))
-        rScenes.PlayObjectLabels(m_ppControls[iIndex]->m_uiElementId, uiFrom, uiTo, 0, false);
-    else if (iIndex == DROPDOWN)
+    rbEntry = false;
+    if (iIndex >= 0 && IsArrow(iIndex))
+        return m_ppControls[iIndex]->m_uiElementId;
+    if (iIndex == DROPDOWN)
     {
         rScenes.ShowObject(I().m_uiBoxHilitePos, true);
         JumpToLabel(I().m_uiBoxHilitePos, I().m_uiOpt04);
-        rScenes.PlayObjectLabels(I().m_uiBoxHilite, uiFrom, uiTo, 0, false);
+        return I().m_uiBoxHilite;
     }
-    else if (iIndex == SUBTITLES_ON || iIndex == SUBTITLES_OFF)
+    if (iIndex == SUBTITLES_ON || iIndex == SUBTITLES_OFF)
     {
         rScenes.ShowObject(I().m_uiEntryHilitePos, true);
         JumpToLabel(I().m_uiEntryHilitePos, iIndex == SUBTITLES_ON ? I().m_uiOpt01 : I().m_uiOpt02);
-        rScenes.PlayObjectLabels(I().m_uiEntryHilite, uiFrom, uiTo, 0, false);
+        return I().m_uiEntryHilite;
     }
-    else if (iIndex == BACK)
-    {
-        rScenes.ShowObject(I().m_uiHilitePos, true);
-        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
-        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
-        rScenes.PlayObjectLabels(I().m_uiHilite, uiFrom, uiTo, 0, false);
-    }
-}
-
-void Starwake_AudioScreen::OnSelect(int32_t iIndex)
-{
-    if (iIndex < 0 || iIndex >= OV_AUDIO_SCREEN_CONTROLS)
-        return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundHover);
-    PlaceHighlight(iIndex, true);
-}
-
-void Starwake_AudioScreen::OnDeselect(int32_t iIndex)
-{
-    if (iIndex >= 0 && iIndex < OV_AUDIO_SCREEN_CONTROLS)
-        PlaceHighlight(iIndex, false);
-}
-
-void Starwake_AudioScreen::OnActive()
-{
-    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
-        return;
-    if (!IntrosDone() || m_iState != STATE_ACTIVE)
-        return;
-    SceneManager& rScenes = SceneManager::Get();
-    const int32_t iHovered = m_iSelection;
-    auto Loop = [&](uint32_t uiId, uint32_t uiStart, uint32_t uiEnd) {
-        if (rScenes.IsObjectAnimationDone(uiId))
-            rScenes.PlayObjectLabels(uiId, uiStart, uiEnd, 0, false);
-    };
-    if (iHovered >= 0 && iHovered < OV_AUDIO_SCREEN_CONTROLS && IsArrow(iHovered))
-        Loop(m_ppControls[iHovered]->m_uiElementId, I().m_uiLoopStart, I().m_uiLoopEnd);
-    else if (iHovered == DROPDOWN)
-    {
-        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
-        JumpToLabel(I().m_uiBoxHilitePos, I().m_uiOpt04);
-        Loop(I().m_uiBoxHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
-    }
-    else if (iHovered == SUBTITLES_ON || iHovered == SUBTITLES_OFF)
-    {
-        rScenes.ShowObject(I().m_uiEntryHilitePos, true);
-        JumpToLabel(I().m_uiEntryHilitePos, iHovered == SUBTITLES_ON ? I().m_uiOpt01 : I().m_uiOpt02);
-        Loop(I().m_uiEntryHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
-    }
-    else if (iHovered == BACK)
-    {
-        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
-        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
-        Loop(I().m_uiHilite, I().m_uiHiliteLoopStart, I().m_uiHiliteLoopEnd);
-    }
-    OvAdventureGame_MenuBase::OnActive();
-}
-
-void Starwake_AudioScreen::OnClosing()
-{
-    if (IntrosDone())
-        m_iState = STATE_CLOSED;
-}
-
-void Starwake_AudioScreen::OnClosed()
-{
-    OvAdventureGame_MenuBase::OnClosed();
-    EndModalInput();
-}
-
-void Starwake_AudioScreen::OnQuitting()
-{
-    Close();
-    m_iNextScreen = -1;
-}
-
-void Starwake_AudioScreen::Close()
-{
-    OvAdventureGame_MenuBase::Close();
-    // The choices made here are written with the profile as the screen is left.
-    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-        pGame->SaveCurrentProfile();
-    EndModalInput();
-    SnapIntrosToStart(I().m_auiIntros, kIntroCount);
-    SceneManager::Get().HideObject(I().m_uiHilite, true);
+    return iIndex == BACK ? PlaceEntryHighlight(I().m_uiOpt05, true, rbEntry) : 0;
 }

@@ -11,12 +11,12 @@
 // audio or narrative manager the screen keeps its own values only.
 #include <cstdint>
 
-#include "game/frontend/OvAdventureGame_MenuBase.h"
+#include "game/frontend/OvFrontEndScreen.h"
 
 inline constexpr char OV_AUDIO_SCREEN_LAYOUT_PATH[] = "Data/Common/VelaTool/Audio/Audio";
 inline constexpr int32_t OV_AUDIO_SCREEN_CONTROLS = 25;
 
-class Starwake_AudioScreen : public OvAdventureGame_MenuBase
+class Starwake_AudioScreen : public OvFrontEndScreen
 {
 public:
     enum Control : int32_t
@@ -34,19 +34,9 @@ public:
     };
 
     void Init() override;
-    void OnOpening() override;
-    void OnActive() override;
-    void OnClosing() override;
-    void OnClosed() override;
-    void OnQuitting() override;
     // Reads the live volumes and subtitle mode; the drop-down starts closed.
     void Open() override;
-    // The intros snap to their start and count as finished.
-    void Close() override;
-    void OnSelect(int32_t iIndex) override;
-    void OnDeselect(int32_t iIndex) override;
     void Activate(int32_t iIndex) override;
-    void HandleInput() override;
 
     // A bar's lights at its value, and its arrows offered where they lead somewhere.
     void RefreshMusicBar() { RefreshBar(0); }
@@ -61,8 +51,11 @@ public:
     int32_t m_iSubtitleMode = 1;   // 1 on, 0 off
     int32_t m_iDropDown = -1;      // -1 closed, 0 open
 
+protected:
+    // The subtitle choice and the three bars.
+    void ShowValues() override;
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const override;
+
 private:
     void RefreshBar(int32_t iBar);
-    // The highlight of a hovered control: in with bIn, out otherwise.
-    void PlaceHighlight(int32_t iIndex, bool bIn);
 };

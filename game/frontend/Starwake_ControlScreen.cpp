@@ -1,19 +1,16 @@
 #include "game/frontend/Starwake_ControlScreen.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGameOverlay.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
-#include "game/frontend/OvFrontEndReach.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
 namespace
 {
-constexpr int32_t kSoundHover = 6, kSoundTitle = 7, kSoundSelect = 8;
 constexpr uint32_t kTitleCues[] = {51, 63, 71, 79, 87, 95};
 constexpr int32_t kIntroCount = 12;
 constexpr int32_t kLists = 3;
@@ -55,8 +52,6 @@ constexpr const char* kDescriptions[7] = {"MAC_LOOK",  "MAC_MOVE",         "MAC_
 
 struct Ids
 {
-    uint32_t m_uiScene = StringIdHash("CONTROLS");
-    uint32_t m_uiTitle = StringIdHash("CONTROLS\\SCREENTITLE");
     // The title, the flashes and the ten intro elements.
     uint32_t m_auiIntros[kIntroCount] = {};
     uint32_t m_auiDescriptionElements[7] = {};
@@ -85,22 +80,11 @@ struct Ids
                                     StringIdHash("3"), StringIdHash("4"), StringIdHash("5")};
     uint32_t m_uiBoxHilite = StringIdHash("CONTROLS\\DROPBOX_HILITE");
     uint32_t m_uiBoxHilitePos = StringIdHash("CONTROLS\\DROPBOX_HILITE_POS");
-    uint32_t m_uiHilite = StringIdHash("CONTROLS\\HILITE");
-    uint32_t m_uiHilitePos = StringIdHash("CONTROLS\\HILITE_POS");
-    uint32_t m_uiHiliteStatus = StringIdHash("CONTROLS\\HILITE_STATUS");
     uint32_t m_uiOn = StringIdHash("ON");
     uint32_t m_uiOff = StringIdHash("OFF");
     uint32_t m_uiOpt01 = StringIdHash("OPT01");
     uint32_t m_uiOpt02 = StringIdHash("OPT02");
     uint32_t m_uiOpt05 = StringIdHash("OPT05");
-    uint32_t m_uiPressStart = StringIdHash("PRESS_START");
-    uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
-    uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
-    uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
-    uint32_t m_uiLoopStart = StringIdHash("LOOP_START");
-    uint32_t m_uiLoopEnd = StringIdHash("LOOP_END");
-    uint32_t m_uiHiliteLoopStart = StringIdHash("HILITELOOP_START");
-    uint32_t m_uiHiliteLoopEnd = StringIdHash("HILITELOOP_END");
 
     Ids()
     {
@@ -124,11 +108,6 @@ const Ids& I()
     return s_Ids;
 }
 
-bool IntrosDone()
-{
-    return OvAdventureGame_MenuBase::AreAnimationsDone(I().m_auiIntros, kIntroCount);
-}
-
 // The list a head or line control belongs to, or -1.
 int32_t ListOf(int32_t iIndex)
 {
@@ -141,27 +120,26 @@ int32_t ListOf(int32_t iIndex)
 
 void Starwake_ControlScreen::Init()
 {
-    OvAdventureGame_MenuBase::Init();
-    m_sLayoutPath = OV_CONTROL_SCREEN_LAYOUT_PATH;
-    m_uiSceneId = I().m_uiScene;
+    InitScreen(OV_CONTROL_SCREEN_LAYOUT_PATH, "CONTROLS", OV_CONTROL_SCREEN_CONTROLS, OV_MENU_OPTIONS);
+    SetIntros(I().m_auiIntros, kIntroCount, kTitleCues);
+    m_uiClosingHighlight = m_uiHighlight;
+    m_bSavesProfile = true;
+    m_bHighlightWithChildren = true;
     m_bInvertX = 0;
     m_bInvertY = 0;
     m_bTutorials = 1;
     m_iSensitivity = 0;
-    AllocControls(OV_CONTROL_SCREEN_CONTROLS);
     for (int32_t i = 0; i < OV_CONTROL_SCREEN_CONTROLS; ++i)
     {
         const ControlLayout& r = kControls[i];
-        UI_Button* pButton = MakeRectButton(i, r.m_pcElement ? StringIdHash(r.m_pcElement) : 0, r.m_fHalfWidth,
-                                            r.m_fHalfHeight, r.m_fX, r.m_fY);
-        pButton->m_uiLabelA = I().m_uiPressStart;
-        pButton->m_uiLabelC = I().m_uiPressEnd;
+        MakePressButton(i, r.m_pcElement ? StringIdHash(r.m_pcElement) : 0, r.m_fHalfWidth, r.m_fHalfHeight, r.m_fX,
+                        r.m_fY);
     }
 }
 
 void Starwake_ControlScreen::Open()
 {
-    OvAdventureGame_MenuBase::Open();
+    OvFrontEndScreen::Open();
     if (const OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
     {
         m_bInvertX = int32_t(pGame->m_bInvertMouseX);
@@ -170,8 +148,6 @@ void Starwake_ControlScreen::Open()
     }
     if (const OvAdventureGameOverlay* pOverlay = OvGetAdventureGameOverlay())
         m_bTutorials = int32_t(pOverlay->GetTutorialsOn());
-    m_iSelection = -1;
-    m_iPrevSelection = -1;
     for (int32_t i = 0; i < OV_CONTROL_SCREEN_CONTROLS; ++i)
         m_ppControls[i]->m_bEnabled =
             i == INVERT_Y_LIST || i == INVERT_X_LIST || i == TUTORIALS_LIST || i == BACK ||
@@ -179,21 +155,13 @@ void Starwake_ControlScreen::Open()
                 ? 1
                 : 0;
     m_iDropDown = -1;
-    BeginModalInput();
 }
 
-void Starwake_ControlScreen::OnOpening()
+void Starwake_ControlScreen::ShowValues()
 {
-    OvAdventureGame_MenuBase::OnOpening();
-    if (!m_bLoaded)
-        return;
-    ShowScene();
-    m_iNextScreen = 0;
     for (int i = 0; i < 7; ++i)
         SceneManager::Get().SetObjectTextId(I().m_auiDescriptionElements[i], I().m_auiDescriptions[i]);
-    PlayIntros(I().m_auiIntros, kIntroCount, kIntroCount);
     RefreshLabels();
-    m_iState = STATE_ACTIVE;
 }
 
 void Starwake_ControlScreen::RefreshLabels()
@@ -264,10 +232,8 @@ void Starwake_ControlScreen::CloseDropDown()
 
 void Starwake_ControlScreen::Activate(int32_t iIndex)
 {
-    if (iIndex < 0 || iIndex >= OV_CONTROL_SCREEN_CONTROLS)
+    if (!PressControl(iIndex))
         return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundSelect);
-    m_ppControls[iIndex]->PlayFull();
     CloseDropDown();
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
     const int32_t iList = ListOf(iIndex);
@@ -317,129 +283,27 @@ void Starwake_ControlScreen::Activate(int32_t iIndex)
         return;
     }
     if (iIndex == BACK)
-    {
-        Close();
-        m_iNextScreen = OV_MENU_OPTIONS;
-        m_iSelection = -1;
-    }
+        Leave();
 }
 
-void Starwake_ControlScreen::HandleInput()
-{
-    if (IsBackPressed())
-    {
-        Close();
-        m_iNextScreen = OV_MENU_OPTIONS;
-        return;
-    }
-    SelectAndActivateWithPointer();
-}
-
-void Starwake_ControlScreen::PlaceHighlight(int32_t iIndex, bool bIn)
+uint32_t Starwake_ControlScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) const
 {
     SceneManager& rScenes = SceneManager::Get();
-    const uint32_t uiFrom = bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd;
-    const uint32_t uiTo = bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart;
+    rbEntry = false;
     const int32_t iList = ListOf(iIndex);
     if (iList >= 0 && iIndex == kListHeads[iList])
     {
         rScenes.ShowObject(I().m_uiBoxHilitePos, true);
         JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
-        rScenes.PlayObjectLabels(I().m_uiBoxHilite, uiFrom, uiTo, 0, true);
+        return I().m_uiBoxHilite;
     }
-    else if (iList >= 0)
+    if (iList >= 0)
     {
         rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
         JumpToLabel(I().m_auiLineHilitePos[iList], iIndex == kListHeads[iList] + 1 ? I().m_uiOpt01 : I().m_uiOpt02);
-        rScenes.PlayObjectLabels(I().m_auiLineHilites[iList], uiFrom, uiTo, 0, true);
+        return I().m_auiLineHilites[iList];
     }
-    else if (iIndex == SENSITIVITY_DOWN || iIndex == SENSITIVITY_UP)
-        rScenes.PlayObjectLabels(m_ppControls[iIndex]->m_uiElementId, uiFrom, uiTo, 0, true);
-    else if (iIndex == BACK)
-    {
-        rScenes.ShowObject(I().m_uiHilitePos, true);
-        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
-        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
-        rScenes.PlayObjectLabels(I().m_uiHilite, uiFrom, uiTo, 0, true);
-    }
-}
-
-void Starwake_ControlScreen::OnSelect(int32_t iIndex)
-{
-    if (iIndex < 0 || iIndex >= OV_CONTROL_SCREEN_CONTROLS)
-        return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundHover);
-    PlaceHighlight(iIndex, true);
-}
-
-void Starwake_ControlScreen::OnDeselect(int32_t iIndex)
-{
-    if (iIndex >= 0 && iIndex < OV_CONTROL_SCREEN_CONTROLS)
-        PlaceHighlight(iIndex, false);
-}
-
-void Starwake_ControlScreen::OnActive()
-{
-    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
-        return;
-    if (!IntrosDone() || m_iState != STATE_ACTIVE)
-        return;
-    SceneManager& rScenes = SceneManager::Get();
-    const int32_t iHovered = m_iSelection;
-    auto Loop = [&](uint32_t uiId, uint32_t uiStart, uint32_t uiEnd) {
-        if (rScenes.IsObjectAnimationDone(uiId))
-            rScenes.PlayObjectLabels(uiId, uiStart, uiEnd, 0, true);
-    };
-    const int32_t iList = ListOf(iHovered);
-    if (iList >= 0 && iHovered == kListHeads[iList])
-    {
-        rScenes.ShowObject(I().m_uiBoxHilitePos, true);
-        JumpToLabel(I().m_uiBoxHilitePos, I().m_auiHeadLabels[iList]);
-        Loop(I().m_uiBoxHilite, I().m_uiLoopStart, I().m_uiLoopEnd);
-    }
-    else if (iList >= 0)
-    {
-        rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
-        JumpToLabel(I().m_auiLineHilitePos[iList], iHovered == kListHeads[iList] + 1 ? I().m_uiOpt01 : I().m_uiOpt02);
-        Loop(I().m_auiLineHilites[iList], I().m_uiLoopStart, I().m_uiLoopEnd);
-    }
-    else if (iHovered == SENSITIVITY_DOWN || iHovered == SENSITIVITY_UP)
-        Loop(m_ppControls[iHovered]->m_uiElementId, I().m_uiLoopStart, I().m_uiLoopEnd);
-    else if (iHovered == BACK)
-    {
-        rScenes.ShowObject(I().m_uiHilitePos, true);
-        JumpToLabel(I().m_uiHilitePos, I().m_uiOpt05);
-        JumpToLabel(I().m_uiHiliteStatus, I().m_uiOpt05);
-        Loop(I().m_uiHilite, I().m_uiHiliteLoopStart, I().m_uiHiliteLoopEnd);
-    }
-    OvAdventureGame_MenuBase::OnActive();
-}
-
-void Starwake_ControlScreen::OnClosing()
-{
-    if (IntrosDone())
-        m_iState = STATE_CLOSED;
-}
-
-void Starwake_ControlScreen::OnClosed()
-{
-    OvAdventureGame_MenuBase::OnClosed();
-    EndModalInput();
-}
-
-void Starwake_ControlScreen::OnQuitting()
-{
-    Close();
-    m_iNextScreen = -1;
-}
-
-void Starwake_ControlScreen::Close()
-{
-    OvAdventureGame_MenuBase::Close();
-    // The choices made here are written with the profile as the screen is left.
-    if (OvAdventureGameManager* pGame = OvAdventureGameManager::Get())
-        pGame->SaveCurrentProfile();
-    EndModalInput();
-    SnapIntrosToStart(I().m_auiIntros, kIntroCount);
-    SceneManager::Get().HideObject(I().m_uiHilite, true);
+    if (iIndex == SENSITIVITY_DOWN || iIndex == SENSITIVITY_UP)
+        return m_ppControls[iIndex]->m_uiElementId;
+    return iIndex == BACK ? PlaceEntryHighlight(I().m_uiOpt05, true, rbEntry) : 0;
 }

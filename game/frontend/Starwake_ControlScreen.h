@@ -12,12 +12,12 @@
 // game or overlay manager the screen keeps its own values only.
 #include <cstdint>
 
-#include "game/frontend/OvAdventureGame_MenuBase.h"
+#include "game/frontend/OvFrontEndScreen.h"
 
 inline constexpr char OV_CONTROL_SCREEN_LAYOUT_PATH[] = "Data/Common/VelaTool/Controls/Controls";
 inline constexpr int32_t OV_CONTROL_SCREEN_CONTROLS = 17;
 
-class Starwake_ControlScreen : public OvAdventureGame_MenuBase
+class Starwake_ControlScreen : public OvFrontEndScreen
 {
 public:
     enum Control : int32_t
@@ -37,19 +37,9 @@ public:
     };
 
     void Init() override;
-    void OnOpening() override;
-    void OnActive() override;
-    void OnClosing() override;
-    void OnClosed() override;
-    void OnQuitting() override;
     // Copies the live options; every list starts closed.
     void Open() override;
-    // The intros snap to their start and count as finished.
-    void Close() override;
-    void OnSelect(int32_t iIndex) override;
-    void OnDeselect(int32_t iIndex) override;
     void Activate(int32_t iIndex) override;
-    void HandleInput() override;
 
     // The three shown choices, then the bar.
     void RefreshLabels();
@@ -65,8 +55,11 @@ public:
     int32_t m_iSensitivity = 0;   // 0..5
     int32_t m_iDropDown = -1;     // -1 none open
 
+protected:
+    // The seven descriptions, then the labels.
+    void ShowValues() override;
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const override;
+
 private:
-    // The highlight of a hovered control: in with bIn, out otherwise.
-    void PlaceHighlight(int32_t iIndex, bool bIn);
     void SetBarArrows();
 };

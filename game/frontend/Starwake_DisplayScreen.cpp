@@ -1,7 +1,6 @@
 #include "game/frontend/Starwake_DisplayScreen.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include "core/OvStringIdHash.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
@@ -15,7 +14,6 @@ namespace
 {
 using DS = Starwake_DisplayScreen;
 
-constexpr int32_t kSoundHover = 6, kSoundTitle = 7, kSoundSelect = 8;
 constexpr int32_t kLabelOk = 0;   // the pop-up's "OK" button
 constexpr uint32_t kTitleCues[] = {51, 63, 71, 79, 87};
 constexpr int32_t kIntroCount = 16;
@@ -58,8 +56,6 @@ constexpr ControlLayout kControls[] = {
 
 struct Ids
 {
-    uint32_t m_uiScene = StringIdHash("DISPLAY");
-    uint32_t m_uiTitle = StringIdHash("DISPLAY\\SCREENTITLE");
     // The title, the flashes and the fourteen intro elements.
     uint32_t m_auiIntros[kIntroCount] = {};
     uint32_t m_auiBoxes[kLists] = {};
@@ -76,9 +72,6 @@ struct Ids
     uint32_t m_auiChoiceTexts[2] = {StringIdHash("DISPLAY\\DD_STRING_OPT05"), StringIdHash("DISPLAY\\DD_STRING_OPT06")};
     uint32_t m_uiBoxHilite = StringIdHash("DISPLAY\\DROPBOX_HILITE");
     uint32_t m_uiBoxHilitePos = StringIdHash("DISPLAY\\DROPBOX_HILITE_POS");
-    uint32_t m_uiHilite = StringIdHash("DISPLAY\\HILITE");
-    uint32_t m_uiHilitePos = StringIdHash("DISPLAY\\HILITE_POS");
-    uint32_t m_uiHiliteStatus = StringIdHash("DISPLAY\\HILITE_STATUS");
     uint32_t m_uiOpt07 = StringIdHash("OPT07");
     uint32_t m_uiOpt08 = StringIdHash("OPT08");
     uint32_t m_uiOn = StringIdHash("ON");
@@ -86,22 +79,11 @@ struct Ids
     uint32_t m_uiPressStart = StringIdHash("PRESS_START");
     uint32_t m_uiPressEnd = StringIdHash("PRESS_END");
     uint32_t m_uiHiliteStart = StringIdHash("HILITE_START");
-    uint32_t m_uiHiliteEnd = StringIdHash("HILITE_END");
-    uint32_t m_uiLoopStart = StringIdHash("LOOP_START");
-    uint32_t m_uiLoopEnd = StringIdHash("LOOP_END");
-    uint32_t m_uiHiliteLoopStart = StringIdHash("HILITELOOP_START");
-    uint32_t m_uiHiliteLoopEnd = StringIdHash("HILITELOOP_END");
 
     Ids()
     {
+        OvNameIntros("DISPLAY", 8, m_auiIntros);
         char acName[64];
-        m_auiIntros[0] = m_uiTitle;
-        m_auiIntros[1] = StringIdHash("DISPLAY\\ANIM_FLASHES");
-        for (int i = 0; i < 8; ++i)
-        {
-            std::snprintf(acName, sizeof(acName), "DISPLAY\\ANIM_OPT%02d", i + 1);
-            m_auiIntros[2 + i] = StringIdHash(acName);
-        }
         const char* const apcListNumbers[kLists] = {"01", "04", "05", "06"};
         for (int i = 0; i < kLists; ++i)
         {
@@ -137,11 +119,6 @@ const Ids& I()
 {
     static const Ids s_Ids;
     return s_Ids;
-}
-
-bool IntrosDone()
-{
-    return OvAdventureGame_MenuBase::AreAnimationsDone(I().m_auiIntros, kIntroCount);
 }
 
 // The list a head, arrow or line belongs to, or -1.
@@ -181,7 +158,7 @@ void ShowOrHide(uint32_t uiElement, bool bShow)
 }
 }  // namespace
 
-Starwake_DisplayScreen::Starwake_DisplayScreen() : OvAdventureGame_MenuBase(OV_MENU_DISPLAY) {}
+Starwake_DisplayScreen::Starwake_DisplayScreen() : OvFrontEndScreen(OV_MENU_DISPLAY) {}
 
 Starwake_DisplayScreen::~Starwake_DisplayScreen()
 {
@@ -191,11 +168,12 @@ Starwake_DisplayScreen::~Starwake_DisplayScreen()
 
 void Starwake_DisplayScreen::Init()
 {
-    OvAdventureGame_MenuBase::Init();
-    m_sLayoutPath = OV_DISPLAY_SCREEN_LAYOUT_PATH;
-    m_uiSceneId = I().m_uiScene;
+    InitScreen(OV_DISPLAY_SCREEN_LAYOUT_PATH, "DISPLAY", OV_DISPLAY_SCREEN_CONTROLS, OV_MENU_OPTIONS);
+    SetIntros(I().m_auiIntros, kIntroCount, kTitleCues);
+    m_uiClosingHighlight = m_uiHighlight;
+    m_bHighestWins = true;
+    m_bHighlightWithChildren = true;
     m_bChangesMade = 0;
-    AllocControls(OV_DISPLAY_SCREEN_CONTROLS);
     for (int32_t i = 0; i < OV_DISPLAY_SCREEN_CONTROLS; ++i)
     {
         const ControlLayout* pLayout = nullptr;
@@ -242,11 +220,9 @@ void Starwake_DisplayScreen::LoadDisplaySettings()
 
 void Starwake_DisplayScreen::Open()
 {
-    OvAdventureGame_MenuBase::Open();
+    OvFrontEndScreen::Open();
     m_bChangesMade = 0;
     LoadDisplaySettings();
-    m_iSelection = -1;
-    m_iPrevSelection = -1;
     for (int32_t i = 0; i < OV_DISPLAY_SCREEN_CONTROLS; ++i)
         m_ppControls[i]->m_bEnabled = 0;
     for (int32_t i : {int32_t(CHOICE6_LIST), int32_t(QUALITY_LIST), int32_t(RESOLUTION_LIST), int32_t(CHOICE5_LIST),
@@ -257,21 +233,13 @@ void Starwake_DisplayScreen::Open()
         m_ppControls[BAR2_LEFT + i]->m_bEnabled = 1;
         m_ppControls[BAR3_LEFT + i]->m_bEnabled = 1;
     }
-    BeginModalInput();
     m_iDropDown = -1;
     m_iFirstVisible = 0;
 }
 
-void Starwake_DisplayScreen::OnOpening()
+void Starwake_DisplayScreen::ShowValues()
 {
-    OvAdventureGame_MenuBase::OnOpening();
-    if (!m_bLoaded)
-        return;
-    ShowScene();
-    m_iNextScreen = 0;
-    PlayIntros(I().m_auiIntros, kIntroCount, kIntroCount);
     RefreshLabels();
-    m_iState = STATE_ACTIVE;
 }
 
 void Starwake_DisplayScreen::ShowSelectedResolution()
@@ -381,10 +349,8 @@ void Starwake_DisplayScreen::SaveSettings()
 
 void Starwake_DisplayScreen::Activate(int32_t iIndex)
 {
-    if (iIndex < 0 || iIndex >= OV_DISPLAY_SCREEN_CONTROLS)
+    if (!PressControl(iIndex))
         return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundSelect);
-    m_ppControls[iIndex]->PlayFull();
     OvWindowManagerBase* pWindows = Windows();
     const int32_t iCount = int32_t(m_Modes.size());
     if (iIndex == RESOLUTION_LIST)
@@ -456,23 +422,10 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
     else if (iIndex == BACK)
     {
         CloseDropDown();
-        Close();
-        m_iNextScreen = OV_MENU_OPTIONS;
+        Leave();
         if (m_bChangesMade)
             OvShowFrontEndMessage("ATTENTION", "CHANGESMADE", "RESTARTCHANGES", kLabelOk);
-        m_iSelection = -1;
     }
-}
-
-void Starwake_DisplayScreen::HandleInput()
-{
-    if (IsBackPressed())
-    {
-        Close();
-        m_iNextScreen = OV_MENU_OPTIONS;
-        return;
-    }
-    SelectAndActivateWithPointer(true);
 }
 
 uint32_t Starwake_DisplayScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) const
@@ -499,82 +452,15 @@ uint32_t Starwake_DisplayScreen::PositionHighlight(int32_t iIndex, bool& rbEntry
         iIndex == BAR3_LEFT + 6)
         return m_ppControls[iIndex]->m_uiElementId;
     if (iIndex == DEFAULTS || iIndex == BACK)
-    {
-        const uint32_t uiLabel = iIndex == DEFAULTS ? I().m_uiOpt07 : I().m_uiOpt08;
-        rScenes.ShowObject(I().m_uiHilitePos, true);
-        JumpToLabel(I().m_uiHilitePos, uiLabel);
-        JumpToLabel(I().m_uiHiliteStatus, uiLabel);
-        rbEntry = true;
-        return I().m_uiHilite;
-    }
+        return PlaceEntryHighlight(iIndex == DEFAULTS ? I().m_uiOpt07 : I().m_uiOpt08, true, rbEntry);
     return 0;
-}
-
-void Starwake_DisplayScreen::PlaceHighlight(int32_t iIndex, bool bIn)
-{
-    bool bEntry = false;
-    if (const uint32_t uiFlash = PositionHighlight(iIndex, bEntry))
-        SceneManager::Get().PlayObjectLabels(uiFlash, bIn ? I().m_uiHiliteStart : I().m_uiHiliteEnd,
-                                             bIn ? I().m_uiHiliteEnd : I().m_uiHiliteStart, 0, true);
-}
-
-void Starwake_DisplayScreen::OnSelect(int32_t iIndex)
-{
-    if (iIndex < 0 || iIndex >= OV_DISPLAY_SCREEN_CONTROLS)
-        return;
-    OvFrontEndNeighbours().PlayScreenSound(*this, kSoundHover);
-    PlaceHighlight(iIndex, true);
-}
-
-void Starwake_DisplayScreen::OnDeselect(int32_t iIndex)
-{
-    if (iIndex >= 0 && iIndex < OV_DISPLAY_SCREEN_CONTROLS)
-        PlaceHighlight(iIndex, false);
-}
-
-void Starwake_DisplayScreen::OnActive()
-{
-    if (StepTitleCues(I().m_uiTitle, kTitleCues, std::size(kTitleCues), kSoundTitle))
-        return;
-    if (!IntrosDone() || m_iState != STATE_ACTIVE)
-        return;
-    // The hovered control's highlight stays placed and flashes on.
-    bool bEntry = false;
-    const uint32_t uiFlash = PositionHighlight(m_iSelection, bEntry);
-    SceneManager& rScenes = SceneManager::Get();
-    if (uiFlash && rScenes.IsObjectAnimationDone(uiFlash))
-        rScenes.PlayObjectLabels(uiFlash, bEntry ? I().m_uiHiliteLoopStart : I().m_uiLoopStart,
-                                 bEntry ? I().m_uiHiliteLoopEnd : I().m_uiLoopEnd, 0, true);
-    OvAdventureGame_MenuBase::OnActive();
-}
-
-void Starwake_DisplayScreen::OnClosing()
-{
-    OvAdventureGame_MenuBase::OnClosing();
-    if (IntrosDone())
-        m_iState = STATE_CLOSED;
-}
-
-void Starwake_DisplayScreen::OnClosed()
-{
-    OvAdventureGame_MenuBase::OnClosed();
-    EndModalInput();
-}
-
-void Starwake_DisplayScreen::OnQuitting()
-{
-    Close();
-    m_iNextScreen = -1;
 }
 
 void Starwake_DisplayScreen::Close()
 {
-    OvAdventureGame_MenuBase::Close();
-    EndModalInput();
-    SnapIntrosToStart(I().m_auiIntros, kIntroCount);
+    OvFrontEndScreen::Close();
     SceneManager& rScenes = SceneManager::Get();
     for (uint32_t uiPos : I().m_auiLineHilitePos)
         rScenes.HideObject(uiPos, true);
     rScenes.HideObject(I().m_uiBoxHilitePos, true);
-    rScenes.HideObject(I().m_uiHilite, true);
 }

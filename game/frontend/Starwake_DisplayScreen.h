@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/OvString.h"
-#include "game/frontend/OvAdventureGame_MenuBase.h"
+#include "game/frontend/OvFrontEndScreen.h"
 #include "game/hud/OvStringGenerator.h"
 
 class OvWindowManagerBase;
@@ -27,7 +27,7 @@ inline constexpr int32_t OV_DISPLAY_SCREEN_CONTROLS = 44;
 // Lines of the resolution list shown at once.
 inline constexpr int32_t OV_DISPLAY_LIST_LINES = 4;
 
-class Starwake_DisplayScreen : public OvAdventureGame_MenuBase
+class Starwake_DisplayScreen : public OvFrontEndScreen
 {
 public:
     enum Control : int32_t
@@ -50,20 +50,12 @@ public:
     ~Starwake_DisplayScreen() override;
 
     void Init() override;
-    void OnOpening() override;
-    void OnActive() override;
-    void OnClosing() override;
-    void OnClosed() override;
-    void OnQuitting() override;
     // Reads the modes and the settings again; every list starts closed and
     // scrolled to the top.
     void Open() override;
-    // The intros snap to their start and count as finished; the highlights hide.
+    // The screen's; the lists' highlights hide too.
     void Close() override;
-    void OnSelect(int32_t iIndex) override;
-    void OnDeselect(int32_t iIndex) override;
     void Activate(int32_t iIndex) override;
-    void HandleInput() override;
 
     // The window manager's modes, its current mode (0 when outside the list)
     // and its pending quality; the inoperable values back to 0.
@@ -93,16 +85,16 @@ public:
     int32_t m_iDropDown = -1;            // -1 none open
     int32_t m_bChangesMade = 0;
 
+protected:
+    // The labels.
+    void ShowValues() override;
+    // Defaults and back are the entries.
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const override;
+
 private:
     void RefreshBar(int32_t iBar);
     // The selected mode's label, live in the shown-choice text.
     void ShowSelectedResolution();
-    // The hovered control's highlight shown and placed; the element that
-    // flashes (0 for none), rbEntry for defaults and back, whose flash loops
-    // "HILITELOOP_START" to "HILITELOOP_END".
-    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const;
-    // The highlight flashes in with bIn, out otherwise.
-    void PlaceHighlight(int32_t iIndex, bool bIn);
     void SaveSettings();
 
     OvStringGenerator m_SelectedText;

@@ -11,12 +11,12 @@
 // values outside 0..4 offer no act.
 #include <cstdint>
 
-#include "game/frontend/OvAdventureGame_MenuBase.h"
+#include "game/frontend/OvFrontEndScreen.h"
 
 inline constexpr char OV_EPISODE_MENU_LAYOUT_PATH[] = "Data/Common/VelaTool/EpisodeMenu/EpisodeMenu";
 inline constexpr int32_t OV_EPISODE_MENU_CONTROLS = 5;
 
-class Starwake_EpisodeMenu : public OvAdventureGame_MenuBase
+class Starwake_EpisodeMenu : public OvFrontEndScreen
 {
 public:
     enum Entry : int32_t
@@ -28,21 +28,18 @@ public:
         ENTRY_BACK = 4,
     };
 
-    Starwake_EpisodeMenu() : OvAdventureGame_MenuBase(4) {}
+    Starwake_EpisodeMenu() : OvFrontEndScreen(4) {}
     // The highlight and the entries' availability, then the base's.
     void Update() override;
     void Init() override;
-    void OnOpening() override;
     void OnActive() override;
+    // Closed once the intros are done and the "EnterHalcyx" animation a chosen act waits for has run.
     void OnClosing() override;
-    void OnClosed() override;
-    void OnQuitting() override;
     // Offers the entries by the profile's progress and the save game; may start act 1 at once.
     void Open() override;
-    void Close() override;
-    void OnSelect(int32_t iIndex) override;
+    // The highlight moves on with the next entry: nothing flashes out.
+    void OnDeselect(int32_t) override {}
     void Activate(int32_t iIndex) override;
-    void HandleInput() override;
 
     // "EnterHalcyx", then closes towards the load screen with the act (0..2, 3 continue).
     void StartAct(int32_t iAct);
@@ -51,4 +48,10 @@ public:
     int32_t m_iProgress = 0;      // the profile's reached act, 0 when act 1 has no save
     int32_t m_iAct = 0;           // 0..2 acts 1..3, 3 continue
     int32_t m_bConfirmPending = 0;
+
+protected:
+    // The episode's title in the header.
+    void ShowValues() override;
+    // At the hovered entry.
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const override;
 };

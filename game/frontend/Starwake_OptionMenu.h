@@ -9,12 +9,12 @@
 // element is skipped.
 #include <cstdint>
 
-#include "game/frontend/OvAdventureGame_MenuBase.h"
+#include "game/frontend/OvFrontEndScreen.h"
 
 inline constexpr char OV_OPTION_MENU_LAYOUT_PATH[] = "Data/Common/VelaTool/Options/Options";
 inline constexpr int32_t OV_OPTION_MENU_CONTROLS = 5;
 
-class Starwake_OptionMenu : public OvAdventureGame_MenuBase
+class Starwake_OptionMenu : public OvFrontEndScreen
 {
 public:
     enum Entry : int32_t
@@ -26,24 +26,20 @@ public:
         ENTRY_BACK = 4,
     };
 
-    Starwake_OptionMenu() : OvAdventureGame_MenuBase(6) {}
+    Starwake_OptionMenu() : OvFrontEndScreen(6) {}
 
     // The highlight follows the hovered entry once every intro is done, else it
     // rests hidden at "KEYFRAME_0"; then the base's.
     void Update() override;
     void Init() override;
-    void OnOpening() override;
     void OnActive() override;
-    void OnClosing() override;
-    void OnClosed() override;
-    void OnQuitting() override;
-    void Open() override;
-    // The intros snap to their start and count as finished.
-    void Close() override;
-    void OnSelect(int32_t iIndex) override;
+    // The entry left plays its loop out.
     void OnDeselect(int32_t iIndex) override;
     void Activate(int32_t iIndex) override;
-    void HandleInput() override;
 
     int32_t m_iUnused = 0;
+
+protected:
+    // At the hovered entry.
+    uint32_t PositionHighlight(int32_t iIndex, bool& rbEntry) const override;
 };

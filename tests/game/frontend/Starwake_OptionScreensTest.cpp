@@ -939,3 +939,64 @@ TEST_F(DisplayScreenTest, EachDropDownOpensAtItsBoxAndTakesItsSecondLineWhereThe
         EXPECT_EQ(m_Windows.GetPendingGraphicsQuality(), 1) << size;
     }
 }
+
+// Each option screen's hovered control: its highlight stands at the control's
+// label (an entry's status lamp with it), flashes in and then keeps looping,
+// and the highlight is hidden once the screen has been left by the back key.
+TEST_F(DisplayScreenTest, TheHoveredControlsHighlightStandsAtItsLabelLoopsAndHidesAsTheScreenIsLeft)
+{
+    struct Case
+    {
+        int32_t m_iScreen;
+        const char* m_pcTitle;
+        int32_t m_iControl;
+        const char* m_pcPos;       // the placed strip
+        uint32_t m_uiPosFrame;     // the label's frame there
+        const char* m_pcStatus;    // entries only
+        uint32_t m_uiStatusFrame;
+        const char* m_pcFlash;     // "LOOP_START"/"HILITELOOP_START" at 11, the end at 41
+        const char* m_pcHidden;    // hidden after the back key
+    };
+    const Case aCases[] = {
+        {OV_MENU_AUDIO, "AUDIO\\SCREENTITLE", AS::BACK, "AUDIO\\HILITE_POS", 5, "AUDIO\\HILITE_STATUS", 1,
+         "AUDIO\\HILITE", "AUDIO\\HILITE"},
+        {OV_MENU_AUDIO, "AUDIO\\SCREENTITLE", AS::DROPDOWN, "AUDIO\\DROPBOX_HILITE_POS", 0, nullptr, 0,
+         "AUDIO\\DROPBOX_HILITE", "AUDIO\\HILITE"},
+        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", CS::BACK, "CONTROLS\\HILITE_POS", 5, "CONTROLS\\HILITE_STATUS", 1,
+         "CONTROLS\\HILITE", "CONTROLS\\HILITE"},
+        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", CS::TUTORIALS_LIST, "CONTROLS\\DROPBOX_HILITE_POS", 2, nullptr, 0,
+         "CONTROLS\\DROPBOX_HILITE", "CONTROLS\\HILITE"},
+        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", DS::DEFAULTS, "DISPLAY\\HILITE_POS", 7, "DISPLAY\\HILITE_STATUS", 1,
+         "DISPLAY\\HILITE", "DISPLAY\\HILITE"},
+        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", DS::BACK, "DISPLAY\\HILITE_POS", 8, "DISPLAY\\HILITE_STATUS", 2,
+         "DISPLAY\\HILITE", "DISPLAY\\HILITE"},
+        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", DS::QUALITY_LIST, "DISPLAY\\DROPBOX_HILITE_POS", 1, nullptr, 0,
+         "DISPLAY\\DROPBOX_HILITE", "DISPLAY\\DROPBOX_HILITE_POS"},
+    };
+    for (const Case& c : aCases)
+    {
+        const std::string where = std::string(c.m_pcPos) + " of control " + std::to_string(c.m_iControl);
+        OvAdventureGame_MenuBase& rScreen = *m_pMenus->GetScreen(c.m_iScreen);
+        OpenScreen(c.m_iScreen);
+        ASSERT_TRUE(UntilActive(rScreen, c.m_pcTitle)) << where;
+        g_bPointerMode = 1;
+        const int iHovers = m_Neighbours.Count("PlayScreenSound(6)");
+        const UI_Button& rControl = *dynamic_cast<UI_Button*>(rScreen.m_ppControls[c.m_iControl]);
+        MoveToLayout(rControl.m_fPosX, rControl.m_fPosY);
+        Frame(2);
+        ASSERT_EQ(rScreen.m_iSelection, c.m_iControl) << where;
+        EXPECT_EQ(m_Neighbours.Count("PlayScreenSound(6)") - iHovers, 1) << where;
+        EXPECT_TRUE(Visible(c.m_pcPos)) << where;
+        EXPECT_EQ(FrameOf(c.m_pcPos), c.m_uiPosFrame) << where;
+        if (c.m_pcStatus)
+            EXPECT_EQ(FrameOf(c.m_pcStatus), c.m_uiStatusFrame) << where;
+        for (int i = 0; i < 120 && FrameOf(c.m_pcFlash) < 11u; ++i)
+            Frame();
+        EXPECT_GE(FrameOf(c.m_pcFlash), 11u) << "the flash went on into its loop, " << where;
+        EXPECT_LE(FrameOf(c.m_pcFlash), 41u) << where;
+        PressBack();
+        EXPECT_EQ(rScreen.m_iNextScreen, OV_MENU_OPTIONS) << where;
+        EXPECT_FALSE(Visible(c.m_pcHidden)) << where;
+        ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false)) << where;
+    }
+}
