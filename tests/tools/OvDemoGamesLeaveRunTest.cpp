@@ -154,60 +154,114 @@ public:
         MiniGameFramesUntil([&] { return !Running(rNano); }, 1200);
     }
 
+    // How far the player stands from the terminal's box along the floor.
+    float FromTerminal(const char* pcTerminal)
+    {
+        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
+        const OvVector3 at = PlayerAt();
+        return pTerminal ? std::hypot(at.x - pTerminal->m_afPosition[0], at.z - pTerminal->m_afPosition[1]) : 0.0f;
+    }
+    // Clearly inside or outside the terminal's volume along the floor (its
+    // sphere stands half a box above the floor the player walks on).
+    bool InsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) < kDemoTerminalRadius - 0.1f; }
+    bool OutsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) > kDemoTerminalRadius + 0.05f; }
+
+    // With the game over and back in the room, the player backs off the
+    // terminal with "s" in short steps until it is well out of the volume,
+    // and no game opens. (It stops short of the neighbouring terminals: from
+    // the hack's box "s" leads on into the keypad's volume a metre further.)
+    void WalkAwayFrom(const char* pcTerminal)
+    {
+        ASSERT_FALSE(m_pMiniGames->IsRunning()) << "the game still runs";
+        for (uint32_t i = 0; i < m_pAdventure->GetModalScreenCount(); ++i)
+            ASSERT_NE(m_pAdventure->m_ModalScreens.Get(i), m_pMiniGames) << "the game still holds the room";
+        for (int i = 0; i < 12 && FromTerminal(pcTerminal) < kDemoTerminalRadius + 0.3f; ++i)
+            ASSERT_FALSE(Step('s', 15)) << "walking away opened a game";
+        EXPECT_GT(FromTerminal(pcTerminal), kDemoTerminalRadius + 0.3f) << "the player does not walk away";
+    }
+
     struct Loss
     {
         const char* m_pcTerminal;
         void (OvDemoGamesLeaveRunTest::*m_pfnLose)();
         OvMiniGameRandFn m_pfnDraws;   // null: the library's draws
     };
+
+    // The act loaded fresh, the player steps up to the terminal and loses its
+    // game through the pointer: the fail card shows, the game ends, and the
+    // player is back in the room and walks away.
+    void LoseAndWalkAway(const Loss& loss)
+    {
+        OvSetMiniGameRandSource(loss.m_pfnDraws);
+        OvAdventureGame_MiniGameBase* pGame = PlayAtTerminal(loss.m_pcTerminal);
+        ASSERT_NE(pGame, nullptr);
+        (this->*loss.m_pfnLose)();
+        ASSERT_EQ(pGame->m_iResult, OvMiniGameResult_Fail);
+        ASSERT_TRUE(FailCardThenBackInTheRoom());
+        EXPECT_EQ(pGame->m_iState, OvMiniGameState_Idle) << "started again";
+        EXPECT_EQ(pGame->m_bLoaded, 0);
+        WalkAwayFrom(loss.m_pcTerminal);
+    }
 };
 
-// Disabled: the beacon's case passes (lost through the knob, its card, back
-// in the room, walked away); the hack's click on a button is not taken (see
-// below), and after two games the walk-up finds no later terminal: "w" walks
-// a short way off towards the keypad's, lights' and nano's boxes.
-// Each game is lost through the pointer: its fail card shows, the game ends,
-// and the player is back in the room and walks away. (The assembly maze's
+// Each game lost through the pointer lets the player go. (The assembly maze's
 // loss is played in OvDemoGamesRunTest.)
-TEST_F(OvDemoGamesLeaveRunTest, DISABLED_EveryLostGameShowsItsFailCardAndLetsThePlayerWalkAway)
+TEST_F(OvDemoGamesLeaveRunTest, TheLostBeaconShowsItsFailCardAndLetsThePlayerWalkAway)
 {
-    ASSERT_NE(LoadActWithGames(), nullptr);
-    const Loss losses[] = {{"Demo_Terminal_Beacon", &OvDemoGamesLeaveRunTest::LoseTheBeacon, &MiddleDraw},
-                           {"Demo_Terminal_Hack", &OvDemoGamesLeaveRunTest::LoseTheHack, nullptr},
-                           {kDemoPanelTerminal, &OvDemoGamesLeaveRunTest::LoseTheKeypad, nullptr},
-                           {kDemoLightsTerminal, &OvDemoGamesLeaveRunTest::LoseTheLights, nullptr},
-                           {"Demo_Terminal_Nano", &OvDemoGamesLeaveRunTest::LoseTheNano, &ZeroDraw}};
-    for (const Loss& loss : losses)
-    {
-        SCOPED_TRACE(loss.m_pcTerminal);
-        OvSetMiniGameRandSource(loss.m_pfnDraws);
-        // One game's failure stops that game's case; the next runs while the
-        // room is free again.
-        [&] {
-            ASSERT_TRUE(StepUpToTerminal(loss.m_pcTerminal));
-            OvAdventureGame_MiniGameBase* pGame = Current();
-            ASSERT_NE(pGame, nullptr);
-            ASSERT_TRUE(PlayWhenLoaded(*pGame));
-            (this->*loss.m_pfnLose)();
-            ASSERT_EQ(pGame->m_iResult, OvMiniGameResult_Fail);
-            ASSERT_TRUE(FailCardThenBackInTheRoom());
-            EXPECT_EQ(pGame->m_iState, OvMiniGameState_Idle) << "started again";
-            EXPECT_EQ(pGame->m_bLoaded, 0);
-            WalkAway();
-        }();
-        OvSetMiniGameRandSource(nullptr);
-        if (m_pMiniGames->IsRunning())
-            return;
-    }
+    LoseAndWalkAway({"Demo_Terminal_Beacon", &OvDemoGamesLeaveRunTest::LoseTheBeacon, &MiddleDraw});
+}
+TEST_F(OvDemoGamesLeaveRunTest, TheLostHackShowsItsFailCardAndLetsThePlayerWalkAway)
+{
+    LoseAndWalkAway({"Demo_Terminal_Hack", &OvDemoGamesLeaveRunTest::LoseTheHack, nullptr});
+}
+TEST_F(OvDemoGamesLeaveRunTest, TheLostKeypadShowsItsFailCardAndLetsThePlayerWalkAway)
+{
+    LoseAndWalkAway({kDemoPanelTerminal, &OvDemoGamesLeaveRunTest::LoseTheKeypad, nullptr});
+}
+TEST_F(OvDemoGamesLeaveRunTest, TheLostLightsShowTheirFailCardAndLetThePlayerWalkAway)
+{
+    LoseAndWalkAway({kDemoLightsTerminal, &OvDemoGamesLeaveRunTest::LoseTheLights, nullptr});
+}
+TEST_F(OvDemoGamesLeaveRunTest, TheLostNanoShowsItsFailCardAndLetsThePlayerWalkAway)
+{
+    LoseAndWalkAway({"Demo_Terminal_Nano", &OvDemoGamesLeaveRunTest::LoseTheNano, &ZeroDraw});
 }
 
-// Disabled: the clicks on the glyph buttons are not taken here (the game,
-// which reads the mouse's press, is lost with all its lives), and once the
-// lost game has let the player go, the first step back with "s" ends inside
-// the terminal's volume and the standing player opens the game again.
+// After a game the terminal stays shut while the player stands in its
+// volume: short steps off that stop inside it open nothing; once out,
+// walking back in opens it again.
+TEST_F(OvDemoGamesLeaveRunTest, AnEndedTerminalOpensAgainOnlyWhenThePlayerComesBackIn)
+{
+    OvAdventureGame_MiniGameBase* pGame = PlayAtTerminal(kDemoPanelTerminal);
+    ASSERT_NE(pGame, nullptr);
+    LoseTheKeypad();
+    ASSERT_TRUE(FailCardThenBackInTheRoom());
+    // The game opened at the volume's edge: on towards the box first, then
+    // back off.
+    for (int i = 0; i < 8 && FromTerminal(kDemoPanelTerminal) > 0.9f; ++i)
+        ASSERT_FALSE(Step('w', 8)) << "a step towards the box opened the game again, "
+                                   << FromTerminal(kDemoPanelTerminal) << " m from the box";
+    ASSERT_TRUE(InsideVolume(kDemoPanelTerminal)) << FromTerminal(kDemoPanelTerminal) << " m from the box";
+    int iStopsInside = 0;
+    for (int i = 0; i < 40 && !OutsideVolume(kDemoPanelTerminal); ++i)
+    {
+        ASSERT_FALSE(Step('s', 8)) << "a step within the volume opened the game again, "
+                                   << FromTerminal(kDemoPanelTerminal) << " m from the box";
+        iStopsInside += InsideVolume(kDemoPanelTerminal) ? 1 : 0;
+    }
+    EXPECT_GE(iStopsInside, 2) << "the steps did not stop inside the volume";
+    ASSERT_TRUE(OutsideVolume(kDemoPanelTerminal));
+    ASSERT_FALSE(Step('s')) << "walking on opened a game";
+    bool bOpened = false;
+    for (int i = 0; i < 12 && !bOpened; ++i)
+        bOpened = Step('w');
+    EXPECT_TRUE(bOpened) << "walking back in does not open the terminal";
+    EXPECT_EQ(Current(), pGame);
+}
+
 // The hack won with the pointer: each glyph in flight is matched by taking
 // the button with its glyph and turning it the glyph's way before it arrives.
-TEST_F(OvDemoGamesLeaveRunTest, DISABLED_TheHackIsWonWithThePointerAndThePlayerWalksAway)
+TEST_F(OvDemoGamesLeaveRunTest, TheHackIsWonWithThePointerAndThePlayerWalksAway)
 {
     ASSERT_NE(LoadActWithGames(), nullptr);
     ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Hack"));
@@ -242,14 +296,12 @@ TEST_F(OvDemoGamesLeaveRunTest, DISABLED_TheHackIsWonWithThePointerAndThePlayerW
     }
     EXPECT_EQ(rHack.m_iResult, OvMiniGameResult_Success) << rHack.GetNumLives() << " lives";
     ASSERT_TRUE(BackInTheRoom()) << "the won hack never ended";
-    WalkAway();
+    WalkAwayFrom("Demo_Terminal_Hack");
 }
 
-// Disabled: the clicks on the keys are not taken here (no key is entered),
-// as with the hack's buttons.
 // The keypad won with the pointer: once its order has flashed, its keys are
 // clicked in that order.
-TEST_F(OvDemoGamesLeaveRunTest, DISABLED_TheKeypadIsWonWithThePointerAndThePlayerWalksAway)
+TEST_F(OvDemoGamesLeaveRunTest, TheKeypadIsWonWithThePointerAndThePlayerWalksAway)
 {
     ASSERT_NE(LoadActWithGames(), nullptr);
     ASSERT_TRUE(StepUpToTerminal(kDemoPanelTerminal));
@@ -263,13 +315,15 @@ TEST_F(OvDemoGamesLeaveRunTest, DISABLED_TheKeypadIsWonWithThePointerAndThePlaye
     {
         ClickLayout(KeyX(order[i]), KeyY(order[i]));
         if (i + 1 < order.size())
+        {
             EXPECT_EQ(rPanel.m_iEntered, int32_t(i + 1))
                 << "key " << order[i] + 1 << " not taken; pointer mode " << g_bPointerMode << ", selection "
                 << rPanel.m_iSelection;
+        }
     }
     for (int i = 0; i < 60 && Running(rPanel); ++i)
         MiniGameFrame();
     EXPECT_EQ(rPanel.m_iResult, OvMiniGameResult_Success);
     ASSERT_TRUE(BackInTheRoom()) << "the opened keypad never ended";
-    WalkAway();
+    WalkAwayFrom(kDemoPanelTerminal);
 }
