@@ -59,6 +59,13 @@ on_tree() {
                                 s#(^|[[:space:]\"'=(])cd (\./)?build(-test|-rel)?([[:space:];&]|$)#\1cd $tree\4#g"
 }
 
+# A ctest line runs from a scratch folder that takes in this tree's tests: the
+# same tests, but its logs go there, not over those of a CTest run of this tree
+# (which is how CI runs this check).
+scratch="$(mktemp -d)"
+printf 'subdirs("%s")\n' "$tree" >"$scratch/CTestTestfile.cmake"
+trap 'rm -rf "$XDG_CONFIG_HOME" "$scratch"' EXIT
+
 failed=0
 ran=0
 for command in "${commands[@]}"; do
@@ -67,6 +74,9 @@ for command in "${commands[@]}"; do
     continue
   fi
   run=$(on_tree "$command")
+  case "$run" in
+    *ctest*) run="${run//cd $tree/cd $scratch}" ;;
+  esac
   echo "RUN   $run"
   out=$(mktemp)
   # A failure anywhere in a pipe fails the command; a program that stops
