@@ -57,12 +57,8 @@ protected:
 // and the player walks away.
 TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsAndIsWonWithThePointer)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Circuit"));
-    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(PlayAtTerminal("Demo_Terminal_Circuit"));
     ASSERT_NE(pCircuit, nullptr);
-    ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
 
     JoinCircuitPairsWithThePointer(*pCircuit);
     if (HasFatalFailure())
@@ -115,12 +111,8 @@ protected:
 // shows, the player is back in the room and walks away.
 TEST_F(OvDemoCircuitRunTest, TheCircuitIsLostWhenASecondWireIsDrawnBesideTheHeatSensor)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Circuit"));
-    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(PlayAtTerminal("Demo_Terminal_Circuit"));
     ASSERT_NE(pCircuit, nullptr);
-    ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
     Starwake_MiniCircuit& rCircuit = *pCircuit;
 
     const CircuitPlacement* pSensor = nullptr;
