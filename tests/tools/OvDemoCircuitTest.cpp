@@ -32,7 +32,8 @@ TEST(OvDemoCircuitTest, TheGeneratedBoardTypesAndPackageHoldWhatTheGameReads)
               OvDemoCircuitBoardText());
     std::ifstream data(folder / "data.xml", std::ios::binary);
     const std::string types((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
-    for (const char* pcName : {"<name>led</name>", "<name>block</name>", "<on>demo_led_on.tga</on>"})
+    for (const char* pcName : {"<name>led</name>", "<name>block</name>", "<on>demo_led_on.tga</on>",
+                               "<name>heat</name>", "<idle>Heat Idle</idle>", "<fail>Heat Fail</fail>"})
         EXPECT_NE(types.find(pcName), std::string::npos) << pcName;
 
     RegisterDefaultChunkHandlers();

@@ -5,6 +5,10 @@
 #include "OvDemoGamesRunTest.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 
 #include "game/minigames/Starwake_MiniAssemble.h"
@@ -53,18 +57,108 @@ protected:
 // and the player walks away.
 TEST_F(OvDemoGamesRunTest, TheCircuitTerminalOpensOnShortStepsAndIsWonWithThePointer)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Circuit"));
-    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(PlayAtTerminal("Demo_Terminal_Circuit"));
     ASSERT_NE(pCircuit, nullptr);
-    ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
 
     JoinCircuitPairsWithThePointer(*pCircuit);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(BackInTheRoom()) << "the board never ended";
     EXPECT_EQ(pCircuit->m_iResult, OvMiniGameResult_Success);
+    WalkAway();
+}
+
+// The circuit board played with the real pointer.
+class OvDemoCircuitRunTest : public OvDemoGamesRunTest
+{
+protected:
+    // A wire drawn with the pointer: pressed on the first cell's centre, moved
+    // cell by cell through the rest (a frame each), let go.
+    void DrawWire(const Starwake_MiniCircuit& rCircuit, const std::vector<std::array<int32_t, 2>>& cells)
+    {
+        const auto pointAt = [&](const std::array<int32_t, 2>& cell) {
+            PointAtLayout((float(cell[0]) + 0.5f) * float(rCircuit.m_iPitch) + 346.0f,
+                          (float(cell[1]) + 0.5f) * float(rCircuit.m_iPitch) + 168.0f);
+            MiniGameFrame();
+        };
+        pointAt(cells.front());
+        SdlLeftButton(true);
+        MiniGameFrame();
+        for (size_t i = 1; i < cells.size(); ++i)
+            pointAt(cells[i]);
+        SdlLeftButton(false);
+        MiniGameFrame();
+    }
+    // The two wires of a colour on the board, left one first.
+    static std::array<CircuitWire, 2> Pair(const Starwake_MiniCircuit& rCircuit, int32_t iColour)
+    {
+        std::vector<CircuitWire> pair;
+        for (const CircuitWire& rWire : rCircuit.m_Wires)
+            if (rWire.m_iColour == iColour)
+                pair.push_back(rWire);
+        EXPECT_EQ(pair.size(), 2u) << "colour " << iColour;
+        pair.resize(2);
+        if (pair[1].m_iX < pair[0].m_iX)
+            std::swap(pair[0], pair[1]);
+        return {pair[0], pair[1]};
+    }
+};
+
+// The circuit board lost as a player loses it: the pair whose row runs
+// beside the heat sensor, joined straight, makes one powered wire there,
+// which the sensor holds; the other pair, drawn round a bend past the sensor,
+// makes a second, the sensor trips and the board is lost: its fail card
+// shows, the player is back in the room and walks away.
+TEST_F(OvDemoCircuitRunTest, TheCircuitIsLostWhenASecondWireIsDrawnBesideTheHeatSensor)
+{
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(PlayAtTerminal("Demo_Terminal_Circuit"));
+    ASSERT_NE(pCircuit, nullptr);
+    Starwake_MiniCircuit& rCircuit = *pCircuit;
+
+    const CircuitPlacement* pSensor = nullptr;
+    for (const CircuitPlacement& rPlacement : rCircuit.m_Placements)
+        if (rPlacement.m_Component.m_iKind == CircuitKind_Sensor)
+            pSensor = &rPlacement;
+    ASSERT_NE(pSensor, nullptr) << "the demo board has no heat sensor";
+    EXPECT_EQ(pSensor->m_Component.m_iHeatLimit, 1);
+    const auto besideSensor = [&](const std::array<int32_t, 2>& cell) {
+        return std::abs(cell[0] - pSensor->m_iX) <= 1 && std::abs(cell[1] - pSensor->m_iY) <= 1;
+    };
+    const std::array<CircuitWire, 2> blue = Pair(rCircuit, 0), red = Pair(rCircuit, 3);
+    ASSERT_EQ(blue[0].m_iY, blue[1].m_iY);
+    ASSERT_EQ(red[0].m_iY, red[1].m_iY);
+    const bool bRedBeside = std::abs(red[0].m_iY - pSensor->m_iY) <= 1;
+    ASSERT_NE(bRedBeside, std::abs(blue[0].m_iY - pSensor->m_iY) <= 1) << "one row runs beside the sensor";
+    const std::array<CircuitWire, 2>& straight = bRedBeside ? red : blue;
+    const std::array<CircuitWire, 2>& bent = bRedBeside ? blue : red;
+
+    std::vector<std::array<int32_t, 2>> straightWay;
+    for (int32_t iX = straight[0].m_iX; iX <= straight[1].m_iX; ++iX)
+        straightWay.push_back({iX, straight[0].m_iY});
+    DrawWire(rCircuit, straightWay);
+    for (int i = 0; i < 10; ++i)
+        MiniGameFrame();
+    EXPECT_EQ(std::count_if(rCircuit.m_Wires.begin(), rCircuit.m_Wires.end(),
+                            [](const CircuitWire& rWire) { return rWire.m_iLink >= 0; }),
+              2)
+        << "the straight pair is not joined";
+    ASSERT_EQ(rCircuit.m_iResult, OvMiniGameResult_Running) << "one wire beside the sensor ends the board";
+
+    // The other pair along its row, a row towards the sensor past it, and back.
+    const int32_t iRow = bent[0].m_iY, iBend = iRow + (pSensor->m_iY > iRow ? 1 : -1);
+    std::vector<std::array<int32_t, 2>> bentWay;
+    for (int32_t iX = bent[0].m_iX; iX <= pSensor->m_iX - 1; ++iX)
+        bentWay.push_back({iX, iRow});
+    for (int32_t iX = pSensor->m_iX - 1; iX <= pSensor->m_iX + 1; ++iX)
+        bentWay.push_back({iX, iBend});
+    for (int32_t iX = pSensor->m_iX + 1; iX <= bent[1].m_iX; ++iX)
+        bentWay.push_back({iX, iRow});
+    ASSERT_TRUE(besideSensor({pSensor->m_iX, iBend})) << "the bend does not pass the sensor";
+    DrawWire(rCircuit, bentWay);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return rCircuit.m_iResult != OvMiniGameResult_Running; }, 60))
+        << "the second wire beside the sensor does not trip it";
+    EXPECT_EQ(rCircuit.m_iResult, OvMiniGameResult_Fail);
+    ASSERT_TRUE(FailCardThenBackInTheRoom());
     WalkAway();
 }
 

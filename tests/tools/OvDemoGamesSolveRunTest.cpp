@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <vector>
 
 #include "game/minigames/OvMiniGameRandom.h"
 #include "game/minigames/Starwake_MiniAssemble.h"
@@ -160,6 +161,85 @@ protected:
         return true;
     }
 
+    // What the board does if the catalyst ring rests at a step from now on:
+    // the molecules turned frame by frame from where they stand, each meeting
+    // a catalyst within 3 layout units taking its colour once a pass, as a
+    // player expects them to.
+    struct NanoForecast
+    {
+        bool m_bExplodes = false;
+        int m_iWonAfter = -1;   // frames until the rule holds; -1 never
+    };
+    static NanoForecast Forecast(const Starwake_MiniNano& rNano, int32_t iStep, int iFrames)
+    {
+        constexpr float kRadians = 3.14159265f / 180.0f;
+        struct Slot
+        {
+            NanoMolecule m_Molecule;
+            uint32_t m_uiRing;
+            float m_fAngle;
+        };
+        std::vector<Slot> slots;
+        float afRingAngle[NANO_RING_COUNT] = {};
+        for (uint32_t r = 0; r < NANO_RING_COUNT; ++r)
+        {
+            const NanoMoleculeRing& rRing = rNano.m_pRings[r];
+            afRingAngle[r] = rRing.m_fAngle;
+            for (uint32_t j = 0; rRing.m_uiActive && j < rRing.m_uiMoleculeCount; ++j)
+                if (rRing.m_pMolecules[j].m_uiActive)
+                    slots.push_back({rRing.m_pMolecules[j], r, 360.0f / float(rRing.m_uiMoleculeCount) * float(j)});
+        }
+        NanoForecast forecast;
+        for (int iFrame = 0; iFrame < iFrames; ++iFrame)
+        {
+            uint32_t auiCount[NANO_COLOUR_COUNT] = {};
+            for (Slot& rSlot : slots)
+            {
+                const NanoMoleculeRing& rRing = rNano.m_pRings[rSlot.m_uiRing];
+                const float t = (rSlot.m_fAngle + afRingAngle[rSlot.m_uiRing]) * kRadians;
+                const float fX = rRing.m_fCentreX + rRing.m_fRadius * std::sin(t);
+                const float fY = rRing.m_fCentreY - rRing.m_fRadius * std::cos(t);
+                bool bTouching = false;
+                for (uint32_t k = 0; k < rNano.m_uiCatalystCount && !bTouching; ++k)
+                {
+                    const NanoCatalyst& rCatalyst = rNano.m_pCatalysts[k];
+                    const float u = (45.0f * float(k) + 45.0f * float(iStep)) * kRadians;
+                    const float fDX = rNano.m_fCatalystCentreX + rNano.m_fCatalystRadius * std::sin(u) - fX;
+                    const float fDY = rNano.m_fCatalystCentreY - rNano.m_fCatalystRadius * std::cos(u) - fY;
+                    if (!rCatalyst.m_uiActive || fDX * fDX + fDY * fDY > 9.0f)
+                        continue;
+                    bTouching = true;
+                    if (rSlot.m_Molecule.m_uiTouching)
+                        continue;
+                    if (rSlot.m_Molecule.m_uiVolatile || rCatalyst.m_uiVolatile)
+                    {
+                        forecast.m_bExplodes = true;
+                        return forecast;
+                    }
+                    rSlot.m_Molecule.m_uiColour = rCatalyst.m_uiColour;
+                }
+                rSlot.m_Molecule.m_uiTouching = bTouching ? 1u : 0u;
+                if (!rSlot.m_Molecule.m_uiVolatile && rSlot.m_Molecule.m_uiColour < NANO_COLOUR_COUNT)
+                    ++auiCount[rSlot.m_Molecule.m_uiColour];
+            }
+            bool bHolds = !rNano.m_Conditions.empty();
+            for (const NanoRuleCondition& c : rNano.m_Conditions)
+                bHolds = bHolds && c.m_uiColourA < NANO_COLOUR_COUNT && c.m_uiColourB < NANO_COLOUR_COUNT &&
+                         c.m_uiColourC < NANO_COLOUR_COUNT &&
+                         Starwake_MiniNano::Compare(c.m_uiOperator1, auiCount[c.m_uiColourA], auiCount[c.m_uiColourB]) &&
+                         Starwake_MiniNano::Compare(c.m_uiOperator2, auiCount[c.m_uiColourB], auiCount[c.m_uiColourC]);
+            // Won: nothing after it counts.
+            if (bHolds)
+            {
+                forecast.m_iWonAfter = iFrame;
+                return forecast;
+            }
+            for (uint32_t r = 0; r < NANO_RING_COUNT; ++r)
+                afRingAngle[r] += rNano.m_pRings[r].m_fSpeed;
+        }
+        return forecast;
+    }
+
     // The game ends won, the player is back in the room once the result card
     // has closed and, a second later (the room's hold on the player ends with
     // the card's closing), walks away.
@@ -241,28 +321,61 @@ TEST_F(OvDemoGamesSolveRunTest, TheAssemblyPieceIsDraggedIntoTheTrayWithThePoint
     WonAndWalksAway(rMaze, 120);
 }
 
-// The nano puzzle as the demo sets it up ("Easy", a bomb on the inner ring):
-// two clicks on the top button turn the colour-4 catalyst onto the outer
-// ring's meeting point, and the rings' turning then meets the rule.
-// Disabled: at the run's timing the first turn brings a catalyst onto the
-// bomb's path and the board blows up; the clicks need choosing from where
-// the rings stand when the game opens.
-TEST_F(OvDemoGamesSolveRunTest, DISABLED_TheNanoRingsAreSolvedWithTwoClicksOnTheTopButton)
+// The nano puzzle as the demo sets it up ("Easy", a bomb on the inner ring),
+// solved as a player reads the board: the catalyst ring is turned to the step
+// from which the molecules' own turning meets the rule without a catalyst on
+// the bomb's way, and each click waits until the step it rests on leaves the
+// bomb alone.
+TEST_F(OvDemoGamesSolveRunTest, TheNanoRingsAreSolvedByTurningTheCatalystsAroundTheBomb)
 {
     OvSetMiniGameRandSource(&FirstDraw);
     auto* pNano = dynamic_cast<Starwake_MiniNano*>(PlayAtTerminal("Demo_Terminal_Nano"));
     ASSERT_NE(pNano, nullptr);
     Starwake_MiniNano& rNano = *pNano;
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return rNano.m_iPhase == NanoPhase_Running; }))
+        << "the molecules never arrive";
+    bool bBomb = false;
+    for (uint32_t j = 0; j < NANO_MOLECULE_COUNT; ++j)
+        bBomb = bBomb || (rNano.m_pRings[1].m_pMolecules[j].m_uiActive && rNano.m_pRings[1].m_pMolecules[j].m_uiVolatile);
+    EXPECT_TRUE(bBomb) << "the demo's inner ring holds no bomb";
 
-    for (int iClick = 1; iClick <= 2; ++iClick)
+    const auto step = [&] { return int32_t(rNano.m_fCatalystAngle) / 45 % 8; };
+    int iClicks = 0;
+    for (int iRound = 0; iRound < 12 && rNano.m_iResult == OvMiniGameResult_Running; ++iRound)
     {
+        int32_t iTarget = -1;
+        for (int32_t iTurn : {0, -1, 1, -2, 2, -3, 3, 4})
+        {
+            const int32_t iStep = (step() + iTurn + 8) % 8;
+            const NanoForecast forecast = Forecast(rNano, iStep, 1500);
+            if (!forecast.m_bExplodes && forecast.m_iWonAfter >= 0)
+            {
+                iTarget = iStep;
+                break;
+            }
+        }
+        ASSERT_GE(iTarget, 0) << "no step of the catalyst ring solves the board from here";
+        if (iTarget == step())
+            break;
+        // The next step on the short way; the click waits until resting there
+        // for the turn and the input delay leaves the bomb alone.
+        const int32_t iWay = (iTarget - step() + 8) % 8 <= 4 ? 1 : -1;
+        const int32_t iNext = (step() + iWay + 8) % 8;
+        ASSERT_TRUE(MiniGameFramesUntil([&] { return !Forecast(rNano, iNext, 200).m_bExplodes; }, 1500))
+            << "step " << iNext << " never leaves the bomb alone";
         const float fBefore = rNano.m_fCatalystAngle;
-        PointAtLayout(943.8f, 177.3f);
+        // BTN_BTM turns on by 45 degrees, BTN_TOP back.
+        if (iWay > 0)
+            PointAtLayout(920.6f, 304.5f);
+        else
+            PointAtLayout(943.8f, 177.3f);
         MiniGameFrame();
         ClickLeft();
+        ++iClicks;
         ASSERT_NE(rNano.m_fCatalystAngle, fBefore)
-            << "click " << iClick << " did not turn the catalysts; state " << rNano.m_iState << ", phase "
-            << rNano.m_iPhase << ", result " << rNano.m_iResult << ", selection " << rNano.m_iSelection;
+            << "click " << iClicks << " did not turn the catalysts; state " << rNano.m_iState << ", phase "
+            << rNano.m_iPhase << ", selection " << rNano.m_iSelection;
+        ASSERT_EQ(step(), iNext);
         ASSERT_TRUE(MiniGameFramesUntil([] {
             return SceneManager::Get().IsObjectAnimationDone(StringIdHash("MINIGAME_NANO\\CATALYSTS"));
         }));
@@ -270,7 +383,8 @@ TEST_F(OvDemoGamesSolveRunTest, DISABLED_TheNanoRingsAreSolvedWithTwoClicksOnThe
         for (int i = 0; i < 40; ++i)
             MiniGameFrame();
     }
-    EXPECT_EQ(rNano.m_fCatalystAngle, 270.0f);
+    EXPECT_GT(iClicks, 0) << "the board was solved without a turn";
+    EXPECT_NE(rNano.m_iPhase, NanoPhase_Exploding) << "the bomb met a catalyst";
     WonAndWalksAway(rNano, 1500);
 }
 

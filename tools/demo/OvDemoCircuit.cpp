@@ -12,8 +12,11 @@ namespace fs = std::filesystem;
 
 std::vector<OvCircuitTypeDesc> DemoTypes()
 {
+    OvCircuitTypeDesc sensor{"Sensor", "heat", 1, 1, "heatsensor.tga", 0xFFB04020u};
+    sensor.m_Idle = "Heat Idle";
+    sensor.m_Fail = "Heat Fail";
     return {{"Blockade", "block", 1, 1, "demo_block.tga", 0xFF5A5048u},
-            {"LED", "led", 1, 1, "demo_led.tga", 0xFF303030u, "demo_led_on.tga", 0xFFFFF080u}};
+            {"LED", "led", 1, 1, "demo_led.tga", 0xFF303030u, "demo_led_on.tga", 0xFFFFF080u}, sensor};
 }
 
 bool WriteFile(const fs::path& path, const std::string& text, std::string& rError)
@@ -43,7 +46,10 @@ std::string OvDemoCircuitBoardText()
            "5,0,0,1,led,0\n"
            "6,0,0,1,led,3\n"
            "4,3,0,0,block\n"
-           "7,4,0,0,block\n";
+           // A heat sensor over the red row that tolerates one powered wire
+           // beside it: the straight red wire passes; a blue wire brought
+           // down beside it as well trips it and loses the board.
+           "7,4,0,2,heat,0,1\n";
 }
 
 bool OvDemoWriteCircuit(const std::string& root, std::string& rError)

@@ -1,8 +1,10 @@
 #pragma once
 // The demo's circuit puzzle: the "MINIGAME_CIRCUIT" package, the component types
-// ("/data.xml": an LED for each colour and a blockade) and board 0
+// ("/data.xml": an LED, a blockade and a heat sensor) and board 0
 // ("/board1.txt": 12 x 8 cells, a blue pair on its third row and a red pair on
-// its sixth, the two LEDs above them and two blockades between) in episode 1's
+// its sixth, the two LEDs above them, and between the rows a blockade and a
+// heat sensor that trips when a second powered wire passes beside it) in
+// episode 1's
 // circuit folder; and the function its terminal at the left wall runs.
 //
 // Thread: any. Errors: false with a message.
