@@ -408,3 +408,18 @@ OvSgBodyInstanceNode* OvPhysicsManager::FindCollisionMesh(const char* pcName, in
         return nullptr;
     return static_cast<OvSgBodyInstanceNode*>(pFound);
 }
+
+void OvPhysicsManager::DebugRender()
+{
+    // Flag word bits 4 (the shapes) and 5 (their bounds boxes too).
+    if (!(m_uiManagerFlags & 0x30u))
+        return;
+    const bool bBoxes = (m_uiManagerFlags & 0x20u) != 0;
+    // Under the mutex: a body added or removed meanwhile cannot move the arrays.
+    Lock();
+    for (const OvPhysicsArray<OvSgBodyNode>* pList : {&m_Bodies, &m_StaticObjects})
+        for (uint32_t i = 0; i < pList->GetCount(); ++i)
+            if (OvSgBodyNode* pBody = (*pList)[i])
+                pBody->DebugDraw(bBoxes, nullptr);
+    Unlock();
+}

@@ -126,6 +126,11 @@ public:
     // The frame's physics: the pause and enabled gates, then the listeners'
     // OnBeforeFrameStep, PhysicsFixedStep (the clock's frame delta) and
     // OnAfterFrameStep.
+    // The physics debug view, drawn every frame while ActiveDebugRender is set
+    // (the flag stays set): every dynamic body's and static object's collision
+    // shape in its debug colour (bit 4 of the flag word), with its bounds box in
+    // the colour of its state (bit 5).
+    void DebugRender() override;
     void PostUpdate() override;
 
     // ResetBody on every body and static object; enabled, accumulator and fixed

@@ -12,14 +12,16 @@ namespace
 uint32_t s_auiKeyTable[256] = {};
 // What happened between frames, numbered in order, for every keyboard to read
 // once in its next Update: a key that went down from up (a tap may be up again
-// by then), a key-down record (repeats included) and a typed character.
+// by then), a key-down record (repeats included), a typed character, and a key
+// that went up with the modifier mask held at that moment.
 struct KeyHappening
 {
     enum Kind : uint8_t
     {
         kFreshDown,
         kDownRecord,
-        kCharacter
+        kCharacter,
+        kUpUnder
     };
     uint64_t m_uiNumber;
     Kind m_eKind;
@@ -30,6 +32,8 @@ constexpr size_t kHappeningLimit = 1024;
 std::deque<KeyHappening> s_Happenings;
 uint64_t s_uiNextHappening = 1;
 const std::vector<uint32_t> s_NoCharacters;
+// The platform's modifier mask bit of each modifier usage 0xE0 to 0xE7.
+constexpr uint32_t kModifierBits[8] = {0x04, 0x01, 0x10, 0x40, 0x08, 0x02, 0x20, 0x80};
 
 void Happen(KeyHappening::Kind eKind, uint32_t uiValue)
 {
@@ -127,23 +131,33 @@ void OvKeyboard::Update()
             m_TypedCharacters.push_back(r.m_uiValue);
         else if (r.m_eKind == KeyHappening::kFreshDown)
             auiFreshDown[r.m_uiValue & 255] = 1;
+        else if (r.m_eKind == KeyHappening::kUpUnder)
+            m_auiUpModifiers[r.m_uiValue & 255] = r.m_uiValue >> 8;
         else
             ++m_auiDownCount[r.m_uiValue & 255];
     }
     m_uiNextHappening = s_uiNextHappening;
     std::memcpy(m_auiPrevious, m_auiCurrent, sizeof(m_auiCurrent));
     m_uiHeld = m_uiPressed = m_uiReleased = 0;
+    // The modifier usages (0xE0 up) come last: the releases read before them
+    // say which modifiers each released key went up under.
+    uint32_t uiHeldUnder = 0;
     for (uint32_t u = 0; u < 256; ++u)
     {
         // A key that went down since the last frame is held in this one even if
         // it is up again already: the frame reads a tap shorter than itself, and
-        // the release shows in the next frame.
-        m_auiCurrent[u] = (s_auiKeyTable[u] || auiFreshDown[u]) ? 1 : 0;
+        // the release shows in the next frame. A modifier stays held in the
+        // frame that shows the release of a key that went up under it, so that
+        // a quick Shift+t reads as one (both taps fall between two frames).
+        const bool bHeldUnder = u >= 0xE0 && u < 0xE8 && (uiHeldUnder & kModifierBits[u - 0xE0]);
+        m_auiCurrent[u] = (s_auiKeyTable[u] || auiFreshDown[u] || bHeldUnder) ? 1 : 0;
         m_auiPressed[u] = (m_auiCurrent[u] && (!m_auiPrevious[u] || auiFreshDown[u])) ? 1 : 0;
         // Held before and pressed again since: released and pressed in one frame.
         m_auiReleased[u] = (m_auiPrevious[u] && (!m_auiCurrent[u] || auiFreshDown[u])) ? 1 : 0;
         m_uiPressed |= m_auiPressed[u];
         m_uiReleased |= m_auiReleased[u];
+        if (u < 0xE0 && m_auiReleased[u])
+            uiHeldUnder |= m_auiUpModifiers[u];
     }
 }
 
@@ -220,9 +234,15 @@ void OvKeyboard::HandlePlatformEvent(const OvPlatformEvent* pEvent)
         return;
     // The modifier keys have no character: their usages (0xE0 to 0xE7) follow
     // the modifier mask that leads every key record.
-    static const uint32_t s_auiModifierBits[8] = {0x04, 0x01, 0x10, 0x40, 0x08, 0x02, 0x20, 0x80};
+    // A modifier that goes down is a fresh press too: a frame that comes only
+    // after it is up again still reads it held.
     for (uint32_t i = 0; i < 8; ++i)
-        s_auiKeyTable[0xE0 + i] = (pEvent->m_auiData[0] & s_auiModifierBits[i]) ? 1u : 0u;
+    {
+        const uint32_t uiDown = (pEvent->m_auiData[0] & kModifierBits[i]) ? 1u : 0u;
+        if (uiDown && !s_auiKeyTable[0xE0 + i])
+            Happen(KeyHappening::kFreshDown, 0xE0 + i);
+        s_auiKeyTable[0xE0 + i] = uiDown;
+    }
     if (pEvent->m_iKind == OV_PLATFORM_EVENT_MODIFIERS)
         return;
     // The record's words after the modifier mask are the payload: the character,
@@ -243,5 +263,8 @@ void OvKeyboard::HandlePlatformEvent(const OvPlatformEvent* pEvent)
         s_auiKeyTable[uiUsage] = 1;
     }
     else
+    {
         s_auiKeyTable[uiUsage] = 0;
+        Happen(KeyHappening::kUpUnder, uiUsage | ((pEvent->m_auiData[0] & 0xFFu) << 8));
+    }
 }

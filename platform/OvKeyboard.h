@@ -44,6 +44,8 @@ public:
     uint32_t m_auiPressed[256] = {};
     uint32_t m_auiReleased[256] = {};
     uint32_t m_auiDownCount[256] = {};
+    // The modifier mask each key last went up under (the platform's mask bits).
+    uint32_t m_auiUpModifiers[256] = {};
     std::vector<uint32_t> m_TypedCharacters;
     // The keys the debug overlay holds (see OvInputDevice::m_uiOverlayButtons):
     // to the game they are up.

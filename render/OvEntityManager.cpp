@@ -2,10 +2,13 @@
 
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
+#include "core/OvBoundingBox.h"
 #include "core/OvVector3.h"
 #include "render/OvDefEntityNode.h"
 #include "render/OvRenderState.h"
 #include "render/OvDefRuntimeEntityNode.h"
+#include "render/OvEntityStandIns.h"
+#include "render/OvSgEntityNode.h"
 #include "render/OvRenderStream.h"
 #include "render/OvResEntity.h"
 
@@ -85,6 +88,32 @@ void OvEntityManager::Close()
 {
     OvManagerBase::Close();
     FreeDefaultRenderState();
+}
+
+void OvEntityManager::DebugRender()
+{
+    const bool bBoxes = (m_uiManagerFlags & 0x10u) != 0;
+    const bool bNames = (m_uiManagerFlags & 0x20u) != 0;
+    if (!bBoxes && !bNames)
+        return;
+    constexpr uint32_t kShown = Bnf_Enabled | Bnf_ActiveRender;
+    for (OvSgNode* pNode = GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
+    {
+        auto* pEntity = dynamic_cast<OvSgEntityNode*>(pNode);
+        // Culled away (frustum result 0) or never drawn: not in sight.
+        if (!pEntity || (pEntity->m_uiBaseFlags & kShown) != kShown || pEntity->GetFrustumResult() == 0)
+            continue;
+        const OvBoundingBox box = pEntity->GetBox();
+        if (box.vMin2.x > box.vMax2.x)
+            continue;
+        if (bBoxes)
+            DrawDebugBox(box, OV_ENTITY_DEBUG_BOX_COLOUR, 1.0f);
+        if (bNames)
+        {
+            const OvVector3 top((box.vMin2.x + box.vMax2.x) * 0.5f, box.vMax2.y, (box.vMin2.z + box.vMax2.z) * 0.5f);
+            OvDrawDebugWorldText(OV_ENTITY_DEBUG_NAME_COLOUR, top, 3, pEntity->GetNameOrDefault(), 1.0f);
+        }
+    }
 }
 
 OvDefEntityNode* OvEntityManager::CreateEntityDefinition(int bRegister, int bWithResource)

@@ -26,6 +26,9 @@ class OvVector3;
 // Flags of the default render state (its m_uiFlags): bit 10 is copied into bit 20
 // of every entity section entry; the overlay toggles bits 0..2.
 inline constexpr uint32_t OV_DEFAULT_STATE_ENTRY_BIT = 0x400u;
+// The colours of the entities' debug view: the boxes (magenta) and the names.
+inline constexpr uint32_t OV_ENTITY_DEBUG_BOX_COLOUR = 0xFFFF00FFu;
+inline constexpr uint32_t OV_ENTITY_DEBUG_NAME_COLOUR = 0xFFFFC0FFu;
 
 class OvEntityManager : public OvManagerBase
 {
@@ -46,6 +49,11 @@ public:
     int Open() override;
     // The base close, then the default render state is freed.
     void Close() override;
+    // The entities' debug view, drawn every frame while ActiveDebugRender is set
+    // (the flag stays set): the world box of every entity instance that is on,
+    // drawn and was in the last view it was culled against (bit 4 of the flag
+    // word), and its name over the box (bit 5).
+    void DebugRender() override;
 
     // A new definition with every constructor default; with bWithResource a new
     // OvResEntity becomes its resource; with bRegister it joins the definition list.

@@ -221,3 +221,40 @@ TEST_F(OvKeyboardTest, ScancodesTellKeypadKeysApartAndTheModifierMaskHoldsTheMod
     EXPECT_TRUE(m_Keyboard.WasKeyReleased(0xE0));
     EXPECT_TRUE(m_Keyboard.IsHeld(0x62)) << "the keypad key stays down";
 }
+
+// Shift and a letter tapped between two frames, as a quick Shift+t gives them:
+// the first frame reads both held, the next the letter's release still under
+// Shift, so the combination is not read as a plain letter. A letter let go
+// after Shift is up goes up unshifted.
+TEST_F(OvKeyboardTest, ALetterTappedUnderShiftWithinAFrameIsReadWithShiftUntilItsRelease)
+{
+    auto Send = [this](int32_t iKind, uint32_t uiCharacter, uint32_t uiMask) {
+        OvPlatformEvent event = KeyEvent(iKind, uiCharacter);
+        event.m_auiData[0] = uiMask;
+        m_Keyboard.HandlePlatformEvent(&event);
+    };
+    constexpr uint32_t kShiftMask = 0x01, kShift = 0xE1, kT = 0x17;
+    Send(OV_PLATFORM_EVENT_MODIFIERS, 0, kShiftMask);
+    Send(OV_PLATFORM_EVENT_KEY_DOWN, 't', kShiftMask);
+    Send(OV_PLATFORM_EVENT_KEY_UP, 't', kShiftMask);
+    Send(OV_PLATFORM_EVENT_MODIFIERS, 0, 0);
+    m_Keyboard.Update();
+    EXPECT_TRUE(m_Keyboard.IsHeld(kShift));
+    EXPECT_TRUE(m_Keyboard.WasPressed(kT));
+    m_Keyboard.Update();
+    EXPECT_TRUE(m_Keyboard.WasKeyReleased(kT));
+    EXPECT_TRUE(m_Keyboard.IsHeld(kShift)) << "t went up under Shift";
+    m_Keyboard.Update();
+    EXPECT_FALSE(m_Keyboard.IsHeld(kShift));
+    EXPECT_TRUE(m_Keyboard.WasKeyReleased(kShift));
+
+    // Shift let go first: t's release comes unshifted.
+    Send(OV_PLATFORM_EVENT_MODIFIERS, 0, kShiftMask);
+    Send(OV_PLATFORM_EVENT_KEY_DOWN, 't', kShiftMask);
+    Send(OV_PLATFORM_EVENT_MODIFIERS, 0, 0);
+    Send(OV_PLATFORM_EVENT_KEY_UP, 't', 0);
+    m_Keyboard.Update();
+    m_Keyboard.Update();
+    EXPECT_TRUE(m_Keyboard.WasKeyReleased(kT));
+    EXPECT_FALSE(m_Keyboard.IsHeld(kShift));
+}

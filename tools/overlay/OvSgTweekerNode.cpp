@@ -10,6 +10,7 @@
 #include "tools/overlay/OvRosTweeker.h"
 #include "world/OvCameraManager.h"
 #include "world/OvSgCameraNode.h"
+#include "world/OvWorldRecords.h"
 
 OV_RTTI OvSgTweekerNode::s_Rtti(OV_CLASS_KIND_NODE, "OvSgTweekerNode", &OvSgNode::s_Rtti, OvMakeClassId("OTWK"), 0,
                                 sizeof(OvSgTweekerNode), &OvROSManager::s_pInstance, &OvNewObject<OvSgTweekerNode>);
@@ -47,7 +48,27 @@ void OvSgTweekerNode::Update()
         m_pTweeker->Update();
 }
 
-void OvSgTweekerNode::KeepTopInView(const OvSgCameraNode& rCamera)
+OvVector3 OvRosPanelPointUnder(OvSgCameraNode& rCamera, float fX, float fY)
+{
+    const OvWorldWindow& rWindow = OvGetWorldWindow();
+    const float fHalfW = rWindow.m_fVirtualWidth * 0.5f;
+    const float fHalfH = rWindow.m_fVirtualHeight * 0.5f;
+    OvVector3 origin;
+    OvVector3 direction;
+    rCamera.GetScreenRay((fX - fHalfW) / fHalfW, (fY - fHalfH) / fHalfH, origin, direction);
+    if (std::fabs(direction.z) > 1e-6f)
+    {
+        const float t = (OV_ROS_POINTER_Z - origin.z) / direction.z;
+        const OvVector3 point(origin.x + t * direction.x, origin.y + t * direction.y, OV_ROS_POINTER_Z);
+        if (t >= 0.0f && std::isfinite(point.x) && std::isfinite(point.y))
+            return point;
+    }
+    OvVector3 point = rCamera.ScreenToWorld(OvVector3(fX, fY, OV_ROS_POINTER_DEPTH));
+    point.z = OV_ROS_POINTER_Z;
+    return point;
+}
+
+void OvSgTweekerNode::KeepTopInView(OvSgCameraNode& rCamera)
 {
     if (!m_pTweeker)
         return;
@@ -55,7 +76,7 @@ void OvSgTweekerNode::KeepTopInView(const OvSgCameraNode& rCamera)
     float fWidth = 0.0f;
     float fHeight = 0.0f;
     OvROSManager::GetScreenSize(fWidth, fHeight);
-    const OvVector3 corner = rCamera.ScreenToWorld(OvVector3(fWidth, 0.0f, OV_ROS_POINTER_DEPTH));
+    const OvVector3 corner = OvRosPanelPointUnder(rCamera, fWidth, 0.0f);
     if (!std::isfinite(corner.x) || !std::isfinite(corner.y))
         return;
     constexpr float kMargin = 10.0f;
@@ -90,8 +111,7 @@ void OvSgTweekerNode::Render()
     float fX = 0.0f;
     float fY = 0.0f;
     pMouse->GetPosition(&fX, &fY);
-    OvVector3 point = pCamera->ScreenToWorld(OvVector3(fX, fY, OV_ROS_POINTER_DEPTH));
-    point.z = OV_ROS_POINTER_Z;
+    const OvVector3 point = OvRosPanelPointUnder(*pCamera, fX, fY);
     const OvVector4 at{point.x, point.y, point.z, 0.0f};
     const char acPointer[2] = {OV_ROS_POINTER_GLYPH, 0};
     OvRosDrawText(0xFFFFFFFFu, at, acPointer, nullptr);

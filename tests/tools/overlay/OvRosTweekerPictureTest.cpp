@@ -61,9 +61,9 @@ protected:
     // in x and y about the screen's middle.
     void PixelOf(float fX, float fY, int32_t& riX, int32_t& riY, OvVector3& rScreen)
     {
-        const OvSgCameraNode* pCamera = m_pOverlay->m_pCamera;
-        const OvVector3 middle = pCamera->ScreenToWorld(OvVector3(500.0f, 500.0f, OV_ROS_POINTER_DEPTH));
-        const OvVector3 corner = pCamera->ScreenToWorld(OvVector3(600.0f, 600.0f, OV_ROS_POINTER_DEPTH));
+        OvSgCameraNode* pCamera = m_pOverlay->m_pCamera;
+        const OvVector3 middle = OvRosPanelPointUnder(*pCamera, 500.0f, 500.0f);
+        const OvVector3 corner = OvRosPanelPointUnder(*pCamera, 600.0f, 600.0f);
         rScreen = OvVector3(500.0f + 100.0f * (fX - middle.x) / (corner.x - middle.x),
                             500.0f + 100.0f * (fY - middle.y) / (corner.y - middle.y), OV_ROS_POINTER_DEPTH);
         riX = int32_t(rScreen.x * float(kPictureSize) / 1000.0f);

@@ -496,7 +496,15 @@ TEST_F(OvRosTweekerTest, TheNodeDrawsThePointerGlyphWhereTheMouseProjectsAndStor
     m_Mouse.m_fX = 700.0f;
     m_Mouse.m_fY = 300.0f;
     pNode->Render();
-    const OvVector3 expected = pCamera->ScreenToWorld(OvVector3(700.0f, 300.0f, 0.642f));
+    const OvVector3 expected = OvRosPanelPointUnder(*pCamera, 700.0f, 300.0f);
+    // It stands under the mouse: the camera's perspective shows it at
+    // (700, 300) of the 1000-unit screen, 0.4 and -0.4 from the middle, though
+    // the camera's update lowered its far distance to 1000.
+    EXPECT_FLOAT_EQ(pCamera->FarZ, 1000.0f);
+    const OvVector3 seen = TransformPoint(expected, pCamera->m_View);
+    const OvMatrix44& rProjection = pCamera->m_Projection;
+    EXPECT_NEAR(seen.x * rProjection.m[0][0] / seen.z + rProjection.m[2][0], 0.4f, 1e-3f);
+    EXPECT_NEAR(seen.y * rProjection.m[1][1] / seen.z + rProjection.m[2][1], -0.4f, 1e-3f);
     EXPECT_FLOAT_EQ(OvRosPointer.x, expected.x);
     EXPECT_FLOAT_EQ(OvRosPointer.y, expected.y);
     EXPECT_FLOAT_EQ(OvRosPointer.z, -0.006f);
@@ -510,7 +518,7 @@ TEST_F(OvRosTweekerTest, TheNodeDrawsThePointerGlyphWhereTheMouseProjectsAndStor
 
     // This camera sees a few hundred units round the origin: the first render
     // brought the frame's top-right corner (105, 605 from the origin) inside it.
-    const OvVector3 corner = pCamera->ScreenToWorld(OvVector3(1000.0f, 0.0f, OV_ROS_POINTER_DEPTH));
+    const OvVector3 corner = OvRosPanelPointUnder(*pCamera, 1000.0f, 0.0f);
     const OvVector4 at = pNode->GetTweeker()->GetPosition();
     EXPECT_FLOAT_EQ(at.x - 105.0f, corner.x + 10.0f);
     EXPECT_FLOAT_EQ(at.y + 605.0f, corner.y - 10.0f);
