@@ -1064,3 +1064,23 @@ protected:
     bool m_bHadConfig = false;
     std::string m_OldConfig;
 };
+
+// The god rays lighten the whole frame: the checks of exact shades read a frame
+// drawn without them (the effects manager's god rays switch off while it lives).
+struct OvDemoGodRaysOff
+{
+    OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 0; }
+    ~OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 1; }
+};
+
+// The effects' accumulation switch, set for one test and put back after it, so
+// the next test in this process starts with the program's setting.
+struct OvDemoAccumulation
+{
+    explicit OvDemoAccumulation(uint32_t uiOn) : m_uiWas(OvSfxManager::Get()->m_uiEnableAccumulation)
+    {
+        OvSfxManager::Get()->m_uiEnableAccumulation = uiOn;
+    }
+    ~OvDemoAccumulation() { OvSfxManager::Get()->m_uiEnableAccumulation = m_uiWas; }
+    uint32_t m_uiWas;
+};
