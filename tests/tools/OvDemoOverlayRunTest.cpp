@@ -128,7 +128,6 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
     ASSERT_NE(pTextures, nullptr);
     OvDefTextureNode* pPlaster = nullptr;
     int iLevelTextures = 0;
-    int iCell = 0;   // the plaster's cell: the grid leaves out cube maps and definitions without a texture
     for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
     {
         const std::string name = pNode->GetNameOrDefault();
@@ -139,13 +138,35 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
                 if (name.find("Plaster") != std::string::npos)
                     pPlaster = dynamic_cast<OvDefTextureNode*>(pNode);
             }
-        auto* pTexture = dynamic_cast<OvDefTextureNode*>(pNode);
-        const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
-        if (!pPlaster && pResource && !(pResource->m_uiFormat & OV_TF_CUBE_MAP))
-            ++iCell;
     }
     EXPECT_EQ(iLevelTextures, 3);
     ASSERT_NE(pPlaster, nullptr);
+    // Where the browser's grid puts a texture's thumbnail (its top left, in the
+    // browser's local units), laid out as the browser lays it out: the list in
+    // order, cube maps and definitions without a texture left out, cells 98
+    // across from (15, 33), the next row 93 down once a cell would pass the
+    // screen's width. Textures earlier tests left in the list move the cell.
+    auto CellOf = [pTextures](const OvDefNode* pWanted) -> std::optional<std::pair<float, float>> {
+        float W = 0.0f, H = 0.0f;
+        OvROSManager::GetScreenSize(W, H);
+        float fX = 15.0f, fY = 33.0f;
+        for (OvDefNode* pNode = pTextures->GetFirstDefNode(); pNode; pNode = pNode->m_pNextDef)
+        {
+            auto* pTexture = dynamic_cast<OvDefTextureNode*>(pNode);
+            const OvResTexture* pResource = pTexture ? pTexture->GetResource() : nullptr;
+            if (!pResource || (pResource->m_uiFormat & OV_TF_CUBE_MAP))
+                continue;
+            if (pNode == pWanted)
+                return std::make_pair(fX, fY);
+            fX += 98.0f;
+            if (fX + 93.0f > W)
+            {
+                fY += 93.0f;
+                fX = 15.0f;
+            }
+        }
+        return std::nullopt;
+    };
 
     OvRosSgWindowNode* pBrowser = pOverlay->m_pTextureWindow;
     ASSERT_NE(pBrowser, nullptr);
@@ -172,17 +193,22 @@ TEST_F(OvDemoEpisodeRunTest, TheTextureBrowserShowsTheLevelsTexturesInDebugMode)
         return std::abs(c.r - plaster.r) <= 4 && std::abs(c.g - plaster.g) <= 4 && std::abs(c.b - plaster.b) <= 4;
     };
 
-    // The grid: ten 88-unit cells a row from (15, 33), 98 across and 93 down.
+    // The grid of 88-unit thumbnails.
     for (int i = 0; i < 3; ++i)
         Frame();
     ASSERT_EQ(frame.m_uiWidth, uint32_t(kPictureSize));
     EXPECT_EQ(std::string(pTextureBrowser->m_StatusText.GetCString()), "All Textures");
+    const auto cell = CellOf(pPlaster);
+    ASSERT_TRUE(cell) << "the browser's grid leaves the plaster out";
     // The overlay's view axes stand at (940, 60), over the top of the first
     // row's last cell: the plaster is looked for along the cell's lower band.
-    const float fCellX = 15.0f + 98.0f * float(iCell % 10);
-    const float fCellY = 33.0f + 93.0f * float(iCell / 10) + 72.0f;
+    const auto [fCellX, fCellTop] = *cell;
+    const float fCellY = fCellTop + 72.0f;
+    ASSERT_TRUE(fCellX + 88.0f < float(OV_VIRTUAL_SCREEN_SIZE) && fCellY < float(OV_VIRTUAL_SCREEN_SIZE))
+        << "the plaster's cell at (" << fCellX << ", " << fCellTop << ") lies off the picture";
     for (float fX = fCellX + 12.0f; fX < fCellX + 88.0f; fX += 16.0f)
-        EXPECT_TRUE(IsPlaster(At(fX, fCellY))) << "cell " << iCell << " at " << fX << ": " << At(fX, fCellY);
+        EXPECT_TRUE(IsPlaster(At(fX, fCellY))) << "cell at (" << fCellX << ", " << fCellTop << "), " << fX << ": "
+                                               << At(fX, fCellY);
 
     // The plaster alone, over the middle of the picture.
     pOverlay->SelectTexture(pPlaster);
