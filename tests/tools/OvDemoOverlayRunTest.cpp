@@ -437,10 +437,5 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
     Key(false, 's');
     Frame();
     EXPECT_GT((PlayerAt() - standing).Length(), 0.2f) << "S no longer walks the player";
-    pOverlay->SetDebugMode(0);
-    for (int i = 0; i < 3; ++i)
-        OvMaterialManager::Get()->EndFrame();
-    pOverlay->Close();
-    pOverlay->DeleteRuntimeData();
-    CloseDrawing();
+    CloseOverlay(pOverlay);
 }
