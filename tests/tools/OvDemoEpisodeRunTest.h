@@ -243,10 +243,12 @@ protected:
         m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
         ASSERT_EQ(OvAudioManager::Get()->Open(), 1);
         m_bAudioOpen = true;
-        // An earlier test's tear-down (DeleteRuntimeData) dropped the audio
-        // manager's class list; the application's start lists it.
+        // An earlier test's tear-down (DeleteRuntimeData) dropped the audio and
+        // gadget managers' class lists (the gadgets' label among them); the
+        // application's start lists them.
         for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-            if (pRecord->GetManagerSlot() == &OvAudioManager::s_pInstance)
+            if (pRecord->GetManagerSlot() == &OvAudioManager::s_pInstance ||
+                pRecord->GetManagerSlot() == &OvGadgetManager::s_pInstance)
                 pRecord->RegisterWithManager();
         // Views ask the texture manager whether their texture is on screen.
         m_pSavedTextureCreate = OvGetTextureCreateInterface();
