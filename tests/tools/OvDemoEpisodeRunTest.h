@@ -243,10 +243,12 @@ protected:
         m_pApp->m_iRunState = OV_RUN_STATE_RUNNING;
         ASSERT_EQ(OvAudioManager::Get()->Open(), 1);
         m_bAudioOpen = true;
-        // An earlier test's tear-down (DeleteRuntimeData) dropped the audio
-        // manager's class list; the application's start lists it.
+        // An earlier test's tear-down (DeleteRuntimeData) dropped the audio and
+        // gadget managers' class lists (the gadgets' label among them); the
+        // application's start lists them.
         for (OV_RTTI* pRecord = OV_RTTI::GetFirstClass(); pRecord; pRecord = OV_RTTI::GetNextClass(pRecord))
-            if (pRecord->GetManagerSlot() == &OvAudioManager::s_pInstance)
+            if (pRecord->GetManagerSlot() == &OvAudioManager::s_pInstance ||
+                pRecord->GetManagerSlot() == &OvGadgetManager::s_pInstance)
                 pRecord->RegisterWithManager();
         // Views ask the texture manager whether their texture is on screen.
         m_pSavedTextureCreate = OvGetTextureCreateInterface();
@@ -1063,4 +1065,24 @@ protected:
 
     bool m_bHadConfig = false;
     std::string m_OldConfig;
+};
+
+// The god rays lighten the whole frame: the checks of exact shades read a frame
+// drawn without them (the effects manager's god rays switch off while it lives).
+struct OvDemoGodRaysOff
+{
+    OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 0; }
+    ~OvDemoGodRaysOff() { OvSfxManager::Get()->m_uiEnableGodRays = 1; }
+};
+
+// The effects' accumulation switch, set for one test and put back after it, so
+// the next test in this process starts with the program's setting.
+struct OvDemoAccumulation
+{
+    explicit OvDemoAccumulation(uint32_t uiOn) : m_uiWas(OvSfxManager::Get()->m_uiEnableAccumulation)
+    {
+        OvSfxManager::Get()->m_uiEnableAccumulation = uiOn;
+    }
+    ~OvDemoAccumulation() { OvSfxManager::Get()->m_uiEnableAccumulation = m_uiWas; }
+    uint32_t m_uiWas;
 };

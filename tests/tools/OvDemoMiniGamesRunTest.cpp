@@ -1,0 +1,428 @@
+// The demo act's terminals: walking into each opens its mini-game as the act's
+// scripts prepared it, and the circuit and beacon games are played with the mouse.
+#include "OvDemoEpisodeRunTest.h"
+
+namespace fs = std::filesystem;
+
+// The beacon and hack terminals: the beacon opens with a wave its script drew,
+// the hack with four glyphs.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheBeaconAndHackTerminalsStartsTheirGames)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Beacon"));
+    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
+    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon) << pGames->GetMiniGameID().GetCString();
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "BEACON");
+    EXPECT_GE(rBeacon.GetTargetFrequency(), 0.2f) << "a drawn wave";
+    EXPECT_GT(rBeacon.GetDangerAmplitude() - rBeacon.GetWarningAllowance(), rBeacon.GetTargetAmplitude());
+    EXPECT_GE(rBeacon.GetMaxTimer(), 180);
+    EXPECT_EQ(rBeacon.GetWarningTimer(), 10);
+
+    // The player steps away, the intro card goes and the game is ended as a
+    // reset ends it; then the hack.
+    const auto leave = [&] {
+        OvMatrix44 away;
+        away.SetTranslation(OvVector3(0.0f, kDemoFloorHeight, 0.0f));
+        if (auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName)))
+            pActor->TeleportToMatrix(away, 1);
+        if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+            pOverlay->m_Overlays.ClosePopup(true);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        pGames->Reset(nullptr);
+        m_pAdventure->SetModalScreen(pGames, 0);
+        Frame();
+    };
+    leave();
+    ASSERT_FALSE(pGames->IsRunning());
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Hack"));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetHackingMiniGame());
+    EXPECT_EQ(pGames->m_pHacking->GetNumGlyphs(), kDemoHackGlyphs);
+    EXPECT_EQ(pGames->m_pHacking->m_Sequence.size(), size_t(kDemoHackGlyphs));
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "HACK");
+    // The player leaves the terminals, so a later act's volumes never see it in one.
+    leave();
+}
+
+// The mini-game terminals: walking into the assembly terminal runs the act's
+// mini-game script, which takes the game from the manager's global and starts it.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName)), nullptr);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetAssembleMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "ASSEMBLE");
+}
+
+// The assembly terminal's script sets maze 0 and its success callback; a
+// success runs the callback once, which counts it in the script instance.
+TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbackRunsOnce)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Starwake_MiniAssemble& rMaze = *pGames->m_pAssemble;
+    rMaze.m_iCurrentMaze = 3;
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
+    EXPECT_EQ(rMaze.m_iCurrentMaze, 0);
+    EXPECT_STREQ(pGames->m_SuccessFunction.GetCString(), "AssembleWon");
+    auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+    ASSERT_NE(pScript, nullptr);
+    EXPECT_EQ(pGames->m_SuccessScript.Get(), pScript);
+
+    // The manager, listed but not on the application's update list here, is
+    // updated after each frame as the game's list would.
+    rMaze.Succeed();
+    for (int i = 0; i < 60 && pGames->IsRunning(); ++i)
+    {
+        if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+            pOverlay->m_Overlays.ClosePopup(true);
+        Frame();
+        pGames->Update();
+    }
+    EXPECT_FALSE(pGames->IsRunning()) << "the maze leaves the room";
+    for (int i = 0; i < 10; ++i)
+    {
+        Frame();
+        pGames->Update();
+    }
+    lua_State* pState = OvLuaScriptManager::Get()->GetState();
+    lua_rawgeti(pState, LUA_REGISTRYINDEX, pScript->GetEnvironmentRef());
+    lua_getfield(pState, -1, "AssembleSolved");
+    EXPECT_EQ(lua_tonumber(pState, -1), 1.0) << "the callback ran once";
+    lua_pop(pState, 2);
+}
+
+// The nano terminal opens the nano game prepared with "Easy" on the demo's own package.
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheNanoTerminalOpensTheNanoGamePreparedWithEasy)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Nano"));
+    auto* pNano = dynamic_cast<Starwake_MiniNano*>(pGames->GetCurrentGame());
+    ASSERT_NE(pNano, nullptr);
+    EXPECT_EQ(pNano->m_iDifficulty, NanoDifficulty_Easy);
+    ASSERT_TRUE(pNano->HasArrays());
+    EXPECT_EQ(pNano->m_pSetupRings[0].m_pMolecules[3].m_uiColour, 4u);
+    EXPECT_EQ(pNano->m_pSetupRings[0].m_fSpeed, -1.0f);
+    // A bomb in the inner ring's first slot: a turn that meets it loses the game.
+    EXPECT_EQ(pNano->m_pSetupRings[1].m_pMolecules[0].m_uiActive, 1u);
+    EXPECT_EQ(pNano->m_pSetupRings[1].m_pMolecules[0].m_uiVolatile, 1u);
+    // Started: the layout the demo wrote is asked for.
+    EXPECT_EQ(pNano->m_iState, OvMiniGameState_Starting);
+    EXPECT_EQ(pNano->m_bLoadPending, 1);
+    EXPECT_TRUE(std::filesystem::exists(pNano->m_sLayoutPath + ".dat")) << pNano->m_sLayoutPath;
+    EXPECT_STREQ(pNano->m_sLayoutPath.c_str(), "Data/Episode_1/VelaTool/MiniGames/Nano/Nano");
+}
+
+// The circuit terminal at the left wall: walking in opens the circuit game on
+// the demo's board 0, read from the generated episode (its two pairs of ends
+// on a 12 x 8 board centred on the grid).
+TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCircuitTerminalOpensTheDemoBoard)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    // The act's first frames put the player where it starts; then the player
+    // stands where the walk starts, with the follow camera behind it, so that
+    // "w" leads towards the terminal at the left wall.
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    const std::vector<OvDemoTerminal> terminals = OvDemoTerminals();
+    const auto terminal = std::find_if(terminals.begin(), terminals.end(),
+                                       [](const OvDemoTerminal& t) { return t.m_Name == "Demo_Terminal_Circuit"; });
+    ASSERT_NE(terminal, terminals.end());
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(pCamera, nullptr);
+    const OvVector3 start(terminal->m_afPosition[0], kDemoFloorHeight, terminal->m_afPosition[1] - 2.5f);
+    OvMatrix44 place;
+    place.SetTranslation(start);
+    pPlayer->TeleportToMatrix(place, 1);
+    pCamera->m_vPositionTarget = pCamera->m_PositionSpring.m_vValue = start + OvVector3(0.0f, 1.5f, -4.0f);
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Circuit"));
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    ASSERT_NE(pCircuit, nullptr);
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "CIRCUIT");
+    EXPECT_NE(pCircuit->m_iState, OvMiniGameState_Idle);
+    EXPECT_EQ(pCircuit->GetBoard(), 0u);
+    ASSERT_EQ(pCircuit->m_Wires.size(), 4u) << "the demo board's two pairs";
+    EXPECT_EQ(pCircuit->m_iOffsetX, 3);
+    EXPECT_EQ(pCircuit->m_iOffsetY, 2);
+    EXPECT_EQ(pCircuit->m_abColoursPresent[0], 1);
+    EXPECT_EQ(pCircuit->m_abColoursPresent[3], 1);
+    EXPECT_EQ(pCircuit->m_Placements.size(), 4u) << "two LEDs and two blockades from the component file";
+}
+
+// The keypad and lights terminals: walking in opens each game as the act's
+// mini-game script set it up (a sequence of three keys; the lights' windows
+// and speed), on its package from the episode's mini-game folder.
+class OvDemoPanelLightsTest : public OvDemoEpisodeRunTest
+{
+protected:
+    OvAdventureGame_MiniGameManager* WalkInto(const OvDemoTerminal& terminal)
+    {
+        OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+        EXPECT_NE(pGames, nullptr);
+        LoadDemoAct();
+        if (!pGames || HasFatalFailure())
+            return nullptr;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_FALSE(pGames->IsRunning()) << "started before the player came";
+        return WalkIntoTerminal(terminal.m_Name.c_str()) ? pGames : nullptr;
+    }
+};
+
+TEST_F(OvDemoPanelLightsTest, WalkingIntoTheKeypadTerminalOpensAThreeKeyPanel)
+{
+    OvAdventureGame_MiniGameManager* pGames = WalkInto(OvDemoPanelTerminal());
+    ASSERT_NE(pGames, nullptr);
+    EXPECT_TRUE(fs::exists(m_Folder / (std::string(kDemoPanelPackage) + ".dat")));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetPanelMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "PANEL");
+    EXPECT_EQ(pGames->m_pPanel->m_iSequenceLength, kDemoPanelKeys);
+    EXPECT_EQ(pGames->m_pPanel->m_sLayoutPath, kDemoPanelPackage);
+}
+
+TEST_F(OvDemoPanelLightsTest, WalkingIntoTheLightsTerminalOpensTheRunningLights)
+{
+    OvAdventureGame_MiniGameManager* pGames = WalkInto(OvDemoLightsTerminal());
+    ASSERT_NE(pGames, nullptr);
+    EXPECT_TRUE(fs::exists(m_Folder / (std::string(kDemoLightsPackage) + ".dat")));
+    EXPECT_EQ(pGames->GetCurrentGame(), pGames->GetLightsMiniGame());
+    EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "LIGHTS");
+    EXPECT_EQ(pGames->m_pLights->m_uiWinSize, kDemoLightsWinSize);
+    EXPECT_EQ(pGames->m_pLights->m_uiSafeSize, kDemoLightsSafeSize);
+    EXPECT_FLOAT_EQ(pGames->m_pLights->m_fSpeed, kDemoLightsSpeed);
+}
+
+// The circuit terminal, played: the game loads the demo's own package and
+// board, the mouse (SDL events through the program's event pump) joins each
+// pair of start cells along its row, the board is won and the game ends,
+// leaving the player in the room, which runs on: "s" walks the player back.
+TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMouseWinsAndReturnsToTheRoom)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    OpenUiPackages();
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Circuit"));
+    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    ASSERT_NE(pCircuit, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pCircuit->m_iState == OvMiniGameState_Playing; }))
+        << "the package " << pCircuit->m_sLayoutPath << " never loaded";
+    EXPECT_EQ(pCircuit->m_sLayoutPath, std::string(kDemoCircuitFolder) + "/Circuit");
+    // The card's closing animation clears the devices for a while.
+    for (int i = 0; i < 60; ++i)
+        MiniGameFrame();
+
+    JoinCircuitPairsWithThePointer(*pCircuit);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return !pGames->IsRunning(); })) << "the game never ended";
+    EXPECT_EQ(pCircuit->m_iResult, OvMiniGameResult_Success);
+    EXPECT_EQ(pCircuit->m_iState, OvMiniGameState_Idle);
+    for (uint32_t i = 0; i < m_pAdventure->GetModalScreenCount(); ++i)
+        EXPECT_NE(m_pAdventure->m_ModalScreens.Get(i), pGames) << "the game still holds the room";
+
+    // Back in the room: the player walks again.
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    const OvVector3 before = pPlayer->GetTransformNode()->WorldMatrix().GetTranslation();
+    Key(true, 's');
+    for (int i = 0; i < 60; ++i)
+        MiniGameFrame();
+    Key(false, 's');
+    const OvVector3 after = pPlayer->GetTransformNode()->WorldMatrix().GetTranslation();
+    EXPECT_GT((after - before).Length(), 0.3f) << "the player does not walk after the game";
+    EXPECT_FALSE(pGames->IsRunning()) << "walking back opened a game";
+}
+
+// The beacon terminal, played with the mouse: the game loads the demo's own
+// package and plays the wave its script drew (read from the game); turning
+// each knob clockwise (SDL drags round it) raises its value by the turn, and
+// the player's trace in the strips handed to the prim manager follows: flat
+// with both knobs at 0, lifted but flat after the amplitude knob's turn, as
+// tall as the amplitude with about 50 f / 2 pi waves after the frequency
+// knob's; the target's trace keeps the drawn wave's height.
+TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
+{
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    OpenUiPackages();
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Beacon"));
+    Starwake_MiniBeacon& rBeacon = *pGames->m_pBeacon;
+    ASSERT_EQ(pGames->GetCurrentGame(), &rBeacon);
+    ASSERT_TRUE(MiniGameFramesUntil(
+        [&] { return rBeacon.m_iState == OvMiniGameState_Playing && rBeacon.m_bTracesVisible; }))
+        << "the package " << rBeacon.m_sLayoutPath << " never loaded";
+    EXPECT_EQ(rBeacon.m_sLayoutPath, std::string(kDemoBeaconPackage));
+    for (int i = 0; i < 60; ++i)
+        MiniGameFrame();
+    ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing);
+
+    // The strips one render hands the prim manager (the overlay material, list
+    // 9, 200 points each), read back from its blocks: each point's y (layout
+    // thousandths, a + 100 x amplitude x sine / 720 x 1000), by the trace's colour.
+    struct Traces
+    {
+        std::vector<std::vector<float>> m_Player, m_Target;
+    };
+    const auto render = [&] {
+        Traces traces;
+        m_pPrims->ResetBatches();
+        rBeacon.Render();
+        for (OvPrimSectionData* pSection = m_pPrims->GetQueueHead(); pSection; pSection = pSection->m_pQueueLink)
+            for (OvPrimPacket* pPacket = pSection->m_pFirstPacket; pPacket; pPacket = pPacket->m_pNextPacket)
+            {
+                const auto* pMaterial = dynamic_cast<const OvDefMaterialNode*>(pPacket->GetMaterial());
+                if (!pMaterial || std::string(pMaterial->GetNameOrDefault()) != "Ov_Material_OvROS_Tex2D" ||
+                    pSection->GetListCode() != 9u ||
+                    uint32_t(pPacket->m_uiVertexEnd) - pPacket->m_Record.m_uiFirstVertex != OV_BEACON_POINTS)
+                    continue;
+                OvPrimHandle strip;
+                strip.m_pBlock = pSection->m_pBlock;
+                strip.m_uiFirstVertex = uint16_t(pPacket->m_Record.m_uiFirstVertex);
+                const OvVector3* pPositions = strip.GetPositions();
+                const uint32_t* puiColours = strip.GetColours();
+                if (!pPositions || !puiColours)
+                    continue;
+                std::vector<float> ys;
+                for (uint32_t i = 0; i < OV_BEACON_POINTS; ++i)
+                    ys.push_back(pPositions[i].y);
+                if (puiColours[0] == 0xFF0695CCu)
+                    traces.m_Player.push_back(ys);
+                else if (puiColours[0] == 0xFF0F38A0u)
+                    traces.m_Target.push_back(ys);
+            }
+        m_pPrims->ResetBatches();
+        EXPECT_EQ(traces.m_Player.size(), OV_BEACON_LINES);
+        EXPECT_EQ(traces.m_Target.size(), OV_BEACON_LINES);
+        return traces;
+    };
+    // A strip's amplitude, and its waves: the crossings upwards through the
+    // middle of its range.
+    struct Shape
+    {
+        float m_fAmplitude = 0.0f;
+        int m_iWaves = 0;
+    };
+    const auto shapeOf = [](const std::vector<std::vector<float>>& strips) {
+        Shape shape;
+        if (strips.empty())
+            return shape;
+        const std::vector<float>& ys = strips.front();
+        const auto [pLow, pHigh] = std::minmax_element(ys.begin(), ys.end());
+        const float fMiddle = 0.5f * (*pLow + *pHigh);
+        shape.m_fAmplitude = (*pHigh - *pLow) * 0.72f / 200.0f;
+        for (size_t i = 1; i < ys.size(); ++i)
+            shape.m_iWaves += ys[i - 1] < fMiddle && ys[i] >= fMiddle ? 1 : 0;
+        return shape;
+    };
+    const float fTargetAmplitude = rBeacon.m_fTargetAmplitude;
+    EXPECT_EQ(rBeacon.m_fPlayerAmplitude, 0.0f);
+    Traces traces = render();
+    EXPECT_EQ(shapeOf(traces.m_Player).m_fAmplitude, 0.0f) << "flat with the knobs at 0";
+    EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, fTargetAmplitude, 0.02f);
+    const Shape target = shapeOf(traces.m_Target);
+
+    // A turn clockwise round the knob's centre (where the stretched layout of
+    // this square window puts it), held from a press inside it a little up and
+    // right of the centre; the turn starts that way, away from the knob's 360/0
+    // point (straight up), so no step crosses it. The knob's value after it:
+    // the value before (the step from the press to the turn's start changes it
+    // a few hundredths at most) plus the turn.
+    const auto turn = [&](int32_t iKnob, float fTurn, float& rfValue) {
+        const OvAdventureGame_VelaControl& rKnob = *rBeacon.m_ppControls[iKnob];
+        // Layout pixels; the pointer's are the mouse's units times 1.28 across, 0.72 down.
+        const float fScale = GetUiScale();
+        const float fTurnX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f, fTurnY = rKnob.m_fPosY;
+        const float fPressX = fTurnX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
+        SdlPointerTo(fPressX / 1.28f, fPressY / 0.72f);
+        for (int i = 0; i < 3; ++i)
+            MiniGameFrame();
+        SdlLeftButton(true);
+        MiniGameFrame();
+        ASSERT_EQ(rBeacon.m_bGrab, 1) << "knob " << iKnob << " not taken";
+        // Radians clockwise from straight up.
+        const float fStart = std::atan2(fPressX - fTurnX, fTurnY - fPressY);
+        const auto pointAt = [&](float fAngle) {
+            SdlPointerTo((fTurnX + 128.0f * std::sin(fAngle)) / 1.28f, (fTurnY - 128.0f * std::cos(fAngle)) / 0.72f);
+        };
+        pointAt(fStart);
+        MiniGameFrame();
+        const float fBefore = rfValue;
+        EXPECT_LT(fBefore, 0.06f);
+        for (int i = 1; i <= 32; ++i)
+        {
+            pointAt(fStart + fTurn * 6.2831853f * float(i) / 32.0f);
+            MiniGameFrame();
+        }
+        SdlLeftButton(false);
+        MiniGameFrame();
+        EXPECT_NEAR(rfValue, fBefore + fTurn, 0.03f) << "knob " << iKnob;
+    };
+    // Half way to the target amplitude, well below the danger amplitude above it.
+    turn(OV_BEACON_LEFT_KNOB, 0.5f * fTargetAmplitude, rBeacon.m_fPlayerAmplitude);
+    ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing) << "the turn ended the game";
+    EXPECT_GT(rBeacon.m_fPlayerAmplitude, 0.05f);
+    EXPECT_EQ(rBeacon.m_fPlayerFrequency, 0.0f);
+    // Frequency 0: a flat line, lifted by the amplitude times the sine of the phase.
+    traces = render();
+    EXPECT_LT(shapeOf(traces.m_Player).m_fAmplitude, 1e-3f);
+    ASSERT_FALSE(traces.m_Player.empty());
+    EXPECT_LE(std::fabs(traces.m_Player[0][0] - 285.0f / 720.0f * 1000.0f),
+              rBeacon.m_fPlayerAmplitude * 100.0f / 0.72f + 1.0f);
+
+    turn(OV_BEACON_RIGHT_KNOB, 0.25f, rBeacon.m_fPlayerFrequency);
+    ASSERT_EQ(rBeacon.m_iState, OvMiniGameState_Playing) << "the turn ended the game";
+    traces = render();
+    const Shape turned = shapeOf(traces.m_Player);
+    // 200 points at frequency f span 50 f radians: about two waves at 0.25.
+    EXPECT_NEAR(turned.m_fAmplitude, rBeacon.m_fPlayerAmplitude, 0.02f) << "as tall as the amplitude knob";
+    EXPECT_NEAR(float(turned.m_iWaves), 50.0f * rBeacon.m_fPlayerFrequency / 6.2831853f, 1.0f);
+    EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, target.m_fAmplitude, 0.02f) << "the target stays";
+}
