@@ -178,7 +178,7 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCircuitTerminalOpensTheDemoBoard)
     EXPECT_EQ(pCircuit->m_iOffsetY, 2);
     EXPECT_EQ(pCircuit->m_abColoursPresent[0], 1);
     EXPECT_EQ(pCircuit->m_abColoursPresent[3], 1);
-    EXPECT_EQ(pCircuit->m_Placements.size(), 4u) << "two LEDs and two blockades from the component file";
+    EXPECT_EQ(pCircuit->m_Placements.size(), 4u) << "two LEDs, a blockade and a heat sensor from the component file";
 }
 
 // The keypad and lights terminals: walking in opens each game as the act's
