@@ -74,6 +74,13 @@ public:
     virtual void FeedChoiceInput(const ActorInputSnapshot& rInput) {}
     // Mini-games.
     virtual bool IsMiniGameRunning() { return false; }
+    // A screen covers the room (inventory, pause, collections, dialogue
+    // choice or a mini-game): it takes the player's input, so the actor stands
+    // and the pointer never turns the room's camera.
+    bool IsScreenInFront()
+    {
+        return IsInventoryShown() || IsPauseOpen() || IsCollectionsOpen() || IsChoiceOpen() || IsMiniGameRunning();
+    }
     // HUD.
     virtual bool IsClimbIconShown() { return false; }
     virtual void ShowClimbIcon(bool bOn) {}

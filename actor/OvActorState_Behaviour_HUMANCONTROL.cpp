@@ -86,11 +86,9 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
     }
 
     // 4: a screen takes the input and the actor stands.
-    const bool bInventory = rGame.IsInventoryShown();
-    if (bInventory || rGame.IsPauseOpen() || rGame.IsCollectionsOpen() || rGame.IsChoiceOpen() ||
-        rGame.IsMiniGameRunning())
+    if (rGame.IsScreenInFront())
     {
-        if (bInventory)
+        if (rGame.IsInventoryShown())
             pActor->m_InventoryInput = rInput;
         else if (rGame.IsChoiceOpen())
             rGame.FeedChoiceInput(rInput);

@@ -186,11 +186,13 @@ void OvAdventureGameManager::UpdateFollowCamera()
     const bool bBlending = pController->m_iPoiState != OV_POI_OFF;
     if (!bBlending)
     {
-        // A game in front owns the pointer: moving it there never turns the room's camera.
-        const bool bGameInFront = IsMiniGameRunning();
-        pController->m_fBearingTarget = bGameInFront ? 0.0f : pActor->m_ControlInput.look[0] * pController->UserInputMulX;
+        // A screen in front (a game, the pause screen, ...) owns the pointer:
+        // moving it there never turns the room's camera.
+        const bool bScreenInFront = IsScreenInFront();
+        pController->m_fBearingTarget =
+            bScreenInFront ? 0.0f : pActor->m_ControlInput.look[0] * pController->UserInputMulX;
         pController->m_fElevationTarget =
-            bGameInFront ? 0.0f : pActor->m_ControlInput.look[1] * pController->UserInputMulY;
+            bScreenInFront ? 0.0f : pActor->m_ControlInput.look[1] * pController->UserInputMulY;
     }
 
     OvSgActorNode* pPlayer = m_pPlayerActor;

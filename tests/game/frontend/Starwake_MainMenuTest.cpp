@@ -297,3 +297,22 @@ TEST_F(MainMenuTest, TheGraphicsNoticeShowsOncePerRaise)
     Frame(3);
     EXPECT_FALSE(Overlay().IsPopupOpen());
 }
+
+TEST_F(MainMenuTest, TheGraphicsNoticeTakesTheClicksWhileUpAndTheFirstClickAfterItReachesTheMenu)
+{
+    App().m_bQualityNotice = 1;
+    m_pMenus->OpenScreen(OV_MENU_MAIN);
+    ASSERT_TRUE(UntilPopup());
+    Frame(120);
+    Choose(4);
+    Frame(30);
+    EXPECT_TRUE(Overlay().IsPopupOpen()) << "a click beside the notice closed it";
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), &Main()) << "the options entry under the notice was chosen";
+
+    ASSERT_TRUE(AnswerPopup(1));
+    Choose(4);
+    for (int i = 0; i < 30 && m_pMenus->GetCurrentScreen() == &Main(); ++i)
+        Frame();
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), m_pMenus->GetScreen(OV_MENU_OPTIONS))
+        << "the first click after the notice was lost";
+}
