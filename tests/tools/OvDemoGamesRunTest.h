@@ -3,6 +3,7 @@
 // games, UI packages and drawing open; the player walks up to a terminal in
 // short steps of "w" and stops, plays through the real pointer and keys, and
 // walks away once the game lets it go. Shared by the game run tests.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -96,8 +97,11 @@ protected:
     // The player put 3 m before the terminal, on the way "w" walks (the camera
     // keeps its bearing as the player moves; one step from the terminal finds
     // it), walks up in half-second steps and stops: true once the game runs
-    // (within 12 steps). Needs LoadActWithGames.
-    bool StepUpToTerminal(const char* pcTerminal)
+    // (within 12 steps). With fStepFrameSeconds the walk up runs on frames
+    // that long (a slow machine's), each step still half a second held and
+    // half a second let go; the way is found on the fixture's frames. Needs
+    // LoadActWithGames.
+    bool StepUpToTerminal(const char* pcTerminal, float fStepFrameSeconds = 0.0f)
     {
         const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
         OvSgActorNode* pPlayer = Player();
@@ -136,9 +140,17 @@ protected:
             return false;
         const float fWayX = (to.x - from.x) / fLength, fWayZ = (to.z - from.z) / fLength;
         placeAt(pTerminal->m_afPosition[0] - 3.0f * fWayX, pTerminal->m_afPosition[1] - 3.0f * fWayZ);
+        const float fFrameSeconds = m_fFrameSeconds;
+        if (fStepFrameSeconds > 0.0f)
+            m_fFrameSeconds = fStepFrameSeconds;
+        const int iStepFrames = std::max(1, int(std::lround(0.5f / m_fFrameSeconds)));
         for (int iStep = 0; iStep < 12; ++iStep)
-            if (Step('w'))
+            if (Step('w', iStepFrames))
+            {
+                m_fFrameSeconds = fFrameSeconds;
                 return true;
+            }
+        m_fFrameSeconds = fFrameSeconds;
         const OvVector3 at = PlayerAt();
         ADD_FAILURE() << "no game at " << pcTerminal << "; the player stopped at " << at.x << ", " << at.z
                       << ", the terminal stands at " << pTerminal->m_afPosition[0] << ", "
