@@ -169,7 +169,7 @@ OvUiScreenDesc OvMakeFactsScreenDesc(const std::vector<std::pair<std::string, st
                                     i == 0 ? 0x00000000u : 0xFF3070C0u, 60));
     }
     OvUiScreenElement& label = d.m_Elements.emplace_back(
-        OvUiText(path("STRING_COLLECT_BTN02"), kX[1], 480.0f - 8.0f, 105.0f, "CLOSE", 40));
+        OvUiText(path("STRING_COLLECT_BTN02"), kX[1], 480.0f - 13.0f, 105.0f, "CLOSE", 40));
     label.m_usAlign = 1;
     d.m_Strings = {{"EMPTY", "EMPTY"}, {"CLOSE", "CLOSE"}};
     for (const auto& fact : facts)
