@@ -176,6 +176,7 @@ void Starwake_HelpScreen::OnSelect(int32_t iIndex)
     if ((iIndex == CONTROL_BACK || iIndex == CONTROL_NEXT) &&
         Scenes().IsObjectAnimationDone(H::BUTTONS[iIndex].m_uiElementId))
         PlayOnce(H::BUTTONS[iIndex].m_uiElementId, H::OFF, H::ON);
+    // The second play is the screen's own (the sounds overlap), not a slip.
     rNeighbours.PlayScreenSound(*this, kSoundHover);
 }
 
@@ -192,6 +193,7 @@ void Starwake_HelpScreen::Activate(int32_t iIndex)
     OvMenuNeighbours& rNeighbours = OvFrontEndNeighbours();
     rNeighbours.PlayScreenSound(*this, kSoundSelect);
     m_ppControls[iIndex]->PlayFull();
+    // Again, as on hover: the screen plays its press twice.
     rNeighbours.PlayScreenSound(*this, kSoundSelect);
     m_ppControls[iIndex]->PlayFull();
     if (iIndex == CONTROL_BACK)

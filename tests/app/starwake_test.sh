@@ -45,7 +45,8 @@
 #   subtitle      the demo run's screenshot (third argument: the PNG pixel reader)
 #                 shows the wheel's speech subtitle at the bottom of the picture:
 #                 its first letter white over the dark panel, the panel's dark gap
-#                 between the letters, and no panel a little above it.
+#                 between the letters, and no panel a little above it; late
+#                 in the turn, after the speech, the panel has gone.
 #   menu          started without "-Episode" on the demo data and no profiles, the
 #                 front end shows the name entry, takes "rovan" and Return typed as
 #                 SDL key events ("-Type") and reaches the main menu: its screenshot
@@ -386,10 +387,10 @@ subtitle)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     shot="$tmp/subtitle.png"
-    # Frame 450 falls late in a turn of the wheel: the line stays up for the whole
-    # turn only when its speech's length is known (a hold guessed from the text
-    # alone has let it go by then).
-    "$starwake" -Episode 1 -windowed -Frames 450 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    # Frame 360 falls two seconds into a turn of the wheel: the line is still up
+    # only when its speech's length is known (a hold guessed from the text alone
+    # has let it go by then).
+    "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the text starts at
     # (250, 640) in glyphs of 12 x 16 layout pixels (advance 14), so the first
@@ -402,6 +403,13 @@ subtitle)
     echo "$gap" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 300) }' || fail "between the letters: $gap, not the dark panel"
     above=$("$pixel" "$shot" 205 490) || fail "the screenshot was not read"
     echo "$above" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 300) }' || fail "above the panel: $above, dark"
+    # Frame 450, late in the same turn: the speech has ended and its line gone
+    # with the panel, until the next turn says it again.
+    late="$tmp/subtitle-late.png"
+    "$starwake" -Episode 1 -windowed -Frames 450 -Screenshot "$late" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    gone=$("$pixel" "$late" 210 518) || fail "the screenshot was not read"
+    echo "$gone" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 300) }' || fail "after the speech: $gone, the panel stays"
     ;;
 effects)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

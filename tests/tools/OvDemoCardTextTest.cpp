@@ -1,6 +1,6 @@
 // The demo act's card as the player meets it, over the generated data: the
 // card pop-up shows the card's title and description texts (not their string
-// names), and walking into the card box meets the objective's "find the card"
+// names) and a labelled close button, and walking into the card box meets the objective's "find the card"
 // step, which the pause screen then shows ticked.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,6 +23,7 @@
 #include "logic/OvTriggerVolumeNode.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoObjectives.h"
+#include "ui/CObjectEntry.h"
 #include "ui/CTextObject.h"
 #include "ui/SceneManager.h"
 #include "ui/UiPackage.h"
@@ -113,6 +114,12 @@ TEST(OvDemoCardTextTest, TheCardPopupShowsTheActsCardTitleAndDescriptionTexts)
             EXPECT_NE(text, "EMPTY");
             EXPECT_FALSE(text.empty());
         }
+        // The close button says what it does, as the other pop-ups' buttons do,
+        // on the button itself, so that it shows and animates with it.
+        EXPECT_EQ(TextOf("COLLECTS\\STRING_COLLECT_BTN02"), "CLOSE");
+        const CObjectEntry* pLabel = rScenes.FindObject(StringIdHash("COLLECTS\\STRING_COLLECT_BTN02"));
+        EXPECT_TRUE(pLabel && pLabel->m_pParent == rScenes.FindObject(StringIdHash("COLLECTS\\COLLECT_BTN02")))
+            << "the label is not on the close button";
     }
     // Every card's texts are its own: none is its string's name or shared.
     const auto strings = OvDemoCardStrings();

@@ -202,3 +202,38 @@ TEST(OvDemoEpisodeTest, TheItemTableHoldsOneItem)
     ASSERT_EQ(pList->GetChildCount(), 1);
     EXPECT_STREQ(OvAttribute::FindByName(pList->GetChild(0), "ID")->m_Text.GetCString(), kDemoItemId);
 }
+
+// Every turn of the wheel starts the speech, and its subtitle stays as long as the
+// speech's file lasts: a speech as long as the turn kept the line on screen for
+// good, said again the moment it ended. It ends early enough in the turn for the
+// bar to be seen going out.
+TEST(OvDemoEpisodeTest, TheWheelsSpeechEndsWellBeforeTheNextTurnSaysItAgain)
+{
+    const fs::path root = fs::temp_directory_path() / ("ovdemo-speech-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(root.string(), &error)) << error;
+    std::ifstream in(root / kDemoSpeechFile, std::ios::binary);
+    const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(root);
+    // The length as the audio node measures it: the data chunk's bytes over the
+    // format chunk's bytes per second.
+    const auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4 && at + i < wav.size(); ++i)
+            v |= uint32_t(uint8_t(wav[at + i])) << (8 * i);
+        return v;
+    };
+    uint32_t uiBytesPerSecond = 0, uiDataBytes = 0;
+    for (size_t at = 12; at + 8 <= wav.size(); at += 8 + word(at + 4) + (word(at + 4) & 1))
+    {
+        if (wav.compare(at, 4, "fmt ") == 0)
+            uiBytesPerSecond = word(at + 16);
+        else if (wav.compare(at, 4, "data") == 0)
+            uiDataBytes = word(at + 4);
+    }
+    ASSERT_GT(uiBytesPerSecond, 0u) << "no format chunk";
+    const float fSeconds = float(uiDataBytes) / float(uiBytesPerSecond);
+    EXPECT_NEAR(fSeconds, kDemoSpeechSeconds, 0.05f);
+    EXPECT_GT(fSeconds, 1.0f) << "too short to read";
+    EXPECT_LT(fSeconds + 1.0f, kDemoWheelSeconds) << "the subtitle would hardly leave between turns";
+}

@@ -818,8 +818,9 @@ bool WriteSounds(const fs::path& root, std::string& rError)
         OvPackTone(2 * kSoundRate, kSoundRate, {{110.0f, 0.22f}, {165.0f, 0.12f}, {220.0f, 0.06f}}, 0.0f, 0.0f);
     const std::vector<int16_t> chime = OvPackTone(kSoundRate * 3 / 5, kSoundRate,
                                                   {{880.0f, 0.4f}, {1320.0f, 0.2f}, {2640.0f, 0.08f}}, 0.005f, 0.15f);
-    // The speech: a soft murmur of one turn, which its definition's Duration takes.
-    const std::vector<int16_t> speech = OvPackTone(uint32_t(kSoundRate * kDemoWheelSeconds), kSoundRate,
+    // The speech: a soft murmur over the first part of a turn; its length is the
+    // subtitle's hold.
+    const std::vector<int16_t> speech = OvPackTone(uint32_t(kSoundRate * kDemoSpeechSeconds), kSoundRate,
                                                    {{196.0f, 0.05f}, {294.0f, 0.03f}}, 0.05f, 0.5f);
     return OvPackWriteWavFile((root / kAmbienceFile).string(), 1, kSoundRate, hum, rError) &&
            OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError) &&

@@ -169,8 +169,9 @@ inline std::string OvDemoActFile(const std::string& actOne, int32_t iAct)
     return name;
 }
 // The subtitle and dialogue-choice packages, the speech-id table, and the speech
-// the wheel starts at each turn (its definition's Duration is one turn), which
-// puts speech id 1's subtitle on screen.
+// the wheel starts at each turn, which puts speech id 1's subtitle on screen for
+// as long as the speech lasts: the first part of the turn, so that the line goes
+// before the next turn says it again.
 inline constexpr const char* kDemoNarrativePackage = "Data/Episode_1/VelaTool/Narrative/Narrative";
 inline constexpr const char* kDemoDialoguePackage = "Data/Episode_1/VelaTool/Dialogue/Dialogue";
 inline constexpr const char* kDemoSpeechIdTable = "Data/Common/Scripts/OrvaneGameSidToActorScript.xml";
@@ -178,6 +179,7 @@ inline constexpr const char* kDemoSpeechFile = "Data/Episode_1/Audio/SID_0001.wa
 inline constexpr const char* kDemoSpeechName = "Demo_Speech";
 inline constexpr const char* kDemoSpeechEntry = "Kesra::The wheel turns again";
 inline constexpr const char* kDemoSubtitle = "The wheel turns again.";
+inline constexpr float kDemoSpeechSeconds = 2.5f;
 inline constexpr const char* kDemoItemId = "Demo_Keycard";
 // Examining the box (the interaction key, Q) offers a dialogue choice through the
 // decision manager's script table: 2, "Look inside.", brings the letterbox in;

@@ -158,6 +158,9 @@ OvUiScreenDesc OvMakeFactsScreenDesc(const std::vector<std::pair<std::string, st
         const std::string button = path("COLLECT_BTN0" + std::to_string(i + 1));
         OvUiScreenElement group = OvUiElement(button.c_str(), "GROP");
         group.m_Children = {button + "_QUAD"};
+        // The close button (the only one the pop-up enables) says what it does.
+        if (i == 1)
+            group.m_Children.push_back(path("STRING_COLLECT_BTN02"));
         group.m_Labels = {OvUiLabel("OFF", 0, 0xFFA0A0A0u), OvUiLabel("ON", 5),
                           OvUiLabel("LOOP_START", 10),       OvUiLabel("LOOP_END", 20, 0xFFE0E0FFu),
                           OvUiLabel("PRESS_START", 30),      OvUiLabel("PRESS_END", 40, 0xFFFFFF80u)};
@@ -165,7 +168,10 @@ OvUiScreenDesc OvMakeFactsScreenDesc(const std::vector<std::pair<std::string, st
         d.m_Elements.push_back(OvUiQuad(button + "_QUAD", kX[i] - 52.5f, 480.0f - 20.0f, 105.0f, 40.0f,
                                     i == 0 ? 0x00000000u : 0xFF3070C0u, 60));
     }
-    d.m_Strings = {{"EMPTY", "EMPTY"}};
+    OvUiScreenElement& label = d.m_Elements.emplace_back(
+        OvUiText(path("STRING_COLLECT_BTN02"), kX[1], 480.0f - 13.0f, 105.0f, "CLOSE", 40));
+    label.m_usAlign = 1;
+    d.m_Strings = {{"EMPTY", "EMPTY"}, {"CLOSE", "CLOSE"}};
     for (const auto& fact : facts)
         d.m_Strings.push_back(fact);
     return d;

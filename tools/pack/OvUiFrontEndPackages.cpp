@@ -536,7 +536,7 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
         {"MAC_INTERACT", "INTERACT: LEFT BUTTON"},
         {"MAC_INVENTORY", "INVENTORY: I"},
         {"MAC_PAUSE", "PAUSE: ESCAPE"},
-        {"MAC_COLLECTIBLES", "COLLECTIBLES: C"},
+        {"MAC_COLLECTIBLES", "COLLECTIBLES: RETURN"},
         {"MAC_DIALOGUE", "DIALOGUE: 1 TO 4"}};
     for (const auto& str : apcStrings)
         d.m_Strings.emplace_back(str[0], str[1]);
