@@ -121,6 +121,11 @@ void OvSgActorNode::MoveBy(const OvVector3& correction)
     m_vMoveInput = Flat(correction);
     m_vFrameDisplacement += m_vMoveInput;
     CarryWithGround();
+    // The world copy read here may still hold the place before the last move
+    // (this frame's world pass has not run yet): made from the local matrix
+    // again, the ground ray starts where the actor stands, not a frame's drop
+    // above it, which at long frames let a fall pass the floor.
+    pTransform->RefreshWorldMatricesTree(1, 0);
     const OvVector3 position = pTransform->WorldMatrix().GetTranslation() + m_vFrameDisplacement;
     m_Physics.CastGroundRay(position);
     FollowGround(position);

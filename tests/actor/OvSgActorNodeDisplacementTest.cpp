@@ -5,6 +5,7 @@
 
 #include "OvActorPhysicsTestFixture.h"
 #include "anim/OvCutSceneSupport.h"
+#include "core/OvFrameBufferIndex.h"
 #include "core/OvQuaternion.h"
 
 namespace
@@ -176,6 +177,30 @@ TEST_F(OvActorDisplacementTest, AFallStartsFromRestAndNeverEndsBelowTheGround)
     EXPECT_GE(fLowest, -1e-5f) << "the last drop stops on the ground found under it";
     EXPECT_NEAR(Y(), 0.0f, 1e-5f) << "landed";
     EXPECT_EQ(m_pActor->m_bFalling, 0u);
+}
+
+// At four frames a second a fall drops a metre a frame. The physics reads the
+// world copy of the frame just begun, before the world pass has made it from the
+// local matrix: the ground ray must still start where the actor stands.
+TEST_F(OvActorDisplacementTest, AFallAtLongFramesLandsOnTheFloorWhenTheWorldCopyLags)
+{
+    m_App.m_fFrameTime = 0.25f;
+    m_pActor->m_Physics.PhysicsCollision = 1;
+    Place(OvVector3(0, 1.6f, 0));
+    EndFrame();
+    float fLowest = 1.6f;
+    for (int i = 0; i < 12; ++i)
+    {
+        OvFlipFrameBufferIndex();
+        PhysicsUpdate(m_pActor);
+        Motion(m_pActor);
+        PhysicsFrame();
+        fLowest = std::min(fLowest, m_pModel->GetLocalMatrix()->GetTranslation().y);
+    }
+    const float fEnd = m_pModel->GetLocalMatrix()->GetTranslation().y;
+    OvResetFrameBufferIndex();
+    EXPECT_GE(fLowest, -1e-4f) << "fell through the floor";
+    EXPECT_NEAR(fEnd, 0.0f, 1e-4f) << "landed";
 }
 
 TEST_F(OvActorDisplacementTest, AFarFallPutsTheActorBackOnAnOldGroundedMatrix)

@@ -19,7 +19,8 @@ TEST_P(OvDemoSlowTerminalsRunTest, HalfSecondStepsAtFourFramesASecondOpenTheTerm
 
 INSTANTIATE_TEST_SUITE_P(Terminals, OvDemoSlowTerminalsRunTest,
                          ::testing::Values("Demo_Terminal_Circuit", "Demo_Terminal_Beacon", "Demo_Terminal_Panel",
-                                           "Demo_Terminal_Hack", "Demo_Terminal_Nano", "Demo_Terminal_Assemble"),
+                                           "Demo_Terminal_Hack", "Demo_Terminal_Nano", "Demo_Terminal_Assemble",
+                                           "Demo_Terminal_Lights"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(std::string("Demo_Terminal_").size());
                          });
