@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and only those missing.
+# Installs the Debian packages the build, the tests and the README's tools (python3
+# for the script benchmark and the picture script) need, and only those missing.
 #   tools/install-deps.sh [--fuzz]   (--fuzz: also clang and its libFuzzer, for fuzz/run.sh)
 set -euo pipefail
 
@@ -7,7 +8,7 @@ packages=(cmake g++ ninja-build pkg-config ccache unifont
           libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libopenal-dev libvorbis-dev vorbis-tools
           libgl1-mesa-dev libgl1-mesa-dri xvfb xauth x11-utils xdotool
-          libfreetype-dev fonts-dejavu-core tesseract-ocr)
+          libfreetype-dev fonts-dejavu-core tesseract-ocr python3)
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
