@@ -453,9 +453,9 @@ protected:
             OvMaterialManager::Get()->DeleteMaterials();
         m_bMadeBuiltIns = false;
     }
-    // The overlay opened and initialised as the game has it, drawing, in debug
-    // mode; null (with a failure) when it cannot be.
-    OvROSManager* OpenOverlayInDebugMode()
+    // The overlay opened and initialised as the game has it, drawing; null
+    // (with a failure) when it cannot be.
+    OvROSManager* OpenOverlay()
     {
         OvROSManager* pOverlay = ListOverlay();
         if (!pOverlay)
@@ -465,7 +465,14 @@ protected:
             return nullptr;
         EXPECT_EQ(pOverlay->Open(), 1);
         EXPECT_EQ(pOverlay->CreateRuntimeData(), 1);
-        pOverlay->SetDebugMode(1);
+        return pOverlay;
+    }
+    // As OpenOverlay, in debug mode.
+    OvROSManager* OpenOverlayInDebugMode()
+    {
+        OvROSManager* pOverlay = OpenOverlay();
+        if (pOverlay)
+            pOverlay->SetDebugMode(1);
         return pOverlay;
     }
     void CloseOverlay(OvROSManager* pOverlay)

@@ -270,13 +270,10 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    OvROSManager* pOverlay = ListOverlay();
+    OvROSManager* pOverlay = OpenOverlay();
     ASSERT_NE(pOverlay, nullptr);
-    OpenDrawing();
-    if (HasFatalFailure())
+    if (HasFailure())
         return;
-    ASSERT_EQ(pOverlay->Open(), 1);
-    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
     OpenInput();
     if (HasFatalFailure())
         return;
@@ -365,13 +362,10 @@ TEST_F(OvDemoEpisodeRunTest, InDebugModeCTakesTheViewToTheDebugCameraAndWFliesIt
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    OvROSManager* pOverlay = ListOverlay();
+    OvROSManager* pOverlay = OpenOverlay();
     ASSERT_NE(pOverlay, nullptr);
-    OpenDrawing();
-    if (HasFatalFailure())
+    if (HasFailure())
         return;
-    ASSERT_EQ(pOverlay->Open(), 1);
-    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
     OpenInput();
     if (HasFatalFailure())
         return;
