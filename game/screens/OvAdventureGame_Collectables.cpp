@@ -565,6 +565,14 @@ void OvAdventureGame_Collectables::HandleInput()
     if (const OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
         if (pOverlay->m_Overlays.IsPopupOpen())
             return;
+    // Escape (or the pad's back button) is the back button, whoever opened the
+    // screen: the pause screen's key must not strand the player here.
+    if (IsBackPressed())
+    {
+        Activate(OV_COLLECTIONS_BACK);
+        m_fRepeatTimer = kRepeatDelay;
+        return;
+    }
     if (g_bPointerMode)
         m_iSelection = FindControlUnderPointer();
     else

@@ -3,7 +3,8 @@
 // "Data/Common/VelaTool/Collections/Collections") and the card table it shows:
 // five sets of ten cards, one set at a time on a carousel of eight places with
 // the centre card's name and description, five set tabs, a back button and two
-// arrows. It opens in the game, from the pause screen and from the front end;
+// arrows; Escape or the pad's back button acts as the back button. It opens in
+// the game, from the pause screen and from the front end;
 // while it is up it holds the game clock (modal list), hides the HUD and the
 // subtitles, sets the overlay's hide flags and pauses the playing sounds.
 //

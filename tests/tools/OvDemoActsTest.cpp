@@ -67,10 +67,8 @@ protected:
     // screen asks for.
     void SolveBothTerminalsAndAdoptTheNextAct()
     {
-        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
-        ASSERT_NE(pScript, nullptr);
-        ASSERT_TRUE(pScript->CallScriptFunction("CircuitWon", 1));
-        ASSERT_TRUE(pScript->CallScriptFunction("AssembleWon", 1));
+        ASSERT_TRUE(SolveTerminal("CIRCUIT"));
+        ASSERT_TRUE(SolveTerminal("ASSEMBLE"));
         Frame();
         ASSERT_EQ(m_pAdventure->m_bActEnding, 1u) << "both terminals solved did not end the act";
         SettleTheActsEndAndAdoptTheNextAct();
@@ -170,18 +168,16 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProg
     for (int i = 0; i < 30; ++i)
         Frame();
     EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 1);
-    auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
-    ASSERT_NE(pScript, nullptr);
     const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
     ASSERT_FALSE(fs::exists(save));
 
-    ASSERT_TRUE(pScript->CallScriptFunction("CircuitWon", 1));
+    ASSERT_TRUE(SolveTerminal("CIRCUIT"));
     EXPECT_TRUE(fs::exists(save)) << "the solved board saved no checkpoint";
     Frame();
     EXPECT_EQ(m_pAdventure->m_bActEnding, 0u) << "one terminal ended the act";
 
     fs::remove(save);
-    ASSERT_TRUE(pScript->CallScriptFunction("AssembleWon", 1));
+    ASSERT_TRUE(SolveTerminal("ASSEMBLE"));
     EXPECT_FALSE(fs::exists(save)) << "the act's end is no checkpoint";
     Frame();
     EXPECT_EQ(m_pAdventure->m_bActEnding, 1u) << "both terminals solved did not end the act";
@@ -348,7 +344,7 @@ public:
         *pPlace = PlayerBody()->WorldMatrix().GetTranslation();
         const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
         ASSERT_NE(MiniGameScript(), nullptr);
-        ASSERT_TRUE(MiniGameScript()->CallScriptFunction("CircuitWon", 1));
+        ASSERT_TRUE(SolveTerminal("CIRCUIT"));
         ASSERT_TRUE(fs::exists(save)) << "the solved board saved no checkpoint";
         Walk(60);
         ASSERT_GT((PlayerBody()->WorldMatrix().GetTranslation() - *pPlace).Length(), 0.5f)
@@ -380,7 +376,7 @@ public:
         // The board solved before the checkpoint stays solved: the maze alone
         // now meets the act's objective and ends the act.
         ASSERT_NE(MiniGameScript(), nullptr);
-        ASSERT_TRUE(MiniGameScript()->CallScriptFunction("AssembleWon", 1));
+        ASSERT_TRUE(SolveTerminal("ASSEMBLE"));
         Frame();
         EXPECT_EQ(m_pAdventure->m_bActEnding, 1u) << "the board solved before the checkpoint is not solved any more";
         EndActAsThePauseScreenDoes();

@@ -805,6 +805,18 @@ protected:
     float m_afPointerScale[2] = {0.0f, 0.0f};
     int32_t m_aiSdlPixel[2] = {0, 0};
 
+    // The terminal of the game named pcId ("CIRCUIT", "ASSEMBLE", ...) solved
+    // as a won game solves it: the mini-game script's success callback, with
+    // the manager naming that game. Needs OpenMiniGames and the loaded act.
+    bool SolveTerminal(const char* pcId)
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+        if (!pScript || !m_pMiniGames)
+            return false;
+        m_pMiniGames->SetMiniGameID(pcId);
+        return pScript->CallScriptFunction("TerminalWon", 1);
+    }
+
     // The player, put 2.5 m before the terminal on the way "w" walks, walks in
     // with "w" held: true once a game runs (within 4 s). Needs OpenMiniGames
     // and the loaded act.

@@ -154,18 +154,6 @@ public:
         MiniGameFramesUntil([&] { return !Running(rNano); }, 1200);
     }
 
-    // How far the player stands from the terminal's box along the floor.
-    float FromTerminal(const char* pcTerminal)
-    {
-        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
-        const OvVector3 at = PlayerAt();
-        return pTerminal ? std::hypot(at.x - pTerminal->m_afPosition[0], at.z - pTerminal->m_afPosition[1]) : 0.0f;
-    }
-    // Clearly inside or outside the terminal's volume along the floor (its
-    // sphere stands half a box above the floor the player walks on).
-    bool InsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) < kDemoTerminalRadius - 0.1f; }
-    bool OutsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) > kDemoTerminalRadius + 0.05f; }
-
     // With the game over and back in the room, the player backs off the
     // terminal with "s" in short steps until it is well out of the volume,
     // and no game opens. (It stops short of the neighbouring terminals: from

@@ -74,6 +74,18 @@ protected:
         return nullptr;
     }
 
+    // How far the player stands from the terminal's box along the floor.
+    float FromTerminal(const char* pcTerminal)
+    {
+        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
+        const OvVector3 at = PlayerAt();
+        return pTerminal ? std::hypot(at.x - pTerminal->m_afPosition[0], at.z - pTerminal->m_afPosition[1]) : 0.0f;
+    }
+    // Clearly inside or outside the terminal's volume along the floor (its
+    // sphere stands half a box above the floor the player walks on).
+    bool InsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) < kDemoTerminalRadius - 0.1f; }
+    bool OutsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) > kDemoTerminalRadius + 0.05f; }
+
     // Holds the key for the frames (half a second at 30), then lets it go and
     // stands still for as many; true as soon as a game runs.
     bool Step(uint32_t uiKey, int iFrames = 30)

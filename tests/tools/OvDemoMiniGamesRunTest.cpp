@@ -70,7 +70,8 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheAssemblyTerminalStartsTheAssemblyMaze
 }
 
 // The assembly terminal's script sets maze 0 and its success callback; a
-// success runs the callback once, which counts it in the script instance.
+// success runs the callback once, which marks the terminal solved in the
+// script instance.
 TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbackRunsOnce)
 {
     OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
@@ -84,7 +85,7 @@ TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbac
     rMaze.m_iCurrentMaze = 3;
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Assemble"));
     EXPECT_EQ(rMaze.m_iCurrentMaze, 0);
-    EXPECT_STREQ(pGames->m_SuccessFunction.GetCString(), "AssembleWon");
+    EXPECT_STREQ(pGames->m_SuccessFunction.GetCString(), "TerminalWon");
     auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
     ASSERT_NE(pScript, nullptr);
     EXPECT_EQ(pGames->m_SuccessScript.Get(), pScript);
@@ -107,9 +108,11 @@ TEST_F(OvDemoEpisodeRunTest, TheAssemblyTerminalSetsMazeZeroAndItsSuccessCallbac
     }
     lua_State* pState = OvLuaScriptManager::Get()->GetState();
     lua_rawgeti(pState, LUA_REGISTRYINDEX, pScript->GetEnvironmentRef());
-    lua_getfield(pState, -1, "AssembleSolved");
-    EXPECT_EQ(lua_tonumber(pState, -1), 1.0) << "the callback ran once";
-    lua_pop(pState, 2);
+    lua_getfield(pState, -1, "Solved");
+    ASSERT_TRUE(lua_istable(pState, -1));
+    lua_getfield(pState, -1, "ASSEMBLE");
+    EXPECT_TRUE(lua_toboolean(pState, -1)) << "the maze is not solved";
+    lua_pop(pState, 3);
 }
 
 // The nano terminal opens the nano game prepared with "Easy" on the demo's own package.

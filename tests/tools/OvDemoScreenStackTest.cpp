@@ -17,6 +17,9 @@ constexpr uint32_t kReturn = 13;
 
 // The pause screen's entries in the 1280 x 720 layout, where its panel stands
 // behind them: from the first entry's marker to the end of the widest label.
+// The pause screen's Collections entry, in the layout.
+constexpr float kCollectionsEntry[2] = {271.8f, 215.9f};
+
 constexpr float kEntriesLeft = 177.0f, kEntriesTop = 166.0f, kEntriesRight = 351.0f, kEntriesBottom = 308.0f;
 
 // The panel's colour over whatever it covers (its alpha is 240 of 255): within
@@ -158,4 +161,37 @@ TEST_F(OvDemoScreenStackTest, ThePauseScreenIsDrawnOverARunningGameAndReturnOpen
     Tap(kReturn);
     EXPECT_TRUE(FramesUntil([&] { return m_pCollections->IsCollectionsShown(); }, 60))
         << "Return in the room does not open the collections screen";
+}
+
+// In the room, Escape opens the pause screen and a click on its Collections
+// entry brings the collections screen up from it; Escape there takes the
+// collections screen down and brings the pause screen back, and Escape again
+// gives the room back.
+TEST_F(OvDemoScreenStackTest, EscapeOnTheCollectionsScreenOpenedFromThePauseScreenReturnsToThePauseScreen)
+{
+    ASSERT_NE(LoadActWithGames(), nullptr);
+    OpenPauseAndCollections();
+    if (HasFatalFailure())
+        return;
+    const auto settled = [&] { return m_pPause->m_Menu.m_bBusy == 0 && !m_pCollections->m_Screen.m_bBetweenStates; };
+    Tap(kEscape);
+    ASSERT_TRUE(OvIsPauseShown()) << "Escape did not open the pause screen";
+    ASSERT_TRUE(FramesUntil(settled)) << "the pause screen never settled";
+    ClickLayout(kCollectionsEntry[0], kCollectionsEntry[1]);
+    ASSERT_TRUE(FramesUntil([&] { return m_pCollections->m_Screen.m_bActive && settled(); }))
+        << "the Collections entry did not open the collections screen";
+    EXPECT_EQ(m_pCollections->GetSource(), OV_COLLECTIONS_FROM_PAUSE);
+    EXPECT_FALSE(OvIsPauseShown());
+
+    Tap(kEscape);
+    ASSERT_TRUE(FramesUntil([&] { return !m_pCollections->IsCollectionsShown(); }))
+        << "Escape did not close the collections screen";
+    ASSERT_TRUE(FramesUntil(settled));
+    EXPECT_TRUE(OvIsPauseShown()) << "the pause screen did not come back";
+
+    Tap(kEscape);
+    ASSERT_TRUE(FramesUntil([&] { return !OvIsPauseShown(); })) << "Escape did not close the pause screen";
+    for (int i = 0; i < 10; ++i)
+        ScreensFrame();
+    EXPECT_FALSE(AnyScreenOverTheGame());
 }

@@ -2,28 +2,25 @@
 
 #include <filesystem>
 
+#include "tools/demo/OvDemoMiniGames.h"
 #include "tools/pack/OvUiBeaconHackPackages.h"
 
 std::string OvDemoBeaconScriptText()
 {
-    return "global function StartBeacon()\n"
-           "    local games = g_OvAdventureGame_MiniGameManager\n"
+    return "global function StartBeacon()\n" + OvDemoTerminalOpening("BEACON") +
            "    local beacon = games:GetBeaconMiniGame()\n"
            "    beacon:GenerateNewWave()\n"
-           "    games:SetMiniGameID('BEACON')\n"
            "    StartTerminalGame(beacon)\n"
            "end\n";
 }
 
 std::string OvDemoHackScriptText()
 {
-    return "global function StartHack()\n"
-           "    local games = g_OvAdventureGame_MiniGameManager\n"
+    return "global function StartHack()\n" + OvDemoTerminalOpening("HACK") +
            "    local hack = games:GetHackingMiniGame()\n"
            "    hack:SetNumGlyphs(" +
            std::to_string(kDemoHackGlyphs) +
            ")\n"
-           "    games:SetMiniGameID('HACK')\n"
            "    StartTerminalGame(hack)\n"
            "end\n";
 }

@@ -65,15 +65,10 @@ bool OvDemoWriteCircuit(const std::string& root, std::string& rError)
 std::string OvDemoCircuitScriptText()
 {
     return std::string("global function ") + kDemoCircuitFunction +
-           "()\n"
-           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "()\n" +
+           OvDemoTerminalOpening("CIRCUIT") +
            "    local circuit = games:GetCircuitMiniGame()\n"
-           "    games:SetMiniGameID('CIRCUIT')\n"
            "    circuit:SetBoard(0)\n"
-           "    local me = FindNodeByName(\"" +
-           kDemoMiniGameScriptName +
-           ":0\")\n"
-           "    if me then games:SetCallback(me, 'CircuitWon') end\n"
            "    StartTerminalGame(circuit)\n"
            "end\n";
 }

@@ -18,36 +18,11 @@ namespace fs = std::filesystem;
 std::vector<OvDemoTerminal> OvDemoTerminals()
 {
     return {
-        // Maze 0; the success callback counts the solutions in the instance's
-        // "AssembleSolved". A solved terminal saves a checkpoint there; with the
-        // maze and the circuit board both solved the act's objective is met and
-        // the act ends.
+        // Maze 0.
         {"Demo_Terminal_Assemble", {-1.8f, 15.2f}, OvRGBA(60, 200, 230, 255), "StartAssemble",
-         std::string("global AssembleSolved\n"
-                     "AssembleSolved = 0\n"
-                     "global CircuitSolved\n"
-                     "CircuitSolved = 0\n"
-                     "global function TerminalSolved()\n"
-                     "    if AssembleSolved > 0 and CircuitSolved > 0 then\n"
-                     "        SetGlobalObjectiveState(\"") +
-             kDemoObjectiveId + "\", " + std::to_string(kDemoObjectiveComplete) +
-             ")\n"
-             "        EndAct()\n"
-             "    else\n"
-             "        SaveCheckpoint()\n"
-             "    end\n"
-             "end\n"
-             "global function AssembleWon() AssembleSolved = AssembleSolved + 1 TerminalSolved() end\n"
-             "global function CircuitWon() CircuitSolved = CircuitSolved + 1 TerminalSolved() end\n"
-             "global function StartAssemble()\n"
-             "    local games = g_OvAdventureGame_MiniGameManager\n"
+         "global function StartAssemble()\n" + OvDemoTerminalOpening("ASSEMBLE") +
              "    local maze = games:GetAssembleMiniGame()\n"
              "    maze:SetCurrentMaze(0)\n"
-             "    games:SetMiniGameID('ASSEMBLE')\n"
-             "    local me = FindNodeByName(\"" +
-             kDemoMiniGameScriptName +
-             ":0\")\n"
-             "    if me then games:SetCallback(me, 'AssembleWon') end\n"
              "    StartTerminalGame(maze)\n"
              "end\n"},
         {"Demo_Terminal_Beacon", {-5.5f, 5.0f}, OvRGBA(60, 230, 120, 255), "StartBeacon", OvDemoBeaconScriptText()},
@@ -121,17 +96,47 @@ void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level
     }
 }
 
+std::string OvDemoTerminalOpening(const char* pcId)
+{
+    return std::string("    if Solved.") + pcId +
+           " then return end\n"
+           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "    games:SetMiniGameID('" +
+           pcId + "')\n";
+}
+
 std::string OvDemoStartTerminalGameScript()
 {
-    return std::string("global function LeaveMiniGame()\n"
+    return std::string("global Solved\n"
+                       "Solved = {}\n"
+                       "global function LeaveMiniGame()\n"
                        "    g_OvAdventureGame_MiniGameManager:StartMiniGame(nil)\n"
                        "end\n"
-                       "global function StartTerminalGame(game)\n"
-                       "    local games = g_OvAdventureGame_MiniGameManager\n"
-                       "    local me = FindNodeByName(\"") +
+                       // The game that just reported its success is the one the
+                       // manager names: its terminal is solved once, however often
+                       // the call comes.
+                       "global function TerminalWon()\n"
+                       "    local id = g_OvAdventureGame_MiniGameManager:GetMiniGameID()\n"
+                       "    if Solved[id] then return end\n"
+                       "    Solved[id] = true\n"
+                       "    if Solved.ASSEMBLE and Solved.CIRCUIT then\n"
+                       "        SetGlobalObjectiveState(\"") +
+           kDemoObjectiveId + "\", " + std::to_string(kDemoObjectiveComplete) +
+           ")\n"
+           "        EndAct()\n"
+           "    else\n"
+           "        SaveCheckpoint()\n"
+           "    end\n"
+           "end\n"
+           "global function StartTerminalGame(game)\n"
+           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "    local me = FindNodeByName(\"" +
            kDemoMiniGameScriptName +
            ":0\")\n"
-           "    if me then games:SetFailCallback(me, 'LeaveMiniGame') end\n"
+           "    if me then\n"
+           "        games:SetCallback(me, 'TerminalWon')\n"
+           "        games:SetFailCallback(me, 'LeaveMiniGame')\n"
+           "    end\n"
            "    games:StartMiniGame(game)\n"
            "end\n";
 }

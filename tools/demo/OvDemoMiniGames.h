@@ -8,6 +8,13 @@
 // A game joins the demo with one entry in OvDemoTerminals() (MiniGames.cpp):
 // its box, where it stands, and the script function it runs.
 //
+// A won game solves its terminal for good: the script's "Solved" table, keyed
+// by the game's name, is one of its globals, which a checkpoint saves and a
+// restore brings back; walking into a solved terminal opens nothing. Each
+// solved terminal saves a checkpoint, except the one that completes the maze
+// and the circuit board together: that meets the act's objective and ends
+// the act.
+//
 // Thread: any. Errors: false with a message.
 #include <cstdint>
 #include <string>
@@ -48,8 +55,13 @@ void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level
 // The function every terminal's game is started with, "StartTerminalGame(game)":
 // a lost game shows its fail card and lets the player back into the room
 // (its fail callback ends it), so no terminal holds the player; walking in
-// again starts a new game.
+// again starts a new game. A won game's success callback, "TerminalWon",
+// marks the terminal solved (once) and saves the checkpoint or ends the act.
 std::string OvDemoStartTerminalGameScript();
+// The first lines of a terminal's function for the game named pcId: return at
+// once when that terminal is solved; otherwise "games" holds the manager, which
+// names the game pcId.
+std::string OvDemoTerminalOpening(const char* pcId);
 bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError);
 
 // Names of a terminal's volume and event.

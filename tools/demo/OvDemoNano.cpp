@@ -8,15 +8,14 @@
 std::string OvDemoNanoScriptText()
 {
     return std::string("global function ") + kDemoNanoFunction +
-           "()\n"
-           "    local games = g_OvAdventureGame_MiniGameManager\n"
+           "()\n" +
+           OvDemoTerminalOpening("NANO") +
            "    local nano = games:GetNanoMiniGame()\n"
            "    nano:Easy()\n"
            // A bomb on the inner ring: a catalyst turned onto its path blows
            // the board up, so the ring has to be turned with care.
            "    nano:SetTargetActive(1, 0, 1)\n"
            "    nano:SetTargetVolatile(1, 0, 1)\n"
-           "    games:SetMiniGameID('NANO')\n"
            "    StartTerminalGame(nano)\n"
            "end\n";
 }

@@ -15,11 +15,9 @@ bool OvDemoWritePanelLights(const std::string& root, std::string& rError)
 OvDemoTerminal OvDemoPanelTerminal()
 {
     return {kDemoPanelTerminal, {-3.0f, 7.0f}, OvRGBA(230, 200, 60, 255), "StartPanel",
-            "global function StartPanel()\n"
-            "    local games = g_OvAdventureGame_MiniGameManager\n"
+            "global function StartPanel()\n" + OvDemoTerminalOpening("PANEL") +
             "    local panel = games:GetPanelMiniGame()\n"
             "    panel:SetSequenceLength(" + std::to_string(kDemoPanelKeys) + ")\n"
-            "    games:SetMiniGameID('PANEL')\n"
             "    StartTerminalGame(panel)\n"
             "end\n"};
 }
@@ -27,13 +25,11 @@ OvDemoTerminal OvDemoPanelTerminal()
 OvDemoTerminal OvDemoLightsTerminal()
 {
     return {kDemoLightsTerminal, {-3.0f, 11.0f}, OvRGBA(60, 230, 90, 255), "StartLights",
-            "global function StartLights()\n"
-            "    local games = g_OvAdventureGame_MiniGameManager\n"
+            "global function StartLights()\n" + OvDemoTerminalOpening("LIGHTS") +
             "    local lights = games:GetLightsMiniGame()\n"
             "    lights:SetWinSize(" + std::to_string(kDemoLightsWinSize) + ")\n"
             "    lights:SetSafeSize(" + std::to_string(kDemoLightsSafeSize) + ")\n"
             "    lights:SetSpeed(" + std::to_string(int(kDemoLightsSpeed)) + ")\n"
-            "    games:SetMiniGameID('LIGHTS')\n"
             "    StartTerminalGame(lights)\n"
             "end\n"};
 }

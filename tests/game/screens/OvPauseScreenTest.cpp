@@ -127,19 +127,29 @@ protected:
         }
     }
     bool Settle() { return FramesUntil([&] { return Menu().m_bBusy == 0; }); }
-    // Escape through the platform's key events, as SDL reports it, for one frame.
-    void TapEscape()
+    // Escape going down or up through the platform's key events, as SDL reports it.
+    void EscapeEvent(int32_t iKind)
     {
         OvPlatformEvent event;
         std::memset(&event, 0, sizeof(event));
-        event.m_iKind = OV_PLATFORM_EVENT_KEY_DOWN;
+        event.m_iKind = iKind;
         event.m_auiData[1] = 27;
         m_pKeyboard->HandlePlatformEvent(&event);
         m_pKeyboard->Update();
+    }
+    // Escape for one update of the pause manager.
+    void TapEscape()
+    {
+        EscapeEvent(OV_PLATFORM_EVENT_KEY_DOWN);
         m_pPause->Update();
-        event.m_iKind = OV_PLATFORM_EVENT_KEY_UP;
-        m_pKeyboard->HandlePlatformEvent(&event);
-        m_pKeyboard->Update();
+        EscapeEvent(OV_PLATFORM_EVENT_KEY_UP);
+    }
+    // Escape for one whole frame of the screens.
+    void EscapeFrame()
+    {
+        EscapeEvent(OV_PLATFORM_EVENT_KEY_DOWN);
+        Frame();
+        EscapeEvent(OV_PLATFORM_EVENT_KEY_UP);
     }
     void OpenSettled()
     {
@@ -515,6 +525,59 @@ TEST_F(PauseScreenTest, PointerAndPadRules)
     EXPECT_EQ(Menu().m_iSelection, -1);
     EXPECT_FALSE(HudFixture::Visible("PAUSED\\HILITE"));
     g_bPointerMode = 0;
+}
+
+// Escape on the collections screen (or the pad's back button) is its back
+// button: opened from the pause screen, it goes back to the pause screen;
+// opened in the game, back to the game. The pause key opens nothing over it
+// meanwhile.
+TEST_F(PauseScreenTest, EscapeClosesTheCollectionsScreenBackToWhereItWasOpened)
+{
+    // The fixture's neighbours as they are, but the return reopens the real pause screen.
+    struct Returning : RecordingCollectionsNeighbours
+    {
+        void ReopenPauseScreen() override
+        {
+            RecordingCollectionsNeighbours::ReopenPauseScreen();
+            OvCollectionsNeighbours::ReopenPauseScreen();
+        }
+    } returning;
+    Screen().SetNeighbours(&returning);
+    struct Case
+    {
+        int32_t m_iSource;
+        bool m_bPad;
+    };
+    for (const Case& c : {Case{OV_COLLECTIONS_FROM_PAUSE, false}, Case{OV_COLLECTIONS_FROM_GAME, false},
+                          Case{OV_COLLECTIONS_FROM_PAUSE, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.m_iSource) + (c.m_bPad ? " pad" : " Escape"));
+        returning.m_Calls.clear();
+        m_pCollectables->OpenCollections(true, c.m_iSource);
+        ASSERT_TRUE(CollectablesTest::Settle());
+        ASSERT_EQ(Screen().m_bActive, 1);
+        if (c.m_bPad)
+        {
+            m_pPad->m_uiPressed = 128;
+            Frame();
+            m_pPad->m_uiPressed = 0;
+        }
+        else
+            EscapeFrame();
+        EXPECT_EQ(Screen().m_bClosing, 1) << "the screen did not start closing";
+        EXPECT_FALSE(m_pPause->IsOpen()) << "the pause screen opened over the collections screen";
+        ASSERT_TRUE(CollectablesTest::Settle());
+        EXPECT_FALSE(m_pCollectables->IsCollectionsShown());
+        EXPECT_EQ(returning.m_Calls.back(), c.m_iSource == OV_COLLECTIONS_FROM_PAUSE ? "ReopenPauseScreen" : "ResumeSounds");
+        EXPECT_EQ(m_pPause->IsOpen(), c.m_iSource == OV_COLLECTIONS_FROM_PAUSE);
+        if (m_pPause->IsOpen())
+        {
+            EXPECT_EQ(Menu().m_bAnimateBackground, 0);
+            ASSERT_TRUE(Settle());
+            CloseSettled();
+        }
+    }
+    Screen().SetNeighbours(&m_Collections);
 }
 
 TEST_F(PauseScreenTest, ResumeResumesTheSoundsAndCollectionsLeavesThemPausedForItsScreen)
