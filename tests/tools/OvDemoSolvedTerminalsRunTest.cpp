@@ -1,7 +1,8 @@
 // The demo's terminals once their games are won, as a player meets them: a won
 // game solves its terminal for good. Walking out of its volume and back in
 // opens nothing, the solution saves one checkpoint and no more, and the
-// checkpoint restored keeps the terminal solved.
+// checkpoint restored keeps the terminal solved. (The act's end when the maze
+// and the board are both solved is in OvDemoActsTest.)
 #include "OvDemoGamesRunTest.h"
 
 #include "tools/demo/OvDemoCircuit.h"
@@ -27,16 +28,19 @@ protected:
             MiniGameFrame();
     }
 
-    // From where the game let the player go, out of the terminal's volume with
-    // "s" and back in with "w" up to the box: no game opens on the way.
+    // From where the game let the player go, on towards the box, out of the
+    // terminal's volume with "s" and back in with "w", in short steps: no game
+    // opens on the way, nor while the player stands there.
     void WalkOutAndBackIn(const char* pcTerminal)
     {
-        for (int i = 0; i < 12 && !OutsideVolume(pcTerminal); ++i)
-            ASSERT_FALSE(Step('s', 15)) << "walking out of the solved terminal opened a game";
+        for (int i = 0; i < 8 && FromTerminal(pcTerminal) > 0.9f; ++i)
+            ASSERT_FALSE(Step('w', 8)) << "a step towards the solved terminal opened its game again";
+        for (int i = 0; i < 40 && !OutsideVolume(pcTerminal); ++i)
+            ASSERT_FALSE(Step('s', 8)) << "walking out of the solved terminal opened a game";
         ASSERT_TRUE(OutsideVolume(pcTerminal)) << FromTerminal(pcTerminal) << " m from the box";
-        for (int i = 0; i < 12 && FromTerminal(pcTerminal) > 0.9f; ++i)
-            ASSERT_FALSE(Step('w', 15)) << "walking back into the solved terminal opened its game again, "
-                                        << FromTerminal(pcTerminal) << " m from the box";
+        for (int i = 0; i < 40 && FromTerminal(pcTerminal) > 0.9f; ++i)
+            ASSERT_FALSE(Step('w', 8)) << "walking back into the solved terminal opened its game again, "
+                                       << FromTerminal(pcTerminal) << " m from the box";
         ASSERT_TRUE(InsideVolume(pcTerminal)) << FromTerminal(pcTerminal) << " m from the box";
         for (int i = 0; i < 30; ++i)
         {
@@ -44,21 +48,15 @@ protected:
             ASSERT_FALSE(m_pMiniGames->IsRunning()) << "standing at the solved terminal opened its game again";
         }
     }
-};
 
-// Every terminal but the circuit's in turn: its game won saves a checkpoint;
-// the player walks out and back in, and the terminal opens nothing and saves
-// nothing again. The circuit's board, won last with the maze solved, meets the
-// act's objective: the act ends, and no checkpoint is saved.
-TEST_F(OvDemoSolvedTerminalsRunTest, AWonTerminalStaysSolvedAndSavesOneCheckpoint)
-{
-    ASSERT_NE(LoadActWithGames(), nullptr);
-    const std::string save = SavePath();
-    ASSERT_FALSE(save.empty());
-    for (const char* pcTerminal : {"Demo_Terminal_Assemble", "Demo_Terminal_Beacon", "Demo_Terminal_Hack",
-                                   "Demo_Terminal_Nano", kDemoPanelTerminal, kDemoLightsTerminal})
+    // The act loaded fresh, the terminal's game won: a checkpoint is saved;
+    // then the player walks out and back in, and the terminal opens nothing
+    // and saves nothing again.
+    void WinThenWalkOutAndBackIn(const char* pcTerminal)
     {
-        SCOPED_TRACE(pcTerminal);
+        ASSERT_NE(LoadActWithGames(), nullptr);
+        const std::string save = SavePath();
+        ASSERT_FALSE(save.empty());
         std::filesystem::remove(save);
         WinAtTerminal(pcTerminal);
         if (HasFatalFailure())
@@ -71,19 +69,63 @@ TEST_F(OvDemoSolvedTerminalsRunTest, AWonTerminalStaysSolvedAndSavesOneCheckpoin
         EXPECT_FALSE(std::filesystem::exists(save)) << "the solved terminal saved a second checkpoint";
         EXPECT_EQ(m_pAdventure->m_bActEnding, 0u);
     }
-    WinAtTerminal("Demo_Terminal_Circuit");
-    if (HasFatalFailure())
-        return;
-    EXPECT_EQ(m_pAdventure->m_bActEnding, 1u) << "the maze and the board solved did not end the act";
-    EXPECT_FALSE(std::filesystem::exists(save)) << "the act's end is no checkpoint";
-    EndActAsThePauseScreenDoes();
+
+    // Whether the mini-game script holds the game named pcId solved.
+    bool ScriptHoldsSolved(const char* pcId)
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+        lua_State* pState = OvLuaScriptManager::Get()->GetState();
+        if (!pScript || !pState)
+            return false;
+        lua_rawgeti(pState, LUA_REGISTRYINDEX, pScript->GetEnvironmentRef());
+        lua_getfield(pState, -1, "Solved");
+        bool bSolved = false;
+        if (lua_istable(pState, -1))
+        {
+            lua_getfield(pState, -1, pcId);
+            bSolved = lua_toboolean(pState, -1) != 0;
+            lua_pop(pState, 1);
+        }
+        lua_pop(pState, 2);
+        return bSolved;
+    }
+};
+
+// Each terminal's game won saves one checkpoint and leaves the terminal solved.
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonMazeStaysSolved)
+{
+    WinThenWalkOutAndBackIn("Demo_Terminal_Assemble");
+}
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonBeaconStaysSolved)
+{
+    WinThenWalkOutAndBackIn("Demo_Terminal_Beacon");
+}
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonHackStaysSolved)
+{
+    WinThenWalkOutAndBackIn("Demo_Terminal_Hack");
+}
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonNanoStaysSolved)
+{
+    WinThenWalkOutAndBackIn("Demo_Terminal_Nano");
+}
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonBoardStaysSolved)
+{
+    WinThenWalkOutAndBackIn("Demo_Terminal_Circuit");
+}
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonKeypadStaysSolved)
+{
+    WinThenWalkOutAndBackIn(kDemoPanelTerminal);
+}
+TEST_F(OvDemoSolvedTerminalsRunTest, TheWonLightsStaySolved)
+{
+    WinThenWalkOutAndBackIn(kDemoLightsTerminal);
 }
 
 // The circuit's board won saves the checkpoint with the player at its
 // terminal; the checkpoint restored into the act loaded again puts the player
-// back there, where no game opens, nor on walking out and back in. The maze
-// still opens, and won, it meets the act's objective with the board solved
-// before the checkpoint.
+// back there, where no game opens, nor on walking out and back in. The script
+// holds the board solved and nothing else, and the maze solved then meets the
+// act's objective with the board.
 TEST_F(OvDemoSolvedTerminalsRunTest, ASolvedTerminalStaysSolvedWhenItsCheckpointIsRestored)
 {
     ASSERT_NE(LoadActWithGames(), nullptr);
@@ -111,13 +153,14 @@ TEST_F(OvDemoSolvedTerminalsRunTest, ASolvedTerminalStaysSolvedWhenItsCheckpoint
     // Where the board opened: at the edge of its terminal's volume.
     EXPECT_LT(FromTerminal("Demo_Terminal_Circuit"), kDemoTerminalRadius + 0.05f)
         << "the player is not back at the board's terminal";
+    EXPECT_TRUE(ScriptHoldsSolved("CIRCUIT"));
+    EXPECT_FALSE(ScriptHoldsSolved("ASSEMBLE"));
     WalkOutAndBackIn("Demo_Terminal_Circuit");
     if (HasFatalFailure())
         return;
 
-    WinAtTerminal("Demo_Terminal_Assemble");
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(SolveTerminal("ASSEMBLE"));
+    MiniGameFrame();
     EXPECT_EQ(m_pAdventure->m_bActEnding, 1u) << "the board solved before the checkpoint is not solved any more";
     EndActAsThePauseScreenDoes();
 }
