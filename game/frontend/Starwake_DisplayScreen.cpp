@@ -34,7 +34,8 @@ struct ControlLayout
     const char* m_pcElement;
     float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;   // half width 0: no bound
 };
-// The controls with an element; every other control is an empty button.
+// The controls with an element or a hit area; every other control is an empty
+// button.
 constexpr ControlLayout kControls[] = {
     {0, "DISPLAY\\DROPDOWN_OPT01", 107.0f, 13.5f, 548.1f, 176.3f},
     {1, "DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, 175.2f},
@@ -43,6 +44,21 @@ constexpr ControlLayout kControls[] = {
     {4, "DISPLAY\\DD_STRING02L_OPT01", 105.0f, 12.0f, 548.1f, 200.3f},
     {5, "DISPLAY\\DD_STRING03L_OPT01", 105.0f, 12.0f, 548.1f, 224.3f},
     {6, "DISPLAY\\DD_STRING04L_OPT01", 105.0f, 12.0f, 548.1f, 248.3f},
+    // The brightness and contrast bars: an arrow each side of five steps.
+    {7, "DISPLAY\\SBAR_ARROWL_OPT02_ANIMS", 7.5f, 10.0f, 868.0f, 176.3f},
+    {8, nullptr, 17.0f, 7.5f, 899.4f, 176.3f},
+    {9, nullptr, 17.0f, 7.5f, 934.2f, 176.3f},
+    {10, nullptr, 17.0f, 7.5f, 969.0f, 176.3f},
+    {11, nullptr, 17.0f, 7.5f, 1003.8f, 176.3f},
+    {12, nullptr, 17.0f, 7.5f, 1038.6f, 176.3f},
+    {13, "DISPLAY\\SBAR_ARROWR_OPT02_ANIMS", 7.5f, 10.0f, 1069.0f, 176.3f},
+    {14, "DISPLAY\\SBAR_ARROWL_OPT03_ANIMS", 7.5f, 10.0f, 868.0f, 212.0f},
+    {15, nullptr, 17.0f, 7.5f, 899.4f, 212.0f},
+    {16, nullptr, 17.0f, 7.5f, 934.2f, 212.0f},
+    {17, nullptr, 17.0f, 7.5f, 969.0f, 212.0f},
+    {18, nullptr, 17.0f, 7.5f, 1003.8f, 212.0f},
+    {19, nullptr, 17.0f, 7.5f, 1038.6f, 212.0f},
+    {20, "DISPLAY\\SBAR_ARROWR_OPT03_ANIMS", 7.5f, 10.0f, 1069.0f, 212.0f},
     {21, "DISPLAY\\DROPDOWN_OPT04", 107.0f, 13.5f, 548.1f, 212.0f},
     {22, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", 0.0f, 0.0f, 0.0f, 0.0f},
     {23, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", 0.0f, 0.0f, 0.0f, 0.0f},
@@ -180,7 +196,7 @@ void Starwake_DisplayScreen::Init()
         for (const ControlLayout& r : kControls)
             if (r.m_iIndex == i)
                 pLayout = &r;
-        const uint32_t uiElement = pLayout ? StringIdHash(pLayout->m_pcElement) : 0;
+        const uint32_t uiElement = pLayout && pLayout->m_pcElement ? StringIdHash(pLayout->m_pcElement) : 0;
         // Without a bound the pointer never finds the control.
         UI_Button* pButton = pLayout && pLayout->m_fHalfWidth > 0.0f
                                  ? MakeRectButton(i, uiElement, pLayout->m_fHalfWidth, pLayout->m_fHalfHeight,
@@ -214,7 +230,6 @@ void Starwake_DisplayScreen::LoadDisplaySettings()
         m_iSelectedResolution = 0;
     if (pWindows)
         m_iGraphicsQuality = pWindows->GetPendingGraphicsQuality();
-    m_aiBars[1] = 0;
     m_aiChoices[0] = 0;
 }
 
@@ -338,6 +353,11 @@ void Starwake_DisplayScreen::CloseDropDown()
         m_ppControls[iHead + 3 + k]->m_bEnabled = 0;
     m_ppControls[iHead + 1]->m_bEnabled = 0;
     m_ppControls[iHead + 2]->m_bEnabled = 0;
+    // A closed list's head shows its arrows again; the resolution list's are
+    // its scroll controls, which close with it.
+    if (m_iDropDown != 0)
+        for (int32_t iArrow : {iHead + 1, iHead + 2})
+            ShowOrHide(m_ppControls[iArrow]->m_uiElementId, true);
     m_iDropDown = -1;
 }
 
@@ -420,12 +440,26 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
         RefreshLabels();
     }
     else if (iIndex == BACK)
+        Leave();
+    else if ((iIndex >= BAR2_LEFT && iIndex <= BAR2_LEFT + 6) || (iIndex >= BAR3_LEFT && iIndex <= BAR3_LEFT + 6))
     {
         CloseDropDown();
-        Leave();
-        if (m_bChangesMade)
-            OvShowFrontEndMessage("ATTENTION", "CHANGESMADE", "RESTARTCHANGES", kLabelOk);
+        const int32_t iBar = iIndex >= BAR3_LEFT ? 1 : 0;
+        const int32_t iSlot = iIndex - (iBar ? BAR3_LEFT : BAR2_LEFT);
+        int32_t& riValue = m_aiBars[iBar];
+        // The arrows step one level; step k of the five lights the bar to level k.
+        riValue = iSlot == 0 ? riValue - 1 : iSlot == 6 ? riValue + 1 : iSlot;
+        riValue = riValue < 0 ? 0 : riValue > 5 ? 5 : riValue;
+        RefreshBar(iBar);
     }
+}
+
+void Starwake_DisplayScreen::Leave()
+{
+    CloseDropDown();
+    OvFrontEndScreen::Leave();
+    if (m_bChangesMade)
+        OvShowFrontEndMessage("ATTENTION", "CHANGESMADE", "RESTARTCHANGES", kLabelOk);
 }
 
 uint32_t Starwake_DisplayScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) const

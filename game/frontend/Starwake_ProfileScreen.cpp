@@ -439,8 +439,14 @@ void Starwake_ProfileScreen::HideSelectPanel()
 
 void Starwake_ProfileScreen::ShowConfirmPanel()
 {
-    m_ppControls[CONTROL_YES]->m_bEnabled = 1;
-    m_ppControls[CONTROL_NO]->m_bEnabled = 1;
+    // While disabled the answers were held at their faded look: they come up
+    // whole, as the other panels' buttons do.
+    for (int32_t i : {int32_t(CONTROL_YES), int32_t(CONTROL_NO)})
+        if (!m_ppControls[i]->m_bEnabled)
+        {
+            m_ppControls[i]->m_bEnabled = 1;
+            JumpToLabel(m_ppControls[i]->m_uiElementId, I().m_uiOff);
+        }
     Show(I().m_auiPanels[PANEL_CONFIRM], true);
     if (!m_abPanelShown[PANEL_CONFIRM])
         StartPanel(PANEL_CONFIRM, true);
@@ -543,18 +549,27 @@ void Starwake_ProfileScreen::HandleInput()
 {
     if (IsBackPressed())
     {
+        // Escape goes back one step: a question is answered no, and the list
+        // goes back to the screen behind it. Only the profile screen of a start,
+        // with nothing behind it, asks to quit.
         switch (m_iMode)
         {
-        case MODE_SELECT: ShowQuitConfirm(); break;
+        case MODE_SELECT:
+            if (m_bOpenedFromOptions)
+                Activate(CONTROL_BACK);
+            else
+                ShowQuitConfirm();
+            break;
         case MODE_NAME: Back(); break;
         case MODE_QUIT:
+        case MODE_ID_LINK:
             if (!m_Names.empty())
                 CancelToSelect();
             else
                 StartNameEntry();
             break;
         case MODE_DELETE: CancelToSelect(); break;
-        default: break;   // the ID-link question waits for its buttons
+        default: break;
         }
         return;
     }
@@ -749,7 +764,8 @@ void Starwake_ProfileScreen::StartNameEntry()
     HideSelectPanel();
     HideConfirmForPanel();
     m_iMode = MODE_NAME;
-    Scenes().SetObjectTextId(I().m_uiNameBackLabel, m_Names.empty() ? I().m_uiQuit : I().m_uiBack);
+    const bool bQuits = m_Names.empty() && !m_bOpenedFromOptions;
+    Scenes().SetObjectTextId(I().m_uiNameBackLabel, bQuits ? I().m_uiQuit : I().m_uiBack);
     m_TypedName = OV_PROFILE_PLACEHOLDER;
     m_bDuplicate = 0;
     m_bPlaceholder = 1;
@@ -926,6 +942,8 @@ void Starwake_ProfileScreen::Back()
 {
     if (!m_Names.empty())
         CancelToSelect();
+    else if (m_bOpenedFromOptions)
+        Activate(CONTROL_BACK);
     else
         ShowQuitConfirm();
 }

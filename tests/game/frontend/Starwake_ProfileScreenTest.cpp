@@ -363,7 +363,10 @@ TEST_F(ProfileScreenTest, TheModeTable)
         {2, false, false, BACK_KEY, 1, A, 0},  {3, true, true, 17, 0, A, 0},
         {3, true, true, 18, 0, A, 0},          {3, true, true, BACK_KEY, 0, A, 0},
         {4, true, false, 17, -1, Q, -1},       {4, true, false, 18, 0, A, 0},
-        {4, true, false, BACK_KEY, 4, A, 0},
+        {4, true, false, BACK_KEY, 0, A, 0},
+        // From the options the screen goes back to them, never to a quit question.
+        {0, true, true, BACK_KEY, -1, C, OV_MENU_OPTIONS}, {1, false, true, BACK_KEY, -1, C, OV_MENU_OPTIONS},
+        {1, false, true, 16, -1, C, OV_MENU_OPTIONS},
     };
     for (const Row& r : aRows)
     {
