@@ -344,6 +344,8 @@ void Starwake_DisplayScreen::CloseDropDown()
     if (m_iDropDown < 0 || m_iDropDown >= kLists)
         return;
     JumpWithChildren(I().m_auiBoxes[m_iDropDown], I().m_uiOff);
+    // The lines' highlight goes with them: it stayed where a line was last hovered.
+    SceneManager::Get().HideObject(I().m_auiLineHilitePos[m_iDropDown], true);
     const int32_t iHead = kListHeads[m_iDropDown];
     m_ppControls[iHead]->m_bEnabled = 1;
     for (int32_t iCovered : kCoveredHeads[m_iDropDown])

@@ -156,6 +156,16 @@ void RestartWhenDone(uint32_t uiId, uint32_t uiFrom, uint32_t uiTo)
         Play(uiId, uiFrom, uiTo);
 }
 
+// A round button enabled again comes up whole: while it was disabled the
+// screen held it at its faded look.
+void EnableWhole(OvAdventureGame_VelaControl* pButton)
+{
+    if (pButton->m_bEnabled)
+        return;
+    pButton->m_bEnabled = 1;
+    OvAdventureGame_MenuBase::JumpToLabel(pButton->m_uiElementId, I().m_uiOff);
+}
+
 void Show(uint32_t uiId, bool bShow)
 {
     if (bShow)
@@ -418,6 +428,7 @@ void Starwake_ProfileScreen::ShowSelectPanel()
     m_ppControls[CONTROL_SCROLL_DOWN]->m_bEnabled = 1;
     m_ppControls[CONTROL_SELECT]->m_bEnabled = m_iHighlighted >= 0 ? 1 : 0;
     Scenes().SetObjectTextId(I().m_uiBackLabel, m_bOpenedFromOptions ? I().m_uiBack : I().m_uiQuit);
+    EnableWhole(m_ppControls[CONTROL_BACK]);
     for (int32_t i : {int32_t(CONTROL_CREATE), int32_t(CONTROL_BACK), 1, 3, 5, 7})
         m_ppControls[i]->m_bEnabled = 1;
     Show(I().m_auiPanels[PANEL_SELECT], true);
@@ -439,14 +450,8 @@ void Starwake_ProfileScreen::HideSelectPanel()
 
 void Starwake_ProfileScreen::ShowConfirmPanel()
 {
-    // While disabled the answers were held at their faded look: they come up
-    // whole, as the other panels' buttons do.
-    for (int32_t i : {int32_t(CONTROL_YES), int32_t(CONTROL_NO)})
-        if (!m_ppControls[i]->m_bEnabled)
-        {
-            m_ppControls[i]->m_bEnabled = 1;
-            JumpToLabel(m_ppControls[i]->m_uiElementId, I().m_uiOff);
-        }
+    EnableWhole(m_ppControls[CONTROL_YES]);
+    EnableWhole(m_ppControls[CONTROL_NO]);
     Show(I().m_auiPanels[PANEL_CONFIRM], true);
     if (!m_abPanelShown[PANEL_CONFIRM])
         StartPanel(PANEL_CONFIRM, true);
@@ -773,8 +778,8 @@ void Starwake_ProfileScreen::StartNameEntry()
 
 void Starwake_ProfileScreen::ShowEntryPanel()
 {
-    m_ppControls[CONTROL_NAME_OK]->m_bEnabled = 1;
-    m_ppControls[CONTROL_NAME_BACK]->m_bEnabled = 1;
+    EnableWhole(m_ppControls[CONTROL_NAME_OK]);
+    EnableWhole(m_ppControls[CONTROL_NAME_BACK]);
     Show(I().m_uiCursorPos, true);
     Show(I().m_auiPanels[PANEL_NAME], true);
     if (!m_abPanelShown[PANEL_NAME])
