@@ -34,8 +34,8 @@ struct ControlLayout
     const char* m_pcElement;
     float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;   // half width 0: no bound
 };
-// The controls with an element or a hit area; every other control is an empty
-// button.
+// The controls with an element, the bars' apart (BarControl); every other
+// control is an empty button.
 constexpr ControlLayout kControls[] = {
     {0, "DISPLAY\\DROPDOWN_OPT01", 107.0f, 13.5f, 548.1f, 176.3f},
     {1, "DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, 175.2f},
@@ -44,21 +44,6 @@ constexpr ControlLayout kControls[] = {
     {4, "DISPLAY\\DD_STRING02L_OPT01", 105.0f, 12.0f, 548.1f, 200.3f},
     {5, "DISPLAY\\DD_STRING03L_OPT01", 105.0f, 12.0f, 548.1f, 224.3f},
     {6, "DISPLAY\\DD_STRING04L_OPT01", 105.0f, 12.0f, 548.1f, 248.3f},
-    // The brightness and contrast bars: an arrow each side of five steps.
-    {7, "DISPLAY\\SBAR_ARROWL_OPT02_ANIMS", 7.5f, 10.0f, 868.0f, 176.3f},
-    {8, nullptr, 17.0f, 7.5f, 899.4f, 176.3f},
-    {9, nullptr, 17.0f, 7.5f, 934.2f, 176.3f},
-    {10, nullptr, 17.0f, 7.5f, 969.0f, 176.3f},
-    {11, nullptr, 17.0f, 7.5f, 1003.8f, 176.3f},
-    {12, nullptr, 17.0f, 7.5f, 1038.6f, 176.3f},
-    {13, "DISPLAY\\SBAR_ARROWR_OPT02_ANIMS", 7.5f, 10.0f, 1069.0f, 176.3f},
-    {14, "DISPLAY\\SBAR_ARROWL_OPT03_ANIMS", 7.5f, 10.0f, 868.0f, 212.0f},
-    {15, nullptr, 17.0f, 7.5f, 899.4f, 212.0f},
-    {16, nullptr, 17.0f, 7.5f, 934.2f, 212.0f},
-    {17, nullptr, 17.0f, 7.5f, 969.0f, 212.0f},
-    {18, nullptr, 17.0f, 7.5f, 1003.8f, 212.0f},
-    {19, nullptr, 17.0f, 7.5f, 1038.6f, 212.0f},
-    {20, "DISPLAY\\SBAR_ARROWR_OPT03_ANIMS", 7.5f, 10.0f, 1069.0f, 212.0f},
     {21, "DISPLAY\\DROPDOWN_OPT04", 107.0f, 13.5f, 548.1f, 212.0f},
     {22, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", 0.0f, 0.0f, 0.0f, 0.0f},
     {23, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", 0.0f, 0.0f, 0.0f, 0.0f},
@@ -69,6 +54,26 @@ constexpr ControlLayout kControls[] = {
     {42, "DISPLAY\\OPT07", 56.0f, 11.0f, 244.8f, 254.8f},
     {43, "DISPLAY\\OPT08", 27.5f, 11.0f, 222.8f, 308.2f},
 };
+
+// The brightness and contrast bars, by bar: its row, its arrows' elements;
+// its five steps lie between them, 34.8 pixels apart like the level's lights.
+constexpr float kBarYs[2] = {176.3f, 212.0f};
+constexpr const char* kBarArrows[2][2] = {{"DISPLAY\\SBAR_ARROWL_OPT02_ANIMS", "DISPLAY\\SBAR_ARROWR_OPT02_ANIMS"},
+                                          {"DISPLAY\\SBAR_ARROWL_OPT03_ANIMS", "DISPLAY\\SBAR_ARROWR_OPT03_ANIMS"}};
+
+// Where control i of a bar stands (slot 0 the left arrow, 1..5 the steps, 6
+// the right arrow); false for a control of no bar.
+bool BarControl(int32_t i, ControlLayout& rLayout)
+{
+    const int32_t iBar = i >= DS::BAR3_LEFT ? 1 : 0;
+    if (i < DS::BAR2_LEFT || i > DS::BAR3_LEFT + 6)
+        return false;
+    const int32_t iSlot = i - (iBar ? DS::BAR3_LEFT : DS::BAR2_LEFT);
+    const bool bArrow = iSlot == 0 || iSlot == 6;
+    rLayout = {i, bArrow ? kBarArrows[iBar][iSlot / 6] : nullptr, bArrow ? 7.5f : 17.0f, bArrow ? 10.0f : 7.5f,
+               iSlot == 0 ? 868.0f : iSlot == 6 ? 1069.0f : 899.4f + 34.8f * float(iSlot - 1), kBarYs[iBar]};
+    return true;
+}
 
 struct Ids
 {
@@ -192,7 +197,8 @@ void Starwake_DisplayScreen::Init()
     m_bChangesMade = 0;
     for (int32_t i = 0; i < OV_DISPLAY_SCREEN_CONTROLS; ++i)
     {
-        const ControlLayout* pLayout = nullptr;
+        ControlLayout bar = {};
+        const ControlLayout* pLayout = BarControl(i, bar) ? &bar : nullptr;
         for (const ControlLayout& r : kControls)
             if (r.m_iIndex == i)
                 pLayout = &r;
@@ -443,7 +449,7 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
     }
     else if (iIndex == BACK)
         Leave();
-    else if ((iIndex >= BAR2_LEFT && iIndex <= BAR2_LEFT + 6) || (iIndex >= BAR3_LEFT && iIndex <= BAR3_LEFT + 6))
+    else if (ControlLayout bar = {}; BarControl(iIndex, bar))
     {
         CloseDropDown();
         const int32_t iBar = iIndex >= BAR3_LEFT ? 1 : 0;

@@ -165,6 +165,10 @@ TEST_F(ProfileScreenTest, StartUpWithoutProfilesShowsTheNameEntryAndItsBackLeads
     Settle();
     EXPECT_EQ(Profiles().m_abPanelShown[PS::PANEL_CONFIRM], 1);
     EXPECT_EQ(TextOf("PROFILES\\PC_STRING"), "Are you sure you want to quit?");
+    // The answers come up whole, not held at the faded look of their disabled
+    // time ("ANIMOUT_START" at frame 46 on).
+    EXPECT_LT(FrameOf("PROFILES\\PC_BTN01"), 46u);
+    EXPECT_LT(FrameOf("PROFILES\\PC_BTN02"), 46u);
     ClickAt(kLeft[0], kLeft[1]);
     EXPECT_EQ(Profiles().m_iMode, PS::MODE_NAME);
     Settle();
