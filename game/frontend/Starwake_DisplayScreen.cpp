@@ -235,7 +235,11 @@ void Starwake_DisplayScreen::LoadDisplaySettings()
     if (m_iSelectedResolution < 0 || m_iSelectedResolution >= int32_t(m_Modes.size()))
         m_iSelectedResolution = 0;
     if (pWindows)
+    {
         m_iGraphicsQuality = pWindows->GetPendingGraphicsQuality();
+        m_aiBars[0] = pWindows->GetPictureLevels().m_iBrightness;
+        m_aiBars[1] = pWindows->GetPictureLevels().m_iContrast;
+    }
     m_aiChoices[0] = 0;
 }
 
@@ -459,6 +463,9 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
         riValue = iSlot == 0 ? riValue - 1 : iSlot == 6 ? riValue + 1 : iSlot;
         riValue = riValue < 0 ? 0 : riValue > 5 ? 5 : riValue;
         RefreshBar(iBar);
+        // The picture follows at once, from the next frame on.
+        if (OvWindowManagerBase* pWindows = Windows())
+            pWindows->SetPictureLevels(m_aiBars[0], m_aiBars[1]);
     }
 }
 

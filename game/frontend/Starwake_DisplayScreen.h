@@ -6,10 +6,11 @@
 // settings file at once (the application's SaveSettings, which replaces the
 // file whole) but takes effect at the next start, so leaving after a change,
 // by the back entry or the back key, shows the restart notice. The brightness
-// and contrast bars show their level, which their arrows and steps move; the
-// picture does not follow them (the platform offers no gamma control), so they
-// ask for no restart. Two more drop-downs of the layout are shown held at
-// "OFF"; they have no hit areas.
+// and contrast bars (levels 0..5, 3 the unchanged picture) are moved by their
+// arrows and steps and handed to the window manager, which draws them over the
+// whole window from the next frame on, so they ask for no restart; they hold
+// for the run and are not saved. Two more drop-downs of the layout are shown
+// held at "OFF"; they have no hit areas.
 //
 // Ownership: the menu manager. The mode list is copied from the window manager
 // at every Open, so a later rebuild of its list never leaves the screen reading
@@ -21,6 +22,7 @@
 #include "core/OvString.h"
 #include "game/frontend/OvFrontEndScreen.h"
 #include "game/hud/OvStringGenerator.h"
+#include "render/gl/OvPictureLevels.h"
 
 class OvWindowManagerBase;
 
@@ -29,7 +31,7 @@ inline constexpr int32_t OV_DISPLAY_SCREEN_CONTROLS = 44;
 // Lines of the resolution list shown at once.
 inline constexpr int32_t OV_DISPLAY_LIST_LINES = 4;
 // The brightness and contrast bars' level at start, of 0..5.
-inline constexpr int32_t OV_DISPLAY_BAR_START = 3;
+inline constexpr int32_t OV_DISPLAY_BAR_START = OV_PICTURE_LEVEL_NEUTRAL;
 
 class Starwake_DisplayScreen : public OvFrontEndScreen
 {
@@ -65,7 +67,8 @@ public:
     void Leave() override;
 
     // The window manager's modes, its current mode (0 when outside the list)
-    // and its pending quality; the first inoperable drop-down back to "OFF".
+    // its pending quality and its picture levels; the first inoperable drop-down
+    // back to "OFF".
     void LoadDisplaySettings();
     // The selected mode, both bars and the three shown choices.
     void RefreshLabels();
@@ -85,7 +88,7 @@ public:
     };
     std::vector<Mode> m_Modes;
     int32_t m_iSelectedResolution = 0;   // into m_Modes
-    // Brightness and contrast, 0..5: they keep their level for the run.
+    // Brightness and contrast, 0..5, read from the window manager at Open.
     int32_t m_aiBars[2] = {OV_DISPLAY_BAR_START, OV_DISPLAY_BAR_START};
     int32_t m_iGraphicsQuality = 0;      // 0..3
     int32_t m_aiChoices[2] = {};         // drop-downs 2 and 3, 0..4

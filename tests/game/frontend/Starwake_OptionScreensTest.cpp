@@ -830,7 +830,8 @@ TEST_F(DisplayScreenTest, BrightnessAndContrastShowTheirLevelWhichTheirArrowsAnd
     };
     for (const Case& c : aCases)
     {
-        Display().m_aiBars[c.m_iBar] = c.m_iStart;
+        // The screen reads both levels from the window manager at opening.
+        m_Windows.SetPictureLevels(c.m_iBar == 0 ? c.m_iStart : 3, c.m_iBar == 1 ? c.m_iStart : 3);
         OpenDisplay();
         const int32_t iFirst = c.m_iBar == 0 ? DS::BAR2_LEFT : DS::BAR3_LEFT;
         for (int32_t iSlot : c.m_Clicks)
@@ -839,6 +840,10 @@ TEST_F(DisplayScreenTest, BrightnessAndContrastShowTheirLevelWhichTheirArrowsAnd
         const std::string where = "bar " + bar + " from " + std::to_string(c.m_iStart) + ", " +
                                   std::to_string(c.m_Clicks.size()) + " clicks";
         EXPECT_EQ(Display().m_aiBars[c.m_iBar], c.m_iLevel) << where;
+        // The picture follows: the window manager draws the level from the next frame.
+        const OvPictureLevels& rLevels = m_Windows.GetPictureLevels();
+        EXPECT_EQ(c.m_iBar == 0 ? rLevels.m_iBrightness : rLevels.m_iContrast, c.m_iLevel) << where;
+        EXPECT_EQ(c.m_iBar == 0 ? rLevels.m_iContrast : rLevels.m_iBrightness, 3) << "the other bar, " << where;
         EXPECT_EQ(FrameOf(("DISPLAY\\SETTINGSBAR_OPT0" + bar + "_LIGHTSON").c_str()), uint32_t(c.m_iLevel)) << where;
         const bool bLeft = c.m_iLevel > 0, bRight = c.m_iLevel < 5;
         EXPECT_EQ(Visible(("DISPLAY\\SBAR_ARROWL_OPT0" + bar + "_ANIMS").c_str()), bLeft) << where;
@@ -849,7 +854,7 @@ TEST_F(DisplayScreenTest, BrightnessAndContrastShowTheirLevelWhichTheirArrowsAnd
         ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false)) << where;
     }
     // The level stays for the next visit.
-    Display().m_aiBars[0] = 2;
+    m_Windows.SetPictureLevels(2, 3);
     OpenDisplay();
     Click(DS::BAR2_LEFT + 6);
     Click(DS::BACK);
