@@ -136,7 +136,8 @@
 #   display-bars  the display screen reached through the hub shows brightness
 #                 and contrast at level 3 of 5 with both arrows (the PNG pixel
 #                 reader); a click on brightness's right arrow lights it to 4,
-#                 one on contrast's first step to 1.
+#                 one on contrast's first step to 1, and the whole picture
+#                 follows (brighter, flatter).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -821,6 +822,16 @@ display-bars)
     looks "$tmp/moved.png" 1035 176 dark "brightness after its right arrow"
     looks "$tmp/moved.png" 899 212 lit "contrast after its first step"
     looks "$tmp/moved.png" 950 212 dark "contrast after its first step"
+    # The picture follows the bars: at brightness 4 and contrast 1 a channel v
+    # becomes (v - 127.5) * 0.7 + 127.5 + 0.08 * 255, here in the title's box
+    # and the black above the panel, which the bars do not cover.
+    for xy in "280 64" "640 20"; do
+        before=$("$pixel" "$tmp/bars.png" $xy) || fail "the screenshot was not read"
+        after=$("$pixel" "$tmp/moved.png" $xy) || fail "the screenshot was not read"
+        echo "$before $after" | awk '{ if (NF != 6) exit 1
+            for (i = 1; i <= 3; ++i) { w = 0.7 * $i + 58.65; if ($(i + 3) < w - 4 || $(i + 3) > w + 4) exit 1 } }' ||
+            fail "at $xy the picture did not follow brightness 4 and contrast 1: $before, then $after"
+    done
     ;;
 vparticles)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

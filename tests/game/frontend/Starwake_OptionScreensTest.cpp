@@ -746,7 +746,7 @@ TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNo
         {"a resolution chosen, back key", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, true, true},
         {"the quality list opened, back key", {DS::QUALITY_LIST}, true, true},
         {"nothing, back key", {}, true, false},
-        // The picture does not follow the bars: a restart would change nothing.
+        // The bars change the picture at once: there is nothing for a restart to do.
         {"brightness and contrast moved", {DS::BAR2_LEFT + 6, DS::BAR3_LEFT + 1}, false, false},
     };
     for (const Case& c : aCases)
