@@ -105,8 +105,8 @@ protected:
     bool IntroOver();
     // In range: the select sound and the control's press animation; false out of range.
     bool PressControl(int32_t iIndex);
-    // Closes towards the back screen.
-    void Leave();
+    // Closes towards the back screen; back and the back entry both come here.
+    virtual void Leave();
     // A rectangle button that plays "PRESS_START" to "PRESS_END" when pressed.
     UI_Button* MakePressButton(int32_t i, uint32_t uiElementId, float fHalfWidth, float fHalfHeight, float fX,
                                float fY);

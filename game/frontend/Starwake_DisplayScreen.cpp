@@ -34,7 +34,8 @@ struct ControlLayout
     const char* m_pcElement;
     float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;   // half width 0: no bound
 };
-// The controls with an element; every other control is an empty button.
+// The controls with an element, the bars' apart (BarControl); every other
+// control is an empty button.
 constexpr ControlLayout kControls[] = {
     {0, "DISPLAY\\DROPDOWN_OPT01", 107.0f, 13.5f, 548.1f, 176.3f},
     {1, "DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, 175.2f},
@@ -53,6 +54,26 @@ constexpr ControlLayout kControls[] = {
     {42, "DISPLAY\\OPT07", 56.0f, 11.0f, 244.8f, 254.8f},
     {43, "DISPLAY\\OPT08", 27.5f, 11.0f, 222.8f, 308.2f},
 };
+
+// The brightness and contrast bars, by bar: its row, its arrows' elements;
+// its five steps lie between them, 34.8 pixels apart like the level's lights.
+constexpr float kBarYs[2] = {176.3f, 212.0f};
+constexpr const char* kBarArrows[2][2] = {{"DISPLAY\\SBAR_ARROWL_OPT02_ANIMS", "DISPLAY\\SBAR_ARROWR_OPT02_ANIMS"},
+                                          {"DISPLAY\\SBAR_ARROWL_OPT03_ANIMS", "DISPLAY\\SBAR_ARROWR_OPT03_ANIMS"}};
+
+// Where control i of a bar stands (slot 0 the left arrow, 1..5 the steps, 6
+// the right arrow); false for a control of no bar.
+bool BarControl(int32_t i, ControlLayout& rLayout)
+{
+    const int32_t iBar = i >= DS::BAR3_LEFT ? 1 : 0;
+    if (i < DS::BAR2_LEFT || i > DS::BAR3_LEFT + 6)
+        return false;
+    const int32_t iSlot = i - (iBar ? DS::BAR3_LEFT : DS::BAR2_LEFT);
+    const bool bArrow = iSlot == 0 || iSlot == 6;
+    rLayout = {i, bArrow ? kBarArrows[iBar][iSlot / 6] : nullptr, bArrow ? 7.5f : 17.0f, bArrow ? 10.0f : 7.5f,
+               iSlot == 0 ? 868.0f : iSlot == 6 ? 1069.0f : 899.4f + 34.8f * float(iSlot - 1), kBarYs[iBar]};
+    return true;
+}
 
 struct Ids
 {
@@ -176,11 +197,12 @@ void Starwake_DisplayScreen::Init()
     m_bChangesMade = 0;
     for (int32_t i = 0; i < OV_DISPLAY_SCREEN_CONTROLS; ++i)
     {
-        const ControlLayout* pLayout = nullptr;
+        ControlLayout bar = {};
+        const ControlLayout* pLayout = BarControl(i, bar) ? &bar : nullptr;
         for (const ControlLayout& r : kControls)
             if (r.m_iIndex == i)
                 pLayout = &r;
-        const uint32_t uiElement = pLayout ? StringIdHash(pLayout->m_pcElement) : 0;
+        const uint32_t uiElement = pLayout && pLayout->m_pcElement ? StringIdHash(pLayout->m_pcElement) : 0;
         // Without a bound the pointer never finds the control.
         UI_Button* pButton = pLayout && pLayout->m_fHalfWidth > 0.0f
                                  ? MakeRectButton(i, uiElement, pLayout->m_fHalfWidth, pLayout->m_fHalfHeight,
@@ -213,8 +235,11 @@ void Starwake_DisplayScreen::LoadDisplaySettings()
     if (m_iSelectedResolution < 0 || m_iSelectedResolution >= int32_t(m_Modes.size()))
         m_iSelectedResolution = 0;
     if (pWindows)
+    {
         m_iGraphicsQuality = pWindows->GetPendingGraphicsQuality();
-    m_aiBars[1] = 0;
+        m_aiBars[0] = pWindows->GetPictureLevels().m_iBrightness;
+        m_aiBars[1] = pWindows->GetPictureLevels().m_iContrast;
+    }
     m_aiChoices[0] = 0;
 }
 
@@ -329,6 +354,8 @@ void Starwake_DisplayScreen::CloseDropDown()
     if (m_iDropDown < 0 || m_iDropDown >= kLists)
         return;
     JumpWithChildren(I().m_auiBoxes[m_iDropDown], I().m_uiOff);
+    // The lines' highlight goes with them: it stayed where a line was last hovered.
+    SceneManager::Get().HideObject(I().m_auiLineHilitePos[m_iDropDown], true);
     const int32_t iHead = kListHeads[m_iDropDown];
     m_ppControls[iHead]->m_bEnabled = 1;
     for (int32_t iCovered : kCoveredHeads[m_iDropDown])
@@ -338,6 +365,11 @@ void Starwake_DisplayScreen::CloseDropDown()
         m_ppControls[iHead + 3 + k]->m_bEnabled = 0;
     m_ppControls[iHead + 1]->m_bEnabled = 0;
     m_ppControls[iHead + 2]->m_bEnabled = 0;
+    // A closed list's head shows its arrows again; the resolution list's are
+    // its scroll controls, which close with it.
+    if (m_iDropDown != 0)
+        for (int32_t iArrow : {iHead + 1, iHead + 2})
+            ShowOrHide(m_ppControls[iArrow]->m_uiElementId, true);
     m_iDropDown = -1;
 }
 
@@ -420,12 +452,29 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
         RefreshLabels();
     }
     else if (iIndex == BACK)
+        Leave();
+    else if (ControlLayout bar = {}; BarControl(iIndex, bar))
     {
         CloseDropDown();
-        Leave();
-        if (m_bChangesMade)
-            OvShowFrontEndMessage("ATTENTION", "CHANGESMADE", "RESTARTCHANGES", kLabelOk);
+        const int32_t iBar = iIndex >= BAR3_LEFT ? 1 : 0;
+        const int32_t iSlot = iIndex - (iBar ? BAR3_LEFT : BAR2_LEFT);
+        int32_t& riValue = m_aiBars[iBar];
+        // The arrows step one level; step k of the five lights the bar to level k.
+        riValue = iSlot == 0 ? riValue - 1 : iSlot == 6 ? riValue + 1 : iSlot;
+        riValue = riValue < 0 ? 0 : riValue > 5 ? 5 : riValue;
+        RefreshBar(iBar);
+        // The picture follows at once, from the next frame on.
+        if (OvWindowManagerBase* pWindows = Windows())
+            pWindows->SetPictureLevels(m_aiBars[0], m_aiBars[1]);
     }
+}
+
+void Starwake_DisplayScreen::Leave()
+{
+    CloseDropDown();
+    OvFrontEndScreen::Leave();
+    if (m_bChangesMade)
+        OvShowFrontEndMessage("ATTENTION", "CHANGESMADE", "RESTARTCHANGES", kLabelOk);
 }
 
 uint32_t Starwake_DisplayScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) const

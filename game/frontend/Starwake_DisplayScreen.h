@@ -4,10 +4,13 @@
 // display modes ("W x H"), a second list the four graphics-quality levels, and
 // a defaults entry restores the default quality. Every choice is written to the
 // settings file at once (the application's SaveSettings, which replaces the
-// file whole) but takes effect at the next start, so leaving by the back entry
-// after a change shows the restart notice; the back key leaves without it. Two
-// settings bars and two more drop-downs of the layout are shown held at 0; they
-// have no hit areas.
+// file whole) but takes effect at the next start, so leaving after a change,
+// by the back entry or the back key, shows the restart notice. The brightness
+// and contrast bars (levels 0..5, 3 the unchanged picture) are moved by their
+// arrows and steps and handed to the window manager, which draws them over the
+// whole window from the next frame on, so they ask for no restart; they hold
+// for the run and are not saved. Two more drop-downs of the layout are shown
+// held at "OFF"; they have no hit areas.
 //
 // Ownership: the menu manager. The mode list is copied from the window manager
 // at every Open, so a later rebuild of its list never leaves the screen reading
@@ -19,6 +22,7 @@
 #include "core/OvString.h"
 #include "game/frontend/OvFrontEndScreen.h"
 #include "game/hud/OvStringGenerator.h"
+#include "render/gl/OvPictureLevels.h"
 
 class OvWindowManagerBase;
 
@@ -26,6 +30,8 @@ inline constexpr char OV_DISPLAY_SCREEN_LAYOUT_PATH[] = "Data/Common/VelaTool/Di
 inline constexpr int32_t OV_DISPLAY_SCREEN_CONTROLS = 44;
 // Lines of the resolution list shown at once.
 inline constexpr int32_t OV_DISPLAY_LIST_LINES = 4;
+// The brightness and contrast bars' level at start, of 0..5.
+inline constexpr int32_t OV_DISPLAY_BAR_START = OV_PICTURE_LEVEL_NEUTRAL;
 
 class Starwake_DisplayScreen : public OvFrontEndScreen
 {
@@ -36,8 +42,8 @@ public:
         SCROLL_UP = 1,     // the list's first line goes one mode back
         SCROLL_DOWN = 2,   // and one mode on
         RESOLUTION_LINE = 3,   // lines 3..6
-        BAR2_LEFT = 7,     // steps 8..12, right arrow 13; no hit areas
-        BAR3_LEFT = 14,    // steps 15..19, right arrow 20; no hit areas
+        BAR2_LEFT = 7,     // brightness: steps 8..12, right arrow 13
+        BAR3_LEFT = 14,    // contrast: steps 15..19, right arrow 20
         QUALITY_LIST = 21,
         QUALITY_LINE = 24,   // lines 24..27: "LOW" .. "VERY_HIGH"
         CHOICE5_LIST = 28,   // arrows 29, 30, lines 31..34; no hit areas
@@ -56,9 +62,13 @@ public:
     // The screen's; the lists' highlights hide too.
     void Close() override;
     void Activate(int32_t iIndex) override;
+    // Back, by key or entry: any list closes, and after a change the restart
+    // notice comes up.
+    void Leave() override;
 
     // The window manager's modes, its current mode (0 when outside the list)
-    // and its pending quality; the inoperable values back to 0.
+    // its pending quality and its picture levels; the first inoperable drop-down
+    // back to "OFF".
     void LoadDisplaySettings();
     // The selected mode, both bars and the three shown choices.
     void RefreshLabels();
@@ -78,7 +88,8 @@ public:
     };
     std::vector<Mode> m_Modes;
     int32_t m_iSelectedResolution = 0;   // into m_Modes
-    int32_t m_aiBars[2] = {};            // bars 2 and 3, 0..5
+    // Brightness and contrast, 0..5, read from the window manager at Open.
+    int32_t m_aiBars[2] = {OV_DISPLAY_BAR_START, OV_DISPLAY_BAR_START};
     int32_t m_iGraphicsQuality = 0;      // 0..3
     int32_t m_aiChoices[2] = {};         // drop-downs 2 and 3, 0..4
     int32_t m_iFirstVisible = 0;         // the mode shown in the first line

@@ -156,6 +156,16 @@ void RestartWhenDone(uint32_t uiId, uint32_t uiFrom, uint32_t uiTo)
         Play(uiId, uiFrom, uiTo);
 }
 
+// A round button enabled again comes up whole: while it was disabled the
+// screen held it at its faded look.
+void EnableWhole(OvAdventureGame_VelaControl* pButton)
+{
+    if (pButton->m_bEnabled)
+        return;
+    pButton->m_bEnabled = 1;
+    OvAdventureGame_MenuBase::JumpToLabel(pButton->m_uiElementId, I().m_uiOff);
+}
+
 void Show(uint32_t uiId, bool bShow)
 {
     if (bShow)
@@ -418,6 +428,7 @@ void Starwake_ProfileScreen::ShowSelectPanel()
     m_ppControls[CONTROL_SCROLL_DOWN]->m_bEnabled = 1;
     m_ppControls[CONTROL_SELECT]->m_bEnabled = m_iHighlighted >= 0 ? 1 : 0;
     Scenes().SetObjectTextId(I().m_uiBackLabel, m_bOpenedFromOptions ? I().m_uiBack : I().m_uiQuit);
+    EnableWhole(m_ppControls[CONTROL_BACK]);
     for (int32_t i : {int32_t(CONTROL_CREATE), int32_t(CONTROL_BACK), 1, 3, 5, 7})
         m_ppControls[i]->m_bEnabled = 1;
     Show(I().m_auiPanels[PANEL_SELECT], true);
@@ -439,8 +450,8 @@ void Starwake_ProfileScreen::HideSelectPanel()
 
 void Starwake_ProfileScreen::ShowConfirmPanel()
 {
-    m_ppControls[CONTROL_YES]->m_bEnabled = 1;
-    m_ppControls[CONTROL_NO]->m_bEnabled = 1;
+    EnableWhole(m_ppControls[CONTROL_YES]);
+    EnableWhole(m_ppControls[CONTROL_NO]);
     Show(I().m_auiPanels[PANEL_CONFIRM], true);
     if (!m_abPanelShown[PANEL_CONFIRM])
         StartPanel(PANEL_CONFIRM, true);
@@ -543,18 +554,27 @@ void Starwake_ProfileScreen::HandleInput()
 {
     if (IsBackPressed())
     {
+        // Escape goes back one step: a question is answered no, and the list
+        // goes back to the screen behind it. Only the profile screen of a start,
+        // with nothing behind it, asks to quit.
         switch (m_iMode)
         {
-        case MODE_SELECT: ShowQuitConfirm(); break;
+        case MODE_SELECT:
+            if (m_bOpenedFromOptions)
+                Activate(CONTROL_BACK);
+            else
+                ShowQuitConfirm();
+            break;
         case MODE_NAME: Back(); break;
         case MODE_QUIT:
+        case MODE_ID_LINK:
             if (!m_Names.empty())
                 CancelToSelect();
             else
                 StartNameEntry();
             break;
         case MODE_DELETE: CancelToSelect(); break;
-        default: break;   // the ID-link question waits for its buttons
+        default: break;
         }
         return;
     }
@@ -749,7 +769,8 @@ void Starwake_ProfileScreen::StartNameEntry()
     HideSelectPanel();
     HideConfirmForPanel();
     m_iMode = MODE_NAME;
-    Scenes().SetObjectTextId(I().m_uiNameBackLabel, m_Names.empty() ? I().m_uiQuit : I().m_uiBack);
+    const bool bQuits = m_Names.empty() && !m_bOpenedFromOptions;
+    Scenes().SetObjectTextId(I().m_uiNameBackLabel, bQuits ? I().m_uiQuit : I().m_uiBack);
     m_TypedName = OV_PROFILE_PLACEHOLDER;
     m_bDuplicate = 0;
     m_bPlaceholder = 1;
@@ -757,8 +778,8 @@ void Starwake_ProfileScreen::StartNameEntry()
 
 void Starwake_ProfileScreen::ShowEntryPanel()
 {
-    m_ppControls[CONTROL_NAME_OK]->m_bEnabled = 1;
-    m_ppControls[CONTROL_NAME_BACK]->m_bEnabled = 1;
+    EnableWhole(m_ppControls[CONTROL_NAME_OK]);
+    EnableWhole(m_ppControls[CONTROL_NAME_BACK]);
     Show(I().m_uiCursorPos, true);
     Show(I().m_auiPanels[PANEL_NAME], true);
     if (!m_abPanelShown[PANEL_NAME])
@@ -926,6 +947,8 @@ void Starwake_ProfileScreen::Back()
 {
     if (!m_Names.empty())
         CancelToSelect();
+    else if (m_bOpenedFromOptions)
+        Activate(CONTROL_BACK);
     else
         ShowQuitConfirm();
 }

@@ -66,6 +66,9 @@ const uint32_t kOff = StringIdHash("OFF");
 const uint32_t kWarning = StringIdHash("WARNING");
 const uint32_t kAboutToQuit = StringIdHash("ABOUTTOQUIT");
 const uint32_t kAreYouSure = StringIdHash("ARE_YOU_SURE_QUIT");
+// Quitting to the menu asks its own question: the two YES answers do different things.
+const uint32_t kAboutToLeaveAct = StringIdHash("ABOUTTOLEAVEACT");
+const uint32_t kAreYouSureLeaveAct = StringIdHash("ARE_YOU_SURE_LEAVE_ACT");
 
 constexpr float kRepeatDelay = 0.5f;   // seconds
 constexpr float kQuitHold = 1.0f;      // seconds
@@ -693,7 +696,9 @@ void OvAdventureGame_PauseMenu::OnSelect(int32_t iEntry)
         {
             // An answer left from an earlier pop-up must not confirm this one.
             pOverlay->m_Overlays.m_iPressedResult = OV_OVERLAY_NONE;
-            pOverlay->ShowPopup(kWarning, kAboutToQuit, kAreYouSure, kLabelNo, OV_PAUSE_ANSWER_YES);
+            const bool bToMenu = iEntry == OvPauseEntry_QuitToMenu;
+            pOverlay->ShowPopup(kWarning, bToMenu ? kAboutToLeaveAct : kAboutToQuit,
+                                bToMenu ? kAreYouSureLeaveAct : kAreYouSure, kLabelNo, OV_PAUSE_ANSWER_YES);
         }
         m_iPendingQuestion = iEntry == OvPauseEntry_QuitToMenu ? 1 : 2;
         break;

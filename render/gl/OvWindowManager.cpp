@@ -16,6 +16,7 @@
 #include "render/gl/OvGLEntryPoints.h"
 #include "render/gl/OvGLFrameProfile.h"
 #include "render/gl/OvGLRenderBackEnd.h"
+#include "render/gl/OvPictureLevels.h"
 #include "render/gl/OvResTexture.h"
 #include "render/gl/OvTextureManager.h"
 #include "runtime/OvApp.h"
@@ -404,6 +405,10 @@ void OvWindowManager::Present()
         GLDebugLog(1, "Present\n\n");
         CheckGLError();
         OvGL().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        // The player's brightness and contrast over the whole window, before
+        // anything reads the finished picture back.
+        if (const CocoaGameVideoConfig* pVideo = CocoaGame_GetVideoConfig())
+            OvDrawPictureLevels(GetPictureLevels(), pVideo->mode.width, pVideo->mode.height);
         CheckGLError();
         if (g_pfnBeforeEndRender)
             g_pfnBeforeEndRender(this, g_pBeforeEndRenderUser);

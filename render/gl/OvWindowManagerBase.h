@@ -33,6 +33,7 @@
 #include "render/OvDisplayList.h"
 #include "render/OvRenderFrameServices.h"
 #include "render/gl/OvGraphicsSettings.h"
+#include "render/gl/OvPictureLevels.h"
 #include "render/gl/Ov_TResourcePool.h"
 #include "runtime/OvGameNeighbours.h"
 #include "runtime/OvNeighbourInterfaces.h"
@@ -243,6 +244,13 @@ public:
     // The last ramp recorded (channel 0 red, 1 green, 2 blue) and how many were.
     const uint16_t* GetGammaRamp(uint32_t uiChannel) const { return m_auiGammaRamp[uiChannel < 3 ? uiChannel : 0]; }
     uint32_t GetGammaRampCount() const { return m_uiGammaRampCount; }
+    // The player's brightness and contrast levels (0..5, 3 unchanged), for the
+    // rest of the run: the window layer draws them over every finished frame.
+    void SetPictureLevels(int32_t iBrightness, int32_t iContrast)
+    {
+        m_PictureLevels = OvPictureLevels::Clamped(iBrightness, iContrast);
+    }
+    const OvPictureLevels& GetPictureLevels() const { return m_PictureLevels; }
 
     // --- Camera queues ------------------------------------------------------------------
     void QueueCameraRelease(OvSgCameraNode* pCamera) { m_ReleaseQueue.Append(pCamera); }
@@ -408,6 +416,7 @@ public:
     uint32_t m_uiOutputHeight = 0;
     uint16_t m_auiGammaRamp[3][256] = {};
     uint32_t m_uiGammaRampCount = 0;
+    OvPictureLevels m_PictureLevels;
     OvGraphicsSettings m_Graphics;
     OvPtrArray m_DisplayModes;
     int32_t m_iCurrentDisplayMode = 0;

@@ -5,7 +5,9 @@
 // Screens: name-entry, main-menu, logo, options, controls, display, audio,
 // help, pause, hud-prompt, subtitle, objective (the act's first objective
 // notice), quit and act-confirm (the main menu's and the episode screen's
-// confirmation pop-ups without their buttons), popup-buttons (their NO and YES). Words are the texts split at spaces with their
+// confirmation pop-ups without their buttons), graphics-notice (a first
+// start's notice), quit-to-menu (the pause screen's question), popup-buttons
+// (their NO and YES). Words are the texts split at spaces with their
 // punctuation taken off (OCR reads "again." as "again."; the run compares the
 // words). Status 2 for an unknown screen or a string the package lacks.
 #include <cctype>
@@ -65,6 +67,8 @@ const std::vector<Screen>& Screens()
         {"logo", OvMakeLogoScreenDesc, {"LOGO_NAME"}},
         {"quit", OvMakePopupScreenDesc, {"WARNING", "ABOUTTOQUIT", "ARE_YOU_SURE_QUIT"}},
         {"act-confirm", OvMakePopupScreenDesc, {"WARNING", "OVERWRITE_DESC", "OVERWRITE"}},
+        {"graphics-notice", OvMakePopupScreenDesc, {"ATTENTION", "GRAPHIC_DESC", "GRAPHIC_TEXT"}},
+        {"quit-to-menu", OvMakePopupScreenDesc, {"WARNING", "ABOUTTOLEAVEACT", "ARE_YOU_SURE_LEAVE_ACT"}},
         {"popup-buttons", OvMakePopupScreenDesc, {"NO", "YES"}},
     };
     return screens;

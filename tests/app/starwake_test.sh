@@ -127,6 +127,17 @@
 #                 name is the same in an 800 x 600 window, where the 16:9 layout
 #                 keeps its proportions and shows its x 160 to 1120 (the main
 #                 menu also reads the logo, the act its first objective).
+#                 "profiles-back": Escape on the profile screen opened from the
+#                 options hub brings the hub back (its words are read);
+#                 "graphics-notice": a first start without a settings file, the
+#                 main menu's notice names the quality MEDIUM and does not say
+#                 it was lowered; "quit-to-menu": the pause screen's QUIT TO
+#                 MENU question, which asks about leaving the act.
+#   display-bars  the display screen reached through the hub shows brightness
+#                 and contrast at level 3 of 5 with both arrows (the PNG pixel
+#                 reader); a click on brightness's right arrow lights it to 4,
+#                 one on contrast's first step to 1, and the whole picture
+#                 follows (brighter, flatter).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -659,6 +670,25 @@ ocr-*)
     display) set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "236,215 10,10")" -Frames 1400 ;;
     audio) set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "228,256 10,10")" -Frames 1400 ;;
     help) set -- -windowed -Type 520 "$name" -Click 900 "$(echo "219,451 10,10" | to_window)" -Frames 1250 ;;
+    profiles-back)
+        # The hub's profiles entry (276, 295), then Escape on the profile
+        # screen it opened: the hub comes back, and no question to quit.
+        set -- -windowed -Type 520 "$name" -Click 900 "$(clicks "276,295 10,10")" -TypeTimed 1200 "$esc" 50 10 \
+            -Frames 1450
+        reads="options"
+        ;;
+    graphics-notice)
+        # A first start, without a settings file: the main menu brings up the
+        # notice about the graphics quality the start settled on.
+        rm -f "$tmp/config/Starwake/settings.xml"
+        set -- -windowed -Type 520 "$name" -Frames 800
+        reads="graphics-notice:240,180,800,360"
+        ;;
+    quit-to-menu)
+        # The pause screen's QUIT TO MENU entry (280, 257) asks its question.
+        set -- -Episode 1 -windowed -Type 120 "$esc" -Click 260 "$(echo "280,257 10,10" | to_window)" -Frames 380
+        reads="quit-to-menu:240,180,800,360 popup-buttons:240,400,800,160"
+        ;;
     quit)
         # The quit entry (220, 500), the pointer then left aside of the buttons.
         set -- -windowed -Type 520 "$name" -Click 900 "$(echo "220,500 10,10" | to_window)" -Frames 1100
@@ -747,6 +777,61 @@ ocr-*)
             short="$short $words_of: $found of $total words read back (missed:$missed); Tesseract read: $(tr '\n' ' ' <"$tmp/read.txt");"
     done
     [ -z "$short" ] || fail "$short"
+    if [ "$screen" = graphics-notice ]; then
+        # The notice names the quality, and nothing was lowered.
+        grep -qx MEDIUM "$tmp/read" || fail "the notice does not name the quality MEDIUM"
+        if grep -qx LOWERED "$tmp/read"; then fail "the notice says the quality was lowered"; fi
+    fi
+    ;;
+display-bars)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    name=$(printf 'rovan\r')
+    # The main menu's options entry, the hub's display entry, then (second
+    # run) the brightness bar's right arrow (1069, 176) and the contrast bar's
+    # first step (899, 212); the pointer rests at a corner between clicks.
+    display="237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 10,10"
+    # "<x> <y> lit|dark" at 1280 x 720, one a layout pixel: the bars' lights
+    # (blue) fill from x 882, 34.8 pixels a level; the frame beyond them is dark.
+    looks() {
+        rgb=$("$pixel" "$1" "$2" "$3") || fail "the screenshot was not read"
+        if [ "$4" = lit ]; then
+            echo "$rgb" | awk '{ exit !(NF == 3 && $3 > 200 && $3 > $1 + 60) }' || fail "$5: $rgb at $2 $3, not lit"
+        else
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 250) }' || fail "$5: $rgb at $2 $3, not dark"
+        fi
+    }
+    "$starwake" -windowed -Type 520 "$name" -Click 900 "$display" -Frames 1400 -Screenshot "$tmp/bars.png" \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    for y in 176 212; do
+        looks "$tmp/bars.png" 950 $y lit "level 3 of 5 at opening"
+        looks "$tmp/bars.png" 1003 $y dark "level 3 of 5 at opening"
+        # Both arrows are offered (grey) beside a bar at level 3.
+        for x in 868 1069; do
+            rgb=$("$pixel" "$tmp/bars.png" $x $y) || fail "the screenshot was not read"
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 > 110 && $2 > 110 && $3 < $1 + 30) }' || fail "no arrow at $x $y: $rgb"
+        done
+    done
+    rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+    "$starwake" -windowed -Type 520 "$name" -Click 900 "$display 1069,176 10,10 899,212 10,10" -Frames 1450 \
+        -Screenshot "$tmp/moved.png" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    looks "$tmp/moved.png" 1003 176 lit "brightness after its right arrow"
+    looks "$tmp/moved.png" 1035 176 dark "brightness after its right arrow"
+    looks "$tmp/moved.png" 899 212 lit "contrast after its first step"
+    looks "$tmp/moved.png" 950 212 dark "contrast after its first step"
+    # The picture follows the bars: at brightness 4 and contrast 1 a channel v
+    # becomes (v - 127.5) * 0.7 + 127.5 + 0.08 * 255, here in the title's box
+    # and the black above the panel, which the bars do not cover.
+    for xy in "280 64" "640 20"; do
+        before=$("$pixel" "$tmp/bars.png" $xy) || fail "the screenshot was not read"
+        after=$("$pixel" "$tmp/moved.png" $xy) || fail "the screenshot was not read"
+        echo "$before $after" | awk '{ if (NF != 6) exit 1
+            for (i = 1; i <= 3; ++i) { w = 0.7 * $i + 58.65; if ($(i + 3) < w - 4 || $(i + 3) > w + 4) exit 1 } }' ||
+            fail "at $xy the picture did not follow brightness 4 and contrast 1: $before, then $after"
+    done
     ;;
 vparticles)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

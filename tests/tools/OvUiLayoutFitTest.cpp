@@ -206,3 +206,20 @@ TEST(UiLayoutFitTest, PopUpButtonLabelsStandCentredOnTheirDiscsWhateverTheWord)
     }
     EXPECT_GE(uiButtons, 4u) << "the generic and tutorial pop-ups' buttons";
 }
+
+// The options hub's entries are a list: their words start at one left edge.
+TEST(UiLayoutFitTest, TheOptionsHubsEntriesStartAtOneLeftEdge)
+{
+    const OvUiScreenDesc desc = OvMakeOptionsScreenDesc();
+    std::vector<std::pair<std::string, float>> lefts;
+    for (const OvUiScreenElement& e : desc.m_Elements)
+        if (e.m_Kind == "TEXT" && e.m_Path.rfind("OPTIONS\\OPT", 0) == 0)
+        {
+            const std::string* pString = StringOf(desc, e.m_String);
+            ASSERT_NE(pString, nullptr) << e.m_Path;
+            lefts.emplace_back(e.m_Path, InkLeft(e, e.m_fX, OvUiScreenTextWidth(e.m_uiFont, *pString)));
+        }
+    ASSERT_EQ(lefts.size(), 5u);
+    for (const auto& [path, fLeft] : lefts)
+        EXPECT_NEAR(fLeft, lefts[0].second, 0.5f) << path;
+}

@@ -352,13 +352,15 @@ OvUiScreenDesc OvMakeOptionsScreenDesc()
     const char* const apcEntries[5] = {"OM_CONTROLS", "OM_DISPLAY", "OM_AUDIO", "OM_PROFILES", "OM_BACK"};
     FadeIn(Title(d, "OPTIONS\\SCREENTITLE", 420, 56, "OM_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "OPTIONS\\ANIM_FLASHES", "QUAD", 100, 140, 560, 4, 0xFF80C0FFu));
+    // The entries' hit areas all start near x 193: their words start together there.
+    const float fEntryX = 196.0f;
     for (int i = 0; i < 5; ++i)
     {
         FadeIn(Add(d, Numbered("OPTIONS\\ANIM_OPT%02d", i + 1).c_str(), "QUAD", 100, afCentres[i][1] - 11.0f, 8, 22,
                    0xFF80C0FFu),
                0xFF80C0FFu);
         // A press flashes the entry yellow; leaving it fades it back.
-        OvUiScreenElement& entry = Text(d, Numbered("OPTIONS\\OPT%02d", i + 1).c_str(), afCentres[i][0] - 40.0f,
+        OvUiScreenElement& entry = Text(d, Numbered("OPTIONS\\OPT%02d", i + 1).c_str(), fEntryX,
                                         afCentres[i][1] - 8.0f, apcEntries[i]);
         entry.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_MID", 4, 0xFFFFE040u),
                           OvUiLabel("PRESS_END", 8), OvUiLabel("LOOP_START", 9, 0xFFC0E0FFu),
@@ -592,9 +594,10 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     const char* const apcRows[6][2] = {{"01", "DO_RESOLUTION"}, {"02", "DO_BRIGHTNESS"}, {"03", "DO_CONTRAST"},
                                        {"04", "DO_QUALITY"},    {"05", "DO_SHADOWS"},    {"06", "DO_EFFECTS"}};
     // Each label stands 20 pixels right of its intro bar: a bar touching the
-    // first letter read as part of the word.
-    const float afRowXY[6][2] = {{180, afLeft[0]},  {730, afRight[0]}, {730, afRight[1]},
-                                 {180, afLeft[1]},  {730, afRight[2]}, {730, afRight[3]}};
+    // first letter read as part of the word. The right column's labels end
+    // before the bars' left arrows at x 861.
+    const float afRowXY[6][2] = {{180, afLeft[0]},  {714, afRight[0]}, {714, afRight[1]},
+                                 {180, afLeft[1]},  {714, afRight[2]}, {714, afRight[3]}};
     FadeIn(Title(d, "DISPLAY\\SCREENTITLE", 420, 56, "DO_TITLE"), 0xFFFFFFFFu, OV_MENU_TITLE_END);
     FadeIn(Add(d, "DISPLAY\\ANIM_FLASHES", "QUAD", 100, 140, 960, 4, 0xFF80C0FFu));
     // The rows stand on a dark panel: the room's boxes behind showed through
@@ -654,7 +657,8 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     Add(d, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 1.0f, 10, 6, uiArrow).m_uiPriority = 59;
     Add(d, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", "QUAD", 636, afLeft[1] - 7.0f, 10, 4, uiArrow).m_uiPriority = 59;
 
-    // The held bars and drop-downs on the right.
+    // The brightness and contrast bars, each between its two arrows, and the
+    // held drop-downs on the right.
     for (int i = 0; i < 2; ++i)
     {
         const float fY = afRight[i];
@@ -669,6 +673,13 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
         for (uint32_t v = 0; v <= 5; ++v)
             lights.m_Labels.push_back(BarLevel(v, 5, 0xFF80C0FFu));
         lights.m_uiPriority = 60;
+        for (const auto& [pcSide, fX] : {std::pair{"L", 861.0f}, std::pair{"R", 1062.0f}})
+        {
+            OvUiScreenElement& arrow = Add(d, ("DISPLAY\\SBAR_ARROW" + std::string(pcSide) + "_OPT" + number +
+                                               "_ANIMS").c_str(), "QUAD", fX, fY - 8, 14, 16, uiArrow);
+            HoverLabels(arrow, uiArrow);
+            arrow.m_uiPriority = 60;
+        }
     }
     for (int i = 0; i < 2; ++i)
     {

@@ -210,10 +210,13 @@ OvUiScreenDesc OvMakePopupScreenDesc()
                                          // The front end's confirmations and notice.
                                          {"WARNING", "WARNING"}, {"ABOUTTOQUIT", "QUIT"},
                                          {"ARE_YOU_SURE_QUIT", "Are you sure you want to quit?"},
+                                         {"ABOUTTOLEAVEACT", "QUIT TO MENU"},
+                                         {"ARE_YOU_SURE_LEAVE_ACT", "Leave this act and go back to the main menu?"},
                                          {"ABOUTTODL", "DOWNLOAD"},
                                          {"DOWNLOAD_TEXT", "The game will close and open the episode's page."},
                                          {"ATTENTION", "ATTENTION"}, {"GRAPHIC_DESC", "GRAPHICS"},
-                                         {"GRAPHIC_TEXT", "The graphics quality was lowered to suit this computer."},
+                                         // Raised only when a first start settles on the default level.
+                                         {"GRAPHIC_TEXT", "The graphics quality is set to MEDIUM, the default."},
                                          {"CHANGESMADE", "CHANGES MADE"},
                                          {"RESTARTCHANGES", "Restart the game for the changes to take effect."},
                                          {"OVERWRITE_DESC", "RESTART ACT"},

@@ -186,12 +186,13 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
         OvUiLabel("LOOP_START", 0), OvUiLabel("LOOP_END", 30, 0x00FFFFFFu)};
     b.Quad("PROFILES\\CURSOR", 592, 239, 3, 22, 0xFFFFFFFFu).m_uiPriority = 75;
 
-    // The confirmation.
+    // The confirmation: opaque, as the other pop-ups, so the panel it replaces
+    // does not show through its question while it fades out.
     OvUiScreenElement& confirm =
         b.Group("PROFILES\\PROFILE_CONFIRM", {"PROFILES\\PC_BACK", "PROFILES\\PC_HEADER", "PROFILES\\PC_DESC",
                                               "PROFILES\\PC_STRING", "PROFILES\\PC_BTN02", "PROFILES\\PC_BTN01"});
     FadeIn(confirm);
-    b.Quad("PROFILES\\PC_BACK", 220, 140, 520, 330, 0xC0301020u).m_uiPriority = kPanelPriority;
+    b.Quad("PROFILES\\PC_BACK", 220, 140, 520, 330, 0xFF301020u).m_uiPriority = kPanelPriority;
     b.Text("PROFILES\\PC_HEADER", 260, 160, "WARNING").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Text("PROFILES\\PC_DESC", 260, 200, "ABOUTTOQUIT");
     b.Text("PROFILES\\PC_STRING", 260, 240, "ARE_YOU_SURE_QUIT");

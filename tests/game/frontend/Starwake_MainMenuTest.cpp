@@ -290,7 +290,7 @@ TEST_F(MainMenuTest, TheGraphicsNoticeShowsOncePerRaise)
     ASSERT_TRUE(UntilPopup());
     EXPECT_EQ(App().m_bQualityNotice, 0);
     EXPECT_EQ(TextOf("POPUP\\HEADER_GENERIC"), "ATTENTION");
-    EXPECT_EQ(TextOf("POPUP\\STRING_GENERIC"), "The graphics quality was lowered to suit this computer.");
+    EXPECT_EQ(TextOf("POPUP\\STRING_GENERIC"), "The graphics quality is set to MEDIUM, the default.");
     ASSERT_TRUE(AnswerPopup(1));
     ASSERT_TRUE(UntilReady(Main()));
     OpenMain();

@@ -728,7 +728,7 @@ TEST_F(DisplayScreenTest, ChoosingALineWritesTheSizeAtOnceAndClosesTheList)
     EXPECT_EQ(Shown("DISPLAY\\DD_STRING_OPT01"), ModeLabel(0));
 }
 
-TEST_F(DisplayScreenTest, OnlyTheBackEntryAfterAChangeShowsTheRestartNotice)
+TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNotice)
 {
     struct Case
     {
@@ -743,7 +743,11 @@ TEST_F(DisplayScreenTest, OnlyTheBackEntryAfterAChangeShowsTheRestartNotice)
         {"defaults", {DS::DEFAULTS}, false, true},
         {"the resolution list opened", {DS::RESOLUTION_LIST}, false, false},
         {"nothing", {}, false, false},
-        {"a resolution chosen, back key", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, true, false},
+        {"a resolution chosen, back key", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, true, true},
+        {"the quality list opened, back key", {DS::QUALITY_LIST}, true, true},
+        {"nothing, back key", {}, true, false},
+        // The bars change the picture at once: there is nothing for a restart to do.
+        {"brightness and contrast moved", {DS::BAR2_LEFT + 6, DS::BAR3_LEFT + 1}, false, false},
     };
     for (const Case& c : aCases)
     {
@@ -799,19 +803,74 @@ TEST_F(DisplayScreenTest, TheQualityIsClampedToWhatOpenGLDrawsAndSavedAsShown)
         EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT04"), c.m_pcShown) << where;
         EXPECT_EQ(Display().m_iDropDown, -1) << where;
         EXPECT_EQ(Enabled(DS::QUALITY_LIST), 1) << where;
+        EXPECT_TRUE(Visible("DISPLAY\\DD_ARROWUP_OPT04_ANIMS")) << "the closed list's arrows, " << where;
+        EXPECT_TRUE(Visible("DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS")) << where;
     }
 }
 
-TEST_F(DisplayScreenTest, TheHeldBarsAndListsShowZeroAndCannotBeOperated)
+TEST_F(DisplayScreenTest, BrightnessAndContrastShowTheirLevelWhichTheirArrowsAndStepsMove)
+{
+    struct Case
+    {
+        int32_t m_iBar;
+        int32_t m_iStart;
+        std::vector<int32_t> m_Clicks;   // slots: 0 left arrow, 1..5 steps, 6 right arrow
+        int32_t m_iLevel;
+    };
+    const Case aCases[] = {
+        {0, OV_DISPLAY_BAR_START, {}, OV_DISPLAY_BAR_START},
+        {1, OV_DISPLAY_BAR_START, {}, OV_DISPLAY_BAR_START},
+        {0, 3, {6}, 4},
+        {0, 3, {6, 6, 6}, 5},
+        {0, 3, {0, 0, 0}, 0},
+        {0, 1, {0}, 0},
+        {1, 3, {1}, 1},
+        {1, 0, {5}, 5},
+        {1, 5, {0}, 4},
+    };
+    for (const Case& c : aCases)
+    {
+        // The screen reads both levels from the window manager at opening.
+        m_Windows.SetPictureLevels(c.m_iBar == 0 ? c.m_iStart : 3, c.m_iBar == 1 ? c.m_iStart : 3);
+        OpenDisplay();
+        const int32_t iFirst = c.m_iBar == 0 ? DS::BAR2_LEFT : DS::BAR3_LEFT;
+        for (int32_t iSlot : c.m_Clicks)
+            Click(iFirst + iSlot);
+        const std::string bar = std::to_string(c.m_iBar + 2);
+        const std::string where = "bar " + bar + " from " + std::to_string(c.m_iStart) + ", " +
+                                  std::to_string(c.m_Clicks.size()) + " clicks";
+        EXPECT_EQ(Display().m_aiBars[c.m_iBar], c.m_iLevel) << where;
+        // The picture follows: the window manager draws the level from the next frame.
+        const OvPictureLevels& rLevels = m_Windows.GetPictureLevels();
+        EXPECT_EQ(c.m_iBar == 0 ? rLevels.m_iBrightness : rLevels.m_iContrast, c.m_iLevel) << where;
+        EXPECT_EQ(c.m_iBar == 0 ? rLevels.m_iContrast : rLevels.m_iBrightness, 3) << "the other bar, " << where;
+        EXPECT_EQ(FrameOf(("DISPLAY\\SETTINGSBAR_OPT0" + bar + "_LIGHTSON").c_str()), uint32_t(c.m_iLevel)) << where;
+        const bool bLeft = c.m_iLevel > 0, bRight = c.m_iLevel < 5;
+        EXPECT_EQ(Visible(("DISPLAY\\SBAR_ARROWL_OPT0" + bar + "_ANIMS").c_str()), bLeft) << where;
+        EXPECT_EQ(Enabled(iFirst), bLeft ? 1 : 0) << where;
+        EXPECT_EQ(Visible(("DISPLAY\\SBAR_ARROWR_OPT0" + bar + "_ANIMS").c_str()), bRight) << where;
+        EXPECT_EQ(Enabled(iFirst + 6), bRight ? 1 : 0) << where;
+        Click(DS::BACK);
+        ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false)) << where;
+    }
+    // The level stays for the next visit.
+    m_Windows.SetPictureLevels(2, 3);
+    OpenDisplay();
+    Click(DS::BAR2_LEFT + 6);
+    Click(DS::BACK);
+    ASSERT_TRUE(UntilActive(Hub(), "OPTIONS\\SCREENTITLE", false));
+    OpenDisplay();
+    EXPECT_EQ(FrameOf("DISPLAY\\SETTINGSBAR_OPT02_LIGHTSON"), 3u);
+}
+
+TEST_F(DisplayScreenTest, TheHeldListsShowOffAndCannotBeOperated)
 {
     OpenDisplay();
-    EXPECT_EQ(FrameOf("DISPLAY\\SETTINGSBAR_OPT02_LIGHTSON"), 0u);
-    EXPECT_EQ(FrameOf("DISPLAY\\SETTINGSBAR_OPT03_LIGHTSON"), 0u);
     EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT05"), "OFF");
     EXPECT_EQ(TextOf("DISPLAY\\DD_STRING_OPT06"), "OFF");
-    // Over the right-hand column the pointer finds nothing.
+    // Over the right-hand lists the pointer finds nothing.
     g_bPointerMode = 1;
-    for (float fY : {176.3f, 212.0f, 248.0f, 284.0f})
+    for (float fY : {248.0f, 284.0f})
     {
         ClickAt(960.0f, fY);
         EXPECT_EQ(Display().m_iSelection, -1) << fY;
@@ -989,7 +1048,9 @@ TEST_F(DisplayScreenTest, TheHoveredControlsHighlightStandsAtItsLabelLoopsAndHid
         EXPECT_TRUE(Visible(c.m_pcPos)) << where;
         EXPECT_EQ(FrameOf(c.m_pcPos), c.m_uiPosFrame) << where;
         if (c.m_pcStatus)
+        {
             EXPECT_EQ(FrameOf(c.m_pcStatus), c.m_uiStatusFrame) << where;
+        }
         for (int i = 0; i < 120 && FrameOf(c.m_pcFlash) < 11u; ++i)
             Frame();
         EXPECT_GE(FrameOf(c.m_pcFlash), 11u) << "the flash went on into its loop, " << where;

@@ -165,6 +165,10 @@ TEST_F(ProfileScreenTest, StartUpWithoutProfilesShowsTheNameEntryAndItsBackLeads
     Settle();
     EXPECT_EQ(Profiles().m_abPanelShown[PS::PANEL_CONFIRM], 1);
     EXPECT_EQ(TextOf("PROFILES\\PC_STRING"), "Are you sure you want to quit?");
+    // The answers come up whole, not held at the faded look of their disabled
+    // time ("ANIMOUT_START" at frame 46 on).
+    EXPECT_LT(FrameOf("PROFILES\\PC_BTN01"), 46u);
+    EXPECT_LT(FrameOf("PROFILES\\PC_BTN02"), 46u);
     ClickAt(kLeft[0], kLeft[1]);
     EXPECT_EQ(Profiles().m_iMode, PS::MODE_NAME);
     Settle();
@@ -363,7 +367,10 @@ TEST_F(ProfileScreenTest, TheModeTable)
         {2, false, false, BACK_KEY, 1, A, 0},  {3, true, true, 17, 0, A, 0},
         {3, true, true, 18, 0, A, 0},          {3, true, true, BACK_KEY, 0, A, 0},
         {4, true, false, 17, -1, Q, -1},       {4, true, false, 18, 0, A, 0},
-        {4, true, false, BACK_KEY, 4, A, 0},
+        {4, true, false, BACK_KEY, 0, A, 0},
+        // From the options the screen goes back to them, never to a quit question.
+        {0, true, true, BACK_KEY, -1, C, OV_MENU_OPTIONS}, {1, false, true, BACK_KEY, -1, C, OV_MENU_OPTIONS},
+        {1, false, true, 16, -1, C, OV_MENU_OPTIONS},
     };
     for (const Row& r : aRows)
     {

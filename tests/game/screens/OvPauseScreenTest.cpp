@@ -611,6 +611,32 @@ TEST_F(PauseScreenTest, ResumeResumesTheSoundsAndCollectionsLeavesThemPausedForI
     ASSERT_TRUE(Settle());
 }
 
+TEST_F(PauseScreenTest, QuitToMenuAndExitEachAskWhatTheirYesDoes)
+{
+    OpenSettled();
+    struct Case
+    {
+        int32_t m_iEntry;
+        const char* m_pcDescription;
+        const char* m_pcQuestion;
+    };
+    const Case aCases[] = {
+        {OvPauseEntry_QuitToMenu, "QUIT TO MENU", "Leave this act and go back to the main menu?"},
+        {OvPauseEntry_Exit, "QUIT", "Are you sure you want to quit?"},
+    };
+    for (const Case& c : aCases)
+    {
+        Menu().OnSelect(c.m_iEntry);
+        Frame();
+        EXPECT_STREQ(TextOf("POPUP\\HEADER_GENERIC"), "WARNING") << c.m_iEntry;
+        EXPECT_STREQ(TextOf("POPUP\\DESC_GENERIC"), c.m_pcDescription) << c.m_iEntry;
+        EXPECT_STREQ(TextOf("POPUP\\STRING_GENERIC"), c.m_pcQuestion) << c.m_iEntry;
+        Answer(kLabelNoForTest);
+        Frame(3);
+        EXPECT_TRUE(m_pPause->IsOpen()) << c.m_iEntry;
+    }
+}
+
 TEST_F(PauseScreenTest, ExitAsksFirstAndQuitToTheMenuRunsTheSequenceInOrder)
 {
     OpenSettled();
