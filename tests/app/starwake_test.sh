@@ -127,6 +127,19 @@
 #                 name is the same in an 800 x 600 window, where the 16:9 layout
 #                 keeps its proportions and shows its x 160 to 1120 (the main
 #                 menu also reads the logo, the act its first objective).
+#   continue      run 1, from a configuration without profiles, makes the profile
+#                 "rovan" and plays act 1 as a person does (-Hold walks the player,
+#                 -Drag draws the circuit's wires): the card box's card ticks "Find
+#                 the card box", the solved circuit writes the checkpoint, and
+#                 EXIT GAME on the pause screen ends the program; the profile
+#                 counts the seconds played in the act and LastProfile.xml carries
+#                 the real time it was written. Run 2 starts again over the same
+#                 profiles: CONTINUE on the profile screen at once (the last
+#                 profile is current and highlighted), the episode row, the act
+#                 menu's CONTINUE: "-Report" finds the player within 5 cm of the
+#                 checkpoint, the objective ticked and the circuit solved.
+#   quit-held     the card taken, then QUIT TO MENU on the pause screen: the
+#                 ended act's scene is let go whole, nothing says it is still held.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -605,6 +618,61 @@ menu-after-act)
         echo "$diff" | awk '{ exit !(NF == 5 && $1 < 2000) }' ||
             fail "the main menu after the act differs from the first start's (brighter pixels, box): $diff"
     done
+    ;;
+continue)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    esc=$(printf '\033')
+    # Act 1 starts at counted frame 911 (the click on the episode row at 900).
+    # From the start: left into the card box, Escape closes the card's pop-up;
+    # right until the follow camera has turned, then ahead into the circuit's
+    # terminal by the right wall.
+    walk="a*60 .*10 $esc*2 .*20 d*160 w*250"
+    # The 1024 x 576 window's pixels: the intro panel's and the result panel's
+    # OK; each pair of wire ends along its row, cell by cell (28.8 pixels);
+    # the pause screen's EXIT GAME and the question's YES.
+    blue="" red=""
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+        blue="$blue>$((405 + i * 288 / 10)),263"
+        red="$red>$((405 + i * 288 / 10)),350"
+    done
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" -Hold 1240 "$walk" \
+        -Drag 1630 "730,380" -Drag 1690 "${blue#>} ${red#>}" -Drag 1800 "730,380" -Hold 1850 "$esc*2" \
+        -Drag 1930 "195,239 728,380" -Report 1920 -Frames 2300 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    if grep -q '^Frames: ' "$tmp/out"; then fail "EXIT GAME did not end the program"; fi
+    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" || fail "the card box's objective is not ticked"
+    grep -q '^Global Demo_MiniGames:0 CircuitSolved: 1$' "$tmp/out" || fail "the circuit was not solved"
+    checkpoint=$(grep '^Player: ' "$tmp/out" | tail -n 1)
+    profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+    [ -f "$profiles/SavedGames/Episode1.xml" ] || fail "the solved circuit saved no checkpoint"
+    tr -d ' \n' <"$profiles/rovan_Profile.xml" | grep -q '<ACT_1_TIME><Type>INT</Type><Value>[1-9]' ||
+        fail "the profile does not count the time played: $(grep -A2 ACT_1_TIME "$profiles/rovan_Profile.xml")"
+    grep -q 'Saved On :20[0-9][0-9]_' "$tmp/config/Starwake/LastProfile.xml" ||
+        fail "LastProfile.xml has no save time: $(head -n 3 "$tmp/config/Starwake/LastProfile.xml")"
+    # Run 2, a click every 40 frames from frame 450: CONTINUE on the profile
+    # screen, the main menu's episode row, the act menu's CONTINUE (pauses at
+    # a corner between them).
+    "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
+        -Report 1300 -Frames 1300 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
+    at=$(grep '^Player: ' "$tmp/out" | tail -n 1)
+    echo "$checkpoint $at" | awk '{ dx = $2 - $6; dy = $3 - $7; dz = $4 - $8; exit !(NF == 8 && dx * dx + dy * dy + dz * dz < 0.0025) }' ||
+        fail "the player is not at the checkpoint ($checkpoint): $at"
+    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" || fail "the card box's objective is not ticked after CONTINUE"
+    grep -q '^Global Demo_MiniGames:0 CircuitSolved: 1$' "$tmp/out" || fail "the circuit is not solved after CONTINUE"
+    ;;
+quit-held)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    esc=$(printf '\033')
+    # Left into the card box, Escape closes the card's pop-up, Escape opens the
+    # pause screen; its QUIT TO MAIN MENU and the question's YES.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Frames 1700 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    tr -d ' \n' <"$tmp/config/Starwake/Profiles/rovan_Profile/rovan_Profile.xml" | grep -q 'Demo_Card_Box:0' ||
+        fail "the card was not taken"
+    if grep -q 'still held' "$tmp/err"; then fail "$(grep 'still held' "$tmp/err")"; fi
     ;;
 episode-click)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
