@@ -230,7 +230,8 @@ void PrintReport()
     if (auto* pPlayer = dynamic_cast<OvSgTransformNode*>(pActor))
     {
         const OvVector3 at = pPlayer->WorldMatrix().GetTranslation();
-        std::printf("Player: %.3f %.3f %.3f\n", double(at.x), double(at.y), double(at.z));
+        std::printf("Player: %.3f %.3f %.3f %s\n", double(at.x), double(at.y), double(at.z),
+                    pPlayer->GetNameOrDefault());
     }
     else
         std::printf("Player: none\n");

@@ -129,15 +129,17 @@
 #                 menu also reads the logo, the act its first objective).
 #   continue      run 1, from a configuration without profiles, makes the profile
 #                 "rovan" and plays act 1 as a person does (-Hold walks the player,
-#                 -Drag draws the circuit's wires): the card box's card ticks "Find
-#                 the card box", the solved circuit writes the checkpoint, and
-#                 EXIT GAME on the pause screen ends the program; the profile
-#                 counts the seconds played in the act and LastProfile.xml carries
-#                 the real time it was written. Run 2 starts again over the same
-#                 profiles: CONTINUE on the profile screen at once (the last
-#                 profile is current and highlighted), the episode row, the act
-#                 menu's CONTINUE: "-Report" finds the player within 5 cm of the
-#                 checkpoint, the objective ticked and the circuit solved.
+#                 -Drag draws the circuit's wires): the card box's card taken,
+#                 QUIT TO MAIN MENU; the act started again, the solved circuit
+#                 writes the checkpoint, and EXIT GAME on the pause screen ends
+#                 the program; the profile counts the seconds played in the act
+#                 and LastProfile.xml carries the real time it was written. Run 2
+#                 starts again over the same profiles: CONTINUE on the profile
+#                 screen at once (the last profile is current and highlighted),
+#                 the episode row, the act menu's CONTINUE: "-Report" finds the
+#                 player within 5 cm of the checkpoint, the objectives as they
+#                 were there and the circuit solved (the act played again is
+#                 saved under the same names as a fresh load gives it).
 #   quit-held     the card taken, then QUIT TO MENU on the pause screen: the
 #                 ended act's scene is let go whole, nothing says it is still held.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
@@ -622,27 +624,30 @@ menu-after-act)
 continue)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     esc=$(printf '\033')
-    # Act 1 starts at counted frame 911 (the click on the episode row at 900).
-    # From the start: left into the card box, Escape closes the card's pop-up;
-    # right until the follow camera has turned, then ahead into the circuit's
-    # terminal by the right wall.
-    walk="a*60 .*10 $esc*2 .*20 d*160 w*250"
     # The 1024 x 576 window's pixels: the intro panel's and the result panel's
     # OK; each pair of wire ends along its row, cell by cell (28.8 pixels);
-    # the pause screen's EXIT GAME and the question's YES.
+    # the pause screen's QUIT TO MAIN MENU, EXIT GAME and the question's YES.
     blue="" red=""
     for i in 0 1 2 3 4 5 6 7 8 9; do
         blue="$blue>$((405 + i * 288 / 10)),263"
         red="$red>$((405 + i * 288 / 10)),350"
     done
-    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" -Hold 1240 "$walk" \
-        -Drag 1630 "730,380" -Drag 1690 "${blue#>} ${red#>}" -Drag 1800 "730,380" -Hold 1850 "$esc*2" \
-        -Drag 1930 "195,239 728,380" -Report 1920 -Frames 2300 >"$tmp/out" 2>"$tmp/err"
+    # Act 1 starts at counted frame 911 (the click on the episode row at 900):
+    # left into the card box, Escape closes the card's pop-up, Escape again and
+    # QUIT TO MAIN MENU. The episode row at 1700 starts the act again (at 1711),
+    # the card gone: left, right until the follow camera has turned, then
+    # ahead into the circuit's terminal by the right wall; its board solved,
+    # EXIT GAME.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
+        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" -Report 2720 -Frames 3000 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     if grep -q '^Frames: ' "$tmp/out"; then fail "EXIT GAME did not end the program"; fi
-    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" || fail "the card box's objective is not ticked"
     grep -q '^Global Demo_MiniGames:0 CircuitSolved: 1$' "$tmp/out" || fail "the circuit was not solved"
     checkpoint=$(grep '^Player: ' "$tmp/out" | tail -n 1)
+    grep '^Objective ' "$tmp/out" >"$tmp/objectives"
+    [ -s "$tmp/objectives" ] || fail "no objectives at the checkpoint"
     profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
     [ -f "$profiles/SavedGames/Episode1.xml" ] || fail "the solved circuit saved no checkpoint"
     tr -d ' \n' <"$profiles/rovan_Profile.xml" | grep -q '<ACT_1_TIME><Type>INT</Type><Value>[1-9]' ||
@@ -657,9 +662,10 @@ continue)
     expect_status $? 0
     grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
     at=$(grep '^Player: ' "$tmp/out" | tail -n 1)
-    echo "$checkpoint $at" | awk '{ dx = $2 - $6; dy = $3 - $7; dz = $4 - $8; exit !(NF == 8 && dx * dx + dy * dy + dz * dz < 0.0025) }' ||
+    echo "$checkpoint $at" | awk '{ dx = $2 - $7; dy = $3 - $8; dz = $4 - $9; exit !(NF == 10 && dx * dx + dy * dy + dz * dz < 0.0025) }' ||
         fail "the player is not at the checkpoint ($checkpoint): $at"
-    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" || fail "the card box's objective is not ticked after CONTINUE"
+    grep '^Objective ' "$tmp/out" | cmp -s - "$tmp/objectives" ||
+        fail "the objectives are not as at the checkpoint ($(tr '\n' ' ' <"$tmp/objectives")): $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
     grep -q '^Global Demo_MiniGames:0 CircuitSolved: 1$' "$tmp/out" || fail "the circuit is not solved after CONTINUE"
     ;;
 quit-held)
