@@ -21,6 +21,14 @@
 // "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
 // machine); "-Announce <n>" prints "Frame <n> presented" once the n-th frame
 // is (a program outside that types through the window system waits for it);
+// "-Drag <n> <x,y>x,y... ...>" drags with the left button held from the n-th
+// presented frame on: each stroke (points joined by ">") is pressed at its first
+// point, moved to each next one a frame apart and let go at its last (a stroke
+// of one point is a click), and the next stroke starts kClickFrames frames
+// later; "-Hold <n> <key*frames ...>" holds each key that many frames in turn
+// from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
+// as wanted) prints, at the n-th frame, where the player stands, the state of every objective and the
+// number globals of every script instance (what a run's test reads back);
 // "-PassTiming" measures the counted frames pass by pass (each pass
 // waits for the driver, so the frames run slower) and prints each pass's
 // share with the last frame's line (the frame-cost benchmark reads it). Such a run repeats exactly: the clock advances by a
@@ -44,7 +52,9 @@
 #include "actor/OvNavMeshManager.h"
 #include "core/OV_RTTI.h"
 #include "core/OvRandom.h"
+#include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/screens/OvAdventureGame_ObjectivesManager.h"
 #include "game/foes/SkarnActor.h"
 #include "game/foes/SkarnmiteActor.h"
 #include "game/foes/VorkanActor.h"
@@ -59,6 +69,9 @@
 #include "runtime/OvClockManager.h"
 #include "runtime/OvFileManagerBase.h"
 #include "runtime/Starwake_OvApp.h"
+#include "script/OvLuaScriptManager.h"
+#include "script/OvSgLuaScriptNode.h"
+#include "script/lang/lua.h"
 
 namespace
 {
@@ -106,6 +119,25 @@ struct FrameLimit
     long m_lSlowLast = 0;
     long m_lSlowMs = 0;
     long m_lAnnounceFrame = 0;    // the frame whose presenting is printed
+    // The drags' pointer events, by the frame they go in: a move (-1), a press
+    // (1) or a release (0) at a window pixel.
+    struct PointerStep
+    {
+        long m_lFrame;
+        int32_t m_iX, m_iY, m_iButton;
+    };
+    std::vector<PointerStep> m_Drags;
+    size_t m_uiNextDrag = 0;
+    // The held keys' events, by the frame they go in.
+    struct KeyStep
+    {
+        long m_lFrame;
+        uint8_t m_uiKey;
+        bool m_bDown;
+    };
+    std::vector<KeyStep> m_Holds;
+    size_t m_uiNextHold = 0;
+    std::vector<long> m_ReportFrames;   // the frames whose state is printed
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
@@ -132,6 +164,130 @@ std::vector<std::pair<int32_t, int32_t>> ParseClicks(const char* pcPoints)
         pc = pcEnd == pcY ? pcY : pcEnd;
     }
     return points;
+}
+
+// The strokes of "-Drag", from frame lFrame on, as pointer steps.
+std::vector<FrameLimit::PointerStep> ParseDrags(long lFrame, const char* pcStrokes)
+{
+    std::vector<FrameLimit::PointerStep> steps;
+    const std::string strokes = pcStrokes;
+    size_t uiAt = 0;
+    while (uiAt < strokes.size())
+    {
+        const size_t uiEnd = std::min(strokes.find(' ', uiAt), strokes.size());
+        const auto points = ParseClicks(strokes.substr(uiAt, uiEnd - uiAt).c_str());
+        uiAt = uiEnd + 1;
+        if (points.empty())
+            continue;
+        long lAt = lFrame;
+        steps.push_back({lAt++, points.front().first, points.front().second, -1});
+        steps.push_back({lAt++, points.front().first, points.front().second, 1});
+        for (size_t i = 1; i < points.size(); ++i)
+            steps.push_back({lAt++, points[i].first, points[i].second, -1});
+        steps.push_back({lAt++, points.back().first, points.back().second, 0});
+        lFrame = lAt + kClickFrames;
+    }
+    return steps;
+}
+
+// The keys of "-Hold", from frame lFrame on, as key steps: "<key>*<frames>"
+// holds the key that many frames, the next one going down in the frame after;
+// a character that is no key ("." say) waits as long.
+std::vector<FrameLimit::KeyStep> ParseHolds(long lFrame, const char* pcKeys)
+{
+    std::vector<FrameLimit::KeyStep> steps;
+    for (const char* pc = pcKeys; *pc;)
+    {
+        if (*pc == ' ')
+        {
+            ++pc;
+            continue;
+        }
+        const uint8_t uiKey = uint8_t(*pc++);
+        long lFrames = 1;
+        if (*pc == '*')
+        {
+            char* pcEnd = nullptr;
+            lFrames = std::max(1L, std::strtol(pc + 1, &pcEnd, 10));
+            pc = pcEnd;
+        }
+        steps.push_back({lFrame, uiKey, true});
+        steps.push_back({lFrame + lFrames, uiKey, false});
+        lFrame += lFrames + 1;
+    }
+    return steps;
+}
+
+// Where the player stands, every objective's state and every script
+// instance's number globals, one a line.
+void PrintReport()
+{
+    OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
+    // The actor's body: the nearest transform at or above the actor.
+    OvSgNode* pActor = pGame ? pGame->GetPlayerActorNode() : nullptr;
+    while (pActor && !dynamic_cast<OvSgTransformNode*>(pActor))
+        pActor = pActor->GetParent();
+    if (auto* pPlayer = dynamic_cast<OvSgTransformNode*>(pActor))
+    {
+        const OvVector3 at = pPlayer->WorldMatrix().GetTranslation();
+        std::printf("Player: %.3f %.3f %.3f %s\n", double(at.x), double(at.y), double(at.z),
+                    pPlayer->GetNameOrDefault());
+    }
+    else
+        std::printf("Player: none\n");
+    struct Walk
+    {
+        static void Objectives(const ObjectiveList& rList)
+        {
+            for (uint32_t i = 0; i < rList.GetCount(); ++i)
+            {
+                std::printf("Objective %s: %u\n", rList[i].m_Id.GetCString(), rList[i].m_uiState);
+                Objectives(rList[i].m_SubObjectives);
+            }
+        }
+    };
+    if (const OvAdventureGame_ObjectivesManager* pObjectives = OvAdventureGame_ObjectivesManager::Get())
+        Walk::Objectives(pObjectives->m_GlobalObjectives);
+    OvLuaScriptManager* pScripts = OvLuaScriptManager::Get();
+    lua_State* pState = pScripts ? pScripts->GetState() : nullptr;
+    for (OvSgNode* pNode = pState ? pScripts->GetFirstSgNode() : nullptr; pNode; pNode = pNode->m_pNextInstance)
+    {
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(pNode);
+        if (!pScript || pScript->GetEnvironmentRef() == -2)
+            continue;
+        const int iTop = lua_gettop(pState);
+        lua_rawgeti(pState, LUA_REGISTRYINDEX, pScript->GetEnvironmentRef());
+        if (lua_istable(pState, -1))
+        {
+            lua_pushnil(pState);
+            while (lua_next(pState, -2))
+            {
+                // Keys are read as they are: a number key converted in place would upset lua_next.
+                if (lua_type(pState, -2) == LUA_TSTRING && lua_type(pState, -1) == LUA_TNUMBER)
+                    std::printf("Global %s %s: %g\n", pScript->GetNameOrDefault(), lua_tostring(pState, -2),
+                                double(lua_tonumber(pState, -1)));
+                else if (lua_type(pState, -2) == LUA_TSTRING && lua_istable(pState, -1))
+                {
+                    // A table of flags (the solved terminals): its string keys with
+                    // number or true/false values, as "table.key".
+                    lua_pushnil(pState);
+                    while (lua_next(pState, -2))
+                    {
+                        const int iType = lua_type(pState, -1);
+                        if (lua_type(pState, -2) == LUA_TSTRING && (iType == LUA_TNUMBER || iType == LUA_TBOOLEAN))
+                            std::printf("Global %s %s.%s: %g\n", pScript->GetNameOrDefault(),
+                                        lua_tostring(pState, -4), lua_tostring(pState, -2),
+                                        iType == LUA_TNUMBER ? double(lua_tonumber(pState, -1))
+                                                             : double(lua_toboolean(pState, -1)));
+                        lua_pop(pState, 1);
+                    }
+                }
+                lua_pop(pState, 1);
+            }
+        }
+        lua_settop(pState, iTop);
+    }
+    std::fflush(stdout);
 }
 
 double MillisecondsSinceStart()
@@ -220,6 +376,21 @@ void AtPresent(OvWindowManager*, void* pUser)
                 CocoaGame_PushPointerEvent(iX, iY, lPhase == 0 ? -1 : lPhase == 1 ? 1 : 0);
         }
     }
+    while (rLimit.m_uiNextDrag < rLimit.m_Drags.size() &&
+           rLimit.m_Drags[rLimit.m_uiNextDrag].m_lFrame <= rLimit.m_lHookCalls)
+    {
+        const FrameLimit::PointerStep& rStep = rLimit.m_Drags[rLimit.m_uiNextDrag++];
+        CocoaGame_PushPointerEvent(rStep.m_iX, rStep.m_iY, rStep.m_iButton);
+    }
+    while (rLimit.m_uiNextHold < rLimit.m_Holds.size() &&
+           rLimit.m_Holds[rLimit.m_uiNextHold].m_lFrame <= rLimit.m_lHookCalls)
+    {
+        const FrameLimit::KeyStep& rStep = rLimit.m_Holds[rLimit.m_uiNextHold++];
+        CocoaGame_PushKeyEvent(rStep.m_uiKey, rStep.m_bDown ? 1 : 0);
+    }
+    if (std::find(rLimit.m_ReportFrames.begin(), rLimit.m_ReportFrames.end(), rLimit.m_lHookCalls) !=
+        rLimit.m_ReportFrames.end())
+        PrintReport();
     if (rLimit.m_pcTimed && !rLimit.m_bTimedStarted && rLimit.m_lHookCalls >= rLimit.m_lTimedFrame)
     {
         // SDL's queue takes events from any thread, as the system's does.
@@ -285,6 +456,18 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lHoldMs = std::max(0L, std::strtol(argv[i + 3], nullptr, 10));
             g_Limit.m_lGapMs = std::max(0L, std::strtol(argv[i + 4], nullptr, 10));
         }
+        else if (std::strcmp(argv[i], "-Drag") == 0 && i + 2 < argc)
+        {
+            const auto steps = ParseDrags(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
+            g_Limit.m_Drags.insert(g_Limit.m_Drags.end(), steps.begin(), steps.end());
+        }
+        else if (std::strcmp(argv[i], "-Hold") == 0 && i + 2 < argc)
+        {
+            const auto steps = ParseHolds(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
+            g_Limit.m_Holds.insert(g_Limit.m_Holds.end(), steps.begin(), steps.end());
+        }
+        else if (std::strcmp(argv[i], "-Report") == 0)
+            g_Limit.m_ReportFrames.push_back(std::strtol(argv[i + 1], nullptr, 10));
         else if (std::strcmp(argv[i], "-Announce") == 0)
             g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
@@ -301,10 +484,16 @@ void ReadFrameSwitches(int argc, char** argv)
         else if (std::strcmp(argv[i], "-PassTiming") == 0)
             OvFrameProfile::SetOn(true);
     }
+    // Given in any order, played in the order of their frames.
+    std::stable_sort(g_Limit.m_Drags.begin(), g_Limit.m_Drags.end(),
+                     [](const auto& rA, const auto& rB) { return rA.m_lFrame < rB.m_lFrame; });
+    std::stable_sort(g_Limit.m_Holds.begin(), g_Limit.m_Holds.end(),
+                     [](const auto& rA, const auto& rB) { return rA.m_lFrame < rB.m_lFrame; });
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
     if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed ||
-        g_Limit.m_lAnnounceFrame > 0)
+        g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_Drags.empty() ||
+        !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty())
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

@@ -337,6 +337,9 @@ void OvAdventureGameManager::PostOpen()
 
 void OvAdventureGameManager::Close()
 {
+    // The game ended in the middle of an act: the time played in it counts.
+    if (m_iAct != -1 && m_iEpisode != -1 && !m_bActEnding)
+        RecordActProgress(GetCurrentProfile(), m_iEpisode, m_iAct, 0);
     SaveAllProfiles();
     DropPendingSave();
     delete m_pRestoreState;

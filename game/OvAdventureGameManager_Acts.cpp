@@ -14,6 +14,7 @@
 #include "game/OvAdventureGameEngine.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
+#include "logic/OvTriggerVolumeManager.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
@@ -475,6 +476,12 @@ void OvAdventureGameManager::EndAct(int32_t bCompleted)
     if (m_iProfile != -1)
         SaveProfile(m_iProfile, 1);
     KeepEndedActScenes();
+    // The trigger volumes remember the last node that crossed one (the player
+    // walking into the card box): that counted link would keep the ended act's
+    // player, and through the parent its reset data names the act's scene,
+    // alive. Let go now, the player's deferred deletion is done by the teardown.
+    if (OvTriggerVolumeManager* pVolumes = OvTriggerVolumeManager::Get())
+        pVolumes->SetTriggerNode(nullptr);
     rEngine.StartSettleCount();
     rEngine.DetachCameraAreas();
     rEngine.SuspendScripts(1);

@@ -16,6 +16,7 @@
 #include "game/OvGameXmlFiles.h"
 #include "game/OvAdventureGameManager.h"
 #include "runtime/OvApp.h"
+#include "runtime/OvClockManager.h"
 #include "runtime/OvFileManager.h"
 #include "runtime/OvReleasedEpisodes.h"
 
@@ -118,6 +119,8 @@ std::string ReadLastProfileName(const std::string& profiles)
 void WriteLastProfileName(const std::string& profiles, const char* pcName)
 {
     OvXmlDocument document;
+    // Like the profile itself, it tells the player when it was written.
+    document.SetSavedOn(OvReadLocalDateTime());
     document.GetRoot().SetName(kLastProfileRoot);
     OvAttribute* pName = document.GetRoot().AddAttribute("Name", MakeAttributeType(ATTR_TYPE_NONE), nullptr, -1);
     pName->SetText(pcName);

@@ -1,5 +1,6 @@
 #include "game/frontend/Starwake_ProfileScreen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -320,6 +321,15 @@ void Starwake_ProfileScreen::OnOpening()
     ShowScene();
     m_iNextScreen = 0;
     ReloadProfileList();
+    // At the start the current profile is the last one played: it stands
+    // highlighted, so CONTINUE takes it without a click on its row.
+    const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
+    if (!m_bOpenedFromOptions && pGame && pGame->m_iProfile >= 0 && pGame->m_iProfile < int32_t(m_Names.size()))
+    {
+        m_iHighlighted = pGame->m_iProfile;
+        m_iFirstRow = std::max(0, m_iHighlighted - (OV_PROFILE_ROWS - 1));
+        RefreshRows();
+    }
     if (!OvFrontEndHoldsWorkspace())
         return;
     const OvAdventureGame_MenuManager* pMenus = OvAdventureGame_MenuManager::Get();

@@ -138,6 +138,21 @@
 #                 reader); a click on brightness's right arrow lights it to 4,
 #                 one on contrast's first step to 1, and the whole picture
 #                 follows (brighter, flatter).
+#   continue      run 1, from a configuration without profiles, makes the profile
+#                 "rovan" and plays act 1 as a person does (-Hold walks the player,
+#                 -Drag draws the circuit's wires): the card box's card taken,
+#                 QUIT TO MAIN MENU; the act started again, the solved circuit
+#                 writes the checkpoint, and EXIT GAME on the pause screen ends
+#                 the program; the profile counts the seconds played in the act
+#                 and LastProfile.xml carries the real time it was written. Run 2
+#                 starts again over the same profiles: CONTINUE on the profile
+#                 screen at once (the last profile is current and highlighted),
+#                 the episode row, the act menu's CONTINUE: "-Report" finds the
+#                 player within 5 cm of the checkpoint, the objectives as they
+#                 were there and the circuit solved (the scripts' Solved table) (the act played again is
+#                 saved under the same names as a fresh load gives it).
+#   quit-held     the card taken, then QUIT TO MENU on the pause screen: the
+#                 ended act's scene is let go whole, nothing says it is still held.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -616,6 +631,65 @@ menu-after-act)
         echo "$diff" | awk '{ exit !(NF == 5 && $1 < 2000) }' ||
             fail "the main menu after the act differs from the first start's (brighter pixels, box): $diff"
     done
+    ;;
+continue)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    esc=$(printf '\033')
+    # The 1024 x 576 window's pixels: the intro panel's and the result panel's
+    # OK; each pair of wire ends along its row, cell by cell (28.8 pixels);
+    # the pause screen's QUIT TO MAIN MENU, EXIT GAME and the question's YES.
+    blue="" red=""
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+        blue="$blue>$((405 + i * 288 / 10)),263"
+        red="$red>$((405 + i * 288 / 10)),350"
+    done
+    # Act 1 starts at counted frame 911 (the click on the episode row at 900):
+    # left into the card box, Escape closes the card's pop-up, Escape again and
+    # QUIT TO MAIN MENU. The episode row at 1700 starts the act again (at 1711),
+    # the card gone: left, right until the follow camera has turned, then
+    # ahead into the circuit's terminal by the right wall; its board solved,
+    # EXIT GAME.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
+        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" -Report 2720 -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    if grep -q '^Frames: ' "$tmp/out"; then fail "EXIT GAME did not end the program"; fi
+    grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out" || fail "the circuit was not solved"
+    checkpoint=$(grep '^Player: ' "$tmp/out" | tail -n 1)
+    grep '^Objective ' "$tmp/out" >"$tmp/objectives"
+    [ -s "$tmp/objectives" ] || fail "no objectives at the checkpoint"
+    profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+    [ -f "$profiles/SavedGames/Episode1.xml" ] || fail "the solved circuit saved no checkpoint"
+    tr -d ' \n' <"$profiles/rovan_Profile.xml" | grep -q '<ACT_1_TIME><Type>INT</Type><Value>[1-9]' ||
+        fail "the profile does not count the time played: $(grep -A2 ACT_1_TIME "$profiles/rovan_Profile.xml")"
+    grep -q 'Saved On :20[0-9][0-9]_' "$tmp/config/Starwake/LastProfile.xml" ||
+        fail "LastProfile.xml has no save time: $(head -n 3 "$tmp/config/Starwake/LastProfile.xml")"
+    # Run 2, a click every 40 frames from frame 450: CONTINUE on the profile
+    # screen, the main menu's episode row, the act menu's CONTINUE (pauses at
+    # a corner between them).
+    "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
+        -Report 1300 -Frames 1300 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
+    at=$(grep '^Player: ' "$tmp/out" | tail -n 1)
+    echo "$checkpoint $at" | awk '{ dx = $2 - $7; dy = $3 - $8; dz = $4 - $9; exit !(NF == 10 && dx * dx + dy * dy + dz * dz < 0.0025) }' ||
+        fail "the player is not at the checkpoint ($checkpoint): $at"
+    grep '^Objective ' "$tmp/out" | cmp -s - "$tmp/objectives" ||
+        fail "the objectives are not as at the checkpoint ($(tr '\n' ' ' <"$tmp/objectives")): $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
+    grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out" || fail "the circuit is not solved after CONTINUE"
+    ;;
+quit-held)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    esc=$(printf '\033')
+    # Left into the card box, Escape closes the card's pop-up, Escape opens the
+    # pause screen; its QUIT TO MAIN MENU and the question's YES.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Frames 1700 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    tr -d ' \n' <"$tmp/config/Starwake/Profiles/rovan_Profile/rovan_Profile.xml" | grep -q 'Demo_Card_Box:0' ||
+        fail "the card was not taken"
+    if grep -q 'still held' "$tmp/err"; then fail "$(grep 'still held' "$tmp/err")"; fi
     ;;
 episode-click)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
