@@ -219,7 +219,7 @@ std::vector<FrameLimit::KeyStep> ParseHolds(long lFrame, const char* pcKeys)
 }
 
 // Where the player stands, every objective's state and every script
-// instance's number globals, one a line.
+// instance's number globals and tables of flags, one a line.
 void PrintReport()
 {
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
