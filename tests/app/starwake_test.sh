@@ -678,6 +678,9 @@ continue)
     grep '^Objective ' "$tmp/out" | cmp -s - "$tmp/objectives" ||
         fail "the objectives are not as at the checkpoint ($(tr '\n' ' ' <"$tmp/objectives")): $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
     grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out" || fail "the circuit is not solved after CONTINUE"
+    # The card was found in the first play: its step stays ticked (3, complete).
+    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" ||
+        fail "\"Find the card box\" is not ticked after CONTINUE: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
     ;;
 quit-held)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

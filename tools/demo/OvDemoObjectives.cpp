@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvUiMiniGameCards.h"
 #include "tools/pack/OvUiPausePackage.h"
@@ -35,7 +36,13 @@ std::string OvDemoObjectivesText()
 std::string OvDemoObjectivesScriptText()
 {
     // The notice is refused under the fade and the letterbox, so it comes after them.
-    return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId + "\")\n";
+    // A card taken in an earlier play of the act leaves its box put away (disabled)
+    // when the act loads: the "find the card" step is done then, so it shows ticked.
+    return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId +
+           "\")\n"
+           "local box = FindNodeByName(\"" +
+           kDemoCardBoxName + ":0\")\nif box and box:IsEnabled() == 0 then\n    SetGlobalObjectiveState(\"" +
+           kDemoSubObjectiveIds[0] + "\", " + std::to_string(kDemoObjectiveComplete) + ")\nend\n";
 }
 
 std::string OvDemoCardFoundScriptText()
