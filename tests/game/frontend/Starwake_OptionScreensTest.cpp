@@ -989,7 +989,9 @@ TEST_F(DisplayScreenTest, TheHoveredControlsHighlightStandsAtItsLabelLoopsAndHid
         EXPECT_TRUE(Visible(c.m_pcPos)) << where;
         EXPECT_EQ(FrameOf(c.m_pcPos), c.m_uiPosFrame) << where;
         if (c.m_pcStatus)
+        {
             EXPECT_EQ(FrameOf(c.m_pcStatus), c.m_uiStatusFrame) << where;
+        }
         for (int i = 0; i < 120 && FrameOf(c.m_pcFlash) < 11u; ++i)
             Frame();
         EXPECT_GE(FrameOf(c.m_pcFlash), 11u) << "the flash went on into its loop, " << where;
