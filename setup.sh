@@ -65,7 +65,8 @@ case "$mode" in
     ;;
   test)
     [ -f build-test/CMakeCache.txt ] && generator=()
-    cmake -S . -B build-test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON >/dev/null
+    # The CI build: a compiler, linker or CMake warning fails it.
+    cmake -S . -B build-test "${generator[@]}" -Werror=dev -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON -DOV_WERROR=ON >/dev/null
     cmake --build build-test -j"$jobs"
     cd build-test
     export ALSOFT_DRIVERS=null

@@ -393,7 +393,9 @@ TEST_F(OvPathFindTest, AFollowerMatchesItsTargetsPostureWhileItsMoveAnimationRun
     // Not while the move animation is still starting.
     Frame();
     if (Actions().GetTopId() == OV_ACTOR_ACTION_MOVING)
+    {
         EXPECT_EQ(pFollowed->m_AIManager.FollowerStealth, 0.0f);
+    }
     for (int i = 0; i < 30 && Actions().GetTopId() == OV_ACTOR_ACTION_MOVING; ++i)
     {
         ControllerFrame();

@@ -273,7 +273,9 @@ TEST_F(OvActorActionTest, OneShotsPlayTheirAnimationLayeredAndFinishWhenItIsOver
             m_pActor->UpdateStateMachines();
             EXPECT_EQ(m_pActor->TargetSpeedMps, c.abHolds[iFrame] ? 0.0f : 2.0f) << iFrame;
             if (iFrame < 2)
+            {
                 EXPECT_EQ(Actions().GetTopId(), c.iId) << "still playing in frame " << iFrame;
+            }
         }
         EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVING) << "finished when over";
         EXPECT_EQ(Actions().GetDepth(), 1u);

@@ -398,7 +398,9 @@ TEST_F(OvAudioManagerTest, OpenJoinsTheFrameListsAndTheDeclarationsAreUnsaved)
         OvAttribute* pAttribute = root.FindChild(pcName);
         ASSERT_NE(pAttribute, nullptr) << pcName;
         if (pAttribute->m_Type.m_uiKind != ATTR_KIND_GROUP_HEADER)
+        {
             EXPECT_TRUE(pAttribute->m_Type.m_uiKind & ATTR_NOT_SAVED) << pcName;
+        }
     }
     EXPECT_EQ(root.GetChildCount(), 4 + 16);
     ASSERT_EQ(menu.GetRoot()->GetChildCount(), 1);

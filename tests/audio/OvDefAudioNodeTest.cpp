@@ -300,7 +300,9 @@ TEST_F(OvDefAudioNodeTest, TheAudioChunkBuildsAListedDefinitionWithoutLoadingIts
         if (p == pEarlier)
             bAfter = true;
         if (p == pWaterfall)
+        {
             EXPECT_TRUE(bAfter);
+        }
     }
     // Its instances do not inherit their parent's transform.
     auto* pNode = static_cast<OvSgAudioNode*>(pWaterfall->CreateInstance(0, nullptr, nullptr, 1));

@@ -371,7 +371,9 @@ TEST_F(OvSgDirectorNodeTest, ResetAndPickNextChild)
                     order += char('A' + j);
         }
         if (!order.empty())
+        {
             EXPECT_FALSE(pPicker->HasFlag(OV_DIRECTOR_FIRST_TRIGGER_PENDING));
+        }
         EXPECT_EQ(m_pAudio->GetActiveCount(), 0u);
         for (OvSgNode* p = pPicker->GetFirstChild(); p; p = p->GetNextSibling())
             EXPECT_FALSE(static_cast<OvSgAudioNode*>(p)->IsPlaying());

@@ -397,7 +397,9 @@ TEST_F(ParticleEndToEndTest, ALoadedSystemSpawnsAgesRemovesAndDrawsBasicParticle
                 EXPECT_LE(p->m_fAge, 1.0f);
         }
         if (f <= 10)
+        {
             EXPECT_EQ(uiDead, f == 10 ? 1u : 0u);
+        }
         EXPECT_LE(uiDead, 1u) << "a dead record goes in the next update";
         EXPECT_EQ(m_pPrims->m_auiStrips[4], uiExpected - uiDead) << "one strip per drawn particle in list 4";
         EXPECT_GE(QueueEntries(4), 1u) << "flushed into queue 4";

@@ -493,7 +493,9 @@ TEST_F(SaveGamesTest, ASaveCannotSetTheFlagsTheEngineOwns)
         EXPECT_EQ(m_pManager->m_pRestoreState, nullptr);
         EXPECT_EQ(pLevel->m_uiBaseFlags & (Bnf_FromFile | Bnf_CreationFromFile), 0u);
         if (std::string(save.pcName) == "min")
+        {
             EXPECT_NE(pLevel->m_uiBaseFlags & Bnf_Enabled, 0u) << "the save's own state bits are applied";
+        }
         EXPECT_EQ(pOther->m_uiBaseFlags & Bnf_FromFile, 0u);
         EXPECT_NE(pOther->m_uiBaseFlags & Bnf_Serialise, 0u);
         EXPECT_EQ(pOther->m_uiExtFlags, uiOtherExt);
@@ -501,7 +503,9 @@ TEST_F(SaveGamesTest, ASaveCannotSetTheFlagsTheEngineOwns)
         EXPECT_EQ(report.find(line), report.rfind(line)) << report;
         EXPECT_EQ(report.find("is set by the engine", report.find(line) + line.size()), std::string::npos) << report;
         if (save.text.find("OARS") != std::string::npos)
+        {
             EXPECT_EQ(pActor->SaveGame_Behaviour, int32_t(OV_ACTOR_BEHAVIOUR_WAIT));
+        }
         pLevel->m_uiBaseFlags &= ~Bnf_Enabled;
         FinishLoad();
     }

@@ -111,7 +111,9 @@ TEST_F(InteractableNodeTest, FieldOfViewAngleAndWrap)
         EXPECT_GE(fResult, 0.0f) << fIn;
         EXPECT_LE(fResult, 360.0f) << fIn;
         if (fIn != 1e30f)
+        {
             EXPECT_FLOAT_EQ(fResult, fOut) << fIn;
+        }
     }
 }
 

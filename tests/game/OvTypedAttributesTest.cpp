@@ -99,7 +99,9 @@ TEST(OvTypedAttributesTest, IntegerTextsDetectTheBaseAndOnlyTheNextCharacterIsCh
             EXPECT_EQ(int64_t(iValue), c.llValue);
         }
         if (!c.bRead)
+        {
             EXPECT_EQ(std::string(GetTypedAttributesError()), std::string("invalid number \"") + c.pcText + "\".");
+        }
     }
 
     // Floats have no validity test: a text without a number reads 0.

@@ -53,7 +53,9 @@ TEST_F(EntityLifecycleTest, StaticEntitiesStopUpdatingAndShadowEntitiesKeepUpdat
         EXPECT_EQ((pEntity->m_uiExtFlags & Bnf_DisableUpdate) != 0, c.m_bStatic);
         ASSERT_EQ(shadows.m_Casters.size(), c.m_uiCasters);
         if (c.m_uiCasters)
+        {
             EXPECT_EQ(shadows.m_Casters[0], pEntity);
+        }
         EXPECT_FLOAT_EQ(shadows.m_ProjectorSource.m[3][1], c.m_uiDefFlags & OV_DEF_SHADOW_FOCUS ? 5.0f : 0.0f)
             << "the shadow focus hands its world matrix on as the projector source";
     }

@@ -63,7 +63,9 @@ void ShearOf(const OvSgCameraNode& camera, const OvMatrix44& mirror, double& rF,
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             if (!(r == 2 && c < 2))
+            {
                 EXPECT_NEAR(shearInverse.m[r][c], r == c ? 1.0 : 0.0, 1e-4) << r << ", " << c;
+            }
     rF = -shearInverse.m[2][0];
     rG = -shearInverse.m[2][1];
 }

@@ -43,7 +43,9 @@ TEST(CLayoutViewTest, TheUiScaleStretchesAboutTheCentreLine)
             EXPECT_NEAR(sx, x, 1e-3f);
             EXPECT_EQ(sy, 42.0f);
             if (c.m_fScale == 1.0f)
+            {
                 EXPECT_EQ(lx, x);
+            }
         }
     }
 }

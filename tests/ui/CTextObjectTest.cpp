@@ -205,7 +205,9 @@ TEST_F(CTextObjectTest, TextStandingOnItsSideIsNotDrawn)
         Build(Text(1), float(double(fDegrees) * M_PI / 180.0));
         m_Sink.Clear();
         if (!bDrawn)   // cos of the stored 90 degrees is below the limit
+        {
             ASSERT_LT(std::fabs(std::cos(m_pText->m_State.m_fRotation)), 1.1920929e-7f);
+        }
         m_pText->Draw();
         EXPECT_EQ(m_Sink.m_Batches.empty(), !bDrawn) << fDegrees;
         TearDown();

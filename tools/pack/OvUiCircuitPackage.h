@@ -27,10 +27,10 @@ struct OvCircuitTypeDesc
     int32_t m_iHeight = 1;
     std::string m_Image;
     uint32_t m_uiColour = 0xFF909090u;
-    std::string m_On;                 // LED
+    std::string m_On{};               // LED
     uint32_t m_uiOnColour = 0xFFFFFFFFu;
-    std::string m_Idle, m_Fail;       // Sensor
-    std::string m_BridgeType, m_Anim; // Gate
+    std::string m_Idle{}, m_Fail{};   // Sensor
+    std::string m_BridgeType{}, m_Anim{}; // Gate
 };
 
 OvUiScreenDesc OvMakeCircuitScreenDesc(const std::vector<OvCircuitTypeDesc>& types,

@@ -302,7 +302,9 @@ TEST_F(VParticleEndToEndTest, ALoadedEmitterSpawnsInTheHandOverAndTheForcePushes
         ASSERT_NE(pContainer, nullptr);
         auto* pPool = pContainer->GetStandardPool(0);
         if (iFrame < 59)
+        {
             ASSERT_EQ(pPool->GetCount(), uint32_t(iFrame + 1)) << iFrame;
+        }
         std::vector<int> steps;
         for (uint32_t i = 0; i < pPool->GetCount(); ++i)
         {

@@ -117,7 +117,9 @@ TEST_F(FoeBehaviourTest, PatrolCountsThePursueDelayDownFromAFullWarningSensorInt
             ASSERT_NE(pPatrol, nullptr);
             EXPECT_NEAR(pPatrol->m_fPursueCountdown, f.m_fCountdown, 1e-5f) << "frame " << i;
             if (f.m_fWarning == 1.0f && f.m_Log.front().back() == '1')
+            {
                 EXPECT_EQ(m_pFoe->TargetSpeedMps, 0.0f) << "a starting countdown stops the foe";
+            }
         }
     }
 }

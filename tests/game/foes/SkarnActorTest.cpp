@@ -384,7 +384,9 @@ TEST_F(SkarnTest, PursueStartsAShotAtMostEveryFiveSecondsAndFiresOnlyIfStillSeei
         pPursue->MoveTowards(ahead);
         ++iFrames;
         if (iFrames == 10)
+        {
             EXPECT_NEAR(m_pKind->m_vDesiredFacing.x, 1.0f, 1e-6f);
+        }
     }
     EXPECT_NEAR(m_pKind->m_vDesiredFacing.z, 1.0f, 1e-6f);
     EXPECT_GE(iFrames, 50);

@@ -126,7 +126,9 @@ TEST_F(FrontEndHitAreasTest, AfterEscapeBackToTheOptionsHubOneTapOnAnEntryOpensI
                 Frame();
             ASSERT_EQ(m_pMenus->GetCurrentScreen(), &rHub) << name;
             if (!bAtOnce)
+            {
                 ASSERT_TRUE(UntilIntrosDone(rHub, "OPTIONS\\SCREENTITLE")) << name;
+            }
             float fX = 0.0f, fY = 0.0f;
             ASSERT_TRUE(DrawnMiddle(OvMakeOptionsScreenDesc(), "OPTIONS\\OPT02", &fX, &fY)) << name;
             TapAt(fX, fY);

@@ -66,7 +66,6 @@ protected:
     void TapEscape()
     {
         OvPlatformEvent event;
-        std::memset(&event, 0, sizeof(event));
         event.m_iKind = OV_PLATFORM_EVENT_KEY_DOWN;
         event.m_auiData[1] = 27;
         m_pKeyboard->HandlePlatformEvent(&event);

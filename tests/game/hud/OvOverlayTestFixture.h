@@ -176,7 +176,6 @@ protected:
     void SendPointer(int32_t iKind, int32_t iX, int32_t iYFromTop, uint32_t uiButton = 0)
     {
         OvPlatformEvent event;
-        std::memset(&event, 0, sizeof(event));
         event.m_iKind = iKind;
         event.m_auiData[1] = uint32_t(iX);
         event.m_auiData[2] = uint32_t(CocoaGame_GetVideoConfig()->mode.height - iYFromTop);

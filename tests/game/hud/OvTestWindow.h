@@ -14,7 +14,7 @@
 
 inline void OvUseTestWindow(int32_t iWidth, int32_t iHeight)
 {
-    CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{uint32_t(iWidth), uint32_t(iHeight), 32};
+    CocoaGame_GetVideoConfig()->mode = CocoaGameVideoMode{iWidth, iHeight, 32};
     GetUiLayoutView().m_fUiScale = (1280.0f / 720.0f) / (float(iWidth) / float(iHeight));
 }
 

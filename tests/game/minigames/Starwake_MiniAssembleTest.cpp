@@ -390,7 +390,9 @@ TEST_F(AssemblyGameTest, ThePadMovesThePointerAndPicksTheLastFreePiece)
     Frame();
     for (const auto& played : m_Sounds.m_Played)
         if (played.first != Starwake_AssemblySound_Start)
+        {
             EXPECT_EQ(played.second, 0) << "slot " << played.first << " never overlaps itself";
+        }
 
     // The cursor: a hand over a piece with nothing held, else the arrow.
     g_bPointerMode = 1;

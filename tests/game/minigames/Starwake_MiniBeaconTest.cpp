@@ -352,7 +352,9 @@ TEST_F(MiniBeaconTest, PadAcceptCyclesTheItemsDirectionsStepByAFiveThousandthAnd
         if (m_Bank.Count(OV_BEACON_SOUND_CLICK) > iBefore)
             clicks.push_back(Beacon().m_fPlayerAmplitude);
         if (i == 9)
+        {
             EXPECT_NEAR(Beacon().m_fPlayerAmplitude, 0.05f, 1e-4f);
+        }
     }
     m_pPad->m_uiHeld = 0;
     EXPECT_EQ(Beacon().m_fPlayerAmplitude, 1.0f);

@@ -117,7 +117,9 @@ TEST_F(MiniHackTest, GlyphsLeaveAtNarrowingGapsAndTheLastArrivalWins)
         for (int iFrame = 0; iFrame < 200 && Hack().m_iResult == OvMiniGameResult_Running; ++iFrame)
         {
             if (c.m_iLength == 7 && Hack().m_iSpawned == 7 && Hack().m_aLanes[6].m_bActive)
+            {
                 EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Running) << "until lane 6 empties";
+            }
             Frame();
             if (Hack().m_iSpawned > iSpawned)
                 leaves.push_back(t);
@@ -134,7 +136,9 @@ TEST_F(MiniHackTest, GlyphsLeaveAtNarrowingGapsAndTheLastArrivalWins)
         }
         EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Success);
         if (c.m_iLength == 0)
+        {
             EXPECT_EQ(iSpawned, 0) << "won on the first playing frame";
+        }
         if (!c.m_Leaves.empty())
         {
             EXPECT_EQ(leaves, c.m_Leaves);

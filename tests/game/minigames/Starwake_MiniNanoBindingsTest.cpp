@@ -195,5 +195,7 @@ TEST_F(MiniNanoScriptTest, AScriptPreparesTheGameWinsItAndPreparesTheNextAfterTh
     EXPECT_EQ(Nano().m_pRings[1].m_pMolecules[2].m_uiColour, 5u) << "the next opening plays that setup";
     for (uint32_t j = 0; j < NANO_MOLECULE_COUNT; ++j)
         if (j != 2)
+        {
             EXPECT_EQ(Nano().m_pRings[1].m_pMolecules[j].m_uiActive, 0u) << j;
+        }
 }

@@ -484,7 +484,9 @@ TEST_F(MiniNanoTest, TheIntroHoldsTheEnvironmentsBackgroundAndAnUnknownEnvironme
         ASSERT_NE(pBackground, nullptr);
         EXPECT_EQ(pBackground->m_bVisible, c.m_bShown);
         if (c.m_bShown)
+        {
             EXPECT_EQ(pBackground->m_uiFrame, c.m_uiFrame);
+        }
         Nano().Abort();
         ASSERT_TRUE(FramesUntilNano([&] { return !m_pGames->IsRunning(); }));
         EXPECT_FALSE(Nano().HasArrays()) << "an aborted game takes its setup with it";

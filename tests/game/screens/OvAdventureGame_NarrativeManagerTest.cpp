@@ -94,7 +94,9 @@ TEST_F(NarrativeTest, WrapTextBreaksLongLinesOnlyAfterPunctuation)
     {
         EXPECT_LE(lines[i].size(), 55u) << lines[i];
         if (i + 1 < lines.size())
+        {
             EXPECT_EQ(lines[i].back(), ',') << lines[i];
+        }
     }
     std::string plain(120, 'b');
     OvAdventureGame_NarrativeManager::WrapText(plain);

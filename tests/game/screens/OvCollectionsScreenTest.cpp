@@ -205,7 +205,9 @@ TEST_F(CollectionsScreenTest, AnImmediateCloseLeavesTheScreenClosedAndQuiet)
         SCOPED_TRACE(bSettled ? "open" : "opening");
         m_pCollectables->OpenCollections(true, OV_COLLECTIONS_FROM_GAME);
         if (bSettled)
+        {
             ASSERT_TRUE(Settle());
+        }
         m_pCollectables->Reset(nullptr);
         EXPECT_FALSE(Screen().IsUp());
         Frame(5);

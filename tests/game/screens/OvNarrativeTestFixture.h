@@ -87,7 +87,6 @@ protected:
     void SendKey(char cCharacter, bool bDown)
     {
         OvPlatformEvent event;
-        std::memset(&event, 0, sizeof(event));
         event.m_iKind = bDown ? OV_PLATFORM_EVENT_KEY_DOWN : OV_PLATFORM_EVENT_KEY_UP;
         event.m_auiData[1] = uint32_t(cCharacter);
         m_pKeyboard->HandlePlatformEvent(&event);

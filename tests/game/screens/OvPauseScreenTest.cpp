@@ -131,7 +131,6 @@ protected:
     void EscapeEvent(int32_t iKind)
     {
         OvPlatformEvent event;
-        std::memset(&event, 0, sizeof(event));
         event.m_iKind = iKind;
         event.m_auiData[1] = 27;
         m_pKeyboard->HandlePlatformEvent(&event);

@@ -26,7 +26,7 @@ public:
         std::vector<float> m_Values;
         uint32_t m_uiState = 0;    // the material's state words when one was passed
         uint32_t m_uiState1 = 0;
-        std::string m_MaterialName;
+        std::string m_MaterialName{};
     };
 
     void DrawLine(uint32_t uiColour, const OvVector4& a, const OvVector4& b, OvDefMaterialNode** ppMaterial) override

@@ -180,7 +180,9 @@ TEST(ShaderFixedProgramTest, EveryReachableEntryIsAWholeProgram)
             // Custom index 24 pairs the refraction template with the plain 3D
             // definition, which never numbers the template's "|" infixes.
             if (!(uiList == 1 && uiIndex == 24))
+            {
                 EXPECT_EQ(body.find("|OV_"), std::string::npos);
+            }
         }
     }
 }

@@ -99,7 +99,9 @@ TEST(PostProcessManager, EveryPowerOfTwoLandsInTheBucketOfItsExponent)
     {
         EXPECT_EQ(OvScreenTargetBucket(1u << e), e);
         if (e > 1)
+        {
             EXPECT_EQ(OvScreenTargetBucket((1u << e) - 1), e - 1);
+        }
     }
     EXPECT_EQ(OvScreenTargetBucket(3), 1u);
     EXPECT_EQ(OvScreenTargetBucket(1280), 10u);

@@ -180,7 +180,9 @@ TEST_F(OvPostEffectNodeTest, EachEffectQueuesInItsListUnlessItsOwnTestsHold)
             const std::vector<OvDisplayListEntry*> entries = Queue(c.m_uiQueue);
             ASSERT_EQ(entries.size(), bExpected ? 1u : 0u);
             if (bExpected)
+            {
                 EXPECT_EQ(entries[0]->m_pNode, c.m_pEffect);
+            }
         }
     }
     SetTexturesOff(false);
@@ -203,7 +205,9 @@ TEST_F(OvPostEffectNodeTest, EachEffectQueuesInItsListUnlessItsOwnTestsHold)
     WindowRenderPass* pPass = m_pWindow->GetNewestPass();
     for (uint32_t q = 0; q < OV_DISPLAY_LIST_COUNT; ++q)
         if (q != OV_QUEUE_POST_POST_PROC)
+        {
             EXPECT_TRUE(pPass->IsQueueEmpty(q)) << q;
+        }
     const std::vector<OvDisplayListEntry*> overlays = Queue(OV_QUEUE_POST_POST_PROC);
     ASSERT_EQ(overlays.size(), 2u);
     EXPECT_EQ(overlays[0]->m_pNode, pFirst);

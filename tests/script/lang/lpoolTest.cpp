@@ -79,7 +79,9 @@ TEST_F(LpoolTest, SlabsDoubleUpToTheLargestSize)
         ASSERT_NE(first, last);
         EXPECT_LE(*(last - 1) + POOL_MAX_BLOCK, begin + slab.second);
         if (slab.second >= 2 * POOL_HUGE_PAGE)
+        {
             EXPECT_EQ(*first % POOL_HUGE_PAGE, 0u);
+        }
     }
 }
 

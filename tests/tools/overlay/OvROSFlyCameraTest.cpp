@@ -197,7 +197,9 @@ TEST_F(OvROSFlyCameraTest, FreeFlyYawTurnsAboutTheWorldVerticalThroughTheCameras
         EXPECT_NEAR(b.y, a.y, 1e-5f) << iRow;
         const float fAngle = std::atan2(a.x, a.z) - std::atan2(b.x, b.z);
         if (a.x * a.x + a.z * a.z > 1e-6f)
+        {
             EXPECT_NEAR(std::remainder(fAngle, 6.2831853f), 0.4f, 1e-4f) << iRow;
+        }
     }
 }
 
