@@ -62,7 +62,9 @@
 #   inventory     the demo run with the I key typed as SDL key events at frame 120
 #                 ("-Type"): its screenshot (third argument: the PNG pixel reader)
 #                 shows the item wheel over the room, the four slots blue where the
-#                 layout puts them, and the floor beside the wheel still warm.
+#                 layout puts them, and the floor beside the wheel still warm;
+#                 with Tesseract, "No item selected" is read on the item name's
+#                 line and not again on the description's line under it.
 #   choice        the demo run with Q (examine the box in front of the player), then
 #                 2 typed as SDL key events: the box's script offers a dialogue
 #                 choice through the decision manager's script table, and its
@@ -369,6 +371,19 @@ inventory)
     done
     rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
     echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the floor beside the wheel at 900 450: $rgb"
+    # The name's line (layout y 560) and the description's (y 600), each read
+    # on its own: no item is held, and that is said once.
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    read_line() {
+        "$pixel" -ocr "$shot" 3 "$tmp/line.pgm" 340 "$1" 300 30 || fail "the screenshot was not prepared for reading"
+        tesseract "$tmp/line.pgm" - --psm 6 2>/dev/null | tr '\n' ' '
+    }
+    name=$(read_line 445)
+    echo "$name" | grep -qi "no item selected" || fail "the name's line reads \"$name\", not \"No item selected\""
+    description=$(read_line 477)
+    if echo "$description" | grep -qi "selected"; then
+        fail "the description's line reads \"$description\": the wheel says it twice"
+    fi
     ;;
 hud)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
