@@ -32,6 +32,9 @@ public:
     virtual int32_t GetSubtitleType() const = 0;
     virtual void SetSubtitleType(int32_t iType) = 0;
     virtual void ShowSubtitleBox(bool bShow) = 0;
+    // A screen that covers the game keeps the subtitles hidden while it is
+    // listed (compared by pointer); release takes it off the list.
+    virtual void SetHideRequest(const void* pScreen, bool bRelease) = 0;
     // Act end and the return to the front end: the subtitle screen's package goes.
     virtual void ShutdownDisplay() = 0;
     virtual void ResetNarrative() = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures: docs/demo.png of the demo episode (the
-# program built by "./setup.sh run" draws 1500 frames in a 1280 x 720 window on a
+# program built by "./setup.sh run" draws 360 frames, while the act's one spoken
+# line is up, in a 1280 x 720 window on a
 # virtual screen, xvfb-run, at the highest picture quality, and saves the last one) and docs/front-end.png of
 # the front end (started without "-Episode" and without profiles: the profile
 # screen's name entry showing "PLAYER NAME" over the front-end scene) and
@@ -24,7 +25,7 @@ cat > "$tmp/Starwake/settings.xml" <<'XML'
 XML
 mkdir -p docs
 XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$starwake" -Episode 1 -windowed -Frames 1500 -Screenshot "$PWD/docs/demo.png"
+  "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$PWD/docs/demo.png"
 XDG_CONFIG_HOME="$tmp" ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" \
   "$starwake" -windowed -Frames 450 -Screenshot "$PWD/docs/front-end.png"
 rm -rf "$tmp/Starwake/Profiles"

@@ -59,6 +59,12 @@ void OvMenuNeighbours::ShowSubtitleBox(bool bShow)
         pNarrative->ShowSubtitleBox(bShow);
 }
 
+void OvMenuNeighbours::HideSubtitles(const void* pScreen, bool bHide)
+{
+    if (OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative())
+        pNarrative->SetHideRequest(pScreen, !bHide);
+}
+
 void OvMenuNeighbours::PlayMenuSound(int32_t iIndex)
 {
     ::PlayMenuSound(iIndex);
@@ -255,6 +261,14 @@ void OvAdventureGame_MenuManager::Update()
     if (m_pCurrent && pOverlay && pOverlay->m_Overlays.m_iCursorMode != 0)
         pOverlay->SetCursorMode(0);
     m_pBackground->Update();
+    // The act starts under the load screen: its first lines are spent there,
+    // unseen, rather than drawn over the screen that covers it.
+    const bool bLoading = m_pCurrent && m_pCurrent->m_iScreenId == OV_MENU_LOADING;
+    if (bLoading != m_bSubtitlesHidden)
+    {
+        m_bSubtitlesHidden = bLoading;
+        m_pNeighbours->HideSubtitles(m_apScreens[OV_MENU_LOADING].get(), bLoading);
+    }
     if (pOverlay && (pOverlay->m_Overlays.IsPopupOpen() || pOverlay->m_Overlays.IsTutorialOpen()))
         return;
 

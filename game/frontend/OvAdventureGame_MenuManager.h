@@ -56,6 +56,8 @@ public:
     virtual void OpenCollections(bool bOpen, int32_t iMode);
     // The narrative manager's ShowSubtitleBox (nothing without one).
     virtual void ShowSubtitleBox(bool bShow);
+    // The narrative manager's subtitle hide list (nothing without one).
+    virtual void HideSubtitles(const void* pScreen, bool bHide);
     // The shared menu sound list of the screen base.
     virtual void PlayMenuSound(int32_t iIndex);
     virtual void StopAllMenuSounds();
@@ -141,4 +143,6 @@ private:
     OvMenuNeighbours m_DefaultNeighbours;
     OvMenuNeighbours* m_pNeighbours = &m_DefaultNeighbours;
     bool m_bJoinedUpdateList = false;
+    // The load screen stands in the subtitle hide list.
+    bool m_bSubtitlesHidden = false;
 };

@@ -55,6 +55,7 @@ const uint32_t kPressEnd = StringIdHash("PRESS_END");
 const uint32_t kOn = StringIdHash("ON");
 const uint32_t kOff = StringIdHash("OFF");
 const uint32_t kNoItemSelected = StringIdHash("NOITEMSELECTED");
+const uint32_t kBlank = StringIdHash("NULL");
 const uint32_t kNoItemTexture = StringIdHash("inv_item_none.tga");
 
 constexpr float kSlotX[OV_INVENTORY_SLOTS] = {517.97f, 771.77f, 517.97f, 771.77f};
@@ -163,6 +164,16 @@ void OvAdventureGame_Inventory::SetTexts(uint32_t uiName, uint32_t uiDescription
     Scenes().SetObjectTextId(Element(kItemDesc), uiDescription);
 }
 
+void OvAdventureGame_Inventory::SetNoItemTexts()
+{
+    // "No item selected" once, on the name's line: the same words again on the
+    // description's line under it read as a doubled line. A package without a
+    // blank string keeps both, rather than an item's description gone stale.
+    Scenes().SetObjectTextId(Element(kItemName), kNoItemSelected);
+    if (!Scenes().SetObjectTextId(Element(kItemDesc), kBlank))
+        Scenes().SetObjectTextId(Element(kItemDesc), kNoItemSelected);
+}
+
 void OvAdventureGame_Inventory::PlayWheel(bool bIn)
 {
     const uint32_t uiFrom = bIn ? kAnimInStart : kAnimInEnd, uiTo = bIn ? kAnimInEnd : kAnimInStart;
@@ -186,7 +197,7 @@ bool OvAdventureGame_Inventory::SetOpen(bool bOpen, bool bInstant)
     if (!HasLayout() || !Scenes().FindObject(Element(kWheel)))
         return false;
     m_bTransitioning = 1;
-    SetTexts(kNoItemSelected, kNoItemSelected);
+    SetNoItemTexts();
     if (bOpen)
     {
         SetModal(this, true);
@@ -276,7 +287,7 @@ void OvAdventureGame_Inventory::Update()
         SetTexts(m_aSlots[m_iHighlighted].TitleHash, m_aSlots[m_iHighlighted].DescriptionHash);
     }
     else
-        SetTexts(kNoItemSelected, kNoItemSelected);
+        SetNoItemTexts();
     if (Scenes().IsObjectAnimationDone(Element(kWheelAnims)))
         Play(Element(kWheelAnims), kLoopStart, kLoopEnd);
     if (m_fPadTimer > 0.0f)

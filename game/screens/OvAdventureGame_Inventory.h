@@ -100,6 +100,8 @@ private:
     void ForgetSelection();
     void EmptySlots();
     void SetTexts(uint32_t uiName, uint32_t uiDescription);
+    // The name's line says no item is selected; the description's is blank.
+    void SetNoItemTexts();
     uint32_t Element(int32_t iWhich) const;
     void SelectWithPointer();
     void SelectWithPad();

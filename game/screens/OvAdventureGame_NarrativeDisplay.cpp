@@ -40,7 +40,7 @@ void OvAdventureGame_NarrativeDisplay::Init()
         return;
     m_bInitialised = 1;
     m_pCurrentLine = nullptr;
-    m_bBoxShown = false;
+    m_bBoxShown = m_bPanelIn = false;
     m_sLayoutPath =
         std::string(pGame->GetEpisodeDataFolder(pGame->GetEpisode()).GetCString()) + "/VelaTool/Narrative/Narrative";
     m_uiSceneId = OV_SUBS_SCENE_ID;
@@ -53,7 +53,7 @@ void OvAdventureGame_NarrativeDisplay::Shutdown()
     if (m_bLoaded)
         Scenes().SetObjectTextId(OV_SUBS_STRING_ID, kNull);
     m_sLayoutPath.clear();
-    m_bBoxShown = false;
+    m_bBoxShown = m_bPanelIn = false;
     m_pCurrentLine = nullptr;
     OvAdventureGame_VelaBase::Shutdown();
 }
@@ -62,20 +62,29 @@ void OvAdventureGame_NarrativeDisplay::ShowSubtitleBox(bool bShow)
 {
     if (bShow)
     {
-        if (!m_bBoxShown)
-        {
-            Scenes().ShowObject(OV_SUBS_PANEL_ID, false);
-            Scenes().PlayObjectLabels(OV_SUBS_PANEL_ID, kAnimStart, kAnimEnd, 0, true);
-        }
+        // A line queued this frame gets its text in the next update: the panel
+        // waits for it, or it would stand empty for as long as that frame lasts.
+        if (!m_bBoxShown && (!m_pCurrentLine || m_pCurrentLine->m_ShownText.GetLength() != 0))
+            BringPanelIn();
         m_bBoxShown = true;
         return;
     }
     if (!m_bBoxShown)
         return;
     Scenes().SetObjectTextId(OV_SUBS_STRING_ID, kNull);
-    Scenes().PlayObjectLabels(OV_SUBS_PANEL_ID, kAnimEnd, kAnimStart, 0, true);
+    if (m_bPanelIn)
+        Scenes().PlayObjectLabels(OV_SUBS_PANEL_ID, kAnimEnd, kAnimStart, 0, true);
     m_pCurrentLine = nullptr;
-    m_bBoxShown = false;
+    m_bBoxShown = m_bPanelIn = false;
+}
+
+void OvAdventureGame_NarrativeDisplay::BringPanelIn()
+{
+    if (!Scenes().FindObject(OV_SUBS_PANEL_ID))
+        return;
+    Scenes().ShowObject(OV_SUBS_PANEL_ID, false);
+    Scenes().PlayObjectLabels(OV_SUBS_PANEL_ID, kAnimStart, kAnimEnd, 0, true);
+    m_bPanelIn = true;
 }
 
 void OvAdventureGame_NarrativeDisplay::SetSubtitlesPosition(float fX, float fY)
@@ -97,6 +106,10 @@ void OvAdventureGame_NarrativeDisplay::SetSubtitlesPosition(float fX, float fY)
 void OvAdventureGame_NarrativeDisplay::Update()
 {
     OvAdventureGame_VelaBase::Update();
+    // The box asked for before its text (or its package) was there comes in
+    // now, with the text set below; its play sets the text's state, so first.
+    if (m_bBoxShown && !m_bPanelIn && (!m_pCurrentLine || m_pCurrentLine->m_ShownText.GetLength() != 0))
+        BringPanelIn();
     if (!m_pCurrentLine)
         return;
     m_Text.SetText(m_pCurrentLine->m_ShownText.GetCString());

@@ -33,8 +33,10 @@ public:
             Init();
     }
 
-    // In: the panel shows and plays in (once). Out: the text empties, the panel
-    // plays out and the current line is dropped.
+    // In: the panel shows and plays in (once), together with its text: while
+    // the current line has nothing to show yet (or the package has not loaded),
+    // the update that gives it its text brings the panel in. Out: the text
+    // empties, a panel that came in plays out and the current line is dropped.
     void ShowSubtitleBox(bool bShow);
     // Stores (x, y) (units of the scene's size) in the panel's "ANIM_START" and
     // "ANIM_END" keys; a shown panel re-seeks to its end place.
@@ -43,6 +45,10 @@ public:
     OvSubtitleLine* m_pCurrentLine = nullptr;
     OvStringGenerator m_Text;
     bool m_bBoxShown = false;
+    bool m_bPanelIn = false;   // the panel's in-animation has been played
+
+private:
+    void BringPanelIn();
 };
 
 // The element and label ids the screen and its tests use.

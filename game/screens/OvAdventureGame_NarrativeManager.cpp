@@ -198,7 +198,8 @@ int32_t OvAdventureGame_NarrativeManager::Say(OvString& rText, float fRevealTime
     rText.AssignCString(text.c_str());
 
     const bool bShow = !bDialogue || m_iSubtitleMode != 0;
-    m_Display.ShowSubtitleBox(bShow);
+    if (!bShow)
+        m_Display.ShowSubtitleBox(false);
     OvSubtitleLine& rLine = m_aRing[m_iWrite];
     rLine.m_Text.AssignCString(bShow ? text.c_str() : "");
     rLine.m_ShownText.AssignCString("");
@@ -210,6 +211,9 @@ int32_t OvAdventureGame_NarrativeManager::Say(OvString& rText, float fRevealTime
     rLine.m_bReleased = false;
     if (m_iRead == m_iWrite)
         m_Display.m_pCurrentLine = &rLine;
+    // Once the line is current, so that the panel comes in with its text.
+    if (bShow)
+        m_Display.ShowSubtitleBox(true);
     const int32_t iIndex = m_iWrite;
     m_iWrite = (m_iWrite + 1) % OV_SUBTITLE_RING;
     return iIndex;

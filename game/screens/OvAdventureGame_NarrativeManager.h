@@ -77,7 +77,7 @@ public:
     // True when the head line is over.
     bool AdvanceLine(OvSubtitleLine& rLine, float fFrameTime);
     void HoldCurrentLine();
-    void SetHideRequest(const void* pScreen, bool bRelease);
+    void SetHideRequest(const void* pScreen, bool bRelease) override;
     // Reads the table from the file; false when it does not open.
     bool ReadSpeechIds(const char* pcPath);
 

@@ -45,8 +45,14 @@
 #   subtitle      the demo run's screenshot (third argument: the PNG pixel reader)
 #                 shows the wheel's speech subtitle at the bottom of the picture:
 #                 its first letter white over the dark panel, the panel's dark gap
-#                 between the letters, and no panel a little above it; late
-#                 in the turn, after the speech, the panel has gone.
+#                 between the letters, and no panel a little above it; after the
+#                 speech the panel has gone, and the line is not said again at
+#                 the wheel's next turns.
+#   subtitle-load started without "-Episode" like the menu run, one click on the
+#                 episode row starts the act under the load screen: its
+#                 screenshot (third argument: the PNG pixel reader) shows the
+#                 load screen's plain colour all along the subtitle's place, no
+#                 panel and no letters.
 #   menu          started without "-Episode" on the demo data and no profiles, the
 #                 front end shows the name entry, takes "rovan" and Return typed as
 #                 SDL key events ("-Type") and reaches the main menu: its screenshot
@@ -56,7 +62,9 @@
 #   inventory     the demo run with the I key typed as SDL key events at frame 120
 #                 ("-Type"): its screenshot (third argument: the PNG pixel reader)
 #                 shows the item wheel over the room, the four slots blue where the
-#                 layout puts them, and the floor beside the wheel still warm.
+#                 layout puts them, and the floor beside the wheel still warm;
+#                 with Tesseract, "No item selected" is read on the item name's
+#                 line and not again on the description's line under it.
 #   choice        the demo run with Q (examine the box in front of the player), then
 #                 2 typed as SDL key events: the box's script offers a dialogue
 #                 choice through the decision manager's script table, and its
@@ -389,6 +397,19 @@ inventory)
     done
     rgb=$("$pixel" "$shot" 900 450) || fail "the screenshot was not read"
     echo "$rgb" | awk '{ exit !(NF == 3 && $1 > $3) }' || fail "the floor beside the wheel at 900 450: $rgb"
+    # The name's line (layout y 560) and the description's (y 600), each read
+    # on its own: no item is held, and that is said once.
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    read_line() {
+        "$pixel" -ocr "$shot" 3 "$tmp/line.pgm" 340 "$1" 300 30 || fail "the screenshot was not prepared for reading"
+        tesseract "$tmp/line.pgm" - --psm 6 2>/dev/null | tr '\n' ' '
+    }
+    name=$(read_line 445)
+    echo "$name" | grep -qi "no item selected" || fail "the name's line reads \"$name\", not \"No item selected\""
+    description=$(read_line 477)
+    if echo "$description" | grep -qi "selected"; then
+        fail "the description's line reads \"$description\": the wheel says it twice"
+    fi
     ;;
 hud)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
@@ -413,9 +434,8 @@ subtitle)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     shot="$tmp/subtitle.png"
-    # Frame 360 falls two seconds into a turn of the wheel: the line is still up
-    # only when its speech's length is known (a hold guessed from the text alone
-    # has let it go by then).
+    # The line is said 4.5 s into the act, for its speech's 2.5 s: frame 360 is
+    # 1.5 s into it.
     "$starwake" -Episode 1 -windowed -Frames 360 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the text starts at
@@ -429,13 +449,39 @@ subtitle)
     echo "$gap" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 300) }' || fail "between the letters: $gap, not the dark panel"
     above=$("$pixel" "$shot" 205 490) || fail "the screenshot was not read"
     echo "$above" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 300) }' || fail "above the panel: $above, dark"
-    # Frame 450, late in the same turn: the speech has ended and its line gone
-    # with the panel, until the next turn says it again.
-    late="$tmp/subtitle-late.png"
-    "$starwake" -Episode 1 -windowed -Frames 450 -Screenshot "$late" >"$tmp/out" 2>"$tmp/err"
+    # Frame 450, after the speech, and frame 620, one turn of the wheel later
+    # (it turns every 4 s): the line has gone with the panel and stays gone.
+    for frames in 450 620; do
+        late="$tmp/subtitle-$frames.png"
+        "$starwake" -Episode 1 -windowed -Frames $frames -Screenshot "$late" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        gone=$("$pixel" "$late" 210 518) || fail "the screenshot was not read"
+        echo "$gone" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 300) }' ||
+            fail "frame $frames, after the speech: $gone, the panel stays"
+    done
+    ;;
+subtitle-load)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    shot="$tmp/load.png"
+    # The episode row's middle at 0.8 as the episode-click run; 30 frames later
+    # the load screen stands over the act that has started under it.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" -Frames 930 \
+        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    gone=$("$pixel" "$late" 210 518) || fail "the screenshot was not read"
-    echo "$gone" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 300) }' || fail "after the speech: $gone, the panel stays"
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "the click did not start the act"
+    plain() { echo "$1" | awk '{ exit !(NF == 3 && $1 == 64 && $2 == 80 && $3 == 96) }'; }
+    at=$("$pixel" "$shot" 100 100) || fail "the screenshot was not read"
+    plain "$at" || fail "at 100 100: $at, not the load screen's colour (64 80 96)"
+    # The subtitle panel's place (230 to 1050 by 624 to 688 layout pixels).
+    for y in 505 518 530 545; do
+        x=190
+        while [ $x -le 830 ]; do
+            at=$("$pixel" "$shot" $x $y) || fail "the screenshot was not read"
+            plain "$at" || fail "at $x $y: $at, a subtitle over the load screen"
+            x=$((x + 32))
+        done
+    done
     ;;
 effects)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -110,7 +110,7 @@ TEST(OvDemoEpisodeTest, TheUiPackagesHoldTheirScenesElementsAndTexts)
          {"INVENTORY\\INVENTORY", "INVENTORY\\FADER", "INVENTORY\\WHEEL_ANIMS", "INVENTORY\\SLOT01",
           "INVENTORY\\SLOT04", "INVENTORY\\ITEM_SLOT01", "INVENTORY\\ITEM_SLOT04", "INVENTORY\\ITEMNAME",
           "INVENTORY\\ITEMDESC"},
-         {{"NOITEMSELECTED", "No item selected"}, {"KEYCARD_NAME", "KEYCARD_NAME"}}},
+         {{"NOITEMSELECTED", "No item selected"}, {"NULL", " "}, {"KEYCARD_NAME", "KEYCARD_NAME"}}},
         {kDemoNarrativePackage, "SUBS_TXT", {"SUBS_TXT\\TEXTSTRING", "SUBS_TXT\\STRING"}, {{"NULL", " "}}},
         {kDemoCollectionsPackage,
          "COLLECTIONS",

@@ -68,6 +68,7 @@ constexpr const char* kAmbienceFile = "Data/Episode_1/Audio/Demo_Hum.wav";
 constexpr const char* kChimeFile = "Data/Episode_1/Audio/Demo_Chime.wav";
 // The wheel's one rig channel, as the rig and its stream name it.
 constexpr const char* kWheelChannel = "Wheel";
+constexpr const char* kSpeechChannel = "Speech";
 
 // The level's programs. Entities: the position through the world x view x
 // projection rows the draw stages in registers 1-4; the vertex colour times the
@@ -502,6 +503,62 @@ OvQuaternion AboutZ(float a)
     return OvQuaternion(0.0f, 0.0f, std::sin(h), std::cos(h));
 }
 
+// A channel's constant parts: no turn, unit scale, no offset.
+void AddRestingCurves(OvPackAnimChannel& rChannel)
+{
+    for (uint16_t uiWord : {4, 5, 6})
+        rChannel.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}}));
+    for (uint16_t uiWord : {8, 9, 10})
+        rChannel.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 0.0f}}));
+}
+
+// The speech at the wheel, on an animator of its own: a stream that plays once
+// raises its channel's trigger value for a second at kDemoSpeechAt, which starts
+// the speech bound to it. So the line is said once, after the intro (said at
+// every turn of the wheel, it was hardly ever off the screen). Its "SID_" file
+// names speech id 1.
+bool AddSpeech(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, std::string& rError)
+{
+    OvPackRigInput rig;
+    rig.m_Name = "Demo_Speech_Rig";
+    rig.m_LocalToWorld = at;
+    OvPackRigChannel channel;
+    channel.m_Name = kSpeechChannel;
+    rig.m_Channels.push_back(channel);
+    uint32_t uiRig = 0;
+    if (!OvPackAddRig(rWriter, rig, &uiRig, rError))
+        return false;
+    rWriter.m_Headers[uiRig].m_iParentIndex = int32_t(uiScene);
+
+    OvPackAnimStreamInput stream;
+    stream.m_Name = "Demo_Speech_Cue";
+    stream.m_fEndTime = kDemoSpeechAt + 1.0f;
+    stream.m_fDuration = stream.m_fEndTime;
+    stream.m_uiFlags = 2;   // AutoPlay, not looped
+    stream.m_ChannelNames = {kSpeechChannel};
+    OvPackAnimChannel cue;
+    cue.AddRotation({0.0f}, {AboutZ(0.0f)});
+    AddRestingCurves(cue);
+    cue.m_Curves.push_back(
+        OvPackAnimCurve::FromPairs(15, {{0.0f, 0.0f}, {kDemoSpeechAt, 1.0f}, {kDemoSpeechAt + 1.0f, 0.0f}}, true));
+    stream.m_Channels.push_back(cue);
+    uint32_t uiStream = 0;
+    if (!OvPackAddAnimStream(rWriter, stream, &uiStream, rError))
+        return false;
+    rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
+
+    OvDefAudioHeaderRecord record = OvPackDefaultAudioHeaderRecord();
+    record.m_iAnimatorChannel = 0;
+    OvPackHeader speech = OvPackAudioHeader(
+        kDemoSpeechName, record,
+        {OvPackAttribute::Text("AudioFilename", kDemoSpeechFile, 19), OvPackAttribute::Int("Category", 2),
+         OvPackAttribute::Float("MinRadius", 25.0f),
+         OvPackAttribute::Float("MaxRadius", 80.0f), OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});
+    speech.m_iParentIndex = int32_t(uiRig);
+    rWriter.AddHeader(speech);
+    return true;
+}
+
 // The wheel's animator: a rig of one channel placed above the back wall, the
 // wheel entity on that channel, a looped stream that turns the channel once round
 // in kDemoWheelSeconds and raises its trigger value for the first second of each
@@ -538,10 +595,7 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
         rotations.push_back(AboutZ(90.0f * float(k)));
     }
     turn.AddRotation(times, rotations);
-    for (uint16_t uiWord : {4, 5, 6})
-        turn.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}}));
-    for (uint16_t uiWord : {8, 9, 10})
-        turn.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 0.0f}}));
+    AddRestingCurves(turn);
     // The trigger word: 1 for the first second of a turn, then 0.
     turn.m_Curves.push_back(OvPackAnimCurve::FromPairs(15, {{0.0f, 1.0f}, {1.0f, 0.0f}}, true));
     stream.m_Channels.push_back(turn);
@@ -562,15 +616,7 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
     header.m_iParentIndex = int32_t(uiRig);
     rWriter.AddHeader(header);
 
-    // The speech bound to the same channel: its "SID_" file names speech id 1.
-    OvPackHeader speech = OvPackAudioHeader(
-        kDemoSpeechName, chime,
-        {OvPackAttribute::Text("AudioFilename", kDemoSpeechFile, 19), OvPackAttribute::Int("Category", 2),
-         OvPackAttribute::Float("MinRadius", 25.0f),
-         OvPackAttribute::Float("MaxRadius", 80.0f), OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});
-    speech.m_iParentIndex = int32_t(uiRig);
-    rWriter.AddHeader(speech);
-    return true;
+    return AddSpeech(rWriter, rig.m_LocalToWorld, uiScene, rError);
 }
 
 // The player's actor on the body's entity: an animation controller first (the

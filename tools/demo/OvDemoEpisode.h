@@ -169,9 +169,8 @@ inline std::string OvDemoActFile(const std::string& actOne, int32_t iAct)
     return name;
 }
 // The subtitle and dialogue-choice packages, the speech-id table, and the speech
-// the wheel starts at each turn, which puts speech id 1's subtitle on screen for
-// as long as the speech lasts: the first part of the turn, so that the line goes
-// before the next turn says it again.
+// at the wheel, said once at kDemoSpeechAt (when the intro's letterbox has gone),
+// which puts speech id 1's subtitle on screen for as long as the speech lasts.
 inline constexpr const char* kDemoNarrativePackage = "Data/Episode_1/VelaTool/Narrative/Narrative";
 inline constexpr const char* kDemoDialoguePackage = "Data/Episode_1/VelaTool/Dialogue/Dialogue";
 inline constexpr const char* kDemoSpeechIdTable = "Data/Common/Scripts/OrvaneGameSidToActorScript.xml";
@@ -180,6 +179,7 @@ inline constexpr const char* kDemoSpeechName = "Demo_Speech";
 inline constexpr const char* kDemoSpeechEntry = "Kesra::The wheel turns again";
 inline constexpr const char* kDemoSubtitle = "The wheel turns again.";
 inline constexpr float kDemoSpeechSeconds = 2.5f;
+inline constexpr float kDemoSpeechAt = 4.5f;   // seconds into the act
 inline constexpr const char* kDemoItemId = "Demo_Keycard";
 // Examining the box (the interaction key, Q) offers a dialogue choice through the
 // decision manager's script table: 2, "Look inside.", brings the letterbox in;

@@ -76,8 +76,33 @@ OvMemoryManagerBase* OvRosSgStatsWindowNode::GetMemoryManager()
     return OvMemoryManagerBase::GetExisting();
 }
 
+OvRosSgStatsWindowNode::OvRosSgStatsWindowNode()
+{
+    if (const OvClockManager* pClock = OvClockManager::Get())
+        m_uiLastFrame = pClock->m_uiFrameCount;
+}
+
 void OvRosSgStatsWindowNode::Update()
 {
+    // The application adds every frame's time whether or not the window reads
+    // it: after frames nobody read (seconds of play before debug mode), the
+    // counters hold them all, and read as one frame they showed a frame time
+    // of many seconds and a rate near 0.
+    if (const OvClockManager* pClock = OvClockManager::Get())
+    {
+        const uint32_t uiFrame = pClock->m_uiFrameCount;
+        const bool bGap = uiFrame - m_uiLastFrame > 1u;
+        m_uiLastFrame = uiFrame;
+        if (bGap)
+        {
+            OvFrameStatCounters = OvFrameStatBlock{};
+            m_dFrameTimeSum = 0.0;
+            m_uiSampleCount = 0;
+            m_bAveraged = false;
+            m_fAverageFrameTime = 1.0f;
+            return;
+        }
+    }
     // The update side's parity: the application fills the other one this frame.
     const uint32_t p = OtherFrameBufferIndex.load() & 1u;
     m_dFrameTimeSum += double(OvFrameStatCounters.m_afCounters[p][0]);

@@ -4,7 +4,9 @@
 //   polygon count and, where the memory manager offers them, the allocator's
 //   figures, as labelled rows with glyph meters and gradient bars. It consumes
 //   (reads and zeroes) the frame statistics counters of the update-side parity
-//   every Update and averages the frame time over 61 frames.
+//   every Update and averages the frame time over 61 frames. Counters left
+//   unread for frames (debug mode off, the window not updated) hold all those
+//   frames: the first Update after such a gap drops them and starts afresh.
 // - OvRosSgStatsHistWindowNode ('ORSH'): all-time and recent (at most 1000
 //   samples) histograms of the clock's frame rate, one bin per whole frame per
 //   second, drawn as bars growing up and to the left of their bin.
@@ -30,6 +32,7 @@ class OvRosSgStatsWindowNode : public OvRosSgWindowNode
 {
     OV_DECLARE_NODE_CLASS(OvRosSgStatsWindowNode)
 public:
+    OvRosSgStatsWindowNode();
     ~OvRosSgStatsWindowNode() override = default;
     void Update() override;
     void DrawContents() override;
@@ -46,6 +49,7 @@ public:
     bool m_bAveraged = false;            // the first 61 frames are in
     float m_fFrameTime = 0.0f;          // seconds, the last consumed frame
     float m_fPolygonCount = 0.0f;       // the last consumed frame
+    uint32_t m_uiLastFrame = 0;         // the clock's frame count at the last Update (or the making)
 
 private:
     void DrawMemoryRows(float fScroll, float gw, float gh, int32_t iFit, uint32_t uiText, uint32_t uiAlpha);

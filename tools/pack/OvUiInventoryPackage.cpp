@@ -59,12 +59,12 @@ OvUiScreenDesc OvMakeInventoryScreenDesc(bool bKesra, const std::vector<OvInvent
     {
         OvUiScreenElement text = OvUiElement(path(pcText).c_str(), "TEXT", 440.0f,
                                              pcText[4] == 'N' ? 560.0f : 600.0f, 600.0f, 40.0f);
-        text.m_String = "NOITEMSELECTED";
+        text.m_String = pcText[4] == 'N' ? "NOITEMSELECTED" : "NULL";
         text.m_uiPriority = 70;
         d.m_Elements.push_back(text);
     }
     d.m_Roots = {path("FADER"), path("INVENTORY")};
-    d.m_Strings = {{"NOITEMSELECTED", "No item selected"}};
+    d.m_Strings = {{"NOITEMSELECTED", "No item selected"}, {"NULL", " "}};
     d.m_Textures = {{"inv_item_none.tga", 0xFF202020u}};
     uint32_t uiColour = 0xFFC08030u;
     for (const OvInventoryItemDesc& item : items)

@@ -158,12 +158,23 @@ TEST_F(MenuManagerTest, TheManagerHoldsTheHudAndTheSubtitlesWhileAScreenIsCurren
     Frame();
     EXPECT_FALSE(HudHeldByMenus());
 
-    // The load screen keeps the HUD hidden but leaves the subtitles alone.
+    // The load screen keeps the HUD hidden and, while it is up, the subtitle
+    // scene too (the act's first lines are said under it); it leaves the box
+    // alone, and lets the scene go once, when it has gone.
+    EXPECT_EQ(m_Neighbours.Count("HideSubtitles(load screen)"), 0);
+    m_Neighbours.m_pLoadScreen = m_pMenus->GetScreen(OV_MENU_LOADING);
     m_pMenus->OpenLoadScreen(1);
     const int32_t iHides = m_Neighbours.m_iSubtitleHides;
     Frame(2);
     EXPECT_TRUE(HudHeldByMenus());
     EXPECT_EQ(m_Neighbours.m_iSubtitleHides, iHides);
+    EXPECT_EQ(m_Neighbours.Count("HideSubtitles(load screen)"), 1);
+    EXPECT_EQ(m_Neighbours.Count("ShowSubtitles(load screen)"), 0);
+    m_pMenus->GetScreen(OV_MENU_LOADING)->m_iState = State::STATE_CLOSED;
+    Frame(3);
+    EXPECT_EQ(m_pMenus->GetCurrentScreen(), nullptr);
+    EXPECT_EQ(m_Neighbours.Count("ShowSubtitles(load screen)"), 1);
+    EXPECT_EQ(m_Neighbours.Count("HideSubtitles(load screen)"), 1);
 }
 
 TEST_F(MenuManagerTest, TheBackgroundOpensAndClosesByTheNextScreensWish)

@@ -61,6 +61,11 @@ public:
         m_Calls.push_back("OpenCollections(" + std::to_string(bOpen) + "," + std::to_string(iMode) + ")");
     }
     void ShowSubtitleBox(bool bShow) override { ++m_iSubtitleHides; }
+    void HideSubtitles(const void* pScreen, bool bHide) override
+    {
+        m_Calls.push_back(std::string(bHide ? "HideSubtitles(" : "ShowSubtitles(") +
+                          (pScreen == m_pLoadScreen ? "load screen)" : "other)"));
+    }
     void PlayMenuSound(int32_t iIndex) override
     {
         m_Calls.push_back("PlayMenuSound(" + std::to_string(iIndex) + ")");
@@ -83,6 +88,7 @@ public:
     bool m_bMenuSoundsToBank = false;   // also the real menu-sound list and bank
     int32_t m_iQuality = 3;
     int32_t m_iSubtitleHides = 0;
+    const void* m_pLoadScreen = nullptr;
 };
 
 // The application's part: it holds the front-end workspace by a counted reference.

@@ -43,6 +43,7 @@ public:
     int32_t GetSubtitleType() const override { return m_iMode; }
     void SetSubtitleType(int32_t iType) override { m_iMode = iType; }
     void ShowSubtitleBox(bool) override {}
+    void SetHideRequest(const void*, bool) override {}
     void ShutdownDisplay() override {}
     void ResetNarrative() override {}
     int32_t m_iMode = 1;

@@ -313,6 +313,38 @@ TEST_F(NarrativeTest, TheBoxPlaysInOnceAndOutOnlyWhenIn)
     Display().m_pCurrentLine = nullptr;
 }
 
+TEST_F(NarrativeTest, ThePanelComesInWithItsLinesTextAndALineGoneBeforeThatNeverShowsIt)
+{
+    CObjectEntry* pPanel = SceneManager::Get().FindObject(OV_SUBS_PANEL_ID);
+    ASSERT_NE(pPanel, nullptr);
+    // Queued during the frame's walk, after the manager's update: the line has
+    // no text until the next update, and the panel waits for it.
+    m_pNarrative->SayLine("Hello", 0.0f, 1.0f, nullptr, true);
+    EXPECT_TRUE(Display().m_bBoxShown);
+    EXPECT_FALSE(Display().m_bPanelIn);
+    EXPECT_TRUE(SceneManager::Get().IsObjectAnimationDone(OV_SUBS_PANEL_ID));
+    EXPECT_EQ(pPanel->m_uiFrame, 0u);
+    NarrativeFrame();
+    EXPECT_TRUE(Display().m_bPanelIn);
+    EXPECT_STREQ(Display().m_Text.GetText(), "Hello.");
+    ASSERT_TRUE(FramesUntilDone("SUBS_TXT\\TEXTSTRING"));
+    EXPECT_EQ(pPanel->m_uiFrame, OV_SUBS_ANIM_END);
+    m_pNarrative->FinishAllLines();
+    NarrativeFrame();
+    ASSERT_TRUE(FramesUntilDone("SUBS_TXT\\TEXTSTRING"));
+    EXPECT_EQ(pPanel->m_uiFrame, 0u);
+
+    // A line skipped before its first update takes the box out again without
+    // the panel ever playing (played out from its end, it flashed up empty).
+    m_pNarrative->SayLine("Gone", 0.0f, 1.0f, nullptr, true);
+    Display().ShowSubtitleBox(false);
+    EXPECT_FALSE(Display().m_bBoxShown);
+    EXPECT_TRUE(SceneManager::Get().IsObjectAnimationDone(OV_SUBS_PANEL_ID));
+    EXPECT_EQ(pPanel->m_uiFrame, 0u);
+    m_pNarrative->FinishAllLines();
+    NarrativeFrame(2);
+}
+
 TEST_F(NarrativeTest, SetSubtitlesPositionStoresThePairForTheNextInAnimation)
 {
     CObjectEntry* pPanel = SceneManager::Get().FindObject(OV_SUBS_PANEL_ID);

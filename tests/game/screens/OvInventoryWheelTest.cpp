@@ -124,7 +124,7 @@ TEST_F(InventoryWheelTest, ThePadStartsOnSlotZeroAndMovesOnlyOntoHeldSlots)
     EXPECT_EQ(rWheel.m_iSelected, 0);
     EXPECT_EQ(rWheel.m_iHighlighted, 0);
     EXPECT_STREQ(TextOf("INVENTORY\\ITEMNAME"), "No item selected");
-    EXPECT_STREQ(TextOf("INVENTORY\\ITEMDESC"), "No item selected");
+    EXPECT_STREQ(TextOf("INVENTORY\\ITEMDESC"), " ") << "said once, on the name's line";
 }
 
 TEST_F(InventoryWheelTest, AClickOnASlotUsesItsItemOnTheFocusedObjectAndThenCloses)

@@ -4,6 +4,7 @@
 
 #include "core/OvFrameBufferIndex.h"
 #include "runtime/OvAllocator.h"
+#include "runtime/OvClockManager.h"
 #include "runtime/OvClockManagerBase.h"
 #include "runtime/OvFrameStatCounters.h"
 #include "runtime/OvMemoryManager.h"
@@ -117,6 +118,30 @@ TEST_F(OvRosStatsTest, UpdateConsumesTheUpdateParitysCountersAndLeavesTheOtherSi
     EXPECT_EQ(OvFrameStatCounters.m_afCounters[p ^ 1u][0], 0.5f);
     EXPECT_EQ(m_pStats->m_fFrameTime, 3.0f);
     EXPECT_EQ(m_pStats->m_fPolygonCount, 7.0f);
+}
+
+TEST_F(OvRosStatsTest, CountersLeftUnreadForFramesAreDroppedNotReadAsOneFrame)
+{
+    OvClockManager* pClock = OvClockManager::Get();
+    ASSERT_NE(pClock, nullptr);
+    const auto tick = [&](float fSeconds, uint32_t uiPolygons) {
+        ++pClock->m_uiFrameCount;
+        Frame(fSeconds, uiPolygons);
+    };
+    tick(0.05f, 100);
+    // Half a minute of play at 60 frames a second that no one read (debug mode
+    // off): the application's frames piled up in both parities.
+    pClock->m_uiFrameCount += 1800;
+    OvFrameStatCounters.m_afCounters[0][0] = OvFrameStatCounters.m_afCounters[1][0] = 15.0f;
+    OvFrameStatCounters.m_auiPolygons[0] = OvFrameStatCounters.m_auiPolygons[1] = 9000000;
+    m_pStats->Update();
+    for (int i = 0; i < 10; ++i)
+        tick(0.075f, 20000);
+    m_pStats->DrawContents();
+    // 13.33 frames a second, as the edit window's own figures read it.
+    EXPECT_EQ(ValueAt(3), "0.0750 (375%)");
+    EXPECT_EQ(ValueAt(5), "13.33");
+    EXPECT_EQ(ValueAt(7), "20000 (260000 pps)");
 }
 
 TEST_F(OvRosStatsTest, ASteady20MsFrameFillsTenCellsAndReads100PercentOnceAveraged)
