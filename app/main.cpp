@@ -9,7 +9,8 @@
 // does) once n frames were presented, printing how long after the start the
 // first frame with the act and the last frame were presented, and
 // "-Screenshot <file.png>" saves the last frame through the image capture
-// manager and prints where, and "-Type <n> <keys>" types the keys from the n-th
+// manager and prints where ("-ScreenshotAt <n> <file.png>" the n-th presented
+// frame, to compare two pictures of one run), and "-Type <n> <keys>" types the keys from the n-th
 // presented frame on, one key a frame pair (down, then up; "\r" is Return),
 // as SDL key events for the window, and "-Click <n> <x,y ...>" clicks the left
 // mouse button at each window pixel (from the top left) in turn from the n-th
@@ -106,6 +107,8 @@ struct FrameLimit
     long m_lSlowLast = 0;
     long m_lSlowMs = 0;
     long m_lAnnounceFrame = 0;    // the frame whose presenting is printed
+    long m_lShotFrame = 0;        // the frame saved to m_pcShotAt as well as the last
+    const char* m_pcShotAt = nullptr;
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
@@ -132,6 +135,17 @@ std::vector<std::pair<int32_t, int32_t>> ParseClicks(const char* pcPoints)
         pc = pcEnd == pcY ? pcY : pcEnd;
     }
     return points;
+}
+
+// Saves the frame being presented and prints where.
+void SaveScreenshot(const char* pcPath)
+{
+    std::string error;
+    if (OvImageCaptureManagerBase::SaveScreenshot(pcPath, &error))
+        std::printf("Screenshot: %s\n", pcPath);
+    else
+        std::fprintf(stderr, "%s\n", error.c_str());
+    std::fflush(stdout);
 }
 
 double MillisecondsSinceStart()
@@ -239,6 +253,8 @@ void AtPresent(OvWindowManager*, void* pUser)
         std::printf("Frame %ld presented\n", rLimit.m_lAnnounceFrame);
         std::fflush(stdout);
     }
+    if (rLimit.m_pcShotAt && rLimit.m_lHookCalls == rLimit.m_lShotFrame)
+        SaveScreenshot(rLimit.m_pcShotAt);
     if (rLimit.m_lSlowMs > 0 && rLimit.m_lHookCalls >= rLimit.m_lSlowFrame && rLimit.m_lHookCalls <= rLimit.m_lSlowLast)
         std::this_thread::sleep_for(std::chrono::milliseconds(rLimit.m_lSlowMs));
     if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
@@ -248,14 +264,7 @@ void AtPresent(OvWindowManager*, void* pUser)
     if (OvFrameProfile::IsOn())
         std::fputs(OvFrameProfile::Report().c_str(), stdout);
     if (rLimit.m_pcScreenshot)
-    {
-        std::string error;
-        if (OvImageCaptureManagerBase::SaveScreenshot(rLimit.m_pcScreenshot, &error))
-            std::printf("Screenshot: %s\n", rLimit.m_pcScreenshot);
-        else
-            std::fprintf(stderr, "%s\n", error.c_str());
-        std::fflush(stdout);
-    }
+        SaveScreenshot(rLimit.m_pcScreenshot);
     // As the close button: the platform layer ends the run loop and the program.
     std::raise(SIGTERM);
 }
@@ -285,6 +294,11 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lHoldMs = std::max(0L, std::strtol(argv[i + 3], nullptr, 10));
             g_Limit.m_lGapMs = std::max(0L, std::strtol(argv[i + 4], nullptr, 10));
         }
+        else if (std::strcmp(argv[i], "-ScreenshotAt") == 0 && i + 2 < argc)
+        {
+            g_Limit.m_lShotFrame = std::strtol(argv[i + 1], nullptr, 10);
+            g_Limit.m_pcShotAt = argv[i + 2];
+        }
         else if (std::strcmp(argv[i], "-Announce") == 0)
             g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
@@ -304,7 +318,7 @@ void ReadFrameSwitches(int argc, char** argv)
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
     if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed ||
-        g_Limit.m_lAnnounceFrame > 0)
+        g_Limit.m_lAnnounceFrame > 0 || g_Limit.m_pcShotAt)
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

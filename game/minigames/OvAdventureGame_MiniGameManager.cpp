@@ -183,7 +183,10 @@ void OvAdventureGame_MiniGameManager::Update()
                 m_HeldMusic.Set(pMusic);
                 if (pMusic)
                     pMusic->Stop();
-                m_SuccessSound.Set(pAudio->PlayAudioNodeByName(OV_MINI_GAME_SUCCESS_SOUND, OvVector3()));
+                OvSgAudioNode* pJingle = pAudio->PlayAudioNodeByName(OV_MINI_GAME_SUCCESS_SOUND, OvVector3());
+                // The game still holds the clock while its success plays.
+                KeepPlayingWhilePaused(pJingle);
+                m_SuccessSound.Set(pJingle);
             }
         RunCallbacks();
         return;
