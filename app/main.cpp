@@ -9,10 +9,11 @@
 // does) once n frames were presented, printing how long after the start the
 // first frame with the act and the last frame were presented, and
 // "-Screenshot <file.png>" saves the last frame through the image capture
-// manager and prints where ("-ScreenshotAt <n> <file.png>" the n-th presented
-// frame, to compare two pictures of one run), and "-Type <n> <keys>" types the keys from the n-th
-// presented frame on, one key a frame pair (down, then up; "\r" is Return),
-// as SDL key events for the window, and "-Click <n> <x,y ...>" clicks the left
+// manager and prints where ("-ScreenshotAt <n> <file.png>", which may be
+// given more than once, the n-th presented frame, to compare pictures of one
+// run), and "-Type <n> <keys>" types the keys from the n-th presented frame
+// on, one key a frame pair (down, then up; "\r" is Return), as SDL key events
+// for the window, and "-Click <n> <x,y ...>" clicks the left
 // mouse button at each window pixel (from the top left) in turn from the n-th
 // presented frame on, one every kClickFrames frames (moved there, pressed in
 // the next frame, released in the one after). "-TypeTimed <n> <keys> <hold ms>
@@ -107,8 +108,7 @@ struct FrameLimit
     long m_lSlowLast = 0;
     long m_lSlowMs = 0;
     long m_lAnnounceFrame = 0;    // the frame whose presenting is printed
-    long m_lShotFrame = 0;        // the frame saved to m_pcShotAt as well as the last
-    const char* m_pcShotAt = nullptr;
+    std::vector<std::pair<long, const char*>> m_ShotsAt;   // frames saved besides the last, and where
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
@@ -253,8 +253,9 @@ void AtPresent(OvWindowManager*, void* pUser)
         std::printf("Frame %ld presented\n", rLimit.m_lAnnounceFrame);
         std::fflush(stdout);
     }
-    if (rLimit.m_pcShotAt && rLimit.m_lHookCalls == rLimit.m_lShotFrame)
-        SaveScreenshot(rLimit.m_pcShotAt);
+    for (const auto& [lFrame, pcPath] : rLimit.m_ShotsAt)
+        if (rLimit.m_lHookCalls == lFrame)
+            SaveScreenshot(pcPath);
     if (rLimit.m_lSlowMs > 0 && rLimit.m_lHookCalls >= rLimit.m_lSlowFrame && rLimit.m_lHookCalls <= rLimit.m_lSlowLast)
         std::this_thread::sleep_for(std::chrono::milliseconds(rLimit.m_lSlowMs));
     if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
@@ -295,10 +296,7 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_lGapMs = std::max(0L, std::strtol(argv[i + 4], nullptr, 10));
         }
         else if (std::strcmp(argv[i], "-ScreenshotAt") == 0 && i + 2 < argc)
-        {
-            g_Limit.m_lShotFrame = std::strtol(argv[i + 1], nullptr, 10);
-            g_Limit.m_pcShotAt = argv[i + 2];
-        }
+            g_Limit.m_ShotsAt.emplace_back(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
         else if (std::strcmp(argv[i], "-Announce") == 0)
             g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
@@ -318,7 +316,7 @@ void ReadFrameSwitches(int argc, char** argv)
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
     if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed ||
-        g_Limit.m_lAnnounceFrame > 0 || g_Limit.m_pcShotAt)
+        g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_ShotsAt.empty())
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;
