@@ -44,8 +44,9 @@ void Fire(OvScriptNodeRef& rScript, const OvString& function)
 {
     if (!rScript.Get())
         return;
+    // The game holds the clock: the script hears its result while it is still up.
     if (auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(rScript.Get()))
-        pScript->CallScriptFunction(function.GetCString(), 1);
+        pScript->CallScriptFunctionWhileHeld(function.GetCString(), 1);
     rScript.Clear();
 }
 }  // namespace
