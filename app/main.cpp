@@ -9,9 +9,11 @@
 // does) once n frames were presented, printing how long after the start the
 // first frame with the act and the last frame were presented, and
 // "-Screenshot <file.png>" saves the last frame through the image capture
-// manager and prints where, and "-Type <n> <keys>" types the keys from the n-th
-// presented frame on, one key a frame pair (down, then up; "\r" is Return),
-// as SDL key events for the window, and "-Click <n> <x,y ...>" clicks the left
+// manager and prints where ("-ScreenshotAt <n> <file.png>", which may be
+// given more than once, the n-th presented frame, to compare pictures of one
+// run), and "-Type <n> <keys>" types the keys from the n-th presented frame
+// on, one key a frame pair (down, then up; "\r" is Return), as SDL key events
+// for the window, and "-Click <n> <x,y ...>" clicks the left
 // mouse button at each window pixel (from the top left) in turn from the n-th
 // presented frame on, one every kClickFrames frames (moved there, pressed in
 // the next frame, released in the one after). "-TypeTimed <n> <keys> <hold ms>
@@ -138,6 +140,7 @@ struct FrameLimit
     std::vector<KeyStep> m_Holds;
     size_t m_uiNextHold = 0;
     std::vector<long> m_ReportFrames;   // the frames whose state is printed
+    std::vector<std::pair<long, const char*>> m_ShotsAt;   // frames saved besides the last, and where
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
@@ -290,6 +293,17 @@ void PrintReport()
     std::fflush(stdout);
 }
 
+// Saves the frame being presented and prints where.
+void SaveScreenshot(const char* pcPath)
+{
+    std::string error;
+    if (OvImageCaptureManagerBase::SaveScreenshot(pcPath, &error))
+        std::printf("Screenshot: %s\n", pcPath);
+    else
+        std::fprintf(stderr, "%s\n", error.c_str());
+    std::fflush(stdout);
+}
+
 double MillisecondsSinceStart()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_Start).count();
@@ -410,6 +424,9 @@ void AtPresent(OvWindowManager*, void* pUser)
         std::printf("Frame %ld presented\n", rLimit.m_lAnnounceFrame);
         std::fflush(stdout);
     }
+    for (const auto& [lFrame, pcPath] : rLimit.m_ShotsAt)
+        if (rLimit.m_lHookCalls == lFrame)
+            SaveScreenshot(pcPath);
     if (rLimit.m_lSlowMs > 0 && rLimit.m_lHookCalls >= rLimit.m_lSlowFrame && rLimit.m_lHookCalls <= rLimit.m_lSlowLast)
         std::this_thread::sleep_for(std::chrono::milliseconds(rLimit.m_lSlowMs));
     if (rLimit.m_lFrames <= 0 || rLimit.m_lHookCalls <= rLimit.m_lFrames)
@@ -419,14 +436,7 @@ void AtPresent(OvWindowManager*, void* pUser)
     if (OvFrameProfile::IsOn())
         std::fputs(OvFrameProfile::Report().c_str(), stdout);
     if (rLimit.m_pcScreenshot)
-    {
-        std::string error;
-        if (OvImageCaptureManagerBase::SaveScreenshot(rLimit.m_pcScreenshot, &error))
-            std::printf("Screenshot: %s\n", rLimit.m_pcScreenshot);
-        else
-            std::fprintf(stderr, "%s\n", error.c_str());
-        std::fflush(stdout);
-    }
+        SaveScreenshot(rLimit.m_pcScreenshot);
     // As the close button: the platform layer ends the run loop and the program.
     std::raise(SIGTERM);
 }
@@ -468,6 +478,8 @@ void ReadFrameSwitches(int argc, char** argv)
         }
         else if (std::strcmp(argv[i], "-Report") == 0)
             g_Limit.m_ReportFrames.push_back(std::strtol(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "-ScreenshotAt") == 0 && i + 2 < argc)
+            g_Limit.m_ShotsAt.emplace_back(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
         else if (std::strcmp(argv[i], "-Announce") == 0)
             g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
@@ -493,7 +505,7 @@ void ReadFrameSwitches(int argc, char** argv)
         g_Limit.m_lFrames = 1;
     if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed ||
         g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_Drags.empty() ||
-        !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty())
+        !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty() || !g_Limit.m_ShotsAt.empty())
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

@@ -539,10 +539,11 @@ bool OvAudioManagerBase::IsAudioPaused() const
 
 void OvAudioManagerBase::UpdateAudioClock(float fNowSeconds)
 {
+    // While the game is paused the delta keeps its last value, but the stored time
+    // follows the wall clock: the first tick after the pause steps the sounds by
+    // one tick, not by the whole pause (which would end their fades at once).
     const OvClockManagerBase* pClock = GetClock();
-    if (pClock && pClock->IsFrozen())
-        return;
-    if (m_fAudioClock != 0.0f)
+    if (m_fAudioClock != 0.0f && !(pClock && pClock->IsFrozen()))
         m_fAudioDelta = fNowSeconds - m_fAudioClock;
     m_fAudioClock = fNowSeconds;
 }

@@ -197,7 +197,7 @@ public:
     uint32_t m_bDSoundLocDeferOn = 1;
     uint32_t m_bDSoundLocForceSoftwareOn = 0;
     float m_fAudioDelta = 0.0f;       // seconds between the last two unpaused ticks
-    float m_fAudioClock = 0.0f;       // seconds since the clock opened, at the last unpaused tick
+    float m_fAudioClock = 0.0f;       // seconds since the clock opened, at the last tick
     std::vector<OvAudioListenerBase*> m_Listeners;   // owned
     OvAudioListenerBase* m_pListener = nullptr;
     std::vector<OvSgAudioNode*> m_PlayPool;          // one reference each

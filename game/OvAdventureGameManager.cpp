@@ -375,7 +375,7 @@ int OvAdventureGameManager::Reset(OvMessage* pMessage)
 {
     SetCameraTargetActor(nullptr);
     m_bInCutScene = 0;
-    m_ModalScreens.m_uiCount = 0;
+    DropModalScreens();
     m_pSavedMusic = nullptr;
     Drop(m_pPlayerActor);
     m_fDialogueCooldown = 0.0f;
@@ -550,8 +550,23 @@ void OvAdventureGameManager::SetModalScreen(void* pScreen, int32_t bAdd)
     }
     if (!bFound && bAdd)
         m_ModalScreens.Append(pScreen);
+    // The world stands still behind every covering screen: nothing moves, times
+    // out or hurts the player until the last one goes. The screens themselves run
+    // on the clock's screen frame time, which the hold does not stop.
     if (m_ModalScreens.GetCount() == 0)
         Engine().RequestClockResume();
+    else if (bAdd)
+        Engine().RequestClockPause();
+}
+
+void OvAdventureGameManager::DropModalScreens()
+{
+    // Screens torn down with the act never say they have gone: let the world
+    // run again rather than stay held with no screen up.
+    if (m_ModalScreens.GetCount() == 0)
+        return;
+    m_ModalScreens.m_uiCount = 0;
+    Engine().RequestClockResume();
 }
 
 void OvAdventureGameManager::OnPlayerDeath()

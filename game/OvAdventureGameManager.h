@@ -162,8 +162,11 @@ public:
     // True when an actor that counts as an enabled foe (as for the alert level)
     // runs the behaviour of that id.
     bool IsAnyFoeInBehaviour(int32_t iBehaviour) const;
-    // bAdd 1 adds the screen once, 0 removes it; the clock resumes when none is left.
+    // bAdd 1 adds the screen once and holds the game clock, 0 removes it; the
+    // clock resumes when none is left.
     void SetModalScreen(void* pScreen, int32_t bAdd);
+    // Empties the list; the clock resumes when it held any screen.
+    void DropModalScreens();
     uint32_t GetModalScreenCount() const { return m_ModalScreens.GetCount(); }
     void OnPlayerDeath() override;
     void RetryAfterDeath();

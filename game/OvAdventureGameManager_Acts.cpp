@@ -131,7 +131,7 @@ void OvAdventureGameManager::Update()
 void OvAdventureGameManager::StepTeardown()
 {
     OvAdventureGameEngine& rEngine = Engine();
-    m_ModalScreens.m_uiCount = 0;
+    DropModalScreens();
     rEngine.DetachCameraAreas();
     rEngine.SuspendScripts(0);
     m_bActEnding = 0;

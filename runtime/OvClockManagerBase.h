@@ -101,6 +101,10 @@ public:
         m_bPauseRequest = 1;
         m_iStepFrames = 2;
     }
+    // Seconds of this frame for what keeps running while the game is held by a
+    // covering screen: the screens, their sounds and the mini-games. It is the
+    // game's frame time without the pause, so the two agree while nothing holds.
+    float GetScreenFrameTime() const { return m_fRawFrameTime * m_fTimeScale; }
     // The samples held, oldest slot first (for statistics and tests).
     const std::vector<float>& GetHistory() const { return m_History; }
 

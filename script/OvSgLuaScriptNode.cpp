@@ -333,7 +333,7 @@ void OvSgLuaScriptNode::ScriptNodeUpdate()
         return;
     CheckStateGeneration();
     OvClockManager* pClock = OvClockManager::Get();
-    if (pClock && pClock->IsFrozen())
+    if (pClock && pClock->IsFrozen() && !m_bRunWhileHeld)
         return;
     OvLuaScriptManager* pManager = Manager();
     if (!pManager || !pManager->GetState() || pManager->IsSuspended())
@@ -438,6 +438,14 @@ void OvSgLuaScriptNode::ResumeThread(bool bFresh, int iArgs, bool bCall)
     m_Error = pcError ? pcError : "";
     m_iRunState = OV_SCRIPT_RUN_ERROR;
     ReportScriptError();
+}
+
+bool OvSgLuaScriptNode::CallScriptFunctionWhileHeld(const char* pcName, int bReport)
+{
+    m_bRunWhileHeld = true;
+    const bool bFound = CallScriptFunction(pcName, bReport);
+    m_bRunWhileHeld = false;
+    return bFound;
 }
 
 bool OvSgLuaScriptNode::CallScriptFunction(const char* pcName, int bReport)

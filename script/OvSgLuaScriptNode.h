@@ -88,6 +88,10 @@ public:
     // next update instead. False without an environment (nothing printed); with
     // bReport a missing function prints the unable-to-find message.
     bool CallScriptFunction(const char* pcName, int bReport);
+    // The same, but the call starts at once even while the game clock is held:
+    // for the answers of a covering screen (a mini-game's result), which the
+    // script must hear while the screen is still up. Its waits then stand.
+    bool CallScriptFunctionWhileHeld(const char* pcName, int bReport);
     // The per-frame run (Update): see the run states above. Nothing while the
     // clock is frozen, scripts are suspended, or this instance's own thread is
     // being resumed (a binding that updates its own node).
@@ -153,4 +157,5 @@ private:
     uint32_t m_uiStateGeneration = 0;
     bool m_bResuming = false;
     bool m_bThreadDroppedWhileResuming = false;
+    bool m_bRunWhileHeld = false;    // this update runs although the clock is frozen
 };

@@ -159,6 +159,12 @@ void UiSoundList::StopAll()
     }
 }
 
+void KeepPlayingWhilePaused(OvSgAudioNode* pNode)
+{
+    if (OvDefAudioNode* pDef = pNode ? pNode->GetAudioDefinition() : nullptr)
+        pDef->IgnorePause = 1;
+}
+
 namespace
 {
 OvSgAudioNode* PlayInto(UiSoundList& rList, int32_t iIndex, int32_t bAllowOverlap)
@@ -166,9 +172,7 @@ OvSgAudioNode* PlayInto(UiSoundList& rList, int32_t iIndex, int32_t bAllowOverla
     OvSgAudioNode* pNode = g_pSoundBank ? g_pSoundBank->PlaySound(iIndex, bAllowOverlap) : nullptr;
     if (!pNode)
         return nullptr;
-    // Screen sounds keep playing while the game is paused.
-    if (OvDefAudioNode* pDef = pNode->GetAudioDefinition())
-        pDef->IgnorePause = 1;
+    KeepPlayingWhilePaused(pNode);
     rList.Add(pNode);
     return pNode;
 }

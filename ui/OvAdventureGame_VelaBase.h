@@ -138,6 +138,9 @@ extern UiSoundList g_MenuSounds;
 extern float g_fLastPointerX, g_fLastPointerY;
 
 OvSgAudioNode* PlayMenuSound(int32_t iIndex);
+// Lets a screen's sound play on while the screens hold the game (the held game's
+// own sounds pause). Null is ignored.
+void KeepPlayingWhilePaused(OvSgAudioNode* pNode);
 void StopMenuSoundByIndex(int32_t iIndex, bool bAll);
 void StopAllMenuSounds();
 void PruneMenuSounds();

@@ -375,7 +375,9 @@ void OvSgSfxLightningNode::Render()
         GenerateBolt();
         m_bStrikeRequest = 0;
     }
-    m_Strand.Rejitter();
+    // The bolt flickers with the game, and stands still while it is held.
+    if (!OvFxClockFrozen())
+        m_Strand.Rejitter();
     if (!m_bActive || !m_bPrepared)
         return;
     SubmitStrand(m_Strand, true, OV_FX_LIST_POST_PROJECTOR);

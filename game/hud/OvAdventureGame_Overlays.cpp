@@ -686,8 +686,9 @@ void OvAdventureGame_Overlays::PlaceCursor()
                 fX /= fLength;
                 fY /= fLength;
             }
+            // On the screens' time: the pointer moves over the pop-ups that hold the game.
             const OvClockManager* pClock = Clock();
-            const float fStep = 500.0f * (pClock ? pClock->m_fFrameTime : 0.0f);
+            const float fStep = 500.0f * (pClock ? pClock->GetScreenFrameTime() : 0.0f);
             float fPX = 0.0f, fPY = 0.0f;
             pMouse->GetPosition(&fPX, &fPY);
             pMouse->SetPosition(fPX + fX * fStep, fPY + fY * fStep);

@@ -2,7 +2,7 @@
 
 #include "game/OvAdventureGameMiniGames.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
-#include "runtime/OvClockManager.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 
 namespace
 {
@@ -25,8 +25,7 @@ void OvAdventureGame_MiniGameBase::Update()
     if (m_iState == OvMiniGameState_Playing)
         HandleInput();
     if (m_fCountdown > 0.0f)
-        if (const OvClockManager* pClock = OvClockManager::Get())
-            m_fCountdown -= pClock->m_fFrameTime;
+        m_fCountdown -= minigame::FrameTime();
     if (m_iSelection != m_iPreviousSelection)
     {
         OnSelect(m_iSelection);

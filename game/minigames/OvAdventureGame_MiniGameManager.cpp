@@ -44,8 +44,9 @@ void Fire(OvScriptNodeRef& rScript, const OvString& function)
 {
     if (!rScript.Get())
         return;
+    // The game holds the clock: the script hears its result while it is still up.
     if (auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(rScript.Get()))
-        pScript->CallScriptFunction(function.GetCString(), 1);
+        pScript->CallScriptFunctionWhileHeld(function.GetCString(), 1);
     rScript.Clear();
 }
 }  // namespace
@@ -183,7 +184,10 @@ void OvAdventureGame_MiniGameManager::Update()
                 m_HeldMusic.Set(pMusic);
                 if (pMusic)
                     pMusic->Stop();
-                m_SuccessSound.Set(pAudio->PlayAudioNodeByName(OV_MINI_GAME_SUCCESS_SOUND, OvVector3()));
+                OvSgAudioNode* pJingle = pAudio->PlayAudioNodeByName(OV_MINI_GAME_SUCCESS_SOUND, OvVector3());
+                // The game still holds the clock while its success plays.
+                KeepPlayingWhilePaused(pJingle);
+                m_SuccessSound.Set(pJingle);
             }
         RunCallbacks();
         return;

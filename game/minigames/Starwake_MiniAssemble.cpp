@@ -8,10 +8,10 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvMouse.h"
 #include "platform/OvPointerMode.h"
-#include "runtime/OvClockManager.h"
 #include "ui/CLayoutView.h"
 #include "ui/CObjectEntry.h"
 #include "ui/KeyFrame.h"
@@ -151,11 +151,6 @@ SceneManager& Scenes()
     return SceneManager::Get();
 }
 
-float FrameDelta()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
-}
 
 float Distance(OvVector2 a, OvVector2 b)
 {
@@ -443,7 +438,7 @@ void Starwake_MiniAssemble::UpdateResult()
 {
     if (m_fDelay > 0.0f)
     {
-        m_fDelay -= FrameDelta();
+        m_fDelay -= minigame::FrameTime();
         return;
     }
     EndAttempt(true);
@@ -686,7 +681,7 @@ void Starwake_MiniAssemble::CheckSuccess()
 
 void Starwake_MiniAssemble::MovePulses()
 {
-    const float fDelta = FrameDelta();
+    const float fDelta = minigame::FrameTime();
     for (Starwake_MazePulse& pulse : m_pBoard->m_aPulses)
     {
         if (!pulse.m_bOn)

@@ -6,9 +6,9 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/Starwake_MiniCircuitIds.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 #include "platform/OvInputManager.h"
 #include "platform/OvMouse.h"
-#include "runtime/OvClockManager.h"
 #include "ui/CLayoutView.h"
 
 namespace
@@ -134,7 +134,7 @@ void Starwake_MiniCircuit::UpdateFinishing()
     if (m_fEndDelay <= 0.0f)
         m_iState = OvMiniGameState_Result;
     else
-        m_fEndDelay -= FrameTime();
+        m_fEndDelay -= minigame::FrameTime();
 }
 
 void Starwake_MiniCircuit::UpdateResult()
@@ -159,12 +159,6 @@ void Starwake_MiniCircuit::Succeed()
     m_iState = OvMiniGameState_Finishing;
     m_fEndDelay = kEndDelay;
     SetCursorMode(0, false);
-}
-
-float Starwake_MiniCircuit::FrameTime() const
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
 }
 
 void Starwake_MiniCircuit::SetCursorMode(int32_t iMode, bool bOnlyWhenChanged)
@@ -579,7 +573,7 @@ void Starwake_MiniCircuit::CheckComponents(bool& rbFailed)
                 rRecord.m_fBlinkTimer = 0.0f;
             }
             else if (rRecord.m_fBlinkTimer < kBlinkHalfPeriod)
-                rRecord.m_fBlinkTimer += FrameTime();
+                rRecord.m_fBlinkTimer += minigame::FrameTime();
             else
             {
                 rRecord.m_fBlinkTimer = 0.0f;
@@ -596,7 +590,7 @@ void Starwake_MiniCircuit::CheckComponents(bool& rbFailed)
 
 void Starwake_MiniCircuit::Retract(int32_t* piLinked)
 {
-    m_fRetractTimer -= FrameTime();
+    m_fRetractTimer -= minigame::FrameTime();
     for (size_t i = 0; i < m_Wires.size(); ++i)
     {
         CircuitWire& rWire = m_Wires[i];

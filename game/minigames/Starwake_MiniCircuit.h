@@ -252,7 +252,6 @@ private:
     // Unlinked wires that are not being drawn lose a cell each period; counts the
     // linked wires of each colour into piLinked (OV_CIRCUIT_COLOURS entries).
     void Retract(int32_t* piLinked);
-    float FrameTime() const;
     void SetCursorMode(int32_t iMode, bool bOnlyWhenChanged);
     // The layout point of a cell's centre (1000-unit space).
     void CellCentre(int32_t iX, int32_t iY, float& rfX, float& rfY) const;

@@ -19,7 +19,7 @@ SceneManager& Scenes()
 float FrameTime()
 {
     const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
+    return pClock ? pClock->GetScreenFrameTime() : 0.0f;
 }
 
 void SetCursor(int32_t iMode)

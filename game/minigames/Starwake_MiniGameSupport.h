@@ -1,6 +1,6 @@
 #pragma once
 // What the beacon and hack screens share of their surroundings: the episode
-// folder, the UI's scene manager, this frame's game time, the overlay's pointer
+// folder, the UI's scene manager, this frame's time, the overlay's pointer
 // cursor and the first mouse.
 //
 // Thread: main thread. Errors: none; without a clock the frame time is 0, and
@@ -15,7 +15,8 @@ class SceneManager;
 namespace minigame
 {
 SceneManager& Scenes();
-// Seconds of game time of this frame.
+// Seconds of this frame for the games: they run on while they hold the game
+// clock, as every covering screen does (the clock's screen frame time).
 float FrameTime();
 // 1 the hand, otherwise the arrow.
 void SetCursor(int32_t iMode);

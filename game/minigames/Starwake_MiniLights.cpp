@@ -8,9 +8,9 @@
 #include "core/OvStringIdHash.h"
 #include "game/minigames/OvMiniGameScreenSupport.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 #include "platform/OvPointerMode.h"
 #include "render/OvEntityStandIns.h"
-#include "runtime/OvClockManager.h"
 #include "ui/KeyFrame.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
@@ -159,11 +159,6 @@ void Draw(const LightsLamp* pLamps, int32_t iCount)
     }
 }
 
-float FrameDelta()
-{
-    const OvClockManager* pClock = OvClockManager::Get();
-    return pClock ? pClock->m_fFrameTime : 0.0f;
-}
 }  // namespace
 
 void Starwake_MiniLights::Init()
@@ -274,7 +269,7 @@ void Starwake_MiniLights::Update()
     Draw(m_aInner, OV_MINI_LIGHTS_RING);
     Draw(m_aMiddle, OV_MINI_LIGHTS_MIDDLE);
     Draw(m_aOuter, OV_MINI_LIGHTS_RING);
-    const float fDelta = FrameDelta();
+    const float fDelta = minigame::FrameTime();
     StepRing(m_aInner, GetInnerPosition(), fDelta);
     StepRing(m_aOuter, GetOuterPosition(), fDelta);
     // Back by whole turns once the whole part leaves 0 to 35; a speed faster

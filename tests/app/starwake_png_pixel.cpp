@@ -4,8 +4,10 @@
 // With -brighter it compares two screenshots of one size and prints
 // "<count> <left> <top> <right> <bottom>": how many pixels of the first are
 // brighter (r + g + b more than 30 higher) than in the second, and the box
-// around them (all 0 for none).
+// around them (all 0 for none); with -changed, the same of the pixels that
+// differ at all.
 //   starwake_png_pixel -brighter <a.png> <b.png>
+//   starwake_png_pixel -changed <a.png> <b.png>
 // With -ocr it writes the picture for a text reader (Tesseract): grey, inverted
 // (light text on the game's dark panels becomes dark text on light), scaled up
 // by a whole factor, as a binary PGM file; given an area, only that part.
@@ -117,7 +119,9 @@ std::string ReadPicture(const char* pcPath, Picture& rPicture)
     return std::string();
 }
 
-int Brighter(const char* pcFirst, const char* pcSecond)
+// Counts the pixels of the first picture that bTest (first, second) picks.
+template <class Test>
+int Compare(const char* pcFirst, const char* pcSecond, Test bTest)
 {
     Picture a, b;
     std::string error = ReadPicture(pcFirst, a);
@@ -133,7 +137,7 @@ int Brighter(const char* pcFirst, const char* pcSecond)
         {
             const uint8_t* pA = a.Pixel(x, y);
             const uint8_t* pB = b.Pixel(x, y);
-            if (int(pA[0]) + pA[1] + pA[2] <= int(pB[0]) + pB[1] + pB[2] + 30)
+            if (!bTest(pA, pB))
                 continue;
             ++uiCount;
             uiLeft = std::min(uiLeft, x);
@@ -184,12 +188,18 @@ int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut, c
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "-brighter")
-        return Brighter(argv[2], argv[3]);
+        return Compare(argv[2], argv[3], [](const uint8_t* pA, const uint8_t* pB) {
+            return int(pA[0]) + pA[1] + pA[2] > int(pB[0]) + pB[1] + pB[2] + 30;
+        });
+    if (argc == 4 && std::string(argv[1]) == "-changed")
+        return Compare(argv[2], argv[3], [](const uint8_t* pA, const uint8_t* pB) {
+            return pA[0] != pB[0] || pA[1] != pB[1] || pA[2] != pB[2];
+        });
     if ((argc == 5 || argc == 9) && std::string(argv[1]) == "-ocr")
         return ForReading(argv[2], argv[3], argv[4], argc == 9 ? argv + 5 : nullptr);
     if (argc != 4)
         return Refuse(
-            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -ocr <file.png> <factor> <out.pgm> [<left> <top> <width> <height>]");
+            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -changed <a.png> <b.png> | -ocr <file.png> <factor> <out.pgm> [<left> <top> <width> <height>]");
     Picture picture;
     const std::string error = ReadPicture(argv[1], picture);
     if (!error.empty())

@@ -108,6 +108,12 @@
 #                 after its press) makes the profile "alpha" in an 800 x 600
 #                 window: the name takes the system's typed characters and no
 #                 held key types twice.
+#   hold          the demo run with Escape typed at frame 120 and again at 302
+#                 (third argument: the PNG pixel reader): before the pause two
+#                 pictures 10 frames apart differ in the room (rain, the wheel,
+#                 lights); with the pause screen up two pictures 90 frames apart
+#                 show the same room, changing only where the panel is; after
+#                 the second Escape the room moves again.
 #   tap-pause     the demo run with Escape held 10 ms during 100 ms frames: the
 #                 pause screen comes up (its navy panel on the screenshot; third
 #                 argument: the PNG pixel reader).
@@ -641,6 +647,26 @@ x-typing)
     [ "$status" -eq 0 ] || fail "exit status $status"
     [ "$(ls "$tmp/config/Starwake/Profiles")" = "alpha_Profile" ] ||
         fail "the profiles after \"alpha\" typed through X with 200 ms holds: $(ls "$tmp/config/Starwake/Profiles" 2>&1)"
+    ;;
+hold)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    # A key every two frames: Escape at 120, "x"s (bound to nothing), Escape at 302.
+    keys="$esc$(printf 'x%.0s' $(seq 1 90))$esc"
+    "$starwake" -Episode 1 -windowed -Frames 400 -Type 120 "$keys" -ScreenshotAt 100 "$tmp/before-a.png" \
+        -ScreenshotAt 110 "$tmp/before-b.png" -ScreenshotAt 200 "$tmp/held-a.png" -ScreenshotAt 290 "$tmp/held-b.png" \
+        -ScreenshotAt 390 "$tmp/after-a.png" -Screenshot "$tmp/after-b.png" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the panel covers
+    # x 0-448. "moved <a> <b>": some pixel right of it changed from a to b.
+    moved() {
+        box=$("$pixel" -changed "$tmp/$1.png" "$tmp/$2.png") || fail "the screenshots were not read"
+        echo "$box" | awk '{ exit !($1 > 0 && $4 > 460) }'
+    }
+    moved before-a before-b || fail "the room stood still before the pause: $box"
+    if moved held-a held-b; then fail "the room moved behind the pause screen: changed pixels, box: $box"; fi
+    moved after-a after-b || fail "the room stood still after the pause: $box"
     ;;
 tap-pause)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

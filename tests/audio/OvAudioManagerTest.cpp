@@ -305,7 +305,7 @@ TEST_F(OvAudioManagerTest, WhilePausedOnlyIgnorePauseSoundsStepAndTheFirstUnpaus
     m_Clock.m_bPauseRequest = 0;
 }
 
-TEST_F(OvAudioManagerTest, TheAudioDeltaKeepsItsLastValueWhilePaused)
+TEST_F(OvAudioManagerTest, TheAudioDeltaKeepsItsLastValueWhilePausedAndSkipsThePauseAfterIt)
 {
     OvAudioManager& audio = OpenAudio();
     audio.UpdateAudioClock(1.0f);
@@ -315,9 +315,11 @@ TEST_F(OvAudioManagerTest, TheAudioDeltaKeepsItsLastValueWhilePaused)
     m_Clock.m_bPaused = 1;
     audio.UpdateAudioClock(3.0f);
     EXPECT_FLOAT_EQ(audio.m_fAudioDelta, 0.5f);
+    audio.UpdateAudioClock(9.0f);
+    EXPECT_FLOAT_EQ(audio.m_fAudioDelta, 0.5f);
     m_Clock.m_bPaused = 0;
-    audio.UpdateAudioClock(3.25f);
-    EXPECT_FLOAT_EQ(audio.m_fAudioDelta, 1.75f);
+    audio.UpdateAudioClock(9.25f);
+    EXPECT_FLOAT_EQ(audio.m_fAudioDelta, 0.25f);   // from the last paused tick
 }
 
 TEST_F(OvAudioManagerTest, TheAudioThreadRunsUnderItsNameUntilDeleteRuntimeData)

@@ -191,21 +191,34 @@ TEST_F(AdventureGameTest, RetryLoadsTheSaveAndResetsInPlaceWhenItCannotBeLoaded)
     }
 }
 
-TEST_F(AdventureGameTest, ModalScreensAreKeptOnceAndTheClockResumesWhenNoneIsLeft)
+TEST_F(AdventureGameTest, ModalScreensAreKeptOnceHoldTheClockAndItResumesWhenNoneIsLeft)
 {
     int a = 0;
     int b = 0;
     m_pManager->SetModalScreen(&a, 1);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"RequestClockPause()"});
     m_pManager->SetModalScreen(&a, 1);
     m_pManager->SetModalScreen(&b, 1);
     EXPECT_EQ(m_pManager->GetModalScreenCount(), 2u);
     EXPECT_FALSE(Called("RequestClockResume()"));
+    Clear();
     m_pManager->SetModalScreen(&a, 0);
+    EXPECT_TRUE(Calls().empty()) << "b still holds the clock";
     m_pManager->SetModalScreen(&b, 0);
     EXPECT_EQ(m_pManager->GetModalScreenCount(), 0u);
-    EXPECT_EQ(Count("RequestClockResume()"), 1);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"RequestClockResume()"});
     m_pManager->SetModalScreen(&b, 0);
     EXPECT_EQ(Count("RequestClockResume()"), 2);
+
+    // Screens reset with the managers give the clock back all the same.
+    m_pManager->SetModalScreen(&a, 1);
+    Clear();
+    m_pManager->Reset(nullptr);
+    EXPECT_EQ(m_pManager->GetModalScreenCount(), 0u);
+    EXPECT_EQ(Count("RequestClockResume()"), 1);
+    Clear();
+    m_pManager->Reset(nullptr);
+    EXPECT_FALSE(Called("RequestClockResume()")) << "no screen held it";
 
     m_Recorder.m_bQuit = true;
     m_pManager->SetModalScreen(&a, 1);

@@ -162,6 +162,26 @@ TEST_F(LuaScriptInstanceTest, PausedClockRunsScriptsOnlyInItsSteppingFrame)
     EXPECT_THAT(Records(), ElementsAre("main", "init"));
 }
 
+// A covering screen's answer reaches its script while the screen holds the
+// clock; an ordinary call waits for the clock.
+TEST_F(LuaScriptInstanceTest, ACallWhileHeldRunsAtOnceWhereAnOrdinaryCallWaitsForTheClock)
+{
+    OvDefLuaScriptNode* pDef = MakeDef("script_held", "held.lua", kCounting);
+    OvSgLuaScriptNode* pNode = MakeInstance(pDef, "Held");
+    Frames(1);
+    Records().clear();
+    m_pClock->m_bPaused = 1;
+    m_pClock->m_iStepFrames = 0;
+    EXPECT_TRUE(pNode->CallScriptFunction("Idle", 1));
+    Frames(2);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_TRUE(pNode->CallScriptFunctionWhileHeld("Init", 1));
+    EXPECT_THAT(Records(), ElementsAre("init"));
+    Frames(1);
+    EXPECT_THAT(Records(), ElementsAre("init")) << "the later updates stay held";
+    m_pClock->m_bPaused = 0;
+}
+
 TEST_F(LuaScriptInstanceTest, SuspendedScriptsDoNotRun)
 {
     OvDefLuaScriptNode* pDef = MakeDef("script_suspend", "suspend.lua", kCounting);

@@ -636,7 +636,7 @@ protected:
         // The frame's end measured the clock's frame time from the wall clock:
         // the games' timers run on the fixture's frame, however long a loaded
         // machine took to draw it.
-        m_pClock->m_fFrameTime = m_fFrameSeconds;
+        SetFrameTimes();
         if (m_pMiniGames)
             m_pMiniGames->Update();
     }
@@ -1074,9 +1074,16 @@ protected:
     {
         if (m_pInput)
             m_pInput->Update();
-        m_pClock->m_fFrameTime = m_fFrameSeconds;
+        SetFrameTimes();
         OvPhysicsManager::Get()->PostUpdate();
         m_pWindows->RenderAllWindows();
+    }
+    // The frame's times as the clock gives them, of m_fFrameSeconds: the game's
+    // stands still while a covering screen holds the clock, the screens' runs on.
+    void SetFrameTimes()
+    {
+        m_pClock->m_fFrameTime = m_pClock->IsFrozen() ? 0.0f : m_fFrameSeconds;
+        m_pClock->m_fRawFrameTime = m_fFrameSeconds;
     }
     // The god rays' shafts against a frame drawn without them (the end of the
     // first run test, whose act is the program's first).

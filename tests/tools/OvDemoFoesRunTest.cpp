@@ -308,6 +308,52 @@ TEST_F(OvDemoFoesRunTest, TheDiverGuardsBeforeTheTealPillarAndKillsThePlayerItTo
         << pController->GetLastRequestedName().GetCString();
 }
 
+// A covering screen holds the world: with the assembly maze open, the Diver
+// beside the player neither moves nor strikes, and the act goes on; once the
+// game has gone the world runs from where it stood and the Diver strikes.
+TEST_F(OvDemoFoesRunTest, NoFoeMovesOrHurtsThePlayerWhileAMiniGameIsOpen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
+    ASSERT_NE(pGames, nullptr);
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pDiver = KindUnder<Starwake_SgDiverActorNode>(kDemoDiverName);
+    ASSERT_NE(pDiver, nullptr);
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+
+    PlacePlayer(pPlayer, kDemoDiverPosition[0] - 0.6f, kDemoDiverPosition[1] - 0.8f);
+    pGames->StartMiniGame(pGames->GetAssembleMiniGame(), true);
+    Frame();
+    ASSERT_TRUE(m_pClock->IsFrozen()) << "the open game does not hold the clock";
+    const OvVector3 held = pDiver->GetTransformNode()->GetWorldPosition();
+    const float fActTime = m_pAdventure->m_fActTime;
+    for (int i = 0; i < 600; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_uiDeathCause, 0u) << "killed behind the open game";
+    EXPECT_TRUE(m_pAdventure->IsPlayerAlive());
+    const OvVector3 still = pDiver->GetTransformNode()->GetWorldPosition();
+    EXPECT_EQ(still.x, held.x);
+    EXPECT_EQ(still.z, held.z);
+    EXPECT_EQ(m_pAdventure->m_fActTime, fActTime) << "the act's time ran on";
+    EXPECT_TRUE(pGames->IsRunning()) << "the game stopped running";
+
+    if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+        pOverlay->m_Overlays.ClosePopup(true);
+    pGames->Reset(nullptr);
+    m_pAdventure->SetModalScreen(pGames, 0);
+    Frame();
+    EXPECT_FALSE(m_pClock->IsFrozen()) << "the world stays held after the game";
+    for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_uiDeathCause, OV_DEATH_BY_UMBREL) << "the Diver did not strike once the game had gone";
+}
+
 // The picture of the act a second and a half in, from the default camera:
 // the Skarnthrall stands on guard behind the gold pillar, the Diver before the
 // teal pillar and the Skarn on its route round the violet pillar, each seen:

@@ -100,7 +100,7 @@ TEST_F(OvSgSfxLightningNodeTest, StripColoursArePointColoursScaledByTheIntensity
     EXPECT_EQ(s.m_Colours[0], 0x1F1F1F1Fu);   // the halved first colour, a quarter of it
 }
 
-TEST_F(OvSgSfxLightningNodeTest, FlashesFollowTheCosineAndTheClockStopsWhenFrozen)
+TEST_F(OvSgSfxLightningNodeTest, FlashesFollowTheCosineAndTheClockAndShapeStandStillWhenFrozen)
 {
     auto* pDef = BoltDefinition();
     pDef->StrikeFlashes = 2.0f;
@@ -117,11 +117,19 @@ TEST_F(OvSgSfxLightningNodeTest, FlashesFollowTheCosineAndTheClockStopsWhenFroze
         EXPECT_NEAR(pBolt->m_fIntensity, fExpected, 1e-5f) << pBolt->m_fStrikeTimer;
     }
     // Paused with a step count of 2 the timer stands; on the single-step frame (1) it runs.
+    // The held bolt keeps its shape: its points do not flicker.
     m_Clock.m_bPaused = 1;
     m_Clock.m_iStepFrames = 2;
+    pBolt->m_Strand.m_fJitter = 0.5f;
+    const std::vector<OvVector3> shape = pBolt->m_Strand.m_Jittered;
+    ASSERT_FALSE(shape.empty());
     const float fBefore = pBolt->m_fStrikeTimer;
     Frame(pBolt);
     EXPECT_EQ(pBolt->m_fStrikeTimer, fBefore);
+    for (size_t i = 0; i < shape.size(); ++i)
+        EXPECT_TRUE(pBolt->m_Strand.m_Jittered[i].x == shape[i].x && pBolt->m_Strand.m_Jittered[i].y == shape[i].y &&
+                    pBolt->m_Strand.m_Jittered[i].z == shape[i].z)
+            << i;
     m_Clock.m_iStepFrames = 1;
     pBolt->Update();
     EXPECT_NEAR(pBolt->m_fStrikeTimer, fBefore + 0.25f, 1e-6f);

@@ -400,11 +400,14 @@ TEST_F(OverlayTest, TheCursorFollowsThePointerAtEachUiScaleAndHidesWithoutAnInpu
     EXPECT_FALSE(Visible("POPUP\\CURSOR"));
 }
 
-TEST_F(OverlayTest, InTwoDModeThePadDrivesThePointerAtFiveHundredUnitsASecond)
+TEST_F(OverlayTest, InTwoDModeThePadDrivesThePointerAtFiveHundredUnitsASecondOfTheScreensTime)
 {
+    // The pop-ups the pointer serves hold the game clock: its frame time is 0,
+    // the screens' 0.1 s.
     OvClockManager* pClock = OvClockManager::Get();
     const float fSavedFrame = pClock->m_fFrameTime;
-    pClock->m_fFrameTime = 0.1f;
+    pClock->m_fFrameTime = 0.0f;
+    pClock->m_fRawFrameTime = 0.1f;
     m_pOverlay->EnterPointerMode();
     m_pOverlay->ShowVehicleButtons(true, true);
     const struct
@@ -431,6 +434,7 @@ TEST_F(OverlayTest, InTwoDModeThePadDrivesThePointerAtFiveHundredUnitsASecond)
     m_pPad->m_uiHeld = 0;
     m_pPad->m_afAnalog[0] = 0.0f;
     pClock->m_fFrameTime = fSavedFrame;
+    pClock->m_fRawFrameTime = 0.0f;
     m_pOverlay->LeavePointerMode();
 }
 

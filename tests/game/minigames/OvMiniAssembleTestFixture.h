@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(OvWriteUiScreenPackage(OvMakeAssemblyScreenDesc(),
                                            std::string("Data/Episode_1") + STARWAKE_ASSEMBLY_LAYOUT, error))
             << error;
-        m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;
+        m_fSavedFrameTime = OvClockManager::Get()->m_fRawFrameTime;
         SetFrameTime(0.0f);
         OvSetMiniGameRandSource(&NeverAmbience);
         m_pSavedSoundBank = GetUiSoundBank();
@@ -51,7 +51,7 @@ protected:
     {
         OvSetMiniGameRandSource(nullptr);
         SetUiSoundBank(m_pSavedSoundBank);
-        OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
+        OvClockManager::Get()->m_fRawFrameTime = m_fSavedFrameTime;
         MiniGameTest::TearDown();
         g_iModalInputCount = 0;
     }
@@ -70,7 +70,7 @@ protected:
         }
     }
     static int NeverAmbience() { return 1; }
-    static void SetFrameTime(float fSeconds) { OvClockManager::Get()->m_fFrameTime = fSeconds; }
+    static void SetFrameTime(float fSeconds) { OvClockManager::Get()->m_fRawFrameTime = fSeconds; }
 
     Starwake_MiniAssemble& Game() { return *m_pGames->m_pAssemble; }
     // Closes the card and lets its frame play out: until then the overlay

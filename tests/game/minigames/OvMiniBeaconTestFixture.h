@@ -176,13 +176,13 @@ protected:
         OvPrimManager::s_pInstance = m_pPrims;
         ScriptedDraws().clear();
         OvSetMiniGameRandSource(&NextScriptedDraw<OV_DRAW_LIBRARY>);
-        m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;
+        m_fSavedFrameTime = OvClockManager::Get()->m_fRawFrameTime;
     }
     void TearDown() override
     {
         if (m_pPrims)
         {
-            OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
+            OvClockManager::Get()->m_fRawFrameTime = m_fSavedFrameTime;
             // The games stop while the recording bank and prim manager are still theirs.
             CloseMiniGames();
             OvSetMiniGameRandSource(nullptr);
@@ -202,11 +202,11 @@ protected:
     {
         for (uint32_t i = 0; i < uiCount; ++i)
         {
-            OvClockManager::Get()->m_fFrameTime = m_fStep;
+            OvClockManager::Get()->m_fRawFrameTime = m_fStep;
             CollectablesTest::Frame();
             if (m_pGames)
             {
-                OvClockManager::Get()->m_fFrameTime = m_fStep;
+                OvClockManager::Get()->m_fRawFrameTime = m_fStep;
                 m_pGames->Update();
             }
         }

@@ -71,7 +71,7 @@ protected:
             << error;
         WriteFile("/data.xml", OvMakeCircuitDataXml(CircuitTestTypes()));
         ListenToSounds();
-        m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;
+        m_fSavedFrameTime = OvClockManager::Get()->m_fRawFrameTime;
         SetFrameTime(0.0f);
         g_bPointerMode = 0;
         // Input flows to the devices' tests as in a running game.
@@ -86,10 +86,10 @@ protected:
         if (OvApp* pApp = OvGetApp())
             pApp->m_uiAppFlags = m_uiSavedAppFlags;
         m_pPad->m_uiHeld = 0;
-        OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
+        OvClockManager::Get()->m_fRawFrameTime = m_fSavedFrameTime;
         MiniGameTest::TearDown();
     }
-    void SetFrameTime(float fSeconds) { OvClockManager::Get()->m_fFrameTime = fSeconds; }
+    void SetFrameTime(float fSeconds) { OvClockManager::Get()->m_fRawFrameTime = fSeconds; }
     void WriteFile(const std::string& name, const std::string& text)
     {
         std::ofstream(m_Folder + name, std::ios::binary) << text;

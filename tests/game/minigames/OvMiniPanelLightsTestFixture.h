@@ -39,12 +39,12 @@ protected:
         OvSetMiniGameRandSource(&NextScriptedDraw<0>);
         ListenToSounds();
         g_PropRecords.clear();
-        m_fSavedFrameTime = OvClockManager::Get()->m_fFrameTime;
-        OvClockManager::Get()->m_fFrameTime = 1.0f / 60.0f;
+        m_fSavedFrameTime = OvClockManager::Get()->m_fRawFrameTime;
+        OvClockManager::Get()->m_fRawFrameTime = 1.0f / 60.0f;
     }
     void TearDown() override
     {
-        OvClockManager::Get()->m_fFrameTime = m_fSavedFrameTime;
+        OvClockManager::Get()->m_fRawFrameTime = m_fSavedFrameTime;
         OvSetMiniGameRandSource(nullptr);
         Panel().Stop();
         Lights().Stop();

@@ -121,7 +121,12 @@ TEST_F(MiniBeaconTest, TheCountdownShowsRunsFlashesWarnsAndFailsOnlyWhileActive)
     OpenBeacon();
     EXPECT_TRUE(Find("MINIGAME_OSC\\TIMER_STRING")->m_bVisible);
     Beacon().m_fTimeLeft = 185.0f;
+    // The open game holds the game clock, whose frame time is then 0: the
+    // countdown runs on the screens' time.
+    const float fGameFrameTime = OvClockManager::Get()->m_fFrameTime;
+    OvClockManager::Get()->m_fFrameTime = 0.0f;
     PlayFrame();
+    OvClockManager::Get()->m_fFrameTime = fGameFrameTime;
     EXPECT_STREQ(Beacon().m_TimerText.GetText(), "00:03:05");
     EXPECT_NEAR(Beacon().m_fTimeLeft, 185.0f - m_fStep, 1e-4f);
     EXPECT_EQ(m_Bank.Count(OV_BEACON_SOUND_WARNING), 0);
