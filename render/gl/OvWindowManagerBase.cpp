@@ -412,9 +412,12 @@ void OvWindowManagerBase::RenderWindowOfList(OvSgWindowNodeBase* pWindow)
         if (pCameras)
             pCameras->SetActiveCamera(nullptr);
     }
-    // The overlay draws after its target, or after the default window, whatever
-    // that window's own state.
-    OvSgWindowNodeBase* pTarget = m_pOverlayTarget ? m_pOverlayTarget : m_pDefaultWindow;
+    // The overlay draws after its target, whatever that window's own state. With
+    // no target set it draws after the overlay window, which holds the game's HUD,
+    // so that nothing of the HUD covers the debug windows (after the default
+    // window when there is no overlay window).
+    OvSgWindowNodeBase* pTarget =
+        m_pOverlayTarget ? m_pOverlayTarget : (m_pOverlayWindow ? m_pOverlayWindow : m_pDefaultWindow);
     if (pTarget && pWindow == pTarget && !(pTarget->m_uiBaseFlags & OV_WINDOW_BASE_NO_OVERLAY))
     {
         if (pCameras)

@@ -78,6 +78,65 @@ protected:
         UiDumpFrame(frame, pcName);
         return frame;
     }
+    // The act with its bars in, as the intro script brings them: the picture
+    // and the bars' heights in rows from the top and the bottom.
+    void BringTheBarsIn(OvCapturedFrame& rBars, int& riTopBar, int& riBottomBar)
+    {
+        // The scripts run, and the game's overlay manager takes their fade and
+        // letterbox calls over its pop-up package, as the program opens them.
+        OpenScripts();
+        if (HasFatalFailure())
+            return;
+        OpenUiPackages();
+        // The UI draws through the prim manager, which the game opens with the others.
+        OpenDrawing();
+        if (HasFatalFailure())
+            return;
+        LoadDemoAct();
+        if (HasFatalFailure())
+            return;
+        // The act's intro asks for the bars a second in, through the overlay
+        // manager once it is open.
+        m_pGameOverlay = OvAdventureGame_OverlayManager::Get();
+        ASSERT_NE(m_pGameOverlay, nullptr);
+        ListLast(m_pGameOverlay);
+        ASSERT_EQ(m_pGameOverlay->CreateRuntimeData(), 1);
+        ASSERT_EQ(m_pGameOverlay->Open(), 1);
+        LoadOverlayPackage();
+        if (HasFatalFailure())
+            return;
+
+        // The intro fades back from black after a second, then brings the bars in.
+        for (int i = 0; i < 600 && !(m_pGameOverlay->m_Overlays.m_bLetterBoxShown && !m_pGameOverlay->m_Overlays.m_bFadeShown);
+             ++i)
+            OverlayFrame();
+        ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLetterBoxShown) << "the intro never brought the bars in";
+        // The bars come in over the fade's last frames: frames until both stand.
+        for (int i = 0; i < 120 && (riTopBar < 80 || riBottomBar < 80); ++i)
+        {
+            rBars = Capture("StatsInAct_bars");
+            riTopBar = BlackRows(rBars, true);
+            riBottomBar = BlackRows(rBars, false);
+        }
+        ASSERT_EQ(rBars.m_uiWidth, uint32_t(kWidth));
+        ASSERT_EQ(rBars.m_uiHeight, uint32_t(kHeight));
+        // The bars: black rows across the top and the bottom, the room between.
+        EXPECT_NEAR(riTopBar, 90, 4) << "no top bar";
+        EXPECT_NEAR(riBottomBar, 90, 4) << "no bottom bar";
+        ASSERT_LT(riTopBar, kHeight / 2) << "the picture is black";
+    }
+    // Debug mode as the player switches it on, without the edit window's own
+    // figures.
+    OvROSManager* OpenDebugMode()
+    {
+        OvROSManager* pOverlay = ListOverlay();
+        if (!pOverlay || pOverlay->Open() != 1 || pOverlay->CreateRuntimeData() != 1)
+            return nullptr;
+        pOverlay->SetDebugMode(1);
+        if (auto* pEdit = dynamic_cast<OvRosMouseWindowNode*>(pOverlay->m_pEditWindow))
+            pEdit->m_bShowStats = 0;
+        return pOverlay;
+    }
     void TearDown() override
     {
         if (m_pGameOverlay)
@@ -93,60 +152,15 @@ protected:
 
 TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowStandsBetweenTheActsBarsWithLabelsAndValuesOnTheirOwnRows)
 {
-    // The scripts run, and the game's overlay manager takes their fade and
-    // letterbox calls over its pop-up package, as the program opens them.
-    OpenScripts();
-    if (HasFatalFailure())
-        return;
-    OpenUiPackages();
-    // The UI draws through the prim manager, which the game opens with the others.
-    OpenDrawing();
-    if (HasFatalFailure())
-        return;
-    LoadDemoAct();
-    if (HasFatalFailure())
-        return;
-    // The act's intro asks for the bars a second in, through the overlay
-    // manager once it is open.
-    m_pGameOverlay = OvAdventureGame_OverlayManager::Get();
-    ASSERT_NE(m_pGameOverlay, nullptr);
-    ListLast(m_pGameOverlay);
-    ASSERT_EQ(m_pGameOverlay->CreateRuntimeData(), 1);
-    ASSERT_EQ(m_pGameOverlay->Open(), 1);
-    LoadOverlayPackage();
-    if (HasFatalFailure())
-        return;
-
-    // The intro fades back from black after a second, then brings the bars in.
-    for (int i = 0; i < 600 && !(m_pGameOverlay->m_Overlays.m_bLetterBoxShown && !m_pGameOverlay->m_Overlays.m_bFadeShown);
-         ++i)
-        OverlayFrame();
-    ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLetterBoxShown) << "the intro never brought the bars in";
-    // The bars come in over the fade's last frames: frames until both stand.
     OvCapturedFrame bars;
     int iTopBar = 0, iBottomBar = 0;
-    for (int i = 0; i < 120 && (iTopBar < 80 || iBottomBar < 80); ++i)
-    {
-        bars = Capture("StatsInAct_bars");
-        iTopBar = BlackRows(bars, true);
-        iBottomBar = BlackRows(bars, false);
-    }
-    ASSERT_EQ(bars.m_uiWidth, uint32_t(kWidth));
-    ASSERT_EQ(bars.m_uiHeight, uint32_t(kHeight));
-    // The bars: black rows across the top and the bottom, the room between.
-    EXPECT_NEAR(iTopBar, 90, 4) << "no top bar";
-    EXPECT_NEAR(iBottomBar, 90, 4) << "no bottom bar";
-    ASSERT_LT(iTopBar, kHeight / 2) << "the picture is black";
+    BringTheBarsIn(bars, iTopBar, iBottomBar);
+    if (HasFatalFailure())
+        return;
 
-    // Debug mode as the player switches it on, without the edit window's own
-    // figures; then the statistics window as key 1 shows it.
-    OvROSManager* pOverlay = ListOverlay();
+    // Then the statistics window as key 1 shows it.
+    OvROSManager* pOverlay = OpenDebugMode();
     ASSERT_NE(pOverlay, nullptr);
-    ASSERT_EQ(pOverlay->Open(), 1);
-    ASSERT_EQ(pOverlay->CreateRuntimeData(), 1);
-    pOverlay->SetDebugMode(1);
-    if (auto* pEdit = dynamic_cast<OvRosMouseWindowNode*>(pOverlay->m_pEditWindow))
-        pEdit->m_bShowStats = 0;
     OvRosSgWindowNode* pStats = pOverlay->m_pStatsWindow;
     ASSERT_NE(pStats, nullptr);
     OverlayFrame();
@@ -227,5 +241,44 @@ TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowStandsBetweenTheActsBarsWith
             EXPECT_GT(TextIn(iLabelRow + 1, iValueStart, iValueEnd), 20) << "no value under the label";
         }
     }
+    CloseOverlay(pOverlay);
+}
+
+TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowDrawsOverTheGamesOverlayWhereTheyMeet)
+{
+    // The bars are drawn by the game's overlay, in the window that also holds
+    // the HUD; a debug window moved up over the top bar must cover it.
+    OvCapturedFrame bars;
+    int iTopBar = 0, iBottomBar = 0;
+    BringTheBarsIn(bars, iTopBar, iBottomBar);
+    if (HasFatalFailure())
+        return;
+    OvROSManager* pOverlay = OpenDebugMode();
+    ASSERT_NE(pOverlay, nullptr);
+    OvRosSgWindowNode* pStats = pOverlay->m_pStatsWindow;
+    ASSERT_NE(pStats, nullptr);
+    const float* pfRect = pStats->GetRect();
+    const float afRect[4] = {pfRect[0], pfRect[1], pfRect[2], pfRect[3]};
+    pStats->SetRect(afRect[0], 0.0f, afRect[2], afRect[3]);
+    pStats->m_uiBaseFlags |= Bnf_ActiveRender | OV_ROS_FOCUSED;
+    OverlayFrame();
+    const OvCapturedFrame shown = Capture("StatsOverBar_window");
+    pStats->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+    pStats->SetRect(afRect[0], afRect[1], afRect[2], afRect[3]);
+    ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLetterBoxShown) << "the bars went before the window was read";
+
+    // Inside the window's columns, the top bar's rows show the window's
+    // colour; outside them the bar stays black.
+    int iCovered = 0, iBlack = 0;
+    for (int x = 0; x < kWidth; x += 4)
+    {
+        const UiPixel p = UiPixelAt(shown, x, iTopBar / 2);
+        if (IsBlack(p))
+            ++iBlack;
+        else
+            ++iCovered;
+    }
+    EXPECT_GT(iCovered, 40) << "the bar is drawn over the window";
+    EXPECT_GT(iBlack, 0) << "no bar beside the window";
     CloseOverlay(pOverlay);
 }

@@ -18,7 +18,10 @@ class OvAttribute;
 // Text colours of an attribute line.
 inline constexpr uint32_t OV_ROS_LINE_ACTIVE = 0xFFFF0000u;
 inline constexpr uint32_t OV_ROS_LINE_HOVER = 0xFFFFFFFFu;
-inline constexpr uint32_t OV_ROS_LINE_IDLE = 0x8F8F8F8Fu;
+// Idle lines are dark and opaque: the panel is half white over the scene, so it
+// reads from mid grey (over a dark scene) to white, and a pale or see-through
+// grey is lost on it.
+inline constexpr uint32_t OV_ROS_LINE_IDLE = 0xFF202020u;
 // The height of one attribute line.
 inline constexpr float OV_ROS_LINE_HEIGHT = 15.0f;
 

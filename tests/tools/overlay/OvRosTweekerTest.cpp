@@ -688,3 +688,25 @@ TEST_F(OvRosTweekerTest, SetProfileNameRedirectsASlotAndIgnoresIndicesOutsideThe
     EXPECT_TRUE(rig.tweeker.ReloadProfile(0));
     EXPECT_FALSE(rig.tweeker.SaveProfile(6)) << "no slot 6";
 }
+
+// The idle line colour blended over the tweaker's panel, itself blended over
+// the darkest and the brightest scene: the text must stand well apart from the
+// panel on either, or the lines cannot be read.
+TEST(OvRosTweekerColours, IdleLinesContrastWithThePanelOverAnyScene)
+{
+    auto Blend = [](uint32_t uiOver, float fUnder) {
+        const float fAlpha = float(uiOver >> 24) / 255.0f;
+        const float fGrey = (0.299f * float((uiOver >> 16) & 0xFFu) + 0.587f * float((uiOver >> 8) & 0xFFu) +
+                             0.114f * float(uiOver & 0xFFu));
+        return fAlpha * fGrey + (1.0f - fAlpha) * fUnder;
+    };
+    const OvRosWindow panel;
+    const uint32_t uiPanel = panel.m_NormalPair.a;
+    for (const float fScene : {0.0f, 255.0f})
+    {
+        SCOPED_TRACE(fScene);
+        const float fPanel = Blend(uiPanel, fScene);
+        const float fText = Blend(OV_ROS_LINE_IDLE, fPanel);
+        EXPECT_GT(std::fabs(fPanel - fText), 80.0f);
+    }
+}
