@@ -212,7 +212,9 @@ TEST_F(FrontEndScreensTest, TheLoadScreenSwapsTheMenuMusicForTheLoadingSoundAndS
 {
     m_pMenus->OpenLoadScreen(1);
     ASSERT_TRUE(FramesUntilState(Loading(), State::STATE_ACTIVE, 50));
-    EXPECT_EQ(m_Neighbours.m_Calls, (std::vector<std::string>{"StopAllMenuSounds()", "PlayMenuSound(2)"}));
+    // The act starting under the screen says nothing over it: its subtitles are held hidden.
+    EXPECT_EQ(m_Neighbours.m_Calls,
+              (std::vector<std::string>{"StopAllMenuSounds()", "HideSubtitles(other)", "PlayMenuSound(2)"}));
     m_Neighbours.m_Calls.clear();
     for (int i = 0; i < 200 && m_pMenus->GetCurrentScreen(); ++i)
         Frame();
