@@ -830,12 +830,8 @@ struct OvDemoVParticlesRunning
         pParticles->m_pNextManager = nullptr;
         rListed.push_back(pParticles);
         pApp->CacheManagerPointers();
-        if (!OvSfxManager::Get()->m_pDotMaterial)
-        {
-            m_bMadeSfxData = true;
-            if (OvSfxManager::Get()->CreateRuntimeData() != 1)
-                return;
-        }
+        if (!OvSfxManager::Get()->m_pDotMaterial && OvSfxManager::Get()->CreateRuntimeData() != 1)
+            return;
         pParticles->m_uiRandomIndex = OV_VPARTICLE_RANDOM_COUNT + 1;
         if (pParticles->Open() != 1)
             return;
@@ -855,13 +851,8 @@ struct OvDemoVParticlesRunning
         OvNodeBase::Release(p->m_pDefaultParticleMaterial3D);
         p->m_pDefaultParticleMaterial2D = p->m_pDefaultParticleMaterial3D = nullptr;
         OvSetGlobalSpawnMulField(nullptr);
-        // The effects' materials made here go too: the fade's would darken a
-        // later test's act under its intro fade, which that test never drew.
-        if (m_bMadeSfxData)
-            OvSfxManager::Get()->DeleteRuntimeData();
     }
     OvVParticleManager* m_pManager = nullptr;   // null when it could not be started
-    bool m_bMadeSfxData = false;
 };
 
 // How many of the places lie on the 64-pixel screen, and how many of those are
