@@ -341,6 +341,7 @@ void OvAdventureGameManager::Close()
     if (m_iAct != -1 && m_iEpisode != -1 && !m_bActEnding)
         RecordActProgress(GetCurrentProfile(), m_iEpisode, m_iAct, 0);
     SaveAllProfiles();
+    DropModalScreens();
     DropPendingSave();
     delete m_pRestoreState;
     m_pRestoreState = nullptr;
@@ -536,8 +537,12 @@ void OvAdventureGameManager::HandleMessage(OvMessage* pMessage)
 
 void OvAdventureGameManager::SetModalScreen(void* pScreen, int32_t bAdd)
 {
-    if (Engine().IsQuitRequested())
-        return;
+    // Screens closing as the program quits still leave the list (a stale entry
+    // would hold the next act's clock), but none joins it and the clock, which
+    // may be going already, is left alone.
+    const bool bQuitting = Engine().IsQuitRequested();
+    if (bQuitting)
+        bAdd = 0;
     bool bFound = false;
     for (uint32_t i = 0; i < m_ModalScreens.GetCount(); ++i)
     {
@@ -550,6 +555,8 @@ void OvAdventureGameManager::SetModalScreen(void* pScreen, int32_t bAdd)
     }
     if (!bFound && bAdd)
         m_ModalScreens.Append(pScreen);
+    if (bQuitting)
+        return;
     // The world stands still behind every covering screen: nothing moves, times
     // out or hurts the player until the last one goes. The screens themselves run
     // on the clock's screen frame time, which the hold does not stop.

@@ -114,6 +114,11 @@
 #                 lights); with the pause screen up two pictures 90 frames apart
 #                 show the same room, changing only where the panel is; after
 #                 the second Escape the room moves again.
+#   game-hold     the continue run's walk into the circuit's terminal in the
+#                 demo run (third argument: the PNG pixel reader): with the
+#                 circuit's panel up two pictures 70 frames apart show the same
+#                 room (no pixel brighter by more than 30 in r + g + b either
+#                 way); after the board is solved and left the room moves again.
 #   tap-pause     the demo run with Escape held 10 ms during 100 ms frames: the
 #                 pause screen comes up (its navy panel on the screenshot; third
 #                 argument: the PNG pixel reader).
@@ -667,6 +672,36 @@ hold)
     moved before-a before-b || fail "the room stood still before the pause: $box"
     if moved held-a held-b; then fail "the room moved behind the pause screen: changed pixels, box: $box"; fi
     moved after-a after-b || fail "the room stood still after the pause: $box"
+    ;;
+game-hold)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    blue="" red=""
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+        blue="$blue>$((405 + i * 288 / 10)),263"
+        red="$red>$((405 + i * 288 / 10)),350"
+    done
+    # The continue run's walk from the act's first frame (the card's pop-up
+    # closed on the way) into the circuit's terminal; its intro panel stands
+    # from frame 820 to 890, when its OK is pressed; the board is solved at 960
+    # and its result closed at 1070.
+    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*160 w*250" -Drag 900 "730,380" \
+        -Drag 960 "${blue#>} ${red#>}" -Drag 1070 "730,380" -ScreenshotAt 820 "$tmp/held-a.png" \
+        -ScreenshotAt 890 "$tmp/held-b.png" -ScreenshotAt 1120 "$tmp/after-a.png" -ScreenshotAt 1140 "$tmp/after-b.png" \
+        -Report 1145 -Frames 1150 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out" || fail "the circuit was not solved"
+    # "moved <a> <b>": some pixel grew brighter (by more than 30 in r + g + b)
+    # from a to b or from b to a. The picture's levels still settle by a step or
+    # two behind the panel, which is not the room moving.
+    moved() {
+        box=$("$pixel" -brighter "$tmp/$1.png" "$tmp/$2.png") || fail "the screenshots were not read"
+        box="$box / $("$pixel" -brighter "$tmp/$2.png" "$tmp/$1.png")" || fail "the screenshots were not read"
+        echo "$box" | awk '{ exit !($1 > 0 || $7 > 0) }'
+    }
+    if moved held-a held-b; then fail "the room moved behind the circuit's panel: brighter pixels, box: $box"; fi
+    moved after-a after-b || fail "the room stood still after the circuit was left: $box"
     ;;
 tap-pause)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

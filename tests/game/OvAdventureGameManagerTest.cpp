@@ -220,9 +220,16 @@ TEST_F(AdventureGameTest, ModalScreensAreKeptOnceHoldTheClockAndItResumesWhenNon
     m_pManager->Reset(nullptr);
     EXPECT_FALSE(Called("RequestClockResume()")) << "no screen held it";
 
-    m_Recorder.m_bQuit = true;
+    // A screen closing as the program quits leaves the list all the same, or a
+    // later act would find the clock held; none joins it then.
     m_pManager->SetModalScreen(&a, 1);
+    Clear();
+    m_Recorder.m_bQuit = true;
+    m_pManager->SetModalScreen(&b, 1);
+    EXPECT_EQ(m_pManager->GetModalScreenCount(), 1u);
+    m_pManager->SetModalScreen(&a, 0);
     EXPECT_EQ(m_pManager->GetModalScreenCount(), 0u);
+    EXPECT_TRUE(Calls().empty()) << "the clock is left alone while quitting";
 }
 
 TEST_F(AdventureGameTest, PlayerActorMarksEveryOtherActorAsNonPlayer)

@@ -237,7 +237,6 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
     if (HasFatalFailure())
         return;
     OvSfxManager* pSfx = OvSfxManager::Get();
-    std::vector<const void*> seen;
     constexpr int kStraightLoads = 3, kLoads = 5;
     for (int iLoad = 1; iLoad <= kLoads; ++iLoad)
     {
@@ -264,14 +263,15 @@ TEST_F(OvDemoReloadTest, EachLoadOfTheActHasItsRainLightningFlareAndHazeRunning)
         ASSERT_NE(pBolt, nullptr) << load << ": no lightning";
         ASSERT_NE(pFlare, nullptr) << load << ": no lens flare";
         ASSERT_NE(pHaze, nullptr) << load << ": no heat haze";
+        // An earlier load's effect still listed is alive, so it hangs in its own
+        // (alive) scene or in none, never in this load's: the scene test tells
+        // them apart where comparing addresses would not (a freed node's address
+        // comes back for a new one).
         for (const OvSgNode* pNode : {static_cast<const OvSgNode*>(pRain), static_cast<const OvSgNode*>(pBolt),
                                       static_cast<const OvSgNode*>(pFlare), static_cast<const OvSgNode*>(pHaze)})
         {
             EXPECT_TRUE(inScene(pNode)) << load << ": " << pNode->GetNameOrDefault() << " is not in the act's scene";
             EXPECT_TRUE(pNode->m_uiBaseFlags & Bnf_Enabled) << load << ": " << pNode->GetNameOrDefault();
-            EXPECT_EQ(std::find(seen.begin(), seen.end(), pNode), seen.end())
-                << load << ": " << pNode->GetNameOrDefault() << " is an earlier load's";
-            seen.push_back(pNode);
         }
         const float fHazeTime = pHaze->m_fWaveTime;
         for (int i = 0; i < 130; ++i)
