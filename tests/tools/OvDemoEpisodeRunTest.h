@@ -1025,7 +1025,11 @@ protected:
         OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
         ASSERT_NE(pLua, nullptr);
         pLua->SuspendScripts(0);
-        ASSERT_EQ(pLua->Open(), 1);
+        // A state OpenMiniGames opened serves again: opening twice leaks its tables.
+        if (!pLua->GetState())
+        {
+            ASSERT_EQ(pLua->Open(), 1);
+        }
         pLua->CreateRuntimeData();
         for (OvManagerBase* pManager : {static_cast<OvManagerBase*>(OvEntityManager::Get()),
                                         static_cast<OvManagerBase*>(OvMaterialManager::Get())})
