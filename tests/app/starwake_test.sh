@@ -215,6 +215,16 @@ expect_status() {
     head -n 1 "$tmp/out" | grep -q '^Build ID: ' || fail "the build id is not the first line"
 }
 
+# The demo circuit's two wires in the 1024 x 576 window, for -Drag: each pair
+# of wire ends along its row, cell by cell (28.8 pixels), as "$blue" and "$red".
+circuit_wires() {
+    blue="" red=""
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+        blue="$blue>$((405 + i * 288 / 10)),263"
+        red="$red>$((405 + i * 288 / 10)),350"
+    done
+}
+
 case "$case_name" in
 windowed)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
@@ -677,11 +687,7 @@ game-hold)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
     esc=$(printf '\033')
-    blue="" red=""
-    for i in 0 1 2 3 4 5 6 7 8 9; do
-        blue="$blue>$((405 + i * 288 / 10)),263"
-        red="$red>$((405 + i * 288 / 10)),350"
-    done
+    circuit_wires
     # The continue run's walk from the act's first frame (the card's pop-up
     # closed on the way) into the circuit's terminal; its intro panel stands
     # from frame 820 to 890, when its OK is pressed; the board is solved at 960
@@ -745,11 +751,7 @@ continue)
     # The 1024 x 576 window's pixels: the intro panel's and the result panel's
     # OK; each pair of wire ends along its row, cell by cell (28.8 pixels);
     # the pause screen's QUIT TO MAIN MENU, EXIT GAME and the question's YES.
-    blue="" red=""
-    for i in 0 1 2 3 4 5 6 7 8 9; do
-        blue="$blue>$((405 + i * 288 / 10)),263"
-        red="$red>$((405 + i * 288 / 10)),350"
-    done
+    circuit_wires
     # Act 1 starts at counted frame 911 (the click on the episode row at 900):
     # left into the card box, Escape closes the card's pop-up, Escape again and
     # QUIT TO MAIN MENU. The episode row at 1700 starts the act again (at 1711),
