@@ -151,7 +151,6 @@ SceneManager& Scenes()
     return SceneManager::Get();
 }
 
-
 float Distance(OvVector2 a, OvVector2 b)
 {
     return Starwake_MazeLength(a - b);

@@ -158,7 +158,6 @@ void Draw(const LightsLamp* pLamps, int32_t iCount)
         pState->m_ucAlpha = uint8_t(fAlpha);
     }
 }
-
 }  // namespace
 
 void Starwake_MiniLights::Init()

@@ -512,6 +512,22 @@ void AddRestingCurves(OvPackAnimChannel& rChannel)
         rChannel.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 0.0f}}));
 }
 
+// A sound under a rig, bound to its first channel, which starts it when the
+// channel's trigger value rises. At full level anywhere in the room (its far
+// corner is under 25 m from the wheel), so it rings out over the hum.
+void AddChannelSound(OvImageWriter& rWriter, const char* pcName, const char* pcFile, uint32_t uiRig)
+{
+    OvDefAudioHeaderRecord record = OvPackDefaultAudioHeaderRecord();
+    record.m_iAnimatorChannel = 0;
+    OvPackHeader header = OvPackAudioHeader(
+        pcName, record,
+        {OvPackAttribute::Text("AudioFilename", pcFile, 19), OvPackAttribute::Int("Category", 2),
+         OvPackAttribute::Float("MinRadius", 25.0f), OvPackAttribute::Float("MaxRadius", 80.0f),
+         OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});   // Play3D, Attenuate3D
+    header.m_iParentIndex = int32_t(uiRig);
+    rWriter.AddHeader(header);
+}
+
 // The speech at the wheel, on an animator of its own: a stream that plays once
 // raises its channel's trigger value for a second at kDemoSpeechAt, which starts
 // the speech bound to it. So the line is said once, after the intro (said at
@@ -547,15 +563,7 @@ bool AddSpeech(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, s
         return false;
     rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
 
-    OvDefAudioHeaderRecord record = OvPackDefaultAudioHeaderRecord();
-    record.m_iAnimatorChannel = 0;
-    OvPackHeader speech = OvPackAudioHeader(
-        kDemoSpeechName, record,
-        {OvPackAttribute::Text("AudioFilename", kDemoSpeechFile, 19), OvPackAttribute::Int("Category", 2),
-         OvPackAttribute::Float("MinRadius", 25.0f),
-         OvPackAttribute::Float("MaxRadius", 80.0f), OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});
-    speech.m_iParentIndex = int32_t(uiRig);
-    rWriter.AddHeader(speech);
+    AddChannelSound(rWriter, kDemoSpeechName, kDemoSpeechFile, uiRig);
     return true;
 }
 
@@ -604,17 +612,7 @@ bool AddWheel(OvImageWriter& rWriter, const OvLevelImageBuilder& level, uint32_t
         return false;
     rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
 
-    OvDefAudioHeaderRecord chime = OvPackDefaultAudioHeaderRecord();
-    chime.m_iAnimatorChannel = 0;
-    OvPackHeader header = OvPackAudioHeader(
-        kDemoChimeName, chime,
-        // At full level anywhere in the room (its far corner is under 25 m
-        // from the wheel), so it rings out over the hum rather than under it.
-        {OvPackAttribute::Text("AudioFilename", kChimeFile, 19), OvPackAttribute::Int("Category", 2),
-         OvPackAttribute::Float("MinRadius", 25.0f), OvPackAttribute::Float("MaxRadius", 80.0f),
-         OvPackAttribute::Int("m_uiFlags", 0x10 | 0x20)});   // Play3D, Attenuate3D
-    header.m_iParentIndex = int32_t(uiRig);
-    rWriter.AddHeader(header);
+    AddChannelSound(rWriter, kDemoChimeName, kChimeFile, uiRig);
 
     return AddSpeech(rWriter, rig.m_LocalToWorld, uiScene, rError);
 }
