@@ -12,8 +12,8 @@
 // manager and prints where ("-ScreenshotAt <n> <file.png>", which may be
 // given more than once, the n-th presented frame, to compare pictures of one
 // run), and "-Type <n> <keys>" types the keys from the n-th presented frame
-// on, one key a frame pair (down, then up; "\r" is Return), as SDL key events
-// for the window, and "-Click <n> <x,y ...>" clicks the left
+// on, one key a frame pair (down, then up; "\r" is Return, "{F1}" to "{F12}"
+// the function keys), as SDL key events for the window, and "-Click <n> <x,y ...>" clicks the left
 // mouse button at each window pixel (from the top left) in turn from the n-th
 // presented frame on, one every kClickFrames frames (moved there, pressed in
 // the next frame, released in the one after). "-TypeTimed <n> <keys> <hold ms>
@@ -31,6 +31,9 @@
 // from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
 // as wanted) prints, at the n-th frame, where the player stands, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
+// "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
+// overlay's frames a second as they are drawn: the statistics window's Fps row
+// and the statistics text's lines beside it;
 // "-PassTiming" measures the counted frames pass by pass (each pass
 // waits for the driver, so the frames run slower) and prints each pass's
 // share with the last frame's line (the frame-cost benchmark reads it). Such a run repeats exactly: the clock advances by a
@@ -74,6 +77,9 @@
 #include "script/OvLuaScriptManager.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lua.h"
+#include "tools/overlay/OvROSManager.h"
+#include "tools/overlay/OvRosMouseWindowNode.h"
+#include "tools/overlay/OvRosSgStatsWindowNode.h"
 
 namespace
 {
@@ -109,12 +115,12 @@ struct FrameLimit
     bool m_bClockFixed = false;
     bool m_bDone = false;
     long m_lTypeFrame = 0;        // the frame the first typed key goes down in
-    const char* m_pcType = nullptr;
+    std::vector<uint32_t> m_TypeKeys;
     long m_lClickFrame = 0;       // the frame the pointer moves to the first click
     std::vector<std::pair<int32_t, int32_t>> m_Clicks;   // window pixels
     bool m_bClickTap = false;     // press and release a click within one frame
     long m_lTimedFrame = 0;       // the frame the timed typing starts in
-    const char* m_pcTimed = nullptr;
+    std::vector<uint32_t> m_TimedKeys;
     long m_lHoldMs = 0, m_lGapMs = 0;
     bool m_bTimedStarted = false;
     long m_lSlowFrame = 0;        // frames m_lSlowFrame to m_lSlowLast last m_lSlowMs
@@ -140,11 +146,34 @@ struct FrameLimit
     std::vector<KeyStep> m_Holds;
     size_t m_uiNextHold = 0;
     std::vector<long> m_ReportFrames;   // the frames whose state is printed
+    std::vector<long> m_RateFrames;     // the frames whose overlay frame rates are printed
     std::vector<std::pair<long, const char*>> m_ShotsAt;   // frames saved besides the last, and where
 };
 
 // Frames from one synthesised click to the next: room for a screen's answer.
 constexpr long kClickFrames = 40;
+
+// Typed keys: each character a key, "{F1}" to "{F12}" the function keys.
+std::vector<uint32_t> ParseKeys(const char* pcKeys)
+{
+    std::vector<uint32_t> keys;
+    for (const char* pc = pcKeys; *pc; ++pc)
+    {
+        if (pc[0] == '{' && pc[1] == 'F')
+        {
+            char* pcEnd = nullptr;
+            const long lNumber = std::strtol(pc + 2, &pcEnd, 10);
+            if (pcEnd != pc + 2 && *pcEnd == '}' && lNumber >= 1 && lNumber <= 12)
+            {
+                keys.push_back(COCOAGAME_KEY_F1 + uint32_t(lNumber - 1));
+                pc = pcEnd;
+                continue;
+            }
+        }
+        keys.push_back(uint8_t(*pc));
+    }
+    return keys;
+}
 
 // "x,y x,y ...": the points that parse; the rest is skipped.
 std::vector<std::pair<int32_t, int32_t>> ParseClicks(const char* pcPoints)
@@ -293,6 +322,30 @@ void PrintReport()
     std::fflush(stdout);
 }
 
+// The debug overlay's frames a second as this frame drew them: the statistics
+// window's Fps row and the statistics text's lines, or "not shown".
+void PrintFrameRates()
+{
+    const OvROSManager* pOverlay = OvROSManager::Get();
+    const bool bDebugMode = pOverlay && pOverlay->m_iDebugMode == 1;
+    const auto* pStats = bDebugMode ? dynamic_cast<OvRosSgStatsWindowNode*>(pOverlay->m_pStatsWindow) : nullptr;
+    if (pStats && (pStats->m_uiBaseFlags & Bnf_ActiveRender) && pStats->m_acFpsText[0])
+        std::printf("Fps row: %s\n", pStats->m_acFpsText);
+    else
+        std::printf("Fps row: not shown\n");
+    const auto* pEdit = bDebugMode ? dynamic_cast<OvRosMouseWindowNode*>(pOverlay->m_pEditWindow) : nullptr;
+    const std::string text = OvRosMouseWindowNode::GetFrameStats().m_acText;
+    if (!pEdit || pEdit->m_bShowStats != 1 || text.empty())
+        std::printf("Stats text: not shown\n");
+    for (size_t uiAt = 0; pEdit && pEdit->m_bShowStats == 1 && uiAt < text.size();)
+    {
+        const size_t uiEnd = std::min(text.find('\n', uiAt), text.size());
+        std::printf("Stats text: %s\n", text.substr(uiAt, uiEnd - uiAt).c_str());
+        uiAt = uiEnd + 1;
+    }
+    std::fflush(stdout);
+}
+
 // Saves the frame being presented and prints where.
 void SaveScreenshot(const char* pcPath)
 {
@@ -366,12 +419,12 @@ void AtPresent(OvWindowManager*, void* pUser)
     ++rLimit.m_lHookCalls;
     if (rLimit.m_lHookCalls == 1)
         OvFrameProfile::Reset();
-    if (rLimit.m_pcType && rLimit.m_lHookCalls >= rLimit.m_lTypeFrame)
+    if (!rLimit.m_TypeKeys.empty() && rLimit.m_lHookCalls >= rLimit.m_lTypeFrame)
     {
         const long lStep = rLimit.m_lHookCalls - rLimit.m_lTypeFrame;
         const size_t uiKey = size_t(lStep / 2);
-        if (uiKey < std::strlen(rLimit.m_pcType))
-            CocoaGame_PushKeyEvent(uint8_t(rLimit.m_pcType[uiKey]), lStep % 2 == 0);
+        if (uiKey < rLimit.m_TypeKeys.size())
+            CocoaGame_PushKeyEvent(rLimit.m_TypeKeys[uiKey], lStep % 2 == 0);
     }
     if (!rLimit.m_Clicks.empty() && rLimit.m_lHookCalls >= rLimit.m_lClickFrame)
     {
@@ -405,16 +458,19 @@ void AtPresent(OvWindowManager*, void* pUser)
     if (std::find(rLimit.m_ReportFrames.begin(), rLimit.m_ReportFrames.end(), rLimit.m_lHookCalls) !=
         rLimit.m_ReportFrames.end())
         PrintReport();
-    if (rLimit.m_pcTimed && !rLimit.m_bTimedStarted && rLimit.m_lHookCalls >= rLimit.m_lTimedFrame)
+    if (std::find(rLimit.m_RateFrames.begin(), rLimit.m_RateFrames.end(), rLimit.m_lHookCalls) !=
+        rLimit.m_RateFrames.end())
+        PrintFrameRates();
+    if (!rLimit.m_TimedKeys.empty() && !rLimit.m_bTimedStarted && rLimit.m_lHookCalls >= rLimit.m_lTimedFrame)
     {
         // SDL's queue takes events from any thread, as the system's does.
         rLimit.m_bTimedStarted = true;
-        std::thread([pcKeys = rLimit.m_pcTimed, lHold = rLimit.m_lHoldMs, lGap = rLimit.m_lGapMs] {
-            for (const char* pc = pcKeys; *pc; ++pc)
+        std::thread([keys = rLimit.m_TimedKeys, lHold = rLimit.m_lHoldMs, lGap = rLimit.m_lGapMs] {
+            for (const uint32_t uiKey : keys)
             {
-                CocoaGame_PushKeyEvent(uint8_t(*pc), 1);
+                CocoaGame_PushKeyEvent(uiKey, 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(lHold));
-                CocoaGame_PushKeyEvent(uint8_t(*pc), 0);
+                CocoaGame_PushKeyEvent(uiKey, 0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(lGap));
             }
         }).detach();
@@ -452,7 +508,7 @@ void ReadFrameSwitches(int argc, char** argv)
         else if (std::strcmp(argv[i], "-Type") == 0 && i + 2 < argc)
         {
             g_Limit.m_lTypeFrame = std::strtol(argv[i + 1], nullptr, 10);
-            g_Limit.m_pcType = argv[i + 2];
+            g_Limit.m_TypeKeys = ParseKeys(argv[i + 2]);
         }
         else if (std::strcmp(argv[i], "-Click") == 0 && i + 2 < argc)
         {
@@ -462,7 +518,7 @@ void ReadFrameSwitches(int argc, char** argv)
         else if (std::strcmp(argv[i], "-TypeTimed") == 0 && i + 4 < argc)
         {
             g_Limit.m_lTimedFrame = std::strtol(argv[i + 1], nullptr, 10);
-            g_Limit.m_pcTimed = argv[i + 2];
+            g_Limit.m_TimedKeys = ParseKeys(argv[i + 2]);
             g_Limit.m_lHoldMs = std::max(0L, std::strtol(argv[i + 3], nullptr, 10));
             g_Limit.m_lGapMs = std::max(0L, std::strtol(argv[i + 4], nullptr, 10));
         }
@@ -478,6 +534,8 @@ void ReadFrameSwitches(int argc, char** argv)
         }
         else if (std::strcmp(argv[i], "-Report") == 0)
             g_Limit.m_ReportFrames.push_back(std::strtol(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "-FrameRates") == 0)
+            g_Limit.m_RateFrames.push_back(std::strtol(argv[i + 1], nullptr, 10));
         else if (std::strcmp(argv[i], "-ScreenshotAt") == 0 && i + 2 < argc)
             g_Limit.m_ShotsAt.emplace_back(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
         else if (std::strcmp(argv[i], "-Announce") == 0)
@@ -503,9 +561,10 @@ void ReadFrameSwitches(int argc, char** argv)
                      [](const auto& rA, const auto& rB) { return rA.m_lFrame < rB.m_lFrame; });
     if (g_Limit.m_pcScreenshot && g_Limit.m_lFrames <= 0)
         g_Limit.m_lFrames = 1;
-    if (g_Limit.m_lFrames > 0 || g_Limit.m_pcType || !g_Limit.m_Clicks.empty() || g_Limit.m_pcTimed ||
-        g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_Drags.empty() ||
-        !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty() || !g_Limit.m_ShotsAt.empty())
+    if (g_Limit.m_lFrames > 0 || !g_Limit.m_TypeKeys.empty() || !g_Limit.m_Clicks.empty() ||
+        !g_Limit.m_TimedKeys.empty() || g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_Drags.empty() ||
+        !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty() || !g_Limit.m_RateFrames.empty() ||
+        !g_Limit.m_ShotsAt.empty())
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

@@ -19,6 +19,8 @@ int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown)
         iKey = SDLK_BACKSPACE;
     else if (uiCharacter == 0x1B)
         iKey = SDLK_ESCAPE;
+    else if (uiCharacter >= COCOAGAME_KEY_F1 && uiCharacter < COCOAGAME_KEY_F1 + 12)
+        iKey = SDL_Keycode(SDLK_F1 + int(uiCharacter - COCOAGAME_KEY_F1));
     if (iKey == SDLK_UNKNOWN)
         return 0;
     SDL_Event event{};
@@ -30,7 +32,7 @@ int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown)
     if (SDL_PushEvent(&event) != 1)
         return 0;
     // A printable key's press also types its character, as SDL's text input does.
-    if (!bDown || iKey == SDLK_RETURN || iKey == SDLK_BACKSPACE || iKey == SDLK_ESCAPE)
+    if (!bDown || uiCharacter < ' ' || uiCharacter > '~')
         return 1;
     SDL_Event text{};
     text.text.type = SDL_TEXTINPUT;

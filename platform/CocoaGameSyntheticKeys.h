@@ -8,10 +8,15 @@
 // the character has no key, or SDL's queue refuses the event.
 #include <cstdint>
 
+// The function keys F1 to F12: this code and the eleven after it (the code
+// points the desktop gives them).
+inline constexpr uint32_t COCOAGAME_KEY_F1 = 0xF704;
+
 // A key down or up for an unmodified character: "a".."z", "0".."9", space, "-",
-// and "\r" or "\n" for Return, "\b" for Backspace, "\033" for Escape. A
-// printable key's press is followed by its text event, as SDL's text input
-// sends one. Safe from any thread (SDL's queue is).
+// and "\r" or "\n" for Return, "\b" for Backspace, "\033" for Escape, or a
+// function key (COCOAGAME_KEY_F1 on). A printable key's press is followed by
+// its text event, as SDL's text input sends one. Safe from any thread (SDL's
+// queue is).
 int CocoaGame_PushKeyEvent(uint32_t uiCharacter, int bDown);
 
 // The pointer moved to a window pixel (from the top left), or the left button

@@ -7,6 +7,7 @@
 
 #include "platform/CocoaGame.h"
 #include "platform/CocoaGameState.h"
+#include "platform/CocoaGameSyntheticKeys.h"
 #include "platform/OvHid.h"
 
 namespace
@@ -16,7 +17,7 @@ constexpr uint32_t KEY_UP_ARROW = 0xF700;
 constexpr uint32_t KEY_DOWN_ARROW = 0xF701;
 constexpr uint32_t KEY_LEFT_ARROW = 0xF702;
 constexpr uint32_t KEY_RIGHT_ARROW = 0xF703;
-constexpr uint32_t KEY_F1 = 0xF704;
+constexpr uint32_t KEY_F1 = COCOAGAME_KEY_F1;
 constexpr uint32_t KEY_F13 = 0xF710;
 constexpr uint32_t KEY_INSERT = 0xF727;
 constexpr uint32_t KEY_FORWARD_DELETE = 0xF728;

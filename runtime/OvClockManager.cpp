@@ -89,6 +89,12 @@ void OvClockManager::SetTimeSource(OvTimeSourceFunction pfnSource, void* pUser)
     m_pTimeSourceUser = pfnSource ? pUser : nullptr;
 }
 
+void OvClockManager::SetRealTimeSource(OvTimeSourceFunction pfnSource, void* pUser)
+{
+    m_pfnRealTimeSource = pfnSource ? pfnSource : &OvReadMonotonicTime;
+    m_pRealTimeSourceUser = pfnSource ? pUser : nullptr;
+}
+
 void OvClockManager::RestartTimer()
 {
     m_LastSample = m_pfnTimeSource(m_pTimeSourceUser);

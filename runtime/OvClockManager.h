@@ -5,7 +5,9 @@
 // clock set backwards never gives negative frame times (a sample is never below 0).
 //
 // The time source is injectable: tests install one that returns exact readings.
-// The default reads CLOCK_MONOTONIC.
+// The default reads CLOCK_MONOTONIC. A second source, the real time, serves
+// figures about the machine's own speed (the overlay's frames a second): a run
+// that fixes the game's time per frame leaves it on the machine's clock.
 //
 // Open writes StartTime, takes the first sample point and joins the
 // application's end-of-frame list (the clock's own EndFrame does nothing; the
@@ -70,6 +72,12 @@ public:
     void RestartTimer();
     // A reading of the installed time source.
     OvTimeval ReadTimeSource() const { return m_pfnTimeSource(m_pTimeSourceUser); }
+    // Installs the real-time source (null restores CLOCK_MONOTONIC). It reads on
+    // the same scale as StartTime; the game's time source may be replaced after
+    // Open without it.
+    void SetRealTimeSource(OvTimeSourceFunction pfnSource, void* pUser);
+    // A reading of the real-time source: the machine's time whatever the game's is.
+    OvTimeval ReadRealTime() const { return m_pfnRealTimeSource(m_pRealTimeSourceUser); }
 
     // The last sample point.
     OvTimeval m_LastSample;
@@ -80,4 +88,6 @@ protected:
 private:
     OvTimeSourceFunction m_pfnTimeSource = &OvReadMonotonicTime;
     void* m_pTimeSourceUser = nullptr;
+    OvTimeSourceFunction m_pfnRealTimeSource = &OvReadMonotonicTime;
+    void* m_pRealTimeSourceUser = nullptr;
 };

@@ -157,6 +157,15 @@
 #                 reader); a click on brightness's right arrow lights it to 4,
 #                 one on contrast's first step to 1, and the whole picture
 #                 follows (brighter, flatter).
+#   stats-fps     the demo run with F1 (debug mode) and 1 (the statistics window)
+#                 typed as SDL key events: at one frame ("-FrameRates") the
+#                 window's Fps row and the statistics text beside it give
+#                 frames a second as drawn; the row (the mean of its frames
+#                 since it opened, before its first 61-frame average) is within
+#                 10% of the text's overall average (its frames since debug
+#                 mode came on), and the text times the machine's frames, not
+#                 the counted run's fixed 1/60 s; the screenshot of that frame
+#                 (third argument: the PNG pixel reader) shows the window.
 #   continue      run 1, from a configuration without profiles, makes the profile
 #                 "rovan" and plays act 1 as a person does (-Hold walks the player,
 #                 -Drag draws the circuit's wires): the card box's card taken,
@@ -810,6 +819,27 @@ episode-click)
         >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     grep -q "^Act: first frame presented" "$tmp/out" || fail "one click on the episode row did not start the act"
+    ;;
+stats-fps)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # F1 goes down at frame 10, 1 at frame 12: the window opens some 60 frames
+    # before the figures are read.
+    "$starwake" -Episode 1 -windowed -Type 10 "{F1}1" -FrameRates 70 -ScreenshotAt 70 "$tmp/stats.png" -Frames 70 \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    row=$(sed -n 's/^Fps row: //p' "$tmp/out")
+    cur=$(sed -n 's/^Stats text: Cur://p' "$tmp/out")
+    # "(Av:<the last two seconds>(<overall>))"
+    overall=$(sed -n 's/^Stats text: (Av:[0-9.]*(\([0-9.]*\)))$/\1/p' "$tmp/out")
+    echo "Fps row $row; text Cur $cur, overall average $overall"
+    echo "$row $cur $overall" | awk 'NF == 3 && $1 ~ /^[0-9]+\.[0-9][0-9]$/ { exit 0 } { exit 1 }' ||
+        fail "the row and the text's frames a second were not printed: $(grep '^Fps row\|^Stats text' "$tmp/out")"
+    echo "$row $overall" | awk '{ exit !($1 >= $2 * 0.9 && $1 <= $2 * 1.1) }' ||
+        fail "the Fps row reads $row, the text's average $overall frames a second"
+    # The text times frames: with no frame timed it reads Cur 1.00.
+    echo "$cur" | awk '{ exit !($1 != 1) }' || fail "the text reads Cur:$cur: no frame was timed"
     ;;
 ocr-*)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -321,7 +321,9 @@ void OvRosMouseWindowNode::UpdateFrameStats()
 {
     OvRosFrameStats& s = g_FrameStats;
     OvClockManager* pClock = OvClockManager::Get();
-    const OvTimeval reading = pClock ? pClock->ReadTimeSource() : OvReadMonotonicTime(nullptr);
+    // The machine's time: a counted run runs the game's clock at a fixed 1/60 s
+    // a frame, and these are the frames the machine really draws a second.
+    const OvTimeval reading = pClock ? pClock->ReadRealTime() : OvReadMonotonicTime(nullptr);
     const OvTimeval elapsed = TimevalSubtract(reading, StartTime);
     s.m_dNow = double(elapsed.m_iSeconds) + double(elapsed.m_iMicroseconds) / 1000000.0;
 
@@ -369,8 +371,7 @@ void OvRosMouseWindowNode::UpdateFrameStats()
         const double dP = s.m_uiWindowFrames != 0
                               ? 100.0 * double(s.m_uiWindowFastFrames) / double(s.m_uiWindowFrames)
                               : 0.0;
-        char acText[512];
-        std::snprintf(acText, sizeof(acText),
+        std::snprintf(s.m_acText, sizeof(s.m_acText),
                       "Fb Addr:%x,%x pitch:%d W:%d H:%d\nFrm:%d\nGame Cycle:%d\n(Min:%2.2f)\nCur:%2.2f\n(Max:%2.2f)\n"
                       "(Av:%2.2f(%2.2f))\nGP@60:%2.2f %%\np@60:%2.2f %%\n",
                       pWindows ? pWindows->GetFrameBufferAddress(0) : 0u,
@@ -380,7 +381,7 @@ void OvRosMouseWindowNode::UpdateFrameStats()
                       int(pWindows ? pWindows->GetFrameBufferHeight() : 0u), int(pClock2 ? pClock2->m_uiFrameCount : 0u),
                       int(pApp ? pApp->GetGameCycleCount() : 0u), 1.0 / s.m_dSlowest, 1.0 / s.m_dCurrent,
                       1.0 / s.m_dFastest, 1.0 / s.m_dWindowAverage, 1.0 / s.m_dTotalAverage, dGp, dP);
-        DrawText(pOverlay, kWhite, OV_ROS_STATS_TEXT_AT[0], OV_ROS_STATS_TEXT_AT[1], acText);
+        DrawText(pOverlay, kWhite, OV_ROS_STATS_TEXT_AT[0], OV_ROS_STATS_TEXT_AT[1], s.m_acText);
     }
     s.m_dPrevious = s.m_dNow;
 }

@@ -72,6 +72,7 @@ struct OvRosFrameStats
     double m_dTotalAverage = 1.0;
     double m_dSlowest = double(1e-5f);
     double m_dFastest = 100000.0;
+    char m_acText[512] = {};   // the statistics text as last drawn (a run's report prints it)
 };
 
 // Edit tools, states, gizmo spaces and grabbed handles.

@@ -179,8 +179,8 @@ void OvRosSgStatsWindowNode::DrawContents()
     bar(5, m_fFrameTime > 0.0f ? 0.02f / m_fFrameTime * 10.0f * gw : 0.0f, WithAlpha(X, 0xE0E0FF),
         WithAlpha(X, 0x0000F0));
     const float fRate = Quotient(1.0f, m_fAverageFrameTime);
-    std::snprintf(acText, sizeof(acText), "%2.2f", double(fRate));
-    value(5, acText);
+    std::snprintf(m_acFpsText, sizeof(m_acFpsText), "%2.2f", double(fRate));
+    value(5, m_acFpsText);
 
     label(6, "PolyCount:");
     meter(7, m_acMeterA);

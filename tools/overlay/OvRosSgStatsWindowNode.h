@@ -50,6 +50,7 @@ public:
     float m_fFrameTime = 0.0f;          // seconds, the last consumed frame
     float m_fPolygonCount = 0.0f;       // the last consumed frame
     uint32_t m_uiLastFrame = 0;         // the clock's frame count at the last Update (or the making)
+    char m_acFpsText[32] = {};          // the Fps row's value as last drawn (a run's report prints it)
 
 private:
     void DrawMemoryRows(float fScroll, float gw, float gh, int32_t iFit, uint32_t uiText, uint32_t uiAlpha);

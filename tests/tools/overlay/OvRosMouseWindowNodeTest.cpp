@@ -139,6 +139,27 @@ TEST_F(OvRosMouseWindowTest, StatisticsTextTimesFramesFromTheSecondOn)
     EXPECT_NE(text.find("(Max:100.00)\n"), std::string::npos) << text;
 }
 
+// A counted run fixes the game's clock at 1/60 s a frame (here: a game time
+// that never moves); the text still gives the frames the machine draws a second.
+TEST_F(OvRosMouseWindowTest, StatisticsTextTimesTheMachinesFramesWhateverTheGamesClock)
+{
+    struct Frozen
+    {
+        static OvTimeval Read(void*) { return OvTimeval{5, 0}; }
+    };
+    m_pClock->SetTimeSource(&Frozen::Read, nullptr);
+    for (int i = 0; i < 4; ++i)
+    {
+        Forget();
+        m_Time.m_iMicroseconds += 50000;
+        Frame();
+    }
+    const std::string text = StatsText();
+    EXPECT_NE(text.find("Cur:20.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Av:1.00(20.00))\n"), std::string::npos) << text;
+    EXPECT_STREQ(OvRosMouseWindowNode::GetFrameStats().m_acText, text.c_str());
+}
+
 TEST_F(OvRosMouseWindowTest, ActiveRenderListLineOnlyWhileAListIsSingledOut)
 {
     Frame();

@@ -179,6 +179,7 @@ protected:
         m_pClock = OvClockManager::Get();
         ASSERT_NE(m_pClock, nullptr);
         m_pClock->SetTimeSource(&ReadTestTime, this);
+        m_pClock->SetRealTimeSource(&ReadTestTime, this);
         StartTime = OvTimeval{};
         m_Time = OvTimeval{100, 0};
     }
@@ -186,7 +187,10 @@ protected:
     void TearDown() override
     {
         if (m_pClock)
+        {
             m_pClock->SetTimeSource(nullptr, nullptr);
+            m_pClock->SetRealTimeSource(nullptr, nullptr);
+        }
         OvSetDisplayListSelector(-1);
         if (m_pWindows)
             m_pWindows->SetCurrentWindow(m_pScreenWindow);
