@@ -32,8 +32,9 @@
 // as wanted) prints, at the n-th frame, where the player stands, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
 // "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
-// overlay's frames a second as they are drawn: the statistics window's Fps row
-// and the statistics text's lines beside it;
+// overlay's frames a second as that frame draws them: the statistics window's
+// Fps row and the statistics text's lines beside it (the overlay's texts reach
+// the picture a frame later: "-ScreenshotAt <n+1>" shows them);
 // "-PassTiming" measures the counted frames pass by pass (each pass
 // waits for the driver, so the frames run slower) and prints each pass's
 // share with the last frame's line (the frame-cost benchmark reads it). Such a run repeats exactly: the clock advances by a

@@ -164,8 +164,9 @@
 #                 since it opened, before its first 61-frame average) is within
 #                 10% of the text's overall average (its frames since debug
 #                 mode came on), and the text times the machine's frames, not
-#                 the counted run's fixed 1/60 s; the screenshot of that frame
-#                 (third argument: the PNG pixel reader) shows the window.
+#                 the counted run's fixed 1/60 s; the picture that shows those
+#                 figures (third argument: the PNG pixel reader) shows the
+#                 window where its layout puts it.
 #   continue      run 1, from a configuration without profiles, makes the profile
 #                 "rovan" and plays act 1 as a person does (-Hold walks the player,
 #                 -Drag draws the circuit's wires): the card box's card taken,
@@ -825,8 +826,9 @@ stats-fps)
     pixel=$3
     window_size 1280 720
     # F1 goes down at frame 10, 1 at frame 12: the window opens some 60 frames
-    # before the figures are read.
-    "$starwake" -Episode 1 -windowed -Type 10 "{F1}1" -FrameRates 70 -ScreenshotAt 70 "$tmp/stats.png" -Frames 70 \
+    # before the figures are read. The frame after shows the figures a frame
+    # draws (the overlay's texts reach the picture a frame later).
+    "$starwake" -Episode 1 -windowed -Type 10 "{F1}1" -FrameRates 70 -ScreenshotAt 71 "$tmp/stats.png" -Frames 71 \
         >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     row=$(sed -n 's/^Fps row: //p' "$tmp/out")
@@ -840,6 +842,15 @@ stats-fps)
         fail "the Fps row reads $row, the text's average $overall frames a second"
     # The text times frames: with no frame timed it reads Cur 1.00.
     echo "$cur" | awk '{ exit !($1 != 1) }' || fail "the text reads Cur:$cur: no frame was timed"
+    # The window stands over the right of the picture: its Fps label row's
+    # blue bar runs along y 186 from x 600 to 1200 (rain and sparks behind it
+    # may tint a few places).
+    blue=0
+    for x in 600 660 720 780 840 900 960 1020 1080 1140 1200; do
+        rgb=$("$pixel" "$tmp/stats.png" $x 186) || fail "the screenshot was not read"
+        if echo "$rgb" | awk '{ exit !(NF == 3 && $3 >= $1 + 30) }'; then blue=$((blue + 1)); fi
+    done
+    [ "$blue" -ge 8 ] || fail "the statistics window's Fps label row is not drawn: $blue of 11 places blue along y 186"
     ;;
 ocr-*)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
