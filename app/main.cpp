@@ -336,9 +336,10 @@ void PrintFrameRates()
         std::printf("Fps row: not shown\n");
     const auto* pEdit = bDebugMode ? dynamic_cast<OvRosMouseWindowNode*>(pOverlay->m_pEditWindow) : nullptr;
     const std::string text = OvRosMouseWindowNode::GetFrameStats().m_acText;
-    if (!pEdit || pEdit->m_bShowStats != 1 || text.empty())
+    const bool bText = pEdit && pEdit->m_bShowStats == 1 && !text.empty();
+    if (!bText)
         std::printf("Stats text: not shown\n");
-    for (size_t uiAt = 0; pEdit && pEdit->m_bShowStats == 1 && uiAt < text.size();)
+    for (size_t uiAt = 0; bText && uiAt < text.size();)
     {
         const size_t uiEnd = std::min(text.find('\n', uiAt), text.size());
         std::printf("Stats text: %s\n", text.substr(uiAt, uiEnd - uiAt).c_str());
