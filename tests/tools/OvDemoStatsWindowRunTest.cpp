@@ -2,7 +2,8 @@
 // with the act's letterbox in: the intro script brings the bars in through the
 // game's overlay manager, as the program runs it, and the window opened in
 // debug mode then stands in the band between the bars, each label on its own
-// row under the title bar and each value on a row of its own.
+// row under the title bar and each value on a row of its own. Moved over the
+// game's own overlay (the bars, the HUD's prompt), the window draws over it.
 #include "OvDemoEpisodeRunTest.h"
 
 #include <atomic>
@@ -10,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "game/hud/OvAdventureGame_HudManager.h"
 #include "tools/overlay/OvROSManager.h"
 #include "tools/overlay/OvRosMouseWindowNode.h"
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
+#include "tools/pack/OvUiHudPackage.h"
 #include "ui/UiWindowCapture.h"
 
 namespace
@@ -56,6 +59,13 @@ protected:
     // for it, as the program's does, while a loader thread serves the queue.
     void LoadOverlayPackage()
     {
+        UpdateWhileLoading(*m_pGameOverlay);
+        ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLoaded) << "the pop-up package did not load";
+    }
+    // A manager's update that waits for its package while a loader thread
+    // serves the file manager's queue.
+    void UpdateWhileLoading(OvManagerBase& rManager)
+    {
         auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
         ASSERT_NE(pFiles, nullptr);
         std::atomic<bool> bStop{false};
@@ -64,10 +74,9 @@ protected:
                 if (!pFiles->ServeOneJob())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        m_pGameOverlay->Update();
+        rManager.Update();
         bStop = true;
         loader.join();
-        ASSERT_TRUE(m_pGameOverlay->m_Overlays.m_bLoaded) << "the pop-up package did not load";
     }
     // A frame as the program runs it: the loader's queue served, then the
     // frame, whose update list runs the overlay manager's update.
@@ -139,6 +148,11 @@ protected:
     }
     void TearDown() override
     {
+        if (m_pHud)
+        {
+            m_pHud->m_Hud.Unload();
+            m_pHud->Close();
+        }
         if (m_pGameOverlay)
         {
             m_pGameOverlay->m_Overlays.Unload();
@@ -147,6 +161,7 @@ protected:
         OvDemoEpisodeRunTest::TearDown();
     }
     OvAdventureGame_OverlayManager* m_pGameOverlay = nullptr;
+    OvAdventureGame_HudManager* m_pHud = nullptr;
 };
 }  // namespace
 
@@ -280,5 +295,85 @@ TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowDrawsOverTheGamesOverlayWher
     }
     EXPECT_GT(iCovered, 40) << "the bar is drawn over the window";
     EXPECT_GT(iBlack, 0) << "no bar beside the window";
+    CloseOverlay(pOverlay);
+}
+
+TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowDrawsOverTheHudsInteractPrompt)
+{
+    OvCapturedFrame bars;
+    int iTopBar = 0, iBottomBar = 0;
+    BringTheBarsIn(bars, iTopBar, iBottomBar);
+    if (HasFatalFailure())
+        return;
+    // The HUD as the game opens it, its package read at its first update; the
+    // examine prompt then as the player's focus on the box asks for it.
+    m_pHud = OvAdventureGame_HudManager::Get();
+    ASSERT_NE(m_pHud, nullptr);
+    ListLast(m_pHud);
+    ASSERT_EQ(m_pHud->CreateRuntimeData(), 1);
+    ASSERT_EQ(m_pHud->Open(), 1);
+    UpdateWhileLoading(*m_pHud);
+    ASSERT_TRUE(m_pHud->m_Hud.m_bLoaded) << "the HUD package did not load";
+    // The intro keeps the HUD hidden until its bars go.
+    for (int i = 0; i < 900 && !(m_pHud->m_Hud.m_bSceneShown && m_pHud->m_HideRequesters.GetCount() == 0); ++i)
+        OverlayFrame();
+    ASSERT_TRUE(m_pHud->m_Hud.m_bSceneShown && m_pHud->m_HideRequesters.GetCount() == 0) << "the HUD never came in";
+    m_pHud->SetInteractType(1);
+    m_pHud->ShowInteractIcon(true);
+
+    // The prompt's icon: the HUD's blue at the layout's place, whose units are
+    // the window's pixels at this size.
+    const float* r = OV_HUD_PROMPT_RECT;
+    auto IsPromptBlue = [](const UiPixel& p) {
+        return std::abs(p.r - int((OV_HUD_BLUE_COLOUR >> 16) & 0xFF)) <= 12 &&
+               std::abs(p.g - int((OV_HUD_BLUE_COLOUR >> 8) & 0xFF)) <= 12 &&
+               std::abs(p.b - int(OV_HUD_BLUE_COLOUR & 0xFF)) <= 12;
+    };
+    auto BlueIn = [&](const OvCapturedFrame& frame) {
+        int iBlue = 0;
+        if (frame.m_uiWidth != uint32_t(kWidth) || frame.m_uiHeight != uint32_t(kHeight))
+            return iBlue;
+        for (int y = int(r[1]); y < int(r[1] + r[3]); y += 2)
+            for (int x = int(r[0]); x < int(r[0] + r[2]); x += 2)
+                iBlue += IsPromptBlue(UiPixelAt(frame, x, y)) ? 1 : 0;
+        return iBlue;
+    };
+    OvCapturedFrame prompt;
+    for (int i = 0; i < 60 && BlueIn(prompt) < 1000; ++i)
+        prompt = Capture("StatsOverPrompt_prompt");
+    ASSERT_GE(BlueIn(prompt), 1000) << "no examine prompt";
+
+    // The statistics window moved over the whole prompt (screen units are
+    // thousandths of the window), focused and not.
+    OvROSManager* pOverlay = OpenDebugMode();
+    ASSERT_NE(pOverlay, nullptr);
+    OvRosSgWindowNode* pStats = pOverlay->m_pStatsWindow;
+    ASSERT_NE(pStats, nullptr);
+    const float* pfRect = pStats->GetRect();
+    const float afRect[4] = {pfRect[0], pfRect[1], pfRect[2], pfRect[3]};
+    pStats->SetRect(r[0] / kWidth * 1000.0f - 40.0f, r[1] / kHeight * 1000.0f - 60.0f, 500.0f, 200.0f);
+    const struct
+    {
+        uint32_t m_uiFocus;
+        int m_iMaxBlue;   // of the icon's middle, where the window's plain background stands
+        const char* m_pcName;
+    } aCases[] = {
+        {OV_ROS_FOCUSED, 100, "StatsOverPrompt_focused"},   // opaque: the window's dark grey
+        {0, 180, "StatsOverPrompt_unfocused"},              // half see-through: the prompt dimmed under it
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pcName);
+        pStats->m_uiBaseFlags |= Bnf_ActiveRender | c.m_uiFocus;
+        OverlayFrame();
+        const OvCapturedFrame shown = Capture(c.m_pcName);
+        pStats->m_uiBaseFlags &= ~(Bnf_ActiveRender | OV_ROS_FOCUSED);
+        EXPECT_TRUE(m_pHud->m_Hud.m_bInteractShown) << "the prompt went before the window was read";
+        // No pixel of the prompt keeps its own blue: the window covers it all.
+        EXPECT_EQ(BlueIn(shown), 0) << "the prompt is drawn over the window";
+        const UiPixel p = UiPixelAt(shown, int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
+        EXPECT_LT(p.b, c.m_iMaxBlue) << "not the window's colour";
+    }
+    pStats->SetRect(afRect[0], afRect[1], afRect[2], afRect[3]);
     CloseOverlay(pOverlay);
 }
