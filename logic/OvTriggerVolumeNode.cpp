@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "core/OV_RTTI.h"
 #include "core/OvAttribute.h"
 #include "core/OvFrameBufferIndex.h"
+#include "core/OvFrameFlipCount.h"
 #include "core/OvManagerBase.h"
 #include "core/OvMenu.h"
 #include "core/OvRGBA.h"
@@ -67,6 +70,12 @@ void DrawShape(uint32_t uiShape, const OvMatrix44* pFrame, const ShapeSizes& siz
         shape.DebugDraw();
         return true;
     });
+}
+
+// Exactly the same point: a world matrix copied whole from the other frame copy.
+bool SamePlace(const OvVector3& a, const OvVector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
 void DrawLineTo(uint32_t uiColour, const OvVector3& from, OvNodeBase* pNode)
@@ -190,6 +199,7 @@ int OvSgTriggerVolumeNode::CreateRuntimeData()
 int OvSgTriggerVolumeNode::Reset(OvMessage* pMessage)
 {
     m_iFireCount = 0;
+    m_SeenNodes.clear();
     OvSgTransformNode::Reset(pMessage);
     return 1;
 }
@@ -213,6 +223,8 @@ void OvSgTriggerVolumeNode::LateUpdate()
     const auto* pDef = dynamic_cast<const OvDefTriggerVolumeNode*>(GetDefinition());
     if (!pDef)
         return;
+    const uint32_t uiFrame = OvFrameFlipCount();
+    std::erase_if(m_SeenNodes, [uiFrame](const SeenNode& rSeen) { return uiFrame - rSeen.m_uiFrame > 1u; });
     const uint32_t uiSide = pDef->GetSide();
     if (m_pNodeToTrigger || (pDef->m_uiStorage & OV_TRIGGER_CHILDREN))
         TestWatchedNodes(m_pNodeToTrigger, uiSide, (pDef->m_uiStorage & OV_TRIGGER_CHILDREN) != 0, "NoTag");
@@ -278,8 +290,9 @@ void OvSgTriggerVolumeNode::TestNode(OvSgNode* pCandidate, OvNodeBase* pTarget, 
         dynamic_cast<OvSgTriggerVolumeNode*>(pTransform))
         return;
 
-    const OvVector3 previous = pTransform->GetWorldMatrix(OtherFrameBufferIndex.load()).GetTranslation();
     const OvVector3 current = pTransform->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation();
+    const OvVector3 previous = MovementStart(
+        pTransform, pTransform->GetWorldMatrix(OtherFrameBufferIndex.load()).GetTranslation(), current);
     const ShapeSizes sizes{m_fWidthMul * pDef->m_fWidth, m_fHeightMul * pDef->m_fHeight,
                            m_fRadiusMul * pDef->m_fRadius};
     const bool bCrossed = WithShape(pDef->GetShape(), &GetWorldMatrix(FrameBufferIndex.load()), sizes,
@@ -314,6 +327,33 @@ void OvSgTriggerVolumeNode::TestNode(OvSgNode* pCandidate, OvNodeBase* pTarget, 
     }
     if (pTarget)
         pTarget->Trigger(nullptr);
+}
+
+OvVector3 OvSgTriggerVolumeNode::MovementStart(const OvSgTransformNode* pNode, const OvVector3& previousCopy,
+                                               const OvVector3& current)
+{
+    const uint32_t uiFrame = OvFrameFlipCount();
+    auto it = std::find_if(m_SeenNodes.begin(), m_SeenNodes.end(),
+                           [pNode](const SeenNode& rSeen) { return rSeen.m_pNode == pNode; });
+    if (it == m_SeenNodes.end())
+    {
+        m_SeenNodes.push_back({pNode, uiFrame, previousCopy, current});
+        return previousCopy;
+    }
+    // The other pass, or a second registration, in this frame: the same movement.
+    if (it->m_uiFrame == uiFrame)
+        return it->m_Start;
+    // The previous-frame copy holds where the node stood when that frame ended.
+    // When the node moved after this volume looked (a later late update, a
+    // correction after the physics step) and moves on now, the movement starts
+    // where the volume saw it, so that a crossing in between is not lost. Copies
+    // that agree are a node standing still or put in place (a teleport writes
+    // both): no movement, whatever the volume saw before.
+    OvVector3 start = previousCopy;
+    if (!SamePlace(previousCopy, current) && it->m_uiFrame + 1u == uiFrame && !SamePlace(it->m_Seen, previousCopy))
+        start = it->m_Seen;
+    *it = {pNode, uiFrame, start, current};
+    return start;
 }
 
 void OvSgTriggerVolumeNode::DebugRender()

@@ -2,17 +2,21 @@
 // OvDefTriggerVolumeNode and OvSgTriggerVolumeNode: trigger volumes. A volume is a
 // placed shape (sphere, disk, cylinder, plane or quad); once per frame, after the
 // update and the physics step (its late update), it asks whether each watched node
-// moved across the shape between the previous frame buffer and the current one,
-// in the authored direction. A crossing counts one firing, makes the crossing node
-// the manager's trigger node, triggers the children tagged for the pass (telling
-// instant event nodes who crossed) and the wired target; a second wiring does the
-// same for the reverse crossing.
+// moved across the shape between the previous frame and this one, in the
+// authored direction: from its previous-frame copy of the world matrix to the
+// current one, or from where the volume saw it last frame when it has moved since
+// (see MovementStart). A step of any length counts, whether it ends inside the
+// shape or passes through it. A crossing counts one firing, makes the crossing
+// node the manager's trigger node, triggers the children tagged for the pass
+// (telling instant event nodes who crossed) and the wired target; a second wiring
+// does the same for the reverse crossing.
 //
 // Ownership: reference counted; listed by the trigger volume manager. The watched
 // node and the targets are counted references. Thread: main thread.
 // Errors: nothing is reported; volumes without definition, watched node or a
 // shape with a test do nothing.
 #include <cstdint>
+#include <vector>
 
 #include "core/OvDefTransformNode.h"
 #include "core/OvSgTransformNode.h"
@@ -103,6 +107,9 @@ public:
     void TestWatchedNodes(OvNodeBase* pTarget, uint32_t uiSide, bool bChildren, const char* pcTag);
     // Tests one candidate and fires on a crossing.
     void TestNode(OvSgNode* pCandidate, OvNodeBase* pTarget, uint32_t uiSide, bool bChildren, const char* pcTag);
+    // Where the node's movement of this frame starts, given its previous-frame
+    // and current positions; remembers where the volume sees it now.
+    OvVector3 MovementStart(const OvSgTransformNode* pNode, const OvVector3& previousCopy, const OvVector3& current);
 
     void SetNodeToWatch(OvNodeBase* pNode) { OvSetCountedLink(m_pNodeToWatch, pNode); }
     void SetNodeToTrigger(OvNodeBase* pNode) { OvSetCountedLink(m_pNodeToTrigger, pNode); }
@@ -117,4 +124,16 @@ public:
     OvNodeBase* m_pNodeToWatch = nullptr;   // counted
     OvNodeBase* m_pNodeToTrigger = nullptr; // counted
     OvNodeBase* m_pNodeToTriggerOnReverse = nullptr;   // counted
+
+    // A node this volume tested, where and in which frame (OvFrameFlipCount).
+    // The node is only compared, never reached through: a record not renewed
+    // in the next frame is dropped.
+    struct SeenNode
+    {
+        const OvSgTransformNode* m_pNode;
+        uint32_t m_uiFrame;
+        OvVector3 m_Start;   // world position the frame's movement starts from
+        OvVector3 m_Seen;    // world position at the test
+    };
+    std::vector<SeenNode> m_SeenNodes;   // grows with the watched set, emptied by Reset
 };

@@ -72,6 +72,29 @@ public:
     int m_iTriggers = 0;
 };
 
+// Moves a node in its late update, after the volumes registered before it have
+// looked: a correction made once the volumes tested the frame.
+class LateMover : public OvSgNode
+{
+public:
+    void Update() override
+    {
+        if (OvWindowManagerBase* pWindows = OvWindowManagerBase::Get())
+            pWindows->AppendLateUpdate(this);
+    }
+    void LateUpdate() override
+    {
+        if (!m_pNode || !m_bPending)
+            return;
+        m_bPending = false;
+        m_pNode->GetLocalMatrixForWrite()->SetTranslation(m_To);
+        m_pNode->UpdateWorldMatrix();
+    }
+    OvSgTransformNode* m_pNode = nullptr;
+    OvVector3 m_To;
+    bool m_bPending = false;
+};
+
 class TriggerVolumeTest : public LogicSceneFixture
 {
 protected:
@@ -197,6 +220,65 @@ TEST_F(TriggerVolumeTest, EachSideDecidesWhichPassesFire)
         EXPECT_EQ(Fired(), c.expected);
         pVolume->m_uiBaseFlags &= ~Bnf_Enabled;
         pMover->m_uiBaseFlags &= ~Bnf_Enabled;
+    }
+}
+
+// A step of any length into or through the sphere (at a few frames a second a
+// walker covers half a metre a frame) fires once, the frame it happens in;
+// where the node's previous-frame copy was rewritten after the volume looked,
+// the movement still starts where the volume saw it; a node put in place (both
+// copies written) does not cross.
+TEST_F(TriggerVolumeTest, EveryCrossingFiresOnceWhateverTheStepAndTheFrameCopies)
+{
+    struct Case
+    {
+        const char* pcName;
+        OvVector3 from;
+        OvVector3 lateTo;   // moved there after the volume looked, when set
+        bool bLate;
+        OvVector3 to;       // this frame's move
+        bool bPlaced;       // put there with both frame copies written
+        Counts expected;
+    };
+    const Case aCases[] = {
+        {"lands inside in one step", {-1.5f, 0, 0}, {}, false, {-0.9f, 0, 0}, false, {1, 0}},
+        {"deep inside in one step", {-3, 0, 0}, {}, false, {-0.1f, 0, 0}, false, {1, 0}},
+        {"through in one step", {-1.2f, 0.5f, 0}, {}, false, {1.2f, 0.5f, 0}, false, {1, 1}},
+        {"inside after the volume looked, walks on", {-1.5f, 0, 0}, {-0.9f, 0, 0}, true, {-0.6f, 0, 0}, false,
+         {1, 0}},
+        {"out after the volume looked, walks on", {-0.5f, 0, 0}, {-1.1f, 0, 0}, true, {-1.5f, 0, 0}, false, {0, 1}},
+        {"put inside", {-3, 0, 0}, {}, false, {-0.2f, 0, 0}, true, {0, 0}},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pcName);
+        m_pTarget->m_iTriggers = 0;
+        m_pReverse->m_iTriggers = 0;
+        TestMover* pMover = MakeMover(c.from);
+        OvSgTriggerVolumeNode* pVolume = MakeVolume(MakeDef(OV_TRIGGER_SHAPE_SPHERE, OV_TRIGGER_SIDE_FRONT), pMover);
+        LateMover* pLate = MakeNode<LateMover>("late mover", m_pRoot);   // after the volume in the late updates
+        pLate->m_pNode = pMover;
+        Settle();
+        if (c.bLate)
+        {
+            pLate->m_To = c.lateTo;
+            pLate->m_bPending = true;
+            LateFrames(1);
+            EXPECT_EQ(Fired(), Counts(0, 0)) << "the volume looked before the move";
+        }
+        Place(pMover, c.to);
+        if (c.bPlaced)
+        {
+            pMover->UpdateWorldMatrix();
+            pMover->CommitWorldMatrix();
+        }
+        LateFrames(1);
+        EXPECT_EQ(Fired(), c.expected);
+        LateFrames(3);   // standing: nothing more
+        EXPECT_EQ(Fired(), c.expected);
+        pVolume->m_uiBaseFlags &= ~Bnf_Enabled;
+        pMover->m_uiBaseFlags &= ~Bnf_Enabled;
+        pLate->m_pNode = nullptr;
     }
 }
 

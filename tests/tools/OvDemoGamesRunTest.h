@@ -60,10 +60,14 @@ protected:
     }
 
     OvSgActorNode* Player() { return dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName)); }
+    // Where the last frame put the player: between frames, after the flip, its
+    // copy of the world matrix is the one under OtherFrameBufferIndex (the one
+    // under FrameBufferIndex still holds the frame before).
     OvVector3 PlayerAt()
     {
         OvSgActorNode* pPlayer = Player();
-        return pPlayer ? pPlayer->GetTransformNode()->WorldMatrix().GetTranslation() : OvVector3(0.0f, 0.0f, 0.0f);
+        return pPlayer ? pPlayer->GetTransformNode()->GetWorldMatrix(OtherFrameBufferIndex.load()).GetTranslation()
+                       : OvVector3(0.0f, 0.0f, 0.0f);
     }
     static const OvDemoTerminal* FindTerminal(const std::string& name)
     {
@@ -83,6 +87,12 @@ protected:
     }
     // Clearly inside or outside the terminal's volume along the floor (its
     // sphere stands half a box above the floor the player walks on).
+    // How far from the box's centre the volume reaches along the floor the
+    // player's origin walks on.
+    static float FloorReach()
+    {
+        return std::sqrt(kDemoTerminalRadius * kDemoTerminalRadius - kDemoTerminalHalf * kDemoTerminalHalf);
+    }
     bool InsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) < kDemoTerminalRadius - 0.1f; }
     bool OutsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) > kDemoTerminalRadius + 0.05f; }
 
@@ -106,40 +116,36 @@ protected:
         return bRunning;
     }
 
-    // The player put 3 m before the terminal, on the way "w" walks (the camera
-    // keeps its bearing as the player moves; one step from the terminal finds
-    // it), walks up in half-second steps and stops: true once the game runs
-    // (within 12 steps). With fStepFrameSeconds the walk up runs on frames
-    // that long (a slow machine's), each step still half a second held and
-    // half a second let go; the way is found on the fixture's frames. Needs
-    // LoadActWithGames.
-    bool StepUpToTerminal(const char* pcTerminal, float fStepFrameSeconds = 0.0f)
+    // The player stood at a point of the floor and left there for half a second.
+    void PlacePlayerAt(float fX, float fZ)
     {
-        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
         OvSgActorNode* pPlayer = Player();
-        EXPECT_NE(pTerminal, nullptr) << pcTerminal;
-        EXPECT_NE(pPlayer, nullptr);
-        if (!pTerminal || !pPlayer || !m_pMiniGames)
-            return false;
-        const auto placeAt = [&](float fX, float fZ) {
-            OvMatrix44 place;
-            place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
-            pPlayer->TeleportToMatrix(place, 1);
-            for (int i = 0; i < 30; ++i)
-                MiniGameFrame();
-        };
-        // The way "w" walks, from a step well clear of every terminal's volume
-        // (a corner of the terminal's square where nothing stops the step).
+        if (!pPlayer)
+            return;
+        OvMatrix44 place;
+        place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
+        pPlayer->TeleportToMatrix(place, 1);
+        for (int i = 0; i < 30; ++i)
+            MiniGameFrame();
+    }
+    // The way a key ("w" by default) walks the player near the terminal, as a
+    // unit floor vector (the camera keeps its bearing as the player moves; one
+    // step from the terminal finds it), tried from a step well clear of every
+    // terminal's volume (a corner of the terminal's square where nothing stops
+    // the step); false (with a failure) when the key does not walk or opens a
+    // game.
+    bool WayOfKey(const OvDemoTerminal& rTerminal, float& rfWayX, float& rfWayZ, uint32_t uiKey = 'w')
+    {
         OvVector3 from, to;
         float fLength = 0.0f;
         for (const auto& corner : {std::array<float, 2>{3.0f, -3.0f}, std::array<float, 2>{-3.0f, -3.0f},
                                    std::array<float, 2>{3.0f, 3.0f}, std::array<float, 2>{-3.0f, 3.0f}})
         {
-            placeAt(pTerminal->m_afPosition[0] + corner[0], pTerminal->m_afPosition[1] + corner[1]);
+            PlacePlayerAt(rTerminal.m_afPosition[0] + corner[0], rTerminal.m_afPosition[1] + corner[1]);
             from = PlayerAt();
-            if (Step('w'))
+            if (Step(uiKey))
             {
-                ADD_FAILURE() << "a game opened away from " << pcTerminal;
+                ADD_FAILURE() << "a game opened away from " << rTerminal.m_Name;
                 return false;
             }
             to = PlayerAt();
@@ -147,11 +153,28 @@ protected:
             if (fLength > 0.3f)
                 break;
         }
-        EXPECT_GT(fLength, 0.3f) << "\"w\" does not walk the player";
+        EXPECT_GT(fLength, 0.3f) << "\"" << char(uiKey) << "\" does not walk the player";
         if (fLength <= 0.3f)
             return false;
-        const float fWayX = (to.x - from.x) / fLength, fWayZ = (to.z - from.z) / fLength;
-        placeAt(pTerminal->m_afPosition[0] - 3.0f * fWayX, pTerminal->m_afPosition[1] - 3.0f * fWayZ);
+        rfWayX = (to.x - from.x) / fLength;
+        rfWayZ = (to.z - from.z) / fLength;
+        return true;
+    }
+
+    // The player put 3 m before the terminal, on the way "w" walks, walks up
+    // in half-second steps and stops: true once the game runs (within 12
+    // steps). With fStepFrameSeconds the walk up runs on frames that long (a
+    // slow machine's), each step still half a second held and half a second
+    // let go; the way is found on the fixture's frames. Needs LoadActWithGames.
+    bool StepUpToTerminal(const char* pcTerminal, float fStepFrameSeconds = 0.0f)
+    {
+        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
+        EXPECT_NE(pTerminal, nullptr) << pcTerminal;
+        EXPECT_NE(Player(), nullptr);
+        float fWayX = 0.0f, fWayZ = 0.0f;
+        if (!pTerminal || !Player() || !m_pMiniGames || !WayOfKey(*pTerminal, fWayX, fWayZ))
+            return false;
+        PlacePlayerAt(pTerminal->m_afPosition[0] - 3.0f * fWayX, pTerminal->m_afPosition[1] - 3.0f * fWayZ);
         const float fFrameSeconds = m_fFrameSeconds;
         if (fStepFrameSeconds > 0.0f)
             m_fFrameSeconds = fStepFrameSeconds;
