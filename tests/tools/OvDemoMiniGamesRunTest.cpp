@@ -1,6 +1,7 @@
 // The demo act's terminals: walking into each opens its mini-game as the act's
 // scripts prepared it, and the circuit and beacon games are played with the mouse.
-#include "OvDemoEpisodeRunTest.h"
+#include "OvDemoGamesRunTest.h"
+#include "game/minigames/OvMiniGameRandom.h"
 
 namespace fs = std::filesystem;
 
@@ -283,7 +284,7 @@ TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMo
 // with both knobs at 0, lifted but flat after the amplitude knob's turn, as
 // tall as the amplitude with about 50 f / 2 pi waves after the frequency
 // knob's; the target's trace keeps the drawn wave's height.
-TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
+TEST_F(OvDemoGamesRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
 {
     OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
     ASSERT_NE(pGames, nullptr);
@@ -372,40 +373,10 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, fTargetAmplitude, 0.02f);
     const Shape target = shapeOf(traces.m_Target);
 
-    // A turn clockwise round the knob's centre (where the stretched layout of
-    // this square window puts it), held from a press inside it a little up and
-    // right of the centre; the turn starts that way, away from the knob's 360/0
-    // point (straight up), so no step crosses it. The knob's value after it:
-    // the value before (the step from the press to the turn's start changes it
-    // a few hundredths at most) plus the turn.
-    const auto turn = [&](int32_t iKnob, float fTurn, float& rfValue) {
-        const OvAdventureGame_VelaControl& rKnob = *rBeacon.m_ppControls[iKnob];
-        // Layout pixels; the pointer's are the mouse's units times 1.28 across, 0.72 down.
-        const float fScale = GetUiScale();
-        const float fTurnX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f, fTurnY = rKnob.m_fPosY;
-        const float fPressX = fTurnX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
-        SdlPointerTo(fPressX / 1.28f, fPressY / 0.72f);
-        for (int i = 0; i < 3; ++i)
-            MiniGameFrame();
-        SdlLeftButton(true);
-        MiniGameFrame();
-        ASSERT_EQ(rBeacon.m_bGrab, 1) << "knob " << iKnob << " not taken";
-        // Radians clockwise from straight up.
-        const float fStart = std::atan2(fPressX - fTurnX, fTurnY - fPressY);
-        const auto pointAt = [&](float fAngle) {
-            SdlPointerTo((fTurnX + 128.0f * std::sin(fAngle)) / 1.28f, (fTurnY - 128.0f * std::cos(fAngle)) / 0.72f);
-        };
-        pointAt(fStart);
-        MiniGameFrame();
-        const float fBefore = rfValue;
+    // A turn clockwise round the knob raises its value by the turn.
+    const auto turn = [&](int32_t iKnob, float fTurn, const float& rfValue) {
+        const float fBefore = TurnBeaconKnob(rBeacon, iKnob, fTurn);
         EXPECT_LT(fBefore, 0.06f);
-        for (int i = 1; i <= 32; ++i)
-        {
-            pointAt(fStart + fTurn * 6.2831853f * float(i) / 32.0f);
-            MiniGameFrame();
-        }
-        SdlLeftButton(false);
-        MiniGameFrame();
         EXPECT_NEAR(rfValue, fBefore + fTurn, 0.03f) << "knob " << iKnob;
     };
     // Half way to the target amplitude, well below the danger amplitude above it.
@@ -429,3 +400,53 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     EXPECT_NEAR(float(turned.m_iWaves), 50.0f * rBeacon.m_fPlayerFrequency / 6.2831853f, 1.0f);
     EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, target.m_fAmplitude, 0.02f) << "the target stays";
 }
+
+// The beacon terminal's drawn waves: whatever its script draws, turning the
+// amplitude knob up with the mouse passes the danger mark and loses the round,
+// and the round's countdown runs. The set-ups: every draw at the top of its
+// range (target and mark pushed apart past the knob's end, brought back within
+// it), at the bottom (a low mark), in the middle, and high (target and mark
+// pushed apart to the highest mark a wave keeps).
+namespace
+{
+const std::vector<std::vector<int>> kBeaconDraws = {{999}, {0}, {500}, {850}};
+size_t g_uiBeaconSetUp = 0, g_uiBeaconDraw = 0;
+int BeaconSetUpDraw()
+{
+    const std::vector<int>& draws = kBeaconDraws[g_uiBeaconSetUp];
+    return draws[g_uiBeaconDraw++ % draws.size()];
+}
+}  // namespace
+
+class OvDemoBeaconSetUpsTest : public OvDemoGamesRunTest, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    void TearDown() override
+    {
+        OvSetMiniGameRandSource(nullptr);
+        OvDemoGamesRunTest::TearDown();
+    }
+};
+
+TEST_P(OvDemoBeaconSetUpsTest, TurningTheAmplitudePastTheMarkLosesTheRound)
+{
+    g_uiBeaconSetUp = GetParam();
+    g_uiBeaconDraw = 0;
+    OvSetMiniGameRandSource(&BeaconSetUpDraw);
+    Starwake_MiniBeacon* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
+    ASSERT_NE(pBeacon, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pBeacon->m_bTracesVisible != 0; }));
+    const float fDanger = pBeacon->GetDangerAmplitude();
+    EXPECT_LT(fDanger, 1.0f) << "the mark beyond the knob's end";
+    EXPECT_GT(fDanger - pBeacon->GetWarningAllowance(), pBeacon->GetTargetAmplitude());
+    EXPECT_EQ(pBeacon->GetTimerActive(), 1u) << "no countdown";
+    EXPECT_LT(pBeacon->m_fTimeLeft, float(pBeacon->GetMaxTimer())) << "the countdown stands still";
+
+    TurnBeaconKnob(*pBeacon, OV_BEACON_LEFT_KNOB, 1.0f);
+    EXPECT_EQ(pBeacon->m_iResult, OvMiniGameResult_Fail) << "the amplitude " << pBeacon->m_fPlayerAmplitude
+                                                         << " against the mark " << fDanger;
+    EXPECT_GT(pBeacon->m_fPlayerAmplitude, fDanger);
+    FailCardThenBackInTheRoom();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, OvDemoBeaconSetUpsTest, ::testing::Range(size_t(0), kBeaconDraws.size()));
