@@ -2,6 +2,8 @@
 // scripts prepared it, and the circuit and beacon games are played with the mouse.
 #include "OvDemoGamesRunTest.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniPanel.h"
+#include "ui/SceneManager.h"
 
 namespace fs = std::filesystem;
 
@@ -450,3 +452,65 @@ TEST_P(OvDemoBeaconSetUpsTest, TurningTheAmplitudePastTheMarkLosesTheRound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, OvDemoBeaconSetUpsTest, ::testing::Range(size_t(0), kBeaconDraws.size()));
+
+// The keypad's code line, read back from the drawn frame: the two digits the
+// player pressed change one band of rows of the picture (one line of text),
+// not two lines one above the other.
+TEST_F(OvDemoGamesRunTest, TheKeypadsCodeLineIsDrawnOnce)
+{
+    auto* pPanel = dynamic_cast<Starwake_MiniPanel*>(PlayAtTerminal("Demo_Terminal_Panel"));
+    ASSERT_NE(pPanel, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pPanel->m_iMode == Starwake_MiniPanel::MODE_WAITING; }));
+    ASSERT_GE(pPanel->m_Sequence.size(), 3u);
+    const auto still = [&] {
+        return MiniGameFramesUntil([&] {
+            for (uint32_t uiKey : StarwakePanelIds::BTN)
+                if (!SceneManager::Get().IsObjectAnimationDone(uiKey))
+                    return false;
+            return true;
+        });
+    };
+    ASSERT_TRUE(still());
+    const OvCapturedFrame before = CaptureFrameOf([&] { MiniGameFrame(); });
+    pPanel->OnActivate(pPanel->m_Sequence[0]);
+    pPanel->OnActivate(pPanel->m_Sequence[1]);
+    ASSERT_EQ(pPanel->m_iResult, OvMiniGameResult_Running);
+    ASSERT_TRUE(still());
+    MiniGameFrame();
+    const OvCapturedFrame after = CaptureFrameOf([&] { MiniGameFrame(); });
+    ASSERT_GT(before.m_uiWidth, 0u);
+    ASSERT_EQ(before.m_uiWidth, after.m_uiWidth);
+    ASSERT_EQ(before.m_Pixels.size(), after.m_Pixels.size());
+    // Over the keypad's panel (the room behind it shows faintly through and
+    // moves on): the rows (top first) where a pixel changed clearly, gathered
+    // into bands. The layout stretches about its middle across the window.
+    const float fScale = GetUiScale();
+    const auto column = [&](float fLayoutX) {
+        return uint32_t(std::lround(((fLayoutX - 640.0f) * fScale + 640.0f) / 1280.0f * float(before.m_uiWidth)));
+    };
+    const auto row = [&](float fLayoutY) { return uint32_t(std::lround(fLayoutY / 720.0f * float(before.m_uiHeight))); };
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
+    for (uint32_t y = row(125.0f); y < row(555.0f); ++y)
+    {
+        const uint32_t uiFromBottom = before.m_uiHeight - 1 - y;
+        bool bDiffers = false;
+        for (uint32_t x = column(425.0f); x < column(835.0f) && !bDiffers; ++x)
+        {
+            const size_t uiAt = (size_t(uiFromBottom) * before.m_uiWidth + x) * 4;
+            int iChange = 0;
+            for (size_t c = 0; c < 3; ++c)
+                iChange += std::abs(int(after.m_Pixels[uiAt + c]) - int(before.m_Pixels[uiAt + c]));
+            bDiffers = iChange > 96;
+        }
+        if (!bDiffers)
+            continue;
+        if (!bands.empty() && bands.back().second + 1 == y)
+            bands.back().second = y;
+        else
+            bands.push_back({y, y});
+    }
+    ASSERT_EQ(bands.size(), 1u) << "the digits drawn on more than one line";
+    // One line of text: well under the 30 layout rows that parted the two copies.
+    const float fLayoutRows = float(bands[0].second - bands[0].first + 1) * 720.0f / float(before.m_uiHeight);
+    EXPECT_LT(fLayoutRows, 30.0f);
+}
