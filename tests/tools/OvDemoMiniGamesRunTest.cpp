@@ -3,6 +3,7 @@
 #include "OvDemoGamesRunTest.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "game/minigames/Starwake_MiniPanel.h"
+#include "ui/KeyFrame.h"
 #include "ui/SceneManager.h"
 
 namespace fs = std::filesystem;
@@ -513,4 +514,49 @@ TEST_F(OvDemoGamesRunTest, TheKeypadsCodeLineIsDrawnOnce)
     // One line of text: well under the 30 layout rows that parted the two copies.
     const float fLayoutRows = float(bands[0].second - bands[0].first + 1) * 720.0f / float(before.m_uiHeight);
     EXPECT_LT(fLayoutRows, 30.0f);
+}
+
+// The keypad terminal at four frames a second (the game's clock and the UI's
+// alike): every key of its sequence is seen lit in at least two of the frames
+// drawn, and a key that follows itself is seen as two flashes.
+TEST_F(OvDemoGamesRunTest, AtFourFramesASecondEachKeypadFlashIsSeenInTwoFrames)
+{
+    ASSERT_NE(LoadActWithGames(), nullptr);
+    ASSERT_TRUE(StepUpToTerminal(kDemoPanelTerminal));
+    Starwake_MiniPanel& rPanel = *m_pMiniGames->m_pPanel;
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return rPanel.m_iState == OvMiniGameState_Playing; }));
+    ASSERT_EQ(rPanel.m_iShown, 0) << "flashed before the game played";
+    const auto litKey = [] {
+        int32_t iLit = -1;
+        for (int32_t k = 0; k < OV_MINI_PANEL_KEYS; ++k)
+        {
+            const KeyFrame* pState = SceneManager::Get().EditObjectRenderState(StarwakePanelIds::BTN[k]);
+            // Amber: the lit colour, as against the slate blue of a key at rest.
+            if (pState && pState->m_ucRed > 0xC0 && pState->m_ucBlue < 0x90)
+                iLit = k;
+        }
+        return iLit;
+    };
+    m_fFrameSeconds = 0.25f;
+    std::vector<std::pair<int32_t, int>> runs;   // the key lit in each frame, runs counted
+    for (int i = 0; i < 80 && rPanel.m_iMode != Starwake_MiniPanel::MODE_WAITING; ++i)
+    {
+        m_pClock->m_fRealFrameTime = m_fFrameSeconds;
+        MiniGameFrame();
+        const int32_t iLit = litKey();
+        if (iLit >= 0 && !runs.empty() && runs.back().first == iLit)
+            ++runs.back().second;
+        else
+            runs.push_back({iLit, 1});
+    }
+    m_fFrameSeconds = 1.0f / 60.0f;
+    ASSERT_EQ(rPanel.m_iMode, Starwake_MiniPanel::MODE_WAITING);
+    std::vector<int32_t> seen;
+    for (const auto& [iKey, iFrames] : runs)
+        if (iKey >= 0)
+        {
+            seen.push_back(iKey);
+            EXPECT_GE(iFrames, 2) << "key " << iKey << " lit in one frame only";
+        }
+    EXPECT_EQ(seen, rPanel.m_Sequence) << "a flash not seen";
 }
