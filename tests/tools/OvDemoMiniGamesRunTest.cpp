@@ -477,7 +477,9 @@ TEST_F(OvDemoGamesRunTest, TheKeypadsCodeLineIsDrawnOnce)
     pPanel->OnActivate(pPanel->m_Sequence[1]);
     ASSERT_EQ(pPanel->m_iResult, OvMiniGameResult_Running);
     ASSERT_TRUE(still());
-    MiniGameFrame();
+    // The UI's own ticks (on the wall clock) bring the new text up.
+    for (int i = 0; i < 30; ++i)
+        MiniGameFrame();
     const OvCapturedFrame after = CaptureFrameOf([&] { MiniGameFrame(); });
     ASSERT_GT(before.m_uiWidth, 0u);
     ASSERT_EQ(before.m_uiWidth, after.m_uiWidth);
