@@ -455,10 +455,24 @@ TEST_P(OvDemoBeaconSetUpsTest, TurningTheAmplitudePastTheMarkLosesTheRound)
 INSTANTIATE_TEST_SUITE_P(Waves, OvDemoBeaconSetUpsTest, ::testing::Range(size_t(0), kBeaconDraws.size()));
 
 // The keypad's code line, read back from the drawn frame: the two digits the
-// player pressed change one band of rows of the picture (one line of text),
-// not two lines one above the other.
+// player pressed ("88", the widest, for the fixture's small window) change one
+// band of rows of the picture (one line of text), not two lines one above the
+// other.
+namespace
+{
+int KeyEightDraw()
+{
+    return 7;
+}
+}  // namespace
+
 TEST_F(OvDemoGamesRunTest, TheKeypadsCodeLineIsDrawnOnce)
 {
+    OvSetMiniGameRandSource(&KeyEightDraw);
+    struct RandBack
+    {
+        ~RandBack() { OvSetMiniGameRandSource(nullptr); }
+    } randBack;
     auto* pPanel = dynamic_cast<Starwake_MiniPanel*>(PlayAtTerminal("Demo_Terminal_Panel"));
     ASSERT_NE(pPanel, nullptr);
     ASSERT_TRUE(MiniGameFramesUntil([&] { return pPanel->m_iMode == Starwake_MiniPanel::MODE_WAITING; }));
@@ -503,7 +517,7 @@ TEST_F(OvDemoGamesRunTest, TheKeypadsCodeLineIsDrawnOnce)
             int iChange = 0;
             for (size_t c = 0; c < 3; ++c)
                 iChange += std::abs(int(after.m_Pixels[uiAt + c]) - int(before.m_Pixels[uiAt + c]));
-            bDiffers = iChange > 96;
+            bDiffers = iChange > 48;
         }
         if (!bDiffers)
             continue;
