@@ -100,6 +100,9 @@ void OvAdventureGame_MiniGameBase::EndAttempt(bool bRetryOnFail)
         return;
     }
     OvAdventureGame_MiniGameBase::UpdateResult();
+    // The series of attempts is over: a player who comes back to the game
+    // meets its intro again, and the game waits for it before it plays.
+    m_bIntroCardShown = 0;
     Stop();
     m_iState = OvMiniGameState_Idle;
 }

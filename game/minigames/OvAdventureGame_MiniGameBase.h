@@ -51,7 +51,8 @@ public:
     // How every game's result step ends an attempt once its own end has run:
     // the result card once, then a failed attempt starts again when the game
     // retries failures and no script has ended the series; otherwise the game
-    // stops and goes idle, which tells the manager it is over.
+    // stops and goes idle, which tells the manager it is over, and the next
+    // start opens a new series with its intro card.
     void EndAttempt(bool bRetryOnFail);
     virtual void Fail() {}
     virtual void Succeed() {}

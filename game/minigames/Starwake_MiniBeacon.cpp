@@ -1,5 +1,6 @@
 #include "game/minigames/Starwake_MiniBeacon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -270,6 +271,14 @@ void Starwake_MiniBeacon::GenerateNewWave()
     {
         m_fTargetAmplitude -= 0.001f;
         m_fDangerAmplitude += 0.001f;
+    }
+    // The mark stays where the amplitude knob can pass it, so that every
+    // round can be lost as well as won; the target keeps below its warning band.
+    if (m_fDangerAmplitude > OV_BEACON_MAX_DANGER)
+    {
+        m_fDangerAmplitude = OV_BEACON_MAX_DANGER;
+        m_fTargetAmplitude =
+            std::min(m_fTargetAmplitude, OV_BEACON_MAX_DANGER - m_fWarningAllowance - OV_BEACON_TARGET_GAP);
     }
     m_fTargetPhaseShift = float(OvMiniGameRand() % 101 - 50) * 0.0025f;
 }

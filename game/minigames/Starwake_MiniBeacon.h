@@ -30,6 +30,10 @@ inline constexpr uint32_t OV_BEACON_POINTS = 200;  // points per strip
 inline constexpr float OV_BEACON_LOCK_SECONDS = 5.0f;
 inline constexpr float OV_BEACON_LOCK_STEP = 0.0001f;   // pull toward the target per locked frame
 inline constexpr float OV_BEACON_PAD_STEP = 0.005f;     // value change per held pad frame
+// The highest danger amplitude a drawn wave gets: the knob's end (1) lies past
+// it. The target then keeps a step below the warning band.
+inline constexpr float OV_BEACON_MAX_DANGER = 0.9f;
+inline constexpr float OV_BEACON_TARGET_GAP = 0.001f;
 inline constexpr float OV_BEACON_SLIDER_PIXELS = 1280.0f * 0.11887f;   // layout pixels of the slider's range
 
 // Highlightable items.
@@ -113,7 +117,8 @@ public:
     void HandleInput() override;
 
     // A new random target: amplitude, frequency, danger, countdown and phase
-    // shift from five draws of the games' random source.
+    // shift from five draws of the games' random source; the danger mark at
+    // most OV_BEACON_MAX_DANGER, within the amplitude knob's reach.
     void GenerateNewWave();
     // One line strip of n points through the prim manager (list code 9).
     void DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount);

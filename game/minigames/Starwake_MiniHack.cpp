@@ -125,6 +125,7 @@ void Starwake_MiniHack::Start()
     {
         rLane.m_fProgress = 0.0f;
         rLane.m_bActive = 0;
+        rLane.m_bAtTarget = 0;
     }
     m_iSelection = -1;
     OnSelect(-1);
@@ -266,12 +267,22 @@ void Starwake_MiniHack::UpdatePlaying()
     {
         if (!rLane.m_bActive)
             continue;
+        if (rLane.m_bAtTarget)
+        {
+            rLane.m_bActive = 0;
+            rLane.m_bAtTarget = 0;
+            rLane.m_fProgress = 0.0f;
+            Judge(rLane);
+            continue;
+        }
+        // A glyph is judged where the player sees it: at a few frames a second
+        // one frame's step is long, so it stops at the target and is drawn there
+        // first (a press made in that frame still counts).
         rLane.m_fProgress += fFrameTime * rLane.m_fSpeed;
         if (rLane.m_fProgress >= 1.0f)
         {
-            rLane.m_bActive = 0;
-            rLane.m_fProgress = 0.0f;
-            Judge(rLane);
+            rLane.m_fProgress = 1.0f;
+            rLane.m_bAtTarget = 1;
         }
     }
     if (m_iLives <= 0)
@@ -321,6 +332,8 @@ void Starwake_MiniHack::Spawn()
     rLane.m_uiGlyph = m_aButtons[m_Sequence[size_t(n)] % OV_HACK_BUTTONS].m_uiGlyph;
     rLane.m_uiRotation = uint32_t(OvMiniGameRand() % 4);
     rLane.m_bActive = 1;
+    rLane.m_bAtTarget = 0;
+    rLane.m_fProgress = 0.0f;
     rLane.m_fSpeed = m_fGlyphSpeed;
     Scenes().SetObjectTexture(rLane.m_uiElementId, kIds.m_auiGlyphTextures[rLane.m_uiGlyph]);
     ++m_iSpawned;
@@ -359,6 +372,12 @@ void Starwake_MiniHack::Update()
     {
         if (!Scenes().FindObject(rLane.m_uiElementId))
             continue;
+        // A new attempt starts with empty lanes, and a lost or won game leaves
+        // no glyph behind at the lanes' start.
+        if (rLane.m_bActive && m_iState == OvMiniGameState_Playing)
+            Scenes().ShowObject(rLane.m_uiElementId, false);
+        else
+            Scenes().HideObject(rLane.m_uiElementId, false);
         if (KeyFrame* pState = Scenes().EditObjectRenderState(rLane.m_uiElementId))
         {
             pState->m_fX = (870.0f - 491.0f * rLane.m_fProgress) / 1280.0f;

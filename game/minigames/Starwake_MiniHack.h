@@ -73,6 +73,9 @@ struct Starwake_HackLane
     float m_fProgress = 0.0f;    // 0 at the start of the lane, 1 at the target
     float m_fSpeed = 0.005f;     // progress per second
     uint32_t m_bActive = 0;
+    // The glyph stands at the target, drawn there this frame; it is judged in
+    // the next, so the player sees it arrive before it counts.
+    uint32_t m_bAtTarget = 0;
 };
 
 class Starwake_MiniHack : public OvAdventureGame_MiniGameBase
@@ -81,7 +84,9 @@ public:
     Starwake_MiniHack() = default;
     ~Starwake_MiniHack() override = default;
 
-    // The base update, then the lanes' glyph positions and the pips.
+    // The base update, then the lanes' glyph positions and the pips. Only a
+    // glyph in flight shows: an empty lane, and every lane once the game is
+    // over, draws nothing.
     void Update() override;
     // Layout path and scene, the seven button controls, the lanes' elements.
     void Init() override;

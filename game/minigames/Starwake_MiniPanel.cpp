@@ -5,6 +5,7 @@
 #include "core/OvStringIdHash.h"
 #include "game/minigames/OvMiniGameScreenSupport.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniGameSupport.h"
 #include "platform/OvPointerMode.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
@@ -79,6 +80,11 @@ void Starwake_MiniPanel::Start()
     m_iPreviousSelection = -1;
     m_iSequencesLeft = m_iNumSequences;
     m_Sequence.clear();
+    // Nothing of the last game stands: no key is awaited until the new
+    // sequence has been shown.
+    m_iMode = MODE_SHOWING;
+    m_iShown = m_iEntered = 0;
+    m_iLitKey = -1;
     BeginModalInput();
     m_CodeLine.SetText("");
 }
@@ -123,6 +129,9 @@ void Starwake_MiniPanel::Generate()
 {
     m_iEntered = 0;
     m_iShown = 0;
+    m_iLitKey = -1;
+    m_fFlashSeconds = 0.0f;
+    m_iFlashFrames = 0;
     m_iMode = MODE_SHOWING;
     m_CodeLine.SetText("");
     AttachCodeLine();
@@ -142,17 +151,8 @@ void Starwake_MiniPanel::UpdatePlaying()
         Generate();
     if (m_iMode == MODE_SHOWING)
     {
-        if (AnyKeyAnimating())
-            return;
-        if (m_iShown >= int32_t(m_Sequence.size()))
-        {
+        if (ShowSequence())
             m_iMode = MODE_WAITING;
-            return;
-        }
-        const int32_t k = m_Sequence[size_t(m_iShown)];
-        PlaySound(OV_MINI_PANEL_SOUND_TONE + k, 1);
-        OvMiniGamePlayOnce(Ids::BTN[k], Ids::FLASH_START, Ids::FLASH_END);
-        ++m_iShown;
         return;
     }
     if (m_iEntered != m_iShown)
@@ -165,6 +165,46 @@ void Starwake_MiniPanel::UpdatePlaying()
     }
     else
         Succeed();
+}
+
+bool Starwake_MiniPanel::HeldLongEnough(float fSeconds, int32_t iFrames)
+{
+    m_fFlashSeconds += minigame::FrameTime();
+    ++m_iFlashFrames;
+    if (m_fFlashSeconds < fSeconds || m_iFlashFrames < iFrames)
+        return false;
+    m_fFlashSeconds = 0.0f;
+    m_iFlashFrames = 0;
+    return true;
+}
+
+bool Starwake_MiniPanel::ShowSequence()
+{
+    // A key's light comes on and goes out by its animation; between the two it
+    // is held here, counted from the frame after it came fully on.
+    if (AnyKeyAnimating())
+        return false;
+    if (m_iLitKey >= 0)
+    {
+        if (!HeldLongEnough(OV_MINI_PANEL_LIT_SECONDS, OV_MINI_PANEL_LIT_FRAMES))
+            return false;
+        OvMiniGamePlayOnce(Ids::BTN[m_iLitKey], Ids::FLASH_PAUSE, Ids::FLASH_END);
+        m_iLitKey = -1;
+        return false;
+    }
+    // The dark pause parts two flashes of one key.
+    if (m_iShown > 0 && !HeldLongEnough(OV_MINI_PANEL_DARK_SECONDS, OV_MINI_PANEL_DARK_FRAMES))
+        return false;
+    if (m_iShown >= int32_t(m_Sequence.size()))
+        return true;
+    const int32_t k = m_Sequence[size_t(m_iShown)];
+    PlaySound(OV_MINI_PANEL_SOUND_TONE + k, 1);
+    OvMiniGamePlayOnce(Ids::BTN[k], Ids::FLASH_START, Ids::FLASH_PAUSE);
+    m_iLitKey = k;
+    m_fFlashSeconds = 0.0f;
+    m_iFlashFrames = 0;
+    ++m_iShown;
+    return false;
 }
 
 void Starwake_MiniPanel::HandleInput()

@@ -23,6 +23,13 @@ inline constexpr int32_t OV_MINI_PANEL_SOUND_TONE = 67;
 inline constexpr int32_t OV_MINI_PANEL_SOUND_ACCESS = 65;
 inline constexpr int32_t OV_MINI_PANEL_SOUND_DENIED = 66;
 inline constexpr int32_t OV_MINI_PANEL_SOUND_UNLOCK = 76;
+// How long a flashed key stays lit, and the dark pause before the next flash:
+// at least this long on the screens' clock and at least this many frames, so
+// that every flash is seen at a few frames a second.
+inline constexpr float OV_MINI_PANEL_LIT_SECONDS = 0.5f;
+inline constexpr int32_t OV_MINI_PANEL_LIT_FRAMES = 2;
+inline constexpr float OV_MINI_PANEL_DARK_SECONDS = 0.25f;
+inline constexpr int32_t OV_MINI_PANEL_DARK_FRAMES = 1;
 
 // The panel screen's ids, hashed once at start-up, in the screen's own order.
 namespace StarwakePanelIds
@@ -85,6 +92,11 @@ public:
     int32_t m_iSequencesLeft = 1;
     int32_t m_iNumSequences = 1;
     int32_t m_iShown = 0;             // keys of the current sequence flashed so far
+    // The flash being shown: its key lit and held (-1 when none is lit), and
+    // how long the present step (lit, or the dark pause after it) has lasted.
+    int32_t m_iLitKey = -1;
+    float m_fFlashSeconds = 0.0f;
+    int32_t m_iFlashFrames = 0;
     std::vector<int32_t> m_Sequence;  // keys 0 to 8
     OvStringGenerator m_CodeLine;     // digits of the current sequence, at most 1023
 
@@ -92,4 +104,8 @@ private:
     void AttachCodeLine();
     void ShowStringOnBoth(uint32_t uiStringId);
     static bool AnyKeyAnimating();
+    // One frame of the demonstration: each key lights, is held lit, goes out
+    // and stays dark a moment before the next; true once every key has been shown.
+    bool ShowSequence();
+    bool HeldLongEnough(float fSeconds, int32_t iFrames);
 };

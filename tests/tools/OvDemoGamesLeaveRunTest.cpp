@@ -14,6 +14,8 @@
 #include "game/minigames/Starwake_MiniNano.h"
 #include "game/minigames/Starwake_MiniPanel.h"
 #include "tools/demo/OvDemoPanelLights.h"
+#include "ui/CObjectEntry.h"
+#include "ui/SceneManager.h"
 
 namespace
 {
@@ -314,4 +316,68 @@ TEST_F(OvDemoGamesLeaveRunTest, TheKeypadIsWonWithThePointerAndThePlayerWalksAwa
     EXPECT_EQ(rPanel.m_iResult, OvMiniGameResult_Success);
     ASSERT_TRUE(BackInTheRoom()) << "the opened keypad never ended";
     WalkAwayFrom(kDemoPanelTerminal);
+}
+
+// The hack lost, left and walked into again: its intro card comes first and
+// holds the game; the new attempt starts with empty lanes, and at four frames
+// a second its first glyph is drawn down its lane to the target, where it is
+// judged: a click on the button with its glyph (turned its way) about a
+// second before it gets there counts.
+TEST_F(OvDemoGamesLeaveRunTest, TheHackComeBackToAfterALossJudgesItsGlyphAtTheTargetAtFourFramesASecond)
+{
+    ASSERT_NE(PlayAtTerminal("Demo_Terminal_Hack"), nullptr);
+    Starwake_MiniHack& rHack = *m_pMiniGames->m_pHacking;
+    LoseTheHack();
+    ASSERT_EQ(rHack.m_iResult, OvMiniGameResult_Fail);
+    ASSERT_TRUE(FailCardThenBackInTheRoom());
+    WalkAwayFrom("Demo_Terminal_Hack");
+    bool bOpened = false;
+    for (int i = 0; i < 12 && !bOpened; ++i)
+        bOpened = Step('w');
+    ASSERT_TRUE(bOpened) << "walking back in does not open the hack";
+    ASSERT_EQ(Current(), &rHack);
+    ASSERT_TRUE(OvAdventureGame_OverlayManager::Get()->m_Overlays.IsPopupOpen()) << "no intro card";
+    for (int i = 0; i < 30; ++i)
+        MiniGameFrame();
+    EXPECT_EQ(rHack.m_iSpawned, 0) << "glyphs sent under the intro card";
+
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return rHack.m_iState == OvMiniGameState_Playing; }));
+    const auto laneElement = [](int32_t iLane) {
+        return SceneManager::Get().FindObject(GetMiniHackIds().m_auiGlyphs[iLane]);
+    };
+    for (int32_t i = 0; i < OV_HACK_LANES; ++i)
+    {
+        ASSERT_NE(laneElement(i), nullptr);
+        EXPECT_FALSE(laneElement(i)->m_bVisible) << "lane " << i << " shows a glyph of the lost game";
+    }
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return rHack.m_aLanes[0].m_bActive != 0; }));
+
+    m_fFrameSeconds = 0.25f;
+    const Starwake_HackLane& rLane = rHack.m_aLanes[0];
+    int32_t iButton = -1;
+    for (int32_t b = 0; b < 7 && iButton < 0; ++b)
+        if (rHack.m_aButtons[b].m_uiGlyph == rLane.m_uiGlyph)
+            iButton = b;
+    ASSERT_GE(iButton, 0);
+    rHack.m_aButtons[iButton].m_uiRotation = rLane.m_uiRotation;
+    float fDrawnX = 0.0f, fClickedAt = -1.0f;
+    for (int i = 0; i < 60 && rLane.m_bActive; ++i)
+    {
+        if (fClickedAt < 0.0f && rLane.m_fProgress >= 0.8f)
+        {
+            fClickedAt = rLane.m_fProgress;
+            ClickLayout(kHackButtonX[iButton], kHackButtonY[iButton]);
+            continue;
+        }
+        if (laneElement(0)->m_bVisible)
+            fDrawnX = SceneManager::Get().EditObjectRenderState(GetMiniHackIds().m_auiGlyphs[0])->m_fX * 1280.0f;
+        MiniGameFrame();
+    }
+    m_fFrameSeconds = 1.0f / 60.0f;
+    ASSERT_FALSE(rLane.m_bActive) << "the glyph never arrived";
+    EXPECT_GT(fClickedAt, 0.0f);
+    EXPECT_EQ(rHack.m_iSelected, iButton) << "the click does not take the button";
+    EXPECT_NEAR(fDrawnX, 379.0f, 0.5f) << "where the glyph was last drawn before it was judged";
+    EXPECT_EQ(rHack.GetNumLives(), 1) << "the matched glyph cost the life";
+    EXPECT_NE(rHack.m_iResult, OvMiniGameResult_Fail);
 }

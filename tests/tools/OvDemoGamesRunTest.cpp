@@ -243,16 +243,18 @@ TEST_F(OvDemoBeaconRunTest, TheBeaconIsTunedWithThePointerUntilItLocksAndIsWon)
     TurnKnob(706.0f, 480.0f, rBeacon.m_fPlayerFrequency, rBeacon.m_fTargetFrequency);
     ASSERT_EQ(rBeacon.m_iResult, OvMiniGameResult_Running) << "turning the knobs ended the game";
 
-    // The slider, a window pixel (about 20 layout pixels) at a time.
+    // The slider, one window pixel (about 20 layout pixels, 0.13 of its
+    // range) at a time from where the pointer stands, towards the drift: it
+    // ends within about half a step of it.
     const float fSliderX = (rBeacon.m_fPhaseSpeed + 0.5f) * 118.87f + 465.86f, fSliderY = 480.28f;
     PointAtLayout(fSliderX, fSliderY);
     MiniGameFrame();
     SdlLeftButton(true);
     MiniGameFrame();
-    for (int i = 1; i <= 6 && std::fabs(rBeacon.m_fTargetPhaseShift - rBeacon.m_fPhaseSpeed) > 0.07f; ++i)
+    for (int i = 1; i <= 12 && std::fabs(rBeacon.m_fTargetPhaseShift - rBeacon.m_fPhaseSpeed) > 0.07f; ++i)
     {
-        const float fWay = rBeacon.m_fTargetPhaseShift > rBeacon.m_fPhaseSpeed ? 1.0f : -1.0f;
-        PointAtLayout(fSliderX + fWay * 20.0f * float(i), fSliderY);
+        const int32_t iWay = rBeacon.m_fTargetPhaseShift > rBeacon.m_fPhaseSpeed ? 1 : -1;
+        SdlPointerToPixel(m_aiSdlPixel[0] + iWay, m_aiSdlPixel[1]);
         MiniGameFrame();
     }
     SdlLeftButton(false);

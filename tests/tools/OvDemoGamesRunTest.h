@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "OvDemoEpisodeRunTest.h"
+#include "game/minigames/Starwake_MiniBeacon.h"
+#include "ui/CLayoutView.h"
+#include "ui/OvAdventureGame_VelaControl.h"
 
 class OvDemoGamesRunTest : public OvDemoEpisodeRunTest
 {
@@ -273,6 +276,45 @@ protected:
         const bool bBack = BackInTheRoom();
         EXPECT_TRUE(bBack) << "the lost game holds the player";
         return bBack;
+    }
+
+    // A beacon knob turned clockwise by fTurn of a revolution with the real
+    // pointer: pressed inside the knob a little up and right of its centre
+    // (where the stretched layout of the window puts it), dragged round it in
+    // 32 steps 128 layout pixels out, and let go. The turn starts that way, away
+    // from the knob's 360/0 point (straight up), so a turn under one revolution
+    // never crosses it. The knob's value once the pointer stood at the turn's
+    // start (the step there from the press changes it a few hundredths at most).
+    float TurnBeaconKnob(Starwake_MiniBeacon& rBeacon, int32_t iKnob, float fTurn)
+    {
+        const float& rfValue = iKnob == OV_BEACON_RIGHT_KNOB ? rBeacon.m_fPlayerFrequency : rBeacon.m_fPlayerAmplitude;
+        const OvAdventureGame_VelaControl& rKnob = *rBeacon.m_ppControls[iKnob];
+        // Layout pixels; the pointer's are the mouse's units times 1.28 across, 0.72 down.
+        const float fScale = GetUiScale();
+        const float fTurnX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f, fTurnY = rKnob.m_fPosY;
+        const float fPressX = fTurnX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
+        SdlPointerTo(fPressX / 1.28f, fPressY / 0.72f);
+        for (int i = 0; i < 3; ++i)
+            MiniGameFrame();
+        SdlLeftButton(true);
+        MiniGameFrame();
+        EXPECT_EQ(rBeacon.m_bGrab, 1) << "knob " << iKnob << " not taken";
+        // Radians clockwise from straight up.
+        const float fStart = std::atan2(fPressX - fTurnX, fTurnY - fPressY);
+        const auto pointAt = [&](float fAngle) {
+            SdlPointerTo((fTurnX + 128.0f * std::sin(fAngle)) / 1.28f, (fTurnY - 128.0f * std::cos(fAngle)) / 0.72f);
+        };
+        pointAt(fStart);
+        MiniGameFrame();
+        const float fBefore = rfValue;
+        for (int i = 1; i <= 32; ++i)
+        {
+            pointAt(fStart + fTurn * 6.2831853f * float(i) / 32.0f);
+            MiniGameFrame();
+        }
+        SdlLeftButton(false);
+        MiniGameFrame();
+        return fBefore;
     }
 
     // With the game over and back in the room, the player walks away from

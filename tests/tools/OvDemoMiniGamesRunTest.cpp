@@ -1,6 +1,10 @@
 // The demo act's terminals: walking into each opens its mini-game as the act's
 // scripts prepared it, and the circuit and beacon games are played with the mouse.
-#include "OvDemoEpisodeRunTest.h"
+#include "OvDemoGamesRunTest.h"
+#include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/Starwake_MiniPanel.h"
+#include "ui/KeyFrame.h"
+#include "ui/SceneManager.h"
 
 namespace fs = std::filesystem;
 
@@ -283,7 +287,7 @@ TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMo
 // with both knobs at 0, lifted but flat after the amplitude knob's turn, as
 // tall as the amplitude with about 50 f / 2 pi waves after the frequency
 // knob's; the target's trace keeps the drawn wave's height.
-TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
+TEST_F(OvDemoGamesRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMouse)
 {
     OvAdventureGame_MiniGameManager* pGames = OpenMiniGames();
     ASSERT_NE(pGames, nullptr);
@@ -372,40 +376,10 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, fTargetAmplitude, 0.02f);
     const Shape target = shapeOf(traces.m_Target);
 
-    // A turn clockwise round the knob's centre (where the stretched layout of
-    // this square window puts it), held from a press inside it a little up and
-    // right of the centre; the turn starts that way, away from the knob's 360/0
-    // point (straight up), so no step crosses it. The knob's value after it:
-    // the value before (the step from the press to the turn's start changes it
-    // a few hundredths at most) plus the turn.
-    const auto turn = [&](int32_t iKnob, float fTurn, float& rfValue) {
-        const OvAdventureGame_VelaControl& rKnob = *rBeacon.m_ppControls[iKnob];
-        // Layout pixels; the pointer's are the mouse's units times 1.28 across, 0.72 down.
-        const float fScale = GetUiScale();
-        const float fTurnX = (rKnob.m_fPosX - 640.0f) * fScale + 640.0f, fTurnY = rKnob.m_fPosY;
-        const float fPressX = fTurnX + 9.0f * fScale, fPressY = rKnob.m_fPosY - 24.0f;
-        SdlPointerTo(fPressX / 1.28f, fPressY / 0.72f);
-        for (int i = 0; i < 3; ++i)
-            MiniGameFrame();
-        SdlLeftButton(true);
-        MiniGameFrame();
-        ASSERT_EQ(rBeacon.m_bGrab, 1) << "knob " << iKnob << " not taken";
-        // Radians clockwise from straight up.
-        const float fStart = std::atan2(fPressX - fTurnX, fTurnY - fPressY);
-        const auto pointAt = [&](float fAngle) {
-            SdlPointerTo((fTurnX + 128.0f * std::sin(fAngle)) / 1.28f, (fTurnY - 128.0f * std::cos(fAngle)) / 0.72f);
-        };
-        pointAt(fStart);
-        MiniGameFrame();
-        const float fBefore = rfValue;
+    // A turn clockwise round the knob raises its value by the turn.
+    const auto turn = [&](int32_t iKnob, float fTurn, const float& rfValue) {
+        const float fBefore = TurnBeaconKnob(rBeacon, iKnob, fTurn);
         EXPECT_LT(fBefore, 0.06f);
-        for (int i = 1; i <= 32; ++i)
-        {
-            pointAt(fStart + fTurn * 6.2831853f * float(i) / 32.0f);
-            MiniGameFrame();
-        }
-        SdlLeftButton(false);
-        MiniGameFrame();
         EXPECT_NEAR(rfValue, fBefore + fTurn, 0.03f) << "knob " << iKnob;
     };
     // Half way to the target amplitude, well below the danger amplitude above it.
@@ -428,4 +402,177 @@ TEST_F(OvDemoEpisodeRunTest, TheBeaconsPlayerTraceFollowsTheKnobsTurnedWithTheMo
     EXPECT_NEAR(turned.m_fAmplitude, rBeacon.m_fPlayerAmplitude, 0.02f) << "as tall as the amplitude knob";
     EXPECT_NEAR(float(turned.m_iWaves), 50.0f * rBeacon.m_fPlayerFrequency / 6.2831853f, 1.0f);
     EXPECT_NEAR(shapeOf(traces.m_Target).m_fAmplitude, target.m_fAmplitude, 0.02f) << "the target stays";
+}
+
+// The beacon terminal's drawn waves: whatever its script draws, turning the
+// amplitude knob up with the mouse passes the danger mark and loses the round,
+// and the round's countdown runs. The set-ups: every draw at the top of its
+// range (target and mark pushed apart past the knob's end, brought back within
+// it), at the bottom (a low mark), in the middle, and high (target and mark
+// pushed apart to the highest mark a wave keeps).
+namespace
+{
+const std::vector<std::vector<int>> kBeaconDraws = {{999}, {0}, {500}, {850}};
+size_t g_uiBeaconSetUp = 0, g_uiBeaconDraw = 0;
+int BeaconSetUpDraw()
+{
+    const std::vector<int>& draws = kBeaconDraws[g_uiBeaconSetUp];
+    return draws[g_uiBeaconDraw++ % draws.size()];
+}
+}  // namespace
+
+class OvDemoBeaconSetUpsTest : public OvDemoGamesRunTest, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    void TearDown() override
+    {
+        OvSetMiniGameRandSource(nullptr);
+        OvDemoGamesRunTest::TearDown();
+    }
+};
+
+TEST_P(OvDemoBeaconSetUpsTest, TurningTheAmplitudePastTheMarkLosesTheRound)
+{
+    g_uiBeaconSetUp = GetParam();
+    g_uiBeaconDraw = 0;
+    OvSetMiniGameRandSource(&BeaconSetUpDraw);
+    Starwake_MiniBeacon* pBeacon = dynamic_cast<Starwake_MiniBeacon*>(PlayAtTerminal("Demo_Terminal_Beacon"));
+    ASSERT_NE(pBeacon, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pBeacon->m_bTracesVisible != 0; }));
+    const float fDanger = pBeacon->GetDangerAmplitude();
+    EXPECT_LT(fDanger, 1.0f) << "the mark beyond the knob's end";
+    EXPECT_GT(fDanger - pBeacon->GetWarningAllowance(), pBeacon->GetTargetAmplitude());
+    EXPECT_EQ(pBeacon->GetTimerActive(), 1u) << "no countdown";
+    EXPECT_LT(pBeacon->m_fTimeLeft, float(pBeacon->GetMaxTimer())) << "the countdown stands still";
+
+    TurnBeaconKnob(*pBeacon, OV_BEACON_LEFT_KNOB, 1.0f);
+    EXPECT_EQ(pBeacon->m_iResult, OvMiniGameResult_Fail) << "the amplitude " << pBeacon->m_fPlayerAmplitude
+                                                         << " against the mark " << fDanger;
+    EXPECT_GT(pBeacon->m_fPlayerAmplitude, fDanger);
+    FailCardThenBackInTheRoom();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, OvDemoBeaconSetUpsTest, ::testing::Range(size_t(0), kBeaconDraws.size()));
+
+// The keypad's code line, read back from the drawn frame: the two digits the
+// player pressed ("88", the widest, for the fixture's small window) change one
+// band of rows of the picture (one line of text), not two lines one above the
+// other.
+namespace
+{
+int KeyEightDraw()
+{
+    return 7;
+}
+}  // namespace
+
+TEST_F(OvDemoGamesRunTest, TheKeypadsCodeLineIsDrawnOnce)
+{
+    OvSetMiniGameRandSource(&KeyEightDraw);
+    struct RandBack
+    {
+        ~RandBack() { OvSetMiniGameRandSource(nullptr); }
+    } randBack;
+    auto* pPanel = dynamic_cast<Starwake_MiniPanel*>(PlayAtTerminal("Demo_Terminal_Panel"));
+    ASSERT_NE(pPanel, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pPanel->m_iMode == Starwake_MiniPanel::MODE_WAITING; }));
+    ASSERT_GE(pPanel->m_Sequence.size(), 3u);
+    const auto still = [&] {
+        return MiniGameFramesUntil([&] {
+            for (uint32_t uiKey : StarwakePanelIds::BTN)
+                if (!SceneManager::Get().IsObjectAnimationDone(uiKey))
+                    return false;
+            return true;
+        });
+    };
+    ASSERT_TRUE(still());
+    const OvCapturedFrame before = CaptureFrameOf([&] { MiniGameFrame(); });
+    pPanel->OnActivate(pPanel->m_Sequence[0]);
+    pPanel->OnActivate(pPanel->m_Sequence[1]);
+    ASSERT_EQ(pPanel->m_iResult, OvMiniGameResult_Running);
+    ASSERT_TRUE(still());
+    // The UI's own ticks (on the wall clock) bring the new text up.
+    for (int i = 0; i < 30; ++i)
+        MiniGameFrame();
+    const OvCapturedFrame after = CaptureFrameOf([&] { MiniGameFrame(); });
+    ASSERT_GT(before.m_uiWidth, 0u);
+    ASSERT_EQ(before.m_uiWidth, after.m_uiWidth);
+    ASSERT_EQ(before.m_Pixels.size(), after.m_Pixels.size());
+    // Over the keypad's panel (the room behind it shows faintly through and
+    // moves on): the rows (top first) where a pixel changed clearly, gathered
+    // into bands. The layout stretches about its middle across the window.
+    const float fScale = GetUiScale();
+    const auto column = [&](float fLayoutX) {
+        return uint32_t(std::lround(((fLayoutX - 640.0f) * fScale + 640.0f) / 1280.0f * float(before.m_uiWidth)));
+    };
+    const auto row = [&](float fLayoutY) { return uint32_t(std::lround(fLayoutY / 720.0f * float(before.m_uiHeight))); };
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
+    for (uint32_t y = row(125.0f); y < row(555.0f); ++y)
+    {
+        const uint32_t uiFromBottom = before.m_uiHeight - 1 - y;
+        bool bDiffers = false;
+        for (uint32_t x = column(425.0f); x < column(835.0f) && !bDiffers; ++x)
+        {
+            const size_t uiAt = (size_t(uiFromBottom) * before.m_uiWidth + x) * 4;
+            int iChange = 0;
+            for (size_t c = 0; c < 3; ++c)
+                iChange += std::abs(int(after.m_Pixels[uiAt + c]) - int(before.m_Pixels[uiAt + c]));
+            bDiffers = iChange > 48;
+        }
+        if (!bDiffers)
+            continue;
+        if (!bands.empty() && bands.back().second + 1 == y)
+            bands.back().second = y;
+        else
+            bands.push_back({y, y});
+    }
+    ASSERT_EQ(bands.size(), 1u) << "the digits drawn on more than one line";
+    // One line of text: well under the 30 layout rows that parted the two copies.
+    const float fLayoutRows = float(bands[0].second - bands[0].first + 1) * 720.0f / float(before.m_uiHeight);
+    EXPECT_LT(fLayoutRows, 30.0f);
+}
+
+// The keypad terminal at four frames a second (the game's clock and the UI's
+// alike): every key of its sequence is seen lit in at least two of the frames
+// drawn, and a key that follows itself is seen as two flashes.
+TEST_F(OvDemoGamesRunTest, AtFourFramesASecondEachKeypadFlashIsSeenInTwoFrames)
+{
+    ASSERT_NE(LoadActWithGames(), nullptr);
+    ASSERT_TRUE(StepUpToTerminal(kDemoPanelTerminal));
+    Starwake_MiniPanel& rPanel = *m_pMiniGames->m_pPanel;
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return rPanel.m_iState == OvMiniGameState_Playing; }));
+    ASSERT_EQ(rPanel.m_iShown, 0) << "flashed before the game played";
+    const auto litKey = [] {
+        int32_t iLit = -1;
+        for (int32_t k = 0; k < OV_MINI_PANEL_KEYS; ++k)
+        {
+            const KeyFrame* pState = SceneManager::Get().EditObjectRenderState(StarwakePanelIds::BTN[k]);
+            // Amber: the lit colour, as against the slate blue of a key at rest.
+            if (pState && pState->m_ucRed > 0xC0 && pState->m_ucBlue < 0x90)
+                iLit = k;
+        }
+        return iLit;
+    };
+    m_fFrameSeconds = 0.25f;
+    std::vector<std::pair<int32_t, int>> runs;   // the key lit in each frame, runs counted
+    for (int i = 0; i < 80 && rPanel.m_iMode != Starwake_MiniPanel::MODE_WAITING; ++i)
+    {
+        m_pClock->m_fRealFrameTime = m_fFrameSeconds;
+        MiniGameFrame();
+        const int32_t iLit = litKey();
+        if (iLit >= 0 && !runs.empty() && runs.back().first == iLit)
+            ++runs.back().second;
+        else
+            runs.push_back({iLit, 1});
+    }
+    m_fFrameSeconds = 1.0f / 60.0f;
+    ASSERT_EQ(rPanel.m_iMode, Starwake_MiniPanel::MODE_WAITING);
+    std::vector<int32_t> seen;
+    for (const auto& [iKey, iFrames] : runs)
+        if (iKey >= 0)
+        {
+            seen.push_back(iKey);
+            EXPECT_GE(iFrames, 2) << "key " << iKey << " lit in one frame only";
+        }
+    EXPECT_EQ(seen, rPanel.m_Sequence) << "a flash not seen";
 }

@@ -10,6 +10,7 @@ std::string OvDemoBeaconScriptText()
     return "global function StartBeacon()\n" + OvDemoTerminalOpening("BEACON") +
            "    local beacon = games:GetBeaconMiniGame()\n"
            "    beacon:GenerateNewWave()\n"
+           "    beacon:SetTimerActive(1)\n"
            "    StartTerminalGame(beacon)\n"
            "end\n";
 }

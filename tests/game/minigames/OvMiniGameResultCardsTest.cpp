@@ -81,8 +81,8 @@ TEST_F(MiniGameCardsTest, EveryGamesIntroWinAndLossCardsShowTheirOwnTexts)
 }
 
 // The keypad as a player meets it: the intro card first, then a wrong key's
-// loss card; opened again (no intro: the series goes on), the right keys win
-// and the card says so.
+// loss card; opened again (the lost game ended its series, so its intro comes
+// first again), the right keys win and the card says so.
 TEST_F(MiniGameCardsTest, TheKeypadOpensOnItsIntroAndEndsOnTheLossOrTheWinCard)
 {
     Name("PANEL");
@@ -106,9 +106,10 @@ TEST_F(MiniGameCardsTest, TheKeypadOpensOnItsIntroAndEndsOnTheLossOrTheWinCard)
     ScriptedDraws() = {4, 0};
     m_pGames->StartMiniGame(&Panel(), false);
     Frame();
-    // The mode of the last game stands until the new sequence is drawn.
-    ASSERT_TRUE(FramesUntil([&] { return Panel().m_iMode == 0; }));
-    EXPECT_FALSE(Overlay().IsPopupOpen()) << "a retry after a loss shows no intro";
+    EXPECT_EQ(Panel().m_iMode, 0) << "the last game's mode stands";
+    ASSERT_TRUE(Overlay().IsPopupOpen()) << "no intro when the keypad is opened again";
+    EXPECT_EQ(Card().m_Header, "Keypad");
+    CloseCard();
     ASSERT_TRUE(FramesUntil([&] { return Panel().m_iMode == 1 && Panel().m_iShown == 2; }));
     ClickLayout(630.0f, 376.0f);   // key 5
     Frame();

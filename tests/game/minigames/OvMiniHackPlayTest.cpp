@@ -81,3 +81,53 @@ TEST_F(MiniHackPlayTest, ClickingAnotherGlyphLetsItThroughAndTheLostGameEnds)
     EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Fail);
     EXPECT_EQ(Hack().m_iState, OvMiniGameState_Idle);
 }
+
+// A lost game starts again with its lanes empty; at four frames a second its
+// glyph is drawn down its lane, stands drawn at the target (layout x 379) in
+// the frame before it is judged, and a click on the matching button a second
+// before it gets there counts.
+TEST_F(MiniHackPlayTest, ARestartedGameStartsWithEmptyLanesAndJudgesItsGlyphWhereItIsDrawn)
+{
+    OpenOneGlyph();
+    if (HasFatalFailure())
+        return;
+    ClickButton(ButtonWithGlyph(Hack().m_aLanes[0].m_uiGlyph, false));
+    ASSERT_TRUE(FramesUntil([&] { return Hack().m_iResult == OvMiniGameResult_Fail; }));
+    ASSERT_TRUE(FramesUntil([&] { return Hack().m_iState == OvMiniGameState_Starting; })) << "no new attempt";
+    for (int i = 1; i <= 7; ++i)
+    {
+        const std::string lane = "MINIGAME_VORKAN_HACK\\GLYPH0" + std::to_string(i);
+        EXPECT_FALSE(Hack().m_aLanes[i - 1].m_bActive) << lane;
+        EXPECT_FALSE(Find(lane.c_str())->m_bVisible) << lane << " shows a glyph before one is sent";
+    }
+    ASSERT_TRUE(FramesUntil([&] { return Hack().m_aLanes[0].m_bActive != 0; }));
+
+    Hack().SetGlyphSpeed(0.125f);
+    Hack().m_aLanes[0].m_fSpeed = 0.125f;
+    Hack().m_aLanes[0].m_fProgress = 0.0f;
+    m_fStep = 0.25f;
+    const Starwake_HackLane& rLane = Hack().m_aLanes[0];
+    const int iButton = ButtonWithGlyph(rLane.m_uiGlyph, true);
+    ASSERT_GE(iButton, 0);
+    Hack().m_aButtons[iButton].m_uiRotation = rLane.m_uiRotation;
+    float fDrawnX = 0.0f;
+    bool bClicked = false;
+    int iFrames = 0;
+    while (Hack().m_iResult == OvMiniGameResult_Running && iFrames++ < 60)
+    {
+        // About a second (0.125 of the lane) before the target: the click.
+        if (!bClicked && rLane.m_fProgress >= 0.875f)
+        {
+            ClickButton(iButton);
+            bClicked = true;
+            continue;
+        }
+        if (Find("MINIGAME_VORKAN_HACK\\GLYPH01")->m_bVisible)
+            fDrawnX = StateOf("MINIGAME_VORKAN_HACK\\GLYPH01")->m_fX * 1280.0f;
+        Frame();
+    }
+    EXPECT_TRUE(bClicked);
+    EXPECT_NEAR(fDrawnX, 379.0f, 0.5f) << "the last place the glyph was drawn before it was judged";
+    EXPECT_EQ(Hack().m_iResult, OvMiniGameResult_Success) << "the click a second before did not count";
+    EXPECT_FALSE(Find("MINIGAME_VORKAN_HACK\\GLYPH01")->m_bVisible) << "the judged glyph stays drawn";
+}

@@ -70,7 +70,9 @@ TEST_F(MiniBeaconTest, GenerateNewWaveRaisesTheValuesKeepsDangerClearAndDrawsThe
         float m_fShift;
     };
     const Case cases[] = {
-        {{100, 50, 999, 0, 50}, 0.2f, 0.2f, 0.999f, 360, 0.0f},
+        // A mark drawn at the knob's end comes back within its reach.
+        {{100, 50, 999, 0, 50}, 0.2f, 0.2f, OV_BEACON_MAX_DANGER, 360, 0.0f},
+        {{999, 50, 999, 0, 50}, 0.799f, 0.2f, OV_BEACON_MAX_DANGER, 360, 0.0f},
         {{900, 500, 500, 999, 0}, 0.65f, 0.5f, 0.75f, 180, -0.125f},
         {{5000, 1999, 300, 500, 100}, 0.2f - 0.0005f, 0.999f, 0.3f + 0.0005f, 270, 0.125f},
         {{1000, 1000, 1000, 1, 201}, 0.2f - 0.05f, 0.2f, 0.2f + 0.05f, 359, 0.125f},
@@ -91,6 +93,35 @@ TEST_F(MiniBeaconTest, GenerateNewWaveRaisesTheValuesKeepsDangerClearAndDrawsThe
         EXPECT_EQ(Beacon().m_fTimeLeft, float(c.m_iMaxTimer));
         EXPECT_EQ(Beacon().m_iWarningTimer, 10);
         EXPECT_NEAR(Beacon().m_fTargetPhaseShift, c.m_fShift, 1e-6f);
+    }
+}
+
+// Whatever wave is drawn, turning the amplitude knob up with the pad passes the
+// danger mark before the knob's end, and the round is lost there.
+TEST_F(MiniBeaconTest, EveryDrawnWaveIsLostByTurningTheAmplitudePastTheMark)
+{
+    // Target amplitude and danger draws at the ends and the middle of their ranges.
+    const std::pair<int, int> draws[] = {{0, 0},     {0, 999},   {999, 0},   {999, 999}, {500, 500},
+                                         {850, 900}, {100, 950}, {700, 200}, {999, 880}};
+    for (const auto& [iAmplitude, iDanger] : draws)
+    {
+        SCOPED_TRACE(std::to_string(iAmplitude) + ", " + std::to_string(iDanger));
+        Draws({iAmplitude, 400, iDanger, 500, 50});
+        Beacon().GenerateNewWave();
+        ASSERT_LT(Beacon().m_fDangerAmplitude, 1.0f) << "beyond the knob's end";
+        EXPECT_GT(Beacon().m_fDangerAmplitude - Beacon().m_fWarningAllowance, Beacon().m_fTargetAmplitude);
+        EXPECT_GE(Beacon().m_fTargetAmplitude, 0.1f);
+        OpenBeacon();
+        g_bPointerMode = 0;
+        ASSERT_EQ(Beacon().m_iSelection, OV_BEACON_LEFT_KNOB);
+        m_pPad->m_uiHeld = 1;   // up
+        ASSERT_TRUE(FramesUntil([&] { return Beacon().m_iResult == OvMiniGameResult_Fail; }, 260))
+            << "the amplitude stopped at " << Beacon().m_fPlayerAmplitude;
+        m_pPad->m_uiHeld = 0;
+        EXPECT_GT(Beacon().m_fPlayerAmplitude, Beacon().m_fDangerAmplitude);
+        EXPECT_LE(Beacon().m_fPlayerAmplitude, 1.0f);
+        m_pGames->Reset(nullptr);
+        Frame();
     }
 }
 

@@ -29,7 +29,7 @@ protected:
         Hack().m_aLanes[(14 - 1) % 7].m_bActive = 1;
         Hack().m_aLanes[(14 - 1) % 7].m_fSpeed = 0.0f;
     }
-    // A glyph that arrives in the next frame.
+    // A glyph drawn at the target, judged in the next frame.
     void Arriving(int32_t iLane, uint32_t uiGlyph, uint32_t uiRotation)
     {
         Starwake_HackLane& rLane = Hack().m_aLanes[iLane];
@@ -37,7 +37,8 @@ protected:
         rLane.m_uiGlyph = uiGlyph;
         rLane.m_uiRotation = uiRotation;
         rLane.m_fSpeed = 1000.0f;
-        rLane.m_fProgress = 0.5f;
+        rLane.m_fProgress = 1.0f;
+        rLane.m_bAtTarget = 1;
     }
     std::vector<int32_t> PlayedSlots() const
     {
@@ -144,7 +145,7 @@ TEST_F(MiniHackTest, GlyphsLeaveAtNarrowingGapsAndTheLastArrivalWins)
             EXPECT_EQ(leaves, c.m_Leaves);
             ASSERT_EQ(arrivals.size(), leaves.size());
             for (size_t i = 0; i < leaves.size(); ++i)
-                EXPECT_FLOAT_EQ(arrivals[i] - leaves[i], 8.0f) << "8 s a glyph";
+                EXPECT_FLOAT_EQ(arrivals[i] - leaves[i], 8.0f + m_fStep) << "8 s a glyph, judged a frame after";
         }
         if (c.m_iLength == 7)
         {

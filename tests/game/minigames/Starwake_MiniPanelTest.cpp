@@ -338,3 +338,81 @@ TEST_F(MiniPanelTest, AScriptOpensAThreeKeyPanelAndPointerClicksOnTheFlashedKeys
     EXPECT_EQ(m_SeenTexts[0], "OPEN");
     EXPECT_EQ(m_SeenTexts[1], "OPEN");
 }
+
+// At four frames a second (the screens' clock and the UI's alike) every key of
+// the demonstration is seen lit in at least two frames, and a dark frame parts
+// each flash from the next, also where a key follows itself.
+TEST_F(MiniPanelTest, AtFourFramesASecondEachFlashIsSeenLitInTwoFramesWithADarkFrameBetween)
+{
+    ScriptedDraws() = {4, 4, 7};
+    Panel().SetSequenceLength(3);
+    StartAndPlay(Panel());
+    m_fUiFrameSeconds = 0.25f;
+    OvClockManager::Get()->m_fRawFrameTime = 0.25f;
+    const auto litKey = [] {
+        int32_t iLit = -1;
+        for (int32_t k = 0; k < OV_MINI_PANEL_KEYS; ++k)
+        {
+            const KeyFrame* pState = SceneManager::Get().EditObjectRenderState(StarwakePanelIds::BTN[k]);
+            // Amber: the lit colour, as against the slate blue of a key at rest.
+            if (pState && pState->m_ucRed > 0xC0 && pState->m_ucBlue < 0x90)
+                iLit = k;
+        }
+        return iLit;
+    };
+    // The key lit in each frame drawn, runs of one key counted as one flash.
+    std::vector<std::pair<int32_t, int>> flashes;
+    for (int i = 0; i < 80 && Panel().m_iMode != Mode::MODE_WAITING; ++i)
+    {
+        Frame();
+        const int32_t iLit = litKey();
+        if (iLit < 0)
+            flashes.push_back({-1, 0});
+        else if (!flashes.empty() && flashes.back().first == iLit)
+            ++flashes.back().second;
+        else
+            flashes.push_back({iLit, 1});
+    }
+    ASSERT_EQ(Panel().m_iMode, Mode::MODE_WAITING);
+    std::vector<int32_t> seen;
+    for (const auto& [iKey, iFrames] : flashes)
+        if (iKey >= 0)
+        {
+            seen.push_back(iKey);
+            EXPECT_GE(iFrames, 2) << "key " << iKey << " lit in one frame only";
+        }
+    EXPECT_EQ(seen, (std::vector<int32_t>{4, 4, 7})) << "each flash seen, the repeated key twice";
+}
+
+// A keypad lost and left shows its intro card again when the player comes
+// back, and flashes nothing until the card is closed.
+TEST_F(MiniPanelTest, AKeypadOpenedAgainAfterALossShowsItsIntroAndWaitsForIt)
+{
+    m_pGames->SetMiniGameID("PANEL");
+    m_Neighbours.m_MiniGame = "PANEL";
+    ScriptedDraws() = {2, 3, 4, 5, 6, 7, 8, 0, 1, 2};
+    const auto tones = [&] {
+        const std::vector<int32_t> heard = TakeSounds();
+        return std::count_if(heard.begin(), heard.end(), [](int32_t iSlot) {
+            return iSlot >= OV_MINI_PANEL_SOUND_TONE && iSlot < OV_MINI_PANEL_SOUND_TONE + OV_MINI_PANEL_KEYS;
+        });
+    };
+    for (int iVisit = 0; iVisit < 2; ++iVisit)
+    {
+        SCOPED_TRACE(iVisit);
+        m_pGames->StartMiniGame(&Panel(), false);
+        EXPECT_TRUE(Overlay().IsPopupOpen()) << "no intro card";
+        TakeSounds();
+        Frame(90);
+        EXPECT_EQ(tones(), 0) << "flashed under the card";
+        EXPECT_EQ(Panel().m_iShown, 0);
+        Overlay().ClosePopup(true);
+        ASSERT_TRUE(FramesUntil([&] { return tones() > 0; })) << "never flashes after the card";
+        Panel().OnActivate((Panel().m_Sequence[0] + 1) % OV_MINI_PANEL_KEYS);
+        ASSERT_EQ(Panel().m_iResult, OvMiniGameResult_Fail);
+        ASSERT_TRUE(FramesUntil([&] {
+            Overlay().ClosePopup(true);
+            return !m_pGames->IsRunning();
+        }));
+    }
+}
