@@ -1,7 +1,12 @@
 // The string library: positions, the pattern matcher and its limits,
 // gsub/gmatch, format with its 32-bit conversions, and the shared string
 // metatable.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "ScriptRun.h"
 #include "script/lang/lauxlib.h"
@@ -316,6 +321,69 @@ TEST_F(StringLibTest, FormatConversions)
         {"string.format('%d %d', 1)", "error: test:1: bad argument #3 to 'format' (number expected, got no value)"},
         {"string.format('%s')", "error: test:1: bad argument #2 to 'format' (string expected, got no value)"},
         {"string.format('%s', {})", "error: test:1: bad argument #2 to 'format' (string expected, got table)"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+// The fixed-point and general items are written without the C library
+// where it can be done; every byte must still be the C library's: rounding
+// to nearest with ties to even on the double's exact value, the sign of a
+// negative value that rounds to zero, the switch between the general form's
+// two styles, trailing zeros dropped, widths, and the values left to the
+// library (huge, tiny, infinite, NaN).
+TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryByteForByte)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.005, 2.675, -0.001, -0.004,
+                                  0.0001, 0.00001, 9.99995e-5, 9.9999996, 99999.95, 123456.5, 999999.5, 1e6,
+                                  0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 3.14159265358979, 1e14, 1e15 - 1, 1e15, 1e16,
+                                  9007199254740993.0, 1e19, 1.8446744073709552e19, 1e22, 1e300, -1e300, 1e-300,
+                                  5e-324, 2.2250738585072014e-308, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(167);
+    for (int i = 0; i < 600; i++) {
+        // decimals with halves at various places, and raw doubles of every
+        // magnitude around the ones written here
+        double decimal = static_cast<double>(random() % 2000001) / std::pow(10.0, static_cast<int>(random() % 9));
+        values.push_back(i % 2 == 0 ? decimal : -decimal);
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 140) - 120));
+    }
+    const char *formats[] = {"%f",   "%.0f", "%.1f", "%.2f",  "%.3f", "%.9f", "%.15f", "%.19f", "%.f", "%10.3f",
+                             "%3.1f", "%g",  "%.0g", "%.1g",  "%.3g", "%.14g", "%.17g", "%G",   "%12g", "%.20g"};
+    ASSERT_EQ(LoadSource(L, "return function(f, x) return string.format(f, x) end"), 0);
+    lua_call(L, 0, 1);
+    int bad = 0;
+    for (const char *format : formats) {
+        for (double x : values) {
+            char expected[512];
+            std::snprintf(expected, sizeof(expected), format, x);
+            lua_pushvalue(L, -1);
+            lua_pushstring(L, format);
+            lua_pushnumber(L, x);
+            ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+            std::string got = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            if (got != expected && ++bad <= 10)
+                ADD_FAILURE() << format << " of " << x << ": " << got << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+// The integer, hexadecimal and string items with a width or a precision, as
+// the C library writes them.
+TEST_F(StringLibTest, FormatWidthsAndPrecisionsOfTheWrittenItems)
+{
+    const Case cases[] = {
+        {"return ('[%5d|%1d|%3d|%5i]'):format(42, -7, -2147483648, 3e9)", "[   42|-7|-2147483648|-2147483648]"},
+        {"return ('[%x|%X|%4x|%8X|%x]'):format(0, 3735928559, 255, 48879, -1)", "[0|DEADBEEF|  ff|    BEEF|0]"},
+        {"return ('[%x|%x|%x]'):format(4294967296, 15.9, 0/0)", "[ffffffff|f|0]"},
+        {"return ('[%4s|%.1s|%6.2s|%.0s|%2s]'):format('ab', 'xyz', 'xyz', 'q', 'long')", "[  ab|x|    xy||long]"},
+        // embedded zeros cut the text where printf stops, before the width
+        {"return ('[%5s|%.3s]'):format('a\\0bc', 'a\\0bc')", "[    a|a]"},
+        {"return ('[%5.1f|%-5.1f|%05.1f|%+.1f|% g|%#g]'):format(2.25, 2.25, 2.25, 2.25, 1, 1)",
+         "[  2.2|2.2  |002.2|+2.2| 1|1.00000]"},
+        {"return ('%d:%s'):format(12, string.rep('ab', 3))", "12:ababab"},
     };
     Expect(cases, std::size(cases));
 }
