@@ -28,6 +28,17 @@ ptrdiff_t RelativePosition(ptrdiff_t pos, size_t len)
     return pos >= 0 ? pos : 0;
 }
 
+// Appends l bytes at s: in place when they fit, the common case.
+inline void AddBytes(luaL_Buffer *b, const char *s, size_t l)
+{
+    if (l <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
+        std::memcpy(b->p, s, l);
+        b->p += l;
+    } else {
+        luaL_addlstring(b, s, l);
+    }
+}
+
 int str_len(lua_State *L)
 {
     size_t l = 0;
@@ -94,8 +105,19 @@ int str_rep(lua_State *L)
     size_t l = 0;
     const char *s = luaL_checklstring(L, 1, &l);
     int n = luaL_checkint(L, 2);
-    if (l == 0) {
+    if (l == 0 || n <= 0) {
         lua_pushliteral(L, "");
+        return 1;
+    }
+    if (static_cast<size_t>(n) <= LUAL_BUFFERSIZE / l) {
+        // A short result: copied out in ever larger pieces in one array,
+        // which then becomes the string.
+        char out[LUAL_BUFFERSIZE];
+        size_t total = l * static_cast<size_t>(n);
+        std::memcpy(out, s, l);
+        for (size_t done = l; done < total; done *= 2)
+            std::memcpy(out + done, out, done < total - done ? done : total - done);
+        lua_pushlstring(L, out, total);
         return 1;
     }
     luaL_Buffer b;
@@ -351,17 +373,48 @@ ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
     }
 }
 
+// The length of the run of bytes at s (n at most) whose membership of the
+// set p..ec (p at its '[', ec at its ']') is want. Each byte value is looked
+// up in the set once, however often it comes.
+ptrdiff_t SetRun(const char *s, ptrdiff_t n, const char *p, const char *ec, bool want)
+{
+    std::uint64_t known[4] = {0, 0, 0, 0};
+    std::uint64_t member[4] = {0, 0, 0, 0};
+    ptrdiff_t i = 0;
+    for (; i < n; i++) {
+        int c = static_cast<unsigned char>(s[i]);
+        std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        if ((known[c >> 6] & bit) == 0) {
+            known[c >> 6] |= bit;
+            if (MatchBracketClass(c, p, ec))
+                member[c >> 6] |= bit;
+        }
+        if (((member[c >> 6] & bit) != 0) != want)
+            break;
+    }
+    return i;
+}
+
+// The length of the run of bytes at s (n at most) that match the single
+// item p..ep.
+ptrdiff_t ItemRun(const char *s, ptrdiff_t n, const char *p, const char *ep)
+{
+    switch (*p) {
+    case '.': return n;
+    case ESCAPE: return ClassRun(s, n, static_cast<unsigned char>(*(p + 1)));
+    case '[': return SetRun(s, n, p, ep - 1, true);
+    default: {
+        char c = *p;
+        return RunOf(s, n, [c](int x) { return x == static_cast<unsigned char>(c); });
+    }
+    }
+}
+
 // Greedy repetition: the longest run of matches of p..ep starting at s, then
 // ever shorter runs down to none, each followed by the rest of the pattern.
 [[gnu::always_inline]] inline const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
 {
-    ptrdiff_t i = 0;
-    if (*p == ESCAPE) {
-        i = ClassRun(s, ms->srcEnd - s, static_cast<unsigned char>(*(p + 1)));
-    } else {
-        while (SingleMatch(ms, s + i, p, ep))
-            i++;
-    }
+    ptrdiff_t i = ItemRun(s, ms->srcEnd - s, p, ep);
     while (i >= 0) {
         const char *res = DoMatch(ms, s + i, ep + 1);
         if (res != nullptr)
@@ -569,6 +622,101 @@ void InitMatch(MatchState *ms, lua_State *L, const char *s, size_t ls, const cha
     ms->depth = 0;
 }
 
+// A pattern's first item (after the captures it opens) when it must take a
+// byte: a class, a set or a plain byte, without a '*', '-' or '?' after it.
+// Then a search moves straight to the next byte the item matches, without
+// an attempt at every byte before it. ep is null for any other pattern.
+struct FirstItem {
+    const char *p;
+    const char *ep;
+};
+
+FirstItem ReadFirstItem(MatchState *ms, const char *p)
+{
+    FirstItem none{p, nullptr};
+    // Opening captures takes no byte; more than can be opened are left to
+    // the matcher, which raises the error.
+    for (int opened = 0; opened < MAX_CAPTURES && p < ms->patEnd && *p == '('; opened++) {
+        p++;
+        if (p < ms->patEnd && *p == ')')
+            p++;
+    }
+    if (p == ms->patEnd)
+        return none;
+    const char *ep;
+    switch (*p) {
+    case '(':
+    case ')':
+    case '.':
+    case '$':
+        return none;
+    case ESCAPE:
+        if (p + 1 == ms->patEnd || p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1])))
+            return none;
+        ep = p + 2;
+        break;
+    case '[':
+        ep = ClassEnd(ms, p);
+        break;
+    default:
+        ep = p + 1;
+        break;
+    }
+    if (ep < ms->patEnd && (*ep == '*' || *ep == '-' || *ep == '?'))
+        return none;
+    return FirstItem{p, ep};
+}
+
+// Whether the escaped item %cl is a class (and not a byte standing for
+// itself).
+bool IsClassLetter(int cl)
+{
+    switch (cl | 0x20) {
+    case 'a':
+    case 'c':
+    case 'd':
+    case 'l':
+    case 'p':
+    case 's':
+    case 'u':
+    case 'w':
+    case 'x':
+    case 'z': return true;
+    default: return false;
+    }
+}
+
+// The first position from s on where the pattern whose first item is f can
+// match; null when none can.
+const char *NextCandidate(const MatchState *ms, const FirstItem &f, const char *s)
+{
+    if (f.ep == nullptr)
+        return s;
+    ptrdiff_t n = ms->srcEnd - s;
+    ptrdiff_t skip;
+    switch (*f.p) {
+    case ESCAPE: {
+        int cl = static_cast<unsigned char>(f.p[1]);
+        if (IsClassLetter(cl)) {
+            skip = ClassRun(s, n, cl ^ 0x20); // the run of the complement
+        } else {
+            const void *at = std::memchr(s, cl, static_cast<size_t>(n));
+            skip = at != nullptr ? static_cast<const char *>(at) - s : n;
+        }
+        break;
+    }
+    case '[':
+        skip = SetRun(s, n, f.p, f.ep - 1, false);
+        break;
+    default: {
+        const void *at = std::memchr(s, static_cast<unsigned char>(*f.p), static_cast<size_t>(n));
+        skip = at != nullptr ? static_cast<const char *>(at) - s : n;
+        break;
+    }
+    }
+    return skip < n ? s + skip : nullptr;
+}
+
 // Pushes capture i of the match s..e (the whole match when there are no
 // captures and i is 0).
 void PushOneCapture(MatchState *ms, int i, const char *s, const char *e)
@@ -644,8 +792,12 @@ int FindAux(lua_State *L, bool find)
         bool anchor = (*p == '^');
         if (anchor)
             p++;
+        FirstItem first = anchor ? FirstItem{p, nullptr} : ReadFirstItem(&ms, p);
         const char *s1 = s + init;
         do {
+            s1 = NextCandidate(&ms, first, s1);
+            if (s1 == nullptr)
+                break;
             const char *e = Match(&ms, s1, p);
             if (e != nullptr) {
                 if (find) {
@@ -696,7 +848,11 @@ int gmatch_aux(lua_State *L)
     InitMatch(&ms, L, s, ls, p);
     if (start < 0)
         start = 0;
+    FirstItem first = s + start <= ms.srcEnd ? ReadFirstItem(&ms, p) : FirstItem{p, nullptr};
     for (const char *src = s + start; src <= ms.srcEnd; src++) {
+        src = NextCandidate(&ms, first, src);
+        if (src == nullptr)
+            break;
         const char *e = Match(&ms, src, p);
         if (e != nullptr) {
             ptrdiff_t next = e - s;
@@ -790,8 +946,14 @@ int str_gsub(lua_State *L)
     InitMatch(&ms, L, src, srcl, p);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
+    FirstItem first = anchor || maxS <= 0 ? FirstItem{p, nullptr} : ReadFirstItem(&ms, p);
     lua_Integer n = 0;
     while (n < maxS) {
+        const char *next = NextCandidate(&ms, first, src);
+        if (next == nullptr)
+            break; // no match in the rest, which is copied below
+        AddBytes(&b, src, static_cast<size_t>(next - src));
+        src = next;
         const char *e = Match(&ms, src, p);
         if (e != nullptr) {
             n++;
@@ -920,16 +1082,6 @@ void CheckPresent(lua_State *L, int arg, int top, const char *tname)
         luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", tname));
 }
 
-// Appends l bytes at s: in place when they fit, the common case.
-inline void AddBytes(luaL_Buffer *b, const char *s, size_t l)
-{
-    if (l <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
-        std::memcpy(b->p, s, l);
-        b->p += l;
-    } else {
-        luaL_addlstring(b, s, l);
-    }
-}
 
 // Argument arg (present) as a number: a number argument as it is, anything
 // else through the checking call.

@@ -233,6 +233,60 @@ TEST_F(StringLibTest, GmatchIteratesAndTreatsTheCaretAsAByte)
     Expect(cases, std::size(cases));
 }
 
+// A search moves straight to the next byte the pattern's first item can
+// take; what it finds, and the errors, stay those of an attempt at every
+// byte: runs reaching the subject's end, anchors, empty matches, leading
+// captures, zero bytes, limits, and malformed patterns.
+TEST_F(StringLibTest, SearchesFindWhatAnAttemptAtEveryByteFinds)
+{
+    const Case cases[] = {
+        {"local out = ''\nfor m in ('a12b345c'):gmatch('%d+') do out = out .. m .. ';' end\nreturn out", "12;345;"},
+        {"local out = ''\nfor m in ('x7'):gmatch('%d+') do out = out .. m .. ';' end\nreturn out", "7;"},
+        {"local out = ''\nfor m in ('a_1 b 2_'):gmatch('[%d_]+') do out = out .. m .. ';' end\nreturn out", "_1;2_;"},
+        {"local out = ''\nfor m in ('  ab c '):gmatch('[^ ]+') do out = out .. m .. ';' end\nreturn out", "ab;c;"},
+        {"local out = ''\nfor m in ('1a2.b.'):gmatch('%D') do out = out .. m end\nreturn out", "a.b."},
+        {"local out = ''\nfor m in ('a.b.'):gmatch('%.') do out = out .. m end\nreturn out", ".."},
+        {"local out = ''\nfor p in ('bab a'):gmatch('()a') do out = out .. p .. ';' end\nreturn out", "2;5;"},
+        {"local out = ''\nfor m in ('a1'):gmatch('%d*') do out = out .. m .. ';' end\nreturn out", ";1;;"},
+        {"local out = ''\nfor m in ('a\\0b1'):gmatch('[%z1]') do out = out .. #m .. m:byte() .. ';' end\nreturn out",
+         "10;149;"},
+        {"return ('abc'):find('%d'), ('a1'):find('%d', 10), ('a1b2'):find('%d', 3)", "nil, nil, 4, 4"},
+        {"return ('a1'):match('^%d'), ('1a'):match('^%d'), ('a1 b2'):match('%d$'), ('a1 b'):match('%d$')",
+         "nil, 1, 2, nil"},
+        {"return ('x=1, yy=22'):match('((%a+)=(%d+))$')", "yy=22, yy, 22"},
+        {"return ('  x '):match('^%s*(.-)%s*$'), ('abcabc'):match('[^c]+'), ('a\\0b1'):find('%z')", "x, ab, 2, 2"},
+        {"local function g(...) local r, n = string.gsub(...) return r .. ' ' .. n end\n"
+         "return g('ab12cd3', '%d+', '#'), g('ab12cd3', '%d+', '#', 1), g('abc', '%d', '#'), g('banana', 'an', "
+         "'AN'), g('x1x', '^%d', '#'), g('1x1', '^%d', '#')",
+         "ab#cd# 2, ab#cd3 1, abc 0, bANANa 2, x1x 0, #x1 1"},
+        {"string.find('', '[a')", "error: test:1: malformed pattern (missing ']')"},
+        {"return string.gsub('abc', '[a', 'x', 0)", "abc, 0"},
+        {"string.gmatch('abc', string.rep('(', 33) .. '%d' .. string.rep(')', 33))()",
+         "error: test:1: too many captures"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+// Results that fit the buffer's array are built there in doubling pieces;
+// longer ones go through the buffer: the bytes are the same either side of
+// the boundary, zero bytes included.
+TEST_F(StringLibTest, RepBuildsShortAndLongResults)
+{
+    const Case cases[] = {
+        {"return ('ab'):rep(3), ('abc'):rep(0) == '', ('x'):rep(-1) == '', (''):rep(5) == '', ('q'):rep(1)",
+         "ababab, true, true, true, q"},
+        {"return #('a\\0b'):rep(3), ('a\\0b'):rep(3) == 'a\\0ba\\0ba\\0b', ('ab'):rep(3, '-')", "9, true, ababab"},
+        {"local bad = 0\nfor _, s in ipairs({'x', 'ab', 'abc', 'abcdefg'}) do\n"
+         "  local e = ''\n"
+         "  for n = 1, 1030 do e = e .. s\n"
+         "    if s:rep(n) ~= e then bad = bad + 1 end\n"
+         "  end\nend\nreturn bad",
+         "0"},
+        {"return string.rep(12, 2), string.rep(1.5, 2)", "1212, 1.51.5"},
+    };
+    Expect(cases, std::size(cases));
+}
+
 // The iterator reads its state in place while the upvalues are as gmatch
 // made them; values the interface put there convert as the interface does.
 TEST_F(StringLibTest, GmatchConvertsUpvaluesTheInterfaceReplaced)
