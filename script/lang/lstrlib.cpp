@@ -693,26 +693,18 @@ const char *NextCandidate(const MatchState *ms, const FirstItem &f, const char *
     if (f.ep == nullptr)
         return s;
     ptrdiff_t n = ms->srcEnd - s;
+    auto byteAt = [s, n](int c) {
+        const void *at = std::memchr(s, c, static_cast<size_t>(n));
+        return at != nullptr ? static_cast<const char *>(at) - s : n;
+    };
     ptrdiff_t skip;
-    switch (*f.p) {
-    case ESCAPE: {
-        int cl = static_cast<unsigned char>(f.p[1]);
-        if (IsClassLetter(cl)) {
-            skip = ClassRun(s, n, cl ^ 0x20); // the run of the complement
-        } else {
-            const void *at = std::memchr(s, cl, static_cast<size_t>(n));
-            skip = at != nullptr ? static_cast<const char *>(at) - s : n;
-        }
-        break;
-    }
-    case '[':
+    if (*f.p == '[') {
         skip = SetRun(s, n, f.p, f.ep - 1, false);
-        break;
-    default: {
-        const void *at = std::memchr(s, static_cast<unsigned char>(*f.p), static_cast<size_t>(n));
-        skip = at != nullptr ? static_cast<const char *>(at) - s : n;
-        break;
-    }
+    } else if (*f.p != ESCAPE) {
+        skip = byteAt(static_cast<unsigned char>(*f.p));
+    } else {
+        int cl = static_cast<unsigned char>(f.p[1]);
+        skip = IsClassLetter(cl) ? ClassRun(s, n, cl ^ 0x20) /* the run of the complement */ : byteAt(cl);
     }
     return skip < n ? s + skip : nullptr;
 }
