@@ -1074,7 +1074,6 @@ void CheckPresent(lua_State *L, int arg, int top, const char *tname)
         luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", tname));
 }
 
-
 // Argument arg (present) as a number: a number argument as it is, anything
 // else through the checking call.
 inline lua_Number NumberArgument(lua_State *L, int arg)
@@ -1095,6 +1094,7 @@ inline lua_Number NumberArgument(lua_State *L, int arg)
 
 __extension__ typedef unsigned __int128 Wide;
 
+// The powers of 10 that fit 64 bits.
 constexpr std::uint64_t POW10[] = {1u,
                                    10u,
                                    100u,
