@@ -6,6 +6,7 @@
 // with a destructor across a call that can raise. A match state lives on the
 // C stack of the function that searches.
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -1316,6 +1317,14 @@ bool ReadPlainItem(const char *form, int *width, int *precision)
     return true;
 }
 
+// Whether the current locale writes the decimal point as ".", as the texts
+// written here do; a script may have set another with os.setlocale.
+bool PointIsDot()
+{
+    const char *point = std::localeconv()->decimal_point;
+    return point[0] == '.' && point[1] == '\0';
+}
+
 // Appends l bytes at s right-aligned in width: spaces first.
 void AddPadded(luaL_Buffer *b, const char *s, size_t l, int width)
 {
@@ -1346,11 +1355,13 @@ bool AddPlainNumber(lua_State *L, luaL_Buffer *b, const char *form, char c, int 
             l = FormatHex(text, ToUnsigned32(NumberArgument(L, arg)), c == 'X');
         break;
     case 'f':
-        l = FormatFixed(text, NumberArgument(L, arg), precision < 0 ? 6 : precision);
+        if (PointIsDot())
+            l = FormatFixed(text, NumberArgument(L, arg), precision < 0 ? 6 : precision);
         break;
     case 'g':
     case 'G':
-        l = FormatGeneral(text, NumberArgument(L, arg), precision < 0 ? 6 : precision, c == 'G');
+        if (PointIsDot())
+            l = FormatGeneral(text, NumberArgument(L, arg), precision < 0 ? 6 : precision, c == 'G');
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 // The string library: positions, the pattern matcher and its limits,
 // gsub/gmatch, format with its 32-bit conversions, and the shared string
 // metatable.
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -422,6 +423,21 @@ TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryByteForByte)
         }
     }
     EXPECT_EQ(bad, 0);
+}
+
+// Under a locale whose decimal point is not '.', the fixed-point and
+// general items are the C library's, comma and all.
+TEST_F(StringLibTest, FormatFloatItemsFollowTheLocalesDecimalPoint)
+{
+    std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "%.2f|%g|%5.1f|%G", 3.14159, 0.5, 2.25, 1e-7);
+    std::string got = Run("return string.format('%.2f|%g|%5.1f|%G', 3.14159, 0.5, 2.25, 1e-7)");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, "3,14|0,5|  2,2|1E-07");
 }
 
 // The integer, hexadecimal and string items with a width or a precision, as
