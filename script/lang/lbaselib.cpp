@@ -388,7 +388,10 @@ static int base_tostring(lua_State *L)
         return 1;
     switch (lua_type(L, 1)) {
     case LUA_TNUMBER:
-        lua_pushstring(L, lua_tostring(L, 1));
+        // The text replaces the number in its slot, interned once, and is
+        // pushed from there rather than measured and looked up again.
+        lua_tolstring(L, 1, nullptr);
+        lua_pushvalue(L, 1);
         break;
     case LUA_TSTRING:
         lua_pushvalue(L, 1);

@@ -28,10 +28,11 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 
 // Open addressing with linear probing over 2 * size slots, so the table is
 // at most half full while it grows as it always did (doubling when it holds
-// more strings than `size`). A slot holds 0 when empty, else the string's
-// address and some of its hash bits (lstring.h): a lookup that misses reads
-// no string, and neither does growing the table. Each slot has a
-// control byte besides (0 when empty, else a few hash bits): the control
+// more strings than `size`). A string's home slot and the bits kept with it
+// come from its hash mixed again (str_table_key, lstring.h). A slot holds 0
+// when empty, else the string's address and some of those bits: a lookup
+// that misses reads no string, and neither does growing the table. Each slot
+// has a control byte besides (0 when empty, else a few more bits): the control
 // bytes are an eighth of the slots' size, and one bit per slot says whether
 // it is in use (a sixty-fourth), so that the probe that finds a new string
 // absent stays in cache where the slots no longer would.

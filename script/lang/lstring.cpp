@@ -16,14 +16,15 @@ lu_int32 str_hash(const char *s, size_t l)
     return h;
 }
 
-// The slot of ts, or 0 when its address does not fit in one.
-static std::uint64_t make_slot(StringObject *ts)
+// The slot of ts, whose table key is k, or 0 when its address does not fit
+// in one.
+static std::uint64_t make_slot(StringObject *ts, lu_int32 k)
 {
     std::uintptr_t a = reinterpret_cast<std::uintptr_t>(ts);
     if ((a & 7) != 0 || (a >> 3) > STRING_ADDRESS_MASK)
         return 0;
     return static_cast<std::uint64_t>(a >> 3) |
-           (static_cast<std::uint64_t>(ts->hashvalue & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
+           (static_cast<std::uint64_t>(k & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
 }
 
 // The home slot (under mask) of the string in slot j.
@@ -31,7 +32,7 @@ static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t 
 {
     if (mask < STRING_SLOT_HASH_LIMIT)
         return str_slot_hash_bits(slots[j], ctrl[j]) & mask;
-    return str_slot_string(slots[j])->hashvalue & mask; // a giant table: ask the string
+    return str_table_key(str_slot_string(slots[j])->hashvalue) & mask; // a giant table: ask the string
 }
 
 // The table is one block of 64-slot groups: 64 slots, then 64 control
@@ -51,11 +52,11 @@ static void set_used(StringTable *tb, size_t i)
     tb->used[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
-// The first empty slot of h's probe run.
-static size_t free_slot(const StringTable *tb, lu_int32 h)
+// The first empty slot of the probe run of table key k.
+static size_t free_slot(const StringTable *tb, lu_int32 k)
 {
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
-    size_t i = h & mask;
+    size_t i = k & mask;
     while (str_slot_used(tb, i))
         i = (i + 1) & mask;
     return i;
@@ -217,12 +218,13 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
     ts->marked = gc_white(g);
     ts->tt = LUA_TSTRING;
     ts->wordindex = 0;
-    std::uint64_t slot = make_slot(ts);
+    lu_int32 key = str_table_key(h);
+    std::uint64_t slot = make_slot(ts, key);
     if (slot == 0) {
         mem_free(L, ts, sizestring(ts->length));
         mem_too_big(L); // an address the slots cannot hold
     }
-    size_t i = free_slot(tb, h);
+    size_t i = free_slot(tb, key);
     set_used(tb, i);
     __builtin_prefetch(&tb->ctrl[i], 1);
     __builtin_prefetch(&tb->slots[i], 1);
@@ -231,7 +233,7 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
     int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
     tb->pendingat[at] = i;
     tb->pendingslot[at] = slot;
-    tb->pendingctrl[at] = str_ctrl_byte(h);
+    tb->pendingctrl[at] = str_ctrl_byte(key);
     tb->npending++;
     tb->nuse++;
     return ts;
@@ -257,9 +259,10 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
     StringTable *tb = &g->strt;
     lua_assert(tb->size > 0 && (tb->size & (tb->size - 1)) == 0);
     size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
-    std::uint64_t tag = h & STRING_SLOT_HASH_MASK;
-    lu_byte ctrl = str_ctrl_byte(h);
-    size_t i = h & mask;
+    lu_int32 key = str_table_key(h);
+    std::uint64_t tag = key & STRING_SLOT_HASH_MASK;
+    lu_byte ctrl = str_ctrl_byte(key);
+    size_t i = key & mask;
     str_prefetch_home(tb, h);
     for (; str_slot_used(tb, i); i = (i + 1) & mask) {
         lu_byte c = tb->ctrl[i];

@@ -64,8 +64,8 @@ constexpr int STRING_PREFETCH_DISTANCE = 64;
 
 // A string-table slot: the string's address divided by 8 in the low 44 bits
 // (objects are 8-byte aligned, and every user-space address on the
-// supported systems lies below 2^47), the low 20 bits of its hash above
-// them; 0 when empty.
+// supported systems lies below 2^47), the low 20 bits of its table key
+// (str_table_key) above them; 0 when empty.
 constexpr int STRING_SLOT_HASH_SHIFT = 44;
 constexpr std::uint64_t STRING_ADDRESS_MASK = (std::uint64_t(1) << STRING_SLOT_HASH_SHIFT) - 1;
 constexpr lu_int32 STRING_SLOT_HASH_MASK = (lu_int32(1) << (64 - STRING_SLOT_HASH_SHIFT)) - 1;
@@ -74,11 +74,27 @@ inline StringObject *str_slot_string(std::uint64_t slot)
     return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>((slot & STRING_ADDRESS_MASK) << 3));
 }
 
-// A slot's control byte: 0 when empty, else the high bit and bits 20 to 26
-// of its string's hash.
+// A string's place in the string table comes from its hash mixed once
+// more, its table key: the hash's low bits follow the bytes of short strings
+// that differ little (numbers written out, names with a counter) so closely
+// that their homes bunch into long runs, and a lookup that misses walks its
+// run to the end. The slots and control bytes keep bits of the key.
+inline lu_int32 str_table_key(lu_int32 h)
+{
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// A slot's control byte for table key k: 0 when empty, else the high bit
+// and bits 20 to 26 of the key.
 inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | ((h >> 20) & 0x7F)); }
 
-// The low 27 bits of the hash of the string in a slot with control byte c:
+// The low 27 bits of the table key of the string in a slot with control
+// byte c:
 // enough for its home in any table of up to 2^27 slots, so that growing the
 // table and moving strings back after a removal need not read the strings.
 constexpr std::size_t STRING_SLOT_HASH_LIMIT = std::size_t(1) << 27;
@@ -101,13 +117,14 @@ inline void str_clear_slot(StringTable *tb, std::size_t i)
     tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
 }
 
-// Asks for the control byte and the slot where the probe for hash h starts:
+// Asks for the control byte and the slot where the probe for the string of
+// hash h starts:
 // the bits and control bytes decide most probes, and the control byte and
 // the slot, far bigger, are asked for at once so that a hit does not wait
 // for them one after the other.
 inline void str_prefetch_home(const StringTable *tb, lu_int32 h)
 {
-    std::size_t i = h & (2 * static_cast<std::size_t>(tb->size) - 1);
+    std::size_t i = str_table_key(h) & (2 * static_cast<std::size_t>(tb->size) - 1);
     __builtin_prefetch(&tb->ctrl[i]);
     __builtin_prefetch(&tb->slots[i]);
 }
@@ -117,7 +134,7 @@ inline void str_prefetch_home(const StringTable *tb, lu_int32 h)
 // in the cache, unlike the slots.
 inline bool str_home_free(const StringTable *tb, lu_int32 h)
 {
-    return !str_slot_used(tb, h & (2 * static_cast<std::size_t>(tb->size) - 1));
+    return !str_slot_used(tb, str_table_key(h) & (2 * static_cast<std::size_t>(tb->size) - 1));
 }
 
 // Writes the slots of the newest strings, which str_new leaves pending for a

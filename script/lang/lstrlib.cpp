@@ -6,6 +6,8 @@
 // with a destructor across a call that can raise. A match state lives on the
 // C stack of the function that searches.
 #include <cctype>
+#include <clocale>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,17 @@ ptrdiff_t RelativePosition(ptrdiff_t pos, size_t len)
     if (pos < 0)
         pos += static_cast<ptrdiff_t>(len) + 1;
     return pos >= 0 ? pos : 0;
+}
+
+// Appends l bytes at s: in place when they fit, the common case.
+inline void AddBytes(luaL_Buffer *b, const char *s, size_t l)
+{
+    if (l <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
+        std::memcpy(b->p, s, l);
+        b->p += l;
+    } else {
+        luaL_addlstring(b, s, l);
+    }
 }
 
 int str_len(lua_State *L)
@@ -93,8 +106,19 @@ int str_rep(lua_State *L)
     size_t l = 0;
     const char *s = luaL_checklstring(L, 1, &l);
     int n = luaL_checkint(L, 2);
-    if (l == 0) {
+    if (l == 0 || n <= 0) {
         lua_pushliteral(L, "");
+        return 1;
+    }
+    if (static_cast<size_t>(n) <= LUAL_BUFFERSIZE / l) {
+        // A short result: copied out in ever larger pieces in one array,
+        // which then becomes the string.
+        char out[LUAL_BUFFERSIZE];
+        size_t total = l * static_cast<size_t>(n);
+        std::memcpy(out, s, l);
+        for (size_t done = l; done < total; done *= 2)
+            std::memcpy(out + done, out, done < total - done ? done : total - done);
+        lua_pushlstring(L, out, total);
         return 1;
     }
     luaL_Buffer b;
@@ -350,17 +374,48 @@ ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
     }
 }
 
+// The length of the run of bytes at s (n at most) whose membership of the
+// set p..ec (p at its '[', ec at its ']') is want. Each byte value is looked
+// up in the set once, however often it comes.
+ptrdiff_t SetRun(const char *s, ptrdiff_t n, const char *p, const char *ec, bool want)
+{
+    std::uint64_t known[4] = {0, 0, 0, 0};
+    std::uint64_t member[4] = {0, 0, 0, 0};
+    ptrdiff_t i = 0;
+    for (; i < n; i++) {
+        int c = static_cast<unsigned char>(s[i]);
+        std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        if ((known[c >> 6] & bit) == 0) {
+            known[c >> 6] |= bit;
+            if (MatchBracketClass(c, p, ec))
+                member[c >> 6] |= bit;
+        }
+        if (((member[c >> 6] & bit) != 0) != want)
+            break;
+    }
+    return i;
+}
+
+// The length of the run of bytes at s (n at most) that match the single
+// item p..ep.
+ptrdiff_t ItemRun(const char *s, ptrdiff_t n, const char *p, const char *ep)
+{
+    switch (*p) {
+    case '.': return n;
+    case ESCAPE: return ClassRun(s, n, static_cast<unsigned char>(*(p + 1)));
+    case '[': return SetRun(s, n, p, ep - 1, true);
+    default: {
+        char c = *p;
+        return RunOf(s, n, [c](int x) { return x == static_cast<unsigned char>(c); });
+    }
+    }
+}
+
 // Greedy repetition: the longest run of matches of p..ep starting at s, then
 // ever shorter runs down to none, each followed by the rest of the pattern.
 [[gnu::always_inline]] inline const char *MaxExpand(MatchState *ms, const char *s, const char *p, const char *ep)
 {
-    ptrdiff_t i = 0;
-    if (*p == ESCAPE) {
-        i = ClassRun(s, ms->srcEnd - s, static_cast<unsigned char>(*(p + 1)));
-    } else {
-        while (SingleMatch(ms, s + i, p, ep))
-            i++;
-    }
+    ptrdiff_t i = ItemRun(s, ms->srcEnd - s, p, ep);
     while (i >= 0) {
         const char *res = DoMatch(ms, s + i, ep + 1);
         if (res != nullptr)
@@ -568,6 +623,93 @@ void InitMatch(MatchState *ms, lua_State *L, const char *s, size_t ls, const cha
     ms->depth = 0;
 }
 
+// A pattern's first item (after the captures it opens) when it must take a
+// byte: a class, a set or a plain byte, without a '*', '-' or '?' after it.
+// Then a search moves straight to the next byte the item matches, without
+// an attempt at every byte before it. ep is null for any other pattern.
+struct FirstItem {
+    const char *p;
+    const char *ep;
+};
+
+FirstItem ReadFirstItem(MatchState *ms, const char *p)
+{
+    FirstItem none{p, nullptr};
+    // Opening captures takes no byte; more than can be opened are left to
+    // the matcher, which raises the error.
+    for (int opened = 0; opened < MAX_CAPTURES && p < ms->patEnd && *p == '('; opened++) {
+        p++;
+        if (p < ms->patEnd && *p == ')')
+            p++;
+    }
+    if (p == ms->patEnd)
+        return none;
+    const char *ep;
+    switch (*p) {
+    case '(':
+    case ')':
+    case '.':
+    case '$':
+        return none;
+    case ESCAPE:
+        if (p + 1 == ms->patEnd || p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1])))
+            return none;
+        ep = p + 2;
+        break;
+    case '[':
+        ep = ClassEnd(ms, p);
+        break;
+    default:
+        ep = p + 1;
+        break;
+    }
+    if (ep < ms->patEnd && (*ep == '*' || *ep == '-' || *ep == '?'))
+        return none;
+    return FirstItem{p, ep};
+}
+
+// Whether the escaped item %cl is a class (and not a byte standing for
+// itself).
+bool IsClassLetter(int cl)
+{
+    switch (cl | 0x20) {
+    case 'a':
+    case 'c':
+    case 'd':
+    case 'l':
+    case 'p':
+    case 's':
+    case 'u':
+    case 'w':
+    case 'x':
+    case 'z': return true;
+    default: return false;
+    }
+}
+
+// The first position from s on where the pattern whose first item is f can
+// match; null when none can.
+const char *NextCandidate(const MatchState *ms, const FirstItem &f, const char *s)
+{
+    if (f.ep == nullptr)
+        return s;
+    ptrdiff_t n = ms->srcEnd - s;
+    auto byteAt = [s, n](int c) {
+        const void *at = std::memchr(s, c, static_cast<size_t>(n));
+        return at != nullptr ? static_cast<const char *>(at) - s : n;
+    };
+    ptrdiff_t skip;
+    if (*f.p == '[') {
+        skip = SetRun(s, n, f.p, f.ep - 1, false);
+    } else if (*f.p != ESCAPE) {
+        skip = byteAt(static_cast<unsigned char>(*f.p));
+    } else {
+        int cl = static_cast<unsigned char>(f.p[1]);
+        skip = IsClassLetter(cl) ? ClassRun(s, n, cl ^ 0x20) /* the run of the complement */ : byteAt(cl);
+    }
+    return skip < n ? s + skip : nullptr;
+}
+
 // Pushes capture i of the match s..e (the whole match when there are no
 // captures and i is 0).
 void PushOneCapture(MatchState *ms, int i, const char *s, const char *e)
@@ -643,8 +785,12 @@ int FindAux(lua_State *L, bool find)
         bool anchor = (*p == '^');
         if (anchor)
             p++;
+        FirstItem first = anchor ? FirstItem{p, nullptr} : ReadFirstItem(&ms, p);
         const char *s1 = s + init;
         do {
+            s1 = NextCandidate(&ms, first, s1);
+            if (s1 == nullptr)
+                break;
             const char *e = Match(&ms, s1, p);
             if (e != nullptr) {
                 if (find) {
@@ -695,7 +841,11 @@ int gmatch_aux(lua_State *L)
     InitMatch(&ms, L, s, ls, p);
     if (start < 0)
         start = 0;
+    FirstItem first = s + start <= ms.srcEnd ? ReadFirstItem(&ms, p) : FirstItem{p, nullptr};
     for (const char *src = s + start; src <= ms.srcEnd; src++) {
+        src = NextCandidate(&ms, first, src);
+        if (src == nullptr)
+            break;
         const char *e = Match(&ms, src, p);
         if (e != nullptr) {
             ptrdiff_t next = e - s;
@@ -789,8 +939,14 @@ int str_gsub(lua_State *L)
     InitMatch(&ms, L, src, srcl, p);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
+    FirstItem first = anchor || maxS <= 0 ? FirstItem{p, nullptr} : ReadFirstItem(&ms, p);
     lua_Integer n = 0;
     while (n < maxS) {
+        const char *next = NextCandidate(&ms, first, src);
+        if (next == nullptr)
+            break; // no match in the rest, which is copied below
+        AddBytes(&b, src, static_cast<size_t>(next - src));
+        src = next;
         const char *e = Match(&ms, src, p);
         if (e != nullptr) {
             n++;
@@ -919,23 +1075,301 @@ void CheckPresent(lua_State *L, int arg, int top, const char *tname)
         luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", tname));
 }
 
-// Appends l bytes at s: in place when they fit, the common case.
-inline void AddBytes(luaL_Buffer *b, const char *s, size_t l)
-{
-    if (l <= static_cast<size_t>(b->buffer + LUAL_BUFFERSIZE - b->p)) {
-        std::memcpy(b->p, s, l);
-        b->p += l;
-    } else {
-        luaL_addlstring(b, s, l);
-    }
-}
-
 // Argument arg (present) as a number: a number argument as it is, anything
 // else through the checking call.
 inline lua_Number NumberArgument(lua_State *L, int arg)
 {
     const TaggedValue *o = L->base + (arg - 1);
     return ttisnumber(o) ? nvalue(o) : luaL_checknumber(L, arg);
+}
+
+// ---- number texts written here ----
+//
+// The commonest items (no flags; a width, a precision or neither) of the
+// integer, hexadecimal, fixed-point and general conversions are written here
+// instead of by the C library, with the very bytes it writes: the decimal
+// digits come from the exact value of the double, rounded to nearest with
+// ties to even. Whatever these do not cover (flags, very large or small
+// magnitudes, long precisions, infinities, NaN) still goes through the C
+// library.
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The powers of 10 that fit 64 bits.
+constexpr std::uint64_t POW10[] = {1u,
+                                   10u,
+                                   100u,
+                                   1000u,
+                                   10000u,
+                                   100000u,
+                                   1000000u,
+                                   10000000u,
+                                   100000000u,
+                                   1000000000u,
+                                   10000000000u,
+                                   100000000000u,
+                                   1000000000000u,
+                                   10000000000000u,
+                                   100000000000000u,
+                                   1000000000000000u,
+                                   10000000000000000u,
+                                   100000000000000000u,
+                                   1000000000000000000u,
+                                   10000000000000000000u};
+constexpr int MAX_POW10 = 19;
+
+// The number of bits of v.
+int BitLength(Wide v)
+{
+    std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
+    if (high != 0)
+        return 128 - __builtin_clzll(high);
+    std::uint64_t low = static_cast<std::uint64_t>(v);
+    return low != 0 ? 64 - __builtin_clzll(low) : 0;
+}
+
+// a * 10^k rounded to the nearest integer, ties to even, into *q, for a
+// finite a >= 0; false when the exact quotient does not fit the wide
+// integers or the result 64 bits.
+bool ScaledRound(double a, int k, std::uint64_t *q)
+{
+    if (k < -MAX_POW10 || k > MAX_POW10)
+        return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof(bits));
+    int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
+    int exponent = -1074; // a subnormal
+    if (biased != 0) {
+        mantissa |= std::uint64_t(1) << 52;
+        exponent = biased - 1075;
+    }
+    // a * 10^k = num / den exactly.
+    Wide num = mantissa;
+    Wide den = 1;
+    if (k >= 0)
+        num *= POW10[k];
+    else
+        den = POW10[-k];
+    if (exponent >= 0) {
+        if (BitLength(num) + exponent > 126)
+            return false;
+        num <<= exponent;
+    } else if (BitLength(den) - exponent > 126) {
+        // Below 1/2 when den is 1 and num < 2^117 (as it always is): 0.
+        if (den != 1)
+            return false;
+        *q = 0;
+        return true;
+    } else {
+        den <<= -exponent;
+    }
+    Wide quotient = num / den;
+    Wide rest = num % den;
+    if (2 * rest > den || (2 * rest == den && (quotient & 1) != 0))
+        quotient++;
+    if ((quotient >> 64) != 0)
+        return false;
+    *q = static_cast<std::uint64_t>(quotient);
+    return true;
+}
+
+// Writes the decimal digits of u at p; answers their count.
+int WriteDigits(char *p, std::uint64_t u)
+{
+    int n = 1;
+    while (n < 20 && u >= POW10[n])
+        n++;
+    for (int i = n; i > 0; u /= 10)
+        p[--i] = static_cast<char>('0' + u % 10);
+    return n;
+}
+
+// Writes u as exactly n digits, with leading zeros.
+void WriteDigitsPadded(char *p, std::uint64_t u, int n)
+{
+    for (int i = n; i > 0; u /= 10)
+        p[--i] = static_cast<char>('0' + u % 10);
+}
+
+// The flagless "%.Nf" text of x (N = precision) at out; -1 when the C
+// library has to write it.
+int FormatFixed(char *out, double x, int precision)
+{
+    double a = std::fabs(x);
+    std::uint64_t q = 0;
+    if (precision > MAX_POW10 || !(a < 1e19) || !ScaledRound(a, precision, &q))
+        return -1;
+    int l = 0;
+    if (std::signbit(x))
+        out[l++] = '-'; // a negative value written as zero keeps its sign
+    l += WriteDigits(out + l, q / POW10[precision]);
+    if (precision > 0) {
+        out[l++] = '.';
+        WriteDigitsPadded(out + l, q % POW10[precision], precision);
+        l += precision;
+    }
+    return l;
+}
+
+// The flagless "%.Pg" (or "%.PG" when upper) text of x at out; -1 when the
+// C library has to write it.
+int FormatGeneral(char *out, double x, int precision, bool upper)
+{
+    int p = precision == 0 ? 1 : precision;
+    if (p > 17 || !std::isfinite(x))
+        return -1;
+    int l = 0;
+    if (std::signbit(x))
+        out[l++] = '-';
+    double a = std::fabs(x);
+    if (a == 0) {
+        out[l++] = '0';
+        return l;
+    }
+    // The decimal exponent of the value rounded to p digits: the logarithm's
+    // guess, corrected when the rounded digits come out one too many or few.
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    std::uint64_t q = 0;
+    for (int tries = 0;; tries++) {
+        if (tries == 3 || !ScaledRound(a, p - 1 - e, &q))
+            return -1;
+        if (q >= POW10[p])
+            e++;
+        else if (q < POW10[p - 1])
+            e--;
+        else
+            break;
+    }
+    char digits[20];
+    WriteDigitsPadded(digits, q, p);
+    int kept = p; // without the trailing zeros, which the general form drops
+    while (kept > 1 && digits[kept - 1] == '0')
+        kept--;
+    if (e < -4 || e >= p) {
+        out[l++] = digits[0];
+        if (kept > 1) {
+            out[l++] = '.';
+            std::memcpy(out + l, digits + 1, static_cast<size_t>(kept - 1));
+            l += kept - 1;
+        }
+        out[l++] = upper ? 'E' : 'e';
+        out[l++] = e < 0 ? '-' : '+';
+        int magnitude = e < 0 ? -e : e;
+        if (magnitude < 10)
+            out[l++] = '0';
+        l += WriteDigits(out + l, static_cast<std::uint64_t>(magnitude));
+    } else if (e >= 0) {
+        int whole = e + 1;
+        std::memcpy(out + l, digits, static_cast<size_t>(whole));
+        l += whole;
+        if (kept > whole) {
+            out[l++] = '.';
+            std::memcpy(out + l, digits + whole, static_cast<size_t>(kept - whole));
+            l += kept - whole;
+        }
+    } else {
+        out[l++] = '0';
+        out[l++] = '.';
+        for (int i = -1; i > e; i--)
+            out[l++] = '0';
+        std::memcpy(out + l, digits, static_cast<size_t>(kept));
+        l += kept;
+    }
+    return l;
+}
+
+// The flagless "%x" or "%X" text of u at out.
+int FormatHex(char *out, unsigned long u, bool upper)
+{
+    const char *hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = hex[u & 15];
+        u >>= 4;
+    } while (u != 0);
+    for (int i = 0; i < n; i++)
+        out[i] = digits[n - 1 - i];
+    return n;
+}
+
+// The width and precision of an item format ("%", then the item up to its
+// conversion) without flags; false for one with flags. precision is -1 when
+// the item has none.
+bool ReadPlainItem(const char *form, int *width, int *precision)
+{
+    const char *p = form + 1;
+    if (IsFormatFlag(*p))
+        return false;
+    int w = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+        w = 10 * w + (*p++ - '0');
+    int prec = -1;
+    if (*p == '.') {
+        p++;
+        prec = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            prec = 10 * prec + (*p++ - '0');
+    }
+    *width = w;
+    *precision = prec;
+    return true;
+}
+
+// Whether the current locale writes the decimal point as ".", as the texts
+// written here do; a script may have set another with os.setlocale.
+bool PointIsDot()
+{
+    const char *point = std::localeconv()->decimal_point;
+    return point[0] == '.' && point[1] == '\0';
+}
+
+// Appends l bytes at s right-aligned in width: spaces first.
+void AddPadded(luaL_Buffer *b, const char *s, size_t l, int width)
+{
+    for (size_t pad = static_cast<size_t>(width); pad > l; pad--)
+        luaL_addchar(b, ' ');
+    AddBytes(b, s, l);
+}
+
+// Writes the item of form (conversion c) for number argument arg straight
+// into b when it is one of the items written here; false otherwise.
+bool AddPlainNumber(lua_State *L, luaL_Buffer *b, const char *form, char c, int arg)
+{
+    int width = 0;
+    int precision = -1;
+    if (!ReadPlainItem(form, &width, &precision))
+        return false;
+    char text[MAX_ITEM];
+    int l = -1;
+    switch (c) {
+    case 'd':
+    case 'i':
+        if (precision < 0)
+            l = lua_number2str(text, static_cast<lua_Number>(ToSigned32(NumberArgument(L, arg))));
+        break;
+    case 'x':
+    case 'X':
+        if (precision < 0)
+            l = FormatHex(text, ToUnsigned32(NumberArgument(L, arg)), c == 'X');
+        break;
+    case 'f':
+        if (PointIsDot())
+            l = FormatFixed(text, NumberArgument(L, arg), precision < 0 ? 6 : precision);
+        break;
+    case 'g':
+    case 'G':
+        if (PointIsDot())
+            l = FormatGeneral(text, NumberArgument(L, arg), precision < 0 ? 6 : precision, c == 'G');
+        break;
+    default:
+        break;
+    }
+    if (l < 0)
+        return false;
+    AddPadded(b, text, static_cast<size_t>(l), width);
+    return true;
 }
 
 int str_format(lua_State *L)
@@ -992,6 +1426,8 @@ int str_format(lua_State *L)
                 }
                 continue;
             }
+            if (AddPlainNumber(L, &b, form, conversion, arg))
+                continue;
             AddLengthModifier(form);
             std::snprintf(buff, sizeof(buff), form, ToSigned32(luaL_checknumber(L, arg)));
             break;
@@ -1000,6 +1436,8 @@ int str_format(lua_State *L)
         case 'x':
         case 'X':
             CheckPresent(L, arg, top, "number");
+            if (AddPlainNumber(L, &b, form, conversion, arg))
+                continue;
             AddLengthModifier(form);
             std::snprintf(buff, sizeof(buff), form, ToUnsigned32(luaL_checknumber(L, arg)));
             break;
@@ -1009,6 +1447,8 @@ int str_format(lua_State *L)
         case 'g':
         case 'G':
             CheckPresent(L, arg, top, "number");
+            if (AddPlainNumber(L, &b, form, conversion, arg))
+                continue;
             std::snprintf(buff, sizeof(buff), form, static_cast<double>(luaL_checknumber(L, arg)));
             break;
         case 'q':
@@ -1031,11 +1471,15 @@ int str_format(lua_State *L)
                 luaL_addvalue(&b);
                 continue;
             }
-            if (form[2] == '\0') {
-                // A plain %s: the bytes up to the first zero, as printf
-                // copies them.
+            int width = 0;
+            int precision = -1;
+            if (ReadPlainItem(form, &width, &precision)) {
+                // The bytes up to the first zero (and at most the
+                // precision), as printf copies them.
+                if (precision >= 0 && static_cast<size_t>(precision) < l)
+                    l = static_cast<size_t>(precision);
                 const void *zero = std::memchr(s, '\0', l);
-                AddBytes(&b, s, zero != nullptr ? static_cast<size_t>(static_cast<const char *>(zero) - s) : l);
+                AddPadded(&b, s, zero != nullptr ? static_cast<size_t>(static_cast<const char *>(zero) - s) : l, width);
                 continue;
             }
             std::snprintf(buff, sizeof(buff), form, s);

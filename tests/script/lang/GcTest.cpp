@@ -146,7 +146,7 @@ protected:
     }
 
     // Every interned string sits in the probe run of its home slot (no empty
-    // slot between them), every slot and control byte carry its hash bits,
+    // slot between them), every slot and control byte carry its key bits,
     // the bits of the used slots are set, and the count is right.
     bool StringTableIsConsistent()
     {
@@ -161,12 +161,12 @@ protected:
                     return false;
                 continue;
             }
-            lu_int32 h = str_slot_string(g()->strt.slots[j])->hashvalue;
-            if (g()->strt.ctrl[j] != str_ctrl_byte(h) ||
-                str_slot_hash_bits(g()->strt.slots[j], g()->strt.ctrl[j]) != (h & (STRING_SLOT_HASH_LIMIT - 1)))
+            lu_int32 key = str_table_key(str_slot_string(g()->strt.slots[j])->hashvalue);
+            if (g()->strt.ctrl[j] != str_ctrl_byte(key) ||
+                str_slot_hash_bits(g()->strt.slots[j], g()->strt.ctrl[j]) != (key & (STRING_SLOT_HASH_LIMIT - 1)))
                 return false;
             used++;
-            for (size_t k = str_slot_string(g()->strt.slots[j])->hashvalue & mask; k != j; k = (k + 1) & mask) {
+            for (size_t k = key & mask; k != j; k = (k + 1) & mask) {
                 if (g()->strt.slots[k] == 0)
                     return false;
             }

@@ -1,7 +1,13 @@
 // The string library: positions, the pattern matcher and its limits,
 // gsub/gmatch, format with its 32-bit conversions, and the shared string
 // metatable.
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "ScriptRun.h"
 #include "script/lang/lauxlib.h"
@@ -228,6 +234,60 @@ TEST_F(StringLibTest, GmatchIteratesAndTreatsTheCaretAsAByte)
     Expect(cases, std::size(cases));
 }
 
+// A search moves straight to the next byte the pattern's first item can
+// take; what it finds, and the errors, stay those of an attempt at every
+// byte: runs reaching the subject's end, anchors, empty matches, leading
+// captures, zero bytes, limits, and malformed patterns.
+TEST_F(StringLibTest, SearchesFindWhatAnAttemptAtEveryByteFinds)
+{
+    const Case cases[] = {
+        {"local out = ''\nfor m in ('a12b345c'):gmatch('%d+') do out = out .. m .. ';' end\nreturn out", "12;345;"},
+        {"local out = ''\nfor m in ('x7'):gmatch('%d+') do out = out .. m .. ';' end\nreturn out", "7;"},
+        {"local out = ''\nfor m in ('a_1 b 2_'):gmatch('[%d_]+') do out = out .. m .. ';' end\nreturn out", "_1;2_;"},
+        {"local out = ''\nfor m in ('  ab c '):gmatch('[^ ]+') do out = out .. m .. ';' end\nreturn out", "ab;c;"},
+        {"local out = ''\nfor m in ('1a2.b.'):gmatch('%D') do out = out .. m end\nreturn out", "a.b."},
+        {"local out = ''\nfor m in ('a.b.'):gmatch('%.') do out = out .. m end\nreturn out", ".."},
+        {"local out = ''\nfor p in ('bab a'):gmatch('()a') do out = out .. p .. ';' end\nreturn out", "2;5;"},
+        {"local out = ''\nfor m in ('a1'):gmatch('%d*') do out = out .. m .. ';' end\nreturn out", ";1;;"},
+        {"local out = ''\nfor m in ('a\\0b1'):gmatch('[%z1]') do out = out .. #m .. m:byte() .. ';' end\nreturn out",
+         "10;149;"},
+        {"return ('abc'):find('%d'), ('a1'):find('%d', 10), ('a1b2'):find('%d', 3)", "nil, nil, 4, 4"},
+        {"return ('a1'):match('^%d'), ('1a'):match('^%d'), ('a1 b2'):match('%d$'), ('a1 b'):match('%d$')",
+         "nil, 1, 2, nil"},
+        {"return ('x=1, yy=22'):match('((%a+)=(%d+))$')", "yy=22, yy, 22"},
+        {"return ('  x '):match('^%s*(.-)%s*$'), ('abcabc'):match('[^c]+'), ('a\\0b1'):find('%z')", "x, ab, 2, 2"},
+        {"local function g(...) local r, n = string.gsub(...) return r .. ' ' .. n end\n"
+         "return g('ab12cd3', '%d+', '#'), g('ab12cd3', '%d+', '#', 1), g('abc', '%d', '#'), g('banana', 'an', "
+         "'AN'), g('x1x', '^%d', '#'), g('1x1', '^%d', '#')",
+         "ab#cd# 2, ab#cd3 1, abc 0, bANANa 2, x1x 0, #x1 1"},
+        {"string.find('', '[a')", "error: test:1: malformed pattern (missing ']')"},
+        {"return string.gsub('abc', '[a', 'x', 0)", "abc, 0"},
+        {"string.gmatch('abc', string.rep('(', 33) .. '%d' .. string.rep(')', 33))()",
+         "error: test:1: too many captures"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+// Results that fit the buffer's array are built there in doubling pieces;
+// longer ones go through the buffer: the bytes are the same either side of
+// the boundary, zero bytes included.
+TEST_F(StringLibTest, RepBuildsShortAndLongResults)
+{
+    const Case cases[] = {
+        {"return ('ab'):rep(3), ('abc'):rep(0) == '', ('x'):rep(-1) == '', (''):rep(5) == '', ('q'):rep(1)",
+         "ababab, true, true, true, q"},
+        {"return #('a\\0b'):rep(3), ('a\\0b'):rep(3) == 'a\\0ba\\0ba\\0b', ('ab'):rep(3, '-')", "9, true, ababab"},
+        {"local bad = 0\nfor _, s in ipairs({'x', 'ab', 'abc', 'abcdefg'}) do\n"
+         "  local e = ''\n"
+         "  for n = 1, 1030 do e = e .. s\n"
+         "    if s:rep(n) ~= e then bad = bad + 1 end\n"
+         "  end\nend\nreturn bad",
+         "0"},
+        {"return string.rep(12, 2), string.rep(1.5, 2)", "1212, 1.51.5"},
+    };
+    Expect(cases, std::size(cases));
+}
+
 // The iterator reads its state in place while the upvalues are as gmatch
 // made them; values the interface put there convert as the interface does.
 TEST_F(StringLibTest, GmatchConvertsUpvaluesTheInterfaceReplaced)
@@ -316,6 +376,84 @@ TEST_F(StringLibTest, FormatConversions)
         {"string.format('%d %d', 1)", "error: test:1: bad argument #3 to 'format' (number expected, got no value)"},
         {"string.format('%s')", "error: test:1: bad argument #2 to 'format' (string expected, got no value)"},
         {"string.format('%s', {})", "error: test:1: bad argument #2 to 'format' (string expected, got table)"},
+    };
+    Expect(cases, std::size(cases));
+}
+
+// The fixed-point and general items are written without the C library
+// where it can be done; every byte must still be the C library's: rounding
+// to nearest with ties to even on the double's exact value, the sign of a
+// negative value that rounds to zero, the switch between the general form's
+// two styles, trailing zeros dropped, widths, and the values left to the
+// library (huge, tiny, infinite, NaN).
+TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryByteForByte)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.005, 2.675, -0.001, -0.004,
+                                  0.0001, 0.00001, 9.99995e-5, 9.9999996, 99999.95, 123456.5, 999999.5, 1e6,
+                                  0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 3.14159265358979, 1e14, 1e15 - 1, 1e15, 1e16,
+                                  9007199254740993.0, 1e19, 1.8446744073709552e19, 1e22, 1e300, -1e300, 1e-300,
+                                  5e-324, 2.2250738585072014e-308, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(167);
+    for (int i = 0; i < 600; i++) {
+        // decimals with halves at various places, and raw doubles of every
+        // magnitude around the ones written here
+        double decimal = static_cast<double>(random() % 2000001) / std::pow(10.0, static_cast<int>(random() % 9));
+        values.push_back(i % 2 == 0 ? decimal : -decimal);
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 140) - 120));
+    }
+    const char *formats[] = {"%f",   "%.0f", "%.1f", "%.2f",  "%.3f", "%.9f", "%.15f", "%.19f", "%.f", "%10.3f",
+                             "%3.1f", "%g",  "%.0g", "%.1g",  "%.3g", "%.14g", "%.17g", "%G",   "%12g", "%.20g"};
+    ASSERT_EQ(LoadSource(L, "return function(f, x) return string.format(f, x) end"), 0);
+    lua_call(L, 0, 1);
+    int bad = 0;
+    for (const char *format : formats) {
+        for (double x : values) {
+            char expected[512];
+            std::snprintf(expected, sizeof(expected), format, x);
+            lua_pushvalue(L, -1);
+            lua_pushstring(L, format);
+            lua_pushnumber(L, x);
+            ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+            std::string got = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            if (got != expected && ++bad <= 10)
+                ADD_FAILURE() << format << " of " << x << ": " << got << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+// Under a locale whose decimal point is not '.', the fixed-point and
+// general items are the C library's, comma and all.
+TEST_F(StringLibTest, FormatFloatItemsFollowTheLocalesDecimalPoint)
+{
+    std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "%.2f|%g|%5.1f|%G", 3.14159, 0.5, 2.25, 1e-7);
+    std::string got = Run("return string.format('%.2f|%g|%5.1f|%G', 3.14159, 0.5, 2.25, 1e-7)");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, "3,14|0,5|  2,2|1E-07");
+}
+
+// The integer, hexadecimal and string items with a width or a precision, as
+// the C library writes them.
+TEST_F(StringLibTest, FormatWidthsAndPrecisionsOfTheWrittenItems)
+{
+    const Case cases[] = {
+        {"return ('[%5d|%1d|%3d|%5i]'):format(42, -7, -2147483648, 3e9)", "[   42|-7|-2147483648|-2147483648]"},
+        {"return ('[%x|%X|%4x|%8X|%x]'):format(0, 3735928559, 255, 48879, -1)", "[0|DEADBEEF|  ff|    BEEF|0]"},
+        {"return ('[%x|%x|%x]'):format(4294967296, 15.9, 0/0)", "[ffffffff|f|0]"},
+        {"return ('[%4s|%.1s|%6.2s|%.0s|%2s]'):format('ab', 'xyz', 'xyz', 'q', 'long')", "[  ab|x|    xy||long]"},
+        // embedded zeros cut the text where printf stops, before the width
+        {"return ('[%5s|%.3s]'):format('a\\0bc', 'a\\0bc')", "[    a|a]"},
+        {"return ('[%5.1f|%-5.1f|%05.1f|%+.1f|% g|%#g]'):format(2.25, 2.25, 2.25, 2.25, 1, 1)",
+         "[  2.2|2.2  |002.2|+2.2| 1|1.00000]"},
+        {"return ('%d:%s'):format(12, string.rep('ab', 3))", "12:ababab"},
     };
     Expect(cases, std::size(cases));
 }
