@@ -4,7 +4,7 @@
 // ("Demo_Mat_Vorkan_Body", "Demo_Mat_Vorkan_Part"), which its "VorkanColour"
 // "Orange" swaps for the two colour materials
 // "OvMaterial_Uid_Vorkan_Body_Orange" and "OvMaterial_Uid_Vorkan_Part_Orange"
-// the level holds. It patrols a 4-point route in the back left corner of the
+// the level holds. It patrols a 4-point route in the back right corner of the
 // room (behind the gold pillar, over the navigation mesh), out of the player's
 // sight at the start and its own sight too short to reach the player's start,
 // pausing at each point to look round. Beside it, under its body's entity,
