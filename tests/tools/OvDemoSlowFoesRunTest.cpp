@@ -27,19 +27,9 @@ protected:
             return;
         for (int i = 0; i < 60; ++i)
             Frame();
-        PlacePlayer(m_pPlayer, 0.0f, 4.0f);
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        const OvVector3 from = Ground();
-        Key(true, 'w');
-        for (int i = 0; i < 40; ++i)
-            Frame();
-        Key(false, 'w');
-        const OvVector3 to = Ground();
-        const float fLength = std::hypot(to.x - from.x, to.z - from.z);
-        ASSERT_GT(fLength, 0.1f) << "w does not walk";
-        m_fWalkX = (to.x - from.x) / fLength;
-        m_fWalkZ = (to.z - from.z) / fLength;
+        FindWalkWay(m_pPlayer, 0.0f, 4.0f, m_fWalkX, m_fWalkZ);
+        if (HasFatalFailure())
+            return;
         m_fFrameSeconds = GetParam();
     }
     OvVector3 Ground() const { return m_pPlayer->GetTransformNode()->WorldMatrix().GetTranslation(); }
