@@ -299,13 +299,14 @@ OvMatrix44 OvSgTransformNode::GetParentSpaceMatrix()
         }
         return OvMatrix44::Identity;
     }
-    // The parent part of ComputeWorldMatrix's channel case: world = local x X.
-    FindAnimatorNode();
-    const OvAnimatorChannels* pChannels = ChannelsOf(m_pAnimator);
-    if (!pChannels || uint32_t(m_iAnimatorControlChannelIndex) >= pChannels->GetChannelCount())
+    // The part of ComputeWorldMatrix's answer that comes after the local matrix
+    // (world = local x X), whichever parent or channel form it took: a node
+    // bound to a channel of its own child animator stands in its parent's
+    // space, and taking the animator's world matrix (which hangs below the
+    // node) as its parent space would carry the node's own turn into X.
+    OvMatrix44 world;
+    OvMatrix44 localInverse;
+    if (ComputeWorldMatrix(world, nullptr) != 1 || !AffineInverse(m_LocalToWorld, localInverse))
         return OvMatrix44::Identity;
-    const OvMatrix44* pMatrices = pChannels->GetChannelMatrices(uiBuffer);
-    if (!pMatrices)
-        return OvMatrix44::Identity;
-    return pMatrices[m_iAnimatorControlChannelIndex] * m_pAnimator->m_WorldMatrix[uiBuffer];
+    return localInverse * world;
 }

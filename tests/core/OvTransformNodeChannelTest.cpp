@@ -273,6 +273,32 @@ TEST_F(OvTransformChannelTest, ParentSpaceMatrixIsThePartAboveTheLocalMatrix)
     ExpectNear(pFree->GetParentSpaceMatrix(), OvMatrix44::Identity, 0.0f);
 }
 
+// A body bound to a channel of the rig hanging below it (an actor's body and
+// its own rig): its parent space is its parent's, through the channel, and
+// stays so however the body turns; the animator's world matrix, which turns
+// with the body, is no part of it. A turn written as local = target x X⁻¹
+// so puts the body where it was asked to face.
+TEST_F(OvTransformChannelTest, ParentSpaceOfABodyBoundToItsOwnRigLeavesTheBodysTurnOut)
+{
+    OvSgTransformNode* pParent = Make("Parent");
+    pParent->m_WorldMatrix[0] = pParent->m_WorldMatrix[1] = Translation(0, 0, 50);
+    OvSgTransformNode* pBody = Make("Body", pParent);
+    OvTestAnimator* pRig = MakeAnimator("Rig", pBody);
+    pRig->SetChannels({m_C1});
+    pBody->m_iAnimatorControlChannelIndex = 0;
+    for (const float fYaw : {0.0f, 90.0f, 180.0f})
+    {
+        SCOPED_TRACE(fYaw);
+        pBody->m_LocalToWorld = Euler(0, fYaw, 0, OvVector3(2, 0, 0));
+        pBody->UpdateWorldMatrix();
+        // The rig, below the body, turns with it.
+        pRig->m_WorldMatrix[FrameBufferIndex.load()] = pBody->WorldMatrix();
+        const OvMatrix44 above = pBody->GetParentSpaceMatrix();
+        ExpectNear(above, m_C1 * Translation(0, 0, 50));
+        ExpectNear(pBody->m_LocalToWorld * above, pBody->WorldMatrix());
+    }
+}
+
 TEST_F(OvTransformChannelTest, AffineInverseTreatsUninvertibleBlocksAsIdentity)
 {
     OvMatrix44 zero = Translation(1, 2, 3);

@@ -55,6 +55,25 @@ protected:
         place.SetTranslation(OvVector3(x, kDemoFloorHeight, z));
         pPlayer->TeleportToMatrix(place, 1);
     }
+    // The way "w" walks (x, z, unit), found by a short walk from (fX, fZ), away
+    // from the foes; the keyboard must be open. Fails the test when "w" does
+    // not walk.
+    void FindWalkWay(OvSgActorNode* pPlayer, float fX, float fZ, float& rWayX, float& rWayZ)
+    {
+        PlacePlayer(pPlayer, fX, fZ);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        const OvVector3 from = pPlayer->GetTransformNode()->WorldMatrix().GetTranslation();
+        Key(true, 'w');
+        for (int i = 0; i < 40; ++i)
+            Frame();
+        Key(false, 'w');
+        const OvVector3 to = pPlayer->GetTransformNode()->WorldMatrix().GetTranslation();
+        const float fLength = std::hypot(to.x - from.x, to.z - from.z);
+        ASSERT_GT(fLength, 0.1f) << "w does not walk";
+        rWayX = (to.x - from.x) / fLength;
+        rWayZ = (to.z - from.z) / fLength;
+    }
     // The killed player's own death plays out and the manager's death sequence
     // starts; it runs its seconds and the act restarts, then half a second on.
     void DieAndRestartTheAct()

@@ -39,18 +39,10 @@ TEST_F(OvDemoFoesRunTest, ThePlayerWalkingUpInItsSightIsChargedAndStruck)
 
     // "w" walks away from the camera: a short walk far from it finds that way,
     // then the player starts 3 m before it on that line and walks in.
-    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 4.0f, kDemoSkarnthrallPosition[1] - 4.0f);
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    const OvVector3 from = GroundOf(pPlayer);
-    Key(true, 'w');
-    for (int i = 0; i < 40; ++i)
-        Frame();
-    Key(false, 'w');
-    const OvVector3 to = GroundOf(pPlayer);
-    const float fLength = std::hypot(to.x - from.x, to.z - from.z);
-    ASSERT_GT(fLength, 0.1f) << "w does not walk";
-    const float fX = (to.x - from.x) / fLength, fZ = (to.z - from.z) / fLength;
+    float fX = 0.0f, fZ = 1.0f;
+    FindWalkWay(pPlayer, kDemoSkarnthrallPosition[0] + 4.0f, kDemoSkarnthrallPosition[1] - 4.0f, fX, fZ);
+    if (HasFatalFailure())
+        return;
     PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] - 3.0f * fX, kDemoSkarnthrallPosition[1] - 3.0f * fZ);
     for (int i = 0; i < 30; ++i)
         Frame();

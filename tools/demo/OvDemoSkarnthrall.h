@@ -20,12 +20,15 @@ class OvLevelImageBuilder;
 inline constexpr const char* kDemoSkarnthrallName = "Demo_Skarnthrall";            // the body's entity
 inline constexpr const char* kDemoSkarnthrallActorName = "Demo_Skarnthrall_Actor";
 // Where it stands (x, z): behind the gold pillar, beside the assembly
-// terminal, clear of the walks to the terminals and of the Vorkan's route.
-inline constexpr float kDemoSkarnthrallPosition[2] = {-2.4f, 16.4f};
+// terminal, clear of the walks to the terminals (past the terminal's volume
+// by more than its danger range) and of the Vorkan's route.
+inline constexpr float kDemoSkarnthrallPosition[2] = {-3.2f, 16.9f};
 // Its senses (m): a warning within kDemoSkarnthrallSight, danger within
-// kDemoSkarnthrallDanger, by sight or by hearing.
+// kDemoSkarnthrallDanger, by sight or by hearing. A player walking into it
+// stops with its body against the foe's, 1.4 m from its middle: the danger
+// range reaches past that, so touching it is in its reach.
 inline constexpr float kDemoSkarnthrallSight = 2.5f;
-inline constexpr float kDemoSkarnthrallDanger = 1.1f;
+inline constexpr float kDemoSkarnthrallDanger = 1.7f;
 // Its two arcs, lightning under its body's entity: off until it strikes, then
 // from its hands onto its victim (and onto itself as it dies).
 inline constexpr const char* kDemoSkarnthrallArcNames[2] = {"Demo_Skarnthrall_Arc_Left", "Demo_Skarnthrall_Arc_Right"};

@@ -63,12 +63,12 @@ void OvDemoAddVorkanMeshes(OvLevelImageBuilder& rLevel)
     OvDemoAppendBox(dome, {0.0f, 1.04f, 0.0f}, {0.18f, 0.04f, 0.18f}, white);
     OvDemoAppendBox(dome, {0.0f, 0.9f, 0.45f}, {0.06f, 0.06f, 0.16f}, OvRGBA(60, 60, 60, 255));   // the gun stub
     rLevel.m_Meshes.push_back(dome);
-    // The bolt: a thin bar along +z around its origin; the bolt writes its
+    // The bolt: a bar along +z around its origin; the bolt writes its
     // world place into the entity's own matrix, so it inherits nothing.
     OvLevelMesh laser = VorkanMesh(kDemoVorkanLaserName, 0);
     for (int i = 0; i < 3; ++i)
         laser.m_afPosition[i] = body.m_afPosition[i];
-    OvDemoAppendBox(laser, {0.0f, 0.0f, 0.0f}, {0.035f, 0.035f, 0.45f}, OvRGBA(255, 40, 30, 255));
+    OvDemoAppendBox(laser, {0.0f, 0.0f, 0.0f}, {0.06f, 0.06f, 0.45f}, OvRGBA(255, 40, 30, 255));
     rLevel.m_Meshes.push_back(laser);
 }
 

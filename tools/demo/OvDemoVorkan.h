@@ -4,11 +4,11 @@
 // ("Demo_Mat_Vorkan_Body", "Demo_Mat_Vorkan_Part"), which its "VorkanColour"
 // "Orange" swaps for the two colour materials
 // "OvMaterial_Uid_Vorkan_Body_Orange" and "OvMaterial_Uid_Vorkan_Part_Orange"
-// the level holds. It patrols a 4-point route in the back left corner of the
+// the level holds. It patrols a 4-point route in the back right corner of the
 // room (behind the gold pillar, over the navigation mesh), out of the player's
 // sight at the start and its own sight too short to reach the player's start,
 // pausing at each point to look round. Beside it, under its body's entity,
-// stand its laser (a thin red bar tagged "Laser", placed by the bolt itself)
+// stand its laser (a red bar tagged "Laser", placed by the bolt itself)
 // and its muzzle (a locator tagged "LaserLoc" in front of the gun stub):
 // walking the player into its view makes it turn and fire red bolts, which
 // kill the player.
@@ -56,13 +56,15 @@ inline constexpr const char* kDemoVorkanLookName = "Demo_Vorkan_Look";
 inline constexpr const char* kDemoVorkanSweepBaseName = "Demo_Vorkan_Sweep_Base";
 inline constexpr float kDemoVorkanDomeHeight = 0.9f;   // m above the floor
 inline constexpr const char* kDemoVorkanColour = "Orange";
-// The route's points (x, z) on the floor; the Vorkan starts on the first.
-inline constexpr float kDemoVorkanRoute[4][2] = {{-6.5f, 14.5f}, {-6.5f, 17.0f}, {-4.5f, 17.0f}, {-4.5f, 14.5f}};
+// The route's points (x, z) on the floor; the Vorkan starts on the first. A
+// narrow loop along the back wall of the corner, so that the nano terminal
+// (level with the gold pillar) and the assembly terminal stay beyond its sight.
+inline constexpr float kDemoVorkanRoute[4][2] = {{-7.3f, 16.5f}, {-7.3f, 17.3f}, {-4.9f, 17.3f}, {-4.9f, 16.5f}};
 // Its sight (m): a warning within kDemoVorkanSight, danger within half of it.
-inline constexpr float kDemoVorkanSight = 6.0f;
+inline constexpr float kDemoVorkanSight = 3.5f;
 inline constexpr float kDemoVorkanSightAngle = 90.0f;   // degrees across
 // Its hearing (m): a warning within kDemoVorkanHearing, danger within half of it.
-inline constexpr float kDemoVorkanHearing = 3.0f;
+inline constexpr float kDemoVorkanHearing = 2.0f;
 // Where the muzzle stands on the dome (the dome turned ahead: up, forward).
 inline constexpr float kDemoVorkanMuzzle[3] = {0.0f, 0.9f, 0.65f};
 // Its nine sounds under its body's entity, where it links them by these texts:

@@ -1,0 +1,191 @@
+// The demo's foes on a slow machine: each frame is a quarter of a second of
+// play (four frames a second), or the longest frame the clock lets through
+// (0.08 s), and the player walks up to each foe with the keyboard as a person
+// does. Each foe still does what it is there for.
+#include <set>
+#include <string>
+
+#include "OvDemoFoesRunTest.h"
+#include "game/foes/FoeKindSupport.h"
+
+class OvDemoSlowFoesRunTest : public OvDemoFoesRunTest, public ::testing::WithParamInterface<float>
+{
+protected:
+    // The act loaded, a second of play on, the keyboard open and the way "w"
+    // walks found (a short walk far from every foe); the frames then last the
+    // parameter's seconds.
+    void LoadSlowAct()
+    {
+        LoadActWithFoes();
+        if (HasFatalFailure())
+            return;
+        m_pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+        ASSERT_NE(m_pPlayer, nullptr);
+        if (!m_pInput)
+            OpenInput();
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 60; ++i)
+            Frame();
+        FindWalkWay(m_pPlayer, 0.0f, 4.0f, m_fWalkX, m_fWalkZ);
+        if (HasFatalFailure())
+            return;
+        m_fFrameSeconds = GetParam();
+    }
+    OvVector3 Ground() const { return m_pPlayer->GetTransformNode()->WorldMatrix().GetTranslation(); }
+    float DistanceTo(const float* pfAt) const { return std::hypot(Ground().x - pfAt[0], Ground().z - pfAt[1]); }
+    // The frames of that many seconds of play.
+    int FramesOf(float fSeconds) const { return int(std::ceil(fSeconds / m_fFrameSeconds)); }
+    // The player stands fMetres before (x, z) on the way "w" walks, a few
+    // frames pass, and "w" is held: the player walks straight at the point.
+    void WalkAt(float x, float z, float fMetres)
+    {
+        PlacePlayer(m_pPlayer, x - fMetres * m_fWalkX, z - fMetres * m_fWalkZ);
+        for (int i = 0; i < 4; ++i)
+            Frame();
+        Key(true, 'w');
+    }
+
+    OvSgActorNode* m_pPlayer = nullptr;
+    float m_fWalkX = 0.0f, m_fWalkZ = 1.0f;
+};
+
+// The player walks past the Diver rubbing along its side, and on (or stuck
+// against it): its touch kills.
+TEST_P(OvDemoSlowFoesRunTest, TheDiversTouchKillsThePlayerWhoBrushesPastIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pDiver = KindUnder<Starwake_SgDiverActorNode>(kDemoDiverName);
+    ASSERT_NE(pDiver, nullptr);
+    // A line 0.7 m to the side of its middle: the player's body meets its side.
+    WalkAt(kDemoDiverPosition[0] - 0.7f * m_fWalkZ, kDemoDiverPosition[1] + 0.7f * m_fWalkX, 3.0f);
+    float fNearest = 1e9f;
+    for (int i = FramesOf(6.0f); i > 0 && m_pPlayer->m_uiDeathCause == 0; --i)
+    {
+        Frame();
+        fNearest = std::min(fNearest, DistanceTo(kDemoDiverPosition));
+    }
+    Key(false, 'w');
+    EXPECT_EQ(m_pPlayer->m_uiDeathCause, OV_DEATH_BY_UMBREL)
+        << "not killed; nearest " << fNearest << " m, now " << DistanceTo(kDemoDiverPosition) << " m, behaviour "
+        << pDiver->m_BehaviourMachine.GetTopId() << ", alert " << pDiver->m_AIManager.m_uiAlertLevel;
+}
+
+// The player walks up to the Skarnthrall in its sight: it charges and strikes
+// with both arcs on the player.
+TEST_P(OvDemoSlowFoesRunTest, TheSkarnthrallChargesAndStrikesThePlayerWhoWalksUp)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
+    ASSERT_NE(pThrall, nullptr);
+    WalkAt(kDemoSkarnthrallPosition[0], kDemoSkarnthrallPosition[1], 3.0f);
+    std::set<std::string> played;
+    float fNearest = 1e9f;
+    for (int i = FramesOf(6.0f); i > 0 && m_pPlayer->m_uiDeathCause == 0; --i)
+    {
+        Frame();
+        fNearest = std::min(fNearest, DistanceTo(kDemoSkarnthrallPosition));
+        if (const OvAnimControllerState* pNewest = FoeCurrentAnim(pThrall); pNewest && pNewest->m_pDef)
+            played.insert(pNewest->m_pDef->GetNameOrDefault());
+    }
+    Key(false, 'w');
+    EXPECT_EQ(m_pPlayer->m_uiDeathCause, 3u) << "not struck; nearest " << fNearest << " m, behaviour "
+                                             << pThrall->m_BehaviourMachine.GetTopId();
+    EXPECT_TRUE(played.count("Skarnthrall_IntoWalk") || played.count("Skarnthrall_WalkToWalkAttack")) << "no charge";
+    Frame();
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* pArc = dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(i));
+        ASSERT_NE(pArc, nullptr);
+        EXPECT_TRUE(pArc->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is off";
+        EXPECT_EQ(pArc->EndNode, m_pPlayer->GetTransformNode());
+    }
+}
+
+// Left alone a while, the Vorkan still patrols its corner; the player walking
+// into the corner is in its view: it fires bolts, which kill.
+TEST_P(OvDemoSlowFoesRunTest, TheVorkanFiresAtThePlayerWhoWalksIntoItsCorner)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pVorkan = KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName);
+    ASSERT_NE(pVorkan, nullptr);
+    const float afMiddle[2] = {(kDemoVorkanRoute[0][0] + kDemoVorkanRoute[2][0]) * 0.5f,
+                               (kDemoVorkanRoute[0][1] + kDemoVorkanRoute[1][1]) * 0.5f};
+    // Twice round its route (its corners used to send it off across the room).
+    float fFurthest = 0.0f;
+    for (int i = FramesOf(20.0f); i > 0; --i)
+    {
+        Frame();
+        const OvVector3 at = pVorkan->GetTransformNode()->GetWorldPosition();
+        fFurthest = std::max(fFurthest, std::hypot(at.x - afMiddle[0], at.z - afMiddle[1]));
+    }
+    // The route's corners stand 1.6 m from its middle.
+    EXPECT_LT(fFurthest, 2.5f) << "the Vorkan left its corner";
+
+    WalkAt(afMiddle[0], afMiddle[1], 4.0f);
+    bool bFired = false;
+    for (int i = FramesOf(10.0f); i > 0 && m_pPlayer->m_uiDeathCause == 0; --i)
+    {
+        Frame();
+        if (DistanceTo(afMiddle) < 2.5f)
+            Key(false, 'w');
+        bFired = bFired || (pVorkan->m_Part.GetBoltCount() > 0 && pVorkan->m_Part.GetBolt(0).IsActive());
+    }
+    Key(false, 'w');
+    EXPECT_TRUE(bFired) << "no bolt; alert " << pVorkan->m_AIManager.m_uiAlertLevel << ", behaviour "
+                        << pVorkan->m_BehaviourMachine.GetTopId();
+    EXPECT_EQ(m_pPlayer->m_uiDeathCause, 1u) << "not shot (\"blaster\" in episode 1)";
+}
+
+// The player walks up to the Skarnmite: it rears up, its body lifting.
+TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsUpAtThePlayerWhoComesClose)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pMite = KindUnder<Starwake_SgSkarnmiteActorNode>(kDemoSkarnmiteName);
+    ASSERT_NE(pMite, nullptr);
+    OvSgAnimControllerNode* pController = pMite->GetAnimController();
+    ASSERT_NE(pController, nullptr);
+    // Its shell and jaws, on its rig's joint, against its body on the floor.
+    auto* pFront = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoSkarnmiteFrontName));
+    ASSERT_NE(pFront, nullptr);
+    const float fFloor = pMite->GetTransformNode()->GetWorldPosition().y;
+    WalkAt(kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1], 3.0f);
+    bool bReared = false;
+    float fHighest = fFloor;
+    for (int i = FramesOf(10.0f); i > 0; --i)
+    {
+        Frame();
+        if (DistanceTo(kDemoSkarnmitePosition) < 1.5f)
+            Key(false, 'w');
+        bReared = bReared || std::string(pController->GetLastRequestedName().GetCString()) == "_ReadyToAttack";
+        fHighest = std::max(fHighest, pFront->GetWorldPosition().y);
+        if (bReared && fHighest > fFloor + 0.1f)
+            break;
+    }
+    Key(false, 'w');
+    EXPECT_TRUE(bReared) << "last request " << pController->GetLastRequestedName().GetCString() << ", behaviour "
+                         << pMite->m_BehaviourMachine.GetTopId();
+    // Seen: its front rises off the floor.
+    EXPECT_GT(fHighest, fFloor + 0.1f) << "it reared up unseen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, OvDemoSlowFoesRunTest, ::testing::Values(0.25f, 0.08f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return info.param == 0.25f ? std::string("FourASecond") : std::string("LongestClockFrame");
+                         });
