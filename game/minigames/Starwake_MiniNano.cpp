@@ -182,7 +182,13 @@ std::unique_ptr<NanoMoleculeRing[]> MakeRings()
 void SetRotation(uint32_t uiId, float fDegrees)
 {
     if (KeyFrame* pState = Scenes().EditObjectRenderState(uiId))
+    {
         pState->m_fRotation = fDegrees * kDegreesToRadians;
+        // A ring is a group: its slots are drawn through the group's transform,
+        // which an edited state does not recompute by itself.
+        if (CObjectEntry* pObject = Scenes().FindObject(uiId))
+            pObject->UpdateTransform();
+    }
 }
 
 bool Done(uint32_t uiId)

@@ -4,11 +4,15 @@
 // right meeting points wins, turning one onto the bomb's path loses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "OvMiniNanoTestFixture.h"
 #include "tools/pack/OvUiNanoPackage.h"
+#include "ui/UiPrimSink.h"
 
 namespace
 {
@@ -25,6 +29,38 @@ const OvUiScreenPicture* Picture(const OvUiScreenDesc& desc, const std::string& 
         if (picture.m_Name == name)
             return &picture;
     return nullptr;
+}
+
+// The centres of the quads the layout view draws, by object id, in layout units.
+class CentresSink : public UiPrimSink
+{
+public:
+    void SetIdentityTransform() override {}
+    void CloseOpenBatches() override {}
+    void DrawBatch(const UiPrimMaterial&, uint32_t, const UiPrimVertex* pVertices, uint32_t uiVertices,
+                   const uint16_t*, uint32_t, const CObjectEntry* pObject) override
+    {
+        if (!pObject || uiVertices != 4)
+            return;
+        float fX = 0.0f, fY = 0.0f;
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            fX += pVertices[i].m_fX * 0.25f * 1.28f;
+            fY += pVertices[i].m_fY * 0.25f * 0.72f;
+        }
+        m_Centres[pObject->m_uiId] = {fX, fY};
+    }
+    std::map<uint32_t, std::array<float, 2>> m_Centres;
+};
+
+// What one frame of the UI draws.
+std::map<uint32_t, std::array<float, 2>> DrawnCentres()
+{
+    CentresSink sink;
+    SetUiPrimSink(&sink);
+    SceneManager::Get().Draw();
+    SetUiPrimSink(nullptr);
+    return sink.m_Centres;
 }
 }  // namespace
 
@@ -152,4 +188,67 @@ TEST_F(MiniNanoPlayTest, TurningACatalystOntoTheBombsPathBlowsTheBoardUp)
     EXPECT_EQ(Nano().m_fCatalystAngle, 45.0f);
     ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iResult != OvMiniGameResult_Running; }, 1200));
     EXPECT_EQ(Nano().m_iResult, OvMiniGameResult_Fail);
+}
+
+// The molecules are drawn where the game has them, so a colour changes at the
+// meeting point a player sees it reach, and they move round as their rings
+// turn; the bomb wears its own picture, not one more colour.
+TEST_F(MiniNanoPlayTest, EachMoleculeIsDrawnWhereTheGameHasItAndMovesAsItsRingTurns)
+{
+    OpenTheDemosGame();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iPhase == NanoPhase_Running; }));
+    const auto where = [&](uint32_t r, uint32_t j) {
+        const NanoMoleculeRing& ring = Nano().m_pRings[r];
+        // The ring is drawn at the angle it had before this frame's step.
+        const float t = (30.0f * float(j) + ring.m_fAngle - ring.m_fSpeed) * 0.017453292f;
+        return std::array<float, 2>{ring.m_fCentreX + ring.m_fRadius * std::sin(t),
+                                    ring.m_fCentreY - ring.m_fRadius * std::cos(t)};
+    };
+    std::vector<std::map<uint32_t, std::array<float, 2>>> frames;
+    for (int iFrame = 0; iFrame < 2; ++iFrame)
+    {
+        Frame(30);
+        frames.push_back(DrawnCentres());
+        size_t uiSeen = 0;
+        for (uint32_t r = 0; r < NANO_RING_COUNT; ++r)
+            for (uint32_t j = 0; j < NANO_MOLECULE_COUNT; ++j)
+            {
+                if (!Nano().m_pRings[r].m_pMolecules[j].m_uiActive)
+                    continue;
+                const auto found = frames.back().find(g_NanoIds.m_auiMoleculeImages[r][j]);
+                ASSERT_NE(found, frames.back().end()) << "molecule " << r << ", " << j << " is not drawn";
+                ++uiSeen;
+                const std::array<float, 2> expected = where(r, j);
+                EXPECT_NEAR(found->second[0], expected[0], 1.5f) << "molecule " << r << ", " << j;
+                EXPECT_NEAR(found->second[1], expected[1], 1.5f) << "molecule " << r << ", " << j;
+            }
+        EXPECT_EQ(uiSeen, 7u) << "the demo's six molecules and its bomb";
+    }
+    for (const auto& [uiId, at] : frames[0])
+        for (const auto& ring : g_NanoIds.m_auiMoleculeImages)
+            for (uint32_t uiImage : ring)
+                if (uiImage == uiId)
+                {
+                    const std::array<float, 2>& later = frames[1].at(uiId);
+                    EXPECT_GT(std::hypot(later[0] - at[0], later[1] - at[1]), 8.0f) << "a molecule stood still";
+                }
+
+    // The bomb's picture: a dark body in a red ring, clear round it.
+    const OvUiScreenDesc desc = OvMakeNanoScreenDesc();
+    const OvUiScreenPicture* pBomb = Picture(desc, "bomb.tga");
+    ASSERT_NE(pBomb, nullptr);
+    const uint32_t uiSide = pBomb->m_uiWidth;
+    std::map<uint32_t, size_t> colours;
+    for (uint32_t uiTexel : pBomb->m_Texels)
+        ++colours[uiTexel];
+    EXPECT_EQ(pBomb->m_Texels[0] >> 24, 0u) << "its corner is clear";
+    EXPECT_EQ(pBomb->m_Texels[size_t(uiSide / 2 + 2) * uiSide + uiSide / 2], 0xFF181818u) << "a dark body";
+    bool bRed = false;
+    for (const auto& [uiColour, uiCount] : colours)
+        bRed = bRed || (uiColour == 0xFFFF2828u && uiCount > uiSide);
+    EXPECT_TRUE(bRed) << "a red ring round it";
+    for (const auto& [name, uiColour] : desc.m_Textures)
+        EXPECT_NE(name, "bomb.tga") << "the bomb is a plain colour again";
 }
