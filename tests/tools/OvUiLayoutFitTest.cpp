@@ -245,6 +245,7 @@ TEST(UiLayoutFitTest, EveryMiniGamesTextsFitTheCardAndThePauseScreensPanel)
     const OvUiScreenElement button = find(popup, "POPUP\\BTN02_GENERIC_QUAD");
     const OvUiScreenElement panel = find(pause, "PAUSED\\BACKGROUND");
     const float fLine = float(OvUiScreenLineHeight(OV_UI_SCREEN_BODY_FONT));
+    constexpr float kMargin = 8.0f;   // layout pixels of panel kept clear beside the words
     for (const OvMiniGameCardTexts& game : OvMiniGameCards())
     {
         SCOPED_TRACE(game.m_pcName);
@@ -255,19 +256,20 @@ TEST(UiLayoutFitTest, EveryMiniGamesTextsFitTheCardAndThePauseScreensPanel)
         for (const char* pcText : cardTexts)
         {
             const float fRight = body.m_fX + OvUiScreenTextWidth(body.m_uiFont, pcText);
-            EXPECT_LE(fRight, card.m_fX + card.m_fWidth) << "\"" << pcText << "\" runs off the card";
+            EXPECT_LE(fRight, card.m_fX + card.m_fWidth - kMargin) << "\"" << pcText << "\" runs off the card";
             EXPECT_LE(fRight, button.m_fX) << "\"" << pcText << "\" runs under the card's button";
         }
         // The intro's lines with a blank line between them.
         const float fBottom = body.m_fY + fLine * float(2 * game.m_Lines.size() - 1);
         EXPECT_LE(fBottom, card.m_fY + card.m_fHeight) << "the intro runs off the card's foot";
         const OvUiScreenElement title = find(pause, "PAUSED\\OBJECTIVES_OVERALL");
-        EXPECT_LE(title.m_fX + OvUiScreenTextWidth(title.m_uiFont, game.m_pcTitle), panel.m_fX + panel.m_fWidth);
+        EXPECT_LE(title.m_fX + OvUiScreenTextWidth(title.m_uiFont, game.m_pcTitle), panel.m_fX + panel.m_fWidth - kMargin);
         for (size_t i = 0; i < game.m_Lines.size(); ++i)
         {
             const OvUiScreenElement line = find(pause, "PAUSED\\OBJECTIVE0" + std::to_string(i + 2));
-            EXPECT_LE(line.m_fX + OvUiScreenTextWidth(line.m_uiFont, game.m_Lines[i]), panel.m_fX + panel.m_fWidth)
-                << "\"" << game.m_Lines[i] << "\" runs past the pause panel's right edge";
+            EXPECT_LE(line.m_fX + OvUiScreenTextWidth(line.m_uiFont, game.m_Lines[i]),
+                      panel.m_fX + panel.m_fWidth - kMargin)
+                << "\"" << game.m_Lines[i] << "\" runs up to or past the pause panel's right edge";
             EXPECT_LE(line.m_fY + fLine, panel.m_fY + panel.m_fHeight);
         }
     }
