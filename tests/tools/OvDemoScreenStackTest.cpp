@@ -96,18 +96,20 @@ protected:
             }
         return float(iPanel) / float(iAll);
     }
-    // The next frame as drawn, the whole window.
-    OvCapturedFrame CaptureWindow()
+    // The act with the pause and collections screens open, the player stepped
+    // up to the circuit terminal and its board playing: the circuit, or null
+    // (with a failure).
+    Starwake_MiniCircuit* PlayTheCircuitWithThePauseScreenOpen()
     {
-        OvCapturedFrame frame;
-        OvWindowManager::SetBeforeEndRenderHook(
-            [](OvWindowManager*, void* pUser) {
-                OvImageCaptureManagerBase::CaptureFrame(*static_cast<OvCapturedFrame*>(pUser));
-            },
-            &frame);
-        ScreensFrame();
-        OvWindowManager::SetBeforeEndRenderHook(nullptr, nullptr);
-        return frame;
+        OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+        if (!pGames)
+            return nullptr;
+        OpenPauseAndCollections();
+        if (HasFatalFailure() || !StepUpToTerminal("Demo_Terminal_Circuit"))
+            return nullptr;
+        auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+        EXPECT_NE(pCircuit, nullptr);
+        return pCircuit && PlayWhenLoaded(*pCircuit) ? pCircuit : nullptr;
     }
     bool AnyScreenOverTheGame()
     {
@@ -128,15 +130,9 @@ protected:
 // collections screen.
 TEST_F(OvDemoScreenStackTest, ThePauseScreenIsDrawnOverARunningGameAndReturnOpensNothingOverIt)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    OpenPauseAndCollections();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Circuit"));
-    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    Starwake_MiniCircuit* pCircuit = PlayTheCircuitWithThePauseScreenOpen();
     ASSERT_NE(pCircuit, nullptr);
-    ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
+    OvAdventureGame_MiniGameManager* pGames = m_pMiniGames;
 
     const ::Frame game = Capture();
     ASSERT_FALSE(game.Empty());
@@ -224,22 +220,16 @@ protected:
 
 TEST_F(OvDemoPauseLinesTest, ThePauseScreensCopyOfAGamesInstructionsStaysInsideItsPanel)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    OpenPauseAndCollections();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Circuit"));
-    ASSERT_NE(pGames->GetCurrentGame(), nullptr);
-    ASSERT_TRUE(PlayWhenLoaded(*pGames->GetCurrentGame()));
-    const OvCapturedFrame game = CaptureWindow();
+    ASSERT_NE(PlayTheCircuitWithThePauseScreenOpen(), nullptr);
+    const auto captureWindow = [this] { return CaptureFrameOf([this] { ScreensFrame(); }); };
+    const OvCapturedFrame game = captureWindow();
     ASSERT_GT(game.m_uiWidth, 0u);
     Tap(kEscape);
     ASSERT_TRUE(OvIsPauseShown());
     ASSERT_TRUE(FramesUntil([&] { return m_pPause->m_Menu.m_bBusy == 0; })) << "the pause screen never settled";
     for (int i = 0; i < 30; ++i)
         ScreensFrame();
-    const OvCapturedFrame paused = CaptureWindow();
+    const OvCapturedFrame paused = captureWindow();
     ASSERT_EQ(paused.m_uiWidth, game.m_uiWidth);
     UiDumpFrame(paused, "pause-over-circuit");
 
