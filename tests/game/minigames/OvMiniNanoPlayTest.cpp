@@ -12,7 +12,7 @@
 
 #include "OvMiniNanoTestFixture.h"
 #include "tools/pack/OvUiNanoPackage.h"
-#include "ui/UiPrimSink.h"
+#include "ui/UiDrawnQuads.h"
 
 namespace
 {
@@ -31,37 +31,6 @@ const OvUiScreenPicture* Picture(const OvUiScreenDesc& desc, const std::string& 
     return nullptr;
 }
 
-// The centres of the quads the layout view draws, by object id, in layout units.
-class CentresSink : public UiPrimSink
-{
-public:
-    void SetIdentityTransform() override {}
-    void CloseOpenBatches() override {}
-    void DrawBatch(const UiPrimMaterial&, uint32_t, const UiPrimVertex* pVertices, uint32_t uiVertices,
-                   const uint16_t*, uint32_t, const CObjectEntry* pObject) override
-    {
-        if (!pObject || uiVertices != 4)
-            return;
-        float fX = 0.0f, fY = 0.0f;
-        for (uint32_t i = 0; i < 4; ++i)
-        {
-            fX += pVertices[i].m_fX * 0.25f * 1.28f;
-            fY += pVertices[i].m_fY * 0.25f * 0.72f;
-        }
-        m_Centres[pObject->m_uiId] = {fX, fY};
-    }
-    std::map<uint32_t, std::array<float, 2>> m_Centres;
-};
-
-// What one frame of the UI draws.
-std::map<uint32_t, std::array<float, 2>> DrawnCentres()
-{
-    CentresSink sink;
-    SetUiPrimSink(&sink);
-    SceneManager::Get().Draw();
-    SetUiPrimSink(nullptr);
-    return sink.m_Centres;
-}
 }  // namespace
 
 TEST(MiniNanoLooksTest, TheRingsTracksTheLabelsAndEachPresetsRulesAreDrawn)
@@ -206,11 +175,11 @@ TEST_F(MiniNanoPlayTest, EachMoleculeIsDrawnWhereTheGameHasItAndMovesAsItsRingTu
         return std::array<float, 2>{ring.m_fCentreX + ring.m_fRadius * std::sin(t),
                                     ring.m_fCentreY - ring.m_fRadius * std::cos(t)};
     };
-    std::vector<std::map<uint32_t, std::array<float, 2>>> frames;
+    std::vector<std::map<uint32_t, UiDrawnQuad>> frames;
     for (int iFrame = 0; iFrame < 2; ++iFrame)
     {
         Frame(30);
-        frames.push_back(DrawnCentres());
+        frames.push_back(UiDrawnQuads([] { SceneManager::Get().Draw(); }));
         size_t uiSeen = 0;
         for (uint32_t r = 0; r < NANO_RING_COUNT; ++r)
             for (uint32_t j = 0; j < NANO_MOLECULE_COUNT; ++j)
@@ -221,19 +190,19 @@ TEST_F(MiniNanoPlayTest, EachMoleculeIsDrawnWhereTheGameHasItAndMovesAsItsRingTu
                 ASSERT_NE(found, frames.back().end()) << "molecule " << r << ", " << j << " is not drawn";
                 ++uiSeen;
                 const std::array<float, 2> expected = where(r, j);
-                EXPECT_NEAR(found->second[0], expected[0], 1.5f) << "molecule " << r << ", " << j;
-                EXPECT_NEAR(found->second[1], expected[1], 1.5f) << "molecule " << r << ", " << j;
+                EXPECT_NEAR(found->second.m_fX, expected[0], 1.5f) << "molecule " << r << ", " << j;
+                EXPECT_NEAR(found->second.m_fY, expected[1], 1.5f) << "molecule " << r << ", " << j;
             }
         EXPECT_EQ(uiSeen, 7u) << "the demo's six molecules and its bomb";
     }
-    for (const auto& [uiId, at] : frames[0])
-        for (const auto& ring : g_NanoIds.m_auiMoleculeImages)
-            for (uint32_t uiImage : ring)
-                if (uiImage == uiId)
-                {
-                    const std::array<float, 2>& later = frames[1].at(uiId);
-                    EXPECT_GT(std::hypot(later[0] - at[0], later[1] - at[1]), 8.0f) << "a molecule stood still";
-                }
+    for (const auto& ring : g_NanoIds.m_auiMoleculeImages)
+        for (uint32_t uiImage : ring)
+            if (frames[0].count(uiImage) && frames[1].count(uiImage))
+            {
+                const UiDrawnQuad& at = frames[0].at(uiImage);
+                const UiDrawnQuad& later = frames[1].at(uiImage);
+                EXPECT_GT(std::hypot(later.m_fX - at.m_fX, later.m_fY - at.m_fY), 8.0f) << "a molecule stood still";
+            }
 
     // The bomb's picture: a dark body in a red ring, clear round it.
     const OvUiScreenDesc desc = OvMakeNanoScreenDesc();
