@@ -27,6 +27,8 @@ constexpr float kHeightCorrectionRate = 3.0f;  // per second
 constexpr float kMovingBeforeCorrection = 2.0f;   // s
 constexpr float kLargeActorSize = 1.5f;
 constexpr float kStealthFadeWidening = 0.5f;   // m added to both fade radii
+constexpr float kHeldCloseShare = 0.5f;        // of the follow distance, below which the camera climbs
+constexpr float kDegToRad = 0.017453292f;
 
 OvSgCameraNode* DefaultCamera()
 {
@@ -203,6 +205,19 @@ void OvAdventureGameManager::UpdateFollowCamera()
         fDistance = bStealthArea && m_iEpisode == 2 && m_iAct == 1 ? m_fCameraDistanceFar : m_fCameraDistance;
     }
     pController->SetFollowDistance(fDistance, 0, 0, 0);
+
+    // A pillar or wall behind the player holds the camera in at the player's
+    // head, where the player fades out and drops below the picture: while its
+    // probe holds it that close, the camera climbs at full speed to look down
+    // over what holds it (no higher than its elevation limit), and the height
+    // correction leaves it there.
+    const float fHeldAt = (pController->m_vPositionTarget - pController->TargetLookPoint()).Length();
+    if (!bBlending && fHeldAt < kHeldCloseShare * pController->TargetDistance)
+    {
+        pController->m_fElevationTarget -=
+            pController->ElevationSpeedLimit * kDegToRad * Engine().GetFrameDelta();
+        return;
+    }
 
     // While the player walks, the camera drifts back to its height above the actor.
     if (!m_bCameraHeightCorrection || !pPlayer || pPlayer->m_fMoveInputTime <= kMovingBeforeCorrection ||

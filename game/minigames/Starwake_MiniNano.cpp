@@ -11,6 +11,7 @@
 #include "game/minigames/Starwake_MiniNanoIds.h"
 #include "runtime/OvGameNeighbours.h"
 #include "ui/CObjectEntry.h"
+#include "ui/KeyFrame.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
@@ -182,7 +183,26 @@ std::unique_ptr<NanoMoleculeRing[]> MakeRings()
 void SetRotation(uint32_t uiId, float fDegrees)
 {
     if (KeyFrame* pState = Scenes().EditObjectRenderState(uiId))
+    {
         pState->m_fRotation = fDegrees * kDegreesToRadians;
+        // A ring is a group: its slots are drawn through the group's transform,
+        // which an edited state does not recompute by itself.
+        if (CObjectEntry* pObject = Scenes().FindObject(uiId))
+            pObject->UpdateTransform();
+    }
+}
+
+// An element's turn that its animations leave alone: a molecule image plays
+// its slot's animations along with it, whose keys would set it back to the
+// ring's turn every frame.
+void HoldRotation(uint32_t uiId, float fDegrees)
+{
+    CObjectEntry* pObject = Scenes().FindObject(uiId);
+    if (!pObject)
+        return;
+    if (!(pObject->m_ucChannelMask & UI_CHANNEL_ROTATION))
+        pObject->SetChannelMask(UI_CHANNEL_ROTATION);
+    SetRotation(uiId, fDegrees);
 }
 
 bool Done(uint32_t uiId)
@@ -720,7 +740,7 @@ void Starwake_MiniNano::UpdateDisplay()
             if (m_iPhase == NanoPhase_Running && Done(uiMolecule))
                 s.PlayObjectLabels(uiMolecule, g_NanoIds.m_uiFlashLoopStart, g_NanoIds.m_uiFlashLoopEnd, 0, true);
             // The image stays upright while its ring turns.
-            SetRotation(uiImage, -rRing.m_fAngle);
+            HoldRotation(uiImage, -rRing.m_fAngle);
         }
     }
 

@@ -588,7 +588,7 @@ pause)
     pixel=$3
     esc=$(printf '\033')
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the panel covers
-    # layout x 0-560; the first entry's marker is a 6-pixel square at (177, 174).
+    # layout x 0-660; the first entry's marker is a 6-pixel square at (177, 174).
     for run in open closed; do
         shot="$tmp/pause-$run.png"
         if [ "$run" = open ]; then

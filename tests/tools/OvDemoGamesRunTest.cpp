@@ -13,6 +13,9 @@
 
 #include "game/minigames/Starwake_MiniAssemble.h"
 #include "game/minigames/Starwake_MiniBeacon.h"
+#include "game/minigames/Starwake_MiniNano.h"
+#include "game/minigames/Starwake_MiniNanoIds.h"
+#include "ui/UiDrawnQuads.h"
 #include "ui/UiWindowCapture.h"
 
 namespace
@@ -305,4 +308,36 @@ TEST_F(OvDemoBeaconRunTest, MovingThePointerOverAGameLeavesTheRoomsCameraWhereIt
     ASSERT_TRUE(PlayWhenLoaded(rBeacon));
     EXPECT_EQ(sweep(), 0.0f) << "the pointer turns the room's camera behind the game";
     EXPECT_EQ(rBeacon.m_iState, OvMiniGameState_Playing);
+}
+
+// The nano at its terminal, drawn as the program draws it (the game's update
+// after the frame's draw): its molecules go round, each drawn upright on its
+// slot, and the bomb among them.
+TEST_F(OvDemoGamesRunTest, TheNanosMoleculesAreDrawnUprightGoingRoundAtItsTerminal)
+{
+    auto* pNano = dynamic_cast<Starwake_MiniNano*>(PlayAtTerminal("Demo_Terminal_Nano"));
+    ASSERT_NE(pNano, nullptr);
+    ASSERT_TRUE(MiniGameFramesUntil([&] { return pNano->m_iPhase == NanoPhase_Running; }));
+    std::vector<std::map<uint32_t, UiDrawnQuad>> frames;
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int k = 0; k < 30; ++k)
+            MiniGameFrame();
+        frames.push_back(UiDrawnQuads([&] { MiniGameFrame(); }));
+    }
+    size_t uiMolecules = 0;
+    for (uint32_t r = 0; r < NANO_RING_COUNT; ++r)
+        for (uint32_t j = 0; j < NANO_MOLECULE_COUNT; ++j)
+        {
+            if (!pNano->m_pRings[r].m_pMolecules[j].m_uiActive)
+                continue;
+            const uint32_t uiImage = g_NanoIds.m_auiMoleculeImages[r][j];
+            ASSERT_TRUE(frames[0].count(uiImage) && frames[1].count(uiImage)) << "molecule " << r << ", " << j;
+            ++uiMolecules;
+            const UiDrawnQuad& at = frames[0].at(uiImage);
+            const UiDrawnQuad& later = frames[1].at(uiImage);
+            EXPECT_GT(std::hypot(later.m_fX - at.m_fX, later.m_fY - at.m_fY), 8.0f) << "molecule " << r << ", " << j;
+            EXPECT_LT(later.m_fTilt, 0.02f) << "molecule " << r << ", " << j << " leans with its ring";
+        }
+    EXPECT_EQ(uiMolecules, 7u) << "the demo's six molecules and its bomb";
 }

@@ -8,7 +8,9 @@
 #include "game/OvAdventureGameInventory.h"
 #include "game/screens/OvAdventureGame_CollectablesManager.h"
 #include "game/screens/OvAdventureGame_PauseManager.h"
+#include "tools/pack/OvUiMiniGameCards.h"
 #include "tools/pack/OvUiPausePackage.h"
+#include "ui/UiWindowCapture.h"
 
 namespace
 {
@@ -94,6 +96,21 @@ protected:
             }
         return float(iPanel) / float(iAll);
     }
+    // The act with the pause and collections screens open, the player stepped
+    // up to the circuit terminal and its board playing: the circuit, or null
+    // (with a failure).
+    Starwake_MiniCircuit* PlayTheCircuitWithThePauseScreenOpen()
+    {
+        OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+        if (!pGames)
+            return nullptr;
+        OpenPauseAndCollections();
+        if (HasFatalFailure() || !StepUpToTerminal("Demo_Terminal_Circuit"))
+            return nullptr;
+        auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+        EXPECT_NE(pCircuit, nullptr);
+        return pCircuit && PlayWhenLoaded(*pCircuit) ? pCircuit : nullptr;
+    }
     bool AnyScreenOverTheGame()
     {
         const OvAdventureGameInventory* pInventory = OvGetAdventureGameInventory();
@@ -113,15 +130,9 @@ protected:
 // collections screen.
 TEST_F(OvDemoScreenStackTest, ThePauseScreenIsDrawnOverARunningGameAndReturnOpensNothingOverIt)
 {
-    OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
-    ASSERT_NE(pGames, nullptr);
-    OpenPauseAndCollections();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Circuit"));
-    auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
+    Starwake_MiniCircuit* pCircuit = PlayTheCircuitWithThePauseScreenOpen();
     ASSERT_NE(pCircuit, nullptr);
-    ASSERT_TRUE(PlayWhenLoaded(*pCircuit));
+    OvAdventureGame_MiniGameManager* pGames = m_pMiniGames;
 
     const ::Frame game = Capture();
     ASSERT_FALSE(game.Empty());
@@ -194,4 +205,56 @@ TEST_F(OvDemoScreenStackTest, EscapeOnTheCollectionsScreenOpenedFromThePauseScre
     for (int i = 0; i < 10; ++i)
         ScreensFrame();
     EXPECT_FALSE(AnyScreenOverTheGame());
+}
+
+// The pause screen over the circuit board repeats the game's instructions, one
+// line each, where the objectives stand in the room: each line's words are
+// drawn on the panel, and nothing of them beyond its right edge, where the
+// board shows as it did before the pause.
+class OvDemoPauseLinesTest : public OvDemoScreenStackTest
+{
+protected:
+    // A window large enough to read words in.
+    std::unique_ptr<OvApp> MakeApp() override { return std::make_unique<UiSizedPictureApp<Starwake_OvApp>>(640, 360); }
+};
+
+TEST_F(OvDemoPauseLinesTest, ThePauseScreensCopyOfAGamesInstructionsStaysInsideItsPanel)
+{
+    ASSERT_NE(PlayTheCircuitWithThePauseScreenOpen(), nullptr);
+    const auto captureWindow = [this] { return CaptureFrameOf([this] { ScreensFrame(); }); };
+    const OvCapturedFrame game = captureWindow();
+    ASSERT_GT(game.m_uiWidth, 0u);
+    Tap(kEscape);
+    ASSERT_TRUE(OvIsPauseShown());
+    ASSERT_TRUE(FramesUntil([&] { return m_pPause->m_Menu.m_bBusy == 0; })) << "the pause screen never settled";
+    for (int i = 0; i < 30; ++i)
+        ScreensFrame();
+    const OvCapturedFrame paused = captureWindow();
+    ASSERT_EQ(paused.m_uiWidth, game.m_uiWidth);
+    UiDumpFrame(paused, "pause-over-circuit");
+
+    const auto column = [&](float fLayoutX) { return int(fLayoutX / 1280.0f * float(paused.m_uiWidth)); };
+    const auto row = [&](float fLayoutY) { return int(fLayoutY / 720.0f * float(paused.m_uiHeight)); };
+    const auto light = [](const UiPixel& p) { return p.r > 170 && p.g > 170 && p.b > 170; };
+    const OvMiniGameCardTexts* pCircuit = nullptr;
+    for (const OvMiniGameCardTexts& card : OvMiniGameCards())
+        if (std::string(card.m_pcName) == "CIRCUIT")
+            pCircuit = &card;
+    ASSERT_NE(pCircuit, nullptr);
+    // The game's line n shows on the panel's line n + 1, 36 layout pixels apart from 420.
+    for (size_t i = 0; i < pCircuit->m_Lines.size(); ++i)
+    {
+        SCOPED_TRACE(pCircuit->m_Lines[i]);
+        const float fTop = 420.0f + 36.0f * float(i + 1);
+        int iInside = 0, iBeyond = 0;
+        for (int y = row(fTop); y < row(fTop + 24.0f); ++y)
+        {
+            for (int x = column(200.0f); x < column(OV_PAUSE_BACKGROUND_WIDTH) - 1; ++x)
+                iInside += light(UiPixelAt(paused, x, y)) ? 1 : 0;
+            for (int x = column(OV_PAUSE_BACKGROUND_WIDTH) + 2; x < column(OV_PAUSE_BACKGROUND_WIDTH + 300.0f); ++x)
+                iBeyond += light(UiPixelAt(paused, x, y)) && !light(UiPixelAt(game, x, y)) ? 1 : 0;
+        }
+        EXPECT_GT(iInside, 20) << "the line is not drawn on the panel";
+        EXPECT_EQ(iBeyond, 0) << "the line runs past the panel's right edge";
+    }
 }

@@ -12,6 +12,7 @@
 #include "tools/pack/OvUiHelpPackage.h"
 #include "tools/pack/OvUiHudPackage.h"
 #include "tools/pack/OvUiInventoryPackage.h"
+#include "tools/pack/OvUiMiniGameCards.h"
 #include "tools/pack/OvUiNarrativePackages.h"
 #include "tools/pack/OvUiPausePackage.h"
 #include "tools/pack/OvUiPopupPackage.h"
@@ -222,4 +223,54 @@ TEST(UiLayoutFitTest, TheOptionsHubsEntriesStartAtOneLeftEdge)
     ASSERT_EQ(lefts.size(), 5u);
     for (const auto& [path, fLeft] : lefts)
         EXPECT_NEAR(fLeft, lefts[0].second, 0.5f) << path;
+}
+
+// Each mini-game's texts where the player reads them: the intro card's lines
+// and the result lines on the pop-up's panel, clear of its button; the
+// instructions again on the pause screen, every line of them, inside its panel
+// so that none runs out over the board beside it.
+TEST(UiLayoutFitTest, EveryMiniGamesTextsFitTheCardAndThePauseScreensPanel)
+{
+    const OvUiScreenDesc popup = OvMakePopupScreenDesc();
+    const OvUiScreenDesc pause = OvMakePauseScreenDesc(OvMiniGameCardStrings());
+    const auto find = [](const OvUiScreenDesc& desc, const std::string& path) {
+        for (const OvUiScreenElement& e : desc.m_Elements)
+            if (e.m_Path == path)
+                return e;
+        ADD_FAILURE() << "no " << path;
+        return OvUiScreenElement{};
+    };
+    const OvUiScreenElement card = find(popup, "POPUP\\GENERIC_BACK");
+    const OvUiScreenElement body = find(popup, "POPUP\\STRING_GENERIC");
+    const OvUiScreenElement button = find(popup, "POPUP\\BTN02_GENERIC_QUAD");
+    const OvUiScreenElement panel = find(pause, "PAUSED\\BACKGROUND");
+    const float fLine = float(OvUiScreenLineHeight(OV_UI_SCREEN_BODY_FONT));
+    constexpr float kMargin = 8.0f;   // layout pixels of panel kept clear beside the words
+    for (const OvMiniGameCardTexts& game : OvMiniGameCards())
+    {
+        SCOPED_TRACE(game.m_pcName);
+        // The pause screen shows the lines numbered 1 to 4.
+        EXPECT_LE(game.m_Lines.size(), 4u) << "a line the pause screen never shows";
+        std::vector<const char*> cardTexts = game.m_Lines;
+        cardTexts.insert(cardTexts.end(), {game.m_pcSuccess, game.m_pcFail});
+        for (const char* pcText : cardTexts)
+        {
+            const float fRight = body.m_fX + OvUiScreenTextWidth(body.m_uiFont, pcText);
+            EXPECT_LE(fRight, card.m_fX + card.m_fWidth - kMargin) << "\"" << pcText << "\" runs off the card";
+            EXPECT_LE(fRight, button.m_fX) << "\"" << pcText << "\" runs under the card's button";
+        }
+        // The intro's lines with a blank line between them.
+        const float fBottom = body.m_fY + fLine * float(2 * game.m_Lines.size() - 1);
+        EXPECT_LE(fBottom, card.m_fY + card.m_fHeight) << "the intro runs off the card's foot";
+        const OvUiScreenElement title = find(pause, "PAUSED\\OBJECTIVES_OVERALL");
+        EXPECT_LE(title.m_fX + OvUiScreenTextWidth(title.m_uiFont, game.m_pcTitle), panel.m_fX + panel.m_fWidth - kMargin);
+        for (size_t i = 0; i < game.m_Lines.size(); ++i)
+        {
+            const OvUiScreenElement line = find(pause, "PAUSED\\OBJECTIVE0" + std::to_string(i + 2));
+            EXPECT_LE(line.m_fX + OvUiScreenTextWidth(line.m_uiFont, game.m_Lines[i]),
+                      panel.m_fX + panel.m_fWidth - kMargin)
+                << "\"" << game.m_Lines[i] << "\" runs up to or past the pause panel's right edge";
+            EXPECT_LE(line.m_fY + fLine, panel.m_fY + panel.m_fHeight);
+        }
+    }
 }

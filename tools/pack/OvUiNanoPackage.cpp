@@ -16,6 +16,8 @@ constexpr float kRingRadii[2] = {162.0f, 130.0f};
 constexpr float kCatalystX = 792.0f, kCatalystY = 222.0f, kCatalystRadius = 77.0f;
 constexpr uint32_t kColours[7] = {0xFFE03030u, 0xFF30C030u, 0xFF3060E0u, 0xFFE0D030u,
                                   0xFFC040E0u, 0xFF30D0D0u, 0xFFF08020u};
+constexpr uint32_t kBombBody = 0xFF181818u, kBombShine = 0xFF707070u, kBombRing = 0xFFFF2828u,
+                   kBombFuse = 0xFFD0B080u, kBombSpark = 0xFFFFF040u;
 
 std::string Path(const std::string& name)
 {
@@ -108,6 +110,37 @@ OvUiScreenPicture RulesPicture(const std::string& name, const std::vector<std::v
     return picture;
 }
 
+// The volatile molecule: a dark round body in a red warning ring, its fuse
+// ending in a yellow spark, on a clear square, so that it reads as a bomb and
+// never as one more colour.
+OvUiScreenPicture BombPicture()
+{
+    constexpr uint32_t kSize = OV_NANO_BOMB_TEXELS;
+    OvUiScreenPicture picture{"bomb.tga", kSize, kSize, std::vector<uint32_t>(size_t(kSize) * kSize, 0u)};
+    const float fMiddle = float(kSize) * 0.5f;
+    const float fCentreX = fMiddle - 1.5f, fCentreY = fMiddle + 1.5f, fBody = fMiddle * 0.62f;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            const float fX = float(x) + 0.5f, fY = float(y) + 0.5f;
+            const float fFromBody = std::hypot(fX - fCentreX, fY - fCentreY);
+            // The fuse runs up and right from the body to the spark.
+            const float fAlong = ((fX - fCentreX) - (fY - fCentreY)) * 0.70710678f;
+            const float fAcross = ((fX - fCentreX) + (fY - fCentreY)) * 0.70710678f;
+            const float fSpark = std::hypot(fX - (fCentreX + fMiddle * 0.78f), fY - (fCentreY - fMiddle * 0.78f));
+            uint32_t& rTexel = picture.m_Texels[size_t(y) * kSize + x];
+            if (fSpark < fMiddle * 0.2f)
+                rTexel = kBombSpark;
+            else if (fFromBody < fBody - 2.5f)
+                rTexel = fFromBody < fBody * 0.3f && fX < fCentreX && fY < fCentreY ? kBombShine : kBombBody;
+            else if (fFromBody < fBody + 1.0f)
+                rTexel = kBombRing;
+            else if (fAlong > 0.0f && fAlong < fMiddle && std::fabs(fAcross) < 1.5f)
+                rTexel = kBombFuse;
+        }
+    return picture;
+}
+
 void AddLoop(OvUiScreenElement& rElement, uint32_t uiFrom, uint32_t uiTo, uint32_t uiLength)
 {
     rElement.m_Labels = {OvUiLabel("LOOP_START", 0, uiFrom), OvUiLabel("", uiLength / 2, uiTo),
@@ -168,7 +201,11 @@ OvUiScreenDesc OvMakeNanoScreenDesc()
             const std::string image = Path("TMOL_" + number);
             slot.m_Children = {image};
             ring.m_Children.push_back(slot.m_Path);
-            add(OvUiQuad(image, -12.0f, -12.0f, 24.0f, 24.0f, 0xFFFFFFFFu, 40), false);
+            // Turned about its centre, so that it stays upright on its slot
+            // while the ring carries it round.
+            OvUiScreenElement molecule = OvUiQuad(image, -12.0f, -12.0f, 24.0f, 24.0f, 0xFFFFFFFFu, 40);
+            molecule.m_bCentrePivot = true;
+            add(molecule, false);
             add(slot, false);
         }
         add(ring);
@@ -270,7 +307,7 @@ OvUiScreenDesc OvMakeNanoScreenDesc()
         d.m_Textures.emplace_back(Numbered("mol_colour%02u.tga", c + 1), kColours[c]);
         d.m_Textures.emplace_back(Numbered("cat_colour%02u.tga", c + 1), kColours[c]);
     }
-    d.m_Textures.emplace_back("bomb.tga", 0xFF202020u);
+    d.m_Pictures.push_back(BombPicture());
     d.m_Pictures.push_back(Track("nano_track_molecules.tga", 0xA080A0C0u));
     d.m_Pictures.push_back(Track("nano_track_catalysts.tga", 0xA0C0A060u));
     // The presets' rules: easy and tutorial 4 > 6; medium 4 > 1 and 5 = 4;

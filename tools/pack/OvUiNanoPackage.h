@@ -9,10 +9,11 @@
 // ("FLASH", "TURNRED"); the three centre molecules ("OFF", "ON", "COMPLETE",
 // "LOOP"); the two buttons ("BTN_OFF", "BTN_ON", "PRESS"); the ambient pieces
 // ("LOOP_START" to "LOOP_END"). The texture table holds the seven molecule and
-// catalyst colours and "bomb.tga"; the pictures hold the four rules cards (each
-// condition's colours with the comparison between them) and the tracks of the
-// three rings, drawn still behind them; the buttons and the rules card are
-// labelled.
+// catalyst colours; the pictures hold "bomb.tga" (a dark body in a red ring with
+// a lit fuse), the four rules cards (each condition's colours with the
+// comparison between them) and the tracks of the three rings, drawn still
+// behind them; the buttons and the rules card are labelled. The molecule images
+// turn about their centres.
 //
 // Thread: any. Errors: as OvUiScreenPackage.
 #include <cstdint>
@@ -31,5 +32,7 @@ inline constexpr uint32_t OV_NANO_COMPLETE_END = 115;
 
 // The side of the ring tracks' pictures, texels.
 inline constexpr uint32_t OV_NANO_TRACK_TEXELS = 128;
+// The side of the bomb's picture, texels.
+inline constexpr uint32_t OV_NANO_BOMB_TEXELS = 32;
 
 OvUiScreenDesc OvMakeNanoScreenDesc();

@@ -26,7 +26,7 @@ inline constexpr uint32_t OV_PAUSE_FLASH_START = 40;
 inline constexpr uint32_t OV_PAUSE_FLASH_END = 100;
 // The background panel's colour and its right edge (layout pixels).
 inline constexpr uint32_t OV_PAUSE_BACKGROUND_COLOUR = 0xF0102048u;
-inline constexpr float OV_PAUSE_BACKGROUND_WIDTH = 560.0f;
+inline constexpr float OV_PAUSE_BACKGROUND_WIDTH = 660.0f;
 
 // Strings: name and text pairs (objective titles, mini-game texts).
 OvUiScreenDesc OvMakePauseScreenDesc(const std::vector<std::pair<std::string, std::string>>& strings = {});

@@ -4,11 +4,15 @@
 // right meeting points wins, turning one onto the bomb's path loses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "OvMiniNanoTestFixture.h"
 #include "tools/pack/OvUiNanoPackage.h"
+#include "ui/UiDrawnQuads.h"
 
 namespace
 {
@@ -26,6 +30,7 @@ const OvUiScreenPicture* Picture(const OvUiScreenDesc& desc, const std::string& 
             return &picture;
     return nullptr;
 }
+
 }  // namespace
 
 TEST(MiniNanoLooksTest, TheRingsTracksTheLabelsAndEachPresetsRulesAreDrawn)
@@ -152,4 +157,67 @@ TEST_F(MiniNanoPlayTest, TurningACatalystOntoTheBombsPathBlowsTheBoardUp)
     EXPECT_EQ(Nano().m_fCatalystAngle, 45.0f);
     ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iResult != OvMiniGameResult_Running; }, 1200));
     EXPECT_EQ(Nano().m_iResult, OvMiniGameResult_Fail);
+}
+
+// The molecules are drawn where the game has them, so a colour changes at the
+// meeting point a player sees it reach, and they move round as their rings
+// turn; the bomb wears its own picture, not one more colour.
+TEST_F(MiniNanoPlayTest, EachMoleculeIsDrawnWhereTheGameHasItAndMovesAsItsRingTurns)
+{
+    OpenTheDemosGame();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(FramesUntilNano([&] { return Nano().m_iPhase == NanoPhase_Running; }));
+    const auto where = [&](uint32_t r, uint32_t j) {
+        const NanoMoleculeRing& ring = Nano().m_pRings[r];
+        // The ring is drawn at the angle it had before this frame's step.
+        const float t = (30.0f * float(j) + ring.m_fAngle - ring.m_fSpeed) * 0.017453292f;
+        return std::array<float, 2>{ring.m_fCentreX + ring.m_fRadius * std::sin(t),
+                                    ring.m_fCentreY - ring.m_fRadius * std::cos(t)};
+    };
+    std::vector<std::map<uint32_t, UiDrawnQuad>> frames;
+    for (int iFrame = 0; iFrame < 2; ++iFrame)
+    {
+        Frame(30);
+        frames.push_back(UiDrawnQuads([] { SceneManager::Get().Draw(); }));
+        size_t uiSeen = 0;
+        for (uint32_t r = 0; r < NANO_RING_COUNT; ++r)
+            for (uint32_t j = 0; j < NANO_MOLECULE_COUNT; ++j)
+            {
+                if (!Nano().m_pRings[r].m_pMolecules[j].m_uiActive)
+                    continue;
+                const auto found = frames.back().find(g_NanoIds.m_auiMoleculeImages[r][j]);
+                ASSERT_NE(found, frames.back().end()) << "molecule " << r << ", " << j << " is not drawn";
+                ++uiSeen;
+                const std::array<float, 2> expected = where(r, j);
+                EXPECT_NEAR(found->second.m_fX, expected[0], 1.5f) << "molecule " << r << ", " << j;
+                EXPECT_NEAR(found->second.m_fY, expected[1], 1.5f) << "molecule " << r << ", " << j;
+            }
+        EXPECT_EQ(uiSeen, 7u) << "the demo's six molecules and its bomb";
+    }
+    for (const auto& ring : g_NanoIds.m_auiMoleculeImages)
+        for (uint32_t uiImage : ring)
+            if (frames[0].count(uiImage) && frames[1].count(uiImage))
+            {
+                const UiDrawnQuad& at = frames[0].at(uiImage);
+                const UiDrawnQuad& later = frames[1].at(uiImage);
+                EXPECT_GT(std::hypot(later.m_fX - at.m_fX, later.m_fY - at.m_fY), 8.0f) << "a molecule stood still";
+            }
+
+    // The bomb's picture: a dark body in a red ring, clear round it.
+    const OvUiScreenDesc desc = OvMakeNanoScreenDesc();
+    const OvUiScreenPicture* pBomb = Picture(desc, "bomb.tga");
+    ASSERT_NE(pBomb, nullptr);
+    const uint32_t uiSide = pBomb->m_uiWidth;
+    std::map<uint32_t, size_t> colours;
+    for (uint32_t uiTexel : pBomb->m_Texels)
+        ++colours[uiTexel];
+    EXPECT_EQ(pBomb->m_Texels[0] >> 24, 0u) << "its corner is clear";
+    EXPECT_EQ(pBomb->m_Texels[size_t(uiSide / 2 + 2) * uiSide + uiSide / 2], 0xFF181818u) << "a dark body";
+    bool bRed = false;
+    for (const auto& [uiColour, uiCount] : colours)
+        bRed = bRed || (uiColour == 0xFFFF2828u && uiCount > uiSide);
+    EXPECT_TRUE(bRed) << "a red ring round it";
+    for (const auto& [name, uiColour] : desc.m_Textures)
+        EXPECT_NE(name, "bomb.tga") << "the bomb is a plain colour again";
 }
