@@ -35,6 +35,9 @@ static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t 
     return str_table_key(str_slot_string(slots[j])->hashvalue) & mask; // a giant table: ask the string
 }
 
+// The longest probe run str_absent reads before it gives up.
+constexpr int ABSENT_PROBE_LIMIT = 16;
+
 // The table is one block of 64-slot groups: 64 slots, then 64 control
 // bytes, then one word of bits, for each group.
 constexpr size_t GROUP_BYTES = 64 * (sizeof(std::uint64_t) + sizeof(lu_byte)) + sizeof(std::uint64_t);
@@ -87,6 +90,24 @@ static int pending_entry(const StringTable *tb, size_t i)
     }
     lua_assert(0);
     return tb->pendingfirst;
+}
+
+bool str_absent(const StringTable *tb, lu_int32 h)
+{
+    size_t mask = 2 * static_cast<size_t>(tb->size) - 1;
+    lu_int32 key = str_table_key(h);
+    lu_byte ctrl = str_ctrl_byte(key);
+    size_t i = key & mask;
+    for (int n = 0; str_slot_used(tb, i); i = (i + 1) & mask) {
+        if (++n > ABSENT_PROBE_LIMIT)
+            return false;
+        lu_byte c = tb->ctrl[i];
+        if (c == 0)
+            c = tb->pendingctrl[pending_entry(tb, i)]; // one of the newest strings
+        if (c == ctrl)
+            return false;
+    }
+    return true;
 }
 
 void str_resize(lua_State *L, int newsize)

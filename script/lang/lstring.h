@@ -129,13 +129,11 @@ inline void str_prefetch_home(const StringTable *tb, lu_int32 h)
     __builtin_prefetch(&tb->slots[i]);
 }
 
-// Whether no interned string has the hash h's home slot: then none has the
-// bytes that hash to h. The bits of the taken slots are few enough to stay
-// in the cache, unlike the slots.
-inline bool str_home_free(const StringTable *tb, lu_int32 h)
-{
-    return !str_slot_used(tb, str_table_key(h) & (2 * static_cast<std::size_t>(tb->size) - 1));
-}
+// Whether no interned string can have bytes that hash to h: no slot of
+// the probe run from h's home has the control byte such a string's slot
+// would have. The control bytes are few enough to stay in the cache, unlike
+// the slots and the strings. A long run answers false without a verdict.
+bool str_absent(const StringTable *tb, lu_int32 h);
 
 // Writes the slots of the newest strings, which str_new leaves pending for a
 // while; before anything walks or edits the slots.

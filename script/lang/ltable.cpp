@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "script/lang/ldebug.h"
 #include "script/lang/ldo.h"
@@ -208,12 +209,12 @@ static void setarrayvector(lua_State *L, TableObject *t, int size)
 static void setnodes(TableObject *t, HashNode *nodes, int lsize)
 {
     int size = 1 << lsize;
-    for (int i = 0; i < size; i++) {
-        gnext(&nodes[i]) = nullptr;
-        setnilvalue(gkey(&nodes[i]));
-        nodes[i].i_key.nk.hash = 0; // compared before the key's tag by tbl_find_strkey
-        setnilvalue(gval(&nodes[i]));
-    }
+    // A free node is all zero bits: nil key and value (tag 0), no next node,
+    // and hash 0 (compared before the key's tag by tbl_find_strkey). Whole
+    // cache lines written at once cost a big part far less than each
+    // node's fields.
+    static_assert(LUA_TNIL == 0 && std::is_trivially_copyable_v<HashNode>);
+    std::memset(static_cast<void *>(nodes), 0, static_cast<size_t>(size) * sizeof(HashNode));
     t->hashpart = nodes;
     t->lsizenode = cast_byte(lsize);
     t->freepos = gnode(t, size);

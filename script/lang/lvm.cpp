@@ -459,8 +459,8 @@ static inline ConcatTarget concat_key_target(const Instruction *next, StkId base
 // is looked for among the table's keys, whose nodes the access reads
 // anyway; only when it is not there is the result interned, the string
 // table's slot asked for beside the table's node so that the two misses
-// overlap. A write whose text no interned string can have (its home slot in
-// the string table is free) skips the table's chain: a string made just now
+// overlap. A write whose text no interned string can have (the string
+// table's control bytes tell) skips the table's chain: a string made just now
 // is in no table. Into a table without a metatable (no __newindex to
 // consult) such a key's entry is added at once, holding nil until the store
 // after, which then finds it without walking the chain either. Not when the
@@ -524,13 +524,14 @@ static void concat_values(lua_State *L, int total, int last, ConcatTarget key)
             StringObject *ts = nullptr;
             if (target != nullptr && total == n) {
                 StringTable *tb = &G(L)->strt;
+                // The main node is read either way (a new entry goes in at
+                // it or beside it): asked for with the string table's home,
+                // the two misses overlap.
+                __builtin_prefetch(gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1))));
                 str_prefetch_home(tb, h);
                 int store = key.store;
-                bool fresh = store >= 0 && str_home_free(tb, h);
-                if (fresh) {
-                    // The entry goes in at the main node or beside it.
-                    __builtin_prefetch(gnode(target, static_cast<int>(h & static_cast<lu_int32>(sizenode(target) - 1))));
-                } else {
+                bool fresh = store >= 0 && str_absent(tb, h);
+                if (!fresh) {
                     ts = tbl_find_strkey(target, buffer, tl, h);
                     if (ts != nullptr && gc_isdead(G(L), obj2gco(ts)))
                         gc_changewhite(obj2gco(ts)); // as interning revives it

@@ -226,15 +226,23 @@ TEST_F(LstringTest, TheNewestStringsAreFoundWhileTheirSlotsArePending)
 {
     // Each new string is interned again at once and again after every later
     // one until long after its slot has been written, with the table
-    // growing on the way.
+    // growing on the way; and no interned string's hash is ever said to be
+    // absent (a concatenation would then add its key to a table twice).
     lu_int32 nuse = g()->strt.nuse;
     std::vector<StringObject *> made;
     for (int i = 0; i < 200; i++) {
         made.push_back(str_new(L, ("p" + std::to_string(i)).c_str()));
         for (int j = i > 3 * STRING_PENDING ? i - 3 * STRING_PENDING : 0; j <= i; j++)
             ASSERT_EQ(str_new(L, ("p" + std::to_string(j)).c_str()), made[j]) << i << " " << j;
+        for (int j = 0; j <= i; j++)
+            ASSERT_FALSE(str_absent(&g()->strt, made[j]->hashvalue)) << i << " " << j;
     }
     EXPECT_EQ(g()->strt.nuse, nuse + 200);
+    // A table this empty leaves most homes free: those hashes are absent.
+    int absent = 0;
+    for (lu_int32 h = 0; h < 1000; h++)
+        absent += str_absent(&g()->strt, h * 0x9E3779B9u) ? 1 : 0;
+    EXPECT_GT(absent, 0);
 }
 
 TEST_F(LstringTest, UserdataFollowTheMainThread)
