@@ -2,8 +2,8 @@
 // scripts prepared it, and the circuit and beacon games are played with the mouse.
 #include "OvDemoGamesRunTest.h"
 #include "game/minigames/OvMiniGameRandom.h"
+#include "game/minigames/OvMiniPanelLitKey.h"
 #include "game/minigames/Starwake_MiniPanel.h"
-#include "ui/KeyFrame.h"
 #include "ui/SceneManager.h"
 
 namespace fs = std::filesystem;
@@ -542,24 +542,13 @@ TEST_F(OvDemoGamesRunTest, AtFourFramesASecondEachKeypadFlashIsSeenInTwoFrames)
     Starwake_MiniPanel& rPanel = *m_pMiniGames->m_pPanel;
     ASSERT_TRUE(MiniGameFramesUntil([&] { return rPanel.m_iState == OvMiniGameState_Playing; }));
     ASSERT_EQ(rPanel.m_iShown, 0) << "flashed before the game played";
-    const auto litKey = [] {
-        int32_t iLit = -1;
-        for (int32_t k = 0; k < OV_MINI_PANEL_KEYS; ++k)
-        {
-            const KeyFrame* pState = SceneManager::Get().EditObjectRenderState(StarwakePanelIds::BTN[k]);
-            // Amber: the lit colour, as against the slate blue of a key at rest.
-            if (pState && pState->m_ucRed > 0xC0 && pState->m_ucBlue < 0x90)
-                iLit = k;
-        }
-        return iLit;
-    };
     m_fFrameSeconds = 0.25f;
     std::vector<std::pair<int32_t, int>> runs;   // the key lit in each frame, runs counted
     for (int i = 0; i < 80 && rPanel.m_iMode != Starwake_MiniPanel::MODE_WAITING; ++i)
     {
         m_pClock->m_fRealFrameTime = m_fFrameSeconds;
         MiniGameFrame();
-        const int32_t iLit = litKey();
+        const int32_t iLit = OvMiniPanelLitKey();
         if (iLit >= 0 && !runs.empty() && runs.back().first == iLit)
             ++runs.back().second;
         else

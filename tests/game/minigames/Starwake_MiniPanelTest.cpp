@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OvMiniPanelLitKey.h"
 #include "OvMiniPanelLightsTestFixture.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
@@ -349,23 +350,12 @@ TEST_F(MiniPanelTest, AtFourFramesASecondEachFlashIsSeenLitInTwoFramesWithADarkF
     StartAndPlay(Panel());
     m_fUiFrameSeconds = 0.25f;
     OvClockManager::Get()->m_fRawFrameTime = 0.25f;
-    const auto litKey = [] {
-        int32_t iLit = -1;
-        for (int32_t k = 0; k < OV_MINI_PANEL_KEYS; ++k)
-        {
-            const KeyFrame* pState = SceneManager::Get().EditObjectRenderState(StarwakePanelIds::BTN[k]);
-            // Amber: the lit colour, as against the slate blue of a key at rest.
-            if (pState && pState->m_ucRed > 0xC0 && pState->m_ucBlue < 0x90)
-                iLit = k;
-        }
-        return iLit;
-    };
     // The key lit in each frame drawn, runs of one key counted as one flash.
     std::vector<std::pair<int32_t, int>> flashes;
     for (int i = 0; i < 80 && Panel().m_iMode != Mode::MODE_WAITING; ++i)
     {
         Frame();
-        const int32_t iLit = litKey();
+        const int32_t iLit = OvMiniPanelLitKey();
         if (iLit < 0)
             flashes.push_back({-1, 0});
         else if (!flashes.empty() && flashes.back().first == iLit)
