@@ -371,3 +371,65 @@ TEST_F(OvDemoReloadTest, AnEndedActsSceneStillHeldGivesTheNextLoadNoneOfItsNodes
     }
     OvNodeBase::Release(pHeld);
 }
+
+// The menus look at the room through a copy of the act's level, which holds the
+// foes' bodies but not their rigs: each piece of it stands where the act puts
+// it at its start, the pieces hung on a foe's rig (the Skarnmite's shell, the
+// Vorkan's dome) on their bodies too, never at their own origin by the menus'
+// eye.
+TEST_F(OvDemoReloadTest, TheMenusRoomShowsEachPieceWhereTheActStartsIt)
+{
+    OpenDrawing();
+    if (HasFatalFailure())
+        return;
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    using Places = std::map<std::string, OvVector3>;
+    const std::function<void(OvSgNode*, Places&)> collect = [&](OvSgNode* pNode, Places& rPlaces) {
+        if (auto* pTransform = dynamic_cast<OvSgTransformNode*>(pNode); pTransform && pNode->GetName())
+            rPlaces[pNode->GetName()] = pTransform->GetWorldPosition();
+        for (OvSgNode* p = pNode->GetFirstChild(); p; p = p->GetNextSibling())
+            collect(p, rPlaces);
+    };
+    OvSgNode* pPlayer = InstanceOf(kDemoPlayerName);
+    ASSERT_NE(pPlayer, nullptr);
+    Places act;
+    collect(pPlayer->GetParent(), act);
+
+    OvPauseNeighbours program;
+    program.EndAct();
+    for (int i = 0; i < 120 && program.IsActEnding(); ++i)
+    {
+        Frame();
+        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
+            m_pApp->m_bCountdownFlag = 0;
+    }
+    ASSERT_FALSE(program.IsActEnding());
+    program.LoadFrontEndWorkspace();
+    ASSERT_TRUE(program.HoldsFrontEndWorkspace());
+    program.ResetGameManagers();
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    OvSgNode* pMenusRoom = nullptr;
+    for (OvSgNode* p = OvSceneGraphManager::Get()->GetFirstSgNode(); p && !pMenusRoom; p = p->m_pNextInstance)
+        if (std::string(p->GetNameOrDefault()).rfind(kFrontEndSceneName, 0) == 0)
+            pMenusRoom = p;
+    ASSERT_NE(pMenusRoom, nullptr) << "no front-end scene";
+    Places menus;
+    collect(pMenusRoom, menus);
+    int iCompared = 0;
+    for (const auto& [name, place] : menus)
+    {
+        const auto found = act.find(name);
+        if (found == act.end())
+            continue;
+        ++iCompared;
+        EXPECT_LT((place - found->second).Length(), 0.25f)
+            << name << " stands at (" << place.x << ", " << place.y << ", " << place.z << ") in the menus' room, at ("
+            << found->second.x << ", " << found->second.y << ", " << found->second.z << ") in the act";
+    }
+    for (const char* pcPiece : {kDemoSkarnmiteFrontName, kDemoVorkanDomeName})
+        EXPECT_TRUE(menus.count(std::string(pcPiece) + ":0")) << pcPiece << " is not in the menus' room";
+    EXPECT_GT(iCompared, 20);
+}

@@ -149,7 +149,7 @@ TEST_P(OvDemoSlowFoesRunTest, TheVorkanFiresAtThePlayerWhoWalksIntoItsCorner)
     EXPECT_EQ(m_pPlayer->m_uiDeathCause, 1u) << "not shot (\"blaster\" in episode 1)";
 }
 
-// The player walks up to the Skarnmite: it rears up.
+// The player walks up to the Skarnmite: it rears up, its body lifting.
 TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsUpAtThePlayerWhoComesClose)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -161,18 +161,28 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsUpAtThePlayerWhoComesClose)
     ASSERT_NE(pMite, nullptr);
     OvSgAnimControllerNode* pController = pMite->GetAnimController();
     ASSERT_NE(pController, nullptr);
+    // Its shell and jaws, on its rig's joint, against its body on the floor.
+    auto* pFront = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoSkarnmiteFrontName));
+    ASSERT_NE(pFront, nullptr);
+    const float fFloor = pMite->GetTransformNode()->GetWorldPosition().y;
     WalkAt(kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1], 3.0f);
     bool bReared = false;
-    for (int i = FramesOf(10.0f); i > 0 && !bReared; --i)
+    float fHighest = fFloor;
+    for (int i = FramesOf(10.0f); i > 0; --i)
     {
         Frame();
         if (DistanceTo(kDemoSkarnmitePosition) < 1.5f)
             Key(false, 'w');
-        bReared = std::string(pController->GetLastRequestedName().GetCString()) == "_ReadyToAttack";
+        bReared = bReared || std::string(pController->GetLastRequestedName().GetCString()) == "_ReadyToAttack";
+        fHighest = std::max(fHighest, pFront->GetWorldPosition().y);
+        if (bReared && fHighest > fFloor + 0.1f)
+            break;
     }
     Key(false, 'w');
     EXPECT_TRUE(bReared) << "last request " << pController->GetLastRequestedName().GetCString() << ", behaviour "
                          << pMite->m_BehaviourMachine.GetTopId();
+    // Seen: its front rises off the floor.
+    EXPECT_GT(fHighest, fFloor + 0.1f) << "it reared up unseen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, OvDemoSlowFoesRunTest, ::testing::Values(0.25f, 0.08f),

@@ -1168,6 +1168,32 @@ std::string StartupScriptEntry()
            "Def</OvDefNodeName></I-OSLM-OSLS>";
 }
 
+// The front end's copy of the room holds no rigs (no foes' rigs, no wheel's
+// animator), so a piece placed by a rig's channel would stand at its own origin,
+// by the menus' eye: the wheel stands (still) where its rig holds it, and the
+// pieces hung on a foe's rig on their bodies, as the act's rigs hold them at rest.
+void StandRigPiecesInPlace(OvLevelImageBuilder& rLevel)
+{
+    const auto find = [&](const char* pcName) {
+        auto found = std::find_if(rLevel.m_Meshes.begin(), rLevel.m_Meshes.end(),
+                                  [&](const OvLevelMesh& mesh) { return mesh.m_Name == pcName; });
+        return found == rLevel.m_Meshes.end() ? nullptr : &*found;
+    };
+    if (OvLevelMesh* pWheel = find(kDemoWheelName))
+        std::copy(std::begin(kDemoWheelPosition), std::end(kDemoWheelPosition), std::begin(pWheel->m_afPosition));
+    const std::pair<const char*, const char*> aPieces[] = {{kDemoSkarnmiteFrontName, kDemoSkarnmiteName},
+                                                           {kDemoVorkanDomeName, kDemoVorkanName}};
+    for (const auto& [pcPiece, pcBody] : aPieces)
+    {
+        OvLevelMesh* pPiece = find(pcPiece);
+        const OvLevelMesh* pBody = find(pcBody);
+        if (!pPiece || !pBody)
+            continue;
+        std::copy(std::begin(pBody->m_afPosition), std::end(pBody->m_afPosition), std::begin(pPiece->m_afPosition));
+        pPiece->m_fYawDegrees = pBody->m_fYawDegrees;
+    }
+}
+
 // The splash, logo, load screen, main menu, episode menu, profile, options hub,
 // audio, control and display options and help packages (the main
 // menu's is also the file whose date the program checks before it starts), and
@@ -1222,6 +1248,7 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
     scene.m_Base.m_uiMask = 1023;
     const uint32_t uiScene = writer.AddHeader(OvPackSceneHeader("FrontEnd_Scene", scene));
     OvLevelImageBuilder level = BuildLevel();
+    StandRigPiecesInPlace(level);
     // A small plate below the mirror: the reflection output of the scene.
     const float afCorners[4][3] = {{-0.6f, kDemoFloorHeight + 0.3f, 17.9f}, {0.6f, kDemoFloorHeight + 0.3f, 17.9f},
                                    {0.6f, kDemoFloorHeight + 0.1f, 17.9f}, {-0.6f, kDemoFloorHeight + 0.1f, 17.9f}};

@@ -1,6 +1,7 @@
 #include "tools/demo/OvDemoRigs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/OvAttribute.h"
 #include "tools/pack/OvPackAnim.h"
@@ -72,9 +73,30 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         stream.m_fDuration = state.m_fSeconds;
         // AutoPlay: the controller's copy runs from its start whenever its state starts.
         stream.m_uiFlags = state.m_bLooped ? 3u : 2u;
-        OvPackAnimChannel sway;   // word 8: along the joint's x
-        sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, 0.05f}}));
-        stream.m_Channels.push_back(sway);
+        if (state.m_fRear != 0.0f)
+        {
+            // A whole pose: up within the first two fifths, then held, the
+            // nose lifted by the angle and the joint raised by its sine over
+            // 0.35 m (half a small body's length), so the tail stays on the floor.
+            const float fUp = state.m_fSeconds * 0.4f;
+            OvQuaternion reared;
+            reared.SetFromAxisAngle(OvVector3(1.0f, 0.0f, 0.0f), -state.m_fRear * 0.017453292f);
+            OvPackAnimChannel rear;
+            rear.AddRotation({0.0f, fUp, state.m_fSeconds}, {OvQuaternion(), reared, reared});
+            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
+                rear.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}, {state.m_fSeconds, 1.0f}}));
+            const float fLift = 0.35f * std::sin(state.m_fRear * 0.017453292f);
+            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
+                rear.m_Curves.push_back(OvPackAnimCurve::FromPairs(
+                    uiWord, {{0.0f, 0.0f}, {fUp, uiWord == 9 ? fLift : 0.0f}, {state.m_fSeconds, uiWord == 9 ? fLift : 0.0f}}));
+            stream.m_Channels.push_back(rear);
+        }
+        else
+        {
+            OvPackAnimChannel sway;   // word 8: along the joint's x
+            sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, 0.05f}}));
+            stream.m_Channels.push_back(sway);
+        }
         if (!rig.m_Joints.empty())
             stream.m_ChannelNames = {rig.m_Joints.front()};
         if (state.m_fStride > 0.0f && !rig.m_Joints.empty())

@@ -11,7 +11,8 @@
 //
 // Names: the controller "<name>_Controller", the rig "<name>_Rig", each state
 // "<name><state>" (so a request for "<state>" finds it) and its stream
-// "<name><state>_Stream"; each stream sways the first joint slightly. A rig
+// "<name><state>_Stream"; each stream sways the first joint slightly, or (a
+// rearing state) pitches it up, lifted, and holds it there. A rig
 // with a striding state gains a "Distance" channel after its joints, and each
 // striding stream a locator channel over it that carries the stride forward.
 //
@@ -28,6 +29,7 @@ struct OvDemoRigState
     float m_fSeconds = 0.5f;    // the stream's length
     bool m_bLooped = false;
     float m_fStride = 0.0f;     // m forward over the stream: its root motion, which walks the actor
+    float m_fRear = 0.0f;       // degrees the first joint (and what hangs on it) pitches nose up, lifted, and holds
 };
 
 struct OvDemoRig

@@ -1,5 +1,6 @@
 #include "tools/demo/OvDemoSkarn.h"
 
+#include "core/OvDefTransformNode.h"
 #include "tools/demo/OvDemoMeshes.h"
 #include "tools/demo/OvDemoRigs.h"
 #include "tools/demo/OvDemoSkarnKit.h"
@@ -29,7 +30,8 @@ OvDemoRig SkarnmiteRig()
     OvDemoRig rig;
     rig.m_Name = "Skarnmite";
     rig.m_Joints = {"Root", "Body"};
-    rig.m_States = {{"_ReadyToAttack", 0.8f, false}, {"_Move", 0.5f, false}};
+    // Rearing up lifts its front well clear of the floor, where a player sees it.
+    rig.m_States = {{"_ReadyToAttack", 0.8f, false, 0.0f, 35.0f}, {"_Move", 0.5f, false}};
     return rig;
 }
 }  // namespace
@@ -48,9 +50,17 @@ void OvDemoAddSkarnMeshes(OvLevelImageBuilder& rLevel)
     const int32_t iGreen = OvDemoAddFoeMaterial(rLevel, "Skarnmite", OvRGBA(70, 150, 60, 255));
     OvLevelMesh mite =
         OvDemoFoeBody(kDemoSkarnmiteName, iGreen, kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1]);
-    OvDemoAppendBox(mite, {0.0f, 0.15f, 0.0f}, {0.3f, 0.12f, 0.35f}, white);
-    OvDemoAppendBox(mite, {0.0f, 0.2f, 0.4f}, {0.15f, 0.08f, 0.08f}, dark);      // the jaws
+    OvDemoAppendBox(mite, {0.0f, 0.03f, 0.0f}, {0.26f, 0.03f, 0.3f}, dark);      // the belly on the floor
     rLevel.m_Meshes.push_back(mite);
+    // Its shell and jaws ride on the rig's first joint, which rears them up.
+    OvLevelMesh front;
+    front.m_Name = kDemoSkarnmiteFrontName;
+    front.m_iMaterial = iGreen;
+    front.m_uiTransformFlags = OV_DTF_INHERIT_TRANSFORM;
+    front.m_iAnimatorChannel = 0;
+    OvDemoAppendBox(front, {0.0f, 0.15f, 0.0f}, {0.3f, 0.12f, 0.35f}, white);
+    OvDemoAppendBox(front, {0.0f, 0.2f, 0.4f}, {0.15f, 0.08f, 0.08f}, dark);     // the jaws
+    rLevel.m_Meshes.push_back(front);
 }
 
 bool OvDemoAddSkarns(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, std::string& rError)
@@ -72,8 +82,11 @@ bool OvDemoAddSkarns(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
     }
     if (const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoSkarnmiteName); iBody >= 0)
     {
-        if (!OvDemoAddRig(rWriter, SkarnmiteRig(), iBody, rError))
+        uint32_t uiRig = 0;
+        if (!OvDemoAddRig(rWriter, SkarnmiteRig(), iBody, rError, &uiRig))
             return false;
+        if (const int32_t iFront = OvDemoEntityChunkOf(rLevel, kDemoSkarnmiteFrontName); iFront >= 0)
+            rWriter.m_Headers[size_t(iFront)].m_iParentIndex = int32_t(uiRig);
         OvDemoAddFoeSound(rWriter, "Demo_Skarnmite_Audio_Move", kDemoFoeThudFile, 0.2f, iBody);
         for (const char* pcChatter : {"Demo_Skarnmite_Audio_Random1", "Demo_Skarnmite_Audio_Random2",
                                       "Demo_Skarnmite_Audio_Random3"})

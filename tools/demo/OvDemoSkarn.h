@@ -7,7 +7,8 @@
 //   along the route; at each route point it stops and looks round.
 //   The Skarnmite: a low green crawler on a two-joint rig, guarding the corner
 //   by the gold pillar; a player coming within its warning range makes it rear
-//   up ("_ReadyToAttack") and count down to its attack. Its move sound and its
+//   up ("_ReadyToAttack": its shell and jaws, hung on the rig's first joint,
+//   pitch up off the floor) and count down to its attack. Its move sound and its
 //   three chatter sounds stand beside it.
 // Both see and hear a few metres only, far short of the player's start.
 //
@@ -27,6 +28,8 @@ inline constexpr float kDemoSkarnRoute[4][2] = {{4.4f, 14.4f}, {4.4f, 17.2f}, {7
 inline constexpr float kDemoSkarnSight = 5.0f;
 inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // the body's entity
 inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
+// Its shell and jaws, on its rig's first joint: rearing up lifts them.
+inline constexpr const char* kDemoSkarnmiteFrontName = "Demo_Skarnmite_Front";
 // Where it crouches (x, z): the gold pillar's front right corner.
 inline constexpr float kDemoSkarnmitePosition[2] = {-2.8f, 12.2f};
 inline constexpr float kDemoSkarnmiteSight = 2.5f;
