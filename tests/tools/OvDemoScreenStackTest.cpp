@@ -172,6 +172,13 @@ TEST_F(OvDemoScreenStackTest, ThePauseScreenIsDrawnOverARunningGameAndReturnOpen
     Tap(kReturn);
     EXPECT_TRUE(FramesUntil([&] { return m_pCollections->IsCollectionsShown(); }, 60))
         << "Return in the room does not open the collections screen";
+    // Escape, its back button, gives the room back.
+    const OvAdventureGame_Collectables& rScreen = m_pCollections->m_Screen;
+    ASSERT_TRUE(FramesUntil([&] { return rScreen.m_bActive && !rScreen.m_bBetweenStates; }))
+        << "the collections screen never settled";
+    Tap(kEscape);
+    EXPECT_TRUE(FramesUntil([&] { return !m_pCollections->IsCollectionsShown(); }))
+        << "Escape does not close the collections screen opened in the room";
 }
 
 // In the room, Escape opens the pause screen and a click on its Collections
