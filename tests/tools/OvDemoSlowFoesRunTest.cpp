@@ -89,9 +89,23 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnthrallChargesAndStrikesThePlayerWhoWalksUp
     WalkAt(kDemoSkarnthrallPosition[0], kDemoSkarnthrallPosition[1], 3.0f);
     std::set<std::string> played;
     float fNearest = 1e9f;
+    OvSgSfxLightningNode* apArcs[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        apArcs[i] = dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(i));
+        ASSERT_NE(apArcs[i], nullptr);
+    }
+    // An arc is seen in a frame that draws a bolt of it.
+    bool abSeen[2] = {};
+    const auto look = [&] {
+        for (int i = 0; i < 2; ++i)
+            abSeen[i] = abSeen[i] || ((apArcs[i]->m_uiBaseFlags & Bnf_Enabled) && apArcs[i]->m_bActive &&
+                                      apArcs[i]->m_fIntensity > 0.0f);
+    };
     for (int i = FramesOf(6.0f); i > 0 && m_pPlayer->m_uiDeathCause == 0; --i)
     {
         Frame();
+        look();
         fNearest = std::min(fNearest, DistanceTo(kDemoSkarnthrallPosition));
         if (const OvAnimControllerState* pNewest = FoeCurrentAnim(pThrall); pNewest && pNewest->m_pDef)
             played.insert(pNewest->m_pDef->GetNameOrDefault());
@@ -101,12 +115,14 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnthrallChargesAndStrikesThePlayerWhoWalksUp
                                              << pThrall->m_BehaviourMachine.GetTopId();
     EXPECT_TRUE(played.count("Skarnthrall_IntoWalk") || played.count("Skarnthrall_WalkToWalkAttack")) << "no charge";
     Frame();
+    look();
     for (int i = 0; i < 2; ++i)
     {
-        auto* pArc = dynamic_cast<OvSgSfxLightningNode*>(pThrall->GetArc(i));
-        ASSERT_NE(pArc, nullptr);
-        EXPECT_TRUE(pArc->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is off";
-        EXPECT_EQ(pArc->EndNode, m_pPlayer->GetTransformNode());
+        EXPECT_TRUE(apArcs[i]->m_uiBaseFlags & Bnf_Enabled) << kDemoSkarnthrallArcNames[i] << " is off";
+        EXPECT_EQ(apArcs[i]->EndNode, m_pPlayer->GetTransformNode());
+        // Its bolt drawn at once: a strike whose first bolt waits out a strike
+        // length was over before the player saw it.
+        EXPECT_TRUE(abSeen[i]) << kDemoSkarnthrallArcNames[i] << " struck unseen";
     }
 }
 

@@ -78,12 +78,14 @@ std::string OvDemoSkarnthrallArcEntries()
     for (int i = 0; i < 2; ++i)
     {
         const char* pcName = kDemoSkarnthrallArcNames[i];
-        // From the hand, in the body's frame, to the victim's chest.
+        // From the hand, in the body's frame, to the victim's chest; a new bolt
+        // every frame (a strike length of 0), so the strike shows in the frame it
+        // starts at any frame rate (a longer strike first shows when it has run).
         const double fHandX = i == 0 ? -0.45 : 0.45;
         char acEntries[1024];
         std::snprintf(acEntries, sizeof(acEntries),
                       "<D-OVSX-OXLB><OvNodeName>%sDef</OvNodeName><OvDefSfxLightningNode>"
-                      "<Jitter>0.04</Jitter><Drift>0.15</Drift><Thickness>0.05</Thickness>"
+                      "<Jitter>0.04</Jitter><Drift>0.15</Drift><Thickness>0.05</Thickness><StrikeLength>0</StrikeLength>"
                       "<StartColour>0.6 0.8 1 1</StartColour><EndColour>0.9 0.95 1 1</EndColour>"
                       "</OvDefSfxLightningNode></D-OVSX-OXLB>"
                       "<I-OVSX-OXLb><OvNodeName>%s</OvNodeName><OvParent>OETM-OSEN:%s:0</OvParent>"
