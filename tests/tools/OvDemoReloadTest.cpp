@@ -99,11 +99,9 @@ protected:
             EXPECT_EQ(view.m_afLens[i], m_FrontEndView.m_afLens[i]) << what << ": the camera's " << apcLens[i];
     }
 
-    // The way back to the menus the pause screen's quit takes in the program:
-    // the act's end, the front end's workspace loaded for the menus' scene, the
-    // managers' reset; then the load screen lets the front end's workspace go
-    // and the act is requested again, as the episode menu starts it.
-    void QuitToTheMenusAndStartTheActAgain(const std::string& what)
+    // The act ended as the pause screen's quit ends it, the front end's
+    // workspace loaded for the menus' scene and the managers reset.
+    void BackToTheMenus(const std::string& what)
     {
         OvPauseNeighbours program;
         program.EndAct();
@@ -119,6 +117,17 @@ protected:
         program.ResetGameManagers();
         for (int i = 0; i < 10; ++i)
             Frame();
+    }
+
+    // The way back to the menus the pause screen's quit takes in the program:
+    // the act's end, the front end's workspace loaded for the menus' scene, the
+    // managers' reset; then the load screen lets the front end's workspace go
+    // and the act is requested again, as the episode menu starts it.
+    void QuitToTheMenusAndStartTheActAgain(const std::string& what)
+    {
+        BackToTheMenus(what);
+        if (HasFatalFailure())
+            return;
         // The load screen lets the front end go and waits its frames before
         // the act is asked for: the act must not find the front end's
         // definitions by name then.
@@ -397,20 +406,9 @@ TEST_F(OvDemoReloadTest, TheMenusRoomShowsEachPieceWhereTheActStartsIt)
     Places act;
     collect(pPlayer->GetParent(), act);
 
-    OvPauseNeighbours program;
-    program.EndAct();
-    for (int i = 0; i < 120 && program.IsActEnding(); ++i)
-    {
-        Frame();
-        if (m_pApp->m_bCountdownFlag && ++m_pApp->m_iCountdown >= OV_SETTLE_FRAMES)
-            m_pApp->m_bCountdownFlag = 0;
-    }
-    ASSERT_FALSE(program.IsActEnding());
-    program.LoadFrontEndWorkspace();
-    ASSERT_TRUE(program.HoldsFrontEndWorkspace());
-    program.ResetGameManagers();
-    for (int i = 0; i < 10; ++i)
-        Frame();
+    BackToTheMenus("the menus' room");
+    if (HasFatalFailure())
+        return;
     OvSgNode* pMenusRoom = nullptr;
     for (OvSgNode* p = OvSceneGraphManager::Get()->GetFirstSgNode(); p && !pMenusRoom; p = p->m_pNextInstance)
         if (std::string(p->GetNameOrDefault()).rfind(kFrontEndSceneName, 0) == 0)
