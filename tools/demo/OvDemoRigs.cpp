@@ -20,6 +20,31 @@ OvPackHeader Child(const char (&acClass)[5], const std::string& name, int32_t iP
     header.m_iParentIndex = iParent;
     return header;
 }
+
+// A whole pose over the keys' times: the turns, scale 1, and the joint's offsets
+// (x, y, z). The locator's step and a held pose read the sampled position,
+// which a lone translation curve does not make.
+OvPackAnimChannel WholePose(const std::vector<float>& times, const std::vector<OvQuaternion>& turns,
+                            const std::vector<OvVector3>& offsets)
+{
+    OvPackAnimChannel pose;
+    pose.AddRotation(times, turns);
+    // Words 4-6 scale the joint, words 8-10 offset it.
+    std::vector<std::pair<float, float>> keys(times.size());
+    for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
+    {
+        for (size_t i = 0; i < times.size(); ++i)
+            keys[i] = {times[i], 1.0f};
+        pose.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, keys));
+    }
+    for (uint16_t uiAxis = 0; uiAxis < 3; ++uiAxis)
+    {
+        for (size_t i = 0; i < times.size(); ++i)
+            keys[i] = {times[i], uiAxis == 0 ? offsets[i].x : uiAxis == 1 ? offsets[i].y : offsets[i].z};
+        pose.m_Curves.push_back(OvPackAnimCurve::FromPairs(uint16_t(8 + uiAxis), keys));
+    }
+    return pose;
+}
 }  // namespace
 
 bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent, std::string& rError,
@@ -75,21 +100,15 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         stream.m_uiFlags = state.m_bLooped ? 3u : 2u;
         if (state.m_fRear != 0.0f)
         {
-            // A whole pose: up within the first two fifths, then held, the
-            // nose lifted by the angle and the joint raised by its sine over
-            // 0.35 m (half a small body's length), so the tail stays on the floor.
+            // Up within the first two fifths, then held, the nose lifted by
+            // the angle and the joint raised by its sine over 0.35 m (half a
+            // small body's length), so the tail stays on the floor.
             const float fUp = state.m_fSeconds * 0.4f;
             OvQuaternion reared;
             reared.SetFromAxisAngle(OvVector3(1.0f, 0.0f, 0.0f), -state.m_fRear * 0.017453292f);
-            OvPackAnimChannel rear;
-            rear.AddRotation({0.0f, fUp, state.m_fSeconds}, {OvQuaternion(), reared, reared});
-            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
-                rear.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}, {state.m_fSeconds, 1.0f}}));
-            const float fLift = 0.35f * std::sin(state.m_fRear * 0.017453292f);
-            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
-                rear.m_Curves.push_back(OvPackAnimCurve::FromPairs(
-                    uiWord, {{0.0f, 0.0f}, {fUp, uiWord == 9 ? fLift : 0.0f}, {state.m_fSeconds, uiWord == 9 ? fLift : 0.0f}}));
-            stream.m_Channels.push_back(rear);
+            const OvVector3 lifted(0.0f, 0.35f * std::sin(state.m_fRear * 0.017453292f), 0.0f);
+            stream.m_Channels.push_back(WholePose({0.0f, fUp, state.m_fSeconds}, {OvQuaternion(), reared, reared},
+                                                  {OvVector3(), lifted, lifted}));
         }
         else
         {
@@ -101,17 +120,9 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
             stream.m_ChannelNames = {rig.m_Joints.front()};
         if (state.m_fStride > 0.0f && !rig.m_Joints.empty())
         {
-            // A whole pose (no turn, scale 1) moving forward along z: the
-            // locator's step reads the sampled position, which a lone
-            // translation curve does not make.
-            OvPackAnimChannel stride;
-            stride.AddRotation({0.0f, state.m_fSeconds}, {OvQuaternion(), OvQuaternion()});
-            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
-                stride.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}, {state.m_fSeconds, 1.0f}}));
-            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
-                stride.m_Curves.push_back(OvPackAnimCurve::FromPairs(
-                    uiWord, {{0.0f, 0.0f}, {state.m_fSeconds, uiWord == 10 ? state.m_fStride : 0.0f}}));
-            stream.m_Channels.push_back(stride);
+            // No turn, moving forward along z.
+            stream.m_Channels.push_back(WholePose({0.0f, state.m_fSeconds}, {OvQuaternion(), OvQuaternion()},
+                                                  {OvVector3(), OvVector3(0.0f, 0.0f, state.m_fStride)}));
             stream.m_ChannelNames.push_back("OV_LOCATOR_Distance");
         }
         uint32_t uiStream = 0;
@@ -128,13 +139,8 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         hold.m_uiFlags = 3u;   // PlayLooped, AutoPlay
         for (const std::string& joint : rig.m_Joints)
         {
-            OvPackAnimChannel pose;
-            pose.AddRotation({0.0f, hold.m_fEndTime}, {OvQuaternion(), OvQuaternion()});
-            for (uint16_t uiWord = 4; uiWord < 7; ++uiWord)
-                pose.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 1.0f}}));
-            for (uint16_t uiWord = 8; uiWord < 11; ++uiWord)
-                pose.m_Curves.push_back(OvPackAnimCurve::FromPairs(uiWord, {{0.0f, 0.0f}}));
-            hold.m_Channels.push_back(pose);
+            hold.m_Channels.push_back(
+                WholePose({0.0f, hold.m_fEndTime}, {OvQuaternion(), OvQuaternion()}, {OvVector3(), OvVector3()}));
             hold.m_ChannelNames.push_back(joint);
         }
         uint32_t uiHold = 0;
