@@ -1040,6 +1040,11 @@ protected:
             m_Listed.push_back(pManager);
         }
         m_pApp->CacheManagerPointers();
+        // The scripts' manager too, as the program lists it: the act restarted
+        // after a death runs its scripts again (the intro puts the player back in
+        // its stealth area, where the foes sense it).
+        if (std::find(m_Listed.begin(), m_Listed.end(), pLua) == m_Listed.end())
+            ListLast(pLua);
     }
 
     // The Vorkan under its body's entity in the act, or null.

@@ -165,6 +165,52 @@ TEST_P(OvDemoSlowFoesRunTest, TheVorkanFiresAtThePlayerWhoWalksIntoItsCorner)
     EXPECT_EQ(m_pPlayer->m_uiDeathCause, 1u) << "not shot (\"blaster\" in episode 1)";
 }
 
+// The player stands still before the Vorkan's corner, where its loop runs
+// along the back wall: it turns, aims and fires. Its view used to look along
+// the wall, and a player standing there was never shot.
+TEST_P(OvDemoSlowFoesRunTest, TheVorkanShootsThePlayerWhoStandsBeforeItsCorner)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    const float afMiddleX = (kDemoVorkanRoute[0][0] + kDemoVorkanRoute[2][0]) * 0.5f;
+    // Two metres before the loop's front: before its middle, and before its
+    // inner end (where the camera behind the player sees the bolts cross).
+    const float aafSpots[2][2] = {{afMiddleX, kDemoVorkanRoute[0][1] - 2.0f},
+                                  {kDemoVorkanRoute[2][0] - 0.1f, kDemoVorkanRoute[0][1] - 2.1f}};
+    for (const auto& spot : aafSpots)
+    {
+        SCOPED_TRACE(testing::Message() << "standing at " << spot[0] << ", " << spot[1]);
+        auto* pVorkan = KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName);
+        ASSERT_NE(pVorkan, nullptr);
+        PlacePlayer(m_pPlayer, spot[0], spot[1]);
+        bool bFired = false;
+        // The cause of the last death stays on the player once the act restarts: the behaviour tells.
+        const auto dead = [&] { return m_pPlayer->m_BehaviourMachine.GetTopId() == OV_ACTOR_BEHAVIOUR_DEAD; };
+        for (int i = FramesOf(12.0f); i > 0 && !dead(); --i)
+        {
+            Frame();
+            bFired = bFired || (pVorkan->m_Part.GetBoltCount() > 0 && pVorkan->m_Part.GetBolt(0).IsActive());
+        }
+        EXPECT_TRUE(bFired) << "no bolt; alert " << pVorkan->m_AIManager.m_uiAlertLevel << ", behaviour "
+                            << pVorkan->m_BehaviourMachine.GetTopId();
+        if (!dead())
+        {
+            ADD_FAILURE() << "not shot";
+            continue;
+        }
+        EXPECT_EQ(m_pPlayer->m_uiDeathCause, 1u) << "not shot (\"blaster\" in episode 1)";
+        DieAndRestartTheAct();
+        if (HasFatalFailure())
+            return;
+        m_pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+        ASSERT_NE(m_pPlayer, nullptr);
+        m_fFrameSeconds = GetParam();
+    }
+}
+
 // The player walks up to the Skarnmite: it rears up, its body lifting.
 TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsUpAtThePlayerWhoComesClose)
 {
