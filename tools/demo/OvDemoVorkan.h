@@ -58,17 +58,17 @@ inline constexpr float kDemoVorkanDomeHeight = 0.9f;   // m above the floor
 inline constexpr const char* kDemoVorkanColour = "Orange";
 // The route's points (x, z) on the floor; the Vorkan starts on the first. A
 // narrow loop along the back wall of the corner, so that the nano terminal
-// (level with the gold pillar) and the assembly terminal stay beyond its sight.
+// (level with the gold pillar) and the assembly terminal stay beyond its
+// danger range.
 inline constexpr float kDemoVorkanRoute[4][2] = {{-7.3f, 16.5f}, {-7.3f, 17.3f}, {-4.9f, 17.3f}, {-4.9f, 16.5f}};
 // Its sight (m): a warning within kDemoVorkanSight (it turns and aims),
 // danger within kDemoVorkanDanger (it fires). Its loop runs along the back
 // wall, so its view spans its front and both sides: a narrower one looked
 // along the wall and only glanced at the room as it turned, and a player
-// standing before its corner was never shot. The violet (nano) terminal's
-// middle stays outside its danger range from every point of the loop.
-// Within its danger range it takes kDemoVorkanDangerWarmUp seconds of sight
-// (less the nearer the player) to fire: with the usual two, it glided up to the
-// player first and fired from so near that the player's body hid the bolt.
+// standing before its corner was never shot. Within its danger range it takes
+// kDemoVorkanDangerWarmUp seconds of sight (less the nearer the player) to
+// fire: with the usual two, it glided up to the player first and fired from so
+// near that the player's body hid the bolt.
 inline constexpr float kDemoVorkanSight = 3.5f;
 inline constexpr float kDemoVorkanDanger = 2.6f;
 inline constexpr float kDemoVorkanDangerWarmUp = 0.5f;
