@@ -1241,6 +1241,19 @@ int FormatGeneral(char *out, double x, int precision, bool upper)
         else
             break;
     }
+    // Digits of exactly 10^(p-1) may come from a guess one too high: the
+    // logarithm of a value just below a power of ten rounds up to that power.
+    // When the value rounded at the next finer place still has p digits,
+    // those are its digits and its exponent is one less.
+    std::uint64_t finer = 0;
+    if (q == POW10[p - 1]) {
+        if (!ScaledRound(a, p - e, &finer))
+            return -1;
+        if (finer < POW10[p]) {
+            q = finer;
+            e--;
+        }
+    }
     char digits[20];
     WriteDigitsPadded(digits, q, p);
     int kept = p; // without the trailing zeros, which the general form drops

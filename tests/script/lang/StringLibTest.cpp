@@ -3,7 +3,9 @@
 // metatable.
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -420,6 +422,63 @@ TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryByteForByte)
             lua_pop(L, 1);
             if (got != expected && ++bad <= 10)
                 ADD_FAILURE() << format << " of " << x << ": " << got << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+// Every precision the language takes (none, 0 to 20) of the exponent,
+// fixed-point and general items, plain and with flags and widths, over
+// random doubles and the doubles one unit in the last place either side of
+// each power of ten from 1e-30 to 1e30: the rounded digits of a value just
+// below a power of ten must not come out as that power. Each value's "%.17g"
+// text also reads back as the value.
+TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryAtEveryPrecision)
+{
+    std::vector<double> values = {999999.9999999993, 100 - std::ldexp(1.0, -46), 1e24, 0.0, -0.0, 0.5, 9.5, 0.05};
+    for (int k = -30; k <= 30; k++) {
+        double power = std::stod("1e" + std::to_string(k));
+        for (double x : {std::nextafter(power, 0.0), power, std::nextafter(power, 2 * power)})
+            values.insert(values.end(), {x, -x});
+    }
+    std::mt19937_64 random(175);
+    for (int i = 0; i < 200; i++) {
+        // raw bits over the whole range, then everyday magnitudes
+        double x;
+        std::uint64_t bits = random() & 0x7FEFFFFFFFFFFFFFu;
+        std::memcpy(&x, &bits, sizeof(x));
+        if (i % 2 != 0)
+            x = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 100);
+        values.push_back(x);
+    }
+    const char *flags[] = {"-", "+", " ", "#", "0", "+#0", "- #", "-+ #0", "#0", " 0"};
+    const char *widths[] = {"", "1", "5", "12", "30", "99", "7"};
+    ASSERT_EQ(LoadSource(L, "return function(f, x) return string.format(f, x) end"), 0);
+    lua_call(L, 0, 1);
+    int bad = 0;
+    int item = 0;
+    auto check = [&](const std::string &format, double x) {
+        char expected[512];
+        std::snprintf(expected, sizeof(expected), format.c_str(), x);
+        lua_pushvalue(L, -1);
+        lua_pushstring(L, format.c_str());
+        lua_pushnumber(L, x);
+        ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+        std::string got = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        if (got != expected && ++bad <= 10)
+            ADD_FAILURE() << format << " of " << x << ": \"" << got << "\" instead of \"" << expected << '"';
+        if (format == "%.17g" && std::strtod(got.c_str(), nullptr) != x && ++bad <= 10)
+            ADD_FAILURE() << got << " does not read back as " << x;
+    };
+    for (char conversion : {'e', 'E', 'f', 'g', 'G'}) {
+        for (int precision = -1; precision <= 20; precision++) {
+            std::string tail = (precision < 0 ? "" : "." + std::to_string(precision)) + conversion;
+            for (double x : values) {
+                check("%" + tail, x);
+                item++;
+                check(std::string("%") + flags[item % std::size(flags)] + widths[item % std::size(widths)] + tail, x);
+            }
         }
     }
     EXPECT_EQ(bad, 0);
