@@ -1244,9 +1244,11 @@ int FormatGeneral(char *out, double x, int precision, bool upper)
     // Digits of exactly 10^(p-1) may come from a guess one too high: the
     // logarithm of a value just below a power of ten rounds up to that power.
     // When the value rounded at the next finer place still has p digits,
-    // those are its digits and its exponent is one less.
+    // those are its digits and its exponent is one less. A value at or above
+    // 10^e (exact as a double up to 10^19) needs no second look.
     std::uint64_t finer = 0;
-    if (q == POW10[p - 1]) {
+    bool atLeastPower = e >= 0 && e <= MAX_POW10 && a >= static_cast<double>(POW10[e]);
+    if (q == POW10[p - 1] && !atLeastPower) {
         if (!ScaledRound(a, p - e, &finer))
             return -1;
         if (finer < POW10[p]) {
