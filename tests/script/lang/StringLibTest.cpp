@@ -35,6 +35,33 @@ protected:
         for (size_t i = 0; i < count; i++)
             EXPECT_EQ(Run(cases[i].source), cases[i].expected) << cases[i].source;
     }
+
+    // string.format(format, x), its failure's message in its place.
+    std::string FormatNumber(const std::string &format, double x)
+    {
+        lua_getglobal(L, "string");
+        lua_getfield(L, -1, "format");
+        lua_pushstring(L, format.c_str());
+        lua_pushnumber(L, x);
+        std::string text = lua_pcall(L, 2, 1, 0) == 0 ? "" : "error: ";
+        text += lua_tostring(L, -1);
+        lua_pop(L, 2);
+        return text;
+    }
+
+    // string.format's text of the item; one that is not snprintf's counts
+    // in m_iMismatches, and the first ten are reported.
+    std::string ExpectAsTheCLibrary(const std::string &format, double x)
+    {
+        char expected[512];
+        std::snprintf(expected, sizeof(expected), format.c_str(), x);
+        std::string got = FormatNumber(format, x);
+        if (got != expected && ++m_iMismatches <= 10)
+            ADD_FAILURE() << format << " of " << x << ": \"" << got << "\" instead of \"" << expected << '"';
+        return got;
+    }
+
+    int m_iMismatches = 0;
 };
 
 TEST_F(StringLibTest, OpeningRegistersTheFieldsAndTheStringMetatable)
@@ -407,24 +434,11 @@ TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryByteForByte)
     }
     const char *formats[] = {"%f",   "%.0f", "%.1f", "%.2f",  "%.3f", "%.9f", "%.15f", "%.19f", "%.f", "%10.3f",
                              "%3.1f", "%g",  "%.0g", "%.1g",  "%.3g", "%.14g", "%.17g", "%G",   "%12g", "%.20g"};
-    ASSERT_EQ(LoadSource(L, "return function(f, x) return string.format(f, x) end"), 0);
-    lua_call(L, 0, 1);
-    int bad = 0;
     for (const char *format : formats) {
-        for (double x : values) {
-            char expected[512];
-            std::snprintf(expected, sizeof(expected), format, x);
-            lua_pushvalue(L, -1);
-            lua_pushstring(L, format);
-            lua_pushnumber(L, x);
-            ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
-            std::string got = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            if (got != expected && ++bad <= 10)
-                ADD_FAILURE() << format << " of " << x << ": " << got << " instead of " << expected;
-        }
+        for (double x : values)
+            ExpectAsTheCLibrary(format, x);
     }
-    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(m_iMismatches, 0);
 }
 
 // Every precision the language takes (none, 0 to 20) of the exponent,
@@ -453,35 +467,24 @@ TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryAtEveryPrecision)
     }
     const char *flags[] = {"-", "+", " ", "#", "0", "+#0", "- #", "-+ #0", "#0", " 0"};
     const char *widths[] = {"", "1", "5", "12", "30", "99", "7"};
-    ASSERT_EQ(LoadSource(L, "return function(f, x) return string.format(f, x) end"), 0);
-    lua_call(L, 0, 1);
-    int bad = 0;
     int item = 0;
-    auto check = [&](const std::string &format, double x) {
-        char expected[512];
-        std::snprintf(expected, sizeof(expected), format.c_str(), x);
-        lua_pushvalue(L, -1);
-        lua_pushstring(L, format.c_str());
-        lua_pushnumber(L, x);
-        ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
-        std::string got = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        if (got != expected && ++bad <= 10)
-            ADD_FAILURE() << format << " of " << x << ": \"" << got << "\" instead of \"" << expected << '"';
-        if (format == "%.17g" && std::strtod(got.c_str(), nullptr) != x && ++bad <= 10)
-            ADD_FAILURE() << got << " does not read back as " << x;
-    };
+    int unreadable = 0;
     for (char conversion : {'e', 'E', 'f', 'g', 'G'}) {
         for (int precision = -1; precision <= 20; precision++) {
             std::string tail = (precision < 0 ? "" : "." + std::to_string(precision)) + conversion;
             for (double x : values) {
-                check("%" + tail, x);
+                std::string got = ExpectAsTheCLibrary("%" + tail, x);
+                if (tail == ".17g" && std::strtod(got.c_str(), nullptr) != x && ++unreadable <= 10)
+                    ADD_FAILURE() << got << " does not read back as " << x;
                 item++;
-                check(std::string("%") + flags[item % std::size(flags)] + widths[item % std::size(widths)] + tail, x);
+                ExpectAsTheCLibrary(std::string("%") + flags[item % std::size(flags)] +
+                                        widths[item % std::size(widths)] + tail,
+                                    x);
             }
         }
     }
-    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(m_iMismatches, 0);
+    EXPECT_EQ(unreadable, 0);
 }
 
 // Under a locale whose decimal point is not '.', the fixed-point and
