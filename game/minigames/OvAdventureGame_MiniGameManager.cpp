@@ -278,7 +278,10 @@ bool OvAdventureGame_MiniGameManager::PauseOverIntroCard()
         if (OvIsPauseShown())
             return true;
         m_iIntroPause = 0;
-        if (rGame.m_iResult == OvMiniGameResult_Running && rGame.m_iState != OvMiniGameState_Idle)
+        // Not when the pause screen left the act (its reset ends the game).
+        const OvAdventureGameManager* pAct = OvAdventureGameManager::Get();
+        if (rGame.m_iResult == OvMiniGameResult_Running && rGame.m_iState != OvMiniGameState_Idle &&
+            !(pAct && pAct->m_bActEnding))
             rGame.ShowIntroCard();
         return true;
     }
