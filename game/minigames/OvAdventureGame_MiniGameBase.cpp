@@ -21,6 +21,7 @@ OvAdventureGame_MiniGameBase::~OvAdventureGame_MiniGameBase()
 
 void OvAdventureGame_MiniGameBase::Update()
 {
+    m_bIntroCardUp = 0;
     OvAdventureGame_VelaBase::Update();
     if (m_iState == OvMiniGameState_Playing)
         HandleInput();
@@ -67,9 +68,15 @@ void OvAdventureGame_MiniGameBase::Start()
     RaiseScene();
     if (!m_bIntroCardShown)
     {
-        ShowCard(0);
+        ShowIntroCard();
         m_bIntroCardShown = 1;
     }
+}
+
+void OvAdventureGame_MiniGameBase::ShowIntroCard()
+{
+    ShowCard(0);
+    m_bIntroCardUp = 1;
 }
 
 void OvAdventureGame_MiniGameBase::UpdateResult()

@@ -66,6 +66,8 @@ public:
     virtual void Start();
     // Shut down, sounds stopped, scene hidden, layout unloaded.
     virtual void Stop();
+    // The intro card again, as Start shows it (after the pause screen took its place).
+    void ShowIntroCard();
     virtual void Restart();
     virtual void Render() {}
     virtual void HandleInput() = 0;
@@ -83,4 +85,7 @@ public:
     // Set when a script ends the game while its attempt is finishing (from
     // its result callback): the attempt ends with its card, with no retry.
     int32_t m_bEndAfterResult = 0;
+    // The intro card asked for by Start is up: set with the card, cleared by
+    // the game's next update (which runs only once no card covers the game).
+    int32_t m_bIntroCardUp = 0;
 };

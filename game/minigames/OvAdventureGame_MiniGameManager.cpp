@@ -10,6 +10,8 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/OvAdventureGamePause.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
+#include "platform/OvInputDevice.h"
+#include "platform/OvInputManager.h"
 #include "render/gl/OvSgWindowNodeBase.h"
 #include "render/gl/OvWindowManagerBase.h"
 #include "runtime/OvApp.h"
@@ -137,6 +139,7 @@ void OvAdventureGame_MiniGameManager::StartMiniGame(OvAdventureGame_MiniGameBase
     SetModal(this, true);
     m_bHudHidden = 0;
     m_pCurrent = pGame;
+    m_iIntroPause = 0;
     pGame->Start();
 }
 
@@ -160,6 +163,13 @@ void OvAdventureGame_MiniGameManager::Update()
         return;
     }
     OvAdventureGame_MiniGameBase& rGame = *m_pCurrent;
+    if (PauseOverIntroCard())
+    {
+        if (!rGame.m_bSoundsPaused)
+            rGame.PauseSounds();
+        RunCallbacks();
+        return;
+    }
     if (IsBlocked())
     {
         if (!rGame.m_bSoundsPaused)
@@ -251,9 +261,50 @@ void OvAdventureGame_MiniGameManager::Render()
     m_pCurrent->Render();
 }
 
+bool OvAdventureGame_MiniGameManager::PauseOverIntroCard()
+{
+    OvAdventureGame_MiniGameBase& rGame = *m_pCurrent;
+    OvAdventureGamePause* pPause = OvGetAdventureGamePause();
+    if (m_iIntroPause == 1)
+    {
+        // The player's control may have opened it in the frame of the key.
+        if (pPause && !pPause->IsPauseShown())
+            pPause->SetOpen(true, true);
+        m_iIntroPause = 2;
+        return true;
+    }
+    if (m_iIntroPause == 2)
+    {
+        if (OvIsPauseShown())
+            return true;
+        m_iIntroPause = 0;
+        // Not when the pause screen left the act (its reset ends the game).
+        const OvAdventureGameManager* pAct = OvAdventureGameManager::Get();
+        if (rGame.m_iResult == OvMiniGameResult_Running && rGame.m_iState != OvMiniGameState_Idle &&
+            !(pAct && pAct->m_bActEnding))
+            rGame.ShowIntroCard();
+        return true;
+    }
+    OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+    if (!pPause || !rGame.m_bIntroCardUp || !pOverlay || !pOverlay->m_Overlays.IsPopupOpen() || OvIsPauseShown())
+        return false;
+    // The pause screen's keys: Escape, and Start on the pad.
+    constexpr uint32_t kPauseKey = 41, kPauseButton = 1024;
+    OvInputManager* pInput = OvInputManager::Get();
+    OvInputDevice* pKeyboard = pInput ? pInput->m_apKeyboards[0] : nullptr;
+    OvInputDevice* pPad = pInput ? pInput->GetGamepad(0) : nullptr;
+    if (!(pKeyboard && pKeyboard->WasPressed(kPauseKey)) && !(pPad && pPad->WasPressed(kPauseButton)))
+        return false;
+    pOverlay->m_Overlays.ClosePopup(true);
+    rGame.m_bIntroCardUp = 0;
+    m_iIntroPause = 1;
+    return true;
+}
+
 int OvAdventureGame_MiniGameManager::Reset(OvMessage* pMessage)
 {
     OvManagerBase::Reset(pMessage);
+    m_iIntroPause = 0;
     if (m_pCurrent)
         m_pCurrent->Stop();
     m_pCurrent = nullptr;

@@ -107,6 +107,14 @@ private:
     void TidySounds();
     // Step 3: the callback of the current result, once.
     void RunCallbacks();
+    // Escape (or the pad's Start) on the current game's intro card: the pause
+    // screen's key is refused while a card is up, so the card gives way to the
+    // pause screen here, as the key opens it during play; the card comes back
+    // once the pause screen has closed over a game still running. True while
+    // this holds the game (the frame of the key, and until the card is back).
+    bool PauseOverIntroCard();
 
     bool m_bJoinedLists = false;
+    // The pause screen over the intro card: 0 none, 1 asked for, 2 open.
+    int32_t m_iIntroPause = 0;
 };

@@ -424,10 +424,16 @@ void Starwake_MiniBeacon::HandlePointer()
     if (iItem < 0 || iItem >= m_iControlCount)
         return;
     const float fTheta = KnobAngle(iItem, fPX, fPY);
+    // The sweep between two samples is taken the short way round, so a step
+    // across the knob's top (360 to 0) counts as the step it is: a quick
+    // circle, or a slow frame rate, gives few samples a turn, and dropping
+    // the one across the top lost a tenth of the turn at 10 samples.
     float fDelta = fTheta - m_fGrabAngle;
     m_fGrabAngle = fTheta;
-    if (std::fabs(fDelta) > 180.0f)
-        fDelta = 0.0f;
+    if (fDelta > 180.0f)
+        fDelta -= 360.0f;
+    else if (fDelta < -180.0f)
+        fDelta += 360.0f;
     if (iItem == OV_BEACON_SLIDER)
     {
         const float fD = (fPX - m_fLastPointerX) / OV_BEACON_SLIDER_PIXELS;

@@ -406,3 +406,45 @@ TEST_F(OvDemoGamesSolveRunTest, TheLightsAreStoppedInTheWinWindowWithAClick)
     ClickLeft();
     WonAndWalksAway(rLights, 30);
 }
+
+// The ring of lights' first press after its intro, at a frame rate: the card
+// closed with its OK button as a player does, the pointer brought to STOP and
+// clicked once as soon as the card starts to fade away: that first click stops
+// the lights (the round ends, won or lost).
+class OvDemoGamesFirstPressRunTest : public OvDemoGamesSolveRunTest
+{
+protected:
+    void FirstClickStopsTheLights(float fFrameSeconds)
+    {
+        OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
+        ASSERT_NE(pGames, nullptr);
+        ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Lights"));
+        auto* pLights = dynamic_cast<Starwake_MiniLights*>(pGames->GetCurrentGame());
+        ASSERT_NE(pLights, nullptr);
+        OvAdventureGame_Overlays& rOverlay = OvAdventureGame_OverlayManager::Get()->m_Overlays;
+        m_fFrameSeconds = fFrameSeconds;
+        for (int i = 0; i < 8 && !rOverlay.IsPopupOpen(); ++i)
+            MiniGameFrame();
+        ASSERT_TRUE(rOverlay.IsPopupOpen()) << "no intro card";
+        for (int i = 0; i < 8; ++i)
+            MiniGameFrame();
+        ClickLayout(913.0f, 475.0f);
+        PointAtLayout(634.1f, 591.1f);
+        for (int i = 0; i < 20 && rOverlay.IsPopupOpen(); ++i)
+            MiniGameFrame();
+        ASSERT_FALSE(rOverlay.IsPopupOpen()) << "OK does not close the card";
+        ClickLeft();
+        EXPECT_EQ(pLights->m_fCurrentSpeed, 0.0f) << "the first click on STOP did nothing";
+        EXPECT_NE(pLights->m_iResult, OvMiniGameResult_Running);
+    }
+};
+
+TEST_F(OvDemoGamesFirstPressRunTest, AtFourFramesASecondTheFirstClickOnTheLightsButtonAfterTheIntroCounts)
+{
+    FirstClickStopsTheLights(0.25f);
+}
+
+TEST_F(OvDemoGamesFirstPressRunTest, AtFifteenFramesASecondTheFirstClickOnTheLightsButtonAfterTheIntroCounts)
+{
+    FirstClickStopsTheLights(1.0f / 15.0f);
+}

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 std::vector<OvCircuitTypeDesc> DemoTypes()
 {
-    OvCircuitTypeDesc sensor{"Sensor", "heat", 1, 1, "heatsensor.tga", 0xFFB04020u};
+    OvCircuitTypeDesc sensor{"Sensor", "heat", 1, 1, "heatsensor.tga", OV_CIRCUIT_SENSOR_COOL};
     sensor.m_Idle = "Heat Idle";
     sensor.m_Fail = "Heat Fail";
     return {{"Blockade", "block", 1, 1, "demo_block.tga", 0xFF5A5048u},

@@ -8,6 +8,12 @@
 
 namespace
 {
+constexpr const char* kKnobPicture = "beacon_knob.tga";
+// The hack's glyphs in layout pixels: the lanes' (a lane a row from the top
+// one) and the buttons', large enough to be told apart at 1280 x 720.
+constexpr float kLaneGlyph = 30.0f, kLaneTop = 126.0f, kLanePitch = 33.0f;
+constexpr float kButtonGlyph = 50.0f;
+
 std::string Number(const char* pcFormat, int iNumber)
 {
     char acText[32];
@@ -67,9 +73,16 @@ OvUiScreenDesc OvMakeBeaconScreenDesc()
     for (const char* pcKnob : {"LEFT_KNOB", "RIGHT_KNOB"})
     {
         const float fX = pcKnob[0] == 'L' ? afControlX[0] : afControlX[2];
-        OvUiScreenElement& knob = b.Quad(pcKnob, fX - 41.0f, 439.0f, 82.0f, 82.0f, 0xFF8090A0u, 40);
-        knob.m_Labels = {OvUiLabel("00", 0, 0xFF405060u), OvUiLabel("36", 36, 0xFFE0F0FFu)};
+        // The knob's mark goes once round its face over the knob's range, the
+        // way the pointer turns it, and the face brightens towards the end.
+        OvUiScreenElement& knob = b.Quad(pcKnob, fX - 41.0f, 439.0f, 82.0f, 82.0f, 0xFFFFFFFFu, 40);
+        knob.m_Texture = kKnobPicture;
+        knob.m_bCentrePivot = true;
+        OvUiScreenLabel turned = OvUiLabel("36", 36, 0xFFFFFFFFu);
+        turned.m_fRotation = 6.2831853f;
+        knob.m_Labels = {OvUiLabel("00", 0, 0xFF98A8B8u), turned};
     }
+    b.m_Desc.m_Pictures.push_back(OvMakeBeaconKnobPicture());
     OvUiScreenElement& slider = b.Quad("SLIDER", 442.36f, 466.78f, 47.0f, 27.0f, 0xFFC0C0C0u, 40);
     slider.m_Labels = {Placed("LEFT", 0, 442.36f, 466.78f), Placed("RIGHT", 10, 442.36f + 118.87f, 466.78f)};
 
@@ -109,11 +122,38 @@ OvUiScreenDesc OvMakeBeaconScreenDesc()
     return b.m_Desc;
 }
 
+OvUiScreenPicture OvMakeBeaconKnobPicture()
+{
+    constexpr uint32_t kSize = OV_BEACON_KNOB_SIZE;
+    constexpr float kMiddle = float(kSize) * 0.5f;
+    OvUiScreenPicture picture;
+    picture.m_Name = kKnobPicture;
+    picture.m_uiWidth = picture.m_uiHeight = kSize;
+    picture.m_Texels.assign(size_t(kSize) * kSize, 0x00000000u);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            const float fX = float(x) + 0.5f - kMiddle, fY = float(y) + 0.5f - kMiddle;
+            const float fRadius = std::sqrt(fX * fX + fY * fY);
+            uint32_t& rTexel = picture.m_Texels[size_t(y) * kSize + x];
+            if (fRadius > kMiddle - 1.0f)
+                continue;
+            // A dark rim, a grey face and a bright mark from near the middle up to the rim.
+            rTexel = fRadius > kMiddle - 4.0f ? 0xFF202830u : 0xFF8898A8u;
+            if (std::fabs(fX) <= 3.0f && fY < -kMiddle * 0.2f && fY > -(kMiddle - 3.0f))
+                rTexel = 0xFFFFD040u;
+        }
+    return picture;
+}
+
 OvUiScreenDesc OvMakeHackScreenDesc()
 {
     Builder b;
     b.m_Desc.m_Scene = "MINIGAME_VORKAN_HACK";
-    b.Quad("PANEL", 340.0f, 120.0f, 580.0f, 420.0f, 0xF0182010u, 90);
+    // An opaque panel over a dark veil: nothing of the room shows through the
+    // field the glyphs cross.
+    b.Quad("BACKDROP", 0.0f, 0.0f, 1280.0f, 720.0f, 0xD0000000u, 95);
+    b.Quad("PANEL", 340.0f, 110.0f, 580.0f, 430.0f, 0xFF182010u, 90);
     const float afX[7] = {417.76f, 548.0f, 684.0f, 823.0f, 483.59f, 615.94f, 753.92f};
     const float afY[7] = {420.0f, 420.0f, 420.0f, 420.0f, 485.0f, 485.0f, 485.0f};
     OvUiScreenElement& hilite = b.Quad("BTNHILITE_POS", afX[0] - 36.0f, afY[0] - 36.0f, 72.0f, 72.0f, 0x80FFD040u, 45);
@@ -126,18 +166,22 @@ OvUiScreenDesc OvMakeHackScreenDesc()
                                          64.0f, 64.0f, 0x40FFFFFFu, 50);
         glow.m_Labels = {OvUiLabel("PRESS_START", 0, 0xC0FFFFFFu), OvUiLabel("PRESS_END", 6, 0x40FFFFFFu)};
         // Glyphs turn about their centres, so a quarter turn stays on its button.
-        b.Quad(Number("BTNGLYPH%02d", i + 1).c_str(), afX[i] - 20.0f, afY[i] - 20.0f, 40.0f, 40.0f, 0xFFFFFFFFu, 40)
+        b.Quad(Number("BTNGLYPH%02d", i + 1).c_str(), afX[i] - 0.5f * kButtonGlyph, afY[i] - 0.5f * kButtonGlyph,
+               kButtonGlyph, kButtonGlyph, 0xFFFFFFFFu, 40)
             .m_bCentrePivot = true;
-        b.Quad(Number("GLYPH%02d", i + 1).c_str(), 870.0f, 150.0f + 25.0f * float(i), 22.0f, 22.0f, 0xFFFFFFFFu, 40)
+        b.Quad(Number("GLYPH%02d", i + 1).c_str(), 870.0f, kLaneTop + kLanePitch * float(i), kLaneGlyph, kLaneGlyph,
+               0xFFFFFFFFu, 40)
             .m_bCentrePivot = true;
     }
     // The mouth the glyphs stream out of: it hides each lane's glyph while it
     // waits at the start of its lane.
-    b.Quad("LANE_MOUTH", 862.0f, 140.0f, 58.0f, 190.0f, 0xFF283018u, 35);
+    const float fLanesBottom = kLaneTop + kLanePitch * 6.0f + kLaneGlyph;
+    b.Quad("LANE_MOUTH", 862.0f, kLaneTop - 6.0f, 58.0f, fLanesBottom - kLaneTop + 12.0f, 0xFF283018u, 35);
     OvUiScreenElement& target = b.Quad("TARGETGLYPH", 360.0f, 210.0f, 40.0f, 40.0f, 0xFFFFFFFFu, 40);
     target.m_bCentrePivot = true;
     target.m_Labels = {OvUiLabel("KEYFRAME_1", 0, 0xFFFFFFFFu), OvUiLabel("KEYFRAME_3", 8, 0x40FFFFFFu)};
-    OvUiScreenElement& area = b.Quad("TARGETAREA", 350.0f, 140.0f, 60.0f, 200.0f, 0x20FFFFFFu, 60);
+    OvUiScreenElement& area =
+        b.Quad("TARGETAREA", 350.0f, kLaneTop - 6.0f, 60.0f, fLanesBottom - kLaneTop + 12.0f, 0x20FFFFFFu, 60);
     area.m_Labels = {OvUiLabel("CORRECT_START", 0, 0xA040FF40u), OvUiLabel("CORRECT_END", 8, 0x20FFFFFFu),
                      OvUiLabel("WRONG_START", 20, 0xA0FF4040u), OvUiLabel("WRONG_END", 28, 0x20FFFFFFu)};
     OvUiScreenElement& pips = b.Quad("COMPLETEPIPS", 420.0f, 360.0f, 40.0f, 10.0f, 0xFF40C0FFu, 40);

@@ -88,8 +88,10 @@ OvUiScreenDesc OvMakeCircuitScreenDesc(const std::vector<OvCircuitTypeDesc>& typ
     texture("fuse_01_vert.tga", 0xFFFFA020u);
     texture("fuse_02_vert.tga", 0xFFFF6010u);
     texture("fuse_blown_vert.tga", 0xFF402010u);
-    texture("heatsensor.tga", 0xFFB04020u);
-    texture("heatsensor_on.tga", 0xFFFF5020u);
+    // A sensor at rest is cool (its idle blink two blues); only a tripped one
+    // glows hot as it pops.
+    texture("heatsensor.tga", OV_CIRCUIT_SENSOR_COOL);
+    texture("heatsensor_on.tga", OV_CIRCUIT_SENSOR_COOL_ON);
     texture("heatsensor_pop01.tga", 0xFFFF9040u);
     texture("heatsensor_pop.tga", 0xFFFFFF80u);
     texture("heatsensor_pop03.tga", 0xFFFFC060u);

@@ -16,6 +16,8 @@
 #include "tools/pack/OvUiScreenPackage.h"
 
 inline constexpr int32_t OV_CIRCUIT_PACKAGE_PITCH = 36;   // layout pixels a cell
+// The idle heat sensor's two pictures, "heatsensor.tga" and "heatsensor_on.tga".
+inline constexpr uint32_t OV_CIRCUIT_SENSOR_COOL = 0xFF3868A0u, OV_CIRCUIT_SENSOR_COOL_ON = 0xFF58A0D8u;
 
 // One component type: its category word ("Blockade", "LED", "Sensor", "Gate",
 // "Buzzer"), the fields of its category, and the colours of its images.

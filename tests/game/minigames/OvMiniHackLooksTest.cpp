@@ -3,6 +3,7 @@
 // on their buttons, and lanes whose waiting glyphs hide in the stream's mouth.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,4 +84,31 @@ TEST(MiniHackLooksTest, GlyphsTurnInPlaceAndWaitingGlyphsHideInTheStreamsMouth)
         EXPECT_GT(pMouth->m_fX, 379.0f + pLane->m_fWidth) << "arrived glyphs show";
     }
     EXPECT_TRUE(Find(desc, "TARGETGLYPH")->m_bCentrePivot);
+}
+
+// At 1280 x 720 a player tells the glyphs apart: no two share a hue closely
+// (their colours differ by at least 120 over the three channels), the lanes'
+// glyphs are 28 pixels or more across and the buttons' 44 or more, and the
+// field they cross is opaque.
+TEST(MiniHackLooksTest, GlyphsAreLargeAndOfColoursFarApartOnAnOpaqueField)
+{
+    for (int i = 0; i < 11; ++i)
+        for (int j = i + 1; j < 11; ++j)
+        {
+            int iDistance = 0;
+            for (int iShift : {0, 8, 16})
+                iDistance += std::abs(int((OV_HACK_GLYPH_COLOURS[i] >> iShift) & 0xFFu) -
+                                      int((OV_HACK_GLYPH_COLOURS[j] >> iShift) & 0xFFu));
+            EXPECT_GE(iDistance, 120) << "glyphs " << i << " and " << j;
+        }
+    const OvUiScreenDesc desc = OvMakeHackScreenDesc();
+    for (int i = 1; i <= 7; ++i)
+    {
+        const std::string number = "0" + std::to_string(i);
+        EXPECT_GE(Find(desc, "GLYPH" + number)->m_fWidth, 28.0f) << i;
+        EXPECT_GE(Find(desc, "BTNGLYPH" + number)->m_fWidth, 44.0f) << i;
+    }
+    const OvUiScreenElement* pPanel = Find(desc, "PANEL");
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_EQ(pPanel->m_uiColour >> 24, 0xFFu) << "the room shows through the field";
 }

@@ -287,15 +287,16 @@ TEST_F(MiniBeaconTest, PointerDragsTurnTheKnobsWithoutJumpingAtTheTopAndMoveTheS
     };
     turn(170.0f, 10.0f);
     EXPECT_NEAR(Beacon().m_fPlayerAmplitude, 170.0f / 360.0f, 0.01f);
-    // Across the top the step counts as nothing, never as a whole turn.
+    // Across the top the step counts the short way round (20 degrees on),
+    // never as a whole turn back.
     const float fBefore = Beacon().m_fPlayerAmplitude;
     PointAtKnob(OV_BEACON_LEFT_KNOB, 350.0f);
     Frame();
-    EXPECT_EQ(Beacon().m_fPlayerAmplitude, fBefore);
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 20.0f / 360.0f, 0.005f);
     turn(340.0f, 260.0f);
-    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 0.25f, 0.01f) << "on clockwise";
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 110.0f / 360.0f, 0.01f) << "on clockwise";
     turn(270.0f, 350.0f);
-    EXPECT_NEAR(Beacon().m_fPlayerAmplitude, fBefore, 0.01f) << "back anticlockwise";
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 20.0f / 360.0f, 0.01f) << "back anticlockwise";
     Click(false);
     Frame();
     EXPECT_EQ(Beacon().m_bGrab, 0);
@@ -322,6 +323,43 @@ TEST_F(MiniBeaconTest, PointerDragsTurnTheKnobsWithoutJumpingAtTheTopAndMoveTheS
     EXPECT_EQ(Beacon().m_fPhaseSpeed, -0.5f);
     Click(false);
     Frame();
+}
+
+// A player circling a knob quickly, or on a slow machine, gives the game few
+// pointer samples a turn: at 10 a turn (36 degrees apart) and four frames a
+// second, 120 pixels out, each knob follows the angle swept, the first step
+// already across the top, clockwise raising and anticlockwise lowering.
+TEST_F(MiniBeaconTest, ACircularDragOfTenSamplesATurnTurnsEachKnobByTheAngleSwept)
+{
+    SetTarget(0.9f, 0.9f, 0.1f);
+    OpenBeacon();
+    g_bPointerMode = 1;
+    m_fStep = 0.25f;
+    for (int32_t iKnob : {OV_BEACON_LEFT_KNOB, OV_BEACON_RIGHT_KNOB})
+    {
+        const float& rfValue =
+            iKnob == OV_BEACON_LEFT_KNOB ? Beacon().m_fPlayerAmplitude : Beacon().m_fPlayerFrequency;
+        PointAtKnob(iKnob, 0.0f, 35.0f);
+        Frame();
+        ASSERT_EQ(Beacon().m_iSelection, iKnob) << "hovered";
+        Click(true);
+        Frame();
+        ASSERT_EQ(Beacon().m_bGrab, 1);
+        const auto sample = [&](int iStep) {
+            PointAtKnob(iKnob, std::fmod(360.0f - 36.0f * float(iStep), 360.0f), 120.0f);
+            Frame();
+        };
+        for (int i = 1; i <= 5; ++i)
+            sample(i);
+        EXPECT_NEAR(rfValue, 0.5f, 0.01f) << "knob " << iKnob << ": half a turn clockwise";
+        for (int i = 4; i >= 2; --i)
+            sample(i);
+        EXPECT_NEAR(rfValue, 0.2f, 0.01f) << "knob " << iKnob << ": three tenths back";
+        Click(false);
+        Frame();
+        EXPECT_EQ(Beacon().m_bGrab, 0);
+    }
+    EXPECT_EQ(Beacon().m_iResult, OvMiniGameResult_Running);
 }
 
 // In a 4:3 window the layout is stretched about its middle: the knob is hit

@@ -20,6 +20,7 @@
 #include "script/OvLuaTestHelpers.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lua.h"
+#include "tools/pack/OvUiCircuitPackage.h"
 #include "ui/CObjectEntry.h"
 
 namespace
@@ -499,6 +500,52 @@ TEST_F(CircuitTest, ASensorTripsPastItsLimitCountingGateWiresOnlyWhileTheGateIsC
     PadStep(kCircuitPadLeft);
     Release();
     EXPECT_EQ(m_pCircuit->m_iResult, OvMiniGameResult_Fail) << "a closed bridge powers the wire";
+}
+
+// A sensor reads cool until it trips: on a fresh board and again on the
+// board started afresh after it tripped, its cell shows only cool pictures
+// (blue over red) before any wire is laid; the tripped one pops hot.
+TEST_F(CircuitTest, ASensorIsCoolOnAFreshBoardAndOnItsRetryAfterTripping)
+{
+    const OvUiScreenDesc desc = OvMakeCircuitScreenDesc(CircuitTestTypes());
+    const auto colourOf = [&](uint32_t uiTexture) {
+        for (const auto& [name, uiColour] : desc.m_Textures)
+            if (StringIdHash(name.c_str()) == uiTexture)
+                return uiColour;
+        ADD_FAILURE() << "no texture " << uiTexture;
+        return 0u;
+    };
+    const auto cool = [&](uint32_t uiTexture) {
+        const uint32_t c = colourOf(uiTexture);
+        return (c & 0xFFu) >= ((c >> 16) & 0xFFu);
+    };
+    ASSERT_TRUE(Play(FullBoard("0,6,3\n0,10,3\n0,6,5\n0,10,5\n4,1,11\n4,3,11\n", "8,4,0,2,sensor,0,1\n")));
+    for (int iAttempt = 0; iAttempt < 2; ++iAttempt)
+    {
+        // Two turns of the idle blink.
+        for (int i = 0; i < 80; ++i)
+        {
+            EXPECT_TRUE(cool(Texture(8, 4))) << "attempt " << iAttempt << ", frame " << i;
+            Frame();
+        }
+        if (iAttempt == 1)
+            break;
+        for (int32_t iRow : {3, 5})
+        {
+            Grab(6, iRow);
+            for (int32_t i = 0; i < 4; ++i)
+                PadStep(kCircuitPadRight);
+            Release();
+        }
+        ASSERT_EQ(m_pCircuit->m_iResult, OvMiniGameResult_Fail);
+        bool bHot = false;
+        ASSERT_TRUE(FramesUntil([&] {
+            bHot = bHot || !cool(Texture(8, 4));
+            return Overlay().IsPopupOpen();
+        }));
+        EXPECT_TRUE(bHot) << "the tripped sensor never glowed";
+        ASSERT_TRUE(CloseCardAndWait([&] { return m_pCircuit->m_iState == OvMiniGameState_Playing; }));
+    }
 }
 
 // --- Input ---------------------------------------------------------------------------------------
