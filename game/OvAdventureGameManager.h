@@ -183,6 +183,8 @@ public:
     bool IsEpisodeInstalled(int32_t iEpisode);
     bool IsEpisodeReleased(int32_t iEpisode) const { return m_iReleasedEpisodes >= iEpisode; }
     int32_t GetEpisodeProgress(int32_t iProfile, int32_t iEpisode) const;
+    // The highest act the profile records as started in the episode ("EPISODE_%i"); 0 for none.
+    static int32_t ReachedActIn(const ProfileTree& rProfile, int32_t iEpisode);
     // The running episode (a virtual slot the screens and enemies call).
     virtual int32_t GetEpisode() const { return m_iEpisode; }
     void StartEpisode(int32_t iPosition, int32_t iSelector);
@@ -248,6 +250,15 @@ public:
     virtual bool IsRestoreComplete();
     virtual void EndRestore();
     int WriteSaveGame() override;
+    // The episode's save set to the start of an act (no checkpoint in it); false
+    // when it could not be written. Every act started afresh writes one.
+    bool WriteActStartSave(int32_t iEpisode, int32_t iAct);
+    // Adds "Stage" to the document and writes it as the episode's save (temporary file, rename).
+    bool WriteSaveDocument(OvXmlDocument& rDocument, int32_t iEpisode, int32_t iAct);
+    void RemoveSaveGame(int32_t iEpisode);
+    // True for a save written before saves followed the profile's progress whose
+    // act is below the act reached: a checkpoint of an act that has ended.
+    bool IsSaveBehindProgress(int32_t iEpisode);
     void SaveState(OvXmlDocument* pDocument) override { SaveManagerState(pDocument); }
     void LoadState(OvXmlDocument* pDocument) override { LoadManagerState(pDocument); }
     virtual void SaveManagerState(OvXmlDocument* pDocument);

@@ -165,6 +165,8 @@ void OvAdventureGameManager::StepTeardown()
     m_bActCompleted = 0;
     if (m_iAct > 2)
     {
+        // The episode is over: CONTINUE has no act left to resume.
+        RemoveSaveGame(m_iEpisode);
         m_iAct = 4;
         OvNodeBase* pCutscene = rEngine.GetFrontEndCutscene();
         if (!pCutscene)
@@ -176,6 +178,8 @@ void OvAdventureGameManager::StepTeardown()
         OvNodeBase::Release(pCutscene);
         return;
     }
+    // Saved at once: a program ended before the next act loads resumes it.
+    WriteActStartSave(m_iEpisode, m_iAct + 1);
     const int32_t iPosition = FindEpisodePosition(m_iEpisode);
     m_iRequestedEpisodeIndex = iPosition;
     m_iRequestedAct = m_iAct;
@@ -418,9 +422,14 @@ int32_t OvAdventureGameManager::GetEpisodeProgress(int32_t iProfile, int32_t iEp
         return 3;
     if (iProfile < 0 || size_t(iProfile) >= m_Profiles.size())
         return 0;
+    return ReachedActIn(m_Profiles[size_t(iProfile)], iEpisode);
+}
+
+int32_t OvAdventureGameManager::ReachedActIn(const ProfileTree& rProfile, int32_t iEpisode)
+{
     char acName[32];
     std::snprintf(acName, sizeof(acName), "EPISODE_%i", iEpisode);
-    const ProfileEntry* pEpisode = m_Profiles[size_t(iProfile)].FindEntry(acName, true);
+    const ProfileEntry* pEpisode = rProfile.FindEntry(acName, true);
     return pEpisode ? ProfileInt(pEpisode->m_sValue) : 0;
 }
 
@@ -446,9 +455,13 @@ void OvAdventureGameManager::BeginActLoad(int32_t iPosition, int32_t iSelector)
     if (iSelector == OV_ACT_CONTINUE)
     {
         const bool bSaveExists = SaveGameExists(m_iProfile, iEpisode);
-        if (bSaveExists && LoadSaveGame(m_iProfile, iEpisode))
+        // A checkpoint of an act that has ended since (an older save) gives way
+        // to the start of the act reached.
+        const bool bBehind = bSaveExists && IsSaveBehindProgress(iEpisode);
+        if (bSaveExists && !bBehind && LoadSaveGame(m_iProfile, iEpisode))
             return;
-        iSelector = GetEpisodeProgress(m_iProfile, iEpisode);
+        iSelector = bBehind ? std::min(ReachedActIn(GetCurrentProfile(), iEpisode), 3) - 1
+                            : GetEpisodeProgress(m_iProfile, iEpisode);
         if (iSelector == OV_ACT_CONTINUE)
         {
             // With no save at all there is nothing to continue; a save that
@@ -467,6 +480,10 @@ void OvAdventureGameManager::BeginActLoad(int32_t iPosition, int32_t iSelector)
     SetEpisodeProgress(GetCurrentProfile(), m_iEpisode, m_iAct);
     if (m_iProfile != -1)
         SaveProfile(m_iProfile, 1);
+    // The act starts afresh (the act menu's choice, the next act after an act's
+    // end): the episode's save follows, so no checkpoint, solved terminal or
+    // objective of the earlier play stays behind it.
+    WriteActStartSave(iEpisode, iSelector + 1);
 }
 
 void OvAdventureGameManager::EndAct(int32_t bCompleted)

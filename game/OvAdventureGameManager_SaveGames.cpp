@@ -65,6 +65,12 @@ void CollectSavedNodes(const OvManagerBase* pManager, const char* pcClass, std::
     }
 }
 
+OvFileManagerBase* Files()
+{
+    OvApp* pApp = OvGetApp();
+    return dynamic_cast<OvFileManagerBase*>(pApp ? pApp->GetCachedManager(OvCached_File) : nullptr);
+}
+
 std::string FolderOf(const std::string& path)
 {
     const size_t uiSlash = path.find_last_of("/\\");
@@ -101,10 +107,8 @@ OvString OvAdventureGameManager::GetSaveGamePath(int32_t iProfile, int32_t iEpis
 bool OvAdventureGameManager::SaveGameExists(int32_t iProfile, int32_t iEpisode)
 {
     const OvString path = GetSaveGamePath(iProfile, iEpisode);
-    OvApp* pApp = OvGetApp();
-    OvManagerBase* pFiles = pApp ? pApp->GetCachedManager(OvCached_File) : nullptr;
-    auto* pFileManager = dynamic_cast<OvFileManagerBase*>(pFiles);
-    return !path.IsEmpty() && pFileManager && pFileManager->FileExists(path.GetCString());
+    OvFileManagerBase* pFiles = Files();
+    return !path.IsEmpty() && pFiles && pFiles->FileExists(path.GetCString());
 }
 
 // --- Writing -----------------------------------------------------------------------------------
@@ -117,31 +121,64 @@ int OvAdventureGameManager::WriteSaveGame()
     {
         OvXmlDocument document;
         TakeCheckpoint(document);
-        OvAttribute* pStage = AddAttributeGroup(&document.GetRoot(), "Stage");
-        ::WriteAttributes(pStage, {{"episode", "i", &m_iEpisode}, {"act", "i", &m_iAct}});
-
-        const OvString path = GetSaveGamePath(m_iProfile, m_iEpisode);
-        if (!path.IsEmpty())
+        bWritten = WriteSaveDocument(document, m_iEpisode, m_iAct);
+        if (bWritten && m_bRecordCheckpoints)
         {
-            const std::string folder = FolderOf(path.GetCString());
-            OvApp* pApp = OvGetApp();
-            auto* pFiles = dynamic_cast<OvFileManagerBase*>(pApp ? pApp->GetCachedManager(OvCached_File) : nullptr);
-            OvDirectoryListing listing;
-            if (pFiles && !folder.empty() && !pFiles->ListDirectory(folder.c_str(), listing))
-                pFiles->CreateDirectory(folder.c_str());
-            bWritten = OvWriteXmlFile(path.GetCString(), document);
-            if (bWritten && m_bRecordCheckpoints)
-            {
-                char acSuffix[32];
-                std::snprintf(acSuffix, sizeof(acSuffix), "_%d_%d", m_iAct, int(m_uiCheckpointCopyNumber));
-                const std::string copy = std::string(path.GetCString()) + acSuffix;
-                OvWriteXmlFile(copy.c_str(), document);
-                ++m_uiCheckpointCopyNumber;
-            }
+            char acSuffix[32];
+            std::snprintf(acSuffix, sizeof(acSuffix), "_%d_%d", m_iAct, int(m_uiCheckpointCopyNumber));
+            const std::string copy = std::string(GetSaveGamePath(m_iProfile, m_iEpisode).GetCString()) + acSuffix;
+            OvWriteXmlFile(copy.c_str(), document);
+            ++m_uiCheckpointCopyNumber;
         }
     }
     rServices.ShowSaveIcon(0);
     return bWritten ? 1 : 0;
+}
+
+bool OvAdventureGameManager::WriteActStartSave(int32_t iEpisode, int32_t iAct)
+{
+    // Nothing of a level: restoring it is the act's own start, so a death, or
+    // CONTINUE after a restart, comes back to the act's beginning.
+    OvXmlDocument document;
+    document.GetRoot().SetName("OrvaneKilnProject");
+    return WriteSaveDocument(document, iEpisode, iAct);
+}
+
+bool OvAdventureGameManager::WriteSaveDocument(OvXmlDocument& rDocument, int32_t iEpisode, int32_t iAct)
+{
+    // "reached" marks a save that follows the act the profile reached; a save
+    // without it may hold a checkpoint of an act that has ended since.
+    int32_t iReached = ReachedActIn(GetCurrentProfile(), iEpisode);
+    OvAttribute* pStage = AddAttributeGroup(&rDocument.GetRoot(), "Stage");
+    ::WriteAttributes(pStage, {{"episode", "i", &iEpisode}, {"act", "i", &iAct}, {"reached", "i", &iReached}});
+
+    const OvString path = GetSaveGamePath(m_iProfile, iEpisode);
+    if (path.IsEmpty())
+        return false;
+    const std::string folder = FolderOf(path.GetCString());
+    OvFileManagerBase* pFiles = Files();
+    OvDirectoryListing listing;
+    if (pFiles && !folder.empty() && !pFiles->ListDirectory(folder.c_str(), listing))
+        pFiles->CreateDirectory(folder.c_str());
+    return OvWriteXmlFile(path.GetCString(), rDocument);
+}
+
+void OvAdventureGameManager::RemoveSaveGame(int32_t iEpisode)
+{
+    const OvString path = GetSaveGamePath(m_iProfile, iEpisode);
+    OvFileManagerBase* pFiles = Files();
+    if (!path.IsEmpty() && pFiles && pFiles->FileExists(path.GetCString()))
+        pFiles->RemoveFile(path.GetCString());
+}
+
+bool OvAdventureGameManager::IsSaveBehindProgress(int32_t iEpisode)
+{
+    std::unique_ptr<OvXmlDocument> pDocument = OvReadXmlFile(GetSaveGamePath(m_iProfile, iEpisode).GetCString());
+    OvAttribute* pStage = pDocument ? pDocument->GetRoot().FindChild("Stage") : nullptr;
+    int32_t iAct = 0;
+    if (!pStage || pStage->FindChild("reached") || !::ReadAttributes(pStage, {{"act", "i", &iAct}}))
+        return false;
+    return iAct < ReachedActIn(GetCurrentProfile(), iEpisode);
 }
 
 void OvAdventureGameManager::TakeCheckpoint(OvXmlDocument& rDocument)

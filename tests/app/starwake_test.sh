@@ -182,6 +182,12 @@
 #                 saved under the same names as a fresh load gives it).
 #   quit-held     the card taken, then QUIT TO MENU on the pause screen: the
 #                 ended act's scene is let go whole, nothing says it is still held.
+#   act-afresh    run 1 as the continue run's (the solved circuit's checkpoint
+#                 saved, EXIT GAME); run 2: CONTINUE on the profile screen, the
+#                 episode row, ACT 1 on the act menu and YES to the overwrite
+#                 question: the act starts at its start place with its
+#                 objectives fresh and the circuit unsolved ("-Report"), and
+#                 the episode's save holds the act's start, no checkpoint.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -800,6 +806,34 @@ continue)
     # The card was found in the first play: its step stays ticked (3, complete).
     grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" ||
         fail "\"Find the card box\" is not ticked after CONTINUE: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
+    ;;
+act-afresh)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    esc=$(printf '\033')
+    circuit_wires
+    # Run 1, the continue run's first: the card taken, the act quit and started
+    # again, the circuit solved (the checkpoint), EXIT GAME.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
+        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    save="$tmp/config/Starwake/Profiles/rovan_Profile/SavedGames/Episode1.xml"
+    grep -q '<I-' "$save" || fail "the solved circuit saved no checkpoint"
+    # Run 2, a click every 40 frames from frame 450: CONTINUE on the profile
+    # screen, the episode row, the act menu's ACT 1 and the question's YES
+    # (pauses at a corner between them).
+    "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 190,173 8,8 8,8 8,8 728,380" \
+        -Report 1800 -Frames 1800 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "ACT 1 and YES did not start the act"
+    if grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out"; then fail "the circuit is still solved"; fi
+    grep -q '^Objective DEMO_OBJ_TERMINALS: 2$' "$tmp/out" ||
+        fail "the act's objectives are not fresh: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
+    grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
+        fail "the player is not at the act's start: $(grep '^Player: ' "$tmp/out" | tail -n 1)"
+    if grep -q '<I-' "$save"; then fail "the save still holds the old checkpoint"; fi
+    grep -q '<Stage>' "$save" || fail "the act's start is not saved: $(head -c 300 "$save")"
     ;;
 quit-held)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -800,7 +800,7 @@ TEST_F(OvDemoEpisodeRunTest, TheRadarShowsTheCalmFoeAheadAboveTheCentreWhileTheP
 }
 
 // The application's act load has the objectives manager read act 1's file (one
-// objective, two sub-objectives); the intro script adds the objective to the
+// objective, three sub-objectives); the intro script adds the objective to the
 // global list once its letterbox has gone.
 TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObjective)
 {
@@ -819,8 +819,8 @@ TEST_F(OvDemoEpisodeRunTest, TheActsObjectivesAreReadAndTheIntroScriptAddsTheObj
     ASSERT_EQ(pObjectives->m_DefinedObjectives.GetCount(), 1u);
     const Objective& rDefined = pObjectives->m_DefinedObjectives[0];
     EXPECT_STREQ(rDefined.m_Id.GetCString(), kDemoObjectiveId);
-    ASSERT_EQ(rDefined.m_SubObjectives.GetCount(), 2u);
-    for (uint32_t i = 0; i < 2; ++i)
+    ASSERT_EQ(rDefined.m_SubObjectives.GetCount(), uint32_t(kDemoSubObjectiveCount));
+    for (uint32_t i = 0; i < uint32_t(kDemoSubObjectiveCount); ++i)
         EXPECT_STREQ(rDefined.m_SubObjectives[i].m_Id.GetCString(), kDemoSubObjectiveIds[i]);
     EXPECT_TRUE(pObjectives->m_GlobalObjectives.IsEmpty());
     for (int i = 0; i < 7 * 60 && pObjectives->m_GlobalObjectives.IsEmpty(); ++i)

@@ -4,14 +4,18 @@
 // table of an act that no longer runs; a solved terminal saves a checkpoint and
 // both solved end the act; the act menu offers the acts the profile reached.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "OvDemoEpisodeRunTest.h"
+#include "core/OvStringIdHash.h"
+#include "game/OvGameXmlFiles.h"
 #include "game/OvAdventureGameCollectables.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "game/frontend/Starwake_EpisodeMenu.h"
@@ -20,6 +24,7 @@
 #include "game/screens/OvAdventureGame_Inventory.h"
 #include "game/screens/OvAdventureGame_InventoryManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "script/OvSgLuaScriptNode.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoMiniGames.h"
@@ -28,6 +33,31 @@
 namespace
 {
 namespace fs = std::filesystem;
+
+// What an episode's save holds: the act its "Stage" names (0 when it names none)
+// and whether it holds a checkpoint (saved nodes or the managers' state beside "Stage").
+struct OvSavedStage
+{
+    int32_t m_iAct = 0;
+    bool m_bCheckpoint = false;
+};
+OvSavedStage ReadSavedStage(const std::string& path)
+{
+    OvSavedStage stage;
+    std::unique_ptr<OvXmlDocument> pDocument = OvReadXmlFile(path.c_str());
+    if (!pDocument)
+        return stage;
+    OvAttribute& root = pDocument->GetRoot();
+    for (int32_t i = 0; i < root.GetChildCount(); ++i)
+    {
+        OvAttribute* pChild = root.GetChild(i);
+        if (!pChild->IsNamed("Stage"))
+            stage.m_bCheckpoint = true;
+        else if (const OvAttribute* pAct = pChild->FindChild("act"))
+            stage.m_iAct = std::atoi(pAct->m_Text.GetCString());
+    }
+    return stage;
+}
 
 class OvDemoActsTest : public OvDemoEpisodeRunTest
 {
@@ -136,6 +166,11 @@ TEST_F(OvDemoActsTest, ActsTwoAndThreeLoadAsThemselvesAndQuittingToTheMenusOpens
         EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
         EXPECT_EQ(m_pAdventure->m_iAct, iAct);
         EXPECT_EQ(pObjectives->m_DefinedObjectives.GetCount(), 1u) << "the act's objectives were not read";
+        // Its own title, so the objective's notice at the start tells which act runs.
+        if (!pObjectives->m_DefinedObjectives.IsEmpty())
+        {
+            EXPECT_EQ(pObjectives->m_DefinedObjectives[0].m_uiTitle, StringIdHash(kDemoLaterActTitles[iAct - 2]));
+        }
         EndActAsThePauseScreenDoes();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("COULD NOT OPEN"), std::string::npos) << out;
@@ -169,7 +204,9 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProg
         Frame();
     EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 1);
     const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
-    ASSERT_FALSE(fs::exists(save));
+    // The act's start is saved, with no checkpoint in it.
+    EXPECT_EQ(ReadSavedStage(save).m_iAct, 1);
+    EXPECT_FALSE(ReadSavedStage(save).m_bCheckpoint);
 
     ASSERT_TRUE(SolveTerminal("CIRCUIT"));
     EXPECT_TRUE(fs::exists(save)) << "the solved board saved no checkpoint";
@@ -189,7 +226,10 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProg
         return;
     EXPECT_EQ(m_pAdventure->m_iAct, 2);
     EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 2);
-    EXPECT_EQ(OfferedByTheActMenu(), (std::vector<int32_t>{0, 1, 1, 0}));
+    // The save moved on with the act: continue resumes act 2 at its start.
+    EXPECT_EQ(ReadSavedStage(save).m_iAct, 2);
+    EXPECT_FALSE(ReadSavedStage(save).m_bCheckpoint);
+    EXPECT_EQ(OfferedByTheActMenu(), (std::vector<int32_t>{1, 1, 1, 0}));
 
     // Act 2 plays the same room: its terminals end it, and act 3 follows.
     SolveBothTerminalsAndAdoptTheNextAct();
@@ -447,6 +487,122 @@ public:
         EndActAsThePauseScreenDoes();
     }
 
+    // A named profile current, as a first run makes it.
+    void MakeTheProfile()
+    {
+        ProfileTree tree;
+        tree.SetEntry("Name", PROFILE_STRING, "Ria", false);
+        ASSERT_TRUE(m_pAdventure->AddProfile(tree));
+        m_pAdventure->SelectProfile(0);
+    }
+    std::string SavePath() { return m_pAdventure->GetSaveGamePath(0, 1).GetCString(); }
+
+    // Act 1 from the act menu, its circuit solved (the checkpoint), then the maze:
+    // act 1 ends and act 2 loads.
+    void PlayActOneToItsEnd()
+    {
+        MakeTheProfile();
+        if (HasFatalFailure())
+            return;
+        StartTheDemoEpisode(0);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SolveTerminal("CIRCUIT"));
+        ASSERT_TRUE(ReadSavedStage(SavePath()).m_bCheckpoint) << "the solved board saved no checkpoint";
+        SolveBothTerminalsAndAdoptTheNextAct();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_pAdventure->m_iAct, 2);
+    }
+
+    // The player where the act starts it, and no terminal solved: the maze
+    // alone does not end the act.
+    void ExpectTheActsStart()
+    {
+        ASSERT_NE(PlayerBody(), nullptr);
+        const OvVector3 at = PlayerBody()->WorldMatrix().GetTranslation();
+        EXPECT_LT(std::hypot(at.x - kDemoPlayerPosition[0], at.z - kDemoPlayerPosition[2]), 0.1f)
+            << "the player is not at the act's start: " << at.x << " " << at.z;
+        ASSERT_NE(MiniGameScript(), nullptr);
+        ASSERT_TRUE(SolveTerminal("ASSEMBLE"));
+        Frame();
+        EXPECT_EQ(m_pAdventure->m_bActEnding, 0u) << "the circuit of the earlier play is still solved";
+    }
+
+    // The second run: Continue on the act menu resumes act 2 at its start.
+    void ContinueIntoActTwo()
+    {
+        m_pAdventure->LoadProfiles();
+        EXPECT_EQ(ReadSavedStage(SavePath()).m_iAct, 2);
+        StartTheDemoEpisode(OV_ACT_CONTINUE);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_pAdventure->m_iEpisode, 1);
+        EXPECT_EQ(m_pAdventure->m_iAct, 2);
+        ExpectTheActsStart();
+    }
+
+    // Act 1's checkpoint saved as an older build saved it (no "reached" in the
+    // stage) while the profile reached act 2; then Continue.
+    void ContinueOverAnOlderSaveOfAnEndedAct()
+    {
+        MakeTheProfile();
+        StartTheDemoEpisode(0);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SolveTerminal("CIRCUIT"));
+        EndActAsThePauseScreenDoes();
+        std::string text;
+        {
+            std::ifstream in(SavePath());
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const std::string older = std::regex_replace(text, std::regex("<reached[^>]*>[^<]*</reached>"), "");
+        ASSERT_NE(older, text) << "the save names no reached act";
+        std::ofstream(SavePath(), std::ios::binary) << older;
+        m_pAdventure->SetEpisodeProgress(m_pAdventure->GetCurrentProfile(), 1, 2);
+        StartTheDemoEpisode(OV_ACT_CONTINUE);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_pAdventure->m_iAct, 2);
+        EXPECT_EQ(ReadSavedStage(SavePath()).m_iAct, 2);
+        ExpectTheActsStart();
+    }
+
+    // Act 1's checkpoint saved, the act quit, act 1 chosen again (the act menu's
+    // YES); then a death.
+    void StartActOneAfreshAndDie()
+    {
+        MakeTheProfile();
+        StartTheDemoEpisode(0);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(SolveTerminal("CIRCUIT"));
+        ASSERT_TRUE(ReadSavedStage(SavePath()).m_bCheckpoint);
+        EndActAsThePauseScreenDoes();
+        StartTheDemoEpisode(0);
+        if (HasFatalFailure())
+            return;
+        const OvSavedStage stage = ReadSavedStage(SavePath());
+        EXPECT_EQ(stage.m_iAct, 1);
+        EXPECT_FALSE(stage.m_bCheckpoint) << "the old checkpoint is still saved";
+        OpenInput();
+        if (HasFatalFailure())
+            return;
+        Walk(60);
+        m_pAdventure->OnPlayerDeath();
+        ASSERT_EQ(m_pAdventure->m_bPlayerDead, 1u);
+        for (int i = 0; i < 900 && (m_pAdventure->m_bPlayerDead || m_pAdventure->m_iActLoadState != 0); ++i)
+        {
+            Frame();
+            OvLuaScriptManager::Get()->Update();
+        }
+        ASSERT_EQ(m_pAdventure->m_bPlayerDead, 0u) << "the death was never retried";
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        ExpectTheActsStart();
+    }
+
     bool m_bStarted = false;
     OvAdventureGame_CollectablesManager* m_pCollectables = nullptr;
 
@@ -512,4 +668,114 @@ TEST(OvDemoActsRestartTest, ACardTakenStaysTakenAfterARestartWithTheDefaultAndAN
         if (testing::Test::HasFatalFailure())
             return;
     }
+}
+
+// Act 1 played to its end (its circuit's checkpoint taken on the way), the
+// program ended and started again, Continue: act 2 from its start, not act 1's
+// checkpoint.
+TEST(OvDemoActsRestartTest, ContinueAfterTheActsEndResumesTheNextActFromItsStart)
+{
+    const OvDemoProfilesFolder folder;
+    {
+        OvDemoProgramRun run(folder.m_Path);
+        if (!run.m_bStarted)
+            return;
+        run.PlayActOneToItsEnd();
+    }
+    if (testing::Test::HasFatalFailure())
+        return;
+    OvDemoProgramRun run(folder.m_Path);
+    if (!run.m_bStarted)
+        return;
+    run.ContinueIntoActTwo();
+}
+
+// A save of an older build holds act 1's checkpoint while the profile reached
+// act 2: Continue starts act 2 from its start, and the save follows it.
+TEST(OvDemoActsRestartTest, AnOlderSaveOfAnEndedActGivesWayToTheActReached)
+{
+    const OvDemoProfilesFolder folder;
+    OvDemoProgramRun run(folder.m_Path);
+    if (run.m_bStarted)
+        run.ContinueOverAnOlderSaveOfAnEndedAct();
+}
+
+// Act 1 chosen again on the act menu (YES to the overwrite question) over a
+// save holding its checkpoint: the save holds the act's start only, and a death
+// brings the player back there, with the circuit unsolved.
+TEST(OvDemoActsRestartTest, StartingAnActAfreshDropsTheCheckpointAndADeathReturnsToTheActsStart)
+{
+    const OvDemoProfilesFolder folder;
+    OvDemoProgramRun run(folder.m_Path);
+    if (run.m_bStarted)
+        run.StartActOneAfreshAndDie();
+}
+
+// The item wheel opened ticks its step of the objective; "Look inside." brings
+// the letterbox in for its look and takes it away again, the cut-scene over; and
+// walking back from the box takes its examine prompt away.
+TEST_F(OvDemoActsTest, TheWheelTicksItsStepALookInsideEndsAndThePromptLeavesOutOfReach)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    OvAdventureGame_ObjectivesManager* pObjectives = OpenObjectives();
+    ASSERT_NE(pObjectives, nullptr);
+    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
+    ASSERT_NE(pLua, nullptr);
+    pLua->SuspendScripts(0);
+    ASSERT_EQ(pLua->Open(), 1);
+    pLua->CreateRuntimeData();
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 7 * 60 && pObjectives->m_GlobalObjectives.IsEmpty(); ++i)
+        Frame();
+    ASSERT_FALSE(pObjectives->m_GlobalObjectives.IsEmpty());
+    const Objective* pWheel = pObjectives->m_GlobalObjectives.FindObjective(OvString(kDemoSubObjectiveIds[1]), true);
+    ASSERT_NE(pWheel, nullptr);
+    EXPECT_NE(pWheel->m_uiState, uint32_t(kDemoObjectiveComplete));
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(pPlayer, nullptr);
+    OvAdventureGame_InventoryManager* pInventory = OvAdventureGame_InventoryManager::Get();
+    ASSERT_NE(pInventory, nullptr);
+    pInventory->SetActiveActor(true, pPlayer);
+    for (int i = 0; i < 60 && !pInventory->IsInventoryShown(); ++i)
+        Frame();
+    ASSERT_TRUE(pInventory->IsInventoryShown()) << "the wheel did not open";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    pWheel = pObjectives->m_GlobalObjectives.FindObjective(OvString(kDemoSubObjectiveIds[1]), true);
+    ASSERT_NE(pWheel, nullptr);
+    EXPECT_EQ(pWheel->m_uiState, uint32_t(kDemoObjectiveComplete)) << "opening the wheel did not tick its step";
+    pInventory->SetOpen(false, true);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+
+    auto* pExamine = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoExamineScriptName));
+    ASSERT_NE(pExamine, nullptr);
+    OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+    ASSERT_NE(pOverlay, nullptr);
+    ASSERT_TRUE(pExamine->CallScriptFunction("LookInside", 1));
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(m_pAdventure->m_bInCutScene, 1u) << "the look brought no cut-scene";
+    for (int i = 0; i < int((kDemoLookInsideSeconds + 1.0f) * 60.0f); ++i)
+        Frame();
+    EXPECT_EQ(m_pAdventure->m_bInCutScene, 0u) << "the look never ended";
+    EXPECT_EQ(pOverlay->m_Overlays.m_bLetterBoxRequested, 0) << "the letterbox stays after the look";
+
+    // The box stands 1 m ahead of the start: its prompt is up; 2.5 m back it is gone.
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_NE(pPlayer->m_pFocusObject, nullptr) << "the box is not in focus at the start";
+    Key(true, 's');
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    Key(false, 's');
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(pPlayer->m_pFocusObject, nullptr) << "the examine prompt stays out of reach";
 }

@@ -166,7 +166,7 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCardBoxTicksTheFindTheCardObjectiveOn
         Frame();
     ASSERT_EQ(pObjectives->m_GlobalObjectives.GetCount(), 1u) << "the intro added no objective";
     const Objective& rObjective = pObjectives->m_GlobalObjectives[0];
-    ASSERT_EQ(rObjective.m_SubObjectives.GetCount(), 2u);
+    ASSERT_EQ(rObjective.m_SubObjectives.GetCount(), uint32_t(kDemoSubObjectiveCount));
     EXPECT_EQ(rObjective.m_SubObjectives[0].m_uiState, uint32_t(OV_OBJECTIVE_ACTIVE));
 
     OvSgTriggerVolumeNode* pVolume = nullptr;
@@ -188,7 +188,7 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCardBoxTicksTheFindTheCardObjectiveOn
 
     const Objective& rMet = pObjectives->m_GlobalObjectives[0];
     EXPECT_EQ(rMet.m_SubObjectives[0].m_uiState, uint32_t(OV_OBJECTIVE_COMPLETE)) << "finding the card met nothing";
-    EXPECT_EQ(rMet.m_SubObjectives[1].m_uiState, uint32_t(OV_OBJECTIVE_LOCKED));
+    EXPECT_EQ(rMet.m_SubObjectives[1].m_uiState, uint32_t(OV_OBJECTIVE_ACTIVE));
     EXPECT_EQ(rMet.m_uiState, uint32_t(OV_OBJECTIVE_ACTIVE)) << "the wheel's step is still to go";
 
     // The pause screen lists the objective's steps: the card's ticked, the wheel's not.
@@ -223,6 +223,8 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCardBoxTicksTheFindTheCardObjectiveOn
         << "the card's step is not ticked";
     EXPECT_EQ(TextOf("PAUSED\\OBJECTIVE02"), kDemoObjectiveTexts[2]);
     EXPECT_FALSE(visible("PAUSED\\TICK_OBJ02") && frame("PAUSED\\TICK_OBJ02") == kTickOn);
+    // The line that says what ends the act.
+    EXPECT_EQ(TextOf("PAUSED\\OBJECTIVE03"), kDemoObjectiveTexts[3]);
     pPause->SetOpen(false, true);
     EXPECT_TRUE(framesUntil([&] { return rMenu.m_bBusy == 0; }));
     pPause->ShutdownMenu();

@@ -532,11 +532,13 @@ void AddChannelSound(OvImageWriter& rWriter, const char* pcName, const char* pcF
 // raises its channel's trigger value for a second at kDemoSpeechAt, which starts
 // the speech bound to it. So the line is said once, after the intro (said at
 // every turn of the wheel, it was hardly ever off the screen). Its "SID_" file
-// names speech id 1.
-bool AddSpeech(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, std::string& rError)
+// names speech id 1. Acts 2 and 3 have a cue each that waits for their intro
+// script's trigger ("Demo_Speech_Cue2", "Demo_Speech_Cue3").
+bool AddSpeechCue(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, int32_t iAct, std::string& rError)
 {
+    const std::string suffix = iAct == 1 ? std::string() : std::to_string(iAct);
     OvPackRigInput rig;
-    rig.m_Name = "Demo_Speech_Rig";
+    rig.m_Name = "Demo_Speech_Rig" + suffix;
     rig.m_LocalToWorld = at;
     OvPackRigChannel channel;
     channel.m_Name = kSpeechChannel;
@@ -547,10 +549,10 @@ bool AddSpeech(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, s
     rWriter.m_Headers[uiRig].m_iParentIndex = int32_t(uiScene);
 
     OvPackAnimStreamInput stream;
-    stream.m_Name = "Demo_Speech_Cue";
+    stream.m_Name = "Demo_Speech_Cue" + suffix;
     stream.m_fEndTime = kDemoSpeechAt + 1.0f;
     stream.m_fDuration = stream.m_fEndTime;
-    stream.m_uiFlags = 2;   // AutoPlay, not looped
+    stream.m_uiFlags = iAct == 1 ? 2 : 0;   // act 1's plays by itself (AutoPlay), not looped
     stream.m_ChannelNames = {kSpeechChannel};
     OvPackAnimChannel cue;
     cue.AddRotation({0.0f}, {AboutZ(0.0f)});
@@ -563,8 +565,32 @@ bool AddSpeech(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, s
         return false;
     rWriter.m_Headers[uiStream].m_iParentIndex = int32_t(uiRig);
 
-    AddChannelSound(rWriter, kDemoSpeechName, kDemoSpeechFile, uiRig);
+    AddChannelSound(rWriter, iAct == 1 ? kDemoSpeechName : ("Demo_Speech" + suffix).c_str(),
+                    iAct == 1 ? kDemoSpeechFile : kDemoLaterSpeechFiles[iAct - 2], uiRig);
     return true;
+}
+
+bool AddSpeech(OvImageWriter& rWriter, const OvMatrix44& at, uint32_t uiScene, std::string& rError)
+{
+    for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
+        if (!AddSpeechCue(rWriter, at, uiScene, iAct, rError))
+            return false;
+    return true;
+}
+
+// The intro script's first lines: acts 2 and 3 stop act 1's line and start their own.
+std::string SpeechScriptText()
+{
+    return "local act = GetAct()\n"
+           "if act == 2 or act == 3 then\n"
+           "    local first = FindNodeByName(\"Demo_Speech_Cue:0\")\n"
+           "    if first then\n"
+           "        first:StopTrigger()\n"
+           "        first:DisableNode()\n"
+           "    end\n"
+           "    local own = FindNodeByName(\"Demo_Speech_Cue\" .. act .. \":0\")\n"
+           "    if own then own:Trigger() end\n"
+           "end\n";
 }
 
 // The wheel's animator: a rig of one channel placed above the back wall, the
@@ -675,10 +701,17 @@ void AddExamineInteractable(OvImageWriter& rWriter, const OvLevelImageBuilder& l
 
 // The examine script: the interaction asks the player, through the decision
 // manager's global, whether to open the box; looking inside brings the letterbox
-// in for a close look, leaving the box shut takes it away.
+// in for a close look of kDemoLookInsideSeconds, then takes it away, and the
+// player has the camera and the controls back. The node runs one call at a
+// time: a new interaction drops a look still running, so it takes its bars away first.
 std::string ExamineScriptText()
 {
+    char acLook[160];
+    std::snprintf(acLook, sizeof(acLook),
+                  "global function LookInside()\n    ShowLetterBox()\n    Wait(%.1f)\n    HideLetterBox()\nend\n",
+                  double(kDemoLookInsideSeconds));
     return std::string("global function Interact()\n"
+                       "    HideLetterBox()\n"
                        "    local me = FindNodeByName(\"") +
            kDemoExamineScriptName +
            ":0\")\n"
@@ -688,8 +721,8 @@ std::string ExamineScriptText()
            "        g_OvAdventureGame_DecisionManager:Start()\n"
            "    end\n"
            "end\n"
-           "global function LeaveTheBox() HideLetterBox() end\n"
-           "global function LookInside() ShowLetterBox() end\n";
+           "global function LeaveTheBox() HideLetterBox() end\n" +
+           acLook;
 }
 
 // The debug overlay's flat shapes in its own scene (the tweaker's panel,
@@ -742,7 +775,11 @@ bool WriteNarrative(const fs::path& root, std::string& rError)
         return false;
     std::error_code ec;
     fs::create_directories((root / kDemoSpeechIdTable).parent_path(), ec);
-    return WriteText(root / kDemoSpeechIdTable, OvMakeSpeechIdTableText({{1, kDemoSpeechEntry}}), rError);
+    return WriteText(root / kDemoSpeechIdTable,
+                     OvMakeSpeechIdTableText({{1, kDemoSpeechEntry},
+                                              {2, kDemoLaterSpeechEntries[0]},
+                                              {3, kDemoLaterSpeechEntries[1]}}),
+                     rError);
 }
 
 // The HUD's package, where the HUD manager asks for it.
@@ -869,6 +906,8 @@ bool WriteSounds(const fs::path& root, std::string& rError)
     return OvPackWriteWavFile((root / kAmbienceFile).string(), 1, kSoundRate, hum, rError) &&
            OvPackWriteWavFile((root / kChimeFile).string(), 1, kSoundRate, chime, rError) &&
            OvPackWriteWavFile((root / kDemoSpeechFile).string(), 1, kSoundRate, speech, rError) &&
+           OvPackWriteWavFile((root / kDemoLaterSpeechFiles[0]).string(), 1, kSoundRate, speech, rError) &&
+           OvPackWriteWavFile((root / kDemoLaterSpeechFiles[1]).string(), 1, kSoundRate, speech, rError) &&
            OvDemoWriteVorkanSounds(root.string(), rError);
 }
 
@@ -1475,7 +1514,7 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo keypad and lights: " + error);
     fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
     if (!WriteText(root / kDemoIntroScriptFile,
-                   StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
+                   SpeechScriptText() + StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
                        OvDemoObjectivesScriptText(),
                    error) ||
         !WriteText(root / kDemoExamineScriptFile, ExamineScriptText(), error))

@@ -178,6 +178,14 @@ inline constexpr const char* kDemoSpeechFile = "Data/Episode_1/Audio/SID_0001.wa
 inline constexpr const char* kDemoSpeechName = "Demo_Speech";
 inline constexpr const char* kDemoSpeechEntry = "Kesra::The wheel turns again";
 inline constexpr const char* kDemoSubtitle = "The wheel turns again.";
+// Acts 2 and 3 say their own line at the same moment, speech ids 2 and 3: their
+// intro stops act 1's cue (which plays by itself) and starts the act's own.
+inline constexpr const char* kDemoLaterSpeechFiles[2] = {"Data/Episode_1/Audio/SID_0002.wav",
+                                                        "Data/Episode_1/Audio/SID_0003.wav"};
+inline constexpr const char* kDemoLaterSpeechEntries[2] = {"Kesra::The wheel turns a second time",
+                                                          "Kesra::The wheel turns for the last time"};
+inline constexpr const char* kDemoLaterSubtitles[2] = {"The wheel turns a second time.",
+                                                      "The wheel turns for the last time."};
 inline constexpr float kDemoSpeechSeconds = 2.5f;
 inline constexpr float kDemoSpeechAt = 4.5f;   // seconds into the act
 inline constexpr const char* kDemoItemId = "Demo_Keycard";
@@ -185,6 +193,8 @@ inline constexpr const char* kDemoItemId = "Demo_Keycard";
 // decision manager's script table: 2, "Look inside.", brings the letterbox in;
 // 1, "Leave it shut.", takes it away.
 inline constexpr const char* kDemoExamineScriptName = "Demo_ExamineScript";
+// How long "Look inside." keeps the letterbox in, in seconds of game time.
+inline constexpr float kDemoLookInsideSeconds = 3.0f;
 inline constexpr const char* kDemoExamineScriptFile = "Data/Episode_1/Scripts/Demo_Examine.lua";
 inline constexpr const char* kDemoIntroScriptName = "Demo_Intro";
 inline constexpr const char* kDemoIntroScriptFile = "Data/Episode_1/Scripts/Demo_Intro.lua";

@@ -121,6 +121,9 @@ std::string OvDemoStartTerminalGameScript()
                        "    Solved[id] = true\n"
                        "    if Solved.ASSEMBLE and Solved.CIRCUIT then\n"
                        "        SetGlobalObjectiveState(\"") +
+           kDemoSubObjectiveIds[2] + "\", " + std::to_string(kDemoObjectiveComplete) +
+           ")\n"
+           "        SetGlobalObjectiveState(\"" +
            kDemoObjectiveId + "\", " + std::to_string(kDemoObjectiveComplete) +
            ")\n"
            "        EndAct()\n"

@@ -10,24 +10,21 @@
 
 namespace fs = std::filesystem;
 
-std::string OvDemoObjectivesText()
+std::string OvDemoObjectivesText(int iAct)
 {
     std::string text = "<?xml version=\"1.0\"?>\n<ObjectivesEditor>\n<Objectives>\n<Objective>\n<ID>";
     text += kDemoObjectiveId;
     text += "</ID>\n<TitleHash>";
-    text += kDemoObjectiveTitle;
+    text += iAct >= 2 && iAct <= 3 ? kDemoLaterActTitles[iAct - 2] : kDemoObjectiveTitle;
     text += "</TitleHash>\n<DefaultState>ACTIVE</DefaultState>\n"
             "<Hints>\n<Hint>Look round the room.</Hint>\n</Hints>\n<SubObjectives>\n";
-    const char* apcStates[2] = {"ACTIVE", "LOCKED"};
-    for (int i = 0; i < 2; ++i)
+    for (const char* pcId : kDemoSubObjectiveIds)
     {
         text += "<Objective>\n<ID>";
-        text += kDemoSubObjectiveIds[i];
+        text += pcId;
         text += "</ID>\n<TitleHash>";
-        text += std::string(kDemoSubObjectiveIds[i]) + "_TITLE";
-        text += "</TitleHash>\n<DefaultState>";
-        text += apcStates[i];
-        text += "</DefaultState>\n</Objective>\n";
+        text += std::string(pcId) + "_TITLE";
+        text += "</TitleHash>\n<DefaultState>ACTIVE</DefaultState>\n</Objective>\n";
     }
     text += "</SubObjectives>\n</Objective>\n</Objectives>\n</ObjectivesEditor>\n";
     return text;
@@ -38,11 +35,23 @@ std::string OvDemoObjectivesScriptText()
     // The notice is refused under the fade and the letterbox, so it comes after them.
     // A card taken in an earlier play of the act leaves its box put away (disabled)
     // when the act loads: the "find the card" step is done then, so it shows ticked.
+    // The wheel's step is ticked the first time the player has the wheel up.
+    const std::string met = ", " + std::to_string(kDemoObjectiveComplete) + ")\n";
     return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId +
            "\")\n"
            "local box = FindNodeByName(\"" +
            kDemoCardBoxName + ":0\")\nif box and box:IsEnabled() == 0 then\n    SetGlobalObjectiveState(\"" +
-           kDemoSubObjectiveIds[0] + "\", " + std::to_string(kDemoObjectiveComplete) + ")\nend\n";
+           kDemoSubObjectiveIds[0] + "\"" + met +
+           "end\n"
+           "local wheel = g_OvAdventureGame_InventoryManager\n"
+           "while wheel do\n"
+           "    if wheel:IsInventoryShown() then\n"
+           "        SetGlobalObjectiveState(\"" +
+           kDemoSubObjectiveIds[1] + "\"" + met +
+           "        break\n"
+           "    end\n"
+           "    Wait(0.1)\n"
+           "end\n";
 }
 
 std::string OvDemoCardFoundScriptText()
@@ -59,17 +68,18 @@ bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
         std::ofstream out(path, std::ios::binary);
-        out << OvDemoObjectivesText();
+        out << OvDemoObjectivesText(iAct);
         if (!out.flush())
         {
             rError = "cannot write " + path.string();
             return false;
         }
     }
-    std::vector<std::pair<std::string, std::string>> titles = {
-        {kDemoObjectiveTitle, kDemoObjectiveTexts[0]},
-        {std::string(kDemoSubObjectiveIds[0]) + "_TITLE", kDemoObjectiveTexts[1]},
-        {std::string(kDemoSubObjectiveIds[1]) + "_TITLE", kDemoObjectiveTexts[2]}};
+    std::vector<std::pair<std::string, std::string>> titles = {{kDemoObjectiveTitle, kDemoObjectiveTexts[0]}};
+    for (int i = 0; i < kDemoSubObjectiveCount; ++i)
+        titles.emplace_back(std::string(kDemoSubObjectiveIds[i]) + "_TITLE", kDemoObjectiveTexts[1 + i]);
+    for (int i = 0; i < 2; ++i)
+        titles.emplace_back(kDemoLaterActTitles[i], kDemoLaterActTexts[i]);
     // The mini-game cards take their texts from the same table.
     for (auto& string : OvMiniGameCardStrings())
         titles.push_back(std::move(string));
