@@ -47,8 +47,8 @@ OvPackHeader OvDemoFoeActor(OvClassId cClassId, const std::string& name, int32_t
                           OvPackAttribute::Float("m_fAlertLevel3FovX", senses.m_fAngle),
                           OvPackAttribute::Float("m_fAlertLevel2SightDistance", senses.m_fSight),
                           OvPackAttribute::Float("m_fAlertLevel3SightDistance", senses.m_fDanger),
-                          OvPackAttribute::Float("m_fAlertLevel2HearingDistance", senses.m_fSight),
-                          OvPackAttribute::Float("m_fAlertLevel3HearingDistance", senses.m_fDanger)};
+                          OvPackAttribute::Float("m_fAlertLevel2HearingDistance", senses.m_fHearing),
+                          OvPackAttribute::Float("m_fAlertLevel3HearingDistance", senses.m_fHearing * 0.5f)};
     return actor;
 }
 
