@@ -11,6 +11,7 @@
 #include "platform/CocoaGameContextBackend.h"
 #include "platform/CocoaGameDisplayBackend.h"
 #include "platform/CocoaGameState.h"
+#include "platform/OvMouseLook.h"
 
 namespace
 {
@@ -21,6 +22,9 @@ const CocoaGameVideoTraits s_aTraits[COCOAGAME_VIDEO__MAX_DISPOSITION] = {
     {1, 1, 1, 0, 1},   // full screen with a mode switch
     {0, 0, 1, 1, 1},   // full-screen window
 };
+
+// 1 while the pointer is held for mouse look.
+int s_bMouseLook = 0;
 
 const char* const INIT_FULL_SCREEN = "CocoaGame_InitVideoFullScreenSetMode";
 const char* const SHUTDOWN_VIDEO = "CocoaGame_ShutdownVideo";
@@ -450,6 +454,29 @@ void CocoaGame_SetCursorVisible(int bVisible)
     if (s.bActive && s.videoConfig.disposition != COCOAGAME_VIDEO_NONE &&
         (!CocoaGame_GetVideoTraits()->rendersToView || s.bWindowIsKey))
         CocoaGame_ApplyCursorState();
+}
+
+void CocoaGame_SetMouseLook(int bOn)
+{
+    static int s_bRefusalLogged = 0;
+    s_bMouseLook = bOn ? 1 : 0;
+    // SDL's own flag, not the last request, says what is to change: video may
+    // have been shut down and opened again since.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || (SDL_GetRelativeMouseMode() ? 1 : 0) == s_bMouseLook)
+        return;
+    // SDL keeps the mode across focus changes and takes the pointer again when
+    // the window gets the focus back; leaving it puts the pointer where the
+    // motion took it, so a menu's pointer appears there.
+    if (SDL_SetRelativeMouseMode(s_bMouseLook ? SDL_TRUE : SDL_FALSE) != 0 && !s_bRefusalLogged)
+    {
+        s_bRefusalLogged = 1;
+        CocoaGame_Log("mouse look: the pointer cannot be held (%s)\n", SDL_GetError());
+    }
+}
+
+int CocoaGame_IsMouseLook()
+{
+    return s_bMouseLook;
 }
 
 int CocoaGame_IsCursorHidden()

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/CocoaGame.h"
+#include "platform/OvMouseLook.h"
 #include "runtime/OvApp.h"
 
 namespace
@@ -16,6 +17,9 @@ float FloatOf(uint32_t uiBits)
     std::memcpy(&f, &uiBits, sizeof(f));
     return f;
 }
+
+// Mouse look asked for since the last Update.
+bool s_bMouseLookWanted = false;
 
 const OvInputButtonMapEntry s_aButtonMap[3] = {{1, 32}, {2, 16}, {4, 64}};
 const OvInputAnalogMapEntry s_aAnalogMap[5] = {{0, 0}, {1, 3}, {2, 1}, {3, 4}, {4, 2}};
@@ -55,9 +59,18 @@ void OvMouse::InitMappings()
     SetMappings(s_aButtonMap, 3, s_aAnalogMap, 5);
 }
 
+void OvRequestMouseLook()
+{
+    s_bMouseLookWanted = true;
+}
+
 void OvMouse::Update()
 {
     CocoaGame_SetCursorVisible(0);
+    // The wish of the frame before: held while the player is in the room,
+    // given back the first frame a screen comes up.
+    CocoaGame_SetMouseLook(s_bMouseLookWanted ? 1 : 0);
+    s_bMouseLookWanted = false;
     ApplyPointerState();
 }
 

@@ -8,6 +8,8 @@
 #include "CocoaGameTestSupport.h"
 #include "platform/CocoaGame.h"
 #include "platform/CocoaGamePlatform.h"
+#include "platform/OvMouse.h"
+#include "platform/OvMouseLook.h"
 
 using namespace cocoagame_test;
 
@@ -156,6 +158,37 @@ TEST_F(CocoaGameEventTest, SmallMovesWithinAPointGiveNothing)
     CocoaGame_GetMousePosition(&fX, &fY);
     EXPECT_EQ(fX, 101.0f);
     EXPECT_EQ(fY, 380.0f);
+}
+
+// Mouse look turns the camera by the pointer's motion. Held at the window's
+// edge (SDL's relative mode clamps the position there), every further move
+// still reaches the mouse as motion, frame after frame; and the pointer is
+// held only while a frame asks for it, so a screen coming up gets it back.
+TEST_F(CocoaGameEventTest, MotionAtTheWindowsEdgeKeepsTurningAndTheHoldLastsOnlyWhileAskedFor)
+{
+    OvMouse mouse;
+    mouse.InitMappings();
+    for (int iFrame = 0; iFrame < 3; ++iFrame)
+    {
+        Push(Motion(0, 100, -40, 0, m_uiWindow));
+        Push(Motion(0, 100, -25, 3, m_uiWindow));
+        OvPlatformEvent event;
+        while (CocoaGamePlatform::Get().GetNextEvent(&event))
+            mouse.HandlePlatformEvent(&event);
+        mouse.Update();
+        EXPECT_FLOAT_EQ(mouse.m_fX, 0.0f);
+        EXPECT_FLOAT_EQ(mouse.GetAnalog(3), -65.0f) << "frame " << iFrame;
+        EXPECT_FLOAT_EQ(mouse.GetAnalog(4), 3.0f) << "frame " << iFrame;
+    }
+
+    OvRequestMouseLook();
+    mouse.Update();
+    EXPECT_EQ(CocoaGame_IsMouseLook(), 1);
+    OvRequestMouseLook();
+    mouse.Update();
+    EXPECT_EQ(CocoaGame_IsMouseLook(), 1);
+    mouse.Update();
+    EXPECT_EQ(CocoaGame_IsMouseLook(), 0) << "a frame without the request keeps the pointer held";
 }
 
 TEST_F(CocoaGameEventTest, ScrollGivesDeltasAndPosition)
