@@ -457,7 +457,7 @@ TEST_F(StringLibTest, FormatFloatItemsMatchTheCLibraryAtEveryPrecision)
     }
     std::mt19937_64 random(175);
     for (int i = 0; i < 200; i++) {
-        // raw bits over the whole range, then everyday magnitudes
+        // raw bits over the whole range, every other one an everyday magnitude
         double x;
         std::uint64_t bits = random() & 0x7FEFFFFFFFFFFFFFu;
         std::memcpy(&x, &bits, sizeof(x));
