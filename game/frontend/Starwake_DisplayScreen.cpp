@@ -84,6 +84,8 @@ struct Ids
     uint32_t m_auiLineHilitePos[kLists] = {};
     uint32_t m_auiHeadLabels[kLists] = {};
     uint32_t m_auiLineLabels[OV_DISPLAY_LIST_LINES] = {};
+    // The plates under the resolution list's lines.
+    uint32_t m_auiResolutionPlates[OV_DISPLAY_LIST_LINES] = {};
     uint32_t m_auiLevelLabels[kLevelLabels] = {};
     uint32_t m_auiBarLabels[6] = {};
     uint32_t m_auiLights[2] = {StringIdHash("DISPLAY\\SETTINGSBAR_OPT02_LIGHTSON"),
@@ -125,6 +127,8 @@ struct Ids
         {
             std::snprintf(acName, sizeof(acName), "OPT%02d", i + 1);
             m_auiLineLabels[i] = StringIdHash(acName);
+            std::snprintf(acName, sizeof(acName), "DISPLAY\\DD_LIST%02dL_OPT01", i + 1);
+            m_auiResolutionPlates[i] = StringIdHash(acName);
         }
         const char* const apcLevels[kLevelLabels] = {"OFF", "LOW", "MEDIUM", "HIGH", "VERY_HIGH"};
         for (int i = 0; i < kLevelLabels; ++i)
@@ -241,6 +245,14 @@ void Starwake_DisplayScreen::LoadDisplaySettings()
         m_aiBars[1] = pWindows->GetPictureLevels().m_iContrast;
     }
     m_aiChoices[0] = 0;
+    m_iOpenedResolution = m_iSelectedResolution;
+    m_iOpenedQuality = m_iGraphicsQuality;
+}
+
+void Starwake_DisplayScreen::NoteChanges()
+{
+    m_bChangesMade =
+        m_iSelectedResolution != m_iOpenedResolution || m_iGraphicsQuality != m_iOpenedQuality ? 1 : 0;
 }
 
 void Starwake_DisplayScreen::Open()
@@ -312,6 +324,8 @@ void Starwake_DisplayScreen::RefreshResolutionList()
         m_aLineTexts[k].SetText(bShown ? m_Modes[size_t(iMode)].m_Label.GetCString() : "");
         m_ppControls[RESOLUTION_LINE + k]->m_bEnabled = bShown ? 1 : 0;
         rScenes.SetTextObjectGenerator(m_ppControls[RESOLUTION_LINE + k]->m_uiElementId, &m_aLineTexts[k]);
+        // A line without a mode has no plate: the rows under it stay in view.
+        ShowOrHide(I().m_auiResolutionPlates[k], bShown);
     }
     OvAdventureGame_VelaControl* pUp = m_ppControls[SCROLL_UP];
     OvAdventureGame_VelaControl* pDown = m_ppControls[SCROLL_DOWN];
@@ -416,7 +430,7 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
             }
             SaveSettings();
             ShowSelectedResolution();
-            m_bChangesMade = 1;
+            NoteChanges();
         }
         CloseDropDown();
     }
@@ -424,7 +438,6 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
     {
         CloseDropDown();
         SetDropDown(1);
-        m_bChangesMade = 1;
     }
     else if (iIndex >= QUALITY_LINE && iIndex < QUALITY_LINE + OV_DISPLAY_LIST_LINES)
     {
@@ -438,18 +451,18 @@ void Starwake_DisplayScreen::Activate(int32_t iIndex)
         SaveSettings();
         SceneManager::Get().SetObjectTextId(I().m_uiQualityText, LevelLabel(m_iGraphicsQuality + 1));
         CloseDropDown();
-        m_bChangesMade = 1;
+        NoteChanges();
     }
     else if (iIndex == DEFAULTS)
     {
         CloseDropDown();
-        m_bChangesMade = 1;
         if (OvApp* pApp = App())
             pApp->SetDefaultQuality(1);
         if (pWindows)
             m_iGraphicsQuality = pWindows->GetPendingGraphicsQuality();
         SaveSettings();
         RefreshLabels();
+        NoteChanges();
     }
     else if (iIndex == BACK)
         Leave();

@@ -5,12 +5,14 @@
 // a defaults entry restores the default quality. Every choice is written to the
 // settings file at once (the application's SaveSettings, which replaces the
 // file whole) but takes effect at the next start, so leaving after a change,
-// by the back entry or the back key, shows the restart notice. The brightness
-// and contrast bars (levels 0..5, 3 the unchanged picture) are moved by their
-// arrows and steps and handed to the window manager, which draws them over the
-// whole window from the next frame on, so they ask for no restart; they hold
-// for the run and are not saved. Two more drop-downs of the layout are shown
-// held at "OFF"; they have no hit areas.
+// by the back entry or the back key, shows the restart notice; a list opened
+// and closed, or a size or quality chosen again as it was, changes nothing
+// and asks for nothing. The brightness and contrast bars (levels 0..5, 3 the
+// unchanged picture) are moved by their arrows and steps and handed to the
+// window manager, which draws them over the whole window from the next frame
+// on, so they ask for no restart; they hold for the run and are not saved. Two
+// more drop-downs of the layout are shown held at "OFF"; they have no hit
+// areas.
 //
 // Ownership: the menu manager. The mode list is copied from the window manager
 // at every Open, so a later rebuild of its list never leaves the screen reading
@@ -94,7 +96,11 @@ public:
     int32_t m_aiChoices[2] = {};         // drop-downs 2 and 3, 0..4
     int32_t m_iFirstVisible = 0;         // the mode shown in the first line
     int32_t m_iDropDown = -1;            // -1 none open
+    // 1 while the size or quality chosen differs from the one shown at Open:
+    // only then does leaving ask for a restart.
     int32_t m_bChangesMade = 0;
+    int32_t m_iOpenedResolution = 0;     // the size and quality shown at Open
+    int32_t m_iOpenedQuality = 0;
 
 protected:
     // The labels.
@@ -107,6 +113,8 @@ private:
     // The selected mode's label, live in the shown-choice text.
     void ShowSelectedResolution();
     void SaveSettings();
+    // m_bChangesMade from what is chosen now against what was shown at Open.
+    void NoteChanges();
 
     OvStringGenerator m_SelectedText;
     OvStringGenerator m_aLineTexts[OV_DISPLAY_LIST_LINES];

@@ -321,10 +321,12 @@ void Starwake_ProfileScreen::OnOpening()
     ShowScene();
     m_iNextScreen = 0;
     ReloadProfileList();
-    // At the start the current profile is the last one played: it stands
-    // highlighted, so CONTINUE takes it without a click on its row.
+    // The current profile (at the start the last one played) stands
+    // highlighted, so CONTINUE takes it without a click on its row; its row
+    // reads as chosen from the options too, where CONTINUE dimmed under it
+    // looked broken.
     const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
-    if (!m_bOpenedFromOptions && pGame && pGame->m_iProfile >= 0 && pGame->m_iProfile < int32_t(m_Names.size()))
+    if (pGame && pGame->m_iProfile >= 0 && pGame->m_iProfile < int32_t(m_Names.size()))
     {
         m_iHighlighted = pGame->m_iProfile;
         m_iFirstRow = std::max(0, m_iHighlighted - (OV_PROFILE_ROWS - 1));

@@ -208,6 +208,64 @@ TEST(UiLayoutFitTest, PopUpButtonLabelsStandCentredOnTheirDiscsWhateverTheWord)
     EXPECT_GE(uiButtons, 4u) << "the generic and tutorial pop-ups' buttons";
 }
 
+// A panel holds its buttons: every quad of a pressable button (its disc, and
+// its lamp and dimmed mark, which are named after it) lies inside the panel
+// the button stands on, the largest plate of its group.
+TEST(UiLayoutFitTest, EveryPanelsButtonsLieInsideThePanel)
+{
+    size_t uiChecked = 0;
+    for (const Screen& screen : AllScreens())
+    {
+        const OvUiScreenDesc& desc = screen.m_Desc;
+        std::map<std::string, const OvUiScreenElement*> byPath;
+        for (const OvUiScreenElement& e : desc.m_Elements)
+            byPath[e.m_Path] = &e;
+        for (const OvUiScreenElement& group : desc.m_Elements)
+        {
+            if (group.m_Kind != "GROP")
+                continue;
+            const OvUiScreenElement* pPanel = nullptr;
+            for (const std::string& child : group.m_Children)
+            {
+                const auto it = byPath.find(child);
+                const auto area = [](const OvUiScreenElement* p) { return p->m_fWidth * p->m_fHeight; };
+                if (it != byPath.end() && IsPlate(*it->second) && area(it->second) >= 40000.0f &&
+                    (!pPanel || area(it->second) > area(pPanel)))
+                    pPanel = it->second;
+            }
+            if (!pPanel)
+                continue;
+            for (const std::string& child : group.m_Children)
+            {
+                const auto it = byPath.find(child);
+                if (it == byPath.end() || it->second->m_Kind != "GROP")
+                    continue;
+                bool bPressable = false;
+                for (const OvUiScreenLabel& label : it->second->m_Labels)
+                    bPressable = bPressable || label.m_Name == "PRESS_START";
+                if (!bPressable)
+                    continue;
+                for (const OvUiScreenElement& part : desc.m_Elements)
+                {
+                    if (part.m_Kind != "QUAD" || part.m_Path.rfind(child, 0) != 0 || part.m_fWidth <= 0.0f)
+                        continue;
+                    ++uiChecked;
+                    const std::string where =
+                        std::string(screen.m_pcName) + ": " + part.m_Path + " on " + pPanel->m_Path;
+                    EXPECT_GE(part.m_fX, pPanel->m_fX) << where << " sticks out at the left";
+                    EXPECT_GE(part.m_fY, pPanel->m_fY) << where << " sticks out at the top";
+                    EXPECT_LE(part.m_fX + part.m_fWidth, pPanel->m_fX + pPanel->m_fWidth)
+                        << where << " sticks out at the right";
+                    EXPECT_LE(part.m_fY + part.m_fHeight, pPanel->m_fY + pPanel->m_fHeight)
+                        << where << " sticks out at the bottom";
+                }
+            }
+        }
+    }
+    // The profile screen's three panels with two buttons each, the pop-ups' two.
+    EXPECT_GE(uiChecked, 16u) << "the check found the panels' buttons";
+}
+
 // The options hub's entries are a list: their words start at one left edge.
 TEST(UiLayoutFitTest, TheOptionsHubsEntriesStartAtOneLeftEdge)
 {

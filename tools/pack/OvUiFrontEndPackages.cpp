@@ -548,37 +548,43 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
 namespace
 {
 // A drop-down of the display options: a group on scene\DROPDOWN_OPT<nn> whose
-// "OFF" and "ON" frames (31, 32) close and open its face, list panel, four
-// lines and two arrows together; a press (0 to 4) leaves the list hidden. The
-// lines cover the head from its own row down.
+// "OFF" and "ON" frames (31, 32) close and open its face, four lines each on
+// its own plate, and two arrows together; a press (0 to 4) leaves the list
+// hidden. The lines cover the head from its own row down; a line without an
+// entry has its plate hidden by the screen, so a short list covers no more
+// of the rows below it than it shows.
 void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const char* const* ppcLines)
 {
     const std::string scene = "DISPLAY\\";
     const std::string number = pcNumber;
     const uint32_t uiClear = 0x00FFFFFFu;
-    OvUiScreenElement& group = Add(d, (scene + "DROPDOWN_OPT" + number).c_str(), "GROP", 0, 0, 0, 0);
-    group.m_Labels = {OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_END", 4), OvUiLabel("OFF", 31),
-                      OvUiLabel("ON", 32)};
+    // Lighter than the closed face, so an open list reads as a list even when
+    // its one line stands on the head's own row.
+    const uint32_t uiListPlate = 0xFF34587Cu;
+    // By index: adding the parts below grows the element list and moves it.
+    const size_t uiGroup = d.m_Elements.size();
+    Add(d, (scene + "DROPDOWN_OPT" + number).c_str(), "GROP", 0, 0, 0, 0).m_Labels = {
+        OvUiLabel("PRESS_START", 0), OvUiLabel("PRESS_END", 4), OvUiLabel("OFF", 31), OvUiLabel("ON", 32)};
     OvUiScreenElement& face = Add(d, (scene + "DD_FACE_OPT" + number).c_str(), "QUAD", 441, fY - 13.5f, 214, 27,
                                   0xFF203040u);
     face.m_Labels = {OvUiLabel("PRESS_START", 0, 0xFF203040u), OvUiLabel("PRESS_END", 4, 0xFF405870u),
                      OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
     face.m_uiPriority = 62;
-    group.m_Children.push_back(face.m_Path);
-    OvUiScreenElement& panel = Add(d, (scene + "DD_LIST_OPT" + number).c_str(), "QUAD", 441, fY - 12.0f, 214, 96,
-                                   0xFF182838u);
-    panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
-                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFF182838u)};
-    panel.m_uiPriority = 58;
-    group.m_Children.push_back(panel.m_Path);
+    d.m_Elements[uiGroup].m_Children.push_back(face.m_Path);
     for (int i = 0; i < 4; ++i)
     {
+        OvUiScreenElement& plate = Add(d, (scene + Numbered("DD_LIST%02dL_OPT", i + 1) + number).c_str(), "QUAD",
+                                       441, fY - 12.0f + 24.0f * float(i), 214, 24, uiListPlate);
+        plate.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
+                          OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, uiListPlate)};
+        plate.m_uiPriority = 58;
+        d.m_Elements[uiGroup].m_Children.push_back(plate.m_Path);
         OvUiScreenElement& line = Text(d, (scene + Numbered("DD_STRING%02dL_OPT", i + 1) + number).c_str(), 460,
                                        fY - 8.0f + 24.0f * float(i), ppcLines ? ppcLines[i] : "");
         line.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                          OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFFFFFFFFu)};
         line.m_uiPriority = 52;
-        group.m_Children.push_back(line.m_Path);
+        d.m_Elements[uiGroup].m_Children.push_back(line.m_Path);
     }
 }
 }  // namespace

@@ -12,7 +12,8 @@ constexpr Rect kEntries[4] = {{235.9f, 176.9f, 45.0f, 11.0f},
                               {249.8f, 256.2f, 57.0f, 11.0f},
                               {249.8f, 297.8f, 57.0f, 11.0f}};
 const char* const kEntryKeys[4] = {"RESUME", "COLLECTIONS", "QUIT_TO_MENU", "EXIT_GAME"};
-const char* const kEntryTexts[4] = {"Resume", "Collections", "Quit to main menu", "Exit game"};
+// Upper case, as every menu of the game writes its entries.
+const char* const kEntryTexts[4] = {"RESUME", "COLLECTIONS", "QUIT TO MENU", "EXIT GAME"};
 
 void AddOpenLabels(OvUiScreenElement& rElement)
 {

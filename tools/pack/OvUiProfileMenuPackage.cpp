@@ -13,6 +13,10 @@ namespace
 // ended its fade-in dimmed to a quarter.
 constexpr uint32_t kPanelPriority = 90;
 constexpr uint32_t kUnderTextPriority = 80;
+// The panels (select, name entry, question) share one rectangle that holds the
+// round buttons' discs (x 175 to 735), their lamps and the OK button's dimmed
+// mark (down to y 474) with a margin, inside the band a 4:3 window shows.
+constexpr float kPanelX = 160.0f, kPanelY = 140.0f, kPanelWidth = 590.0f, kPanelHeight = 345.0f;
 
 struct Builder
 {
@@ -112,7 +116,8 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
     // The profile list.
     OvUiScreenElement& select = b.Group("PROFILES\\PROFILE_SELECT", {"PROFILES\\PS_BACK", "PROFILES\\PS_TITLE"});
     FadeIn(select);
-    b.Quad("PROFILES\\PS_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = kPanelPriority;
+    b.Quad("PROFILES\\PS_BACK", kPanelX, kPanelY, kPanelWidth, kPanelHeight, 0xC0102030u).m_uiPriority =
+        kPanelPriority;
     b.Text("PROFILES\\PS_TITLE", 260, 160, "PS_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     for (int i = 0; i < 4; ++i)
     {
@@ -168,7 +173,8 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
                                           "PROFILES\\NP_BTN02_STATE", "PROFILES\\NP_BTN01_STATE",
                                           "PROFILES\\NP_BTN02_ANIM"});
     FadeIn(entry);
-    b.Quad("PROFILES\\NP_BACK", 220, 140, 520, 330, 0xC0102030u).m_uiPriority = kPanelPriority;
+    b.Quad("PROFILES\\NP_BACK", kPanelX, kPanelY, kPanelWidth, kPanelHeight, 0xC0102030u).m_uiPriority =
+        kPanelPriority;
     b.Text("PROFILES\\NP_TITLE", 260, 160, "NP_TITLE").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     OvUiScreenElement& box = b.Quad("PROFILES\\NEWPROFILE_BOX", 258, 228, 390, 36, 0xFFFFFFFFu);
     box.m_Labels = {OvUiLabel("ANIM_START", 0, 0x40FFFFFFu),
@@ -192,7 +198,8 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
         b.Group("PROFILES\\PROFILE_CONFIRM", {"PROFILES\\PC_BACK", "PROFILES\\PC_HEADER", "PROFILES\\PC_DESC",
                                               "PROFILES\\PC_STRING", "PROFILES\\PC_BTN02", "PROFILES\\PC_BTN01"});
     FadeIn(confirm);
-    b.Quad("PROFILES\\PC_BACK", 220, 140, 520, 330, 0xFF301020u).m_uiPriority = kPanelPriority;
+    b.Quad("PROFILES\\PC_BACK", kPanelX, kPanelY, kPanelWidth, kPanelHeight, 0xFF301020u).m_uiPriority =
+        kPanelPriority;
     b.Text("PROFILES\\PC_HEADER", 260, 160, "WARNING").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Text("PROFILES\\PC_DESC", 260, 200, "ABOUTTOQUIT");
     b.Text("PROFILES\\PC_STRING", 260, 240, "ARE_YOU_SURE_QUIT");

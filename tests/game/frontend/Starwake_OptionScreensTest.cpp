@@ -659,6 +659,9 @@ TEST_F(DisplayScreenTest, TheListShowsTheModesItHasAndOffersScrollingOnlyWhereIt
             const std::string line = "DISPLAY\\DD_STRING0" + std::to_string(k + 1) + "L_OPT01";
             EXPECT_EQ(Shown(line.c_str()), k < c.m_iModes ? ModeLabel(k) : "") << line << ", " << where;
             EXPECT_EQ(Enabled(DS::RESOLUTION_LINE + k), k < c.m_iModes ? 1 : 0) << line << ", " << where;
+            // A line without a mode draws no plate over the rows below the list.
+            const std::string plate = "DISPLAY\\DD_LIST0" + std::to_string(k + 1) + "L_OPT01";
+            EXPECT_EQ(Visible(plate.c_str()), k < c.m_iModes) << plate << ", " << where;
         }
         for (int32_t iScroll : {int32_t(DS::SCROLL_UP), int32_t(DS::SCROLL_DOWN)})
             EXPECT_EQ(Enabled(iScroll), 0) << where;
@@ -729,6 +732,9 @@ TEST_F(DisplayScreenTest, ChoosingALineWritesTheSizeAtOnceAndClosesTheList)
     EXPECT_EQ(Shown("DISPLAY\\DD_STRING_OPT01"), ModeLabel(0));
 }
 
+// A restart is asked for only when the size or the quality left differs from
+// the one shown at the opening: a list opened and closed, or a value chosen
+// again as it stood, changes nothing the next start would show.
 TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNotice)
 {
     struct Case
@@ -740,18 +746,26 @@ TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNo
     };
     const Case aCases[] = {
         {"a resolution chosen", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, false, true},
-        {"the quality list opened", {DS::QUALITY_LIST}, false, true},
+        {"a quality chosen", {DS::QUALITY_LIST, DS::QUALITY_LINE + 3}, false, true},
         {"defaults", {DS::DEFAULTS}, false, true},
+        {"the quality list opened", {DS::QUALITY_LIST}, false, false},
         {"the resolution list opened", {DS::RESOLUTION_LIST}, false, false},
+        {"the running resolution chosen again", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE}, false, false},
+        {"the quality chosen as it was", {DS::QUALITY_LIST, DS::QUALITY_LINE + 2}, false, false},
+        {"a resolution chosen and put back",
+         {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1, DS::RESOLUTION_LIST, DS::RESOLUTION_LINE}, false, false},
         {"nothing", {}, false, false},
         {"a resolution chosen, back key", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, true, true},
-        {"the quality list opened, back key", {DS::QUALITY_LIST}, true, true},
+        {"the quality list opened, back key", {DS::QUALITY_LIST}, true, false},
         {"nothing, back key", {}, true, false},
         // The bars change the picture at once: there is nothing for a restart to do.
         {"brightness and contrast moved", {DS::BAR2_LEFT + 6, DS::BAR3_LEFT + 1}, false, false},
     };
     for (const Case& c : aCases)
     {
+        // The running size is the first mode, the saved quality HIGH (2).
+        m_Windows.m_iCurrentDisplayMode = 0;
+        m_Windows.SetPendingGraphicsQuality(2);
         OpenDisplay();
         for (int32_t iControl : c.m_Clicks)
             Click(iControl);

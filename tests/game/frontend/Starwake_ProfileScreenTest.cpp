@@ -509,6 +509,31 @@ TEST_F(ProfileScreenTest, DeletionIsOfferedOnlyFromOptionsForAnotherProfile)
     EXPECT_FALSE(fs::exists(ProfileFolder("Ann")));
 }
 
+// However the screen is reached, the current profile stands highlighted and
+// CONTINUE, lit, takes it: from the options its row read as chosen while
+// CONTINUE stayed dimmed.
+TEST_F(ProfileScreenTest, TheCurrentProfileStandsHighlightedWithContinueOfferedFromTheStartAndTheOptions)
+{
+    for (const char* pc : {"Ann", "Bo", "Cy"})
+        AddProfile(pc);
+    for (const bool bFromOptions : {false, true})
+    {
+        SCOPED_TRACE(bFromOptions ? "from the options" : "at the start");
+        m_pGame->m_iProfile = 1;
+        OpenProfiles(bFromOptions);
+        EXPECT_EQ(Profiles().m_iHighlighted, 1);
+        EXPECT_EQ(FrameOf("PROFILES\PROFILE_STRING_02"), 1u) << "its row is ON";
+        EXPECT_TRUE(Enabled(PS::CONTROL_SELECT));
+        EXPECT_EQ(FrameOf("PROFILES\SP_BTN02_STATE"), 1u) << "CONTINUE's lamp is lit";
+        EXPECT_FALSE(Enabled(PS::CONTROL_DELETE)) << "the current profile is never offered for deletion";
+        ClickAt(kRight[0], kRight[1]);
+        EXPECT_EQ(m_pGame->m_iProfile, 1);
+        EXPECT_EQ(Profiles().m_iNextScreen, OV_MENU_MAIN);
+        ASSERT_TRUE(UntilReady(Main()));
+        m_pMenus->GetCurrentScreen()->m_iState = State::STATE_IDLE;
+    }
+}
+
 TEST_F(ProfileScreenTest, LongNamesFromProfileFilesAreCutToTheGenerators)
 {
     const std::string longName(3000, 'n');
