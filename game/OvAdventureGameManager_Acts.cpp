@@ -482,8 +482,12 @@ void OvAdventureGameManager::BeginActLoad(int32_t iPosition, int32_t iSelector)
         SaveProfile(m_iProfile, 1);
     // The act starts afresh (the act menu's choice, the next act after an act's
     // end): the episode's save follows, so no checkpoint, solved terminal or
-    // objective of the earlier play stays behind it.
-    WriteActStartSave(iEpisode, iSelector + 1);
+    // objective of the earlier play stays behind it. Act 1's start is no save at
+    // all, as before a first play: the episode row then starts it at once.
+    if (iSelector == 0)
+        RemoveSaveGame(iEpisode);
+    else
+        WriteActStartSave(iEpisode, iSelector + 1);
 }
 
 void OvAdventureGameManager::EndAct(int32_t bCompleted)

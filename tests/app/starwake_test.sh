@@ -187,7 +187,7 @@
 #                 episode row, ACT 1 on the act menu and YES to the overwrite
 #                 question: the act starts at its start place with its
 #                 objectives fresh and the circuit unsolved ("-Report"), and
-#                 the episode's save holds the act's start, no checkpoint.
+#                 the episode's save is gone (act 1's start is none).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -832,8 +832,8 @@ act-afresh)
         fail "the act's objectives are not fresh: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
     grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
         fail "the player is not at the act's start: $(grep '^Player: ' "$tmp/out" | tail -n 1)"
-    if grep -q '<I-' "$save"; then fail "the save still holds the old checkpoint"; fi
-    grep -q '<Stage>' "$save" || fail "the act's start is not saved: $(head -c 300 "$save")"
+    # Act 1's start is no save at all, as before a first play.
+    if [ -f "$save" ]; then fail "the old checkpoint is still saved: $(head -c 300 "$save")"; fi
     ;;
 quit-held)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

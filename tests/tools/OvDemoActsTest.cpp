@@ -204,9 +204,7 @@ TEST_F(OvDemoActsTest, ASolvedTerminalSavesACheckpointAndEachActsEndMovesTheProg
         Frame();
     EXPECT_EQ(m_pAdventure->GetEpisodeProgress(m_pAdventure->m_iProfile, 1), 1);
     const std::string save = m_pAdventure->GetSaveGamePath(0, 1).GetCString();
-    // The act's start is saved, with no checkpoint in it.
-    EXPECT_EQ(ReadSavedStage(save).m_iAct, 1);
-    EXPECT_FALSE(ReadSavedStage(save).m_bCheckpoint);
+    ASSERT_FALSE(fs::exists(save));
 
     ASSERT_TRUE(SolveTerminal("CIRCUIT"));
     EXPECT_TRUE(fs::exists(save)) << "the solved board saved no checkpoint";
@@ -583,9 +581,8 @@ public:
         StartTheDemoEpisode(0);
         if (HasFatalFailure())
             return;
-        const OvSavedStage stage = ReadSavedStage(SavePath());
-        EXPECT_EQ(stage.m_iAct, 1);
-        EXPECT_FALSE(stage.m_bCheckpoint) << "the old checkpoint is still saved";
+        // Act 1's start is no save at all, as before a first play.
+        EXPECT_FALSE(fs::exists(SavePath())) << "the old checkpoint is still saved";
         OpenInput();
         if (HasFatalFailure())
             return;
@@ -701,7 +698,7 @@ TEST(OvDemoActsRestartTest, AnOlderSaveOfAnEndedActGivesWayToTheActReached)
 }
 
 // Act 1 chosen again on the act menu (YES to the overwrite question) over a
-// save holding its checkpoint: the save holds the act's start only, and a death
+// save holding its checkpoint: the save is gone, and a death
 // brings the player back there, with the circuit unsolved.
 TEST(OvDemoActsRestartTest, StartingAnActAfreshDropsTheCheckpointAndADeathReturnsToTheActsStart)
 {
