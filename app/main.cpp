@@ -21,15 +21,18 @@
 // on the wall clock (each held for the hold, the next after the gap) whatever
 // the frames do; "-ClickTap" presses and releases each click within one frame;
 // "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
-// machine); "-Announce <n>" prints "Frame <n> presented" once the n-th frame
-// is (a program outside that types through the window system waits for it);
+// machine); "-Place <x> <z> <heading>"
+// puts the player at that place of the act's floor facing the heading
+// (degrees), the camera behind it, in its first counted frames; "-Announce
+// <n>" prints "Frame <n> presented" once the n-th frame is (a program outside that types through the window system waits for it);
 // "-Drag <n> <x,y>x,y... ...>" drags with the left button held from the n-th
 // presented frame on: each stroke (points joined by ">") is pressed at its first
 // point, moved to each next one a frame apart and let go at its last (a stroke
 // of one point is a click), and the next stroke starts kClickFrames frames
 // later; "-Hold <n> <key*frames ...>" holds each key that many frames in turn
 // from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
-// as wanted) prints, at the n-th frame, where the player stands, the state of every objective and the
+// as wanted) prints, at the n-th frame, where the player and the follow camera stand, the terminal game
+// that runs, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
 // "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
 // overlay's frames a second as that frame draws them: the statistics window's
@@ -56,10 +59,13 @@
 #include "OvBuildId.h"
 #include "actor/OvAIManager.h"
 #include "actor/OvNavMeshManager.h"
+#include "actor/OvSgActorNode.h"
 #include "core/OV_RTTI.h"
 #include "core/OvRandom.h"
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvSgAdventureGame_CameraController.h"
+#include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
 #include "game/foes/SkarnActor.h"
 #include "game/foes/SkarnmiteActor.h"
@@ -128,6 +134,9 @@ struct FrameLimit
     long m_lSlowLast = 0;
     long m_lSlowMs = 0;
     long m_lAnnounceFrame = 0;    // the frame whose presenting is printed
+    bool m_bPlace = false;        // "-Place": the player put at a place of the room
+    float m_afPlace[3] = {};      // x, z (m) and heading (degrees about the vertical)
+    int m_iPlaceStep = 0;         // 1 once put, 2 once the camera is behind
     // The drags' pointer events, by the frame they go in: a move (-1), a press
     // (1) or a release (0) at a window pixel.
     struct PointerStep
@@ -253,6 +262,29 @@ std::vector<FrameLimit::KeyStep> ParseHolds(long lFrame, const char* pcKeys)
 
 // Where the player stands, every objective's state and every script
 // instance's number globals and tables of flags, one a line.
+// "-Place": puts the player on the floor at (x, z) facing the heading (the
+// first counted frame that has a player), or (bCamera) the camera behind it,
+// as a player who just walked there sees it; false without a player yet.
+bool PlacePlayer(const float (&rafPlace)[3], bool bCamera)
+{
+    OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
+    OvSgActorNode* pPlayer = pGame ? pGame->GetPlayerActorNode() : nullptr;
+    if (!pPlayer)
+        return false;
+    if (bCamera)
+    {
+        pGame->SnapCamera(1);
+        return true;
+    }
+    OvMatrix44 place;
+    place.SetRotationEulerDegrees(OvVector3(0.0f, rafPlace[2], 0.0f));
+    const OvVector3 now = pPlayer->GetTransformNode() ? pPlayer->GetTransformNode()->WorldMatrix().GetTranslation()
+                                                      : OvVector3();
+    place.SetTranslation(OvVector3(rafPlace[0], now.y, rafPlace[1]));
+    pPlayer->TeleportToMatrix(place, 1);
+    return true;
+}
+
 void PrintReport()
 {
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
@@ -268,6 +300,14 @@ void PrintReport()
     }
     else
         std::printf("Player: none\n");
+    // Where the follow camera stands, and the terminal game that runs.
+    if (const OvSgAdventureGame_CameraController* pCamera = pGame ? pGame->m_pCameraController : nullptr)
+    {
+        const OvVector3 at = pCamera->m_PositionSpring.m_vValue;
+        std::printf("Camera: %.3f %.3f %.3f\n", double(at.x), double(at.y), double(at.z));
+    }
+    if (const OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get())
+        std::printf("MiniGame: %s\n", pGames->IsRunning() ? pGames->GetMiniGameID().GetCString() : "none");
     struct Walk
     {
         static void Objectives(const ObjectiveList& rList)
@@ -421,6 +461,11 @@ void AtPresent(OvWindowManager*, void* pUser)
     ++rLimit.m_lHookCalls;
     if (rLimit.m_lHookCalls == 1)
         OvFrameProfile::Reset();
+    // Put once the act's player is there, the camera snapped the frame after.
+    if (rLimit.m_iPlaceStep == 1)
+        rLimit.m_iPlaceStep = PlacePlayer(rLimit.m_afPlace, true) ? 2 : 1;
+    else if (rLimit.m_bPlace && rLimit.m_iPlaceStep == 0)
+        rLimit.m_iPlaceStep = PlacePlayer(rLimit.m_afPlace, false) ? 1 : 0;
     if (!rLimit.m_TypeKeys.empty() && rLimit.m_lHookCalls >= rLimit.m_lTypeFrame)
     {
         const long lStep = rLimit.m_lHookCalls - rLimit.m_lTypeFrame;
@@ -542,6 +587,12 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_ShotsAt.emplace_back(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
         else if (std::strcmp(argv[i], "-Announce") == 0)
             g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "-Place") == 0 && i + 3 < argc)
+        {
+            g_Limit.m_bPlace = true;
+            for (int j = 0; j < 3; ++j)
+                g_Limit.m_afPlace[j] = std::strtof(argv[i + 1 + j], nullptr);
+        }
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
         {
             g_Limit.m_lSlowFrame = std::strtol(argv[i + 1], nullptr, 10);
@@ -566,7 +617,7 @@ void ReadFrameSwitches(int argc, char** argv)
     if (g_Limit.m_lFrames > 0 || !g_Limit.m_TypeKeys.empty() || !g_Limit.m_Clicks.empty() ||
         !g_Limit.m_TimedKeys.empty() || g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_Drags.empty() ||
         !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty() || !g_Limit.m_RateFrames.empty() ||
-        !g_Limit.m_ShotsAt.empty())
+        !g_Limit.m_ShotsAt.empty() || g_Limit.m_bPlace)
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

@@ -188,6 +188,15 @@
 #                 question: the act starts at its start place with its
 #                 objectives fresh and the circuit unsolved ("-Report"), and
 #                 the episode's save is gone (act 1's start is none).
+#   terminal-<name> (circuit, beacon, keypad, hack, lights, nano, assembly)
+#                 the player put 2.2 m from the terminal's box ("-Place") on
+#                 each side a player can walk up from, "w" held into the box
+#                 and let go: the terminal's game is open a second later, the
+#                 player by the box ("-Report" names the game that runs).
+#   mouse-look    in the act, 4000 pixels of the pointer's motion to the right
+#                 through the X server (xdotool on a display of the test's own;
+#                 a free pointer stops at the window's edge after 400): the
+#                 follow camera ("-Report") turns a full circle and more.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1146,6 +1155,104 @@ card)
     at=$("$pixel" "$shot" 624 252) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !($1 >= 200 && $2 >= 170 && $3 >= 120 && $3 <= 200) }' ||
         fail "the collections screen's centre place: $at, not the card's picture"
+    ;;
+terminal-*)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    # The terminal's box centre (x z), its game and the sides a player walks
+    # up from with the camera behind (+x -x +z -z: where the start lies from
+    # the box): on the others a pillar, a foe or the wall stands in the way
+    # (between the right wall and the boxes by it the camera has no room).
+    case "$case_name" in
+    terminal-circuit) box="-5.5 1.0" game=CIRCUIT sides="+x +z -z" ;;
+    terminal-beacon) box="-5.5 5.0" game=BEACON sides="+x +z -z" ;;
+    terminal-keypad) box="-3.0 7.0" game=PANEL sides="+x -x +z -z" ;;
+    terminal-hack) box="-5.5 9.0" game=HACK sides="+x +z -z" ;;
+    terminal-lights) box="-3.0 11.0" game=LIGHTS sides="+x -x -z" ;;
+    terminal-nano) box="-5.5 13.0" game=NANO sides="+z -z" ;;
+    terminal-assembly) box="-1.8 15.2" game=ASSEMBLE sides="+x +z -z" ;;
+    *) fail "no such terminal" ;;
+    esac
+    # Each walk: the player put 2.2 m from the box facing it, "w" held for
+    # 2.5 s (the body reaches the box after about one), then standing for a
+    # second.
+    # The game must be open by then (the room, and the player, held where it
+    # opened: by the box, not walked round it or sent back to the start).
+    for side in $sides; do
+        set -- $box
+        case $side in
+        +x) x=$(echo "$1 + 2.2" | bc); z=$2; heading=90 ;;
+        -x) x=$(echo "$1 - 2.2" | bc); z=$2; heading=-90 ;;
+        +z) x=$1; z=$(echo "$2 + 2.2" | bc); heading=180 ;;
+        -z) x=$1; z=$(echo "$2 - 2.2" | bc); heading=0 ;;
+        esac
+        walk=150
+        stand=$((4 + walk + 60))
+        "$starwake" -Episode 1 -windowed -Place "$x" "$z" $heading -Hold 4 "w*$walk" \
+            -Report $stand -Frames $stand >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep '^Player: \|^MiniGame: ' "$tmp/out" >"$tmp/walk"
+        grep -q "^MiniGame: $game\$" "$tmp/walk" ||
+            fail "from $side the terminal at $box did not open: $(tr '\n' ' ' <"$tmp/walk")"
+        grep '^Player: ' "$tmp/walk" | tail -n 1 | awk -v bx="$1" -v bz="$2" \
+            '{ dx = $2 - bx; dz = $4 - bz; exit !(sqrt(dx * dx + dz * dz) < 1.6) }' ||
+            fail "from $side the player did not walk up to the box at $box: $(tr '\n' ' ' <"$tmp/walk")"
+    done
+    ;;
+mouse-look)
+    for tool in Xvfb xdotool; do
+        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
+    done
+    # A display of its own, the pointer moved through the X server as a
+    # person's mouse moves it.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
+    xvfb=$!
+    pid=""
+    trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+    i=0
+    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
+    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
+    export DISPLAY=":$(head -n 1 "$tmp/display")"
+    window_size 800 600
+    # Where the player and the camera stand, every 5 frames.
+    reports=""
+    for f in $(seq 60 5 20000); do reports="$reports -Report $f"; done
+    # shellcheck disable=SC2086
+    "$starwake" -Episode 1 -windowed -Announce 60 $reports >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    i=0
+    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -q '^Frame 60 presented' "$tmp/out"; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    grep -q '^Frame 60 presented' "$tmp/out" || fail "frame 60 was not presented"
+    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
+    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
+    xdotool windowfocus $window mousemove --window $window 400 300
+    sleep 1
+    # 4000 pixels to the right in small moves, ten a second (a free pointer
+    # stops at the window's edge 400 pixels on): a turn of the camera by
+    # about 0.14 degrees a pixel, some 570 degrees in all.
+    moves=""
+    for i in $(seq 1 267); do moves="$moves mousemove_relative -- 15 0 sleep 0.1"; done
+    # shellcheck disable=SC2086
+    xdotool $moves
+    sleep 2
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    # The camera's bearing round the player, report by report, unwrapped.
+    turned=$(grep '^Player: \|^Camera: ' "$tmp/out" | awk '
+        /^Player: / { px = $2; pz = $4 }
+        /^Camera: / {
+            b = atan2($2 - px, $4 - pz) * 180 / 3.14159265
+            if (n++) { d = b - last; while (d > 180) d -= 360; while (d < -180) d += 360; sum += d }
+            last = b
+        }
+        END { if (sum < 0) sum = -sum; printf "%d", sum }')
+    [ "${turned:-0}" -ge 360 ] ||
+        fail "the camera turned ${turned:-0} degrees for 4000 pixels of the mouse's motion, not a full circle"
     ;;
 *)
     echo "unknown case $case_name"
