@@ -33,7 +33,7 @@ inline constexpr float kDemoSkarnthrallSight = 2.6f;
 inline constexpr float kDemoSkarnthrallDanger = 2.4f;
 inline constexpr float kDemoSkarnthrallHearing = 1.0f;
 // Its walk carries it forward (m/s of its walking chains' root motion).
-inline constexpr float kDemoSkarnthrallStride = 1.2f;
+inline constexpr float kDemoSkarnthrallStride = 2.0f;
 // The Diver's sight: its touch kills, so its danger range reaches just past
 // a body against its own (1.4 m from its middle); it hears as the Skarnthrall.
 inline constexpr float kDemoDiverSight = 2.5f;
