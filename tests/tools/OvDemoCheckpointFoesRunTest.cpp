@@ -21,7 +21,7 @@ protected:
     {
         std::string foes;
         OvSgActorNode* pPlayer = Player();
-        for (OvSgNode* pNode = m_pAdventure->GetFirstInstance(); pNode; pNode = pNode->m_pNextInstance)
+        for (OvSgNode* pNode = m_pAdventure->GetFirstSgNode(); pNode; pNode = pNode->m_pNextInstance)
         {
             auto* pFoe = dynamic_cast<OvSgActorNode*>(pNode);
             if (!pFoe || pFoe == pPlayer || pFoe->m_uiRelationshipToHumanPlayer != OV_ACTOR_RELATION_FOE)

@@ -104,8 +104,8 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnthrallChargesAndStrikesThePlayerWhoStandsB
 }
 
 // The player stands 1.5 m before the Skarnmite: its front rises and stays up
-// while the player stands there; the player gone, it settles and its alert
-// calms.
+// while the player stands there; the player gone, it settles back to its move
+// and its alert calms.
 TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsWhileThePlayerStandsBeforeItAndSettlesOnceItLeaves)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -133,8 +133,8 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsWhileThePlayerStandsBeforeItAndSe
     PlacePlayer(m_pPlayer, kDemoPlayerPosition[0], kDemoPlayerPosition[2]);
     for (int i = FramesOf(6.0f); i > 0; --i)
         Frame();
-    EXPECT_LT(pFront->GetWorldPosition().y, fFloor + 0.1f) << "it never settled; behaviour "
-                                                           << pMite->m_BehaviourMachine.GetTopId();
+    EXPECT_EQ(pMite->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_STREQ(pMite->GetAnimController()->GetLastRequestedName().GetCString(), "_Move") << "it never settled";
     EXPECT_EQ(m_pAdventure->GetHighestFoeAlertLevel(), 0u) << "the stealth icon stays alarmed";
 }
 

@@ -73,7 +73,7 @@ bool OvDemoAddSkarnthrall(OvImageWriter& rWriter, const OvLevelImageBuilder& rLe
         if (!OvDemoAddRig(rWriter, SkarnthrallRig("Diver", 0.0f), iBody, rError))
             return false;
         rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("DIVD"), kDemoDiverActorName, iBody, 3,   // GUARD
-                                         {kDemoDiverSight, kDemoDiverDanger, 180.0f, kDemoSkarnthrallHearing}));
+                                         {kDemoDiverSight, kDemoDiverDanger, 180.0f, kDemoDiverSight}));
     }
     return true;
 }

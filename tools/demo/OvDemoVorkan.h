@@ -65,10 +65,11 @@ inline constexpr float kDemoVorkanRoute[4][2] = {{-7.4f, 17.2f}, {-7.4f, 17.4f},
 // danger within kDemoVorkanDanger (it fires). Its loop runs along the back
 // wall, so its view spans its front and both sides: a narrower one looked
 // along the wall and only glanced at the room as it turned, and a player
-// standing before its corner was never shot. Within its danger range it takes
-// kDemoVorkanDangerWarmUp seconds of sight (less the nearer the player) to
-// fire: with the usual two, it glided up to the player first and fired from so
-// near that the player's body hid the bolt.
+// standing before its corner was never shot. Each of its sight sensors fills
+// in kDemoVorkanDangerWarmUp seconds (less the nearer the player): with the
+// usual two, it glided up to the player first and fired from so near that the
+// player's body hid the bolt, and its look sweeping past a player beside it
+// never stayed long enough to notice it.
 inline constexpr float kDemoVorkanSight = 2.5f;
 inline constexpr float kDemoVorkanDanger = 2.4f;
 inline constexpr float kDemoVorkanDangerWarmUp = 0.5f;

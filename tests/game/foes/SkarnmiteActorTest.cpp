@@ -196,6 +196,7 @@ TEST_F(SkarnmiteTest, WithoutATriggerAnAttackEndsOnceNobodyIsSensed)
         SCOPED_TRACE(bTrigger ? "with a trigger" : "without a trigger");
         m_pKind->SetAttackTrigger(bTrigger ? Add<RecordingNode>(m_pFoeModel, "AttackNode") : nullptr);
         KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
+        Warn(1.0f, m_pActor);
         SenseKind(OV_SENSOR_SIGHT_DANGER, 1.0f, m_pActor);
         StepKind();
         ASSERT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
