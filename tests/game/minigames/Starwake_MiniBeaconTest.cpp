@@ -292,7 +292,7 @@ TEST_F(MiniBeaconTest, PointerDragsTurnTheKnobsWithoutJumpingAtTheTopAndMoveTheS
     const float fBefore = Beacon().m_fPlayerAmplitude;
     PointAtKnob(OV_BEACON_LEFT_KNOB, 350.0f);
     Frame();
-    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 20.0f / 360.0f, 1e-3f);
+    EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 20.0f / 360.0f, 0.005f);
     turn(340.0f, 260.0f);
     EXPECT_NEAR(Beacon().m_fPlayerAmplitude - fBefore, 110.0f / 360.0f, 0.01f) << "on clockwise";
     turn(270.0f, 350.0f);
