@@ -30,6 +30,28 @@ OvUiScreenLabel Placed(const std::string& name, uint32_t uiFrame, float fX, floa
     return label;
 }
 
+// A square picture of a disc: each texel inside the disc (a texel short of the
+// edge) takes the colour rTexel gives for its place from the middle (x right, y
+// down, layout of texels) and its distance; the rest stays clear.
+template <class TexelOf>
+OvUiScreenPicture DiscPicture(const std::string& name, uint32_t uiSize, const TexelOf& rTexelOf)
+{
+    const float fMiddle = float(uiSize) * 0.5f;
+    OvUiScreenPicture picture;
+    picture.m_Name = name;
+    picture.m_uiWidth = picture.m_uiHeight = uiSize;
+    picture.m_Texels.assign(size_t(uiSize) * uiSize, 0x00000000u);
+    for (uint32_t y = 0; y < uiSize; ++y)
+        for (uint32_t x = 0; x < uiSize; ++x)
+        {
+            const float fX = float(x) + 0.5f - fMiddle, fY = float(y) + 0.5f - fMiddle;
+            const float fRadius = std::sqrt(fX * fX + fY * fY);
+            if (fRadius <= fMiddle - 1.0f)
+                picture.m_Texels[size_t(y) * uiSize + x] = rTexelOf(fX, fY, fRadius);
+        }
+    return picture;
+}
+
 // Adds elements as roots of the scene.
 struct Builder
 {
@@ -124,26 +146,13 @@ OvUiScreenDesc OvMakeBeaconScreenDesc()
 
 OvUiScreenPicture OvMakeBeaconKnobPicture()
 {
-    constexpr uint32_t kSize = OV_BEACON_KNOB_SIZE;
-    constexpr float kMiddle = float(kSize) * 0.5f;
-    OvUiScreenPicture picture;
-    picture.m_Name = kKnobPicture;
-    picture.m_uiWidth = picture.m_uiHeight = kSize;
-    picture.m_Texels.assign(size_t(kSize) * kSize, 0x00000000u);
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x)
-        {
-            const float fX = float(x) + 0.5f - kMiddle, fY = float(y) + 0.5f - kMiddle;
-            const float fRadius = std::sqrt(fX * fX + fY * fY);
-            uint32_t& rTexel = picture.m_Texels[size_t(y) * kSize + x];
-            if (fRadius > kMiddle - 1.0f)
-                continue;
-            // A dark rim, a grey face and a bright mark from near the middle up to the rim.
-            rTexel = fRadius > kMiddle - 4.0f ? 0xFF202830u : 0xFF8898A8u;
-            if (std::fabs(fX) <= 3.0f && fY < -kMiddle * 0.2f && fY > -(kMiddle - 3.0f))
-                rTexel = 0xFFFFD040u;
-        }
-    return picture;
+    constexpr float kMiddle = float(OV_BEACON_KNOB_SIZE) * 0.5f;
+    // A dark rim, a grey face and a bright mark from near the middle up to the rim.
+    return DiscPicture(kKnobPicture, OV_BEACON_KNOB_SIZE, [](float fX, float fY, float fRadius) {
+        if (std::fabs(fX) <= 3.0f && fY < -kMiddle * 0.2f && fY > -(kMiddle - 3.0f))
+            return 0xFFFFD040u;
+        return fRadius > kMiddle - 4.0f ? 0xFF202830u : 0xFF8898A8u;
+    });
 }
 
 OvUiScreenDesc OvMakeHackScreenDesc()
@@ -199,12 +208,7 @@ OvUiScreenDesc OvMakeHackScreenDesc()
 
 OvUiScreenPicture OvMakeHackGlyphPicture(int iGlyph)
 {
-    constexpr uint32_t kSize = OV_HACK_GLYPH_SIZE;
-    constexpr float kMiddle = float(kSize) * 0.5f;
-    OvUiScreenPicture picture;
-    picture.m_Name = Number("glyph_%02d.tga", iGlyph + 1);
-    picture.m_uiWidth = picture.m_uiHeight = kSize;
-    picture.m_Texels.assign(size_t(kSize) * kSize, 0x00000000u);
+    constexpr float kMiddle = float(OV_HACK_GLYPH_SIZE) * 0.5f;
     const uint32_t uiColour = OV_HACK_GLYPH_COLOURS[iGlyph % 11];
     // Bars on the disc's rim, counted round from the arrow: 1 to 3, so that
     // glyphs of like colours differ in shape too.
@@ -212,27 +216,17 @@ OvUiScreenPicture OvMakeHackGlyphPicture(int iGlyph)
     // The arrow stands out of its disc: white, or near black on the palest discs.
     const uint32_t uiLight = ((uiColour >> 16) & 0xFF) + ((uiColour >> 8) & 0xFF) + (uiColour & 0xFF);
     const uint32_t uiArrow = uiLight > 600 ? 0xFF202020u : 0xFFFFFFFFu;
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x)
-        {
-            const float fX = float(x) + 0.5f - kMiddle, fY = float(y) + 0.5f - kMiddle;
-            const float fRadius = std::sqrt(fX * fX + fY * fY);
-            uint32_t& rTexel = picture.m_Texels[size_t(y) * kSize + x];
-            if (fRadius > kMiddle - 1.0f)
-                continue;
-            rTexel = fRadius > kMiddle - 3.0f ? 0xFF101010u : uiColour;
-            // The arrow: a shaft from the centre up, and its head at the top.
-            const bool bShaft = std::fabs(fX) <= 2.0f && fY <= 2.0f && fY >= -8.0f;
-            const bool bHead = fY < -7.0f && fY >= -13.0f && std::fabs(fX) <= (fY + 13.0f) * 0.9f;
-            // The bars: short dark strokes at the bottom right, one per count.
-            bool bBar = false;
-            for (int k = 0; k < iBars; ++k)
-                bBar = bBar || (fX >= 3.0f + 3.5f * float(k) && fX <= 4.5f + 3.5f * float(k) && fY >= 4.0f &&
-                                fY <= 10.0f);
-            if (bShaft || bHead)
-                rTexel = uiArrow;
-            else if (bBar)
-                rTexel = 0xFF101010u;
-        }
-    return picture;
+    return DiscPicture(Number("glyph_%02d.tga", iGlyph + 1), OV_HACK_GLYPH_SIZE, [&](float fX, float fY, float fRadius) {
+        // The arrow: a shaft from the centre up, and its head at the top.
+        const bool bShaft = std::fabs(fX) <= 2.0f && fY <= 2.0f && fY >= -8.0f;
+        const bool bHead = fY < -7.0f && fY >= -13.0f && std::fabs(fX) <= (fY + 13.0f) * 0.9f;
+        // The bars: short dark strokes at the bottom right, one per count.
+        bool bBar = false;
+        for (int k = 0; k < iBars; ++k)
+            bBar = bBar ||
+                   (fX >= 3.0f + 3.5f * float(k) && fX <= 4.5f + 3.5f * float(k) && fY >= 4.0f && fY <= 10.0f);
+        if (bShaft || bHead)
+            return uiArrow;
+        return bBar || fRadius > kMiddle - 3.0f ? 0xFF101010u : uiColour;
+    });
 }
