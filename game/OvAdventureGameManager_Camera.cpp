@@ -30,11 +30,6 @@ constexpr float kMovingBeforeCorrection = 2.0f;   // s
 constexpr float kLargeActorSize = 1.5f;
 constexpr float kStealthFadeWidening = 0.5f;   // m added to both fade radii
 constexpr float kHeldCloseShare = 0.5f;        // of the follow distance, below which the camera climbs
-constexpr float kChestBelowLook = 0.6f;        // m from the look point (the head) down to the chest
-constexpr float kCoveredShare = 0.9f;          // of the view to the camera clear, below which cover hides the body
-constexpr float kClearerBy = 0.1f;             // share by which a side's view must be clearer to swing there
-constexpr float kSwingProbeDeg = 35.0f;        // bearing either side at which the clearer view is looked for
-constexpr float kSwingDegPerSecond = 150.0f;   // bearing speed of the swing round cover
 constexpr float kDegToRad = 0.017453292f;
 
 OvSgCameraNode* DefaultCamera()
@@ -70,65 +65,6 @@ void PlaceLocator(OvSgLocatorNode* pLocator, const OvVector3& point)
     rLocal.SetRow(3, point);
     rLocal.m[3][3] = 1.0f;
 }
-// True when it steered the camera this frame (the height correction then
-// waits).
-bool AvoidCover(OvSgAdventureGame_CameraController& rController, float dt, float fCameraPitch)
-{
-    // Cover between the player and the camera (a pillar, a wall behind the
-    // player) holds the camera in at the player's head, or hides the body
-    // while the head still shows. The camera swings round the cover toward
-    // the side with the clearer view of the body; with no such side (a wall)
-    // it climbs to look down over the cover, and once clear it sinks back to
-    // its height, also while the player stands, so no top view is held.
-    const OvVector3 L = rController.TargetLookPoint();
-    const OvVector3 chest = L - OvVector3(0.0f, kChestBelowLook, 0.0f);
-    const float D = rController.TargetDistance;
-    const OvVector3 toCamera = rController.m_vPositionTarget - L;
-    OvVector3 d(toCamera.x, 0.0f, toCamera.z);
-    const float fAcross = d.Length();
-    if (fAcross > kEpsilon)
-    {
-        // The camera's point at the full distance, the bearing turned by a.
-        const float fRise = std::max(toCamera.y, 0.0f) / std::max(toCamera.Length(), kEpsilon);
-        d = d * (1.0f / fAcross);
-        const OvVector3 s = OvVector3(0.0f, 1.0f, 0.0f).Cross(d);
-        auto cameraAt = [&](float a) {
-            const OvVector3 across = d * std::cos(a) - s * std::sin(a);
-            return L + (across * std::sqrt(1.0f - fRise * fRise) + OvVector3(0.0f, fRise, 0.0f)) * D;
-        };
-        const float fHeld = toCamera.Length() / std::max(D, kEpsilon);
-        const float fClear = std::min(rController.ClearShare(chest, cameraAt(0.0f)), fHeld / kHeldCloseShare);
-        if (fClear < kCoveredShare)
-        {
-            const float fTurn = kSwingProbeDeg * kDegToRad;
-            const float fPlus = rController.ClearShare(chest, cameraAt(fTurn));
-            const float fMinus = rController.ClearShare(chest, cameraAt(-fTurn));
-            if (std::max(fPlus, fMinus) > fClear + kClearerBy)
-            {
-                rController.m_fBearingTarget += (fPlus >= fMinus ? 1.0f : -1.0f) * kSwingDegPerSecond * kDegToRad * dt;
-                return true;
-            }
-            if (fHeld < kHeldCloseShare)
-            {
-                rController.m_bClimbedOverCover = 1;
-                rController.m_fElevationTarget -= rController.ElevationSpeedLimit * kDegToRad * dt;
-                return true;
-            }
-        }
-    }
-    if (!rController.m_bClimbedOverCover)
-        return false;
-    const float h = L.y + std::sin(D * fCameraPitch);
-    const float c = rController.m_PositionSpring.m_vValue.y;
-    if (c < h + kHeightTolerance)
-    {
-        rController.m_bClimbedOverCover = 0;
-        return false;
-    }
-    rController.m_fElevationTarget += -(dt * kHeightCorrectionRate * (h - c)) * rController.UserInputMulY;
-    return true;
-}
-
 }  // namespace
 
 OvScriptFollowCamera* OvAdventureGameScriptView::GetFollowCamera()
@@ -280,8 +216,18 @@ void OvAdventureGameManager::UpdateFollowCamera()
     }
     pController->SetFollowDistance(fDistance, 0, 0, 0);
 
-    if (!bBlending && AvoidCover(*pController, Engine().GetFrameDelta(), m_fCameraPitch))
+    // A pillar or wall behind the player holds the camera in at the player's
+    // head, where the player fades out and drops below the picture: while its
+    // probe holds it that close, the camera climbs at full speed to look down
+    // over what holds it (no higher than its elevation limit), and the height
+    // correction leaves it there.
+    const float fHeldAt = (pController->m_vPositionTarget - pController->TargetLookPoint()).Length();
+    if (!bBlending && fHeldAt < kHeldCloseShare * pController->TargetDistance)
+    {
+        pController->m_fElevationTarget -=
+            pController->ElevationSpeedLimit * kDegToRad * Engine().GetFrameDelta();
         return;
+    }
 
     // While the player walks, the camera drifts back to its height above the actor.
     if (!m_bCameraHeightCorrection || !pPlayer || pPlayer->m_fMoveInputTime <= kMovingBeforeCorrection ||

@@ -297,7 +297,6 @@ int OvSgAdventureGame_CameraController::Reset(OvMessage* pMessage)
     m_iPoiState = OV_POI_OFF;
     m_pPoiLookAtNode.Clear();
     m_pPoiPositionNode.Clear();
-    m_bClimbedOverCover = 0;
     return OvSgNode::Reset(pMessage);
 }
 
@@ -612,16 +611,6 @@ void OvSgAdventureGame_CameraController::Probe(OvVector3& rPoint, const OvVector
         correction += hit - corner;
     }
     rPoint += correction;
-}
-
-float OvSgAdventureGame_CameraController::ClearShare(const OvVector3& from, const OvVector3& to)
-{
-    const OvVector3 delta = to - from;
-    const float fLength = LengthOf(delta);
-    if (!m_pCollisionRay || fLength <= kEpsilon ||
-        !m_pCollisionRay->Cast(&from, &delta, OV_CAMCTRL_SHAPE_MASK, nullptr, 0, OV_CAMCTRL_GROUP_MASK))
-        return 1.0f;
-    return std::clamp(LengthOf(m_pCollisionRay->GetResult().m_vHitPoint - from) / fLength, 0.0f, 1.0f);
 }
 
 void OvSgAdventureGame_CameraController::BuildCameraMatrix()

@@ -202,9 +202,6 @@ public:
     OvScriptNodeRef m_pPoiLookAtNode;           // counted slots
     OvScriptNodeRef m_pPoiPositionNode;
     OvAdventureGameManager* m_pGameManager = nullptr;   // no reference; null: the singleton
-    // Set while the manager has the camera climbing over cover it cannot swing
-    // round; cleared once it is back at its height.
-    uint32_t m_bClimbedOverCover = 0;
 
     // --- The steps of Update (public for the tests) -------------------------------------------
     void SpringPass(float fDt);
@@ -218,9 +215,6 @@ public:
     void CollisionProbes();
     // Moves the point out of walls between it and the look point.
     void Probe(OvVector3& rPoint, const OvVector3& lookPoint, bool bNearPlane);
-    // The share (0 to 1) of the way from one point to the other that the
-    // probe ray passes before something solid stops it; 1 without a ray.
-    float ClearShare(const OvVector3& from, const OvVector3& to);
     void BuildCameraMatrix();
 
 private:

@@ -195,8 +195,8 @@
 #                 player by the box ("-Report" names the game that runs).
 #   mouse-look    in the act, 4000 pixels of the pointer's motion to the right
 #                 through the X server (xdotool on a display of the test's own;
-#                 a free pointer stops at the window's edge after 400): the
-#                 follow camera ("-Report") turns a full circle and more.
+#                 a free pointer leaves the window after 400): the follow
+#                 camera ("-Report") keeps turning, past 100 degrees.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1203,8 +1203,9 @@ mouse-look)
         command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
     done
     # A display of its own, the pointer moved through the X server as a
-    # person's mouse moves it.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
+    # person's mouse moves it; a screen far wider than the window, so the
+    # pointer's way to the right leaves the window but not the screen.
+    Xvfb -displayfd 3 -screen 0 6000x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
     xvfb=$!
     pid=""
     trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -1229,9 +1230,10 @@ mouse-look)
     [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
     xdotool windowfocus $window mousemove --window $window 400 300
     sleep 1
-    # 4000 pixels to the right in small moves, ten a second (a free pointer
-    # stops at the window's edge 400 pixels on): a turn of the camera by
-    # about 0.14 degrees a pixel, some 570 degrees in all.
+    # 4000 pixels to the right in small moves, ten a second: a free pointer
+    # leaves the window 400 pixels on, and its motion is no longer the
+    # game's. Held, the camera keeps turning (on a loaded machine some 150
+    # degrees in all; a tenth of the motion gives well under 60).
     moves=""
     for i in $(seq 1 267); do moves="$moves mousemove_relative -- 15 0 sleep 0.1"; done
     # shellcheck disable=SC2086
@@ -1251,8 +1253,8 @@ mouse-look)
             last = b
         }
         END { if (sum < 0) sum = -sum; printf "%d", sum }')
-    [ "${turned:-0}" -ge 360 ] ||
-        fail "the camera turned ${turned:-0} degrees for 4000 pixels of the mouse's motion, not a full circle"
+    [ "${turned:-0}" -ge 100 ] ||
+        fail "the camera turned ${turned:-0} degrees for 4000 pixels of the mouse's motion: it stopped at the window's edge"
     ;;
 *)
     echo "unknown case $case_name"

@@ -29,11 +29,8 @@ inline constexpr const char* kDemoMiniGameScriptName = "Demo_MiniGames";
 inline constexpr const char* kDemoMiniGameScriptFile = "Data/Episode_1/Scripts/Demo_MiniGames.lua";
 inline constexpr float kDemoTerminalHalf = 0.3f;
 // The volume's reach round the box's centre: the player's body crossing it
-// starts the game. Along the floor it reaches 1.45 m from the centre, 1.15 m
-// from a face: a player who stops where the body seems to touch the box, from
-// any side, stands inside it, and the terminals 3.2 m apart keep a gap
-// between their volumes.
-inline constexpr float kDemoTerminalRadius = 1.48f;
+// starts the game.
+inline constexpr float kDemoTerminalRadius = 1.2f;
 
 struct OvDemoTerminal
 {
