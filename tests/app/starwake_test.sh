@@ -197,6 +197,15 @@
 #                 through the X server (xdotool on a display of the test's own;
 #                 a free pointer leaves the window after 400): the follow
 #                 camera ("-Report") keeps turning, past 100 degrees.
+#   click-after-act  the act left by QUIT TO MENU, one click on the episode row
+#                 half a second after the main menu is back (its lamp green
+#                 again, third argument the PNG pixel reader) starts the act
+#                 again, at 60 frames a second and at 10.
+#   display-list  the display screen's size list opened (Tesseract, third
+#                 argument the PNG pixel reader): its line reads the window's
+#                 size and the quality's value below it is still read.
+#   pause-entries the pause screen's four entries read with Tesseract as the
+#                 README writes them, case and all.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -969,7 +978,7 @@ ocr-*)
         # row and CONTINUE (its profile screen), the episode that plays (the
         # main menu's second entry), then its ACT 1 asks before it restarts.
         # "act-confirm-played" first answers YES and plays the act, quits it
-        # from the pause screen (Escape, "Quit to main menu", YES) and comes
+        # from the pause screen (Escape, QUIT TO MENU, YES) and comes
         # back the same way to ask again.
         profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
         mkdir -p "$profiles"
@@ -1255,6 +1264,103 @@ mouse-look)
         END { if (sum < 0) sum = -sum; printf "%d", sum }')
     [ "${turned:-0}" -ge 100 ] ||
         fail "the camera turned ${turned:-0} degrees for 4000 pixels of the mouse's motion: it stopped at the window's edge"
+    ;;
+click-after-act)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    # The act started from the episode row (296, 183 in the 1024 x 576
+    # window), Escape held two frames at 1240 opens the pause screen, its QUIT
+    # TO MENU (224, 206) and the question's YES (728, 380) at 1450.
+    # The main menu is back once the episode row's lamp is green again (at
+    # 0.8 of its layout place, 320, 228.5): a first run finds the frame.
+    shots=""
+    for f in $(seq 1500 10 2200); do shots="$shots -ScreenshotAt $f $tmp/back-$f.png"; done
+    green() {
+        at=$("$pixel" "$1" 256 183 2>/dev/null) || return 1
+        echo "$at" | awk '{ exit !(NF == 3 && $2 > 200 && $1 < 100) }'
+    }
+    # shellcheck disable=SC2086
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" -Hold 1240 "$esc*2" \
+        -Drag 1450 "224,206 728,380" $shots -Frames 2200 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    back=""
+    for f in $(seq 1500 10 2200); do
+        if green "$tmp/back-$f.png"; then back=$f; break; fi
+    done
+    [ -n "$back" ] || fail "the main menu did not come back after QUIT TO MENU"
+    rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+    # One click on the episode row half a second after the menu is back starts
+    # the act again (this profile has no checkpoint): the report finds the
+    # player. Once at 60 frames a second, once with the frames around the
+    # return held 100 ms each (10 a second). A run whose menu came back later
+    # than the first run's (the loads take their own time) is run again.
+    for slow in "" "-SlowFrames $((back - 120)) $((back + 130)) 100"; do
+        tries=0
+        while :; do
+            click=$((back + 30))
+            # shellcheck disable=SC2086
+            "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+                -Hold 1240 "$esc*2" -Drag 1450 "224,206 728,380" -Drag $click "296,183" \
+                -ScreenshotAt $((click - 1)) "$tmp/before-click.png" -Report $((click + 200)) \
+                -Frames $((click + 200)) $slow >"$tmp/out" 2>"$tmp/err"
+            expect_status $? 0
+            rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+            green "$tmp/before-click.png" && break
+            tries=$((tries + 1))
+            [ $tries -lt 3 ] || fail "the main menu was not back by frame $click in three runs"
+            back=$((back + 30))
+        done
+        grep -q '^Player: [-0-9]' "$tmp/out" ||
+            fail "one click on the episode row ${slow:+($slow) }half a second after the main menu came back did not start the act: $(grep '^Player: ' "$tmp/out")"
+    done
+    ;;
+display-list)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    window_size 1280 720
+    shot="$tmp/display-list.png"
+    # The main menu's options (237, 402), the hub's display entry (236, 215),
+    # then the resolution head (548, 176); pauses at a corner between them.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" \
+        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 548,176 10,10" -Frames 1400 \
+        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # Read: the open list (its window size, the one size a window offers) and
+    # the quality's value on the row below its one line, not covered by it.
+    for read in "1280X720:430,160,240,32" "MEDIUM:430,196,240,32"; do
+        want=${read%%:*}
+        # shellcheck disable=SC2046
+        "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" $(echo "${read#*:}" | tr ',' ' ') || fail "the screenshot was not read"
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
+            fail "tesseract did not read the picture"
+        # Letters and digits only: "1280 x 720" may be read with or without its spaces.
+        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9' | grep -q "$want" ||
+            fail "the open size list: \"$want\" not read at ${read#*:}; Tesseract read: $(cat "$tmp/read.txt")"
+    done
+    ;;
+pause-entries)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    window_size 1280 720
+    shot="$tmp/pause-entries.png"
+    "$starwake" -Episode 1 -windowed -Frames 300 -Type 120 "$(printf '\033')" -Screenshot "$shot" \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The four entries, read as a block of lines, case and all, and written
+    # so in the README; right of their markers, which read as punctuation.
+    "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" 186 160 230 160 || fail "the screenshot was not read"
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 6 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
+    readme="$(dirname "$0")/../../README.md"
+    tr '\n' ' ' <"$readme" | grep -q "the entries RESUME, COLLECTIONS, QUIT TO MENU and EXIT GAME" ||
+        fail "the README does not name the pause screen's entries RESUME, COLLECTIONS, QUIT TO MENU and EXIT GAME"
+    for entry in "RESUME" "COLLECTIONS" "QUIT TO MENU" "EXIT GAME"; do
+        sed 's/^[^A-Za-z]*//; s/ *$//' "$tmp/read.txt" | grep -qx -- "$entry" ||
+            fail "the pause screen's entry \"$entry\" was not read as written; Tesseract read: $(tr '\n' '|' <"$tmp/read.txt")"
+    done
     ;;
 *)
     echo "unknown case $case_name"

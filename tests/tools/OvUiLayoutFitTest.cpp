@@ -247,7 +247,11 @@ TEST(UiLayoutFitTest, EveryPanelsButtonsLieInsideThePanel)
                     continue;
                 for (const OvUiScreenElement& part : desc.m_Elements)
                 {
-                    if (part.m_Kind != "QUAD" || part.m_Path.rfind(child, 0) != 0 || part.m_fWidth <= 0.0f)
+                    // Quads moved by placed labels do not stand where their rectangle says.
+                    bool bPlaced = false;
+                    for (const OvUiScreenLabel& label : part.m_Labels)
+                        bPlaced = bPlaced || label.m_bPlaced;
+                    if (part.m_Kind != "QUAD" || part.m_Path.rfind(child, 0) != 0 || part.m_fWidth <= 0.0f || bPlaced)
                         continue;
                     ++uiChecked;
                     const std::string where =

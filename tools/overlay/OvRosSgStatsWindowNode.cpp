@@ -1,7 +1,6 @@
 // The statistics, frame-rate histogram and raw statistics windows.
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -154,15 +153,7 @@ void OvRosSgStatsWindowNode::DrawContents()
         Text(*pOverlay, T, gw, rowY(iRow), pcLabel, iFit);
     };
     auto meter = [&](int32_t iRow, const char* pcMeter) { Text(*pOverlay, T, 0.3f * gw, rowY(iRow), pcMeter, iFit); };
-    // A window too narrow for the value column (a small game window: the
-    // glyphs keep their size) puts a value as far right as it still fits, down
-    // to the meter's start, rather than past the window's right edge.
-    auto value = [&](int32_t iRow, const char* pcText) {
-        const float afAt[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const float fWidth = pOverlay->DrawDebugText(T, afAt, OV_ROS_ALIGN_TOP_LEFT, pcText, 0);
-        const float fX = std::max(0.3f * gw, std::min(fValueX, W - gw - fWidth));
-        Text(*pOverlay, T, fX, rowY(iRow), pcText, -1);
-    };
+    auto value = [&](int32_t iRow, const char* pcText) { Text(*pOverlay, T, fValueX, rowY(iRow), pcText, -1); };
     auto bar = [&](int32_t iRow, float fWidth, uint32_t uiLeft, uint32_t uiRight) {
         const float afAt[2] = {fBarX, rowY(iRow)};
         DrawGradientBar(afAt, fWidth, gh, uiLeft, uiRight);

@@ -522,9 +522,9 @@ TEST_F(ProfileScreenTest, TheCurrentProfileStandsHighlightedWithContinueOfferedF
         m_pGame->m_iProfile = 1;
         OpenProfiles(bFromOptions);
         EXPECT_EQ(Profiles().m_iHighlighted, 1);
-        EXPECT_EQ(FrameOf("PROFILES\PROFILE_STRING_02"), 1u) << "its row is ON";
+        EXPECT_EQ(FrameOf("PROFILES\\PROFILE_STRING_02"), 1u) << "its row is ON";
         EXPECT_TRUE(Enabled(PS::CONTROL_SELECT));
-        EXPECT_EQ(FrameOf("PROFILES\SP_BTN02_STATE"), 1u) << "CONTINUE's lamp is lit";
+        EXPECT_EQ(FrameOf("PROFILES\\SP_BTN02_STATE"), 1u) << "CONTINUE's lamp is lit";
         EXPECT_FALSE(Enabled(PS::CONTROL_DELETE)) << "the current profile is never offered for deletion";
         ClickAt(kRight[0], kRight[1]);
         EXPECT_EQ(m_pGame->m_iProfile, 1);
