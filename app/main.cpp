@@ -21,10 +21,10 @@
 // on the wall clock (each held for the hold, the next after the gap) whatever
 // the frames do; "-ClickTap" presses and releases each click within one frame;
 // "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
-// machine); "-Place <x> <z> <heading>"
-// puts the player at that place of the act's floor facing the heading
-// (degrees), the camera behind it, in its first counted frames; "-Announce
-// <n>" prints "Frame <n> presented" once the n-th frame is (a program outside that types through the window system waits for it);
+// machine); "-Place <x> <z> <heading>" puts the player at that place of the
+// act's floor facing the heading (degrees), the camera behind it, in its first
+// counted frames; "-Announce <n>" prints "Frame <n> presented" once the n-th
+// frame is (a program outside that types through the window system waits for it);
 // "-Drag <n> <x,y>x,y... ...>" drags with the left button held from the n-th
 // presented frame on: each stroke (points joined by ">") is pressed at its first
 // point, moved to each next one a frame apart and let go at its last (a stroke
@@ -260,8 +260,6 @@ std::vector<FrameLimit::KeyStep> ParseHolds(long lFrame, const char* pcKeys)
     return steps;
 }
 
-// Where the player stands, every objective's state and every script
-// instance's number globals and tables of flags, one a line.
 // "-Place": puts the player on the floor at (x, z) facing the heading (the
 // first counted frame that has a player), or (bCamera) the camera behind it,
 // as a player who just walked there sees it; false without a player yet.
@@ -285,6 +283,9 @@ bool PlacePlayer(const float (&rafPlace)[3], bool bCamera)
     return true;
 }
 
+// Where the player and the follow camera stand, the terminal game that runs,
+// every objective's state and every script instance's number globals and
+// tables of flags, one a line.
 void PrintReport()
 {
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
