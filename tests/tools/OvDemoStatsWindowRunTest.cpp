@@ -351,7 +351,9 @@ TEST_F(OvDemoStatsWindowRunTest, TheStatisticsWindowDrawsOverTheHudsInteractProm
     ASSERT_NE(pStats, nullptr);
     const float* pfRect = pStats->GetRect();
     const float afRect[4] = {pfRect[0], pfRect[1], pfRect[2], pfRect[3]};
-    pStats->SetRect(r[0] / kWidth * 1000.0f - 40.0f, r[1] / kHeight * 1000.0f - 60.0f, 500.0f, 200.0f);
+    // No smaller than the window keeps itself, with the prompt below its rows,
+    // where only its background stands.
+    pStats->SetRect(r[0] / kWidth * 1000.0f - 40.0f, r[1] / kHeight * 1000.0f - 360.0f, 600.0f, 560.0f);
     const struct
     {
         uint32_t m_uiFocus;

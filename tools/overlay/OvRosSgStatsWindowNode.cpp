@@ -1,6 +1,7 @@
 // The statistics, frame-rate histogram and raw statistics windows.
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -84,6 +85,9 @@ OvRosSgStatsWindowNode::OvRosSgStatsWindowNode()
 
 void OvRosSgStatsWindowNode::Update()
 {
+    // Before the render that follows, so that the frame drawn already has the
+    // size; the draw checks again for a window that is not updated.
+    KeepReadableSize();
     // The application adds every frame's time whether or not the window reads
     // it: after frames nobody read (seconds of play before debug mode), the
     // counters hold them all, and read as one frame they showed a frame time
@@ -126,11 +130,38 @@ void OvRosSgStatsWindowNode::Update()
     }
 }
 
+// The rectangle is in screen units, so on a small screen the window shrank
+// with it while its glyphs did not: the value column fell past its right edge
+// and the memory rows past its bottom. It grows back to its pixel minimum (at
+// most the screen) and moves as little as it must to stay on screen.
+void OvRosSgStatsWindowNode::KeepReadableSize()
+{
+    const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    if (!pWindows || pWindows->DefaultTargetWidth == 0 || pWindows->DefaultTargetHeight == 0)
+        return;
+    float W = 0.0f;
+    float H = 0.0f;
+    OvROSManager::GetScreenSize(W, H);
+    if (!(W > 0.0f) || !(H > 0.0f))
+        return;
+    const float* pfRect = GetRect();
+    const float fMinW = std::min(W, OV_ROS_STATS_MIN_PIXELS[0] * W / float(pWindows->DefaultTargetWidth));
+    const float fMinH = std::min(H, OV_ROS_STATS_MIN_PIXELS[1] * H / float(pWindows->DefaultTargetHeight));
+    if (pfRect[2] >= fMinW && pfRect[3] >= fMinH)
+        return;
+    const float fW = std::max(pfRect[2], fMinW);
+    const float fH = std::max(pfRect[3], fMinH);
+    const float fX = std::max(0.0f, std::min(pfRect[0], W - fW));
+    const float fY = std::max(0.0f, std::min(pfRect[1], H - fH));
+    SetRect(fX, fY, fW, fH);
+}
+
 void OvRosSgStatsWindowNode::DrawContents()
 {
     OvROSManager* pOverlay = OvROSManager::Get();
     if (!pOverlay)
         return;
+    KeepReadableSize();
     DrawBackground(1);
     pOverlay->UpdateGlyphScale();
     const float gw = pOverlay->GetGlyphWidth();

@@ -27,6 +27,11 @@ class OvMemoryManagerBase;
 
 // The glyph row the statistics start on: row 0 is the window's title bar.
 inline constexpr int32_t OV_ROS_STATS_FIRST_ROW = 1;
+// The statistics window's smallest size in pixels (glyphs keep 16 pixels
+// whatever the screen): its width as it opens on a 1280 x 720 screen, and every
+// row down to the last memory row with the frame's bottom edge. A smaller screen
+// gives its own size.
+inline constexpr float OV_ROS_STATS_MIN_PIXELS[2] = {704.0f, 256.0f};
 
 class OvRosSgStatsWindowNode : public OvRosSgWindowNode
 {
@@ -53,6 +58,7 @@ public:
     char m_acFpsText[32] = {};          // the Fps row's value as last drawn (a run's report prints it)
 
 private:
+    void KeepReadableSize();
     void DrawMemoryRows(float fScroll, float gw, float gh, int32_t iFit, uint32_t uiText, uint32_t uiAlpha);
 };
 

@@ -297,6 +297,46 @@ TEST_F(OvRosStatsTest, AZeroAverageFrameTimeShowsZeroFps)
     EXPECT_EQ(ValueAt(7), "10 (0 pps)");
 }
 
+TEST_F(OvRosStatsTest, OnASmallScreenTheWindowGrowsToItsPixelMinimumAndStaysOnScreen)
+{
+    // Its rectangle is in screen units but its glyphs keep 16 pixels: on a
+    // small screen the opening rectangle left the values past its right edge.
+    struct Case
+    {
+        uint32_t uiWidth, uiHeight;   // the screen in pixels
+        float afRect[4];              // the window's rectangle before, screen units
+        float afPixels[4];            // and after, in pixels
+    };
+    const float* o = OV_ROS_STATS_WINDOW_RECT;
+    const Case aCases[] = {
+        // The default window: the opening rectangle is already the minimum.
+        {1280, 720, {o[0], o[1], o[2], o[3]}, {563.2f, 97.2f, 704.0f, 525.6f}},
+        // The smallest size the display screen offers: wider, moved left.
+        {848, 480, {o[0], o[1], o[2], o[3]}, {144.0f, 64.8f, 704.0f, 350.4f}},
+        // A window set smaller still: the whole width, and tall enough for
+        // every row.
+        {480, 270, {o[0], o[1], o[2], o[3]}, {0.0f, 14.0f, 480.0f, 256.0f}},
+        // A window the player made larger keeps its size and place.
+        {480, 270, {0.0f, 0.0f, 1000.0f, 1000.0f}, {0.0f, 0.0f, 480.0f, 270.0f}},
+    };
+    for (const Case& c : aCases)
+    {
+        m_pWindows->DefaultTargetWidth = c.uiWidth;
+        m_pWindows->DefaultTargetHeight = c.uiHeight;
+        m_pStats->SetRect(c.afRect[0], c.afRect[1], c.afRect[2], c.afRect[3]);
+        Frame(0.02f);
+        const float* pfRect = m_pStats->GetRect();
+        const float afScale[2] = {float(c.uiWidth) / 1000.0f, float(c.uiHeight) / 1000.0f};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(pfRect[i] * afScale[i % 2], c.afPixels[i], 0.01f) << c.uiWidth << "x" << c.uiHeight << " " << i;
+        // The draw leaves a window of readable size as it is.
+        const float afBefore[4] = {pfRect[0], pfRect[1], pfRect[2], pfRect[3]};
+        m_pStats->DrawContents();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(m_pStats->GetRect()[i], afBefore[i]);
+    }
+}
+
 // --- Histogram --------------------------------------------------------------------------------
 
 class OvRosHistogramTest : public OvRosWindowsTest
