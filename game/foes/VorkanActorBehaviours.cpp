@@ -413,6 +413,7 @@ void VorkanActorBehaviour_ATTACK::Enter(OvActorStateBase* pPrevious)
     }
     TakeTarget(pTarget);
     m_fFireDelay = kAttackFireDelay;
+    m_bRefiring = 0;
     m_fUnseen = 0.0f;
 }
 
@@ -451,6 +452,7 @@ void VorkanActorBehaviour_ATTACK::AfterTheShot()
         if (pThreat != m_pTarget)
             TakeTarget(pThreat);
         m_fFireDelay = kAttackRefireDelay;
+        m_bRefiring = 1;
         m_fUnseen = 0.0f;
         return;
     }
@@ -485,7 +487,9 @@ void VorkanActorBehaviour_ATTACK::Update()
     if (m_fFireDelay > 0.0f)
     {
         m_fFireDelay -= GetFrameTime();
-        if (m_fFireDelay <= 0.0f)
+        // A second shot only at a target still in the danger range.
+        const bool bStillThere = !m_bRefiring || GetActor()->IsDangerSensorFull();
+        if (m_fFireDelay <= 0.0f && bStillThere)
         {
             if (FoeWeapon* pWeapon = GetWeapon())
                 pWeapon->FireAt(m_pTarget);

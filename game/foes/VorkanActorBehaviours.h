@@ -99,6 +99,7 @@ public:
     uint32_t m_bTargetPlaced = 0;         // the target was in a scene at the entry
     float m_fFireDelay = 0.0f;            // s until the next shot
     float m_fUnseen = 0.0f;               // s since a warning sensor last detected anybody
+    uint32_t m_bRefiring = 0;             // the next shot follows one already fired
 
 private:
     // After a shot: a target still in the danger range is shot at again; one

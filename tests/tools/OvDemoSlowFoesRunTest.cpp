@@ -321,7 +321,7 @@ TEST_P(OvDemoSlowFoesRunTest, TheVorkanShootsThePlayerWhoStandsBeforeItsCorner)
     // Two metres before the loop's front: before its middle, and before its
     // inner end (where the camera behind the player sees the bolts cross).
     const float aafSpots[2][2] = {{afMiddleX, kDemoVorkanRoute[0][1] - 2.0f},
-                                  {kDemoVorkanRoute[2][0] - 0.1f, kDemoVorkanRoute[0][1] - 2.1f}};
+                                  {kDemoVorkanRoute[2][0] - 0.1f, kDemoVorkanRoute[3][1] - 2.1f}};
     for (const auto& spot : aafSpots)
     {
         SCOPED_TRACE(testing::Message() << "standing at " << spot[0] << ", " << spot[1]);

@@ -36,7 +36,7 @@ inline constexpr const char* kDemoSkarnmiteFrontName = "Demo_Skarnmite_Front";
 // pillars' fronts, on the way to the back; facing the front.
 inline constexpr float kDemoSkarnmitePosition[2] = {1.0f, 11.5f};
 inline constexpr float kDemoSkarnmiteSight = 2.0f;
-// What they hear (m): a warning within it, danger within half of it.
+// What they hear (m): a warning within it, danger within it or their danger range.
 inline constexpr float kDemoSkarnHearing = 1.0f;
 
 // Their textures, materials and body meshes.

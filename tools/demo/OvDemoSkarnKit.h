@@ -27,7 +27,7 @@ void OvDemoAddFoeSound(OvImageWriter& rWriter, const std::string& name, const ch
 
 // A foe's senses (m, degrees): a warning within m_fSight, danger within
 // m_fDanger, by sight across m_fAngle; by hearing, all round, a warning within
-// m_fHearing and danger within half of it.
+// m_fHearing and danger within the nearer of the two.
 struct OvDemoFoeSenses
 {
     float m_fSight;

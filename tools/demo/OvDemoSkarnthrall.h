@@ -27,7 +27,7 @@ inline constexpr const char* kDemoSkarnthrallActorName = "Demo_Skarnthrall_Actor
 inline constexpr float kDemoSkarnthrallPosition[2] = {2.4f, 17.2f};
 // Its senses (m): a warning within kDemoSkarnthrallSight and danger within
 // kDemoSkarnthrallDanger by sight, across its front; by hearing, all round,
-// within kDemoSkarnthrallHearing and half of it. A player standing 2 m
+// within kDemoSkarnthrallHearing. A player standing 2 m
 // before it is in its danger range: it charges and strikes.
 inline constexpr float kDemoSkarnthrallSight = 2.6f;
 inline constexpr float kDemoSkarnthrallDanger = 2.4f;

@@ -59,8 +59,10 @@ inline constexpr const char* kDemoVorkanColour = "Orange";
 // The route's points (x, z) on the floor; the Vorkan starts on the first. A
 // narrow loop along the back wall of the corner, so that its sight stays short
 // of where a player stands as the nano terminal's (level with the gold pillar)
-// or the assembly terminal's game opens.
-inline constexpr float kDemoVorkanRoute[4][2] = {{-7.4f, 17.2f}, {-7.4f, 17.4f}, {-6.2f, 17.4f}, {-6.2f, 17.2f}};
+// or the assembly terminal's game opens. Its loop is kept a couple of metres
+// round: on a loop much shorter than its steering reach it never moved on to
+// pause and look round.
+inline constexpr float kDemoVorkanRoute[4][2] = {{-7.3f, 16.6f}, {-7.3f, 17.3f}, {-5.4f, 17.3f}, {-5.4f, 17.1f}};
 // Its sight (m): a warning within kDemoVorkanSight (it turns and aims),
 // danger within kDemoVorkanDanger (it fires). Its loop runs along the back
 // wall, so its view spans its front and both sides: a narrower one looked
