@@ -730,7 +730,10 @@ TEST_F(OvDemoActsTest, TheWheelTicksItsStepALookInsideEndsAndThePromptLeavesOutO
         return;
     for (int i = 0; i < 7 * 60 && pObjectives->m_GlobalObjectives.IsEmpty(); ++i)
         Frame();
-    ASSERT_FALSE(pObjectives->m_GlobalObjectives.IsEmpty());
+    std::string messages;
+    for (int i = 0; i < OV_SCRIPT_MESSAGE_LINES; ++i)
+        messages += std::string(pLua->GetMessageLine(i).GetCString()) + "\n";
+    ASSERT_FALSE(pObjectives->m_GlobalObjectives.IsEmpty()) << "the scripts said: " << messages;
     const Objective* pWheel = pObjectives->m_GlobalObjectives.FindObjective(OvString(kDemoSubObjectiveIds[1]), true);
     ASSERT_NE(pWheel, nullptr);
     EXPECT_NE(pWheel->m_uiState, uint32_t(kDemoObjectiveComplete));
