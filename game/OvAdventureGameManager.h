@@ -251,7 +251,7 @@ public:
     virtual void EndRestore();
     int WriteSaveGame() override;
     // The episode's save set to the start of an act (no checkpoint in it); false
-    // when it could not be written. Every act started afresh writes one.
+    // when it could not be written. Acts 2 and 3 started afresh write one (act 1's start is no save).
     bool WriteActStartSave(int32_t iEpisode, int32_t iAct);
     // Adds "Stage" to the document and writes it as the episode's save (temporary file, rename).
     bool WriteSaveDocument(OvXmlDocument& rDocument, int32_t iEpisode, int32_t iAct);

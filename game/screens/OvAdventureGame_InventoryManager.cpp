@@ -11,8 +11,6 @@
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvCollectablesFile.h"
 #include "game/screens/OvObjectives.h"
-#include "script/OvLuaEngineBindings.h"
-#include "script/OvLuaWrapper.h"
 
 OV_RTTI OvAdventureGame_InventoryManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_INVENTORY_MANAGER_NAME,
                                                  &OvManagerBase::s_Rtti, OvMakeClassId("OINM"), 0,
@@ -281,16 +279,3 @@ std::unique_ptr<OvActorObjectiveList> OvAdventureGame_InventoryManager::CreateOb
 {
     return std::make_unique<ObjectiveList>();
 }
-
-// --- Script methods ------------------------------------------------------------------------------
-
-namespace
-{
-// A level's script can tell when the player has the wheel up (an objective
-// met by opening it).
-void RegisterInventoryManagerMethods(lua_State* pState)
-{
-    OvLuaRegisterMethod(pState, "IsInventoryShown", &OvAdventureGame_InventoryManager::IsInventoryShown);
-}
-const OvLuaClassMethods g_InventoryManagerMethods(OV_INVENTORY_MANAGER_NAME, &RegisterInventoryManagerMethods);
-}  // namespace

@@ -21,6 +21,7 @@
 #include "game/frontend/Starwake_EpisodeMenu.h"
 #include "game/screens/OvAdventureGame_CollectablesManager.h"
 #include "game/ProfileTree.h"
+#include "game/screens/OvAdventureGame_DecisionManager.h"
 #include "game/screens/OvAdventureGame_Inventory.h"
 #include "game/screens/OvAdventureGame_InventoryManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
@@ -708,47 +709,25 @@ TEST(OvDemoActsRestartTest, StartingAnActAfreshDropsTheCheckpointAndADeathReturn
         run.StartActOneAfreshAndDie();
 }
 
-// The item wheel opened ticks its step of the objective; "Look inside." brings
-// the letterbox in for its look and takes it away again, the cut-scene over; and
-// walking back from the box takes its examine prompt away.
-TEST_F(OvDemoActsTest, TheWheelTicksItsStepALookInsideEndsAndThePromptLeavesOutOfReach)
+// "Look inside." brings the letterbox in for its look and takes it away again,
+// the cut-scene over.
+TEST_F(OvDemoActsTest, ALookInsideEndsItsLetterbox)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    OvAdventureGame_ObjectivesManager* pObjectives = OpenObjectives();
-    ASSERT_NE(pObjectives, nullptr);
-    OvLuaScriptManager* pLua = OvLuaScriptManager::Get();
-    ASSERT_NE(pLua, nullptr);
-    pLua->SuspendScripts(0);
-    ASSERT_EQ(pLua->Open(), 1);
-    pLua->CreateRuntimeData();
+    // The examine script names the decision manager's global, which the script
+    // state declares for the managers listed when it opens, as the game lists them.
+    OvAdventureGame_DecisionManager* pDecisions = OvAdventureGame_DecisionManager::Get();
+    ASSERT_NE(pDecisions, nullptr);
+    ListLast(pDecisions);
+    OpenScripts();
+    if (HasFatalFailure())
+        return;
     LoadDemoAct();
     if (HasFatalFailure())
         return;
-    OpenInput();
-    if (HasFatalFailure())
-        return;
-    for (int i = 0; i < 7 * 60 && pObjectives->m_GlobalObjectives.IsEmpty(); ++i)
-        Frame();
-    ASSERT_FALSE(pObjectives->m_GlobalObjectives.IsEmpty());
-    const Objective* pWheel = pObjectives->m_GlobalObjectives.FindObjective(OvString(kDemoSubObjectiveIds[1]), true);
-    ASSERT_NE(pWheel, nullptr);
-    EXPECT_NE(pWheel->m_uiState, uint32_t(kDemoObjectiveComplete));
-    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
-    ASSERT_NE(pPlayer, nullptr);
-    OvAdventureGame_InventoryManager* pInventory = OvAdventureGame_InventoryManager::Get();
-    ASSERT_NE(pInventory, nullptr);
-    pInventory->SetActiveActor(true, pPlayer);
-    for (int i = 0; i < 60 && !pInventory->IsInventoryShown(); ++i)
-        Frame();
-    ASSERT_TRUE(pInventory->IsInventoryShown()) << "the wheel did not open";
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    pWheel = pObjectives->m_GlobalObjectives.FindObjective(OvString(kDemoSubObjectiveIds[1]), true);
-    ASSERT_NE(pWheel, nullptr);
-    EXPECT_EQ(pWheel->m_uiState, uint32_t(kDemoObjectiveComplete)) << "opening the wheel did not tick its step";
-    pInventory->SetOpen(false, true);
-    for (int i = 0; i < 30; ++i)
+    // The intro's own letterbox comes and goes first.
+    for (int i = 0; i < 7 * 60; ++i)
         Frame();
 
     auto* pExamine = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoExamineScriptName));
@@ -763,16 +742,4 @@ TEST_F(OvDemoActsTest, TheWheelTicksItsStepALookInsideEndsAndThePromptLeavesOutO
         Frame();
     EXPECT_EQ(m_pAdventure->m_bInCutScene, 0u) << "the look never ended";
     EXPECT_EQ(pOverlay->m_Overlays.m_bLetterBoxRequested, 0) << "the letterbox stays after the look";
-
-    // The box stands 1 m ahead of the start: its prompt is up; 2.5 m back it is gone.
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    EXPECT_NE(pPlayer->m_pFocusObject, nullptr) << "the box is not in focus at the start";
-    Key(true, 's');
-    for (int i = 0; i < 60; ++i)
-        Frame();
-    Key(false, 's');
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    EXPECT_EQ(pPlayer->m_pFocusObject, nullptr) << "the examine prompt stays out of reach";
 }

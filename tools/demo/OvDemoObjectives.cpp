@@ -35,22 +35,12 @@ std::string OvDemoObjectivesScriptText()
     // The notice is refused under the fade and the letterbox, so it comes after them.
     // A card taken in an earlier play of the act leaves its box put away (disabled)
     // when the act loads: the "find the card" step is done then, so it shows ticked.
-    // The wheel's step is ticked the first time the player has the wheel up.
     const std::string met = ", " + std::to_string(kDemoObjectiveComplete) + ")\n";
     return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId +
            "\")\n"
            "local box = FindNodeByName(\"" +
            kDemoCardBoxName + ":0\")\nif box and box:IsEnabled() == 0 then\n    SetGlobalObjectiveState(\"" +
            kDemoSubObjectiveIds[0] + "\"" + met +
-           "end\n"
-           "local wheel = g_OvAdventureGame_InventoryManager\n"
-           "while wheel do\n"
-           "    if wheel:IsInventoryShown() then\n"
-           "        SetGlobalObjectiveState(\"" +
-           kDemoSubObjectiveIds[1] + "\"" + met +
-           "        break\n"
-           "    end\n"
-           "    Wait(0.1)\n"
            "end\n";
 }
 

@@ -3,8 +3,7 @@
 // the act's own, so the notice at the act's start tells which act runs) with
 // three sub-objectives: the card box, the item wheel and the two terminals that
 // end the act. The intro script adds it to the global list once its letterbox
-// has gone, so the objective notice shows, and ticks the wheel's step when the
-// player opens it. The episode's pause screen package's string table carries
+// has gone, so the objective notice shows. The episode's pause screen package's string table carries
 // the objectives' titles (the notice's and the pause screen's panel's texts).
 //
 // Thread: any. Errors: false with a message.
