@@ -409,8 +409,8 @@ TEST_F(OvDemoGamesSolveRunTest, TheLightsAreStoppedInTheWinWindowWithAClick)
 
 // The ring of lights' first press after its intro, at a frame rate: the card
 // closed as its OK button closes it, the pointer on STOP and clicked once on
-// the first frame the lights run, while the card still fades away: that first
-// click stops the lights (the round ends, won or lost).
+// the first frame the lights run: that first click stops the lights (the round
+// ends, won or lost).
 class OvDemoGamesFirstPressRunTest : public OvDemoGamesSolveRunTest
 {
 protected:
