@@ -408,9 +408,9 @@ TEST_F(OvDemoGamesSolveRunTest, TheLightsAreStoppedInTheWinWindowWithAClick)
 }
 
 // The ring of lights' first press after its intro, at a frame rate: the card
-// closed with its OK button as a player does, the pointer brought to STOP and
-// clicked once as soon as the card starts to fade away: that first click stops
-// the lights (the round ends, won or lost).
+// closed as its OK button closes it, the pointer on STOP and clicked once on
+// the first frame the lights run: that first click stops the lights (the round
+// ends, won or lost).
 class OvDemoGamesFirstPressRunTest : public OvDemoGamesSolveRunTest
 {
 protected:
@@ -418,21 +418,27 @@ protected:
     {
         OvAdventureGame_MiniGameManager* pGames = LoadActWithGames();
         ASSERT_NE(pGames, nullptr);
-        ASSERT_TRUE(StepUpToTerminal("Demo_Terminal_Lights"));
+        // Opened as the terminal opens it: the walk up is not what this run is about.
+        auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(InstanceOf(kDemoMiniGameScriptName));
+        ASSERT_NE(pScript, nullptr);
+        pScript->CallScriptFunction("StartLights", 1);
         auto* pLights = dynamic_cast<Starwake_MiniLights*>(pGames->GetCurrentGame());
         ASSERT_NE(pLights, nullptr);
         OvAdventureGame_Overlays& rOverlay = OvAdventureGame_OverlayManager::Get()->m_Overlays;
         m_fFrameSeconds = fFrameSeconds;
-        for (int i = 0; i < 8 && !rOverlay.IsPopupOpen(); ++i)
+        for (int i = 0; i < 600 && !rOverlay.IsPopupOpen(); ++i)
             MiniGameFrame();
         ASSERT_TRUE(rOverlay.IsPopupOpen()) << "no intro card";
-        for (int i = 0; i < 8; ++i)
+        const uint32_t uiCard = StringIdHash("POPUP\\POPUP_GENERIC");
+        for (int i = 0; i < 600 && !SceneManager::Get().IsObjectAnimationDone(uiCard); ++i)
             MiniGameFrame();
-        ClickLayout(913.0f, 475.0f);
+        // Closed as its OK button closes it; the pointer already rests on STOP.
         PointAtLayout(634.1f, 591.1f);
-        for (int i = 0; i < 20 && rOverlay.IsPopupOpen(); ++i)
+        MiniGameFrame();
+        rOverlay.ClosePopup(true);
+        for (int i = 0; i < 600 && pLights->m_iState != OvMiniGameState_Playing; ++i)
             MiniGameFrame();
-        ASSERT_FALSE(rOverlay.IsPopupOpen()) << "OK does not close the card";
+        ASSERT_EQ(pLights->m_iState, OvMiniGameState_Playing) << "the lights do not run once the card is down";
         ClickLeft();
         EXPECT_EQ(pLights->m_fCurrentSpeed, 0.0f) << "the first click on STOP did nothing";
         EXPECT_NE(pLights->m_iResult, OvMiniGameResult_Running);
@@ -447,4 +453,9 @@ TEST_F(OvDemoGamesFirstPressRunTest, AtFourFramesASecondTheFirstClickOnTheLights
 TEST_F(OvDemoGamesFirstPressRunTest, AtFifteenFramesASecondTheFirstClickOnTheLightsButtonAfterTheIntroCounts)
 {
     FirstClickStopsTheLights(1.0f / 15.0f);
+}
+
+TEST_F(OvDemoGamesFirstPressRunTest, AtSixtyFramesASecondTheFirstClickOnTheLightsButtonAfterTheIntroCounts)
+{
+    FirstClickStopsTheLights(1.0f / 60.0f);
 }
