@@ -265,14 +265,12 @@ void OvAdventureGame_InteractablesManager::Update()
 void OvAdventureGame_InteractablesManager::UpdateActor(OvSgActorNode* pActor)
 {
     const bool bAnyMode = m_b2dMode || m_bHighlight;
-    // Emptied first: an actor out of its own control (a cut-scene, a game) keeps
-    // no focus of before, so the prompt does not stay as it walks away.
+    if (!bAnyMode && (!HasFlags(pActor, ACTOR_ACTIVE) || pActor->Current_Behaviour != 0))
+        return;
     OvPtrArray& rObjects = pActor->m_FocusCandidates;
     OvPtrArray& rEntities = pActor->m_FocusCandidateRenderables;
     rObjects.m_uiCount = 0;
     rEntities.m_uiCount = 0;
-    if (!bAnyMode && (!HasFlags(pActor, ACTOR_ACTIVE) || pActor->Current_Behaviour != 0))
-        return;
     if (OvPropClockFrozen())
         return;
     OvSgTransformNode* pTransform = pActor->GetTransformNode();
