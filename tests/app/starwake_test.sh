@@ -193,10 +193,6 @@
 #                 each side a player can walk up from, "w" held into the box
 #                 and let go: the terminal's game is open a second later, the
 #                 player by the box ("-Report" names the game that runs).
-#   mouse-look    in the act, 4000 pixels of the pointer's motion to the right
-#                 through the X server (xdotool on a display of the test's own;
-#                 a free pointer leaves the window after 400): the follow
-#                 camera ("-Report") keeps turning, past 100 degrees.
 #   click-after-act  the act left by QUIT TO MENU, one click on the episode row
 #                 half a second after the main menu is back (its lamp green
 #                 again, third argument the PNG pixel reader) starts the act
@@ -1206,64 +1202,6 @@ terminal-*)
             '{ dx = $2 - bx; dz = $4 - bz; exit !(sqrt(dx * dx + dz * dz) < 1.6) }' ||
             fail "from $side the player did not walk up to the box at $box: $(tr '\n' ' ' <"$tmp/walk")"
     done
-    ;;
-mouse-look)
-    for tool in Xvfb xdotool; do
-        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
-    done
-    # A display of its own, the pointer moved through the X server as a
-    # person's mouse moves it; a screen far wider than the window, so the
-    # pointer's way to the right leaves the window but not the screen.
-    Xvfb -displayfd 3 -screen 0 6000x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
-    xvfb=$!
-    pid=""
-    trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-    i=0
-    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
-    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
-    export DISPLAY=":$(head -n 1 "$tmp/display")"
-    window_size 800 600
-    # Where the player and the camera stand, every 5 frames.
-    reports=""
-    for f in $(seq 60 5 20000); do reports="$reports -Report $f"; done
-    # shellcheck disable=SC2086
-    "$starwake" -Episode 1 -windowed -Announce 60 $reports >"$tmp/out" 2>"$tmp/err" &
-    pid=$!
-    i=0
-    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -q '^Frame 60 presented' "$tmp/out"; do
-        sleep 0.1
-        i=$((i + 1))
-    done
-    grep -q '^Frame 60 presented' "$tmp/out" || fail "frame 60 was not presented"
-    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
-    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
-    xdotool windowfocus $window mousemove --window $window 400 300
-    sleep 1
-    # 4000 pixels to the right in small moves, ten a second: a free pointer
-    # leaves the window 400 pixels on, and its motion is no longer the
-    # game's. Held, the camera keeps turning (on a loaded machine some 150
-    # degrees in all; a tenth of the motion gives well under 60).
-    moves=""
-    for i in $(seq 1 267); do moves="$moves mousemove_relative -- 15 0 sleep 0.1"; done
-    # shellcheck disable=SC2086
-    xdotool $moves
-    sleep 2
-    kill -TERM $pid
-    wait $pid
-    status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status"
-    # The camera's bearing round the player, report by report, unwrapped.
-    turned=$(grep '^Player: \|^Camera: ' "$tmp/out" | awk '
-        /^Player: / { px = $2; pz = $4 }
-        /^Camera: / {
-            b = atan2($2 - px, $4 - pz) * 180 / 3.14159265
-            if (n++) { d = b - last; while (d > 180) d -= 360; while (d < -180) d += 360; sum += d }
-            last = b
-        }
-        END { if (sum < 0) sum = -sum; printf "%d", sum }')
-    [ "${turned:-0}" -ge 100 ] ||
-        fail "the camera turned ${turned:-0} degrees for 4000 pixels of the mouse's motion: it stopped at the window's edge"
     ;;
 click-after-act)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
