@@ -255,6 +255,18 @@ circuit_wires() {
     done
 }
 
+# The continue runs' first play (after circuit_wires): a new profile, the card
+# taken, the act quit and started again, the circuit solved (its checkpoint)
+# and EXIT GAME; further switches (a report) follow.
+play_to_circuit_checkpoint() {
+    esc=$(printf '\033')
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
+        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
+        "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+}
+
 case "$case_name" in
 windowed)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
@@ -788,10 +800,7 @@ continue)
     # the card gone: left, right until the follow camera has turned, then
     # ahead into the circuit's terminal by the right wall; its board solved,
     # EXIT GAME.
-    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
-        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
-        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
-        -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" -Report 2720 -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+    play_to_circuit_checkpoint -Report 2720
     expect_status $? 0
     if grep -q '^Frames: ' "$tmp/out"; then fail "EXIT GAME did not end the program"; fi
     grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out" || fail "the circuit was not solved"
@@ -827,10 +836,7 @@ act-afresh)
     circuit_wires
     # Run 1, the continue run's first: the card taken, the act quit and started
     # again, the circuit solved (the checkpoint), EXIT GAME.
-    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
-        -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
-        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
-        -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+    play_to_circuit_checkpoint
     expect_status $? 0
     save="$tmp/config/Starwake/Profiles/rovan_Profile/SavedGames/Episode1.xml"
     grep -q '<I-' "$save" || fail "the solved circuit saved no checkpoint"
