@@ -11,6 +11,7 @@
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/screens/OvCollectablesFile.h"
 #include "game/screens/OvObjectives.h"
+#include "script/OvSgLuaScriptNode.h"
 
 OV_RTTI OvAdventureGame_InventoryManager::s_Rtti(OV_CLASS_KIND_MANAGER, OV_INVENTORY_MANAGER_NAME,
                                                  &OvManagerBase::s_Rtti, OvMakeClassId("OINM"), 0,
@@ -103,8 +104,33 @@ void OvAdventureGame_InventoryManager::SetOpen(bool bOpen, bool bInstant)
 {
     if (bOpen && IsScreenBusy())
         return;
-    if (OvAdventureGame_Inventory* pInventory = GetActiveInventory())
-        pInventory->SetOpen(bOpen, bInstant);
+    SetActiveOpen(bOpen, bInstant);
+}
+
+namespace
+{
+// Depth first below the node; a script without the function is left running as it was.
+void CallInventoryOpened(OvSgNode* pNode)
+{
+    for (OvSgNode* pChild = pNode->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+    {
+        if (auto* pScript = dynamic_cast<OvSgLuaScriptNode*>(pChild))
+            pScript->CallScriptFunctionWhileHeld(kInventoryOpenedFunction, 0);
+        CallInventoryOpened(pChild);
+    }
+}
+}   // namespace
+
+void OvAdventureGame_InventoryManager::SetActiveOpen(bool bOpen, bool bInstant)
+{
+    OvAdventureGame_Inventory* pInventory = GetActiveInventory();
+    if (!pInventory || !pInventory->SetOpen(bOpen, bInstant) || !bOpen)
+        return;
+    // The actor is held while its scripts run: a script may take the actor's place.
+    OvSgActorNode* pActor = m_pActiveActor;
+    pActor->AddRef();
+    CallInventoryOpened(pActor);
+    OvNodeBase::Release(pActor);
 }
 
 void OvAdventureGame_InventoryManager::SetActiveActor(bool bOpen, OvSgActorNode* pActor)
@@ -121,8 +147,7 @@ void OvAdventureGame_InventoryManager::SetActiveActor(bool bOpen, OvSgActorNode*
         if (pGame && pGame->m_bActEnding && pActor)
             return;
     }
-    if (OvAdventureGame_Inventory* pInventory = GetActiveInventory())
-        pInventory->SetOpen(bOpen, false);
+    SetActiveOpen(bOpen, false);
 }
 
 void OvAdventureGame_InventoryManager::Update()

@@ -11,6 +11,11 @@
 // Errors: a missing or wrong item file leaves the table empty (a file that
 // does not parse is reported once by the XML reader); refused open requests
 // are dropped silently.
+//
+// Scripts hear of the wheel through its actor: each time the wheel opens, every
+// script node below the actor that defines kInventoryOpenedFunction runs it (at
+// once, although the open wheel holds the game clock), so a level can tie an
+// objective or a hint to the player's first look at the wheel.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +25,9 @@
 #include "game/OvAdventureGameInventory.h"
 #include "game/screens/OvAdventureGame_Inventory.h"
 #include "runtime/OvGameNeighbours.h"
+
+// The function the wheel's opening calls on its actor's scripts.
+inline constexpr const char* kInventoryOpenedFunction = "InventoryOpened";
 
 class OvAdventureGame_InventoryManager : public OvManagerBase,
                                          public OvItemTableInterface,
@@ -94,6 +102,8 @@ public:
 
 private:
     void SetActive(OvSgActorNode* pActor);
+    // Opens or closes the active wheel; an opening is told to the actor's scripts.
+    void SetActiveOpen(bool bOpen, bool bInstant);
 
     OvSgActorNode* m_pActiveActor = nullptr;   // counted
     std::vector<OvInventoryItemData> m_Items;

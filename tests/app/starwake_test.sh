@@ -202,6 +202,9 @@
 #                 size and the quality's value below it is still read.
 #   pause-entries the pause screen's four entries read with Tesseract as the
 #                 README writes them, case and all.
+#   wheel-objective the demo run with I typed once the act's objective is up:
+#                 "-Report" reads "Open the item wheel" unmet before and met
+#                 (3) after, the card box's step still unmet.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1305,6 +1308,15 @@ pause-entries)
         sed 's/^[^A-Za-z]*//; s/ *$//' "$tmp/read.txt" | grep -qx -- "$entry" ||
             fail "the pause screen's entry \"$entry\" was not read as written; Tesseract read: $(tr '\n' '|' <"$tmp/read.txt")"
     done
+    ;;
+wheel-objective)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    # The intro adds the objective about five seconds in (frame 300).
+    "$starwake" -Episode 1 -windowed -Type 400 i -Report 399 -Report 460 -Frames 460 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep '^Objective DEMO_OBJ_OPEN_WHEEL: ' "$tmp/out" | tr '\n' ' ' | grep -q '^Objective DEMO_OBJ_OPEN_WHEEL: 2 Objective DEMO_OBJ_OPEN_WHEEL: 3 $' ||
+        fail "I did not tick the wheel's step: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
+    grep '^Objective DEMO_OBJ_FIND_CARD: ' "$tmp/out" | tail -n 1 | grep -q ': 2$' || fail "the card box's step is met"
     ;;
 *)
     echo "unknown case $case_name"

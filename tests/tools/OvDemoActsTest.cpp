@@ -4,6 +4,8 @@
 // table of an act that no longer runs; a solved terminal saves a checkpoint and
 // both solved end the act; the act menu offers the acts the profile reached.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OvDemoEpisodeRunTest.h"
@@ -22,6 +25,8 @@
 #include "game/screens/OvAdventureGame_CollectablesManager.h"
 #include "game/ProfileTree.h"
 #include "game/screens/OvAdventureGame_DecisionManager.h"
+#include "game/OvAdventureGame_InteractablesManager.h"
+#include "game/hud/OvAdventureGame_HudManager.h"
 #include "game/screens/OvAdventureGame_Inventory.h"
 #include "game/screens/OvAdventureGame_InventoryManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
@@ -601,6 +606,72 @@ public:
         ExpectTheActsStart();
     }
 
+    // Act 1 under the default profile; once the intro has added the objective,
+    // I opens the wheel as a player opens it.
+    void OpenTheWheelOnceTheObjectiveShows()
+    {
+        OvAdventureGame_ObjectivesManager* pObjectives = OpenObjectives();
+        ASSERT_NE(pObjectives, nullptr);
+        // The wheel's package loads through the UI tools.
+        OpenDrawing();
+        OpenUiPackages();
+        if (HasFatalFailure())
+            return;
+        StartTheDemoEpisode(0);
+        if (HasFatalFailure())
+            return;
+        OpenInput();
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 7 * 60 && pObjectives->m_GlobalObjectives.IsEmpty(); ++i)
+            Frame();
+        ASSERT_EQ(pObjectives->m_GlobalObjectives.GetCount(), 1u) << "the intro added no objective";
+        const Objective& rObjective = pObjectives->m_GlobalObjectives[0];
+        ASSERT_EQ(rObjective.m_SubObjectives.GetCount(), uint32_t(kDemoSubObjectiveCount));
+        EXPECT_EQ(rObjective.m_SubObjectives[1].m_uiState, uint32_t(OV_OBJECTIVE_ACTIVE));
+        ASSERT_NE(PlayerInventory(), nullptr);
+        // The first press makes the player the wheel's actor; its manager then
+        // reads the wheel's package (the loader served meanwhile, as the
+        // program's loader thread serves it), and the next press opens it.
+        OvAdventureGame_InventoryManager* pWheels = OvAdventureGame_InventoryManager::Get();
+        ASSERT_NE(pWheels, nullptr);
+        auto* pFiles = dynamic_cast<OvFileManager*>(OvFileManager::s_pInstance);
+        ASSERT_NE(pFiles, nullptr);
+        const auto press = [&] {
+            Key(true, 'i');
+            Frame();
+            Key(false, 'i');
+            for (int j = 0; j < 10; ++j)
+                Frame();
+        };
+        press();
+        ASSERT_EQ(pWheels->GetActiveActor(), m_pAdventure->GetPlayerActorNode()) << "I did not reach the wheel";
+        {
+            std::atomic<bool> bStop{false};
+            std::thread loader([pFiles, &bStop] {
+                while (!bStop.load())
+                    if (!pFiles->ServeOneJob())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            for (int i = 0; i < 400 && !PlayerInventory()->m_bLoaded; ++i)
+            {
+                m_pUiTools->GetToolNode()->RunJobPass();
+                pWheels->Update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            bStop = true;
+            loader.join();
+        }
+        ASSERT_TRUE(PlayerInventory()->m_bLoaded) << "the wheel's package did not load";
+        if (!PlayerInventory()->m_bSceneShown)
+            press();
+        ASSERT_TRUE(PlayerInventory()->m_bSceneShown) << "I never opened the wheel";
+        Frame();
+        EXPECT_EQ(pObjectives->m_GlobalObjectives[0].m_SubObjectives[1].m_uiState, uint32_t(OV_OBJECTIVE_COMPLETE))
+            << "opening the wheel met nothing";
+        EXPECT_EQ(pObjectives->m_GlobalObjectives[0].m_SubObjectives[0].m_uiState, uint32_t(OV_OBJECTIVE_ACTIVE));
+    }
+
     bool m_bStarted = false;
     OvAdventureGame_CollectablesManager* m_pCollectables = nullptr;
 
@@ -742,4 +813,68 @@ TEST_F(OvDemoActsTest, ALookInsideEndsItsLetterbox)
         Frame();
     EXPECT_EQ(m_pAdventure->m_bInCutScene, 0u) << "the look never ended";
     EXPECT_EQ(pOverlay->m_Overlays.m_bLetterBoxRequested, 0) << "the letterbox stays after the look";
+}
+
+// The wheel opened with I ticks "Open the item wheel", the card's step still to go.
+TEST(OvDemoActsWheelTest, OpeningTheWheelMeetsItsSubObjective)
+{
+    const OvDemoProfilesFolder folder;
+    OvDemoProgramRun run(folder.m_Path);
+    if (run.m_bStarted)
+        run.OpenTheWheelOnceTheObjectiveShows();
+}
+
+// The examine prompt at the yellow box: the player stands before it (the
+// prompt shows), walks back 3 m and stops; the prompt is gone, at four and at
+// sixty frames a second.
+TEST_F(OvDemoActsTest, TheExaminePromptLeavesWhenThePlayerWalksOutOfItsReach)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    OvAdventureGame_InteractablesManager* pInteractables = OvAdventureGame_InteractablesManager::Get();
+    OvAdventureGame_HudManager* pHud = OvAdventureGame_HudManager::Get();
+    ASSERT_NE(pInteractables, nullptr);
+    ASSERT_NE(pHud, nullptr);
+    ListLast(pInteractables);
+    ASSERT_EQ(pInteractables->CreateRuntimeData(), 1);
+    ASSERT_EQ(pInteractables->Open(), 1);
+    ListLast(pHud);
+    ASSERT_EQ(pHud->CreateRuntimeData(), 1);
+    ASSERT_EQ(pHud->Open(), 1);
+    LoadDemoAct();
+    if (HasFatalFailure())
+        return;
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    // The intro's cut-scene has the controls until its bars go.
+    for (int i = 0; i < 7 * 60; ++i)
+        Frame();
+    auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    auto* pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    const OvVector3 box(kDemoExamineBoxPosition[0], kDemoFloorHeight, kDemoExamineBoxPosition[2]);
+    for (const int iRate : {60, 4})
+    {
+        SCOPED_TRACE(std::to_string(iRate) + " frames a second");
+        m_fFrameSeconds = 1.0f / float(iRate);
+        const int iSecond = iRate;
+        OvMatrix44 start;
+        start.SetTranslation(OvVector3(kDemoPlayerPosition[0], kDemoFloorHeight, kDemoPlayerPosition[2]));
+        pActor->TeleportToMatrix(start, 1);
+        for (int i = 0; i < 2 * iSecond && !pHud->IsInteractIconShown(); ++i)
+            Frame();
+        ASSERT_TRUE(pHud->IsInteractIconShown()) << "no prompt before the box";
+        Key(true, 's');
+        for (int i = 0; i < 10 * iSecond && (pBody->WorldMatrix().GetTranslation() - box).Length() < 3.0f; ++i)
+            Frame();
+        Key(false, 's');
+        for (int i = 0; i < iSecond; ++i)
+            Frame();
+        ASSERT_GE((pBody->WorldMatrix().GetTranslation() - box).Length(), 3.0f) << "the player did not walk away";
+        EXPECT_EQ(pActor->m_pFocusObject, nullptr) << "the box is still in focus";
+        EXPECT_FALSE(pHud->IsInteractIconShown()) << "the prompt stays";
+    }
+    m_fFrameSeconds = 1.0f / 60.0f;
 }

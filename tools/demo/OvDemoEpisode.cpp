@@ -670,6 +670,10 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
                           OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0)};     // it has no animations
     const int32_t iActor = int32_t(rWriter.AddHeader(actor));
     rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
+    // Below the actor, the script its wheel's opening calls.
+    OvPackHeader wheel = Header(OvMakeClassId("OSLD"), kDemoWheelScriptName, iActor);
+    wheel.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoWheelScriptFile, 19)};
+    rWriter.AddHeader(wheel);
 }
 
 // The foe's actor on its body's entity: an animation controller first, as the

@@ -10,6 +10,23 @@
 
 namespace fs = std::filesystem;
 
+namespace
+{
+bool WriteTextFile(const fs::path& path, const std::string& text, std::string& rError)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.flush())
+    {
+        rError = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+}   // namespace
+
 std::string OvDemoObjectivesText(int iAct)
 {
     std::string text = "<?xml version=\"1.0\"?>\n<ObjectivesEditor>\n<Objectives>\n<Objective>\n<ID>";
@@ -50,21 +67,19 @@ std::string OvDemoCardFoundScriptText()
            kDemoSubObjectiveIds[0] + "\", " + std::to_string(kDemoObjectiveComplete) + ")\nend\n";
 }
 
+std::string OvDemoWheelScriptText()
+{
+    return std::string("global function InventoryOpened()\n    SetGlobalObjectiveState(\"") + kDemoSubObjectiveIds[1] +
+           "\", " + std::to_string(kDemoObjectiveComplete) + ")\nend\n";
+}
+
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
 {
+    if (!WriteTextFile(fs::path(root) / kDemoWheelScriptFile, OvDemoWheelScriptText(), rError))
+        return false;
     for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
-    {
-        const fs::path path = fs::path(root) / OvDemoActFile(kDemoObjectivesFile, iAct);
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary);
-        out << OvDemoObjectivesText(iAct);
-        if (!out.flush())
-        {
-            rError = "cannot write " + path.string();
+        if (!WriteTextFile(fs::path(root) / OvDemoActFile(kDemoObjectivesFile, iAct), OvDemoObjectivesText(iAct), rError))
             return false;
-        }
-    }
     std::vector<std::pair<std::string, std::string>> titles = {{kDemoObjectiveTitle, kDemoObjectiveTexts[0]}};
     for (int i = 0; i < kDemoSubObjectiveCount; ++i)
         titles.emplace_back(std::string(kDemoSubObjectiveIds[i]) + "_TITLE", kDemoObjectiveTexts[1 + i]);

@@ -31,11 +31,18 @@ inline constexpr const char* kDemoLaterActTexts[2] = {"Act 2: Search the room ag
 // walks in: finding the card meets the first sub-objective.
 inline constexpr const char* kDemoCardFoundFunction = "CardFound";
 
+// The script below the player's actor: the wheel's opening calls its
+// InventoryOpened, which meets the wheel's sub-objective.
+inline constexpr const char* kDemoWheelScriptName = "Demo_WheelScript";
+inline constexpr const char* kDemoWheelScriptFile = "Data/Episode_1/Scripts/Demo_Wheel.lua";
+
 // The act's (1 to 3) objectives file's text.
 std::string OvDemoObjectivesText(int iAct = 1);
 // The intro script's closing lines that add the objective.
 std::string OvDemoObjectivesScriptText();
 // The mini-game script's kDemoCardFoundFunction.
 std::string OvDemoCardFoundScriptText();
-// Writes the objectives file and the pause package under the root.
+// The wheel script's text.
+std::string OvDemoWheelScriptText();
+// Writes the objectives files, the wheel script and the pause package under the root.
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError);

@@ -185,6 +185,34 @@ TEST_F(InventoryWheelTest, AClickOnASlotUsesItsItemOnTheFocusedObjectAndThenClos
     EXPECT_FALSE(pActor->IsUsingInventoryItem(Item("GEM")));
 }
 
+TEST_F(InventoryWheelTest, EachOpeningRunsInventoryOpenedInTheScriptsBelowTheActorOnly)
+{
+    OvSgActorNode* pActor = Player({"KEY"});
+    OvAdventureGame_Inventory& rWheel = *Inv(pActor);
+    auto opened = [](const char* pcTag) {
+        return std::string("global function InventoryOpened() PropRecord(\"") + pcTag + ":Opened\") end\n";
+    };
+    OvSgLuaScriptNode* pOwn = MakeChildScript("own_script", pActor, opened("own").c_str());
+    MakeChildScript("nested_script", pOwn, opened("nested").c_str());
+    MakeChildScript("door_opened", m_pDoor, opened("door").c_str());
+    InventoryFrame(2);
+    g_PropRecords.clear();
+
+    InventoryInput(pActor);
+    EXPECT_EQ(g_PropRecords, (Names{"own:Opened", "nested:Opened"})) << "at once, though the clock is held";
+    ASSERT_TRUE(WheelSettled(rWheel));
+    InventoryInput(pActor);
+    ASSERT_TRUE(InventoryFramesUntil([&] { return !rWheel.m_bSceneShown; }));
+    EXPECT_EQ(g_PropRecords.size(), 2u) << "a close tells nothing";
+
+    m_pOverlay->ShowMessage(StringIdHash("OK"), 0, 0, 0);
+    InventoryInput(pActor);
+    EXPECT_EQ(g_PropRecords.size(), 2u) << "a refused opening tells nothing";
+    Overlay().ClosePopup(true);
+    InventoryInput(pActor);
+    EXPECT_EQ(g_PropRecords.size(), 4u) << "every opening tells";
+}
+
 TEST_F(InventoryWheelTest, KesraHasItsOwnLayoutAndOtherTagsNoWheel)
 {
     OvSgActorNode* pKesra = MakeCarrier("kesra", "kesra");
