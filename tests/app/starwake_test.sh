@@ -202,6 +202,16 @@
 #                 size and the quality's value below it is still read.
 #   pause-entries the pause screen's four entries read with Tesseract as the
 #                 README writes them, case and all.
+#   act-end       act 1 played to its end over two runs as a player resumes it:
+#                 run 1 as the continue run's (the circuit's checkpoint, EXIT
+#                 GAME); run 2: CONTINUE, the episode row, the act menu's
+#                 CONTINUE, the player stood by the assembly terminal
+#                 ("-Place"), walks in and drags the maze's piece out into the
+#                 tray: act 1 ends, act 2 loads and the save holds act 2's
+#                 start; EXIT GAME. Run 3 (CONTINUE the same way): "-Report"
+#                 finds the player at the act's start, the circuit unsolved and
+#                 the objectives fresh, and the objective notice (Tesseract,
+#                 third argument the PNG pixel reader) reads act 2's title.
 #   wheel-objective the demo run with I typed once the act's objective is up:
 #                 "-Report" reads "Open the item wheel" unmet before and met
 #                 (3) after, the card box's step still unmet.
@@ -1308,6 +1318,71 @@ pause-entries)
         sed 's/^[^A-Za-z]*//; s/ *$//' "$tmp/read.txt" | grep -qx -- "$entry" ||
             fail "the pause screen's entry \"$entry\" was not read as written; Tesseract read: $(tr '\n' '|' <"$tmp/read.txt")"
     done
+    ;;
+act-end)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    esc=$(printf '\033')
+    circuit_wires
+    play_to_circuit_checkpoint
+    expect_status $? 0
+    save="$tmp/config/Starwake/Profiles/rovan_Profile/SavedGames/Episode1.xml"
+    grep -q '<I-' "$save" || fail "the solved circuit saved no checkpoint"
+    # The maze's way out, in the 1024 x 576 window (0.8 of the layout), its
+    # points 5 layout units apart; angles clockwise from straight up round the
+    # maze's centre (640, 360): out of the middle ring at 315, round each band
+    # to the next open section, and into the tray at 68 (ring radii 50, 114,
+    # 180 and 247; bands walked at 82, 147 and 213.5).
+    way=$(awk -v s=0.8 'function pt(th, rho) { a = th * pi / 180
+            return sprintf("%d,%d", int((640 + rho * sin(a)) * s + 0.5), int((360 - rho * cos(a)) * s + 0.5)) }
+        BEGIN { pi = atan2(0, -1); way = pt(0, 0)
+            n = split("r 315 0 82|a 82 315 427.5|r 67.5 82 147|a 147 67.5 11.25|r 11.25 147 213.5|" \
+                "a 213.5 11.25 -11.25|r 348.75 213.5 147|a 147 348.75 326.25|r 326.25 147 213.5|" \
+                "a 213.5 326.25 303.75|r 303.75 213.5 147|a 147 303.75 236.25|r 236.25 147 213.5|" \
+                "a 213.5 236.25 146.25|r 146.25 213.5 147|a 147 146.25 202.5|r 202.5 147 82|a 82 202.5 112.5|" \
+                "r 112.5 82 147|a 147 112.5 123.75|r 123.75 147 213.5|a 213.5 123.75 68|r 68 213.5 228", legs, "|")
+            for (i = 1; i <= n; i++) { split(legs[i], l, " ")
+                d = l[4] > l[3] ? l[4] - l[3] : l[3] - l[4]
+                k = int((l[1] == "r" ? d : d * pi / 180 * l[2]) / 5); if (k < 1) k = 1
+                for (j = 1; j <= k; j++)
+                    way = way ">" (l[1] == "r" ? pt(l[2], l[3] + (l[4] - l[3]) * j / k) : pt(l[3] + (l[4] - l[3]) * j / k, l[2])) }
+            print way }')
+    # Run 2, a click every 40 frames from frame 450: CONTINUE on the profile
+    # screen, the episode row, the act menu's CONTINUE; the player put 4 m
+    # from the assembly terminal (away from the line past the other terminals
+    # from the circuit's), walks in once the scripts' saved globals are back
+    # (the solved circuit among them: they wait for the scripts to be idle);
+    # the intro panel's OK, the maze, the result panel's OK. The act's end and
+    # act 2's load, then EXIT GAME.
+    "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
+        -Place 1.5 13.0 56 -Hold 1350 "w*200" -Drag 1650 "730,379" -Drag 1710 "$way" -Drag 2250 "730,379" \
+        -Report 2240 -Hold 3050 "$esc*2" -Drag 3130 "195,239 728,380" -Frames 3350 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # By then the maze is won, act 1 has ended and act 2 runs from its start.
+    grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
+        fail "act 2 did not start after the maze: $(grep '^MiniGame\|^Player\|^Global' "$tmp/out" | tr '\n' ' ')"
+    if grep -q '^Frames: ' "$tmp/out"; then fail "EXIT GAME did not end the program"; fi
+    tr -d ' \n' <"$save" | grep -q '<Stage>.*<act>2</act>' || fail "the save does not hold act 2: $(head -c 400 "$save")"
+    if grep -q '<I-' "$save"; then fail "the save still holds act 1's checkpoint"; fi
+    # Run 3: CONTINUE as run 2; the objective notice comes about five seconds in.
+    window_size 1280 720
+    shot="$tmp/act2.png"
+    "$starwake" -windowed -Click 450 "682,399 8,8 8,8 8,8 8,8 370,228 8,8 8,8 8,8 8,8 8,8 276,175" \
+        -Report 1300 -ScreenshotAt 1300 "$shot" -Frames 1300 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
+    grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
+        fail "the player is not at the act's start: $(grep '^Player: ' "$tmp/out" | tail -n 1)"
+    if grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out"; then fail "act 1's circuit is still solved"; fi
+    grep -q '^Objective DEMO_OBJ_TERMINALS: 2$' "$tmp/out" ||
+        fail "the act's objectives are not fresh: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
+    # The notice's plate at the top left of the 1280 x 720 picture.
+    "$pixel" -ocr "$shot" 3 "$tmp/notice.pgm" 179 40 420 60 || fail "the screenshot was not read"
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/notice.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
+    grep -q 'Act 2: Search the room again' "$tmp/read.txt" ||
+        fail "act 2's objective is not read on its notice: $(tr '\n' '|' <"$tmp/read.txt")"
     ;;
 wheel-objective)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
