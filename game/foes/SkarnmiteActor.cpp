@@ -273,3 +273,11 @@ void SkarnmiteActorBehaviour_ATTACK::Exit(OvActorStateBase* pNext)
     m_iMode = OV_ACTOR_STATE_FINISHED;
     ChangeAction(*this, OV_ACTOR_ACTION_MOVING);
 }
+
+void SkarnmiteActorBehaviour_ATTACK::Update()
+{
+    auto* pActor = dynamic_cast<Starwake_SgSkarnmiteActorNode*>(GetActor());
+    if (!pActor || pActor->m_pAttackTrigger || pActor->GetWarningDetectedActor() || pActor->IsWarningSensorRaised())
+        return;
+    pActor->m_BehaviourMachine.ChangeState(OV_ACTOR_BEHAVIOUR_GUARD, 1, 0);
+}

@@ -121,4 +121,7 @@ public:
     SkarnmiteActorBehaviour_ATTACK();
     void Enter(OvActorStateBase* pPrevious) override;
     void Exit(OvActorStateBase* pNext) override;
+    // Without an attack trigger nothing else ever ends the attack: once nobody
+    // is sensed any more it goes back to guarding (and its alert calms).
+    void Update() override;
 };

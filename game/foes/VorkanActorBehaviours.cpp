@@ -19,6 +19,8 @@ namespace
 constexpr float kGuardRouteSpeed = 1.5f;   // m/s
 constexpr float kGlideSpeed = 2.0f;        // m/s on patrol and in pursuit
 constexpr float kAttackFireDelay = 0.25f;  // s
+constexpr float kAttackRefireDelay = 1.0f; // s between shots at a target that stays in the danger range
+constexpr float kAttackCalmSeconds = 2.0f; // s out of sight before the attack ends
 constexpr float kLookSideAngle = 90.0f;    // degrees either side when the pursuit has no path
 constexpr float kCentreSeconds = 1.0f;
 constexpr float kReaimSpread = 5.0f;       // degrees
@@ -409,10 +411,18 @@ void VorkanActorBehaviour_ATTACK::Enter(OvActorStateBase* pPrevious)
         const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
         pTarget = pGame ? pGame->GetPlayerActorNode() : nullptr;
     }
+    TakeTarget(pTarget);
+    m_fFireDelay = kAttackFireDelay;
+    m_bRefiring = 0;
+    m_fUnseen = 0.0f;
+}
+
+void VorkanActorBehaviour_ATTACK::TakeTarget(OvSgActorNode* pTarget)
+{
+    OvSgActorNode* pActor = GetActor();
     // Counted, so a target taken out of play meanwhile is never aimed at freed.
     FoeHold(m_pTarget, pTarget);
     m_bTargetPlaced = m_pTarget && m_pTarget->GetParent() ? 1u : 0u;
-    m_fFireDelay = kAttackFireDelay;
     OvSgTransformNode* pTransform = m_pTarget ? m_pTarget->GetTransformNode() : nullptr;
     OvActorAIManager::SetNode(pActor->m_AIManager.m_pFocusTarget, pTransform);
     OvActorAIManager::SetNode(pActor->m_AIManager.m_pAimTarget, pTransform);
@@ -421,7 +431,41 @@ void VorkanActorBehaviour_ATTACK::Enter(OvActorStateBase* pPrevious)
 void VorkanActorBehaviour_ATTACK::Exit(OvActorStateBase* pNext)
 {
     m_iMode = OV_ACTOR_STATE_FINISHED;
+    // Its look and stance go back to its own behaviour's.
+    if (OvSgActorNode* pActor = GetActor(); pActor && m_pTarget)
+    {
+        OvSgTransformNode* pTransform = m_pTarget->GetTransformNode();
+        if (pActor->m_AIManager.m_pFocusTarget == pTransform)
+            OvActorAIManager::SetNode(pActor->m_AIManager.m_pFocusTarget, nullptr);
+        if (pActor->m_AIManager.m_pAimTarget == pTransform)
+            OvActorAIManager::SetNode(pActor->m_AIManager.m_pAimTarget, nullptr);
+    }
     FoeHold(m_pTarget, static_cast<OvSgActorNode*>(nullptr));
+}
+
+void VorkanActorBehaviour_ATTACK::AfterTheShot()
+{
+    OvSgActorNode* pActor = GetActor();
+    OvSgActorNode* pThreat = pActor->IsDangerSensorFull() ? pActor->GetDangerDetectedActor() : nullptr;
+    if (pThreat && pThreat->m_BehaviourMachine.GetTopId() != OV_ACTOR_BEHAVIOUR_DEAD)
+    {
+        if (pThreat != m_pTarget)
+            TakeTarget(pThreat);
+        m_fFireDelay = kAttackRefireDelay;
+        m_bRefiring = 1;
+        m_fUnseen = 0.0f;
+        return;
+    }
+    if (pActor->GetWarningDetectedActor())
+    {
+        m_fUnseen = 0.0f;
+        return;
+    }
+    m_fUnseen += GetFrameTime();
+    if (m_fUnseen < kAttackCalmSeconds)
+        return;
+    SwitchTo(pActor->SaveGame_Behaviour == OV_ACTOR_BEHAVIOUR_GUARD ? OV_ACTOR_BEHAVIOUR_GUARD
+                                                                     : OV_ACTOR_BEHAVIOUR_PATROL);
 }
 
 bool VorkanActorBehaviour_ATTACK::IsTargetPresent() const
@@ -443,12 +487,16 @@ void VorkanActorBehaviour_ATTACK::Update()
     if (m_fFireDelay > 0.0f)
     {
         m_fFireDelay -= GetFrameTime();
-        if (m_fFireDelay <= 0.0f)
+        // A second shot only at a target still in the danger range.
+        const bool bStillThere = !m_bRefiring || GetActor()->IsDangerSensorFull();
+        if (m_fFireDelay <= 0.0f && bStillThere)
         {
             if (FoeWeapon* pWeapon = GetWeapon())
                 pWeapon->FireAt(m_pTarget);
         }
+        return;
     }
+    AfterTheShot();
 }
 
 void VorkanActorBehaviour_ATTACK::AimGun()

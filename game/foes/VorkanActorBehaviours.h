@@ -97,5 +97,16 @@ public:
 
     OvSgActorNode* m_pTarget = nullptr;   // counted while the state runs
     uint32_t m_bTargetPlaced = 0;         // the target was in a scene at the entry
-    float m_fFireDelay = 0.0f;            // s until the single shot
+    float m_fFireDelay = 0.0f;            // s until the next shot
+    float m_fUnseen = 0.0f;               // s since a warning sensor last detected anybody
+    uint32_t m_bRefiring = 0;             // the next shot follows one already fired
+
+private:
+    // After a shot: a target still in the danger range is shot at again; one
+    // gone from sight a while ends the attack, back to the Vorkan's own
+    // behaviour. (A bolt that missed left it aiming at an empty room, its alert
+    // red, for good.)
+    void AfterTheShot();
+    // The target becomes pTarget, aimed and looked at.
+    void TakeTarget(OvSgActorNode* pTarget);
 };

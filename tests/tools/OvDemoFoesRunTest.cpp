@@ -237,8 +237,8 @@ TEST_F(OvDemoFoesRunTest, TheSkarnthrallGuardsBesideTheGoldPillarStrikesThePlaye
         EXPECT_EQ(apArcs[i]->StartNode, pThrall->GetTransformNode());
     }
 
-    // The player steps up beside it: it charges and strikes, its arcs on the player.
-    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 0.8f, kDemoSkarnthrallPosition[1] + 0.5f);
+    // The player steps up before it: it charges and strikes, its arcs on the player.
+    PlacePlayer(pPlayer, kDemoSkarnthrallPosition[0] + 0.8f, kDemoSkarnthrallPosition[1] - 0.5f);
     for (int i = 0; i < 600 && pPlayer->m_uiDeathCause == 0; ++i)
         Frame();
     EXPECT_EQ(pPlayer->m_uiDeathCause, 3u) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId()
@@ -537,7 +537,7 @@ TEST_F(OvDemoFoesRunTest, TheSkarnPatrolsItsRouteAndTheSkarnmiteRearsUpAtThePlay
     EXPECT_EQ(pMite->m_AIManager.m_uiAlertLevel, 0u);
 
     // The player steps up in front of it, out of the Skarnthrall's danger range: it rears up.
-    PlacePlayer(pPlayer, kDemoSkarnmitePosition[0] + 0.6f, kDemoSkarnmitePosition[1] + 1.2f);
+    PlacePlayer(pPlayer, kDemoSkarnmitePosition[0] + 0.6f, kDemoSkarnmitePosition[1] - 1.2f);
     bool bReared = false;
     for (int i = 0; i < 300 && !bReared; ++i)
     {

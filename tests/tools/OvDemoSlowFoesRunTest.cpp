@@ -4,6 +4,7 @@
 // does. Each foe still does what it is there for.
 #include <set>
 #include <string>
+#include <utility>
 
 #include "OvDemoFoesRunTest.h"
 #include "game/foes/FoeKindSupport.h"
@@ -46,9 +47,150 @@ protected:
         Key(true, 'w');
     }
 
+    // Where the foe's body stands on the floor and the way it faces (x, z, unit).
+    static OvVector3 GroundOf(OvSgActorNode* pFoe) { return pFoe->GetTransformNode()->WorldMatrix().GetTranslation(); }
+    static void FacingOf(OvSgActorNode* pFoe, float& rfX, float& rfZ)
+    {
+        const OvVector3 forward = pFoe->GetTransformNode()->WorldMatrix().GetRow(2);
+        const float fLength = std::max(std::hypot(forward.x, forward.z), 1e-6f);
+        rfX = forward.x / fLength;
+        rfZ = forward.z / fLength;
+    }
+    // The spot fMetres from the foe at fDegrees off the way it faces (x, z).
+    static std::pair<float, float> SpotBefore(OvSgActorNode* pFoe, float fMetres, float fDegrees)
+    {
+        float fX = 0.0f, fZ = 1.0f;
+        FacingOf(pFoe, fX, fZ);
+        const float a = fDegrees * 0.017453292f;
+        const OvVector3 at = GroundOf(pFoe);
+        return {at.x + fMetres * (fX * std::cos(a) - fZ * std::sin(a)),
+                at.z + fMetres * (fX * std::sin(a) + fZ * std::cos(a))};
+    }
+    void StandBefore(OvSgActorNode* pFoe, float fMetres, float fDegrees = 0.0f)
+    {
+        const auto [x, z] = SpotBefore(pFoe, fMetres, fDegrees);
+        PlacePlayer(m_pPlayer, x, z);
+    }
+    bool Dead() const { return m_pPlayer->m_BehaviourMachine.GetTopId() == OV_ACTOR_BEHAVIOUR_DEAD; }
+
     OvSgActorNode* m_pPlayer = nullptr;
     float m_fWalkX = 0.0f, m_fWalkZ = 1.0f;
 };
+
+// The player stands still 2 m before the Skarnthrall, in its sight: it charges
+// (its body comes nearer) and strikes.
+TEST_P(OvDemoSlowFoesRunTest, TheSkarnthrallChargesAndStrikesThePlayerWhoStandsBeforeIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pThrall = KindUnder<Starwake_SgSkarnthrallActorNode>(kDemoSkarnthrallName);
+    ASSERT_NE(pThrall, nullptr);
+    StandBefore(pThrall, 2.0f);
+    const OvVector3 start = GroundOf(pThrall);
+    float fCharged = 0.0f;
+    for (int i = FramesOf(6.0f); i > 0 && !Dead(); --i)
+    {
+        Frame();
+        const OvVector3 at = GroundOf(pThrall);
+        fCharged = std::max(fCharged, std::hypot(at.x - start.x, at.z - start.z));
+    }
+    EXPECT_GT(fCharged, 0.3f) << "it never moved; behaviour " << pThrall->m_BehaviourMachine.GetTopId();
+    EXPECT_TRUE(Dead()) << "not struck; behaviour " << pThrall->m_BehaviourMachine.GetTopId() << ", alert "
+                        << pThrall->m_AIManager.m_uiAlertLevel;
+    EXPECT_EQ(m_pPlayer->m_uiDeathCause, 3u) << "not by its lightning";
+}
+
+// The player stands 1.5 m before the Skarnmite: its front rises and stays up
+// while the player stands there; the player gone, it settles back to its move
+// and its alert calms.
+TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsWhileThePlayerStandsBeforeItAndSettlesOnceItLeaves)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pMite = KindUnder<Starwake_SgSkarnmiteActorNode>(kDemoSkarnmiteName);
+    ASSERT_NE(pMite, nullptr);
+    auto* pFront = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoSkarnmiteFrontName));
+    ASSERT_NE(pFront, nullptr);
+    const float fFloor = GroundOf(pMite).y;
+    StandBefore(pMite, 1.5f);
+    int iUp = 0, iFrames = 0;
+    for (int i = FramesOf(8.0f); i > 0 && !Dead(); --i, ++iFrames)
+    {
+        Frame();
+        if (pFront->GetWorldPosition().y > fFloor + 0.1f)
+            ++iUp;
+    }
+    EXPECT_FALSE(Dead());
+    // Up within its first second and from then on.
+    EXPECT_GE(iUp, iFrames - FramesOf(1.0f)) << "its front was up " << iUp << " of " << iFrames << " frames";
+
+    PlacePlayer(m_pPlayer, kDemoPlayerPosition[0], kDemoPlayerPosition[2]);
+    for (int i = FramesOf(6.0f); i > 0; --i)
+        Frame();
+    EXPECT_EQ(pMite->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
+    EXPECT_STREQ(pMite->GetAnimController()->GetLastRequestedName().GetCString(), "_Move") << "it never settled";
+    EXPECT_EQ(m_pAdventure->GetHighestFoeAlertLevel(), 0u) << "the stealth icon stays alarmed";
+}
+
+// The player stands 2 m to the Vorkan's side, in its view, as it pauses on its
+// round: it fires, and the bolt kills. A player who steps out of its sight
+// after a shot sees it calm down and go back to its round.
+TEST_P(OvDemoSlowFoesRunTest, TheVorkanFiresAtThePlayerBesideItAndCalmsOnceThePlayerIsGone)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadSlowAct();
+    if (HasFatalFailure())
+        return;
+    auto* pVorkan = KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName);
+    ASSERT_NE(pVorkan, nullptr);
+    const auto fired = [&] { return pVorkan->m_Part.GetBoltCount() > 0 && pVorkan->m_Part.GetBolt(0).IsActive(); };
+    // On its side towards the room (its route runs along the back wall).
+    const auto besideIt = [&] {
+        const auto left = SpotBefore(pVorkan, 2.0f, 70.0f), right = SpotBefore(pVorkan, 2.0f, -70.0f);
+        const auto spot = left.second < right.second ? left : right;
+        PlacePlayer(m_pPlayer, spot.first, spot.second);
+    };
+    besideIt();
+    bool bFired = false;
+    for (int i = FramesOf(8.0f); i > 0 && !Dead(); --i)
+    {
+        Frame();
+        bFired = bFired || fired();
+    }
+    EXPECT_TRUE(bFired) << "no bolt; alert " << pVorkan->m_AIManager.m_uiAlertLevel << ", behaviour "
+                        << pVorkan->m_BehaviourMachine.GetTopId();
+    EXPECT_TRUE(Dead()) << "not shot";
+    if (!Dead())
+        return;
+    DieAndRestartTheAct();
+    if (HasFatalFailure())
+        return;
+    m_pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    ASSERT_NE(m_pPlayer, nullptr);
+    pVorkan = KindUnder<Starwake_SgVorkanActorNode>(kDemoVorkanName);
+    ASSERT_NE(pVorkan, nullptr);
+    m_fFrameSeconds = GetParam();
+
+    // Seen again, the player steps away as the first bolt leaves: no bolt hits
+    // it out there, and the Vorkan calms and patrols again.
+    besideIt();
+    for (int i = FramesOf(8.0f); i > 0 && !fired() && !Dead(); --i)
+        Frame();
+    ASSERT_TRUE(fired()) << "no bolt the second time";
+    PlacePlayer(m_pPlayer, kDemoPlayerPosition[0], kDemoPlayerPosition[2]);
+    for (int i = FramesOf(8.0f); i > 0; --i)
+        Frame();
+    EXPECT_FALSE(Dead());
+    EXPECT_NE(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_ATTACK) << "it still attacks an empty room";
+    EXPECT_EQ(m_pAdventure->GetHighestFoeAlertLevel(), 0u) << "the stealth icon stays alarmed";
+}
 
 // The player walks past the Diver rubbing along its side, and on (or stuck
 // against it): its touch kills.
@@ -155,7 +297,7 @@ TEST_P(OvDemoSlowFoesRunTest, TheVorkanFiresAtThePlayerWhoWalksIntoItsCorner)
     for (int i = FramesOf(10.0f); i > 0 && m_pPlayer->m_uiDeathCause == 0; --i)
     {
         Frame();
-        if (DistanceTo(afMiddle) < 2.5f)
+        if (DistanceTo(afMiddle) < 2.0f)
             Key(false, 'w');
         bFired = bFired || (pVorkan->m_Part.GetBoltCount() > 0 && pVorkan->m_Part.GetBolt(0).IsActive());
     }
@@ -179,7 +321,7 @@ TEST_P(OvDemoSlowFoesRunTest, TheVorkanShootsThePlayerWhoStandsBeforeItsCorner)
     // Two metres before the loop's front: before its middle, and before its
     // inner end (where the camera behind the player sees the bolts cross).
     const float aafSpots[2][2] = {{afMiddleX, kDemoVorkanRoute[0][1] - 2.0f},
-                                  {kDemoVorkanRoute[2][0] - 0.1f, kDemoVorkanRoute[0][1] - 2.1f}};
+                                  {kDemoVorkanRoute[2][0] - 0.1f, kDemoVorkanRoute[3][1] - 2.1f}};
     for (const auto& spot : aafSpots)
     {
         SCOPED_TRACE(testing::Message() << "standing at " << spot[0] << ", " << spot[1]);

@@ -51,6 +51,7 @@ void OvDemoAddSkarnMeshes(OvLevelImageBuilder& rLevel)
     OvLevelMesh mite =
         OvDemoFoeBody(kDemoSkarnmiteName, iGreen, kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1]);
     OvDemoAppendBox(mite, {0.0f, 0.03f, 0.0f}, {0.26f, 0.03f, 0.3f}, dark);      // the belly on the floor
+    mite.m_fYawDegrees = 180.0f;   // its jaws towards the front of the room
     rLevel.m_Meshes.push_back(mite);
     // Its shell and jaws ride on the rig's first joint, which rears them up.
     OvLevelMesh front;
@@ -78,7 +79,7 @@ bool OvDemoAddSkarns(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
             route.m_Points.push_back({point[0], kDemoFloorHeight, point[1]});
         OvPackAddRoute(rWriter, route, iBody);
         rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("SKND"), kDemoSkarnActorName, iBody, 2,   // PATROL
-                                         {kDemoSkarnSight, kDemoSkarnSight * 0.5f, 90.0f}));
+                                         {kDemoSkarnSight, kDemoSkarnSight * 0.5f, 90.0f, kDemoSkarnHearing}));
     }
     if (const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoSkarnmiteName); iBody >= 0)
     {
@@ -92,7 +93,7 @@ bool OvDemoAddSkarns(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
                                       "Demo_Skarnmite_Audio_Random3"})
             OvDemoAddFoeSound(rWriter, pcChatter, kDemoFoeZapFile, 0.15f, iBody);
         rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("SKMD"), kDemoSkarnmiteActorName, iBody, 3,   // GUARD
-                                         {kDemoSkarnmiteSight, kDemoSkarnmiteSight * 0.5f, 120.0f}));
+                                         {kDemoSkarnmiteSight, kDemoSkarnmiteSight * 0.5f, 120.0f, kDemoSkarnHearing}));
     }
     return true;
 }

@@ -6,11 +6,13 @@
 //   stomp sounds stand beside it. Its walk stream's root motion carries it
 //   along the route; at each route point it stops and looks round.
 //   The Skarnmite: a low green crawler on a two-joint rig, guarding the corner
-//   by the gold pillar; a player coming within its warning range makes it rear
-//   up ("_ReadyToAttack": its shell and jaws, hung on the rig's first joint,
-//   pitch up off the floor) and count down to its attack. Its move sound and its
-//   three chatter sounds stand beside it.
-// Both see and hear a few metres only, far short of the player's start.
+//   by the gold pillar, facing the way a player comes; a player
+//   coming within its warning range makes it rear up ("_ReadyToAttack": its
+//   shell and jaws, hung on the rig's first joint, pitch up off the floor) and
+//   count down to its attack, and once nobody is sensed it settles again. Its
+//   move sound and its three chatter sounds stand beside it.
+// Both see a few metres only, far short of the player's start, and hear a
+// metre: neither reaches a player standing where a terminal's game opens.
 //
 // Ownership: plain functions and values. Thread: any. Errors: answers false with a message.
 #include <string>
@@ -25,14 +27,19 @@ inline constexpr const char* kDemoSkarnActorName = "Demo_Skarn_Actor";
 inline constexpr const char* kDemoSkarnRouteName = "Demo_Skarn_Route";
 // The route's points (x, z) round the violet pillar; the Skarn starts on the first.
 inline constexpr float kDemoSkarnRoute[4][2] = {{4.4f, 14.4f}, {4.4f, 17.2f}, {7.0f, 17.2f}, {7.0f, 14.4f}};
-inline constexpr float kDemoSkarnSight = 5.0f;
+inline constexpr float kDemoSkarnSight = 4.0f;
 inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // the body's entity
 inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
 // Its shell and jaws, on its rig's first joint: rearing up lifts them.
 inline constexpr const char* kDemoSkarnmiteFrontName = "Demo_Skarnmite_Front";
-// Where it crouches (x, z): the gold pillar's front right corner.
+// Where it crouches (x, z): at the gold pillar's front right corner, facing
+// the front. (In the middle of the room it would be clear of the lights
+// terminal, but a player walking along the pillar's back then stays out of the
+// follow camera's picture for over a second on slow frames.)
 inline constexpr float kDemoSkarnmitePosition[2] = {-2.8f, 12.2f};
-inline constexpr float kDemoSkarnmiteSight = 2.5f;
+inline constexpr float kDemoSkarnmiteSight = 2.0f;
+// What they hear (m): a warning within it, danger within it or their danger range.
+inline constexpr float kDemoSkarnHearing = 1.0f;
 
 // Their textures, materials and body meshes.
 void OvDemoAddSkarnMeshes(OvLevelImageBuilder& rLevel);

@@ -1,5 +1,7 @@
 #include "tools/demo/OvDemoSkarnKit.h"
 
+#include <algorithm>
+
 #include "tools/demo/OvDemoEpisode.h"
 #include "tools/pack/OvPackAudioHeaders.h"
 #include "tools/pack/OvPackWav.h"
@@ -47,8 +49,8 @@ OvPackHeader OvDemoFoeActor(OvClassId cClassId, const std::string& name, int32_t
                           OvPackAttribute::Float("m_fAlertLevel3FovX", senses.m_fAngle),
                           OvPackAttribute::Float("m_fAlertLevel2SightDistance", senses.m_fSight),
                           OvPackAttribute::Float("m_fAlertLevel3SightDistance", senses.m_fDanger),
-                          OvPackAttribute::Float("m_fAlertLevel2HearingDistance", senses.m_fSight),
-                          OvPackAttribute::Float("m_fAlertLevel3HearingDistance", senses.m_fDanger)};
+                          OvPackAttribute::Float("m_fAlertLevel2HearingDistance", senses.m_fHearing),
+                          OvPackAttribute::Float("m_fAlertLevel3HearingDistance", std::min(senses.m_fDanger, senses.m_fHearing))};
     return actor;
 }
 

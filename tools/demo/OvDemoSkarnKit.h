@@ -26,12 +26,14 @@ void OvDemoAddFoeSound(OvImageWriter& rWriter, const std::string& name, const ch
                        int32_t iParent);
 
 // A foe's senses (m, degrees): a warning within m_fSight, danger within
-// m_fDanger, by sight across m_fAngle or by hearing.
+// m_fDanger, by sight across m_fAngle; by hearing, all round, a warning within
+// m_fHearing and danger within the nearer of the two.
 struct OvDemoFoeSenses
 {
     float m_fSight;
     float m_fDanger;
     float m_fAngle;
+    float m_fHearing;
 };
 
 // The kind's definition under the parent: an NPC foe starting in the behaviour.

@@ -10,16 +10,21 @@ namespace
 {
 // Its chains' states, in the order a request by suffix finds them ("_Walk"
 // before "_WalkToIdle", "_WalkAttack" before "_WalkAttackToIdle"); the Diver
-// plays the same chains.
-OvDemoRig SkarnthrallRig(const char* pcName)
+// plays the same chains. fSpeed (m/s): how fast the walking states carry it
+// forward (0: on the spot).
+OvDemoRig SkarnthrallRig(const char* pcName, float fSpeed)
 {
     OvDemoRig rig;
     rig.m_Name = pcName;
     rig.m_Joints = {"Root", "OV_ENTITY_Neck", "OV_ENTITY_Head"};
-    rig.m_States = {{"_IntoWalk", 0.4f, false},   {"_Walk", 1.0f, true},
-                    {"_WalkToIdle", 0.4f, false}, {"_WalkToWalkAttack", 0.3f, false},
-                    {"_WalkAttack", 0.5f, false}, {"_WalkAttackToIdle", 0.6f, false},
-                    {"_Search", 1.0f, false},     {"_Move", 0.5f, false},
+    rig.m_States = {{"_IntoWalk", 0.4f, false, 0.4f * fSpeed},
+                    {"_Walk", 1.0f, true, fSpeed},
+                    {"_WalkToIdle", 0.4f, false},
+                    {"_WalkToWalkAttack", 0.3f, false, 0.3f * fSpeed},
+                    {"_WalkAttack", 0.5f, false, 0.5f * fSpeed},
+                    {"_WalkAttackToIdle", 0.6f, false},
+                    {"_Search", 1.0f, false},
+                    {"_Move", 0.5f, false},
                     {"_Death", 1.5f, false}};
     return rig;
 }
@@ -50,7 +55,7 @@ bool OvDemoAddSkarnthrall(OvImageWriter& rWriter, const OvLevelImageBuilder& rLe
 {
     if (const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoSkarnthrallName); iBody >= 0)
     {
-        if (!OvDemoAddRig(rWriter, SkarnthrallRig("Skarnthrall"), iBody, rError))
+        if (!OvDemoAddRig(rWriter, SkarnthrallRig("Skarnthrall", kDemoSkarnthrallStride), iBody, rError))
             return false;
         // Found by their names: the stun zaps, the rest thud.
         for (const char* pcSound : {"Stun", "Arms_Up", "Arms_Down", "Search", "Plod1", "Plod2", "Plod3", "Plod4"})
@@ -60,14 +65,15 @@ bool OvDemoAddSkarnthrall(OvImageWriter& rWriter, const OvLevelImageBuilder& rLe
                               bZap ? kDemoFoeZapFile : kDemoFoeThudFile, bZap ? 0.6f : 0.3f, iBody);
         }
         rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("SKTD"), kDemoSkarnthrallActorName, iBody, 3,   // GUARD
-                                         {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f}));
+                                         {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f,
+                                          kDemoSkarnthrallHearing}));
     }
     if (const int32_t iBody = OvDemoEntityChunkOf(rLevel, kDemoDiverName); iBody >= 0)
     {
-        if (!OvDemoAddRig(rWriter, SkarnthrallRig("Diver"), iBody, rError))
+        if (!OvDemoAddRig(rWriter, SkarnthrallRig("Diver", 0.0f), iBody, rError))
             return false;
         rWriter.AddHeader(OvDemoFoeActor(OvMakeClassId("DIVD"), kDemoDiverActorName, iBody, 3,   // GUARD
-                                         {kDemoSkarnthrallSight, kDemoSkarnthrallDanger, 180.0f}));
+                                         {kDemoDiverSight, kDemoDiverDanger, 180.0f, kDemoDiverSight}));
     }
     return true;
 }

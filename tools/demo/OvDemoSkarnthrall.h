@@ -1,13 +1,14 @@
 #pragma once
 // OvDemoSkarnthrall: the Skarnthrall and the Diver of the demo episode. The
-// Skarnthrall guards beside the gold pillar: a tall steel-blue box body whose
+// Skarnthrall guards at the back wall, left of the wheel: a tall steel-blue box body whose
 // entity carries, in this order, its rig with the controller of its walking
 // and striking chains (one-channel streams), its eight sounds (a zap for the
 // stun, a thud for the plods and the rest) and its definition, which starts in
 // GUARD; its two arcs come from the project. Its senses reach a few metres
-// only, far short of the player's start: walking the player into its danger
-// range makes it charge and strike with electricity, its arcs on the player,
-// and the player dies. The Diver guards before the teal pillar.
+// only, far short of the player's start: a player in its sight within its
+// danger range makes it charge (its walking chains carry it forward) and
+// strike with electricity, its arcs on the player, and the player dies. The
+// Diver guards before the teal pillar.
 //
 // Ownership: plain functions and values. Thread: any. Errors: answers false with a message.
 #include <string>
@@ -19,16 +20,26 @@ class OvLevelImageBuilder;
 
 inline constexpr const char* kDemoSkarnthrallName = "Demo_Skarnthrall";            // the body's entity
 inline constexpr const char* kDemoSkarnthrallActorName = "Demo_Skarnthrall_Actor";
-// Where it stands (x, z): behind the gold pillar, beside the assembly
-// terminal, clear of the walks to the terminals (past the terminal's volume
-// by more than its danger range) and of the Vorkan's route.
-inline constexpr float kDemoSkarnthrallPosition[2] = {-3.2f, 16.9f};
-// Its senses (m): a warning within kDemoSkarnthrallSight, danger within
-// kDemoSkarnthrallDanger, by sight or by hearing. A player walking into it
-// stops with its body against the foe's, 1.4 m from its middle: the danger
-// range reaches past that, so touching it is in its reach.
-inline constexpr float kDemoSkarnthrallSight = 2.5f;
-inline constexpr float kDemoSkarnthrallDanger = 1.7f;
+// Where it stands (x, z): at the back wall, left of the wheel, facing the
+// front, its sight short of every terminal's volume by more than a player's
+// stand there (the assembly terminal's is the nearest, 4.8 m off) and clear of
+// the Skarn's route round the violet pillar.
+inline constexpr float kDemoSkarnthrallPosition[2] = {2.4f, 17.2f};
+// Its senses (m): a warning within kDemoSkarnthrallSight and danger within
+// kDemoSkarnthrallDanger by sight, across its front; by hearing, all round,
+// within kDemoSkarnthrallHearing. A player standing 2 m
+// before it is in its danger range: it charges and strikes.
+inline constexpr float kDemoSkarnthrallSight = 2.6f;
+inline constexpr float kDemoSkarnthrallDanger = 2.4f;
+inline constexpr float kDemoSkarnthrallHearing = 1.0f;
+// Its walk carries it forward (m/s of its walking chains' root motion).
+inline constexpr float kDemoSkarnthrallStride = 2.0f;
+// The Diver's senses: its touch kills, so its danger range reaches just past
+// a body against its own (1.4 m from its middle); it hears as far as it sees,
+// so a player brushing past its back is heard (it stands far from every
+// terminal).
+inline constexpr float kDemoDiverSight = 2.5f;
+inline constexpr float kDemoDiverDanger = 1.7f;
 // Its two arcs, lightning under its body's entity: off until it strikes, then
 // from its hands onto its victim (and onto itself as it dies).
 inline constexpr const char* kDemoSkarnthrallArcNames[2] = {"Demo_Skarnthrall_Arc_Left", "Demo_Skarnthrall_Arc_Right"};

@@ -165,6 +165,7 @@ bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
                           OvPackAttribute::Float("m_fAlertLevel3FovX", kDemoVorkanSightAngle),
                           OvPackAttribute::Float("m_fAlertLevel2SightDistance", kDemoVorkanSight),
                           OvPackAttribute::Float("m_fAlertLevel3SightDistance", kDemoVorkanDanger),
+                          OvPackAttribute::Float("m_fAlertLevel2Sight_WarmUp", kDemoVorkanDangerWarmUp),
                           OvPackAttribute::Float("m_fAlertLevel3Sight_WarmUp", kDemoVorkanDangerWarmUp),
                           OvPackAttribute::Float("m_fAlertLevel2HearingDistance", kDemoVorkanHearing),
                           OvPackAttribute::Float("m_fAlertLevel3HearingDistance", kDemoVorkanHearing * 0.5f)};

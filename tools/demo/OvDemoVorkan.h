@@ -57,24 +57,27 @@ inline constexpr const char* kDemoVorkanSweepBaseName = "Demo_Vorkan_Sweep_Base"
 inline constexpr float kDemoVorkanDomeHeight = 0.9f;   // m above the floor
 inline constexpr const char* kDemoVorkanColour = "Orange";
 // The route's points (x, z) on the floor; the Vorkan starts on the first. A
-// narrow loop along the back wall of the corner, so that the nano terminal
-// (level with the gold pillar) and the assembly terminal stay beyond its
-// danger range.
-inline constexpr float kDemoVorkanRoute[4][2] = {{-7.3f, 16.5f}, {-7.3f, 17.3f}, {-4.9f, 17.3f}, {-4.9f, 16.5f}};
+// narrow loop along the back wall of the corner, so that its sight stays short
+// of where a player stands as the nano terminal's (level with the gold pillar)
+// or the assembly terminal's game opens. Its loop is kept a couple of metres
+// round: on a loop much shorter than its steering reach it never moved on to
+// pause and look round.
+inline constexpr float kDemoVorkanRoute[4][2] = {{-7.3f, 16.6f}, {-7.3f, 17.3f}, {-5.4f, 17.3f}, {-5.4f, 17.1f}};
 // Its sight (m): a warning within kDemoVorkanSight (it turns and aims),
 // danger within kDemoVorkanDanger (it fires). Its loop runs along the back
 // wall, so its view spans its front and both sides: a narrower one looked
 // along the wall and only glanced at the room as it turned, and a player
-// standing before its corner was never shot. Within its danger range it takes
-// kDemoVorkanDangerWarmUp seconds of sight (less the nearer the player) to
-// fire: with the usual two, it glided up to the player first and fired from so
-// near that the player's body hid the bolt.
-inline constexpr float kDemoVorkanSight = 3.5f;
-inline constexpr float kDemoVorkanDanger = 2.6f;
+// standing before its corner was never shot. Each of its sight sensors fills
+// in kDemoVorkanDangerWarmUp seconds (less the nearer the player): with the
+// usual two, it glided up to the player first and fired from so near that the
+// player's body hid the bolt, and its look sweeping past a player beside it
+// never stayed long enough to notice it.
+inline constexpr float kDemoVorkanSight = 2.5f;
+inline constexpr float kDemoVorkanDanger = 2.4f;
 inline constexpr float kDemoVorkanDangerWarmUp = 0.5f;
 inline constexpr float kDemoVorkanSightAngle = 180.0f;   // degrees across
 // Its hearing (m): a warning within kDemoVorkanHearing, danger within half of it.
-inline constexpr float kDemoVorkanHearing = 2.0f;
+inline constexpr float kDemoVorkanHearing = 1.0f;
 // Where the muzzle stands on the dome (the dome turned ahead: up, forward).
 inline constexpr float kDemoVorkanMuzzle[3] = {0.0f, 0.9f, 0.65f};
 // Its nine sounds under its body's entity, where it links them by these texts:

@@ -186,6 +186,39 @@ TEST_F(SkarnmiteTest, AttackMakesTheDetectedActorTheTriggerNodeAndTriggersOnce)
     pVolumes->SetTriggerNode(nullptr);
 }
 
+// Without an attack trigger nothing else ends its attack: once nobody is
+// sensed it guards again, settled and calm. With a trigger it stays for the
+// trigger's logic.
+TEST_F(SkarnmiteTest, WithoutATriggerAnAttackEndsOnceNobodyIsSensed)
+{
+    for (const bool bTrigger : {false, true})
+    {
+        SCOPED_TRACE(bTrigger ? "with a trigger" : "without a trigger");
+        m_pKind->SetAttackTrigger(bTrigger ? Add<RecordingNode>(m_pFoeModel, "AttackNode") : nullptr);
+        KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
+        Warn(1.0f, m_pActor);
+        SenseKind(OV_SENSOR_SIGHT_DANGER, 1.0f, m_pActor);
+        StepKind();
+        ASSERT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
+        StepKind();
+        EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK) << "it left while sensing";
+        // A warning sensor still raised keeps it.
+        ClearKindSensors();
+        Warn(0.3f, nullptr);
+        StepKind();
+        EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
+        Warn(0.0f, nullptr);
+        StepKind();
+        EXPECT_EQ(KindBehaviour(), bTrigger ? OV_ACTOR_BEHAVIOUR_ATTACK : OV_ACTOR_BEHAVIOUR_GUARD);
+        if (!bTrigger)
+        {
+            EXPECT_EQ(m_pKind->m_AIManager.m_uiAlertLevel, 0u);
+            EXPECT_EQ(LastPlayed(), "_Move");
+        }
+    }
+    m_pKind->SetAttackTrigger(nullptr);
+}
+
 TEST_F(SkarnmiteTest, TheMoveSoundFollowsActionAndDepth)
 {
     auto* pMove = Add<RecordingSound>(m_pKindModel, "Skarnmite_Audio_Move");

@@ -392,6 +392,43 @@ TEST_F(VorkanBehavioursTest, AnAttackTargetTakenOutOfPlayIsNeitherAimedNorFiredA
     EXPECT_FALSE(Attack()->IsTargetPresent());
 }
 
+// A target that stays in the danger range is shot at again, a second apart;
+// one gone from sight ends the attack two seconds on: the Vorkan returns to its
+// round, its look and aim let go, and its alert is no longer red.
+TEST_F(VorkanBehavioursTest, AnAttackFiresAgainWhileTheTargetStaysInDangerAndEndsOnceItIsGoneFromSight)
+{
+    Link();
+    m_pGame->SetPlayer(m_pActor);
+    SenseKind(OV_SENSOR_SIGHT_DANGER, 1.0f, m_pActor);
+    TakeLog();
+    KindBehaviourTo(OV_ACTOR_BEHAVIOUR_ATTACK);
+    for (int i = 0; i < 28; ++i)
+        StepKind();
+    // After a quarter second, then about a second after each.
+    const long lShots = Shots();
+    EXPECT_GE(lShots, 3);
+    EXPECT_LE(lShots, 4);
+    // In its view, out of its danger range: no more shots, and it stays.
+    ClearKindSensors();
+    SenseKind(OV_SENSOR_SIGHT_WARNING, 0.5f, m_pActor);
+    for (int i = 0; i < 30; ++i)
+        StepKind();
+    EXPECT_EQ(Shots(), lShots);
+    EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
+    // Gone from its sight.
+    ClearKindSensors();
+    for (int i = 0; i < 19; ++i)
+        StepKind();
+    EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
+    for (int i = 0; i < 3; ++i)
+        StepKind();
+    EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_PATROL);
+    EXPECT_LT(Alert(), 2u);
+    EXPECT_EQ(m_pKind->m_AIManager.m_pFocusTarget, nullptr);
+    EXPECT_EQ(m_pKind->m_AIManager.m_pAimTarget, nullptr);
+    EXPECT_EQ(Shots(), lShots);
+}
+
 TEST_F(VorkanBehavioursTest, AGuardWalksItsRouteOnceAtOneAndAHalfMetresASecondAndStopsAtItsEnd)
 {
     NavFloor(16);
