@@ -30,7 +30,7 @@ inline constexpr const char* kDemoMiniGameScriptFile = "Data/Episode_1/Scripts/D
 inline constexpr float kDemoTerminalHalf = 0.3f;
 // The volume's reach round the box's centre: the player's body crossing it
 // starts the game.
-inline constexpr float kDemoTerminalRadius = 1.2f;
+inline constexpr float kDemoTerminalRadius = 1.05f;
 
 struct OvDemoTerminal
 {
