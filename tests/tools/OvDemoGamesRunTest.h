@@ -135,15 +135,17 @@ protected:
     // unit floor vector (the camera keeps its bearing as the player moves; one
     // step from the terminal finds it), tried from a step well clear of every
     // terminal's volume (a corner or a side of the terminal's square, in the
-    // room and 2 m from every box, where nothing stops the step); false (with
-    // a failure) when the key does not walk or opens a game.
+    // room and 2 m from every box, where nothing stops the step: the next
+    // place is tried when a crate does); false (with a failure) when the key
+    // does not walk or opens a game.
     bool WayOfKey(const OvDemoTerminal& rTerminal, float& rfWayX, float& rfWayZ, uint32_t uiKey = 'w')
     {
         OvVector3 from, to;
         float fLength = 0.0f;
         for (const auto& corner : {std::array<float, 2>{3.0f, -3.0f}, std::array<float, 2>{-3.0f, -3.0f},
                                    std::array<float, 2>{3.0f, 3.0f}, std::array<float, 2>{-3.0f, 3.0f},
-                                   std::array<float, 2>{3.0f, 0.0f}, std::array<float, 2>{0.0f, -3.0f}})
+                                   std::array<float, 2>{3.0f, 0.0f}, std::array<float, 2>{0.0f, -3.0f},
+                                   std::array<float, 2>{-1.3f, -2.0f}})
         {
             const float fX = rTerminal.m_afPosition[0] + corner[0], fZ = rTerminal.m_afPosition[1] + corner[1];
             bool bClear = fX > kDemoRoomMin[0] + 1.0f && fX < kDemoRoomMax[0] - 1.0f &&

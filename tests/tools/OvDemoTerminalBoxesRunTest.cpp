@@ -24,44 +24,31 @@ TEST_F(OvDemoEpisodeRunTest, ATerminalBoxStopsThePlayerInsideItsVolume)
     // body's origin walks on (the sphere stands half a box up).
     const float fReach =
         std::sqrt(kDemoTerminalRadius * kDemoTerminalRadius - kDemoTerminalHalf * kDemoTerminalHalf);
-    // Every terminal leaves its -z side free; those that leave +x free are
-    // also walked up to from there.
-    struct Approach
-    {
-        float m_fHeading;   // degrees: 0 walks towards +z, 90 towards -x
-        float m_afFrom[2];  // the start, from the box's centre
-        bool m_bFromRight;
-    };
-    const Approach approaches[] = {{0.0f, {0.0f, -2.5f}, false}, {90.0f, {2.5f, 0.0f}, true}};
+    // Every terminal leaves its -z side free: each is walked up to from there,
+    // the camera behind the player ("w" walks towards +z). The other sides are
+    // walked in the program's terminal runs.
     for (const OvDemoTerminal& terminal : OvDemoTerminals())
     {
-        const bool bRightFree = terminal.m_Name != "Demo_Terminal_Nano";
-        for (const Approach& approach : approaches)
-        {
-            if (approach.m_bFromRight && !bRightFree)
-                continue;
-            SCOPED_TRACE(terminal.m_Name + (approach.m_bFromRight ? " from +x" : " from -z"));
-            OvMatrix44 place;
-            place.SetRotationEulerDegrees(OvVector3(0.0f, approach.m_fHeading, 0.0f));
-            place.SetTranslation(OvVector3(terminal.m_afPosition[0] + approach.m_afFrom[0], kDemoFloorHeight,
-                                           terminal.m_afPosition[1] + approach.m_afFrom[1]));
-            pActor->TeleportToMatrix(place, 1);
-            for (int i = 0; i < 30; ++i)
-                Frame();
-            Key(true, 'w');
-            for (int i = 0; i < 180; ++i)
-                Frame();
-            Key(false, 'w');
-            for (int i = 0; i < 10; ++i)
-                Frame();
-            const OvVector3 stopped = pBody->WorldMatrix().GetTranslation();
-            const float fDx = stopped.x - terminal.m_afPosition[0], fDz = stopped.z - terminal.m_afPosition[1];
-            // How far the body's origin stands from the box's face it walked at.
-            const float fFromFace = (approach.m_bFromRight ? fDx : -fDz) - kDemoTerminalHalf;
-            EXPECT_GT(fFromFace, pActor->m_Physics.m_fRadius * 0.6f) << "it walked into the box";
-            EXPECT_LT(fFromFace, 0.75f) << "it stopped short of the box";
-            EXPECT_NEAR(approach.m_bFromRight ? fDz : fDx, 0.0f, 0.1f) << "it slid along the box";
-            EXPECT_LT(std::hypot(fDx, fDz), fReach) << "the volume does not reach where the body stops";
-        }
+        SCOPED_TRACE(terminal.m_Name);
+        OvMatrix44 place;
+        place.SetTranslation(
+            OvVector3(terminal.m_afPosition[0], kDemoFloorHeight, terminal.m_afPosition[1] - 2.5f));
+        pActor->TeleportToMatrix(place, 1);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        Key(true, 'w');
+        for (int i = 0; i < 180; ++i)
+            Frame();
+        Key(false, 'w');
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        const OvVector3 stopped = pBody->WorldMatrix().GetTranslation();
+        const float fDx = stopped.x - terminal.m_afPosition[0], fDz = stopped.z - terminal.m_afPosition[1];
+        // How far the body's origin stands from the box's front face.
+        const float fFromFace = -fDz - kDemoTerminalHalf;
+        EXPECT_GT(fFromFace, pActor->m_Physics.m_fRadius * 0.6f) << "it walked into the box";
+        EXPECT_LT(fFromFace, 0.75f) << "it stopped short of the box";
+        EXPECT_NEAR(fDx, 0.0f, 0.1f) << "it slid along the box";
+        EXPECT_LT(std::hypot(fDx, fDz), fReach) << "the volume does not reach where the body stops";
     }
 }
