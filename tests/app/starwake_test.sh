@@ -1209,12 +1209,14 @@ terminal-*)
         grep '^Player: ' "$tmp/walk" | tail -n 1 | awk -v bx="$1" -v bz="$2" \
             '{ dx = $2 - bx; dz = $4 - bz; exit !(sqrt(dx * dx + dz * dz) < 1.6) }' ||
             fail "from $side the player did not walk up to the box at $box: $(tr '\n' ' ' <"$tmp/walk")"
-        # The same walk at four frames a second ("-FrameMs 250"), "w" held for
-        # 25 s, as a player pushing against the box: the body stops at its
-        # face, and the game opens there, with the body within 0.75 m of the
-        # face and not in the box.
-        "$starwake" -Episode 1 -windowed -FrameMs 250 -Place "$x" "$z" $heading -Hold 4 "w*100" \
-            -Report 110 -Frames 110 >"$tmp/out" 2>"$tmp/err"
+        # The same walk at four frames a second ("-FrameMs 250") from 1.6 m
+        # (slow frames take a slow walk: from further the assembly's foe comes
+        # first), "w" held for 15 s, as a player pushing against the box: the
+        # body stops at its face, and the game opens there, with the body
+        # within 0.75 m of the face and not in the box.
+        x=$(echo "$1 + ($x - $1) * 16 / 22" | bc -l); z=$(echo "$2 + ($z - $2) * 16 / 22" | bc -l)
+        "$starwake" -Episode 1 -windowed -FrameMs 250 -Place "$x" "$z" $heading -Hold 4 "w*60" \
+            -Report 70 -Frames 70 >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
         grep '^Player: \|^MiniGame: ' "$tmp/out" >"$tmp/walk"
         grep -q "^MiniGame: $game\$" "$tmp/walk" ||
