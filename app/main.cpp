@@ -409,19 +409,21 @@ FrameLimit g_Limit;
 // A frame of a counted run, in microseconds: a little under 1/60 s, so the
 // physics manager's fixed 1/60 s step runs exactly once every frame.
 constexpr int64_t kFixedFrameMicroseconds = 16666;
+// "-FrameMs" makes the counted frames longer, as a slow machine's.
+int64_t g_iFrameMicroseconds = kFixedFrameMicroseconds;
 
 // The clock's time source in a counted run: the time of the frame being ticked.
 OvTimeval FixedFrameTime(void*)
 {
     const OvClockManager* pClock = OvClockManager::Get();
-    const int64_t iMicroseconds = int64_t(pClock ? pClock->m_uiFrameCount : 0) * kFixedFrameMicroseconds;
+    const int64_t iMicroseconds = int64_t(pClock ? pClock->m_uiFrameCount : 0) * g_iFrameMicroseconds;
     OvTimeval time;
     time.m_iSeconds = int32_t(iMicroseconds / 1000000);
     time.m_iMicroseconds = int32_t(iMicroseconds % 1000000);
     return time;
 }
 
-// From now on every frame lasts kFixedFrameMicroseconds; the history the clock
+// From now on every frame lasts g_iFrameMicroseconds; the history the clock
 // averages starts full of such frames, so no frame differs from another.
 void FixTheClock()
 {
@@ -431,7 +433,7 @@ void FixTheClock()
     pClock->SetTimeSource(&FixedFrameTime, nullptr);
     pClock->RestartTimer();
     // The sample as the clock computes it from the time source.
-    const float fMilliseconds = float(double(kFixedFrameMicroseconds) * 0.001);
+    const float fMilliseconds = float(double(g_iFrameMicroseconds) * 0.001);
     pClock->m_History.assign(pClock->m_uiHistoryLength, float(double(fMilliseconds) * 0.001));
     pClock->m_uiHistoryPos = 0;
 }
@@ -586,6 +588,12 @@ void ReadFrameSwitches(int argc, char** argv)
             g_Limit.m_RateFrames.push_back(std::strtol(argv[i + 1], nullptr, 10));
         else if (std::strcmp(argv[i], "-ScreenshotAt") == 0 && i + 2 < argc)
             g_Limit.m_ShotsAt.emplace_back(std::strtol(argv[i + 1], nullptr, 10), argv[i + 2]);
+        else if (std::strcmp(argv[i], "-FrameMs") == 0)
+        {
+            const long lMs = std::strtol(argv[i + 1], nullptr, 10);
+            if (lMs > 0 && lMs <= 1000)
+                g_iFrameMicroseconds = int64_t(lMs) * 1000;
+        }
         else if (std::strcmp(argv[i], "-Announce") == 0)
             g_Limit.m_lAnnounceFrame = std::strtol(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "-Place") == 0 && i + 3 < argc)

@@ -192,7 +192,9 @@
 #                 the player put 2.2 m from the terminal's box ("-Place") on
 #                 each side a player can walk up from, "w" held into the box
 #                 and let go: the terminal's game is open a second later, the
-#                 player by the box ("-Report" names the game that runs).
+#                 player by the box ("-Report" names the game that runs); at
+#                 four frames a second, "w" held against the box: the game
+#                 opens with the player stopped at the box's face.
 #   click-after-act  the act left by QUIT TO MENU, one click on the episode row
 #                 half a second after the main menu is back (its lamp green
 #                 again, third argument the PNG pixel reader) starts the act
@@ -1220,6 +1222,22 @@ terminal-*)
         grep '^Player: ' "$tmp/walk" | tail -n 1 | awk -v bx="$1" -v bz="$2" \
             '{ dx = $2 - bx; dz = $4 - bz; exit !(sqrt(dx * dx + dz * dz) < 1.6) }' ||
             fail "from $side the player did not walk up to the box at $box: $(tr '\n' ' ' <"$tmp/walk")"
+        # The same walk at four frames a second ("-FrameMs 250") from 1.6 m
+        # (slow frames take a slow walk: from further the assembly's foe comes
+        # first), "w" held for 15 s, as a player pushing against the box: the
+        # body stops at its face, and the game opens there, with the body
+        # within 0.75 m of the face and not in the box.
+        x=$(echo "$1 + ($x - $1) * 16 / 22" | bc -l); z=$(echo "$2 + ($z - $2) * 16 / 22" | bc -l)
+        "$starwake" -Episode 1 -windowed -FrameMs 250 -Place "$x" "$z" $heading -Hold 4 "w*60" \
+            -Report 70 -Frames 70 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep '^Player: \|^MiniGame: ' "$tmp/out" >"$tmp/walk"
+        grep -q "^MiniGame: $game\$" "$tmp/walk" ||
+            fail "at 4 fps from $side the terminal at $box did not open: $(tr '\n' ' ' <"$tmp/walk")"
+        grep '^Player: ' "$tmp/walk" | tail -n 1 | awk -v bx="$1" -v bz="$2" \
+            '{ dx = $2 - bx; dz = $4 - bz; if (dx < 0) dx = -dx; if (dz < 0) dz = -dz
+               face = (dx > dz ? dx : dz) - 0.3; exit !(face > 0.1 && face < 0.75) }' ||
+            fail "at 4 fps from $side the game did not open by the box at $box: $(tr '\n' ' ' <"$tmp/walk")"
     done
     ;;
 click-after-act)

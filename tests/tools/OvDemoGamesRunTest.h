@@ -134,17 +134,27 @@ protected:
     // The way a key ("w" by default) walks the player near the terminal, as a
     // unit floor vector (the camera keeps its bearing as the player moves; one
     // step from the terminal finds it), tried from a step well clear of every
-    // terminal's volume (a corner of the terminal's square where nothing stops
-    // the step); false (with a failure) when the key does not walk or opens a
-    // game.
+    // terminal's volume (a corner or a side of the terminal's square, in the
+    // room and 2 m from every box, where nothing stops the step: the next
+    // place is tried when a crate does); false (with a failure) when the key
+    // does not walk or opens a game.
     bool WayOfKey(const OvDemoTerminal& rTerminal, float& rfWayX, float& rfWayZ, uint32_t uiKey = 'w')
     {
         OvVector3 from, to;
         float fLength = 0.0f;
         for (const auto& corner : {std::array<float, 2>{3.0f, -3.0f}, std::array<float, 2>{-3.0f, -3.0f},
-                                   std::array<float, 2>{3.0f, 3.0f}, std::array<float, 2>{-3.0f, 3.0f}})
+                                   std::array<float, 2>{3.0f, 3.0f}, std::array<float, 2>{-3.0f, 3.0f},
+                                   std::array<float, 2>{3.0f, 0.0f}, std::array<float, 2>{0.0f, -3.0f},
+                                   std::array<float, 2>{-1.3f, -2.0f}})
         {
-            PlacePlayerAt(rTerminal.m_afPosition[0] + corner[0], rTerminal.m_afPosition[1] + corner[1]);
+            const float fX = rTerminal.m_afPosition[0] + corner[0], fZ = rTerminal.m_afPosition[1] + corner[1];
+            bool bClear = fX > kDemoRoomMin[0] + 1.0f && fX < kDemoRoomMax[0] - 1.0f &&
+                          fZ > kDemoRoomMin[1] + 1.0f && fZ < kDemoRoomMax[1] - 1.0f;
+            for (const OvDemoTerminal& other : OvDemoTerminals())
+                bClear = bClear && std::hypot(fX - other.m_afPosition[0], fZ - other.m_afPosition[1]) >= 2.0f;
+            if (!bClear)
+                continue;
+            PlacePlayerAt(fX, fZ);
             from = PlayerAt();
             if (Step(uiKey))
             {

@@ -942,24 +942,36 @@ void AddUprightFace(std::vector<OvPackCollTriangle>& rOut, Vec3 e0, Vec3 e1, flo
 }
 
 // The navigation mesh: the floor inside the walls with a hole under each
-// pillar, and upright faces where the player must stop - the room's four sides
-// (the front one unseen, where the floor ends) facing in and each pillar's
-// sides facing out. Steep faces push an actor's collision body back, the floor
-// holds it up.
+// pillar and terminal box, and upright faces where the player must stop - the
+// room's four sides (the front one unseen, where the floor ends) facing in and
+// the sides of each pillar and terminal box facing out. Steep faces push an
+// actor's collision body back, the floor holds it up.
 OvPackNavMeshInput DemoNavMesh()
 {
     OvPackNavMeshInput nav;
     nav.m_Mesh.m_Name = kDemoNavMeshName;
     std::vector<OvPackCollTriangle>& rTriangles = nav.m_Mesh.m_Triangles;
     const float y = kDemoFloorHeight;
-    // Cells split at every pillar edge, so each pillar covers whole cells.
-    std::vector<float> xs = {kDemoRoomMin[0], kDemoRoomMax[0]}, zs = {kDemoRoomMin[1], kDemoRoomMax[1]};
-    for (const OvDemoPillar& pillar : OvDemoPillars())
+    // What stands on the floor: a square footprint (centre and half side) and a height.
+    struct Solid
     {
-        xs.push_back(pillar.m_afCentre[0] - kDemoPillarHalf);
-        xs.push_back(pillar.m_afCentre[0] + kDemoPillarHalf);
-        zs.push_back(pillar.m_afCentre[1] - kDemoPillarHalf);
-        zs.push_back(pillar.m_afCentre[1] + kDemoPillarHalf);
+        float m_afCentre[2];
+        float m_fHalf, m_fHeight;
+    };
+    std::vector<Solid> solids;
+    for (const OvDemoPillar& pillar : OvDemoPillars())
+        solids.push_back({{pillar.m_afCentre[0], pillar.m_afCentre[1]}, kDemoPillarHalf, kDemoPillarHeight});
+    for (const OvDemoTerminal& terminal : OvDemoTerminals())
+        solids.push_back({{terminal.m_afPosition[0], terminal.m_afPosition[1]}, kDemoTerminalHalf,
+                          2.0f * kDemoTerminalHalf});
+    // Cells split at every solid's edge, so each solid covers whole cells.
+    std::vector<float> xs = {kDemoRoomMin[0], kDemoRoomMax[0]}, zs = {kDemoRoomMin[1], kDemoRoomMax[1]};
+    for (const Solid& solid : solids)
+    {
+        xs.push_back(solid.m_afCentre[0] - solid.m_fHalf);
+        xs.push_back(solid.m_afCentre[0] + solid.m_fHalf);
+        zs.push_back(solid.m_afCentre[1] - solid.m_fHalf);
+        zs.push_back(solid.m_afCentre[1] + solid.m_fHalf);
     }
     std::sort(xs.begin(), xs.end());
     std::sort(zs.begin(), zs.end());
@@ -969,11 +981,11 @@ OvPackNavMeshInput DemoNavMesh()
         for (size_t j = 0; j + 1 < zs.size(); ++j)
         {
             const float cx = (xs[i] + xs[i + 1]) * 0.5f, cz = (zs[j] + zs[j + 1]) * 0.5f;
-            bool bUnderPillar = false;
-            for (const OvDemoPillar& pillar : OvDemoPillars())
-                bUnderPillar = bUnderPillar || (std::abs(cx - pillar.m_afCentre[0]) < kDemoPillarHalf &&
-                                                std::abs(cz - pillar.m_afCentre[1]) < kDemoPillarHalf);
-            if (!bUnderPillar)
+            bool bUnderSolid = false;
+            for (const Solid& solid : solids)
+                bUnderSolid = bUnderSolid || (std::abs(cx - solid.m_afCentre[0]) < solid.m_fHalf &&
+                                              std::abs(cz - solid.m_afCentre[1]) < solid.m_fHalf);
+            if (!bUnderSolid)
                 AddFloorCell(rTriangles, y, xs[i], xs[i + 1], zs[j], zs[j + 1]);
         }
     const float x0 = kDemoRoomMin[0], x1 = kDemoRoomMax[0], z0 = kDemoRoomMin[1], z1 = kDemoRoomMax[1];
@@ -981,14 +993,14 @@ OvPackNavMeshInput DemoNavMesh()
     AddUprightFace(rTriangles, {x0, y, z0}, {x1, y, z0}, kDemoWallHeight, {0, 0, 1});    // front
     AddUprightFace(rTriangles, {x0, y, z0}, {x0, y, z1}, kDemoWallHeight, {1, 0, 0});    // left
     AddUprightFace(rTriangles, {x1, y, z0}, {x1, y, z1}, kDemoWallHeight, {-1, 0, 0});   // right
-    for (const OvDemoPillar& pillar : OvDemoPillars())
+    for (const Solid& solid : solids)
     {
-        const float px0 = pillar.m_afCentre[0] - kDemoPillarHalf, px1 = pillar.m_afCentre[0] + kDemoPillarHalf;
-        const float pz0 = pillar.m_afCentre[1] - kDemoPillarHalf, pz1 = pillar.m_afCentre[1] + kDemoPillarHalf;
-        AddUprightFace(rTriangles, {px0, y, pz0}, {px1, y, pz0}, kDemoPillarHeight, {0, 0, -1});
-        AddUprightFace(rTriangles, {px0, y, pz1}, {px1, y, pz1}, kDemoPillarHeight, {0, 0, 1});
-        AddUprightFace(rTriangles, {px0, y, pz0}, {px0, y, pz1}, kDemoPillarHeight, {-1, 0, 0});
-        AddUprightFace(rTriangles, {px1, y, pz0}, {px1, y, pz1}, kDemoPillarHeight, {1, 0, 0});
+        const float px0 = solid.m_afCentre[0] - solid.m_fHalf, px1 = solid.m_afCentre[0] + solid.m_fHalf;
+        const float pz0 = solid.m_afCentre[1] - solid.m_fHalf, pz1 = solid.m_afCentre[1] + solid.m_fHalf;
+        AddUprightFace(rTriangles, {px0, y, pz0}, {px1, y, pz0}, solid.m_fHeight, {0, 0, -1});
+        AddUprightFace(rTriangles, {px0, y, pz1}, {px1, y, pz1}, solid.m_fHeight, {0, 0, 1});
+        AddUprightFace(rTriangles, {px0, y, pz0}, {px0, y, pz1}, solid.m_fHeight, {-1, 0, 0});
+        AddUprightFace(rTriangles, {px1, y, pz0}, {px1, y, pz1}, solid.m_fHeight, {1, 0, 0});
     }
     return nav;
 }

@@ -29,8 +29,12 @@ inline constexpr const char* kDemoMiniGameScriptName = "Demo_MiniGames";
 inline constexpr const char* kDemoMiniGameScriptFile = "Data/Episode_1/Scripts/Demo_MiniGames.lua";
 inline constexpr float kDemoTerminalHalf = 0.3f;
 // The volume's reach round the box's centre: the player's body crossing it
-// starts the game.
-inline constexpr float kDemoTerminalRadius = 1.2f;
+// starts the game. The box is solid (the level's navigation mesh stops the
+// body about 0.8 m from the centre at a face, and a little further along a
+// corner); the sphere, half a box up, reaches 1 m out on the floor, so a body
+// that stops against the box from any side is in it, and one that walks past
+// another terminal a step away is not.
+inline constexpr float kDemoTerminalRadius = 1.05f;
 
 struct OvDemoTerminal
 {
