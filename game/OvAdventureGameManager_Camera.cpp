@@ -72,12 +72,13 @@ void PlaceLocator(OvSgLocatorNode* pLocator, const OvVector3& point)
 // How much of the player a camera at a point sees: one for the look point
 // (the probe from there would hold the camera in) and one for each of the
 // chest and the knees, at the body's middle and either side of it, with
-// nothing solid between them and the point.
+// nothing solid between them and the point; the head and chest count apart.
 constexpr int kWholeBody = 7;
+constexpr int kUpperBody = 4;
 constexpr float kBodyHalfWidth = 0.3f;   // m either side of the body's middle, as seen from the camera
 
 int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, const OvVector3& look,
-                 const OvVector3& point)
+                 const OvVector3& point, int* piUpper = nullptr)
 {
     const float fLookHeight = look.y - feet.y;
     OvVector3 side(point.z - look.z, 0.0f, look.x - point.x);
@@ -86,6 +87,8 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
     int iSeen = rController.Sees(look, point) ? 1 : 0;
     for (const float fHeight : {0.7f, 0.25f})
     {
+        if (piUpper)
+            *piUpper = iSeen;
         const OvVector3 middle = feet + OvVector3(0.0f, fHeight * fLookHeight, 0.0f);
         for (const OvVector3& from : {middle, middle + side, middle - side})
             iSeen += rController.Sees(from, point) ? 1 : 0;
@@ -93,13 +96,14 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
     return iSeen;
 }
 
-// Keeps the player's body in view when cover (a pillar, a wall or a box
-// behind the player) stands between it and the camera: the camera swings round
-// the cover to the nearest bearing at its own height that sees the whole body;
-// only where no bearing does better and the cover holds it in at the head does
-// it climb, and once its height sees the body again it sinks back, also while
-// the player stands, so no top view is held. True while it steers (the height
-// correction then waits).
+// Keeps the player's body in view when cover (a pillar, a wall behind the
+// player) hides the head or chest from the camera: the camera swings round the
+// cover to the nearest bearing at its own height that sees the whole body (low
+// cover hiding only the knees, such as a wall the camera looks over, starts no
+// swing); only where no bearing does better and the cover holds it in at the
+// head does it climb, and once its height sees the head and chest again it
+// sinks back, also while the player stands, so no top view is held. True while
+// it steers (the height correction then waits).
 bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, float dt,
                     float fCameraPitch)
 {
@@ -119,9 +123,12 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     auto cameraAt = [&](float a) {
         return L + ((d * std::cos(a) - s * std::sin(a)) * fFlat + OvVector3(0.0f, fRise, 0.0f)) * D;
     };
-    const int iHere = BodySeenFrom(rController, feet, L, cameraAt(0.0f));
+    int iUpper = 0;
+    const int iHere = BodySeenFrom(rController, feet, L, cameraAt(0.0f), &iUpper);
     const float fHeld = toCamera.Length() / D;
-    if (iHere < kWholeBody)
+    if (iHere == kWholeBody || (iUpper == kUpperBody && !rController.m_bSwingingRoundCover))
+        rController.m_bSwingingRoundCover = 0;
+    else
     {
         int iBest = iHere;
         float fBest = 0.0f;
@@ -136,6 +143,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
                     fBest = a;
                 }
             }
+        rController.m_bSwingingRoundCover = iBest > iHere ? 1 : 0;
         if (iBest > iHere)
         {
             const float fStep = std::min(kSwingDegPerSecond * kDegToRad * dt, std::fabs(fBest));
@@ -149,7 +157,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
             return true;
         }
     }
-    if (!rController.m_bClimbedOverCover || iHere < kWholeBody)
+    if (!rController.m_bClimbedOverCover || iUpper < kUpperBody)
         return false;
     const float h = L.y + std::sin(D * fCameraPitch);
     const float c = rController.m_PositionSpring.m_vValue.y;

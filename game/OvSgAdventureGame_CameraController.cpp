@@ -299,6 +299,7 @@ int OvSgAdventureGame_CameraController::Reset(OvMessage* pMessage)
     m_pPoiLookAtNode.Clear();
     m_pPoiPositionNode.Clear();
     m_bClimbedOverCover = 0;
+    m_bSwingingRoundCover = 0;
     return OvSgNode::Reset(pMessage);
 }
 

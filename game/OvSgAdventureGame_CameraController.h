@@ -205,6 +205,9 @@ public:
     // Set while the manager has the camera climbing over cover it cannot swing
     // round; cleared once it is back at its height.
     uint32_t m_bClimbedOverCover = 0;
+    // Set while the manager swings the camera round cover; cleared once the
+    // whole body shows or no bearing shows more.
+    uint32_t m_bSwingingRoundCover = 0;
 
     // --- The steps of Update (public for the tests) -------------------------------------------
     void SpringPass(float fDt);
