@@ -30,6 +30,9 @@ constexpr float kMovingBeforeCorrection = 2.0f;   // s
 constexpr float kLargeActorSize = 1.5f;
 constexpr float kStealthFadeWidening = 0.5f;   // m added to both fade radii
 constexpr float kHeldCloseShare = 0.5f;        // of the follow distance, below which the camera climbs
+constexpr float kSwingStepDeg = 15.0f;         // bearing steps at which a clearer view of the body is looked for
+constexpr int kSwingSteps = 12;                // either side: round to behind the player's front
+constexpr float kSwingDegPerSecond = 180.0f;   // bearing speed of the swing round cover
 constexpr float kDegToRad = 0.017453292f;
 
 OvSgCameraNode* DefaultCamera()
@@ -64,6 +67,107 @@ void PlaceLocator(OvSgLocatorNode* pLocator, const OvVector3& point)
     OvMatrix44& rLocal = *pLocator->GetLocalMatrixForWrite();
     rLocal.SetRow(3, point);
     rLocal.m[3][3] = 1.0f;
+}
+
+// How much of the player a camera at a point sees: one for the look point
+// (the probe from there would hold the camera in) and one for each of the
+// chest and the knees, at the body's middle and either side of it, with
+// nothing solid between them and the point; the head and chest count apart.
+constexpr int kWholeBody = 7;
+constexpr int kUpperBody = 4;
+constexpr float kBodyHalfWidth = 0.3f;   // m either side of the body's middle, as seen from the camera
+
+int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, const OvVector3& look,
+                 const OvVector3& point, int* piUpper = nullptr)
+{
+    const float fLookHeight = look.y - feet.y;
+    OvVector3 side(point.z - look.z, 0.0f, look.x - point.x);
+    const float fSide = side.Length();
+    side = fSide > kEpsilon ? side * (kBodyHalfWidth / fSide) : OvVector3();
+    int iSeen = rController.Sees(look, point) ? 1 : 0;
+    for (const float fHeight : {0.7f, 0.25f})
+    {
+        if (piUpper)
+            *piUpper = iSeen;
+        const OvVector3 middle = feet + OvVector3(0.0f, fHeight * fLookHeight, 0.0f);
+        for (const OvVector3& from : {middle, middle + side, middle - side})
+            iSeen += rController.Sees(from, point) ? 1 : 0;
+    }
+    return iSeen;
+}
+
+// Keeps the player's body in view when cover (a pillar, a wall behind the
+// player) hides the head or chest from the camera: the camera swings round the
+// cover to the nearest bearing at its own height that sees the whole body (low
+// cover hiding only the knees, such as a wall the camera looks over, starts no
+// swing); only where no bearing does better and the cover holds it in at the
+// head does it climb, and once its height sees the head and chest again it
+// sinks back, also while the player stands, so no top view is held. True while
+// it steers (the height correction then waits).
+bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, float dt,
+                    float fCameraPitch)
+{
+    const OvVector3 L = rController.TargetLookPoint();
+    const float D = rController.TargetDistance;
+    const OvVector3 toCamera = rController.m_vPositionTarget - L;
+    OvVector3 d(toCamera.x, 0.0f, toCamera.z);
+    const float fAcross = d.Length();
+    if (fAcross <= kEpsilon || D <= kEpsilon)
+        return false;
+    d = d * (1.0f / fAcross);
+    const OvVector3 s = OvVector3(0.0f, 1.0f, 0.0f).Cross(d);
+    // The camera's point at its own height and the full distance, the bearing
+    // turned by a (the sense the bearing input turns it).
+    const float fRise = std::clamp(std::sin(D * fCameraPitch) / D, -1.0f, 1.0f);
+    const float fFlat = std::sqrt(1.0f - fRise * fRise);
+    auto cameraAt = [&](float a) {
+        return L + ((d * std::cos(a) - s * std::sin(a)) * fFlat + OvVector3(0.0f, fRise, 0.0f)) * D;
+    };
+    int iUpper = 0;
+    const int iHere = BodySeenFrom(rController, feet, L, cameraAt(0.0f), &iUpper);
+    const float fHeld = toCamera.Length() / D;
+    if (iHere == kWholeBody || (iUpper == kUpperBody && !rController.m_bSwingingRoundCover))
+        rController.m_bSwingingRoundCover = 0;
+    else
+    {
+        int iBest = iHere;
+        float fBest = 0.0f;
+        for (int i = 1; i <= kSwingSteps && iBest < kWholeBody; ++i)
+            for (const float fSide : {1.0f, -1.0f})
+            {
+                const float a = fSide * float(i) * kSwingStepDeg * kDegToRad;
+                const int iSeen = BodySeenFrom(rController, feet, L, cameraAt(a));
+                if (iSeen > iBest)
+                {
+                    iBest = iSeen;
+                    fBest = a;
+                }
+            }
+        rController.m_bSwingingRoundCover = iBest > iHere ? 1 : 0;
+        if (iBest > iHere)
+        {
+            const float fStep = std::min(kSwingDegPerSecond * kDegToRad * dt, std::fabs(fBest));
+            rController.m_fBearingTarget += fBest > 0.0f ? fStep : -fStep;
+            return true;
+        }
+        if (fHeld < kHeldCloseShare)
+        {
+            rController.m_bClimbedOverCover = 1;
+            rController.m_fElevationTarget -= rController.ElevationSpeedLimit * kDegToRad * dt;
+            return true;
+        }
+    }
+    if (!rController.m_bClimbedOverCover || iUpper < kUpperBody)
+        return false;
+    const float h = L.y + std::sin(D * fCameraPitch);
+    const float c = rController.m_PositionSpring.m_vValue.y;
+    if (c < h + kHeightTolerance)
+    {
+        rController.m_bClimbedOverCover = 0;
+        return false;
+    }
+    rController.m_fElevationTarget += -(dt * kHeightCorrectionRate * (h - c)) * rController.UserInputMulY;
+    return true;
 }
 }  // namespace
 
@@ -216,18 +320,9 @@ void OvAdventureGameManager::UpdateFollowCamera()
     }
     pController->SetFollowDistance(fDistance, 0, 0, 0);
 
-    // A pillar or wall behind the player holds the camera in at the player's
-    // head, where the player fades out and drops below the picture: while its
-    // probe holds it that close, the camera climbs at full speed to look down
-    // over what holds it (no higher than its elevation limit), and the height
-    // correction leaves it there.
-    const float fHeldAt = (pController->m_vPositionTarget - pController->TargetLookPoint()).Length();
-    if (!bBlending && fHeldAt < kHeldCloseShare * pController->TargetDistance)
-    {
-        pController->m_fElevationTarget -=
-            pController->ElevationSpeedLimit * kDegToRad * Engine().GetFrameDelta();
+    if (!bBlending && KeepBodyInView(*pController, pTransform->WorldMatrix().GetTranslation(),
+                                     Engine().GetFrameDelta(), m_fCameraPitch))
         return;
-    }
 
     // While the player walks, the camera drifts back to its height above the actor.
     if (!m_bCameraHeightCorrection || !pPlayer || pPlayer->m_fMoveInputTime <= kMovingBeforeCorrection ||

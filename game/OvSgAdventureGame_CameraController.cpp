@@ -11,6 +11,7 @@
 #include "core/OvSgTransformNode.h"
 #include "game/OvAdventureGameManager.h"
 #include "physics/OvCollisionRay.h"
+#include "physics/OvCollisionWorld.h"
 #include "physics/OvPhysicsManager.h"
 #include "platform/OvPlayerInputOptions.h"
 #include "render/OvEntityStandIns.h"
@@ -297,6 +298,8 @@ int OvSgAdventureGame_CameraController::Reset(OvMessage* pMessage)
     m_iPoiState = OV_POI_OFF;
     m_pPoiLookAtNode.Clear();
     m_pPoiPositionNode.Clear();
+    m_bClimbedOverCover = 0;
+    m_bSwingingRoundCover = 0;
     return OvSgNode::Reset(pMessage);
 }
 
@@ -611,6 +614,22 @@ void OvSgAdventureGame_CameraController::Probe(OvVector3& rPoint, const OvVector
         correction += hit - corner;
     }
     rPoint += correction;
+}
+
+bool OvSgAdventureGame_CameraController::Sees(const OvVector3& from, const OvVector3& to)
+{
+    const OvVector3 v = to - from;
+    if (!m_pCollisionRay || v.LengthSquared() < kZeroSquared)
+        return true;
+    const OvVector3 delta = v + Normalised(v) * WallOffsetRadius;
+    // The world asked afresh: the probe ray's own pairs follow the box of its
+    // last cast, and these segments reach well beyond it.
+    OvCollisionWorld* pWorld = m_pCollisionRay->m_pWorld;
+    if (!pWorld)
+        return !m_pCollisionRay->Cast(&from, &delta, OV_CAMCTRL_SHAPE_MASK, nullptr, 0, OV_CAMCTRL_GROUP_MASK);
+    OvRayResult result;
+    result.Reset(0);
+    return !pWorld->RayCast(&result, &from, &delta, OV_CAMCTRL_SHAPE_MASK, OV_CAMCTRL_GROUP_MASK, 0);
 }
 
 void OvSgAdventureGame_CameraController::BuildCameraMatrix()

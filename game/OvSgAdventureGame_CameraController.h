@@ -202,6 +202,12 @@ public:
     OvScriptNodeRef m_pPoiLookAtNode;           // counted slots
     OvScriptNodeRef m_pPoiPositionNode;
     OvAdventureGameManager* m_pGameManager = nullptr;   // no reference; null: the singleton
+    // Set while the manager has the camera climbing over cover it cannot swing
+    // round; cleared once it is back at its height.
+    uint32_t m_bClimbedOverCover = 0;
+    // Set while the manager swings the camera round cover; cleared once the
+    // whole body shows or no bearing shows more.
+    uint32_t m_bSwingingRoundCover = 0;
 
     // --- The steps of Update (public for the tests) -------------------------------------------
     void SpringPass(float fDt);
@@ -215,6 +221,9 @@ public:
     void CollisionProbes();
     // Moves the point out of walls between it and the look point.
     void Probe(OvVector3& rPoint, const OvVector3& lookPoint, bool bNearPlane);
+    // True when nothing solid the probes meet lies between the two points (or
+    // a wall offset beyond the second); true without a probe ray.
+    bool Sees(const OvVector3& from, const OvVector3& to);
     void BuildCameraMatrix();
 
 private:

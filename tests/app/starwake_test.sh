@@ -195,6 +195,12 @@
 #                 player by the box ("-Report" names the game that runs); at
 #                 four frames a second, "w" held against the box: the game
 #                 opens with the player stopped at the box's face.
+#   mouse-look    in the act, the pointer moved to the right through the X
+#                 server (xdotool on a display of the test's own) in small
+#                 steps until the follow camera ("-Report") turns (the act's
+#                 opening shot over), then 600 pixels more, past where a free
+#                 pointer leaves the window, and 3000 after those: the camera
+#                 keeps turning over the last 3000, past 90 degrees.
 #   click-after-act  the act left by QUIT TO MENU, one click on the episode row
 #                 half a second after the main menu is back (its lamp green
 #                 again, third argument the PNG pixel reader) starts the act
@@ -1239,6 +1245,81 @@ terminal-*)
                face = (dx > dz ? dx : dz) - 0.3; exit !(face > 0.1 && face < 0.75) }' ||
             fail "at 4 fps from $side the game did not open by the box at $box: $(tr '\n' ' ' <"$tmp/walk")"
     done
+    ;;
+mouse-look)
+    for tool in Xvfb xdotool; do
+        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
+    done
+    # A display of its own, the pointer moved through the X server as a
+    # person's mouse moves it; a screen far wider than the window, so the
+    # pointer's way to the right leaves the window but not the screen.
+    Xvfb -displayfd 3 -screen 0 8000x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
+    xvfb=$!
+    pid=""
+    trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+    i=0
+    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
+    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
+    export DISPLAY=":$(head -n 1 "$tmp/display")"
+    window_size 800 600
+    # Where the player and the camera stand, every 5 frames.
+    reports=""
+    for f in $(seq 60 5 40000); do reports="$reports -Report $f"; done
+    # shellcheck disable=SC2086
+    "$starwake" -Episode 1 -windowed -Announce 60 $reports >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    i=0
+    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -aq '^Frame 60 presented' "$tmp/out"; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    grep -aq '^Frame 60 presented' "$tmp/out" || fail "frame 60 was not presented"
+    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
+    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
+    xdotool windowfocus $window mousemove --window $window 400 300
+    # The camera's bearing round the player, unwrapped over the reports after
+    # the first $1 camera reports.
+    turned() {
+        grep -a '^Player: \|^Camera: ' "$tmp/out" | awk -v skip="$1" '
+            /^Player: / { px = $2; pz = $4 }
+            /^Camera: / {
+                b = atan2($2 - px, $4 - pz) * 180 / 3.14159265
+                if (n++ > skip) { d = b - last; while (d > 180) d -= 360; while (d < -180) d += 360; sum += d }
+                last = b
+            }
+            END { if (sum < 0) sum = -sum; printf "%d", sum }'
+    }
+    cameras() { grep -ac '^Camera: ' "$tmp/out"; }
+    # While the act's opening shot runs (seconds on a loaded machine) the
+    # pointer is free and turns nothing: steps of 2 pixels (the pointer stays
+    # in the window for 200) until the camera turns.
+    i=0
+    while [ "$(turned 0)" -lt 5 ]; do
+        [ $i -lt 200 ] || fail "the camera never turned with the mouse"
+        xdotool mousemove_relative -- 2 0 sleep 0.3
+        i=$((i + 1))
+    done
+    # 600 pixels on, a free pointer would be well out of the window (it
+    # started 400 from its right edge); the 3000 after those count.
+    moves=""
+    for i in $(seq 1 40); do moves="$moves mousemove_relative -- 15 0 sleep 0.1"; done
+    # shellcheck disable=SC2086
+    xdotool $moves
+    sleep 2
+    from=$(cameras)
+    moves=""
+    for i in $(seq 1 200); do moves="$moves mousemove_relative -- 15 0 sleep 0.1"; done
+    # shellcheck disable=SC2086
+    xdotool $moves
+    sleep 3
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    last=$(turned "$from")
+    [ "${last:-0}" -ge 90 ] ||
+        fail "the camera turned ${last:-0} degrees for the last 3000 pixels of the mouse's motion: it stopped at the window's edge"
     ;;
 click-after-act)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -1,14 +1,18 @@
 // The follow camera at the demo's terminals, at 4 frames a second as a slow
 // machine draws them: a player walking up to each terminal from its open
 // sides, and backing off again once its game is over, stays in view all the
-// way; and a player looking round beside the gold pillar at the nano terminal,
-// where the pillar holds the camera in at the player's head, is lost from view
-// for a second at most.
+// way, chest and knees; a player looking round beside the gold pillar at the
+// nano terminal, where the pillar holds the camera in at the player's head, is
+// lost from view for a second at most; and a player standing with the gold
+// pillar behind the camera soon sees the whole body, never from above for
+// long.
 #include "OvDemoGamesRunTest.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/OvAdventureGameCameraHooks.h"
@@ -19,33 +23,46 @@ class OvDemoTerminalCameraRunTest : public OvDemoGamesRunTest
 protected:
     OvSgCameraNode* Camera() { return m_pAdventure->m_pCameraController->GetCamera(); }
 
-    // Why the player does not show, or empty: its chest must lie inside the
-    // picture in front of the camera and not behind a pillar, and the camera
-    // clear of the fade that hides an actor it comes close to. (While a game
-    // runs its panel covers the room: nothing to see.)
+    // Why the player does not show, or empty: its chest and its knees must lie
+    // inside the picture in front of the camera and not behind a pillar, and
+    // the camera clear of the fade that hides an actor it comes close to.
+    // (While a game runs its panel covers the room: nothing to see.)
     std::string WhyNotInView()
     {
         if (m_pMiniGames->IsRunning())
             return "";
         OvSgActorNode* pPlayer = Player();
         const OvVector3 camera = Camera()->GetWorldPosition();
-        const OvVector3 chest = PlayerAt() + OvVector3(0.0f, 0.65f * kDemoPlayerHeight, 0.0f);
-        const OvVector3 s = Camera()->WorldToScreen(chest);
-        if (!(s.z > 0.0f && s.x >= 0.0f && s.x <= OV_VIRTUAL_SCREEN_SIZE && s.y >= 0.0f &&
-              s.y <= OV_VIRTUAL_SCREEN_SIZE))
-            return "its chest is off the picture at " + std::to_string(int(s.x)) + ", " + std::to_string(int(s.y));
         const OvDefActorNode* pDefinition = pPlayer->GetActorDefinition();
         if (pDefinition && AgCameraDistanceToActor(pPlayer, camera) < pDefinition->CameraFadeOutRadiusOutter)
             return "the camera stands in its fade";
-        for (const OvDemoPillar& pillar : OvDemoPillars())
-            for (int i = 1; i < 40; ++i)
-            {
-                const OvVector3 p = camera + (chest - camera) * (float(i) / 40.0f);
-                if (std::fabs(p.x - pillar.m_afCentre[0]) < kDemoPillarHalf &&
-                    std::fabs(p.z - pillar.m_afCentre[1]) < kDemoPillarHalf && p.y < kDemoFloorHeight + kDemoPillarHeight)
-                    return std::string("it is behind ") + pillar.m_pcName;
-            }
+        for (const auto& [fHeight, pcPart] : {std::pair{0.65f, "chest"}, std::pair{0.25f, "knees"}})
+        {
+            const OvVector3 part = PlayerAt() + OvVector3(0.0f, fHeight * kDemoPlayerHeight, 0.0f);
+            const OvVector3 s = Camera()->WorldToScreen(part);
+            if (!(s.z > 0.0f && s.x >= 0.0f && s.x <= OV_VIRTUAL_SCREEN_SIZE && s.y >= 0.0f &&
+                  s.y <= OV_VIRTUAL_SCREEN_SIZE))
+                return std::string("its ") + pcPart + " is off the picture at " + std::to_string(int(s.x)) + ", " +
+                       std::to_string(int(s.y));
+            for (const OvDemoPillar& pillar : OvDemoPillars())
+                for (int i = 1; i < 40; ++i)
+                {
+                    const OvVector3 p = camera + (part - camera) * (float(i) / 40.0f);
+                    if (std::fabs(p.x - pillar.m_afCentre[0]) < kDemoPillarHalf &&
+                        std::fabs(p.z - pillar.m_afCentre[1]) < kDemoPillarHalf &&
+                        p.y < kDemoFloorHeight + kDemoPillarHeight)
+                        return std::string("its ") + pcPart + " is behind " + pillar.m_pcName;
+                }
+        }
         return "";
+    }
+
+    // Degrees the camera stands above the player's look point.
+    float CameraElevation()
+    {
+        const OvVector3 look = PlayerAt() + Player()->CamLookat;
+        const OvVector3 v = Camera()->GetWorldPosition() - look;
+        return std::asin(std::clamp(v.y / std::max(v.Length(), 1e-6f), -1.0f, 1.0f)) * 57.29578f;
     }
 
     // Frames for the seconds (or until done), each checked; false after the
@@ -209,4 +226,77 @@ TEST_F(OvDemoTerminalCameraRunTest, LookingRoundBesideThePillarAtTheNanoTerminal
                 EXPECT_LE(fLongest, 1.0f) << "at " << at[0] << ", " << at[1] << " turning with \"" << char(uiKey)
                                           << "\" on frames of " << fFrameSeconds << " s: " << why;
             }
+}
+
+// A player standing with the gold pillar right behind the camera's place (on
+// each open side of it), the camera snapped there: within two seconds the
+// camera has swung round the pillar to a view of the whole body and keeps it
+// while the player stands, never lost again nor looking down from above for
+// more than a second, at 4 frames a second as at 60 (it climbed over the
+// pillar and stayed there, the body behind it).
+TEST_F(OvDemoTerminalCameraRunTest, StandingWithTheGoldPillarBehindShowsTheWholeBodyWithNoTopViewHeld)
+{
+    ASSERT_NE(LoadActWithGames(), nullptr);
+    ASSERT_NE(Player(), nullptr);
+    constexpr float kSteepDeg = 35.0f;
+    // Heading (the pillar behind the player), place.
+    const std::array<std::array<float, 3>, 4> places = {{{180.0f, -3.8f, 12.1f},
+                                                          {0.0f, -3.5f, 13.9f},
+                                                          {270.0f, -2.6f, 13.0f},
+                                                          {225.0f, -2.8f, 12.3f}}};
+    int iStood = 0;
+    for (const std::array<float, 3>& place : places)
+        for (const float fFrameSeconds : {kSlowFrameSeconds, 1.0f / 60.0f})
+        {
+            Put(place[0], place[1], place[2]);
+            m_pAdventure->SnapCamera(1);
+            m_fFrameSeconds = fFrameSeconds;
+            const OvVector3 at = PlayerAt();
+            float fSeenAfter = -1.0f, fOut = 0.0f, fSteep = 0.0f, fLongestOut = 0.0f, fLongestSteep = 0.0f;
+            float fHighest = 0.0f, fFollowed = 0.0f;
+            std::string why;
+            bool bMoved = false;
+            // 20 s at 4 frames a second; at 60, 10 s show as well that nothing is held.
+            const float fSeconds = fFrameSeconds > 0.1f ? 20.0f : 10.0f;
+            for (int i = 0; i < int(std::lround(fSeconds / fFrameSeconds)) && !bMoved; ++i)
+            {
+                MiniGameFrame();
+                bMoved = std::hypot(PlayerAt().x - at.x, PlayerAt().z - at.z) > 1.0f;   // a foe's blow
+                // A script's shot (the letterbox by a terminal) holds the camera.
+                if (m_pAdventure->m_bInCutScene)
+                    continue;
+                fFollowed += fFrameSeconds;
+                const std::string now = WhyNotInView();
+                if (fSeenAfter < 0.0f)
+                {
+                    if (now.empty())
+                        fSeenAfter = fFollowed - fFrameSeconds;
+                    else
+                        why = now;
+                }
+                else
+                {
+                    fOut = now.empty() ? 0.0f : fOut + fFrameSeconds;
+                    if (fOut > fLongestOut)
+                        why = now;
+                    fLongestOut = std::max(fLongestOut, fOut);
+                }
+                const float fElevation = CameraElevation();
+                fHighest = std::max(fHighest, fElevation);
+                fSteep = fElevation > kSteepDeg ? fSteep + fFrameSeconds : 0.0f;
+                fLongestSteep = std::max(fLongestSteep, fSteep);
+            }
+            m_fFrameSeconds = 1.0f / 60.0f;
+            if (bMoved)
+                continue;
+            ++iStood;
+            const std::string where = "standing at " + std::to_string(place[1]) + ", " + std::to_string(place[2]) +
+                                      " on frames of " + std::to_string(fFrameSeconds) + " s";
+            EXPECT_GE(fSeenAfter, 0.0f) << where << ": never in view (" << why << ")";
+            EXPECT_LE(fSeenAfter, 2.0f) << where << ": first in view after " << fSeenAfter << " s (" << why << ")";
+            EXPECT_LE(fLongestOut, 1.0f) << where << ": lost again (" << why << ")";
+            EXPECT_LE(fLongestSteep, 1.0f) << where << ": the camera looked down from up to " << fHighest
+                                           << " degrees";
+        }
+    EXPECT_GE(iStood, 6) << "the player was moved off its place";
 }
