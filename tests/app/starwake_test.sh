@@ -206,8 +206,9 @@
 #                 intro card, and one click on STOP the first frame the card is
 #                 gone (third argument the PNG pixel reader): the press counts
 #                 (the lights stop and the result card comes up), whether the
-#                 button goes down and up in separate frames or in one, and
-#                 with the frames round the card's close held 100 ms each.
+#                 button goes down and up in separate frames or in one, with
+#                 the frames round the card's close held 100 ms each, and with
+#                 the pointer already resting on STOP (no motion before it).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1324,12 +1325,15 @@ lights-first-press)
         echo "$ok $panel" | awk '{ exit !(NF == 6 && $3 > $1 + 60 && $3 > 120 && $6 > $4) }'
     }
     # Walked into the terminal from its front, the intro card is open by frame
-    # 190; OK (912, 480) goes down at 201, and the card has faded by 222, the
-    # frame the pointer moves onto STOP (628, 592). The deterministic clock and
-    # seed make that press a miss: the fail card is up at 300.
-    for press in "-Drag 222 628,592" "-ClickTap -Click 222 628,592" "-Drag 222 628,592 -SlowFrames 190 240 100"; do
+    # 190; OK (912, 480) goes down at 201 (the stroke moves there at 200), and
+    # the card has faded by 222, the frame the pointer moves onto STOP (628,
+    # 592). The deterministic clock and seed make that press a miss: the fail
+    # card is up at 300. The last run lets go of OK over STOP, so the pointer rests there while
+    # the card fades and the click on STOP comes with no motion before it.
+    for press in "912,480 -Drag 222 628,592" "912,480 -ClickTap -Click 222 628,592" \
+        "912,480 -Drag 222 628,592 -SlowFrames 190 240 100" "912,480>628,592 -Drag 222 628,592"; do
         # shellcheck disable=SC2086
-        "$starwake" -Episode 1 -windowed -Place -3.0 8.8 0 -Hold 4 "w*150" -Drag 200 "912,480" $press \
+        "$starwake" -Episode 1 -windowed -Place -3.0 8.8 0 -Hold 4 "w*150" -Drag 200 $press \
             -ScreenshotAt 199 "$tmp/intro.png" -ScreenshotAt 222 "$tmp/gone.png" -ScreenshotAt 300 "$tmp/after.png" \
             -Report 300 -Frames 300 >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
