@@ -223,6 +223,13 @@
 #   wheel-objective the demo run with I typed once the act's objective is up:
 #                 "-Report" reads "Open the item wheel" unmet before and met
 #                 (3) after, the card box's step still unmet.
+#   lights-first-press the player walked into the ring of lights, OK on its
+#                 intro card, and one click on STOP the first frame the card is
+#                 gone (third argument the PNG pixel reader): the press counts
+#                 (the lights stop and the result card comes up), whether the
+#                 button goes down and up in separate frames or in one, with
+#                 the frames round the card's close held 100 ms each, and with
+#                 the pointer already resting on STOP (no motion before it).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1491,6 +1498,37 @@ wheel-objective)
     grep '^Objective DEMO_OBJ_OPEN_WHEEL: ' "$tmp/out" | tr '\n' ' ' | grep -q '^Objective DEMO_OBJ_OPEN_WHEEL: 2 Objective DEMO_OBJ_OPEN_WHEEL: 3 $' ||
         fail "I did not tick the wheel's step: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
     grep '^Objective DEMO_OBJ_FIND_CARD: ' "$tmp/out" | tail -n 1 | grep -q ': 2$' || fail "the card box's step is met"
+    ;;
+lights-first-press)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # A card is up when its OK button's blue (880, 440) and its dark panel
+    # (1000, 300, clear of the game's own panel) are both there.
+    card() {
+        ok=$("$pixel" "$1" 880 440 2>/dev/null) || return 1
+        panel=$("$pixel" "$1" 1000 300 2>/dev/null) || return 1
+        echo "$ok $panel" | awk '{ exit !(NF == 6 && $3 > $1 + 60 && $3 > 120 && $6 > $4) }'
+    }
+    # Walked into the terminal from its front, the intro card is open by frame
+    # 190; OK (912, 480) goes down at 201 (the stroke moves there at 200), and
+    # the card has faded by 222, the frame the pointer moves onto STOP (628,
+    # 592). The deterministic clock and seed make that press a miss: the fail
+    # card is up at 300. The last run lets go of OK over STOP, so the pointer rests there while
+    # the card fades and the click on STOP comes with no motion before it.
+    for press in "912,480 -Drag 222 628,592" "912,480 -ClickTap -Click 222 628,592" \
+        "912,480 -Drag 222 628,592 -SlowFrames 190 240 100" "912,480>628,592 -Drag 222 628,592"; do
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -Place -3.0 8.8 0 -Hold 4 "w*150" -Drag 200 $press \
+            -ScreenshotAt 199 "$tmp/intro.png" -ScreenshotAt 222 "$tmp/gone.png" -ScreenshotAt 300 "$tmp/after.png" \
+            -Report 300 -Frames 300 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -q '^MiniGame: LIGHTS$' "$tmp/out" || fail "the ring of lights did not open: $(grep '^MiniGame: ' "$tmp/out")"
+        card "$tmp/intro.png" || fail "the intro card was not up by frame 199"
+        card "$tmp/gone.png" && fail "the intro card was still up at frame 222"
+        card "$tmp/after.png" ||
+            fail "the first STOP after the intro card ($press) did not count: no result card at frame 300"
+    done
     ;;
 *)
     echo "unknown case $case_name"
