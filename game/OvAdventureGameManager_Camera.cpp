@@ -33,6 +33,7 @@ constexpr float kHeldCloseShare = 0.5f;        // of the follow distance, below 
 constexpr float kSwingStepDeg = 15.0f;         // bearing steps at which a clearer view of the body is looked for
 constexpr int kSwingSteps = 12;                // either side: round to behind the player's front
 constexpr float kSwingDegPerSecond = 180.0f;   // bearing speed of the swing round cover
+constexpr float kAwayFromCamera = 0.5f;        // cosine: a walk within 60 degrees of the camera's forward
 constexpr float kDegToRad = 0.017453292f;
 
 OvSgCameraNode* DefaultCamera()
@@ -102,10 +103,13 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 // cover hiding only the knees, such as a wall the camera looks over, starts no
 // swing); only where no bearing does better and the cover holds it in at the
 // head does it climb, and once its height sees the head and chest again it
-// sinks back, also while the player stands, so no top view is held. True while
-// it steers (the height correction then waits).
+// sinks back, also while the player stands, so no top view is held. No swing
+// while the player walks away from the camera: the walk soon leaves the cover
+// behind, and the keys walk by the camera's bearing, so a swing would bend the
+// walk (a player stepping away from a wall at its back would veer along it).
+// True while it steers (the height correction then waits).
 bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, float dt,
-                    float fCameraPitch)
+                    float fCameraPitch, const OvVector3& walk)
 {
     const OvVector3 L = rController.TargetLookPoint();
     const float D = rController.TargetDistance;
@@ -115,6 +119,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     if (fAcross <= kEpsilon || D <= kEpsilon)
         return false;
     d = d * (1.0f / fAcross);
+    const bool bWalkingAway = walk.x * d.x + walk.z * d.z < -kAwayFromCamera;
     const OvVector3 s = OvVector3(0.0f, 1.0f, 0.0f).Cross(d);
     // The camera's point at its own height and the full distance, the bearing
     // turned by a (the sense the bearing input turns it).
@@ -132,7 +137,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     {
         int iBest = iHere;
         float fBest = 0.0f;
-        for (int i = 1; i <= kSwingSteps && iBest < kWholeBody; ++i)
+        for (int i = 1; i <= kSwingSteps && iBest < kWholeBody && !bWalkingAway; ++i)
             for (const float fSide : {1.0f, -1.0f})
             {
                 const float a = fSide * float(i) * kSwingStepDeg * kDegToRad;
@@ -321,7 +326,8 @@ void OvAdventureGameManager::UpdateFollowCamera()
     pController->SetFollowDistance(fDistance, 0, 0, 0);
 
     if (!bBlending && KeepBodyInView(*pController, pTransform->WorldMatrix().GetTranslation(),
-                                     Engine().GetFrameDelta(), m_fCameraPitch))
+                                     Engine().GetFrameDelta(), m_fCameraPitch,
+                                     pPlayer ? pPlayer->m_vMoveDirection : OvVector3()))
         return;
 
     // While the player walks, the camera drifts back to its height above the actor.

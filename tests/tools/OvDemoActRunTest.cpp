@@ -644,7 +644,8 @@ TEST_F(OvDemoEpisodeRunTest, TheWallsHoldThePlayerOnTheFloorInsideTheRoom)
 }
 
 // Started in front of a pillar, the player walks up to it and stops there
-// instead of entering it.
+// instead of entering it. The start lies past the lights terminal's box, which
+// stands before the gold pillar, a little aside.
 TEST_F(OvDemoEpisodeRunTest, APillarStopsThePlayer)
 {
     LoadDemoAct();
@@ -657,14 +658,15 @@ TEST_F(OvDemoEpisodeRunTest, APillarStopsThePlayer)
     const float fRadius = pActor->m_Physics.m_fRadius;
     const OvDemoPillar& pillar = OvDemoPillars()[1];
     OvMatrix44 place;
-    place.SetTranslation(OvVector3(pillar.m_afCentre[0], kDemoFloorHeight, pillar.m_afCentre[1] - 3.0f));
+    const float fStartZ = pillar.m_afCentre[1] - 1.2f;
+    place.SetTranslation(OvVector3(pillar.m_afCentre[0], kDemoFloorHeight, fStartZ));
     pActor->TeleportToMatrix(place, 1);
     OpenInput();
     if (HasFatalFailure())
         return;
     for (int i = 0; i < 30; ++i)
         Frame();
-    ASSERT_LT(m_pCameras->GetDefaultCamera()->WorldMatrix().GetTranslation().z, pillar.m_afCentre[1] - 3.0f)
+    ASSERT_LT(m_pCameras->GetDefaultCamera()->WorldMatrix().GetTranslation().z, fStartZ)
         << "the camera is not behind the player";
     Key(true, 'w');
     for (int i = 0; i < 180; ++i)

@@ -92,8 +92,6 @@ TEST_P(OvDemoCheckpointFoesRunTest, NoFoeSeesThePlayerAnywhereAtTheEdgeOfTheTerm
     ASSERT_NE(LoadActWithGames(), nullptr);
     const OvDemoTerminal* pTerminal = FindTerminal(GetParam());
     ASSERT_NE(pTerminal, nullptr);
-    if (pTerminal->m_Name == kDemoLightsTerminal)
-        GTEST_SKIP() << "the Skarnmite crouches on the lights terminal's doorstep, by the gold pillar";
     const float fReach = kDemoTerminalRadius + 0.1f;
     for (int iSide = 0; iSide < 8; ++iSide)
     {

@@ -90,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SteadyWalk{"Demo_Terminal_Circuit", 'w'}, SteadyWalk{"Demo_Terminal_Circuit", 's'},
                       SteadyWalk{"Demo_Terminal_Beacon", 'w'}, SteadyWalk{"Demo_Terminal_Beacon", 's'},
                       SteadyWalk{"Demo_Terminal_Panel", 'w'}, SteadyWalk{"Demo_Terminal_Panel", 's'},
-                      SteadyWalk{"Demo_Terminal_Hack", 'w'}, SteadyWalk{"Demo_Terminal_Hack", 's', 2.0f},
+                      SteadyWalk{"Demo_Terminal_Hack", 'w'}, SteadyWalk{"Demo_Terminal_Hack", 's', 1.0f},
                       SteadyWalk{"Demo_Terminal_Nano", 'w'}, SteadyWalk{"Demo_Terminal_Nano", 's'},
                       SteadyWalk{"Demo_Terminal_Assemble", 'w'}, SteadyWalk{"Demo_Terminal_Assemble", 'd'},
-                      SteadyWalk{"Demo_Terminal_Lights", 'a'}, SteadyWalk{"Demo_Terminal_Lights", 's', 0.5f}),
+                      SteadyWalk{"Demo_Terminal_Lights", 'a', 0.5f}, SteadyWalk{"Demo_Terminal_Lights", 's', 0.5f}),
     [](const ::testing::TestParamInfo<SteadyWalk>& info) {
         return std::string(info.param.m_pcTerminal).substr(std::string("Demo_Terminal_").size()) + "_" +
                char(info.param.m_uiKey);

@@ -5,8 +5,8 @@
 //   pillar (under its body's entity, standing in world space); its arm and
 //   stomp sounds stand beside it. Its walk stream's root motion carries it
 //   along the route; at each route point it stops and looks round.
-//   The Skarnmite: a low green crawler on a two-joint rig, guarding the corner
-//   by the gold pillar, facing the way a player comes; a player
+//   The Skarnmite: a low green crawler on a two-joint rig, guarding the middle
+//   of the room between the pillars, facing the way a player comes; a player
 //   coming within its warning range makes it rear up ("_ReadyToAttack": its
 //   shell and jaws, hung on the rig's first joint, pitch up off the floor) and
 //   count down to its attack, and once nobody is sensed it settles again. Its
@@ -32,11 +32,9 @@ inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // t
 inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
 // Its shell and jaws, on its rig's first joint: rearing up lifts them.
 inline constexpr const char* kDemoSkarnmiteFrontName = "Demo_Skarnmite_Front";
-// Where it crouches (x, z): at the gold pillar's front right corner, facing
-// the front. (In the middle of the room it would be clear of the lights
-// terminal, but a player walking along the pillar's back then stays out of the
-// follow camera's picture for over a second on slow frames.)
-inline constexpr float kDemoSkarnmitePosition[2] = {-2.8f, 12.2f};
+// Where it crouches (x, z): in the middle of the room, level with the
+// pillars' fronts, on the way to the back; facing the front.
+inline constexpr float kDemoSkarnmitePosition[2] = {1.0f, 11.5f};
 inline constexpr float kDemoSkarnmiteSight = 2.0f;
 // What they hear (m): a warning within it, danger within it or their danger range.
 inline constexpr float kDemoSkarnHearing = 1.0f;
