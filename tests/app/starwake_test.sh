@@ -237,7 +237,9 @@ starwake=$2
 ovdemo=${3:-}
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+pid=""
+xvfbs=""
+trap 'kill $pid $xvfbs 2>/dev/null; rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/config/Starwake" "$tmp/data/Data/Common/VelaTool/MainMenu" "$tmp/empty"
 touch "$tmp/data/Data/Common/VelaTool/MainMenu/MainMenu.dat"
 # The settings file of a window of <width> x <height>.
@@ -294,6 +296,25 @@ play_to_circuit_checkpoint() {
         -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
 }
+
+# An X server of the run's own, its screen <width>x<height>: on a server shared
+# by runs in parallel their windows lie on each other, and SDL warps the one
+# pointer when a game takes the mouse or gives it back, which another run's
+# window reads as a player's pointer (a menu entry hovered, a dragged piece
+# moved).
+own_display() {
+    rm -f "$tmp/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb-err" &
+    xvfbs="$xvfbs $!"
+    i=0
+    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
+    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
+    export DISPLAY=":$(head -n 1 "$tmp/display")"
+}
+case "$case_name" in
+no-display | start-fails | installation | build-id | x-typing | mouse-look) ;;
+*) if [ -n "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then own_display 1920x1200; fi ;;
+esac
 
 case "$case_name" in
 windowed)
@@ -692,14 +713,7 @@ x-typing)
     done
     # A display of its own: typed keys go to the window with the focus, and no
     # other program's window may take them.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
-    xvfb=$!
-    pid=""
-    trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-    i=0
-    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
-    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
-    export DISPLAY=":$(head -n 1 "$tmp/display")"
+    own_display 1024x768
     window_size 800 600
     "$starwake" -windowed -Announce 520 >"$tmp/out" 2>"$tmp/err" &
     pid=$!
@@ -1260,14 +1274,7 @@ mouse-look)
     # A display of its own, the pointer moved through the X server as a
     # person's mouse moves it; a screen far wider than the window, so the
     # pointer's way to the right leaves the window but not the screen.
-    Xvfb -displayfd 3 -screen 0 8000x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb-err" &
-    xvfb=$!
-    pid=""
-    trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-    i=0
-    while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
-    grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
-    export DISPLAY=":$(head -n 1 "$tmp/display")"
+    own_display 8000x768
     window_size 800 600
     # Where the player and the camera stand, every 5 frames.
     reports=""
