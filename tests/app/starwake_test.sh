@@ -179,7 +179,9 @@
 #                 the episode row, the act menu's CONTINUE: "-Report" finds the
 #                 player within 5 cm of the checkpoint, the objectives as they
 #                 were there and the circuit solved (the scripts' Solved table) (the act played again is
-#                 saved under the same names as a fresh load gives it).
+#                 saved under the same names as a fresh load gives it); the player,
+#                 stepping back out of the circuit's reach and in again at once,
+#                 does not open the solved circuit.
 #   quit-held     the card taken, then QUIT TO MENU on the pause screen: the
 #                 ended act's scene is let go whole, nothing says it is still held.
 #   act-afresh    run 1 as the continue run's (the solved circuit's checkpoint
@@ -310,6 +312,21 @@ own_display() {
     while [ $i -lt 300 ] && ! grep -q '[0-9]' "$tmp/display" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
     grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
     export DISPLAY=":$(head -n 1 "$tmp/display")"
+}
+# Once the program started in the background ($pid, "-Announce <n>") has
+# presented frame n: its window ($window) takes the focus, the pointer at
+# (400, 300) of it.
+focus_at_frame() {
+    i=0
+    # The background program opens its output itself, maybe after the first look.
+    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -aq "^Frame $1 presented" "$tmp/out" 2>/dev/null; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    grep -aq "^Frame $1 presented" "$tmp/out" || fail "frame $1 was not presented"
+    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
+    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
+    xdotool windowfocus $window mousemove --window $window 400 300
 }
 case "$case_name" in
 no-display | start-fails | installation | build-id | x-typing | mouse-look) ;;
@@ -718,15 +735,7 @@ x-typing)
     "$starwake" -windowed -Announce 520 >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     # The name entry is up well before frame 520 (the typing runs start there).
-    i=0
-    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -q '^Frame 520 presented' "$tmp/out"; do
-        sleep 0.1
-        i=$((i + 1))
-    done
-    grep -q '^Frame 520 presented' "$tmp/out" || fail "frame 520 was not presented"
-    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
-    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
-    xdotool windowfocus $window mousemove --window $window 400 300
+    focus_at_frame 520
     # One connection to the X server for all the keys: presses and releases
     # sent by separate xdotool runs may reach a busy server out of order, and
     # a release taken before its press leaves the key down and repeating in
@@ -857,20 +866,33 @@ continue)
         fail "LastProfile.xml has no save time: $(head -n 3 "$tmp/config/Starwake/LastProfile.xml")"
     # Run 2, a click every 40 frames from frame 450: CONTINUE on the profile
     # screen, the main menu's episode row, the act menu's CONTINUE (pauses at
-    # a corner between them).
+    # a corner between them). At once back out of the solved circuit's terminal
+    # and into it again, as a player who resumes there does.
+    reports=""
+    for f in $(seq 910 10 1300); do reports="$reports -Report $f"; done
+    # shellcheck disable=SC2086
     "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
-        -Report 1300 -Frames 1300 >"$tmp/out" 2>"$tmp/err"
+        -Hold 910 "s*24 .*10 w*40" $reports -Frames 1300 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
+    if grep -q '^MiniGame: CIRCUIT$' "$tmp/out"; then
+        fail "the solved circuit opened again after CONTINUE: $(grep '^Player: \|^MiniGame: ' "$tmp/out" | tr '\n' ' ')"
+    fi
+    # Out of the terminal's reach (1.05 m round its box at x -5.5, z 1) and back in.
+    grep '^Player: ' "$tmp/out" | awk '{ d = sqrt(($2 + 5.5) ^ 2 + ($4 - 1) ^ 2); if (d > 1.1) out = 1; else if (out && d < 1.0) back = 1 }
+        END { exit !back }' || fail "the player did not step out of the terminal's reach and back: $(grep '^Player: ' "$tmp/out" | tr '\n' ' ')"
     grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
-    at=$(grep '^Player: ' "$tmp/out" | tail -n 1)
+    # The act's first report (before the walk), and its last.
+    awk '/^Player: /{ n++ } n == 1' "$tmp/out" >"$tmp/first"
+    awk -v last="$(grep -c '^Player: ' "$tmp/out")" '/^Player: /{ n++ } n == last' "$tmp/out" >"$tmp/last"
+    at=$(grep '^Player: ' "$tmp/first")
     echo "$checkpoint $at" | awk '{ dx = $2 - $7; dy = $3 - $8; dz = $4 - $9; exit !(NF == 10 && dx * dx + dy * dy + dz * dz < 0.0025) }' ||
         fail "the player is not at the checkpoint ($checkpoint): $at"
-    grep '^Objective ' "$tmp/out" | cmp -s - "$tmp/objectives" ||
-        fail "the objectives are not as at the checkpoint ($(tr '\n' ' ' <"$tmp/objectives")): $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
-    grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/out" || fail "the circuit is not solved after CONTINUE"
+    grep '^Objective ' "$tmp/last" | cmp -s - "$tmp/objectives" ||
+        fail "the objectives are not as at the checkpoint ($(tr '\n' ' ' <"$tmp/objectives")): $(grep '^Objective ' "$tmp/last" | tr '\n' ' ')"
+    grep -q '^Global Demo_MiniGames:0 Solved.CIRCUIT: 1$' "$tmp/last" || fail "the circuit is not solved after CONTINUE"
     # The card was found in the first play: its step stays ticked (3, complete).
-    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/out" ||
-        fail "\"Find the card box\" is not ticked after CONTINUE: $(grep '^Objective ' "$tmp/out" | tr '\n' ' ')"
+    grep -q '^Objective DEMO_OBJ_FIND_CARD: 3$' "$tmp/last" ||
+        fail "\"Find the card box\" is not ticked after CONTINUE: $(grep '^Objective ' "$tmp/last" | tr '\n' ' ')"
     ;;
 act-afresh)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
@@ -1282,15 +1304,7 @@ mouse-look)
     # shellcheck disable=SC2086
     "$starwake" -Episode 1 -windowed -Announce 60 $reports >"$tmp/out" 2>"$tmp/err" &
     pid=$!
-    i=0
-    while [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null && ! grep -aq '^Frame 60 presented' "$tmp/out"; do
-        sleep 0.1
-        i=$((i + 1))
-    done
-    grep -aq '^Frame 60 presented' "$tmp/out" || fail "frame 60 was not presented"
-    window=$(xdotool search --pid $pid --name Starwake | head -n 1)
-    [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
-    xdotool windowfocus $window mousemove --window $window 400 300
+    focus_at_frame 60
     # The camera's bearing round the player, unwrapped over the reports after
     # the first $1 camera reports.
     turned() {

@@ -1,8 +1,8 @@
 #include "tools/demo/OvDemoCircuit.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "tools/demo/OvDemoEpisode.h"
 #include "tools/demo/OvDemoMiniGames.h"
 #include "tools/pack/OvUiCircuitPackage.h"
 
@@ -19,17 +19,6 @@ std::vector<OvCircuitTypeDesc> DemoTypes()
             {"LED", "led", 1, 1, "demo_led.tga", 0xFF303030u, "demo_led_on.tga", 0xFFFFF080u}, sensor};
 }
 
-bool WriteFile(const fs::path& path, const std::string& text, std::string& rError)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out)
-    {
-        rError = "could not write " + path.string();
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 std::string OvDemoCircuitBoardText()
@@ -58,8 +47,8 @@ bool OvDemoWriteCircuit(const std::string& root, std::string& rError)
     std::error_code ec;
     fs::create_directories(folder, ec);
     return OvWriteUiScreenPackage(OvMakeCircuitScreenDesc(DemoTypes()), (folder / "Circuit").string(), rError) &&
-           WriteFile(folder / "data.xml", OvMakeCircuitDataXml(DemoTypes()), rError) &&
-           WriteFile(folder / "board1.txt", OvDemoCircuitBoardText(), rError);
+           OvDemoWriteTextFile(folder / "data.xml", OvMakeCircuitDataXml(DemoTypes()), rError) &&
+           OvDemoWriteTextFile(folder / "board1.txt", OvDemoCircuitBoardText(), rError);
 }
 
 std::string OvDemoCircuitScriptText()

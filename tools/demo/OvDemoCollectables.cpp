@@ -1,9 +1,9 @@
 #include "tools/demo/OvDemoCollectables.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/OvClassId.h"
+#include "tools/demo/OvDemoEpisode.h"
 #include "tools/demo/OvDemoMiniGames.h"
 #include "tools/demo/OvDemoObjectives.h"
 #include "tools/pack/OvImageWriter.h"
@@ -115,15 +115,5 @@ bool OvDemoWriteCollectables(const std::string& root, std::string& rError)
     if (!OvWriteUiScreenPackage(collections, (fs::path(root) / kDemoCollectionsPackage).string(), rError) ||
         !OvWriteUiScreenPackage(OvMakeFactsScreenDesc(), (fs::path(root) / kDemoFactsPackage).string(), rError))
         return false;
-    const fs::path file = fs::path(root) / kDemoCardFile;
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::ofstream out(file, std::ios::binary);
-    out << OvMakeCardFileText(cards);
-    if (!out.good())
-    {
-        rError = "cannot write " + file.string();
-        return false;
-    }
-    return true;
+    return OvDemoWriteTextFile(fs::path(root) / kDemoCardFile, OvMakeCardFileText(cards), rError);
 }

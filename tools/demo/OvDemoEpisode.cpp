@@ -753,8 +753,6 @@ bool WriteOverlayShapePrograms(const fs::path& cache, std::string& rError)
     return true;
 }
 
-bool WriteText(const fs::path& path, const std::string& text, std::string& rError);
-
 // The player's item wheel: its package and act 1's item table of one item.
 bool WriteInventory(const fs::path& root, std::string& rError)
 {
@@ -764,7 +762,7 @@ bool WriteInventory(const fs::path& root, std::string& rError)
         return false;
     // The package's writer made the folder.
     for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
-        if (!WriteText(root / OvDemoActFile(kDemoItemTable, iAct), OvMakeItemTableText(items), rError))
+        if (!OvDemoWriteTextFile(root / OvDemoActFile(kDemoItemTable, iAct), OvMakeItemTableText(items), rError))
             return false;
     return true;
 }
@@ -777,13 +775,11 @@ bool WriteNarrative(const fs::path& root, std::string& rError)
             OvMakeDialogueScreenDesc({{"DEMO_LEAVE", "Leave it shut."}, {"DEMO_LOOK", "Look inside."}}),
             (root / kDemoDialoguePackage).string(), rError))
         return false;
-    std::error_code ec;
-    fs::create_directories((root / kDemoSpeechIdTable).parent_path(), ec);
-    return WriteText(root / kDemoSpeechIdTable,
-                     OvMakeSpeechIdTableText({{1, kDemoSpeechEntry},
-                                              {2, kDemoLaterSpeechEntries[0]},
-                                              {3, kDemoLaterSpeechEntries[1]}}),
-                     rError);
+    return OvDemoWriteTextFile(root / kDemoSpeechIdTable,
+                               OvMakeSpeechIdTableText({{1, kDemoSpeechEntry},
+                                                        {2, kDemoLaterSpeechEntries[0]},
+                                                        {3, kDemoLaterSpeechEntries[1]}}),
+                               rError);
 }
 
 // The HUD's package, where the HUD manager asks for it.
@@ -811,12 +807,17 @@ bool WritePopupPackage(const fs::path& root, std::string& rError)
 }
 
 // The intro script's text: black at once, back after a second, then a short
-// letterboxed stretch.
+// letterboxed stretch and a second's gap (the objective notice, which follows,
+// is refused under the fade and the letterbox). A saved game (a checkpoint, a
+// death's retry, CONTINUE) resumes the act without it: the saved script globals
+// come back only once every script is idle, and until then a solved terminal
+// would open again.
 std::string IntroScriptText()
 {
-    char acText[256];
+    char acText[320];
     std::snprintf(acText, sizeof(acText),
-                  "CutToFade()\nWait(%.1f)\nHideFade()\nShowLetterBox()\nWait(%.1f)\nHideLetterBox()\n",
+                  "if not IsLoadingSavedGame() then\n    CutToFade()\n    Wait(%.1f)\n    HideFade()\n"
+                  "    ShowLetterBox()\n    Wait(%.1f)\n    HideLetterBox()\n    Wait(1.0)\nend\n",
                   double(kDemoIntroFadeSeconds), double(kDemoIntroLetterBoxSeconds));
     return acText;
 }
@@ -1201,17 +1202,6 @@ bool WriteEffectPrograms(const fs::path& cache, std::string& rError)
     return true;
 }
 
-bool WriteText(const fs::path& path, const std::string& text, std::string& rError)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out)
-    {
-        rError = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
 
 // --- Front end -------------------------------------------------------------------------------------
 
@@ -1272,28 +1262,27 @@ bool WriteFrontEnd(const fs::path& root, std::string& rError)
         return false;
     // The packages' font page is rendered from DejaVu Sans: its licence travels
     // with them.
-    if (!WriteText(tools / "UiFont.NOTICE", kOvUiFontNotice, rError))
+    if (!OvDemoWriteTextFile(tools / "UiFont.NOTICE", kOvUiFontNotice, rError))
         return false;
     // The front-end scene's script: the screens call its two sequences, which
     // the demo leaves empty.
-    std::error_code ecScript;
-    fs::create_directories((root / kDemoStartupScriptFile).parent_path(), ecScript);
-    if (!WriteText(root / kDemoStartupScriptFile,
-                   "global function ExitHalcyx() end\nglobal function EnterHalcyx() end\n", rError))
+    if (!OvDemoWriteTextFile(root / kDemoStartupScriptFile,
+                             "global function ExitHalcyx() end\nglobal function EnterHalcyx() end\n", rError))
         return false;
 
     const fs::path folder = root / kFrontEndWorkspaceFolder;
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string name = kFrontEndWorkspace;
-    if (!WriteText(folder / (name + ".Rur"),
-                   "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + name +
-                       ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
-                   rError) ||
-        !WriteText(folder / (name + ".zov"),
-                   "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + name +
-                       "_Level.xml</OvNodeName></D-OFIM-OVDF>" + StartupScriptEntry() + "</OrvaneKilnProject>\n",
-                   rError))
+    if (!OvDemoWriteTextFile(folder / (name + ".Rur"),
+                             "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + name +
+                                 ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
+                             rError) ||
+        !OvDemoWriteTextFile(folder / (name + ".zov"),
+                             "<OrvaneKilnProject><D-OFIM-OVDF><OvNodeName>" + name +
+                                 "_Level.xml</OvNodeName></D-OFIM-OVDF>" + StartupScriptEntry() +
+                                 "</OrvaneKilnProject>\n",
+                             rError))
         return false;
 
     OvImageWriter writer;
@@ -1492,11 +1481,11 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
     for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
     {
         const std::string name = OvDemoActFile(act, iAct);
-        if (!WriteText(workspace / (name + ".rur"),
-                       "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + name +
-                           ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
-                       error) ||
-            !WriteText(workspace / (name + ".zov"), projectText, error))
+        if (!OvDemoWriteTextFile(workspace / (name + ".rur"),
+                                 "<OrvaneKilnWorkspace><D-OPRM-OVPD><OvNodeName>" + name +
+                                     ".zov</OvNodeName></D-OPRM-OVPD></OrvaneKilnWorkspace>\n",
+                                 error) ||
+            !OvDemoWriteTextFile(workspace / (name + ".zov"), projectText, error))
             return Fail(error);
     }
 
@@ -1528,12 +1517,11 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail("demo circuit: " + error);
     if (!OvDemoWritePanelLights(root.string(), error))
         return Fail("demo keypad and lights: " + error);
-    fs::create_directories((root / kDemoIntroScriptFile).parent_path(), ec);
-    if (!WriteText(root / kDemoIntroScriptFile,
-                   SpeechScriptText() + StealthAreaScriptText() + AccumulateSwitchScriptText() + IntroScriptText() +
-                       OvDemoObjectivesScriptText(),
-                   error) ||
-        !WriteText(root / kDemoExamineScriptFile, ExamineScriptText(), error))
+    if (!OvDemoWriteTextFile(root / kDemoIntroScriptFile,
+                             SpeechScriptText() + StealthAreaScriptText() + AccumulateSwitchScriptText() +
+                                 IntroScriptText() + OvDemoObjectivesScriptText(),
+                             error) ||
+        !OvDemoWriteTextFile(root / kDemoExamineScriptFile, ExamineScriptText(), error))
         return Fail("demo scripts: " + error);
     OvImageWriter writer;
     if (!BuildImage(writer, error))
@@ -1563,5 +1551,19 @@ bool OvWriteDemoEpisode(const std::string& rootFolder, std::string* pError)
         return Fail(error);
     if (!OvWriteDemoVFountainPrograms(cache, error))
         return Fail(error);
+    return true;
+}
+
+bool OvDemoWriteTextFile(const fs::path& path, const std::string& text, std::string& rError)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+    {
+        rError = "cannot write " + path.string();
+        return false;
+    }
     return true;
 }

@@ -33,10 +33,15 @@
 // Ownership: plain functions and values. Thread: any. Errors: OvWriteDemoEpisode
 // answers false with a message naming what could not be built or written.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/OvRGBA.h"
+
+// Writes a text file of the demo data, its folders made first; false with a
+// message naming the file when it cannot be written.
+bool OvDemoWriteTextFile(const std::filesystem::path& path, const std::string& text, std::string& rError);
 
 // One box of the stack as it starts.
 struct OvDemoBox

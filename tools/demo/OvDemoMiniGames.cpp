@@ -1,11 +1,11 @@
 #include "tools/demo/OvDemoMiniGames.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/OvClassId.h"
 #include "tools/demo/OvDemoBeaconHack.h"
 #include "tools/demo/OvDemoCircuit.h"
+#include "tools/demo/OvDemoEpisode.h"
 #include "tools/demo/OvDemoMeshes.h"
 #include "tools/demo/OvDemoNano.h"
 #include "tools/demo/OvDemoObjectives.h"
@@ -150,15 +150,5 @@ bool OvDemoWriteMiniGameScript(const std::string& root, std::string& rError)
     for (const OvDemoTerminal& terminal : OvDemoTerminals())
         text += terminal.m_Script;
     text += OvDemoCardFoundScriptText();
-    const fs::path file = fs::path(root) / kDemoMiniGameScriptFile;
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out.good())
-    {
-        rError = "cannot write " + file.string();
-        return false;
-    }
-    return true;
+    return OvDemoWriteTextFile(fs::path(root) / kDemoMiniGameScriptFile, text, rError);
 }

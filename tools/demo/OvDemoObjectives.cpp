@@ -1,7 +1,6 @@
 #include "tools/demo/OvDemoObjectives.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoEpisode.h"
@@ -9,23 +8,6 @@
 #include "tools/pack/OvUiPausePackage.h"
 
 namespace fs = std::filesystem;
-
-namespace
-{
-bool WriteTextFile(const fs::path& path, const std::string& text, std::string& rError)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out.flush())
-    {
-        rError = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
-}   // namespace
 
 std::string OvDemoObjectivesText(int iAct)
 {
@@ -49,11 +31,10 @@ std::string OvDemoObjectivesText(int iAct)
 
 std::string OvDemoObjectivesScriptText()
 {
-    // The notice is refused under the fade and the letterbox, so it comes after them.
     // A card taken in an earlier play of the act leaves its box put away (disabled)
     // when the act loads: the "find the card" step is done then, so it shows ticked.
     const std::string met = ", " + std::to_string(kDemoObjectiveComplete) + ")\n";
-    return std::string("Wait(1.0)\nAddGlobalObjective(\"") + kDemoObjectiveId +
+    return std::string("AddGlobalObjective(\"") + kDemoObjectiveId +
            "\")\n"
            "local box = FindNodeByName(\"" +
            kDemoCardBoxName + ":0\")\nif box and box:IsEnabled() == 0 then\n    SetGlobalObjectiveState(\"" +
@@ -75,10 +56,11 @@ std::string OvDemoWheelScriptText()
 
 bool OvDemoWriteObjectives(const std::string& root, std::string& rError)
 {
-    if (!WriteTextFile(fs::path(root) / kDemoWheelScriptFile, OvDemoWheelScriptText(), rError))
+    if (!OvDemoWriteTextFile(fs::path(root) / kDemoWheelScriptFile, OvDemoWheelScriptText(), rError))
         return false;
     for (int32_t iAct = 1; iAct <= kDemoActCount; ++iAct)
-        if (!WriteTextFile(fs::path(root) / OvDemoActFile(kDemoObjectivesFile, iAct), OvDemoObjectivesText(iAct), rError))
+        if (!OvDemoWriteTextFile(fs::path(root) / OvDemoActFile(kDemoObjectivesFile, iAct), OvDemoObjectivesText(iAct),
+                                 rError))
             return false;
     std::vector<std::pair<std::string, std::string>> titles = {{kDemoObjectiveTitle, kDemoObjectiveTexts[0]}};
     for (int i = 0; i < kDemoSubObjectiveCount; ++i)
