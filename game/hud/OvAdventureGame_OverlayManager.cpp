@@ -265,6 +265,7 @@ void OvAdventureGame_OverlayManager::Update()
         }
     }
 
+    m_Overlays.RetryObjectiveText();
     if (m_bObjectiveTiming && !m_pNeighbours->IsCollectionsShown() && !m_pNeighbours->IsPauseShown())
     {
         m_fObjectiveTime += fDelta;

@@ -377,11 +377,21 @@ void OvAdventureGame_Overlays::ShowEpisodeComplete()
 
 void OvAdventureGame_Overlays::SetObjectiveText(uint32_t uiText)
 {
+    m_uiPendingObjectiveText = 0;
     if (Scenes().SetObjectTextId(kStringObjectives, uiText))
         return;
     if (Scenes().SetObjectTextIdFromScene(kStringObjectives, uiText, kPauseScene))
         return;
     Scenes().SetObjectTextId(kStringObjectives, kNewObjective);
+    // The pause package, which holds the objectives' titles, may still be
+    // loading (the first frames of a resumed act).
+    m_uiPendingObjectiveText = uiText;
+}
+
+void OvAdventureGame_Overlays::RetryObjectiveText()
+{
+    if (m_uiPendingObjectiveText && m_bObjectiveShown)
+        SetObjectiveText(m_uiPendingObjectiveText);
 }
 
 void OvAdventureGame_Overlays::ShowObjectiveNotice(uint32_t uiText)

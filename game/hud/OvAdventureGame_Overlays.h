@@ -80,6 +80,9 @@ public:
     // --- Notice, save icon, letterbox, fade, titles, cursor, vehicle buttons -------------------
     // uiText 0: no id ("NEW_OBJECTIVE" unless a text id 0 exists).
     void SetObjectiveText(uint32_t uiText);
+    // While the notice is up with "NEW_OBJECTIVE" standing in for a text that no
+    // loaded package held, puts the text in once one does.
+    void RetryObjectiveText();
     void ShowObjectiveNotice(uint32_t uiText);
     // Plays the notice out if it is up.
     void DropObjectiveNotice();
@@ -99,6 +102,7 @@ public:
 
     int32_t m_bSaveIconShown = 0;
     int32_t m_bObjectiveShown = 0;
+    uint32_t m_uiPendingObjectiveText = 0;  // the notice's text not found yet (0: none)
     int32_t m_bPopupOpen = 0;
     int32_t m_bPopupCloseRequested = 0;
     int32_t m_bTutorialCloseRequested = 0;

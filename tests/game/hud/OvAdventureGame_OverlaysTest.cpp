@@ -259,6 +259,23 @@ TEST_F(OverlayTest, TheObjectiveNoticeIsRefusedUnderBarsOrFadeAndLeavesAfterTenS
     EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "NEW OBJECTIVE");
 }
 
+// A resumed act adds its objective in its first frames, before the pause
+// package with the objectives' titles has loaded: the notice stands in with
+// "NEW OBJECTIVE" and shows the title once the package is there.
+TEST_F(OverlayTest, TheObjectiveNoticeShowsItsTitleOnceThePausePackageHasLoaded)
+{
+    m_Paused.Shutdown();
+    m_pOverlay->ShowObjectiveNotice(StringIdHash("OBJ_FIND_KEY"));
+    ASSERT_EQ(Overlay().m_bObjectiveShown, 1);
+    EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "NEW OBJECTIVE");
+    Frame();
+    EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "NEW OBJECTIVE");
+    m_Paused.Init();
+    m_Paused.Start();
+    Frame(3);
+    EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "Find the key");
+}
+
 // --- Tutorials and cards -------------------------------------------------------------------------
 
 TEST_F(OverlayTest, TutorialTopicsShowTheirPanelsUnlessUnknownOrOff)
