@@ -313,6 +313,15 @@ own_display() {
     grep -q '[0-9]' "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb-err")"
     export DISPLAY=":$(head -n 1 "$tmp/display")"
 }
+# For a run driven through the X server with xdotool: an X server of its own
+# (its screen <width>x<height>) and an 800 x 600 window.
+xdotool_display() {
+    for tool in Xvfb xdotool; do
+        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
+    done
+    own_display "$1"
+    window_size 800 600
+}
 # Once the program started in the background ($pid, "-Announce <n>") has
 # presented frame n: its window ($window) takes the focus, the pointer at
 # (400, 300) of it.
@@ -725,13 +734,9 @@ typing)
         fail "the profiles after \"alpha\" held 200 ms a key: $(ls "$tmp/config/Starwake/Profiles" 2>&1)"
     ;;
 x-typing)
-    for tool in Xvfb xdotool; do
-        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
-    done
     # A display of its own: typed keys go to the window with the focus, and no
     # other program's window may take them.
-    own_display 1024x768
-    window_size 800 600
+    xdotool_display 1024x768
     "$starwake" -windowed -Announce 520 >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     # The name entry is up well before frame 520 (the typing runs start there).
@@ -1290,14 +1295,10 @@ terminal-*)
     done
     ;;
 mouse-look)
-    for tool in Xvfb xdotool; do
-        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (tools/install-deps.sh installs it)"
-    done
     # A display of its own, the pointer moved through the X server as a
     # person's mouse moves it; a screen far wider than the window, so the
     # pointer's way to the right leaves the window but not the screen.
-    own_display 8000x768
-    window_size 800 600
+    xdotool_display 8000x768
     # Where the player and the camera stand, every 5 frames.
     reports=""
     for f in $(seq 60 5 40000); do reports="$reports -Report $f"; done
