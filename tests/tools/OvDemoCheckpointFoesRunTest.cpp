@@ -69,17 +69,9 @@ TEST_P(OvDemoCheckpointFoesRunTest, NoFoeSeesThePlayerRestoredAtTheTerminalsChec
     ASSERT_TRUE(BackInTheRoom()) << "the won game never ended";
     ASSERT_TRUE(std::filesystem::exists(save)) << "no checkpoint saved";
 
-    m_pAdventure->m_iAct = -1;
-    ASSERT_TRUE(m_pAdventure->LoadSaveGame(m_pAdventure->m_iProfile, 1));
-    AdoptRequestedAct();
+    RestoreTheSave();
     if (HasFatalFailure())
         return;
-    for (int i = 0; i < 120 || (i < 600 && m_pAdventure->m_iActLoadState != 0); ++i)
-    {
-        MiniGameFrame();
-        OvLuaScriptManager::Get()->Update();
-    }
-    ASSERT_EQ(m_pAdventure->m_iActLoadState, 0) << "the act's load or restore did not finish";
     ASSERT_LT(FromTerminal(GetParam()), kDemoTerminalRadius + 0.1f) << "the player is not back at the terminal";
     StandUnseen(12.0f);
 }

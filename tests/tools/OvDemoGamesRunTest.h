@@ -220,6 +220,28 @@ protected:
             MiniGameFrame();
         return true;
     }
+    // The act loaded again from the episode's save (its numbers forgotten) and
+    // its frames played until the restore has finished (two seconds at the
+    // least, ten at the most), the script manager's update bringing the
+    // scripts' globals back; afterFrame, when given, checks each frame.
+    void RestoreTheSave(const std::function<void(int)>& afterFrame = nullptr)
+    {
+        m_pAdventure->m_iAct = -1;
+        ASSERT_TRUE(m_pAdventure->LoadSaveGame(m_pAdventure->m_iProfile, 1));
+        AdoptRequestedAct();
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 120 || (i < 600 && m_pAdventure->m_iActLoadState != 0); ++i)
+        {
+            MiniGameFrame();
+            OvLuaScriptManager::Get()->Update();
+            if (afterFrame)
+                afterFrame(i);
+            if (HasFatalFailure())
+                return;
+        }
+        ASSERT_EQ(m_pAdventure->m_iActLoadState, 0) << "the act's load or restore did not finish";
+    }
     // The act loaded with its games, the player stepped up to the terminal
     // and its game playing: that game, or null (with a failure) otherwise.
     OvAdventureGame_MiniGameBase* PlayAtTerminal(const char* pcTerminal)

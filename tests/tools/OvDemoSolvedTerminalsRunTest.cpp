@@ -136,20 +136,11 @@ TEST_F(OvDemoSolvedTerminalsRunTest, ASolvedTerminalStaysSolvedWhenItsCheckpoint
         return;
     ASSERT_TRUE(std::filesystem::exists(save)) << "the solved board saved no checkpoint";
 
-    // The act loads again (its numbers forgotten) and its frames restore the
-    // save, the script manager's update bringing the scripts' globals back.
-    m_pAdventure->m_iAct = -1;
-    ASSERT_TRUE(m_pAdventure->LoadSaveGame(m_pAdventure->m_iProfile, 1));
-    AdoptRequestedAct();
+    RestoreTheSave([&](int i) {
+        ASSERT_FALSE(m_pMiniGames->IsRunning()) << "the restored act opened a game " << i << " frames on";
+    });
     if (HasFatalFailure())
         return;
-    for (int i = 0; i < 120 || (i < 600 && m_pAdventure->m_iActLoadState != 0); ++i)
-    {
-        MiniGameFrame();
-        OvLuaScriptManager::Get()->Update();
-        ASSERT_FALSE(m_pMiniGames->IsRunning()) << "the restored act opened a game " << i << " frames on";
-    }
-    ASSERT_EQ(m_pAdventure->m_iActLoadState, 0) << "the act's load or restore did not finish";
     // Where the board opened: at the edge of its terminal's volume.
     EXPECT_LT(FromTerminal("Demo_Terminal_Circuit"), kDemoTerminalRadius + 0.05f)
         << "the player is not back at the board's terminal";
