@@ -145,7 +145,12 @@ void OvAdventureGame_Hud::ShowStealthIcon(bool bShow, bool bInstant)
             JumpTo(kStealthAnimIn, kAnimInEnd, false);
         else
             Scenes().PlayObjectLabels(kStealthAnimIn, kAnimInStart, kAnimInEnd, kLinear, false);
-        m_uiStealthSegment = kGreenLoopStart;
+        // The colour starts from the level it comes in at, not from wherever the
+        // loops stopped when it went out (the red of a death before a restore).
+        m_uiStealthSegment = m_iStealthLevel == 1   ? kYellowLoopStart
+                             : m_iStealthLevel == 2 ? kRedLoopStart
+                                                    : kGreenLoopStart;
+        JumpTo(kStealthKeys, m_uiStealthSegment, true);
     }
     else if (bInstant)
     {

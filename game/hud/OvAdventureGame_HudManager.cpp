@@ -72,6 +72,7 @@ void OvAdventureGame_HudManager::Update()
     }
     m_Hud.Update();
     OvWaitForScreenPackage(m_Hud);
+    DropUnrequestedIcons();
     if (m_Hud.m_bLoaded && !m_bPackageRefused &&
         !OvVelaToolManager::GetSceneManager().FindScene(m_Hud.m_uiSceneId))
         RefusePackage();
@@ -83,6 +84,20 @@ void OvAdventureGame_HudManager::RefusePackage()
                  m_Hud.m_sLayoutPath.c_str());
     m_bPackageRefused = true;
     m_Hud.Unload();
+}
+
+void OvAdventureGame_HudManager::DropUnrequestedIcons()
+{
+    // A request to hide made while the scene was not shown (an act loading, a
+    // reset with the scene already gone) left the screen as it was: the prompt
+    // would come back with the scene and stay there, since its caller no longer
+    // asks for anything. Off at once, before the scene is drawn again.
+    if (!m_Hud.m_bSceneShown)
+        return;
+    if (m_Hud.m_bInteractShown && !(m_uiRequests & (REQUEST_INTERACT | REQUEST_CLIMB)))
+        m_Hud.ShowInteractIcon(false, true);
+    if (m_Hud.m_bStealthShown && !(m_uiRequests & REQUEST_STEALTH))
+        m_Hud.ShowStealthIcon(false, true);
 }
 
 void OvAdventureGame_HudManager::SetRequest(uint32_t uiBit, bool bOn)
@@ -141,6 +156,9 @@ int OvAdventureGame_HudManager::Reset(OvMessage* pMessage)
     SetRequest(REQUEST_INTERACT | REQUEST_STEALTH, false);
     m_Hud.ShowInteractIcon(false, false);
     m_Hud.ShowStealthIcon(false, false);
+    // The next act starts calm: its player's first frames show the icon before
+    // they set a level, and an ended act's alarm is not the new act's.
+    m_Hud.m_iStealthLevel = 0;
     m_Hud.HideScene();
     // With no requester left nothing keeps it hidden: the next update shows it.
     m_Hud.m_bKeepHidden = 0;

@@ -43,10 +43,12 @@ public:
     int CreateRuntimeData() override;
     void DeleteRuntimeData() override {}
     // Forgets every requester, turns the interaction prompt and the stealth icon
-    // off, hides the scene and puts the prompt group back at "NORMALPOS". 1.
+    // off, the stealth level back to calm, hides the scene and puts the prompt
+    // group back at "NORMALPOS". 1.
     int Reset(OvMessage* pMessage) override;
     void DebugRender() override {}
     // Starts the package, steps the screen; the first frame waits for the load.
+    // A shown scene never keeps a prompt or icon that is not requested.
     void Update() override;
     // Joins the application's update list. 1.
     int Open() override;
@@ -74,6 +76,8 @@ public:
 
 private:
     void SetRequest(uint32_t uiBit, bool bOn);
+    // Turns off at once a prompt or icon the screen still shows that nobody requests.
+    void DropUnrequestedIcons();
     void RefusePackage();
 
     bool m_bPackageRefused = false;

@@ -232,6 +232,17 @@
 #                 button goes down and up in separate frames or in one, with
 #                 the frames round the card's close held 100 ms each, and with
 #                 the pointer already resting on STOP (no motion before it).
+#   prompt-reach  the demo run with the player put (-Place) 3.5 to 7 m from the
+#                 examine box, beyond its reach, at 60, 8 and 4 frames a second,
+#                 once also walked on: once the act's intro is over the
+#                 screenshot (third argument: the PNG pixel reader) shows no
+#                 prompt where the hud run finds it.
+#   calm-restore  the player put beside the Skarnthrall, which charges and
+#                 strikes; after the death the act restarts at its start, where
+#                 no foe senses the player: at 8 and 4 frames a second the first
+#                 pictures of the restored act (third argument: the PNG pixel
+#                 reader) show the stealth icon green, never the red or yellow
+#                 of the foe's alarm before the death.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -275,6 +286,15 @@ XML
 expect_status() {
     [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"
     head -n 1 "$tmp/out" | grep -q '^Build ID: ' || fail "the build id is not the first line"
+}
+
+# Whether the pixel ("r g b") is the HUD prompt's blue, 0xFF2060E0. The 1024 x
+# 576 window shows the 1280 x 720 layout at 0.8: the blue prompt's quad (560,
+# 560, 160 x 60 layout pixels) has its middle at (512, 472).
+near_prompt_blue() {
+    echo "$1" | awk '{ d = 0; split("32 96 224", b, " ");
+                       for (i = 1; i <= 3; i++) { e = $i - b[i]; if (e < 0) e = -e; if (e > d) d = e }
+                       exit !(NF == 3 && d <= 3) }'
 }
 
 # The demo circuit's two wires in the 1024 x 576 window, for -Drag: each pair
@@ -558,15 +578,10 @@ hud)
     # The 1024 x 576 window shows the 1280 x 720 layout at 0.8: the blue prompt's
     # quad (560, 560, 160 x 60 layout pixels) has its middle at (512, 472), and
     # its colour is the package's 0xFF2060E0.
-    near_blue() {
-        echo "$1" | awk '{ d = 0; split("32 96 224", b, " ");
-                           for (i = 1; i <= 3; i++) { e = $i - b[i]; if (e < 0) e = -e; if (e > d) d = e }
-                           exit !(NF == 3 && d <= 3) }'
-    }
     at=$("$pixel" "$shot" 512 472) || fail "the screenshot was not read"
-    near_blue "$at" || fail "under the prompt: $at, not the prompt's blue (32 96 224)"
+    near_prompt_blue "$at" || fail "under the prompt: $at, not the prompt's blue (32 96 224)"
     mirrored=$("$pixel" "$shot" 512 103) || fail "the screenshot was not read"
-    if near_blue "$mirrored"; then fail "the prompt is upside down"; fi
+    if near_prompt_blue "$mirrored"; then fail "the prompt is upside down"; fi
     ;;
 subtitle)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
@@ -1550,6 +1565,58 @@ lights-first-press)
         card "$tmp/gone.png" && fail "the intro card was still up at frame 222"
         card "$tmp/after.png" ||
             fail "the first STOP after the intro card ($press) did not count: no result card at frame 300"
+    done
+    ;;
+prompt-reach)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # The examine box stands at (2.5, 3.5), its reach 2.5 m. The act opens on
+    # the player at the box (its prompt up) and the intro (1 s of black, then
+    # 3 s of letterbox, the HUD hidden): the player is put away from the box
+    # meanwhile, and the frame shot comes after the intro.
+    for run in "400 -Place 0 6 0" "40 -FrameMs 250 -Place 0 6 0" "200 -FrameMs 120 -Place 2 9 0" \
+        "200 -FrameMs 120 -Place 0.6 9.5 0 -Hold 60 w*10"; do
+        frames=${run%% *}
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed ${run#* } -Frames "$frames" -Screenshot "$tmp/reach.png" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        at=$("$pixel" "$tmp/reach.png" 512 472) || fail "the screenshot was not read"
+        if near_prompt_blue "$at"; then fail "the prompt is up out of the box's reach (${run#* }, frame $frames)"; fi
+    done
+    ;;
+calm-restore)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # The stealth icon: the square at (800-880, 32-112) of the 1024 x 576 window.
+    for ms in 250 120; do
+        # Beside the Skarnthrall (at 2.4, 17.2): it charges and strikes, and 5 s
+        # after the death the act restarts with the player at its start (2.5,
+        # 2.5). A run repeats exactly: the first one finds the restart's frame.
+        reports=""
+        for f in $(seq 1 150); do reports="$reports -Report $f"; done
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -FrameMs $ms -Place 3.2 16.7 0 $reports -Frames 150 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        back=$(grep '^Player: ' "$tmp/out" | awk '$2 == "2.500" && $4 == "2.500" { print NR; exit }')
+        [ -n "$back" ] || fail "the act did not restart at its start after the Skarnthrall's strike ($ms ms frames)"
+        grep '^Player: ' "$tmp/out" | head -n $((back - 1)) | grep -q ' 3.200 -2.000 16.700 ' ||
+            fail "the player was not put beside the Skarnthrall before the restart ($ms ms frames)"
+        shots=""
+        for f in $(seq "$back" $((back + 5))); do shots="$shots -ScreenshotAt $f $tmp/restart$f.png"; done
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -FrameMs $ms -Place 3.2 16.7 0 $shots -Frames $((back + 5)) >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        shown=0
+        for f in $(seq "$back" $((back + 5))); do
+            at=$("$pixel" "$tmp/restart$f.png" 840 72) || fail "the screenshot of frame $f was not read"
+            # Drawn (not the black of the intro's fade): green, neither red nor yellow.
+            if echo "$at" | awk '{ exit !($1 + $2 + $3 > 90) }'; then
+                shown=1
+                echo "$at" | awk '{ exit !($2 > $1 + 60 && $2 > $3 + 60) }' ||
+                    fail "the restored act's frame $f shows the stealth icon $at, not green ($ms ms frames)"
+            fi
+        done
+        [ $shown = 1 ] || fail "the restored act's first frames ($back to $((back + 5))) never show the stealth icon ($ms ms frames)"
     done
     ;;
 *)

@@ -340,6 +340,110 @@ TEST_F(HudManagerTest, ACoveredHudTurnsThePromptsOffAndKeepsTheRequestBits)
     EXPECT_TRUE(Visible(kAnimIn));
 }
 
+// A hide asked for while the scene is away (the application not running, as
+// while an act loads) must hold when the scene comes back: the caller asks
+// nothing more once the player has left the object's reach.
+TEST_F(HudManagerTest, APromptHiddenWhileTheSceneIsAwayDoesNotComeBackWithIt)
+{
+    using Call = void (*)(OvAdventureGame_HudManager&);
+    struct Case
+    {
+        const char* pcName;
+        Call show, hide;
+        const char* pcElement;   // drawn while in: visible and not at its "ANIMIN_START"
+    };
+    const Case cases[] = {
+        {"examine",
+         [](OvAdventureGame_HudManager& r) {
+             r.SetInteractType(1);
+             r.ShowInteractIcon(true);
+         },
+         [](OvAdventureGame_HudManager& r) { r.ShowInteractIcon(false); }, kBlue},
+        {"collect",
+         [](OvAdventureGame_HudManager& r) {
+             r.SetInteractType(9);
+             r.ShowInteractIcon(true);
+         },
+         [](OvAdventureGame_HudManager& r) { r.ShowInteractIcon(false); }, kGreen},
+        {"climb", [](OvAdventureGame_HudManager& r) { r.ShowClimbIcon(true); },
+         [](OvAdventureGame_HudManager& r) { r.ShowClimbIcon(false); }, kBlue},
+        {"stealth", [](OvAdventureGame_HudManager& r) { r.ShowStealthIcon(true); },
+         [](OvAdventureGame_HudManager& r) { r.ShowStealthIcon(false); }, kAnimIn},
+    };
+    const auto drawn = [](const char* pcElement) { return Visible(pcElement) && FrameOf(pcElement) != 0u; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcName);
+        c.show(*m_pHud);
+        ASSERT_TRUE(UntilDone(c.pcElement));
+        ASSERT_TRUE(drawn(c.pcElement));
+        m_pOwnApp->m_iRunState = OV_RUN_STATE_GO_IDLE;
+        m_pStepper->Frame();
+        ASSERT_EQ(Screen().m_bSceneShown, 0);
+        c.hide(*m_pHud);
+        EXPECT_EQ(m_pHud->m_uiRequests, 0u);
+
+        m_pOwnApp->m_iRunState = OV_RUN_STATE_RUNNING;
+        m_pStepper->Frame();
+        ASSERT_EQ(Screen().m_bSceneShown, 1);
+        EXPECT_FALSE(drawn(c.pcElement)) << "back with the scene";
+        EXPECT_EQ(Screen().m_bInteractShown, 0);
+        EXPECT_EQ(Screen().m_bStealthShown, 0);
+        for (int i = 0; i < 10; ++i)
+            m_pStepper->Frame();
+        EXPECT_FALSE(drawn(c.pcElement)) << "later";
+    }
+    // Asked for again, the prompt plays in as usual.
+    m_pHud->SetInteractType(1);
+    m_pHud->ShowInteractIcon(true);
+    EXPECT_TRUE(Visible(kBlue));
+    EXPECT_EQ(Find(kBlue)->m_uiEndFrame, OV_HUD_ANIMIN_END);
+}
+
+// The icon shows the colour of the level it comes in at from its first frame,
+// wherever the colour loops stood when it went out: after an act's reset (a
+// restore after a death in the red) it comes in green.
+TEST_F(HudManagerTest, TheStealthIconComesInInTheColourOfItsLevel)
+{
+    const auto inLoop = [](uint32_t uiFrom, uint32_t uiTo) {
+        const uint32_t uiFrame = FrameOf(kKeys);
+        return uiFrame >= uiFrom && uiFrame <= uiTo;
+    };
+    m_pHud->ShowStealthIcon(true);
+    m_pHud->SetStealthLevel(2);
+    m_pStepper->Frame();
+    ASSERT_TRUE(UntilDone(kKeys));
+    m_pStepper->Frame();
+    m_pStepper->Frame();
+    ASSERT_TRUE(inLoop(OV_HUD_RED_LOOP_START, OV_HUD_RED_LOOP_END)) << FrameOf(kKeys);
+
+    m_pHud->Reset(nullptr);
+    EXPECT_EQ(Screen().m_iStealthLevel, 0) << "the new act starts calm";
+    m_pStepper->Frame();
+    ASSERT_EQ(Screen().m_bSceneShown, 1);
+    m_pHud->ShowStealthIcon(true);
+    EXPECT_TRUE(inLoop(OV_HUD_GREEN_LOOP_START, OV_HUD_GREEN_LOOP_END)) << FrameOf(kKeys);
+    for (int i = 0; i < 40; ++i)
+    {
+        m_pStepper->Frame();
+        ASSERT_TRUE(inLoop(OV_HUD_GREEN_LOOP_START, OV_HUD_GREEN_LOOP_END)) << i << ": " << FrameOf(kKeys);
+    }
+
+    // Covered while yellow and back: yellow at once, and it stays.
+    m_pHud->SetStealthLevel(1);
+    ASSERT_TRUE(UntilDone(kKeys));
+    m_pStepper->Frame();
+    ASSERT_TRUE(UntilDone(kKeys));
+    m_pHud->ShowHud(&m_aiRequesters[0], false);
+    m_pStepper->Frame();
+    m_pHud->ShowHud(&m_aiRequesters[0], true);
+    m_pStepper->Frame();
+    m_pHud->ShowStealthIcon(true);
+    EXPECT_TRUE(inLoop(OV_HUD_YELLOW_LOOP_START, OV_HUD_YELLOW_LOOP_END)) << FrameOf(kKeys);
+    m_pStepper->Frame();
+    EXPECT_EQ(Find(kKeys)->m_uiStartFrame, OV_HUD_YELLOW_LOOP_START);
+}
+
 // --- Reset ------------------------------------------------------------------------------------
 
 TEST_F(HudManagerTest, ResetForgetsRequestersAndPromptsButNotTheClimbBit)
