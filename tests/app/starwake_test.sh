@@ -232,6 +232,10 @@
 #                 button goes down and up in separate frames or in one, with
 #                 the frames round the card's close held 100 ms each, and with
 #                 the pointer already resting on STOP (no motion before it).
+#   profile-continue  the profile screen opened from the options hub, the new
+#                 profile highlighted (third argument the PNG pixel reader):
+#                 CONTINUE, enabled, is drawn in BACK's solid blue, not faded
+#                 over the room; at 60 frames a second and at 4.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1550,6 +1554,33 @@ lights-first-press)
         card "$tmp/gone.png" && fail "the intro card was still up at frame 222"
         card "$tmp/after.png" ||
             fail "the first STOP after the intro card ($press) did not count: no result card at frame 300"
+    done
+    ;;
+profile-continue)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # The main menu's OPTIONS (237, 402), the hub's PROFILES (276, 295), the
+    # pointer then left in a corner. BACK's and CONTINUE's round buttons stand
+    # at x 174 to 284 and 624 to 734, y 342 to 447; the places read lie clear
+    # of their labels.
+    for rate in "" "-FrameMs 250"; do
+        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+        shot="$tmp/profiles${rate#-FrameMs }.png"
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate -Type 520 "$(printf 'rovan\r')" \
+            -Click 900 "237,402 10,10 10,10 10,10 10,10 276,295 10,10" -Frames 1300 -Screenshot "$shot" \
+            >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        for y in 360 430; do
+            back=$("$pixel" "$shot" 190 $y) || fail "the screenshot was not read"
+            echo "$back" | awk '{ exit !(NF == 3 && $3 > $1 + 60 && $3 > 110) }' ||
+                fail "${rate:-at 60 frames a second}, BACK at 190 $y: $back, not its blue"
+            cont=$("$pixel" "$shot" 640 $y) || fail "the screenshot was not read"
+            echo "$back $cont" | awk '{ d = 0; for (i = 1; i <= 3; i++) { e = $i - $(i + 3); if (e < 0) e = -e; if (e > d) d = e }
+                                         exit !(NF == 6 && d <= 8) }' ||
+                fail "${rate:-at 60 frames a second}, CONTINUE at 640 $y: $cont, not BACK's $back"
+        done
     done
     ;;
 *)
