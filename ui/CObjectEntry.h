@@ -113,6 +113,9 @@ public:
     bool m_bPlaying = false;
     bool m_bDirty = false;
     bool m_bDisabled = false;
+    // Drawn after every object not on top, whatever its scene's place in the
+    // stack of screens (the pointer); the branch under it comes along.
+    bool m_bOnTop = false;
     uint8_t m_ucChannelMask = 0;
     uint32_t m_uiListIndex = 0;        // the draw list the object is in
     UiPayload m_Objects;               // the "OBJS" payload
@@ -135,6 +138,8 @@ protected:
     void EvaluateInto(uint32_t uiFrame, KeyFrame& rState, uint8_t* pExtended);
     // The summed depth of the object and its ancestors.
     float GetSummedDepth() const;
+    // True when the object or one of its ancestors is on top.
+    bool IsOnTop() const;
 
     friend class CDrawLayer;
 };

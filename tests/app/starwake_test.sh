@@ -236,6 +236,9 @@
 #                 profile highlighted (third argument the PNG pixel reader):
 #                 CONTINUE, enabled, is drawn in BACK's solid blue, not faded
 #                 over the room; at 60 frames a second and at 4.
+#   pause-pointer the pointer moved onto the pause screen's panel, below its
+#                 entries: its pixels there are its own white, not dimmed
+#                 under the see-through panel; at 60 frames a second and at 4.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1580,6 +1583,30 @@ profile-continue)
             echo "$back $cont" | awk '{ d = 0; for (i = 1; i <= 3; i++) { e = $i - $(i + 3); if (e < 0) e = -e; if (e > d) d = e }
                                          exit !(NF == 6 && d <= 8) }' ||
                 fail "${rate:-at 60 frames a second}, CONTINUE at 640 $y: $cont, not BACK's $back"
+        done
+    done
+    ;;
+pause-pointer)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    esc=$(printf '\033')
+    # The panel covers x 0 to 660; a click at (300, 600), below the entries,
+    # leaves the pointer there: its square covers x 280 to 300, y 585 to 605.
+    for rate in "" "-FrameMs 250"; do
+        shot="$tmp/pointer${rate#-FrameMs }.png"
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $rate -Type 120 "$esc" -Click 260 "300,600" -Frames 300 \
+            -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        panel=$("$pixel" "$shot" 400 500) || fail "the screenshot was not read"
+        echo "$panel" | awk '{ exit !(NF == 3 && $1 < 60 && $3 > $1 + 20) }' ||
+            fail "${rate:-at 60 frames a second}, at 400 500: $panel, not the pause panel's navy"
+        for at in "285 590" "290 595" "295 600"; do
+            # shellcheck disable=SC2086
+            rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
+                fail "${rate:-at 60 frames a second}, the pointer at $at: $rgb, not its white"
         done
     done
     ;;
