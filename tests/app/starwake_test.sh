@@ -239,6 +239,12 @@
 #   pause-pointer the pointer moved onto the pause screen's panel, below its
 #                 entries: its pixels there are its own white, not dimmed
 #                 under the see-through panel; at 60 frames a second and at 4.
+#   notice-load   a profile whose saved game holds act 2's start: CONTINUE,
+#                 the episode row and the act menu's CONTINUE; every picture
+#                 that shows the load screen (third argument the PNG pixel
+#                 reader) shows its plain colour where the objective notice
+#                 stands, and once the room shows, the notice reads act 2's
+#                 objective (Tesseract); at 60 frames a second and at 4.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1608,6 +1614,68 @@ pause-pointer)
             echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
                 fail "${rate:-at 60 frames a second}, the pointer at $at: $rgb, not its white"
         done
+    done
+    ;;
+notice-load)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    window_size 1280 720
+    # The profile reached act 2; its saved game holds act 2's start, as the
+    # act menu's ACT 2 or act 1's end writes it.
+    profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+    mkdir -p "$profiles/SavedGames"
+    printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
+        >"$tmp/config/Starwake/LastProfile.xml"
+    {
+        printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
+        printf '<EPISODE_1><Type>INT</Type><Value>2</Value>'
+        printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_1>\n</Starwake_Profile>\n'
+    } >"$profiles/rovan_Profile.xml"
+    printf '<?xml version="1.0"?>\n<OrvaneKilnProject>\n<Stage>\n<episode>1</episode>\n<act>2</act>\n' \
+        >"$profiles/SavedGames/Episode1.xml"
+    printf '<reached>2</reached>\n</Stage>\n</OrvaneKilnProject>\n' >>"$profiles/SavedGames/Episode1.xml"
+    plain() { echo "$1" | awk '{ exit !(NF == 3 && $1 == 64 && $2 == 80 && $3 == 96) }'; }
+    # A click every 40 frames from frame 450: CONTINUE on the profile screen,
+    # the episode row, the act menu's CONTINUE at frame 890. The load screen
+    # stands over the act for its first counted frames (fewer at four frames
+    # a second); the notice's dark plate (38 55 71) lies at x 179 to 599, y 40
+    # to 100, where the load screen shows its plain colour and, at first, the
+    # front end's lighter title plate.
+    for rate in "" "-FrameMs 250"; do
+        # The room read about two seconds in, while the notice stands.
+        room=1000
+        [ -z "$rate" ] || room=915
+        shots="" load=0
+        for frame in 891 893 895 897 900 905 910 915 920 925 930; do
+            shots="$shots -ScreenshotAt $frame $tmp/load-$frame.png"
+        done
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate \
+            -Click 450 "682,399 8,8 8,8 8,8 8,8 370,228 8,8 8,8 8,8 8,8 8,8 276,175" $shots \
+            -ScreenshotAt $room "$tmp/room.png" -Frames $room >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
+        for frame in 891 893 895 897 900 905 910 915 920 925 930; do
+            at=$("$pixel" "$tmp/load-$frame.png" 100 300) || fail "the screenshot was not read"
+            plain "$at" || continue
+            load=$((load + 1))
+            for y in 50 70 90; do
+                x=190
+                while [ $x -le 590 ]; do
+                    at=$("$pixel" "$tmp/load-$frame.png" $x $y) || fail "the screenshot was not read"
+                    echo "$at" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 200) }' ||
+                        fail "${rate:-at 60 frames a second}, frame $frame, at $x $y: $at, the notice's dark plate over the load screen"
+                    x=$((x + 40))
+                done
+            done
+        done
+        [ "$load" -gt 0 ] || fail "${rate:-at 60 frames a second}, no picture shows the load screen"
+        "$pixel" -ocr "$tmp/room.png" 3 "$tmp/notice.pgm" 179 40 420 60 || fail "the screenshot was not read"
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/notice.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
+            fail "tesseract did not read the picture"
+        grep -q 'Act 2: Search the room again' "$tmp/read.txt" ||
+            fail "${rate:-at 60 frames a second}, act 2's objective is not read on its notice: $(tr '\n' '|' <"$tmp/read.txt")"
     done
     ;;
 *)
