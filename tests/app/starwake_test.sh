@@ -312,6 +312,23 @@ play_to_circuit_checkpoint() {
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
 }
 
+# The profile "rovan" ($profiles its folder), current at the start, that has
+# reached act 2 of each episode given.
+profile_at_act2() {
+    profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+    mkdir -p "$profiles"
+    printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
+        >"$tmp/config/Starwake/LastProfile.xml"
+    {
+        printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
+        for episode in "$@"; do
+            printf '<EPISODE_%s><Type>INT</Type><Value>2</Value>' "$episode"
+            printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_%s>\n' "$episode"
+        done
+        printf '</Starwake_Profile>\n'
+    } >"$profiles/rovan_Profile.xml"
+}
+
 # An X server of the run's own, its screen <width>x<height>: on a server shared
 # by runs in parallel their windows lie on each other, and SDL warps the one
 # pointer when a game takes the mouse or gives it back, which another run's
@@ -1064,18 +1081,7 @@ ocr-*)
         # "act-confirm-played" first answers YES and plays the act, quits it
         # from the pause screen (Escape, QUIT TO MENU, YES) and comes
         # back the same way to ask again.
-        profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
-        mkdir -p "$profiles"
-        printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
-            >"$tmp/config/Starwake/LastProfile.xml"
-        {
-            printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
-            for episode in 1 2; do
-                printf '<EPISODE_%s><Type>INT</Type><Value>2</Value>' "$episode"
-                printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_%s>\n' "$episode"
-            done
-            printf '</Starwake_Profile>\n'
-        } >"$profiles/rovan_Profile.xml"
+        profile_at_act2 1 2
         rest="10,10 10,10 10,10 10,10"
         ask="$rest 370,228 $rest 10,10 237,216 10,10 10,10"
         if [ "$screen" = act-confirm ]; then
@@ -1623,15 +1629,8 @@ notice-load)
     window_size 1280 720
     # The profile reached act 2; its saved game holds act 2's start, as the
     # act menu's ACT 2 or act 1's end writes it.
-    profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+    profile_at_act2 1
     mkdir -p "$profiles/SavedGames"
-    printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
-        >"$tmp/config/Starwake/LastProfile.xml"
-    {
-        printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
-        printf '<EPISODE_1><Type>INT</Type><Value>2</Value>'
-        printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_1>\n</Starwake_Profile>\n'
-    } >"$profiles/rovan_Profile.xml"
     printf '<?xml version="1.0"?>\n<OrvaneKilnProject>\n<Stage>\n<episode>1</episode>\n<act>2</act>\n' \
         >"$profiles/SavedGames/Episode1.xml"
     printf '<reached>2</reached>\n</Stage>\n</OrvaneKilnProject>\n' >>"$profiles/SavedGames/Episode1.xml"
