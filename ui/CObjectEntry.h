@@ -88,6 +88,8 @@ public:
     // A group answers itself.
     virtual CGroupObject* AsGroup() { return nullptr; }
 
+    // True when the object or one of its ancestors is kept on top.
+    bool IsOnTop() const;
     // Dirty, back into the draw list; the caller changes the state it gets.
     KeyFrame& EditRenderState();
     uint32_t GetKind() const { return m_uiKind; }
@@ -138,8 +140,6 @@ protected:
     void EvaluateInto(uint32_t uiFrame, KeyFrame& rState, uint8_t* pExtended);
     // The summed depth of the object and its ancestors.
     float GetSummedDepth() const;
-    // True when the object or one of its ancestors is on top.
-    bool IsOnTop() const;
 
     friend class CDrawLayer;
 };

@@ -238,7 +238,8 @@
 #                 over the room; at 60 frames a second and at 4.
 #   pause-pointer the pointer moved onto the pause screen's panel, below its
 #                 entries: its pixels there are its own white, not dimmed
-#                 under the see-through panel; at 60 frames a second and at 4.
+#                 under the see-through panel; at 60 frames a second and at 4;
+#                 over the collections screen too.
 #   notice-load   a profile whose saved game holds act 2's start: CONTINUE,
 #                 the episode row and the act menu's CONTINUE; every picture
 #                 that shows the load screen (third argument the PNG pixel
@@ -1620,6 +1621,18 @@ pause-pointer)
             echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
                 fail "${rate:-at 60 frames a second}, the pointer at $at: $rgb, not its white"
         done
+    done
+    # The pause screen's COLLECTIONS (262, 217), then the pointer at (700, 600)
+    # over the collections screen, which draws in the UI's last bucket.
+    shot="$tmp/pointer-collections.png"
+    "$starwake" -Episode 1 -windowed -Type 120 "$esc" -Click 260 "262,217 700,600 700,600" -Frames 420 \
+        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    for at in "685 585" "690 590" "695 595"; do
+        # shellcheck disable=SC2086
+        rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
+            fail "over the collections screen, the pointer at $at: $rgb, not its white"
     done
     ;;
 notice-load)

@@ -207,6 +207,13 @@ TEST_F(SceneManagerTest, ARaisedSceneIsDrawnOverTheScenesRaisedBeforeItWhateverT
     EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 911, 921, 901}));
     m_Scenes.RaiseScene(910);
     EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 921, 911, 901}));
+    // It goes to the bucket drawn last, over screens of a low priority too.
+    for (const RecordingPrimSink::Batch& rBatch : m_Sink.m_Batches)
+    {
+        ASSERT_NE(rBatch.m_pObject, nullptr);
+        const bool bTop = rBatch.m_pObject->m_uiId == 901;
+        EXPECT_EQ(rBatch.m_uiBucket, UiBucketOfPriority(bTop ? 0 : 10)) << rBatch.m_pObject->m_uiId;
+    }
     EXPECT_FALSE(m_Scenes.KeepObjectOnTop(999));
 }
 
