@@ -115,7 +115,10 @@ void CLayoutView::EmitBatch(const UiPrimMaterial& material, uint32_t uiPriority,
         rSink.CloseOpenBatches();
         m_bPrimTransformSet = 1;
     }
-    rSink.DrawBatch(material, UiBucketOfPriority(uiPriority), pVertices, uiVertices, pIndices, uiIndices, pObject);
+    // An object kept on top goes to the bucket drawn last, whatever its priority:
+    // screens of a low priority draw in it too.
+    const uint32_t uiBucket = UiBucketOfPriority(pObject && pObject->IsOnTop() ? 0 : uiPriority);
+    rSink.DrawBatch(material, uiBucket, pVertices, uiVertices, pIndices, uiIndices, pObject);
 }
 
 void CLayoutView::DrawTextureObject(const KeyFrame& state, CObjectEntry* pParent, CTextureObject& rObject)

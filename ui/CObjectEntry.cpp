@@ -146,6 +146,14 @@ float CObjectEntry::GetSummedDepth() const
     return fDepth;
 }
 
+bool CObjectEntry::IsOnTop() const
+{
+    for (const CObjectEntry* p = this; p; p = p->m_pParent)
+        if (p->m_bOnTop)
+            return true;
+    return false;
+}
+
 // --- State ----------------------------------------------------------------------------------------
 
 void CObjectEntry::EvaluateInto(uint32_t uiFrame, KeyFrame& rState, uint8_t* pExtended)

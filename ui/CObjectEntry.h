@@ -88,6 +88,8 @@ public:
     // A group answers itself.
     virtual CGroupObject* AsGroup() { return nullptr; }
 
+    // True when the object or one of its ancestors is kept on top.
+    bool IsOnTop() const;
     // Dirty, back into the draw list; the caller changes the state it gets.
     KeyFrame& EditRenderState();
     uint32_t GetKind() const { return m_uiKind; }
@@ -113,6 +115,9 @@ public:
     bool m_bPlaying = false;
     bool m_bDirty = false;
     bool m_bDisabled = false;
+    // Drawn after every object not on top, whatever its scene's place in the
+    // stack of screens (the pointer); the branch under it comes along.
+    bool m_bOnTop = false;
     uint8_t m_ucChannelMask = 0;
     uint32_t m_uiListIndex = 0;        // the draw list the object is in
     UiPayload m_Objects;               // the "OBJS" payload

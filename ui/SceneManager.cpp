@@ -42,6 +42,9 @@ bool CheckScenePayload(const UiPayload& payload, std::string& rError, uint32_t& 
 
 bool CDrawLayer::Precedes(const CObjectEntry* a, const CObjectEntry* b)
 {
+    const bool bTopA = a->IsOnTop(), bTopB = b->IsOnTop();
+    if (bTopA != bTopB)
+        return bTopB;
     const uint32_t uiSa = a->m_pScene ? a->m_pScene->m_uiStackOrder : 0;
     const uint32_t uiSb = b->m_pScene ? b->m_pScene->m_uiStackOrder : 0;
     if (uiSa != uiSb)
@@ -455,6 +458,19 @@ KeyFrame* SceneManager::EditObjectRenderState(uint32_t uiId)
 {
     CObjectEntry* p = FindObject(uiId);
     return p ? &p->EditRenderState() : nullptr;
+}
+
+bool SceneManager::KeepObjectOnTop(uint32_t uiId)
+{
+    CObjectEntry* p = FindObject(uiId);
+    if (!p)
+        return false;
+    if (!p->m_bOnTop)
+    {
+        p->m_bOnTop = true;
+        g_abUiDrawDirty[0] = g_abUiDrawDirty[1] = true;
+    }
+    return true;
 }
 
 // --- Text and textures ------------------------------------------------------------------------------

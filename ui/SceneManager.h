@@ -37,9 +37,9 @@ public:
         uint32_t m_uiCount = 0;
     };
 
-    // True when a is drawn before b: the scene raised earlier (a scene never
-    // raised counts as raised first), then higher priority, then higher summed
-    // depth, then lower id.
+    // True when a is drawn before b: an object not on top before one on top,
+    // then the scene raised earlier (a scene never raised counts as raised
+    // first), then higher priority, then higher summed depth, then lower id.
     static bool Precedes(const CObjectEntry* a, const CObjectEntry* b);
     void Insert(uint32_t uiList, CObjectEntry* pObject);
     void Unlink(uint32_t uiList, CObjectEntry* pObject);
@@ -125,6 +125,10 @@ public:
     virtual bool IsObjectAnimationDone(uint32_t uiId) const;
     bool SeekObjectBetweenLabels(uint32_t uiId, uint32_t uiLabel1, uint32_t uiLabel2, float fT);
     KeyFrame* EditObjectRenderState(uint32_t uiId);
+    // The object and its branch are drawn over every other object, whichever
+    // screen is raised later (the pointer). False when the id is unknown; the
+    // mark goes with the object when its scene is deactivated.
+    bool KeepObjectOnTop(uint32_t uiId);
 
     // --- Per frame ----------------------------------------------------------------------
     // One UI tick: Update on every object of the update list, head to tail.

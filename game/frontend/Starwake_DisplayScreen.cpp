@@ -245,14 +245,16 @@ void Starwake_DisplayScreen::LoadDisplaySettings()
         m_aiBars[1] = pWindows->GetPictureLevels().m_iContrast;
     }
     m_aiChoices[0] = 0;
-    m_iOpenedResolution = m_iSelectedResolution;
-    m_iOpenedQuality = m_iGraphicsQuality;
+    // The window opened at its mode and keeps it; the quality chosen earlier
+    // may wait for the next start, so the running one is asked for.
+    m_iRunningResolution = m_iSelectedResolution;
+    m_iRunningQuality = pWindows ? pWindows->GetCurrentGraphicsQuality() : m_iGraphicsQuality;
 }
 
 void Starwake_DisplayScreen::NoteChanges()
 {
     m_bChangesMade =
-        m_iSelectedResolution != m_iOpenedResolution || m_iGraphicsQuality != m_iOpenedQuality ? 1 : 0;
+        m_iSelectedResolution != m_iRunningResolution || m_iGraphicsQuality != m_iRunningQuality ? 1 : 0;
 }
 
 void Starwake_DisplayScreen::Open()

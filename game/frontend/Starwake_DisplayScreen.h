@@ -96,11 +96,11 @@ public:
     int32_t m_aiChoices[2] = {};         // drop-downs 2 and 3, 0..4
     int32_t m_iFirstVisible = 0;         // the mode shown in the first line
     int32_t m_iDropDown = -1;            // -1 none open
-    // 1 while the size or quality chosen differs from the one shown at Open:
-    // only then does leaving ask for a restart.
+    // 1 once a size or quality is chosen that differs from the one the game
+    // runs at: only then does leaving ask for a restart.
     int32_t m_bChangesMade = 0;
-    int32_t m_iOpenedResolution = 0;     // the size and quality shown at Open
-    int32_t m_iOpenedQuality = 0;
+    int32_t m_iRunningResolution = 0;    // the size and quality the game runs at
+    int32_t m_iRunningQuality = 0;
 
 protected:
     // The labels.
@@ -113,7 +113,7 @@ private:
     // The selected mode's label, live in the shown-choice text.
     void ShowSelectedResolution();
     void SaveSettings();
-    // m_bChangesMade from what is chosen now against what was shown at Open.
+    // m_bChangesMade from what is chosen now against what runs.
     void NoteChanges();
 
     OvStringGenerator m_SelectedText;

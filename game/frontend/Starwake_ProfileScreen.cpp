@@ -438,7 +438,9 @@ void Starwake_ProfileScreen::ShowSelectPanel()
 {
     m_ppControls[CONTROL_SCROLL_UP]->m_bEnabled = 1;
     m_ppControls[CONTROL_SCROLL_DOWN]->m_bEnabled = 1;
-    m_ppControls[CONTROL_SELECT]->m_bEnabled = m_iHighlighted >= 0 ? 1 : 0;
+    // CONTINUE comes up whole once the list is in (UpdateSelect): turned on
+    // here, as an earlier visit left it, it skipped that and stayed faded.
+    m_ppControls[CONTROL_SELECT]->m_bEnabled = 0;
     Scenes().SetObjectTextId(I().m_uiBackLabel, m_bOpenedFromOptions ? I().m_uiBack : I().m_uiQuit);
     EnableWhole(m_ppControls[CONTROL_BACK]);
     for (int32_t i : {int32_t(CONTROL_CREATE), int32_t(CONTROL_BACK), 1, 3, 5, 7})
@@ -546,6 +548,7 @@ void Starwake_ProfileScreen::UpdateSelect()
         {
             pSelect->m_bEnabled = 0;
             Play(I().m_uiSelectAnim, I().m_uiAnimOutStart, I().m_uiAnimOutEnd);
+            SetSelectLamps();
         }
         return;
     }
@@ -557,6 +560,7 @@ void Starwake_ProfileScreen::UpdateSelect()
         pSelect->m_bEnabled = 1;
         Play(I().m_uiSelectAnim, I().m_uiAnimOutEnd, I().m_uiAnimOutStart);
         JumpToLabel(pSelect->m_uiElementId, I().m_uiOff);
+        SetSelectLamps();
     }
 }
 

@@ -265,6 +265,12 @@ void OvAdventureGame_OverlayManager::Update()
         }
     }
 
+    if (m_uiHeldObjectiveText && !IsUiMenuScreenOpen())
+    {
+        const uint32_t uiText = m_uiHeldObjectiveText;
+        m_uiHeldObjectiveText = 0;
+        ShowObjectiveNotice(uiText);
+    }
     m_Overlays.RetryObjectiveText();
     if (m_bObjectiveTiming && !m_pNeighbours->IsCollectionsShown() && !m_pNeighbours->IsPauseShown())
     {
@@ -411,6 +417,11 @@ void OvAdventureGame_OverlayManager::ShowObjectiveNotice(uint32_t uiText)
 {
     if (m_Overlays.m_bLetterBoxShown || m_Overlays.m_bFadeShown)
         return;
+    if (IsUiMenuScreenOpen())
+    {
+        m_uiHeldObjectiveText = uiText;
+        return;
+    }
     m_Overlays.ShowObjectiveNotice(uiText);
     m_fObjectiveTime = 0.0f;
     m_bObjectiveTiming = 1;
@@ -504,6 +515,7 @@ int OvAdventureGame_OverlayManager::Reset(OvMessage* pMessage)
     Scenes().PlayObjectLabels(kPopupObjectives, kAnimInStart, kAnimInStart, kLinear, true);
     m_Overlays.m_bObjectiveShown = 0;
     m_bObjectiveTiming = 0;
+    m_uiHeldObjectiveText = 0;
     m_Overlays.m_bHideOverlays = 0;
     m_Overlays.m_bKeepHidden = 0;
     m_Overlays.SetObjectiveText(0);

@@ -137,6 +137,9 @@ public:
     float m_fSaveIconTime = 0.0f;          // seconds since the icon was last shown
     int32_t m_bObjectiveTiming = 0;
     float m_fObjectiveTime = 0.0f;         // seconds up, outside collections and pause
+    // The notice's text asked for under a menu screen (the load screen over a
+    // resumed act): it shows once the room does (0: none).
+    uint32_t m_uiHeldObjectiveText = 0;
     int32_t m_bPopupFromService = 0;
     int32_t m_bTitleCallbackPending = 0;
     uint32_t m_bTutorialsOn = 1;

@@ -708,6 +708,9 @@ void OvAdventureGame_Overlays::PlaceCursor()
     if (pMouse)
         pMouse->GetPosition(&fPX, &fPY);
     const float s = GetUiScale() > 0.0f ? GetUiScale() : 1.0f;
+    // Over every screen, whichever was raised after the pop-ups' scene: under
+    // the pause screen's see-through panel it read as a dim square.
+    Scenes().KeepObjectOnTop(kCursor);
     Scenes().ShowObject(kCursor, true);
     if (KeyFrame* pState = Scenes().EditObjectRenderState(kCursor))
     {

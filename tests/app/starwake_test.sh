@@ -243,6 +243,20 @@
 #                 pictures of the restored act (third argument: the PNG pixel
 #                 reader) show the stealth icon green, never the red or yellow
 #                 of the foe's alarm before the death.
+#   profile-continue  the profile screen opened from the options hub, the new
+#                 profile highlighted (third argument the PNG pixel reader):
+#                 CONTINUE, enabled, is drawn in BACK's solid blue, not faded
+#                 over the room; at 60 frames a second and at 4.
+#   pause-pointer the pointer moved onto the pause screen's panel, below its
+#                 entries: its pixels there are its own white, not dimmed
+#                 under the see-through panel; at 60 frames a second and at 4;
+#                 over the collections screen too.
+#   notice-load   a profile whose saved game holds act 2's start: CONTINUE,
+#                 the episode row and the act menu's CONTINUE; every picture
+#                 that shows the load screen (third argument the PNG pixel
+#                 reader) shows its plain colour where the objective notice
+#                 stands, and once the room shows, the notice reads act 2's
+#                 objective (Tesseract); at 60 frames a second and at 4.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -317,6 +331,23 @@ play_to_circuit_checkpoint() {
         -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
         -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+}
+
+# The profile "rovan" ($profiles its folder), current at the start, that has
+# reached act 2 of each episode given.
+profile_at_act2() {
+    profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
+    mkdir -p "$profiles"
+    printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
+        >"$tmp/config/Starwake/LastProfile.xml"
+    {
+        printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
+        for episode in "$@"; do
+            printf '<EPISODE_%s><Type>INT</Type><Value>2</Value>' "$episode"
+            printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_%s>\n' "$episode"
+        done
+        printf '</Starwake_Profile>\n'
+    } >"$profiles/rovan_Profile.xml"
 }
 
 # An X server of the run's own, its screen <width>x<height>: on a server shared
@@ -1066,18 +1097,7 @@ ocr-*)
         # "act-confirm-played" first answers YES and plays the act, quits it
         # from the pause screen (Escape, QUIT TO MENU, YES) and comes
         # back the same way to ask again.
-        profiles="$tmp/config/Starwake/Profiles/rovan_Profile"
-        mkdir -p "$profiles"
-        printf '<Starwake_LastProfile>\n    <Name>rovan</Name>\n</Starwake_LastProfile>\n' \
-            >"$tmp/config/Starwake/LastProfile.xml"
-        {
-            printf '<Starwake_Profile>\n<Name><Type>STRING</Type><Value>rovan</Value></Name>\n'
-            for episode in 1 2; do
-                printf '<EPISODE_%s><Type>INT</Type><Value>2</Value>' "$episode"
-                printf '<ACT_1_TIME><Type>INT</Type><Value>0</Value></ACT_1_TIME></EPISODE_%s>\n' "$episode"
-            done
-            printf '</Starwake_Profile>\n'
-        } >"$profiles/rovan_Profile.xml"
+        profile_at_act2 1 2
         rest="10,10 10,10 10,10 10,10"
         ask="$rest 370,228 $rest 10,10 237,216 10,10 10,10"
         if [ "$screen" = act-confirm ]; then
@@ -1617,6 +1637,124 @@ calm-restore)
             fi
         done
         [ $shown = 1 ] || fail "the restored act's first frames ($back to $((back + 5))) never show the stealth icon ($ms ms frames)"
+    done
+    ;;
+profile-continue)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # The main menu's OPTIONS (237, 402), the hub's PROFILES (276, 295), the
+    # pointer then left in a corner. BACK's and CONTINUE's round buttons stand
+    # at x 174 to 284 and 624 to 734, y 342 to 447; the places read lie clear
+    # of their labels.
+    for rate in "" "-FrameMs 250"; do
+        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+        shot="$tmp/profiles${rate#-FrameMs }.png"
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate -Type 520 "$(printf 'rovan\r')" \
+            -Click 900 "237,402 10,10 10,10 10,10 10,10 276,295 10,10" -Frames 1300 -Screenshot "$shot" \
+            >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        for y in 360 430; do
+            back=$("$pixel" "$shot" 190 $y) || fail "the screenshot was not read"
+            echo "$back" | awk '{ exit !(NF == 3 && $3 > $1 + 60 && $3 > 110) }' ||
+                fail "${rate:-at 60 frames a second}, BACK at 190 $y: $back, not its blue"
+            cont=$("$pixel" "$shot" 640 $y) || fail "the screenshot was not read"
+            echo "$back $cont" | awk '{ d = 0; for (i = 1; i <= 3; i++) { e = $i - $(i + 3); if (e < 0) e = -e; if (e > d) d = e }
+                                         exit !(NF == 6 && d <= 8) }' ||
+                fail "${rate:-at 60 frames a second}, CONTINUE at 640 $y: $cont, not BACK's $back"
+        done
+    done
+    ;;
+pause-pointer)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    esc=$(printf '\033')
+    # The panel covers x 0 to 660; a click at (300, 600), below the entries,
+    # leaves the pointer there: its square covers x 280 to 300, y 585 to 605.
+    for rate in "" "-FrameMs 250"; do
+        shot="$tmp/pointer${rate#-FrameMs }.png"
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $rate -Type 120 "$esc" -Click 260 "300,600" -Frames 300 \
+            -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        panel=$("$pixel" "$shot" 400 500) || fail "the screenshot was not read"
+        echo "$panel" | awk '{ exit !(NF == 3 && $1 < 60 && $3 > $1 + 20) }' ||
+            fail "${rate:-at 60 frames a second}, at 400 500: $panel, not the pause panel's navy"
+        for at in "285 590" "290 595" "295 600"; do
+            # shellcheck disable=SC2086
+            rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
+                fail "${rate:-at 60 frames a second}, the pointer at $at: $rgb, not its white"
+        done
+    done
+    # The pause screen's COLLECTIONS (262, 217), then the pointer at (700, 600)
+    # over the collections screen, which draws in the UI's last bucket.
+    shot="$tmp/pointer-collections.png"
+    "$starwake" -Episode 1 -windowed -Type 120 "$esc" -Click 260 "262,217 700,600 700,600" -Frames 420 \
+        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    for at in "685 585" "690 590" "695 595"; do
+        # shellcheck disable=SC2086
+        rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
+        echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
+            fail "over the collections screen, the pointer at $at: $rgb, not its white"
+    done
+    ;;
+notice-load)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    window_size 1280 720
+    # The profile reached act 2; its saved game holds act 2's start, as the
+    # act menu's ACT 2 or act 1's end writes it.
+    profile_at_act2 1
+    mkdir -p "$profiles/SavedGames"
+    printf '<?xml version="1.0"?>\n<OrvaneKilnProject>\n<Stage>\n<episode>1</episode>\n<act>2</act>\n' \
+        >"$profiles/SavedGames/Episode1.xml"
+    printf '<reached>2</reached>\n</Stage>\n</OrvaneKilnProject>\n' >>"$profiles/SavedGames/Episode1.xml"
+    plain() { echo "$1" | awk '{ exit !(NF == 3 && $1 == 64 && $2 == 80 && $3 == 96) }'; }
+    # A click every 40 frames from frame 450: CONTINUE on the profile screen,
+    # the episode row, the act menu's CONTINUE at frame 890. The load screen
+    # stands over the act for its first counted frames (fewer at four frames
+    # a second); the notice's dark plate (38 55 71) lies at x 179 to 599, y 40
+    # to 100, where the load screen shows its plain colour and, at first, the
+    # front end's lighter title plate.
+    for rate in "" "-FrameMs 250"; do
+        # The room read about two seconds in, while the notice stands.
+        room=1000
+        [ -z "$rate" ] || room=915
+        shots="" load=0
+        for frame in 891 893 895 897 900 905 910 915 920 925 930; do
+            shots="$shots -ScreenshotAt $frame $tmp/load-$frame.png"
+        done
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate \
+            -Click 450 "682,399 8,8 8,8 8,8 8,8 370,228 8,8 8,8 8,8 8,8 8,8 276,175" $shots \
+            -ScreenshotAt $room "$tmp/room.png" -Frames $room >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -q "^Act: first frame presented" "$tmp/out" || fail "CONTINUE did not start the act"
+        for frame in 891 893 895 897 900 905 910 915 920 925 930; do
+            at=$("$pixel" "$tmp/load-$frame.png" 100 300) || fail "the screenshot was not read"
+            plain "$at" || continue
+            load=$((load + 1))
+            for y in 50 70 90; do
+                x=190
+                while [ $x -le 590 ]; do
+                    at=$("$pixel" "$tmp/load-$frame.png" $x $y) || fail "the screenshot was not read"
+                    echo "$at" | awk '{ exit !(NF == 3 && $1 + $2 + $3 >= 200) }' ||
+                        fail "${rate:-at 60 frames a second}, frame $frame, at $x $y: $at, the notice's dark plate over the load screen"
+                    x=$((x + 40))
+                done
+            done
+        done
+        [ "$load" -gt 0 ] || fail "${rate:-at 60 frames a second}, no picture shows the load screen"
+        "$pixel" -ocr "$tmp/room.png" 3 "$tmp/notice.pgm" 179 40 420 60 || fail "the screenshot was not read"
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/notice.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
+            fail "tesseract did not read the picture"
+        grep -q 'Act 2: Search the room again' "$tmp/read.txt" ||
+            fail "${rate:-at 60 frames a second}, act 2's objective is not read on its notice: $(tr '\n' '|' <"$tmp/read.txt")"
     done
     ;;
 *)

@@ -168,7 +168,8 @@ TEST_F(SceneManagerTest, DrawResortsADirtyListZeroAndNeverDrawsListOne)
 // Screens stack in the order they open: a raised scene is drawn after every
 // scene raised before it (or never), whatever the priorities (a higher one is
 // drawn first); a scene raised before its package links takes its place when
-// it registers. Ids of their own: the raises outlive the test in the manager.
+// it registers; an object kept on top stands over them all. Ids of their own:
+// the raises outlive the test in the manager.
 TEST_F(SceneManagerTest, ARaisedSceneIsDrawnOverTheScenesRaisedBeforeItWhateverThePriorities)
 {
     const std::vector<OvUiTrack> tracks = {Track("Q", {Key(0)}, 56)};
@@ -199,6 +200,21 @@ TEST_F(SceneManagerTest, ARaisedSceneIsDrawnOverTheScenesRaisedBeforeItWhateverT
     ASSERT_TRUE(m_Scenes.ActivateScene(920, false, 0));
     m_Scenes.ShowScene(920, true);
     EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 901, 911, 921}));
+
+    // An object kept on top (the pointer) is drawn over every screen, those
+    // raised after its own too.
+    ASSERT_TRUE(m_Scenes.KeepObjectOnTop(901));
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 911, 921, 901}));
+    m_Scenes.RaiseScene(910);
+    EXPECT_EQ(drawn(), (std::vector<uint32_t>{902, 921, 911, 901}));
+    // It goes to the bucket drawn last, over screens of a low priority too.
+    for (const RecordingPrimSink::Batch& rBatch : m_Sink.m_Batches)
+    {
+        ASSERT_NE(rBatch.m_pObject, nullptr);
+        const bool bTop = rBatch.m_pObject->m_uiId == 901;
+        EXPECT_EQ(rBatch.m_uiBucket, UiBucketOfPriority(bTop ? 0 : 10)) << rBatch.m_pObject->m_uiId;
+    }
+    EXPECT_FALSE(m_Scenes.KeepObjectOnTop(999));
 }
 
 TEST_F(SceneManagerTest, ADescribedPackagePlaysItsScene)

@@ -743,6 +743,8 @@ TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNo
         std::vector<int32_t> m_Clicks;
         bool m_bBackKey;
         bool m_bNotice;
+        // The quality saved on an earlier visit, for the next start.
+        int32_t m_iSaved = 2;
     };
     const Case aCases[] = {
         {"a resolution chosen", {DS::RESOLUTION_LIST, DS::RESOLUTION_LINE + 1}, false, true},
@@ -760,12 +762,17 @@ TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNo
         {"nothing, back key", {}, true, false},
         // The bars change the picture at once: there is nothing for a restart to do.
         {"brightness and contrast moved", {DS::BAR2_LEFT + 6, DS::BAR3_LEFT + 1}, false, false},
+        // LOW chosen on an earlier visit: the running HIGH chosen back needs no
+        // restart, LOW chosen again still does.
+        {"the running quality chosen back", {DS::QUALITY_LIST, DS::QUALITY_LINE + 2}, false, false, 0},
+        {"the saved quality chosen again", {DS::QUALITY_LIST, DS::QUALITY_LINE + 0}, false, true, 0},
     };
     for (const Case& c : aCases)
     {
-        // The running size is the first mode, the saved quality HIGH (2).
+        // The running size is the first mode, the running quality HIGH (2).
         m_Windows.m_iCurrentDisplayMode = 0;
-        m_Windows.SetPendingGraphicsQuality(2);
+        m_Windows.m_Graphics.m_uiGraphicsQuality = 2;
+        m_Windows.SetPendingGraphicsQuality(c.m_iSaved);
         OpenDisplay();
         for (int32_t iControl : c.m_Clicks)
             Click(iControl);

@@ -259,6 +259,32 @@ TEST_F(OverlayTest, TheObjectiveNoticeIsRefusedUnderBarsOrFadeAndLeavesAfterTenS
     EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "NEW OBJECTIVE");
 }
 
+// A resumed act adds its objective under the load screen: the notice waits
+// until the room shows, and then stays its full time.
+TEST_F(OverlayTest, TheObjectiveNoticeAskedUnderAFrontEndMenuWaitsUntilTheMenuHasGone)
+{
+    static bool s_bMenu = true;
+    s_bMenu = true;
+    SetUiMenuScreenOpenQuery([] { return s_bMenu; });
+    m_pOverlay->ShowObjectiveNotice(StringIdHash("OBJ_FIND_KEY"));
+    Seconds(12.0f);
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 0) << "under the menu";
+    s_bMenu = false;
+    Frame();
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 1);
+    EXPECT_STREQ(TextOf("POPUP\\STRING_OBJECTIVES"), "Find the key");
+    Seconds(9.0f);
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 1) << "its time counts from the room's first frame";
+
+    // One held when the act is reset is let go.
+    s_bMenu = true;
+    m_pOverlay->ShowObjectiveNotice(StringIdHash("OBJ_FIND_KEY"));
+    m_pOverlay->Reset(nullptr);
+    s_bMenu = false;
+    Frame();
+    EXPECT_EQ(Overlay().m_bObjectiveShown, 0);
+}
+
 // A resumed act adds its objective in its first frames, before the pause
 // package with the objectives' titles has loaded: the notice stands in with
 // "NEW OBJECTIVE" and shows the title once the package is there.
