@@ -213,6 +213,8 @@ public:
     // after a new node, a snap or a reset.
     OvVector3 m_vFollowedLast;
     uint32_t m_bFollowedSeen = 0;
+    // Seconds since the player last turned the camera (the manager's count).
+    float m_fSinceLookInput = 1000.0f;
 
     // --- The steps of Update (public for the tests) -------------------------------------------
     void SpringPass(float fDt);
