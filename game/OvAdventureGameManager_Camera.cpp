@@ -35,6 +35,7 @@ constexpr int kSwingSteps = 12;                // either side: round to behind t
 constexpr float kSwingDegPerSecond = 180.0f;   // bearing speed of the swing round cover
 constexpr float kAwayFromCamera = 0.5f;        // cosine: a walk within 60 degrees of the camera's forward
 constexpr float kDegToRad = 0.017453292f;
+constexpr float kTurnedByPlayerSeconds = 0.5f;   // after the last look input, before a swing round cover
 
 OvSgCameraNode* DefaultCamera()
 {
@@ -107,9 +108,12 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 // while the player walks away from the camera: the walk soon leaves the cover
 // behind, and the keys walk by the camera's bearing, so a swing would bend the
 // walk (a player stepping away from a wall at its back would veer along it).
+// Nor while the player turns the camera (and for a moment after): the swing
+// would add to or take from the turn, so the same mouse motion turned the
+// camera a little or a lot by where the player stood.
 // True while it steers (the height correction then waits).
 bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, float dt,
-                    float fCameraPitch, const OvVector3& walk)
+                    float fCameraPitch, const OvVector3& walk, bool bTurnedByPlayer)
 {
     const OvVector3 L = rController.TargetLookPoint();
     const float D = rController.TargetDistance;
@@ -137,7 +141,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     {
         int iBest = iHere;
         float fBest = 0.0f;
-        for (int i = 1; i <= kSwingSteps && iBest < kWholeBody && !bWalkingAway; ++i)
+        for (int i = 1; i <= kSwingSteps && iBest < kWholeBody && !bWalkingAway && !bTurnedByPlayer; ++i)
             for (const float fSide : {1.0f, -1.0f})
             {
                 const float a = fSide * float(i) * kSwingStepDeg * kDegToRad;
@@ -315,6 +319,9 @@ void OvAdventureGameManager::UpdateFollowCamera()
         pController->m_fElevationTarget =
             bScreenInFront ? 0.0f : pActor->m_ControlInput.look[1] * pController->UserInputMulY;
     }
+    const bool bLookInput = !bScreenInFront && !bBlending &&
+                            (pActor->m_ControlInput.look[0] != 0.0f || pActor->m_ControlInput.look[1] != 0.0f);
+    pController->m_fSinceLookInput = bLookInput ? 0.0f : pController->m_fSinceLookInput + Engine().GetFrameDelta();
 
     OvSgActorNode* pPlayer = m_pPlayerActor;
     float fDistance = m_fCameraDistanceNear;
@@ -327,7 +334,8 @@ void OvAdventureGameManager::UpdateFollowCamera()
 
     if (!bBlending && KeepBodyInView(*pController, pTransform->WorldMatrix().GetTranslation(),
                                      Engine().GetFrameDelta(), m_fCameraPitch,
-                                     pPlayer ? pPlayer->m_vMoveDirection : OvVector3()))
+                                     pPlayer ? pPlayer->m_vMoveDirection : OvVector3(),
+                                     pController->m_fSinceLookInput < kTurnedByPlayerSeconds))
         return;
 
     // While the player walks, the camera drifts back to its height above the actor.
