@@ -58,6 +58,12 @@ void OvAdventureGame_MiniGameBase::Start()
     StopAllSounds();
     m_bResultCardShown = 0;
     m_bEndAfterResult = 0;
+    // Nothing of the last attempt's input carries over: a knob or piece still
+    // held when the attempt ended would otherwise go on turning from where the
+    // pointer was then, the moment the retry plays.
+    m_bGrab = 0;
+    m_fLastPointerX = m_fLastPointerY = -999.0f;
+    m_fCountdown = 0.0f;
     if (!m_bInitialised)
         Init();
     m_iState = OvMiniGameState_Starting;

@@ -61,8 +61,8 @@ public:
     virtual void OnSelect(int32_t iIndex) {}
     virtual void OnDeselect(int32_t iIndex) {}
     virtual void OnActivate(int32_t iIndex) {}
-    // Begins an attempt: sounds stopped, state 1, result 0, the layout asked
-    // for, the intro card once per series.
+    // Begins an attempt: sounds stopped, no grab or input delay left over,
+    // state 1, result 0, the layout asked for, the intro card once per series.
     virtual void Start();
     // Shut down, sounds stopped, scene hidden, layout unloaded.
     virtual void Stop();

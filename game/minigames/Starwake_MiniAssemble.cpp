@@ -321,7 +321,6 @@ void Starwake_MiniAssemble::Start()
     m_iLastHeldItem = -1;
     // A hold from an earlier attempt would name an item of another board.
     m_iHeldItem = -1;
-    m_bGrab = 0;
     m_iSelection = 0;
     OnSelect(0);
     m_iPreviousSelection = 0;

@@ -266,6 +266,75 @@ TEST_F(MiniBeaconTest, AmplitudeAboveTheDangerFailsAtOnceAndTheGameRestartsAtZer
     EXPECT_FALSE(Overlay().IsPopupOpen()) << "no second intro card";
 }
 
+// A player who overloads the scope is still holding the amplitude knob when
+// the round ends, and lets the mouse go elsewhere. The next round, retried at
+// once or opened again after a script ended the game, starts as the first
+// did: both knobs and the slider at zero and the trace flat on its rest line,
+// however the pointer then moves, until a knob is taken again.
+TEST_F(MiniBeaconTest, ARoundAfterAnOverloadWithTheKnobHeldStartsWithTheKnobsAndTraceAtRest)
+{
+    g_bPointerMode = 1;
+    m_fStep = 0.25f;
+    const float fRestY = 285.0f / 720.0f * 1000.0f;
+    const auto flat = [&](const Starwake_BeaconPoint& rPoint) { return std::fabs(rPoint.y - fRestY) < 1e-3f; };
+    for (const bool bOpenedAgain : {false, true})
+    {
+        SCOPED_TRACE(bOpenedAgain ? "opened again" : "retried");
+        SetTarget(0.35f, 0.4f, 0.025f);
+        Beacon().SetDangerAmplitude(0.6f);
+        OpenBeacon();
+        // The frequency knob a fifth of a turn on and let go, then the
+        // amplitude knob turned clockwise past the mark without letting go.
+        for (int32_t iKnob : {OV_BEACON_RIGHT_KNOB, OV_BEACON_LEFT_KNOB})
+        {
+            PointAtKnob(iKnob, 0.0f, 35.0f);
+            Frame();
+            Click(true);
+            Frame();
+            ASSERT_EQ(Beacon().m_bGrab, 1);
+            for (int i = 1; i <= (iKnob == OV_BEACON_LEFT_KNOB ? 8 : 2) && Beacon().m_iResult == OvMiniGameResult_Running;
+                 ++i)
+            {
+                PointAtKnob(iKnob, std::fmod(360.0f - 36.0f * float(i), 360.0f), 60.0f);
+                Frame();
+            }
+            if (iKnob == OV_BEACON_RIGHT_KNOB)
+            {
+                Click(false);
+                Frame();
+            }
+        }
+        ASSERT_EQ(Beacon().m_iResult, OvMiniGameResult_Fail);
+        if (bOpenedAgain)
+            m_pGames->StartMiniGame(nullptr, false);
+        // Let go a quarter turn on clockwise from where the knob was last
+        // seen held (108 degrees).
+        PointAtKnob(OV_BEACON_LEFT_KNOB, 20.0f, 150.0f);
+        Click(false);
+        ASSERT_TRUE(FramesUntil([&] { return Overlay().IsPopupOpen(); })) << "the fail card";
+        CloseCard();
+        if (bOpenedAgain)
+        {
+            ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); })) << "the game ended";
+            OpenBeacon();
+        }
+        ASSERT_TRUE(FramesUntil([&] { return Beacon().m_bTracesVisible != 0; }));
+        for (float fTheta : {20.0f, 300.0f, 250.0f})
+        {
+            SCOPED_TRACE(fTheta);
+            PointAtKnob(OV_BEACON_LEFT_KNOB, fTheta, 150.0f);
+            Frame();
+            EXPECT_EQ(Beacon().m_iResult, OvMiniGameResult_Running);
+            EXPECT_EQ(Beacon().m_bGrab, 0);
+            EXPECT_EQ(Beacon().m_fPlayerAmplitude, 0.0f);
+            EXPECT_EQ(Beacon().m_fPlayerFrequency, 0.0f);
+            EXPECT_EQ(Beacon().m_fPhaseSpeed, 0.0f);
+            EXPECT_TRUE(std::all_of(std::begin(Beacon().m_aPlayerTrace[0]), std::end(Beacon().m_aPlayerTrace[0]), flat))
+                << "the player's trace at rest";
+        }
+    }
+}
+
 TEST_F(MiniBeaconTest, PointerDragsTurnTheKnobsWithoutJumpingAtTheTopAndMoveTheSlider)
 {
     SetTarget(0.9f, 0.9f, 0.1f);
