@@ -119,10 +119,9 @@ void Starwake_MiniPanel::UpdateStarting()
 {
     if (!m_bLoaded)
         return;
-    // The panel opens on its empty code line: "LOCKED" is the verdict of a
-    // wrong key, and shown before any key it read as a loss.
     AttachCodeLine();
     m_iState = OvMiniGameState_Playing;
+    ShowStringOnBoth(Ids::LOCKED);
     OvMiniGamePlayOnce(Ids::STRING_ANIM, Ids::LOOP_START, Ids::ANIMOUT_END);
 }
 

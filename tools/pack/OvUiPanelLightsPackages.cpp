@@ -86,11 +86,10 @@ OvUiScreenDesc OvMakePanelScreenDesc()
         d.m_Strings.push_back({"KEY_" + digit, digit});
     }
     // The code line's two texts show the same digits in one place, the second
-    // laid over the first, so the line reads once. They start empty: the
-    // panel is drawn under its intro card, and a "LOCKED" there read as a loss.
+    // laid over the first, so the line reads once.
     for (const char* pcText : {"MINIGAME_POSPANEL\\STRING", "MINIGAME_POSPANEL\\STRING_ADD"})
     {
-        d.m_Elements.push_back(OvUiText(pcText, 470.0f, 160.0f, 340.0f, "", 40));
+        d.m_Elements.push_back(OvUiText(pcText, 470.0f, 160.0f, 340.0f, "LOCKED", 40));
         child(pcText);
     }
     OvUiScreenElement& anim = Add(d, "MINIGAME_POSPANEL\\STRING_ANIM", "QUAD", 460.0f, 140.0f, 360.0f, 70.0f,
