@@ -99,7 +99,7 @@ TEST_F(MiniGameCardsTest, TheKeypadOpensOnItsIntroAndEndsOnTheLossOrTheWinCard)
     ASSERT_TRUE(FramesUntil([&] { return Overlay().IsPopupOpen(); }));
     shown = Card();
     EXPECT_EQ(shown.m_Header, kOvMiniFailTitle);
-    EXPECT_EQ(shown.m_Body, "Wrong key: the panel is locked.");
+    EXPECT_EQ(shown.m_Body, "Wrong key: the panel stays locked.");
     CloseCard();
     ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); }));
 
