@@ -5,8 +5,8 @@
 # reads the screen's rectangle (root window pixels) again and again until at
 # least count pixels of it (or none) pass the test, a Python expression of r,
 # g and b (0-255), and then exits 0; after the seconds have passed it exits 1
-# and prints how many passed last. Reads through libX11
-# itself (ctypes), so it needs nothing beyond Python and the X client library.
+# and prints how many passed last. Reads through libX11 itself (ctypes), so it
+# needs nothing beyond Python and the X client library.
 import ctypes
 import ctypes.util
 import sys
