@@ -111,6 +111,21 @@ void OvMouse::SetCursorVisible(int bVisible)
     CocoaGame_SetCursorVisible(m_bCursorVisible);
 }
 
+void OvMouse::TakeEventPosition(int32_t iX, int32_t iY)
+{
+    const CocoaGameVideoConfig* pConfig = CocoaGame_GetVideoConfig();
+    const float fModeWidth = pConfig ? float(pConfig->mode.width) : 0.0f;
+    const float fModeHeight = pConfig ? float(pConfig->mode.height) : 0.0f;
+    const float fWmWidth = s_fWindowManagerWidth > 0.0f ? s_fWindowManagerWidth : fModeWidth;
+    const float fWmHeight = s_fWindowManagerHeight > 0.0f ? s_fWindowManagerHeight : fModeHeight;
+    // Without a video mode there is no scale; the position stays as it was
+    // rather than turning into a division by zero.
+    if (fModeWidth <= 0.0f || fModeHeight <= 0.0f)
+        return;
+    m_fX = float(iX) / fModeWidth * fWmWidth;
+    m_fY = (fModeHeight - float(iY)) / fModeHeight * fWmHeight;
+}
+
 void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
 {
     if (!pEvent)
@@ -120,27 +135,15 @@ void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
     switch (pEvent->m_iKind)
     {
     case OV_PLATFORM_EVENT_MOUSE_MOVE:
-    {
-        const CocoaGameVideoConfig* pConfig = CocoaGame_GetVideoConfig();
-        const float fModeWidth = pConfig ? float(pConfig->mode.width) : 0.0f;
-        const float fModeHeight = pConfig ? float(pConfig->mode.height) : 0.0f;
-        const float fWmWidth = s_fWindowManagerWidth > 0.0f ? s_fWindowManagerWidth : fModeWidth;
-        const float fWmHeight = s_fWindowManagerHeight > 0.0f ? s_fWindowManagerHeight : fModeHeight;
-        const float fEventX = float(int32_t(puiPayload[0]));
-        const float fEventY = float(int32_t(puiPayload[1]));
-        // Without a video mode there is no scale; the position stays as it was
-        // rather than turning into a division by zero.
-        if (fModeWidth > 0.0f && fModeHeight > 0.0f)
-        {
-            m_fX = fEventX / fModeWidth * fWmWidth;
-            m_fY = (fModeHeight - fEventY) / fModeHeight * fWmHeight;
-        }
+        TakeEventPosition(int32_t(puiPayload[0]), int32_t(puiPayload[1]));
         m_fDX += FloatOf(puiPayload[2]);
         m_fDY += FloatOf(puiPayload[3]);
         break;
-    }
     case OV_PLATFORM_EVENT_MOUSE_DOWN:
     {
+        // The press is where the system pointer is, even with no motion since a
+        // move request put the position elsewhere: what it hits is tested there.
+        TakeEventPosition(int32_t(puiPayload[0]), int32_t(puiPayload[1]));
         const uint32_t uiBit = 1u << (puiPayload[2] & 31);
         if (!(m_uiButtons & uiBit))
             m_uiFreshDown |= uiBit;

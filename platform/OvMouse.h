@@ -3,9 +3,9 @@
 // pump (kinds 5 to 10) into a position in the game's screen coordinates (origin
 // top left), motion and wheel sums and a platform button mask, and its Update
 // hands them to ApplyRawState: buttons left/right/middle as engine bits 32/16/64,
-// x, y on channels 0, 1, dx, dy on 3, 4 and the wheel on 2. A click shorter
-// than a frame is not lost: the button is held and pressed in the next frame and
-// released in the one after.
+// x, y on channels 0, 1 (a press's record places them too), dx, dy on 3, 4
+// and the wheel on 2. A click shorter than a frame is not lost: the button is
+// held and pressed in the next frame and released in the one after.
 //
 // Ownership: the input manager makes, owns and deletes it; the constructor
 // registers it as the application's mouse and the destructor clears that.
@@ -35,7 +35,7 @@ public:
     void GetPosition(float* pfX, float* pfY) const;
     // A move request in the same units: the position takes it at once, but the
     // system pointer stays where it is (the platform has no pointer warp), so
-    // the next motion event leads again.
+    // the next motion event, or the next press, leads again.
     void SetPosition(float fX, float fY);
 
     // The window manager's virtual screen (the 1000 x 1000 space of the screens
@@ -50,6 +50,8 @@ protected:
     // Hands the frame's pointer state to the engine's tables and starts the next
     // frame's sums: what Update does besides the cursor.
     void ApplyPointerState();
+    // An event's position (window pixels, y from the bottom) into the screen units.
+    void TakeEventPosition(int32_t iX, int32_t iY);
 
 public:
     float m_fX = 0.0f;

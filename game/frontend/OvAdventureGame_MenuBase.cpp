@@ -1,5 +1,7 @@
 #include "game/frontend/OvAdventureGame_MenuBase.h"
 
+#include <algorithm>
+
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameOverlay.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
@@ -166,6 +168,14 @@ UI_Button* OvAdventureGame_MenuBase::MakeRectButton(int32_t i, uint32_t uiElemen
     pButton->m_uiPriority = 0;
     m_ppControls[i] = pButton;
     return pButton;
+}
+
+UI_Button* OvAdventureGame_MenuBase::MakeRowButton(int32_t i, uint32_t uiElementId, float fX, float fY,
+                                                   float fHalfHeight)
+{
+    return MakeRectButton(i, uiElementId, 0.5f * (OV_MENU_ROW_LEFT + OV_MENU_ROW_RIGHT),
+                          std::max(fHalfHeight, OV_MENU_ROW_HALF_HEIGHT),
+                          fX + 0.5f * (OV_MENU_ROW_RIGHT - OV_MENU_ROW_LEFT), fY);
 }
 
 namespace

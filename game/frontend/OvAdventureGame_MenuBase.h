@@ -17,6 +17,11 @@ class UI_Button;
 inline constexpr float OV_MENU_IDLE_SECONDS = 120.0f;
 // The shared click delay, seconds.
 inline constexpr float OV_MENU_CLICK_DELAY = 0.5f;
+// The bar the front-end menus highlight a hovered list entry with, from the
+// entry's place: this far left and right of it and up and down (layout pixels).
+inline constexpr float OV_MENU_ROW_LEFT = 200.0f;
+inline constexpr float OV_MENU_ROW_RIGHT = 220.0f;
+inline constexpr float OV_MENU_ROW_HALF_HEIGHT = 15.0f;
 
 class OvAdventureGame_MenuBase : public OvAdventureGame_VelaBase
 {
@@ -81,6 +86,11 @@ public:
     // a layout point, priority 0, enabled.
     UI_Button* MakeRectButton(int32_t i, uint32_t uiElementId, float fHalfWidth, float fHalfHeight, float fX,
                               float fY);
+    // Control i for a list entry placed at a layout point: a click anywhere on
+    // the entry's highlight row takes it (at least fHalfHeight up and down, for
+    // an entry of two lines), not only on its letters.
+    UI_Button* MakeRowButton(int32_t i, uint32_t uiElementId, float fX, float fY,
+                             float fHalfHeight = OV_MENU_ROW_HALF_HEIGHT);
     // Whether every listed element has finished animating.
     static bool AreAnimationsDone(const uint32_t* puiIds, uint32_t uiCount);
     // The intros play "ANIMIN_START" to "ANIMIN_END", not eased, the first

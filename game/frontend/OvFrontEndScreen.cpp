@@ -224,7 +224,11 @@ void OvFrontEndScreen::Leave()
 UI_Button* OvFrontEndScreen::MakePressButton(int32_t i, uint32_t uiElementId, float fHalfWidth, float fHalfHeight,
                                              float fX, float fY)
 {
-    UI_Button* pButton = MakeRectButton(i, uiElementId, fHalfWidth, fHalfHeight, fX, fY);
+    return MakePressButton(MakeRectButton(i, uiElementId, fHalfWidth, fHalfHeight, fX, fY));
+}
+
+UI_Button* OvFrontEndScreen::MakePressButton(UI_Button* pButton)
+{
     pButton->m_uiLabelA = L().m_uiPressStart;
     pButton->m_uiLabelC = L().m_uiPressEnd;
     return pButton;

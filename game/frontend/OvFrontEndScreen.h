@@ -110,6 +110,8 @@ protected:
     // A rectangle button that plays "PRESS_START" to "PRESS_END" when pressed.
     UI_Button* MakePressButton(int32_t i, uint32_t uiElementId, float fHalfWidth, float fHalfHeight, float fX,
                                float fY);
+    // The same press labels on a button made otherwise (a row button).
+    static UI_Button* MakePressButton(UI_Button* pButton);
 
     uint32_t m_uiHighlight = 0;
     uint32_t m_uiHighlightPos = 0;

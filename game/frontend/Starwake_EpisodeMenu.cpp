@@ -16,14 +16,9 @@ constexpr uint32_t kTitleCues[] = {57, 67, 75, 83, 91, 99, 107};
 constexpr int32_t kLabelYes = 2, kLabelNo = 3;
 constexpr int32_t kIntroCount = 7;
 
-struct ControlLayout
-{
-    float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;
-};
-constexpr ControlLayout kControls[OV_EPISODE_MENU_CONTROLS] = {
-    {85.0f, 11.0f, 276.0f, 175.2f}, {44.0f, 11.0f, 236.9f, 216.2f}, {46.0f, 11.0f, 238.9f, 256.2f},
-    {56.5f, 11.0f, 248.8f, 295.9f}, {28.5f, 11.0f, 221.7f, 356.1f},
-};
+// The entries' places; each is clicked on its whole highlight row.
+constexpr float kEntryPlaces[OV_EPISODE_MENU_CONTROLS][2] = {
+    {276.0f, 175.2f}, {236.9f, 216.2f}, {238.9f, 256.2f}, {248.8f, 295.9f}, {221.7f, 356.1f}};
 
 struct Ids
 {
@@ -61,8 +56,7 @@ void Starwake_EpisodeMenu::Init()
     m_bConfirmPending = 0;
     // No press labels: a press only sets the element back to its first frame.
     for (int32_t i = 0; i < OV_EPISODE_MENU_CONTROLS; ++i)
-        MakeRectButton(i, I().m_auiEntries[i], kControls[i].m_fHalfWidth, kControls[i].m_fHalfHeight, kControls[i].m_fX,
-                       kControls[i].m_fY);
+        MakeRowButton(i, I().m_auiEntries[i], kEntryPlaces[i][0], kEntryPlaces[i][1]);
 }
 
 void Starwake_EpisodeMenu::Update()

@@ -22,14 +22,15 @@ constexpr int32_t kLabelOk = 0, kLabelCancel = 1, kLabelYes = 2, kLabelNo = 3;
 struct ControlLayout
 {
     const char* m_pcElement;
-    float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;
+    float m_fHalfHeight, m_fX, m_fY;
 };
-// The episode options press their status texts; options, help and quit their own elements.
+// The episode options press their status texts; options, help and quit their
+// own elements. An episode's row holds its title and its status, two lines.
 constexpr ControlLayout kControls[OV_MAIN_MENU_CONTROLS] = {
-    {"MAIN_MENU\\OPT01", 160.0f, 25.0f, 347.0f, 169.2f},   {"MAIN_MENU\\OPT02", 182.5f, 25.0f, 370.1f, 228.5f},
-    {"MAIN_MENU\\OPT03", 127.5f, 25.0f, 317.3f, 288.7f},   {"MAIN_MENU\\OPT04", 178.0f, 25.0f, 366.1f, 350.0f},
-    {"MAIN_MENU\\OPT05", 46.5f, 11.0f, 237.7f, 402.8f},    {"MAIN_MENU\\OPT06", 26.0f, 11.0f, 219.9f, 451.2f},
-    {"MAIN_MENU\\OPT07", 26.0f, 11.0f, 219.9f, 499.5f},
+    {"MAIN_MENU\\OPT01", 25.0f, 347.0f, 169.2f}, {"MAIN_MENU\\OPT02", 25.0f, 370.1f, 228.5f},
+    {"MAIN_MENU\\OPT03", 25.0f, 317.3f, 288.7f}, {"MAIN_MENU\\OPT04", 25.0f, 366.1f, 350.0f},
+    {"MAIN_MENU\\OPT05", 11.0f, 237.7f, 402.8f}, {"MAIN_MENU\\OPT06", 11.0f, 219.9f, 451.2f},
+    {"MAIN_MENU\\OPT07", 11.0f, 219.9f, 499.5f},
 };
 // By menu position 1..4.
 constexpr const char* kPictures[4] = {"bubble_vorkan.tga", "bubble_skarn.tga", "bubble_entity.tga",
@@ -129,8 +130,8 @@ void Starwake_MainMenu::Init()
     for (int32_t i = 0; i < OV_MAIN_MENU_CONTROLS; ++i)
     {
         const ControlLayout& rLayout = kControls[i];
-        UI_Button* pButton = MakeRectButton(i, StringIdHash(rLayout.m_pcElement), rLayout.m_fHalfWidth,
-                                            rLayout.m_fHalfHeight, rLayout.m_fX, rLayout.m_fY);
+        UI_Button* pButton =
+            MakeRowButton(i, StringIdHash(rLayout.m_pcElement), rLayout.m_fX, rLayout.m_fY, rLayout.m_fHalfHeight);
         pButton->m_uiLabelA = I().m_uiPressStart;
         pButton->m_uiLabelC = I().m_uiPressEnd;
         pButton->m_bEnabled = i >= kOptionOptions ? 1 : 0;

@@ -13,13 +13,13 @@ constexpr int32_t kIntroCount = 7;
 
 struct ControlLayout
 {
-    float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;
+    float m_fX, m_fY;
     int32_t m_iNext;
 };
+// The entries' places; each is clicked on its whole highlight row.
 constexpr ControlLayout kControls[OV_OPTION_MENU_CONTROLS] = {
-    {56.0f, 11.0f, 248.8f, 176.1f, OV_MENU_CONTROLS}, {42.0f, 11.0f, 236.8f, 215.7f, OV_MENU_DISPLAY},
-    {35.0f, 11.0f, 228.8f, 256.0f, OV_MENU_AUDIO},    {84.0f, 11.0f, 276.8f, 295.9f, OV_MENU_PROFILES},
-    {27.5f, 11.0f, 221.7f, 356.2f, OV_MENU_MAIN},
+    {248.8f, 176.1f, OV_MENU_CONTROLS}, {236.8f, 215.7f, OV_MENU_DISPLAY}, {228.8f, 256.0f, OV_MENU_AUDIO},
+    {276.8f, 295.9f, OV_MENU_PROFILES}, {221.7f, 356.2f, OV_MENU_MAIN},
 };
 
 struct Ids
@@ -51,7 +51,7 @@ void Starwake_OptionMenu::Init()
     for (int32_t i = 0; i < OV_OPTION_MENU_CONTROLS; ++i)
     {
         const ControlLayout& r = kControls[i];
-        MakePressButton(i, I().m_auiEntries[i], r.m_fHalfWidth, r.m_fHalfHeight, r.m_fX, r.m_fY);
+        MakePressButton(MakeRowButton(i, I().m_auiEntries[i], r.m_fX, r.m_fY));
     }
 }
 

@@ -206,6 +206,7 @@ void OvAdventureGame_Overlays::OpenPopupFrame(uint32_t uiHeader, uint32_t uiDesc
     m_iSelected = m_iPrevSelected = OV_OVERLAY_NONE;
     SetModal(this, true);
     m_bPopupOpen = 1;
+    m_bJustOpened = 1;
     Scenes().SetObjectTextId(kHeaderGeneric, uiHeader);
     Scenes().SetObjectTextId(kDescGeneric, uiDescription);
     Scenes().SetObjectTextId(kStringGeneric, uiString);
@@ -250,6 +251,7 @@ void OvAdventureGame_Overlays::ShowCardText(const char* pcHeader, const char* pc
     m_iSelected = m_iPrevSelected = OV_OVERLAY_NONE;
     SetModal(this, true);
     m_bPopupOpen = 1;
+    m_bJustOpened = 1;
     // The generators store at most 1023 characters, whatever the caller hands in.
     m_HeaderText.SetText(pcHeader);
     m_DescriptionText.SetText(pcDescription);
@@ -295,6 +297,7 @@ void OvAdventureGame_Overlays::OpenTutorial(uint32_t uiTitle)
     SetModal(this, true);
     BeginModalInput();
     m_bTutorialOpen = 1;
+    m_bJustOpened = 1;
     if (uiTitle)
         Scenes().SetObjectTextId(kHeaderTutorials, uiTitle);
     Scenes().ShowObject(kPopupTuts, true);
@@ -644,9 +647,24 @@ void OvAdventureGame_Overlays::HandleInput()
         m_iSelected = m_iPrevSelected = OV_OVERLAY_NONE;
         return;
     }
-    if (!Scenes().IsObjectAnimationDone(kPopupGeneric) || !Scenes().IsObjectAnimationDone(kPopupTuts) ||
-        m_bPopupCloseRequested || m_bTutorialCloseRequested)
+    if (m_bPopupCloseRequested || m_bTutorialCloseRequested)
         return;
+    const auto framesDone = [] {
+        return Scenes().IsObjectAnimationDone(kPopupGeneric) && Scenes().IsObjectAnimationDone(kPopupTuts);
+    };
+    if (!framesDone())
+    {
+        // The buttons are drawn from the opening's first frame: a press during
+        // it (other than the one that opened it) ends the opening and counts.
+        if (m_bJustOpened || !IsAcceptPressed(false))
+            return;
+        if (m_bPopupOpen)
+            Scenes().PlayObjectLabels(kPopupGeneric, kAnimInEnd, kAnimInEnd, kLinear, true);
+        if (m_bTutorialOpen)
+            Scenes().PlayObjectLabels(kPopupTuts, kAnimInEnd, kAnimInEnd, kLinear, true);
+        if (!framesDone())
+            return;
+    }
     m_iPrevSelected = m_iSelected;
     if (g_bPointerMode || m_bPointerDriven)
         SelectWithPointer();
@@ -823,4 +841,5 @@ void OvAdventureGame_Overlays::Update()
     }
 
     UpdateVehicleButtons();
+    m_bJustOpened = 0;
 }

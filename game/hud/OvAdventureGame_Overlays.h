@@ -106,6 +106,9 @@ public:
     int32_t m_bPopupOpen = 0;
     int32_t m_bPopupCloseRequested = 0;
     int32_t m_bTutorialCloseRequested = 0;
+    // A pop-up or the tutorial opened since the last update's end: the press
+    // that opened it is no answer to it.
+    int32_t m_bJustOpened = 0;
     int32_t m_bLetterBoxShown = 0;
     int32_t m_bLetterBoxRequested = 0;
     uint32_t m_uiLetterBoxOverride = 0;

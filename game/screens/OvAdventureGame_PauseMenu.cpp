@@ -74,14 +74,11 @@ constexpr float kRepeatDelay = 0.5f;   // seconds
 constexpr float kQuitHold = 1.0f;      // seconds
 constexpr int32_t kLabelNo = 3;
 
-struct ControlRect
-{
-    float m_fX, m_fY, m_fHalfWidth, m_fHalfHeight;
-};
-constexpr ControlRect kControls[OV_PAUSE_ENTRIES] = {
-    {235.9f, 176.9f, 45.0f, 11.0f}, {271.8f, 215.9f, 80.0f, 11.0f}, {249.8f, 256.2f, 57.0f, 11.0f},
-    {249.8f, 297.8f, 57.0f, 11.0f}};
-
+// An entry is clicked anywhere on its row: from the hover marker beside its
+// label to the right of the panel's text column, and up and down to halfway
+// to the next row (a player aims at the line, not at the letters).
+constexpr float kRowLeft = 170.0f, kRowRight = 540.0f, kRowHalfHeight = 19.0f;
+constexpr float kRowY[OV_PAUSE_ENTRIES] = {176.9f, 215.9f, 256.2f, 297.8f};
 
 bool PopupOpen()
 {
@@ -231,9 +228,9 @@ void OvAdventureGame_PauseMenu::Init()
     for (int32_t i = 0; i < OV_PAUSE_ENTRIES; ++i)
     {
         auto* pButton = new UI_Button(StringIdHash(""));
-        pButton->m_fPosX = kControls[i].m_fX;
-        pButton->m_fPosY = kControls[i].m_fY;
-        pButton->SetRectBound(kControls[i].m_fHalfWidth, kControls[i].m_fHalfHeight);
+        pButton->m_fPosX = 0.5f * (kRowLeft + kRowRight);
+        pButton->m_fPosY = kRowY[i];
+        pButton->SetRectBound(0.5f * (kRowRight - kRowLeft), kRowHalfHeight);
         m_ppControls[i] = pButton;
     }
 }
@@ -260,8 +257,16 @@ void OvAdventureGame_PauseMenu::SetOverlayFlags(bool bOn)
 
 int32_t OvAdventureGame_PauseMenu::SetOpen(bool bOpen)
 {
-    if (bOpen == (m_bSceneShown != 0) || m_bBusy)
+    if (bOpen == (m_bSceneShown != 0))
         return 0;
+    if (m_bBusy)
+    {
+        // The entries are readable from the opening's first frame: a close asked
+        // for during it ends the opening now rather than being lost.
+        if (bOpen || m_bClosing)
+            return 0;
+        FinishOpening();
+    }
     m_bBusy = 1;
     m_iStep = 0;
     if (bOpen)
@@ -337,8 +342,31 @@ int32_t OvAdventureGame_PauseMenu::UpdateTransition()
     return m_bQuitToMenu ? UpdateQuitting() : UpdateClosing();
 }
 
+void OvAdventureGame_PauseMenu::FinishOpening()
+{
+    if (m_iStep == 0)
+    {
+        m_pNeighbours->PauseGameSounds(true);
+        SetOverlayFlags(true);
+    }
+    if (m_bAnimateBackground)
+        Jump(kIds.m_uiBackground, kAnimInEnd);
+    for (uint32_t uiElement : kIds.m_auiEntryAnims)
+        Jump(uiElement, kAnimInEnd);
+    Play(kIds.m_uiObjectives, kAnimInEnd, kAnimInEnd, 0, false);
+    BeginModalInput();
+    m_bBusy = 0;
+}
+
 int32_t OvAdventureGame_PauseMenu::UpdateOpening()
 {
+    // A click during the opening is on entries the player can already read:
+    // the opening ends at once and the click is taken in this update.
+    if (IsAcceptPressed(false))
+    {
+        FinishOpening();
+        return 1;
+    }
     switch (m_iStep)
     {
     case 0:

@@ -7,8 +7,10 @@
 // game; the last two ask "YES" or "NO" through the overlay pop-up) and the
 // objectives panel: the newest ACTIVE objective of the list the manager gives it
 // with up to five sub-objective lines, or the running mini-game's texts.
-// Opening and closing are animated in steps; quitting to the main menu fades
-// out, ends the act, loads the front end's workspace and opens the main menu.
+// Opening and closing are animated in steps (a click or a close during the
+// opening ends it at once: the entries read from its first frame); quitting to
+// the main menu fades out, ends the act, loads the front end's workspace and
+// opens the main menu.
 //
 // Ownership: embedded in the manager; the objective list is borrowed. Thread:
 // main thread. Errors: refused requests answer 0 and change nothing; strings or
@@ -123,6 +125,8 @@ public:
 
 private:
     int32_t UpdateOpening();
+    // The rest of the opening at once: everything at its opened frame, input taken.
+    void FinishOpening();
     int32_t UpdateClosing();
     int32_t UpdateQuitting();
     void PlayEntryAnimations(bool bIn);

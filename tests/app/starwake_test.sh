@@ -265,6 +265,15 @@
 #                 from the player, and the picture (third argument the PNG
 #                 pixel reader, quality 0) looks across the room, not down
 #                 onto its floor: the dark beyond the room at its top.
+#   drawn-click   four frames a second (the clock at 250 ms a frame and each
+#                 frame held 250 ms), driven through the X server with xdotool
+#                 and watched on the screen as a player does (a display of its
+#                 own): Escape in the act, and a click at the right end of the
+#                 RESUME row as soon as RESUME is drawn resumes; Escape, and a
+#                 click on QUIT TO MENU as soon as it is drawn brings its
+#                 question; YES, and a click on EPISODE 2 as soon as the main
+#                 menu draws it (no motion between the pointer's move and the
+#                 press) opens the act.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -397,7 +406,7 @@ focus_at_frame() {
     xdotool windowfocus $window mousemove --window $window 400 300
 }
 case "$case_name" in
-no-display | start-fails | installation | build-id | x-typing | mouse-look) ;;
+no-display | start-fails | installation | build-id | x-typing | mouse-look | drawn-click) ;;
 *) if [ -n "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then own_display 1920x1200; fi ;;
 esac
 
@@ -1810,6 +1819,73 @@ notice-load)
         grep -q 'Act 2: Search the room again' "$tmp/read.txt" ||
             fail "${rate:-at 60 frames a second}, act 2's objective is not read on its notice: $(tr '\n' '|' <"$tmp/read.txt")"
     done
+    ;;
+drawn-click)
+    command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
+    xdotool_display 1280x800
+    window_size 1024 576
+    watcher="$(dirname "$0")/starwake_x_watch.py"
+    # The profile typed and the episode row clicked as the click-after-act run
+    # does; every frame from 950 on is held 250 ms, the clock's frame.
+    "$starwake" -windowed -FrameMs 250 -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -SlowFrames 950 1000000 250 -Announce 950 >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    focus_at_frame 950
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # <seconds> <x> <y> <width> <height> <count>|none <test>: the window's
+    # rectangle watched until that many of its pixels pass the test (or none).
+    seen() {
+        s=$1 x=$2 y=$3 w=$4 h=$5
+        shift 5
+        python3 "$watcher" "$s" $((X + x)) $((Y + y)) "$w" "$h" "$@" >"$tmp/seen" ||
+            { echo "($(cat "$tmp/seen"))" >>"$tmp/out"; return 1; }
+    }
+    click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+    # An entry's letters: white (a text stroke's many pixels; the rain is bluer and thinner).
+    letters='r > 225 and g > 225 and b > 225 and abs(r - b) < 20'
+    # The pause panel's navy right of the entries, clear of every text.
+    panel() { seen "$1" 470 200 4 4 "$2" 'b > r + 30 and b > g + 20 and r < 60'; }
+    # The act plays once Escape brings the pause screen (its opening shot
+    # refuses it): RESUME's letters drawn (over the room, the panel's first frame clear).
+    tries=0
+    while :; do
+        xdotool key Escape
+        if seen 4 153 133 72 18 60 "$letters"; then break; fi
+        tries=$((tries + 1))
+        [ $tries -lt 40 ] || fail "Escape never brought the pause screen"
+    done
+    # The RESUME row's right end, 70 pixels right of the word's.
+    click_at 290 141
+    # Past the opening's second frame, where the panel shows.
+    sleep 0.5
+    panel 8 none || fail "a click at the RESUME row's right end, as soon as RESUME was drawn, did not resume"
+    sleep 1
+    xdotool key Escape
+    # QUIT TO MENU's letters.
+    seen 8 155 197 116 18 60 "$letters" || fail "Escape did not bring the pause screen again"
+    click_at 200 205
+    # The question's dark slate panel, right of the pause panel.
+    slate='abs(r - 32) < 14 and abs(g - 40) < 14 and abs(b - 56) < 14'
+    seen 8 620 150 3 3 9 "$slate" ||
+        fail "a click on QUIT TO MENU as soon as it was drawn brought no question"
+    # YES, once the question takes input (its half-second opening), then the
+    # pointer over EPISODE 2's row while the act ends: the press that follows
+    # comes with no motion.
+    sleep 1.5
+    click_at 728 380
+    seen 8 620 150 3 3 none "$slate" || fail "YES on the question did nothing"
+    xdotool mousemove --window "$window" 296 183
+    # EPISODE 2's letters on the main menu.
+    seen 120 266 160 72 16 30 "$letters" || fail "the main menu did not come back after QUIT TO MENU"
+    xdotool click 1
+    # The act starts (no checkpoint): the menu and its letters go.
+    seen 8 266 160 72 16 none "$letters" ||
+        fail "a click on EPISODE 2 as soon as the main menu drew it did not open the act"
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
     ;;
 *)
     echo "unknown case $case_name"

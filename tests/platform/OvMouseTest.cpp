@@ -155,6 +155,22 @@ TEST_F(OvMouseTest, AClickShorterThanAFrameIsOneClick)
     EXPECT_EQ(m_Mouse.WasPressed(32), 0);
 }
 
+// A game may ask the pointer to follow a dragged piece without the system
+// pointer moving; a press with no motion since is where the system pointer is.
+TEST_F(OvMouseTest, APressIsWhereItsRecordSaysWhateverAMoveRequestSaidBefore)
+{
+    Move(100, 620, 0.0f, 0.0f);
+    m_Mouse.SetPosition(500.0f, 300.0f);
+    Send(OV_PLATFORM_EVENT_MOUSE_DOWN, 100, 620, 0, 0);
+    m_Mouse.Update();
+    float fX = 0.0f, fY = 0.0f;
+    m_Mouse.GetPosition(&fX, &fY);
+    EXPECT_FLOAT_EQ(fX, 100.0f);
+    EXPECT_FLOAT_EQ(fY, 100.0f);
+    EXPECT_EQ(m_Mouse.WasPressed(32), 1);
+    EXPECT_EQ(m_Mouse.GetAnalog(3), 0.0f) << "a press is no motion";
+}
+
 TEST_F(OvMouseTest, PositionAnswersWithTheGateShutAndUpdateHidesTheCursor)
 {
     OvApp app;

@@ -305,9 +305,9 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
 
     // The pointer over the box, as the platform reports it (window pixels, y up).
     const CocoaGameVideoConfig* pConfig = CocoaGame_GetVideoConfig();
+    OvPlatformEvent move;
     if (pConfig && pConfig->mode.width > 0 && pConfig->mode.height > 0)
     {
-        OvPlatformEvent move;
         move.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
         move.m_auiData[1] = uint32_t(int32_t(screen.x / 1000.0f * float(pConfig->mode.width)));
         move.m_auiData[2] = uint32_t(int32_t(float(pConfig->mode.height) * (1.0f - screen.y / 1000.0f)));
@@ -329,7 +329,8 @@ TEST_F(OvDemoEpisodeRunTest, WAndAMiddleClickInDebugModeSelectTheRedBox)
     ASSERT_NE(pEdit, nullptr);
     EXPECT_EQ(pEdit->m_eTool, OV_ROS_TOOL_MOVE);
 
-    OvPlatformEvent button;
+    // Pressed where the pointer is, as the platform reports a press.
+    OvPlatformEvent button = move;
     button.m_auiData[3] = 2;   // the middle button
     button.m_iKind = OV_PLATFORM_EVENT_MOUSE_DOWN;
     pMouse->HandlePlatformEvent(&button);

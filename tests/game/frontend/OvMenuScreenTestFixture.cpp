@@ -221,17 +221,22 @@ void MenuScreenFixture::MoveToLayout(float fX, float fY)
 {
     int32_t iX = 0, iY = 0;
     OvLayoutToWindow(fX, fY, &iX, &iY);
+    m_iPointerX = iX;
+    m_iPointerY = m_iWindowHeight - iY;
     OvPlatformEvent event{};
     event.m_iKind = OV_PLATFORM_EVENT_MOUSE_MOVE;
-    event.m_auiData[1] = uint32_t(iX);
-    event.m_auiData[2] = uint32_t(m_iWindowHeight - iY);
+    event.m_auiData[1] = uint32_t(m_iPointerX);
+    event.m_auiData[2] = uint32_t(m_iPointerY);
     m_pPointer->HandlePlatformEvent(&event);
 }
 
 void MenuScreenFixture::Press(bool bDown)
 {
+    // As the platform reports it: where the pointer is.
     OvPlatformEvent event{};
     event.m_iKind = bDown ? OV_PLATFORM_EVENT_MOUSE_DOWN : OV_PLATFORM_EVENT_MOUSE_UP;
+    event.m_auiData[1] = uint32_t(m_iPointerX);
+    event.m_auiData[2] = uint32_t(m_iPointerY);
     m_pPointer->HandlePlatformEvent(&event);
 }
 

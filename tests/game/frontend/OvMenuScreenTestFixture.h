@@ -81,5 +81,6 @@ protected:
     Starwake_Launcher m_pfnSavedLauncher = nullptr;
     int32_t m_iWindowWidth = 1280;
     int32_t m_iWindowHeight = 720;
+    int32_t m_iPointerX = 0, m_iPointerY = 0;   // the last move's window pixel, y from the bottom
     static inline std::vector<std::vector<std::string>> s_Launched;
 };

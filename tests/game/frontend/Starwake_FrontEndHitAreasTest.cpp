@@ -40,6 +40,8 @@ protected:
 };
 }  // namespace
 
+// A list entry is also clicked anywhere on the highlight bar it shows when
+// hovered: near the bar's bottom right corner, far right of the entry's word.
 TEST_F(FrontEndHitAreasTest, TheMiddleOfEachLabelLeadsWhereItSaysInWideAndSquareWindows)
 {
     struct Case
@@ -49,20 +51,21 @@ TEST_F(FrontEndHitAreasTest, TheMiddleOfEachLabelLeadsWhereItSaysInWideAndSquare
         OvUiScreenDesc (*m_pfDesc)();
         const char* m_pcLabel;
         int32_t m_iNext;
+        const char* m_pcRow;   // the highlight's label for a list entry, or null
     };
     const Case aCases[] = {
-        {OV_MENU_MAIN, "MAIN_MENU\\SCREENTITLE", OvMakeMainMenuScreenDesc, "MAIN_MENU\\OPT05", OV_MENU_OPTIONS},
-        {OV_MENU_MAIN, "MAIN_MENU\\SCREENTITLE", OvMakeMainMenuScreenDesc, "MAIN_MENU\\OPT06", OV_MENU_HELP},
-        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT01", OV_MENU_CONTROLS},
-        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT02", OV_MENU_DISPLAY},
-        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT03", OV_MENU_AUDIO},
-        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT04", OV_MENU_PROFILES},
-        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT05", OV_MENU_MAIN},
-        {OV_MENU_AUDIO, "AUDIO\\SCREENTITLE", OvMakeAudioScreenDesc, "AUDIO\\ROW05", OV_MENU_OPTIONS},
-        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", OvMakeControlsScreenDesc, "CONTROLS\\ROW05", OV_MENU_OPTIONS},
-        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", OvMakeDisplayScreenDesc, "DISPLAY\\OPT08", OV_MENU_OPTIONS},
+        {OV_MENU_MAIN, "MAIN_MENU\\SCREENTITLE", OvMakeMainMenuScreenDesc, "MAIN_MENU\\OPT05", OV_MENU_OPTIONS, "OPT05"},
+        {OV_MENU_MAIN, "MAIN_MENU\\SCREENTITLE", OvMakeMainMenuScreenDesc, "MAIN_MENU\\OPT06", OV_MENU_HELP, "OPT06"},
+        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT01", OV_MENU_CONTROLS, "OPT01"},
+        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT02", OV_MENU_DISPLAY, nullptr},
+        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT03", OV_MENU_AUDIO, "OPT03"},
+        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT04", OV_MENU_PROFILES, nullptr},
+        {OV_MENU_OPTIONS, "OPTIONS\\SCREENTITLE", OvMakeOptionsScreenDesc, "OPTIONS\\OPT05", OV_MENU_MAIN, "OPT05"},
+        {OV_MENU_AUDIO, "AUDIO\\SCREENTITLE", OvMakeAudioScreenDesc, "AUDIO\\ROW05", OV_MENU_OPTIONS, nullptr},
+        {OV_MENU_CONTROLS, "CONTROLS\\SCREENTITLE", OvMakeControlsScreenDesc, "CONTROLS\\ROW05", OV_MENU_OPTIONS, nullptr},
+        {OV_MENU_DISPLAY, "DISPLAY\\SCREENTITLE", OvMakeDisplayScreenDesc, "DISPLAY\\OPT08", OV_MENU_OPTIONS, nullptr},
         {OV_MENU_EPISODES, "EPISODE_PROGRESS\\SCREENTITLE", OvMakeEpisodeMenuScreenDesc, "EPISODE_PROGRESS\\MENUOPT05",
-         OV_MENU_MAIN},
+         OV_MENU_MAIN, "OPT05"},
     };
     UseProfile("Ann", 1, 3);
     Episodes().m_iPosition = 2;
@@ -71,17 +74,40 @@ TEST_F(FrontEndHitAreasTest, TheMiddleOfEachLabelLeadsWhereItSaysInWideAndSquare
         UseWindow(iWidth, iHeight);
         for (const Case& c : aCases)
         {
-            const std::string name = std::string(c.m_pcLabel) + " at " + std::to_string(iWidth) + " x " +
-                                     std::to_string(iHeight);
-            OvAdventureGame_MenuBase* pScreen = m_pMenus->GetScreen(c.m_iScreen);
-            ASSERT_NE(pScreen, nullptr) << name;
-            OpenScreen(c.m_iScreen);
-            ASSERT_TRUE(UntilIntrosDone(*pScreen, c.m_pcTitle)) << name;
-            float fX = 0.0f, fY = 0.0f;
-            ASSERT_TRUE(DrawnMiddle(c.m_pfDesc(), c.m_pcLabel, &fX, &fY)) << name;
-            TapAt(fX, fY);
-            EXPECT_EQ(pScreen->m_iNextScreen, c.m_iNext) << name << ", hovered " << pScreen->m_iSelection;
-            EXPECT_NE(pScreen->m_iState, State::STATE_ACTIVE) << name;
+            const OvUiScreenDesc desc = c.m_pfDesc();
+            for (const bool bRowEnd : {false, true})
+            {
+                if (bRowEnd && !c.m_pcRow)
+                    continue;
+                const std::string name = std::string(bRowEnd ? "the far end of the row of " : "the middle of ") +
+                                         c.m_pcLabel + " at " + std::to_string(iWidth) + " x " +
+                                         std::to_string(iHeight);
+                OvAdventureGame_MenuBase* pScreen = m_pMenus->GetScreen(c.m_iScreen);
+                ASSERT_NE(pScreen, nullptr) << name;
+                OpenScreen(c.m_iScreen);
+                ASSERT_TRUE(UntilIntrosDone(*pScreen, c.m_pcTitle)) << name;
+                float fX = -1.0f, fY = -1.0f;
+                if (!bRowEnd)
+                    ASSERT_TRUE(DrawnMiddle(desc, c.m_pcLabel, &fX, &fY)) << name;
+                else
+                {
+                    // The bar: the highlight's quad where its label for the entry places it.
+                    const std::string label = c.m_pcLabel;
+                    const std::string scene = label.substr(0, label.find('\\'));
+                    for (const OvUiScreenElement& bar : desc.m_Elements)
+                        if (bar.m_Path == scene + "\\HILITE_POS")
+                            for (const OvUiScreenLabel& place : bar.m_Labels)
+                                if (place.m_Name == c.m_pcRow && place.m_bPlaced)
+                                {
+                                    fX = place.m_fX + bar.m_fWidth - 8.0f;
+                                    fY = place.m_fY + bar.m_fHeight - 5.0f;
+                                }
+                    ASSERT_GE(fX, 0.0f) << name << ": no highlight bar";
+                }
+                TapAt(fX, fY);
+                EXPECT_EQ(pScreen->m_iNextScreen, c.m_iNext) << name << ", hovered " << pScreen->m_iSelection;
+                EXPECT_NE(pScreen->m_iState, State::STATE_ACTIVE) << name;
+            }
         }
     }
 }

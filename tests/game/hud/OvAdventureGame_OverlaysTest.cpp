@@ -114,6 +114,32 @@ TEST_F(OverlayTest, ASecondPopupIsRefusedAndAcceptOverNothingOrADisabledControlD
     }
 }
 
+// The buttons are drawn from the pop-up's first frame: a press on one during
+// the opening ends the opening and answers; a press in the frame that opened
+// it is no answer.
+TEST_F(OverlayTest, APressOnAButtonDuringThePopupsOpeningAnswersIt)
+{
+    const uint32_t uiFrame = StringIdHash("POPUP\\POPUP_GENERIC");
+    g_bPointerMode = 1;
+    MoveToLayout(913.0f, 475.0f);   // YES, the second button
+    Click(true);
+    Click(false);
+    m_pOverlay->ShowPopup(StringIdHash("YES"), 0, 0, 3, 2);
+    Frame();
+    EXPECT_EQ(Overlay().GetPressedResult(), OV_OVERLAY_NONE) << "the opening frame's press";
+    ASSERT_FALSE(SceneManager::Get().IsObjectAnimationDone(uiFrame));
+    Frame();
+    ASSERT_FALSE(SceneManager::Get().IsObjectAnimationDone(uiFrame));
+    Click(true);
+    Click(false);
+    Frame();
+    EXPECT_EQ(Overlay().GetPressedResult(), 2) << "YES during the opening";
+    for (int i = 0; i < 120 && Overlay().IsPopupOpen(); ++i)
+        Frame();
+    EXPECT_FALSE(Overlay().IsPopupOpen()) << "closed once the press has played";
+    g_bPointerMode = 0;
+}
+
 TEST_F(OverlayTest, ThePadSelectsTheOnlyEnabledControlAndLeftOrRightKeepIt)
 {
     m_pOverlay->ShowTutorial("stealth");

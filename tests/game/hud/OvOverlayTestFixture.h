@@ -182,8 +182,18 @@ protected:
         event.m_auiData[3] = uiButton;
         m_pMouse->HandlePlatformEvent(&event);
     }
-    void MoveTo(int32_t iX, int32_t iYFromTop) { SendPointer(OV_PLATFORM_EVENT_MOUSE_MOVE, iX, iYFromTop); }
-    void Click(bool bDown) { SendPointer(bDown ? OV_PLATFORM_EVENT_MOUSE_DOWN : OV_PLATFORM_EVENT_MOUSE_UP, 0, 0, 0); }
+    void MoveTo(int32_t iX, int32_t iYFromTop)
+    {
+        m_iPointerX = iX;
+        m_iPointerYFromTop = iYFromTop;
+        SendPointer(OV_PLATFORM_EVENT_MOUSE_MOVE, iX, iYFromTop);
+    }
+    // The left button where the last move put the pointer, as the platform reports a press.
+    void Click(bool bDown)
+    {
+        SendPointer(bDown ? OV_PLATFORM_EVENT_MOUSE_DOWN : OV_PLATFORM_EVENT_MOUSE_UP, m_iPointerX, m_iPointerYFromTop, 0);
+    }
+    int32_t m_iPointerX = 0, m_iPointerYFromTop = 0;
     // Moves the pointer to a layout point in the current video mode.
     void MoveToLayout(float fX, float fY)
     {

@@ -215,7 +215,7 @@ protected:
     RecordingPauseNeighbours m_Recorder;
 };
 
-TEST_F(PauseScreenTest, OpeningPlaysBackgroundThenTheEntriesAndTakesInputOnlyAfterTheFlashes)
+TEST_F(PauseScreenTest, OpeningPlaysBackgroundThenTheEntriesAndTakesInputAfterTheFlashes)
 {
     m_pPause->SetOpen(true, true);
     EXPECT_EQ(Holds(), "modal 1, hud 1, subtitles 1, overlay 11");
@@ -227,11 +227,6 @@ TEST_F(PauseScreenTest, OpeningPlaysBackgroundThenTheEntriesAndTakesInputOnlyAft
     ASSERT_TRUE(FramesUntil([&] { return HudFixture::FrameOf("PAUSED\\ANIM_FLASHES") >= OV_PAUSE_FLASH_START; }));
     for (const char* pcPath : {"PAUSED\\SCREENTITLE", "PAUSED\\ANIM_OPT01", "PAUSED\\ANIM_OPT04", "PAUSED\\OBJECTIVES"})
         EXPECT_FALSE(Done(pcPath)) << pcPath;
-    // Input during the opening is ignored.
-    m_pPad->m_uiPressed = m_pPad->m_uiHeld = 32;
-    Frame();
-    m_pPad->m_uiPressed = m_pPad->m_uiHeld = 0;
-    EXPECT_EQ(Menu().m_iSelection, -1);
     EXPECT_EQ(Menu().m_bModalInput, 0);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Menu().m_bModalInput, 1);
@@ -266,6 +261,66 @@ TEST_F(PauseScreenTest, AtFourFramesASecondTheScreenTakesInputOnceItsOpeningsTim
     EXPECT_LE(uiSlowFrames, (uiFastFrames + 14) / 15 + 3) << uiFastFrames << " frames at 60 a second";
 }
 
+// The entries read from the opening's first frame: a click on any part of an
+// entry's row (its right end, well right of the word) is taken whenever it
+// comes, the opening ending at once; so is Escape, which closes the screen
+// with everything it held given back.
+TEST_F(PauseScreenTest, AClickOnAnEntrysRowOrEscapeDuringTheOpeningIsTaken)
+{
+    const OvUiScreenDesc pause = OvMakePauseScreenDesc({});
+    const struct
+    {
+        const char* m_pcEntry;
+        uint32_t m_uiFramesIn;   // frames of the opening before the click
+        const char* m_pcDone;
+    } cases[] = {{"PAUSED\\OPT01", 0, "resume"},
+                 {"PAUSED\\OPT01", 4, "resume"},
+                 {"PAUSED\\OPT03", 0, "quit to menu"},
+                 {"PAUSED\\OPT04", 20, "exit"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.m_pcEntry) + " after " + std::to_string(c.m_uiFramesIn) + " frames");
+        float fX = 0.0f, fY = 0.0f;
+        ASSERT_TRUE(OvDrawnMiddle(pause, c.m_pcEntry, &fX, &fY));
+        g_bPointerMode = 1;
+        // Near the right end of the row, far right of the word, and below its middle.
+        MoveToLayout(530.0f, fY + 8.0f);
+        m_pPause->SetOpen(true, true);
+        Frame(c.m_uiFramesIn);
+        ASSERT_EQ(Menu().m_bBusy, 1) << "still opening";
+        Click(true);
+        Click(false);
+        Frame();
+        if (std::strcmp(c.m_pcDone, "resume") == 0)
+            EXPECT_EQ(Menu().m_bClosing, 1);
+        else
+        {
+            EXPECT_EQ(Menu().m_iPendingQuestion, std::strcmp(c.m_pcDone, "exit") == 0 ? 2 : 1);
+            EXPECT_TRUE(Overlay().IsPopupOpen());
+            EXPECT_TRUE(Done("PAUSED\\ANIM_OPT04")) << "the entries stand opened";
+            Overlay().ClosePopup(true);
+            ASSERT_TRUE(FramesUntil([&] { return !Overlay().IsPopupOpen(); }));
+            Menu().m_iPendingQuestion = 0;
+            Menu().SetOpen(false);
+        }
+        ASSERT_TRUE(Settle());
+        EXPECT_FALSE(m_pPause->IsOpen());
+        EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+        g_bPointerMode = 0;
+    }
+    // Escape in the opening's second frame.
+    m_Recorder.m_Calls.clear();
+    TapEscape();
+    Frame();
+    ASSERT_EQ(Menu().m_bBusy, 1);
+    TapEscape();
+    EXPECT_EQ(Menu().m_bClosing, 1) << "a close during the opening is taken";
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(m_pPause->IsOpen());
+    EXPECT_EQ(Holds(), "modal 0, hud 0, subtitles 0, overlay 00");
+    EXPECT_EQ(m_Recorder.m_Calls, (std::vector<std::string>{"PauseSounds", "ResumeSounds"}));
+}
+
 TEST_F(PauseScreenTest, FromTheCollectionsScreenTheBackgroundDoesNotAnimateAndTheFlashCuesSoundOnce)
 {
     ASSERT_TRUE(Done("PAUSED\\BACKGROUND"));
@@ -275,8 +330,6 @@ TEST_F(PauseScreenTest, FromTheCollectionsScreenTheBackgroundDoesNotAnimateAndTh
     m_pPause->SetOpen(true, false);
     EXPECT_TRUE(m_pPause->IsOpen()) << "the collections screen's return is accepted";
     EXPECT_EQ(Menu().m_bAnimateBackground, 0);
-    m_pPause->SetOpen(false, false);
-    EXPECT_EQ(Menu().m_bClosing, 0) << "refused during the opening";
     Frame(2);
     EXPECT_EQ(HudFixture::FrameOf("PAUSED\\BACKGROUND"), 0u) << "not animated in";
 
@@ -297,8 +350,6 @@ TEST_F(PauseScreenTest, EscapeOpensAndClosesUnlessSomethingElseOwnsTheGame)
 {
     TapEscape();
     EXPECT_TRUE(m_pPause->IsOpen());
-    TapEscape();
-    EXPECT_TRUE(m_pPause->IsOpen()) << "refused during the opening";
     ASSERT_TRUE(Settle());
     TapEscape();
     EXPECT_EQ(Menu().m_bClosing, 1);
