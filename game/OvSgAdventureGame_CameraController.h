@@ -134,8 +134,7 @@ public:
     // along their lines from their look points to exactly that distance.
     void SetFollowDistance(float fDistance, int32_t bSnap, int32_t bMovePositionTarget, int32_t bMoveCurrent);
     // Every spring's value to its target and its velocity to 0 (the elevation
-    // limits to "ElevationMin" and "ElevationMax"); the followed node's next
-    // move from where it stands now is not carried as motion.
+    // limits to "ElevationMin" and "ElevationMax").
     void SnapSprings();
     // The target look point L and the current look point C.
     OvVector3 TargetLookPoint() const { return m_vLookAtTarget + m_vLookAtOffsetTarget; }
@@ -209,10 +208,6 @@ public:
     // Set while the manager swings the camera round cover; cleared once the
     // whole body shows or no bearing shows more.
     uint32_t m_bSwingingRoundCover = 0;
-    // Where the followed node stood at the last orbit, for its motion; unset
-    // after a new node, a snap or a reset.
-    OvVector3 m_vFollowedLast;
-    uint32_t m_bFollowedSeen = 0;
     // Seconds since the player last turned the camera (the manager's count).
     float m_fSinceLookInput = 1000.0f;
 
