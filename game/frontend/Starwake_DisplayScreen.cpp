@@ -20,7 +20,8 @@ constexpr int32_t kIntroCount = 16;
 constexpr int32_t kLists = 4;
 // By list: its head; its two arrows and four lines follow it.
 constexpr int32_t kListHeads[kLists] = {DS::RESOLUTION_LIST, DS::QUALITY_LIST, DS::CHOICE5_LIST, DS::CHOICE6_LIST};
-// By list: the heads its open lines lie over, taken out while it is open.
+// By list: the heads its open lines lie over, taken out while it is open (the
+// resolution list's first two lines cover the quality's row).
 constexpr int32_t kCoveredHeads[kLists][2] = {{DS::QUALITY_LIST, -1},
                                               {DS::CHOICE5_LIST, DS::CHOICE6_LIST},
                                               {DS::CHOICE6_LIST, -1},
@@ -34,23 +35,37 @@ struct ControlLayout
     const char* m_pcElement;
     float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;   // half width 0: no bound
 };
+// An open list hangs below its head, which stays in view with its value: line
+// k's middle stands kListDrop + k x kLinePitch below the head's, where the
+// layout draws its plate, and the resolution list's scroll arrows drop with
+// the lines. Laid over its own head, a one-line list read as the head lit up.
+constexpr float kListDrop = 25.5f, kLinePitch = 24.0f;
+constexpr float kResolutionY = 176.3f, kQualityY = 212.0f;
+constexpr float ResolutionLineY(int32_t k)
+{
+    return kResolutionY + kListDrop + kLinePitch * float(k);
+}
+constexpr float QualityLineY(int32_t k)
+{
+    return kQualityY + kListDrop + kLinePitch * float(k);
+}
 // The controls with an element, the bars' apart (BarControl); every other
 // control is an empty button.
 constexpr ControlLayout kControls[] = {
-    {0, "DISPLAY\\DROPDOWN_OPT01", 107.0f, 13.5f, 548.1f, 176.3f},
-    {1, "DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, 175.2f},
-    {2, "DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, 240.3f},
-    {3, "DISPLAY\\DD_STRING01L_OPT01", 105.0f, 12.0f, 548.1f, 176.3f},
-    {4, "DISPLAY\\DD_STRING02L_OPT01", 105.0f, 12.0f, 548.1f, 200.3f},
-    {5, "DISPLAY\\DD_STRING03L_OPT01", 105.0f, 12.0f, 548.1f, 224.3f},
-    {6, "DISPLAY\\DD_STRING04L_OPT01", 105.0f, 12.0f, 548.1f, 248.3f},
-    {21, "DISPLAY\\DROPDOWN_OPT04", 107.0f, 13.5f, 548.1f, 212.0f},
+    {0, "DISPLAY\\DROPDOWN_OPT01", 107.0f, 13.5f, 548.1f, kResolutionY},
+    {1, "DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, ResolutionLineY(0) - 1.1f},
+    {2, "DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 10.0f, 7.5f, 641.4f, ResolutionLineY(3) - 8.0f},
+    {3, "DISPLAY\\DD_STRING01L_OPT01", 105.0f, 12.0f, 548.1f, ResolutionLineY(0)},
+    {4, "DISPLAY\\DD_STRING02L_OPT01", 105.0f, 12.0f, 548.1f, ResolutionLineY(1)},
+    {5, "DISPLAY\\DD_STRING03L_OPT01", 105.0f, 12.0f, 548.1f, ResolutionLineY(2)},
+    {6, "DISPLAY\\DD_STRING04L_OPT01", 105.0f, 12.0f, 548.1f, ResolutionLineY(3)},
+    {21, "DISPLAY\\DROPDOWN_OPT04", 107.0f, 13.5f, 548.1f, kQualityY},
     {22, "DISPLAY\\DD_ARROWUP_OPT04_ANIMS", 0.0f, 0.0f, 0.0f, 0.0f},
     {23, "DISPLAY\\DD_ARROWDOWN_OPT04_ANIMS", 0.0f, 0.0f, 0.0f, 0.0f},
-    {24, "DISPLAY\\DD_STRING01L_OPT04", 105.0f, 12.0f, 548.1f, 212.0f},
-    {25, "DISPLAY\\DD_STRING02L_OPT04", 105.0f, 12.0f, 548.1f, 236.2f},
-    {26, "DISPLAY\\DD_STRING03L_OPT04", 105.0f, 12.0f, 548.1f, 260.2f},
-    {27, "DISPLAY\\DD_STRING04L_OPT04", 105.0f, 12.0f, 548.1f, 284.2f},
+    {24, "DISPLAY\\DD_STRING01L_OPT04", 105.0f, 12.0f, 548.1f, QualityLineY(0)},
+    {25, "DISPLAY\\DD_STRING02L_OPT04", 105.0f, 12.0f, 548.1f, QualityLineY(1)},
+    {26, "DISPLAY\\DD_STRING03L_OPT04", 105.0f, 12.0f, 548.1f, QualityLineY(2)},
+    {27, "DISPLAY\\DD_STRING04L_OPT04", 105.0f, 12.0f, 548.1f, QualityLineY(3)},
     {42, "DISPLAY\\OPT07", 56.0f, 11.0f, 244.8f, 254.8f},
     {43, "DISPLAY\\OPT08", 27.5f, 11.0f, 222.8f, 308.2f},
 };
@@ -506,6 +521,10 @@ uint32_t Starwake_DisplayScreen::PositionHighlight(int32_t iIndex, bool& rbEntry
     }
     if (iOffset >= 3)
     {
+        // A line left after its choice closed the list: its strip would stand
+        // over the row below the head, which no longer holds the list.
+        if (m_iDropDown != iList)
+            return 0;
         rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
         JumpToLabel(I().m_auiLineHilitePos[iList], I().m_auiLineLabels[iOffset - 3]);
         return I().m_auiLineHilites[iList];

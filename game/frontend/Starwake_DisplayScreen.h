@@ -2,7 +2,8 @@
 // Starwake_DisplayScreen: front-end screen 8, the display options reached from
 // the options hub. A scrolling list of four lines offers the window manager's
 // display modes ("W x H"), a second list the four graphics-quality levels, and
-// a defaults entry restores the default quality. Every choice is written to the
+// a defaults entry restores the default quality. An open list hangs below its
+// head, which keeps showing the value chosen. Every choice is written to the
 // settings file at once (the application's SaveSettings, which replaces the
 // file whole) but takes effect at the next start, so leaving after a change,
 // by the back entry or the back key, shows the restart notice; a list opened

@@ -208,8 +208,11 @@
 #                 again, third argument the PNG pixel reader) starts the act
 #                 again, at 60 frames a second and at 10.
 #   display-list  the display screen's size list opened (Tesseract, third
-#                 argument the PNG pixel reader): its line reads the window's
-#                 size and the quality's value below it is still read.
+#                 argument the PNG pixel reader): the head keeps the window's
+#                 size in view and the list's one line reads it again below
+#                 the head, over the quality's row, whose value the open list
+#                 hides whole; a click on that line closes the list and the
+#                 quality's value is read again.
 #   pause-entries the pause screen's four entries read with Tesseract as the
 #                 README writes them, case and all.
 #   act-end       act 1 played to its end over two runs as a player resumes it:
@@ -1449,25 +1452,37 @@ display-list)
     command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
     pixel=$3
     window_size 1280 720
+    open="$tmp/display-list-open.png"
     shot="$tmp/display-list.png"
     # The main menu's options (237, 402), the hub's display entry (236, 215),
-    # then the resolution head (548, 176); pauses at a corner between them.
+    # the resolution head (548, 176) at frame 1220, then the list's one line
+    # (548, 201) at frame 1300; pauses at a corner between them. The open list
+    # is pictured before its line is clicked, the screen at the end after.
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" \
-        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 548,176 10,10" -Frames 1400 \
-        -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
+        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 548,176 10,10 548,201 10,10" \
+        -ScreenshotAt 1290 "$open" -Frames 1420 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    # Read: the open list (its window size, the one size a window offers) and
-    # the quality's value on the row below its one line, not covered by it.
-    for read in "1280X720:430,160,240,32" "MEDIUM:430,196,240,32"; do
-        want=${read%%:*}
+    # "<picture> <left,top,width,height>": the letters and digits Tesseract reads
+    # there, upper case ("1280 x 720" may be read with or without its spaces).
+    read_line() {
         # shellcheck disable=SC2046
-        "$pixel" -ocr "$shot" 2 "$tmp/read.pgm" $(echo "${read#*:}" | tr ',' ' ') || fail "the screenshot was not read"
+        "$pixel" -ocr "$1" 2 "$tmp/read.pgm" $(echo "$2" | tr ',' ' ') || fail "the screenshot was not read"
         OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
             fail "tesseract did not read the picture"
-        # Letters and digits only: "1280 x 720" may be read with or without its spaces.
-        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9' | grep -q "$want" ||
-            fail "the open size list: \"$want\" not read at ${read#*:}; Tesseract read: $(cat "$tmp/read.txt")"
-    done
+        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9'
+    }
+    # Open: the head (y 163 to 190) keeps the window's size, the one size a
+    # window offers, and the list's line hangs below it (y 190 to 214), over
+    # the quality's row, whose value is hidden whole, not cut in two.
+    head=$(read_line "$open" 442,162,214,27)
+    echo "$head" | grep -q 1280X720 || fail "the open list's head: \"$head\" read, not the window's size"
+    line=$(read_line "$open" 442,189,214,28)
+    echo "$line" | grep -q 1280X720 || fail "below the open list's head: \"$line\" read, not the list's line"
+    row=$(read_line "$open" 442,189,214,40)
+    if echo "$row" | grep -q MEDIUM; then fail "the quality's value shows through the open list: \"$row\" read"; fi
+    # The line clicked closes the list: the quality's value is read again.
+    row=$(read_line "$shot" 442,196,214,32)
+    echo "$row" | grep -q MEDIUM || fail "the list's line clicked: \"$row\" read on the quality's row, not MEDIUM"
     ;;
 pause-entries)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

@@ -548,18 +548,20 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
 namespace
 {
 // A drop-down of the display options: a group on scene\DROPDOWN_OPT<nn> whose
-// "OFF" and "ON" frames (31, 32) close and open its face, four lines each on
-// its own plate, and two arrows together; a press (0 to 4) leaves the list
-// hidden. The lines cover the head from its own row down; a line without an
-// entry has its plate hidden by the screen, so a short list covers no more
-// of the rows below it than it shows.
+// "OFF" and "ON" frames (31, 32) close and open its face, the list's panel,
+// four lines each on its own plate, and two arrows together; a press (0 to 4)
+// leaves the list hidden. The list hangs below the head, which stays in view
+// with the value it holds: a list laid over its own head read, with one line,
+// as the head lit up rather than as a list. A line without an entry has its
+// plate hidden by the screen; the panel under the first line always reaches
+// past the next row's box, so a one-line list hides that row whole rather than
+// cutting its value in two.
 void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const char* const* ppcLines)
 {
     const std::string scene = "DISPLAY\\";
     const std::string number = pcNumber;
     const uint32_t uiClear = 0x00FFFFFFu;
-    // Lighter than the closed face, so an open list reads as a list even when
-    // its one line stands on the head's own row.
+    // Lighter than the head's face: the open list stands apart from it.
     const uint32_t uiListPlate = 0xFF34587Cu;
     // By index: adding the parts below grows the element list and moves it.
     const size_t uiGroup = d.m_Elements.size();
@@ -571,16 +573,25 @@ void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const ch
                      OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
     face.m_uiPriority = 62;
     d.m_Elements[uiGroup].m_Children.push_back(face.m_Path);
+    const float fListTop = fY + OV_DISPLAY_LIST_DROP - 0.5f * OV_DISPLAY_LIST_PITCH;
+    OvUiScreenElement& panel = Add(d, (scene + "DD_LIST_OPT" + number).c_str(), "QUAD", 441, fListTop, 214,
+                                   OV_DISPLAY_LIST_PANEL, uiListPlate);
+    panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
+                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, uiListPlate)};
+    panel.m_uiPriority = 58;
+    d.m_Elements[uiGroup].m_Children.push_back(panel.m_Path);
     for (int i = 0; i < 4; ++i)
     {
+        const float fLine = fY + OV_DISPLAY_LIST_DROP + OV_DISPLAY_LIST_PITCH * float(i);
         OvUiScreenElement& plate = Add(d, (scene + Numbered("DD_LIST%02dL_OPT", i + 1) + number).c_str(), "QUAD",
-                                       441, fY - 12.0f + 24.0f * float(i), 214, 24, uiListPlate);
+                                       441, fLine - 0.5f * OV_DISPLAY_LIST_PITCH, 214, OV_DISPLAY_LIST_PITCH,
+                                       uiListPlate);
         plate.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                           OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, uiListPlate)};
         plate.m_uiPriority = 58;
         d.m_Elements[uiGroup].m_Children.push_back(plate.m_Path);
         OvUiScreenElement& line = Text(d, (scene + Numbered("DD_STRING%02dL_OPT", i + 1) + number).c_str(), 460,
-                                       fY - 8.0f + 24.0f * float(i), ppcLines ? ppcLines[i] : "");
+                                       fLine - 8.0f, ppcLines ? ppcLines[i] : "");
         line.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                          OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFFFFFFFFu)};
         line.m_uiPriority = 52;
@@ -642,8 +653,10 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     AddListDropDown(d, "01", afLeft[0], nullptr);
     const uint32_t uiArrow = 0xFFC0C0C0u, uiClear = 0x00FFFFFFu;
     const std::string groupPath = "DISPLAY\\DROPDOWN_OPT01";
-    for (const auto& [pcArrow, fY] : {std::pair{"DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 175.2f},
-                                      std::pair{"DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 240.3f}})
+    // The scroll arrows stand at the right end of the list's first and last
+    // lines, and drop with them.
+    for (const auto& [pcArrow, fY] : {std::pair{"DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 175.2f + OV_DISPLAY_LIST_DROP},
+                                      std::pair{"DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 240.3f + OV_DISPLAY_LIST_DROP}})
     {
         OvUiScreenElement& arrow = Add(d, pcArrow, "QUAD", 631.4f, fY - 7.5f, 20, 15, uiArrow);
         arrow.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear),  OvUiLabel("PRESS_END", 4, 0xFFFFE040u),
@@ -714,10 +727,12 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
         DropDownFlash(d, (std::string("DISPLAY\\DDHILITE") + pcNumber).c_str());
         OvUiScreenElement& pos = Add(d, (std::string("DISPLAY\\DDHILITE") + pcNumber + "_POS").c_str(), "QUAD", 0, 0,
                                      214, 24, 0x40FFFFFFu);
-        pos.m_Labels.push_back(PlacedLabel("HILITE_START", 0, fX, fY - 12, 0x00FFFFFFu));
+        // On the lines, which hang below the head.
+        const float fFirstTop = fY + OV_DISPLAY_LIST_DROP - 0.5f * OV_DISPLAY_LIST_PITCH;
+        pos.m_Labels.push_back(PlacedLabel("HILITE_START", 0, fX, fFirstTop, 0x00FFFFFFu));
         for (int k = 0; k < 4; ++k)
             pos.m_Labels.push_back(PlacedLabel(Numbered("OPT%02d", k + 1), uint32_t(k + 1), fX,
-                                               fY - 12.0f + 24.0f * float(k), 0x40FFFFFFu));
+                                               fFirstTop + OV_DISPLAY_LIST_PITCH * float(k), 0x40FFFFFFu));
         pos.m_uiPriority = 56;
     }
     float afCentres[8][2] = {};

@@ -690,7 +690,8 @@ TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOv
 
     // Where scroll-up overlaps the first line, it is the one hovered.
     g_bPointerMode = 1;
-    MoveToLayout(641.4f, 175.2f);
+    const UI_Button& rUp = *dynamic_cast<UI_Button*>(Display().m_ppControls[DS::SCROLL_UP]);
+    MoveToLayout(rUp.m_fPosX, rUp.m_fPosY);
     Frame(2);
     EXPECT_EQ(Display().m_iSelection, DS::SCROLL_UP);
     for (int i = 0; i < 6; ++i)
@@ -699,15 +700,94 @@ TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOv
     EXPECT_EQ(Enabled(DS::SCROLL_UP), 0);
     EXPECT_FALSE(Visible("DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS"));
     EXPECT_EQ(Shown("DISPLAY\\DD_STRING01L_OPT01"), ModeLabel(0));
-    MoveToLayout(641.4f, 175.2f);
+    MoveToLayout(rUp.m_fPosX, rUp.m_fPosY);
     Frame(2);
     EXPECT_EQ(Display().m_iSelection, DS::RESOLUTION_LINE) << "without scroll-up the line is hovered";
     // A hovered line moves the list's highlight to it.
-    MoveToLayout(548.1f, 200.3f);
+    const UI_Button& rSecond = *dynamic_cast<UI_Button*>(Display().m_ppControls[DS::RESOLUTION_LINE + 1]);
+    MoveToLayout(rSecond.m_fPosX, rSecond.m_fPosY);
     Frame(2);
     EXPECT_EQ(Display().m_iSelection, DS::RESOLUTION_LINE + 1);
     EXPECT_TRUE(Visible("DISPLAY\\DDHILITE01_POS"));
     EXPECT_EQ(FrameOf("DISPLAY\\DDHILITE01_POS"), 2u) << "OPT02";
+}
+
+// An open list hangs below its head, which keeps showing its value in view,
+// and each line is taken anywhere on the plate it is drawn on: a list laid
+// over its head read, with one line, as the head lit up. The size list's
+// panel hides the quality's row whole, never half its value.
+TEST_F(DisplayScreenTest, AnOpenListHangsBelowItsHeadAndEachLineIsTakenOnItsPlate)
+{
+    const OvUiScreenDesc desc = OvMakeDisplayScreenDesc();
+    auto Element = [&](const std::string& path) {
+        for (const OvUiScreenElement& r : desc.m_Elements)
+            if (r.m_Path == path)
+                return r;
+        ADD_FAILURE() << path << " is not in the layout";
+        return OvUiScreenElement();
+    };
+    struct Case
+    {
+        const char* m_pcNumber;
+        int32_t m_iHead;
+        const char* m_pcHeadText;
+    };
+    const Case aCases[] = {{"01", DS::RESOLUTION_LIST, "DISPLAY\\DD_STRING_OPT01"},
+                           {"04", DS::QUALITY_LIST, "DISPLAY\\DD_STRING_OPT04"}};
+    const OvUiScreenElement sizePanel = Element("DISPLAY\\DD_LIST_OPT01");
+    const OvUiScreenElement sizeFace = Element("DISPLAY\\DD_FACE_OPT01");
+    const OvUiScreenElement qualityFace = Element("DISPLAY\\DD_FACE_OPT04");
+    EXPECT_GE(sizePanel.m_fY, sizeFace.m_fY + sizeFace.m_fHeight - 0.01f) << "the panel hangs below the head";
+    EXPECT_GE(sizePanel.m_fY + sizePanel.m_fHeight, qualityFace.m_fY + qualityFace.m_fHeight)
+        << "the panel covers the quality's row whole";
+    m_Windows.SetModes(4);
+    m_Windows.m_iOpenGLMajorVersion = 2;
+    for (const auto& [iWidth, iHeight] : {std::pair{1280, 720}, std::pair{800, 600}})
+    {
+        UseWindow(iWidth, iHeight);
+        OpenDisplay();
+        for (const Case& c : aCases)
+        {
+            const OvUiScreenElement face = Element(std::string("DISPLAY\\DD_FACE_OPT") + c.m_pcNumber);
+            const OvUiScreenElement headText = Element(c.m_pcHeadText);
+            EXPECT_GE(headText.m_fY, face.m_fY) << c.m_pcHeadText;
+            EXPECT_LT(headText.m_fY, face.m_fY + face.m_fHeight) << c.m_pcHeadText;
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                const std::string number = std::to_string(k + 1) + "L_OPT" + c.m_pcNumber;
+                const OvUiScreenElement plate = Element("DISPLAY\\DD_LIST0" + number);
+                const OvUiScreenElement text = Element("DISPLAY\\DD_STRING0" + number);
+                const float fTop = plate.m_fY, fBottom = plate.m_fY + plate.m_fHeight;
+                EXPECT_GE(fTop, face.m_fY + face.m_fHeight - 0.01f) << "below the head, line " << number;
+                EXPECT_TRUE(fTop <= text.m_fY && text.m_fY < fBottom) << "the text on its plate, line " << number;
+                // Near the plate's top left, its middle and its bottom right.
+                const float afAt[3][2] = {{plate.m_fX + 4.0f, fTop + 2.0f},
+                                          {plate.m_fX + 0.5f * plate.m_fWidth, 0.5f * (fTop + fBottom)},
+                                          {plate.m_fX + plate.m_fWidth - 4.0f, fBottom - 2.0f}};
+                for (const auto& at : afAt)
+                {
+                    const std::string where = "line " + number + " at " + std::to_string(at[0]) + ", " +
+                                              std::to_string(at[1]) + " in " + std::to_string(iWidth) + " x " +
+                                              std::to_string(iHeight);
+                    Click(c.m_iHead);
+                    ASSERT_EQ(Display().m_iDropDown, c.m_iHead == DS::RESOLUTION_LIST ? 0 : 1) << where;
+                    EXPECT_TRUE(Visible(("DISPLAY\\DD_LIST0" + number).c_str())) << where;
+                    EXPECT_TRUE(Visible(c.m_pcHeadText)) << "the head keeps its value in view, " << where;
+                    TapAt(at[0], at[1]);
+                    EXPECT_EQ(Display().m_iDropDown, -1) << "taken and closed, " << where;
+                    EXPECT_EQ(c.m_iHead == DS::RESOLUTION_LIST ? Display().m_iSelectedResolution
+                                                               : Display().m_iGraphicsQuality,
+                              k)
+                        << where;
+                    // The pointer left, the closed list's lines draw no highlight
+                    // over the rows below the head.
+                    MoveToLayout(10.0f, 10.0f);
+                    Frame(2);
+                    EXPECT_FALSE(Visible((std::string("DISPLAY\\DDHILITE") + c.m_pcNumber + "_POS").c_str())) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DisplayScreenTest, ChoosingALineWritesTheSizeAtOnceAndClosesTheList)
