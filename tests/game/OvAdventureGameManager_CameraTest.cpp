@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "OvAdventureGameTestSupport.h"
 #include "actor/OvDefActorNode.h"
@@ -8,6 +9,11 @@
 #include "core/OvFrameBufferIndex.h"
 #include "game/OvAdventureGameCameraHooks.h"
 #include "game/OvSgAdventureGame_CameraController.h"
+#include "physics/OvCollShapeBox.h"
+#include "physics/OvCollisionCache.h"
+#include "physics/OvCollisionObject.h"
+#include "physics/OvCollisionRay.h"
+#include "physics/OvPhysicsManager.h"
 #include "render/OvSgLocatorNode.h"
 #include "render/OvSgRenderNode.h"
 #include "world/OvCameraManager.h"
@@ -283,6 +289,58 @@ TEST_F(ActorCameraTest, TheHeightIsCorrectedOnlyWhileThePlayerWalksInTheOpen)
     EXPECT_EQ(Camera().m_fBearingTarget, 0.0f);
     EXPECT_EQ(Camera().m_BearingSpring.m_fVelocity, 0.0f);
     ExpectNear(Camera().m_vLookAtTarget, OvVector3(9, 9, 9));
+}
+
+// Cover between the camera and the player starts a swing round it, but never
+// while the player turns the camera, nor for half a second after: the swing
+// would add to or take from the turn, so the same mouse motion turned the
+// camera a little in one place and a lot in another.
+TEST_F(ActorCameraTest, NoSwingRoundCoverWhileThePlayerTurnsTheCameraNorHalfASecondAfter)
+{
+    OvCollisionCache::Install();
+    auto pPhysics = std::make_unique<OvPhysicsManager>();
+    pPhysics->m_uiExtFlags |= Bnf_Static;
+    CameraActor actor(*m_pManager);
+    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
+    m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    Camera().Update();   // makes the probe ray
+    ASSERT_NE(Camera().GetCollisionRay(), nullptr);
+    // A wall 1.5 m behind the player, between it and the camera 3 m behind:
+    // it hides the whole body, which shows from 45 degrees round.
+    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 1.5f, 0.05f));
+    pShape->SetCollisionGroup(1);
+    OvCollisionObject cover;
+    cover.SetShape(pShape);
+    OvMatrix44 at;
+    at.SetRow(3, OvVector3(0, 1.5f, -1.5f));
+    cover.SetTransform(at, true);
+    pPhysics->m_World.AddObject(&cover);
+    m_Recorder.m_fDelta = 0.125f;
+    const float fTurn = 0.05f * 0.05f;   // a 1-pixel-a-frame turn, times "UserInputMulX"
+
+    struct Frame
+    {
+        const char* pcName;
+        float fLook;
+        bool bSwing;
+    };
+    const Frame frames[] = {
+        {"turning", 0.05f, false},      {"0.125 s after", 0.0f, false}, {"0.25 s after", 0.0f, false},
+        {"0.375 s after", 0.0f, false}, {"0.5 s after", 0.0f, true},
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.pcName);
+        actor.m_pActor->m_ControlInput.look[0] = f.fLook;
+        m_pManager->UpdateFollowCamera();
+        if (f.bSwing)
+            EXPECT_GT(std::fabs(Camera().m_fBearingTarget), 0.1f) << "the swing round the cover goes on";
+        else
+            EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, f.fLook == 0.0f ? 0.0f : fTurn) << "only the player's turn";
+    }
+    pPhysics->m_World.RemoveObject(&cover);
 }
 
 TEST_F(ActorCameraTest, LockingBlendsToTheLocatorsUntilFreed)
