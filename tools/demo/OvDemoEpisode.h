@@ -30,6 +30,12 @@
 //
 // The output depends only on this code: two runs write the same bytes.
 //
+// OvWriteDemoEpisode writes the workspaces, projects, UI packages and the front
+// end itself; the level image and its sounds come from OvDemoLevel, the act's
+// scripts from OvDemoScripts, the scene effects' project entries from
+// OvDemoEffects and the program cache from OvDemoShaderCache, beside the foes',
+// the terminals' and the other writers of this folder.
+//
 // Ownership: plain functions and values. Thread: any. Errors: OvWriteDemoEpisode
 // answers false with a message naming what could not be built or written.
 #include <cstdint>
