@@ -35,6 +35,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kZeroSquared = 1.4210855e-14f;
+// Beyond these the followed node's motion in a frame is a jump, not a walk.
+constexpr float kJumpLength = 2.0f;
+constexpr float kJumpSpeed = 10.0f;
 constexpr float kBigFloat = 3.4028235e37f;
 const char* const kIcon = "Icons/OvCameraNode.bmp";
 const OvVector3 kUp(0.0f, 1.0f, 0.0f);
@@ -421,8 +424,13 @@ void OvSgAdventureGame_CameraController::Orbit(float fDt)
     // copy is the one the frame index names, which turned the motion round
     // (a walk toward the camera pulled the camera in and up over the player).
     const OvVector3 now = LatestWorld(m_pTarget).GetTranslation();
-    const OvVector3 m = m_bFollowedSeen ? now - m_vFollowedLast : OvVector3();
+    OvVector3 m = m_bFollowedSeen ? now - m_vFollowedLast : OvVector3();
     m_vFollowedLast = now;
+    // A jump no walk makes in one frame (a teleport without a snap) is no
+    // motion to carry the camera by either: it stays and turns to the node.
+    const float fJump = std::max(kJumpLength, kJumpSpeed * fDt);
+    if (m.LengthSquared() > fJump * fJump)
+        m = OvVector3();
     m_bFollowedSeen = 1;
     if (m_uiFlags & OV_CAMCTRL_NO_FOLLOW_ROTATE)
     {

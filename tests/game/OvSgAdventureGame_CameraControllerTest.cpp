@@ -326,6 +326,9 @@ TEST_F(CameraControllerTest, TheFollowedNodesMotionCarriesThePositionTargetUnles
         {"across the view", OvVector3(0.1f, 0, 0), 0, OvVector3()},
         {"toward the camera", OvVector3(0, 0, -0.1f), 0, OvVector3(0, 0, -0.1f)},
         {"across, follow-rotate off", OvVector3(0.1f, 0, 0), OV_CAMCTRL_NO_FOLLOW_ROTATE, OvVector3(0.1f, 0, 0)},
+        // A teleport without a snap: no walk goes 8 m in a frame.
+        {"a jump toward the camera", OvVector3(0, 0, -8.0f), 0, OvVector3()},
+        {"a jump, follow-rotate off", OvVector3(8.0f, 0, 0), OV_CAMCTRL_NO_FOLLOW_ROTATE, OvVector3()},
     };
     // The motion is the node's move since the controller's last frame, whichever
     // of its two frame copies the frame index names as the newer: a scene that
