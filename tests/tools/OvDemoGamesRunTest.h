@@ -127,7 +127,7 @@ protected:
             return;
         OvMatrix44 place;
         place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
-        pPlayer->TeleportToMatrix(place, 1);
+        PlaceActor(pPlayer, place);
         for (int i = 0; i < 30; ++i)
             MiniGameFrame();
     }
