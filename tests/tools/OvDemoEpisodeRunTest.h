@@ -836,10 +836,7 @@ protected:
         // (behind the first place lies the wall the circuit backs onto, round
         // which the camera swings, so the first walk need not go straight).
         const auto placeAt = [&](float fX, float fZ, float fFaceX, float fFaceZ) {
-            OvMatrix44 place;
-            place.SetRotationEulerDegrees(OvVector3(0.0f, std::atan2(-fFaceX, fFaceZ) * 57.29578f, 0.0f));
-            place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
-            PlaceActor(pActor, place);
+            PlaceActor(pActor, FloorPlace(fX, fZ, fFaceX, fFaceZ));
             for (int i = 0; i < 30; ++i)
                 Frame();
         };
@@ -1078,6 +1075,14 @@ protected:
         Frame();
     }
 
+    // A place on the floor at (fX, fZ), facing along (fFaceX, fFaceZ).
+    static OvMatrix44 FloorPlace(float fX, float fZ, float fFaceX = 0.0f, float fFaceZ = 1.0f)
+    {
+        OvMatrix44 place;
+        place.SetRotationEulerDegrees(OvVector3(0.0f, std::atan2(-fFaceX, fFaceZ) * 57.29578f, 0.0f));
+        place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
+        return place;
+    }
     // The actor put at a place as the program's placement puts the player: the
     // follow camera snaps behind the player's new heading, so the keys walk
     // from there by that heading, not by where the camera stood before.
