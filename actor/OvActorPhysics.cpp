@@ -325,6 +325,20 @@ void OvActorPhysics::CollectContacts(OvContactManifold* pManifold)
             m_Contacts.push_back({point, normal, rPoint.m_fDistance});
         }
     }
+    else if (pOther && !pOther->IsStatic() && pOther->GetBodyNode())
+    {
+        // A loose body (a crate, a box knocked over) is no floor to walk up:
+        // it stops the body along the ground as a wall does; only the climb
+        // takes the actor onto it.
+        for (uint32_t i = 0; i < rManifold.m_uiPointCount; ++i)
+        {
+            const OvContactPoint& rPoint = rManifold.m_aPoints[i];
+            OvVector3 normal = bSecond ? -rPoint.m_vNormal : rPoint.m_vNormal;
+            normal.y = 0.0f;
+            normal.w = 0.0f;
+            m_Contacts.push_back({bSecond ? rPoint.m_vWorldA : rPoint.m_vWorldB, normal, rPoint.m_fDistance});
+        }
+    }
     else
     {
         ClearResponse(rManifold);

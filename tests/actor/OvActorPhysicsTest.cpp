@@ -281,6 +281,48 @@ TEST_F(OvActorBodyTest, OnlyCollisionMeshesMarkedForActorsPush)
     }
 }
 
+// A crate the player walks into stops the body along the ground as a wall
+// does (a static convex body is still no wall), and the solver moves neither.
+TEST_F(OvActorBodyTest, ALooseBodyStopsTheActorAlongTheGroundAndStaysPut)
+{
+    for (const bool bLoose : {true, false})
+    {
+        SCOPED_TRACE(bLoose ? "loose" : "static");
+        m_pActor->m_Physics.ReleaseBody();
+        Place(OvVector3());
+        EndFrame();
+        auto* pBox = new OvSgRigidBodyNode;
+        pBox->SetShape(new OvCollShapeBox(OvVector3(0.5f, 0.5f, 0.5f)));
+        pBox->SetMass(5.0f);
+        pBox->m_fGravityFactor = 0.0f;
+        OvMatrix44 at;
+        // The body's foot sits 0.1 m over the actor's: the box reaches it from
+        // below its middle, 0.2 m in front.
+        at.SetTranslation(OvVector3(0, 0.5f, 0.7f));
+        at.m[3][3] = 1.0f;
+        pBox->SetWorldTransform(at);
+        if (bLoose)
+        {
+            m_pPhysics->AddRigidBody(pBox);
+        }
+        else
+        {
+            pBox->m_uiCollisionFlags |= OV_COLLISION_STATIC;
+            m_pPhysics->AddStaticObject(pBox);
+        }
+        m_Bodies.push_back(pBox);
+        Frame();
+        uint32_t uiPoints = 0;
+        EXPECT_TRUE(SolverNeverMoves(Body(), &uiPoints));
+        EXPECT_GT(uiPoints, 0u) << "the body touches the box";
+        EXPECT_NEAR(Position().z, bLoose ? -(0.375f - 0.2f) : 0.0f, 0.01f);
+        EXPECT_NEAR(Position().x, 0.0f, 1e-3f);
+        EXPECT_NEAR(Position().y, 0.0f, 1e-5f) << "pushed along the ground, never up";
+        EXPECT_NEAR(pBox->GetPosition().z, 0.7f, 1e-4f) << "the solver left the box";
+        m_pPhysics->RemoveObject(pBox);
+    }
+}
+
 TEST_F(OvActorBodyTest, OppositePushesCancelAndPushesOneWayKeepTheLargest)
 {
     AddNavMesh(WallX(0.3f, false, 0x100));
