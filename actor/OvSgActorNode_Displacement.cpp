@@ -152,6 +152,12 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
     if (bGroundPoint)
         ground = Flat(pGround->m_pRay->GetResult().m_vHitPoint);
     OvVector3 d(ground.x - position.x, ground.y + fOffset - position.y, ground.z - position.z);
+    // A loose body's top found above the feet (a box walked into or fallen
+    // against the actor) is stepped onto only as far as the actor's step: a
+    // higher top is reached by the climb, never by the ground following.
+    const OvCollisionObject* pGroundObject = bGroundPoint ? pGround->m_pRay->GetResult().m_pHitObject : nullptr;
+    const bool bBeyondStep =
+        pGroundObject && !pGroundObject->IsStatic() && pGroundObject->GetBodyNode() && d.y >= fStickHeight;
     auto pull = [&](OvVector3 v) {
         if (fLerp != 0.0f)
             v *= dt / fLerp;
@@ -163,7 +169,7 @@ void OvSgActorNode::FollowGround(const OvVector3& position)
     {
         if (m_fFallTime > 0.0f)
             m_fFallTime = 0.0f;
-        if (StickToFloor && bGroundHit)
+        if (StickToFloor && bGroundHit && !bBeyondStep)
             pull(d);
     }
     else if (h <= 0.001f)

@@ -7,6 +7,7 @@
 #include "anim/OvCutSceneSupport.h"
 #include "core/OvFrameBufferIndex.h"
 #include "core/OvQuaternion.h"
+#include "physics/OvCollShapeBox.h"
 
 namespace
 {
@@ -151,6 +152,42 @@ TEST_F(OvActorDisplacementTest, TheFloorPullsWithinReachAndBeyondItTheActorFalls
         Frame();
         EXPECT_NEAR(Y(), c.fAfterSecondFrame, 1e-5f);
         EXPECT_EQ(m_pActor->m_bFalling, c.bFalling);
+    }
+}
+
+// The ground ray from inside a crate (walked into at a long frame, or fallen
+// against the actor) finds its top: a plank within the step is stepped onto,
+// a crate's top is no floor to be lifted onto.
+TEST_F(OvActorDisplacementTest, ALooseBodysTopIsSteppedOntoOnlyWithinTheStep)
+{
+    const struct
+    {
+        float fHeight;
+        bool bStepped;
+    } cases[] = {{0.9f, false}, {0.06f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fHeight);
+        auto* pBox = new OvSgRigidBodyNode;
+        pBox->SetShape(new OvCollShapeBox(OvVector3(0.5f, 0.5f * c.fHeight, 0.5f)));
+        pBox->SetMass(5.0f);
+        pBox->m_fGravityFactor = 0.0f;
+        OvMatrix44 at;
+        at.SetTranslation(OvVector3(0, 0.5f * c.fHeight, 0.2f));
+        at.m[3][3] = 1.0f;
+        pBox->SetWorldTransform(at);
+        m_pPhysics->AddRigidBody(pBox);
+        m_Bodies.push_back(pBox);
+        Place(OvVector3());
+        EndFrame();
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(m_pActor->m_bFalling, 0u);
+        if (c.bStepped)
+            EXPECT_NEAR(Y(), c.fHeight, 0.01f);
+        else
+            EXPECT_NEAR(Y(), 0.0f, 1e-5f) << "lifted onto the crate";
+        m_pPhysics->RemoveObject(pBox);
     }
 }
 
