@@ -31,8 +31,8 @@
 // of one point is a click), and the next stroke starts kClickFrames frames
 // later; "-Hold <n> <key*frames ...>" holds each key that many frames in turn
 // from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
-// as wanted) prints, at the n-th frame, where the player and the follow camera stand, the terminal game
-// that runs, the state of every objective and the
+// as wanted) prints, at the n-th frame, where the player, the follow camera and the moving bodies
+// stand, the terminal game that runs, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
 // "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
 // overlay's frames a second as that frame draws them: the statistics window's
@@ -71,6 +71,7 @@
 #include "game/foes/SkarnmiteActor.h"
 #include "game/foes/VorkanActor.h"
 #include "physics/OvPhysicsManager.h"
+#include "physics/OvSgBodyNode.h"
 #include "render/OvFrameProfile.h"
 #include "render/debug/OvDebugManager.h"
 #include "render/debug/OvPrimManager.h"
@@ -283,9 +284,9 @@ bool PlacePlayer(const float (&rafPlace)[3], bool bCamera)
     return true;
 }
 
-// Where the player and the follow camera stand, the terminal game that runs,
-// every objective's state and every script instance's number globals and
-// tables of flags, one a line.
+// Where the player, the follow camera and the moving bodies stand, the
+// terminal game that runs, every objective's state and every script instance's
+// number globals and tables of flags, one a line.
 void PrintReport()
 {
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
@@ -307,6 +308,16 @@ void PrintReport()
         const OvVector3 at = pCamera->m_PositionSpring.m_vValue;
         std::printf("Camera: %.3f %.3f %.3f\n", double(at.x), double(at.y), double(at.z));
     }
+    // Where each moving body (the loose crates, the actors' bodies) stands.
+    if (const OvPhysicsManager* pPhysics = OvPhysicsManager::Get())
+        for (uint32_t i = 0; i < pPhysics->GetBodies().m_uiCount; ++i)
+        {
+            const OvSgBodyNode* pBody = pPhysics->GetBodies().m_ppItems[i];
+            const OvVector3& at = pBody->GetPosition();
+            const OvSgNode* pNode = pBody->GetLinkedNode();
+            std::printf("Body: %.3f %.3f %.3f %s\n", double(at.x), double(at.y), double(at.z),
+                        pNode ? pNode->GetNameOrDefault() : "-");
+        }
     if (const OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get())
         std::printf("MiniGame: %s\n", pGames->IsRunning() ? pGames->GetMiniGameID().GetCString() : "none");
     struct Walk

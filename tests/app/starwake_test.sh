@@ -277,6 +277,15 @@
 #                 from the player, and the picture (third argument the PNG
 #                 pixel reader, quality 0) looks across the room, not down
 #                 onto its floor: the dark beyond the room at its top.
+#   box-walk-into the player put 2.2 m from the dark-blue crate (met by its
+#                 corner, as when walking past it), the red crate (the loose
+#                 1 m boxes fallen from the stack) and the keypad terminal's
+#                 box, "w" held into it until 3 s after it is reached, at 4
+#                 and at 60 frames a second: every "-Report" on the way finds
+#                 the player's feet on the floor, the follow camera above the
+#                 player's waist, and the body stopped at the box's face, never
+#                 in it nor on its top. (The demo has no ledge that shows the
+#                 climb prompt.)
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1901,6 +1910,51 @@ drawn-click)
     status=$?
     pid=""
     [ "$status" -eq 0 ] || fail "exit status $status"
+    ;;
+box-walk-into)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    # Each walk: the box (the crates' bodies by the name "-Report" gives them,
+    # the keypad terminal's box by its centre x z), its half width, and the
+    # place 2.2 m before it from which "w" walks into it (x z heading). The
+    # dark-blue crate is met by its corner, as a player walking past it does:
+    # walked at squarely, the keypad's game opens on the way.
+    for box in "Demo_Box_Blue:0 0.5 -1.6 6.3 0" "Demo_Box_Red:0 0.5 1.5 6.3 0" "-3.0,7.0 0.3 -3.0 4.8 0"; do
+        set -- $box
+        name=$1 half=$2 px=$3 pz=$4 heading=$5
+        # Frame length in ms, the frame the walk starts (the crates at rest: at
+        # four frames a second the physics runs a fifth of the clock), the
+        # frames "w" is held (the box reached, then 3 s against it) and
+        # between reports.
+        for rate in "250 40 40 2" "16 200 300 15"; do
+            set -- $rate
+            ms=$1 walk_at=$2 walk=$3 every=$4
+            end=$((walk_at + walk + 2))
+            reports=""
+            for f in $(seq "$walk_at" "$every" "$end"); do reports="$reports -Report $f"; done
+            # shellcheck disable=SC2086
+            "$starwake" -Episode 1 -windowed -FrameMs "$ms" -Place "$px" "$pz" "$heading" -Hold "$walk_at" "w*$walk" \
+                $reports -Frames "$end" >"$tmp/out" 2>"$tmp/err"
+            expect_status $? 0
+            where="the box $name at $ms ms a frame"
+            # Per report: the player's x y z, the camera's height, the box's x z.
+            grep -a '^Player: \|^Camera: \|^Body: ' "$tmp/out" | awk -v name="$name" '
+                /^Player: / { x = $2; y = $3; z = $4 }
+                /^Camera: / { c = $3 }
+                /^Body: / && $5 == name { bx = $2; bz = $4 }
+                /^Camera: / && name ~ /,/ { split(name, at, ","); bx = at[1]; bz = at[2] }
+                /^Body: / && $5 == name { print x, y, z, c, bx, bz }
+                /^Camera: / && name ~ /,/ { print x, y, z, c, bx, bz }' >"$tmp/walk"
+            [ "$(wc -l <"$tmp/walk")" -ge 10 ] || fail "$where: no reports: $(cat "$tmp/out")"
+            awk '$2 < -2.02 || $2 > -1.98' "$tmp/walk" | head -n 1 | grep -q . &&
+                fail "$where: the player's feet left the floor (at -2): x y z, camera y, box x z: $(tr '\n' ' ' <"$tmp/walk")"
+            awk '$4 < $2 + 1.0' "$tmp/walk" | head -n 1 | grep -q . &&
+                fail "$where: the camera came below the player's waist: $(tr '\n' ' ' <"$tmp/walk")"
+            # The body stops at the box's face: never inside it, and it got there.
+            awk -v h="$half" '{ d = sqrt(($1 - $5) ^ 2 + ($3 - $6) ^ 2); if (NR == 1 || d < m) m = d }
+                              END { exit !(m > h + 0.375 - 0.1 && m < h + 0.375 + 0.4) }' "$tmp/walk" ||
+                fail "$where: the body did not stop at the box's face: $(tr '\n' ' ' <"$tmp/walk")"
+        done
+    done
     ;;
 *)
     echo "unknown case $case_name"
