@@ -90,9 +90,10 @@ TEST_P(OvDemoCheckpointFoesRunTest, NoFoeSeesThePlayerAnywhereAtTheEdgeOfTheTerm
         const float fAngle = float(iSide) * 0.7853982f;
         const float x = pTerminal->m_afPosition[0] + fReach * std::cos(fAngle);
         const float z = pTerminal->m_afPosition[1] + fReach * std::sin(fAngle);
-        // Free floor only: inside the walls, off the pillars and the other terminals.
+        // Free floor only: inside the walls, off the pillars, the other
+        // terminals and the crates where they came to rest.
         bool bFree = x > kDemoRoomMin[0] + 0.4f && x < kDemoRoomMax[0] - 0.4f && z > kDemoRoomMin[1] + 0.4f &&
-                     z < kDemoRoomMax[1] - 0.4f;
+                     z < kDemoRoomMax[1] - 0.4f && FromCrates(x, z) > kPlayerClearance;
         for (const OvDemoPillar& pillar : OvDemoPillars())
             bFree = bFree && std::hypot(x - pillar.m_afCentre[0], z - pillar.m_afCentre[1]) > kDemoPillarHalf + 0.5f;
         for (const OvDemoTerminal& other : OvDemoTerminals())

@@ -5,6 +5,7 @@
 // walks away once the game lets it go. Shared by the game run tests.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,13 +132,49 @@ protected:
         for (int i = 0; i < 30; ++i)
             MiniGameFrame();
     }
+    // How far a floor point stands from the nearest loose crate's square
+    // where the crate came to rest, in m (far when there is none).
+    float FromCrates(float fX, float fZ)
+    {
+        float fNearest = 1.0e6f;
+        const std::map<std::string, OvSgBodyNode*> bodies = Boxes();
+        for (const OvDemoBox& box : OvDemoBoxes())
+        {
+            const auto found = bodies.find(box.m_Name);
+            if (found == bodies.end())
+                continue;
+            const OvVector3 at = found->second->GetPosition();
+            const float fDx = std::max(std::fabs(fX - at.x) - box.m_fHalf, 0.0f);
+            const float fDz = std::max(std::fabs(fZ - at.z) - box.m_fHalf, 0.0f);
+            fNearest = std::min(fNearest, std::hypot(fDx, fDz));
+        }
+        return fNearest;
+    }
+    // Whether the player's body walks the floor line from (fX, fZ) to the
+    // terminal's box without meeting a crate: the walks up start on such a line.
+    bool ClearOfCrates(const OvDemoTerminal& rTerminal, float fX, float fZ)
+    {
+        const float fToX = rTerminal.m_afPosition[0], fToZ = rTerminal.m_afPosition[1];
+        const int iSamples = int(std::ceil(std::hypot(fToX - fX, fToZ - fZ) / 0.1f));
+        for (int i = 0; i <= iSamples; ++i)
+        {
+            const float t = float(i) / float(std::max(iSamples, 1));
+            if (FromCrates(fX + t * (fToX - fX), fZ + t * (fToZ - fZ)) < kPlayerClearance)
+                return false;
+        }
+        return true;
+    }
+    // The standing body's radius (0.375 m) and a margin: the floor a player needs.
+    static constexpr float kPlayerClearance = 0.4f;
+
     // The way a key ("w" by default) walks the player near the terminal, as a
     // unit floor vector (the camera keeps its bearing as the player moves; one
     // step from the terminal finds it), tried from a step well clear of every
     // terminal's volume (a corner or a side of the terminal's square, in the
-    // room and 2 m from every box, where nothing stops the step: the next
-    // place is tried when a crate does); false (with a failure) when the key
-    // does not walk or opens a game.
+    // room, 2 m from every terminal's box and 1.5 m clear of every crate, where
+    // nothing stops or turns the step: the next place is tried when something
+    // does), and kept only when the walk up along it from 3 m out meets no
+    // crate; false (with a failure) when the key does not walk or opens a game.
     bool WayOfKey(const OvDemoTerminal& rTerminal, float& rfWayX, float& rfWayZ, uint32_t uiKey = 'w')
     {
         OvVector3 from, to;
@@ -152,7 +189,7 @@ protected:
                           fZ > kDemoRoomMin[1] + 1.0f && fZ < kDemoRoomMax[1] - 1.0f;
             for (const OvDemoTerminal& other : OvDemoTerminals())
                 bClear = bClear && std::hypot(fX - other.m_afPosition[0], fZ - other.m_afPosition[1]) >= 2.0f;
-            if (!bClear)
+            if (!bClear || FromCrates(fX, fZ) < 1.5f)
                 continue;
             PlacePlayerAt(fX, fZ);
             from = PlayerAt();
@@ -163,10 +200,13 @@ protected:
             }
             to = PlayerAt();
             fLength = std::hypot(to.x - from.x, to.z - from.z);
-            if (fLength > 0.3f)
+            if (fLength > 0.3f &&
+                ClearOfCrates(rTerminal, rTerminal.m_afPosition[0] - 3.0f * (to.x - from.x) / fLength,
+                              rTerminal.m_afPosition[1] - 3.0f * (to.z - from.z) / fLength))
                 break;
+            fLength = 0.0f;
         }
-        EXPECT_GT(fLength, 0.3f) << "\"" << char(uiKey) << "\" does not walk the player";
+        EXPECT_GT(fLength, 0.3f) << "\"" << char(uiKey) << "\" does not walk the player on a way clear of the crates";
         if (fLength <= 0.3f)
             return false;
         rfWayX = (to.x - from.x) / fLength;
