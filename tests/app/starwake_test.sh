@@ -1916,9 +1916,8 @@ box-walk-into)
     # Each walk: the box (the crates' bodies by the name "-Report" gives them,
     # the keypad terminal's box by its centre x z), its half width, and the
     # place 2.2 m before it from which "w" walks into it (x z heading). The
-    # dark-blue crate is met by its corner, as a player walking past it does:
-    # walked at squarely, the keypad's game opens on the way.
-    for box in "Demo_Box_Blue:0 0.5 -1.6 6.3 0" "Demo_Box_Red:0 0.5 1.5 6.3 0" "-3.0,7.0 0.3 -3.0 4.8 0"; do
+    # dark-blue crate is met near its corner, as a player walking past it does.
+    for box in "Demo_Box_Blue:0 0.5 -0.7 6.3 0" "Demo_Box_Red:0 0.5 1.5 6.3 0" "-3.0,7.0 0.3 -3.0 4.8 0"; do
         set -- $box
         name=$1 half=$2 px=$3 pz=$4 heading=$5
         # Frame length in ms, the frame the walk starts (the crates at rest: at

@@ -20,7 +20,7 @@
 // camera holds the default camera:
 // a floor of vertex-coloured tiles, a back wall and two side walls, a few
 // coloured pillars, a navigation mesh that keeps the player on the floor and
-// out of the walls and pillars, and a leaning stack of boxes in the air with moving bodies,
+// out of the walls and pillars, and three boxes in the air with moving bodies,
 // which drop onto the floor's static collision mesh and come to rest there, and
 // behind them, above the back wall, a wheel that an animator turns round and round, chiming at the
 // start of each turn, while a looped hum plays; a mirror on the back wall shows the room; and in

@@ -571,12 +571,15 @@ const std::vector<OvDemoPillar>& OvDemoPillars()
 
 const std::vector<OvDemoBox>& OvDemoBoxes()
 {
-    // A leaning stack in the air, each box beside the one below with a gap, so
-    // that each drops straight onto the floor.
+    // Each a metre above where it comes to rest, so that it drops straight
+    // onto the floor and stays: dropped from higher, a box landed on an edge
+    // and tumbled away, the blue one up to the keypad-lights walk (x -3). At
+    // rest the blue one's face stands 1.5 m from that walk; the green one
+    // stands in front, clear of the view from the start to the room's middle.
     static const std::vector<OvDemoBox> s_Boxes = {
         {"Demo_Box_Red", {1.5f, kDemoFloorHeight + 1.5f, 8.5f}, 0.5f, OvRGBA(220, 50, 40, 255)},
-        {"Demo_Box_Green", {0.0f, kDemoFloorHeight + 2.7f, 8.5f}, 0.5f, OvRGBA(60, 190, 70, 255)},
-        {"Demo_Box_Blue", {-1.5f, kDemoFloorHeight + 3.9f, 8.5f}, 0.5f, OvRGBA(50, 90, 220, 255)},
+        {"Demo_Box_Green", {0.4f, kDemoFloorHeight + 1.5f, 7.0f}, 0.5f, OvRGBA(60, 190, 70, 255)},
+        {"Demo_Box_Blue", {-0.9f, kDemoFloorHeight + 1.5f, 8.5f}, 0.5f, OvRGBA(50, 90, 220, 255)},
     };
     return s_Boxes;
 }
