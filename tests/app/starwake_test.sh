@@ -269,6 +269,14 @@
 #                 question; YES, and a click on EPISODE 2 as soon as the main
 #                 menu draws it (no motion between the pointer's move and the
 #                 press) opens the act.
+#   skarnmite-seen the player put 2.45 m before the Skarnmite (out of its
+#                 sight), turned so that it stands beside the body on the
+#                 picture, walks up to 1.5 m before it and stands (third
+#                 argument: the PNG pixel reader): standing there, a thousand
+#                 pixels round it show its own olive green (nothing
+#                 see-through washes it out) and it has reared, its drawn
+#                 height against its width at least twice what it was while
+#                 calm before the walk.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1847,6 +1855,31 @@ drawn-click)
     status=$?
     pid=""
     [ "$status" -eq 0 ] || fail "exit status $status"
+    ;;
+skarnmite-seen)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # It crouches at x -1, z 5, facing the front. The player starts 2.45 m
+    # from it on the line through 1.5 m before it, heading 50 degrees to its
+    # left: the follow camera behind the player then shows it right of the
+    # body, not behind it. "w" held a second walks the player up; it stands
+    # by frame 640.
+    "$starwake" -Episode 1 -windowed -Place -1.92 2.73 -50 -Hold 450 "w*60" -Report 640 \
+        -ScreenshotAt 440 "$tmp/calm.png" -ScreenshotAt 640 "$tmp/reared.png" -Frames 645 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 + 1; dz = $4 - 5; d = sqrt(dx * dx + dz * dz)
+        exit !(d > 1.2 && d < 1.8) }' || fail "the player did not stop 1.5 m before it: $(grep '^Player: ' "$tmp/out")"
+    # Its lit olive green (the shell's faces and the belly's edges), right of
+    # the player's body: count, left, top, right, bottom.
+    body() { "$pixel" -near "$1" 85 95 40 30 560 330 220 170 || fail "the screenshot was not read"; }
+    calm=$(body "$tmp/calm.png")
+    reared=$(body "$tmp/reared.png")
+    echo "$reared" | awk '{ exit !($1 >= 1000) }' ||
+        fail "standing before it, its colour shows on $reared (count left top right bottom): hidden or washed out"
+    # Height over width: a flat body lying on the floor against one reared up.
+    echo "$calm $reared" | awk '{ calm = ($5 - $3 + 1) / ($4 - $2 + 1); up = ($10 - $8 + 1) / ($9 - $7 + 1)
+        exit !($1 > 0 && up >= 2 * calm) }' ||
+        fail "it did not rear where the player sees it: calm $calm, standing before it $reared (count left top right bottom)"
     ;;
 *)
     echo "unknown case $case_name"
