@@ -274,9 +274,9 @@
 #                 picture, walks up to 1.5 m before it and stands (third
 #                 argument: the PNG pixel reader): standing there, a thousand
 #                 pixels round it show its own olive green (nothing
-#                 see-through washes it out) and it has reared, its drawn
-#                 height against its width at least twice what it was while
-#                 calm before the walk.
+#                 see-through washes it out) and it has reared; once its
+#                 guard delay has run out it has settled again, its drawn top
+#                 well below where it stood reared. Calm, its shell is drawn.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1864,8 +1864,12 @@ skarnmite-seen)
     # left: the follow camera behind the player then shows it right of the
     # body, not behind it. "w" held a second walks the player up; it stands
     # by frame 640.
+    # It notices the player as the walk ends, rears, and once its guard delay
+    # has run out it attacks (no trigger here: nothing happens) and settles
+    # back to its move while the player still stands there.
     "$starwake" -Episode 1 -windowed -Place -1.92 2.73 -50 -Hold 450 "w*60" -Report 640 \
-        -ScreenshotAt 440 "$tmp/calm.png" -ScreenshotAt 640 "$tmp/reared.png" -Frames 645 >"$tmp/out" 2>"$tmp/err"
+        -ScreenshotAt 440 "$tmp/calm.png" -ScreenshotAt 600 "$tmp/reared.png" -ScreenshotAt 700 "$tmp/settled.png" \
+        -Frames 705 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 + 1; dz = $4 - 5; d = sqrt(dx * dx + dz * dz)
         exit !(d > 1.2 && d < 1.8) }' || fail "the player did not stop 1.5 m before it: $(grep '^Player: ' "$tmp/out")"
@@ -1874,12 +1878,14 @@ skarnmite-seen)
     body() { "$pixel" -near "$1" 85 95 40 30 560 330 220 170 || fail "the screenshot was not read"; }
     calm=$(body "$tmp/calm.png")
     reared=$(body "$tmp/reared.png")
+    settled=$(body "$tmp/settled.png")
+    echo "$calm" | awk '{ exit !($1 >= 100) }' || fail "calm, its shell is not drawn: $calm (count left top right bottom)"
     echo "$reared" | awk '{ exit !($1 >= 1000) }' ||
         fail "standing before it, its colour shows on $reared (count left top right bottom): hidden or washed out"
-    # Height over width: a flat body lying on the floor against one reared up.
-    echo "$calm $reared" | awk '{ calm = ($5 - $3 + 1) / ($4 - $2 + 1); up = ($10 - $8 + 1) / ($9 - $7 + 1)
-        exit !($1 > 0 && up >= 2 * calm) }' ||
-        fail "it did not rear where the player sees it: calm $calm, standing before it $reared (count left top right bottom)"
+    # Seen from where the player stands: reared, its top stands well above
+    # where it lies once it has settled again, still drawn.
+    echo "$reared $settled" | awk '{ exit !($6 >= 100 && $8 - $3 >= 25) }' ||
+        fail "it did not rear and settle where the player sees it: reared $reared, later $settled (count left top right bottom)"
     ;;
 *)
     echo "unknown case $case_name"
