@@ -154,6 +154,20 @@ int Compare(const char* pcFirst, const char* pcSecond, Test bTest)
     std::printf("%u %u %u %u %u\n", uiCount, uiLeft, uiTop, uiRight, uiBottom);
     return 0;
 }
+// The area (ppcArea: left, top, width, height, or null for the whole
+// picture) into ralArea; false when it does not lie inside the picture.
+bool ReadArea(const Picture& rPicture, char** ppcArea, long (&ralArea)[4])
+{
+    ralArea[0] = ralArea[1] = 0;
+    ralArea[2] = long(rPicture.m_uiWidth);
+    ralArea[3] = long(rPicture.m_uiHeight);
+    if (ppcArea)
+        for (int i = 0; i < 4; ++i)
+            ralArea[i] = std::strtol(ppcArea[i], nullptr, 10);
+    return ralArea[0] >= 0 && ralArea[1] >= 0 && ralArea[2] >= 1 && ralArea[3] >= 1 &&
+           ralArea[0] + ralArea[2] <= long(rPicture.m_uiWidth) && ralArea[1] + ralArea[3] <= long(rPicture.m_uiHeight);
+}
+
 // The pixels near a colour (ppcColour: r, g, b, tolerance) in the area
 // (ppcArea: left, top, width, height, or null for all).
 int Near(const char* pcPicture, char** ppcColour, char** ppcArea)
@@ -165,12 +179,8 @@ int Near(const char* pcPicture, char** ppcColour, char** ppcArea)
     long alColour[4];
     for (int i = 0; i < 4; ++i)
         alColour[i] = std::strtol(ppcColour[i], nullptr, 10);
-    long alArea[4] = {0, 0, long(picture.m_uiWidth), long(picture.m_uiHeight)};
-    if (ppcArea)
-        for (int i = 0; i < 4; ++i)
-            alArea[i] = std::strtol(ppcArea[i], nullptr, 10);
-    if (alArea[0] < 0 || alArea[1] < 0 || alArea[2] < 1 || alArea[3] < 1 ||
-        alArea[0] + alArea[2] > long(picture.m_uiWidth) || alArea[1] + alArea[3] > long(picture.m_uiHeight))
+    long alArea[4];
+    if (!ReadArea(picture, ppcArea, alArea))
         return Refuse("the area lies outside the picture");
     uint32_t uiCount = 0, uiLeft = 0, uiTop = 0, uiRight = 0, uiBottom = 0;
     for (uint32_t y = uint32_t(alArea[1]); y < uint32_t(alArea[1] + alArea[3]); ++y)
@@ -200,12 +210,8 @@ int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut, c
     const long lFactor = std::strtol(pcFactor, nullptr, 10);
     if (lFactor < 1 || lFactor > 8)
         return Refuse("the factor is 1 to 8");
-    long alArea[4] = {0, 0, long(picture.m_uiWidth), long(picture.m_uiHeight)};
-    if (ppcArea)
-        for (int i = 0; i < 4; ++i)
-            alArea[i] = std::strtol(ppcArea[i], nullptr, 10);
-    if (alArea[0] < 0 || alArea[1] < 0 || alArea[2] < 1 || alArea[3] < 1 ||
-        alArea[0] + alArea[2] > long(picture.m_uiWidth) || alArea[1] + alArea[3] > long(picture.m_uiHeight))
+    long alArea[4];
+    if (!ReadArea(picture, ppcArea, alArea))
         return Refuse("the area lies outside the picture");
     const uint32_t uiFactor = uint32_t(lFactor);
     const uint32_t uiWidth = uint32_t(alArea[2]) * uiFactor, uiHeight = uint32_t(alArea[3]) * uiFactor;
