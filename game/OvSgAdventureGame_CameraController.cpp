@@ -35,6 +35,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kZeroSquared = 1.4210855e-14f;
+// Beyond these the followed node's motion in a frame is a jump, not a walk.
+constexpr float kJumpLength = 2.0f;
+constexpr float kJumpSpeed = 10.0f;
 constexpr float kBigFloat = 3.4028235e37f;
 const char* const kIcon = "Icons/OvCameraNode.bmp";
 const OvVector3 kUp(0.0f, 1.0f, 0.0f);
@@ -74,11 +77,6 @@ OvVector4 Point4(const OvVector3& v)
 const OvMatrix44& LatestWorld(const OvSgTransformNode* pNode)
 {
     return pNode->GetWorldMatrix(FrameBufferIndex.load());
-}
-
-const OvMatrix44& PreviousWorld(const OvSgTransformNode* pNode)
-{
-    return pNode->GetWorldMatrix(OtherFrameBufferIndex.load());
 }
 
 template <typename T>
@@ -265,6 +263,8 @@ void OvSgAdventureGame_CameraController::SetCamera(OvSgCameraNode* pCamera)
 
 void OvSgAdventureGame_CameraController::SetTarget(OvSgTransformNode* pTarget)
 {
+    if (pTarget != m_pTarget)
+        m_bFollowedSeen = 0;
     HoldCounted(m_pTarget, pTarget);
 }
 
@@ -300,6 +300,7 @@ int OvSgAdventureGame_CameraController::Reset(OvMessage* pMessage)
     m_pPoiPositionNode.Clear();
     m_bClimbedOverCover = 0;
     m_bSwingingRoundCover = 0;
+    m_bFollowedSeen = 0;
     return OvSgNode::Reset(pMessage);
 }
 
@@ -314,6 +315,9 @@ void OvSgAdventureGame_CameraController::SnapSprings()
     m_BearingSpring.Snap(m_fBearingTarget);
     m_MinElevationSpring.Snap(ElevationMin);
     m_MaxElevationSpring.Snap(ElevationMax);
+    // A snap follows a jump of the followed node (a placement, a restore),
+    // which is no motion to carry the camera by.
+    m_bFollowedSeen = 0;
 }
 
 void OvSgAdventureGame_CameraController::SetFollowDistance(float fDistance, int32_t bSnap,
@@ -414,8 +418,20 @@ void OvSgAdventureGame_CameraController::Orbit(float fDt)
     m_vPositionTarget = L + direction * m_DistanceSpring.m_fValue;
 
     // The followed node's motion: across the view the camera turns to follow,
-    // toward or away from it the position target is carried along.
-    const OvVector3 m = LatestWorld(m_pTarget).GetTranslation() - PreviousWorld(m_pTarget).GetTranslation();
+    // toward or away from it the position target is carried along. It is
+    // measured from where this controller saw the node last: the scene may
+    // update the node after the controller, and then the node's older frame
+    // copy is the one the frame index names, which turned the motion round
+    // (a walk toward the camera pulled the camera in and up over the player).
+    const OvVector3 now = LatestWorld(m_pTarget).GetTranslation();
+    OvVector3 m = m_bFollowedSeen ? now - m_vFollowedLast : OvVector3();
+    m_vFollowedLast = now;
+    // A jump no walk makes in one frame (a teleport without a snap) is no
+    // motion to carry the camera by either: it stays and turns to the node.
+    const float fJump = std::max(kJumpLength, kJumpSpeed * fDt);
+    if (m.LengthSquared() > fJump * fJump)
+        m = OvVector3();
+    m_bFollowedSeen = 1;
     if (m_uiFlags & OV_CAMCTRL_NO_FOLLOW_ROTATE)
     {
         m_vPositionTarget += m;

@@ -134,7 +134,8 @@ public:
     // along their lines from their look points to exactly that distance.
     void SetFollowDistance(float fDistance, int32_t bSnap, int32_t bMovePositionTarget, int32_t bMoveCurrent);
     // Every spring's value to its target and its velocity to 0 (the elevation
-    // limits to "ElevationMin" and "ElevationMax").
+    // limits to "ElevationMin" and "ElevationMax"); the followed node's next
+    // move from where it stands now is not carried as motion.
     void SnapSprings();
     // The target look point L and the current look point C.
     OvVector3 TargetLookPoint() const { return m_vLookAtTarget + m_vLookAtOffsetTarget; }
@@ -210,6 +211,10 @@ public:
     uint32_t m_bSwingingRoundCover = 0;
     // Seconds since the player last turned the camera (the manager's count).
     float m_fSinceLookInput = 1000.0f;
+    // Where the followed node stood at the last orbit, for its motion; unset
+    // after a new node, a snap or a reset.
+    OvVector3 m_vFollowedLast;
+    uint32_t m_bFollowedSeen = 0;
 
     // --- The steps of Update (public for the tests) -------------------------------------------
     void SpringPass(float fDt);

@@ -285,6 +285,14 @@
 #                 motion a moment after the panel has gone (from RESUME, far
 #                 past where a free pointer leaves the window) turns it about
 #                 as much; at 60 frames a second and at 4.
+#   camera-walk-back the player walks back toward the camera ("s") from the
+#                 nano's and the keypad's checkpoints ("-Place") and from the
+#                 act's start toward the front wall, at 4, 8 and 60 frames a
+#                 second, then stands 10 s: "-Report" finds the camera back
+#                 within 0.3 m of its height at the start and at least 2.5 m
+#                 from the player, and the picture (third argument the PNG
+#                 pixel reader, quality 0) looks across the room, not down
+#                 onto its floor: the dark beyond the room at its top.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1442,6 +1450,52 @@ mouse-look)
     last=$(turned "$from")
     [ "${last:-0}" -ge 90 ] ||
         fail "the camera turned ${last:-0} degrees for the last 3000 pixels of the mouse's motion: it stopped at the window's edge"
+    ;;
+camera-walk-back)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    cat >"$tmp/config/Starwake/settings.xml" <<XML
+<Starwake_Settings>
+    <m_uiWidth>640</m_uiWidth>
+    <m_uiHeight>400</m_uiHeight>
+    <m_uiGraphicsQuality>0</m_uiGraphicsQuality>
+</Starwake_Settings>
+XML
+    # Frame length in ms, the first frame after the act's opening letterbox,
+    # and frames of 2 s, 1.3 s and 10 s.
+    for rate in "250 60 8 5 40" "120 100 17 11 84" "16 360 125 80 625"; do
+        set -- $rate
+        ms=$1 walk_at=$2 long=$3 short=$4 stand=$5
+        for start in nano keypad start; do
+            case $start in
+            nano) place="-Place -4.5 12.98 0" walk=$long ;;
+            # 1.3 s: further on the lights terminal's game opens.
+            keypad) place="-Place -3 7.95 180" walk=$short ;;
+            start) place="" walk=$long ;;
+            esac
+            end=$((walk_at + walk + 1 + stand))
+            # shellcheck disable=SC2086
+            "$starwake" -Episode 1 -windowed -FrameMs "$ms" $place -Hold "$walk_at" "s*$walk" \
+                -Report $((walk_at - 1)) -Report "$end" -ScreenshotAt "$end" "$tmp/shot.png" -Frames "$end" \
+                >"$tmp/out" 2>"$tmp/err"
+            expect_status $? 0
+            where="from the $start at $ms ms a frame"
+            # Per report: the player's x z, the camera's x y z.
+            grep -a '^Player: \|^Camera: ' "$tmp/out" |
+                awk '/^Player: / { x = $2; z = $4 } /^Camera: / { print x, z, $2, $3, $4 }' >"$tmp/camera"
+            [ "$(wc -l <"$tmp/camera")" -eq 2 ] || fail "$where: no camera reports: $(cat "$tmp/out")"
+            awk 'NR == 1 { h = $4 } NR == 2 { d = sqrt(($3 - $1) ^ 2 + ($5 - $2) ^ 2)
+                 exit !($4 - h < 0.3 && h - $4 < 0.3 && d > 2.5) }' "$tmp/camera" ||
+                fail "$where, 10 s standing: the camera is not back at its height and distance" \
+                    "(player x z, camera x y z: $(tr '\n' ' ' <"$tmp/camera"))"
+            dark=0
+            for x in 280 320 360; do
+                at=$("$pixel" "$tmp/shot.png" $x 6) || fail "$where: no picture"
+                echo "$at" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 150) }' && dark=$((dark + 1))
+            done
+            [ $dark -ge 2 ] || fail "$where: the picture's top is not the dark beyond the room: it looks down"
+        done
+    done
     ;;
 click-after-act)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"

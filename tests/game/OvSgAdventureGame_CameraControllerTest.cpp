@@ -326,19 +326,39 @@ TEST_F(CameraControllerTest, TheFollowedNodesMotionCarriesThePositionTargetUnles
         {"across the view", OvVector3(0.1f, 0, 0), 0, OvVector3()},
         {"toward the camera", OvVector3(0, 0, -0.1f), 0, OvVector3(0, 0, -0.1f)},
         {"across, follow-rotate off", OvVector3(0.1f, 0, 0), OV_CAMCTRL_NO_FOLLOW_ROTATE, OvVector3(0.1f, 0, 0)},
+        // A teleport without a snap: no walk goes 8 m in a frame.
+        {"a jump toward the camera", OvVector3(0, 0, -8.0f), 0, OvVector3()},
+        {"a jump, follow-rotate off", OvVector3(8.0f, 0, 0), OV_CAMCTRL_NO_FOLLOW_ROTATE, OvVector3()},
     };
-    for (const Case& t : cases)
-    {
-        SCOPED_TRACE(t.pcName);
-        c().m_uiFlags = t.uiFlags;
-        PlaceTarget(t.motion);
-        c().m_vPositionTarget = OvVector3(0, 0, -3);
-        c().m_DistanceSpring.Snap(3.0f);
-        c().m_BearingSpring.Snap(0.0f);
-        c().m_ElevationSpring.Snap(0.0f);
-        c().Orbit(0.02f);
-        ExpectNear(c().m_vPositionTarget, OvVector3(0, 0, -3) + t.expectedShift);
-    }
+    // The motion is the node's move since the controller's last frame, whichever
+    // of its two frame copies the frame index names as the newer: a scene that
+    // updates the node after the controller leaves the older one there.
+    for (const bool bOlderCopyCurrent : {false, true})
+        for (const Case& t : cases)
+        {
+            SCOPED_TRACE(std::string(t.pcName) + (bOlderCopyCurrent ? ", older copy current" : ""));
+            c().m_uiFlags = t.uiFlags;
+            c().SnapSprings();
+            c().m_DistanceSpring.Snap(3.0f);
+            c().m_BearingSpring.Snap(0.0f);
+            c().m_ElevationSpring.Snap(0.0f);
+            const OvVector3 start(0, 0, 5);
+            PlaceTarget(start, bOlderCopyCurrent ? start - t.motion : start);
+            c().m_vPositionTarget = OvVector3(0, 0, -3);
+            c().Orbit(0.02f);
+            ExpectNear(c().m_vPositionTarget, OvVector3(0, 0, -3));   // the first sight: no motion yet
+            PlaceTarget(start + t.motion, bOlderCopyCurrent ? start + t.motion * 2.0f : start);
+            c().m_vPositionTarget = OvVector3(0, 0, -3);
+            c().Orbit(0.02f);
+            ExpectNear(c().m_vPositionTarget, OvVector3(0, 0, -3) + t.expectedShift);
+        }
+    // A snap (after a placement or a restore) carries nothing of the jump.
+    c().m_uiFlags = OV_CAMCTRL_NO_FOLLOW_ROTATE;
+    c().SnapSprings();
+    PlaceTarget(OvVector3(4, 0, 4));
+    c().m_vPositionTarget = OvVector3(0, 0, -3);
+    c().Orbit(0.02f);
+    ExpectNear(c().m_vPositionTarget, OvVector3(0, 0, -3));
 }
 
 TEST_F(CameraControllerTest, TheCameraSlidesUpOnlyWhenCloseAndThePositionTargetLiesBeyond)

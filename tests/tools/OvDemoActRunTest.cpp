@@ -660,7 +660,7 @@ TEST_F(OvDemoEpisodeRunTest, APillarStopsThePlayer)
     OvMatrix44 place;
     const float fStartZ = pillar.m_afCentre[1] - 1.2f;
     place.SetTranslation(OvVector3(pillar.m_afCentre[0], kDemoFloorHeight, fStartZ));
-    pActor->TeleportToMatrix(place, 1);
+    PlaceActor(pActor, place);
     OpenInput();
     if (HasFatalFailure())
         return;

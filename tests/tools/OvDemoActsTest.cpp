@@ -862,7 +862,7 @@ TEST_F(OvDemoActsTest, TheExaminePromptLeavesWhenThePlayerWalksOutOfItsReach)
         const int iSecond = iRate;
         OvMatrix44 start;
         start.SetTranslation(OvVector3(kDemoPlayerPosition[0], kDemoFloorHeight, kDemoPlayerPosition[2]));
-        pActor->TeleportToMatrix(start, 1);
+        PlaceActor(pActor, start);
         for (int i = 0; i < 2 * iSecond && !pHud->IsInteractIconShown(); ++i)
             Frame();
         ASSERT_TRUE(pHud->IsInteractIconShown()) << "no prompt before the box";

@@ -832,11 +832,11 @@ protected:
             return false;
         // "w" walks away from the camera, which keeps its bearing as the player
         // moves: a short walk finds that way, then the player starts 2.5 m
-        // before the terminal along it.
-        const auto placeAt = [&](float fX, float fZ) {
-            OvMatrix44 place;
-            place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
-            pActor->TeleportToMatrix(place, 1);
+        // before the terminal along it, facing along it with the camera behind
+        // (behind the first place lies the wall the circuit backs onto, round
+        // which the camera swings, so the first walk need not go straight).
+        const auto placeAt = [&](float fX, float fZ, float fFaceX, float fFaceZ) {
+            PlaceActor(pActor, FloorPlace(fX, fZ, fFaceX, fFaceZ));
             for (int i = 0; i < 30; ++i)
                 Frame();
         };
@@ -856,7 +856,7 @@ protected:
         if (HasFatalFailure())
             return false;
         float fWayX = 0.0f, fWayZ = 1.0f;
-        placeAt(found->m_afPosition[0], found->m_afPosition[1] - 2.5f);
+        placeAt(found->m_afPosition[0], found->m_afPosition[1] - 2.5f, fWayX, fWayZ);
         const OvVector3 from = pActor->GetTransformNode()->WorldMatrix().GetTranslation();
         bool bRunning = walk(50);
         const OvVector3 to = pActor->GetTransformNode()->WorldMatrix().GetTranslation();
@@ -868,7 +868,7 @@ protected:
         }
         if (!bRunning)
         {
-            placeAt(found->m_afPosition[0] - 2.5f * fWayX, found->m_afPosition[1] - 2.5f * fWayZ);
+            placeAt(found->m_afPosition[0] - 2.5f * fWayX, found->m_afPosition[1] - 2.5f * fWayZ, fWayX, fWayZ);
             bRunning = walk(240);
         }
         if (!bRunning)
@@ -1073,6 +1073,24 @@ protected:
         m_pAdventure->ResetGameManagers();
         Frame();
         Frame();
+    }
+
+    // A place on the floor at (fX, fZ), facing along (fFaceX, fFaceZ).
+    static OvMatrix44 FloorPlace(float fX, float fZ, float fFaceX = 0.0f, float fFaceZ = 1.0f)
+    {
+        OvMatrix44 place;
+        place.SetRotationEulerDegrees(OvVector3(0.0f, std::atan2(-fFaceX, fFaceZ) * 57.29578f, 0.0f));
+        place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
+        return place;
+    }
+    // The actor put at a place as the program's placement puts the player: the
+    // follow camera snaps behind the player's new heading, so the keys walk
+    // from there by that heading, not by where the camera stood before.
+    void PlaceActor(OvSgActorNode* pActor, const OvMatrix44& place)
+    {
+        pActor->TeleportToMatrix(place, 1);
+        if (m_pAdventure && pActor == m_pAdventure->GetPlayerActorNode())
+            m_pAdventure->SnapCamera(1);
     }
 
     // One frame of 1/60 s: the input devices, the physics step, then the scene

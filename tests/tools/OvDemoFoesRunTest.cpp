@@ -69,7 +69,7 @@ TEST_F(OvDemoEpisodeRunTest, TheVorkanPatrolsItsRouteAndFiresAtThePlayerInItsVie
     OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
     place.SetTranslation(OvVector3((kDemoVorkanRoute[0][0] + kDemoVorkanRoute[2][0]) * 0.5f, kDemoFloorHeight,
                                    (kDemoVorkanRoute[0][1] + kDemoVorkanRoute[1][1]) * 0.5f));
-    pPlayer->TeleportToMatrix(place, 1);
+    PlaceActor(pPlayer, place);
     bool bFired = false;
     for (int i = 0; i < 600 && !bFired; ++i)
     {

@@ -53,7 +53,7 @@ protected:
     {
         OvMatrix44 place = pPlayer->GetTransformNode()->WorldMatrix();
         place.SetTranslation(OvVector3(x, kDemoFloorHeight, z));
-        pPlayer->TeleportToMatrix(place, 1);
+        PlaceActor(pPlayer, place);
     }
     // The way "w" walks (x, z, unit), found by a short walk from (fX, fZ), away
     // from the foes; the keyboard must be open. Fails the test when "w" does

@@ -119,15 +119,15 @@ protected:
         return bRunning;
     }
 
-    // The player stood at a point of the floor and left there for half a second.
-    void PlacePlayerAt(float fX, float fZ)
+    // The player stood at a point of the floor, facing along (fFaceX, fFaceZ)
+    // with the camera behind, and left there for half a second.
+    void PlacePlayerAt(float fX, float fZ, float fFaceX = 0.0f, float fFaceZ = 1.0f)
     {
         OvSgActorNode* pPlayer = Player();
         if (!pPlayer)
             return;
-        OvMatrix44 place;
-        place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
-        pPlayer->TeleportToMatrix(place, 1);
+        const OvMatrix44 place = FloorPlace(fX, fZ, fFaceX, fFaceZ);
+        PlaceActor(pPlayer, place);
         for (int i = 0; i < 30; ++i)
             MiniGameFrame();
     }
@@ -187,7 +187,17 @@ protected:
         float fWayX = 0.0f, fWayZ = 0.0f;
         if (!pTerminal || !Player() || !m_pMiniGames || !WayOfKey(*pTerminal, fWayX, fWayZ))
             return false;
-        PlacePlayerAt(pTerminal->m_afPosition[0] - 3.0f * fWayX, pTerminal->m_afPosition[1] - 3.0f * fWayZ);
+        // Where that way starts at a wall (the circuit's, from the front), the
+        // walk comes in across the room toward the terminal's side wall instead.
+        const float fStartZ = pTerminal->m_afPosition[1] - 3.0f * fWayZ;
+        if (fStartZ < kDemoRoomMin[1] + 1.0f || fStartZ > kDemoRoomMax[1] - 1.0f)
+        {
+            fWayX = pTerminal->m_afPosition[0] < 0.5f * (kDemoRoomMin[0] + kDemoRoomMax[0]) ? -1.0f : 1.0f;
+            fWayZ = 0.0f;
+        }
+        // Facing along the way, with the camera snapped behind, "w" walks it.
+        PlacePlayerAt(pTerminal->m_afPosition[0] - 3.0f * fWayX, pTerminal->m_afPosition[1] - 3.0f * fWayZ, fWayX,
+                      fWayZ);
         const float fFrameSeconds = m_fFrameSeconds;
         if (fStepFrameSeconds > 0.0f)
             m_fFrameSeconds = fStepFrameSeconds;

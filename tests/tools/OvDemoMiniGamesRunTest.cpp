@@ -35,7 +35,7 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheBeaconAndHackTerminalsStartsTheirGame
         OvMatrix44 away;
         away.SetTranslation(OvVector3(0.0f, kDemoFloorHeight, 0.0f));
         if (auto* pActor = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName)))
-            pActor->TeleportToMatrix(away, 1);
+            PlaceActor(pActor, away);
         if (OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
             pOverlay->m_Overlays.ClosePopup(true);
         for (int i = 0; i < 30; ++i)
@@ -157,7 +157,7 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCircuitTerminalOpensTheDemoBoard)
     if (HasFatalFailure())
         return;
     // The act's first frames put the player where it starts; then the player
-    // stands where the walk starts, with the follow camera behind it, so that
+    // stands where the walk starts, with the follow camera snapped behind it, so that
     // "w" leads towards the terminal at the left wall.
     for (int i = 0; i < 30; ++i)
         Frame();
@@ -166,17 +166,16 @@ TEST_F(OvDemoEpisodeRunTest, WalkingIntoTheCircuitTerminalOpensTheDemoBoard)
                                        [](const OvDemoTerminal& t) { return t.m_Name == "Demo_Terminal_Circuit"; });
     ASSERT_NE(terminal, terminals.end());
     auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
-    OvSgAdventureGame_CameraController* pCamera = m_pAdventure->m_pCameraController;
     ASSERT_NE(pPlayer, nullptr);
-    ASSERT_NE(pCamera, nullptr);
     const OvVector3 start(terminal->m_afPosition[0], kDemoFloorHeight, terminal->m_afPosition[1] - 2.5f);
     OvMatrix44 place;
     place.SetTranslation(start);
-    pPlayer->TeleportToMatrix(place, 1);
-    pCamera->m_vPositionTarget = pCamera->m_PositionSpring.m_vValue = start + OvVector3(0.0f, 1.5f, -4.0f);
+    PlaceActor(pPlayer, place);
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Circuit"));
     auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
-    ASSERT_NE(pCircuit, nullptr);
+    ASSERT_NE(pCircuit, nullptr) << pGames->GetMiniGameID().GetCString() << " opened, the player at "
+                                 << pPlayer->GetTransformNode()->WorldMatrix().GetTranslation().x << ", "
+                                 << pPlayer->GetTransformNode()->WorldMatrix().GetTranslation().z;
     EXPECT_STREQ(pGames->GetMiniGameID().GetCString(), "CIRCUIT");
     EXPECT_NE(pCircuit->m_iState, OvMiniGameState_Idle);
     EXPECT_EQ(pCircuit->GetBoard(), 0u);
@@ -250,7 +249,7 @@ TEST_F(OvDemoEpisodeRunTest, JoiningBothPairsOfTheCircuitTerminalsBoardWithTheMo
         Frame();
     ASSERT_TRUE(WalkIntoTerminal("Demo_Terminal_Circuit"));
     auto* pCircuit = dynamic_cast<Starwake_MiniCircuit*>(pGames->GetCurrentGame());
-    ASSERT_NE(pCircuit, nullptr);
+    ASSERT_NE(pCircuit, nullptr) << pGames->GetMiniGameID().GetCString() << " opened";
     ASSERT_TRUE(MiniGameFramesUntil([&] { return pCircuit->m_iState == OvMiniGameState_Playing; }))
         << "the package " << pCircuit->m_sLayoutPath << " never loaded";
     EXPECT_EQ(pCircuit->m_sLayoutPath, std::string(kDemoCircuitFolder) + "/Circuit");

@@ -120,9 +120,7 @@ protected:
         OvMatrix44 place;
         place.SetRotationEulerDegrees(OvVector3(0.0f, fTurn, 0.0f));
         place.SetTranslation(OvVector3(fX, kDemoFloorHeight, fZ));
-        Player()->TeleportToMatrix(place, 1);
-        MiniGameFrame();
-        m_pAdventure->SnapCamera(1);
+        PlaceActor(Player(), place);
         for (int i = 0; i < 30; ++i)
             MiniGameFrame();
         m_fFrameSeconds = fFrameSeconds;
