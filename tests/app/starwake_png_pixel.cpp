@@ -8,6 +8,10 @@
 // differ at all.
 //   starwake_png_pixel -brighter <a.png> <b.png>
 //   starwake_png_pixel -changed <a.png> <b.png>
+// With -near it prints the same of the pixels of one picture whose red, green
+// and blue each lie within the tolerance of the given colour; given an area,
+// only that part is searched.
+//   starwake_png_pixel -near <file.png> <r> <g> <b> <tolerance> [<left> <top> <width> <height>]
 // With -ocr it writes the picture for a text reader (Tesseract): grey, inverted
 // (light text on the game's dark panels becomes dark text on light), scaled up
 // by a whole factor, as a binary PGM file; given an area, only that part.
@@ -150,6 +154,52 @@ int Compare(const char* pcFirst, const char* pcSecond, Test bTest)
     std::printf("%u %u %u %u %u\n", uiCount, uiLeft, uiTop, uiRight, uiBottom);
     return 0;
 }
+// The area (ppcArea: left, top, width, height, or null for the whole
+// picture) into ralArea; false when it does not lie inside the picture.
+bool ReadArea(const Picture& rPicture, char** ppcArea, long (&ralArea)[4])
+{
+    ralArea[0] = ralArea[1] = 0;
+    ralArea[2] = long(rPicture.m_uiWidth);
+    ralArea[3] = long(rPicture.m_uiHeight);
+    if (ppcArea)
+        for (int i = 0; i < 4; ++i)
+            ralArea[i] = std::strtol(ppcArea[i], nullptr, 10);
+    return ralArea[0] >= 0 && ralArea[1] >= 0 && ralArea[2] >= 1 && ralArea[3] >= 1 &&
+           ralArea[0] + ralArea[2] <= long(rPicture.m_uiWidth) && ralArea[1] + ralArea[3] <= long(rPicture.m_uiHeight);
+}
+
+// The pixels near a colour (ppcColour: r, g, b, tolerance) in the area
+// (ppcArea: left, top, width, height, or null for all).
+int Near(const char* pcPicture, char** ppcColour, char** ppcArea)
+{
+    Picture picture;
+    const std::string error = ReadPicture(pcPicture, picture);
+    if (!error.empty())
+        return Refuse(error);
+    long alColour[4];
+    for (int i = 0; i < 4; ++i)
+        alColour[i] = std::strtol(ppcColour[i], nullptr, 10);
+    long alArea[4];
+    if (!ReadArea(picture, ppcArea, alArea))
+        return Refuse("the area lies outside the picture");
+    uint32_t uiCount = 0, uiLeft = 0, uiTop = 0, uiRight = 0, uiBottom = 0;
+    for (uint32_t y = uint32_t(alArea[1]); y < uint32_t(alArea[1] + alArea[3]); ++y)
+        for (uint32_t x = uint32_t(alArea[0]); x < uint32_t(alArea[0] + alArea[2]); ++x)
+        {
+            const uint8_t* p = picture.Pixel(x, y);
+            if (std::labs(p[0] - alColour[0]) > alColour[3] || std::labs(p[1] - alColour[1]) > alColour[3] ||
+                std::labs(p[2] - alColour[2]) > alColour[3])
+                continue;
+            uiLeft = uiCount == 0 ? x : std::min(uiLeft, x);
+            uiTop = uiCount == 0 ? y : uiTop;
+            uiRight = std::max(uiRight, x);
+            uiBottom = y;
+            ++uiCount;
+        }
+    std::printf("%u %u %u %u %u\n", uiCount, uiLeft, uiTop, uiRight, uiBottom);
+    return 0;
+}
+
 // ppcArea: left, top, width and height of the part to read, or null for all.
 int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut, char** ppcArea)
 {
@@ -160,12 +210,8 @@ int ForReading(const char* pcPicture, const char* pcFactor, const char* pcOut, c
     const long lFactor = std::strtol(pcFactor, nullptr, 10);
     if (lFactor < 1 || lFactor > 8)
         return Refuse("the factor is 1 to 8");
-    long alArea[4] = {0, 0, long(picture.m_uiWidth), long(picture.m_uiHeight)};
-    if (ppcArea)
-        for (int i = 0; i < 4; ++i)
-            alArea[i] = std::strtol(ppcArea[i], nullptr, 10);
-    if (alArea[0] < 0 || alArea[1] < 0 || alArea[2] < 1 || alArea[3] < 1 ||
-        alArea[0] + alArea[2] > long(picture.m_uiWidth) || alArea[1] + alArea[3] > long(picture.m_uiHeight))
+    long alArea[4];
+    if (!ReadArea(picture, ppcArea, alArea))
         return Refuse("the area lies outside the picture");
     const uint32_t uiFactor = uint32_t(lFactor);
     const uint32_t uiWidth = uint32_t(alArea[2]) * uiFactor, uiHeight = uint32_t(alArea[3]) * uiFactor;
@@ -195,11 +241,13 @@ int main(int argc, char** argv)
         return Compare(argv[2], argv[3], [](const uint8_t* pA, const uint8_t* pB) {
             return pA[0] != pB[0] || pA[1] != pB[1] || pA[2] != pB[2];
         });
+    if ((argc == 7 || argc == 11) && std::string(argv[1]) == "-near")
+        return Near(argv[2], argv + 3, argc == 11 ? argv + 7 : nullptr);
     if ((argc == 5 || argc == 9) && std::string(argv[1]) == "-ocr")
         return ForReading(argv[2], argv[3], argv[4], argc == 9 ? argv + 5 : nullptr);
     if (argc != 4)
         return Refuse(
-            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -changed <a.png> <b.png> | -ocr <file.png> <factor> <out.pgm> [<left> <top> <width> <height>]");
+            "usage: starwake_png_pixel <file.png> <x> <y> | -brighter <a.png> <b.png> | -changed <a.png> <b.png> | -near <file.png> <r> <g> <b> <tolerance> [<left> <top> <width> <height>] | -ocr <file.png> <factor> <out.pgm> [<left> <top> <width> <height>]");
     Picture picture;
     const std::string error = ReadPicture(argv[1], picture);
     if (!error.empty())

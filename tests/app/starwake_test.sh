@@ -269,6 +269,22 @@
 #                 question; YES, and a click on EPISODE 2 as soon as the main
 #                 menu draws it (no motion between the pointer's move and the
 #                 press) opens the act.
+#   skarnmite-seen the player put 2.45 m before the Skarnmite (out of its
+#                 sight), turned so that it stands beside the body on the
+#                 picture, walks up to 1.5 m before it and stands (third
+#                 argument: the PNG pixel reader): standing there, a thousand
+#                 pixels round it show its own olive green (nothing
+#                 see-through washes it out) and it has reared; once its
+#                 guard delay has run out it has settled again, its drawn top
+#                 well below where it stood reared. Calm, its shell is drawn.
+#   resume-look   driven through the X server as mouse-look is, the player put
+#                 a metre before the gold pillar: Escape as soon as the act
+#                 shows and RESUME clicked as soon as it is drawn; once the
+#                 camera follows the mouse, 1920 pixels of motion turn it some
+#                 degrees; Escape, RESUME as soon as it is drawn, and the same
+#                 motion a moment after the panel has gone (from RESUME, far
+#                 past where a free pointer leaves the window) turns it about
+#                 as much; at 60 frames a second and at 4.
 #   camera-walk-back the player walks back toward the camera ("s") from the
 #                 nano's and the keypad's checkpoints ("-Place") and from the
 #                 act's start toward the front wall, at 4, 8 and 60 frames a
@@ -352,12 +368,14 @@ circuit_wires() {
 
 # The continue runs' first play (after circuit_wires): a new profile, the card
 # taken, the act quit and started again, the circuit solved (its checkpoint)
-# and EXIT GAME; further switches (a report) follow.
+# and EXIT GAME; further switches (a report) follow. The walk right turns the
+# camera after the player (across the view it follows), which leaves "w"
+# leading to the circuit's terminal.
 play_to_circuit_checkpoint() {
     esc=$(printf '\033')
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
         -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
-        -Hold 2040 "a*60 .*32 d*160 w*250" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2040 "a*60 .*32 d*185 w*225" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
         -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
 }
@@ -417,8 +435,59 @@ focus_at_frame() {
     [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
     xdotool windowfocus $window mousemove --window $window 400 300
 }
+# For the runs that report every 5 frames ("-Report"): the follow camera's
+# bearing round the player, unwrapped, in whole degrees turned (either way)
+# over the camera reports after the first $1, up to the $2-th when given.
+turned() {
+    grep -a '^Player: \|^Camera: ' "$tmp/out" | awk -v skip="$1" -v last_report="${2:-0}" '
+        /^Player: / { px = $2; pz = $4 }
+        /^Camera: / {
+            b = atan2($2 - px, $4 - pz) * 180 / 3.14159265
+            if (n++ > skip && (last_report == 0 || n <= last_report)) {
+                d = b - last; while (d > 180) d -= 360; while (d < -180) d += 360; sum += d
+            }
+            last = b
+        }
+        END { if (sum < 0) sum = -sum; printf "%d", sum }'
+}
+cameras() { grep -ac '^Camera: ' "$tmp/out"; }
+# While the act's opening shot runs (seconds on a loaded machine) the pointer
+# is free and turns nothing: steps of 2 pixels (the pointer stays in the
+# window for 200) until the camera turns.
+until_the_mouse_turns_the_camera() {
+    i=0
+    while [ "$(turned 0)" -lt 5 ]; do
+        [ $i -lt 200 ] || fail "the camera never turned with the mouse"
+        xdotool mousemove_relative -- 2 0 sleep 0.3
+        i=$((i + 1))
+    done
+}
+# <seconds> <x> <y> <width> <height> <count>|none <test>: the rectangle of the
+# window ($window, its origin $X, $Y) watched on the screen until that many of
+# its pixels pass the test (or none).
+seen() {
+    s=$1 x=$2 y=$3 w=$4 h=$5
+    shift 5
+    python3 "$(dirname "$0")/starwake_x_watch.py" "$s" $((X + x)) $((Y + y)) "$w" "$h" "$@" >"$tmp/seen" ||
+        { echo "($(cat "$tmp/seen"))" >>"$tmp/out"; return 1; }
+}
+# In the 1024 x 576 window: the pause screen's entries' letters, white (a text
+# stroke's many pixels; the rain is bluer and thinner), and its panel's navy
+# right of the entries, clear of every text (<seconds> <count>|none).
+letters='r > 225 and g > 225 and b > 225 and abs(r - b) < 20'
+pause_panel() { seen "$1" 470 200 4 4 "$2" 'b > r + 30 and b > g + 20 and r < 60'; }
+# Escape until the pause screen draws RESUME (a key may come before the act takes it).
+pause_until_resume_drawn() {
+    tries=0
+    while :; do
+        xdotool key Escape
+        if seen 4 153 133 72 18 60 "$letters"; then break; fi
+        tries=$((tries + 1))
+        [ $tries -lt 40 ] || fail "Escape never brought the pause screen"
+    done
+}
 case "$case_name" in
-no-display | start-fails | installation | build-id | x-typing | mouse-look | drawn-click) ;;
+no-display | start-fails | installation | build-id | x-typing | mouse-look | drawn-click | resume-look) ;;
 *) if [ -n "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then own_display 1920x1200; fi ;;
 esac
 
@@ -865,7 +934,7 @@ game-hold)
     # closed on the way) into the circuit's terminal; its intro panel stands
     # from frame 820 to 890, when its OK is pressed; the board is solved at 960
     # and its result closed at 1070.
-    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*160 w*250" -Drag 900 "730,380" \
+    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*175 w*235" -Drag 900 "730,380" \
         -Drag 960 "${blue#>} ${red#>}" -Drag 1070 "730,380" -ScreenshotAt 820 "$tmp/held-a.png" \
         -ScreenshotAt 890 "$tmp/held-b.png" -ScreenshotAt 1120 "$tmp/after-a.png" -ScreenshotAt 1140 "$tmp/after-b.png" \
         -Report 1145 -Frames 1150 >"$tmp/out" 2>"$tmp/err"
@@ -952,7 +1021,7 @@ continue)
     for f in $(seq 910 10 1300); do reports="$reports -Report $f"; done
     # shellcheck disable=SC2086
     "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
-        -Hold 910 "s*24 .*10 w*40" $reports -Frames 1300 >"$tmp/out" 2>"$tmp/err"
+        -Hold 910 "s*40 .*10 w*60" $reports -Frames 1300 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     if grep -q '^MiniGame: CIRCUIT$' "$tmp/out"; then
         fail "the solved circuit opened again after CONTINUE: $(grep '^Player: \|^MiniGame: ' "$tmp/out" | tr '\n' ' ')"
@@ -1370,28 +1439,7 @@ mouse-look)
     "$starwake" -Episode 1 -windowed -Announce 60 $reports >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     focus_at_frame 60
-    # The camera's bearing round the player, unwrapped over the reports after
-    # the first $1 camera reports.
-    turned() {
-        grep -a '^Player: \|^Camera: ' "$tmp/out" | awk -v skip="$1" '
-            /^Player: / { px = $2; pz = $4 }
-            /^Camera: / {
-                b = atan2($2 - px, $4 - pz) * 180 / 3.14159265
-                if (n++ > skip) { d = b - last; while (d > 180) d -= 360; while (d < -180) d += 360; sum += d }
-                last = b
-            }
-            END { if (sum < 0) sum = -sum; printf "%d", sum }'
-    }
-    cameras() { grep -ac '^Camera: ' "$tmp/out"; }
-    # While the act's opening shot runs (seconds on a loaded machine) the
-    # pointer is free and turns nothing: steps of 2 pixels (the pointer stays
-    # in the window for 200) until the camera turns.
-    i=0
-    while [ "$(turned 0)" -lt 5 ]; do
-        [ $i -lt 200 ] || fail "the camera never turned with the mouse"
-        xdotool mousemove_relative -- 2 0 sleep 0.3
-        i=$((i + 1))
-    done
+    until_the_mouse_turns_the_camera
     # 600 pixels on, a free pointer would be well out of the window (it
     # started 400 from its right edge); the 3000 after those count.
     moves=""
@@ -1848,7 +1896,6 @@ drawn-click)
     command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
     xdotool_display 1280x800
     window_size 1024 576
-    watcher="$(dirname "$0")/starwake_x_watch.py"
     # The profile typed and the episode row clicked as the click-after-act run
     # does; every frame from 950 on is held 250 ms, the clock's frame.
     "$starwake" -windowed -FrameMs 250 -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
@@ -1856,33 +1903,15 @@ drawn-click)
     pid=$!
     focus_at_frame 950
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    # <seconds> <x> <y> <width> <height> <count>|none <test>: the window's
-    # rectangle watched until that many of its pixels pass the test (or none).
-    seen() {
-        s=$1 x=$2 y=$3 w=$4 h=$5
-        shift 5
-        python3 "$watcher" "$s" $((X + x)) $((Y + y)) "$w" "$h" "$@" >"$tmp/seen" ||
-            { echo "($(cat "$tmp/seen"))" >>"$tmp/out"; return 1; }
-    }
     click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-    # An entry's letters: white (a text stroke's many pixels; the rain is bluer and thinner).
-    letters='r > 225 and g > 225 and b > 225 and abs(r - b) < 20'
-    # The pause panel's navy right of the entries, clear of every text.
-    panel() { seen "$1" 470 200 4 4 "$2" 'b > r + 30 and b > g + 20 and r < 60'; }
-    # The act plays once Escape brings the pause screen (its opening shot
-    # refuses it): RESUME's letters drawn (over the room, the panel's first frame clear).
-    tries=0
-    while :; do
-        xdotool key Escape
-        if seen 4 153 133 72 18 60 "$letters"; then break; fi
-        tries=$((tries + 1))
-        [ $tries -lt 40 ] || fail "Escape never brought the pause screen"
-    done
+    # The act plays once Escape brings the pause screen: RESUME's letters
+    # drawn (over the room, the panel's first frame clear).
+    pause_until_resume_drawn
     # The RESUME row's right end, 70 pixels right of the word's.
     click_at 290 141
     # Past the opening's second frame, where the panel shows.
     sleep 0.5
-    panel 8 none || fail "a click at the RESUME row's right end, as soon as RESUME was drawn, did not resume"
+    pause_panel 8 none || fail "a click at the RESUME row's right end, as soon as RESUME was drawn, did not resume"
     sleep 1
     xdotool key Escape
     # QUIT TO MENU's letters.
@@ -1953,6 +1982,102 @@ box-walk-into)
                               END { exit !(m > h + 0.375 - 0.1 && m < h + 0.375 + 0.4) }' "$tmp/walk" ||
                 fail "$where: the body did not stop at the box's face: $(tr '\n' ' ' <"$tmp/walk")"
         done
+    done
+    ;;
+skarnmite-seen)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # It crouches at x -1, z 5, facing the front. The player starts 2.45 m
+    # from it on the line through 1.5 m before it, heading 50 degrees to its
+    # left: the follow camera behind the player then shows it right of the
+    # body, not behind it. "w" held a second walks the player up; it stands
+    # by frame 640.
+    # It notices the player as the walk ends, rears, and once its guard delay
+    # has run out it attacks (no trigger here: nothing happens) and settles
+    # back to its move while the player still stands there.
+    "$starwake" -Episode 1 -windowed -Place -1.92 2.73 -50 -Hold 450 "w*60" -Report 640 \
+        -ScreenshotAt 440 "$tmp/calm.png" -ScreenshotAt 600 "$tmp/reared.png" -ScreenshotAt 700 "$tmp/settled.png" \
+        -Frames 705 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 + 1; dz = $4 - 5; d = sqrt(dx * dx + dz * dz)
+        exit !(d > 1.2 && d < 1.8) }' || fail "the player did not stop 1.5 m before it: $(grep '^Player: ' "$tmp/out")"
+    # Its lit olive green (the shell's faces and the belly's edges), right of
+    # the player's body: count, left, top, right, bottom.
+    body() { "$pixel" -near "$1" 85 95 40 30 560 330 220 170 || fail "the screenshot was not read"; }
+    calm=$(body "$tmp/calm.png")
+    reared=$(body "$tmp/reared.png")
+    settled=$(body "$tmp/settled.png")
+    echo "$calm" | awk '{ exit !($1 >= 100) }' || fail "calm, its shell is not drawn: $calm (count left top right bottom)"
+    echo "$reared" | awk '{ exit !($1 >= 1000) }' ||
+        fail "standing before it, its colour shows on $reared (count left top right bottom): hidden or washed out"
+    # Seen from where the player stands: reared, its top stands well above
+    # where it lies once it has settled again, still drawn.
+    echo "$reared $settled" | awk '{ exit !($6 >= 100 && $8 - $3 >= 25) }' ||
+        fail "it did not rear and settle where the player sees it: reared $reared, later $settled (count left top right bottom)"
+    ;;
+resume-look)
+    command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
+    # A screen far wider than the window, as mouse-look's: the pointer's way to
+    # the right leaves the window but not the screen.
+    xdotool_display 4000x800
+    window_size 1024 576
+    # $degrees: how far the camera turns for 1920 pixels of the mouse's motion
+    # to the right (from RESUME a free pointer would leave the window after 734
+    # of them), over the motion and the $settle frames after it.
+    turn_for_1920() {
+        from=$(cameras)
+        moves=""
+        for i in $(seq 1 128); do moves="$moves mousemove_relative -- 15 0 sleep 0.03"; done
+        # shellcheck disable=SC2086
+        xdotool $moves
+        to=$(($(cameras) + settle / 5))
+        i=0
+        while [ "$(cameras)" -lt $to ]; do
+            [ $i -lt 1200 ] || fail "at $rate frames a second, the act stopped reporting"
+            sleep 0.1
+            i=$((i + 1))
+        done
+        degrees=$(turned "$from" $to)
+    }
+    resume() {
+        pause_until_resume_drawn
+        xdotool mousemove --window "$window" 290 141 click 1
+        pause_panel 30 none || fail "at $rate frames a second, RESUME, clicked as soon as it was drawn, did not resume"
+    }
+    # At 60 frames a second and at 4 (the clock's frame and each frame held
+    # 250 ms); at each the act shows at a frame of its opening shot.
+    for rate in 60 4; do
+        slow="" settle=60 shows=60
+        [ $rate -eq 60 ] || slow="-FrameMs 250 -SlowFrames 1 1000000 250" settle=25 shows=8
+        reports=""
+        for f in $(seq $shows 5 40000); do reports="$reports -Report $f"; done
+        # The player put a metre before the gold pillar; the last run's output
+        # goes first, or its announced frame would be found in it.
+        rm -f "$tmp/out"
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -Place -4.6 12 0 $slow -Announce $shows $reports >"$tmp/out" 2>"$tmp/err" &
+        pid=$!
+        focus_at_frame $shows
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        # Paused as soon as the act shows, under its opening shot, as a player may.
+        resume
+        until_the_mouse_turns_the_camera
+        turn_for_1920
+        before=$degrees
+        resume
+        # A moment after the panel has gone.
+        sleep 0.5
+        turn_for_1920
+        after=$degrees
+        kill -TERM $pid
+        wait $pid
+        status=$?
+        pid=""
+        [ "$status" -eq 0 ] || fail "at $rate frames a second, exit status $status"
+        echo "at $rate frames a second, 1920 pixels turned the camera $before degrees, $after right after RESUME"
+        [ "$before" -ge 90 ] || fail "at $rate frames a second, 1920 pixels turned the camera only $before degrees"
+        [ $((after * 3)) -ge $((before * 2)) ] || fail "at $rate frames a second, right after RESUME 1920 pixels" \
+            "turned the camera $after degrees, $before before the pause"
     done
     ;;
 *)

@@ -8,12 +8,15 @@
 #include "actor/OvSgActorNode.h"
 #include "core/OvFrameBufferIndex.h"
 #include "game/OvAdventureGameCameraHooks.h"
+#include "game/OvAdventureGamePause.h"
 #include "game/OvSgAdventureGame_CameraController.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollisionCache.h"
 #include "physics/OvCollisionObject.h"
 #include "physics/OvCollisionRay.h"
 #include "physics/OvPhysicsManager.h"
+#include "platform/OvMouse.h"
+#include "platform/OvMouseLook.h"
 #include "render/OvSgLocatorNode.h"
 #include "render/OvSgRenderNode.h"
 #include "world/OvCameraManager.h"
@@ -65,6 +68,21 @@ struct CameraActor : TestActor
 
     OvDefActorNode* m_pDefinition;
     OvSgRenderNode* m_pModel;
+};
+
+// A pause manager whose screen is shown while the test says so.
+struct ShownPause : OvNodeBase, OvAdventureGamePause
+{
+    bool IsPauseShown() const override { return m_bShown; }
+    void SetOpen(bool, bool) override {}
+    void OpenForActor(bool, OvSgActorNode*) override {}
+    OvSgActorNode* GetPausingActor() const override { return nullptr; }
+    void ReleasePausingActor() override {}
+    ActorInputSnapshot* GetPauseInput() override { return nullptr; }
+    void ShutdownMenu() override {}
+    void ResetPause() override {}
+
+    bool m_bShown = false;
 };
 
 class ActorCameraTest : public AdventureGameTest
@@ -289,6 +307,38 @@ TEST_F(ActorCameraTest, TheHeightIsCorrectedOnlyWhileThePlayerWalksInTheOpen)
     EXPECT_EQ(Camera().m_fBearingTarget, 0.0f);
     EXPECT_EQ(Camera().m_BearingSpring.m_fVelocity, 0.0f);
     ExpectNear(Camera().m_vLookAtTarget, OvVector3(9, 9, 9));
+}
+
+// The pause screen holds the room from its opening to the end of its closing:
+// the pointer is free for it and its motion turns nothing. The frame after it
+// has gone the mouse is held again and turns the camera: a frame later, a
+// player's first motion after RESUME is lost; a frame earlier, the closing
+// panel's pointer turns the room.
+TEST_F(ActorCameraTest, ThePauseScreenHoldsTheMouseLookUntilItHasGoneAndNoLonger)
+{
+    CameraActor player(*m_pManager);
+    m_pManager->SetPlayer(player.m_pActor);
+    m_pManager->SetCameraTargetActor(player.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    ShownPause pause;
+    pause.m_uiExtFlags |= Bnf_Static;
+    OvNodeBase* const pSavedPause = g_pPauseManagerSlot;
+    g_pPauseManagerSlot = &pause;
+    OvMouse mouse;
+    player.m_pActor->m_ControlInput.look[0] = 2.0f;
+    int iFrame = 0;
+    for (const bool bShown : {false, true, true, false, false})
+    {
+        SCOPED_TRACE(iFrame++);
+        pause.m_bShown = bShown;
+        m_pManager->UpdateFollowCamera();
+        // The mouse's next update holds or frees the pointer as this frame asked.
+        mouse.Update();
+        EXPECT_EQ(CocoaGame_IsMouseLook(), bShown ? 0 : 1);
+        EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, bShown ? 0.0f : 0.1f);
+    }
+    g_pPauseManagerSlot = pSavedPause;
+    mouse.Update();
 }
 
 // Cover between the camera and the player starts a swing round it, but never

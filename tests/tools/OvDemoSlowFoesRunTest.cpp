@@ -103,9 +103,9 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnthrallChargesAndStrikesThePlayerWhoStandsB
     EXPECT_EQ(m_pPlayer->m_uiDeathCause, 3u) << "not by its lightning";
 }
 
-// The player stands 1.5 m before the Skarnmite: its front rises and stays up
-// while the player stands there; the player gone, it settles back to its move
-// and its alert calms.
+// The player stands 1.5 m before the calm Skarnmite: its front rises off the
+// floor within two seconds; the player gone, it settles back to its move, its
+// front down on the floor again, and its alert calms.
 TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsWhileThePlayerStandsBeforeItAndSettlesOnceItLeaves)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -118,23 +118,40 @@ TEST_P(OvDemoSlowFoesRunTest, TheSkarnmiteRearsWhileThePlayerStandsBeforeItAndSe
     auto* pFront = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoSkarnmiteFrontName));
     ASSERT_NE(pFront, nullptr);
     const float fFloor = GroundOf(pMite).y;
+    const auto fronts = [&] { return pFront->GetWorldPosition().y - fFloor; };
+    // Its shell is drawn only with its joint's full size (a joint a stream
+    // left unscaled draws nothing).
+    const auto size = [&] {
+        const OvMatrix44& m = pFront->WorldMatrix();
+        return std::hypot(m.m[1][0], m.m[1][1], m.m[1][2]);
+    };
+    const auto away = [&] {
+        PlacePlayer(m_pPlayer, kDemoPlayerPosition[0], kDemoPlayerPosition[2]);
+        for (int i = FramesOf(6.0f); i > 0; --i)
+            Frame();
+    };
+    away();
+    EXPECT_LT(fronts(), 0.05f) << "calm, its front is off the floor";
+    EXPECT_GT(size(), 0.5f) << "calm, its shell is not drawn";
+
     StandBefore(pMite, 1.5f);
-    int iUp = 0, iFrames = 0;
-    for (int i = FramesOf(8.0f); i > 0 && !Dead(); --i, ++iFrames)
+    int iFirstUp = -1, iFrames = 0;
+    for (; iFrames < FramesOf(8.0f) && !Dead(); ++iFrames)
     {
         Frame();
-        if (pFront->GetWorldPosition().y > fFloor + 0.1f)
-            ++iUp;
+        if (iFirstUp < 0 && fronts() > 0.1f)
+            iFirstUp = iFrames;
     }
     EXPECT_FALSE(Dead());
-    // Up within its first second and from then on.
-    EXPECT_GE(iUp, iFrames - FramesOf(1.0f)) << "its front was up " << iUp << " of " << iFrames << " frames";
+    EXPECT_GE(iFirstUp, 0) << "its front never rose";
+    // The few frames its move takes to fade out, at four frames a second.
+    EXPECT_LE(iFirstUp, FramesOf(2.0f)) << "its front rose only after " << iFirstUp << " frames";
 
-    PlacePlayer(m_pPlayer, kDemoPlayerPosition[0], kDemoPlayerPosition[2]);
-    for (int i = FramesOf(6.0f); i > 0; --i)
-        Frame();
+    away();
     EXPECT_EQ(pMite->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_GUARD);
     EXPECT_STREQ(pMite->GetAnimController()->GetLastRequestedName().GetCString(), "_Move") << "it never settled";
+    EXPECT_LT(fronts(), 0.05f) << "settled, its front stays up";
+    EXPECT_GT(size(), 0.5f) << "settled, its shell is not drawn";
     EXPECT_EQ(m_pAdventure->GetHighestFoeAlertLevel(), 0u) << "the stealth icon stays alarmed";
 }
 

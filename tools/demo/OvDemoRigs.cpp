@@ -100,10 +100,10 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         stream.m_uiFlags = state.m_bLooped ? 3u : 2u;
         if (state.m_fRear != 0.0f)
         {
-            // Up within the first two fifths, then held, the nose lifted by
-            // the angle and the joint raised by its sine over 0.35 m (half a
-            // small body's length), so the tail stays on the floor.
-            const float fUp = state.m_fSeconds * 0.4f;
+            // Up within a third of a second, then held to the end, the nose
+            // lifted by the angle and the joint raised by its sine over 0.35 m
+            // (half a small body's length), so the tail stays on the floor.
+            const float fUp = std::min(state.m_fSeconds * 0.4f, 0.32f);
             OvQuaternion reared;
             reared.SetFromAxisAngle(OvVector3(1.0f, 0.0f, 0.0f), -state.m_fRear * 0.017453292f);
             const OvVector3 lifted(0.0f, 0.35f * std::sin(state.m_fRear * 0.017453292f), 0.0f);
@@ -112,9 +112,20 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
         }
         else
         {
-            OvPackAnimChannel sway;   // word 8: along the joint's x
-            sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, 0.05f}}));
-            stream.m_Channels.push_back(sway);
+            const OvVector3 swayed(0.05f, 0.0f, 0.0f);
+            if (!rig.m_bSwaysWholePose)
+            {
+                OvPackAnimChannel sway;   // word 8: along the joint's x
+                sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, swayed.x}}));
+                stream.m_Channels.push_back(sway);
+            }
+            else if (state.m_bLooped)   // out and back, so that the loop does not jump
+                stream.m_Channels.push_back(WholePose({0.0f, state.m_fSeconds * 0.5f, state.m_fSeconds},
+                                                      {OvQuaternion(), OvQuaternion(), OvQuaternion()},
+                                                      {OvVector3(), swayed, OvVector3()}));
+            else
+                stream.m_Channels.push_back(WholePose({0.0f, state.m_fSeconds}, {OvQuaternion(), OvQuaternion()},
+                                                      {OvVector3(), swayed}));
         }
         if (!rig.m_Joints.empty())
             stream.m_ChannelNames = {rig.m_Joints.front()};

@@ -38,6 +38,11 @@ struct OvDemoRig
     std::vector<std::string> m_Joints;       // the rig's channels; each after the first hangs below the first
     std::vector<OvDemoRigState> m_States;    // in the controller's order (a request takes the first match)
     bool m_bHoldsPose = false;               // the "_Hold" stream under the rig
+    // The sway of a state without rearing as a whole pose of the first joint
+    // (its turn, scale and offset), for a rig whose meshes ride on that joint:
+    // the lone offset curve the others keep is a channel too short to sample,
+    // which leaves the joint unturned and unscaled, so nothing on it is drawn.
+    bool m_bSwaysWholePose = false;
 };
 
 // Writes the controller, its states and their entries and the rig under the

@@ -31,7 +31,14 @@ OvDemoRig SkarnmiteRig()
     rig.m_Name = "Skarnmite";
     rig.m_Joints = {"Root", "Body"};
     // Rearing up lifts its front well clear of the floor, where a player sees it.
-    rig.m_States = {{"_ReadyToAttack", 0.8f, false, 0.0f, 35.0f}, {"_Move", 0.5f, false}};
+    // Its move loops: a controller state whose streams run out alone keeps them
+    // writing their last pose, which would hold the front down over the next
+    // rearing; a looping state is stopped, and its stream taken off, when the
+    // rearing replaces it.
+    // The rearing outlasts the few frames the move takes to fade out, since the
+    // move's stream may come later under the controller and write over it.
+    rig.m_States = {{"_ReadyToAttack", 2.0f, false, 0.0f, 35.0f}, {"_Move", 1.0f, true}};
+    rig.m_bSwaysWholePose = true;   // its shell rides on the first joint
     return rig;
 }
 }  // namespace

@@ -5,8 +5,8 @@
 //   pillar (under its body's entity, standing in world space); its arm and
 //   stomp sounds stand beside it. Its walk stream's root motion carries it
 //   along the route; at each route point it stops and looks round.
-//   The Skarnmite: a low green crawler on a two-joint rig, guarding the middle
-//   of the room between the pillars, facing the way a player comes; a player
+//   The Skarnmite: a low green crawler on a two-joint rig, guarding the way
+//   from the start to the terminals, facing the way a player comes; a player
 //   coming within its warning range makes it rear up ("_ReadyToAttack": its
 //   shell and jaws, hung on the rig's first joint, pitch up off the floor) and
 //   count down to its attack, and once nobody is sensed it settles again. Its
@@ -32,9 +32,12 @@ inline constexpr const char* kDemoSkarnmiteName = "Demo_Skarnmite";         // t
 inline constexpr const char* kDemoSkarnmiteActorName = "Demo_Skarnmite_Actor";
 // Its shell and jaws, on its rig's first joint: rearing up lifts them.
 inline constexpr const char* kDemoSkarnmiteFrontName = "Demo_Skarnmite_Front";
-// Where it crouches (x, z): in the middle of the room, level with the
-// pillars' fronts, on the way to the back; facing the front.
-inline constexpr float kDemoSkarnmitePosition[2] = {1.0f, 11.5f};
+// Where it crouches (x, z): right of the way ahead from the start, on the
+// way to the terminals by the right wall, facing the front where a player
+// comes from. Nothing stands or plays between it and a player there: the
+// fountains and the falling boxes are metres behind it, the terminals'
+// doorsteps beyond its sight.
+inline constexpr float kDemoSkarnmitePosition[2] = {-1.0f, 5.0f};
 inline constexpr float kDemoSkarnmiteSight = 2.0f;
 // What they hear (m): a warning within it, danger within it or their danger range.
 inline constexpr float kDemoSkarnHearing = 1.0f;
