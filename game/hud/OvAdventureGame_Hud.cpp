@@ -223,7 +223,14 @@ void OvAdventureGame_Hud::SetInteractType(int32_t iType)
 void OvAdventureGame_Hud::ShowClimbIcon(bool bShow, bool bInstant)
 {
     if (!m_bSceneShown)
+    {
+        // A prompt left up when the scene went (the act's intro hides it) comes
+        // back with it, and its caller does not ask again while the climb stands:
+        // it must read "CLIMB", not the verb of the object in focus before.
+        if (bShow)
+            SetInteractType(2);
         return;
+    }
     if (bShow)
     {
         SetInteractType(2);

@@ -444,6 +444,25 @@ TEST_F(HudManagerTest, TheStealthIconComesInInTheColourOfItsLevel)
     EXPECT_EQ(Find(kKeys)->m_uiStartFrame, OV_HUD_YELLOW_LOOP_START);
 }
 
+TEST_F(HudManagerTest, AClimbAskedForWhileTheSceneIsAwayReadsClimbOnThePromptLeftUp)
+{
+    // The examine prompt is up when the scene goes without covering (the act's
+    // intro), and the player reaches a ledge meanwhile.
+    m_pHud->SetInteractType(1);
+    m_pHud->ShowInteractIcon(true);
+    Screen().m_bKeepHidden = 1;
+    m_pStepper->Frame();
+    ASSERT_EQ(Screen().m_bSceneShown, 0);
+    m_pHud->ShowInteractIcon(false);
+    m_pHud->ShowClimbIcon(true);
+    Screen().m_bKeepHidden = 0;
+    m_pStepper->Frame();
+    ASSERT_EQ(Screen().m_bSceneShown, 1);
+    EXPECT_TRUE(Visible(kBlue));
+    EXPECT_EQ(TextOf("HUD\\STRING_BLU"), "CLIMB") << "the prompt left up reads the climb";
+    EXPECT_EQ(Screen().m_iInteractType, 2);
+}
+
 // --- Reset ------------------------------------------------------------------------------------
 
 TEST_F(HudManagerTest, ResetForgetsRequestersAndPromptsButNotTheClimbBit)
