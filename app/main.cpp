@@ -32,7 +32,7 @@
 // later; "-Hold <n> <key*frames ...>" holds each key that many frames in turn
 // from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
 // as wanted) prints, at the n-th frame, where the player, the follow camera and the moving bodies
-// stand, the terminal game that runs, the state of every objective and the
+// stand, the terminal game that runs, whether the climb prompt is up, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
 // "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
 // overlay's frames a second as that frame draws them: the statistics window's
@@ -285,7 +285,7 @@ bool PlacePlayer(const float (&rafPlace)[3], bool bCamera)
 }
 
 // Where the player, the follow camera and the moving bodies stand, the
-// terminal game that runs, every objective's state and every script instance's
+// terminal game that runs, whether the climb prompt is up, every objective's state and every script instance's
 // number globals and tables of flags, one a line.
 void PrintReport()
 {
@@ -320,6 +320,9 @@ void PrintReport()
         }
     if (const OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get())
         std::printf("MiniGame: %s\n", pGames->IsRunning() ? pGames->GetMiniGameID().GetCString() : "none");
+    // Whether the HUD's climb prompt is up (a player before a climbable face).
+    if (pGame)
+        std::printf("Hud: climb %d\n", pGame->IsClimbIconShown() ? 1 : 0);
     struct Walk
     {
         static void Objectives(const ObjectiveList& rList)

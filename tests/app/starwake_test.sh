@@ -300,8 +300,15 @@
 #                 and at 60 frames a second: every "-Report" on the way finds
 #                 the player's feet on the floor, the follow camera above the
 #                 player's waist, and the body stopped at the box's face, never
-#                 in it nor on its top. (The demo has no ledge that shows the
-#                 climb prompt.)
+#                 in it nor on its top (the ledge is climb-ledge's).
+#   climb-ledge   the player put 1.5 m before the ledge by the left wall
+#                 (1 m high, its face at x 6.8), facing it, at 4 and at 60
+#                 frames a second: "w" held into it until 3 s after it is
+#                 reached leaves the feet on the floor, stopped at the face,
+#                 with the climb prompt up ("-Report"'s "Hud: climb 1"); the
+#                 interact key ("q") then puts the player on its top, 1 m up
+#                 and about 1 m further in, the prompt gone; walking back
+#                 ("s") off the top brings it down onto the floor and away.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -2078,6 +2085,49 @@ resume-look)
         [ "$before" -ge 90 ] || fail "at $rate frames a second, 1920 pixels turned the camera only $before degrees"
         [ $((after * 3)) -ge $((before * 2)) ] || fail "at $rate frames a second, right after RESUME 1920 pixels" \
             "turned the camera $after degrees, $before before the pause"
+    done
+    ;;
+climb-ledge)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    # The ledge's face toward the room stands at x 6.8, over z 0.1 to 1.9; its
+    # top is 1 m above the floor (at -2). Heading -90 faces +x.
+    face=6.8
+    # Frame length in ms, the frame the walk starts, the frames "w" is held
+    # (the face reached, then 3 s against it), between reports, and the
+    # frames after the climb before "s" walks back off the top, and its hold.
+    for rate in "250 40 40 2 10 30" "16 200 300 15 60 120"; do
+        set -- $rate
+        ms=$1 walk_at=$2 walk=$3 every=$4 settle=$5 back=$6
+        # As -Hold counts: "q" goes down five frames after "w" is let go, "s"
+        # after the settling frames behind it.
+        key=$((walk_at + walk + 6))
+        off=$((key + 3 + settle))
+        end=$((off + back + 2 * every))
+        reports=""
+        for f in $(seq "$walk_at" "$every" "$end"); do reports="$reports -Report $f"; done
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -FrameMs "$ms" -Place 5.3 1.0 -90 \
+            -Hold "$walk_at" "w*$walk .*4 q*2 .*$settle s*$back" $reports -Frames "$end" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        # Per report: its frame, the player's x y z and whether the climb prompt is up.
+        grep -a '^Player: \|^Hud: ' "$tmp/out" | awk -v at="$walk_at" -v every="$every" '
+            /^Player: / { x = $2; y = $3; z = $4 }
+            /^Hud: / { print at + n * every, x, y, z, $3; n++ }' >"$tmp/walk"
+        where="at $ms ms a frame (frame x y z prompt: $(tr '\n' ',' <"$tmp/walk"))"
+        [ "$(awk -v k="$key" '$1 < k' "$tmp/walk" | wc -l)" -ge 10 ] || fail "no reports $where"
+        awk -v k="$key" '$1 < k && ($3 < -2.02 || $3 > -1.98)' "$tmp/walk" | head -n 1 | grep -q . &&
+            fail "the player's feet left the floor walking into the ledge $where"
+        # Just before the key: at the face, never in it, and the prompt up.
+        before=$(awk -v k="$key" '$1 < k' "$tmp/walk" | tail -n 1)
+        echo "$before" | awk -v f="$face" '{ exit !($2 > f - 0.7 && $2 < f - 0.2 && $5 == 1) }' ||
+            fail "the player did not stand at the ledge's face with the climb prompt up before the key $where"
+        # After it: on the top, about a metre further in, the prompt gone.
+        awk -v o="$off" '$1 < o' "$tmp/walk" | tail -n 1 | awk -v b="$(echo "$before" | cut -d' ' -f2)" -v f="$face" \
+            '{ exit !($3 > -1.05 && $3 < -0.95 && $2 > b + 0.8 && $2 > f && $2 < 8 && $4 > 0.1 && $4 < 1.9 && $5 == 0) }' ||
+            fail "the interact key did not put the player on the ledge's top $where"
+        # Walked back off the top: down on the floor and on its way, not held at the edge.
+        tail -n 1 "$tmp/walk" | awk -v f="$face" '{ exit !($3 > -2.02 && $3 < -1.98 && $2 < f - 1) }' ||
+            fail "walking off the ledge's top did not bring the player down onto the floor and away $where"
     done
     ;;
 *)

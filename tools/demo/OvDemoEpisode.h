@@ -79,9 +79,20 @@ struct OvDemoPillar
     OvRGBA m_Colour;
 };
 const std::vector<OvDemoPillar>& OvDemoPillars();
+// The ledge: a solid block against the left wall (x kDemoRoomMax[0]) near the
+// front, far from every terminal, foe and walk between them, low enough to
+// climb: its faces carry the climbable surface flag, so a player facing one
+// close by gets the climb prompt and the interact button lifts it onto the top.
+// Centre (x, z) on the floor, half sizes along x and z, and its height.
+inline constexpr const char* kDemoLedgeName = "Demo_Ledge";
+inline constexpr float kDemoLedgeHalf[2] = {0.6f, 0.9f};
+inline constexpr float kDemoLedgeCentre[2] = {kDemoRoomMax[0] - kDemoLedgeHalf[0], 1.0f};
+inline constexpr float kDemoLedgeHeight = 1.0f;
+// The surface flag of a face an actor can climb.
+inline constexpr uint32_t kDemoClimbableSurface = 0x400u;
 // The navigation mesh the player walks on: the floor with holes under the
 // pillars, and upright faces at the room's sides and the pillars' sides that
-// stop it.
+// stop it; the ledge's top stands in it, its upright faces climbable.
 inline constexpr const char* kDemoNavMeshName = "Demo_NavMesh";
 // The wheel: an entity of two crossed bars facing the camera, turned once round
 // about the axis towards it every kDemoWheelSeconds by the channel of an animator at

@@ -376,7 +376,8 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     actor.m_Attributes = {OvPackAttribute::Int("m_ActorType", 0),                 // HumanControlled
                           OvPackAttribute::Int("StartUp_Behaviour", 0, 6),        // HUMANCONTROL
                           OvPackAttribute::Float("MaxSpeedMps", kDemoPlayerMaxSpeed),
-                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0)};     // it has no animations
+                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0),      // it has no animations
+                          OvPackAttribute::Int("AutoTraverseActionsEnabled", 1)};  // it climbs the ledge
     const int32_t iActor = int32_t(rWriter.AddHeader(actor));
     rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
     // Below the actor, the script its wheel's opening calls.
@@ -497,33 +498,45 @@ void AddUprightFace(std::vector<OvPackCollTriangle>& rOut, Vec3 e0, Vec3 e1, flo
 // pillar and terminal box, and upright faces where the player must stop - the
 // room's four sides (the front one unseen, where the floor ends) facing in and
 // the sides of each pillar and terminal box facing out. Steep faces push an
-// actor's collision body back, the floor holds it up.
+// actor's collision body back, the floor holds it up. The ledge's footprint is
+// its top, a metre up, and its open sides carry the climbable surface: the
+// player's wall probe finds the flag there, and its drop probe finds it below
+// the top's edge.
 OvPackNavMeshInput DemoNavMesh()
 {
     OvPackNavMeshInput nav;
     nav.m_Mesh.m_Name = kDemoNavMeshName;
     std::vector<OvPackCollTriangle>& rTriangles = nav.m_Mesh.m_Triangles;
     const float y = kDemoFloorHeight;
-    // What stands on the floor: a square footprint (centre and half side) and a height.
+    // What stands on the floor: a footprint (centre and half sizes along x and z)
+    // and a height; a walkable one (the ledge) has its top in the mesh and
+    // climbable sides.
     struct Solid
     {
         float m_afCentre[2];
-        float m_fHalf, m_fHeight;
+        float m_afHalf[2];
+        float m_fHeight;
+        bool m_bWalkable;
     };
     std::vector<Solid> solids;
     for (const OvDemoPillar& pillar : OvDemoPillars())
-        solids.push_back({{pillar.m_afCentre[0], pillar.m_afCentre[1]}, kDemoPillarHalf, kDemoPillarHeight});
+        solids.push_back({{pillar.m_afCentre[0], pillar.m_afCentre[1]}, {kDemoPillarHalf, kDemoPillarHalf},
+                          kDemoPillarHeight, false});
     for (const OvDemoTerminal& terminal : OvDemoTerminals())
-        solids.push_back({{terminal.m_afPosition[0], terminal.m_afPosition[1]}, kDemoTerminalHalf,
-                          2.0f * kDemoTerminalHalf});
+        solids.push_back({{terminal.m_afPosition[0], terminal.m_afPosition[1]},
+                          {kDemoTerminalHalf, kDemoTerminalHalf}, 2.0f * kDemoTerminalHalf, false});
+    solids.push_back({{kDemoLedgeCentre[0], kDemoLedgeCentre[1]}, {kDemoLedgeHalf[0], kDemoLedgeHalf[1]},
+                      kDemoLedgeHeight, true});
+    // The one material: the climbable surface, on the walkable solids' sides.
+    nav.m_Mesh.m_Materials = {{"Demo_Surface_Climbable", kDemoClimbableSurface, 0}};
     // Cells split at every solid's edge, so each solid covers whole cells.
     std::vector<float> xs = {kDemoRoomMin[0], kDemoRoomMax[0]}, zs = {kDemoRoomMin[1], kDemoRoomMax[1]};
     for (const Solid& solid : solids)
     {
-        xs.push_back(solid.m_afCentre[0] - solid.m_fHalf);
-        xs.push_back(solid.m_afCentre[0] + solid.m_fHalf);
-        zs.push_back(solid.m_afCentre[1] - solid.m_fHalf);
-        zs.push_back(solid.m_afCentre[1] + solid.m_fHalf);
+        xs.push_back(solid.m_afCentre[0] - solid.m_afHalf[0]);
+        xs.push_back(solid.m_afCentre[0] + solid.m_afHalf[0]);
+        zs.push_back(solid.m_afCentre[1] - solid.m_afHalf[1]);
+        zs.push_back(solid.m_afCentre[1] + solid.m_afHalf[1]);
     }
     std::sort(xs.begin(), xs.end());
     std::sort(zs.begin(), zs.end());
@@ -533,12 +546,15 @@ OvPackNavMeshInput DemoNavMesh()
         for (size_t j = 0; j + 1 < zs.size(); ++j)
         {
             const float cx = (xs[i] + xs[i + 1]) * 0.5f, cz = (zs[j] + zs[j + 1]) * 0.5f;
-            bool bUnderSolid = false;
+            const Solid* pOver = nullptr;
             for (const Solid& solid : solids)
-                bUnderSolid = bUnderSolid || (std::abs(cx - solid.m_afCentre[0]) < solid.m_fHalf &&
-                                              std::abs(cz - solid.m_afCentre[1]) < solid.m_fHalf);
-            if (!bUnderSolid)
+                if (std::abs(cx - solid.m_afCentre[0]) < solid.m_afHalf[0] &&
+                    std::abs(cz - solid.m_afCentre[1]) < solid.m_afHalf[1])
+                    pOver = &solid;
+            if (!pOver)
                 AddFloorCell(rTriangles, y, xs[i], xs[i + 1], zs[j], zs[j + 1]);
+            else if (pOver->m_bWalkable)
+                AddFloorCell(rTriangles, y + pOver->m_fHeight, xs[i], xs[i + 1], zs[j], zs[j + 1]);
         }
     const float x0 = kDemoRoomMin[0], x1 = kDemoRoomMax[0], z0 = kDemoRoomMin[1], z1 = kDemoRoomMax[1];
     AddUprightFace(rTriangles, {x0, y, z1}, {x1, y, z1}, kDemoWallHeight, {0, 0, -1});   // back
@@ -547,12 +563,18 @@ OvPackNavMeshInput DemoNavMesh()
     AddUprightFace(rTriangles, {x1, y, z0}, {x1, y, z1}, kDemoWallHeight, {-1, 0, 0});   // right
     for (const Solid& solid : solids)
     {
-        const float px0 = solid.m_afCentre[0] - solid.m_fHalf, px1 = solid.m_afCentre[0] + solid.m_fHalf;
-        const float pz0 = solid.m_afCentre[1] - solid.m_fHalf, pz1 = solid.m_afCentre[1] + solid.m_fHalf;
+        const size_t uiFirst = rTriangles.size();
+        const float px0 = solid.m_afCentre[0] - solid.m_afHalf[0], px1 = solid.m_afCentre[0] + solid.m_afHalf[0];
+        const float pz0 = solid.m_afCentre[1] - solid.m_afHalf[1], pz1 = solid.m_afCentre[1] + solid.m_afHalf[1];
         AddUprightFace(rTriangles, {px0, y, pz0}, {px1, y, pz0}, solid.m_fHeight, {0, 0, -1});
         AddUprightFace(rTriangles, {px0, y, pz1}, {px1, y, pz1}, solid.m_fHeight, {0, 0, 1});
         AddUprightFace(rTriangles, {px0, y, pz0}, {px0, y, pz1}, solid.m_fHeight, {-1, 0, 0});
-        AddUprightFace(rTriangles, {px1, y, pz0}, {px1, y, pz1}, solid.m_fHeight, {1, 0, 0});
+        // A side against the room's wall faces nothing.
+        if (px1 < x1)
+            AddUprightFace(rTriangles, {px1, y, pz0}, {px1, y, pz1}, solid.m_fHeight, {1, 0, 0});
+        if (solid.m_bWalkable)
+            for (size_t t = uiFirst; t < rTriangles.size(); ++t)
+                rTriangles[t].m_iMaterial = 0;
     }
     return nav;
 }
@@ -646,6 +668,15 @@ OvLevelImageBuilder OvDemoBuildLevel()
                {kDemoPillarHalf, fHalfHeight, kDemoPillarHalf}, p.m_Colour);
         level.m_Meshes.push_back(pillar);
     }
+
+    // The ledge against the left wall, in a stone grey that stands out from the
+    // brick behind it.
+    OvLevelMesh ledge;
+    ledge.m_Name = kDemoLedgeName;
+    ledge.m_iMaterial = 0;
+    AddBox(ledge, {kDemoLedgeCentre[0], kDemoFloorHeight + kDemoLedgeHeight * 0.5f, kDemoLedgeCentre[1]},
+           {kDemoLedgeHalf[0], kDemoLedgeHeight * 0.5f, kDemoLedgeHalf[1]}, OvRGBA(150, 155, 170, 255));
+    level.m_Meshes.push_back(ledge);
 
     // The wheel: two crossed bars on a hub, facing the camera and turned about the
     // axis towards it by the animator channel that places it (its mesh around the

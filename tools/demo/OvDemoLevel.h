@@ -1,6 +1,6 @@
 #pragma once
 // OvDemoLevel: the act's level image and what stands in it. The room's meshes
-// (floor, walls, pillars, the wheel, the mirror, the figures, the boxes and
+// (floor, walls, pillars, the ledge, the wheel, the mirror, the figures, the boxes and
 // every foe's and terminal's body), its collision and navigation meshes, and
 // the nodes placed in its scene: the player's, the foe's and the examine box's
 // actors and interactable, the wheel's and the speech's animators and their
