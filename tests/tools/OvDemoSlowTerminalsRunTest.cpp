@@ -53,6 +53,11 @@ TEST_P(OvDemoSteadyWalkTerminalsRunTest, TheFirstSteadyWalkInAtFourFramesASecond
     ASSERT_NE(pTerminal, nullptr);
     float fWayX = 0.0f, fWayZ = 0.0f;
     ASSERT_TRUE(WayOfKey(*pTerminal, fWayX, fWayZ, walk.m_uiKey));
+    // A shot the way's search walked into over first: its end snaps the camera
+    // behind the player, and a walk toward the camera would turn back.
+    for (int i = 0; i < 1200 && m_pAdventure->m_bInCutScene; ++i)
+        MiniGameFrame();
+    ASSERT_EQ(m_pAdventure->m_bInCutScene, 0u) << "a cut-scene never ended";
     PlacePlayerAt(pTerminal->m_afPosition[0] - 2.0f * fWayX - walk.m_fAside * fWayZ,
                   pTerminal->m_afPosition[1] - 2.0f * fWayZ + walk.m_fAside * fWayX);
     ASSERT_TRUE(OutsideVolume(walk.m_pcTerminal));
