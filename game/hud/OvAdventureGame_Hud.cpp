@@ -222,18 +222,16 @@ void OvAdventureGame_Hud::SetInteractType(int32_t iType)
 
 void OvAdventureGame_Hud::ShowClimbIcon(bool bShow, bool bInstant)
 {
+    // The verb is set also while the scene is away (the act's intro hides it):
+    // a prompt left up then comes back with the scene, and its caller does not
+    // ask again while the climb stands, so it must read "CLIMB", not the verb
+    // of the object in focus before.
+    if (bShow)
+        SetInteractType(2);
     if (!m_bSceneShown)
-    {
-        // A prompt left up when the scene went (the act's intro hides it) comes
-        // back with it, and its caller does not ask again while the climb stands:
-        // it must read "CLIMB", not the verb of the object in focus before.
-        if (bShow)
-            SetInteractType(2);
         return;
-    }
     if (bShow)
     {
-        SetInteractType(2);
         Scenes().ShowObject(kBlueAnim, true);
         Scenes().HideObject(kGreenAnim, true);
         if (bInstant)

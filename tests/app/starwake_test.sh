@@ -321,10 +321,13 @@ xvfbs=""
 trap 'kill $pid $xvfbs 2>/dev/null; rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/config/Starwake" "$tmp/data/Data/Common/VelaTool/MainMenu" "$tmp/empty"
 touch "$tmp/data/Data/Common/VelaTool/MainMenu/MainMenu.dat"
-# The settings file of a window of <width> x <height>.
+# The settings file of a window of <width> x <height> [at the graphics quality <quality>].
 window_size() {
-    printf '<Starwake_Settings>\n    <m_uiWidth>%s</m_uiWidth>\n    <m_uiHeight>%s</m_uiHeight>\n</Starwake_Settings>\n' \
-        "$1" "$2" >"$tmp/config/Starwake/settings.xml"
+    {
+        printf '<Starwake_Settings>\n    <m_uiWidth>%s</m_uiWidth>\n    <m_uiHeight>%s</m_uiHeight>\n' "$1" "$2"
+        [ $# -lt 3 ] || printf '    <m_uiGraphicsQuality>%s</m_uiGraphicsQuality>\n' "$3"
+        printf '</Starwake_Settings>\n'
+    } >"$tmp/config/Starwake/settings.xml"
 }
 # 1280 x 720 is the program's default; another size shows that the file was read.
 window_size 1024 576
@@ -339,15 +342,7 @@ fail() {
 }
 
 # A settings file for a 320 x 180 window at the graphics quality $1.
-quality_settings() {
-    cat > "$tmp/config/Starwake/settings.xml" <<XML
-<Starwake_Settings>
-    <m_uiWidth>320</m_uiWidth>
-    <m_uiHeight>180</m_uiHeight>
-    <m_uiGraphicsQuality>$1</m_uiGraphicsQuality>
-</Starwake_Settings>
-XML
-}
+quality_settings() { window_size 320 180 "$1"; }
 
 expect_status() {
     [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"
@@ -1472,13 +1467,7 @@ mouse-look)
 camera-walk-back)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
     pixel=$3
-    cat >"$tmp/config/Starwake/settings.xml" <<XML
-<Starwake_Settings>
-    <m_uiWidth>640</m_uiWidth>
-    <m_uiHeight>400</m_uiHeight>
-    <m_uiGraphicsQuality>0</m_uiGraphicsQuality>
-</Starwake_Settings>
-XML
+    window_size 640 400 0
     # Frame length in ms, the first frame after the act's opening letterbox,
     # and frames of 2 s, 1.3 s and 10 s.
     for rate in "250 60 8 5 40" "120 100 17 11 84" "16 360 125 80 625"; do

@@ -119,13 +119,10 @@ bool OvDemoAddRig(OvImageWriter& rWriter, const OvDemoRig& rig, int32_t iParent,
                 sway.m_Curves.push_back(OvPackAnimCurve::FromPairs(8, {{0.0f, 0.0f}, {state.m_fSeconds, swayed.x}}));
                 stream.m_Channels.push_back(sway);
             }
-            else if (state.m_bLooped)   // out and back, so that the loop does not jump
+            else   // out and back, so that a loop does not jump
                 stream.m_Channels.push_back(WholePose({0.0f, state.m_fSeconds * 0.5f, state.m_fSeconds},
                                                       {OvQuaternion(), OvQuaternion(), OvQuaternion()},
                                                       {OvVector3(), swayed, OvVector3()}));
-            else
-                stream.m_Channels.push_back(WholePose({0.0f, state.m_fSeconds}, {OvQuaternion(), OvQuaternion()},
-                                                      {OvVector3(), swayed}));
         }
         if (!rig.m_Joints.empty())
             stream.m_ChannelNames = {rig.m_Joints.front()};
