@@ -258,7 +258,9 @@ int OvLuaScriptManager::Open()
         m_ppDeclaredPushFunctions[i] = nullptr;
     }
 
-    m_pState = lua_newstate(&ScriptAllocator, &m_ScriptPool);
+    // The pool's own function as the state's allocator: the runtime serves its
+    // common blocks without a call through this library.
+    m_pState = lua_newstate(&pool_alloc, &m_ScriptPool);
     if (!m_pState)
     {
         // Going on without a state would crash the first script that runs.

@@ -166,8 +166,9 @@ public:
     void SetTextSink(OvDebugTextSink* pSink) { m_pTextSink = pSink; }
 
     // --- Callbacks given to the script runtime ------------------------------------
-    // pUser is null (straight to the memory functions) or the BlockPool the
-    // state's small objects come from, itself backed by this allocator with a null pUser.
+    // pUser is null (straight to the memory functions) or a BlockPool to serve
+    // from. The state opens on its pool (pool_alloc), which this allocator
+    // backs with a null pUser.
     static void* ScriptAllocator(void* pUser, void* pBlock, size_t uiOldSize, size_t uiNewSize);
     static int ScriptPanic(lua_State* pState);
     static void ScriptCountHook(lua_State* pState, lua_Debug* pDebug);

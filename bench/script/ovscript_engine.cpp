@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     }
     // As the manager opens it: small objects from a pool over the tagged memory functions.
     BlockPool pool(&OvLuaScriptManager::ScriptAllocator, nullptr);
-    lua_State* pState = lua_newstate(&OvLuaScriptManager::ScriptAllocator, &pool);
+    lua_State* pState = lua_newstate(&pool_alloc, &pool);
     if (!pState)
     {
         std::fputs("ovscript_engine: cannot create the script state\n", stderr);

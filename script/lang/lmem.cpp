@@ -2,13 +2,19 @@
 
 #include "script/lang/ldebug.h"
 #include "script/lang/ldo.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
 void *mem_realloc(lua_State *L, void *block, size_t osize, size_t nsize)
 {
     GlobalState *g = G(L);
     lua_assert((osize == 0) == (block == nullptr));
-    block = (*g->frealloc)(g->ud, block, osize, nsize);
+    // The runners and the engine open their states on a pool: its common
+    // cases are then inlined here instead of called through the pointer.
+    if (g->frealloc == pool_alloc)
+        block = pool_alloc(g->ud, block, osize, nsize);
+    else
+        block = (*g->frealloc)(g->ud, block, osize, nsize);
     if (block == nullptr && nsize > 0)
         luaD_throw(L, LUA_ERRMEM);
     lua_assert((nsize == 0) == (block == nullptr));

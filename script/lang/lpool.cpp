@@ -145,9 +145,9 @@ void give_large(BlockPool *pool, void *block, size_t size)
 
 } // namespace
 
-void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
+// Every case of pool_alloc; the common ones come first there.
+[[gnu::noinline]] static void *pool_alloc_any(BlockPool *pool, void *block, size_t osize, size_t nsize)
 {
-    BlockPool *pool = static_cast<BlockPool *>(ud);
     bool oldPooled = block != nullptr && osize <= POOL_MAX_BLOCK;
     bool newPooled = nsize != 0 && nsize <= POOL_MAX_BLOCK;
     if (block == nullptr)
@@ -180,6 +180,38 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
             give_large(pool, block, osize);
     }
     return fresh;
+}
+
+// A new small block from its free list or the newest slab, and a small block
+// freed, are most of a script's allocations: they take no frame beyond this
+// one, and everything else (a new slab, a resize, a large block) goes on to
+// pool_alloc_any.
+void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
+{
+    BlockPool *pool = static_cast<BlockPool *>(ud);
+    if (block == nullptr) {
+        if (nsize - 1 < POOL_MAX_BLOCK) { // 1 to POOL_MAX_BLOCK bytes
+            size_t cls = size_class(nsize);
+            void *b = pool->freeLists[cls];
+            if (b != nullptr) {
+                POOL_UNPOISON(b, (cls + 1) * POOL_GRAIN);
+                std::memcpy(&pool->freeLists[cls], b, sizeof(void *));
+                __builtin_prefetch(pool->freeLists[cls], 1); // see take_block
+                return b;
+            }
+            size_t size = (cls + 1) * POOL_GRAIN;
+            if (static_cast<size_t>(pool->bumpEnd - pool->bump) >= size) {
+                b = pool->bump;
+                pool->bump += size;
+                POOL_UNPOISON(b, size);
+                return b;
+            }
+        }
+    } else if (nsize == 0 && osize <= POOL_MAX_BLOCK) {
+        give_block(pool, block, size_class(osize));
+        return nullptr;
+    }
+    return pool_alloc_any(pool, block, osize, nsize);
 }
 
 void pool_release(BlockPool *pool)
