@@ -696,7 +696,14 @@ static_assert(sizeof(TaggedValue) == 16 && POS_A >= 4, "RA scales A by a shift")
 // RKB where B is mostly a register (arithmetic, comparisons): that path is
 // laid out straight.
 #define RKB_REG(i) (__builtin_expect(ISK(GETARG_B(i)), 0) ? k + INDEXK(GETARG_B(i)) : base + GETARG_B(i))
-#define dojump(n) ((pc) += (n))
+// A backward jump looks at the hooks again (vm_resync): every loop takes one.
+#define dojump(n)              \
+    {                          \
+        int offset_ = (n);     \
+        pc += offset_;         \
+        if (offset_ < 0)       \
+            vm_resync();       \
+    }
 // Saves the position for errors and hooks, runs x (which may move the stack)
 // and reloads the frame base.
 #define Protect(x)            \
@@ -706,6 +713,7 @@ static_assert(sizeof(TaggedValue) == 16 && POS_A >= 4, "RA scales A by a shift")
             x;                \
         }                     \
         base = L->base;       \
+        vm_resync();          \
     }
 #define arith_op(op, tm)                                                        \
     {                                                                           \
@@ -755,19 +763,34 @@ static_assert(sizeof(TaggedValue) == 16 && POS_A >= 4, "RA scales A by a shift")
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
     };
+    // Every entry leads to the loop's head, which runs the line and count
+    // hooks before the handler.
+    static const void *const hooked_table[1 << SIZE_OP] = {
+#define HOOKED4 &&fetched, &&fetched, &&fetched, &&fetched
+        HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4,
+        HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4, HOOKED4,
+#undef HOOKED4
+    };
+    // The table the handlers' fetches jump through: hooked_table while a line
+    // or count hook is set. It is chosen again wherever a hook may have been
+    // set or cleared: after every call out of the loop (Protect, the calls,
+    // a switch of thread) and on every backward jump, so that a hook set from
+    // outside the thread's run still stops a loop. Instead of a test of the
+    // mask on every instruction.
+    const void *const *disp;
+#define vm_resync() (disp = (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) ? hooked_table : dispatch_table)
 #define vm_dispatch(o) goto *dispatch_table[o];
 #define vm_case(o) L_##o
 #define vm_default L_default
 #define vm_next()                                                        \
     {                                                                    \
         i = *pc++;                                                       \
-        if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT))                \
-            goto fetched;                                                \
         ra = RA(i);                                                      \
         vm_check_frame();                                                \
-        goto *dispatch_table[GET_OPCODE(i)];                             \
+        goto *disp[GET_OPCODE(i)];                                       \
     }
 #else
+#define vm_resync() static_cast<void>(0)
 #define vm_dispatch(o) switch (o)
 #define vm_case(o) case o
 #define vm_default default
@@ -782,7 +805,7 @@ reentry: // entered, or back in, a script function
     k = cl->p->k;
     for (;;) {
         i = *pc++;
-    fetched: // i is the instruction at pc - 1
+    fetched: // i is the instruction at pc - 1; hooked_table leads here
         if (L->hookmask & (LUA_MASKLINE | LUA_MASKCOUNT)) {
             // Counted down with wrap-around: a count that is never reached
             // (a count of 0, or the line mask alone) must not overflow.
@@ -803,6 +826,7 @@ reentry: // entered, or back in, a script function
                 base = L->base;
             }
         }
+        vm_resync(); // on entry, and after a hook (which may have gone)
         ra = RA(i);
         vm_check_frame();
         vm_dispatch(GET_OPCODE(i))
@@ -1108,6 +1132,7 @@ reentry: // entered, or back in, a script function
                 if (nresults >= 0)
                     L->top = L->ci->top;
                 base = L->base;
+                vm_resync();
                 vm_next();
             }
             switch (luaD_precall(L, ra, nresults)) {
@@ -1118,6 +1143,7 @@ reentry: // entered, or back in, a script function
                 if (nresults >= 0)
                     L->top = L->ci->top;
                 base = L->base;
+                vm_resync();
                 vm_next();
             default:
                 // The C function suspended the thread; the resume continues
@@ -1153,6 +1179,7 @@ reentry: // entered, or back in, a script function
             }
             case PCRC:
                 base = L->base;
+                vm_resync();
                 vm_next();
             default:
                 lua_assert(L->status == LUA_YIELD || L->status == LUA_YIELD2);
@@ -1357,6 +1384,7 @@ suspended: // the thread suspended, or the outermost frame of its run returned
 #undef KBx
 #undef RKB_REG
 #undef dojump
+#undef vm_resync
 #undef Protect
 #undef arith_op
 #undef num_add

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "script/lang/ldebug.h"
 #include "script/lang/lopcodes.h"
 #include "script/lang/lua.h"
+
+#include <sys/time.h>
 
 namespace {
 
@@ -137,6 +140,46 @@ TEST_F(DebugTest, HooksDescribeTheFunctionTheyInterrupt)
     EXPECT_EQ(Run("local a = 1\nlocal b = 2\nreturn a + b"), "3");
     lua_sethook(L, nullptr, 0, 0);
     EXPECT_EQ(g_hooked, (std::vector<std::string>{"main test:1", "main test:2", "main test:3"}));
+}
+
+// A host stops a runaway script by setting a hook from outside its run (a
+// timer's signal here): a loop that calls nothing must still notice it, both
+// through a jump back and through a test's jump back.
+lua_State *g_interrupted = nullptr;
+
+void StopHook(lua_State *L, lua_Debug *)
+{
+    lua_sethook(L, nullptr, 0, 0);
+    lua_pushstring(L, "interrupted");
+    lua_error(L);
+}
+
+void OnAlarm(int)
+{
+    lua_sethook(g_interrupted, StopHook, LUA_MASKCOUNT, 1);
+}
+
+TEST_F(DebugTest, AHookSetWhileALoopRunsStopsItWithoutACall)
+{
+    // Long enough to outlast the timer many times over; should the hook go
+    // unseen, the loop ends with its count instead of hanging the test.
+    const char *const loops[] = {"local i = 0 while i < 3e8 do i = i + 1 end return i",
+                                 "local i = 0 repeat i = i + 1 until i >= 3e8 return i"};
+    for (const char *loop : loops) {
+        g_interrupted = L;
+        struct sigaction action {};
+        struct sigaction previous {};
+        action.sa_handler = OnAlarm;
+        sigaction(SIGALRM, &action, &previous);
+        itimerval timer{};
+        timer.it_value.tv_usec = 20000;
+        setitimer(ITIMER_REAL, &timer, nullptr);
+        std::string result = Run(loop);
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &previous, nullptr);
+        EXPECT_EQ(result, "error: interrupted") << loop;
+    }
 }
 
 // ---- describing functions ----
