@@ -1664,11 +1664,11 @@ act-end)
     # from the assembly terminal (away from the line past the other terminals
     # from the circuit's), walks in once the scripts' saved globals are back
     # (the solved circuit among them: they wait for the scripts to be idle);
-    # the intro panel's OK, the maze, the result panel's OK. The act's end and
-    # act 2's load, then EXIT GAME.
+    # the intro panel's OK, the maze, the result panel's OK, which the act's
+    # end waits for. Act 2's load, then EXIT GAME.
     "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
         -Place 1.5 13.0 56 -Hold 1350 "w*200" -Drag 1650 "730,379" -Drag 1710 "$way" -Drag 2250 "730,379" \
-        -Report 2240 -Hold 3050 "$esc*2" -Drag 3130 "195,239 728,380" -Frames 3350 >"$tmp/out" 2>"$tmp/err"
+        -Report 3000 -Hold 3050 "$esc*2" -Drag 3130 "195,239 728,380" -Frames 3350 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # By then the maze is won, act 1 has ended and act 2 runs from its start.
     grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
