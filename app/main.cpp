@@ -63,8 +63,10 @@
 #include "core/OV_RTTI.h"
 #include "core/OvRandom.h"
 #include "core/OvSgTransformNode.h"
+#include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
 #include "game/foes/SkarnActor.h"
@@ -86,6 +88,8 @@
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lua.h"
 #include "tools/overlay/OvROSManager.h"
+#include "ui/CObjectEntry.h"
+#include "ui/ObjectManager.h"
 #include "tools/overlay/OvRosMouseWindowNode.h"
 #include "tools/overlay/OvRosSgStatsWindowNode.h"
 
@@ -285,8 +289,8 @@ bool PlacePlayer(const float (&rafPlace)[3], bool bCamera)
 }
 
 // Where the player, the follow camera and the moving bodies stand, the
-// terminal game that runs, whether the climb prompt is up, every objective's state and every script instance's
-// number globals and tables of flags, one a line.
+// terminal game that runs, whether an overlay pop-up is open and drawn, whether the climb prompt is up, every
+// objective's state and every script instance's number globals and tables of flags, one a line.
 void PrintReport()
 {
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
@@ -320,6 +324,21 @@ void PrintReport()
         }
     if (const OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get())
         std::printf("MiniGame: %s\n", pGames->IsRunning() ? pGames->GetMiniGameID().GetCString() : "none");
+    // The overlay's pop-up frames: whether one is open (its buttons answer)
+    // and whether one is drawn (shown and not clear); drawn while none is
+    // open, it would cover the room with buttons that answer nothing.
+    if (const OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get())
+    {
+        bool bDrawn = false;
+        for (const char* pcFrame : {"POPUP\\POPUP_GENERIC", "POPUP\\POPUP_TUTS"})
+        {
+            const CObjectEntry* pFrame = ObjectManager::Get().Find(StringIdHash(pcFrame));
+            bDrawn = bDrawn || (pFrame && pFrame->m_bVisible && pFrame->m_State.m_ucAlpha > 0);
+        }
+        const OvAdventureGame_Overlays& rOverlays = pOverlay->m_Overlays;
+        std::printf("Popup: open %d drawn %d\n", rOverlays.IsPopupOpen() || rOverlays.IsTutorialOpen() ? 1 : 0,
+                    bDrawn ? 1 : 0);
+    }
     // Whether the HUD's climb prompt is up (a player before a climbable face).
     if (pGame)
         std::printf("Hud: climb %d\n", pGame->IsClimbIconShown() ? 1 : 0);

@@ -85,7 +85,10 @@ uint32_t AgLabelAnimStop() { return Ids().m_uiAnimStop; }
 void OvAdventureGameManager::Update()
 {
     OvAdventureGameEngine& rEngine = Engine();
-    if (m_bEndActRequested)
+    // A game's success that ends the act (its script asks in its callback)
+    // first plays its end and shows its result panel until the player closes
+    // it: the act's end and the load screen would cover it before it is read.
+    if (m_bEndActRequested && !Screens().IsMiniGameShowingResult())
     {
         m_bEndActRequested = 0;
         EndAct(1);
@@ -509,6 +512,8 @@ void OvAdventureGameManager::EndAct(int32_t bCompleted)
     m_iSoundBankState = 1;
     ReleaseActorHooks();
     Screens().ResetScreenManager(OvGameScreen_Inventory);
+    // No game of the ended act runs on over the load screen or into the next act.
+    Screens().ResetScreenManager(OvGameScreen_MiniGame);
     Screens().ShutdownDecision();
     Screens().ShutdownFacts();
     Screens().ShutdownSubtitles();

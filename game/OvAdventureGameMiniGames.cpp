@@ -15,6 +15,12 @@ bool OvIsMiniGameRunning()
     return pGames && pGames->IsRunning();
 }
 
+bool OvIsMiniGameShowingResult()
+{
+    const OvAdventureGameMiniGames* pGames = OvGetAdventureGameMiniGames();
+    return pGames && pGames->IsShowingResult();
+}
+
 std::string OvGetMiniGameName()
 {
     const OvAdventureGameMiniGames* pGames = OvGetAdventureGameMiniGames();

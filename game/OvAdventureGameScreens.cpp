@@ -55,6 +55,11 @@ bool OvAdventureGameScreens::IsPauseShown()
     return OvIsPauseShown();
 }
 
+bool OvAdventureGameScreens::IsMiniGameShowingResult()
+{
+    return OvIsMiniGameShowingResult();
+}
+
 void OvAdventureGameScreens::ShutdownDecision()
 {
     if (OvAdventureGameDecision* pDecision = OvGetAdventureGameDecision())

@@ -66,6 +66,9 @@ public:
     virtual void CutLetterBox(int32_t bOn);
     // Pause manager.
     virtual bool IsPauseShown();
+    // Mini-game manager: the running game has its result and is still ending
+    // (its result panel to come or up).
+    virtual bool IsMiniGameShowingResult();
     // Narrative manager.
     virtual void FinishAllLines();
 };

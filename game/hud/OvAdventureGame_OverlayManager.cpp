@@ -133,7 +133,9 @@ bool OvAdventureGame_OverlayManager::IsInGameScreenRefused()
         if (pOverlay->m_Overlays.IsPopupOpen() || pOverlay->m_Overlays.IsTutorialOpen() || pOverlay->IsFactOpen())
             return true;
     const OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
-    return pGame && (pGame->m_bPlayerDead || pGame->m_bActEnding);
+    // The act's end counts from when it is asked for: it may wait for a game's
+    // result panel, and nothing opens between that panel and the end.
+    return pGame && (pGame->m_bPlayerDead || pGame->m_bActEnding || pGame->m_bEndActRequested);
 }
 
 OvAdventureGame_OverlayManager* OvAdventureGame_OverlayManager::Get()

@@ -127,7 +127,7 @@ public:
     OvOverlayNeighbours& Neighbours() const { return *m_pNeighbours; }
     // An in-game screen may not open now: the hidden UI, the overlay's generic
     // or tutorial pop-up, the fact and card pop-up, the player's death or the
-    // act end.
+    // act end (from when it is asked for).
     static bool IsInGameScreenRefused();
 
     OvAdventureGame_Overlays m_Overlays;

@@ -266,6 +266,16 @@ void OvAdventureGame_Overlays::ShowCardText(const char* pcHeader, const char* pc
     BeginModalInput();
 }
 
+void OvAdventureGame_Overlays::PutAway(uint32_t uiFrame)
+{
+    // In its closed pose, clear, as a played close leaves it: hidden alone it
+    // would come back whole, drawn open over the room with its buttons dead,
+    // as soon as the scene is shown again (the pause screen hides it and shows
+    // it again as it closes).
+    JumpTo(uiFrame, kAnimInStart, true);
+    Scenes().HideObject(uiFrame, true);
+}
+
 void OvAdventureGame_Overlays::ClosePopup(bool bInstant)
 {
     if (!m_bPopupOpen)
@@ -274,9 +284,9 @@ void OvAdventureGame_Overlays::ClosePopup(bool bInstant)
     {
         if (!m_bTutorialOpen)
             SetModal(this, false);
-        Scenes().HideObject(kPopupGeneric, true);
+        PutAway(kPopupGeneric);
         if (!m_bTutorialOpen)
-            Scenes().HideObject(kPopupTuts, true);
+            PutAway(kPopupTuts);
         m_bPopupOpen = 0;
         m_bPopupCloseRequested = 0;
     }
@@ -357,7 +367,7 @@ void OvAdventureGame_Overlays::CloseTutorial(bool bInstant)
     {
         if (!m_bPopupOpen)
             SetModal(this, false);
-        Scenes().HideObject(kPopupTuts, true);
+        PutAway(kPopupTuts);
         m_bTutorialOpen = 0;
         m_bTutorialCloseRequested = 0;
     }

@@ -134,6 +134,8 @@ private:
     void ResetState();
     void OpenPopupFrame(uint32_t uiHeader, uint32_t uiDescription, uint32_t uiString);
     void ShowPopupFrame();
+    // A pop-up's frame closed at once: its closed pose, then hidden.
+    void PutAway(uint32_t uiFrame);
     void SetButton2Label(int32_t iLabel);
     void SetPanel(int32_t iPanel, uint32_t uiHint, uint32_t uiPicture);
     void SetControlEnabled(int32_t iIndex, bool bEnabled);

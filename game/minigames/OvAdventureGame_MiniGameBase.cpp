@@ -114,14 +114,17 @@ void OvAdventureGame_MiniGameBase::EndAttempt(bool bRetryOnFail)
     }
     OvAdventureGame_MiniGameBase::UpdateResult();
     // The series of attempts is over: a player who comes back to the game
-    // meets its intro again, and the game waits for it before it plays.
-    m_bIntroCardShown = 0;
+    // meets its intro again (Stop clears its mark).
     Stop();
     m_iState = OvMiniGameState_Idle;
 }
 
 void OvAdventureGame_MiniGameBase::Stop()
 {
+    // Stopped, the series of attempts is over however it ended (won, lost, the
+    // act left or reset under it): the next start opens on the intro again.
+    m_bIntroCardShown = 0;
+    m_bIntroCardUp = 0;
     if (m_bInitialised)
         Shutdown();
     StopAllSounds();

@@ -64,7 +64,8 @@ public:
     // Begins an attempt: sounds stopped, no grab or input delay left over,
     // state 1, result 0, the layout asked for, the intro card once per series.
     virtual void Start();
-    // Shut down, sounds stopped, scene hidden, layout unloaded.
+    // The series of attempts ends (the next Start shows the intro card), then
+    // shut down, sounds stopped, scene hidden, layout unloaded.
     virtual void Stop();
     // The intro card again, as Start shows it (after the pause screen took its place).
     void ShowIntroCard();

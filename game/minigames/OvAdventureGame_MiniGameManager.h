@@ -81,6 +81,10 @@ public:
 
     // --- OvAdventureGameMiniGames ---------------------------------------------------------
     bool IsRunning() const override { return m_pCurrent != nullptr; }
+    bool IsShowingResult() const override
+    {
+        return m_pCurrent && m_pCurrent->m_iResult != OvMiniGameResult_Running;
+    }
     std::string GetMiniGameName() const override { return m_GameName.GetCString(); }
     void SetMiniGameName(const std::string& name) override { m_GameName = name.c_str(); }
     void ResetMiniGames() override { Reset(nullptr); }

@@ -309,6 +309,19 @@
 #                 interact key ("q") then puts the player on its top, 1 m up
 #                 and about 1 m further in, the prompt gone; walking back
 #                 ("s") off the top brings it down onto the floor and away.
+#   act-end-panel-maze, act-end-panel-circuit  act 1 played to its end over
+#                 two runs (third argument the PNG pixel reader): run 1 solves
+#                 the other game (its checkpoint) and leaves by EXIT GAME; run 2
+#                 CONTINUEs, walks into the last game's terminal and solves it:
+#                 its result panel reads "Success" (Tesseract) just after and
+#                 three seconds later, and stays until its OK; act 2 follows,
+#                 where Escape and RESUME twice bring back no panel of act 1
+#                 (no "Success" read), and "-Report" finds no pop-up open or
+#                 drawn before or after a click in the middle of the screen.
+#   intro-after-quit the circuit's terminal walked into, OK on its intro
+#                 panel, Escape over the board and QUIT TO MENU; the act
+#                 started again from the episode row and the same terminal
+#                 walked into: its intro panel is up (Tesseract reads it).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -380,6 +393,28 @@ play_to_circuit_checkpoint() {
         -Hold 2040 "a*60 .*32 d*185 w*225" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
         -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+}
+
+# The assembly maze's way out, in the 1024 x 576 window (0.8 of the layout),
+# as -Drag's points 5 layout units apart; angles clockwise from straight up
+# round the maze's centre (640, 360): out of the middle ring at 315, round
+# each band to the next open section, and into the tray at 68 (ring radii 50,
+# 114, 180 and 247; bands walked at 82, 147 and 213.5).
+maze_way() {
+    awk -v s=0.8 'function pt(th, rho) { a = th * pi / 180
+        return sprintf("%d,%d", int((640 + rho * sin(a)) * s + 0.5), int((360 - rho * cos(a)) * s + 0.5)) }
+    BEGIN { pi = atan2(0, -1); way = pt(0, 0)
+        n = split("r 315 0 82|a 82 315 427.5|r 67.5 82 147|a 147 67.5 11.25|r 11.25 147 213.5|" \
+            "a 213.5 11.25 -11.25|r 348.75 213.5 147|a 147 348.75 326.25|r 326.25 147 213.5|" \
+            "a 213.5 326.25 303.75|r 303.75 213.5 147|a 147 303.75 236.25|r 236.25 147 213.5|" \
+            "a 213.5 236.25 146.25|r 146.25 213.5 147|a 147 146.25 202.5|r 202.5 147 82|a 82 202.5 112.5|" \
+            "r 112.5 82 147|a 147 112.5 123.75|r 123.75 147 213.5|a 213.5 123.75 68|r 68 213.5 228", legs, "|")
+        for (i = 1; i <= n; i++) { split(legs[i], l, " ")
+            d = l[4] > l[3] ? l[4] - l[3] : l[3] - l[4]
+            k = int((l[1] == "r" ? d : d * pi / 180 * l[2]) / 5); if (k < 1) k = 1
+            for (j = 1; j <= k; j++)
+                way = way ">" (l[1] == "r" ? pt(l[2], l[3] + (l[4] - l[3]) * j / k) : pt(l[3] + (l[4] - l[3]) * j / k, l[2])) }
+        print way }'
 }
 
 # The profile "rovan" ($profiles its folder), current at the start, that has
@@ -1623,35 +1658,17 @@ act-end)
     expect_status $? 0
     save="$tmp/config/Starwake/Profiles/rovan_Profile/SavedGames/Episode1.xml"
     grep -q '<I-' "$save" || fail "the solved circuit saved no checkpoint"
-    # The maze's way out, in the 1024 x 576 window (0.8 of the layout), its
-    # points 5 layout units apart; angles clockwise from straight up round the
-    # maze's centre (640, 360): out of the middle ring at 315, round each band
-    # to the next open section, and into the tray at 68 (ring radii 50, 114,
-    # 180 and 247; bands walked at 82, 147 and 213.5).
-    way=$(awk -v s=0.8 'function pt(th, rho) { a = th * pi / 180
-            return sprintf("%d,%d", int((640 + rho * sin(a)) * s + 0.5), int((360 - rho * cos(a)) * s + 0.5)) }
-        BEGIN { pi = atan2(0, -1); way = pt(0, 0)
-            n = split("r 315 0 82|a 82 315 427.5|r 67.5 82 147|a 147 67.5 11.25|r 11.25 147 213.5|" \
-                "a 213.5 11.25 -11.25|r 348.75 213.5 147|a 147 348.75 326.25|r 326.25 147 213.5|" \
-                "a 213.5 326.25 303.75|r 303.75 213.5 147|a 147 303.75 236.25|r 236.25 147 213.5|" \
-                "a 213.5 236.25 146.25|r 146.25 213.5 147|a 147 146.25 202.5|r 202.5 147 82|a 82 202.5 112.5|" \
-                "r 112.5 82 147|a 147 112.5 123.75|r 123.75 147 213.5|a 213.5 123.75 68|r 68 213.5 228", legs, "|")
-            for (i = 1; i <= n; i++) { split(legs[i], l, " ")
-                d = l[4] > l[3] ? l[4] - l[3] : l[3] - l[4]
-                k = int((l[1] == "r" ? d : d * pi / 180 * l[2]) / 5); if (k < 1) k = 1
-                for (j = 1; j <= k; j++)
-                    way = way ">" (l[1] == "r" ? pt(l[2], l[3] + (l[4] - l[3]) * j / k) : pt(l[3] + (l[4] - l[3]) * j / k, l[2])) }
-            print way }')
+    way=$(maze_way)
     # Run 2, a click every 40 frames from frame 450: CONTINUE on the profile
     # screen, the episode row, the act menu's CONTINUE; the player put 4 m
     # from the assembly terminal (away from the line past the other terminals
     # from the circuit's), walks in once the scripts' saved globals are back
     # (the solved circuit among them: they wait for the scripts to be idle);
-    # the intro panel's OK, the maze, the result panel's OK. The act's end and
-    # act 2's load, then EXIT GAME.
+    # the intro panel's OK, the maze, the result panel's OK, which the act's
+    # end waits for. Act 2's load, then EXIT GAME.
     "$starwake" -windowed -Click 450 "545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140" \
         -Place 1.5 13.0 56 -Hold 1350 "w*200" -Drag 1650 "730,379" -Drag 1710 "$way" -Drag 2250 "730,379" \
-        -Report 2240 -Hold 3050 "$esc*2" -Drag 3130 "195,239 728,380" -Frames 3350 >"$tmp/out" 2>"$tmp/err"
+        -Report 3000 -Hold 3050 "$esc*2" -Drag 3130 "195,239 728,380" -Frames 3350 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     # By then the maze is won, act 1 has ended and act 2 runs from its start.
     grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
@@ -2118,6 +2135,103 @@ climb-ledge)
         tail -n 1 "$tmp/walk" | awk -v f="$face" '{ exit !($3 > -2.02 && $3 < -1.98 && $2 < f - 1) }' ||
             fail "walking off the ledge's top did not bring the player down onto the floor and away $where"
     done
+    ;;
+act-end-panel-maze | act-end-panel-circuit)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    esc=$(printf '\033')
+    circuit_wires
+    save="$tmp/config/Starwake/Profiles/rovan_Profile/SavedGames/Episode1.xml"
+    # Run 1 solves the other game (its checkpoint) and leaves by EXIT GAME;
+    # run 2 CONTINUEs there (a click every 40 frames from frame 450: CONTINUE
+    # on the profile screen, the episode row, the act menu's CONTINUE), the
+    # player put before the last game's terminal, walks in, OK on its intro
+    # panel (730, 379) and solves it.
+    resume="545,319 8,8 8,8 8,8 8,8 296,182 8,8 8,8 8,8 8,8 8,8 221,140"
+    if [ "$case_name" = act-end-panel-maze ]; then
+        play_to_circuit_checkpoint
+        expect_status $? 0
+        last="-Place 1.5 13.0 56 -Hold 1350 w*200 -Drag 1650 730,379 -Drag 1710 $(maze_way)"
+        solved=2170
+    else
+        # A new profile, the episode row (the act starts at 911), the player
+        # put before the assembly terminal walks in; the maze, its result's
+        # OK and EXIT GAME.
+        "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+            -Place 1.5 13.0 56 -Hold 1240 "w*200" -Drag 1540 "730,379" -Drag 1600 "$(maze_way)" \
+            -Drag 2200 "730,379" -Hold 2300 "$esc*2" -Drag 2380 "195,239 728,380" \
+            -Frames 2600 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        # The wires' two strokes as one -Drag gives them (the red 40 frames
+        # after the blue's end).
+        last="-Place -3.3 1.0 90 -Hold 1350 w*150 -Drag 1600 730,380 -Drag 1660 ${blue#>} -Drag 1713 ${red#>}"
+        solved=1740
+    fi
+    grep -q '<I-' "$save" || fail "the first game saved no checkpoint: $(grep '^Global ' "$tmp/out" | tr '\n' ' ')"
+    # The result panel, read twice over three seconds after the game is won
+    # (the panel's text on its dark plate, the 1024 x 576 window's 192-832 x
+    # 144-432), then its OK; in act 2 Escape and RESUME (224, 141) twice, and a
+    # click in the middle of the screen.
+    ok=$((solved + 240))
+    act2=$((ok + 400))
+    # shellcheck disable=SC2086
+    "$starwake" -windowed -Click 450 "$resume" $last -ScreenshotAt $((solved + 40)) "$tmp/result-a.png" \
+        -ScreenshotAt $((ok - 10)) "$tmp/result-b.png" -Drag $ok "730,379" \
+        -Hold $act2 "$esc*2" -Drag $((act2 + 80)) "224,141" -ScreenshotAt $((act2 + 160)) "$tmp/resume-a.png" \
+        -Hold $((act2 + 200)) "$esc*2" -Drag $((act2 + 280)) "224,141" -ScreenshotAt $((act2 + 360)) "$tmp/resume-b.png" \
+        -Report $((act2 + 360)) -Drag $((act2 + 370)) "512,288" -Report $((act2 + 400)) \
+        -Frames $((act2 + 400)) >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # <picture> <name>: the words Tesseract reads on the panel's place.
+    panel_words() {
+        "$pixel" -ocr "$1" 2 "$tmp/$2.pgm" 192 144 640 288 || fail "the screenshot $1 was not read"
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/$2.pgm" "$tmp/$2" --psm 6 >/dev/null 2>&1 ||
+            fail "tesseract did not read the picture"
+        tr '\n' ' ' <"$tmp/$2.txt"
+    }
+    for shot in result-a result-b; do
+        words=$(panel_words "$tmp/$shot.png" "$shot")
+        echo "$words" | grep -q 'Success' ||
+            fail "the last game's result panel was not up to read ($shot): \"$words\" read"
+    done
+    grep '^Player: ' "$tmp/out" | tail -n 1 | awk '{ dx = $2 - 2.5; dz = $4 - 2.5; exit !(dx * dx + dz * dz < 0.01) }' ||
+        fail "act 2 did not start after the last game: $(grep '^MiniGame\|^Player\|^Global' "$tmp/out" | tr '\n' ' ')"
+    tr -d ' \n' <"$save" | grep -q '<Stage>.*<act>2</act>' || fail "the save does not hold act 2: $(head -c 400 "$save")"
+    for shot in resume-a resume-b; do
+        words=$(panel_words "$tmp/$shot.png" "$shot")
+        if echo "$words" | grep -q 'Success\|assembled\|circuit is closed'; then
+            fail "act 1's result panel came back in act 2 after RESUME ($shot): \"$words\" read"
+        fi
+    done
+    # Before the click and after it: no pop-up open, and none drawn over the room.
+    [ "$(grep -c '^Popup: open 0 drawn 0$' "$tmp/out")" -eq 2 ] ||
+        fail "a panel stands over act 2's room: $(grep '^Popup: ' "$tmp/out" | tr '\n' ' ')"
+    ;;
+intro-after-quit)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    esc=$(printf '\033')
+    # A new profile, the episode row (the act starts at 911); the game-hold
+    # run's walk into the circuit's terminal (the card's pop-up closed on the
+    # way), OK on its intro panel; Escape over the board, QUIT TO MENU (224,
+    # 206) and YES; the episode row starts the act again, and the continue
+    # run's walk (the card gone) leads into the same terminal.
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 d*175 w*235" -Drag 1810 "730,380" -Report 1700 \
+        -Hold 1900 "$esc*2" -Drag 1980 "224,206 728,380" -Drag 2250 "296,183" \
+        -Hold 2590 "a*60 .*32 d*185 w*225" -ScreenshotAt 3000 "$tmp/again.png" -Report 3000 \
+        -Frames 3000 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    [ "$(grep -c '^MiniGame: CIRCUIT$' "$tmp/out")" -eq 2 ] ||
+        fail "the circuit's terminal was not open both times: $(grep '^MiniGame: \|^Player: ' "$tmp/out" | tr '\n' ' ')"
+    grep -q "^Act: first frame presented" "$tmp/out" || fail "the act did not start"
+    "$pixel" -ocr "$tmp/again.png" 2 "$tmp/again.pgm" 192 144 640 288 || fail "the screenshot was not read"
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/again.pgm" "$tmp/again" --psm 6 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
+    grep -q 'Circuit' "$tmp/again.txt" && grep -q 'Drag each wire' "$tmp/again.txt" ||
+        fail "the circuit walked into again after QUIT TO MENU did not open on its intro panel: $(tr '\n' '|' <"$tmp/again.txt")"
     ;;
 *)
     echo "unknown case $case_name"

@@ -93,6 +93,25 @@ TEST_F(AdventureGameTest, EndActRequestRunsEndActOnceInTheNextUpdate)
     EXPECT_EQ(actTime(), "7");
 }
 
+// The game whose success ends the act first shows its result panel: the act
+// ends once the game is over, not over the panel.
+TEST_F(AdventureGameTest, EndActRequestWaitsWhileAMiniGameShowsItsResult)
+{
+    m_pManager->m_iEpisode = 1;
+    m_pManager->m_iAct = 1;
+    m_Recorder.m_bMiniGameResult = true;
+    m_pManager->RequestEndAct();
+    Frames(5);
+    EXPECT_EQ(m_pManager->m_bActEnding, 0u);
+    EXPECT_EQ(m_pManager->m_bEndActRequested, 1u);
+    m_Recorder.m_bMiniGameResult = false;
+    Clear();
+    Frame();
+    EXPECT_EQ(m_pManager->m_bEndActRequested, 0u);
+    EXPECT_EQ(m_pManager->m_bActEnding, 1u);
+    EXPECT_EQ(Count(Text("ResetScreenManager", {OvGameScreen_MiniGame})), 1) << "no game of the act runs on";
+}
+
 TEST_F(AdventureGameTest, SpeechControllerEndingTheActIsFollowedByTheTeardownInTheSameUpdate)
 {
     EndingSpeechController::s_pManager = m_pManager.get();

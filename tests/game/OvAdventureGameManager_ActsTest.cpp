@@ -206,7 +206,8 @@ TEST_F(AdventureGameTest, EndActRecordsSettlesAndLeavesTheActOnlyWhenCompleted)
         m_pManager->EndAct(bCompleted);
         const std::vector<std::string> expected = {
             "StartSettleCount()", "DetachCameraAreas()",
-            "SuspendScripts(1)", Text("ResetScreenManager", {OvGameScreen_Inventory}), "ShutdownDecision()",
+            "SuspendScripts(1)", Text("ResetScreenManager", {OvGameScreen_Inventory}),
+            Text("ResetScreenManager", {OvGameScreen_MiniGame}), "ShutdownDecision()",
             "ShutdownFacts()", "ShutdownSubtitles()", "StopAllAudio()", "ReleaseUiPackage(title)",
             "ReleaseUiPackage(credits)"};
         EXPECT_EQ(Calls(), expected);

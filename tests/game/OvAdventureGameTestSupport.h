@@ -143,6 +143,7 @@ public:
     void SetLetterBox(uint32_t uiOn) override { Log(Text("SetLetterBox", {long(uiOn)})); }
     void CutLetterBox(int32_t bOn) override { Log(Text("CutLetterBox", {bOn})); }
     bool IsPauseShown() override { return m_bPauseShown; }
+    bool IsMiniGameShowingResult() override { return m_bMiniGameResult; }
     void FinishAllLines() override { Log("FinishAllLines()"); }
 
     // Lights.
@@ -171,6 +172,7 @@ public:
     uint32_t m_uiEndActBusy = 0;
     bool m_bPopup = false;
     bool m_bPauseShown = false;
+    bool m_bMiniGameResult = false;
     std::vector<OvDangerLight> m_Lights;
 };
 

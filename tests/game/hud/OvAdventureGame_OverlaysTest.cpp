@@ -4,6 +4,7 @@
 // vehicle buttons and the cursor, and the act-end reset.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,61 @@ TEST_F(OverlayTest, ResetAnimatesBarsAndFadeOutClosesThePopupAndKeepsAnOpenTutor
     EXPECT_EQ(Overlay().m_aCallbacks[5].m_Script.Get(), nullptr);
     EXPECT_EQ(m_pOverlay->m_TitleScript.Get(), nullptr);
     EXPECT_EQ(Overlay().m_iCursorMode, 0);
+}
+
+// A pop-up closed at once (the act's reset, the game's card giving way to the
+// pause screen) stays closed when the pause screen, which hides the overlay's
+// scene, shows it again as it goes: it draws nothing, and the next pop-up
+// opens whole.
+TEST_F(OverlayTest, APopupClosedAtOnceStaysAwayWhenItsSceneIsShownAgain)
+{
+    const auto drawn = [](const char* pcPath) {
+        CObjectEntry* pFrame = Find(pcPath);
+        return pFrame && pFrame->m_bVisible && pFrame->m_State.m_ucAlpha > 0;
+    };
+    const auto pauseAndResume = [&] {
+        Overlay().m_bHideOverlays = 1;
+        Frame(2);
+        EXPECT_EQ(Overlay().m_bSceneShown, 0);
+        Overlay().m_bHideOverlays = 0;
+        Frame(2);
+        EXPECT_EQ(Overlay().m_bSceneShown, 1);
+    };
+    struct Case
+    {
+        const char* m_pcName;
+        const char* m_pcFrame;
+        std::function<void()> m_Open, m_Close;
+    };
+    const Case cases[] = {
+        {"a card, the act reset", "POPUP\\POPUP_GENERIC", [&] { Overlay().ShowCardText("Success", "", "Done", 0); },
+         [&] { m_pGame->Screens().ResetScreenManager(OvGameScreen_Overlay); }},
+        {"a question, closed at once", "POPUP\\POPUP_GENERIC",
+         [&] { m_pOverlay->ShowPopup(StringIdHash("OK"), StringIdHash("YES"), StringIdHash("NO"), 3, 2); },
+         [&] { Overlay().ClosePopup(true); }},
+        {"a tutorial, closed at once", "POPUP\\POPUP_TUTS", [&] { m_pOverlay->ShowTutorial("movement"); },
+         [&] { Overlay().CloseTutorial(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcName);
+        c.m_Open();
+        ASSERT_TRUE(FramesUntilDone(c.m_pcFrame));
+        EXPECT_TRUE(drawn(c.m_pcFrame));
+        c.m_Close();
+        Frame();
+        EXPECT_FALSE(drawn(c.m_pcFrame));
+        pauseAndResume();
+        EXPECT_FALSE(drawn(c.m_pcFrame)) << "back over the room after the pause screen";
+        EXPECT_FALSE(Overlay().IsPopupOpen() || Overlay().IsTutorialOpen());
+        EXPECT_EQ(g_iModalInputCount, 0) << "clicks go to the room: nothing may be drawn over it";
+        // The next one opens as ever.
+        c.m_Open();
+        ASSERT_TRUE(FramesUntilDone(c.m_pcFrame));
+        EXPECT_TRUE(drawn(c.m_pcFrame));
+        c.m_Close();
+        Frame();
+    }
 }
 
 TEST_F(OverlayTest, ScriptsReachTheOverlayManagerThroughItsMethods)

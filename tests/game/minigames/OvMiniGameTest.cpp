@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "OvMiniGameTestFixture.h"
+#include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameScreens.h"
 #include "game/minigames/OvMiniGameRandom.h"
 #include "script/LuaBoundObject.h"
 #include "script/OvLuaScriptManager.h"
@@ -254,6 +256,79 @@ TEST_F(MiniGameTest, AFailedAttemptStartsAgainUnderItsCardUnlessItsFailCallbackE
         ASSERT_FALSE(m_pGames->IsRunning());
         game.Stop();
     }
+}
+
+// Each new series of attempts opens on the intro card, however the last one
+// ended: won, lost and left, the manager reset under it (QUIT TO MENU, the
+// act's end, a death, another act loaded) or another game started over it.
+// Until the manager ends a game that has its result, it says the game is
+// still showing it (the act's end waits for its panel).
+TEST_F(MiniGameTest, EveryNewSeriesOpensOnItsIntroHoweverTheLastOneEnded)
+{
+    const ScriptedManager scripted(*this);
+    EndingGame game;
+    const auto play = [&] {
+        m_pGames->StartMiniGame(&game, false);
+        EXPECT_TRUE(Overlay().IsPopupOpen()) << "the intro card";
+        EXPECT_EQ(game.m_bIntroCardShown, 1);
+        CloseCard();
+        ASSERT_TRUE(FramesUntil([&] { return game.m_iState == OvMiniGameState_Playing; }));
+        EXPECT_FALSE(m_pGames->IsShowingResult());
+    };
+    const auto finish = [&](int32_t iResult) {
+        game.m_iResult = iResult;
+        game.m_iState = OvMiniGameState_Finishing;
+        Frame();
+        EXPECT_TRUE(m_pGames->IsShowingResult()) << "its end and its result card are to come";
+        ASSERT_TRUE(FramesUntil([&] { return Overlay().IsPopupOpen(); })) << "the result card";
+        EXPECT_TRUE(m_pGames->IsShowingResult()) << "its result card is up";
+        CloseCard();
+        ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); }));
+        EXPECT_FALSE(m_pGames->IsShowingResult());
+    };
+    m_pGames->SetFailCallback(
+        MakeScript("leave", "global function Lost() g_OvAdventureGame_MiniGameManager:StartMiniGame(nil) end\n"),
+        "Lost");
+    struct Case
+    {
+        const char* m_pcName;
+        std::function<void()> m_End;
+    };
+    const Case cases[] = {
+        {"won", [&] { finish(OvMiniGameResult_Success); }},
+        {"lost and left", [&] { finish(OvMiniGameResult_Fail); }},
+        {"reset", [&] { m_pGame->Screens().ResetScreenManager(OvGameScreen_MiniGame); }},
+        {"reset on its intro", [&] {
+             m_pGame->Screens().ResetScreenManager(OvGameScreen_MiniGame);
+             m_pGames->StartMiniGame(&game, false);
+             EXPECT_TRUE(Overlay().IsPopupOpen()) << "a new series";
+             m_pGame->Screens().ResetScreenManager(OvGameScreen_MiniGame);
+             m_pGame->Screens().ResetScreenManager(OvGameScreen_Overlay);
+         }},
+        {"another game", [&] {
+             m_pGames->StartMiniGame(&m_Other, false);
+             CloseCard();
+             m_Other.m_iResult = OvMiniGameResult_Aborted;
+             m_Other.m_iState = OvMiniGameState_Idle;
+             Frame();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pcName);
+        play();
+        if (HasFatalFailure())
+            return;
+        c.m_End();
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(m_pGames->IsRunning());
+        EXPECT_FALSE(Overlay().IsPopupOpen());
+        EXPECT_EQ(game.m_bIntroCardShown, 0) << "the series is over";
+    }
+    play();
+    m_pGames->Reset(nullptr);
+    game.Stop();
 }
 
 TEST_F(MiniGameTest, TheManagerOwnsTheSevenGamesAndAnswersTheActorsAndTheScreens)
