@@ -197,6 +197,9 @@ TEST_F(OvDemoActsTest, StartedWithoutAProfileTheActMenuOffersOnlyTheActsTheRunRe
     ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
     LoadShaderCache();
     ASSERT_EQ(m_pAdventure->m_iProfile, -1);
+    // A first run's default profile: none of the acts the tests before reached.
+    m_pAdventure->m_DefaultProfile.Clear();
+    m_pAdventure->m_bDefaultProfileRead = 1;
     const std::vector<int32_t> aOffered[2] = {{0, 1, 0, 0}, {0, 1, 1, 0}};
     for (int32_t iAct : {1, 2})
     {
