@@ -244,6 +244,18 @@ void SkarnmiteActorBehaviour_GUARD::Attack()
 void SkarnmiteActorBehaviour_GUARD::Exit(OvActorStateBase* pNext)
 {
     m_iMode = OV_ACTOR_STATE_FINISHED;
+    // An attack with no trigger node does nothing a player could see, so the
+    // Skarnmite keeps showing that it has noticed them: it stays reared (its
+    // action, and so its pose, left as they are) for as long as the attack
+    // lasts, which without a trigger is while it still senses somebody. One
+    // that never got ready (its danger sensor filled at once) rears now.
+    auto* pActor = dynamic_cast<Starwake_SgSkarnmiteActorNode*>(GetActor());
+    if (pActor && !pActor->m_pAttackTrigger && pNext && pNext->m_iId == OV_ACTOR_BEHAVIOUR_ATTACK)
+    {
+        if (m_bSettled)
+            FoePlayAnim(pActor, "_ReadyToAttack");
+        return;
+    }
     ChangeAction(*this, OV_ACTOR_ACTION_MOVING);
 }
 

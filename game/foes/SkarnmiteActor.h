@@ -4,7 +4,9 @@
 // matched to its speed), or guards its spot, rears up when it notices
 // somebody and, once a danger sensor fills or the difficulty's guard delay has
 // run out, attacks by triggering the node in "AttackTriggerNode" with the
-// detected actor's transform as the current trigger node.
+// detected actor's transform as the current trigger node. With no trigger node
+// its attack shows nothing else, so it stays reared through it, for as long as
+// it senses somebody, and settles once nobody is sensed.
 //   Starwake_DefSkarnmiteActorNode ('SKMD'): the definition; no values of its own.
 //   Starwake_SgSkarnmiteActorNode ('SKMS'): the actor with its foe part, the
 //     move sound, three chatter sounds and the attack trigger.

@@ -77,7 +77,10 @@ void Starwake_EpisodeMenu::Open()
         m_ppControls[i]->m_bEnabled = i == ENTRY_BACK ? 1 : 0;
     const int32_t iEpisode = m_iPosition >= 0 && m_iPosition < OV_EPISODE_POSITIONS ? EpisodeOrderTable[m_iPosition] : 0;
     OvAdventureGameManager* pGame = OvAdventureGameManager::Get();
-    m_iProgress = pGame ? pGame->GetEpisodeProgress(pGame->m_iProfile, iEpisode) : 0;
+    // The acts the current profile has reached; with none made (a start with
+    // "-Episode"), the default profile's, which records what this run reached:
+    // never acts the player has not seen.
+    m_iProgress = pGame ? OvAdventureGameManager::ReachedActIn(pGame->GetCurrentProfile(), iEpisode) : 0;
     const int32_t iActs = m_iProgress >= 1 && m_iProgress <= 4 ? (m_iProgress >= 3 ? 3 : m_iProgress) : 0;
     for (int32_t iAct = 1; iAct <= iActs; ++iAct)
         m_ppControls[iAct]->m_bEnabled = 1;

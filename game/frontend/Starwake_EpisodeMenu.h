@@ -1,9 +1,10 @@
 #pragma once
 // Starwake_EpisodeMenu: front-end screen 4, the act choice of the episode the
 // main menu picked. It offers continue (when a save game exists), the acts the
-// current profile has reached (a restart asks before it overwrites the saved
-// progress) and back. An episode never played, or whose first act has no save,
-// starts act 1 at once without showing the list. Choosing an act tells the
+// current profile has reached (the default profile's record of the run with no
+// profile made; a restart asks before it overwrites the saved progress) and
+// back. An episode never played, or whose first act has no save, starts act 1
+// at once without showing the list. Choosing an act tells the
 // front-end script to play "EnterHalcyx", waits for it, and closes towards the
 // load screen; the menu manager then starts the episode at that act.
 //

@@ -269,14 +269,22 @@
 #                 question; YES, and a click on EPISODE 2 as soon as the main
 #                 menu draws it (no motion between the pointer's move and the
 #                 press) opens the act.
+#   skarnmite-stand the player walks from the act's start up to 1.75 m before
+#                 the Skarnmite and stands: twenty pictures 0.5 s apart over 10 s
+#                 (third argument: the PNG pixel reader) show it reared, its
+#                 drawn top well above where it lies crouched, and the stealth
+#                 icon red.
+#   episode-act-menu started with "-Episode 1" and no profile, QUIT TO MENU:
+#                 the episode row starts act 1 at once (the run has reached act
+#                 1 alone and saved no game), no act menu offering acts 2 and 3.
 #   skarnmite-seen the player put 2.45 m before the Skarnmite (out of its
 #                 sight), turned so that it stands beside the body on the
 #                 picture, walks up to 1.5 m before it and stands (third
 #                 argument: the PNG pixel reader): standing there, a thousand
 #                 pixels round it show its own olive green (nothing
 #                 see-through washes it out) and it has reared; once its
-#                 guard delay has run out it has settled again, its drawn top
-#                 well below where it stood reared. Calm, its shell is drawn.
+#                 guard delay has run out it stays reared, its drawn top where
+#                 it stood as it reared. Calm, its shell is drawn.
 #   resume-look   driven through the X server as mouse-look is, the player put
 #                 a metre before the gold pillar: Escape as soon as the act
 #                 shows and RESUME clicked as soon as it is drawn; once the
@@ -2005,9 +2013,9 @@ skarnmite-seen)
     # left: the follow camera behind the player then shows it right of the
     # body, not behind it. "w" held a second walks the player up; it stands
     # by frame 640.
-    # It notices the player as the walk ends, rears, and once its guard delay
-    # has run out it attacks (no trigger here: nothing happens) and settles
-    # back to its move while the player still stands there.
+    # It notices the player as the walk ends and rears; once its guard delay
+    # has run out it attacks, which (no trigger here) does nothing more: it
+    # stays reared while the player still stands there.
     "$starwake" -Episode 1 -windowed -Place -1.92 2.73 -50 -Hold 450 "w*60" -Report 640 \
         -ScreenshotAt 440 "$tmp/calm.png" -ScreenshotAt 600 "$tmp/reared.png" -ScreenshotAt 700 "$tmp/settled.png" \
         -Frames 705 >"$tmp/out" 2>"$tmp/err"
@@ -2023,10 +2031,10 @@ skarnmite-seen)
     echo "$calm" | awk '{ exit !($1 >= 100) }' || fail "calm, its shell is not drawn: $calm (count left top right bottom)"
     echo "$reared" | awk '{ exit !($1 >= 1000) }' ||
         fail "standing before it, its colour shows on $reared (count left top right bottom): hidden or washed out"
-    # Seen from where the player stands: reared, its top stands well above
-    # where it lies once it has settled again, still drawn.
-    echo "$reared $settled" | awk '{ exit !($6 >= 100 && $8 - $3 >= 25) }' ||
-        fail "it did not rear and settle where the player sees it: reared $reared, later $settled (count left top right bottom)"
+    # Seen from where the player stands: after its guard delay it is still
+    # drawn reared, its top where it stood as it reared.
+    echo "$reared $settled" | awk '{ exit !($6 >= 100 && $8 - $3 <= 10) }' ||
+        fail "it did not stay reared where the player sees it: reared $reared, later $settled (count left top right bottom)"
     ;;
 resume-look)
     command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
@@ -2232,6 +2240,82 @@ intro-after-quit)
         fail "tesseract did not read the picture"
     grep -q 'Circuit' "$tmp/again.txt" && grep -q 'Drag each wire' "$tmp/again.txt" ||
         fail "the circuit walked into again after QUIT TO MENU did not open on its intro panel: $(tr '\n' '|' <"$tmp/again.txt")"
+    ;;
+episode-act-menu)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    # Started with "-Episode 1" and no profile: Escape held two frames at 300
+    # opens the pause screen, its QUIT TO MENU (224, 206) and the question's
+    # YES (728, 380) at 510. The main menu is back once the episode row's lamp
+    # is green (as click-after-act finds it): a first run finds the frame.
+    shots=""
+    for f in $(seq 560 10 1300); do shots="$shots -ScreenshotAt $f $tmp/back-$f.png"; done
+    green() {
+        at=$("$pixel" "$1" 256 183 2>/dev/null) || return 1
+        echo "$at" | awk '{ exit !(NF == 3 && $2 > 200 && $1 < 100) }'
+    }
+    # shellcheck disable=SC2086
+    "$starwake" -Episode 1 -windowed -Hold 300 "$esc*2" -Drag 510 "224,206 728,380" $shots -Frames 1300 \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    back=""
+    for f in $(seq 560 10 1300); do
+        if green "$tmp/back-$f.png"; then back=$f; break; fi
+    done
+    [ -n "$back" ] || fail "the main menu did not come back after QUIT TO MENU"
+    # This run has seen act 1 alone and saved no game: the episode row starts
+    # act 1 at once, as for a profile that has reached act 1 alone; no act
+    # menu offers acts 2 and 3. Seven seconds on, the act's stealth icon is
+    # up (green, the player unseen at the start), where the menus show none.
+    tries=0
+    while :; do
+        click=$((back + 30))
+        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+        "$starwake" -Episode 1 -windowed -Hold 300 "$esc*2" -Drag 510 "224,206 728,380" -Drag $click "296,183" \
+            -ScreenshotAt $((click - 1)) "$tmp/before-click.png" -ScreenshotAt $((click + 420)) "$tmp/after.png" \
+            -Frames $((click + 420)) >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        green "$tmp/before-click.png" && break
+        tries=$((tries + 1))
+        [ $tries -lt 3 ] || fail "the main menu was not back by frame $click in three runs"
+        back=$((back + 30))
+    done
+    icon=$("$pixel" "$tmp/after.png" 840 70) || fail "the screenshot was not read"
+    echo "$icon" | awk '{ exit !(NF == 3 && $2 > 180 && $1 < 120 && $3 < 120) }' ||
+        fail "after an -Episode 1 start and QUIT TO MENU, the episode row did not start act 1 at once" \
+            "(an act menu offering acts not reached?): $icon where the stealth icon stands"
+    ;;
+skarnmite-stand)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # It crouches at x -1, z 5, facing the front. The player walks from the
+    # act's start toward it and stands 1.75 m before it, 30 degrees off its
+    # front: the follow camera behind the player shows it left of the body.
+    # Twenty pictures 0.5 s apart, from a second after the walk, over 10 s.
+    shots=""
+    for f in $(seq 660 30 1230); do shots="$shots -ScreenshotAt $f $tmp/stand-$f.png"; done
+    # shellcheck disable=SC2086
+    "$starwake" -Episode 1 -windowed -Place 2.5 2.5 69.4 -Hold 450 "w*88" -Report 660 -Report 1230 $shots \
+        -Frames 1231 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep '^Player: ' "$tmp/out" | awk '{ dx = $2 + 1; dz = $4 - 5; d = sqrt(dx * dx + dz * dz)
+        if (NR == 1) { x = $2; z = $4 } else if (($2 - x) ^ 2 + ($4 - z) ^ 2 > 0.0025) exit 1
+        if (!(d > 1.5 && d < 2 && dz < 0)) exit 1 }' ||
+        fail "the player did not stand 1.5 to 2 m before it: $(grep '^Player: ' "$tmp/out")"
+    # Its lit olive green left of the body (count, left, top, right, bottom):
+    # crouched, as it lies before it has noticed anybody, its top is drawn at
+    # row 406 to 413 from there; reared, its front lifted, at 365 to 371.
+    for f in $(seq 660 30 1230); do
+        at=$("$pixel" -near "$tmp/stand-$f.png" 85 95 40 30 320 340 130 130) || fail "the screenshot was not read"
+        echo "$at" | awk '{ exit !($1 >= 500 && $3 <= 390) }' ||
+            fail "at frame $f, standing 1.75 m before it, it is not reared: $at (count left top right bottom)"
+        # The stealth icon amber while its guard delay runs, then red: it has
+        # noticed the player, and it stays alarmed while the player stands there.
+        rgb=$("$pixel" "$tmp/stand-$f.png" 840 70) || fail "the screenshot was not read"
+        echo "$rgb" | awk -v f=$f '{ exit !(NF == 3 && $1 > 180 && $3 < 100 && ($2 < 100 || f < 720)) }' ||
+            fail "at frame $f the stealth icon is not red (amber before frame 720): $rgb"
+    done
     ;;
 *)
     echo "unknown case $case_name"

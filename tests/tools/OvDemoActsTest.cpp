@@ -185,6 +185,37 @@ TEST_F(OvDemoActsTest, ActsTwoAndThreeLoadAsThemselvesAndQuittingToTheMenusOpens
     }
 }
 
+// Started with "-Episode 1" and no profile made, the act menu after QUIT TO
+// MENU offers the acts this run has reached, recorded in the default profile:
+// act 1 alone (which, with no save, the episode row starts at once), then, once
+// "-Act 2" has been played too, acts 1 and 2; never act 3, never seen.
+TEST_F(OvDemoActsTest, StartedWithoutAProfileTheActMenuOffersOnlyTheActsTheRunReached)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::string error;
+    ASSERT_TRUE(OvWriteDemoEpisode(m_Folder.string(), &error)) << error;
+    LoadShaderCache();
+    ASSERT_EQ(m_pAdventure->m_iProfile, -1);
+    // A first run's default profile: none of the acts the tests before reached.
+    m_pAdventure->m_DefaultProfile.Clear();
+    m_pAdventure->m_bDefaultProfileRead = 1;
+    const std::vector<int32_t> aOffered[2] = {{0, 1, 0, 0}, {0, 1, 1, 0}};
+    for (int32_t iAct : {1, 2})
+    {
+        SCOPED_TRACE(iAct);
+        Game().LoadEpisodeAct(1, iAct);
+        AdoptRequestedAct();
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        ASSERT_EQ(m_pAdventure->m_iAct, iAct);
+        EndActAsThePauseScreenDoes();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(OfferedByTheActMenu(), aOffered[iAct - 1]);
+    }
+}
+
 // The act's checkpoints and end: a solved terminal saves the act where the player
 // stands; solving the other one too meets the act's objective and ends the act as
 // completed; act 2 then loads and the profile's progress is act 2, for which the

@@ -671,3 +671,57 @@ TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePla
     EXPECT_EQ(pVorkan->Random_Fire, 0u) << "the reset left its random fire on";
     EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
 }
+
+// The examine box and the foes' bodies stand in the player's way as the
+// terminals' boxes and the pillars do: the player put 1.4 m before each, facing
+// it, walks into it for three seconds and stops at it, never in it. (The red
+// foe waits and the Skarnmite has no attack to run: neither harms the player.)
+TEST_F(OvDemoFoesRunTest, TheExamineBoxAndTheFoesBodiesStopThePlayer)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadActWithFoes();
+    if (HasFatalFailure())
+        return;
+    auto* pPlayer = dynamic_cast<OvSgActorNode*>(InstanceOf(kDemoPlayerActorName));
+    auto* pBody = dynamic_cast<OvSgTransformNode*>(InstanceOf(kDemoPlayerName));
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(pBody, nullptr);
+    OpenInput();
+    if (HasFatalFailure())
+        return;
+    const float fRadius = pPlayer->m_Physics.m_fRadius;
+    const struct
+    {
+        const char* m_pcName;
+        float m_afAt[2];   // x, z
+        float m_fHalf;     // m from its middle to the face the player meets
+    } aThings[] = {
+        {kDemoExamineBoxName, {kDemoExamineBoxPosition[0], kDemoExamineBoxPosition[2]}, kDemoExamineBoxHalf},
+        {kDemoFoeName, {kDemoFoePosition[0], kDemoFoePosition[2]}, 0.3f},
+        {kDemoSkarnmiteName, {kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1]}, 0.3f},
+    };
+    for (const auto& thing : aThings)
+    {
+        SCOPED_TRACE(thing.m_pcName);
+        const float fStartZ = thing.m_afAt[1] - 1.4f;
+        PlaceActor(pPlayer, FloorPlace(thing.m_afAt[0], fStartZ));
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        float fNearest = 1e6f;
+        Key(true, 'w');
+        for (int i = 0; i < 180; ++i)
+        {
+            Frame();
+            const OvVector3 at = pBody->WorldMatrix().GetTranslation();
+            fNearest = std::min(fNearest, std::hypot(at.x - thing.m_afAt[0], at.z - thing.m_afAt[1]));
+        }
+        Key(false, 'w');
+        const OvVector3 stopped = pBody->WorldMatrix().GetTranslation();
+        EXPECT_GT(stopped.z - fStartZ, 0.2f) << "it did not walk";
+        EXPECT_GT(fNearest, thing.m_fHalf + fRadius * 0.6f) << "it walked into it";
+        EXPECT_LT(fNearest, thing.m_fHalf + fRadius + 1.0f) << "it stopped short";
+        EXPECT_NEAR(stopped.y, kDemoFloorHeight, 0.02f) << "it climbed onto it";
+        EXPECT_EQ(pPlayer->m_uiDeathCause, 0u);
+    }
+}

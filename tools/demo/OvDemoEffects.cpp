@@ -3,6 +3,17 @@
 #include <cstdio>
 
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/pack/OvPackLevelImage.h"
+
+void OvAddDemoFlareMaterial(OvLevelImageBuilder& rLevel)
+{
+    OvLevelTexture dot{"Demo_Tex_Flare", 16, 16, false, OvRGBA(255, 255, 255, 255)};
+    dot.m_bSoftDot = true;
+    OvLevelMaterial material{kDemoFlareMaterial, int32_t(rLevel.m_Textures.size())};
+    material.m_bAdditive = true;
+    rLevel.m_Textures.push_back(dot);
+    rLevel.m_Materials.push_back(material);
+}
 
 // God rays under the warm light, in the scene: a definition and its
 // instance, both the project's, tuned so that the shafts lighten the frame
@@ -107,9 +118,10 @@ std::string OvDemoWorldEffectEntries()
                   double(kDemoArcFountainPosition[0]), double(kDemoArcFountainPosition[1]),
                   double(kDemoArcFountainPosition[2]), kDemoArcFountainName);
     const std::string flareDef = std::string(kDemoFlareName) + "Def";
-    std::string flare = "<D-OVSX-OXLF><OvNodeName>" + flareDef +
-                        "</OvNodeName><OvDefSfxLensFlare><MaterialUid>Ov_Material_Debug_3D</MaterialUid>"
-                        "</OvDefSfxLensFlare></D-OVSX-OXLF>";
+    // A soft round dot added onto the picture, so that its elements read as
+    // glows of the light (an untextured material drew them as dark squares).
+    std::string flare = "<D-OVSX-OXLF><OvNodeName>" + flareDef + "</OvNodeName><OvDefSfxLensFlare><MaterialUid>" +
+                        kDemoFlareMaterial + "</MaterialUid></OvDefSfxLensFlare></D-OVSX-OXLF>";
     // The origin flare on the light, a small ring past the centre, a wide glow at the mirror point.
     const char* const apcElements[kDemoFlareElements] = {
         "<Scale>28</Scale><Colour>1 1 1 0.9</Colour>",

@@ -8,6 +8,13 @@
 // Ownership: plain functions. Thread: any. Errors: none (fixed text).
 #include <string>
 
+class OvLevelImageBuilder;
+
+// The lens flare's material: a soft round dot added onto the picture, so that
+// its elements read as glows of the light.
+inline constexpr const char* kDemoFlareMaterial = "Demo_Mat_Flare";
+void OvAddDemoFlareMaterial(OvLevelImageBuilder& rLevel);
+
 std::string OvDemoGodRaysEntries();
 std::string OvDemoSparksEntries();
 std::string OvDemoLightningEntries();

@@ -9,6 +9,7 @@
 #include "render/light/OvLightRecords.h"
 #include "tools/demo/OvDemoCollectables.h"
 #include "tools/demo/OvDemoEpisode.h"
+#include "tools/demo/OvDemoEffects.h"
 #include "tools/demo/OvDemoFountain.h"
 #include "tools/demo/OvDemoMdlParticles.h"
 #include "tools/demo/OvDemoMeshes.h"
@@ -377,7 +378,8 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
                           OvPackAttribute::Int("StartUp_Behaviour", 0, 6),        // HUMANCONTROL
                           OvPackAttribute::Float("MaxSpeedMps", kDemoPlayerMaxSpeed),
                           OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0),      // it has no animations
-                          OvPackAttribute::Int("AutoTraverseActionsEnabled", 1)};  // it climbs the ledge
+                          OvPackAttribute::Int("AutoTraverseActionsEnabled", 1),  // it climbs the ledge
+                          OvPackAttribute::Int("RecieveActorCollision", 1)};      // the foes' bodies stop it
     const int32_t iActor = int32_t(rWriter.AddHeader(actor));
     rWriter.AddHeader(Header(OvMakeClassId("OICD"), kDemoPlayerInputName, iActor));
     // Below the actor, the script its wheel's opening calls.
@@ -396,7 +398,8 @@ void AddFoe(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
                           OvPackAttribute::Int("m_ActorType", 1),                     // NPC
                           OvPackAttribute::Int("StartUp_Behaviour", 10, 6),           // WAIT
-                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0)};
+                          OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0),
+                          OvPackAttribute::Int("GiveActorCollision", 1)};             // solid to the player
     rWriter.AddHeader(actor);
 }
 
@@ -527,6 +530,9 @@ OvPackNavMeshInput DemoNavMesh()
                           {kDemoTerminalHalf, kDemoTerminalHalf}, 2.0f * kDemoTerminalHalf, false});
     solids.push_back({{kDemoLedgeCentre[0], kDemoLedgeCentre[1]}, {kDemoLedgeHalf[0], kDemoLedgeHalf[1]},
                       kDemoLedgeHeight, true});
+    // The examine box, small as it is, stands in the way as a terminal's does.
+    solids.push_back({{kDemoExamineBoxPosition[0], kDemoExamineBoxPosition[2]},
+                      {kDemoExamineBoxHalf, kDemoExamineBoxHalf}, 2.0f * kDemoExamineBoxHalf, false});
     // The one material: the climbable surface, on the walkable solids' sides.
     nav.m_Mesh.m_Materials = {{"Demo_Surface_Climbable", kDemoClimbableSurface, 0}};
     // Cells split at every solid's edge, so each solid covers whole cells.
@@ -752,6 +758,7 @@ OvLevelImageBuilder OvDemoBuildLevel()
     level.m_Views.push_back(mirror);
     OvAddDemoFountainMaterial(level);
     OvAddDemoTracerMaterial(level);
+    OvAddDemoFlareMaterial(level);
     OvAddDemoMdlSmokeMaterial(level);
     for (OvLevelMaterial& rMaterial : level.m_Materials)
         rMaterial.m_uiShaderCode = kDemoLevelShaderCode;

@@ -45,6 +45,7 @@ OvPackHeader OvDemoFoeActor(OvClassId cClassId, const std::string& name, int32_t
     actor.m_Attributes = {OvPackAttribute::Int("m_uiRelationshipToHumanPlayer", 1),   // Foe
                           OvPackAttribute::Int("m_ActorType", 1),                     // NPC
                           OvPackAttribute::Int("StartUp_Behaviour", iBehaviour, 6),
+                          OvPackAttribute::Int("GiveActorCollision", 1),   // solid to the player
                           OvPackAttribute::Float("m_fAlertLevel2FovX", senses.m_fAngle),
                           OvPackAttribute::Float("m_fAlertLevel3FovX", senses.m_fAngle),
                           OvPackAttribute::Float("m_fAlertLevel2SightDistance", senses.m_fSight),

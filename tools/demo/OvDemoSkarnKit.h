@@ -36,7 +36,8 @@ struct OvDemoFoeSenses
     float m_fHearing;
 };
 
-// The kind's definition under the parent: an NPC foe starting in the behaviour.
+// The kind's definition under the parent: an NPC foe starting in the behaviour,
+// whose body stops the player as a pillar does.
 OvPackHeader OvDemoFoeActor(OvClassId cClassId, const std::string& name, int32_t iParent, int32_t iBehaviour,
                             const OvDemoFoeSenses& senses);
 

@@ -161,6 +161,7 @@ bool OvDemoAddVorkan(OvImageWriter& rWriter, const OvLevelImageBuilder& rLevel, 
                           OvPackAttribute::Int("m_ActorType", 1),                     // NPC
                           OvPackAttribute::Int("StartUp_Behaviour", 2, 6),            // PATROL
                           OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0),
+                          OvPackAttribute::Int("GiveActorCollision", 1),   // solid to the player
                           OvPackAttribute::Float("m_fAlertLevel2FovX", kDemoVorkanSightAngle),
                           OvPackAttribute::Float("m_fAlertLevel3FovX", kDemoVorkanSightAngle),
                           OvPackAttribute::Float("m_fAlertLevel2SightDistance", kDemoVorkanSight),

@@ -127,7 +127,58 @@ TEST_F(SkarnmiteTest, GuardGetsReadyAndAttacksWhenTheCountdownEnds)
         EXPECT_EQ(KindBehaviour(), iExpected);
     }
     EXPECT_EQ(m_pKind->m_AIManager.m_uiAlertLevel, 2u);
-    EXPECT_EQ(KindAction(), OV_ACTOR_ACTION_MOVING);   // GUARD's exit
+    // With no attack trigger, nothing moves it out of its ready pose.
+    EXPECT_EQ(KindAction(), SKARNMITE_ACTION_CUSTOM_MOVE);
+    EXPECT_EQ(LastPlayed(), "_ReadyToAttack");
+}
+
+// An attack that triggers its node hands the Skarnmite to that node's logic
+// (GUARD's exit leaves it moving); one with no node to trigger shows nothing
+// else, so it stays reared until nobody is sensed and it settles: whether it
+// got ready first or its danger sensor filled at once.
+TEST_F(SkarnmiteTest, WithoutATriggerItStaysRearedThroughTheAttackAndSettlesOnceNobodyIsSensed)
+{
+    for (const bool bTrigger : {false, true})
+        for (const bool bReadyFirst : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << (bTrigger ? "with a trigger" : "without a trigger")
+                                            << (bReadyFirst ? ", ready first" : ", danger at once"));
+            m_pKind->SetAttackTrigger(bTrigger ? Add<RecordingNode>(m_pFoeModel, "AttackNode") : nullptr);
+            ClearKindSensors();
+            KindBehaviourTo(OV_ACTOR_BEHAVIOUR_GUARD);
+            StepKind();
+            ASSERT_EQ(Guard()->m_bSettled, 1u);
+            Warn(1.0f, m_pActor);
+            if (bReadyFirst)
+            {
+                StepKind();
+                ASSERT_EQ(LastPlayed(), "_ReadyToAttack");
+            }
+            SenseKind(OV_SENSOR_SIGHT_DANGER, 1.0f, m_pActor);
+            StepKind();
+            ASSERT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
+            for (int i = 0; i < 20; ++i)
+                StepKind();
+            EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_ATTACK);
+            EXPECT_EQ(m_pKind->m_AIManager.m_uiAlertLevel, 2u);
+            if (bTrigger)
+            {
+                EXPECT_EQ(KindAction(), OV_ACTOR_ACTION_MOVING);
+                EXPECT_EQ(LastPlayed(), "_Move");
+                continue;
+            }
+            EXPECT_EQ(KindAction(), SKARNMITE_ACTION_CUSTOM_MOVE);
+            EXPECT_EQ(LastPlayed(), "_ReadyToAttack") << "it settled while it still sensed the player";
+            ClearKindSensors();
+            StepKind();
+            EXPECT_EQ(KindBehaviour(), OV_ACTOR_BEHAVIOUR_GUARD);
+            EXPECT_EQ(LastPlayed(), "_Move");
+            EXPECT_EQ(Guard()->m_bSettled, 1u);
+            EXPECT_EQ(m_pKind->m_AIManager.m_uiAlertLevel, 0u);
+        }
+    m_pKind->SetAttackTrigger(nullptr);
+    if (OvTriggerVolumeManager* pVolumes = OvTriggerVolumeManager::Get())
+        pVolumes->SetTriggerNode(nullptr);
 }
 
 TEST_F(SkarnmiteTest, GuardSettlesWhenNobodyIsSensedAndAttacksOnDanger)

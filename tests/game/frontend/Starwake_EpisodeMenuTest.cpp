@@ -66,19 +66,28 @@ TEST_F(EpisodeMenuTest, TheProgressAndTheSaveGameChooseTheEntriesOrStartActOneAt
         bool m_bSave;
         std::vector<int32_t> m_Offered;   // continue, acts 1-3, back
         bool m_bImmediate;
+        // With no profile made (a start with "-Episode"): the default
+        // profile's record of the acts the run reached, 0 for none.
+        int32_t m_iDefaultProgress = 0;
     };
     const Case aCases[] = {
-        {0, false, {0, 0, 0, 0, 1}, true},  {1, false, {0, 1, 0, 0, 1}, true},
-        {1, true, {1, 1, 0, 0, 1}, false},  {2, false, {0, 1, 1, 0, 1}, false},
-        {3, false, {0, 1, 1, 1, 1}, false}, {4, false, {0, 1, 1, 1, 1}, false},
-        {4, true, {1, 1, 1, 1, 1}, false},  {-1, false, {0, 0, 0, 0, 1}, false},
-        {5, true, {1, 0, 0, 0, 1}, false},  {-2, false, {0, 1, 1, 1, 1}, false},
-        {-2, true, {1, 1, 1, 1, 1}, false},
+        {0, false, {0, 0, 0, 0, 1}, true},       {1, false, {0, 1, 0, 0, 1}, true},
+        {1, true, {1, 1, 0, 0, 1}, false},       {2, false, {0, 1, 1, 0, 1}, false},
+        {3, false, {0, 1, 1, 1, 1}, false},      {4, false, {0, 1, 1, 1, 1}, false},
+        {4, true, {1, 1, 1, 1, 1}, false},       {-1, false, {0, 0, 0, 0, 1}, false},
+        {5, true, {1, 0, 0, 0, 1}, false},       {-2, false, {0, 0, 0, 0, 1}, true},
+        {-2, true, {1, 0, 0, 0, 1}, true},       {-2, false, {0, 1, 0, 0, 1}, true, 1},
+        {-2, true, {1, 1, 0, 0, 1}, false, 1},   {-2, false, {0, 1, 1, 0, 1}, false, 2},
+        {-2, true, {1, 1, 1, 1, 1}, false, 3},
     };
     for (const Case& c : aCases)
     {
-        const std::string where = "progress " + std::to_string(c.m_iProgress) + (c.m_bSave ? " with a save" : "");
+        const std::string where = "progress " + std::to_string(c.m_iProgress) + (c.m_bSave ? " with a save" : "") +
+                                  ", the default profile's " + std::to_string(c.m_iDefaultProgress);
         ForgetProfiles();
+        m_pGame->m_DefaultProfile.Clear();
+        if (c.m_iDefaultProgress > 0)
+            m_pGame->m_DefaultProfile.SetEpisodeProgress(2, c.m_iDefaultProgress);
         m_pGame->m_iRequestedEpisodeIndex = -1;
         if (c.m_iProgress != -2)
         {

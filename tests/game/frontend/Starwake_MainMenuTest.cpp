@@ -155,6 +155,9 @@ TEST_F(MainMenuTest, HoveringHighlightsEnabledOptionsOnlyAndAPointerOffThemClear
 TEST_F(MainMenuTest, AnInstalledEpisodeLeadsToTheEpisodeMenuWithItsPosition)
 {
     InstallEpisode(4);
+    // Two acts reached (with no profile made, the default profile's record):
+    // the act menu shows rather than starting act 1 at once.
+    m_pGame->m_DefaultProfile.SetEpisodeProgress(4, 2);
     OpenMain();
     Choose(2);
     EXPECT_EQ(m_Neighbours.Count("PlayScreenSound(8)"), 1);
