@@ -2,10 +2,11 @@
 // Starwake_AudioScreen: front-end screen 9, the audio options reached from the
 // options hub. Three volume bars (music, sound effects, voice) each take the
 // six values 0, 0.2 .. 1 through a left and a right arrow or five steps, and a
-// drop-down, whose list hangs below its box, switches subtitles on or off. Every change applies at once: the
-// volumes to the audio manager's user volumes 1, 2 and 3, the subtitle choice
-// to the narrative manager; the adventure-game manager copies both into the
-// profile when it writes it. Back (entry or key) returns to the hub.
+// drop-down, whose list hangs below its box, switches subtitles on or off.
+// Every change applies at once: the volumes to the audio manager's user
+// volumes 1, 2 and 3, the subtitle choice to the narrative manager; the
+// adventure-game manager copies both into the profile when it writes it. Back
+// (entry or key) returns to the hub.
 //
 // Ownership: the menu manager. Thread: main thread. Errors: none; without an
 // audio or narrative manager the screen keeps its own values only.

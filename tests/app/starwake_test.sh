@@ -500,6 +500,16 @@ pause_until_resume_drawn() {
         [ $tries -lt 40 ] || fail "Escape never brought the pause screen"
     done
 }
+# "<picture> <left,top,width,height>" (with $pixel the PNG pixel reader): the
+# letters and digits Tesseract reads there as one line, upper case ("1280 x
+# 720" may be read with or without its spaces).
+read_line() {
+    # shellcheck disable=SC2046
+    "$pixel" -ocr "$1" 2 "$tmp/read.pgm" $(echo "$2" | tr ',' ' ') || fail "the screenshot was not read"
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
+    tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9'
+}
 case "$case_name" in
 no-display | start-fails | installation | build-id | x-typing | mouse-look | drawn-click | resume-look) ;;
 pointer-hotspot) ;;
@@ -846,7 +856,8 @@ help)
     # Above the button's label, whose glyphs cover its middle.
     at=$("$pixel" "$shot" 215 355) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $3 > 100 && $3 > $1 + 60) }' || fail "the back button: $at, not blue"
-    at=$("$pixel" "$shot" 794 380) || fail "the screenshot was not read"
+    # Right of the pointer's square, which the last click left with its middle on the button's.
+    at=$("$pixel" "$shot" 814 380) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $3 < 90) }' || fail "the next button shows on the last page: $at"
     ;;
 pause)
@@ -1140,6 +1151,11 @@ ocr-*)
     pixel=$3
     words=$4
     screen=${case_name#ocr-}
+    # The X server's pointer rests in the middle of its screen, over the
+    # window's middle, where the game draws its own from the first frame: it
+    # is put in the screen's corner, away from the words read.
+    command -v xdotool >/dev/null 2>&1 || fail "xdotool is not installed (tools/install-deps.sh installs it)"
+    xdotool mousemove 0 0
     # Layout points and areas (left top width height) to window pixels: one a
     # layout pixel at 1280 x 720; at 800 x 600 the layout's x 160 to 1120 fills
     # the width and y scales by 600 / 720.
@@ -1575,23 +1591,15 @@ display-list)
     open="$tmp/display-list-open.png"
     shot="$tmp/display-list.png"
     # The main menu's options (237, 402), the hub's display entry (236, 215),
-    # the resolution head (548, 176) at frame 1260, then the list's one line
-    # (548, 201) at frame 1300; pauses at a corner between them, but none while
-    # the list is open (a click beside it closes it). The open list is
-    # pictured before its line is clicked, the screen at the end after.
+    # the resolution head (600, 176) at frame 1260, then the list's one line
+    # (600, 201) at frame 1300, right of the words the pointer's square would
+    # hide; pauses at a corner between them, but none while the list is open
+    # (a click beside it closes it). The open list is pictured before its line
+    # is clicked, the screen at the end after.
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" \
-        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 10,10 548,176 548,201 10,10" \
+        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 10,10 600,176 600,201 10,10" \
         -ScreenshotAt 1290 "$open" -Frames 1420 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    # "<picture> <left,top,width,height>": the letters and digits Tesseract reads
-    # there, upper case ("1280 x 720" may be read with or without its spaces).
-    read_line() {
-        # shellcheck disable=SC2046
-        "$pixel" -ocr "$1" 2 "$tmp/read.pgm" $(echo "$2" | tr ',' ' ') || fail "the screenshot was not read"
-        OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
-            fail "tesseract did not read the picture"
-        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9'
-    }
     # Open: the head (y 163 to 190) keeps the window's size, the one size a
     # window offers, and the list's line hangs below it (y 190 to 214), over
     # the quality's row, whose value is hidden whole, not cut in two.
@@ -2245,13 +2253,6 @@ controls-list)
     expect_status $? 0
     profile="$tmp/config/Starwake/Profiles/rovan_Profile/rovan_Profile.xml"
     [ -f "$profile" ] || fail "no profile was written"
-    read_line() {
-        # shellcheck disable=SC2046
-        "$pixel" -ocr "$1" 2 "$tmp/read.pgm" $(echo "$2" | tr ',' ' ') || fail "the screenshot was not read"
-        OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
-            fail "tesseract did not read the picture"
-        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9'
-    }
     # Open: INVERT X's box (y 341 to 368) still reads OFF (its word, left of
     # the pointer left on the box); the list's ON and OFF lines hang below it
     # (y 368 to 392 and 392 to 416).

@@ -124,6 +124,17 @@ protected:
     NarrativeDouble m_Narrative;
     OvNodeBase* m_pSavedNarrative = nullptr;
 };
+
+// The layout's element of that path; a failure, and an empty element, when
+// the layout lacks it.
+OvUiScreenElement ElementOf(const OvUiScreenDesc& rDesc, const std::string& path)
+{
+    for (const OvUiScreenElement& r : rDesc.m_Elements)
+        if (r.m_Path == path)
+            return r;
+    ADD_FAILURE() << path << " is not in the layout";
+    return OvUiScreenElement();
+}
 }  // namespace
 
 TEST_F(OptionScreensTest, TheHubsEntriesCloseTowardsTheirScreens)
@@ -460,13 +471,7 @@ TEST_F(ControlScreenTest, OnOffListsHangBelowTheirBoxAndAClickBesideOrBackCloses
     for (const Case& c : aCases)
     {
         const OvUiScreenDesc desc = c.m_iScreen == OV_MENU_AUDIO ? OvMakeAudioScreenDesc() : OvMakeControlsScreenDesc();
-        auto Element = [&](const std::string& path) {
-            for (const OvUiScreenElement& r : desc.m_Elements)
-                if (r.m_Path == path)
-                    return r;
-            ADD_FAILURE() << path << " is not in the layout";
-            return OvUiScreenElement();
-        };
+        auto Element = [&](const std::string& path) { return ElementOf(desc, path); };
         const std::string scene = c.m_pcScene;
         const OvUiScreenElement face = Element(scene + "\\DD_FACE_OPT" + c.m_pcNumber);
         auto& rScreen = *dynamic_cast<OvFrontEndScreen*>(m_pMenus->GetScreen(c.m_iScreen));
@@ -872,13 +877,7 @@ TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOv
 TEST_F(DisplayScreenTest, AnOpenListHangsBelowItsHeadAndEachLineIsTakenOnItsPlate)
 {
     const OvUiScreenDesc desc = OvMakeDisplayScreenDesc();
-    auto Element = [&](const std::string& path) {
-        for (const OvUiScreenElement& r : desc.m_Elements)
-            if (r.m_Path == path)
-                return r;
-        ADD_FAILURE() << path << " is not in the layout";
-        return OvUiScreenElement();
-    };
+    auto Element = [&](const std::string& path) { return ElementOf(desc, path); };
     struct Case
     {
         const char* m_pcNumber;
