@@ -194,6 +194,10 @@ int CocoaGame_GetQuitOnEscape();
 void CocoaGame_WaitForEvents(double dSeconds);
 // The last pointer position in the window's base coordinates (origin bottom left).
 void CocoaGame_GetMousePosition(float* pfX, float* pfY);
+// Reads where the system pointer stands now into the last position (as
+// CocoaGame_GetMousePosition gives it) and answers it; 0, and nothing read,
+// without a window.
+int CocoaGame_ReadPointerPosition(float* pfX, float* pfY);
 
 // --- Video ------------------------------------------------------------------------
 // The mode the display had when the layer started.

@@ -431,6 +431,15 @@ void CocoaGame_ReadMousePosition()
     s.mouseY = float(iHeight - (iGlobalY - iWindowY));
 }
 
+int CocoaGame_ReadPointerPosition(float* pfX, float* pfY)
+{
+    if (!g_CocoaGame.window)
+        return 0;
+    CocoaGame_ReadMousePosition();
+    CocoaGame_GetMousePosition(pfX, pfY);
+    return 1;
+}
+
 void CocoaGame_ApplyCursorState()
 {
     // SDL hides the cursor over the game's window only, which is what a hidden

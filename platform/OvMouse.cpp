@@ -69,9 +69,24 @@ void OvMouse::Update()
     CocoaGame_SetCursorVisible(0);
     // The wish of the frame before: held while the player is in the room,
     // given back the first frame a screen comes up.
+    const bool bWasHeld = CocoaGame_IsMouseLook() != 0;
     CocoaGame_SetMouseLook(s_bMouseLookWanted ? 1 : 0);
     s_bMouseLookWanted = false;
+    // Where the pointer stands now, as the window opens, gets the focus back or
+    // gives a held pointer back: no motion may come for a long while, and a
+    // screen draws its pointer, and takes a click, from its first frame.
+    if (!m_bPositionKnown || (bWasHeld && !CocoaGame_IsMouseLook()))
+        ReadPointerPosition();
     ApplyPointerState();
+}
+
+void OvMouse::ReadPointerPosition()
+{
+    float fX = 0.0f, fY = 0.0f;
+    if (!CocoaGame_ReadPointerPosition(&fX, &fY))
+        return;
+    TakeEventPosition(int32_t(fX), int32_t(fY));
+    m_bPositionKnown = true;
 }
 
 void OvMouse::ApplyPointerState()
@@ -136,6 +151,7 @@ void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
     {
     case OV_PLATFORM_EVENT_MOUSE_MOVE:
         TakeEventPosition(int32_t(puiPayload[0]), int32_t(puiPayload[1]));
+        m_bPositionKnown = true;
         m_fDX += FloatOf(puiPayload[2]);
         m_fDY += FloatOf(puiPayload[3]);
         break;
@@ -157,8 +173,12 @@ void OvMouse::HandlePlatformEvent(const OvPlatformEvent* pEvent)
         m_fWheel += FloatOf(puiPayload[1]);
         break;
     case OV_PLATFORM_EVENT_DEACTIVATED:
+        m_uiButtons = m_uiFreshDown = 0;
+        break;
     case OV_PLATFORM_EVENT_ACTIVATED:
         m_uiButtons = m_uiFreshDown = 0;
+        // The pointer came back from another window: read where it stands.
+        m_bPositionKnown = false;
         break;
     default:
         break;

@@ -52,6 +52,9 @@ protected:
     void ApplyPointerState();
     // An event's position (window pixels, y from the bottom) into the screen units.
     void TakeEventPosition(int32_t iX, int32_t iY);
+    // The platform's pointer where it stands now, without an event; nothing
+    // without a window.
+    void ReadPointerPosition();
 
 public:
     float m_fX = 0.0f;
@@ -62,4 +65,7 @@ public:
     uint32_t m_uiButtons = 0;
     uint32_t m_uiFreshDown = 0;     // buttons that went down since the last Update
     int32_t m_bCursorVisible = 1;   // the cursor flag: 1 shows the system cursor
+    // False until the pointer's place is read or reported, and again when the
+    // window gets the focus back.
+    bool m_bPositionKnown = false;
 };

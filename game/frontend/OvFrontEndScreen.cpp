@@ -6,6 +6,7 @@
 #include "game/OvAdventureGameManager.h"
 #include "game/frontend/OvAdventureGame_MenuManager.h"
 #include "game/frontend/OvFrontEndReach.h"
+#include "platform/OvPointerMode.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
 
@@ -158,7 +159,18 @@ void OvFrontEndScreen::HandleInput()
         return;
     if (IsBackPressed())
     {
-        Leave();
+        // As a click beside it: the list goes and nothing changes.
+        if (m_iDropDown >= 0)
+            CloseDropDown();
+        else
+            Leave();
+        return;
+    }
+    // A click away from an open list, on no control, closes it and chooses
+    // nothing; a click on another control closes it and takes that control.
+    if (m_iDropDown >= 0 && g_bPointerMode && IsAcceptPressed(false) && PickControlAtPointer(m_bHighestWins) < 0)
+    {
+        CloseDropDown();
         return;
     }
     SelectAndActivateWithPointer(m_bHighestWins);

@@ -19,6 +19,18 @@
 
 class UI_Button;
 
+// The front end's drop-down lists hang below their head, which stays in view
+// with the value in force: line k's middle stands OV_MENU_LIST_DROP + k x
+// OV_MENU_LIST_PITCH layout pixels below the head's middle, where the layout
+// draws it. A list laid over its own head read as the head showing its first
+// line ("ON" over an inversion that was off).
+inline constexpr float OV_MENU_LIST_DROP = 25.5f;
+inline constexpr float OV_MENU_LIST_PITCH = 24.0f;
+constexpr float OvMenuListLineY(float fHeadY, int32_t iLine)
+{
+    return fHeadY + OV_MENU_LIST_DROP + OV_MENU_LIST_PITCH * float(iLine);
+}
+
 // The first intros a screen names after its scene: the title
 // "<scene>\SCREENTITLE", the flashes "<scene>\ANIM_FLASHES", then
 // "<scene>\ANIM_OPTnn" for iOptions options, nn counting from 01.
@@ -62,9 +74,14 @@ public:
     // keeps flashing, then the base's idle rule.
     void OnActive() override;
     // With m_bInputWaitsForTitle nothing passes before the title's intro is
-    // done (a click or back finishes the intros at once); back leaves; the
-    // pointer selects and activates.
+    // done (a click or back finishes the intros at once); back closes an open
+    // list, else leaves; a click on nothing closes an open list; the pointer
+    // selects and activates.
     void HandleInput() override;
+    // The open list closed with nothing chosen; nothing when none is open.
+    virtual void CloseDropDown() {}
+
+    int32_t m_iDropDown = -1;   // the screen's open list, -1 none
 
     // Whether every intro has finished animating.
     bool IntrosDone() const;

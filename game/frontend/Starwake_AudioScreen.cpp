@@ -20,6 +20,8 @@ constexpr int32_t kIntroCount = 11;
 constexpr int32_t kBarControls = 7;   // left arrow, five steps, right arrow
 constexpr float kStepXs[5] = {479.0f, 515.1f, 549.8f, 584.9f, 619.9f};
 constexpr float kBarYs[3] = {177.0f, 214.8f, 252.0f};
+// The subtitles' head; its list's two lines hang below it.
+constexpr float kSubtitlesRow = 287.0f;
 
 bool IsArrow(int32_t iIndex)
 {
@@ -103,9 +105,9 @@ void Starwake_AudioScreen::Init()
             MakePressButton(iFirst + 1 + iStep, 0, 18.0f, 7.5f, kStepXs[iStep], kBarYs[iBar]);
         MakePressButton(iFirst + kBarControls - 1, I().m_auiRightArrows[iBar], 7.5f, 10.0f, 651.7f, kBarYs[iBar]);
     }
-    MakePressButton(DROPDOWN, I().m_uiDropDown, 107.0f, 13.5f, 549.0f, 287.0f);
-    MakePressButton(SUBTITLES_ON, I().m_uiEntryOn, 105.0f, 12.0f, 549.0f, 287.0f);
-    MakePressButton(SUBTITLES_OFF, I().m_uiEntryOff, 105.0f, 12.0f, 549.0f, 311.0f);
+    MakePressButton(DROPDOWN, I().m_uiDropDown, 107.0f, 13.5f, 549.0f, kSubtitlesRow);
+    MakePressButton(SUBTITLES_ON, I().m_uiEntryOn, 105.0f, 12.0f, 549.0f, OvMenuListLineY(kSubtitlesRow, 0));
+    MakePressButton(SUBTITLES_OFF, I().m_uiEntryOff, 105.0f, 12.0f, 549.0f, OvMenuListLineY(kSubtitlesRow, 1));
     // Back: on its label, which stands at x 181.9 like the menus' back entries.
     MakePressButton(BACK, 0, 27.5f, 11.0f, 221.9f, 355.6f);
 }
@@ -165,6 +167,8 @@ void Starwake_AudioScreen::CloseDropDown()
     if (m_iDropDown == -1)
         return;
     JumpWithChildren(I().m_uiDropDown, I().m_uiOff);
+    // The lines' highlight goes with them: it stayed where a line was last hovered.
+    SceneManager::Get().HideObject(I().m_uiEntryHilitePos, true);
     if (m_iDropDown == 0)
     {
         m_ppControls[DROPDOWN]->m_bEnabled = 1;
@@ -228,7 +232,8 @@ uint32_t Starwake_AudioScreen::PositionHighlight(int32_t iIndex, bool& rbEntry) 
         JumpToLabel(I().m_uiBoxHilitePos, I().m_uiOpt04);
         return I().m_uiBoxHilite;
     }
-    if (iIndex == SUBTITLES_ON || iIndex == SUBTITLES_OFF)
+    // Not a line of a list its choice has closed: no strip below the head.
+    if ((iIndex == SUBTITLES_ON || iIndex == SUBTITLES_OFF) && m_iDropDown == 0)
     {
         rScenes.ShowObject(I().m_uiEntryHilitePos, true);
         JumpToLabel(I().m_uiEntryHilitePos, iIndex == SUBTITLES_ON ? I().m_uiOpt01 : I().m_uiOpt02);

@@ -2,10 +2,11 @@
 // Starwake_AudioScreen: front-end screen 9, the audio options reached from the
 // options hub. Three volume bars (music, sound effects, voice) each take the
 // six values 0, 0.2 .. 1 through a left and a right arrow or five steps, and a
-// drop-down switches subtitles on or off. Every change applies at once: the
-// volumes to the audio manager's user volumes 1, 2 and 3, the subtitle choice
-// to the narrative manager; the adventure-game manager copies both into the
-// profile when it writes it. Back (entry or key) returns to the hub.
+// drop-down, whose list hangs below its box, switches subtitles on or off.
+// Every change applies at once: the volumes to the audio manager's user
+// volumes 1, 2 and 3, the subtitle choice to the narrative manager; the
+// adventure-game manager copies both into the profile when it writes it. Back
+// (entry or key) returns to the hub.
 //
 // Ownership: the menu manager. Thread: main thread. Errors: none; without an
 // audio or narrative manager the screen keeps its own values only.
@@ -44,12 +45,11 @@ public:
     void RefreshVoiceBar() { RefreshBar(2); }
     // iState 0 opens the list; -1 is closed.
     void SetDropDown(int32_t iState);
-    void CloseDropDown();
+    void CloseDropDown() override;
 
     // By bar: music, effects, voice; 0 to 1.
     float m_afVolumes[3] = {};
     int32_t m_iSubtitleMode = 1;   // 1 on, 0 off
-    int32_t m_iDropDown = -1;      // -1 closed, 0 open
 
 protected:
     // The subtitle choice and the three bars.

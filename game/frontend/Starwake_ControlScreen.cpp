@@ -22,13 +22,15 @@ struct ControlLayout
     const char* m_pcElement;
     float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;
 };
+// The rows of the three lists' heads; each list's two lines hang below its head.
+constexpr float kInvertYRow = 316.7f, kInvertXRow = 354.5f, kTutorialsRow = 426.7f;
 constexpr ControlLayout kControls[OV_CONTROL_SCREEN_CONTROLS] = {
-    {"CONTROLS\\DROPDOWN_OPT01", 107.0f, 13.5f, 549.0f, 316.7f},
-    {"CONTROLS\\DD_STRING01L_OPT01", 105.0f, 12.0f, 549.0f, 316.7f},
-    {"CONTROLS\\DD_STRING02L_OPT01", 105.0f, 12.0f, 549.0f, 340.7f},
-    {"CONTROLS\\DROPDOWN_OPT02", 107.0f, 13.5f, 549.0f, 354.5f},
-    {"CONTROLS\\DD_STRING01L_OPT02", 105.0f, 12.0f, 549.0f, 354.0f},
-    {"CONTROLS\\DD_STRING02L_OPT02", 105.0f, 12.0f, 549.0f, 378.0f},
+    {"CONTROLS\\DROPDOWN_OPT01", 107.0f, 13.5f, 549.0f, kInvertYRow},
+    {"CONTROLS\\DD_STRING01L_OPT01", 105.0f, 12.0f, 549.0f, OvMenuListLineY(kInvertYRow, 0)},
+    {"CONTROLS\\DD_STRING02L_OPT01", 105.0f, 12.0f, 549.0f, OvMenuListLineY(kInvertYRow, 1)},
+    {"CONTROLS\\DROPDOWN_OPT02", 107.0f, 13.5f, 549.0f, kInvertXRow},
+    {"CONTROLS\\DD_STRING01L_OPT02", 105.0f, 12.0f, 549.0f, OvMenuListLineY(kInvertXRow, 0)},
+    {"CONTROLS\\DD_STRING02L_OPT02", 105.0f, 12.0f, 549.0f, OvMenuListLineY(kInvertXRow, 1)},
     {"CONTROLS\\SBAR_ARROWL_OPT03_ANIMS", 7.5f, 10.0f, 446.6f, 391.7f},
     {nullptr, 18.0f, 7.5f, 478.9f, 391.7f},
     {nullptr, 18.0f, 7.5f, 514.9f, 391.7f},
@@ -36,9 +38,9 @@ constexpr ControlLayout kControls[OV_CONTROL_SCREEN_CONTROLS] = {
     {nullptr, 18.0f, 7.5f, 586.9f, 391.7f},
     {nullptr, 18.0f, 7.5f, 622.9f, 391.7f},
     {"CONTROLS\\SBAR_ARROWR_OPT03_ANIMS", 7.5f, 10.0f, 651.1f, 391.7f},
-    {"CONTROLS\\DROPDOWN_OPT03", 107.0f, 13.5f, 549.0f, 426.7f},
-    {"CONTROLS\\DD_STRING01L_OPT03", 105.0f, 12.0f, 549.0f, 426.7f},
-    {"CONTROLS\\DD_STRING02L_OPT03", 105.0f, 12.0f, 549.0f, 446.9f},
+    {"CONTROLS\\DROPDOWN_OPT03", 107.0f, 13.5f, 549.0f, kTutorialsRow},
+    {"CONTROLS\\DD_STRING01L_OPT03", 105.0f, 12.0f, 549.0f, OvMenuListLineY(kTutorialsRow, 0)},
+    {"CONTROLS\\DD_STRING02L_OPT03", 105.0f, 12.0f, 549.0f, OvMenuListLineY(kTutorialsRow, 1)},
     // Back: on its label, which stands at x 181.9 like the menus' back entries.
     {"CONTROLS\\ANIM_OPT08", 27.5f, 11.0f, 221.9f, 498.0f},
 };
@@ -208,12 +210,17 @@ void Starwake_ControlScreen::SetDropDown(int32_t iList)
     m_ppControls[iHead + 2]->m_bEnabled = 1;
     rScenes.HideObject(I().m_auiArrowsDown[iList], true);
     rScenes.HideObject(I().m_auiArrowsUp[iList], true);
-    // The invert-X list covers the bar's arrows.
+    // What the open lines lie over is out of reach until they close: the
+    // invert-Y list covers the invert-X head, the invert-X list the bar.
+    if (iList == 0)
+        m_ppControls[INVERT_X_LIST]->m_bEnabled = 0;
     if (iList == 1)
-    {
-        m_ppControls[SENSITIVITY_UP]->m_bEnabled = 0;
-        m_ppControls[SENSITIVITY_DOWN]->m_bEnabled = 0;
-    }
+        for (int32_t i = SENSITIVITY_DOWN; i <= SENSITIVITY_UP; ++i)
+        {
+            m_ppControls[i]->m_bEnabled = 0;
+            if (const uint32_t uiElement = m_ppControls[i]->m_uiElementId)
+                rScenes.HideObject(uiElement, true);
+        }
 }
 
 void Starwake_ControlScreen::CloseDropDown()
@@ -221,12 +228,20 @@ void Starwake_ControlScreen::CloseDropDown()
     if (m_iDropDown < 0 || m_iDropDown >= kLists)
         return;
     JumpWithChildren(I().m_auiBoxes[m_iDropDown], I().m_uiOff);
+    // The lines' highlight goes with them: it stayed where a line was last hovered.
+    SceneManager::Get().HideObject(I().m_auiLineHilitePos[m_iDropDown], true);
     const int32_t iHead = kListHeads[m_iDropDown];
     m_ppControls[iHead]->m_bEnabled = 1;
     m_ppControls[iHead + 1]->m_bEnabled = 0;
     m_ppControls[iHead + 2]->m_bEnabled = 0;
+    if (m_iDropDown == 0)
+        m_ppControls[INVERT_X_LIST]->m_bEnabled = 1;
     if (m_iDropDown == 1)
-        SetBarArrows();
+    {
+        for (int32_t i = SENSITIVITY_DOWN + 1; i < SENSITIVITY_UP; ++i)
+            m_ppControls[i]->m_bEnabled = 1;
+        RefreshSensitivityBar();
+    }
     m_iDropDown = -1;
 }
 
@@ -299,6 +314,10 @@ uint32_t Starwake_ControlScreen::PositionHighlight(int32_t iIndex, bool& rbEntry
     }
     if (iList >= 0)
     {
+        // A line left after its choice closed the list: its strip would stand
+        // over the rows below the head, which no longer hold the list.
+        if (m_iDropDown != iList)
+            return 0;
         rScenes.ShowObject(I().m_auiLineHilitePos[iList], true);
         JumpToLabel(I().m_auiLineHilitePos[iList], iIndex == kListHeads[iList] + 1 ? I().m_uiOpt01 : I().m_uiOpt02);
         return I().m_auiLineHilites[iList];

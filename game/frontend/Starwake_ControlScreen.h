@@ -2,7 +2,8 @@
 // Starwake_ControlScreen: front-end screen 7, the control options reached from
 // the options hub. It shows the keyboard and mouse layout as seven fixed
 // descriptions and offers inverted vertical and horizontal mouse axes and
-// tutorials (drop-downs, on or off) and the mouse sensitivity (a bar of 0..5).
+// tutorials (drop-downs, on or off, whose open lists hang below their box,
+// which keeps the value in force) and the mouse sensitivity (a bar of 0..5).
 // Every change is written at once into the live options: the mouse settings
 // into the adventure-game manager, the tutorial switch into the overlay
 // manager (with its manual-control flag, so scripts no longer switch it off).
@@ -47,13 +48,12 @@ public:
     void RefreshSensitivityBar();
     // 0 invert Y, 1 invert X (its list covers the bar's arrows), 2 tutorials.
     void SetDropDown(int32_t iList);
-    void CloseDropDown();
+    void CloseDropDown() override;
 
     int32_t m_bInvertX = 0;
     int32_t m_bInvertY = 0;
     int32_t m_bTutorials = 1;
     int32_t m_iSensitivity = 0;   // 0..5
-    int32_t m_iDropDown = -1;     // -1 none open
 
 protected:
     // The seven descriptions, then the labels.

@@ -35,19 +35,16 @@ struct ControlLayout
     const char* m_pcElement;
     float m_fHalfWidth, m_fHalfHeight, m_fX, m_fY;   // half width 0: no bound
 };
-// An open list hangs below its head, which stays in view with its value: line
-// k's middle stands kListDrop + k x kLinePitch below the head's, where the
-// layout draws its plate, and the resolution list's scroll arrows drop with
-// the lines. Laid over its own head, a one-line list read as the head lit up.
-constexpr float kListDrop = 25.5f, kLinePitch = 24.0f;
+// An open list hangs below its head (OvMenuListLineY), and the resolution
+// list's scroll arrows drop with its lines.
 constexpr float kResolutionY = 176.3f, kQualityY = 212.0f;
 constexpr float ResolutionLineY(int32_t k)
 {
-    return kResolutionY + kListDrop + kLinePitch * float(k);
+    return OvMenuListLineY(kResolutionY, k);
 }
 constexpr float QualityLineY(int32_t k)
 {
-    return kQualityY + kListDrop + kLinePitch * float(k);
+    return OvMenuListLineY(kQualityY, k);
 }
 // The controls with an element, the bars' apart (BarControl); every other
 // control is an empty button.

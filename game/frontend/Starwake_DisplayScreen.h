@@ -80,7 +80,7 @@ public:
     void RefreshResolutionList();
     // 0 resolutions, 1 quality, 2 and 3 the inoperable lists.
     void SetDropDown(int32_t iList);
-    void CloseDropDown();
+    void CloseDropDown() override;
     void RefreshBar2() { RefreshBar(0); }
     void RefreshBar3() { RefreshBar(1); }
 
@@ -96,7 +96,6 @@ public:
     int32_t m_iGraphicsQuality = 0;      // 0..3
     int32_t m_aiChoices[2] = {};         // drop-downs 2 and 3, 0..4
     int32_t m_iFirstVisible = 0;         // the mode shown in the first line
-    int32_t m_iDropDown = -1;            // -1 none open
     // 1 once a size or quality is chosen that differs from the one the game
     // runs at: only then does leaving ask for a restart.
     int32_t m_bChangesMade = 0;

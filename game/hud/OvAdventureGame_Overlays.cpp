@@ -11,6 +11,7 @@
 #include "platform/OvMouse.h"
 #include "runtime/OvClockManager.h"
 #include "ui/CLayoutView.h"
+#include "ui/CObjectEntry.h"
 #include "ui/KeyFrame.h"
 #include "ui/OvAdventureGame_VelaControl.h"
 #include "ui/SceneManager.h"
@@ -740,10 +741,18 @@ void OvAdventureGame_Overlays::PlaceCursor()
     // the pause screen's see-through panel it read as a dim square.
     Scenes().KeepObjectOnTop(kCursor);
     Scenes().ShowObject(kCursor, true);
+    // The shape's middle is its hot spot, the point a click takes, whatever
+    // the window's size and the UI's stretch: a player aims with the middle of
+    // a square, and a square hanging left of and above its click point made
+    // a click near a list line's lower edge take the line below. Half its size
+    // (a share of the layout's) in thousandths of the screen.
+    const CObjectEntry* pShape = Scenes().FindObject(kCursor);
+    const float fHalfX = pShape ? 500.0f * pShape->GetWidth() : 0.0f;
+    const float fHalfY = pShape ? 500.0f * pShape->GetHeight() : 0.0f;
     if (KeyFrame* pState = Scenes().EditObjectRenderState(kCursor))
     {
-        pState->m_fX = (fPX / s - 15.0f + (1000.0f - 1000.0f / s) * 0.5f) * 0.001f;
-        pState->m_fY = (fPY - 20.0f) * 0.001f;
+        pState->m_fX = (fPX / s - fHalfX + (1000.0f - 1000.0f / s) * 0.5f) * 0.001f;
+        pState->m_fY = (fPY - fHalfY) * 0.001f;
     }
 }
 

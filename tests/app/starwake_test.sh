@@ -330,6 +330,18 @@
 #                 panel, Escape over the board and QUIT TO MENU; the act
 #                 started again from the episode row and the same terminal
 #                 walked into: its intro panel is up (Tesseract reads it).
+#   pointer-hotspot the pointer put on the screen before a fresh start (an X
+#                 server of the test's own, xdotool) and never moved: the
+#                 first picture of the profile screen shows its square with
+#                 its middle there; on the display screen's open QUALITY list
+#                 the pointer moved to the middle of HIGH's lowest 4 pixels
+#                 is drawn with its square's middle there, watched on the
+#                 screen, and a click there chooses HIGH, not the line
+#                 below; at 60 frames a second and at 4.
+#   controls-list the controls screen's INVERT X box clicked: its list opens
+#                 below the box, which still reads OFF (Tesseract, third
+#                 argument the PNG pixel reader); a click beside the open
+#                 list closes it and the profile keeps the inversion off.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -531,8 +543,19 @@ pause_until_resume_drawn() {
         [ $tries -lt 40 ] || fail "Escape never brought the pause screen"
     done
 }
+# "<picture> <left,top,width,height>" (with $pixel the PNG pixel reader): the
+# letters and digits Tesseract reads there as one line, upper case ("1280 x
+# 720" may be read with or without its spaces).
+read_line() {
+    # shellcheck disable=SC2046
+    "$pixel" -ocr "$1" 2 "$tmp/read.pgm" $(echo "$2" | tr ',' ' ') || fail "the screenshot was not read"
+    OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
+        fail "tesseract did not read the picture"
+    tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9'
+}
 case "$case_name" in
 no-display | start-fails | installation | build-id | x-typing | mouse-look | drawn-click | resume-look) ;;
+pointer-hotspot) ;;
 *) if [ -n "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then own_display 1920x1200; fi ;;
 esac
 
@@ -876,7 +899,8 @@ help)
     # Above the button's label, whose glyphs cover its middle.
     at=$("$pixel" "$shot" 215 355) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $3 > 100 && $3 > $1 + 60) }' || fail "the back button: $at, not blue"
-    at=$("$pixel" "$shot" 794 380) || fail "the screenshot was not read"
+    # Right of the pointer's square, which the last click left with its middle on the button's.
+    at=$("$pixel" "$shot" 814 380) || fail "the screenshot was not read"
     echo "$at" | awk '{ exit !(NF == 3 && $3 < 90) }' || fail "the next button shows on the last page: $at"
     ;;
 pause)
@@ -1170,6 +1194,11 @@ ocr-*)
     pixel=$3
     words=$4
     screen=${case_name#ocr-}
+    # The X server's pointer rests in the middle of its screen, over the
+    # window's middle, where the game draws its own from the first frame: it
+    # is put in the screen's corner, away from the words read.
+    command -v xdotool >/dev/null 2>&1 || fail "xdotool is not installed (tools/install-deps.sh installs it)"
+    xdotool mousemove 0 0
     # Layout points and areas (left top width height) to window pixels: one a
     # layout pixel at 1280 x 720; at 800 x 600 the layout's x 160 to 1120 fills
     # the width and y scales by 600 / 720.
@@ -1605,22 +1634,15 @@ display-list)
     open="$tmp/display-list-open.png"
     shot="$tmp/display-list.png"
     # The main menu's options (237, 402), the hub's display entry (236, 215),
-    # the resolution head (548, 176) at frame 1220, then the list's one line
-    # (548, 201) at frame 1300; pauses at a corner between them. The open list
-    # is pictured before its line is clicked, the screen at the end after.
+    # the resolution head (600, 176) at frame 1260, then the list's one line
+    # (600, 201) at frame 1300, right of the words the pointer's square would
+    # hide; pauses at a corner between them, but none while the list is open
+    # (a click beside it closes it). The open list is pictured before its line
+    # is clicked, the screen at the end after.
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" \
-        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 548,176 10,10 548,201 10,10" \
+        -Click 900 "237,402 10,10 10,10 10,10 10,10 236,215 10,10 10,10 10,10 600,176 600,201 10,10" \
         -ScreenshotAt 1290 "$open" -Frames 1420 -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    # "<picture> <left,top,width,height>": the letters and digits Tesseract reads
-    # there, upper case ("1280 x 720" may be read with or without its spaces).
-    read_line() {
-        # shellcheck disable=SC2046
-        "$pixel" -ocr "$1" 2 "$tmp/read.pgm" $(echo "$2" | tr ',' ' ') || fail "the screenshot was not read"
-        OMP_THREAD_LIMIT=1 tesseract "$tmp/read.pgm" "$tmp/read" --psm 7 >/dev/null 2>&1 ||
-            fail "tesseract did not read the picture"
-        tr '[:lower:]' '[:upper:]' <"$tmp/read.txt" | tr -cd 'A-Z0-9'
-    }
     # Open: the head (y 163 to 190) keeps the window's size, the one size a
     # window offers, and the list's line hangs below it (y 190 to 214), over
     # the quality's row, whose value is hidden whole, not cut in two.
@@ -1828,7 +1850,7 @@ pause-pointer)
     window_size 1280 720
     esc=$(printf '\033')
     # The panel covers x 0 to 660; a click at (300, 600), below the entries,
-    # leaves the pointer there: its square covers x 280 to 300, y 585 to 605.
+    # leaves the pointer there: its square's middle, x 290 to 310, y 590 to 610.
     for rate in "" "-FrameMs 250"; do
         shot="$tmp/pointer${rate#-FrameMs }.png"
         # shellcheck disable=SC2086
@@ -1838,7 +1860,7 @@ pause-pointer)
         panel=$("$pixel" "$shot" 400 500) || fail "the screenshot was not read"
         echo "$panel" | awk '{ exit !(NF == 3 && $1 < 60 && $3 > $1 + 20) }' ||
             fail "${rate:-at 60 frames a second}, at 400 500: $panel, not the pause panel's navy"
-        for at in "285 590" "290 595" "295 600"; do
+        for at in "295 595" "300 600" "305 605"; do
             # shellcheck disable=SC2086
             rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
             echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
@@ -1851,7 +1873,7 @@ pause-pointer)
     "$starwake" -Episode 1 -windowed -Type 120 "$esc" -Click 260 "262,217 700,600 700,600" -Frames 420 \
         -Screenshot "$shot" >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    for at in "685 585" "690 590" "695 595"; do
+    for at in "695 595" "700 600" "705 605"; do
         # shellcheck disable=SC2086
         rgb=$("$pixel" "$shot" $at) || fail "the screenshot was not read"
         echo "$rgb" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }' ||
@@ -2316,6 +2338,141 @@ skarnmite-stand)
         echo "$rgb" | awk -v f=$f '{ exit !(NF == 3 && $1 > 180 && $3 < 100 && ($2 < 100 || f < 720)) }' ||
             fail "at frame $f the stealth icon is not red (amber before frame 720): $rgb"
     done
+    ;;
+pointer-hotspot)
+    command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    # The 800 x 600 window stands in the middle of the 1280 x 800 screen, at
+    # (240, 100); the pointer's square is 16 to 17 pixels a side there.
+    xdotool_display 1280x800
+    white='r >= 235 and g >= 235 and b >= 235'
+    is_white() { echo "$1" | awk '{ exit !(NF == 3 && $1 >= 235 && $2 >= 235 && $3 >= 235) }'; }
+    # <picture> <x> <y>: the square is drawn with its middle there, white
+    # within 5 pixels all round it and not 10 pixels out on any side.
+    square_in() {
+        for at in "0 0" "-5 -5" "5 -5" "-5 5" "5 5"; do
+            set -- "$1" "$2" "$3" $at
+            rgb=$("$pixel" "$1" $(($2 + $4)) $(($3 + $5))) || fail "the screenshot was not read"
+            is_white "$rgb" || return 1
+        done
+        for at in "-10 0" "10 0" "0 -10" "0 10"; do
+            set -- "$1" "$2" "$3" $at
+            rgb=$("$pixel" "$1" $(($2 + $4)) $(($3 + $5))) || fail "the screenshot was not read"
+            is_white "$rgb" && return 1
+        done
+        return 0
+    }
+    # The same watched on the screen (window pixels).
+    square_seen() {
+        seen 8 $(($1 - 5)) $(($2 - 5)) 11 11 121 "$white" && seen 2 $(($1 + 10)) $(($2 - 5)) 1 11 none "$white" &&
+            seen 2 $(($1 - 10)) $(($2 - 5)) 1 11 none "$white" && seen 2 $(($1 - 5)) $(($2 + 10)) 11 1 none "$white" &&
+            seen 2 $(($1 - 5)) $(($2 - 10)) 11 1 none "$white"
+    }
+    # A fresh start, the pointer put on the screen before the program starts
+    # and never moved: the first picture of the profile screen (the blue of
+    # its QUIT disc at (58, 320) fading in, after the splash: about frame 310,
+    # at four frames a second about 30) shows the pointer where it rests.
+    # "<ms a frame, - the default> <first> <step> <last picture>"
+    for run in "- 250 2 400" "250 10 1 70"; do
+        # shellcheck disable=SC2086
+        set -- $run
+        rate=""
+        [ "$1" = - ] || rate="-FrameMs $1"
+        frames=$(seq "$2" "$3" "$4")
+        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml" "$tmp"/first-*.png
+        xdotool mousemove $((240 + 600)) $((100 + 480))
+        shots=""
+        for frame in $frames; do shots="$shots -ScreenshotAt $frame $tmp/first-$frame.png"; done
+        last=$(echo "$frames" | tail -n 1)
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate $shots -Frames "$last" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        first=""
+        for frame in $frames; do
+            rgb=$("$pixel" "$tmp/first-$frame.png" 58 320) || fail "the screenshot was not read"
+            if echo "$rgb" | awk '{ exit !(NF == 3 && $3 > $1 + 8) }'; then first=$frame; break; fi
+        done
+        [ -n "$first" ] || fail "${rate:-at 60 frames a second}, no picture shows the profile screen"
+        square_in "$tmp/first-$first.png" 600 480 ||
+            fail "${rate:-at 60 frames a second}, the profile screen's first picture (frame $first) shows no pointer with its middle at 600 480"
+    done
+    # The display screen's QUALITY list opened (the main menu's OPTIONS, the
+    # hub's DISPLAY, then QUALITY's box, at layout (237, 402), (236, 215),
+    # (548, 212); in this window x (layout - 160) / 1.2, y layout / 1.2).
+    # HIGH, its third line, spans layout y 273.5 to 297.5; the middle of its
+    # lowest 4 pixels is window y 246, toward the line's right end at x 390:
+    # the square is drawn with its middle there, and a click there takes HIGH
+    # (quality 2 in the settings file at once), not VERY HIGH below it. At 60
+    # frames a second and at 4 (the clock's 250 ms and each frame held so).
+    for rate in "" "-FrameMs 250 -SlowFrames 1300 1000000 250"; do
+        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+        window_size 800 600
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate -Type 520 "$(printf 'rovan\r')" \
+            -Click 900 "64,335 8,8 8,8 8,8 8,8 63,179 8,8 8,8 8,8 323,177" -Announce 1300 >"$tmp/out" 2>"$tmp/err" &
+        pid=$!
+        focus_at_frame 1300
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        # The open list's plate beside the pointer's place.
+        seen 8 404 240 3 3 9 'abs(r - 11) < 10 and abs(g - 30) < 10 and abs(b - 60) < 12' ||
+            fail "${rate:-at 60 frames a second}, the QUALITY list did not open"
+        xdotool mousemove --window "$window" 390 246
+        square_seen 390 246 ||
+            fail "${rate:-at 60 frames a second}, the pointer moved to 390 246 is not drawn with its middle there"
+        xdotool click 1
+        i=0
+        while [ $i -lt 100 ] && ! grep -q '<m_uiGraphicsQuality>[23]<' "$tmp/config/Starwake/settings.xml"; do
+            sleep 0.1
+            i=$((i + 1))
+        done
+        quality=$(sed -n 's/.*<m_uiGraphicsQuality>\([0-9]*\)<.*/\1/p' "$tmp/config/Starwake/settings.xml")
+        [ "$quality" = 2 ] ||
+            fail "${rate:-at 60 frames a second}, a click low on HIGH's line chose quality ${quality:-none}, not HIGH (2)"
+        kill -TERM $pid
+        wait $pid
+        status=$?
+        pid=""
+        [ "$status" -eq 0 ] || fail "exit status $status"
+    done
+    ;;
+controls-list)
+    command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    window_size 1280 720
+    # The main menu's OPTIONS (237, 402), the hub's CONTROLS (248, 176), INVERT
+    # X's box (549, 354) at frame 1260, then a click beside the open list
+    # (900, 600) at 1300; the pictures: the list open at 1290, closed at 1340.
+    open="$tmp/controls-open.png"
+    shot="$tmp/controls-closed.png"
+    "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" \
+        -Click 900 "237,402 10,10 10,10 10,10 10,10 248,176 10,10 10,10 10,10 549,354 900,600" \
+        -ScreenshotAt 1290 "$open" -ScreenshotAt 1340 "$shot" -Frames 1400 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    profile="$tmp/config/Starwake/Profiles/rovan_Profile/rovan_Profile.xml"
+    [ -f "$profile" ] || fail "no profile was written"
+    # Open: INVERT X's box (y 341 to 368) still reads OFF (its word, left of
+    # the pointer left on the box); the list's ON and OFF lines hang below it
+    # (y 368 to 392 and 392 to 416).
+    box=$(read_line "$open" 444,342,90,26)
+    [ "$box" = OFF ] || fail "INVERT X's box with its list open reads \"$box\", not OFF"
+    line=$(read_line "$open" 444,369,150,22)
+    [ "$line" = ON ] || fail "below INVERT X's box, the list's first line reads \"$line\", not ON"
+    line=$(read_line "$open" 444,393,150,22)
+    [ "$line" = OFF ] || fail "below INVERT X's box, the list's second line reads \"$line\", not OFF"
+    # The click beside it closed the list with nothing changed: the box
+    # reads OFF, the bar under the list shows again, and the profile written
+    # as the screen closes keeps the inversion off.
+    box=$(read_line "$shot" 444,342,90,26)
+    [ "$box" = OFF ] || fail "INVERT X's box after a click beside its list reads \"$box\", not OFF"
+    # The list's panel (26 44 72 as drawn) right of its first line's word, open, then gone.
+    panel() { echo "$1" | awk '{ exit !(NF == 3 && ($1 - 26)^2 < 100 && ($2 - 44)^2 < 100 && ($3 - 72)^2 < 100) }'; }
+    rgb=$("$pixel" "$open" 620 374) || fail "the screenshot was not read"
+    panel "$rgb" || fail "the open list's panel is not at 620 374: $rgb"
+    rgb=$("$pixel" "$shot" 620 374) || fail "the screenshot was not read"
+    panel "$rgb" && fail "a click beside the open list left it open: its panel at 620 374"
+    invert=$(sed -n '/<m_bInvertMouseX>/,/<\/m_bInvertMouseX>/s/.*<Value>\([0-9]*\)<.*/\1/p' "$profile")
+    [ "$invert" = 0 ] || fail "the profile holds INVERT X as \"$invert\", not 0 (off)"
     ;;
 *)
     echo "unknown case $case_name"

@@ -43,7 +43,8 @@ TEST(UiControlsKeysTest, EachKeyLineNamesWhatTheDefaultBindingsHold)
     };
     const OvDefThirdPersonInputControlNode bindings;
     using D = OvDefThirdPersonInputControlNode;
-    // The action entries: 0 interact, 2 inventory, 3 collections, 4 pause.
+    // The action entries: 0 interact, 1 skip a spoken line, 2 the item wheel,
+    // 3 collections, 4 pause.
     const struct
     {
         const char* m_pcString;
@@ -51,10 +52,16 @@ TEST(UiControlsKeysTest, EachKeyLineNamesWhatTheDefaultBindingsHold)
         uint32_t m_uiFirst, m_uiLast;
         std::vector<Key> m_Keys;
     } lines[] = {
-        {"MAC_MOVE", "MOVE: W A S D", D::kMoveFirst, D::kLookFirst - 1,
-         {{"W", kKeyboard, 26}, {"A", kKeyboard, 4}, {"S", kKeyboard, 22}, {"D", kKeyboard, 7}}},
-        {"MAC_INTERACT", "INTERACT: LEFT BUTTON", D::kActionFirst, D::kActionFirst, {{"LEFT BUTTON", kMouse, 32}}},
-        {"MAC_INVENTORY", "INVENTORY: I", D::kActionFirst + 2, D::kActionFirst + 2, {{"I", kKeyboard, 12}}},
+        {"MAC_MOVE", "MOVE: W A S D OR THE ARROW KEYS", D::kMoveFirst, D::kLookFirst - 1,
+         {{"W", kKeyboard, 26}, {"A", kKeyboard, 4}, {"S", kKeyboard, 22}, {"D", kKeyboard, 7},
+          {"RIGHT ARROW", kKeyboard, 79}, {"LEFT ARROW", kKeyboard, 80}, {"DOWN ARROW", kKeyboard, 81},
+          {"UP ARROW", kKeyboard, 82}}},
+        {"MAC_INTERACT", "INTERACT: Q OR LEFT BUTTON", D::kActionFirst, D::kActionFirst,
+         {{"Q", kKeyboard, 20}, {"LEFT BUTTON", kMouse, 32}}},
+        {"MAC_INVENTORY", "ITEM WHEEL: I OR SPACE", D::kActionFirst + 2, D::kActionFirst + 2,
+         {{"I", kKeyboard, 12}, {"SPACE", kKeyboard, 44}}},
+        {"MAC_DIALOGUE", "DIALOGUE: 1 TO 4, E SKIPS A LINE", D::kActionFirst + 1, D::kActionFirst + 1,
+         {{"E", kKeyboard, 8}}},
         {"MAC_COLLECTIBLES", "COLLECTIBLES: RETURN", D::kActionFirst + 3, D::kActionFirst + 3,
          {{"RETURN", kKeyboard, 40}}},
         {"MAC_PAUSE", "PAUSE: ESCAPE", D::kActionFirst + 4, D::kActionFirst + 4, {{"ESCAPE", kKeyboard, 41}}},

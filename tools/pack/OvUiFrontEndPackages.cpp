@@ -253,11 +253,13 @@ void HoverLabels(OvUiScreenElement& r, uint32_t uiColour)
 // An on/off drop-down at a layout row: a group on scene\DROPDOWN_OPT<shown>
 // whose "OFF" and "ON" frames (31, 32) close and open the list (its face, its
 // panel and its two lines "ON" and "OFF" on scene\DD_STRING01L_OPT<box> and 02L,
-// which drop over the box from its own row down, where their controls are);
-// the shown choice and its tick in the box; the two arrows. The head control's
-// element is scene\DROPDOWN_OPT<box>, the group itself where the numbers agree.
-// Lower priorities draw later, over the higher: the face, then the word, tick
-// and arrows, then the open list.
+// which hang below the box, where their controls are: the box keeps showing
+// the value in force, where a list laid over it read "ON" for an option that
+// was off); the shown choice and its tick in the box; the two arrows. The head
+// control's element is scene\DROPDOWN_OPT<box>, the group itself where the
+// numbers agree. Lower priorities draw later, over the higher: the face, then
+// the word, tick and arrows, then the open list, which hides whatever lies
+// under it whole (the next row's box and value).
 void AddDropDown(OvUiScreenDesc& d, const std::string& scene, const char* pcBox, const char* pcShown, float fY)
 {
     const uint32_t uiClear = 0x00FFFFFFu, uiFace = 0xFF203040u;
@@ -274,20 +276,22 @@ void AddDropDown(OvUiScreenDesc& d, const std::string& scene, const char* pcBox,
                      OvUiLabel("OFF", 31, uiFace), OvUiLabel("ON", 32, 0xFF304860u)};
     face.m_uiPriority = 50;
     children.push_back(face.m_Path);
-    // The open list reaches past the next row's value (37.8 below), which it
-    // hides: a shorter panel ends right between its own second line and that
-    // value, and the two words read as one stacked over the other.
-    OvUiScreenElement& panel = Add(d, (scene + "\\DD_LIST_OPT" + pcBox).c_str(), "QUAD", 442, fY - 13, 214, 66,
-                                   0xFF182838u);
+    // From the box's foot, one pitch a line: it reaches past the next row's
+    // box (37.8 below), which it hides whole, value and tick.
+    const float fListTop = fY + OV_FRONT_END_LIST_DROP - 0.5f * OV_FRONT_END_LIST_PITCH;
+    const uint32_t uiPanel = 0xFF34587Cu;   // lighter than the face: a list, not the box lit
+    OvUiScreenElement& panel = Add(d, (scene + "\\DD_LIST_OPT" + pcBox).c_str(), "QUAD", 442, fListTop, 214,
+                                   2.0f * OV_FRONT_END_LIST_PITCH, uiPanel);
     panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
-                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFF182838u)};
-    panel.m_uiPriority = 47;
+                      OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, uiPanel)};
+    panel.m_uiPriority = 46;
     children.push_back(panel.m_Path);
     const char* const apcEntries[2] = {"ON", "OFF"};
     for (int i = 0; i < 2; ++i)
     {
+        const float fLine = fY + OV_FRONT_END_LIST_DROP + OV_FRONT_END_LIST_PITCH * float(i);
         OvUiScreenElement& entry = Text(d, (scene + Numbered("\\DD_STRING%02dL_OPT", i + 1) + pcBox).c_str(), 460,
-                                        fY - 8.0f + 24.0f * float(i), apcEntries[i]);
+                                        fLine - 8.0f, apcEntries[i]);
         entry.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                           OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, 0xFFFFFFFFu)};
         entry.m_uiPriority = 44;
@@ -439,7 +443,10 @@ OvUiScreenDesc OvMakeAudioScreenDesc()
         .m_Labels.push_back(PlacedLabel("OPT04", 0, 439, 272, 0x40FFFFFFu));
     DropDownFlash(d, "AUDIO\\DDHILITE04");
     OvUiScreenElement& entryPos = Add(d, "AUDIO\\DDHILITE04_POS", "QUAD", 0, 0, 214, 24, 0x40FFFFFFu);
-    entryPos.m_Labels = {PlacedLabel("OPT01", 0, 442, 275, 0x40FFFFFFu), PlacedLabel("OPT02", 1, 442, 299, 0x40FFFFFFu)};
+    // On the lines, which hang below the box.
+    const float fSubtitlesTop = 287.0f + OV_FRONT_END_LIST_DROP - 0.5f * OV_FRONT_END_LIST_PITCH;
+    entryPos.m_Labels = {PlacedLabel("OPT01", 0, 442, fSubtitlesTop, 0x40FFFFFFu),
+                         PlacedLabel("OPT02", 1, 442, fSubtitlesTop + OV_FRONT_END_LIST_PITCH, 0x40FFFFFFu)};
     entryPos.m_uiPriority = 45;
     AddHighlight(d, "AUDIO", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
     AddRoots(d);
@@ -514,11 +521,12 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
     {
         const std::string number = Numbered("%02d", i == 2 ? 4 : i + 1);
         DropDownFlash(d, ("CONTROLS\\DDHILITE" + number).c_str());
-        const float fY = afRows[aiLineRows[i]][1];
+        // On the lines, which hang below the box.
+        const float fTop = afRows[aiLineRows[i]][1] + OV_FRONT_END_LIST_DROP - 0.5f * OV_FRONT_END_LIST_PITCH;
         OvUiScreenElement& pos = Add(d, ("CONTROLS\\DDHILITE" + number + "_POS").c_str(), "QUAD", 0, 0, 214, 24,
                                      0x40FFFFFFu);
-        pos.m_Labels = {PlacedLabel("OPT01", 0, 442, fY - 12, 0x40FFFFFFu),
-                        PlacedLabel("OPT02", 1, 442, fY + 12, 0x40FFFFFFu)};
+        pos.m_Labels = {PlacedLabel("OPT01", 0, 442, fTop, 0x40FFFFFFu),
+                        PlacedLabel("OPT02", 1, 442, fTop + OV_FRONT_END_LIST_PITCH, 0x40FFFFFFu)};
         pos.m_uiPriority = 45;
     }
     AddHighlight(d, "CONTROLS", afRows, 5, {{"KEYFRAME_0", 0x00FFFFFFu}, {"OPT05", 0xFFE04040u}}, "KEYFRAME_0");
@@ -533,13 +541,14 @@ OvUiScreenDesc OvMakeControlsScreenDesc()
         {"ON", "ON"},
         {"OFF", "OFF"},
         {"NULL", " "},
+        // Every key the game takes for the action, as the README's table has them.
         {"MAC_LOOK", "LOOK: MOVE THE MOUSE"},
-        {"MAC_MOVE", "MOVE: W A S D"},
-        {"MAC_INTERACT", "INTERACT: LEFT BUTTON"},
-        {"MAC_INVENTORY", "INVENTORY: I"},
+        {"MAC_MOVE", "MOVE: W A S D OR THE ARROW KEYS"},
+        {"MAC_INTERACT", "INTERACT: Q OR LEFT BUTTON"},
+        {"MAC_INVENTORY", "ITEM WHEEL: I OR SPACE"},
         {"MAC_PAUSE", "PAUSE: ESCAPE"},
         {"MAC_COLLECTIBLES", "COLLECTIBLES: RETURN"},
-        {"MAC_DIALOGUE", "DIALOGUE: 1 TO 4"}};
+        {"MAC_DIALOGUE", "DIALOGUE: 1 TO 4, E SKIPS A LINE"}};
     for (const auto& str : apcStrings)
         d.m_Strings.emplace_back(str[0], str[1]);
     return d;
@@ -573,7 +582,7 @@ void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const ch
                      OvUiLabel("OFF", 31, 0xFF203040u), OvUiLabel("ON", 32, 0xFF304860u)};
     face.m_uiPriority = 62;
     d.m_Elements[uiGroup].m_Children.push_back(face.m_Path);
-    const float fListTop = fY + OV_DISPLAY_LIST_DROP - 0.5f * OV_DISPLAY_LIST_PITCH;
+    const float fListTop = fY + OV_FRONT_END_LIST_DROP - 0.5f * OV_FRONT_END_LIST_PITCH;
     OvUiScreenElement& panel = Add(d, (scene + "DD_LIST_OPT" + number).c_str(), "QUAD", 441, fListTop, 214,
                                    OV_DISPLAY_LIST_PANEL, uiListPlate);
     panel.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
@@ -582,9 +591,9 @@ void AddListDropDown(OvUiScreenDesc& d, const char* pcNumber, float fY, const ch
     d.m_Elements[uiGroup].m_Children.push_back(panel.m_Path);
     for (int i = 0; i < 4; ++i)
     {
-        const float fLine = fY + OV_DISPLAY_LIST_DROP + OV_DISPLAY_LIST_PITCH * float(i);
+        const float fLine = fY + OV_FRONT_END_LIST_DROP + OV_FRONT_END_LIST_PITCH * float(i);
         OvUiScreenElement& plate = Add(d, (scene + Numbered("DD_LIST%02dL_OPT", i + 1) + number).c_str(), "QUAD",
-                                       441, fLine - 0.5f * OV_DISPLAY_LIST_PITCH, 214, OV_DISPLAY_LIST_PITCH,
+                                       441, fLine - 0.5f * OV_FRONT_END_LIST_PITCH, 214, OV_FRONT_END_LIST_PITCH,
                                        uiListPlate);
         plate.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear), OvUiLabel("PRESS_END", 4, uiClear),
                           OvUiLabel("OFF", 31, uiClear), OvUiLabel("ON", 32, uiListPlate)};
@@ -655,8 +664,8 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
     const std::string groupPath = "DISPLAY\\DROPDOWN_OPT01";
     // The scroll arrows stand at the right end of the list's first and last
     // lines, and drop with them.
-    for (const auto& [pcArrow, fY] : {std::pair{"DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 175.2f + OV_DISPLAY_LIST_DROP},
-                                      std::pair{"DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 240.3f + OV_DISPLAY_LIST_DROP}})
+    for (const auto& [pcArrow, fY] : {std::pair{"DISPLAY\\DD_ARROWDOWN_OPT01_ANIMS", 175.2f + OV_FRONT_END_LIST_DROP},
+                                      std::pair{"DISPLAY\\DD_ARROWUP_OPT01_ANIMS", 240.3f + OV_FRONT_END_LIST_DROP}})
     {
         OvUiScreenElement& arrow = Add(d, pcArrow, "QUAD", 631.4f, fY - 7.5f, 20, 15, uiArrow);
         arrow.m_Labels = {OvUiLabel("PRESS_START", 0, uiClear),  OvUiLabel("PRESS_END", 4, 0xFFFFE040u),
@@ -728,11 +737,11 @@ OvUiScreenDesc OvMakeDisplayScreenDesc()
         OvUiScreenElement& pos = Add(d, (std::string("DISPLAY\\DDHILITE") + pcNumber + "_POS").c_str(), "QUAD", 0, 0,
                                      214, 24, 0x40FFFFFFu);
         // On the lines, which hang below the head.
-        const float fFirstTop = fY + OV_DISPLAY_LIST_DROP - 0.5f * OV_DISPLAY_LIST_PITCH;
+        const float fFirstTop = fY + OV_FRONT_END_LIST_DROP - 0.5f * OV_FRONT_END_LIST_PITCH;
         pos.m_Labels.push_back(PlacedLabel("HILITE_START", 0, fX, fFirstTop, 0x00FFFFFFu));
         for (int k = 0; k < 4; ++k)
             pos.m_Labels.push_back(PlacedLabel(Numbered("OPT%02d", k + 1), uint32_t(k + 1), fX,
-                                               fFirstTop + OV_DISPLAY_LIST_PITCH * float(k), 0x40FFFFFFu));
+                                               fFirstTop + OV_FRONT_END_LIST_PITCH * float(k), 0x40FFFFFFu));
         pos.m_uiPriority = 56;
     }
     float afCentres[8][2] = {};

@@ -28,12 +28,13 @@
 inline constexpr uint32_t OV_SPLASH_PAUSE_FRAME = 240, OV_SPLASH_END_FRAME = 300;
 inline constexpr uint32_t OV_FRONT_END_ANIMIN_END = 20, OV_FRONT_END_LOOP_END = 30;
 inline constexpr uint32_t OV_MENU_TITLE_END = 110, OV_MAIN_MENU_LAST_INTRO_END = 130;
-// The display screen's open lists hang below their head, which stays in view:
-// line k's middle stands OV_DISPLAY_LIST_DROP + k x OV_DISPLAY_LIST_PITCH
-// layout pixels below the head's middle, on a plate one pitch high; a panel
-// OV_DISPLAY_LIST_PANEL high from the head's foot lies under the first line
-// and reaches past the next row's box.
-inline constexpr float OV_DISPLAY_LIST_DROP = 25.5f, OV_DISPLAY_LIST_PITCH = 24.0f, OV_DISPLAY_LIST_PANEL = 38.0f;
+// The front end's open lists hang below their head, which stays in view:
+// line k's middle stands OV_FRONT_END_LIST_DROP + k x OV_FRONT_END_LIST_PITCH
+// layout pixels below the head's middle, one pitch high. On the display
+// screen each line has its plate and a panel OV_DISPLAY_LIST_PANEL high from
+// the head's foot lies under the first line and reaches past the next row's box.
+inline constexpr float OV_FRONT_END_LIST_DROP = 25.5f, OV_FRONT_END_LIST_PITCH = 24.0f;
+inline constexpr float OV_DISPLAY_LIST_PANEL = 38.0f;
 
 OvUiScreenDesc OvMakeSplashScreenDesc();
 OvUiScreenDesc OvMakeLogoScreenDesc();

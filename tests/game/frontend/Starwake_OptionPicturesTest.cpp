@@ -133,12 +133,18 @@ TEST_F(OptionPicturesTest, TheControlsBoxesShowTheirWordAndTickAndTheListsStayFo
         {
             rScreen.Activate(box.m_iList);
             const OvCapturedFrame open = Show();
-            EXPECT_GT(UiBoxOfColour(open, kWhite, 450, int(box.m_fY) + 14, 600, int(box.m_fY) + 26, 60).iCount, 0)
-                << "the open list shows no second line under the box";
-            // Under the list's second line, where the next row's word stands,
-            // the open list's panel hides that word.
-            EXPECT_EQ(UiBoxOfColour(open, kWhite, 450, int(box.m_fY) + 37, 600, int(box.m_fY) + 52, 60).iCount, 0)
-                << "a word behind the open list shows under its lines";
+            // The box keeps its word in view; the list's two lines hang below it.
+            const int y = int(box.m_fY);
+            EXPECT_GT(UiBoxOfColour(open, kWhite, 450, y - 7, 600, y + 7, 60).iCount, 0)
+                << "the open list hides the box's word";
+            EXPECT_GT(UiBoxOfColour(open, kWhite, 450, y + 19, 600, y + 31, 60).iCount, 0)
+                << "the open list shows no first line under the box";
+            EXPECT_GT(UiBoxOfColour(open, kWhite, 450, y + 43, 600, y + 55, 60).iCount, 0)
+                << "the open list shows no second line under the first";
+            // Between the lines' words, where the next row's word stands, the
+            // open list's panel hides that word.
+            EXPECT_EQ(UiBoxOfColour(open, kWhite, 450, y + 39, 600, y + 43, 60).iCount, 0)
+                << "a word behind the open list shows between its lines";
             rScreen.Activate(bOn ? box.m_iOn : box.m_iOff);
             const OvCapturedFrame frame = Show();
             aViews[bOn] = ViewBox(frame, box.m_fY);

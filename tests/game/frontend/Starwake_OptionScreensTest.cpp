@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -123,6 +124,17 @@ protected:
     NarrativeDouble m_Narrative;
     OvNodeBase* m_pSavedNarrative = nullptr;
 };
+
+// The layout's element of that path; a failure, and an empty element, when
+// the layout lacks it.
+OvUiScreenElement ElementOf(const OvUiScreenDesc& rDesc, const std::string& path)
+{
+    for (const OvUiScreenElement& r : rDesc.m_Elements)
+        if (r.m_Path == path)
+            return r;
+    ADD_FAILURE() << path << " is not in the layout";
+    return OvUiScreenElement();
+}
 }  // namespace
 
 TEST_F(OptionScreensTest, TheHubsEntriesCloseTowardsTheirScreens)
@@ -391,7 +403,7 @@ TEST_F(ControlScreenTest, TheListsWriteTheLiveOptionsAndShowTheChoice)
     EXPECT_EQ(TextOf("CONTROLS\\DD_STRING_OPT01"), "OFF");
     EXPECT_EQ(TextOf("CONTROLS\\DD_STRING_OPT02"), "ON");
     EXPECT_EQ(TextOf("CONTROLS\\STRING_LOOK_CONTROLS"), "LOOK: MOVE THE MOUSE");
-    EXPECT_EQ(TextOf("CONTROLS\\STRING_DIALOGUE_CONTROLS"), "DIALOGUE: 1 TO 4");
+    EXPECT_EQ(TextOf("CONTROLS\\STRING_DIALOGUE_CONTROLS"), "DIALOGUE: 1 TO 4, E SKIPS A LINE");
     struct Case
     {
         int32_t m_iList, m_iLine;
@@ -424,6 +436,123 @@ TEST_F(ControlScreenTest, TheListsWriteTheLiveOptionsAndShowTheChoice)
     EXPECT_EQ(Controls().m_iDropDown, -1);
     EXPECT_EQ(Enabled(CS::TUTORIALS_ON), 0);
     EXPECT_EQ(m_pGame->m_uiMouseSensitivity, 4);
+}
+
+// The on/off lists of the controls and audio screens open as the display
+// screen's do: below their box, which keeps the value in force in view (a list
+// over its box read "INVERT X  ON" with the inversion off); a click low on a
+// line takes that line, not the next; a click beside the open list, or back,
+// closes it with nothing changed, and only a second back leaves.
+TEST_F(ControlScreenTest, OnOffListsHangBelowTheirBoxAndAClickBesideOrBackClosesThemUnchanged)
+{
+    struct Case
+    {
+        int32_t m_iScreen;
+        const char* m_pcScene;
+        int32_t m_iHead, m_iOn;
+        const char* m_pcNumber;   // the box's: DD_FACE_OPT<nn>, its lines' DD_STRING0<k>L_OPT<nn>
+        const char* m_pcShown;
+        std::function<uint32_t()> m_Value;
+    };
+    m_pGame->m_bInvertMouseY = 0;
+    m_pGame->m_bInvertMouseX = 0;
+    m_pOverlay->m_bTutorialsOn = 0;
+    m_Narrative.m_iMode = 0;
+    const Case aCases[] = {
+        {OV_MENU_CONTROLS, "CONTROLS", CS::INVERT_Y_LIST, CS::INVERT_Y_ON, "01", "CONTROLS\\DD_STRING_OPT01",
+         [&] { return m_pGame->m_bInvertMouseY; }},
+        {OV_MENU_CONTROLS, "CONTROLS", CS::INVERT_X_LIST, CS::INVERT_X_ON, "02", "CONTROLS\\DD_STRING_OPT02",
+         [&] { return m_pGame->m_bInvertMouseX; }},
+        {OV_MENU_CONTROLS, "CONTROLS", CS::TUTORIALS_LIST, CS::TUTORIALS_ON, "03", "CONTROLS\\DD_STRING_OPT04",
+         [&] { return m_pOverlay->GetTutorialsOn(); }},
+        {OV_MENU_AUDIO, "AUDIO", AS::DROPDOWN, AS::SUBTITLES_ON, "04", "AUDIO\\DD_STRING_OPT04",
+         [&] { return uint32_t(m_Narrative.m_iMode); }},
+    };
+    for (const Case& c : aCases)
+    {
+        const OvUiScreenDesc desc = c.m_iScreen == OV_MENU_AUDIO ? OvMakeAudioScreenDesc() : OvMakeControlsScreenDesc();
+        auto Element = [&](const std::string& path) { return ElementOf(desc, path); };
+        const std::string scene = c.m_pcScene;
+        const OvUiScreenElement face = Element(scene + "\\DD_FACE_OPT" + c.m_pcNumber);
+        auto& rScreen = *dynamic_cast<OvFrontEndScreen*>(m_pMenus->GetScreen(c.m_iScreen));
+        auto Line = [&](int32_t k) -> const UI_Button& {
+            return *dynamic_cast<UI_Button*>(rScreen.m_ppControls[c.m_iOn + k]);
+        };
+        const auto Open = [&] {
+            OpenScreen(c.m_iScreen);
+            ASSERT_TRUE(UntilActive(rScreen, (scene + "\\SCREENTITLE").c_str()));
+            const UI_Button& rHead = *dynamic_cast<UI_Button*>(rScreen.m_ppControls[c.m_iHead]);
+            ClickAt(rHead.m_fPosX, rHead.m_fPosY);
+            ASSERT_GE(rScreen.m_iDropDown, 0) << c.m_pcShown;
+        };
+        Open();
+        EXPECT_EQ(TextOf(c.m_pcShown), "OFF") << "the box keeps the value in force, " << c.m_pcShown;
+        EXPECT_TRUE(Visible(c.m_pcShown)) << c.m_pcShown;
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            // Each line's words and hit area stand below the box, together.
+            const std::string where = std::string(c.m_pcShown) + ", line " + std::to_string(k + 1);
+            const OvUiScreenElement text =
+                Element(scene + "\\DD_STRING0" + std::to_string(k + 1) + "L_OPT" + c.m_pcNumber);
+            EXPECT_GE(text.m_fY, face.m_fY + face.m_fHeight) << where;
+            EXPECT_GE(Line(k).m_fPosY - 12.0f, face.m_fY + face.m_fHeight - 0.01f) << where;
+            EXPECT_TRUE(Line(k).m_fPosY - 12.0f <= text.m_fY && text.m_fY + 16.0f <= Line(k).m_fPosY + 12.0f) << where;
+        }
+        const OvUiScreenElement panel = Element(scene + "\\DD_LIST_OPT" + c.m_pcNumber);
+        EXPECT_NEAR(panel.m_fY, face.m_fY + face.m_fHeight, 0.6f) << "the panel from the box's foot, " << c.m_pcShown;
+        EXPECT_GE(panel.m_fY + panel.m_fHeight, Line(1).m_fPosY + 12.0f - 0.01f) << c.m_pcShown;
+
+        // Beside the list (a corner of the screen), then back: closed, nothing changed.
+        ClickAt(1200.0f, 680.0f);
+        EXPECT_EQ(rScreen.m_iDropDown, -1) << c.m_pcShown;
+        EXPECT_EQ(c.m_Value(), 0u) << c.m_pcShown;
+        EXPECT_EQ(TextOf(c.m_pcShown), "OFF") << c.m_pcShown;
+        EXPECT_EQ(rScreen.m_ppControls[c.m_iHead]->m_bEnabled, 1) << c.m_pcShown;
+        const UI_Button& rHead = *dynamic_cast<UI_Button*>(rScreen.m_ppControls[c.m_iHead]);
+        ClickAt(rHead.m_fPosX, rHead.m_fPosY);
+        ASSERT_GE(rScreen.m_iDropDown, 0);
+        PressBack();
+        EXPECT_EQ(rScreen.m_iDropDown, -1) << c.m_pcShown;
+        EXPECT_EQ(c.m_Value(), 0u) << c.m_pcShown;
+        EXPECT_EQ(rScreen.m_iState, State::STATE_ACTIVE) << "back closed the list only, " << c.m_pcShown;
+        EXPECT_EQ(rScreen.m_iNextScreen, 0) << c.m_pcShown;
+        PressBack();
+        EXPECT_EQ(rScreen.m_iNextScreen, OV_MENU_OPTIONS) << "a second back leaves, " << c.m_pcShown;
+
+        // A click in the middle of a line's lowest 4 pixels takes that line.
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            Open();
+            ClickAt(Line(k).m_fPosX, Line(k).m_fPosY + 10.0f);
+            EXPECT_EQ(rScreen.m_iDropDown, -1) << c.m_pcShown << ", line " << k + 1;
+            EXPECT_EQ(c.m_Value(), k == 0 ? 1u : 0u) << c.m_pcShown << ", line " << k + 1;
+            EXPECT_EQ(TextOf(c.m_pcShown), k == 0 ? "ON" : "OFF") << c.m_pcShown << ", line " << k + 1;
+        }
+    }
+}
+
+// The invert-Y list covers the invert-X box and the invert-X list the
+// sensitivity bar: what lies under an open list is out of reach until it closes.
+TEST_F(ControlScreenTest, WhatAnOpenListCoversIsOutOfReach)
+{
+    m_pGame->m_uiMouseSensitivity = 2;
+    OpenControls();
+    Click(CS::INVERT_Y_LIST);
+    EXPECT_EQ(Enabled(CS::INVERT_X_LIST), 0);
+    Click(CS::INVERT_Y_OFF);
+    EXPECT_EQ(Enabled(CS::INVERT_X_LIST), 1);
+    Click(CS::INVERT_X_LIST);
+    for (int32_t i = CS::SENSITIVITY_DOWN; i <= CS::SENSITIVITY_UP; ++i)
+        EXPECT_EQ(Enabled(i), 0) << i;
+    EXPECT_FALSE(Visible("CONTROLS\\SBAR_ARROWL_OPT03_ANIMS"));
+    // A click on the bar's place beside the list's lines closes it and sets nothing.
+    ClickAt(660.0f, 391.7f);
+    EXPECT_EQ(Controls().m_iDropDown, -1);
+    EXPECT_EQ(m_pGame->m_uiMouseSensitivity, 2u);
+    for (int32_t i = CS::SENSITIVITY_DOWN; i <= CS::SENSITIVITY_UP; ++i)
+        EXPECT_EQ(Enabled(i), 1) << i;
+    EXPECT_TRUE(Visible("CONTROLS\\SBAR_ARROWL_OPT03_ANIMS"));
+    EXPECT_TRUE(Visible("CONTROLS\\SBAR_ARROWR_OPT03_ANIMS"));
 }
 
 TEST_F(ControlScreenTest, ATutorialsLineTakesTheSwitchFromTheScripts)
@@ -670,6 +799,35 @@ TEST_F(DisplayScreenTest, TheListShowsTheModesItHasAndOffersScrollingOnlyWhereIt
     }
 }
 
+// A click beside an open list, or back, closes it with nothing chosen; only a
+// second back leaves the screen, and, nothing having changed, asks nothing.
+TEST_F(DisplayScreenTest, AClickBesideAnOpenListOrBackClosesItUnchanged)
+{
+    m_Windows.SetModes(3);
+    OpenDisplay();
+    const int32_t iResolution = Display().m_iSelectedResolution;
+    const int32_t iQuality = Display().m_iGraphicsQuality;
+    for (int32_t iHead : {int32_t(DS::RESOLUTION_LIST), int32_t(DS::QUALITY_LIST)})
+    {
+        Click(iHead);
+        ASSERT_GE(Display().m_iDropDown, 0) << iHead;
+        ClickAt(1200.0f, 680.0f);
+        EXPECT_EQ(Display().m_iDropDown, -1) << iHead;
+        EXPECT_EQ(Enabled(iHead), 1) << iHead;
+        Click(iHead);
+        ASSERT_GE(Display().m_iDropDown, 0) << iHead;
+        PressBack();
+        EXPECT_EQ(Display().m_iDropDown, -1) << iHead;
+        EXPECT_EQ(Display().m_iState, State::STATE_ACTIVE) << iHead;
+    }
+    EXPECT_EQ(Display().m_iSelectedResolution, iResolution);
+    EXPECT_EQ(Display().m_iGraphicsQuality, iQuality);
+    EXPECT_EQ(Display().m_bChangesMade, 0);
+    PressBack();
+    EXPECT_EQ(Display().m_iNextScreen, OV_MENU_OPTIONS);
+    EXPECT_FALSE(Overlay().IsPopupOpen()) << "nothing changed, no restart asked for";
+}
+
 TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOverTheLines)
 {
     m_Windows.SetModes(10);
@@ -719,13 +877,7 @@ TEST_F(DisplayScreenTest, TenModesScrollToTheEndAndBackAndTheScrollControlsWinOv
 TEST_F(DisplayScreenTest, AnOpenListHangsBelowItsHeadAndEachLineIsTakenOnItsPlate)
 {
     const OvUiScreenDesc desc = OvMakeDisplayScreenDesc();
-    auto Element = [&](const std::string& path) {
-        for (const OvUiScreenElement& r : desc.m_Elements)
-            if (r.m_Path == path)
-                return r;
-        ADD_FAILURE() << path << " is not in the layout";
-        return OvUiScreenElement();
-    };
+    auto Element = [&](const std::string& path) { return ElementOf(desc, path); };
     struct Case
     {
         const char* m_pcNumber;
@@ -857,7 +1009,12 @@ TEST_F(DisplayScreenTest, LeavingAfterAChangeByTheEntryOrTheKeyShowsTheRestartNo
         for (int32_t iControl : c.m_Clicks)
             Click(iControl);
         if (c.m_bBackKey)
+        {
+            // The first back closes a list left open; the next leaves.
+            if (Display().m_iDropDown >= 0)
+                PressBack();
             PressBack();
+        }
         else
             Click(DS::BACK);
         EXPECT_EQ(Display().m_iNextScreen, OV_MENU_OPTIONS) << c.m_pcWhat;

@@ -19,6 +19,7 @@
 #include "script/OvSgLuaScriptNode.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
+#include "ui/CObjectEntry.h"
 #include "ui/CTextObject.h"
 #include "ui/KeyFrame.h"
 
@@ -444,27 +445,39 @@ TEST_F(OverlayTest, TwoDModeShowsTheVehicleButtonWithACallbackAndItsPressRunsOnc
     EXPECT_EQ(FrameOf("HUD\\INTERACT"), OV_HUD_NORMALPOS);
 }
 
-TEST_F(OverlayTest, TheCursorFollowsThePointerAtEachUiScaleAndHidesWithoutAnInputScreen)
+// The point a click takes is the drawn square's middle, wherever the pointer
+// stands and however far the UI is stretched: a square hanging left of and
+// above it made a click aimed at its middle take the list line below.
+TEST_F(OverlayTest, TheCursorsMiddleStandsOnThePointerAtEachUiScaleAndItHidesWithoutAnInputScreen)
 {
     Frame();
     EXPECT_FALSE(Visible("POPUP\\CURSOR"));
     m_pOverlay->EnterPointerMode();
-    const struct
-    {
-        float m_fScale;
-        float m_fX;
-    } aCases[] = {{1.0f, (500.0f - 15.0f) * 0.001f},
-                  {4.0f / 3.0f, (500.0f * 0.75f - 15.0f + (1000.0f - 750.0f) * 0.5f) * 0.001f}};
-    for (const auto& c : aCases)
-    {
-        GetUiLayoutView().m_fUiScale = c.m_fScale;
-        MoveTo(640, 360);
-        Frame();
-        EXPECT_TRUE(Visible("POPUP\\CURSOR"));
-        const KeyFrame& state = Find("POPUP\\CURSOR")->m_State;
-        EXPECT_NEAR(state.m_fX, c.m_fX, 1e-4f) << c.m_fScale;
-        EXPECT_NEAR(state.m_fY, (500.0f - 20.0f) * 0.001f, 1e-4f);
-    }
+    const CObjectEntry* pCursor = Find("POPUP\\CURSOR");
+    ASSERT_NE(pCursor, nullptr);
+    // Its size in thousandths of the screen: 20 x 20 of the 1280 x 720 layout.
+    const float fWidth = 20.0f * 1000.0f / 1280.0f;
+    const float fHeight = 20.0f * 1000.0f / 720.0f;
+    ASSERT_NEAR(pCursor->GetWidth() * 1000.0f, fWidth, 1e-3f);
+    ASSERT_NEAR(pCursor->GetHeight() * 1000.0f, fHeight, 1e-3f);
+    const int32_t aiAt[][2] = {{640, 360}, {900, 600}, {3, 717}, {1279, 1}};
+    for (float fScale : {1.0f, 4.0f / 3.0f, 0.75f})
+        for (const auto& at : aiAt)
+        {
+            GetUiLayoutView().m_fUiScale = fScale;
+            MoveTo(at[0], at[1]);
+            Frame();
+            const std::string where =
+                std::to_string(at[0]) + ", " + std::to_string(at[1]) + " at scale " + std::to_string(fScale);
+            EXPECT_TRUE(Visible("POPUP\\CURSOR")) << where;
+            float fX = 0.0f, fY = 0.0f;
+            m_pMouse->GetPosition(&fX, &fY);
+            // Drawn stretched about the screen's middle line by the scale.
+            const KeyFrame& state = pCursor->m_State;
+            const float fLeft = 500.0f + (state.m_fX * 1000.0f - 500.0f) * fScale;
+            EXPECT_NEAR(fLeft + 0.5f * fWidth * fScale, fX, 0.01f) << where;
+            EXPECT_NEAR(state.m_fY * 1000.0f + 0.5f * fHeight, fY, 0.01f) << where;
+        }
     m_pOverlay->LeavePointerMode();
     Frame();
     EXPECT_FALSE(Visible("POPUP\\CURSOR"));
