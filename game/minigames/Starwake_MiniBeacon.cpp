@@ -33,6 +33,10 @@ constexpr uint32_t kStripList = 9;
 constexpr float kStripU = 0.96875f, kStripV = 0.53125f;
 constexpr uint32_t kPlayerColour = 0xFF0695CCu;   // r 6, g 149, b 204
 constexpr uint32_t kTargetColour = 0xFF0F38A0u;   // r 15, g 56, b 160
+// The scope's screen (layout pixels) and its dark face, drawn opaque under the
+// traces: the layout is drawn after them, so it can only tint the screen.
+constexpr float kScreenLeft = 300.0f, kScreenTop = 180.0f, kScreenRight = 980.0f, kScreenBottom = 390.0f;
+constexpr uint32_t kScreenColour = 0xFF0A1612u;
 constexpr float kSliderX = 465.86f, kSliderY = 480.28f, kSliderSpan = 118.87f;
 
 Starwake_MiniBeaconIds MakeIds()
@@ -671,6 +675,7 @@ void Starwake_MiniBeacon::Render()
     const bool bWasScreen = pPrims->IsScreenSpace();
     pPrims->SetTransform(OvMatrix44::Identity);
     pPrims->SetScreenSpace(true);
+    DrawScreenFace();
     for (uint32_t k = 0; k < OV_BEACON_LINES; ++k)
     {
         const float fOffset = (3.0f - float(k)) * 0.25f;
@@ -684,6 +689,47 @@ void Starwake_MiniBeacon::Render()
     }
     pPrims->SetScreenSpace(bWasScreen);
     pPrims->SetTransform(saved);
+}
+
+void Starwake_MiniBeacon::DrawScreenFace()
+{
+    OvPrimManager* pPrims = OvPrimManager::Get();
+    if (!pPrims)
+        return;
+    // x through the layout's mapping, y in the traces' own rows.
+    float fLeft = 0.0f, fRight = 0.0f, fUnused = 0.0f;
+    LayoutToScreenPoint(GetUiLayoutView(), kScreenLeft / 1280.0f * 1000.0f, 0.0f, fLeft, fUnused);
+    LayoutToScreenPoint(GetUiLayoutView(), kScreenRight / 1280.0f * 1000.0f, 0.0f, fRight, fUnused);
+    const float fTop = kScreenTop / 720.0f * 1000.0f, fBottom = kScreenBottom / 720.0f * 1000.0f;
+    OvDefMaterialNode* pMaterial = OvFindMaterialByName("Ov_Material_OvROS_Tex2D");
+    OvPrimHandle handle;
+    if (pPrims->AddPrims(pMaterial, OV_PRIM_TRIANGLE_STRIP, 4, 4, &handle, kStripList))
+    {
+        // Top left, top right, bottom left, bottom right: clockwise on the y-down screen.
+        const OvVector3 aCorners[4] = {OvVector3(fLeft, fTop, 0.0f), OvVector3(fRight, fTop, 0.0f),
+                                       OvVector3(fLeft, fBottom, 0.0f), OvVector3(fRight, fBottom, 0.0f)};
+        OvVector3* pPositions = handle.GetPositions();
+        uint32_t* puiColours = handle.GetColours();
+        float* pfUvs = handle.GetUvs(0);
+        uint16_t* puiIndices = handle.GetIndices();
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            if (pPositions)
+                pPositions[i] = aCorners[i];
+            if (puiColours)
+                puiColours[i] = kScreenColour;
+            if (pfUvs)
+            {
+                pfUvs[2 * i] = kStripU;
+                pfUvs[2 * i + 1] = kStripV;
+            }
+            if (puiIndices)
+                puiIndices[i] = uint16_t(handle.m_uiFirstVertex + i);
+        }
+        pPrims->CommitPrims(handle, 4, 2, -1);
+    }
+    if (pMaterial)
+        OvNodeBase::Release(pMaterial);
 }
 
 void Starwake_MiniBeacon::DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount)

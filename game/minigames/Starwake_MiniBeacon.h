@@ -112,7 +112,7 @@ public:
     // target values stay as the script left them.
     void Start() override;
     void Stop() override;
-    // The traces, when visible.
+    // The scope's screen face and the traces over it, when visible.
     void Render() override;
     void HandleInput() override;
 
@@ -120,6 +120,9 @@ public:
     // shift from five draws of the games' random source; the danger mark at
     // most OV_BEACON_MAX_DANGER, within the amplitude knob's reach.
     void GenerateNewWave();
+    // The scope's screen as an opaque quad through the prim manager (list code
+    // 9, before the traces): nothing of the room shows behind them.
+    void DrawScreenFace();
     // One line strip of n points through the prim manager (list code 9).
     void DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount);
 
