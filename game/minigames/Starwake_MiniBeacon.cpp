@@ -33,9 +33,11 @@ constexpr uint32_t kStripList = 9;
 constexpr float kStripU = 0.96875f, kStripV = 0.53125f;
 constexpr uint32_t kPlayerColour = 0xFF0695CCu;   // r 6, g 149, b 204
 constexpr uint32_t kTargetColour = 0xFF0F38A0u;   // r 15, g 56, b 160
-// The scope's screen (layout pixels) and its dark face, drawn opaque under the
-// traces: the layout is drawn after them, so it can only tint the screen.
-constexpr float kScreenLeft = 300.0f, kScreenTop = 180.0f, kScreenRight = 980.0f, kScreenBottom = 390.0f;
+// The scope's screen (layout pixels, x 300 to 980, y 180 to 390) and its dark
+// face, drawn opaque under the traces: the layout is drawn after them, so it can
+// only tint the screen. The face reaches two pixels under the panel's frame all
+// round, so no seam between them lets the room through.
+constexpr float kScreenLeft = 298.0f, kScreenTop = 178.0f, kScreenRight = 982.0f, kScreenBottom = 392.0f;
 constexpr uint32_t kScreenColour = 0xFF0A1612u;
 constexpr float kSliderX = 465.86f, kSliderY = 480.28f, kSliderSpan = 118.87f;
 

@@ -313,6 +313,11 @@
 #                 player's head and the lit floor, is its own dark colour
 #                 everywhere but on the traces and the danger lines (third
 #                 argument: the PNG pixel reader); nothing of the room shows.
+#   hud-first     an act's first frames, a picture a frame (third argument:
+#                 the PNG pixel reader): the first picture with the stealth
+#                 icon, the prompt or the objective notice comes after the
+#                 first that shows the room, on a "-Act 2" start at 60 and at
+#                 4 frames a second and on CONTINUE from the profile screen.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -2160,6 +2165,65 @@ beacon-panel)
         [ "$near" -ge 114000 ] ||
             fail "frame $frame: only $near of 121540 pixels of the scope's screen are its colour ($face): the room shows through"
     done
+    ;;
+hud-first)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # A 640 x 360 window (the pictures are smaller): the room's lit floor at
+    # (100, 250), (500, 280) and (320, 225); before the room shows they are
+    # black (the intro's cut) or the load screen's plain colour.
+    window_size 640 360
+    room() {
+        n=0
+        for at in "100 250" "500 280" "320 225"; do
+            # shellcheck disable=SC2086
+            rgb=$("$pixel" "$1" $at) || fail "the screenshot was not read"
+            if echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 > 150 && !($1 == 64 && $2 == 80 && $3 == 96)) }'; then
+                n=$((n + 1))
+            fi
+        done
+        [ "$n" -ge 2 ]
+    }
+    # Frames <from> to <to>, a picture and a report each: the first picture that
+    # shows the room, and the first frame whose report has an icon, a prompt or
+    # the notice drawn (its picture is the next one). Then frames up to <last>
+    # reported only, until the HUD is up.
+    check() {
+        what=$1 from=$2 to=$3 last=$4
+        shift 4
+        args=""
+        for f in $(seq "$from" "$to"); do args="$args -ScreenshotAt $f $tmp/first-$f.png -Report $f"; done
+        for f in $(seq $((to + 10)) 10 "$last"); do args="$args -Report $f"; done
+        # shellcheck disable=SC2086
+        "$starwake" -windowed "$@" $args -Frames "$last" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        seen=""
+        for f in $(seq "$from" "$to"); do
+            if room "$tmp/first-$f.png"; then seen=$f; break; fi
+        done
+        [ -n "$seen" ] || fail "$what: no picture of frames $from to $to shows the room"
+        frames="$(seq "$from" "$to") $(seq $((to + 10)) 10 "$last")"
+        hud=$(grep '^Hud: drawn ' "$tmp/out" | awk -v frames="$frames" '
+            BEGIN { n = split(frames, f, /[ \n]+/) }
+            { k++ } $3 == 1 || $5 == 1 { print f[k]; exit }')
+        [ -n "$hud" ] || fail "$what: the HUD never came up by frame $last"
+        echo "$what: the room first shows in picture $seen, the HUD is first drawn in frame $hud"
+        [ "$hud" -ge "$seen" ] ||
+            fail "$what: the HUD is drawn in frame $hud (its picture $((hud + 1))), before the room shows (picture $seen)"
+    }
+    # "-Act 2": the intro cuts to black at once, brings the room back after a
+    # second and then the letterbox; at 4 frames a second the same in fewer.
+    check "-Act 2" 1 90 420 -Episode 1 -Act 2
+    check "-Act 2 at 4 frames a second" 1 16 60 -Episode 1 -Act 2 -FrameMs 250
+    # CONTINUE on the profile screen, the episode row, the act menu's CONTINUE
+    # (a saved game at act 2's start, as notice-load's): the act starts under
+    # the load screen, and the objective notice waits for the room.
+    profile_at_act2 1
+    mkdir -p "$profiles/SavedGames"
+    printf '<?xml version="1.0"?>\n<OrvaneKilnProject>\n<Stage>\n<episode>1</episode>\n<act>2</act>\n' \
+        >"$profiles/SavedGames/Episode1.xml"
+    printf '<reached>2</reached>\n</Stage>\n</OrvaneKilnProject>\n' >>"$profiles/SavedGames/Episode1.xml"
+    check "CONTINUE" 895 990 1100 -Click 450 "341,199 8,8 8,8 8,8 8,8 185,114 8,8 8,8 8,8 8,8 8,8 138,87"
     ;;
 *)
     echo "unknown case $case_name"
