@@ -695,53 +695,32 @@ void Starwake_MiniBeacon::Render()
 
 void Starwake_MiniBeacon::DrawScreenFace()
 {
-    OvPrimManager* pPrims = OvPrimManager::Get();
-    if (!pPrims)
-        return;
     // x through the layout's mapping, y in the traces' own rows.
     float fLeft = 0.0f, fRight = 0.0f, fUnused = 0.0f;
     LayoutToScreenPoint(GetUiLayoutView(), kScreenLeft / 1280.0f * 1000.0f, 0.0f, fLeft, fUnused);
     LayoutToScreenPoint(GetUiLayoutView(), kScreenRight / 1280.0f * 1000.0f, 0.0f, fRight, fUnused);
     const float fTop = kScreenTop / 720.0f * 1000.0f, fBottom = kScreenBottom / 720.0f * 1000.0f;
-    OvDefMaterialNode* pMaterial = OvFindMaterialByName("Ov_Material_OvROS_Tex2D");
-    OvPrimHandle handle;
-    if (pPrims->AddPrims(pMaterial, OV_PRIM_TRIANGLE_STRIP, 4, 4, &handle, kStripList))
-    {
-        // Top left, top right, bottom left, bottom right: clockwise on the y-down screen.
-        const OvVector3 aCorners[4] = {OvVector3(fLeft, fTop, 0.0f), OvVector3(fRight, fTop, 0.0f),
-                                       OvVector3(fLeft, fBottom, 0.0f), OvVector3(fRight, fBottom, 0.0f)};
-        OvVector3* pPositions = handle.GetPositions();
-        uint32_t* puiColours = handle.GetColours();
-        float* pfUvs = handle.GetUvs(0);
-        uint16_t* puiIndices = handle.GetIndices();
-        for (uint32_t i = 0; i < 4; ++i)
-        {
-            if (pPositions)
-                pPositions[i] = aCorners[i];
-            if (puiColours)
-                puiColours[i] = kScreenColour;
-            if (pfUvs)
-            {
-                pfUvs[2 * i] = kStripU;
-                pfUvs[2 * i + 1] = kStripV;
-            }
-            if (puiIndices)
-                puiIndices[i] = uint16_t(handle.m_uiFirstVertex + i);
-        }
-        pPrims->CommitPrims(handle, 4, 2, -1);
-    }
-    if (pMaterial)
-        OvNodeBase::Release(pMaterial);
+    // Top left, top right, bottom left, bottom right: clockwise on the y-down screen.
+    const Starwake_BeaconPoint aCorners[4] = {
+        {fLeft, fTop, 0.0f, 0.0f}, {fRight, fTop, 0.0f, 0.0f}, {fLeft, fBottom, 0.0f, 0.0f}, {fRight, fBottom, 0.0f, 0.0f}};
+    DrawFlat(aCorners, kScreenColour, 4, OV_PRIM_TRIANGLE_STRIP, 2);
 }
 
 void Starwake_MiniBeacon::DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount)
 {
+    if (uiCount >= 2)
+        DrawFlat(pPoints, uiColour, uiCount, kStripKind, uiCount - 1);
+}
+
+void Starwake_MiniBeacon::DrawFlat(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount,
+                                   uint32_t uiKind, uint32_t uiPrimitives)
+{
     OvPrimManager* pPrims = OvPrimManager::Get();
-    if (!pPrims || uiCount < 2)
+    if (!pPrims)
         return;
     OvDefMaterialNode* pMaterial = OvFindMaterialByName("Ov_Material_OvROS_Tex2D");
     OvPrimHandle handle;
-    if (pPrims->AddPrims(pMaterial, kStripKind, uiCount, uiCount, &handle, kStripList))
+    if (pPrims->AddPrims(pMaterial, uiKind, uiCount, uiCount, &handle, kStripList))
     {
         OvVector3* pPositions = handle.GetPositions();
         uint32_t* puiColours = handle.GetColours();
@@ -764,7 +743,7 @@ void Starwake_MiniBeacon::DrawTraceStrip(const Starwake_BeaconPoint* pPoints, ui
             if (puiIndices)
                 puiIndices[i] = uint16_t(handle.m_uiFirstVertex + i);
         }
-        pPrims->CommitPrims(handle, uiCount, uiCount - 1, -1);
+        pPrims->CommitPrims(handle, uiCount, uiPrimitives, -1);
     }
     if (pMaterial)
         OvNodeBase::Release(pMaterial);

@@ -125,6 +125,10 @@ public:
     void DrawScreenFace();
     // One line strip of n points through the prim manager (list code 9).
     void DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount);
+    // n points of one colour, indexed in order, as primitives of that kind
+    // with the 2D material's flat UV (list code 9).
+    void DrawFlat(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount, uint32_t uiKind,
+                  uint32_t uiPrimitives);
 
     // Script accessors (the fields below).
     float GetTargetFrequency() { return m_fTargetFrequency; }
