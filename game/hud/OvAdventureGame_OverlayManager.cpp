@@ -250,8 +250,7 @@ bool OvAdventureGame_OverlayManager::IsRoomCovered()
     if (!pManager)
         return false;
     const OvAdventureGame_Overlays& rOverlays = pManager->m_Overlays;
-    return rOverlays.m_bFadeShown || rOverlays.m_bFadeRequested || rOverlays.m_bTitleShown ||
-           (rOverlays.m_bSceneShown && !Scenes().IsObjectAnimationDone(kFade));
+    return rOverlays.m_bFadeShown || rOverlays.m_bFadeRequested || rOverlays.m_bTitleShown;
 }
 
 void OvAdventureGame_OverlayManager::Update()

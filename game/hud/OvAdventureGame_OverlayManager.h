@@ -127,8 +127,7 @@ public:
     bool IsFactOpen() const { return m_Facts.IsPopupOpen(); }
     OvOverlayNeighbours& Neighbours() const { return *m_pNeighbours; }
     // Something covers the room now: a menu screen (the load screen over an
-    // act starting), the overlay's fade (shown, asked for or still clearing)
-    // or a title. Without an overlay manager only the menu screens count.
+    // act starting), the overlay's fade (shown or asked for) or a title. Without an overlay manager only the menu screens count.
     static bool IsRoomCovered();
     // The room has been seen since the act started (OvRoomShownGate).
     bool IsRoomShown() const { return m_RoomGate.IsOpen(); }
