@@ -32,7 +32,8 @@
 // later; "-Hold <n> <key*frames ...>" holds each key that many frames in turn
 // from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
 // as wanted) prints, at the n-th frame, where the player, the follow camera and the moving bodies
-// stand, the terminal game that runs, whether the climb prompt is up, the state of every objective and the
+// stand, the terminal game that runs, whether the climb prompt is up, whether the HUD draws an icon or a
+// prompt and the overlay the objective notice, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
 // "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
 // overlay's frames a second as that frame draws them: the statistics window's
@@ -66,6 +67,7 @@
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameManager.h"
 #include "game/OvSgAdventureGame_CameraController.h"
+#include "game/hud/OvAdventureGame_HudManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
@@ -342,6 +344,17 @@ void PrintReport()
     // Whether the HUD's climb prompt is up (a player before a climbable face).
     if (pGame)
         std::printf("Hud: climb %d\n", pGame->IsClimbIconShown() ? 1 : 0);
+    // Whether the HUD draws an icon or a prompt this frame, and the overlay the
+    // objective notice (each reaches the picture a frame later).
+    {
+        const OvAdventureGame_HudManager* pHud = OvAdventureGame_HudManager::Get();
+        const OvAdventureGame_OverlayManager* pOverlay = OvAdventureGame_OverlayManager::Get();
+        const bool bIcons = pHud && pHud->m_Hud.m_bSceneShown &&
+                            (pHud->m_Hud.m_bStealthShown || pHud->m_Hud.m_bInteractShown);
+        const bool bNotice =
+            pOverlay && pOverlay->m_Overlays.m_bSceneShown && pOverlay->m_Overlays.m_bObjectiveShown;
+        std::printf("Hud: drawn %d notice %d\n", bIcons ? 1 : 0, bNotice ? 1 : 0);
+    }
     struct Walk
     {
         static void Objectives(const ObjectiveList& rList)

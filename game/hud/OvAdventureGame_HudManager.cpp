@@ -5,6 +5,7 @@
 #include "core/OV_RTTI.h"
 #include "core/OvApplicationInterface.h"
 #include "core/OvStringIdHash.h"
+#include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/hud/OvScreenPackageWait.h"
 #include "ui/OvVelaToolManager.h"
 #include "ui/SceneManager.h"
@@ -69,6 +70,18 @@ void OvAdventureGame_HudManager::Update()
         }
         else if (m_Hud.m_bInitialised && !m_Hud.m_bLoaded && !m_Hud.m_bLoadPending && !m_bPackageRefused)
             m_Hud.Start();
+    }
+    m_RoomGate.Step(OvAdventureGame_OverlayManager::IsRoomCovered());
+    if (!m_RoomGate.IsOpen())
+    {
+        m_Hud.m_bKeepHidden = 1;
+        m_bHeldForRoom = true;
+    }
+    else if (m_bHeldForRoom)
+    {
+        m_bHeldForRoom = false;
+        if (m_HideRequesters.GetCount() == 0)
+            m_Hud.m_bKeepHidden = 0;
     }
     m_Hud.Update();
     OvWaitForScreenPackage(m_Hud);
@@ -145,7 +158,7 @@ void OvAdventureGame_HudManager::ShowHud(const void* pRequester, bool bShow)
         m_Hud.ShowClimbIcon(false, true);
         m_Hud.m_bKeepHidden = 1;
     }
-    else if (m_HideRequesters.GetCount() == 0)
+    else if (m_HideRequesters.GetCount() == 0 && m_RoomGate.IsOpen())
         m_Hud.m_bKeepHidden = 0;   // also when hidden and released before an update hid the scene
 }
 
@@ -160,8 +173,10 @@ int OvAdventureGame_HudManager::Reset(OvMessage* pMessage)
     // they set a level, and an ended act's alarm is not the new act's.
     m_Hud.m_iStealthLevel = 0;
     m_Hud.HideScene();
-    // With no requester left nothing keeps it hidden: the next update shows it.
-    m_Hud.m_bKeepHidden = 0;
+    // With no requester left only the room keeps it hidden: it shows once the
+    // next act's room has been seen.
+    m_RoomGate.Close();
+    m_Hud.m_bKeepHidden = 1;
     m_Hud.SetInteractPosition(false);
     return 1;
 }

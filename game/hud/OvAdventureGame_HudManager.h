@@ -16,6 +16,7 @@
 #include "core/OvPtrArray.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/hud/OvAdventureGame_Hud.h"
+#include "game/hud/OvRoomShownGate.h"
 
 inline constexpr char OV_HUD_MANAGER_NAME[] = "OvAdventureGame_HudManager";
 
@@ -43,8 +44,8 @@ public:
     int CreateRuntimeData() override;
     void DeleteRuntimeData() override {}
     // Forgets every requester, turns the interaction prompt and the stealth icon
-    // off, the stealth level back to calm, hides the scene and puts the prompt
-    // group back at "NORMALPOS". 1.
+    // off, the stealth level back to calm, hides the scene until the next act's
+    // room has been seen and puts the prompt group back at "NORMALPOS". 1.
     int Reset(OvMessage* pMessage) override;
     void DebugRender() override {}
     // Starts the package, steps the screen; the first frame waits for the load.
@@ -73,6 +74,9 @@ public:
     OvAdventureGame_Hud m_Hud;
     int32_t m_bStarted = 0;
     OvPtrArray m_HideRequesters;   // const void*, not owned
+    // Closed by a reset (an act starting): the scene stays hidden until the
+    // act's room has been seen uncovered.
+    OvRoomShownGate m_RoomGate;
 
 private:
     void SetRequest(uint32_t uiBit, bool bOn);
@@ -81,5 +85,6 @@ private:
     void RefusePackage();
 
     bool m_bPackageRefused = false;
+    bool m_bHeldForRoom = false;   // the gate, not a requester, keeps the scene hidden
     bool m_bJoinedUpdateList = false;
 };

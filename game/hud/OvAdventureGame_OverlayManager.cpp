@@ -244,8 +244,20 @@ void OvAdventureGame_OverlayManager::RefusePackage()
     m_Overlays.Unload();
 }
 
+bool OvAdventureGame_OverlayManager::IsRoomCovered()
+{
+    if (IsUiMenuScreenOpen())
+        return true;
+    const OvAdventureGame_OverlayManager* pManager = Get();
+    if (!pManager)
+        return false;
+    const OvAdventureGame_Overlays& rOverlays = pManager->m_Overlays;
+    return rOverlays.m_bFadeShown || rOverlays.m_bFadeRequested || rOverlays.m_bTitleShown;
+}
+
 void OvAdventureGame_OverlayManager::Update()
 {
+    m_RoomGate.Step(IsRoomCovered());
     StepScreens();
     OvWaitForScreenPackage(m_Overlays);
     if (m_Overlays.m_bLoaded && !m_bPackageRefused &&
@@ -267,7 +279,7 @@ void OvAdventureGame_OverlayManager::Update()
         }
     }
 
-    if (m_uiHeldObjectiveText && !IsUiMenuScreenOpen())
+    if (m_uiHeldObjectiveText && !IsUiMenuScreenOpen() && m_RoomGate.IsOpen())
     {
         const uint32_t uiText = m_uiHeldObjectiveText;
         m_uiHeldObjectiveText = 0;
@@ -419,7 +431,7 @@ void OvAdventureGame_OverlayManager::ShowObjectiveNotice(uint32_t uiText)
 {
     if (m_Overlays.m_bLetterBoxShown || m_Overlays.m_bFadeShown)
         return;
-    if (IsUiMenuScreenOpen())
+    if (IsUiMenuScreenOpen() || !m_RoomGate.IsOpen())
     {
         m_uiHeldObjectiveText = uiText;
         return;
@@ -518,6 +530,7 @@ int OvAdventureGame_OverlayManager::Reset(OvMessage* pMessage)
     m_Overlays.m_bObjectiveShown = 0;
     m_bObjectiveTiming = 0;
     m_uiHeldObjectiveText = 0;
+    m_RoomGate.Close();
     m_Overlays.m_bHideOverlays = 0;
     m_Overlays.m_bKeepHidden = 0;
     m_Overlays.SetObjectiveText(0);

@@ -23,6 +23,7 @@
 #include "game/OvAdventureGameOverlay.h"
 #include "game/hud/OvAdventureGame_FactOverlays.h"
 #include "game/hud/OvAdventureGame_Overlays.h"
+#include "game/hud/OvRoomShownGate.h"
 #include "script/OvScriptGameServices.h"
 
 inline constexpr char OV_OVERLAY_MANAGER_NAME[] = "OvAdventureGame_OverlayManager";
@@ -125,6 +126,11 @@ public:
     // The fact and card pop-up is open or closing.
     bool IsFactOpen() const { return m_Facts.IsPopupOpen(); }
     OvOverlayNeighbours& Neighbours() const { return *m_pNeighbours; }
+    // Something covers the room now: a menu screen (the load screen over an
+    // act starting), the overlay's fade (shown or asked for) or a title. Without an overlay manager only the menu screens count.
+    static bool IsRoomCovered();
+    // The room has been seen since the act started (OvRoomShownGate).
+    bool IsRoomShown() const { return m_RoomGate.IsOpen(); }
     // An in-game screen may not open now: the hidden UI, the overlay's generic
     // or tutorial pop-up, the fact and card pop-up, the player's death or the
     // act end (from when it is asked for).
@@ -138,8 +144,10 @@ public:
     int32_t m_bObjectiveTiming = 0;
     float m_fObjectiveTime = 0.0f;         // seconds up, outside collections and pause
     // The notice's text asked for under a menu screen (the load screen over a
-    // resumed act): it shows once the room does (0: none).
+    // resumed act) or before the act's room was seen: it shows once the room
+    // has been (0: none).
     uint32_t m_uiHeldObjectiveText = 0;
+    OvRoomShownGate m_RoomGate;
     int32_t m_bPopupFromService = 0;
     int32_t m_bTitleCallbackPending = 0;
     uint32_t m_bTutorialsOn = 1;

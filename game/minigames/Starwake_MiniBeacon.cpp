@@ -33,6 +33,12 @@ constexpr uint32_t kStripList = 9;
 constexpr float kStripU = 0.96875f, kStripV = 0.53125f;
 constexpr uint32_t kPlayerColour = 0xFF0695CCu;   // r 6, g 149, b 204
 constexpr uint32_t kTargetColour = 0xFF0F38A0u;   // r 15, g 56, b 160
+// The scope's screen (layout pixels, x 300 to 980, y 180 to 390) and its dark
+// face, drawn opaque under the traces: the layout is drawn after them, so it can
+// only tint the screen. The face reaches two pixels under the panel's frame all
+// round, so no seam between them lets the room through.
+constexpr float kScreenLeft = 298.0f, kScreenTop = 178.0f, kScreenRight = 982.0f, kScreenBottom = 392.0f;
+constexpr uint32_t kScreenColour = 0xFF0A1612u;
 constexpr float kSliderX = 465.86f, kSliderY = 480.28f, kSliderSpan = 118.87f;
 
 Starwake_MiniBeaconIds MakeIds()
@@ -671,6 +677,7 @@ void Starwake_MiniBeacon::Render()
     const bool bWasScreen = pPrims->IsScreenSpace();
     pPrims->SetTransform(OvMatrix44::Identity);
     pPrims->SetScreenSpace(true);
+    DrawScreenFace();
     for (uint32_t k = 0; k < OV_BEACON_LINES; ++k)
     {
         const float fOffset = (3.0f - float(k)) * 0.25f;
@@ -686,14 +693,34 @@ void Starwake_MiniBeacon::Render()
     pPrims->SetTransform(saved);
 }
 
+void Starwake_MiniBeacon::DrawScreenFace()
+{
+    // x through the layout's mapping, y in the traces' own rows.
+    float fLeft = 0.0f, fRight = 0.0f, fUnused = 0.0f;
+    LayoutToScreenPoint(GetUiLayoutView(), kScreenLeft / 1280.0f * 1000.0f, 0.0f, fLeft, fUnused);
+    LayoutToScreenPoint(GetUiLayoutView(), kScreenRight / 1280.0f * 1000.0f, 0.0f, fRight, fUnused);
+    const float fTop = kScreenTop / 720.0f * 1000.0f, fBottom = kScreenBottom / 720.0f * 1000.0f;
+    // Top left, top right, bottom left, bottom right: clockwise on the y-down screen.
+    const Starwake_BeaconPoint aCorners[4] = {
+        {fLeft, fTop, 0.0f, 0.0f}, {fRight, fTop, 0.0f, 0.0f}, {fLeft, fBottom, 0.0f, 0.0f}, {fRight, fBottom, 0.0f, 0.0f}};
+    DrawFlat(aCorners, kScreenColour, 4, OV_PRIM_TRIANGLE_STRIP, 2);
+}
+
 void Starwake_MiniBeacon::DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount)
 {
+    if (uiCount >= 2)
+        DrawFlat(pPoints, uiColour, uiCount, kStripKind, uiCount - 1);
+}
+
+void Starwake_MiniBeacon::DrawFlat(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount,
+                                   uint32_t uiKind, uint32_t uiPrimitives)
+{
     OvPrimManager* pPrims = OvPrimManager::Get();
-    if (!pPrims || uiCount < 2)
+    if (!pPrims)
         return;
     OvDefMaterialNode* pMaterial = OvFindMaterialByName("Ov_Material_OvROS_Tex2D");
     OvPrimHandle handle;
-    if (pPrims->AddPrims(pMaterial, kStripKind, uiCount, uiCount, &handle, kStripList))
+    if (pPrims->AddPrims(pMaterial, uiKind, uiCount, uiCount, &handle, kStripList))
     {
         OvVector3* pPositions = handle.GetPositions();
         uint32_t* puiColours = handle.GetColours();
@@ -716,7 +743,7 @@ void Starwake_MiniBeacon::DrawTraceStrip(const Starwake_BeaconPoint* pPoints, ui
             if (puiIndices)
                 puiIndices[i] = uint16_t(handle.m_uiFirstVertex + i);
         }
-        pPrims->CommitPrims(handle, uiCount, uiCount - 1, -1);
+        pPrims->CommitPrims(handle, uiCount, uiPrimitives, -1);
     }
     if (pMaterial)
         OvNodeBase::Release(pMaterial);

@@ -112,7 +112,7 @@ public:
     // target values stay as the script left them.
     void Start() override;
     void Stop() override;
-    // The traces, when visible.
+    // The scope's screen face and the traces over it, when visible.
     void Render() override;
     void HandleInput() override;
 
@@ -120,8 +120,15 @@ public:
     // shift from five draws of the games' random source; the danger mark at
     // most OV_BEACON_MAX_DANGER, within the amplitude knob's reach.
     void GenerateNewWave();
+    // The scope's screen as an opaque quad through the prim manager (list code
+    // 9, before the traces): nothing of the room shows behind them.
+    void DrawScreenFace();
     // One line strip of n points through the prim manager (list code 9).
     void DrawTraceStrip(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount);
+    // n points of one colour, indexed in order, as primitives of that kind
+    // with the 2D material's flat UV (list code 9).
+    void DrawFlat(const Starwake_BeaconPoint* pPoints, uint32_t uiColour, uint32_t uiCount, uint32_t uiKind,
+                  uint32_t uiPrimitives);
 
     // Script accessors (the fields below).
     float GetTargetFrequency() { return m_fTargetFrequency; }

@@ -158,15 +158,14 @@
 #                 one on contrast's first step to 1, and the whole picture
 #                 follows (brighter, flatter).
 #   stats-fps     the demo run with F1 (debug mode) and 1 (the statistics window)
-#                 typed as SDL key events: at one frame ("-FrameRates") the
-#                 window's Fps row and the statistics text beside it give
-#                 frames a second as drawn; the row (the mean of its frames
-#                 since it opened, before its first 61-frame average) is within
-#                 10% of the text's overall average (its frames since debug
-#                 mode came on), and the text times the machine's frames, not
-#                 the counted run's fixed 1/60 s; the picture that shows those
-#                 figures (third argument: the PNG pixel reader) shows the
-#                 window where its layout puts it.
+#                 typed as SDL key events: at two frames ("-FrameRates") the
+#                 window's Fps row reads the same figure as the statistics
+#                 text's two-second average beside it, and the text times the
+#                 machine's frames, not the counted run's fixed 1/60 s; the
+#                 picture that shows those figures (third argument: the PNG
+#                 pixel reader) shows the window where its layout puts it,
+#                 and once the HUD is up the window is drawn over the
+#                 stealth icon (darkening it), not under it.
 #   continue      run 1, from a configuration without profiles, makes the profile
 #                 "rovan" and plays act 1 as a person does (-Hold walks the player,
 #                 -Drag draws the circuit's wires): the card box's card taken,
@@ -342,6 +341,16 @@
 #                 below the box, which still reads OFF (Tesseract, third
 #                 argument the PNG pixel reader); a click beside the open
 #                 list closes it and the profile keeps the inversion off.
+#   beacon-panel  the player walked into the beacon's terminal, OK on its
+#                 intro card: in play the scope's screen, in front of the
+#                 player's head and the lit floor, is its own dark colour
+#                 everywhere but on the traces and the danger lines (third
+#                 argument: the PNG pixel reader); nothing of the room shows.
+#   hud-first     an act's first frames, a picture a frame (third argument:
+#                 the PNG pixel reader): the first picture with the stealth
+#                 icon, the prompt or the objective notice comes after the
+#                 first that shows the room, on a "-Act 2" start at 60 and at
+#                 4 frames a second and on CONTINUE from the profile screen.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -1162,22 +1171,26 @@ stats-fps)
     pixel=$3
     window_size 1280 720
     # F1 goes down at frame 10, 1 at frame 12: the window opens some 60 frames
-    # before the figures are read. The frame after shows the figures a frame
-    # draws (the overlay's texts reach the picture a frame later).
-    "$starwake" -Episode 1 -windowed -Type 10 "{F1}1" -FrameRates 70 -ScreenshotAt 71 "$tmp/stats.png" -Frames 71 \
-        >"$tmp/out" 2>"$tmp/err"
+    # before the figures are read, and again once the act's intro is over and
+    # the HUD is up. The frame after shows the figures a frame draws (the
+    # overlay's texts reach the picture a frame later).
+    "$starwake" -Episode 1 -windowed -Type 10 "{F1}1" -FrameRates 70 -ScreenshotAt 71 "$tmp/stats.png" \
+        -FrameRates 430 -ScreenshotAt 431 "$tmp/hud.png" -Frames 431 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
-    row=$(sed -n 's/^Fps row: //p' "$tmp/out")
-    cur=$(sed -n 's/^Stats text: Cur://p' "$tmp/out")
-    # "(Av:<the last two seconds>(<overall>))"
-    overall=$(sed -n 's/^Stats text: (Av:[0-9.]*(\([0-9.]*\)))$/\1/p' "$tmp/out")
-    echo "Fps row $row; text Cur $cur, overall average $overall"
-    echo "$row $cur $overall" | awk 'NF == 3 && $1 ~ /^[0-9]+\.[0-9][0-9]$/ { exit 0 } { exit 1 }' ||
+    # Per reading: the row, the text's Cur and its "(Av:<the last two
+    # seconds>(<overall>))".
+    grep '^Fps row: \|^Stats text: Cur:\|^Stats text: (Av:' "$tmp/out" | awk '
+        /^Fps row: / { row = $3 }
+        /^Stats text: Cur:/ { sub(/^Stats text: Cur:/, ""); cur = $0 }
+        /^Stats text: \(Av:/ { av = $3; sub(/^\(Av:/, "", av); sub(/\(.*/, "", av); print row, cur, av }' >"$tmp/rates"
+    echo "Fps row, text Cur and two-second average: $(tr '\n' ',' <"$tmp/rates")"
+    [ "$(wc -l <"$tmp/rates")" -eq 2 ] && awk 'NF != 3 || $1 !~ /^[0-9]+\.[0-9][0-9]$/ { exit 1 }' "$tmp/rates" ||
         fail "the row and the text's frames a second were not printed: $(grep '^Fps row\|^Stats text' "$tmp/out")"
-    echo "$row $overall" | awk '{ exit !($1 >= $2 * 0.9 && $1 <= $2 * 1.1) }' ||
-        fail "the Fps row reads $row, the text's average $overall frames a second"
+    # The row is the text's own average figure, read in the same frame.
+    awk '$1 != $3 { exit 1 }' "$tmp/rates" ||
+        fail "the Fps row and the text's average differ in a frame (row, Cur, average): $(tr '\n' ',' <"$tmp/rates")"
     # The text times frames: with no frame timed it reads Cur 1.00.
-    echo "$cur" | awk '{ exit !($1 != 1) }' || fail "the text reads Cur:$cur: no frame was timed"
+    head -n 1 "$tmp/rates" | awk '{ exit !($2 != 1) }' || fail "the text reads Cur:1.00: no frame was timed"
     # The window stands over the right of the picture: its Fps label row's
     # blue bar runs along y 186 from x 600 to 1200 (rain and sparks behind it
     # may tint a few places).
@@ -1187,6 +1200,15 @@ stats-fps)
         if echo "$rgb" | awk '{ exit !(NF == 3 && $3 >= $1 + 30) }'; then blue=$((blue + 1)); fi
     done
     [ "$blue" -ge 8 ] || fail "the statistics window's Fps label row is not drawn: $blue of 11 places blue along y 186"
+    # The window is drawn over the HUD: the stealth icon (x 1000 to 1100, y 40
+    # to 140) is its own green above the window's top (y 98) and darkened by
+    # the window's background below it (1050, 138: no text or bar there).
+    own=$("$pixel" "$tmp/hud.png" 1050 60) || fail "the screenshot was not read"
+    under=$("$pixel" "$tmp/hud.png" 1050 138) || fail "the screenshot was not read"
+    echo "$own" | awk '{ exit !(NF == 3 && $2 >= $1 + 100 && $2 >= $3 + 100) }' ||
+        fail "the stealth icon is not up at frame 431: $own"
+    echo "$own $under" | awk '{ exit !(NF == 6 && $5 <= $2 - 40) }' ||
+        fail "the stealth icon reads $under under the statistics window, its own $own: the HUD is drawn over the window"
     ;;
 ocr-*)
     [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
@@ -2473,6 +2495,90 @@ controls-list)
     panel "$rgb" && fail "a click beside the open list left it open: its panel at 620 374"
     invert=$(sed -n '/<m_bInvertMouseX>/,/<\/m_bInvertMouseX>/s/.*<Value>\([0-9]*\)<.*/\1/p' "$profile")
     [ "$invert" = 0 ] || fail "the profile holds INVERT X as \"$invert\", not 0 (off)"
+    ;;
+beacon-panel)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # Walked into the beacon's terminal from +x, OK (912, 480) on its intro
+    # card: in play the scope's screen stands in front of the player's head and
+    # the lit floor. Its area left of the signal meter (x 300 to 890, y 182 to
+    # 388) is the screen's own colour, as left of the traces (305, 285),
+    # everywhere but on the traces and the danger lines (a few thousand pixels).
+    "$starwake" -Episode 1 -windowed -Place -3.3 5.0 90 -Hold 4 "w*150" -Drag 200 "912,480" \
+        -ScreenshotAt 300 "$tmp/play-300.png" -ScreenshotAt 360 "$tmp/play-360.png" -Report 360 -Frames 360 \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    grep -q '^MiniGame: BEACON$' "$tmp/out" || fail "the beacon did not open: $(grep '^MiniGame: ' "$tmp/out")"
+    for frame in 300 360; do
+        face=$("$pixel" "$tmp/play-$frame.png" 305 285) || fail "the screenshot was not read"
+        echo "$face" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 240) }' ||
+            fail "frame $frame: the scope's screen left of the traces reads $face, not its dark face"
+        # shellcheck disable=SC2086
+        near=$("$pixel" -near "$tmp/play-$frame.png" $face 12 300 182 590 206 | cut -d' ' -f1) ||
+            fail "the screenshot was not read"
+        [ "$near" -ge 114000 ] ||
+            fail "frame $frame: only $near of 121540 pixels of the scope's screen are its colour ($face): the room shows through"
+    done
+    ;;
+hud-first)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    # A 640 x 360 window (the pictures are smaller): the room's lit floor at
+    # (100, 250), (500, 280) and (320, 225); before the room shows they are
+    # black (the intro's cut) or the load screen's plain colour.
+    window_size 640 360
+    room() {
+        n=0
+        for at in "100 250" "500 280" "320 225"; do
+            # shellcheck disable=SC2086
+            rgb=$("$pixel" "$1" $at) || fail "the screenshot was not read"
+            if echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 > 150 && !($1 == 64 && $2 == 80 && $3 == 96)) }'; then
+                n=$((n + 1))
+            fi
+        done
+        [ "$n" -ge 2 ]
+    }
+    # Frames <from> to <to>, a picture and a report each: the first picture that
+    # shows the room, and the first frame whose report has an icon, a prompt or
+    # the notice drawn (its picture is the next one). Then frames up to <last>
+    # reported only, until the HUD is up.
+    check() {
+        what=$1 from=$2 to=$3 last=$4
+        shift 4
+        args=""
+        for f in $(seq "$from" "$to"); do args="$args -ScreenshotAt $f $tmp/first-$f.png -Report $f"; done
+        for f in $(seq $((to + 10)) 10 "$last"); do args="$args -Report $f"; done
+        # shellcheck disable=SC2086
+        "$starwake" -windowed "$@" $args -Frames "$last" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        seen=""
+        for f in $(seq "$from" "$to"); do
+            if room "$tmp/first-$f.png"; then seen=$f; break; fi
+        done
+        [ -n "$seen" ] || fail "$what: no picture of frames $from to $to shows the room"
+        frames="$(seq "$from" "$to") $(seq $((to + 10)) 10 "$last")"
+        hud=$(grep '^Hud: drawn ' "$tmp/out" | awk -v frames="$frames" '
+            BEGIN { n = split(frames, f, /[ \n]+/) }
+            { k++ } $3 == 1 || $5 == 1 { print f[k]; exit }')
+        [ -n "$hud" ] || fail "$what: the HUD never came up by frame $last"
+        echo "$what: the room first shows in picture $seen, the HUD is first drawn in frame $hud"
+        [ "$hud" -ge "$seen" ] ||
+            fail "$what: the HUD is drawn in frame $hud (its picture $((hud + 1))), before the room shows (picture $seen)"
+    }
+    # "-Act 2": the intro cuts to black at once, brings the room back after a
+    # second and then the letterbox; at 4 frames a second the same in fewer.
+    check "-Act 2" 1 90 420 -Episode 1 -Act 2
+    check "-Act 2 at 4 frames a second" 1 16 60 -Episode 1 -Act 2 -FrameMs 250
+    # CONTINUE on the profile screen, the episode row, the act menu's CONTINUE
+    # (a saved game at act 2's start, as notice-load's): the act starts under
+    # the load screen, and the objective notice waits for the room.
+    profile_at_act2 1
+    mkdir -p "$profiles/SavedGames"
+    printf '<?xml version="1.0"?>\n<OrvaneKilnProject>\n<Stage>\n<episode>1</episode>\n<act>2</act>\n' \
+        >"$profiles/SavedGames/Episode1.xml"
+    printf '<reached>2</reached>\n</Stage>\n</OrvaneKilnProject>\n' >>"$profiles/SavedGames/Episode1.xml"
+    check "CONTINUE" 895 990 1100 -Click 450 "341,199 8,8 8,8 8,8 8,8 185,114 8,8 8,8 8,8 8,8 8,8 138,87"
     ;;
 *)
     echo "unknown case $case_name"

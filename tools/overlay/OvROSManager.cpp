@@ -621,6 +621,10 @@ void OvROSManager::Render()
     OvNodeBase* pStartCamera = pCameras ? pCameras->m_pActiveCamera : nullptr;
     if (pStartCamera)
         pStartCamera->AddRef();
+    // One timing for every window of the frame: the statistics window draws
+    // before the edit window's text, and both give this frame's figures.
+    OvRosMouseWindowNode::MeasureFrame();
+    OvRosMouseWindowNode::GetFrameStats().m_bMeasured = true;
     for (OvSgNode* pNode = m_pSgNodes; pNode;)
     {
         pNode->AddRef();

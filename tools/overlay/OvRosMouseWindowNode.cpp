@@ -317,7 +317,7 @@ void OvRosMouseWindowNode::DrawContents()
         DrawViewAxes();
 }
 
-void OvRosMouseWindowNode::UpdateFrameStats()
+void OvRosMouseWindowNode::MeasureFrame()
 {
     OvRosFrameStats& s = g_FrameStats;
     OvClockManager* pClock = OvClockManager::Get();
@@ -356,6 +356,15 @@ void OvRosMouseWindowNode::UpdateFrameStats()
     }
     if (s.m_dCurrent == 0.0)
         s.m_dCurrent = 1.0;
+    s.m_dPrevious = s.m_dNow;
+}
+
+void OvRosMouseWindowNode::UpdateFrameStats()
+{
+    OvRosFrameStats& s = g_FrameStats;
+    if (!s.m_bMeasured)
+        MeasureFrame();
+    s.m_bMeasured = false;
 
     OvROSManager* pOverlay = OvROSManager::Get();
     if (m_bShowStats == 1 && pOverlay)
@@ -383,7 +392,6 @@ void OvRosMouseWindowNode::UpdateFrameStats()
                       1.0 / s.m_dFastest, 1.0 / s.m_dWindowAverage, 1.0 / s.m_dTotalAverage, dGp, dP);
         DrawText(pOverlay, kWhite, OV_ROS_STATS_TEXT_AT[0], OV_ROS_STATS_TEXT_AT[1], s.m_acText);
     }
-    s.m_dPrevious = s.m_dNow;
 }
 
 void OvRosMouseWindowNode::DrawViewAxes()

@@ -73,6 +73,9 @@ struct OvRosFrameStats
     double m_dSlowest = double(1e-5f);
     double m_dFastest = 100000.0;
     char m_acText[512] = {};   // the statistics text as last drawn (a run's report prints it)
+    // This frame's timing is in (the overlay took it before its windows drew):
+    // the edit window's step uses it rather than timing the frame again.
+    bool m_bMeasured = false;
 };
 
 // Edit tools, states, gizmo spaces and grabbed handles.
@@ -115,9 +118,15 @@ public:
     // The current tool's name as the overlay's notice.
     void ToolName();
     void DrawViewAxes();
-    // The statistics step of the frame: timing, then the text at (32, 32).
+    // The statistics step of the frame: timing (unless the overlay took it
+    // this frame), then the text at (32, 32).
     void UpdateFrameStats();
     static OvRosFrameStats& GetFrameStats();
+    // Times the frame: the machine's time since the last timing, into the
+    // current, two-second and overall figures. The overlay calls it once a
+    // frame before its windows draw, so the statistics window's Fps row and
+    // the text read the same frame's figures.
+    static void MeasureFrame();
 
     // --- Picking and selection (OvRosMouseWindowNode_Picking.cpp) ----------------------------
     void PickEntity(const float* pfPointer, int bEntitiesOnly);

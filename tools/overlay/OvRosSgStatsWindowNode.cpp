@@ -209,9 +209,13 @@ void OvRosSgStatsWindowNode::DrawContents()
     meter(5, m_acMeterB);
     bar(5, m_fFrameTime > 0.0f ? 0.02f / m_fFrameTime * 10.0f * gw : 0.0f, WithAlpha(X, 0xE0E0FF),
         WithAlpha(X, 0x0000F0));
-    const float fRate = Quotient(1.0f, m_fAverageFrameTime);
-    std::snprintf(m_acFpsText, sizeof(m_acFpsText), "%2.2f", double(fRate));
+    // The frames a second the statistics text beside the window gives as its
+    // average of the last two seconds: the machine's whole frames, the same
+    // figure in both places (the frame time above is the game's work alone).
+    const double dWindowAverage = OvRosMouseWindowNode::GetFrameStats().m_dWindowAverage;
+    std::snprintf(m_acFpsText, sizeof(m_acFpsText), "%2.2f", dWindowAverage > 0.0 ? 1.0 / dWindowAverage : 0.0);
     value(5, m_acFpsText);
+    const float fRate = Quotient(1.0f, m_fAverageFrameTime);
 
     label(6, "PolyCount:");
     meter(7, m_acMeterA);

@@ -4,7 +4,9 @@
 //   polygon count and, where the memory manager offers them, the allocator's
 //   figures, as labelled rows with glyph meters and gradient bars. It consumes
 //   (reads and zeroes) the frame statistics counters of the update-side parity
-//   every Update and averages the frame time over 61 frames. Counters left
+//   every Update and averages the frame time over 61 frames (the Total row);
+//   its Fps row gives the statistics text's own figure, the frames a second
+//   of the last two seconds, so the two never disagree. Counters left
 //   unread for frames (debug mode off, the window not updated) hold all those
 //   frames: the first Update after such a gap drops them and starts afresh.
 // - OvRosSgStatsHistWindowNode ('ORSH'): all-time and recent (at most 1000

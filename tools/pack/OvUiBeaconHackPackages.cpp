@@ -82,12 +82,13 @@ OvUiScreenDesc OvMakeBeaconScreenDesc()
 {
     Builder b;
     b.m_Desc.m_Scene = "MINIGAME_OSC";
-    // The traces are drawn before the layout, so the panel frames the scope's
-    // screen and leaves it open; the screen itself is only a faint tint.
-    b.Quad("PANEL", 260.0f, 390.0f, 760.0f, 150.0f, 0xF0101820u, 90);
-    b.Quad("PANEL_TOP", 260.0f, 120.0f, 760.0f, 60.0f, 0xF0101820u, 90);
-    b.Quad("PANEL_LEFT", 260.0f, 180.0f, 40.0f, 210.0f, 0xF0101820u, 90);
-    b.Quad("PANEL_RIGHT", 980.0f, 180.0f, 40.0f, 210.0f, 0xF0101820u, 90);
+    // The traces are drawn before the layout, so the opaque panel frames the
+    // scope's screen and leaves it open: the game draws the screen's face
+    // under the traces, and the layout's screen is only a faint tint.
+    b.Quad("PANEL", 260.0f, 390.0f, 760.0f, 150.0f, 0xFF101820u, 90);
+    b.Quad("PANEL_TOP", 260.0f, 120.0f, 760.0f, 60.0f, 0xFF101820u, 90);
+    b.Quad("PANEL_LEFT", 260.0f, 180.0f, 40.0f, 210.0f, 0xFF101820u, 90);
+    b.Quad("PANEL_RIGHT", 980.0f, 180.0f, 40.0f, 210.0f, 0xFF101820u, 90);
     OvUiScreenElement& osc = b.Quad("OSC", 300.0f, 180.0f, 680.0f, 210.0f, 0x30062010u, 80);
     osc.m_Labels = {OvUiLabel("ANIMIN_START", 0, 0x00FFFFFFu), OvUiLabel("ANIMIN_END", OV_BEACON_PACKAGE_INTRO_END)};
 

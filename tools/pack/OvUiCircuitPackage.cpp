@@ -89,13 +89,13 @@ OvUiScreenDesc OvMakeCircuitScreenDesc(const std::vector<OvCircuitTypeDesc>& typ
     texture("fuse_02_vert.tga", 0xFFFF6010u);
     texture("fuse_blown_vert.tga", 0xFF402010u);
     // A sensor at rest is cool (its idle blink two blues); only a tripped one
-    // glows hot as it pops.
+    // glows hot as it pops, and keeps glowing.
     texture("heatsensor.tga", OV_CIRCUIT_SENSOR_COOL);
     texture("heatsensor_on.tga", OV_CIRCUIT_SENSOR_COOL_ON);
     texture("heatsensor_pop01.tga", 0xFFFF9040u);
     texture("heatsensor_pop.tga", 0xFFFFFF80u);
     texture("heatsensor_pop03.tga", 0xFFFFC060u);
-    texture("heatsensor_blown.tga", 0xFF301008u);
+    texture("heatsensor_blown.tga", OV_CIRCUIT_SENSOR_BLOWN);
     for (const OvCircuitTypeDesc& rType : types)
     {
         texture(rType.m_Image, rType.m_uiColour);

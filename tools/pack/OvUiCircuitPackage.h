@@ -18,6 +18,9 @@
 inline constexpr int32_t OV_CIRCUIT_PACKAGE_PITCH = 36;   // layout pixels a cell
 // The idle heat sensor's two pictures, "heatsensor.tga" and "heatsensor_on.tga".
 inline constexpr uint32_t OV_CIRCUIT_SENSOR_COOL = 0xFF3868A0u, OV_CIRCUIT_SENSOR_COOL_ON = 0xFF58A0D8u;
+// "heatsensor_blown.tga", the picture a tripped sensor keeps: a hot orange-red
+// glow, brighter than any wire, so a lost board reads as lost at a glance.
+inline constexpr uint32_t OV_CIRCUIT_SENSOR_BLOWN = 0xFFFF6A28u;
 
 // One component type: its category word ("Blockade", "LED", "Sensor", "Gate",
 // "Buzzer"), the fields of its category, and the colours of its images.

@@ -6,6 +6,7 @@
 #include "OvHudTestFixture.h"
 #include "game/OvAdventureGameManager.h"
 #include "ui/CTextObject.h"
+#include "ui/OvAdventureGame_VelaBase.h"
 
 namespace
 {
@@ -419,6 +420,7 @@ TEST_F(HudManagerTest, TheStealthIconComesInInTheColourOfItsLevel)
 
     m_pHud->Reset(nullptr);
     EXPECT_EQ(Screen().m_iStealthLevel, 0) << "the new act starts calm";
+    m_pStepper->Frame();   // the new act's room drawn
     m_pStepper->Frame();
     ASSERT_EQ(Screen().m_bSceneShown, 1);
     m_pHud->ShowStealthIcon(true);
@@ -490,7 +492,11 @@ TEST_F(HudManagerTest, ResetForgetsRequestersAndPromptsButNotTheClimbBit)
     EXPECT_EQ(FrameOf(kInteract), OV_HUD_NORMALPOS);
     EXPECT_EQ(Screen().m_bSceneShown, 0);
 
-    // The next act: nothing hides it, and the first request plays the prompt in.
+    // The next act: nothing hides it once its room has been drawn (the first
+    // update finds it uncovered, the next shows the scene), and the first
+    // request plays the prompt in.
+    m_pStepper->Frame();
+    EXPECT_EQ(Screen().m_bSceneShown, 0) << "before the room has been seen";
     m_pStepper->Frame();
     EXPECT_EQ(Screen().m_bSceneShown, 1);
     m_pHud->SetInteractType(1);
@@ -498,4 +504,38 @@ TEST_F(HudManagerTest, ResetForgetsRequestersAndPromptsButNotTheClimbBit)
     EXPECT_FALSE(SceneManager::Get().IsObjectAnimationDone(Id(kBlue)));
     EXPECT_EQ(Find(kBlue)->m_uiStartFrame, 0u);
     EXPECT_EQ(Find(kBlue)->m_uiEndFrame, OV_HUD_ANIMIN_END);
+}
+
+// An act starts under covers (the load screen, the intro's cut to black): after
+// the reset nothing of the HUD is drawn, whoever asks for it, until an update
+// has found the room uncovered and the next one follows it (the frame between
+// them drew the room).
+TEST_F(HudManagerTest, AfterAResetTheHudWaitsUntilTheRoomHasBeenSeenUncovered)
+{
+    static bool s_bMenu = true;
+    SetUiMenuScreenOpenQuery([] { return s_bMenu; });
+    m_pHud->Reset(nullptr);
+    m_pHud->ShowHud(&m_aiRequesters[0], true);
+    for (int i = 0; i < 5; ++i)
+    {
+        m_pHud->ShowStealthIcon(true);
+        m_pHud->SetInteractType(1);
+        m_pHud->ShowInteractIcon(true);
+        m_pStepper->Frame();
+        EXPECT_EQ(Screen().m_bSceneShown, 0) << "under the load screen, frame " << i;
+    }
+    s_bMenu = false;
+    m_pStepper->Frame();
+    EXPECT_EQ(Screen().m_bSceneShown, 0) << "the frame that first draws the room";
+    EXPECT_FALSE(Visible(kKeys));
+    m_pStepper->Frame();
+    EXPECT_EQ(Screen().m_bSceneShown, 1) << "once the room has been seen";
+    m_pHud->ShowStealthIcon(true);
+    EXPECT_TRUE(Visible(kKeys));
+    // A cover later on hides it through its requester only: the gate stays open.
+    s_bMenu = true;
+    m_pStepper->Frame();
+    EXPECT_EQ(Screen().m_bSceneShown, 1);
+    s_bMenu = false;
+    SetUiMenuScreenOpenQuery(nullptr);
 }

@@ -613,6 +613,8 @@ TEST_F(MiniBeaconTest, TheHighlightedRightKnobReplaysItsFrameSegment)
     EXPECT_FALSE(pFrame->m_bVisible);
 }
 
+// First the scope's screen face, an opaque quad under the traces (nothing of
+// the room shows behind them), then the fourteen strips.
 TEST_F(MiniBeaconTest, RenderHandsFourteenStripsOfTheTracesToThePrimManager)
 {
     SetTarget(0.6f, 0.4f, 0.0f);
@@ -623,12 +625,27 @@ TEST_F(MiniBeaconTest, RenderHandsFourteenStripsOfTheTracesToThePrimManager)
     Frame();
     m_pPrims->m_Strips.clear();
     Beacon().Render();
-    ASSERT_EQ(m_pPrims->m_Strips.size(), 14u);
+    ASSERT_EQ(m_pPrims->m_Strips.size(), 15u);
     OvDefMaterialNode* pMaterial = OvFindMaterialByName("Ov_Material_OvROS_Tex2D");
+    const RecordedStrip& rFace = m_pPrims->m_Strips[0];
+    EXPECT_EQ(rFace.m_uiKind, 4u);
+    EXPECT_EQ(rFace.m_uiList, 9u);
+    EXPECT_EQ(rFace.m_uiPrimitives, 2u);
+    ASSERT_EQ(rFace.m_Positions.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(rFace.m_Colours[i] >> 24, 0xFFu) << "opaque";
+    }
+    // It spans the screen (x 300 to 980, y 180 to 390 of the layout) and so
+    // every trace point.
+    EXPECT_LE(rFace.m_Positions[0].x, 300.0f / 1280.0f * 1000.0f);
+    EXPECT_GE(rFace.m_Positions[3].x, 980.0f / 1280.0f * 1000.0f);
+    EXPECT_LE(rFace.m_Positions[0].y, 180.0f / 720.0f * 1000.0f);
+    EXPECT_GE(rFace.m_Positions[3].y, 390.0f / 720.0f * 1000.0f);
     for (uint32_t s = 0; s < 14; ++s)
     {
         SCOPED_TRACE(s);
-        const RecordedStrip& rStrip = m_pPrims->m_Strips[s];
+        const RecordedStrip& rStrip = m_pPrims->m_Strips[s + 1];
         const uint32_t k = s / 2;
         const bool bPlayer = s % 2 == 0;
         EXPECT_EQ(rStrip.m_pMaterial, static_cast<OvNodeBase*>(pMaterial));

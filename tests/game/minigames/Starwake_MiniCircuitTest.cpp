@@ -504,7 +504,8 @@ TEST_F(CircuitTest, ASensorTripsPastItsLimitCountingGateWiresOnlyWhileTheGateIsC
 
 // A sensor reads cool until it trips: on a fresh board and again on the
 // board started afresh after it tripped, its cell shows only cool pictures
-// (blue over red) before any wire is laid; the tripped one pops hot.
+// (blue over red) before any wire is laid; the tripped one pops hot and is
+// still glowing hot (bright, red far over blue) under the fail card.
 TEST_F(CircuitTest, ASensorIsCoolOnAFreshBoardAndOnItsRetryAfterTripping)
 {
     const OvUiScreenDesc desc = OvMakeCircuitScreenDesc(CircuitTestTypes());
@@ -538,12 +539,28 @@ TEST_F(CircuitTest, ASensorIsCoolOnAFreshBoardAndOnItsRetryAfterTripping)
             Release();
         }
         ASSERT_EQ(m_pCircuit->m_iResult, OvMiniGameResult_Fail);
+        // Once it glows, every picture the tripped sensor shows until the fail
+        // card is a bright hot one (red far over blue), the one it holds too.
+        const auto glowing = [&](uint32_t uiTexture) {
+            const uint32_t c = colourOf(uiTexture);
+            const uint32_t r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
+            return r >= 0xE0u && r >= b + 0x60u && r + g + b >= 0x140u;
+        };
+        const uint32_t uiEmpty = StringIdHash("empty_sq.tga");
         bool bHot = false;
+        int iGlowing = 0;
         ASSERT_TRUE(FramesUntil([&] {
-            bHot = bHot || !cool(Texture(8, 4));
+            const uint32_t uiShown = Texture(8, 4);
+            bHot = bHot || !cool(uiShown);
+            if (bHot && uiShown != uiEmpty)
+            {
+                EXPECT_TRUE(glowing(uiShown)) << std::hex << "the tripped sensor shows 0x" << colourOf(uiShown);
+                ++iGlowing;
+            }
             return Overlay().IsPopupOpen();
         }));
         EXPECT_TRUE(bHot) << "the tripped sensor never glowed";
+        EXPECT_GE(iGlowing, 20) << "the pop and the picture it holds";
         ASSERT_TRUE(CloseCardAndWait([&] { return m_pCircuit->m_iState == OvMiniGameState_Playing; }));
     }
 }

@@ -140,7 +140,6 @@ TEST_F(OvRosStatsTest, CountersLeftUnreadForFramesAreDroppedNotReadAsOneFrame)
     m_pStats->DrawContents();
     // 13.33 frames a second, as the edit window's own figures read it.
     EXPECT_EQ(ValueAt(3), "0.0750 (375%)");
-    EXPECT_EQ(ValueAt(5), "13.33");
     EXPECT_EQ(ValueAt(7), "20000 (260000 pps)");
 }
 
@@ -150,20 +149,18 @@ TEST_F(OvRosStatsTest, ASteady20MsFrameFillsTenCellsAndReads100PercentOnceAverag
     Frame(0.04f, 50000);
     m_pStats->DrawContents();
     EXPECT_EQ(ValueAt(3), "0.0400 (200%)");
-    EXPECT_EQ(ValueAt(5), "25.00");
     Frame(0.0f, 50000);
     for (int i = 2; i < 60; ++i)
         Frame(0.02f, 50000);
     Forget();
     m_pStats->DrawContents();
-    EXPECT_EQ(ValueAt(5), "50.00");
+    EXPECT_EQ(ValueAt(3), "0.0200 (100%)");
 
     Frame(0.02f, 50000);   // the 61st frame takes the average
     EXPECT_EQ(m_pStats->m_uiSampleCount, 0u);
     Forget();
     m_pStats->DrawContents();
     EXPECT_EQ(ValueAt(3), "0.0200 (100%)");
-    EXPECT_EQ(ValueAt(5), "50.00");
     EXPECT_EQ(ValueAt(7), "50000 (2500000 pps)");
     // Total, Fps and PolyCount bars: ten cells from 10.3 cells, focused alpha 0x80.
     const struct
@@ -293,8 +290,34 @@ TEST_F(OvRosStatsTest, AZeroAverageFrameTimeShowsZeroFps)
         Frame(0.0f, 10);
     EXPECT_EQ(m_pStats->m_fAverageFrameTime, 0.0f);
     m_pStats->DrawContents();
-    EXPECT_EQ(ValueAt(5), "0.00");
     EXPECT_EQ(ValueAt(7), "10 (0 pps)");
+}
+
+// The Fps row is the statistics text's average of its last two seconds (the
+// machine's whole frames), whatever the game's work time the counters give:
+// the row and the text beside it read the same figure, before the text's first
+// two seconds too (1.00).
+TEST_F(OvRosStatsTest, TheFpsRowIsTheStatisticsTextsTwoSecondAverage)
+{
+    OvRosFrameStats& rText = OvRosMouseWindowNode::GetFrameStats();
+    const OvRosFrameStats saved = rText;
+    for (int i = 0; i < 61; ++i)
+        Frame(0.02f, 10);   // 50 a second of work
+    const struct
+    {
+        double dAverage;
+        const char* pcRow;
+    } aCases[] = {{1.0, "1.00"}, {0.25, "4.00"}, {1.0 / 4.54, "4.54"}, {0.0, "0.00"}};
+    for (const auto& rCase : aCases)
+    {
+        rText.m_dWindowAverage = rCase.dAverage;
+        Forget();
+        m_pStats->DrawContents();
+        EXPECT_EQ(ValueAt(5), rCase.pcRow) << rCase.dAverage;
+        EXPECT_STREQ(m_pStats->m_acFpsText, rCase.pcRow);
+    }
+    EXPECT_EQ(ValueAt(3), "0.0200 (100%)") << "the Total row keeps the game's work time";
+    rText = saved;
 }
 
 TEST_F(OvRosStatsTest, OnASmallScreenTheWindowGrowsToItsPixelMinimumAndStaysOnScreen)
