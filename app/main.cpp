@@ -24,8 +24,9 @@
 // machine); "-Place <x> <z> <heading>" puts the player at that place of the
 // act's floor facing the heading (degrees), the camera behind it, in its first
 // counted frames; "-PlaceAt <n> <x> <z> <heading>" (as often as wanted) does the
-// same at the n-th frame, the camera behind it the frame after; "-Announce <n>" prints "Frame <n> presented" once the n-th
-// frame is (a program outside that types through the window system waits for it);
+// same at the n-th frame, the camera behind it the frame after; "-Announce <n>"
+// prints "Frame <n> presented" once the n-th frame is (a program outside that
+// types through the window system waits for it);
 // "-Drag <n> <x,y>x,y... ...>" drags with the left button held from the n-th
 // presented frame on: each stroke (points joined by ">") is pressed at its first
 // point, moved to each next one a frame apart and let go at its last (a stroke

@@ -533,7 +533,7 @@ public:
 }  // namespace
 
 // A push-into volume on a 0.6 m box (grown by the body's 0.375 m half width,
-// a step of 0.4 m): the body stands 0.5 m before the -z face
+// a step of 0.3 m): the body stands 0.5 m before the -z face
 // and the walker under it holds the way it means to walk. A push fires once,
 // however long it is held; letting go and pushing again, or a frame the volume
 // does not look (the room held by a game), makes a new push. Standing against
@@ -544,7 +544,7 @@ TEST_F(TriggerVolumeTest, PushIntoFiresOncePerPushAndNeverForAWalkAlong)
     OvDefTriggerVolumeNode* pDef = MakeDef(OV_TRIGGER_SHAPE_OOBB, OV_TRIGGER_SIDE_FRONT, OV_TRIGGER_PUSH_INTO);
     pDef->m_fWidth = pDef->m_fDepth = 0.675f;
     pDef->m_fHeight = 0.3f;
-    pDef->m_fRadius = 0.4f;
+    pDef->m_fRadius = 0.3f;
     TestMover* pBody = MakeMover(OvVector3(0.0f, -0.3f, -0.8f));
     TestWalker* pWalker = MakeNode<TestWalker>("walker", pBody);
     OvSgTriggerVolumeNode* pVolume = MakeVolume(pDef, pBody);

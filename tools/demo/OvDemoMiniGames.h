@@ -37,7 +37,7 @@ inline constexpr float kDemoTerminalHalf = 0.3f;
 // at 60 frames a second; the step beyond the grown box covers a slow frame's
 // walk that stops short.
 inline constexpr float kDemoPlayerBodyHalf = 0.375f;
-inline constexpr float kDemoTerminalStep = 0.4f;
+inline constexpr float kDemoTerminalStep = 0.3f;
 // How far from the box's centre a body straight out from a face may stand and
 // still push the box open.
 inline constexpr float kDemoTerminalRadius = kDemoTerminalHalf + kDemoPlayerBodyHalf + kDemoTerminalStep;
