@@ -103,7 +103,7 @@ protected:
     // reach of the terminal's push-into volume along the floor; the two tests
     // below say clearly within or beyond it.
     static float FloorReach() { return kDemoTerminalRadius; }
-    bool InsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) < kDemoTerminalRadius - 0.1f; }
+    bool InsideVolume(const char* pcTerminal) { return FromTerminalFace(pcTerminal) < kDemoTerminalRadius - 0.1f; }
     bool OutsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) > kDemoTerminalRadius + 0.05f; }
 
     // Holds the key for the frames (half a second at 30), then lets it go and
