@@ -33,6 +33,7 @@
 #include "core/OvSgNode.h"
 #include "core/OvString.h"
 #include "core/OvVector3.h"
+#include "logic/OvTriggerPush.h"
 #include "platform/OvSgThirdPersonInputControlNode.h"
 #include "script/OvScriptGameServices.h"
 
@@ -59,7 +60,10 @@ inline void ActorArrayFree(OvPtrArray* pArray) { GrowArrayFree(pArray); }
 // The length of the ring of grounded world matrices.
 inline constexpr uint32_t OV_ACTOR_GROUNDED_HISTORY = 100;
 
-class OvSgActorNode : public OvSgNode, public OvScriptActorOps, public OvThirdPersonControlTarget
+class OvSgActorNode : public OvSgNode,
+                      public OvScriptActorOps,
+                      public OvThirdPersonControlTarget,
+                      public OvTriggerWalker
 {
     OV_DECLARE_NODE_CLASS(OvSgActorNode)
 
@@ -319,6 +323,16 @@ public:
     {
         if (pState)
             SetControlInput(*pState);
+    }
+    // The way the actor means to walk: the move direction its behaviour set
+    // this frame (a player's keys or pad, turned by the camera), also while a
+    // wall or a box holds the body still. A push-into trigger volume asks it.
+    bool GetIntendedWalk(OvVector3& rDirection) const override
+    {
+        if (m_vMoveDirection.LengthSquared() <= 0.0f)
+            return false;
+        rDirection = m_vMoveDirection;
+        return true;
     }
     // Adds the item to the actor's inventory; a failure (or an actor without an
     // inventory screen) is reported to the script messages. Returns the add result.

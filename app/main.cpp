@@ -23,8 +23,10 @@
 // "-SlowFrames <n> <m> <ms>" holds frames n to m for that long each (a slow
 // machine); "-Place <x> <z> <heading>" puts the player at that place of the
 // act's floor facing the heading (degrees), the camera behind it, in its first
-// counted frames; "-Announce <n>" prints "Frame <n> presented" once the n-th
-// frame is (a program outside that types through the window system waits for it);
+// counted frames; "-PlaceAt <n> <x> <z> <heading>" (as often as wanted) does the
+// same at the n-th frame, the camera behind it the frame after; "-Announce <n>"
+// prints "Frame <n> presented" once the n-th frame is (a program outside that
+// types through the window system waits for it);
 // "-Drag <n> <x,y>x,y... ...>" drags with the left button held from the n-th
 // presented frame on: each stroke (points joined by ">") is pressed at its first
 // point, moved to each next one a frame apart and let go at its last (a stroke
@@ -144,6 +146,13 @@ struct FrameLimit
     bool m_bPlace = false;        // "-Place": the player put at a place of the room
     float m_afPlace[3] = {};      // x, z (m) and heading (degrees about the vertical)
     int m_iPlaceStep = 0;         // 1 once put, 2 once the camera is behind
+    // "-PlaceAt": later placements, by the frame they are made in.
+    struct Placement
+    {
+        long m_lFrame;
+        float m_afPlace[3];
+    };
+    std::vector<Placement> m_PlacesAt;
     // The drags' pointer events, by the frame they go in: a move (-1), a press
     // (1) or a release (0) at a window pixel.
     struct PointerStep
@@ -515,6 +524,9 @@ void AtPresent(OvWindowManager*, void* pUser)
         rLimit.m_iPlaceStep = PlacePlayer(rLimit.m_afPlace, true) ? 2 : 1;
     else if (rLimit.m_bPlace && rLimit.m_iPlaceStep == 0)
         rLimit.m_iPlaceStep = PlacePlayer(rLimit.m_afPlace, false) ? 1 : 0;
+    for (const FrameLimit::Placement& rPlace : rLimit.m_PlacesAt)
+        if (rLimit.m_lHookCalls == rPlace.m_lFrame || rLimit.m_lHookCalls == rPlace.m_lFrame + 1)
+            PlacePlayer(rPlace.m_afPlace, rLimit.m_lHookCalls != rPlace.m_lFrame);
     if (!rLimit.m_TypeKeys.empty() && rLimit.m_lHookCalls >= rLimit.m_lTypeFrame)
     {
         const long lStep = rLimit.m_lHookCalls - rLimit.m_lTypeFrame;
@@ -648,6 +660,10 @@ void ReadFrameSwitches(int argc, char** argv)
             for (int j = 0; j < 3; ++j)
                 g_Limit.m_afPlace[j] = std::strtof(argv[i + 1 + j], nullptr);
         }
+        else if (std::strcmp(argv[i], "-PlaceAt") == 0 && i + 4 < argc)
+            g_Limit.m_PlacesAt.push_back({std::strtol(argv[i + 1], nullptr, 10),
+                                          {std::strtof(argv[i + 2], nullptr), std::strtof(argv[i + 3], nullptr),
+                                           std::strtof(argv[i + 4], nullptr)}});
         else if (std::strcmp(argv[i], "-SlowFrames") == 0 && i + 3 < argc)
         {
             g_Limit.m_lSlowFrame = std::strtol(argv[i + 1], nullptr, 10);
@@ -672,7 +688,7 @@ void ReadFrameSwitches(int argc, char** argv)
     if (g_Limit.m_lFrames > 0 || !g_Limit.m_TypeKeys.empty() || !g_Limit.m_Clicks.empty() ||
         !g_Limit.m_TimedKeys.empty() || g_Limit.m_lAnnounceFrame > 0 || !g_Limit.m_Drags.empty() ||
         !g_Limit.m_Holds.empty() || !g_Limit.m_ReportFrames.empty() || !g_Limit.m_RateFrames.empty() ||
-        !g_Limit.m_ShotsAt.empty() || g_Limit.m_bPlace)
+        !g_Limit.m_ShotsAt.empty() || g_Limit.m_bPlace || !g_Limit.m_PlacesAt.empty())
     {
         OvWindowManager::SetBeforeEndRenderHook(&AtPresent, &g_Limit);
         g_App.m_bWaitForActLoads = true;

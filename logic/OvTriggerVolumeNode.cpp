@@ -14,6 +14,7 @@
 #include "logic/OvDebugShapeSink.h"
 #include "logic/OvSgEventNode.h"
 #include "logic/OvShapeBase.h"
+#include "logic/OvTriggerPush.h"
 #include "logic/OvTriggerVolumeManager.h"
 #include "render/gl/OvWindowManagerBase.h"
 
@@ -229,7 +230,7 @@ void OvSgTriggerVolumeNode::LateUpdate()
     if (m_pNodeToTrigger || (pDef->m_uiStorage & OV_TRIGGER_CHILDREN))
         TestWatchedNodes(m_pNodeToTrigger, uiSide, (pDef->m_uiStorage & OV_TRIGGER_CHILDREN) != 0, "NoTag");
     if ((m_pNodeToTriggerOnReverse || (pDef->m_uiStorage & OV_TRIGGER_CHILDREN_ON_REVERSE)) &&
-        uiSide != OV_TRIGGER_SIDE_DOUBLE)
+        uiSide != OV_TRIGGER_SIDE_DOUBLE && !(pDef->m_uiStorage & OV_TRIGGER_PUSH_INTO))
     {
         const uint32_t uiReverse = uiSide == OV_TRIGGER_SIDE_BACK    ? OV_TRIGGER_SIDE_FRONT
                                    : uiSide == OV_TRIGGER_SIDE_FRONT ? OV_TRIGGER_SIDE_BACK
@@ -290,21 +291,29 @@ void OvSgTriggerVolumeNode::TestNode(OvSgNode* pCandidate, OvNodeBase* pTarget, 
         dynamic_cast<OvSgTriggerVolumeNode*>(pTransform))
         return;
 
-    const OvVector3 current = pTransform->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation();
-    const OvVector3 previous = MovementStart(
-        pTransform, pTransform->GetWorldMatrix(OtherFrameBufferIndex.load()).GetTranslation(), current);
-    const ShapeSizes sizes{m_fWidthMul * pDef->m_fWidth, m_fHeightMul * pDef->m_fHeight,
-                           m_fRadiusMul * pDef->m_fRadius};
-    const bool bCrossed = WithShape(pDef->GetShape(), &GetWorldMatrix(FrameBufferIndex.load()), sizes,
-                                    [&](const OvShapeBase& shape) {
-                                        if (uiSide == OV_TRIGGER_SIDE_FRONT)
-                                            return shape.CrossesSegment(previous, current, false);
-                                        if (uiSide == OV_TRIGGER_SIDE_BACK)
-                                            return shape.CrossesSegment(current, previous, false);
-                                        return shape.CrossesSegment(previous, current, true);
-                                    });
-    if (!bCrossed)
-        return;
+    if (pDef->m_uiStorage & OV_TRIGGER_PUSH_INTO)
+    {
+        if (!PushStarts(pTransform, PushesInto(pTransform, *pDef)))
+            return;
+    }
+    else
+    {
+        const OvVector3 current = pTransform->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation();
+        const OvVector3 previous = MovementStart(
+            pTransform, pTransform->GetWorldMatrix(OtherFrameBufferIndex.load()).GetTranslation(), current);
+        const ShapeSizes sizes{m_fWidthMul * pDef->m_fWidth, m_fHeightMul * pDef->m_fHeight,
+                               m_fRadiusMul * pDef->m_fRadius};
+        const bool bCrossed = WithShape(pDef->GetShape(), &GetWorldMatrix(FrameBufferIndex.load()), sizes,
+                                        [&](const OvShapeBase& shape) {
+                                            if (uiSide == OV_TRIGGER_SIDE_FRONT)
+                                                return shape.CrossesSegment(previous, current, false);
+                                            if (uiSide == OV_TRIGGER_SIDE_BACK)
+                                                return shape.CrossesSegment(current, previous, false);
+                                            return shape.CrossesSegment(previous, current, true);
+                                        });
+        if (!bCrossed)
+            return;
+    }
 
     ++m_iFireCount;
     if (OvTriggerVolumeManager* pManager = OvTriggerVolumeManager::Get())
@@ -337,7 +346,7 @@ OvVector3 OvSgTriggerVolumeNode::MovementStart(const OvSgTransformNode* pNode, c
                            [pNode](const SeenNode& rSeen) { return rSeen.m_pNode == pNode; });
     if (it == m_SeenNodes.end())
     {
-        m_SeenNodes.push_back({pNode, uiFrame, previousCopy, current});
+        m_SeenNodes.push_back({pNode, uiFrame, previousCopy, current, false});
         return previousCopy;
     }
     // The other pass, or a second registration, in this frame: the same movement.
@@ -352,8 +361,43 @@ OvVector3 OvSgTriggerVolumeNode::MovementStart(const OvSgTransformNode* pNode, c
     OvVector3 start = previousCopy;
     if (!SamePlace(previousCopy, current) && it->m_uiFrame + 1u == uiFrame && !SamePlace(it->m_Seen, previousCopy))
         start = it->m_Seen;
-    *it = {pNode, uiFrame, start, current};
+    *it = {pNode, uiFrame, start, current, false};
     return start;
+}
+
+bool OvSgTriggerVolumeNode::PushesInto(OvSgTransformNode* pNode, const OvDefTriggerVolumeNode& rDef)
+{
+    // The walker is the node or, for a body carrying its actor, a child of it.
+    const OvTriggerWalker* pWalker = dynamic_cast<const OvTriggerWalker*>(pNode);
+    for (OvSgNode* pChild = pNode->GetFirstChild(); pChild && !pWalker; pChild = pChild->GetNextSibling())
+        pWalker = dynamic_cast<const OvTriggerWalker*>(pChild);
+    OvVector3 walk;
+    if (!pWalker || !pWalker->GetIntendedWalk(walk))
+        return false;
+    // Into the volume's own space (its axes are not scaled, as for every shape).
+    const OvMatrix44& frame = GetWorldMatrix(FrameBufferIndex.load());
+    const OvVector3 at = RotateVectorInverse(
+        pNode->GetWorldMatrix(FrameBufferIndex.load()).GetTranslation() - frame.GetTranslation(), frame);
+    const OvVector3 half(m_fWidthMul * rDef.m_fWidth, m_fHeightMul * rDef.m_fHeight, m_fDepthMul * rDef.m_fDepth);
+    return OvTriggerPushesInto(at, RotateVectorInverse(walk, frame), half, m_fRadiusMul * rDef.m_fRadius);
+}
+
+bool OvSgTriggerVolumeNode::PushStarts(const OvSgTransformNode* pNode, bool bPushing)
+{
+    const uint32_t uiFrame = OvFrameFlipCount();
+    auto it = std::find_if(m_SeenNodes.begin(), m_SeenNodes.end(),
+                           [pNode](const SeenNode& rSeen) { return rSeen.m_pNode == pNode; });
+    if (it == m_SeenNodes.end())
+    {
+        m_SeenNodes.push_back({pNode, uiFrame, {}, {}, bPushing});
+        return bPushing;
+    }
+    // A second registration in this frame: the same push, already answered.
+    if (it->m_uiFrame == uiFrame)
+        return false;
+    const bool bWas = it->m_uiFrame + 1u == uiFrame && it->m_bPushing;
+    *it = {pNode, uiFrame, {}, {}, bPushing};
+    return bPushing && !bWas;
 }
 
 void OvSgTriggerVolumeNode::DebugRender()

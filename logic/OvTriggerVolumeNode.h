@@ -11,6 +11,14 @@
 // (telling instant event nodes who crossed) and the wired target; a second wiring
 // does the same for the reverse crossing.
 //
+// A push-into volume (OV_TRIGGER_PUSH_INTO) tests no crossing: it stands for a
+// box (the half sizes Width, Height and Depth on its own axes) and fires, in
+// the forward pass only, once each time a watched node starts pushing into
+// that box: standing within Radius of it and meaning to walk into it
+// (OvTriggerPushesInto, logic/OvTriggerPush.h). A push goes on while the node
+// keeps pushing in the frames the volume looks; a frame the volume does not
+// look (the room held) ends it.
+//
 // Ownership: reference counted; listed by the trigger volume manager. The watched
 // node and the targets are counted references. Thread: main thread.
 // Errors: nothing is reported; volumes without definition, watched node or a
@@ -46,6 +54,7 @@ inline constexpr uint32_t OV_TRIGGER_CHILDREN = 1u << 10;
 inline constexpr uint32_t OV_TRIGGER_CHILDREN_ON_REVERSE = 1u << 11;
 inline constexpr uint32_t OV_TRIGGER_WATCH_NODE_TYPE = 1u << 12;
 inline constexpr uint32_t OV_TRIGGER_WATCH_PARENTS = 1u << 13;
+inline constexpr uint32_t OV_TRIGGER_PUSH_INTO = 1u << 14;
 
 class OvSgTriggerVolumeNode;
 
@@ -77,7 +86,7 @@ public:
     uint32_t m_uiStorage = 0;        // shape, side and flag bits ("Storage")
     float m_fWidth = 1.0f;           // world units
     float m_fHeight = 1.0f;
-    float m_fDepth = 1.0f;           // stored; no shape reads it
+    float m_fDepth = 1.0f;           // read only by a push-into volume's box
     float m_fRadius = 1.0f;
     OvNodeBase* m_pNodeToWatch = nullptr;   // counted
 };
@@ -110,6 +119,11 @@ public:
     // Where the node's movement of this frame starts, given its previous-frame
     // and current positions; remembers where the volume sees it now.
     OvVector3 MovementStart(const OvSgTransformNode* pNode, const OvVector3& previousCopy, const OvVector3& current);
+    // Whether the node pushes into a push-into volume's box now.
+    bool PushesInto(OvSgTransformNode* pNode, const OvDefTriggerVolumeNode& rDef);
+    // True when the node pushes now and did not when the volume looked in the
+    // frame before; remembers it.
+    bool PushStarts(const OvSgTransformNode* pNode, bool bPushing);
 
     void SetNodeToWatch(OvNodeBase* pNode) { OvSetCountedLink(m_pNodeToWatch, pNode); }
     void SetNodeToTrigger(OvNodeBase* pNode) { OvSetCountedLink(m_pNodeToTrigger, pNode); }
@@ -134,6 +148,7 @@ public:
         uint32_t m_uiFrame;
         OvVector3 m_Start;   // world position the frame's movement starts from
         OvVector3 m_Seen;    // world position at the test
+        bool m_bPushing;     // pushing into a push-into volume's box
     };
     std::vector<SeenNode> m_SeenNodes;   // grows with the watched set, emptied by Reset
 };

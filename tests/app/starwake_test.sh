@@ -351,6 +351,17 @@
 #                 icon, the prompt or the objective notice comes after the
 #                 first that shows the room, on a "-Act 2" start at 60 and at
 #                 4 frames a second and on CONTINUE from the profile screen.
+#   walk-past-<t>  walks past the terminal's box along its free sides, 0.3 m
+#                 (and on one side 0.8 m) between the body and the box, and the
+#                 lights' also through the 1.3 m gap to the gold pillar (the
+#                 nano's through its gap to the same pillar), each from a place
+#                 of its own ("-PlaceAt", the camera snapped behind): no game
+#                 opens ("-Report" after each walk); then the player put where
+#                 a game leaves it, against the box facing it, stands a moment
+#                 and holds "w": the terminal's game opens. At 60 and at 4
+#                 frames a second. walk-past-lights also loses a round (the
+#                 lights-first-press miss), closes the result panel with its OK
+#                 and holds "w" from where it stands: the game opens again.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -2579,6 +2590,114 @@ hud-first)
         >"$profiles/SavedGames/Episode1.xml"
     printf '<reached>2</reached>\n</Stage>\n</OrvaneKilnProject>\n' >>"$profiles/SavedGames/Episode1.xml"
     check "CONTINUE" 895 990 1100 -Click 450 "341,199 8,8 8,8 8,8 8,8 185,114 8,8 8,8 8,8 8,8 8,8 138,87"
+    ;;
+walk-past-*)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    # Per terminal: its game, where the player stands against it facing it
+    # (x z heading, the body 0.5 m from the face; 0.7 m at four frames a
+    # second, where a walk may stop short), and the walks past it: "z <x>
+    # <from> <to>" along z at that x, "x <z> <from> <to>" along x at that z.
+    # Each walk goes 1.3 m beyond the box each way (less where a pillar or a
+    # crate stands), with the camera inside the room behind it. The box's
+    # half width is 0.3 m and the body's 0.375 m, so 0.975 m from the box's
+    # middle leaves 0.3 m between them and 1.475 m leaves 0.8 m.
+    case "$case_name" in
+    walk-past-circuit)
+        game=CIRCUIT stand="-4.7 1.0 90" far=0.2
+        walks="z -4.525 2.6 -0.6,z -6.475 2.6 -0.6,x 1.975 -3.7 -7.3,x 0.025 -3.7 -7.3,z -4.025 2.6 -0.6" ;;
+    walk-past-beacon)
+        game=BEACON stand="-4.7 5.0 90" far=0.2
+        walks="z -4.525 3.4 6.6,z -6.475 3.4 6.6,x 5.975 -3.7 -7.3,x 4.025 -3.7 -7.3,z -4.025 3.4 6.6" ;;
+    walk-past-keypad)
+        game=PANEL stand="-3.0 6.2 0" far=0.2
+        walks="z -2.025 5.4 8.0,z -3.975 5.4 8.6,x 6.025 -1.5 -4.6,x 7.975 -1.9 -4.6,z -4.475 5.4 8.6" ;;
+    walk-past-hack)
+        game=HACK stand="-4.7 9.0 90" far=0.2
+        walks="z -4.525 7.4 10.6,z -6.475 7.4 10.6,x 9.975 -3.9 -7.3,x 8.025 -3.9 -7.3,z -6.975 7.4 10.6" ;;
+    walk-past-lights)
+        game=LIGHTS stand="-3.0 10.2 0" far=0.2
+        walks="z -2.025 9.4 12.3,z -3.975 9.4 12.1,x 10.025 -1.4 -4.6,x 11.95 -1.4 -5.0,z -1.525 9.4 12.6" ;;
+    walk-past-nano)
+        game=NANO stand="-5.5 12.2 0" far=0.2
+        walks="x 12.025 -3.6 -7.3,x 13.975 -3.6 -7.3,z -4.55 11.4 14.6,z -6.475 11.4 14.6,x 11.525 -3.8 -7.3" ;;
+    walk-past-assembly)
+        game=ASSEMBLE stand="-1.8 14.4 0" far=0.2
+        walks="z -0.825 13.6 16.4,z -2.775 13.8 16.4,x 14.225 -0.2 -3.4,x 16.175 -0.4 -3.4,z -0.325 13.6 16.2" ;;
+    *) fail "no such terminal" ;;
+    esac
+    # A small window: the walks' frames draw quickly.
+    window_size 320 180
+    for ms in 16 250; do
+        # Frames of s seconds, and of a walk of d metres: at 3 m/s after 0.6 s
+        # getting going; at four frames a second the keys' ramp takes frames,
+        # not seconds: twenty frames go 1.85 m with the coasting after them,
+        # each frame more 0.17 m.
+        frames() { echo "$1 $ms" | awk '{ f = $1 * 1000 / $2; print (f == int(f)) ? f : int(f) + 1 }'; }
+        if [ "$ms" = 250 ]; then ramp=20 stop=20; else ramp=$(frames 0.6) stop=$(frames 0.8); fi
+        walking() {
+            echo "$1" | awk -v ms="$ms" -v ramp="$ramp" '{ print int(ms == 250 ? ($1 > 1.85 ? ($1 - 1.85) / 0.17 : 0) : $1 / 3 * 1000 / ms) + 1 + ramp }'
+        }
+        at=30 args="" n=0
+        IFS=,
+        for walk in $walks; do
+            IFS=' '
+            set -- $walk
+            if [ "$1" = z ]; then
+                x=$2 z=$3 length=$(echo "$4 - $3" | bc)
+                heading=0; [ "$(echo "$4 < $3" | bc)" -eq 1 ] && heading=180
+            else
+                x=$3 z=$2 length=$(echo "$4 - $3" | bc)
+                heading=-90; [ "$(echo "$4 < $3" | bc)" -eq 1 ] && heading=90
+            fi
+            length=${length#-}
+            hold=$(walking "$length")
+            args="$args -PlaceAt $at $x $z $heading -Hold $((at + 3)) w*$hold -Report $((at + 3 + hold + stop))"
+            at=$((at + 3 + hold + stop + 1))
+            n=$((n + 1))
+            IFS=,
+        done
+        IFS=' '
+        # The push: put against the box, standing a moment, then "w" held.
+        set -- $stand
+        x=$1 z=$2 heading=$3
+        if [ "$ms" = 250 ]; then
+            case $heading in
+            90) x=$(echo "$x + $far" | bc) ;;
+            0) z=$(echo "$z - $far" | bc) ;;
+            esac
+        fi
+        push=$((at + 3 + stop))
+        hold=$((ramp + $(frames 1)))
+        end=$((push + hold + stop))
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -FrameMs $ms $args -PlaceAt $at $x $z $heading -Report $push \
+            -Hold $push "w*$hold" -Report $end -Frames $end >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -a '^MiniGame: ' "$tmp/out" | awk '{ print $2 }' >"$tmp/games"
+        [ "$(wc -l <"$tmp/games")" -eq $((n + 2)) ] || fail "at $ms ms a frame: $((n + 2)) reports expected"
+        opened=$(head -n "$n" "$tmp/games" | grep -n -v '^none$' | head -n 1)
+        if [ -n "$opened" ]; then
+            i=${opened%%:*}
+            fail "at $ms ms a frame walk $i past the box ($(echo "$walks" | cut -d, -f"$i")) opened ${opened#*:}"
+        fi
+        [ "$(sed -n "$((n + 1))p" "$tmp/games")" = none ] ||
+            fail "at $ms ms a frame the game opened as the player was put against the box"
+        [ "$(sed -n "$((n + 2))p" "$tmp/games")" = "$game" ] ||
+            fail "at $ms ms a frame \"w\" held into the box from against it did not open $game: $(tail -n 1 "$tmp/games") ($(grep -a '^Player: ' "$tmp/out" | tail -n 1))"
+    done
+    if [ "$case_name" = walk-past-lights ]; then
+        # A lost round: walked into from its front, OK on the intro at 200,
+        # STOP missed at 222 (as lights-first-press), the result panel up by
+        # 300; its OK (880, 440) closes it, and "w" held from where the player
+        # stands opens the game again.
+        window_size 1280 720
+        "$starwake" -Episode 1 -windowed -Place -3.0 8.8 0 -Hold 4 "w*150" -Drag 200 912,480 -Drag 222 628,592 \
+            -Report 300 -Drag 320 "880,440" -Report 400 -Hold 420 "w*60" -Report 480 -Frames 480 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -a '^MiniGame: ' "$tmp/out" | awk '{ print $2 }' | tr '\n' ' ' >"$tmp/games"
+        [ "$(cat "$tmp/games")" = "LIGHTS none LIGHTS " ] ||
+            fail "lost, closed and walked into again, the lights gave: $(cat "$tmp/games") ($(grep -a '^Player: ' "$tmp/out" | tr '\n' ' '))"
+    fi
     ;;
 *)
     echo "unknown case $case_name"

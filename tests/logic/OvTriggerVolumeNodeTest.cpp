@@ -2,7 +2,7 @@
 // matrices, late updates, flip): sides and passes, fire counts, children and
 // their tags, instigators, watched definitions, types and parents, the nodes that
 // are skipped, shapes without a test, the late-update list, the manager's trigger
-// node and the debug drawing.
+// node, the debug drawing and the push-into volumes.
 #include "logic/OvTriggerVolumeNode.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +15,7 @@
 #include "core/OvSgManager.h"
 #include "logic/OvDefEventNode.h"
 #include "logic/OvSgEventNode.h"
+#include "logic/OvTriggerPush.h"
 #include "logic/OvTriggerVolumeManager.h"
 #include "logic/OvTriggerWatchGroupNode.h"
 #include "render/gl/OvWindowManagerBase.h"
@@ -513,3 +514,77 @@ TEST_F(TriggerVolumeTest, AttributesOfTheVolumeClasses)
     EXPECT_TRUE(pShape->m_EnumNames[7].IsEqualCString("SPHERE"));
 }
 }  // namespace
+
+namespace
+{
+// A walker's intent, as an actor under its body tells it.
+class TestWalker : public OvSgNode, public OvTriggerWalker
+{
+public:
+    bool GetIntendedWalk(OvVector3& rDirection) const override
+    {
+        if (m_Walk.LengthSquared() == 0.0f)
+            return false;
+        rDirection = m_Walk;
+        return true;
+    }
+    OvVector3 m_Walk;
+};
+}  // namespace
+
+// A push-into volume on a 0.6 m box (grown by the body's 0.375 m half width,
+// a step of 0.3 m): the body stands 0.5 m before the -z face
+// and the walker under it holds the way it means to walk. A push fires once,
+// however long it is held; letting go and pushing again, or a frame the volume
+// does not look (the room held by a game), makes a new push. Standing against
+// the box without pushing, walking along it or away, and the reverse pass fire
+// nothing.
+TEST_F(TriggerVolumeTest, PushIntoFiresOncePerPushAndNeverForAWalkAlong)
+{
+    OvDefTriggerVolumeNode* pDef = MakeDef(OV_TRIGGER_SHAPE_OOBB, OV_TRIGGER_SIDE_FRONT, OV_TRIGGER_PUSH_INTO);
+    pDef->m_fWidth = pDef->m_fDepth = 0.675f;
+    pDef->m_fHeight = 0.3f;
+    pDef->m_fRadius = 0.3f;
+    TestMover* pBody = MakeMover(OvVector3(0.0f, -0.3f, -0.8f));
+    TestWalker* pWalker = MakeNode<TestWalker>("walker", pBody);
+    OvSgTriggerVolumeNode* pVolume = MakeVolume(pDef, pBody);
+    Settle();
+    EXPECT_EQ(Fired(), Counts(0, 0)) << "standing against it";
+
+    pWalker->m_Walk = OvVector3(0, 0, 1);
+    LateFrames(1);
+    EXPECT_EQ(Fired(), Counts(1, 0)) << "pushing";
+    EXPECT_EQ(m_pManager->GetTriggerNode(), pBody);
+    LateFrames(5);
+    EXPECT_EQ(Fired(), Counts(1, 0)) << "still pushing";
+
+    pWalker->m_Walk = OvVector3(0, 0, -1);
+    LateFrames(2);
+    EXPECT_EQ(Fired(), Counts(1, 0)) << "backing away";
+    pWalker->m_Walk = OvVector3(0, 0, 1);
+    LateFrames(1);
+    EXPECT_EQ(Fired(), Counts(2, 0)) << "pushing again";
+
+    pVolume->m_uiBaseFlags &= ~Bnf_Enabled;   // the room held for a frame
+    LateFrames(1);
+    pVolume->m_uiBaseFlags |= Bnf_Enabled;
+    LateFrames(1);
+    EXPECT_EQ(Fired(), Counts(3, 0)) << "pushing on after a frame the volume did not look";
+
+    pWalker->m_Walk = OvVector3();
+    LateFrames(1);
+    for (float fX : {0.975f, 1.475f})
+    {
+        Place(pBody, OvVector3(fX, -0.3f, -1.5f));
+        Settle();
+        pWalker->m_Walk = OvVector3(0, 0, 1);
+        for (int i = 0; i < 10; ++i)
+        {
+            Place(pBody, OvVector3(fX, -0.3f, -1.5f + 0.3f * float(i)));
+            LateFrames(1);
+        }
+        pWalker->m_Walk = OvVector3();
+        EXPECT_EQ(Fired(), Counts(3, 0)) << "walking past at " << fX - 0.675f << " m";
+    }
+    EXPECT_EQ(pVolume->m_iFireCount, 3);
+}

@@ -217,35 +217,24 @@ TEST_F(OvDemoGamesLeaveRunTest, TheLostNanoShowsItsFailCardAndLetsThePlayerWalkA
     LoseAndWalkAway({"Demo_Terminal_Nano", &OvDemoGamesLeaveRunTest::LoseTheNano, &ZeroDraw});
 }
 
-// After a game the terminal stays shut while the player stands in its
-// volume: short steps off that stop inside it open nothing; once out,
-// walking back in opens it again.
-TEST_F(OvDemoGamesLeaveRunTest, AnEndedTerminalOpensAgainOnlyWhenThePlayerComesBackIn)
+// After a lost game the player stands against the box, where the game let it
+// go: standing there, or a short step back off it, opens nothing; a step into
+// the box opens it again, without leaving its reach first.
+TEST_F(OvDemoGamesLeaveRunTest, AnEndedTerminalOpensAgainWhenThePlayerWalksIntoIt)
 {
     OvAdventureGame_MiniGameBase* pGame = PlayAtTerminal(kDemoPanelTerminal);
     ASSERT_NE(pGame, nullptr);
     LoseTheKeypad();
     ASSERT_TRUE(FailCardThenBackInTheRoom());
-    // The game opened at the volume's edge: on towards the box first, then
-    // back off.
-    for (int i = 0; i < 8 && FromTerminal(kDemoPanelTerminal) > 0.9f; ++i)
-        ASSERT_FALSE(Step('w', 8)) << "a step towards the box opened the game again, "
-                                   << FromTerminal(kDemoPanelTerminal) << " m from the box";
-    ASSERT_TRUE(InsideVolume(kDemoPanelTerminal)) << FromTerminal(kDemoPanelTerminal) << " m from the box";
-    int iStopsInside = 0;
-    for (int i = 0; i < 40 && !OutsideVolume(kDemoPanelTerminal); ++i)
+    ASSERT_LT(FromTerminalFace(kDemoPanelTerminal), FloorReach()) << FromTerminal(kDemoPanelTerminal) << " m from the box";
+    for (int i = 0; i < 30; ++i)
     {
-        ASSERT_FALSE(Step('s', 8)) << "a step within the volume opened the game again, "
-                                   << FromTerminal(kDemoPanelTerminal) << " m from the box";
-        iStopsInside += InsideVolume(kDemoPanelTerminal) ? 1 : 0;
+        MiniGameFrame();
+        ASSERT_FALSE(m_pMiniGames->IsRunning()) << "standing against the box opened the game again";
     }
-    EXPECT_GE(iStopsInside, 2) << "the steps did not stop inside the volume";
-    ASSERT_TRUE(OutsideVolume(kDemoPanelTerminal));
-    ASSERT_FALSE(Step('s')) << "walking on opened a game";
-    bool bOpened = false;
-    for (int i = 0; i < 12 && !bOpened; ++i)
-        bOpened = Step('w');
-    EXPECT_TRUE(bOpened) << "walking back in does not open the terminal";
+    ASSERT_FALSE(Step('s', 8)) << "a step back off the box opened the game again";
+    EXPECT_TRUE(Step('w', 30)) << "a step into the box did not open it again, " << FromTerminal(kDemoPanelTerminal)
+                               << " m from the box";
     EXPECT_EQ(Current(), pGame);
 }
 

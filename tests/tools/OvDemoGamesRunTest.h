@@ -89,15 +89,21 @@ protected:
         const OvVector3 at = PlayerAt();
         return pTerminal ? std::hypot(at.x - pTerminal->m_afPosition[0], at.z - pTerminal->m_afPosition[1]) : 0.0f;
     }
-    // Clearly inside or outside the terminal's volume along the floor (its
-    // sphere stands half a box above the floor the player walks on).
-    // How far from the box's centre the volume reaches along the floor the
-    // player's origin walks on.
-    static float FloorReach()
+    // How far the player stands from the terminal's box's centre straight out
+    // from the face it stands before (the larger of the two floor distances).
+    float FromTerminalFace(const char* pcTerminal)
     {
-        return std::sqrt(kDemoTerminalRadius * kDemoTerminalRadius - kDemoTerminalHalf * kDemoTerminalHalf);
+        const OvDemoTerminal* pTerminal = FindTerminal(pcTerminal);
+        const OvVector3 at = PlayerAt();
+        return pTerminal ? std::max(std::abs(at.x - pTerminal->m_afPosition[0]),
+                                    std::abs(at.z - pTerminal->m_afPosition[1]))
+                         : 0.0f;
     }
-    bool InsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) < kDemoTerminalRadius - 0.1f; }
+    // How far from the box's centre a walk straight at a face opens it: the
+    // reach of the terminal's push-into volume along the floor; the two tests
+    // below say clearly within or beyond it.
+    static float FloorReach() { return kDemoTerminalRadius; }
+    bool InsideVolume(const char* pcTerminal) { return FromTerminalFace(pcTerminal) < kDemoTerminalRadius - 0.1f; }
     bool OutsideVolume(const char* pcTerminal) { return FromTerminal(pcTerminal) > kDemoTerminalRadius + 0.05f; }
 
     // Holds the key for the frames (half a second at 30), then lets it go and
@@ -209,8 +215,16 @@ protected:
         EXPECT_GT(fLength, 0.3f) << "\"" << char(uiKey) << "\" does not walk the player on a way clear of the crates";
         if (fLength <= 0.3f)
             return false;
-        rfWayX = (to.x - from.x) / fLength;
-        rfWayZ = (to.z - from.z) / fLength;
+        // The way the key walks once the player has turned to it, with the
+        // camera snapped behind a player facing +z (a place's default): the
+        // step measured above bends while the body turns.
+        switch (uiKey)
+        {
+        case 's': rfWayX = 0.0f, rfWayZ = -1.0f; break;
+        case 'a': rfWayX = 1.0f, rfWayZ = 0.0f; break;
+        case 'd': rfWayX = -1.0f, rfWayZ = 0.0f; break;
+        default: rfWayX = (to.x - from.x) / fLength, rfWayZ = (to.z - from.z) / fLength; break;
+        }
         return true;
     }
 

@@ -73,7 +73,7 @@ TEST_P(OvDemoSteadyWalkTerminalsRunTest, TheFirstSteadyWalkInAtFourFramesASecond
         const OvVector3 before = PlayerAt();
         MiniGameFrame();
         const OvVector3 after = PlayerAt();
-        if (!bInside && FromTerminal(walk.m_pcTerminal) < FloorReach())
+        if (!bInside && FromTerminalFace(walk.m_pcTerminal) < FloorReach())
         {
             bInside = true;
             fStepIn = std::hypot(after.x - before.x, after.z - before.z);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SteadyWalk{"Demo_Terminal_Circuit", 'w'}, SteadyWalk{"Demo_Terminal_Circuit", 's'},
                       SteadyWalk{"Demo_Terminal_Beacon", 'w'}, SteadyWalk{"Demo_Terminal_Beacon", 's'},
                       SteadyWalk{"Demo_Terminal_Panel", 'w'}, SteadyWalk{"Demo_Terminal_Panel", 's'},
-                      SteadyWalk{"Demo_Terminal_Hack", 'w'}, SteadyWalk{"Demo_Terminal_Hack", 's', 1.0f},
+                      SteadyWalk{"Demo_Terminal_Hack", 'w'}, SteadyWalk{"Demo_Terminal_Hack", 's'},
                       SteadyWalk{"Demo_Terminal_Nano", 'w'}, SteadyWalk{"Demo_Terminal_Nano", 's'},
                       SteadyWalk{"Demo_Terminal_Assemble", 'w'}, SteadyWalk{"Demo_Terminal_Assemble", 'd'},
                       SteadyWalk{"Demo_Terminal_Lights", 'a', 0.5f}, SteadyWalk{"Demo_Terminal_Lights", 's', 0.5f}),

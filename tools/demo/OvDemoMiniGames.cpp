@@ -71,15 +71,19 @@ void OvDemoAddTerminals(OvImageWriter& rWriter, const OvLevelImageBuilder& level
     script.m_Attributes = {OvPackAttribute::Text("ScriptFilename", kDemoMiniGameScriptFile, 19)};
     rWriter.AddHeader(script);
 
-    constexpr uint32_t kSphere = 7, kTriggerChildren = 1u << 10;
+    // The box shape (OOBB), its event a child, fired by a push into the box.
+    constexpr uint32_t kBox = 4, kTriggerChildren = 1u << 10, kPushInto = 1u << 14;
     for (const OvDemoTerminal& terminal : OvDemoTerminals())
     {
         OvPackHeader volume;
         volume.m_cDefClassId = OvMakeClassId("OTVD");
         volume.m_Name = OvDemoTerminalVolumeName(terminal);
         volume.m_iParentIndex = OvDemoEntityChunkOf(level, terminal.m_Name.c_str());
-        volume.m_Attributes = {OvPackAttribute::Int("Storage", int32_t(kSphere | kTriggerChildren)),
-                               OvPackAttribute::Float("Radius", kDemoTerminalRadius),
+        volume.m_Attributes = {OvPackAttribute::Int("Storage", int32_t(kBox | kTriggerChildren | kPushInto)),
+                               OvPackAttribute::Float("Width", kDemoTerminalHalf + kDemoPlayerBodyHalf),
+                               OvPackAttribute::Float("Height", kDemoTerminalHalf),
+                               OvPackAttribute::Float("Depth", kDemoTerminalHalf + kDemoPlayerBodyHalf),
+                               OvPackAttribute::Float("Radius", kDemoTerminalStep),
                                OvPackVector4Attribute("vTran", 0.0f, kDemoTerminalHalf, 0.0f, 1.0f),
                                OvPackAttribute::Text("NodeToWatch", kDemoPlayerName, 22)};
         const int32_t iVolume = int32_t(rWriter.AddHeader(volume));

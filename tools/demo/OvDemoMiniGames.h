@@ -1,9 +1,11 @@
 #pragma once
-// The demo's mini-game terminals: a small box each in the room, with a trigger
-// volume round it watching the player's body. Walking in, the volume's event
-// sends "LUA" "FUNCTION" with the terminal's function name to the act's
-// mini-game script instance (kDemoMiniGameScriptName), whose function takes its
-// game from "g_OvAdventureGame_MiniGameManager" and starts it.
+// The demo's mini-game terminals: a small box each in the room, with a push-into
+// trigger volume on it watching the player's body. Walking into the box (the
+// walk's direction pointing into it while the body is against it, or within a
+// step of it), the volume's event sends "LUA" "FUNCTION" with the terminal's
+// function name to the act's mini-game script instance (kDemoMiniGameScriptName),
+// whose function takes its game from "g_OvAdventureGame_MiniGameManager" and
+// starts it.
 //
 // A game joins the demo with one entry in OvDemoTerminals() (MiniGames.cpp):
 // its box, where it stands, and the script function it runs.
@@ -28,13 +30,17 @@ class OvImageWriter;
 inline constexpr const char* kDemoMiniGameScriptName = "Demo_MiniGames";
 inline constexpr const char* kDemoMiniGameScriptFile = "Data/Episode_1/Scripts/Demo_MiniGames.lua";
 inline constexpr float kDemoTerminalHalf = 0.3f;
-// The volume's reach round the box's centre: the player's body crossing it
-// starts the game. The box is solid (the level's navigation mesh stops the
-// body about 0.8 m from the centre at a face, and a little further along a
-// corner); the sphere, half a box up, reaches 1 m out on the floor, so a body
-// that stops against the box from any side is in it, and one that walks past
-// another terminal a step away is not.
-inline constexpr float kDemoTerminalRadius = 1.05f;
+// The push-into volume's box is the terminal's box grown by the player's body
+// (its collision cylinder's radius): where the body's middle stands when the
+// body touches the box, so a walk whose line misses it passes the box, however
+// close. The level's navigation mesh stops the body's middle 0.5 m from a face
+// at 60 frames a second; the step beyond the grown box covers a slow frame's
+// walk that stops short.
+inline constexpr float kDemoPlayerBodyHalf = 0.375f;
+inline constexpr float kDemoTerminalStep = 0.3f;
+// How far from the box's centre a body straight out from a face may stand and
+// still push the box open.
+inline constexpr float kDemoTerminalRadius = kDemoTerminalHalf + kDemoPlayerBodyHalf + kDemoTerminalStep;
 
 struct OvDemoTerminal
 {
