@@ -242,9 +242,10 @@
 #   calm-restore  the player put beside the Skarnthrall, which charges and
 #                 strikes; after the death the act restarts at its start, where
 #                 no foe senses the player: at 8 and 4 frames a second the first
-#                 pictures of the restored act (third argument: the PNG pixel
-#                 reader) show the stealth icon green, never the red or yellow
-#                 of the foe's alarm before the death.
+#                 pictures of the restored act that draw its HUD (once its room
+#                 shows; third argument: the PNG pixel reader) show the stealth
+#                 icon green, never the red or yellow of the foe's alarm before
+#                 the death.
 #   profile-continue  the profile screen opened from the options hub, the new
 #                 profile highlighted (third argument the PNG pixel reader):
 #                 CONTINUE, enabled, is drawn in BACK's solid blue, not faded
@@ -1832,13 +1833,19 @@ calm-restore)
         [ -n "$back" ] || fail "the act did not restart at its start after the Skarnthrall's strike ($ms ms frames)"
         grep '^Player: ' "$tmp/out" | head -n $((back - 1)) | grep -q ' 3.200 -2.000 16.700 ' ||
             fail "the player was not put beside the Skarnthrall before the restart ($ms ms frames)"
+        # The HUD waits for the restarted act's room to show (the intro's fade
+        # and letterbox come first when no checkpoint was saved): the pictures
+        # from the first frame it reports drawing it on.
+        first=$(grep -a '^Player: \|^Hud: drawn ' "$tmp/out" | awk -v b="$back" \
+            '/^Player: / { n++ } /^Hud: drawn 1/ && n >= b { print n; exit }')
+        [ -n "$first" ] || fail "the restarted act never drew its HUD by frame 150 ($ms ms frames)"
         shots=""
-        for f in $(seq "$back" $((back + 5))); do shots="$shots -ScreenshotAt $f $tmp/restart$f.png"; done
+        for f in $(seq "$first" $((first + 5))); do shots="$shots -ScreenshotAt $f $tmp/restart$f.png"; done
         # shellcheck disable=SC2086
-        "$starwake" -Episode 1 -windowed -FrameMs $ms -Place 3.2 16.7 0 $shots -Frames $((back + 5)) >"$tmp/out" 2>"$tmp/err"
+        "$starwake" -Episode 1 -windowed -FrameMs $ms -Place 3.2 16.7 0 $shots -Frames $((first + 5)) >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
         shown=0
-        for f in $(seq "$back" $((back + 5))); do
+        for f in $(seq "$first" $((first + 5))); do
             at=$("$pixel" "$tmp/restart$f.png" 840 72) || fail "the screenshot of frame $f was not read"
             # Drawn (not the black of the intro's fade): green, neither red nor yellow.
             if echo "$at" | awk '{ exit !($1 + $2 + $3 > 90) }'; then
@@ -1847,7 +1854,7 @@ calm-restore)
                     fail "the restored act's frame $f shows the stealth icon $at, not green ($ms ms frames)"
             fi
         done
-        [ $shown = 1 ] || fail "the restored act's first frames ($back to $((back + 5))) never show the stealth icon ($ms ms frames)"
+        [ $shown = 1 ] || fail "the restored act's first frames with its HUD ($first to $((first + 5))) never show the stealth icon ($ms ms frames)"
     done
     ;;
 profile-continue)
