@@ -2186,9 +2186,9 @@ climb-ledge)
             -Hold "$walk_at" "w*$walk .*4 q*2 .*$settle s*$back" $reports -Frames "$end" >"$tmp/out" 2>"$tmp/err"
         expect_status $? 0
         # Per report: its frame, the player's x y z and whether the climb prompt is up.
-        grep -a '^Player: \|^Hud: ' "$tmp/out" | awk -v at="$walk_at" -v every="$every" '
+        grep -a '^Player: \|^Hud: climb ' "$tmp/out" | awk -v at="$walk_at" -v every="$every" '
             /^Player: / { x = $2; y = $3; z = $4 }
-            /^Hud: / { print at + n * every, x, y, z, $3; n++ }' >"$tmp/walk"
+            /^Hud: climb / { print at + n * every, x, y, z, $3; n++ }' >"$tmp/walk"
         where="at $ms ms a frame (frame x y z prompt: $(tr '\n' ',' <"$tmp/walk"))"
         [ "$(awk -v k="$key" '$1 < k' "$tmp/walk" | wc -l)" -ge 10 ] || fail "no reports $where"
         awk -v k="$key" '$1 < k && ($3 < -2.02 || $3 > -1.98)' "$tmp/walk" | head -n 1 | grep -q . &&
