@@ -508,7 +508,8 @@ focus_at_frame() {
         sleep 0.1
         i=$((i + 1))
     done
-    grep -aq "^Frame $1 presented" "$tmp/out" || fail "frame $1 was not presented"
+    grep -aq "^Frame $1 presented" "$tmp/out" ||
+        fail "frame $1 was not presented ($(kill -0 $pid 2>/dev/null && echo running || echo ended): $(tail -n 3 "$tmp/err" | tr '\n' ' '))"
     window=$(xdotool search --pid $pid --name Starwake | head -n 1)
     [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
     xdotool windowfocus $window mousemove --window $window 400 300
