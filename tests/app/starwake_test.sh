@@ -431,7 +431,7 @@ play_to_circuit_checkpoint() {
     esc=$(printf '\033')
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
         -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
-        -Hold 2040 "a*60 .*32 d*175 w*235" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2040 "a*60 .*32 d*185 w*225" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
         -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
 }
@@ -2292,7 +2292,7 @@ intro-after-quit)
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
         -Hold 1240 "a*60 .*10 $esc*2 .*40 d*175 w*235" -Drag 1810 "730,380" -Report 1700 \
         -Hold 1900 "$esc*2" -Drag 1980 "224,206 728,380" -Drag 2250 "296,183" \
-        -Hold 2590 "a*60 .*32 d*175 w*235" -ScreenshotAt 3000 "$tmp/again.png" -Report 3000 \
+        -Hold 2590 "a*60 .*32 d*185 w*225" -ScreenshotAt 3000 "$tmp/again.png" -Report 3000 \
         -Frames 3000 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     [ "$(grep -c '^MiniGame: CIRCUIT$' "$tmp/out")" -eq 2 ] ||

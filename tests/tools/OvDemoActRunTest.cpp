@@ -636,7 +636,9 @@ TEST_F(OvDemoEpisodeRunTest, TheWallsHoldThePlayerOnTheFloorInsideTheRoom)
     // Its body's half width is under 0.4 m: the cylinder may sink a little.
     ExpectInside(end, fRadius * 0.6f, "the player is in the wall or beyond it");
     EXPECT_GT(end.z, kDemoRoomMax[1] - fRadius - 1.0f) << "it did not reach the back wall";
-    EXPECT_NEAR(end.x, kDemoPlayerPosition[0], 0.1f);
+    // The Skarnthrall's body stands before the back wall on this line: the
+    // player slides round it, less than a metre aside.
+    EXPECT_NEAR(end.x, kDemoPlayerPosition[0], 0.8f);
     EXPECT_NEAR(fLowest, kDemoFloorHeight, 0.02f) << "it sank";
     EXPECT_NEAR(fHighest, kDemoFloorHeight, 0.02f) << "it rose";
 

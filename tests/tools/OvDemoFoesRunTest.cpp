@@ -672,11 +672,11 @@ TEST_F(OvDemoFoesRunTest, TheVorkanTurnsItsDomeOnItsRigAimsItsGunAndShootsThePla
     EXPECT_EQ(pVorkan->m_BehaviourMachine.GetTopId(), OV_ACTOR_BEHAVIOUR_PATROL);
 }
 
-// The examine box and the foes' bodies stand in the player's way as the
-// terminals' boxes and the pillars do: the player put 1.4 m before each, facing
+// The foes' bodies stand in the player's way as the terminals' boxes and the
+// pillars do: the player put 1.4 m before each, facing
 // it, walks into it for three seconds and stops at it, never in it. (The red
 // foe waits and the Skarnmite has no attack to run: neither harms the player.)
-TEST_F(OvDemoFoesRunTest, TheExamineBoxAndTheFoesBodiesStopThePlayer)
+TEST_F(OvDemoFoesRunTest, TheFoesBodiesStopThePlayer)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -697,7 +697,6 @@ TEST_F(OvDemoFoesRunTest, TheExamineBoxAndTheFoesBodiesStopThePlayer)
         float m_afAt[2];   // x, z
         float m_fHalf;     // m from its middle to the face the player meets
     } aThings[] = {
-        {kDemoExamineBoxName, {kDemoExamineBoxPosition[0], kDemoExamineBoxPosition[2]}, kDemoExamineBoxHalf},
         {kDemoFoeName, {kDemoFoePosition[0], kDemoFoePosition[2]}, 0.3f},
         {kDemoSkarnmiteName, {kDemoSkarnmitePosition[0], kDemoSkarnmitePosition[1]}, 0.3f},
     };

@@ -530,9 +530,6 @@ OvPackNavMeshInput DemoNavMesh()
                           {kDemoTerminalHalf, kDemoTerminalHalf}, 2.0f * kDemoTerminalHalf, false});
     solids.push_back({{kDemoLedgeCentre[0], kDemoLedgeCentre[1]}, {kDemoLedgeHalf[0], kDemoLedgeHalf[1]},
                       kDemoLedgeHeight, true});
-    // The examine box, small as it is, stands in the way as a terminal's does.
-    solids.push_back({{kDemoExamineBoxPosition[0], kDemoExamineBoxPosition[2]},
-                      {kDemoExamineBoxHalf, kDemoExamineBoxHalf}, 2.0f * kDemoExamineBoxHalf, false});
     // The one material: the climbable surface, on the walkable solids' sides.
     nav.m_Mesh.m_Materials = {{"Demo_Surface_Climbable", kDemoClimbableSurface, 0}};
     // Cells split at every solid's edge, so each solid covers whole cells.
