@@ -113,6 +113,10 @@ TEST(UiLayoutFitTest, TextsFitThePlatesTheyStandOnAndDrawAfterThem)
             if (!IsPlate(plate) || fLeft + 1.0f < plate.m_fX || text.m_fY + 1.0f < plate.m_fY ||
                 fLeft + 1.0f > plate.m_fX + plate.m_fWidth || text.m_fY + 1.0f > plate.m_fY + plate.m_fHeight)
                 continue;
+            // An open list's lines hang below its box on the list's own panel,
+            // which hides the rows beneath: their plates hold none of its lines.
+            if (text.m_Path.find("\\DD_") != std::string::npos && plate.m_Path.find("DD_") == std::string::npos)
+                continue;
             // Two pop-ups of one package stand in one place, never shown together.
             const std::string plateGroup = TopGroup(screen.m_Desc, plate.m_Path);
             if (plateGroup != textGroup && plateGroup != plate.m_Path && textGroup != text.m_Path)
