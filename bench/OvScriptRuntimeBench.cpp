@@ -4,7 +4,8 @@
 // and strings made and replaced (gc), strings built with format and joined
 // (strings, scan), generators stepped through a pipeline (coroutines), and
 // the interpreter's own loop: calls (fib) and method calls through
-// metatables (methods).
+// metatables (methods); and a state's memory met for the first time, as a
+// fresh run of a script meets it.
 // The state is opened once per benchmark, so the collector's work on what
 // earlier iterations left is part of the cost, as in a long script.
 #include <cstdio>
@@ -135,6 +136,35 @@ void BM_ScriptScan(benchmark::State& state)
               30000);
 }
 BENCHMARK(BM_ScriptScan)->Unit(benchmark::kMillisecond);
+
+// A state opened afresh on a fresh pool, as each run of a script opens one:
+// 100,000 strings kept in one table, and so a string table and an array
+// that double from small to several megabytes, then joined. Unlike the
+// benchmarks above, every iteration meets its memory for the first time.
+void BM_ScriptFreshStateGrowth(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        BlockPool pool(&SystemAlloc, nullptr);
+        lua_State* pState = lua_newstate(&pool_alloc, &pool);
+        luaL_openlibs(pState);
+        const char* pcChunk = R"(
+            local t = {}
+            for i = 1, 100000 do
+                t[i] = "k" .. i
+            end
+            return #table.concat(t))";
+        if (luaL_loadstring(pState, pcChunk) != 0 || lua_pcall(pState, 0, 1, 0) != 0)
+        {
+            std::fprintf(stderr, "%s\n", lua_tostring(pState, -1));
+            std::abort();
+        }
+        benchmark::DoNotOptimize(lua_tonumber(pState, -1));
+        lua_close(pState);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
+}
+BENCHMARK(BM_ScriptFreshStateGrowth)->Unit(benchmark::kMillisecond);
 
 // coroutines: a generator piped through another, 100,000 values, and 2,000
 // short generators made and run out.

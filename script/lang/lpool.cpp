@@ -1,5 +1,6 @@
 #include "script/lang/lpool.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -134,10 +135,84 @@ void give_huge(BlockPool *pool, void *block, size_t size)
     pool->backing(pool->backingUd, raw, size + HUGE_PAGE, 0);
 }
 
-// Where a block of the given size that is not the pool's goes.
+inline bool is_medium(size_t size) { return size >= POOL_MEDIUM_BLOCK && size < POOL_HUGE_BLOCK; }
+inline bool is_large(size_t size) { return size > POOL_MAX_BLOCK && size < POOL_MEDIUM_BLOCK; }
+
+// The class of a medium block of the given size, and the size of its blocks.
+inline size_t medium_class(size_t size)
+{
+    return static_cast<size_t>(std::bit_width((size - 1) / POOL_MEDIUM_BLOCK));
+}
+inline size_t medium_size(size_t cls) { return POOL_MEDIUM_BLOCK << cls; }
+
+void give_medium(BlockPool *pool, void *block, size_t cls)
+{
+    std::memcpy(block, &pool->mediumLists[cls], sizeof(void *));
+    pool->mediumLists[cls] = block;
+    POOL_POISON(block, medium_size(cls));
+}
+
+void *take_medium(BlockPool *pool, size_t cls)
+{
+    size_t size = medium_size(cls);
+    void *block = pool->mediumLists[cls];
+    if (block != nullptr) {
+        POOL_UNPOISON(block, size);
+        std::memcpy(&pool->mediumLists[cls], block, sizeof(void *));
+        return block;
+    }
+    if (static_cast<size_t>(pool->mediumEnd - pool->mediumBump) < size) {
+        // A new slab, carved from its first huge-page boundary on like the
+        // big small-block slabs.
+        size_t usable = pool->nextMediumSlabSize < size ? size : pool->nextMediumSlabSize;
+        size_t slabSize = usable + HUGE_PAGE;
+        char *slab = static_cast<char *>(pool->backing(pool->backingUd, nullptr, 0, slabSize));
+        if (slab == nullptr)
+            return nullptr;
+        if (pool->nextMediumSlabSize < POOL_MAX_SLAB)
+            pool->nextMediumSlabSize *= 2;
+        pool_advise_huge(slab, slabSize);
+        // The old slab's rest is a multiple of the smallest class: it goes
+        // to the free lists in the largest pieces that fit.
+        while (pool->mediumBump != pool->mediumEnd) {
+            size_t rest = static_cast<size_t>(pool->mediumEnd - pool->mediumBump);
+            size_t piece = medium_class(rest + 1) - 1; // the largest class not above rest
+            char *b = pool->mediumBump;
+            pool->mediumBump += medium_size(piece);
+            POOL_UNPOISON(b, medium_size(piece));
+            give_medium(pool, b, piece);
+        }
+        std::memcpy(slab, &pool->slabs, sizeof(void *));
+        std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
+        pool->slabs = slab;
+        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(slab + SLAB_HEADER);
+        pool->mediumBump = reinterpret_cast<char *>((at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+        pool->mediumEnd = pool->mediumBump + usable;
+        POOL_POISON(slab + SLAB_HEADER, slabSize - SLAB_HEADER);
+    }
+    void *b = pool->mediumBump;
+    pool->mediumBump += size;
+    POOL_UNPOISON(b, size);
+    return b;
+}
+
+// A block of the given size that is not a small one: a medium, a huge or a
+// large one (the backing allocator's own).
+void *take_big(BlockPool *pool, size_t size)
+{
+    if (is_medium(size))
+        return take_medium(pool, medium_class(size));
+    if (size >= POOL_HUGE_BLOCK)
+        return take_huge(pool, size);
+    return pool->backing(pool->backingUd, nullptr, 0, size);
+}
+
+// Where a block of the given size that is not a small one goes.
 void give_large(BlockPool *pool, void *block, size_t size)
 {
-    if (size >= POOL_HUGE_BLOCK)
+    if (is_medium(size))
+        give_medium(pool, block, medium_class(size));
+    else if (size >= POOL_HUGE_BLOCK)
         give_huge(pool, block, size);
     else
         pool->backing(pool->backingUd, block, size, 0);
@@ -161,16 +236,16 @@ void give_large(BlockPool *pool, void *block, size_t size)
     }
     if (oldPooled && newPooled && size_class(osize) == size_class(nsize))
         return block;
-    bool huge = osize >= POOL_HUGE_BLOCK || nsize >= POOL_HUGE_BLOCK;
-    if (!oldPooled && !newPooled && !huge)
+    if (block != nullptr && is_medium(osize) && is_medium(nsize) && medium_class(osize) == medium_class(nsize))
+        return block;
+    if (block != nullptr && is_large(osize) && is_large(nsize))
         return pool->backing(pool->backingUd, block, osize, nsize);
-    void *fresh = newPooled                    ? take_block(pool, size_class(nsize))
-                  : nsize >= POOL_HUGE_BLOCK ? take_huge(pool, nsize)
-                                               : pool->backing(pool->backingUd, nullptr, 0, nsize);
+    void *fresh = newPooled ? take_block(pool, size_class(nsize)) : take_big(pool, nsize);
     if (fresh == nullptr) {
         // A shrink between classes may keep its block: freed later as the
         // smaller class, it only wastes its tail.
-        return oldPooled && newPooled && nsize < osize ? block : nullptr;
+        bool sameKind = (oldPooled && newPooled) || (is_medium(osize) && is_medium(nsize));
+        return sameKind && nsize < osize ? block : nullptr;
     }
     if (block != nullptr) {
         std::memcpy(fresh, block, osize < nsize ? osize : nsize);
@@ -229,4 +304,9 @@ void pool_release(BlockPool *pool)
     pool->bump = nullptr;
     pool->bumpEnd = nullptr;
     pool->nextSlabSize = POOL_SLAB_SIZE;
+    for (void *&list : pool->mediumLists)
+        list = nullptr;
+    pool->mediumBump = nullptr;
+    pool->mediumEnd = nullptr;
+    pool->nextMediumSlabSize = POOL_HUGE_PAGE;
 }

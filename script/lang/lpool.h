@@ -4,8 +4,11 @@
 // upvalues, node arrays); a general-purpose heap spends much of a script's
 // time on them. A BlockPool keeps one free list per 16-byte size class up to
 // POOL_MAX_BLOCK bytes and carves new blocks from slabs it takes from the
-// backing allocator; larger blocks go to the backing allocator (huge ones, of
-// POOL_HUGE_BLOCK bytes and more, start on a huge-page boundary).
+// backing allocator. Medium blocks (POOL_MEDIUM_BLOCK bytes up to
+// POOL_HUGE_BLOCK: big arrays, the string table, long strings) come in
+// power-of-two classes from slabs of their own, which lie in huge pages;
+// the blocks between go to the backing allocator, and huge ones (of
+// POOL_HUGE_BLOCK bytes and more) start on a huge-page boundary.
 // Slabs go back only when the pool is released, so the backing allocator sees
 // a state's small objects as the slabs that hold them; they grow with the
 // state. Every block is aligned
@@ -34,6 +37,16 @@ inline constexpr size_t POOL_HUGE_PAGE = 2 * 1024 * 1024;
 // Blocks of this size and more are asked for with a huge page to spare too,
 // and start on its boundary; a resize of one moves it.
 inline constexpr size_t POOL_HUGE_BLOCK = 2 * POOL_HUGE_PAGE;
+// Medium blocks: from this size up to POOL_HUGE_BLOCK, rounded up to a power
+// of two. A block the backing allocator maps afresh is first touched a page
+// at a time, and on a virtual machine each such fault can cost more than the
+// work done with the page; a growing array or string table would take a new
+// block each time it doubles. From the pool's own huge pages they cost one
+// fault per 2 MB, and a freed one serves the next block of its class
+// already touched.
+inline constexpr size_t POOL_MEDIUM_BLOCK = 64 * 1024;
+inline constexpr size_t POOL_MEDIUM_CLASSES = 7; // 64 KB, 128 KB, ... 4 MB
+static_assert(POOL_MEDIUM_BLOCK << (POOL_MEDIUM_CLASSES - 1) == POOL_HUGE_BLOCK);
 
 struct BlockPool {
     BlockPool(lua_Alloc backing, void *backingUd) : backing(backing), backingUd(backingUd) {}
@@ -50,6 +63,10 @@ struct BlockPool {
     size_t nextSlabSize = POOL_SLAB_SIZE;
     char *bump = nullptr;  // the unused rest of the newest slab
     char *bumpEnd = nullptr;
+    void *mediumLists[POOL_MEDIUM_CLASSES] = {};
+    char *mediumBump = nullptr; // the unused rest of the newest medium slab
+    char *mediumEnd = nullptr;
+    size_t nextMediumSlabSize = POOL_HUGE_PAGE; // doubles up to POOL_MAX_SLAB
 };
 
 // The lua_Alloc of a pool: ud is the BlockPool.

@@ -136,6 +136,56 @@ TEST_F(LpoolTest, HugeBlocksStartOnAHugePageAndKeepTheirContentsThroughResizes)
     EXPECT_EQ(Alloc(nullptr, 0, POOL_HUGE_BLOCK), nullptr);
 }
 
+TEST_F(LpoolTest, MediumBlocksComeInPowerOfTwoClassesFromHugePageSlabsAndAreReused)
+{
+    char *a = static_cast<char *>(Alloc(nullptr, 0, POOL_MEDIUM_BLOCK));
+    char *b = static_cast<char *>(Alloc(nullptr, 0, POOL_MEDIUM_BLOCK + 1)); // the 128 KB class
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(backing.live.size(), 1u); // one slab for both, with a huge page to spare
+    EXPECT_EQ(backing.live.begin()->second, 2 * POOL_HUGE_PAGE);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % POOL_HUGE_PAGE, 0u);
+    EXPECT_EQ(b, a + POOL_MEDIUM_BLOCK);
+    // Within its class a block stays; a freed one serves the next of its class.
+    EXPECT_EQ(Alloc(b, POOL_MEDIUM_BLOCK + 1, 2 * POOL_MEDIUM_BLOCK), b);
+    Alloc(a, POOL_MEDIUM_BLOCK, 0);
+    EXPECT_EQ(Alloc(nullptr, 0, POOL_MEDIUM_BLOCK), a);
+    // A class the slab's rest cannot hold takes a new slab; the rest goes to
+    // the free lists, in the largest pieces that fit, and serves from there.
+    char *big = static_cast<char *>(Alloc(nullptr, 0, POOL_HUGE_PAGE));
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(backing.live.size(), 2u);
+    // (2 MB less the 192 KB used: 1 MB, 512 KB, 256 KB and 64 KB.)
+    for (size_t size : {POOL_HUGE_PAGE / 2, POOL_HUGE_PAGE / 4, POOL_HUGE_PAGE / 8, POOL_MEDIUM_BLOCK}) {
+        char *piece = static_cast<char *>(Alloc(nullptr, 0, size));
+        EXPECT_TRUE(piece >= a + 3 * POOL_MEDIUM_BLOCK && piece + size <= a + POOL_HUGE_PAGE) << size;
+    }
+    EXPECT_EQ(backing.live.size(), 2u);
+    // Resizes into, between and out of the medium classes keep the contents.
+    const size_t sizes[] = {3000, POOL_MEDIUM_BLOCK, 5 * POOL_MEDIUM_BLOCK, POOL_HUGE_BLOCK, 3 * POOL_MEDIUM_BLOCK, 60000, 100};
+    unsigned char *p = static_cast<unsigned char *>(Alloc(nullptr, 0, sizes[0]));
+    for (size_t k = 0; k < sizes[0]; k++)
+        p[k] = static_cast<unsigned char>(k * 7);
+    for (size_t i = 1; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
+        unsigned char *q = static_cast<unsigned char *>(Alloc(p, sizes[i - 1], sizes[i]));
+        ASSERT_NE(q, nullptr) << sizes[i];
+        if (sizes[i] > sizes[0])
+            q[sizes[i] - 1] = 1; // the whole block is usable
+        size_t kept = std::min<size_t>(sizes[0], sizes[i]);
+        for (size_t k = 0; k < kept; k++)
+            ASSERT_EQ(q[k], static_cast<unsigned char>(k * 7)) << sizes[i] << " at " << k;
+        p = q;
+    }
+    Alloc(p, 100, 0);
+    // A refused slab gives nothing and takes nothing; a shrink to a smaller
+    // class then keeps its block.
+    backing.maxBlock = 0;
+    EXPECT_EQ(Alloc(nullptr, 0, POOL_HUGE_BLOCK / 2), nullptr);
+    while (Alloc(nullptr, 0, POOL_MEDIUM_BLOCK) != nullptr) {
+    }
+    EXPECT_EQ(Alloc(big, POOL_HUGE_PAGE, POOL_MEDIUM_BLOCK + 1), big);
+}
+
 TEST_F(LpoolTest, ARefusedSlabOrLargeBlockLeavesTheOldBlockAsItWas)
 {
     char *p = static_cast<char *>(Alloc(nullptr, 0, 100));
