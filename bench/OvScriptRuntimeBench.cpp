@@ -198,6 +198,27 @@ void BM_ScriptGenerators(benchmark::State& state)
               110000);
 }
 BENCHMARK(BM_ScriptGenerators)->Unit(benchmark::kMillisecond);
+
+// coroutines, the other way: a generator called for each value, which it
+// receives as the result of its yield and answers with a running sum.
+void BM_ScriptGeneratorCalls(benchmark::State& state)
+{
+    RunScript(state, R"(
+        local sum = coroutine.wrap(function()
+            local s = 0
+            while true do
+                s = s + coroutine.yield(s)
+            end
+        end)
+        sum()
+        local total = 0
+        for i = 1, 100000 do
+            total = total + sum(i) % 7
+        end
+        return total)",
+              100000);
+}
+BENCHMARK(BM_ScriptGeneratorCalls)->Unit(benchmark::kMillisecond);
 // fib: the naive Fibonacci function of 20, 21,891 calls.
 void BM_ScriptCalls(benchmark::State& state)
 {

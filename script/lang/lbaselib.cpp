@@ -553,13 +553,6 @@ static int coroutine_resume(lua_State *L)
     return r + 1;
 }
 
-// Whether n more values fit on S's frame as they are: lua_checkstack(S, n)
-// would answer 1 and change nothing.
-static bool has_room(lua_State *S, int n)
-{
-    return S->ci->top - S->top > n && S->top - S->base + n <= LUAI_MAXCSTACK;
-}
-
 static int wrapped_error(lua_State *L);
 
 // The function coroutine.wrap makes: upvalue 1 is its coroutine.
@@ -568,13 +561,13 @@ static int coroutine_wrapped(lua_State *L)
     // The upvalue read directly: this runs on every switch.
     lua_State *co = thvalue(&curr_func(L)->c.upvalue[0]);
     int narg = lua_gettop(L);
-    if (co->status == LUA_YIELD && co != L && has_room(co, narg)) {
+    if (co->status == LUA_YIELD && co != L && luaD_hasroom(co, narg)) {
         // A generator's step: resume_coroutine without its status and room
         // checks, which cannot fail here.
         int answer = luaD_resumefrom(L, co, narg);
         if (answer == 0 || answer == LUA_YIELD) {
             int nres = static_cast<int>(co->top - co->base);
-            if (has_room(L, nres + 1)) {
+            if (luaD_hasroom(L, nres + 1)) {
                 luaD_movevalues(co, L, nres);
                 return nres;
             }
@@ -636,13 +629,13 @@ static int coroutine_wrapped(lua_State *L)
     return co;
 }
 
-[[gnu::flatten]] lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor,
-                                         int nexeccalls)
+lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor, int nexeccalls)
 {
     lua_State *co = thvalue(&clvalue(func)->c.upvalue[0]);
     int narg = static_cast<int>(L->top - func) - 1;
     // coroutine_wrapped's resume where it cannot be refused.
-    if (co == L || co->errorJmp != nullptr || !has_room(co, narg) || L->nCcalls + (tfor ? 1 : 0) >= LUAI_MAXCCALLS)
+    if (co == L || co->errorJmp != nullptr || !luaD_hasroom(co, narg) ||
+        L->nCcalls + (tfor ? 1 : 0) >= LUAI_MAXCCALLS)
         return nullptr;
     // The generator suspended in a native function called by a script
     // function: resume_step's continuation.
@@ -660,33 +653,10 @@ static int coroutine_wrapped(lua_State *L)
 // status taken.
 static lua_State *step_end(lua_State *g, int *nexeccalls)
 {
-    lua_State *L = g->resumer;
-    g->resumer = nullptr;
+    lua_State *L = luaD_endstep(g);
     if (nexeccalls != nullptr)
         *nexeccalls = g->resumerexec;
-    luaD_unmarkstepped(g);
-    g->nCcalls = g->baseCcalls - 1;
     return L;
-}
-
-// coroutine_wrapped's answer of one value as call_native closes its frame,
-// the value stored at the result at once: the move through the top of the
-// stack leaves its copy there, and the script waits on the value, not on
-// the copy.
-static void one_value_answer(lua_State *L, lua_State *g)
-{
-    StkId v = --g->top;
-    setobj2s(L, L->top, v);
-    CallRecord *ci = L->ci--;
-    StkId res = ci->func;
-    int wanted = ci->nresults;
-    L->base = (ci - 1)->base;
-    L->savedpc = (ci - 1)->savedpc;
-    setobj2s(L, res, v);
-    res++;
-    for (int j = 1; j < wanted; j++)
-        setnilvalue(res++);
-    L->top = res;
 }
 
 lua_State *luaB_stepout(lua_State *g, int *nexeccalls)
@@ -696,40 +666,23 @@ lua_State *luaB_stepout(lua_State *g, int *nexeccalls)
     int answer = g->status;
     L->status = 0; // as call_native leaves it
     // coroutine_wrapped's answer, and its frame closed as call_native does.
-    bool fixed = true;
     int nres = static_cast<int>(g->top - g->base);
-    if (nres == 1 && answer == LUA_YIELD && has_room(L, 2) && (L->hookmask & LUA_MASKRET) == 0 &&
-        L->ci->nresults >= 1) {
-        one_value_answer(L, g);
+    int n;
+    if ((answer == 0 || answer == LUA_YIELD) && luaD_hasroom(L, nres + 1)) {
+        luaD_movevalues(g, L, nres);
+        n = nres;
     } else {
-        int n;
-        if ((answer == 0 || answer == LUA_YIELD) && has_room(L, nres + 1)) {
-            luaD_movevalues(g, L, nres);
-            n = nres;
-        } else {
-            n = resume_answer(L, g, answer); // raises "too many results to resume"
-        }
-        lua_assert(n >= 0);
-        fixed = luaD_closenative(L, L->top - n);
+        n = resume_answer(L, g, answer); // raises "too many results to resume"
     }
+    lua_assert(n >= 0);
+    bool fixed = luaD_closenative(L, L->top - n);
     const Instruction *pc = L->savedpc;
     Instruction i = pc[-1];
     if (GET_OPCODE(i) != OP_TFORLOOP) {
         if (fixed)
             L->top = L->ci->top;
     } else {
-        // The rest of the loop's step; the collector's step sees the top the
-        // results left.
-        L->nCcalls--;
-        if (G(L)->totalbytes >= G(L)->GCthreshold) // gc_check's test, without its call
-            gc_check(L);
-        L->top = L->ci->top;
-        StkId cb = L->base + GETARG_A(i) + 3;
-        if (!ttisnil(cb)) {
-            setobjs2s(L, cb - 1, cb); // the control variable
-            pc += GETARG_sBx(*pc);
-        }
-        L->savedpc = pc + 1;
+        luaD_endtforstep(L, pc, i);
     }
     return L;
 }

@@ -108,24 +108,11 @@ static void resetstack(lua_State *L, int status)
     L->errorJmp = nullptr;
 }
 
-// Stands for the protected run of a generator stepped inside the interpreter
-// (luaB_stepin): never jumped to, a throw converts the error instead.
-static RecoveryRecord stepped_run;
-
-void luaD_markstepped(lua_State *g)
-{
-    g->errorJmp = &stepped_run;
-}
-
-void luaD_unmarkstepped(lua_State *g)
-{
-    lua_assert(g->errorJmp == &stepped_run);
-    g->errorJmp = nullptr;
-}
+RecoveryRecord luaD_steppedrun;
 
 void luaD_throw(lua_State *L, int errcode)
 {
-    if (L->errorJmp == &stepped_run)
+    if (L->errorJmp == &luaD_steppedrun)
         luaB_stepfail(L, errcode);
     if (L->errorJmp != nullptr) {
         L->errorJmp->status = errcode;

@@ -18,7 +18,9 @@
 
 #include <cstddef>
 
+#include "script/lang/lgc.h"
 #include "script/lang/lobject.h"
+#include "script/lang/lopcodes.h"
 #include "script/lang/lstate.h"
 
 struct lua_State;
@@ -69,11 +71,41 @@ int luaD_resumefrom(lua_State *from, lua_State *co, int narg);
 // the resumer as the wrapped function and the calling instruction do, and
 // answers the resumer to continue, its frame count in *nexeccalls.
 // Both are defined with the coroutine library.
+// The interpreter calls them through luaD_stepin and luaD_stepout below,
+// which take the common cases themselves.
 lua_State *luaB_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc, bool tfor, int nexeccalls);
 lua_State *luaB_stepout(lua_State *g, int *nexeccalls);
 [[noreturn]] void luaB_stepfail(lua_State *g, int errcode);
-void luaD_markstepped(lua_State *g);
-void luaD_unmarkstepped(lua_State *g);
+
+// Stands for the protected run of a stepped generator: never jumped to,
+// a throw converts the error instead (luaD_throw).
+extern RecoveryRecord luaD_steppedrun;
+inline void luaD_markstepped(lua_State *g)
+{
+    g->errorJmp = &luaD_steppedrun;
+}
+inline void luaD_unmarkstepped(lua_State *g)
+{
+    lua_assert(g->errorJmp == &luaD_steppedrun);
+    g->errorJmp = nullptr;
+}
+// The stepped generator g stops running; answers its resumer.
+inline lua_State *luaD_endstep(lua_State *g)
+{
+    lua_State *L = g->resumer;
+    g->resumer = nullptr;
+    luaD_unmarkstepped(g);
+    g->nCcalls = g->baseCcalls - 1;
+    return L;
+}
+
+// Whether n more values fit on S's frame as they are: lua_checkstack(S, n)
+// would answer 1 and change nothing.
+inline bool luaD_hasroom(lua_State *S, int n)
+{
+    return S->ci->top - S->top > n && S->top - S->base + n <= LUAI_MAXCSTACK;
+}
+
 // The native call record of the function at func, called from position pc
 // of the running script function.
 inline void luaD_opennative(lua_State *L, StkId func, int nresults, const Instruction *pc)
@@ -87,6 +119,107 @@ inline void luaD_opennative(lua_State *L, StkId func, int nresults, const Instru
     ci->savedpc = pc; // a native function has no position of its own
     ci->nresults = nresults;
     ci->tailcalls = 0;
+}
+
+// The rest of a generic for's step (OP_TFORLOOP, at pc - 1: i) once its
+// iterator's frame has closed with the results in place.
+inline void luaD_endtforstep(lua_State *L, const Instruction *pc, Instruction i)
+{
+    // The collector's step sees the top the results left.
+    L->nCcalls--;
+    if (G(L)->totalbytes >= G(L)->GCthreshold) // gc_check's test, without its call
+        gc_check(L);
+    L->top = L->ci->top;
+    StkId cb = L->base + GETARG_A(i) + 3;
+    if (!ttisnil(cb)) {
+        setobjs2s(L, cb - 1, cb); // the control variable
+        pc += GETARG_sBx(*pc);
+    }
+    L->savedpc = pc + 1;
+}
+
+// luaB_stepin with its common case inline in the interpreter: the generator
+// suspended in coroutine.yield (or another native function that yielded)
+// called by one of its script functions, with no return hook to run as that
+// call ends. The values passed go straight to where that call's results
+// belong, not through the generator's top first.
+[[gnu::always_inline]] inline lua_State *luaD_stepin(lua_State *L, StkId func, int nresults, const Instruction *pc,
+                                                     bool tfor, int nexeccalls)
+{
+    lua_State *co = gco2th(clvalue(func)->c.upvalue[0].value.gc);
+    CallRecord *cci = co->ci;
+    StkId args = func + 1;
+    int narg = static_cast<int>(L->top - args);
+    if (__builtin_expect(co->status != LUA_YIELD || co->errorJmp != nullptr || co == L || cci < co->base_ci + 2 ||
+                             !ci_func(cci)->c.isC || !luaD_hasroom(co, narg) ||
+                             (co->hookmask & LUA_MASKRET) != 0 || L->nCcalls + (tfor ? 1 : 0) >= LUAI_MAXCCALLS,
+                         0))
+        return luaB_stepin(L, func, nresults, pc, tfor, nexeccalls);
+    if (tfor)
+        L->nCcalls++;
+    luaD_opennative(L, func, nresults, pc);
+    L->top = args;
+    co->nCcalls = co->baseCcalls = static_cast<unsigned short>(L->nCcalls + 1);
+    co->resumer = L;
+    co->resumerexec = nexeccalls;
+    luaD_markstepped(co);
+    co->status = 0;
+    // luaD_endframe of the suspended call.
+    StkId res = cci->func;
+    int wanted = cci->nresults;
+    CallRecord *caller = cci - 1;
+    co->ci = caller;
+    co->base = caller->base;
+    co->savedpc = caller->savedpc;
+    if (wanted < 0) {
+        for (int n = 0; n < narg; n++)
+            setobj2s(co, res + n, args + n);
+        co->top = res + narg;
+        return co;
+    }
+    int n = 0;
+    for (; n < wanted && n < narg; n++)
+        setobj2s(co, res + n, args + n);
+    for (; n < wanted; n++)
+        setnilvalue(res + n);
+    co->top = caller->top;
+    return co;
+}
+
+// luaB_stepout with its common case inline in the interpreter: one value
+// yielded to a call that wants one or more, with no return hook to run. The
+// value goes straight to the call's result.
+[[gnu::always_inline]] inline lua_State *luaD_stepout(lua_State *g, int *nexeccalls)
+{
+    lua_assert(g->nCcalls == g->baseCcalls);
+    lua_State *L = g->resumer;
+    CallRecord *ci = L->ci; // the wrapped function's
+    if (__builtin_expect(g->status != LUA_YIELD || g->top - g->base != 1 || ci->nresults < 1 ||
+                             (L->hookmask & LUA_MASKRET) != 0,
+                         0))
+        return luaB_stepout(g, nexeccalls);
+    luaD_endstep(g);
+    *nexeccalls = g->resumerexec;
+    L->status = 0; // as a native call leaves it
+    StkId v = --g->top;
+    StkId res = ci->func;
+    int wanted = ci->nresults;
+    CallRecord *caller = ci - 1;
+    L->ci = caller;
+    L->base = caller->base;
+    const Instruction *pc = caller->savedpc;
+    setobj2s(L, res, v);
+    for (int j = 1; j < wanted; j++)
+        setnilvalue(res + j);
+    Instruction i = pc[-1];
+    if (GET_OPCODE(i) != OP_TFORLOOP) {
+        L->top = caller->top;
+        L->savedpc = pc;
+    } else {
+        L->top = res + wanted;
+        luaD_endtforstep(L, pc, i);
+    }
+    return L;
 }
 
 // Runs f(L, ud); answers 0, or the status of the error thrown inside it.

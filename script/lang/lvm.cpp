@@ -1116,7 +1116,7 @@ reentry: // entered, or back in, a script function
                         goto suspended;
                     }
                     if (clvalue(ra)->c.builtin == BUILTIN_WRAPPED) {
-                        if (lua_State *g = luaB_stepin(L, ra, nresults, pc, false, nexeccalls)) {
+                        if (lua_State *g = luaD_stepin(L, ra, nresults, pc, false, nexeccalls)) {
                             L = g;
                             nexeccalls = static_cast<int>(L->ci - L->base_ci);
                             goto reentry;
@@ -1271,7 +1271,7 @@ reentry: // entered, or back in, a script function
             L->top = cb + 3;
             if (ttisfunction(cb) && clvalue(cb)->c.isC && native_call_ready(L) && L->nCcalls + 1 < LUAI_MAXCCALLS) {
                 if (clvalue(cb)->c.builtin == BUILTIN_WRAPPED) {
-                    if (lua_State *g = luaB_stepin(L, cb, GETARG_C(i), pc, true, nexeccalls)) {
+                    if (lua_State *g = luaD_stepin(L, cb, GETARG_C(i), pc, true, nexeccalls)) {
                         L = g;
                         nexeccalls = static_cast<int>(L->ci - L->base_ci);
                         goto reentry;
@@ -1368,7 +1368,7 @@ reentry: // entered, or back in, a script function
 suspended: // the thread suspended, or the outermost frame of its run returned
     if (L->resumer != nullptr && L->nCcalls == L->baseCcalls) {
         // A generator stepped in this run: back to its resumer.
-        L = luaB_stepout(L, &nexeccalls);
+        L = luaD_stepout(L, &nexeccalls);
         goto reentry;
     }
 #undef vm_check_frame

@@ -2446,7 +2446,9 @@ pointer-hotspot)
     # (quality 2 in the settings file at once), not VERY HIGH below it. At 60
     # frames a second and at 4 (the clock's 250 ms and each frame held so).
     for rate in "" "-FrameMs 250 -SlowFrames 1300 1000000 250"; do
-        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml"
+        # The last run's output goes first, or its announced frame would be
+        # found in it before this run's opens the file afresh.
+        rm -rf "$tmp/config/Starwake/Profiles" "$tmp/config/Starwake/LastProfile.xml" "$tmp/out"
         window_size 800 600
         # shellcheck disable=SC2086
         "$starwake" -windowed $rate -Type 520 "$(printf 'rovan\r')" \

@@ -505,7 +505,7 @@ TEST_F(CircuitTest, ASensorTripsPastItsLimitCountingGateWiresOnlyWhileTheGateIsC
 // A sensor reads cool until it trips: on a fresh board and again on the
 // board started afresh after it tripped, its cell shows only cool pictures
 // (blue over red) before any wire is laid; the tripped one pops hot and is
-// still glowing hot (bright, red far over blue) under the fail card.
+// still glowing hot (bright, red far over blue) when the fail card comes.
 TEST_F(CircuitTest, ASensorIsCoolOnAFreshBoardAndOnItsRetryAfterTripping)
 {
     const OvUiScreenDesc desc = OvMakeCircuitScreenDesc(CircuitTestTypes());

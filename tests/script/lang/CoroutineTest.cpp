@@ -409,6 +409,11 @@ TEST_F(CoroutineYieldTest, GeneratorStepsAnswerAsTheWrappedFunction)
         {"local g = wrap(function() yield(1, nil, 3) yield() return 7, 8 end)\n"
          "local a, b, c = g() return a, b, c, select('#', g()), g()",
          "1, nil, 3, 0, 7, 8"},
+        // the values passed in are the suspended yield's results: fewer than it
+        // wants, more, and all of them
+        {"local g = wrap(function() local a, b = yield(1) local c = yield(a, b) yield(select('#', yield(c))) end)\n"
+         "g() local x, y = g(5) local z = g(6, 7, 8) local n = g(1, nil, 3) return x, y, z, n",
+         "5, nil, 6, 3"},
         // errors: the position of the call, through nested generators, the generator dead
         {"local me local g = wrap(function() me = coroutine.running() yield(1) error('bad') end)\n"
          "g() local ok, m = pcall(function() local v = g() return v end) return ok, m, coroutine.status(me)",
