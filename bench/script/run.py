@@ -6,7 +6,7 @@ result. Each is run on ovscript (the state as the command-line runner opens
 it), on ovscript_engine (the state as the engine opens it: its allocator and
 memory tag) and on python3, the sides taken in turn, in an order that turns
 from run to run; the best processor time of --runs runs counts. The ratio is
-runtime seconds / CPython seconds and passes at 0.5 or below. Each row also
+runtime seconds / CPython seconds and passes at 0.4 or below. Each row also
 shows the share of system time in each side's best run.
 
 Two more checks: creating n distinct live strings costs per string at
@@ -25,7 +25,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 WORKLOADS = ["fib", "loops", "array", "hash", "strings", "closures", "methods", "coroutines", "gc", "scan"]
-RATIO_LIMIT = 0.5
+RATIO_LIMIT = 0.4
 LINEAR_LIMIT = 1.3
 
 
