@@ -57,6 +57,32 @@ inline void give_block(BlockPool *pool, void *block, size_t cls)
     POOL_POISON(block, (cls + 1) * POOL_GRAIN);
 }
 
+// A new slab joins the pool's list (given back at its release, its size in
+// its header); its body is poisoned until carved.
+void link_slab(BlockPool *pool, char *slab, size_t slabSize)
+{
+    std::memcpy(slab, &pool->slabs, sizeof(void *));
+    std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
+    pool->slabs = slab;
+    POOL_POISON(slab + SLAB_HEADER, slabSize - SLAB_HEADER);
+}
+
+// The first huge-page boundary at or after p.
+char *huge_page_from(char *p)
+{
+    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    return p + (((at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1)) - at);
+}
+
+// size bytes carved from a slab's unused rest, which starts at bump.
+void *carve(char *&bump, size_t size)
+{
+    void *b = bump;
+    bump += size;
+    POOL_UNPOISON(b, size);
+    return b;
+}
+
 void *take_block(BlockPool *pool, size_t cls)
 {
     size_t size = (cls + 1) * POOL_GRAIN;
@@ -93,21 +119,13 @@ void *take_block(BlockPool *pool, size_t cls)
             POOL_UNPOISON(b, piece);
             give_block(pool, b, size_class(piece));
         }
-        std::memcpy(slab, &pool->slabs, sizeof(void *));
-        std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
-        pool->slabs = slab;
+        link_slab(pool, slab, slabSize);
         pool->bump = slab + SLAB_HEADER;
-        if (slabSize != usable) {
-            std::uintptr_t at = reinterpret_cast<std::uintptr_t>(pool->bump);
-            pool->bump += ((at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1)) - at;
-        }
+        if (slabSize != usable)
+            pool->bump = huge_page_from(pool->bump);
         pool->bumpEnd = pool->bump + usable - SLAB_HEADER;
-        POOL_POISON(slab + SLAB_HEADER, slabSize - SLAB_HEADER);
     }
-    void *b = pool->bump;
-    pool->bump += size;
-    POOL_UNPOISON(b, size);
-    return b;
+    return carve(pool->bump, size);
 }
 
 // A huge block: one of at least POOL_HUGE_BLOCK bytes (the string table, big
@@ -121,8 +139,7 @@ void *take_huge(BlockPool *pool, size_t size)
         return nullptr;
     // raw is 8-byte aligned: the boundary after its first word lies at most
     // HUGE_PAGE beyond it, so the block fits in the spare.
-    std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(char *) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    char *block = reinterpret_cast<char *>(at);
+    char *block = huge_page_from(raw + sizeof(char *));
     std::memcpy(block - sizeof(char *), &raw, sizeof(char *));
     pool_advise_huge(block, size);
     return block;
@@ -182,18 +199,13 @@ void *take_medium(BlockPool *pool, size_t cls)
             POOL_UNPOISON(b, medium_size(piece));
             give_medium(pool, b, piece);
         }
-        std::memcpy(slab, &pool->slabs, sizeof(void *));
-        std::memcpy(slab + sizeof(void *), &slabSize, sizeof(size_t));
-        pool->slabs = slab;
-        std::uintptr_t at = reinterpret_cast<std::uintptr_t>(slab + SLAB_HEADER);
-        pool->mediumBump = reinterpret_cast<char *>((at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+        link_slab(pool, slab, slabSize);
+        // The slab is 16-byte aligned, so its header and the way to the
+        // boundary take at most the huge page spared.
+        pool->mediumBump = huge_page_from(slab + SLAB_HEADER);
         pool->mediumEnd = pool->mediumBump + usable;
-        POOL_POISON(slab + SLAB_HEADER, slabSize - SLAB_HEADER);
     }
-    void *b = pool->mediumBump;
-    pool->mediumBump += size;
-    POOL_UNPOISON(b, size);
-    return b;
+    return carve(pool->mediumBump, size);
 }
 
 // A block of the given size that is not a small one: a medium, a huge or a
