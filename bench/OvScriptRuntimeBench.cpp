@@ -145,22 +145,13 @@ void BM_ScriptFreshStateGrowth(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        BlockPool pool(&SystemAlloc, nullptr);
-        lua_State* pState = lua_newstate(&pool_alloc, &pool);
-        luaL_openlibs(pState);
-        const char* pcChunk = R"(
+        ScriptRun run(R"(
             local t = {}
             for i = 1, 100000 do
                 t[i] = "k" .. i
             end
-            return #table.concat(t))";
-        if (luaL_loadstring(pState, pcChunk) != 0 || lua_pcall(pState, 0, 1, 0) != 0)
-        {
-            std::fprintf(stderr, "%s\n", lua_tostring(pState, -1));
-            std::abort();
-        }
-        benchmark::DoNotOptimize(lua_tonumber(pState, -1));
-        lua_close(pState);
+            return #table.concat(t))");
+        benchmark::DoNotOptimize(run.Call());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
 }

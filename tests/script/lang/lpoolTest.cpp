@@ -24,6 +24,32 @@ protected:
 
     void *Alloc(void *block, size_t osize, size_t nsize) { return pool_alloc(&pool, block, osize, nsize); }
 
+    // A block made at sizes[0], filled, then resized through the rest: each
+    // resize must keep what fits, and checkEach sees every new block.
+    // Answers the last block.
+    template <size_t N, class Check>
+    unsigned char *ResizeThrough(const size_t (&sizes)[N], Check checkEach)
+    {
+        unsigned char *p = static_cast<unsigned char *>(Alloc(nullptr, 0, sizes[0]));
+        for (size_t k = 0; k < sizes[0]; k++)
+            p[k] = static_cast<unsigned char>(k * 7);
+        for (size_t i = 1; i < N; i++) {
+            unsigned char *q = static_cast<unsigned char *>(Alloc(p, sizes[i - 1], sizes[i]));
+            EXPECT_NE(q, nullptr) << sizes[i];
+            if (q == nullptr)
+                return nullptr;
+            checkEach(q, sizes[i]);
+            size_t kept = std::min<size_t>(sizes[0], sizes[i]);
+            for (size_t k = 0; k < kept; k++) {
+                EXPECT_EQ(q[k], static_cast<unsigned char>(k * 7)) << sizes[i] << " at " << k;
+                if (q[k] != static_cast<unsigned char>(k * 7))
+                    return nullptr;
+            }
+            p = q;
+        }
+        return p;
+    }
+
     CountingAllocator backing;
     BlockPool pool{CountingAllocator::Alloc, &backing};
 };
@@ -113,21 +139,13 @@ TEST_F(LpoolTest, HugeBlocksStartOnAHugePageAndKeepTheirContentsThroughResizes)
     // Into, between and out of huge sizes; the contents survive each move,
     // and TearDown finds every backing block given back.
     const size_t sizes[] = {3000, POOL_HUGE_BLOCK, POOL_HUGE_BLOCK + 100, 3 * POOL_HUGE_BLOCK, 5000, 100};
-    unsigned char *p = static_cast<unsigned char *>(Alloc(nullptr, 0, sizes[0]));
-    for (size_t k = 0; k < sizes[0]; k++)
-        p[k] = static_cast<unsigned char>(k * 7);
-    for (size_t i = 1; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
-        unsigned char *q = static_cast<unsigned char *>(Alloc(p, sizes[i - 1], sizes[i]));
-        ASSERT_NE(q, nullptr) << sizes[i];
-        if (sizes[i] >= POOL_HUGE_BLOCK) {
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % POOL_HUGE_PAGE, 0u) << sizes[i];
-            q[sizes[i] - 1] = 1; // the whole block is usable
+    unsigned char *p = ResizeThrough(sizes, [](unsigned char *q, size_t size) {
+        if (size >= POOL_HUGE_BLOCK) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % POOL_HUGE_PAGE, 0u) << size;
+            q[size - 1] = 1; // the whole block is usable
         }
-        size_t kept = std::min<size_t>(sizes[0], sizes[i]);
-        for (size_t k = 0; k < kept; k++)
-            ASSERT_EQ(q[k], static_cast<unsigned char>(k * 7)) << sizes[i] << " at " << k;
-        p = q;
-    }
+    });
+    ASSERT_NE(p, nullptr);
     void *other = Alloc(nullptr, 0, POOL_HUGE_BLOCK);
     ASSERT_NE(other, nullptr);
     Alloc(other, POOL_HUGE_BLOCK, 0);
@@ -163,19 +181,11 @@ TEST_F(LpoolTest, MediumBlocksComeInPowerOfTwoClassesFromHugePageSlabsAndAreReus
     EXPECT_EQ(backing.live.size(), 2u);
     // Resizes into, between and out of the medium classes keep the contents.
     const size_t sizes[] = {3000, POOL_MEDIUM_BLOCK, 5 * POOL_MEDIUM_BLOCK, POOL_HUGE_BLOCK, 3 * POOL_MEDIUM_BLOCK, 60000, 100};
-    unsigned char *p = static_cast<unsigned char *>(Alloc(nullptr, 0, sizes[0]));
-    for (size_t k = 0; k < sizes[0]; k++)
-        p[k] = static_cast<unsigned char>(k * 7);
-    for (size_t i = 1; i < sizeof(sizes) / sizeof(sizes[0]); i++) {
-        unsigned char *q = static_cast<unsigned char *>(Alloc(p, sizes[i - 1], sizes[i]));
-        ASSERT_NE(q, nullptr) << sizes[i];
-        if (sizes[i] > sizes[0])
-            q[sizes[i] - 1] = 1; // the whole block is usable
-        size_t kept = std::min<size_t>(sizes[0], sizes[i]);
-        for (size_t k = 0; k < kept; k++)
-            ASSERT_EQ(q[k], static_cast<unsigned char>(k * 7)) << sizes[i] << " at " << k;
-        p = q;
-    }
+    unsigned char *p = ResizeThrough(sizes, [&](unsigned char *q, size_t size) {
+        if (size > sizes[0])
+            q[size - 1] = 1; // the whole block is usable
+    });
+    ASSERT_NE(p, nullptr);
     Alloc(p, 100, 0);
     // A refused slab gives nothing and takes nothing; a shrink to a smaller
     // class then keeps its block.
