@@ -26,7 +26,7 @@ extern const uint32_t CAPTION_OK, CAPTION_CANCEL, CAPTION_YES, CAPTION_NO, CAPTI
 struct ButtonRecord
 {
     uint32_t m_uiElementId;
-    float m_fX, m_fY, m_fRadius;
+    float m_fX, m_fY, m_fHalfSide;   // the square face: centre and half its side
 };
 // Back (control 0) and next (control 1).
 extern const ButtonRecord BUTTONS[2];

@@ -54,7 +54,7 @@ void Starwake_HelpScreen::Init()
     {
         const H::ButtonRecord& r = H::BUTTONS[i];
         auto* pButton = new UI_Button(r.m_uiElementId);
-        pButton->SetCircleBound(r.m_fRadius);
+        pButton->SetRectBound(r.m_fHalfSide, r.m_fHalfSide);
         pButton->m_fPosX = r.m_fX;
         pButton->m_fPosY = r.m_fY;
         pButton->m_uiLabelA = H::PRESS_START;

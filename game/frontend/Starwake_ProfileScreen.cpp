@@ -30,8 +30,11 @@ struct ControlLayout
 {
     const char* m_pcElement;
     bool m_bButton;
+    // The hit shape covers the drawn face: a quad's rectangle (half width and
+    // height), or for the id links a circle (radius in the half width) round
+    // their 20 x 20 squares that reaches past the row they end.
     bool m_bCircle;
-    float m_fHalfWidth;   // the radius for circles
+    float m_fHalfWidth;
     float m_fHalfHeight;
     float m_fX, m_fY;
 };
@@ -47,14 +50,14 @@ constexpr ControlLayout kControls[OV_PROFILE_MENU_CONTROLS] = {
     {"PROFILES\\ORVID04", true, true, 20.0f, 0.0f, 632.0f, 287.0f},
     {"PROFILES\\SCROLLBTN_UP", true, false, 15.0f, 10.0f, 667.0f, 212.7f},
     {"PROFILES\\SCROLLBTN_DOWN", true, false, 15.0f, 10.0f, 667.0f, 292.3f},
-    {"PROFILES\\SP_BTN02", true, true, 52.5f, 0.0f, 680.0f, 395.0f},
+    {"PROFILES\\SP_BTN02", true, false, 55.0f, 52.5f, 680.0f, 395.0f},
     {"PROFILES\\HILITE_CREATE", true, false, 117.0f, 11.5f, 388.1f, 321.0f},
     {"PROFILES\\HILITE_CREATE", true, false, 81.0f, 11.5f, 352.3f, 347.4f},
-    {"PROFILES\\SP_BTN01", true, true, 52.5f, 0.0f, 230.0f, 395.0f},
-    {"PROFILES\\NP_BTN02", true, true, 52.5f, 0.0f, 680.0f, 395.0f},
-    {"PROFILES\\NP_BTN01", true, true, 52.5f, 0.0f, 230.0f, 395.0f},
-    {"PROFILES\\PC_BTN02", true, true, 52.5f, 0.0f, 680.0f, 395.0f},
-    {"PROFILES\\PC_BTN01", true, true, 52.5f, 0.0f, 230.0f, 395.0f},
+    {"PROFILES\\SP_BTN01", true, false, 55.0f, 52.5f, 230.0f, 395.0f},
+    {"PROFILES\\NP_BTN02", true, false, 55.0f, 52.5f, 680.0f, 395.0f},
+    {"PROFILES\\NP_BTN01", true, false, 55.0f, 52.5f, 230.0f, 395.0f},
+    {"PROFILES\\PC_BTN02", true, false, 55.0f, 52.5f, 680.0f, 395.0f},
+    {"PROFILES\\PC_BTN01", true, false, 55.0f, 52.5f, 230.0f, 395.0f},
 };
 
 struct Ids

@@ -77,7 +77,7 @@ void OvAdventureGame_FactOverlays::Init()
         pButton->m_uiLabelC = kPressEnd;
         pButton->m_fPosX = kButtonX[i];
         pButton->m_fPosY = kButtonY;
-        pButton->SetCircleBound(OV_FACTS_BUTTON_RADIUS);
+        pButton->SetRectBound(OV_FACTS_BUTTON_HALF_WIDTH, OV_FACTS_BUTTON_HALF_HEIGHT);
         pButton->m_bEnabled = 0;
         m_ppControls[i] = pButton;
     }

@@ -19,7 +19,8 @@ class OvAdventureGame_OverlayManager;
 
 inline constexpr char OV_FACTS_SCENE[] = "COLLECTS";
 inline constexpr char OV_FACTS_LAYOUT[] = "/VelaTool/Facts/Facts";
-inline constexpr float OV_FACTS_BUTTON_RADIUS = 52.5f;   // layout units
+// The buttons' faces: 105 x 40 layout units about their centres.
+inline constexpr float OV_FACTS_BUTTON_HALF_WIDTH = 52.5f, OV_FACTS_BUTTON_HALF_HEIGHT = 20.0f;
 inline constexpr int32_t OV_FACT_KIND_FACT = 0;
 inline constexpr int32_t OV_FACT_KIND_CARD = 1;
 

@@ -79,10 +79,12 @@ const uint32_t kEndPicture = StringIdHash("finish_ep_img.tga");
 constexpr int32_t kLinear = 0, kEased = 1;
 constexpr int32_t kSoundSelect = 6, kSoundOpen = 7, kSoundPress = 8, kMenuSoundTitle = 3;
 
+// Each button's face is a square quad 2 x half side across about its centre,
+// and its hit rectangle is that square.
 struct ControlRow
 {
     const char* m_pcElement;
-    float m_fX, m_fY, m_fRadius;
+    float m_fX, m_fY, m_fHalfSide;
 };
 const ControlRow kControls[OV_OVERLAY_CONTROLS] = {
     {"POPUP\\BTN01_GENERIC", 344.0f, 475.0f, 52.5f},   {"POPUP\\BTN02_GENERIC", 913.0f, 475.0f, 52.5f},
@@ -163,7 +165,7 @@ void OvAdventureGame_Overlays::Init()
         pButton->m_uiLabelC = kPressEnd;
         pButton->m_fPosX = kControls[i].m_fX;
         pButton->m_fPosY = kControls[i].m_fY;
-        pButton->SetCircleBound(kControls[i].m_fRadius);
+        pButton->SetRectBound(kControls[i].m_fHalfSide, kControls[i].m_fHalfSide);
         pButton->m_bEnabled = 0;
         m_ppControls[i] = pButton;
     }

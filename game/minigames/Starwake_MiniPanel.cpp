@@ -63,7 +63,7 @@ void Starwake_MiniPanel::Init()
     for (int32_t k = 0; k < OV_MINI_PANEL_KEYS; ++k)
     {
         auto* pKey = new UI_Button(Ids::BTN[k]);
-        pKey->SetCircleBound(Ids::KEY_RADIUS);
+        pKey->SetRectBound(Ids::KEY_HALF_SIDE, Ids::KEY_HALF_SIDE);
         pKey->m_fPosX = Ids::KEY_PLACES[k].m_fX;
         pKey->m_fPosY = Ids::KEY_PLACES[k].m_fY;
         pKey->m_uiLabelA = Ids::PRESS_START;

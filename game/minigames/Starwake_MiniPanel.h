@@ -41,13 +41,13 @@ extern const uint32_t OPEN, LOCKED;
 extern const uint32_t FLASH_START, FLASH_END, FLASH_PAUSE;
 extern const uint32_t PRESS_START, PRESS_END, PAD_PRESS_START, PAD_PRESS_END;
 extern const uint32_t LOOP_START, LOOP_END, ANIMOUT_START, ANIMOUT_END;
-// The layout position of key k (layout pixels) and the keys' hit radius.
+// The layout position of key k (layout pixels) and half the side of its square face.
 struct KeyPlace
 {
     float m_fX, m_fY;
 };
 extern const KeyPlace KEY_PLACES[OV_MINI_PANEL_KEYS];
-inline constexpr float KEY_RADIUS = 46.0f;
+inline constexpr float KEY_HALF_SIDE = 40.0f;
 }  // namespace StarwakePanelIds
 
 class Starwake_MiniPanel : public OvAdventureGame_MiniGameBase

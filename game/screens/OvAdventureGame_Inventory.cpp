@@ -143,7 +143,7 @@ void OvAdventureGame_Inventory::Init()
         UI_Button* pButton = UI_Button::ConstructUnbound();
         pButton->m_fPosX = kSlotX[i];
         pButton->m_fPosY = kSlotY[i];
-        pButton->SetCircleBound(OV_INVENTORY_SLOT_RADIUS);
+        pButton->SetRectBound(OV_INVENTORY_SLOT_HALF_SIDE, OV_INVENTORY_SLOT_HALF_SIDE);
         m_ppControls[i] = pButton;
     }
 }

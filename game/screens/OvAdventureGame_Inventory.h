@@ -24,7 +24,7 @@ class OvAdventureGame_InventoryManager;
 
 inline constexpr int32_t OV_INVENTORY_SLOTS = 4;
 inline constexpr int32_t OV_INVENTORY_NONE = -1;
-inline constexpr float OV_INVENTORY_SLOT_RADIUS = 67.0f;   // layout units
+inline constexpr float OV_INVENTORY_SLOT_HALF_SIDE = 67.0f;   // layout units: the square slot's half side
 inline constexpr int32_t OV_INVENTORY_SOUND_CLOSE = 12;
 inline constexpr int32_t OV_INVENTORY_SOUND_OPEN = 14;
 inline constexpr int32_t OV_INVENTORY_SOUND_CHOOSE = 15;

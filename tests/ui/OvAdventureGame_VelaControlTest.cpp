@@ -142,3 +142,52 @@ TEST_F(UI_ButtonTest, HooksPlayBetweenTheirLabels)
     EXPECT_EQ(Find(12)->m_State.m_fX, 0.0f);
 }
 }  // namespace
+
+// A square button's face drawn 105 across about (344, 475), as the pop-ups draw
+// theirs: its rectangle takes every point of the face, at the UI scales of a
+// 16:9 and a 4:3 window, where the face is stretched about x = 640; the circle
+// of the same numbers leaves the corners dead.
+TEST(OvAdventureGame_VelaControlTest, ARectangleTakesTheWholeSquareFaceAndACircleOnlyItsDisc)
+{
+    constexpr float kX = 344.0f, kY = 475.0f, kHalf = 52.5f;
+    struct Case
+    {
+        const char* m_pcWhere;
+        float m_fDx, m_fDy;   // layout units from the centre
+        bool m_bInRect, m_bInCircle;
+    };
+    const float kIn = kHalf - 3.0f, kOut = kHalf + 0.5f;
+    const Case aCases[] = {
+        {"centre", 0.0f, 0.0f, true, true},
+        {"3 in from the top left corner", -kIn, -kIn, true, false},
+        {"3 in from the top right corner", kIn, -kIn, true, false},
+        {"3 in from the bottom left corner", -kIn, kIn, true, false},
+        {"3 in from the bottom right corner", kIn, kIn, true, false},
+        {"the left edge's middle", -kHalf, 0.0f, true, true},
+        {"the bottom edge's middle", 0.0f, kHalf, true, true},
+        {"the corner itself", kHalf, kHalf, true, false},
+        {"just left of the face", -kOut, 0.0f, false, false},
+        {"just below the face", 0.0f, kOut, false, false},
+        {"just past the corner", kOut, -kOut, false, false},
+    };
+    for (const auto& size : {std::make_pair(1280u, 720u), std::make_pair(800u, 600u)})
+    {
+        ScopedToolManager manager(size.first, size.second);
+        const float fScale = manager.m_Manager.m_LayoutView.m_fUiScale;
+        OvAdventureGame_VelaControl square, round;
+        for (OvAdventureGame_VelaControl* p : {&square, &round})
+        {
+            p->m_fPosX = kX;
+            p->m_fPosY = kY;
+        }
+        square.SetRectBound(kHalf, kHalf);
+        round.SetCircleBound(kHalf);
+        for (const Case& c : aCases)
+        {
+            // Where the drawn point lies in layout pixels of the window.
+            const float fX = 640.0f + (kX + c.m_fDx - 640.0f) * fScale, fY = kY + c.m_fDy;
+            EXPECT_EQ(square.HitTest(fX, fY), c.m_bInRect) << c.m_pcWhere << " at " << size.first << " x " << size.second;
+            EXPECT_EQ(round.HitTest(fX, fY), c.m_bInCircle) << c.m_pcWhere << " at " << size.first << " x " << size.second;
+        }
+    }
+}

@@ -53,17 +53,16 @@ struct Builder
         r.m_uiPriority = 70;
         return r;
     }
-    // A round button centred at (x, y): a group of its disc and its label text,
-    // centred on the disc (the buttons' string names are their texts).
-    void RoundButton(const std::string& path, const std::string& label, const char* pcString, float fX, float fY)
+    // A button centred at (x, y): a group of its face (the "_DISC" quad) and its label text,
+    // centred on the face (the buttons' string names are their texts).
+    void FaceButton(const std::string& path, const std::string& label, const char* pcString, float fX, float fY)
     {
         Group(path, {path + "_DISC", label}).m_Labels = {
             OvUiLabel("OFF", 0, 0xFFB0B0B0u),          OvUiLabel("ON", 5),
             OvUiLabel("LOOP_START", 6),                OvUiLabel("LOOP_END", 36, 0xFFD0D0FFu),
             OvUiLabel("PRESS_START", 37, 0xFFFFFF80u), OvUiLabel("PRESS_END", 45),
             OvUiLabel("ANIMOUT_START", 46),            OvUiLabel("ANIMOUT_END", 56, 0x60FFFFFFu)};
-        // 110 across, a little wider than the screen's hit circle (radius 52.5),
-        // so "CONTINUE" fits inside.
+        // 110 x 105, wide enough for "CONTINUE"; the screen hits this rectangle.
         Quad(path + "_DISC", fX - 55.0f, fY - 52.5f, 110.0f, 105.0f, 0xFF3070C0u).m_uiPriority = kUnderTextPriority;
         const float fWidth = OvUiScreenTextWidth(OV_UI_SCREEN_BODY_FONT, pcString);
         Text(label, std::round(fX - 0.5f * fWidth), fY - 8.0f, pcString);
@@ -155,8 +154,8 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
         OvUiLabel("HILITE_START", 0, 0x00FFFFFFu), OvUiLabel("HILITE_END", 10, 0xC0FFFFFFu),
         OvUiLabel("HILITELOOP_START", 11, 0xC0FFFFFFu), OvUiLabel("HILITELOOP_END", 41, 0x40FFFFFFu)};
     b.Quad("PROFILES\\TEXT_HILIGHT", 258, 200, 390, 26, 0x40FFFFFFu);
-    b.RoundButton("PROFILES\\SP_BTN02", "PROFILES\\SP_STRING_BTN02", "CONTINUE", 680, 395);
-    b.RoundButton("PROFILES\\SP_BTN01", "PROFILES\\SP_STRING_BTN01", "QUIT", 230, 395);
+    b.FaceButton("PROFILES\\SP_BTN02", "PROFILES\\SP_STRING_BTN02", "CONTINUE", 680, 395);
+    b.FaceButton("PROFILES\\SP_BTN01", "PROFILES\\SP_STRING_BTN01", "QUIT", 230, 395);
     b.Lamp("PROFILES\\SP_BTN02_STATE", 674, 455);
     b.Lamp("PROFILES\\SP_BTN01_STATE", 224, 455);
     b.FadeOut("PROFILES\\SP_BTN02_ANIM", 670, 470);
@@ -181,8 +180,8 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
                     OvUiLabel("ANIM_END", OV_PROFILE_MENU_BOX_END, 0xC0E04040u)};
     box.m_uiPriority = kUnderTextPriority;
     b.Text("PROFILES\\NEWPROFILE_STRING", 270, 238, "");
-    b.RoundButton("PROFILES\\NP_BTN02", "PROFILES\\NP_STRING_BTN02", "OK", 680, 395);
-    b.RoundButton("PROFILES\\NP_BTN01", "PROFILES\\NP_STRING_BTN01", "QUIT", 230, 395);
+    b.FaceButton("PROFILES\\NP_BTN02", "PROFILES\\NP_STRING_BTN02", "OK", 680, 395);
+    b.FaceButton("PROFILES\\NP_BTN01", "PROFILES\\NP_STRING_BTN01", "QUIT", 230, 395);
     b.Lamp("PROFILES\\NP_BTN02_STATE", 674, 455);
     b.Lamp("PROFILES\\NP_BTN01_STATE", 224, 455);
     b.FadeOut("PROFILES\\NP_BTN02_ANIM", 670, 470);
@@ -203,8 +202,8 @@ OvUiScreenDesc OvMakeProfileMenuScreenDesc()
     b.Text("PROFILES\\PC_HEADER", 260, 160, "WARNING").m_uiFont = OV_UI_SCREEN_TITLE_FONT;
     b.Text("PROFILES\\PC_DESC", 260, 200, "ABOUTTOQUIT");
     b.Text("PROFILES\\PC_STRING", 260, 240, "ARE_YOU_SURE_QUIT");
-    b.RoundButton("PROFILES\\PC_BTN02", "PROFILES\\PC_STRING_BTN02", "YES", 680, 395);
-    b.RoundButton("PROFILES\\PC_BTN01", "PROFILES\\PC_STRING_BTN01", "NO", 230, 395);
+    b.FaceButton("PROFILES\\PC_BTN02", "PROFILES\\PC_STRING_BTN02", "YES", 680, 395);
+    b.FaceButton("PROFILES\\PC_BTN01", "PROFILES\\PC_STRING_BTN01", "NO", 230, 395);
 
     d.m_Roots = {"PROFILES\\PROFILE_SELECT", "PROFILES\\PROFILE_NEW", "PROFILES\\CURSOR_POS",
                  "PROFILES\\PROFILE_CONFIRM"};

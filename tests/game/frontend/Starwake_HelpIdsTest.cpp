@@ -21,6 +21,6 @@ TEST(StarwakeHelpIds, EveryIdIsTheHashOfItsNameAndTheButtonsUseThem)
         EXPECT_EQ(r.m_uiElementId, StringIdHash(apcElements[i])) << i;
         EXPECT_FLOAT_EQ(r.m_fX, afCentres[i]);
         EXPECT_FLOAT_EQ(r.m_fY, 475.0f);
-        EXPECT_FLOAT_EQ(r.m_fRadius, 52.5f);
+        EXPECT_FLOAT_EQ(r.m_fHalfSide, 52.5f);
     }
 }

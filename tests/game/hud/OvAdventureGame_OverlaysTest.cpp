@@ -22,6 +22,7 @@
 #include "ui/CObjectEntry.h"
 #include "ui/CTextObject.h"
 #include "ui/KeyFrame.h"
+#include "ui/SceneManager.h"
 
 namespace
 {
@@ -90,6 +91,46 @@ TEST_P(OverlayPopupAnswerTest, AButtonUnderThePointerAnswersOnceItsPressHasPlaye
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, OverlayPopupAnswerTest,
                          ::testing::Values(std::make_pair(1280, 720), std::make_pair(1920, 1080)));
+
+// The hit shape is the drawn face: the pointer 3 pixels inside each corner of
+// a button's square, read from the loaded package, selects that button, and a
+// pixel past the corner selects nothing.
+TEST_F(OverlayTest, EachPopupButtonTakesThePointerInEveryCornerOfItsDrawnFace)
+{
+    m_pOverlay->ShowPopup(StringIdHash("OK"), StringIdHash("YES"), StringIdHash("NO"), 3, 2);
+    ASSERT_TRUE(FramesUntilDone("POPUP\\POPUP_GENERIC"));
+    g_bPointerMode = 1;
+    const std::pair<const char*, int32_t> aButtons[] = {{"POPUP\\BTN01_GENERIC_QUAD", 0},
+                                                        {"POPUP\\BTN02_GENERIC_QUAD", 1}};
+    for (const auto& [pcFace, iControl] : aButtons)
+    {
+        CObjectEntry* pFace = HudFixture::Find(pcFace);
+        ASSERT_TRUE(pFace && pFace->m_pScene) << pcFace;
+        float fLeft = 0.0f, fTop = 0.0f;
+        pFace->GetPosition(fLeft, fTop);
+        // The size is kept in fractions of the scene.
+        const float fRight = fLeft + pFace->GetWidth() * pFace->m_pScene->m_fSceneWidth;
+        const float fBottom = fTop + pFace->GetHeight() * pFace->m_pScene->m_fSceneHeight;
+        ASSERT_GT(fRight - fLeft, 100.0f) << pcFace;
+        struct Corner
+        {
+            float m_fX, m_fY, m_fOutX, m_fOutY;   // the corner and the way out of the face
+        };
+        const Corner aCorners[] = {{fLeft, fTop, -1.0f, -1.0f},
+                                   {fRight, fTop, 1.0f, -1.0f},
+                                   {fLeft, fBottom, -1.0f, 1.0f},
+                                   {fRight, fBottom, 1.0f, 1.0f}};
+        for (const Corner& c : aCorners)
+        {
+            MoveToLayout(c.m_fX - 3.0f * c.m_fOutX, c.m_fY - 3.0f * c.m_fOutY);
+            Frame();
+            EXPECT_EQ(Overlay().m_iSelected, iControl) << pcFace << " inside " << c.m_fX << ", " << c.m_fY;
+            MoveToLayout(c.m_fX + 2.0f * c.m_fOutX, c.m_fY + 2.0f * c.m_fOutY);
+            Frame();
+            EXPECT_EQ(Overlay().m_iSelected, OV_OVERLAY_NONE) << pcFace << " outside " << c.m_fX << ", " << c.m_fY;
+        }
+    }
+}
 
 TEST_F(OverlayTest, ASecondPopupIsRefusedAndAcceptOverNothingOrADisabledControlDoesNothing)
 {
