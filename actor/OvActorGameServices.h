@@ -90,6 +90,9 @@ public:
     // Narrative.
     virtual void FinishLine(int32_t iLine) {}
     virtual bool IsLineFinished(int32_t iLine) { return false; }
+    // The line on screen (a line said by a speech-id command or a script has no
+    // speaker actor), or -1.
+    virtual int32_t GetShownLine() { return -1; }
     // The actor's embedded inventory screen as the actor's update loads it: its
     // state, the package request (which tries the load at once) and the retry.
     virtual bool IsInventoryScreenInitialised(OvSgActorNode* pActor) { return false; }

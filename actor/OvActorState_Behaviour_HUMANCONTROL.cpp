@@ -85,6 +85,23 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
         }
     }
 
+    // The narrative skip, in the room and with a dialogue choice up (the other
+    // screens take the key): the actor's own line while it lasts, else the line
+    // on screen, which speech-id commands and scripts say with no speaker.
+    if (OvActorButton(rInput, BUTTON_NARRATIVE) != 0.0f && !rGame.IsPauseOpen() && !rGame.IsInventoryShown() &&
+        !rGame.IsCollectionsOpen() && !rGame.IsMiniGameRunning())
+    {
+        int32_t iLine = pActor->m_iNarrativeLine;
+        if (iLine != -1)
+        {
+            rGame.FinishLine(iLine);
+            if (!rGame.IsLineFinished(iLine))
+                iLine = pActor->m_iNarrativeLine = -1;
+        }
+        if (iLine == -1 && (iLine = rGame.GetShownLine()) != -1)
+            rGame.FinishLine(iLine);
+    }
+
     // 4: a screen takes the input and the actor stands.
     if (rGame.IsScreenInFront())
     {
@@ -131,15 +148,7 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
             rActions.ChangeState(OV_ACTOR_ACTION_DROP_1M, 2);
     }
 
-    // 7: the narrative skip.
-    if (pActor->m_iNarrativeLine != -1 && OvActorButton(rInput, BUTTON_NARRATIVE) != 0.0f)
-    {
-        rGame.FinishLine(pActor->m_iNarrativeLine);
-        if (!rGame.IsLineFinished(pActor->m_iNarrativeLine))
-            pActor->m_iNarrativeLine = -1;
-    }
-
-    // 8: the stealth posture, once the controller plays steadily.
+    // 7: the stealth posture, once the controller plays steadily.
     const OvActorStateBase* pTop = rActions.GetTop();
     const OvSgAnimControllerNode* pController = pActor->GetAnimController();
     const OvAnimControllerState* pCurrent = pController ? pController->GetFirstActiveState() : nullptr;
@@ -154,7 +163,7 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
             rActions.ChangeState(OV_ACTOR_ACTION_STEALTH_TO_MOVE, 1);
     }
 
-    // 9: the move request.
+    // 8: the move request.
     const OvVector3 input(rInput.move[0], rInput.move[1], rInput.move[2]);
     OvVector3 m(input.x, 0.0f, input.z);
     const float fSquared = m.LengthSquared();

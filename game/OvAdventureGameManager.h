@@ -358,6 +358,7 @@ public:
     int32_t SayLine(const char* pcText, float fDuration, OvSgActorNode* pActor, bool bHasSound) override;
     void FinishLine(int32_t iLine) override;
     bool IsLineFinished(int32_t iLine) override;
+    int32_t GetShownLine() override;
     bool IsSpeechIdIgnored(int32_t iNumber) override;
     bool IsChoiceOpen() override;
     void FeedChoiceInput(const ActorInputSnapshot& rInput) override;

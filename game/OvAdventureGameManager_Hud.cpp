@@ -177,6 +177,12 @@ bool OvAdventureGameManager::IsLineFinished(int32_t iLine)
     return pNarrative && pNarrative->IsLineFinished(iLine);
 }
 
+int32_t OvAdventureGameManager::GetShownLine()
+{
+    const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative();
+    return pNarrative ? pNarrative->GetShownLine() : -1;
+}
+
 bool OvAdventureGameManager::IsSpeechIdIgnored(int32_t iNumber)
 {
     const OvAdventureGameNarrative* pNarrative = OvGetAdventureGameNarrative();

@@ -28,6 +28,8 @@ public:
     // Fully revealed with its hold run out (or released); false once the ring no
     // longer holds it.
     virtual bool IsLineFinished(int32_t iLine) const = 0;
+    // The ring index of the line on screen (the head), or -1 when none waits.
+    virtual int32_t GetShownLine() const { return -1; }
     virtual bool IsSpeechIdIgnored(int32_t iSpeechId) const = 0;
     virtual int32_t GetSubtitleType() const = 0;
     virtual void SetSubtitleType(int32_t iType) = 0;

@@ -289,6 +289,10 @@ void OvAdventureGame_NarrativeManager::FinishLine(int32_t iLine)
     rLine.m_bHeld = false;
     m_SayCallback.Clear();
     m_SayCallbackName.clear();
+    // The line on screen is over: the next update moves past it, and this
+    // frame's picture already shows it gone (a skip is seen a frame sooner).
+    if (m_Display.m_pCurrentLine == &rLine)
+        m_Display.m_Text.SetText("");
 }
 
 void OvAdventureGame_NarrativeManager::FinishAllLines()

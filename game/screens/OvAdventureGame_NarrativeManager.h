@@ -90,6 +90,7 @@ public:
     void FinishLine(int32_t iLine) override;
     void FinishAllLines() override;
     bool IsLineFinished(int32_t iLine) const override;
+    int32_t GetShownLine() const override { return GetWaitingLines() > 0 ? m_iRead : -1; }
     bool IsSpeechIdIgnored(int32_t iSpeechId) const override;
     int32_t GetSubtitleType() const override { return m_iSubtitleMode; }
     void SetSubtitleType(int32_t iType) override { m_iSubtitleMode = iType; }

@@ -4,6 +4,7 @@
 // request with its input timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,48 @@ TEST_F(OvActorPlayerControlTest, TheNarrativeButtonFinishesTheLine)
     m_Services.m_bLineFinished = false;
     m_pActor->UpdateStateMachines();
     EXPECT_EQ(m_pActor->m_iNarrativeLine, -1);
+}
+
+// A line said with no speaker (a speech-id command, a script) is skipped where
+// it is on screen: in the room and with a dialogue choice up; the pause screen,
+// the item wheel, the collections and a game take the key themselves.
+TEST_F(OvActorPlayerControlTest, TheNarrativeButtonSkipsTheLineOnScreenInTheRoomAndInADialogue)
+{
+    Control();
+    struct Case
+    {
+        const char* m_pcWhere;
+        bool RecordingGameServices::*m_pbOpen;   // null: the room
+        bool m_bSkips;
+    };
+    const Case aCases[] = {{"the room", nullptr, true},
+                           {"a dialogue choice", &RecordingGameServices::m_bChoice, true},
+                           {"the pause screen", &RecordingGameServices::m_bPause, false},
+                           {"the item wheel", &RecordingGameServices::m_bInventory, false},
+                           {"the collections", &RecordingGameServices::m_bCollections, false},
+                           {"a game", &RecordingGameServices::m_bMiniGame, false}};
+    for (const Case& c : aCases)
+    {
+        m_Services.m_Calls.clear();
+        m_Services.m_bChoice = m_Services.m_bPause = m_Services.m_bInventory = false;
+        m_Services.m_bCollections = m_Services.m_bMiniGame = false;
+        if (c.m_pbOpen)
+            m_Services.*c.m_pbOpen = true;
+        m_Services.m_iShownLine = 7;
+        Input().pressed[1] = 1.0f;
+        m_pActor->UpdateStateMachines();
+        const bool bFinished = std::find(m_Services.m_Calls.begin(), m_Services.m_Calls.end(), "FinishLine 7") !=
+                               m_Services.m_Calls.end();
+        EXPECT_EQ(bFinished, c.m_bSkips) << c.m_pcWhere;
+    }
+    // Nothing on screen, nothing finished.
+    m_Services.m_Calls.clear();
+    m_Services.m_bMiniGame = false;
+    m_Services.m_iShownLine = -1;
+    Input().pressed[1] = 1.0f;
+    m_pActor->UpdateStateMachines();
+    for (const std::string& rCall : m_Services.m_Calls)
+        EXPECT_EQ(rCall.rfind("FinishLine", 0), std::string::npos) << rCall;
 }
 
 TEST_F(OvActorPlayerControlTest, StealthPostureSwapsOnlyOnASteadyController)

@@ -90,6 +90,7 @@ public:
     }
     void FinishLine(int32_t iLine) override { m_Calls.push_back("FinishLine " + std::to_string(iLine)); }
     bool IsLineFinished(int32_t) override { return m_bLineFinished; }
+    int32_t GetShownLine() override { return m_iShownLine; }
     bool IsPlayerAlive() override { return m_bPlayerAlive; }
     bool CanPlayAmbientDialogue() override { return m_bAmbient; }
     // Every candidate's focus point is the origin.
@@ -103,6 +104,7 @@ public:
     bool m_b2d = false, m_bHighlight = false, m_bMessage = false, m_bInventory = false, m_bCollections = false;
     bool m_bPause = false, m_bChoice = false, m_bMiniGame = false, m_bClimbIcon = false, m_bLineFinished = false;
     bool m_bPlayerAlive = true, m_bAmbient = true;
+    int32_t m_iShownLine = -1;   // the line on screen
     ActorInputSnapshot m_PauseInput{};
 };
 
