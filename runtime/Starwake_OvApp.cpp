@@ -263,6 +263,9 @@ int Starwake_OvApp::OnStart()
     int32_t iEpisode = -1;
     int32_t iAct = 0;
     ReadGameSwitches(iEpisode, iAct);
+    // An act names an act of an episode: alone it starts nothing, and says so.
+    if (iEpisode < 0 && iAct > 0)
+        std::printf("-Act %d needs -Episode; showing the front end.\n", iAct);
     if (iEpisode >= 0)
         iAct = ChooseInstalledAct(iEpisode, iAct);
     if (iEpisode >= 0 && iAct > 0)
