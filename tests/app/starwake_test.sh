@@ -363,6 +363,21 @@
 #                 frames a second. walk-past-lights also loses a round (the
 #                 lights-first-press miss), closes the result panel with its OK
 #                 and holds "w" from where it stands: the game opens again.
+#   button-corners a click 3 pixels inside a corner of each square button is
+#                 taken, driven through the X server with xdotool: on a first
+#                 start the name entry's OK (the name typed), the main menu's
+#                 graphics notice's OK, then in the act QUIT TO MENU's question
+#                 answered NO at each of its four corners and YES; at 60 frames
+#                 a second and at 4, in the 1280 x 720 window and made 800 x
+#                 600 by the player; the one-time buttons take a different
+#                 corner in each of the four runs.
+#   line-skip     "-Episode 1 -Act 2": E pressed (xdotool) as soon as the act's
+#                 spoken line is drawn takes the line off the screen within a
+#                 second; at 60 frames a second and at 4.
+#   overlay-over-hud the debug overlay's statistics window ("{F1}1") over the
+#                 HUD: the stealth icon and the examine prompt under the
+#                 window are dimmed by it, not drawn over it at full
+#                 brightness (third argument: the PNG pixel reader).
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -513,6 +528,15 @@ focus_at_frame() {
     window=$(xdotool search --pid $pid --name Starwake | head -n 1)
     [ -n "$window" ] || fail "no Starwake window on $DISPLAY"
     xdotool windowfocus $window mousemove --window $window 400 300
+}
+# Ends the program started in the background ($pid) as the window manager
+# does; it must exit with status 0 (<what> names the run in the failure).
+stop_background() {
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "$1: exit status $status"
 }
 # For the runs that report every 5 frames ("-Report"): the follow camera's
 # bearing round the player, unwrapped, in whole degrees turned (either way)
@@ -2708,6 +2732,142 @@ walk-past-*)
         [ "$(cat "$tmp/games")" = "LIGHTS none LIGHTS " ] ||
             fail "lost, closed and walked into again, the lights gave: $(cat "$tmp/games") ($(grep -a '^Player: ' "$tmp/out" | tr '\n' ' '))"
     fi
+    ;;
+button-corners)
+    command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
+    xdotool_display 1280x800
+    slate='abs(r - 32) < 14 and abs(g - 40) < 14 and abs(b - 56) < 14'
+    # Layout points, rectangles and faces to this window's pixels: one a layout
+    # pixel at 1280 x 720; at 800 x 600 the layout's x 160 to 1120 fills the
+    # width and y scales by 600 / 720.
+    at() { echo "$*" | awk -v w="$size" '{ s = w == 800 ? 5 / 6 : 1; o = w == 800 ? 160 : 0
+        if (NF == 2) printf "%d %d", ($1 - o) * s, $2 * s
+        else printf "%d %d %d %d", ($1 - o) * s, $2 * s, $3 * s, $4 * s }'; }
+    # The faces, left top right bottom in layout pixels: the name entry's OK,
+    # the pop-ups' first button (the question's NO) and second (YES, the
+    # notice's OK).
+    name_ok="625 342.5 735 447.5"
+    first="291.5 422.5 396.5 527.5"
+    second="860.5 422.5 965.5 527.5"
+    # <face> <corner 1 to 4: top left, top right, bottom left, bottom right>:
+    # the window pixel 3 inside that corner of the face as drawn.
+    corner() {
+        echo "$1 $2" | awk -v w="$size" '{ s = w == 800 ? 5 / 6 : 1; o = w == 800 ? 160 : 0
+            l = ($1 - o) * s; t = $2 * s; r = ($3 - o) * s; b = $4 * s
+            l = int(l) + (l > int(l)); t = int(t) + (t > int(t))
+            x = ($5 == 1 || $5 == 3) ? l + 3 : int(r) - 3; y = $5 <= 2 ? t + 3 : int(b) - 3
+            printf "%d %d", x, y }'
+    }
+    click_corner() {
+        # shellcheck disable=SC2046
+        xdotool mousemove --window "$window" $(corner "$1" "$2")
+        sleep 0.3
+        xdotool click 1
+    }
+    # A pop-up's panel, right of the pause screen's.
+    popup_seen() { seen "$1" $(at 1000 200) 3 3 "$2" "$slate"; }
+    # "<ms a frame, - the default> <window width> <corner of the one-time buttons>"
+    for run in "- 1280 1" "- 800 2" "250 1280 3" "250 800 4"; do
+        # shellcheck disable=SC2086
+        set -- $run
+        rate="" where="at 60 frames a second"
+        [ "$1" = - ] || { rate="-FrameMs $1 -SlowFrames 1 1000000 $1"; where="at $1 ms a frame"; }
+        size=$2 k=$3
+        where="$where in a $size-wide window"
+        # A first start: no settings file (the notice comes on its main menu)
+        # and no profile (the name entry).
+        rm -rf "$tmp/config/Starwake" "$tmp/out"
+        mkdir -p "$tmp/config/Starwake"
+        # shellcheck disable=SC2086
+        "$starwake" -windowed $rate -Announce 2 >"$tmp/out" 2>"$tmp/err" &
+        pid=$!
+        focus_at_frame 2
+        # The first start's window is 1280 x 720; the player makes it 800 x 600.
+        [ "$size" = 1280 ] || xdotool windowsize "$window" 800 600
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        # The name entry's OK, blue, then the name typed and a corner clicked:
+        # the main menu follows, with the notice.
+        # shellcheck disable=SC2046
+        seen 180 $(at 678 393) 3 3 9 'b > 120 and b > r + 60 and g > 60 and g < 150' ||
+            fail "$where, the name entry did not show"
+        # Once its panel has come in, the name.
+        sleep 3
+        xdotool type --delay 120 rovan
+        sleep 1
+        click_corner "$name_ok" "$k"
+        popup_seen 120 9 || fail "$where, a click 3 pixels inside corner $k of the name entry's OK was not taken"
+        sleep 1.5
+        click_corner "$second" "$k"
+        popup_seen 20 none || fail "$where, a click 3 pixels inside corner $k of the graphics notice's OK was not taken"
+        # EPISODE 2: the act; Escape until the pause screen draws RESUME.
+        # shellcheck disable=SC2046
+        xdotool mousemove --window "$window" $(at 370 229) click 1
+        tries=0
+        # shellcheck disable=SC2046
+        while xdotool key Escape && ! seen 4 $(at 192 168 84 18) 30 "$letters"; do
+            tries=$((tries + 1))
+            [ $tries -lt 60 ] || fail "$where, Escape never brought the pause screen"
+        done
+        # QUIT TO MENU's question: NO at each corner (the pause screen stays),
+        # then YES at this run's corner (the main menu's EPISODE 2 comes back).
+        for c in 1 2 3 4 yes; do
+            sleep 1
+            # shellcheck disable=SC2046
+            xdotool mousemove --window "$window" $(at 280 257) click 1
+            popup_seen 20 9 || fail "$where, QUIT TO MENU brought no question"
+            sleep 1.5
+            if [ "$c" = yes ]; then
+                click_corner "$second" "$k"
+                # shellcheck disable=SC2046
+                seen 120 $(at 335 212 90 16) 30 "$letters" ||
+                    fail "$where, a click 3 pixels inside corner $k of the question's YES was not taken"
+            else
+                click_corner "$first" "$c"
+                popup_seen 20 none || fail "$where, a click 3 pixels inside corner $c of the question's NO was not taken"
+            fi
+        done
+        stop_background "$where"
+    done
+    ;;
+line-skip)
+    command -v python3 >/dev/null 2>&1 || fail "python3 is not installed (tools/install-deps.sh installs it)"
+    xdotool_display 1280x800
+    window_size 1280 720
+    # The spoken line's white letters on its bar (y 624 to 688).
+    for rate in "" "-FrameMs 250 -SlowFrames 1 1000000 250"; do
+        where=${rate:+"at 250 ms a frame"}
+        where=${where:-"at 60 frames a second"}
+        rm -f "$tmp/out"
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -Act 2 -windowed $rate -Announce 2 >"$tmp/out" 2>"$tmp/err" &
+        pid=$!
+        focus_at_frame 2
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        seen 180 245 640 455 28 40 "$letters" || fail "$where, the act's spoken line was not drawn"
+        xdotool key e
+        seen 1 245 640 455 28 none "$letters" || fail "$where, E did not take the spoken line off the screen within a second"
+        stop_background "$where"
+    done
+    ;;
+overlay-over-hud)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # Frame 360 shows the stealth icon (green, 999 to 1099 by 40 to 140) and
+    # the examine prompt (its blue, 560 to 720 by 560 to 620); the statistics
+    # window, opened at frame 10, spans 565 to 1265 by 100 to 620.
+    shot="$tmp/overlay.png"
+    "$starwake" -Episode 1 -windowed -Type 10 "{F1}1" -ScreenshotAt 360 "$shot" -Frames 360 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # "<x> <y> <channel 1 to 3> <low> <high>": that channel of the pixel lies in the range.
+    channel_in() {
+        rgb=$("$pixel" "$shot" "$1" "$2") || fail "the screenshot was not read"
+        echo "$rgb" | awk -v c="$3" -v lo="$4" -v hi="$5" '{ exit !(NF == 3 && $c >= lo && $c <= hi) }'
+    }
+    channel_in 1050 60 2 200 255 || fail "the stealth icon is not drawn above the window: $rgb"
+    channel_in 1050 130 2 60 180 || fail "the stealth icon under the statistics window is not dimmed by it: $rgb"
+    channel_in 600 590 3 60 180 || fail "the examine prompt under the statistics window is not dimmed by it: $rgb"
+    channel_in 562 590 3 200 255 || fail "the examine prompt is not drawn left of the window: $rgb"
     ;;
 *)
     echo "unknown case $case_name"
