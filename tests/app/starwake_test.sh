@@ -2799,9 +2799,15 @@ button-corners)
         sleep 1.5
         click_corner "$second" "$k"
         popup_seen 20 none || fail "$where, a click 3 pixels inside corner $k of the graphics notice's OK was not taken"
-        # EPISODE 2: the act; Escape until the pause screen draws RESUME.
+        # EPISODE 2, once the menu takes clicks again, until its letters go:
+        # the act; then Escape until the pause screen draws RESUME.
+        tries=0
         # shellcheck disable=SC2046
-        xdotool mousemove --window "$window" $(at 370 229) click 1
+        while sleep 1 && xdotool mousemove --window "$window" $(at 370 229) click 1 &&
+            ! seen 8 $(at 335 212 90 16) none "$letters"; do
+            tries=$((tries + 1))
+            [ $tries -lt 10 ] || fail "$where, EPISODE 2 did not open the act"
+        done
         tries=0
         # shellcheck disable=SC2046
         while xdotool key Escape && ! seen 4 $(at 192 168 84 18) 30 "$letters"; do
