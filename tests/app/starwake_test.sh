@@ -373,7 +373,8 @@
 #                 corner in each of the four runs.
 #   line-skip     "-Episode 1 -Act 2": E pressed (xdotool) as soon as the act's
 #                 spoken line is drawn takes the line off the screen within a
-#                 second; at 60 frames a second and at 4.
+#                 second at 60 frames a second, and at 4 within 2 s of the wall
+#                 clock (its four frames on a loaded machine).
 #   overlay-over-hud the debug overlay's statistics window ("{F1}1") over the
 #                 HUD: the stealth icon and the examine prompt under the
 #                 window are dimmed by it, not drawn over it at full
@@ -2840,9 +2841,14 @@ line-skip)
     xdotool_display 1280x800
     window_size 1280 720
     # The spoken line's white letters on its bar (y 624 to 688).
+    # At four frames a second the key is seen, the line dropped and the
+    # picture shown in three or four frames, which a loaded machine stretches:
+    # there 2 s of the wall clock (the line stays some 16 s unskipped).
     for rate in "" "-FrameMs 250 -SlowFrames 1 1000000 250"; do
         where=${rate:+"at 250 ms a frame"}
         where=${where:-"at 60 frames a second"}
+        within=1
+        [ -z "$rate" ] || within=2
         rm -f "$tmp/out"
         # shellcheck disable=SC2086
         "$starwake" -Episode 1 -Act 2 -windowed $rate -Announce 2 >"$tmp/out" 2>"$tmp/err" &
@@ -2851,7 +2857,8 @@ line-skip)
         eval "$(xdotool getwindowgeometry --shell "$window")"
         seen 180 245 640 455 28 40 "$letters" || fail "$where, the act's spoken line was not drawn"
         xdotool key e
-        seen 1 245 640 455 28 none "$letters" || fail "$where, E did not take the spoken line off the screen within a second"
+        seen "$within" 245 640 455 28 none "$letters" ||
+            fail "$where, E did not take the spoken line off the screen within $within s"
         stop_background "$where"
     done
     ;;
