@@ -34,7 +34,7 @@
 // later; "-Hold <n> <key*frames ...>" holds each key that many frames in turn
 // from the n-th frame on (a player walking); both may be given more than once; "-Report <n>" (given as often
 // as wanted) prints, at the n-th frame, where the player, the follow camera and the moving bodies
-// stand, the terminal game that runs, whether the climb prompt is up, whether the HUD draws an icon or a
+// stand, the terminal game that runs (and the beacon's target and knobs while it runs), whether the climb prompt is up, whether the HUD draws an icon or a
 // prompt and the overlay the objective notice, the state of every objective and the
 // number globals of every script instance (what a run's test reads back);
 // "-FrameRates <n>" (as often as wanted) prints, at the n-th frame, the debug
@@ -72,6 +72,7 @@
 #include "game/hud/OvAdventureGame_HudManager.h"
 #include "game/hud/OvAdventureGame_OverlayManager.h"
 #include "game/minigames/OvAdventureGame_MiniGameManager.h"
+#include "game/minigames/Starwake_MiniBeacon.h"
 #include "game/screens/OvAdventureGame_ObjectivesManager.h"
 #include "game/foes/SkarnActor.h"
 #include "game/foes/SkarnmiteActor.h"
@@ -335,6 +336,15 @@ void PrintReport()
         }
     if (const OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get())
         std::printf("MiniGame: %s\n", pGames->IsRunning() ? pGames->GetMiniGameID().GetCString() : "none");
+    // The beacon's target and knobs while it is the game that runs (a run tunes it from them).
+    if (OvAdventureGame_MiniGameManager* pGames = OvAdventureGame_MiniGameManager::Get())
+        if (const auto* pBeacon = dynamic_cast<const Starwake_MiniBeacon*>(pGames->GetBeaconMiniGame());
+            pBeacon && pGames->GetCurrentGame() == pBeacon && pGames->IsRunning())
+            std::printf("Beacon: target %.4f %.4f %.4f player %.4f %.4f %.4f state %d result %d\n",
+                        double(pBeacon->m_fTargetAmplitude), double(pBeacon->m_fTargetFrequency),
+                        double(pBeacon->m_fTargetPhaseShift), double(pBeacon->m_fPlayerAmplitude),
+                        double(pBeacon->m_fPlayerFrequency), double(pBeacon->m_fPhaseSpeed), pBeacon->m_iState,
+                        pBeacon->m_iResult);
     // The overlay's pop-up frames: whether one is open (its buttons answer)
     // and whether one is drawn (shown and not clear); drawn while none is
     // open, it would cover the room with buttons that answer nothing.

@@ -100,6 +100,7 @@ void OvInputDevice::ClearReserved()
 
 void OvInputDevice::ClearState()
 {
+    m_uiSwallowed |= m_uiHeld;
     m_uiRawMask = m_uiHeld = m_uiPressed = m_uiReleased = 0;
     for (float& f : m_afAnalog)
         f = 0.0f;
@@ -112,7 +113,8 @@ void OvInputDevice::ApplyRawState(uint32_t uiRawMask, const float* pfValues)
     for (uint32_t i = 0; i < m_uiButtonMapCount; ++i)
         if (m_aButtonMap[i].m_uiRawMask & uiRawMask)
             uiHeld |= m_aButtonMap[i].m_uiEngineBits;
-    m_uiPressed = uiHeld & ~m_uiHeld;
+    m_uiSwallowed &= uiHeld;
+    m_uiPressed = uiHeld & ~m_uiHeld & ~m_uiSwallowed;
     m_uiReleased = m_uiHeld & ~uiHeld;
     m_uiHeld = uiHeld;
 

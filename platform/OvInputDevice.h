@@ -77,7 +77,11 @@ public:
 
     // 1 while the gate lets this device's gated queries answer.
     int IsGateOpen() const;
-    // Zeroes the four state words and all 64 analog entries.
+    // Zeroes the four state words and all 64 analog entries: this frame's
+    // input is swallowed. A button held now stays swallowed until it is let
+    // go: the next frames see it held again but never pressed, so a screen
+    // that opens under a held button (a drag, a knob held through a game's
+    // end) does not take it for a new press.
     void ClearState();
 
     // The application's pad-input word (0 at start, set by nothing in the
@@ -92,6 +96,7 @@ public:
     uint32_t m_uiHeld = 0;
     uint32_t m_uiPressed = 0;
     uint32_t m_uiReleased = 0;
+    uint32_t m_uiSwallowed = 0;   // engine bits held at the last ClearState, until let go
     float m_afAnalog[64] = {};
     OvStringArray m_ButtonNames;
     OvStringArray m_AnalogNames;

@@ -93,6 +93,11 @@ void OvMouse::ApplyPointerState()
 {
     const float afValues[5] = {m_fX, m_fDX, m_fY, m_fDY, m_fWheel};
     const uint32_t uiHeldBefore = m_uiHeld;
+    // A button pressed since the last frame is a new press, even when it was
+    // held through a clear and let go in between.
+    for (uint32_t i = 0; i < m_uiButtonMapCount; ++i)
+        if (m_aButtonMap[i].m_uiRawMask & m_uiFreshDown)
+            m_uiSwallowed &= ~m_aButtonMap[i].m_uiEngineBits;
     ApplyRawState(m_uiButtons | m_uiFreshDown, afValues);
     // A button held in the last frame, let go and pressed again since: released
     // and pressed in this one.

@@ -252,7 +252,13 @@ void OvAdventureGame_MiniGameManager::RunCallbacks()
 
 void OvAdventureGame_MiniGameManager::Render()
 {
-    if (!m_pCurrent || IsBlocked() || m_pCurrent->m_iState != OvMiniGameState_Playing)
+    if (!m_pCurrent || m_pCurrent->m_iState != OvMiniGameState_Playing)
+        return;
+    // The pause screen and the pop-ups hold the game but are drawn over its
+    // screen, which stays whole under them: left out, its drawn parts (the
+    // beacon's scope) would vanish and let the room through.
+    const OvAdventureGameCollectables* pCollectables = OvGetAdventureGameCollectables();
+    if (pCollectables && pCollectables->IsCollectionsShown())
         return;
     const OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
     const OvSgWindowNodeBase* pMain = pWindows ? pWindows->GetDefaultWindow() : nullptr;

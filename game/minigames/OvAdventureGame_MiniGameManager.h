@@ -50,7 +50,9 @@ public:
     // Stops and forgets the current game, lets the callbacks and sounds go. 1.
     int Reset(OvMessage* pMessage) override;
     void DebugRender() override {}
-    // The game's render while the main window is drawn and the game plays uncovered.
+    // The game's render while the main window is drawn and the game plays,
+    // uncovered or under the pause screen or a pop-up (drawn over it, they leave
+    // the game's screen as it stands); not under the collections screen.
     void Render() override;
     void Update() override;
     // Joins the application's update and render lists. 1.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "audio/OvSgAudioNode.h"
 #include "core/OvMatrix44.h"
@@ -678,16 +679,23 @@ void Starwake_MiniBeacon::Render()
     pPrims->SetTransform(OvMatrix44::Identity);
     pPrims->SetScreenSpace(true);
     DrawScreenFace();
+    // Each strip a little off the last, drawn from a copy: the game's traces
+    // stay as sampled, so frames drawn without an update between them (the
+    // pause screen over the game) show the same traces, not strips drifting apart.
+    Starwake_BeaconPoint aStrip[OV_BEACON_POINTS];
     for (uint32_t k = 0; k < OV_BEACON_LINES; ++k)
     {
         const float fOffset = (3.0f - float(k)) * 0.25f;
-        for (uint32_t i = 0; i < OV_BEACON_POINTS; ++i)
+        for (const auto& [pTrace, uiColour] : {std::pair{m_aPlayerTrace[k], kPlayerColour},
+                                               std::pair{m_aTargetTrace[k], kTargetColour}})
         {
-            m_aPlayerTrace[k][i].y += fOffset;
-            m_aTargetTrace[k][i].y += fOffset;
+            for (uint32_t i = 0; i < OV_BEACON_POINTS; ++i)
+            {
+                aStrip[i] = pTrace[i];
+                aStrip[i].y += fOffset;
+            }
+            DrawTraceStrip(aStrip, uiColour, OV_BEACON_POINTS);
         }
-        DrawTraceStrip(m_aPlayerTrace[k], kPlayerColour, OV_BEACON_POINTS);
-        DrawTraceStrip(m_aTargetTrace[k], kTargetColour, OV_BEACON_POINTS);
     }
     pPrims->SetScreenSpace(bWasScreen);
     pPrims->SetTransform(saved);

@@ -47,6 +47,7 @@ struct Ids
                                            Id("TICK_OBJ05")};
     uint32_t m_auiEntryLabels[OV_PAUSE_ENTRIES] = {StringIdHash("OPT01"), StringIdHash("OPT02"),
                                                    StringIdHash("OPT03"), StringIdHash("OPT04")};
+    uint32_t m_auiEntryTexts[OV_PAUSE_ENTRIES] = {Id("OPT01"), Id("OPT02"), Id("OPT03"), Id("OPT04")};
 };
 const Ids kIds;
 
@@ -279,6 +280,8 @@ int32_t OvAdventureGame_PauseMenu::SetOpen(bool bOpen)
         m_bKeepHidden = 0;
         Scenes().HideObject(kIds.m_uiHilite, true);
         Scenes().HideObject(kIds.m_uiLogo, true);
+        for (uint32_t uiText : kIds.m_auiEntryTexts)
+            Scenes().ShowObject(uiText, true);
         RefreshObjectivesPanel();
         SetOverlayFlags(true);
         return 1;
@@ -309,6 +312,22 @@ void OvAdventureGame_PauseMenu::CloseAtOnce()
     Release();
     m_pNeighbours->PauseGameSounds(false);
     m_iSelection = m_iPreviousSelection = -1;
+}
+
+void OvAdventureGame_PauseMenu::HideEntryTexts()
+{
+    // The entries' words and the objective lines play no animation of their
+    // own: once the entries have played out they go, before the panel goes
+    // (or turns black on the way to the menu), not with the scene after it.
+    SceneManager& rScenes = Scenes();
+    for (uint32_t uiText : kIds.m_auiEntryTexts)
+        rScenes.HideObject(uiText, true);
+    rScenes.HideObject(kIds.m_uiOverall, true);
+    for (int32_t i = 0; i < OV_PAUSE_LINES; ++i)
+    {
+        rScenes.HideObject(kIds.m_auiLines[i], true);
+        rScenes.HideObject(kIds.m_auiTicks[i], true);
+    }
 }
 
 void OvAdventureGame_PauseMenu::PlayEntryAnimations(bool bIn)
@@ -408,6 +427,7 @@ int32_t OvAdventureGame_PauseMenu::UpdateClosing()
             FlashCue(false);
             return 0;
         }
+        HideEntryTexts();
         SetOverlayFlags(false);
         if (m_bGoToCollections)
             m_pNeighbours->OpenCollections();
@@ -446,6 +466,7 @@ int32_t OvAdventureGame_PauseMenu::UpdateQuitting()
             FlashCue(false);
             return 0;
         }
+        HideEntryTexts();
         Play(kIds.m_uiBackground, kAnimInEnd, kFullFade);
         m_iStep = 2;
         return 1;

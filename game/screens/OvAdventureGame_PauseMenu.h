@@ -130,6 +130,9 @@ private:
     int32_t UpdateClosing();
     int32_t UpdateQuitting();
     void PlayEntryAnimations(bool bIn);
+    // The entries' words and the objectives panel's lines hidden (a closing's
+    // entries have played out); an opening shows them again.
+    void HideEntryTexts();
     void FlashCue(bool bOpening);
     void SetOverlayFlags(bool bOn);
     // The end of a closing: lists given back, the scene hidden.

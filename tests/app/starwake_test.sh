@@ -379,6 +379,20 @@
 #                 HUD: the stealth icon and the examine prompt under the
 #                 window are dimmed by it, not drawn over it at full
 #                 brightness (third argument: the PNG pixel reader).
+#   beacon-held-win  the beacon tuned by its knobs (the target read from
+#                 "-Report"), the right knob's drag held on past the win with
+#                 the pointer where the result panel's OK opens: "Success"
+#                 (Tesseract, third argument the PNG pixel reader) is still up
+#                 3 s after the win and 3 s after the release.
+#   beacon-pause-scope  the pause screen over the beacon in play: right of the
+#                 panel the scope's screen keeps its own colour (nothing of the
+#                 room or its text shows) and its traces stand still, at 60
+#                 and at 4 frames a second (third argument: the PNG pixel reader).
+#   pause-words   RESUME and QUIT TO MENU's YES on the pause screen, a picture
+#                 a frame or two (third argument: the PNG pixel reader): no
+#                 picture shows the entries' words without the whole panel
+#                 under them (the panel fading, or black on the way to the
+#                 menu), at 60 and at 4 frames a second.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -2881,6 +2895,150 @@ overlay-over-hud)
     channel_in 1050 130 2 60 180 || fail "the stealth icon under the statistics window is not dimmed by it: $rgb"
     channel_in 600 590 3 60 180 || fail "the examine prompt under the statistics window is not dimmed by it: $rgb"
     channel_in 562 590 3 200 255 || fail "the examine prompt is not drawn left of the window: $rgb"
+    ;;
+beacon-held-win)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    command -v tesseract >/dev/null 2>&1 || fail "tesseract is not installed (tools/install-deps.sh installs it)"
+    pixel=$3
+    window_size 1280 720
+    # Points round a knob's middle (x y) at a radius, from one of the game's
+    # angles to another (0 above the middle, 90 left, 180 below, 270 right),
+    # 10 degrees a step: the knob turns by the angle swept, 360 a full range.
+    arc() {
+        awk -v cx="$1" -v cy="$2" -v r="$3" -v a="$4" -v b="$5" 'BEGIN {
+            s = b < a ? -10 : 10; sep = ""
+            for (f = a; s < 0 ? f > b : f < b; f += s) {
+                printf "%s%d,%d", sep, cx - r * sin(f * 3.14159265 / 180) + 0.5, cy - r * cos(f * 3.14159265 / 180) + 0.5
+                sep = ">"
+            }
+            printf "%s%d,%d", sep, cx - r * sin(b * 3.14159265 / 180) + 0.5, cy - r * cos(b * 3.14159265 / 180) + 0.5 }'
+    }
+    walk_in='-Place -3.3 5.0 90 -Hold 4 w*150 -Drag 200 912,480'
+    # The target, as the script drew it.
+    # shellcheck disable=SC2086
+    "$starwake" -Episode 1 -windowed $walk_in -Report 300 -Frames 300 >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    target=$(grep '^Beacon: target ' "$tmp/out" | head -n 1 | awk '{ print $3, $4, $5 }')
+    [ -n "$target" ] || fail "the beacon did not run: $(grep '^MiniGame: ' "$tmp/out")"
+    set -- $target
+    amp=$1 freq=$2 shift=$3
+    awk -v s="$shift" 'BEGIN { exit !(s * s <= 0.0064) }' || fail "the drift $shift needs the slider too"
+    # The left knob's amplitude turned anticlockwise from below; the right
+    # knob pressed on its face, dragged straight out (no turn) and round to
+    # the right of it, where it ends on the result panel's OK (912, 480),
+    # held there 300 frames through the lock and the win, then let go.
+    left=$(arc 350 480 30 180 "$(awk -v a="$amp" 'BEGIN { print 180 - 360 * a }')")
+    from=$(awk -v f="$freq" 'BEGIN { a = 270 + 360 * f; print (a >= 360 ? a - 360 : a) }')
+    out=$(for r in 30 60 90 120 150 180; do arc 706 480 $r "$from" "$from"; printf '>'; done)
+    hold=$(awk 'BEGIN { for (i = 0; i < 300; i++) printf ">912,480" }')
+    reports=""
+    for f in $(seq 380 5 700); do reports="$reports -Report $f"; done
+    # shellcheck disable=SC2086
+    "$starwake" -Episode 1 -windowed $walk_in -Drag 300 "$left" -Drag 360 "$out$(arc 706 480 206 "$from" 270)$hold" \
+        $reports -ScreenshotAt 640 "$tmp/held.png" -ScreenshotAt 880 "$tmp/released.png" -Report 880 -Frames 880 \
+        >"$tmp/out" 2>"$tmp/err"
+    expect_status $? 0
+    # The first report with the game won (result 1).
+    won=$(grep -a '^Beacon: \|^Player: ' "$tmp/out" | awk '/^Player:/ { n++ } /result 1$/ { print 375 + 5 * n; exit }')
+    [ -n "$won" ] || fail "the beacon was not won with its knobs on the target: $(grep -a '^Beacon: ' "$tmp/out" | tail -n 1)"
+    echo "won by frame $won"
+    [ "$won" -le 460 ] || fail "won at $won, too late for the pictures"
+    for shot in held released; do
+        "$pixel" -ocr "$tmp/$shot.png" 2 "$tmp/$shot.pgm" 240 180 800 360 || fail "the screenshot was not read"
+        OMP_THREAD_LIMIT=1 tesseract "$tmp/$shot.pgm" "$tmp/$shot" --psm 6 >/dev/null 2>&1 ||
+            fail "tesseract did not read the picture"
+        grep -q 'Success' "$tmp/$shot.txt" ||
+            fail "the beacon's result panel is not up 3 s after the win ($shot): \"$(tr '\n' ' ' <"$tmp/$shot.txt")\""
+    done
+    grep -a '^Popup: ' "$tmp/out" | tail -n 1 | grep -q '^Popup: open 1 drawn 1$' ||
+        fail "3 s after the release no result panel is open: $(grep -a '^Popup: ' "$tmp/out" | tail -n 1)"
+    ;;
+beacon-pause-scope)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    window_size 1280 720
+    # Walked into the beacon's terminal, OK on its intro card; Escape once the
+    # scope is in play, two pictures well after the pause screen is up. Right
+    # of the panel and of the traces (x 760 to 930, y 210 to 360) the scope's
+    # screen shows its dark face (its colour read left of the traces in play)
+    # but for the danger lines; right of the panel (x 660 on) the two
+    # pictures are the same.
+    for rate in 60 4; do
+        if [ $rate = 60 ]; then
+            timing="-Place -3.3 5.0 90 -Hold 4 w*150 -Drag 200 912,480 -ScreenshotAt 300 $tmp/play.png -Hold 320 $esc*2"
+            timing="$timing -ScreenshotAt 420 $tmp/paused-a.png -ScreenshotAt 480 $tmp/paused-b.png -Frames 480"
+        else
+            timing="-FrameMs 250 -Place -3.3 5.0 90 -Hold 2 w*24 -Drag 40 912,480 -ScreenshotAt 60 $tmp/play.png"
+            timing="$timing -Hold 62 $esc*2 -ScreenshotAt 80 $tmp/paused-a.png -ScreenshotAt 90 $tmp/paused-b.png -Frames 90"
+        fi
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $timing -Report 300 >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        face=$("$pixel" "$tmp/play.png" 305 285) || fail "the screenshot was not read"
+        echo "$face" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 240) }' ||
+            fail "$rate frames a second: in play the scope's screen reads $face, not its dark face"
+        for shot in paused-a paused-b; do
+            # shellcheck disable=SC2086
+            near=$("$pixel" -near "$tmp/$shot.png" $face 12 760 210 170 150 | cut -d' ' -f1) ||
+                fail "the screenshot was not read"
+            [ "$near" -ge 23500 ] ||
+                fail "$rate frames a second, $shot: only $near of 25500 pixels of the scope right of its traces are its colour ($face): the room shows through"
+        done
+        changed=$("$pixel" -changed "$tmp/paused-a.png" "$tmp/paused-b.png") || fail "the screenshots were not read"
+        box=$(echo "$changed" | cut -d' ' -f2-)
+        echo "$changed" | awk '{ exit !($1 == 0 || $4 < 660 || $3 > 390 || $5 < 180) }' ||
+            fail "$rate frames a second: under the pause screen the scope changes between two pictures ($box)"
+    done
+    ;;
+pause-words)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    esc=$(printf '\033')
+    window_size 1280 720
+    # <what> <first> <last> <step> <starwake arguments>: pictures of frames
+    # first to last. Where RESUME's "R" (200, 178) is drawn white, the panel
+    # under the entries (600, 650) must be as it was while the screen stood
+    # open (picture "open", within 15 a channel: the question's closing dims
+    # the whole screen a little for a frame): not on its way out, nor black on
+    # the way to the menu.
+    check() {
+        what=$1 first=$2 last=$3 step=$4
+        shift 4
+        shots=""
+        for f in $(seq "$first" "$step" "$last"); do shots="$shots -ScreenshotAt $f $tmp/w-$f.png"; done
+        rm -f "$tmp"/w-*.png
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed "$@" $shots >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        panel=$("$pixel" "$tmp/open.png" 600 650) || fail "the screenshot was not read"
+        word=$("$pixel" "$tmp/open.png" 200 178) || fail "the screenshot was not read"
+        echo "$word" | awk '{ exit !($1 + $2 + $3 > 450) }' || fail "$what: RESUME is not drawn on the open screen ($word)"
+        gone=""
+        for f in $(seq "$first" "$step" "$last"); do
+            word=$("$pixel" "$tmp/w-$f.png" 200 178) || fail "the screenshot of frame $f was not read"
+            under=$("$pixel" "$tmp/w-$f.png" 600 650) || fail "the screenshot of frame $f was not read"
+            if echo "$word" | awk '{ exit !($1 + $2 + $3 > 450) }'; then
+                # shellcheck disable=SC2086
+                echo "$under" | awk -v p="$panel" 'BEGIN { split(p, c, " ") }
+                    { exit !(($1 - c[1])^2 < 225 && ($2 - c[2])^2 < 225 && ($3 - c[3])^2 < 225) }' ||
+                    fail "$what: frame $f shows the entries' words over $under, not over the whole panel ($panel)"
+            else
+                gone=${gone:-$f}
+            fi
+        done
+        [ -n "$gone" ] || fail "$what: the words never went"
+        echo "$what: the words gone by frame $gone"
+    }
+    check "RESUME" 420 560 2 -Hold 300 "$esc*2" -ScreenshotAt 410 "$tmp/open.png" -Drag 420 236,177 -Frames 560
+    check "RESUME at 4 frames a second" 50 66 1 -FrameMs 250 -Hold 30 "$esc*2" -ScreenshotAt 48 "$tmp/open.png" \
+        -Drag 49 236,177 -Frames 66
+    # QUIT TO MENU (236, 257) and the question's YES (912, 475), then the way
+    # to the main menu's black.
+    check "QUIT TO MENU" 440 700 4 -Hold 300 "$esc*2" -ScreenshotAt 410 "$tmp/open.png" -Drag 420 "236,257 912,475" \
+        -Frames 700
+    check "QUIT TO MENU at 4 frames a second" 56 80 1 -FrameMs 250 -Hold 30 "$esc*2" -ScreenshotAt 48 "$tmp/open.png" \
+        -Drag 49 236,257 -Drag 54 912,475 -Frames 80
     ;;
 *)
     echo "unknown case $case_name"

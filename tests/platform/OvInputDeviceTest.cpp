@@ -52,6 +52,30 @@ TEST(OvInputDeviceTest, ButtonHeldThreeFramesIsPressedOnceAndReleasedAfter)
     }
 }
 
+// A clear swallows the frame's input: a button held through it comes back
+// held, never pressed again, until it is let go; a press after that counts.
+TEST(OvInputDeviceTest, AButtonHeldThroughAClearIsNotPressedAgainUntilLetGo)
+{
+    TestDevice device;
+    device.InitMappings();
+    device.Frame(1);
+    device.ClearState();
+    EXPECT_EQ(device.IsHeld(32), 0) << "the clear's own frame";
+    const uint32_t auiRaw[] = {1, 1, 0, 1};
+    const int aiPressed[] = {0, 0, 0, 1};
+    const int aiHeld[] = {1, 1, 0, 1};
+    for (int i = 0; i < 4; ++i)
+    {
+        device.Frame(auiRaw[i]);
+        EXPECT_EQ(device.WasPressed(32), aiPressed[i]) << "frame " << i;
+        EXPECT_EQ(device.IsHeld(32), aiHeld[i]) << "frame " << i;
+    }
+    // A button up at the clear is pressed as usual the frame after.
+    device.ClearState();
+    device.Frame(2);
+    EXPECT_EQ(device.WasPressed(128), 1);
+}
+
 TEST(OvInputDeviceTest, TwoRawBitsOnOneEngineBitHoldWhileEitherIsDown)
 {
     TestDevice device;

@@ -126,6 +126,26 @@ TEST_F(OvMouseTest, ButtonsMapAndDeactivationReleasesThem)
     EXPECT_EQ(m_Mouse.m_uiHeld, 16u);
 }
 
+// Held through a clear (a screen taking over input), the button is held but
+// not pressed again; let go and pressed within one frame, it is a new press.
+TEST_F(OvMouseTest, AButtonHeldThroughAClearIsPressedOnlyWhenPressedAnew)
+{
+    Button(true, 0);
+    m_Mouse.Update();
+    m_Mouse.ClearState();
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Mouse.Update();
+        EXPECT_EQ(m_Mouse.IsHeld(32), 1) << "frame " << i;
+        EXPECT_EQ(m_Mouse.WasPressed(32), 0) << "frame " << i;
+    }
+    m_Mouse.ClearState();
+    Button(false, 0);
+    Button(true, 0);
+    m_Mouse.Update();
+    EXPECT_EQ(m_Mouse.WasPressed(32), 1);
+}
+
 TEST_F(OvMouseTest, AClickShorterThanAFrameIsOneClick)
 {
     // Pressed and released between two frames: held and pressed in the next, released in the one after.

@@ -5,6 +5,7 @@
 
 #include "core/OvMatrix44.h"
 #include "core/OvVector3.h"
+#include "render/OvDisplayList.h"
 #include "render/debug/OvPrimManager.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvSgWindowNodeBase.h"
@@ -28,11 +29,24 @@ constexpr uint32_t kNewline = 0x0A;
 class GlyphWriter
 {
 public:
-    GlyphWriter(const OvROSManager& rOverlay, uint32_t uiColour, uint32_t uiGlyphs)
-        : m_rOverlay(rOverlay), m_pPrims(OvPrimManager::Get()), m_uiColour(uiColour), m_uiLeft(uiGlyphs)
+    // bUnderScreens: at the head of the list the game's screens draw in, under
+    // them, as text of the room is (see DrawWorldText); else the overlay's list.
+    GlyphWriter(const OvROSManager& rOverlay, uint32_t uiColour, uint32_t uiGlyphs, bool bUnderScreens = false)
+        : m_rOverlay(rOverlay), m_pPrims(OvPrimManager::Get()), m_uiColour(uiColour), m_uiLeft(uiGlyphs),
+          m_uiList(bUnderScreens ? uint32_t(RenderList_PostPostProc) : OV_PRIM_LIST_OVERLAY)
     {
+        if (m_pPrims)
+        {
+            m_bWasUnderList = m_pPrims->IsUnderList();
+            m_pPrims->SetUnderList(bUnderScreens);
+        }
     }
-    ~GlyphWriter() { Commit(); }
+    ~GlyphWriter()
+    {
+        Commit();
+        if (m_pPrims)
+            m_pPrims->SetUnderList(m_bWasUnderList);
+    }
     GlyphWriter(const GlyphWriter&) = delete;
     GlyphWriter& operator=(const GlyphWriter&) = delete;
 
@@ -45,7 +59,7 @@ public:
             Commit();
             const uint32_t uiWant = std::min<uint32_t>(std::max<uint32_t>(m_uiLeft, 1u), OV_ROS_GLYPHS_PER_RESERVATION);
             if (!m_pPrims->AddPrims(m_rOverlay.m_p2DMaterial, OV_PRIM_TRIANGLE_STRIP, 6 * uiWant, 4 * uiWant,
-                                    &m_Handle, OV_PRIM_LIST_OVERLAY))
+                                    &m_Handle, m_uiList))
                 return;
             m_uiReserved = uiWant;
         }
@@ -97,6 +111,8 @@ private:
     uint32_t m_uiCount = 0;     // glyphs in the open reservation
     uint32_t m_uiReserved = 0;  // its capacity in glyphs
     uint32_t m_uiDrawn = 0;
+    uint32_t m_uiList;
+    bool m_bWasUnderList = false;
     OvROSScreenSpaceScope m_Screen;
 };
 
@@ -312,7 +328,9 @@ void OvROSManager::DrawWorldText(uint32_t uiColour, const float afPosition[3], i
     if (fLine > W || afStart[0] > W || afStart[1] > H)
         return;
 
-    GlyphWriter writer(*this, uiColour, uiGlyphs);
+    // Text of the room stands in the room: the game's screens over it (a
+    // mini-game's panel, the pause screen) hide it as they hide the room.
+    GlyphWriter writer(*this, uiColour, uiGlyphs, true);
     float px = afStart[0];
     float py = afStart[1];
     for (size_t i = 0; i < uiLength; ++i)

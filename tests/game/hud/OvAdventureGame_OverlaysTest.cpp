@@ -183,6 +183,34 @@ TEST_F(OverlayTest, APressOnAButtonDuringThePopupsOpeningAnswersIt)
     g_bPointerMode = 0;
 }
 
+// A game's result card opens under a button still held from the game (a knob
+// turned until the game was won): through the opening and after it the held
+// button is no press; once let go, a new click on OK answers.
+TEST_F(OverlayTest, AResultCardIgnoresAButtonHeldSinceBeforeItOpened)
+{
+    m_Neighbours.m_MiniGame = "BEACON";
+    g_bPointerMode = 1;
+    MoveToLayout(913.0f, 475.0f);   // the card's OK
+    Click(true);
+    Frame();
+    m_pOverlay->ShowMiniGameCard(1);
+    ASSERT_TRUE(FramesUntilDone("POPUP\\POPUP_GENERIC"));
+    Frame(180);
+    EXPECT_EQ(Overlay().m_iSelected, OvOverlayControl_PopupButton2) << "OK is under the pointer";
+    EXPECT_EQ(Overlay().GetPressedResult(), OV_OVERLAY_NONE) << "the held button";
+    Click(false);
+    Frame(10);
+    EXPECT_TRUE(Overlay().IsPopupOpen()) << "the release of a press from before the card";
+    Click(true);
+    Frame();
+    Click(false);
+    EXPECT_EQ(Overlay().GetPressedResult(), 0) << "a click after the card opened";
+    for (int i = 0; i < 120 && Overlay().IsPopupOpen(); ++i)
+        Frame();
+    EXPECT_FALSE(Overlay().IsPopupOpen());
+    g_bPointerMode = 0;
+}
+
 TEST_F(OverlayTest, ThePadSelectsTheOnlyEnabledControlAndLeftOrRightKeepIt)
 {
     m_pOverlay->ShowTutorial("stealth");

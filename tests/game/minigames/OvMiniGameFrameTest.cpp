@@ -222,7 +222,7 @@ protected:
     DrawingGame m_Drawing;
 };
 
-TEST_F(MiniGameFrameTest, TheGameDrawsOnlyIntoTheUncoveredMainWindowWhilePlaying)
+TEST_F(MiniGameFrameTest, TheGameDrawsOnlyIntoTheMainWindowWhilePlayingEvenUnderACard)
 {
     OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
     ASSERT_NE(pWindows, nullptr);
@@ -249,7 +249,8 @@ TEST_F(MiniGameFrameTest, TheGameDrawsOnlyIntoTheUncoveredMainWindowWhilePlaying
         {"main window flagged", pMain, OV_MINI_GAME_WINDOW_SKIP, OvMiniGameState_Playing, false, false},
         {"starting", pMain, 0, OvMiniGameState_Starting, false, false},
         {"finishing", pMain, 0, OvMiniGameState_Finishing, false, false},
-        {"covered by a card", pMain, 0, OvMiniGameState_Playing, true, false},
+        // The card is drawn over the game's screen, which stays whole under it.
+        {"covered by a card", pMain, 0, OvMiniGameState_Playing, true, true},
     };
     for (const Case& c : cases)
     {
@@ -367,8 +368,13 @@ TEST_F(MiniGamePauseTest, ThePauseScreenHoldsTheGameAndItsSoundsUntilItCloses)
     EXPECT_EQ(m_Drawing.m_bSoundsPaused, 1);
     m_Drawing.m_iState = OvMiniGameState_Playing;
     m_Drawing.m_iDraws = 0;
+    OvWindowManagerBase* pWindows = OvWindowManagerBase::Get();
+    ASSERT_NE(pWindows, nullptr);
+    auto* pMain = MakeNode<OvSgWindowNodeBase>("OvDefaultWindow", nullptr);
+    OvSetCountedLink(pWindows->m_pDefaultWindow, pMain);
+    OvSetCountedLink(pWindows->m_pCurrentWindow, pMain);
     m_pGames->Render();
-    EXPECT_EQ(m_Drawing.m_iDraws, 0) << "nor drawn";
+    EXPECT_EQ(m_Drawing.m_iDraws, 1) << "but drawn whole under it, the screen drawn over it";
 
     ASSERT_TRUE(FramesUntil([&] { return m_pPause->m_Menu.m_bBusy == 0; })) << "opened";
     EXPECT_TRUE(m_Drawing.m_Calls.empty());

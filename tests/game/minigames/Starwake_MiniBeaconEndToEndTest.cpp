@@ -88,21 +88,29 @@ protected:
         return points;
     }
 
+    // The script opens the beacon through the manager's global (its intro card up).
+    void OpenByScript()
+    {
+        UseSdlPointer(1280, 720);
+        if (!OvWindowManagerBase::Get()->GetDefaultWindow())
+            MakeDefaultCamera(OvMatrix44::Identity);
+        g_bPointerMode = 1;
+        lua_State* pState = m_pLua->GetState();
+        LuaPushNode(pState, m_pGames.get());
+        lua_setglobal(pState, "g_OvAdventureGame_MiniGameManager");
+        OvSgLuaScriptNode* pScript = MakeScript("beacon_terminal", kScript);
+        ASSERT_TRUE(pScript->CallScriptFunction("OpenBeacon", 1)) << ::testing::PrintToString(Lines());
+    }
+
     int m_iPlayingFrames = 0;
     int m_iDrawnFrames = 0;
 };
 
 TEST_F(MiniBeaconEndToEndTest, AScriptOpensTheBeaconSdlDragsTuneItAndFiveLockedSecondsCallTheSuccessOnce)
 {
-    UseSdlPointer(1280, 720);
-    if (!OvWindowManagerBase::Get()->GetDefaultWindow())
-        MakeDefaultCamera(OvMatrix44::Identity);
-    g_bPointerMode = 1;
-    lua_State* pState = m_pLua->GetState();
-    LuaPushNode(pState, m_pGames.get());
-    lua_setglobal(pState, "g_OvAdventureGame_MiniGameManager");
-    OvSgLuaScriptNode* pScript = MakeScript("beacon_terminal", kScript);
-    ASSERT_TRUE(pScript->CallScriptFunction("OpenBeacon", 1)) << ::testing::PrintToString(Lines());
+    OpenByScript();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(m_pGames->GetCurrentGame(), &Beacon());
     EXPECT_EQ(Beacon().GetTargetFrequency(), 0.55f);
     EXPECT_EQ(Beacon().GetDangerAmplitude(), 0.9f);
@@ -139,4 +147,41 @@ TEST_F(MiniBeaconEndToEndTest, AScriptOpensTheBeaconSdlDragsTuneItAndFiveLockedS
     ASSERT_TRUE(FramesUntil([&] { return !m_pGames->IsRunning(); }));
     EXPECT_GT(m_iPlayingFrames, 300);
     EXPECT_EQ(m_iDrawnFrames, m_iPlayingFrames) << "the traces every playing frame";
+}
+
+// The slider held down through the win, the pointer then brought onto the
+// success card's OK and let go there: the card stays up for a click of its own.
+TEST_F(MiniBeaconEndToEndTest, TheSuccessCardStaysUpUnderTheButtonHeldThroughTheWinUntilANewClick)
+{
+    OpenByScript();
+    if (HasFatalFailure())
+        return;
+    CloseCard();
+    ASSERT_TRUE(FramesUntil([&] { return Beacon().m_bTracesVisible != 0; }));
+    // The knobs onto the target as above; the slider's drag is not let go.
+    Drag(Arc(350.0f, 480.0f, 180.0f, 90.0f));
+    Drag(Arc(706.0f, 480.0f, 180.0f, 10.0f));
+    const float fSliderX = Beacon().m_ppControls[OV_BEACON_SLIDER]->m_fPosX;
+    SdlMoveToLayout(fSliderX, 480.0f);
+    Frame();
+    SdlPressLeft(true);
+    Frame();
+    for (float fDX : {9.0f, 18.0f})
+    {
+        SdlMoveToLayout(fSliderX + fDX, 480.0f);
+        Frame();
+    }
+    ASSERT_TRUE(FramesUntil([&] { return !g_PropRecords.empty(); }, 900)) << "won with the slider held";
+    ASSERT_TRUE(FramesUntil([&] { return Overlay().IsPopupOpen(); }, 120)) << "the success card";
+    SdlMoveToLayout(913.0f, 475.0f);   // OK
+    Frame(180);
+    EXPECT_EQ(Overlay().GetPressedResult(), OV_OVERLAY_NONE) << "the button held since the game";
+    SdlPressLeft(false);
+    Frame(180);
+    EXPECT_TRUE(Overlay().IsPopupOpen()) << "its release";
+    SdlPressLeft(true);
+    Frame();
+    SdlPressLeft(false);
+    EXPECT_EQ(Overlay().GetPressedResult(), 0) << "a click of its own";
+    ASSERT_TRUE(FramesUntil([&] { return !Overlay().IsPopupOpen(); }));
 }

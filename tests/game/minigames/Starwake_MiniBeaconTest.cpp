@@ -670,6 +670,14 @@ TEST_F(MiniBeaconTest, RenderHandsFourteenStripsOfTheTracesToThePrimManager)
             EXPECT_EQ(rStrip.m_Indices[i], i);
         }
     }
+    // Drawn again with no update between (the pause screen over the game):
+    // the same strips, not each one further off its trace.
+    const std::vector<RecordedStrip> first = m_pPrims->m_Strips;
+    m_pPrims->m_Strips.clear();
+    Beacon().Render();
+    ASSERT_EQ(m_pPrims->m_Strips.size(), first.size());
+    for (size_t s = 1; s < first.size(); ++s)
+        EXPECT_EQ(m_pPrims->m_Strips[s].m_Positions[100].y, first[s].m_Positions[100].y) << s;
     if (pMaterial)
         OvNodeBase::Release(pMaterial);
 }

@@ -546,6 +546,41 @@ TEST_F(PauseScreenTest, ThePanelShowsTheNewestActiveObjectiveOrTheRunningMiniGam
     }
 }
 
+// The entries' words and the objective lines have no animation of their own:
+// they go once the entries have played out, before the panel fades (RESUME)
+// or turns black (QUIT TO MENU), and the next opening shows them again.
+TEST_F(PauseScreenTest, TheEntriesWordsAndObjectiveLinesGoWithTheEntriesBeforeThePanel)
+{
+    Global().Clear();
+    Global().Append(MakeObjective("OBJ_A", OV_OBJECTIVE_ACTIVE, {MakeObjective("SUB_2", OV_OBJECTIVE_ACTIVE)}));
+    const auto words = [] {
+        std::string out;
+        for (const char* pcPath : {"PAUSED\\OPT01", "PAUSED\\OPT04"})
+            out += HudFixture::Visible(pcPath) ? "1" : "0";
+        return out;
+    };
+    const uint32_t uiBackground = StringIdHash("PAUSED\\BACKGROUND");
+    for (int32_t iEntry : {OvPauseEntry_Resume, OvPauseEntry_QuitToMenu})
+    {
+        SCOPED_TRACE(iEntry);
+        OpenSettled();
+        EXPECT_EQ(words(), "11");
+        EXPECT_EQ(Panel(), "Reach the gate | Sub two OPEN | - | - | - | -");
+        Menu().OnSelect(iEntry);
+        if (iEntry == OvPauseEntry_QuitToMenu)
+            Answer(OV_PAUSE_ANSWER_YES);
+        ASSERT_TRUE(FramesUntil([&] { return Done("PAUSED\\ANIM_FLASHES") && !Done("PAUSED\\BACKGROUND"); }));
+        EXPECT_TRUE(Menu().IsShown()) << "the panel on its way out";
+        EXPECT_EQ(words(), "00");
+        EXPECT_EQ(Panel(), "- | - | - | - | - | -");
+        ASSERT_TRUE(FramesUntil([&] { return SceneManager::Get().IsObjectAnimationDone(uiBackground); }));
+        EXPECT_EQ(words(), "00") << "nor on the black of the way to the menu";
+        if (iEntry == OvPauseEntry_QuitToMenu)
+            break;
+        ASSERT_TRUE(Settle());
+    }
+}
+
 TEST_F(PauseScreenTest, PointerAndPadRules)
 {
     OpenSettled();

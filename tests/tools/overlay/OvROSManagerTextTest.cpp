@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "render/OvDisplayList.h"
 #include "render/gl/OvDefTextureNode.h"
 #include "render/gl/OvResTexture.h"
 #include "tests/tools/overlay/OvROSTestFixture.h"
@@ -328,6 +329,22 @@ TEST_F(OvROSWorldTextTest, NothingAtOrBehindTheNearDistance)
     EXPECT_TRUE(m_pRecorder->m_Strips.empty());
     World("A", 5.5f);
     EXPECT_EQ(Quads().size(), 1u);
+}
+
+// Text of the room is drawn with the room: at the head of the list the game's
+// screens draw in, so a mini-game's panel or the pause screen covers it; the
+// overlay's own text stays on its list, over everything.
+TEST_F(OvROSWorldTextTest, WorldTextGoesUnderTheScreensAndScreenTextOverThem)
+{
+    World("A", 10.0f);
+    const float afAt[4] = {10.0f, 10.0f, 0.0f, 0.0f};
+    m_pOverlay->DrawDebugText(0xFFFFFFFFu, afAt, 0, "B", -1);
+    ASSERT_EQ(m_pRecorder->m_Strips.size(), 2u);
+    EXPECT_EQ(m_pRecorder->m_Strips[0].m_uiList, uint32_t(RenderList_PostPostProc));
+    EXPECT_TRUE(m_pRecorder->m_Strips[0].m_bUnderList);
+    EXPECT_EQ(m_pRecorder->m_Strips[1].m_uiList, OV_PRIM_LIST_OVERLAY);
+    EXPECT_FALSE(m_pRecorder->m_Strips[1].m_bUnderList);
+    EXPECT_FALSE(m_pRecorder->IsUnderList()) << "left as it was";
 }
 
 TEST_F(OvROSWorldTextTest, ScaleWidensGlyphsLinesAndAdvances)

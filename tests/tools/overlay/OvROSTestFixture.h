@@ -24,6 +24,8 @@ struct OvRecordedStrip
     uint32_t m_uiPrimitives = 0;
     int32_t m_iIndices = 0;
     bool m_bScreen = false;
+    uint32_t m_uiList = 0;
+    bool m_bUnderList = false;
     std::vector<OvVector3> m_Positions;
     std::vector<uint32_t> m_Colours;
     std::vector<float> m_Uvs;
@@ -39,6 +41,7 @@ public:
         ++m_uiReservations;
         m_pLastMaterial = pMaterial;
         m_uiLastKind = uiKind;
+        m_uiLastList = uiListCode;
         return OvPrimManager::AddPrims(pMaterial, uiKind, uiIndices, uiVertices, pHandle, uiListCode);
     }
     void CommitPrims(const OvPrimHandle& rHandle, uint32_t uiVertices, uint32_t uiPrimitives,
@@ -51,6 +54,8 @@ public:
         strip.m_uiPrimitives = uiPrimitives;
         strip.m_iIndices = iIndices;
         strip.m_bScreen = IsScreenSpace();
+        strip.m_uiList = m_uiLastList;
+        strip.m_bUnderList = IsUnderList();
         const uint32_t uiIndices = iIndices < 0 ? rHandle.m_uiReservedIndexCount : uint32_t(iIndices);
         for (uint32_t i = 0; i < uiVertices; ++i)
         {
@@ -68,6 +73,7 @@ public:
     std::vector<OvRecordedStrip> m_Strips;
     uint32_t m_uiReservations = 0;
     OvNodeBase* m_pLastMaterial = nullptr;
+    uint32_t m_uiLastList = 0;
     uint32_t m_uiLastKind = 0;
 };
 
