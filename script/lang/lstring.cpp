@@ -10,9 +10,25 @@
 lu_int32 str_hash(const char *s, size_t l)
 {
     lu_int32 h = static_cast<lu_int32>(l);
+    auto mix = [&h](char c) { h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(c)); };
+    if (l < 32) {
+        // Every byte, from the last: four at a time, as most strings made
+        // and looked up are this short and the loop's own steps cost as much
+        // as the mixing.
+        size_t i = l;
+        for (; i >= 4; i -= 4) {
+            mix(s[i - 1]);
+            mix(s[i - 2]);
+            mix(s[i - 3]);
+            mix(s[i - 4]);
+        }
+        for (; i > 0; i--)
+            mix(s[i - 1]);
+        return h;
+    }
     size_t step = (l >> 5) + 1;
     for (size_t i = l; i >= step; i -= step)
-        h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
+        mix(s[i - 1]);
     return h;
 }
 
