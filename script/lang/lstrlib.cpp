@@ -389,7 +389,6 @@ ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
     switch (cl | 0x20) {
     case 'a': return RunOf(s, n, [want](int c) { return (std::isalpha(c) != 0) == want; });
     case 'c': return RunOf(s, n, [want](int c) { return (std::iscntrl(c) != 0) == want; });
-    case 'd': return RunOf(s, n, [want](int c) { return (static_cast<unsigned>(c - '0') < 10u) == want; });
     case 'l': return RunOf(s, n, [want](int c) { return (std::islower(c) != 0) == want; });
     case 'p': return RunOf(s, n, [want](int c) { return (std::ispunct(c) != 0) == want; });
     case 's': return RunOf(s, n, [want](int c) { return (std::isspace(c) != 0) == want; });
