@@ -6,6 +6,7 @@
 #include "script/lang/ldo.h"
 #include "script/lang/lfunc.h"
 #include "script/lang/lmem.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
@@ -939,6 +940,8 @@ void gc_free_object(lua_State *L, GcObject *o)
         break;
     case LUA_TSTRING:
         G(L)->strt.nuse--;
+        if (str_pooled(gco2ts(o)->length))
+            G(L)->strt.pooledbytes -= sizestring(gco2ts(o)->length);
         mem_free(L, o, sizestring(gco2ts(o)->length));
         break;
     case LUA_TUSERDATA:
@@ -956,5 +959,8 @@ void gc_free_all(lua_State *L)
     // now carries the "other" white, fixed ones included.
     g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT));
     sweep_list(L, &g->rootgc, ~static_cast<lu_mem>(0));
-    sweep_string_units(L, 0, g->strt.size);
+    if (g->frealloc == pool_alloc)
+        str_free_big(L);
+    else
+        sweep_string_units(L, 0, g->strt.size);
 }

@@ -40,7 +40,8 @@ static std::uint64_t make_slot(StringObject *ts, lu_int32 k)
     if ((a & 7) != 0 || (a >> 3) > STRING_ADDRESS_MASK)
         return 0;
     return static_cast<std::uint64_t>(a >> 3) |
-           (static_cast<std::uint64_t>(k & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
+           (static_cast<std::uint64_t>(k & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT) |
+           (str_pooled(ts->length) ? 0 : STRING_SLOT_BIG);
 }
 
 // The home slot (under mask) of the string in slot j.
@@ -185,6 +186,26 @@ void str_resize(lua_State *L, int newsize)
         g->sweepstrgc = 0;
 }
 
+void str_free_big(lua_State *L)
+{
+    GlobalState *g = G(L);
+    StringTable *tb = &g->strt;
+    lua_assert(g->frealloc == pool_alloc);
+    str_write_pending(tb);
+    size_t nslots = 2 * static_cast<size_t>(tb->size);
+    for (size_t i = 0; i < nslots; i++) {
+        if ((tb->slots[i] & STRING_SLOT_BIG) != 0) {
+            StringObject *ts = str_slot_string(tb->slots[i]);
+            mem_free(L, ts, sizestring(ts->length));
+            tb->nuse--;
+        }
+    }
+    // What is left is in small blocks.
+    g->totalbytes -= tb->pooledbytes;
+    tb->pooledbytes = 0;
+    tb->nuse = 0;
+}
+
 void str_free_table(lua_State *L)
 {
     StringTable *tb = &G(L)->strt;
@@ -273,6 +294,8 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
     tb->pendingctrl[at] = str_ctrl_byte(key);
     tb->npending++;
     tb->nuse++;
+    if (str_pooled(ts->length))
+        tb->pooledbytes += sizestring(ts->length);
     return ts;
 }
 
@@ -313,7 +336,7 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
         }
         if (c != ctrl)
             continue;
-        if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
+        if (((slot >> STRING_SLOT_HASH_SHIFT) & STRING_SLOT_HASH_MASK) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
         if (ts->hashvalue == h && ts->length == l && str_same_bytes(str, getstr(ts), l)) {
