@@ -55,21 +55,14 @@ static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t 
 // The longest probe run str_absent reads before it gives up.
 constexpr int ABSENT_PROBE_LIMIT = 16;
 
-// The table is one block of 64-slot groups: 64 slots, then 64 control
-// bytes, then one word of bits, for each group.
-constexpr size_t GROUP_BYTES = 64 * (sizeof(std::uint64_t) + sizeof(lu_byte)) + sizeof(std::uint64_t);
+// The table is one block: the slots, then their control bytes.
+constexpr size_t SLOT_BYTES = sizeof(std::uint64_t) + sizeof(lu_byte);
 
 // Points the table at a block for n slots.
 static void set_block(StringTable *tb, void *block, size_t n)
 {
     tb->slots = static_cast<std::uint64_t *>(block);
     tb->ctrl = reinterpret_cast<lu_byte *>(tb->slots + n);
-    tb->used = reinterpret_cast<std::uint64_t *>(tb->ctrl + n);
-}
-
-static void set_used(StringTable *tb, size_t i)
-{
-    tb->used[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
 // The first empty slot of the probe run of table key k.
@@ -86,7 +79,6 @@ static void write_oldest_pending(StringTable *tb)
 {
     int at = tb->pendingfirst;
     tb->slots[tb->pendingat[at]] = tb->pendingslot[at];
-    tb->ctrl[tb->pendingat[at]] = tb->pendingctrl[at];
     tb->pendingfirst = (at + 1) % STRING_PENDING;
     tb->npending--;
 }
@@ -118,10 +110,7 @@ bool str_absent(const StringTable *tb, lu_int32 h)
     for (int n = 0; str_slot_used(tb, i); i = (i + 1) & mask) {
         if (++n > ABSENT_PROBE_LIMIT)
             return false;
-        lu_byte c = tb->ctrl[i];
-        if (c == 0)
-            c = tb->pendingctrl[pending_entry(tb, i)]; // one of the newest strings
-        if (c == ctrl)
+        if (tb->ctrl[i] == ctrl)
             return false;
     }
     return true;
@@ -137,10 +126,10 @@ void str_resize(lua_State *L, int newsize)
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
     const lu_byte *oldctrl = tb->ctrl;
-    void *block = mem_realloc_vector(L, nullptr, 0, newslots / 64, GROUP_BYTES);
+    void *block = mem_realloc_vector(L, nullptr, 0, newslots, SLOT_BYTES);
     // Lookups land at random all over a big table.
-    pool_advise_huge(block, newslots / 64 * GROUP_BYTES);
-    std::memset(block, 0, newslots / 64 * GROUP_BYTES);
+    pool_advise_huge(block, newslots * SLOT_BYTES);
+    std::memset(block, 0, newslots * SLOT_BYTES);
     set_block(tb, block, newslots);
     tb->size = newsize;
     size_t newmask = newslots - 1;
@@ -150,7 +139,6 @@ void str_resize(lua_State *L, int newsize)
             j = (j + 1) & newmask;
         tb->slots[j] = old[i];
         tb->ctrl[j] = oldctrl[i];
-        set_used(tb, j);
     };
     if (newmask < STRING_SLOT_HASH_LIMIT) {
         // The slots hold the homes, and taken in order the strings land in
@@ -181,7 +169,7 @@ void str_resize(lua_State *L, int newsize)
         }
     }
     if (old != nullptr)
-        mem_free(L, old, oldslots / 64 * GROUP_BYTES);
+        mem_free(L, old, oldslots * SLOT_BYTES);
     if (g->gcstate == GCSsweepstring)
         g->sweepstrgc = 0;
 }
@@ -211,10 +199,9 @@ void str_free_table(lua_State *L)
     StringTable *tb = &G(L)->strt;
     tb->npending = 0;
     if (tb->slots != nullptr)
-        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) / 64 * GROUP_BYTES);
+        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) * SLOT_BYTES);
     tb->slots = nullptr;
     tb->ctrl = nullptr;
-    tb->used = nullptr;
 }
 
 void str_remove_slot(lua_State *L, size_t i)
@@ -283,15 +270,13 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
         mem_too_big(L); // an address the slots cannot hold
     }
     size_t i = free_slot(tb, key);
-    set_used(tb, i);
-    __builtin_prefetch(&tb->ctrl[i], 1);
+    tb->ctrl[i] = str_ctrl_byte(key);
     __builtin_prefetch(&tb->slots[i], 1);
     if (tb->npending == STRING_PENDING)
         write_oldest_pending(tb);
     int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
     tb->pendingat[at] = i;
     tb->pendingslot[at] = slot;
-    tb->pendingctrl[at] = str_ctrl_byte(key);
     tb->npending++;
     tb->nuse++;
     if (str_pooled(ts->length))
@@ -324,18 +309,12 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
     lu_byte ctrl = str_ctrl_byte(key);
     size_t i = key & mask;
     str_prefetch_home(tb, h);
-    for (; str_slot_used(tb, i); i = (i + 1) & mask) {
-        lu_byte c = tb->ctrl[i];
-        std::uint64_t slot;
-        if (c == 0) {
-            int at = pending_entry(tb, i); // one of the newest strings
-            c = tb->pendingctrl[at];
-            slot = tb->pendingslot[at];
-        } else {
-            slot = c == ctrl ? tb->slots[i] : 0;
-        }
+    for (lu_byte c; (c = tb->ctrl[i]) != 0; i = (i + 1) & mask) {
         if (c != ctrl)
             continue;
+        std::uint64_t slot = tb->slots[i];
+        if (slot == 0)
+            slot = tb->pendingslot[pending_entry(tb, i)]; // one of the newest strings
         if (((slot >> STRING_SLOT_HASH_SHIFT) & STRING_SLOT_HASH_MASK) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
