@@ -254,8 +254,13 @@ static StringObject *alloc_string(lua_State *L, size_t l)
     return ts;
 }
 
-// Enters ts, whose bytes hash to h and are in no other string, into the table.
-static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
+// No empty slot known: link_string looks for one.
+constexpr size_t NO_SLOT = ~static_cast<size_t>(0);
+
+// Enters ts, whose bytes hash to h and are in no other string, into the
+// table: at the empty slot where the lookup of h stopped, when that lookup
+// saw the table as it is, else at the first empty slot of its probe run.
+static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h, size_t empty)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -269,7 +274,8 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
         mem_free(L, ts, sizestring(ts->length));
         mem_too_big(L); // an address the slots cannot hold
     }
-    size_t i = free_slot(tb, key);
+    size_t i = empty != NO_SLOT ? empty : free_slot(tb, key);
+    lua_assert(i == free_slot(tb, key));
     tb->ctrl[i] = str_ctrl_byte(key);
     __builtin_prefetch(&tb->slots[i], 1);
     if (tb->npending == STRING_PENDING)
@@ -284,12 +290,15 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
     return ts;
 }
 
-static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
+static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h, size_t empty)
 {
+    int size = G(L)->strt.size;
     grow_for_one(L);
+    if (G(L)->strt.size != size)
+        empty = NO_SLOT; // the table has grown
     StringObject *ts = alloc_string(L, l);
     std::memcpy(getstr(ts), str, l);
-    return link_string(L, ts, h);
+    return link_string(L, ts, h, empty);
 }
 
 StringObject *str_new(lua_State *L, const char *str, size_t l)
@@ -297,8 +306,9 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     return str_new_hashed(L, str, l, str_hash(str, l));
 }
 
-// The interned string with these bytes, or null.
-static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h)
+// The interned string with these bytes, or null and the empty slot where
+// the probe stopped.
+static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h, size_t *empty)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -325,13 +335,15 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
             return ts;
         }
     }
+    *empty = i;
     return nullptr;
 }
 
 StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
 {
-    StringObject *ts = find_string(L, str, l, h);
-    return ts != nullptr ? ts : new_string(L, str, l, h);
+    size_t empty;
+    StringObject *ts = find_string(L, str, l, h, &empty);
+    return ts != nullptr ? ts : new_string(L, str, l, h, empty);
 }
 
 char *str_reserve(lua_State *L, size_t l)
@@ -345,12 +357,13 @@ StringObject *str_intern_reserved(lua_State *L, char *bytes)
     StringObject *ts = reinterpret_cast<StringObject *>(bytes) - 1;
     size_t l = ts->length;
     lu_int32 h = str_hash(bytes, l);
-    StringObject *old = find_string(L, bytes, l, h);
+    size_t empty;
+    StringObject *old = find_string(L, bytes, l, h, &empty);
     if (old != nullptr) {
         mem_free(L, ts, sizestring(l));
         return old;
     }
-    return link_string(L, ts, h);
+    return link_string(L, ts, h, empty);
 }
 
 void str_fix(StringObject *s)
