@@ -637,11 +637,11 @@ static void sweep_string_units(lua_State *L, int first, int last)
             // The state is closing and every string dies: nothing will look
             // one up again, so the slots stay as they are until the table
             // itself goes.
-            gc_free_object(L, curr);
+            str_free(L, gco2ts(curr));
             j++;
         } else {
             str_remove_slot(L, j); // a later string may now sit in slot j
-            gc_free_object(L, curr);
+            str_free(L, gco2ts(curr));
         }
     }
 }
@@ -939,10 +939,7 @@ void gc_free_object(lua_State *L, GcObject *o)
         state_free_thread(L, gco2th(o));
         break;
     case LUA_TSTRING:
-        G(L)->strt.nuse--;
-        if (str_pooled(gco2ts(o)->length))
-            G(L)->strt.pooledbytes -= sizestring(gco2ts(o)->length);
-        mem_free(L, o, sizestring(gco2ts(o)->length));
+        str_free(L, gco2ts(o));
         break;
     case LUA_TUSERDATA:
         mem_free(L, o, sizeudata(gco2u(o)));

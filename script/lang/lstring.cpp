@@ -182,11 +182,8 @@ void str_free_big(lua_State *L)
     str_write_pending(tb);
     size_t nslots = 2 * static_cast<size_t>(tb->size);
     for (size_t i = 0; i < nslots; i++) {
-        if ((tb->slots[i] & STRING_SLOT_BIG) != 0) {
-            StringObject *ts = str_slot_string(tb->slots[i]);
-            mem_free(L, ts, sizestring(ts->length));
-            tb->nuse--;
-        }
+        if ((tb->slots[i] & STRING_SLOT_BIG) != 0)
+            str_free(L, str_slot_string(tb->slots[i]));
     }
     // What is left is in small blocks.
     g->totalbytes -= tb->pooledbytes;

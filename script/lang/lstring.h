@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/lang/lmem.h"
 #include "script/lang/lobject.h"
 #include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
@@ -157,6 +158,17 @@ void str_resize(lua_State *L, int newsize);
 // later strings of its probe run back so that lookups still find them. Only
 // strings after i in the run move, into i or later slots.
 void str_remove_slot(lua_State *L, std::size_t i);
+
+// Frees an interned string, whose slot is empty or about to be.
+inline void str_free(lua_State *L, StringObject *ts)
+{
+    StringTable *tb = &G(L)->strt;
+    size_t size = sizestring(ts->length);
+    tb->nuse--;
+    if (size <= POOL_MAX_BLOCK)
+        tb->pooledbytes -= size;
+    mem_free(L, ts, size);
+}
 
 // Frees every string when the state closes. On a pool (lpool.h) only the
 // strings in big blocks are freed one by one: the pool's release takes back
