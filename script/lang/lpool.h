@@ -16,8 +16,9 @@
 //
 // Use: lua_newstate(pool_alloc, &pool), and release the pool (or destroy it)
 // only after lua_close, which leaves the blocks of small strings to the
-// release instead of freeing them one by one. The runtime always tells the allocator a block's size,
-// which is what finds its class. Thread: the state's one thread.
+// release instead of freeing them one by one. The runtime always tells the
+// allocator a block's size, which is what finds its class. Thread: the
+// state's one thread.
 #pragma once
 
 #include <cstddef>

@@ -163,11 +163,10 @@ void str_remove_slot(lua_State *L, std::size_t i);
 inline void str_free(lua_State *L, StringObject *ts)
 {
     StringTable *tb = &G(L)->strt;
-    size_t size = sizestring(ts->length);
     tb->nuse--;
-    if (size <= POOL_MAX_BLOCK)
-        tb->pooledbytes -= size;
-    mem_free(L, ts, size);
+    if (str_pooled(ts->length))
+        tb->pooledbytes -= sizestring(ts->length);
+    mem_free(L, ts, sizestring(ts->length));
 }
 
 // Frees every string when the state closes. On a pool (lpool.h) only the
