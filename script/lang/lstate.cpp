@@ -154,6 +154,7 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
     g->strt.pooledbytes = 0;
     g->strt.slots = nullptr;
     g->strt.ctrl = nullptr;
+    g->strt.used = nullptr;
     g->strt.npending = 0;
     g->strt.pendingfirst = 0;
     setnilvalue(registry(L));

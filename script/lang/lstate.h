@@ -32,20 +32,22 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // come from its hash mixed again (str_table_key, lstring.h). A slot holds 0
 // when empty, else the string's address and some of those bits: a lookup
 // that misses reads no string, and neither does growing the table. Each slot
-// has a control byte besides (0 when empty, else a few more bits): the
-// control bytes are an eighth of the slots' size, so that a probe, which
-// reads them alone until one matches, stays in cache where the slots no
-// longer would, and a lookup of a new string reads one line.
+// has a control byte besides (0 when empty, else a few more bits): the control
+// bytes are an eighth of the slots' size, and one bit per slot says whether
+// it is in use (a sixty-fourth), so that the probe that finds a new string
+// absent stays in cache where the slots no longer would.
 //
-// A new string's slot is written a few strings later: its line is asked for
-// at once, and by the time it is written it has come in, so that the store
-// does not hold up the stores behind it. Until then its control byte is set,
-// the slot is 0 and the pending list has it; whatever walks the slots writes
-// the pending ones first (str_write_pending).
+// A new string's slot and control byte are written a few strings later:
+// their lines are asked for at once, and by the time they are written they
+// have come in, so that the stores do not hold up the stores behind them.
+// Until then its bit is set, the slot and control byte are 0 and the pending
+// list has them; whatever walks the slots writes the pending ones first
+// (str_write_pending).
 constexpr int STRING_PENDING = 8;
 struct StringTable {
     std::uint64_t *slots; // 2 * size of them, in one block with the control bytes
     lu_byte *ctrl;        // one per slot, right after the slots
+    std::uint64_t *used;  // one bit per slot, right after the control bytes
     lu_int32 nuse;        // strings interned
     lu_mem pooledbytes;   // bytes of the interned strings in small blocks (str_pooled)
     int size;             // units of the collector's string sweep, a power of 2
@@ -53,6 +55,7 @@ struct StringTable {
     int pendingfirst;
     size_t pendingat[STRING_PENDING];
     std::uint64_t pendingslot[STRING_PENDING];
+    lu_byte pendingctrl[STRING_PENDING];
 };
 
 // One active call.

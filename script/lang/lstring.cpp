@@ -55,14 +55,21 @@ static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t 
 // The longest probe run str_absent reads before it gives up.
 constexpr int ABSENT_PROBE_LIMIT = 16;
 
-// The table is one block: the slots, then their control bytes.
-constexpr size_t SLOT_BYTES = sizeof(std::uint64_t) + sizeof(lu_byte);
+// The table is one block of 64-slot groups: 64 slots, then 64 control
+// bytes, then one word of bits, for each group.
+constexpr size_t GROUP_BYTES = 64 * (sizeof(std::uint64_t) + sizeof(lu_byte)) + sizeof(std::uint64_t);
 
 // Points the table at a block for n slots.
 static void set_block(StringTable *tb, void *block, size_t n)
 {
     tb->slots = static_cast<std::uint64_t *>(block);
     tb->ctrl = reinterpret_cast<lu_byte *>(tb->slots + n);
+    tb->used = reinterpret_cast<std::uint64_t *>(tb->ctrl + n);
+}
+
+static void set_used(StringTable *tb, size_t i)
+{
+    tb->used[i >> 6] |= std::uint64_t(1) << (i & 63);
 }
 
 // The first empty slot of the probe run of table key k.
@@ -79,6 +86,7 @@ static void write_oldest_pending(StringTable *tb)
 {
     int at = tb->pendingfirst;
     tb->slots[tb->pendingat[at]] = tb->pendingslot[at];
+    tb->ctrl[tb->pendingat[at]] = tb->pendingctrl[at];
     tb->pendingfirst = (at + 1) % STRING_PENDING;
     tb->npending--;
 }
@@ -110,7 +118,10 @@ bool str_absent(const StringTable *tb, lu_int32 h)
     for (int n = 0; str_slot_used(tb, i); i = (i + 1) & mask) {
         if (++n > ABSENT_PROBE_LIMIT)
             return false;
-        if (tb->ctrl[i] == ctrl)
+        lu_byte c = tb->ctrl[i];
+        if (c == 0)
+            c = tb->pendingctrl[pending_entry(tb, i)]; // one of the newest strings
+        if (c == ctrl)
             return false;
     }
     return true;
@@ -126,10 +137,10 @@ void str_resize(lua_State *L, int newsize)
     size_t oldslots = 2 * static_cast<size_t>(tb->size);
     std::uint64_t *old = tb->slots;
     const lu_byte *oldctrl = tb->ctrl;
-    void *block = mem_realloc_vector(L, nullptr, 0, newslots, SLOT_BYTES);
+    void *block = mem_realloc_vector(L, nullptr, 0, newslots / 64, GROUP_BYTES);
     // Lookups land at random all over a big table.
-    pool_advise_huge(block, newslots * SLOT_BYTES);
-    std::memset(block, 0, newslots * SLOT_BYTES);
+    pool_advise_huge(block, newslots / 64 * GROUP_BYTES);
+    std::memset(block, 0, newslots / 64 * GROUP_BYTES);
     set_block(tb, block, newslots);
     tb->size = newsize;
     size_t newmask = newslots - 1;
@@ -139,6 +150,7 @@ void str_resize(lua_State *L, int newsize)
             j = (j + 1) & newmask;
         tb->slots[j] = old[i];
         tb->ctrl[j] = oldctrl[i];
+        set_used(tb, j);
     };
     if (newmask < STRING_SLOT_HASH_LIMIT) {
         // The slots hold the homes, and taken in order the strings land in
@@ -169,7 +181,7 @@ void str_resize(lua_State *L, int newsize)
         }
     }
     if (old != nullptr)
-        mem_free(L, old, oldslots * SLOT_BYTES);
+        mem_free(L, old, oldslots / 64 * GROUP_BYTES);
     if (g->gcstate == GCSsweepstring)
         g->sweepstrgc = 0;
 }
@@ -196,9 +208,10 @@ void str_free_table(lua_State *L)
     StringTable *tb = &G(L)->strt;
     tb->npending = 0;
     if (tb->slots != nullptr)
-        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) * SLOT_BYTES);
+        mem_free(L, tb->slots, 2 * static_cast<size_t>(tb->size) / 64 * GROUP_BYTES);
     tb->slots = nullptr;
     tb->ctrl = nullptr;
+    tb->used = nullptr;
 }
 
 void str_remove_slot(lua_State *L, size_t i)
@@ -273,13 +286,15 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h, siz
     }
     size_t i = empty != NO_SLOT ? empty : free_slot(tb, key);
     lua_assert(i == free_slot(tb, key));
-    tb->ctrl[i] = str_ctrl_byte(key);
+    set_used(tb, i);
+    __builtin_prefetch(&tb->ctrl[i], 1);
     __builtin_prefetch(&tb->slots[i], 1);
     if (tb->npending == STRING_PENDING)
         write_oldest_pending(tb);
     int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
     tb->pendingat[at] = i;
     tb->pendingslot[at] = slot;
+    tb->pendingctrl[at] = str_ctrl_byte(key);
     tb->npending++;
     tb->nuse++;
     if (str_pooled(ts->length))
@@ -316,12 +331,18 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
     lu_byte ctrl = str_ctrl_byte(key);
     size_t i = key & mask;
     str_prefetch_home(tb, h);
-    for (lu_byte c; (c = tb->ctrl[i]) != 0; i = (i + 1) & mask) {
+    for (; str_slot_used(tb, i); i = (i + 1) & mask) {
+        lu_byte c = tb->ctrl[i];
+        std::uint64_t slot;
+        if (c == 0) {
+            int at = pending_entry(tb, i); // one of the newest strings
+            c = tb->pendingctrl[at];
+            slot = tb->pendingslot[at];
+        } else {
+            slot = c == ctrl ? tb->slots[i] : 0;
+        }
         if (c != ctrl)
             continue;
-        std::uint64_t slot = tb->slots[i];
-        if (slot == 0)
-            slot = tb->pendingslot[pending_entry(tb, i)]; // one of the newest strings
         if (((slot >> STRING_SLOT_HASH_SHIFT) & STRING_SLOT_HASH_MASK) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);

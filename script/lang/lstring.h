@@ -113,20 +113,24 @@ inline lu_int32 str_slot_hash_bits(std::uint64_t slot, lu_byte c)
 }
 
 // Whether slot i holds a string (or one whose slot is pending).
-inline bool str_slot_used(const StringTable *tb, std::size_t i) { return tb->ctrl[i] != 0; }
+inline bool str_slot_used(const StringTable *tb, std::size_t i)
+{
+    return ((tb->used[i >> 6] >> (i & 63)) & 1) != 0;
+}
 
 // Empties slot i, which holds a string (not a pending one).
 inline void str_clear_slot(StringTable *tb, std::size_t i)
 {
     tb->slots[i] = 0;
     tb->ctrl[i] = 0;
+    tb->used[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
 }
 
 // Asks for the control byte and the slot where the probe for the string of
 // hash h starts:
-// the control bytes decide most probes, and the control byte and the slot,
-// far bigger, are asked for at once so that a hit does not wait for them
-// one after the other.
+// the bits and control bytes decide most probes, and the control byte and
+// the slot, far bigger, are asked for at once so that a hit does not wait
+// for them one after the other.
 inline void str_prefetch_home(const StringTable *tb, lu_int32 h)
 {
     std::size_t i = str_table_key(h) & (2 * static_cast<std::size_t>(tb->size) - 1);

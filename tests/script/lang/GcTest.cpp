@@ -147,7 +147,7 @@ protected:
 
     // Every interned string sits in the probe run of its home slot (no empty
     // slot between them), every slot and control byte carry its key bits,
-    // only the used slots have a control byte, and the count is right.
+    // the bits of the used slots are set, and the count is right.
     bool StringTableIsConsistent()
     {
         str_write_pending(&g()->strt);

@@ -157,9 +157,9 @@ TEST_F(LstringTest, OpeningInternsTheFixedStringsInTheFirstTable)
     EXPECT_TRUE(fixed.count("__call"));
     EXPECT_TRUE(fixed.count("::"));
 
-    // The table of 32 units (two slots each, with their control bytes) is
-    // the only one made while opening.
-    auto bytes = [](size_t units) { return 2 * units * (sizeof(std::uint64_t) + sizeof(lu_byte)); };
+    // The table of 32 units (two slots each, with their control bytes and
+    // bits) is the only one made while opening.
+    auto bytes = [](size_t units) { return 2 * units * (sizeof(std::uint64_t) + sizeof(lu_byte)) + 2 * units / 8; };
     int made32 = 0, madeOther = 0;
     for (const auto &r : alloc.log) {
         if (r.osize == 0 && r.nsize == bytes(32))
