@@ -173,10 +173,9 @@ inline void str_free(lua_State *L, StringObject *ts)
     mem_free(L, ts, sizestring(ts->length));
 }
 
-// Frees every string when the state closes. On a pool (lpool.h) only the
-// strings in big blocks are freed one by one: the pool's release takes back
-// the slabs of the small ones, and nothing reads them again. Elsewhere the
-// caller sweeps them.
+// Frees every string as a state on a pool (lpool.h) closes: only those in
+// big blocks one by one, as the pool's release takes back the slabs of the
+// small ones, which nothing reads again.
 void str_free_big(lua_State *L);
 
 // Frees the string table's slots when the state closes (no string is left).
