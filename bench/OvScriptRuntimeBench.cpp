@@ -2,10 +2,10 @@
 // leans on, one benchmark per workload, each a cut of that workload's script
 // run on a state opened as ovscript opens it (on a block pool): small tables
 // and strings made and replaced (gc), strings built with format and joined
-// (strings, scan), generators stepped through a pipeline (coroutines), and
-// the interpreter's own loop: calls (fib) and method calls through
-// metatables (methods); and a state's memory met for the first time, as a
-// fresh run of a script meets it.
+// (strings, scan) or counted with gmatch (tally), generators stepped through
+// a pipeline (coroutines), and the interpreter's own loop: calls (fib) and
+// method calls through metatables (methods); and a state's memory met for
+// the first time, as a fresh run of a script meets it.
 // The state is opened once per benchmark, so the collector's work on what
 // earlier iterations left is part of the cost, as in a long script.
 #include <cstdio>
@@ -48,6 +48,17 @@ public:
     ~ScriptRun() { lua_close(m_pState); }
     ScriptRun(const ScriptRun&) = delete;
     ScriptRun& operator=(const ScriptRun&) = delete;
+
+    // Runs another chunk once in the same state, to set up what the chunk
+    // works on.
+    void Prepare(const char* pcSetup)
+    {
+        if (luaL_dostring(m_pState, pcSetup) != 0)
+        {
+            std::fprintf(stderr, "%s\n", lua_tostring(m_pState, -1));
+            std::abort();
+        }
+    }
 
     // Calls the chunk; answers its one number.
     double Call()
@@ -136,6 +147,46 @@ void BM_ScriptScan(benchmark::State& state)
               30000);
 }
 BENCHMARK(BM_ScriptScan)->Unit(benchmark::kMillisecond);
+
+// tally, the format loop: short strings from format and rep kept in a table,
+// as many as the workload makes, so that the string table is as big.
+void BM_ScriptFormatLoop(benchmark::State& state)
+{
+    RunScript(state, R"(
+        local parts = {}
+        for i = 1, 300000 do
+            parts[i] = string.format("%d:%s", i, string.rep("x", i % 10))
+        end
+        return #parts)",
+              300000);
+}
+BENCHMARK(BM_ScriptFormatLoop)->Unit(benchmark::kMillisecond);
+
+// tally, the walk: every number of a 3.6 MB text counted with gmatch, each
+// match a new short string.
+void BM_ScriptGmatchWalk(benchmark::State& state)
+{
+    ScriptRun run(R"(
+        global text
+        local count = 0
+        for digits in string.gmatch(text, "%d+") do
+            count = count + 1
+        end
+        return count)");
+    run.Prepare(R"(
+        global text
+        local parts = {}
+        for i = 1, 300000 do
+            parts[i] = string.format("%d:%s", i, string.rep("x", i % 10))
+        end
+        text = table.concat(parts, ",")
+        parts = nil
+        collectgarbage())");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run.Call());
+    state.SetItemsProcessed(int64_t(state.iterations()) * 300000);
+}
+BENCHMARK(BM_ScriptGmatchWalk)->Unit(benchmark::kMillisecond);
 
 // A state opened afresh on a fresh pool, as each run of a script opens one:
 // 100,000 strings kept in one table, and so a string table and an array

@@ -24,7 +24,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
-WORKLOADS = ["fib", "loops", "array", "hash", "strings", "closures", "methods", "coroutines", "gc", "scan"]
+WORKLOADS = ["fib", "loops", "array", "hash", "strings", "closures", "methods", "coroutines", "gc", "scan", "tally"]
 RATIO_LIMIT = 0.4
 LINEAR_LIMIT = 1.3
 

@@ -6,6 +6,7 @@
 #include "script/lang/ldo.h"
 #include "script/lang/lfunc.h"
 #include "script/lang/lmem.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 #include "script/lang/lstring.h"
 #include "script/lang/ltable.h"
@@ -636,11 +637,11 @@ static void sweep_string_units(lua_State *L, int first, int last)
             // The state is closing and every string dies: nothing will look
             // one up again, so the slots stay as they are until the table
             // itself goes.
-            gc_free_object(L, curr);
+            str_free(L, gco2ts(curr));
             j++;
         } else {
             str_remove_slot(L, j); // a later string may now sit in slot j
-            gc_free_object(L, curr);
+            str_free(L, gco2ts(curr));
         }
     }
 }
@@ -938,8 +939,7 @@ void gc_free_object(lua_State *L, GcObject *o)
         state_free_thread(L, gco2th(o));
         break;
     case LUA_TSTRING:
-        G(L)->strt.nuse--;
-        mem_free(L, o, sizestring(gco2ts(o)->length));
+        str_free(L, gco2ts(o));
         break;
     case LUA_TUSERDATA:
         mem_free(L, o, sizeudata(gco2u(o)));
@@ -956,5 +956,8 @@ void gc_free_all(lua_State *L)
     // now carries the "other" white, fixed ones included.
     g->currentwhite = static_cast<lu_byte>(WHITEBITS | bitmask(SFIXEDBIT));
     sweep_list(L, &g->rootgc, ~static_cast<lu_mem>(0));
-    sweep_string_units(L, 0, g->strt.size);
+    if (g->frealloc == pool_alloc)
+        str_free_big(L);
+    else
+        sweep_string_units(L, 0, g->strt.size);
 }

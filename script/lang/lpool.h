@@ -15,8 +15,10 @@
 // to 16 bytes when the backing allocator's blocks are.
 //
 // Use: lua_newstate(pool_alloc, &pool), and release the pool (or destroy it)
-// only after lua_close. The runtime always tells the allocator a block's size,
-// which is what finds its class. Thread: the state's one thread.
+// only after lua_close, which leaves the blocks of small strings to the
+// release instead of freeing them one by one. The runtime always tells the
+// allocator a block's size, which is what finds its class. Thread: the
+// state's one thread.
 #pragma once
 
 #include <cstddef>

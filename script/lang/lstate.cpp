@@ -151,6 +151,7 @@ lua_State *lua_newstate(lua_Alloc f, void *ud)
     g->GCthreshold = 0; // not yet opened
     g->strt.size = 0;
     g->strt.nuse = 0;
+    g->strt.pooledbytes = 0;
     g->strt.slots = nullptr;
     g->strt.ctrl = nullptr;
     g->strt.used = nullptr;

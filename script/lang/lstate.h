@@ -49,6 +49,7 @@ struct StringTable {
     lu_byte *ctrl;        // one per slot, right after the slots
     std::uint64_t *used;  // one bit per slot, right after the control bytes
     lu_int32 nuse;        // strings interned
+    lu_mem pooledbytes;   // bytes of the interned strings in small blocks (str_pooled)
     int size;             // units of the collector's string sweep, a power of 2
     int npending;         // slots not yet written, oldest at `pendingfirst`
     int pendingfirst;

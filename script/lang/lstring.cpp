@@ -10,9 +10,25 @@
 lu_int32 str_hash(const char *s, size_t l)
 {
     lu_int32 h = static_cast<lu_int32>(l);
+    auto mix = [&h](char c) { h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(c)); };
+    if (l < 32) {
+        // Every byte, from the last: four at a time, as most strings made
+        // and looked up are this short and the loop's own steps cost as much
+        // as the mixing.
+        size_t i = l;
+        for (; i >= 4; i -= 4) {
+            mix(s[i - 1]);
+            mix(s[i - 2]);
+            mix(s[i - 3]);
+            mix(s[i - 4]);
+        }
+        for (; i > 0; i--)
+            mix(s[i - 1]);
+        return h;
+    }
     size_t step = (l >> 5) + 1;
     for (size_t i = l; i >= step; i -= step)
-        h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
+        mix(s[i - 1]);
     return h;
 }
 
@@ -24,7 +40,8 @@ static std::uint64_t make_slot(StringObject *ts, lu_int32 k)
     if ((a & 7) != 0 || (a >> 3) > STRING_ADDRESS_MASK)
         return 0;
     return static_cast<std::uint64_t>(a >> 3) |
-           (static_cast<std::uint64_t>(k & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT);
+           (static_cast<std::uint64_t>(k & STRING_SLOT_HASH_MASK) << STRING_SLOT_HASH_SHIFT) |
+           (str_pooled(ts->length) ? 0 : STRING_SLOT_BIG);
 }
 
 // The home slot (under mask) of the string in slot j.
@@ -169,6 +186,23 @@ void str_resize(lua_State *L, int newsize)
         g->sweepstrgc = 0;
 }
 
+void str_free_big(lua_State *L)
+{
+    GlobalState *g = G(L);
+    StringTable *tb = &g->strt;
+    lua_assert(g->frealloc == pool_alloc);
+    str_write_pending(tb);
+    size_t nslots = 2 * static_cast<size_t>(tb->size);
+    for (size_t i = 0; i < nslots; i++) {
+        if ((tb->slots[i] & STRING_SLOT_BIG) != 0)
+            str_free(L, str_slot_string(tb->slots[i]));
+    }
+    // What is left is in small blocks.
+    g->totalbytes -= tb->pooledbytes;
+    tb->pooledbytes = 0;
+    tb->nuse = 0;
+}
+
 void str_free_table(lua_State *L)
 {
     StringTable *tb = &G(L)->strt;
@@ -230,8 +264,13 @@ static StringObject *alloc_string(lua_State *L, size_t l)
     return ts;
 }
 
-// Enters ts, whose bytes hash to h and are in no other string, into the table.
-static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
+// No empty slot known: link_string looks for one.
+constexpr size_t NO_SLOT = ~static_cast<size_t>(0);
+
+// Enters ts, whose bytes hash to h and are in no other string, into the
+// table: at the empty slot where the lookup of h stopped, when that lookup
+// saw the table as it is, else at the first empty slot of its probe run.
+static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h, size_t empty)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -245,7 +284,8 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
         mem_free(L, ts, sizestring(ts->length));
         mem_too_big(L); // an address the slots cannot hold
     }
-    size_t i = free_slot(tb, key);
+    size_t i = empty != NO_SLOT ? empty : free_slot(tb, key);
+    lua_assert(i == free_slot(tb, key));
     set_used(tb, i);
     __builtin_prefetch(&tb->ctrl[i], 1);
     __builtin_prefetch(&tb->slots[i], 1);
@@ -257,15 +297,20 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h)
     tb->pendingctrl[at] = str_ctrl_byte(key);
     tb->npending++;
     tb->nuse++;
+    if (str_pooled(ts->length))
+        tb->pooledbytes += sizestring(ts->length);
     return ts;
 }
 
-static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h)
+static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h, size_t empty)
 {
+    int size = G(L)->strt.size;
     grow_for_one(L);
+    if (G(L)->strt.size != size)
+        empty = NO_SLOT; // the table has grown
     StringObject *ts = alloc_string(L, l);
     std::memcpy(getstr(ts), str, l);
-    return link_string(L, ts, h);
+    return link_string(L, ts, h, empty);
 }
 
 StringObject *str_new(lua_State *L, const char *str, size_t l)
@@ -273,8 +318,9 @@ StringObject *str_new(lua_State *L, const char *str, size_t l)
     return str_new_hashed(L, str, l, str_hash(str, l));
 }
 
-// The interned string with these bytes, or null.
-static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h)
+// The interned string with these bytes, or null and the empty slot where
+// the probe stopped.
+static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h, size_t *empty)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -297,7 +343,7 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
         }
         if (c != ctrl)
             continue;
-        if ((slot >> STRING_SLOT_HASH_SHIFT) != tag)
+        if (((slot >> STRING_SLOT_HASH_SHIFT) & STRING_SLOT_HASH_MASK) != tag)
             continue;
         StringObject *ts = str_slot_string(slot);
         if (ts->hashvalue == h && ts->length == l && str_same_bytes(str, getstr(ts), l)) {
@@ -307,13 +353,15 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
             return ts;
         }
     }
+    *empty = i;
     return nullptr;
 }
 
 StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
 {
-    StringObject *ts = find_string(L, str, l, h);
-    return ts != nullptr ? ts : new_string(L, str, l, h);
+    size_t empty;
+    StringObject *ts = find_string(L, str, l, h, &empty);
+    return ts != nullptr ? ts : new_string(L, str, l, h, empty);
 }
 
 char *str_reserve(lua_State *L, size_t l)
@@ -327,12 +375,13 @@ StringObject *str_intern_reserved(lua_State *L, char *bytes)
     StringObject *ts = reinterpret_cast<StringObject *>(bytes) - 1;
     size_t l = ts->length;
     lu_int32 h = str_hash(bytes, l);
-    StringObject *old = find_string(L, bytes, l, h);
+    size_t empty;
+    StringObject *old = find_string(L, bytes, l, h, &empty);
     if (old != nullptr) {
         mem_free(L, ts, sizestring(l));
         return old;
     }
-    return link_string(L, ts, h);
+    return link_string(L, ts, h, empty);
 }
 
 void str_fix(StringObject *s)

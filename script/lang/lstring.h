@@ -11,12 +11,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/lang/lmem.h"
 #include "script/lang/lobject.h"
+#include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
 // Bytes of a string object with l characters, and of a userdata's block.
 inline size_t sizestring(size_t l) { return sizeof(StringObject) + l + 1; }
 inline size_t sizeudata(const UserdataObject *u) { return sizeof(UserdataObject) + u->length; }
+
+// Whether a string of l characters takes a small block, which a pool
+// (lpool.h) serves from its slabs.
+inline bool str_pooled(size_t l) { return sizestring(l) <= POOL_MAX_BLOCK; }
 
 // The hash of l bytes: all of them below 32 bytes, every step-th one from the
 // end (step = l / 32 + 1) above.
@@ -64,11 +70,13 @@ constexpr int STRING_PREFETCH_DISTANCE = 64;
 
 // A string-table slot: the string's address divided by 8 in the low 44 bits
 // (objects are 8-byte aligned, and every user-space address on the
-// supported systems lies below 2^47), the low 20 bits of its table key
-// (str_table_key) above them; 0 when empty.
+// supported systems lies below 2^47), the low 19 bits of its table key
+// (str_table_key) above them, and the top bit set when the string does not
+// take a small block (STRING_SLOT_BIG); 0 when empty.
 constexpr int STRING_SLOT_HASH_SHIFT = 44;
 constexpr std::uint64_t STRING_ADDRESS_MASK = (std::uint64_t(1) << STRING_SLOT_HASH_SHIFT) - 1;
-constexpr lu_int32 STRING_SLOT_HASH_MASK = (lu_int32(1) << (64 - STRING_SLOT_HASH_SHIFT)) - 1;
+constexpr lu_int32 STRING_SLOT_HASH_MASK = (lu_int32(1) << (63 - STRING_SLOT_HASH_SHIFT)) - 1;
+constexpr std::uint64_t STRING_SLOT_BIG = std::uint64_t(1) << 63;
 inline StringObject *str_slot_string(std::uint64_t slot)
 {
     return reinterpret_cast<StringObject *>(static_cast<std::uintptr_t>((slot & STRING_ADDRESS_MASK) << 3));
@@ -90,17 +98,18 @@ inline lu_int32 str_table_key(lu_int32 h)
 }
 
 // A slot's control byte for table key k: 0 when empty, else the high bit
-// and bits 20 to 26 of the key.
-inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | ((h >> 20) & 0x7F)); }
+// and bits 19 to 25 of the key.
+inline lu_byte str_ctrl_byte(lu_int32 h) { return static_cast<lu_byte>(0x80 | ((h >> 19) & 0x7F)); }
 
-// The low 27 bits of the table key of the string in a slot with control
+// The low 26 bits of the table key of the string in a slot with control
 // byte c:
-// enough for its home in any table of up to 2^27 slots, so that growing the
+// enough for its home in any table of up to 2^26 slots, so that growing the
 // table and moving strings back after a removal need not read the strings.
-constexpr std::size_t STRING_SLOT_HASH_LIMIT = std::size_t(1) << 27;
+constexpr std::size_t STRING_SLOT_HASH_LIMIT = std::size_t(1) << 26;
 inline lu_int32 str_slot_hash_bits(std::uint64_t slot, lu_byte c)
 {
-    return static_cast<lu_int32>(slot >> STRING_SLOT_HASH_SHIFT) | (static_cast<lu_int32>(c & 0x7F) << 20);
+    return (static_cast<lu_int32>(slot >> STRING_SLOT_HASH_SHIFT) & STRING_SLOT_HASH_MASK) |
+           (static_cast<lu_int32>(c & 0x7F) << 19);
 }
 
 // Whether slot i holds a string (or one whose slot is pending).
@@ -153,6 +162,21 @@ void str_resize(lua_State *L, int newsize);
 // later strings of its probe run back so that lookups still find them. Only
 // strings after i in the run move, into i or later slots.
 void str_remove_slot(lua_State *L, std::size_t i);
+
+// Frees an interned string, whose slot is empty or about to be.
+inline void str_free(lua_State *L, StringObject *ts)
+{
+    StringTable *tb = &G(L)->strt;
+    tb->nuse--;
+    if (str_pooled(ts->length))
+        tb->pooledbytes -= sizestring(ts->length);
+    mem_free(L, ts, sizestring(ts->length));
+}
+
+// Frees every string as a state on a pool (lpool.h) closes: only those in
+// big blocks one by one, as the pool's release takes back the slabs of the
+// small ones, which nothing reads again.
+void str_free_big(lua_State *L);
 
 // Frees the string table's slots when the state closes (no string is left).
 void str_free_table(lua_State *L);

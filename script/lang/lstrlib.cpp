@@ -104,8 +104,18 @@ int str_upper(lua_State *L)
 int str_rep(lua_State *L)
 {
     size_t l = 0;
-    const char *s = luaL_checklstring(L, 1, &l);
-    int n = luaL_checkint(L, 2);
+    const char *s;
+    int n;
+    if (L->top - L->base >= 2 && ttisstring(L->base) && ttisnumber(L->base + 1)) {
+        // A string and a count, the usual call: read in place, as the
+        // checks below would read them.
+        s = svalue(L->base);
+        l = tsvalue(L->base)->length;
+        n = lua_number2int(nvalue(L->base + 1));
+    } else {
+        s = luaL_checklstring(L, 1, &l);
+        n = luaL_checkint(L, 2);
+    }
     if (l == 0 || n <= 0) {
         lua_pushliteral(L, "");
         return 1;
@@ -115,9 +125,13 @@ int str_rep(lua_State *L)
         // which then becomes the string.
         char out[LUAL_BUFFERSIZE];
         size_t total = l * static_cast<size_t>(n);
-        std::memcpy(out, s, l);
-        for (size_t done = l; done < total; done *= 2)
-            std::memcpy(out + done, out, done < total - done ? done : total - done);
+        if (l == 1) {
+            std::memset(out, *s, total);
+        } else {
+            std::memcpy(out, s, l);
+            for (size_t done = l; done < total; done *= 2)
+                std::memcpy(out + done, out, done < total - done ? done : total - done);
+        }
         lua_pushlstring(L, out, total);
         return 1;
     }
@@ -359,10 +373,22 @@ ptrdiff_t RunOf(const char *s, ptrdiff_t n, InClass in)
 ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
 {
     bool want = (cl & 0x20) != 0; // a capital complements
+    if ((cl | 0x20) == 'd') {
+        // The commonest class, the same in every locale: a plain loop each
+        // way, as numbers are found and skipped over a byte at a time.
+        const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+        const unsigned char *end = u + n;
+        if (want)
+            while (u < end && static_cast<unsigned>(*u - '0') < 10u)
+                u++;
+        else
+            while (u < end && static_cast<unsigned>(*u - '0') >= 10u)
+                u++;
+        return u - reinterpret_cast<const unsigned char *>(s);
+    }
     switch (cl | 0x20) {
     case 'a': return RunOf(s, n, [want](int c) { return (std::isalpha(c) != 0) == want; });
     case 'c': return RunOf(s, n, [want](int c) { return (std::iscntrl(c) != 0) == want; });
-    case 'd': return RunOf(s, n, [want](int c) { return (static_cast<unsigned>(c - '0') < 10u) == want; });
     case 'l': return RunOf(s, n, [want](int c) { return (std::islower(c) != 0) == want; });
     case 'p': return RunOf(s, n, [want](int c) { return (std::ispunct(c) != 0) == want; });
     case 's': return RunOf(s, n, [want](int c) { return (std::isspace(c) != 0) == want; });
@@ -668,6 +694,35 @@ FirstItem ReadFirstItem(MatchState *ms, const char *p)
     return FirstItem{p, ep};
 }
 
+// How a search tries the pattern: its first item, for moving from one
+// candidate to the next, and whether that item followed by '+' is the whole
+// pattern ("%d+", "[^,]+", "x+"). Such a pattern matches at a candidate the
+// whole run of bytes the item takes, which is measured in one loop, without
+// the matcher.
+struct SearchPlan {
+    FirstItem first;
+    bool wholeRun;
+};
+
+SearchPlan ReadSearchPlan(MatchState *ms, const char *p, bool anchored)
+{
+    if (anchored)
+        return SearchPlan{FirstItem{p, nullptr}, false};
+    FirstItem first = ReadFirstItem(ms, p);
+    bool run = first.ep != nullptr && first.p == p && first.ep + 1 == ms->patEnd && *first.ep == '+';
+    return SearchPlan{first, run};
+}
+
+// Tries the pattern p with the plan at s, a fresh attempt as Match makes.
+inline const char *MatchPlanned(MatchState *ms, const SearchPlan &plan, const char *s, const char *p)
+{
+    if (!plan.wholeRun)
+        return Match(ms, s, p);
+    ms->level = 0;
+    ptrdiff_t n = ItemRun(s, ms->srcEnd - s, plan.first.p, plan.first.ep);
+    return n > 0 ? s + n : nullptr;
+}
+
 // Whether the escaped item %cl is a class (and not a byte standing for
 // itself).
 bool IsClassLetter(int cl)
@@ -734,6 +789,11 @@ void PushOneCapture(MatchState *ms, int i, const char *s, const char *e)
 // given; answers the count.
 int PushCaptures(MatchState *ms, const char *s, const char *e)
 {
+    if (ms->level == 0 && s != nullptr) {
+        // The whole match, one value: a native function always has room.
+        lua_pushlstring(ms->L, s, static_cast<size_t>(e - s));
+        return 1;
+    }
     int nlevels = (ms->level == 0 && s != nullptr) ? 1 : ms->level;
     luaL_checkstack(ms->L, nlevels, "too many captures");
     for (int i = 0; i < nlevels; i++)
@@ -785,13 +845,13 @@ int FindAux(lua_State *L, bool find)
         bool anchor = (*p == '^');
         if (anchor)
             p++;
-        FirstItem first = anchor ? FirstItem{p, nullptr} : ReadFirstItem(&ms, p);
+        SearchPlan plan = ReadSearchPlan(&ms, p, anchor);
         const char *s1 = s + init;
         do {
-            s1 = NextCandidate(&ms, first, s1);
+            s1 = NextCandidate(&ms, plan.first, s1);
             if (s1 == nullptr)
                 break;
-            const char *e = Match(&ms, s1, p);
+            const char *e = MatchPlanned(&ms, plan, s1, p);
             if (e != nullptr) {
                 if (find) {
                     lua_pushinteger(L, static_cast<lua_Integer>(s1 - s + 1));
@@ -841,12 +901,12 @@ int gmatch_aux(lua_State *L)
     InitMatch(&ms, L, s, ls, p);
     if (start < 0)
         start = 0;
-    FirstItem first = s + start <= ms.srcEnd ? ReadFirstItem(&ms, p) : FirstItem{p, nullptr};
+    SearchPlan plan = ReadSearchPlan(&ms, p, s + start > ms.srcEnd);
     for (const char *src = s + start; src <= ms.srcEnd; src++) {
-        src = NextCandidate(&ms, first, src);
+        src = NextCandidate(&ms, plan.first, src);
         if (src == nullptr)
             break;
-        const char *e = Match(&ms, src, p);
+        const char *e = MatchPlanned(&ms, plan, src, p);
         if (e != nullptr) {
             ptrdiff_t next = e - s;
             if (e == src)
@@ -939,15 +999,15 @@ int str_gsub(lua_State *L)
     InitMatch(&ms, L, src, srcl, p);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
-    FirstItem first = anchor || maxS <= 0 ? FirstItem{p, nullptr} : ReadFirstItem(&ms, p);
+    SearchPlan plan = ReadSearchPlan(&ms, p, anchor || maxS <= 0);
     lua_Integer n = 0;
     while (n < maxS) {
-        const char *next = NextCandidate(&ms, first, src);
+        const char *next = NextCandidate(&ms, plan.first, src);
         if (next == nullptr)
             break; // no match in the rest, which is copied below
         AddBytes(&b, src, static_cast<size_t>(next - src));
         src = next;
-        const char *e = Match(&ms, src, p);
+        const char *e = MatchPlanned(&ms, plan, src, p);
         if (e != nullptr) {
             n++;
             AddValue(&ms, &b, src, e);
@@ -1185,6 +1245,37 @@ int WriteDigits(char *p, std::uint64_t u)
     return n;
 }
 
+// The longest text of a 32-bit integer: "-2147483648".
+constexpr int MAX_INT32_TEXT = 11;
+
+// Writes the decimal text of v, a 32-bit integer, at p (the text the
+// number's own conversion writes for it) two digits at a time; answers its
+// length.
+int WriteInt32(char *p, long v)
+{
+    std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    char digits[10];
+    char *d = digits + sizeof(digits);
+    while (u >= 100) {
+        const char *pair = &LUAI_DIGIT_PAIRS[2 * (u % 100)];
+        u /= 100;
+        *--d = pair[1];
+        *--d = pair[0];
+    }
+    if (u >= 10) {
+        *--d = LUAI_DIGIT_PAIRS[2 * u + 1];
+        *--d = LUAI_DIGIT_PAIRS[2 * u];
+    } else {
+        *--d = static_cast<char>('0' + u);
+    }
+    int l = 0;
+    if (v < 0)
+        p[l++] = '-';
+    size_t n = static_cast<size_t>(digits + sizeof(digits) - d);
+    std::memcpy(p + l, d, n);
+    return l + static_cast<int>(n);
+}
+
 // Writes u as exactly n digits, with leading zeros.
 void WriteDigitsPadded(char *p, std::uint64_t u, int n)
 {
@@ -1362,7 +1453,7 @@ bool AddPlainNumber(lua_State *L, luaL_Buffer *b, const char *form, char c, int 
     case 'd':
     case 'i':
         if (precision < 0)
-            l = lua_number2str(text, static_cast<lua_Number>(ToSigned32(NumberArgument(L, arg))));
+            l = WriteInt32(text, ToSigned32(NumberArgument(L, arg)));
         break;
     case 'x':
     case 'X':
@@ -1392,7 +1483,13 @@ int str_format(lua_State *L)
     int top = lua_gettop(L);
     int arg = 1;
     size_t sfl = 0;
-    const char *strfrmt = luaL_checklstring(L, arg, &sfl);
+    const char *strfrmt;
+    if (top >= 1 && ttisstring(L->base)) {
+        strfrmt = svalue(L->base);
+        sfl = tsvalue(L->base)->length;
+    } else {
+        strfrmt = luaL_checklstring(L, arg, &sfl);
+    }
     const char *strfrmtEnd = strfrmt + sfl;
     luaL_Buffer b;
     luaL_buffinit(L, &b);
@@ -1432,11 +1529,11 @@ int str_format(lua_State *L)
                 // No flags, width or precision: the digits alone, which
                 // the number's text is for every 32-bit integer; written
                 // straight into the buffer when there is room.
-                lua_Number n = static_cast<lua_Number>(ToSigned32(NumberArgument(L, arg)));
-                if (b.buffer + LUAL_BUFFERSIZE - b.p >= LUAI_MAXNUMBER2STR) {
-                    b.p += lua_number2str(b.p, n);
+                long n = ToSigned32(NumberArgument(L, arg));
+                if (b.buffer + LUAL_BUFFERSIZE - b.p >= MAX_INT32_TEXT) {
+                    b.p += WriteInt32(b.p, n);
                 } else {
-                    int l = lua_number2str(buff, n);
+                    int l = WriteInt32(buff, n);
                     luaL_addlstring(&b, buff, static_cast<size_t>(l));
                 }
                 continue;
@@ -1488,7 +1585,7 @@ int str_format(lua_State *L)
             }
             int width = 0;
             int precision = -1;
-            if (ReadPlainItem(form, &width, &precision)) {
+            if (form[2] == '\0' || ReadPlainItem(form, &width, &precision)) {
                 // The bytes up to the first zero (and at most the
                 // precision), as printf copies them.
                 if (precision >= 0 && static_cast<size_t>(precision) < l)

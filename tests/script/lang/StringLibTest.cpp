@@ -297,6 +297,36 @@ TEST_F(StringLibTest, SearchesFindWhatAnAttemptAtEveryByteFinds)
     Expect(cases, std::size(cases));
 }
 
+// A pattern that is one item and '+' is matched by measuring the item's
+// run; the same item inside a capture goes through the matcher. Both must
+// find the same things in every search: runs at either end of the subject,
+// start positions, anchors, counts, zero bytes and sets.
+TEST_F(StringLibTest, SingleItemRunsMatchAsTheMatcherDoes)
+{
+    ASSERT_EQ(Run("local subjects = {'12ab,345 x6789,,0', '7', '', 'abc', ',,', 'x\\0\\0y  z9', 'aXbXXc-]-'}\n"
+                  "local items = {'%d', '%D', '%a', '%s', '%S', '%z', 'x', ',', '[^,]', '[%d]', '[b-z]', '[%]%-]', "
+                  "'%-', '%.'}\n"
+                  "local function two(a, b) return tostring(a) .. ',' .. tostring(b) end\n"
+                  "local bad = ''\n"
+                  "for _, s in ipairs(subjects) do for _, item in ipairs(items) do\n"
+                  "  local run, cap = item .. '+', '(' .. item .. '+)'\n"
+                  "  local a, b = '', ''\n"
+                  "  for m in s:gmatch(run) do a = a .. m .. '/' end\n"
+                  "  for m in s:gmatch(cap) do b = b .. m .. '/' end\n"
+                  "  local same = a == b\n"
+                  "  for init = -3, #s + 2 do\n"
+                  "    same = same and two(s:find(run, init)) == two(s:find(cap, init))\n"
+                  "    same = same and two(s:match(run, init)) == two(s:match(cap, init))\n"
+                  "  end\n"
+                  "  same = same and two(s:gsub(run, '<%0>')) == two(s:gsub(cap, '<%1>'))\n"
+                  "  same = same and two(s:gsub(run, '#', 1)) == two(s:gsub(cap, '#', 1))\n"
+                  "  same = same and two(s:find('^' .. run)) == two(s:find('^' .. cap))\n"
+                  "  if not same then bad = bad .. item .. ' in ' .. s .. '; ' end\n"
+                  "end end\n"
+                  "return bad == '' and 'same' or bad"),
+              "same");
+}
+
 // Results that fit the buffer's array are built there in doubling pieces;
 // longer ones go through the buffer: the bytes are the same either side of
 // the boundary, zero bytes included.
@@ -312,7 +342,10 @@ TEST_F(StringLibTest, RepBuildsShortAndLongResults)
          "    if s:rep(n) ~= e then bad = bad + 1 end\n"
          "  end\nend\nreturn bad",
          "0"},
-        {"return string.rep(12, 2), string.rep(1.5, 2)", "1212, 1.51.5"},
+        {"return string.rep(12, 2), string.rep(1.5, 2), string.rep('ab', '2'), string.rep('x', 2.9)",
+         "1212, 1.51.5, abab, xx"},
+        {"string.rep('x')", "error: test:1: bad argument #2 to 'rep' (number expected, got no value)"},
+        {"string.rep({}, 1)", "error: test:1: bad argument #1 to 'rep' (string expected, got table)"},
     };
     Expect(cases, std::size(cases));
 }
@@ -395,6 +428,13 @@ TEST_F(StringLibTest, FormatConversions)
          "0|-1|9|10|-1000000000|-2147483648"},
         {"return ('[%s]'):format('a\\0b'):len(), ('%s%s'):format('', 12)", "3, 12"},
         {"return ('%d|%s'):format('12', 3), #string.format('')", "12|3, 0"},
+        // every digit pair, and each power of ten and its neighbours, as the
+        // number's own text
+        {"local bad = 0\nlocal function check(n) if ('%d'):format(n) ~= tostring(n) then bad = bad + 1 end end\n"
+         "for n = -1000, 1000 do check(n) end\n"
+         "for k = 1, 9 do local p = 10 ^ k check(p - 1) check(p) check(p + 1) check(-p) check(1 - p) end\n"
+         "check(2147483647) check(-2147483647)\nreturn bad",
+         "0"},
         // digits and strings written across the end of the buffer's array
         {"local bad = 0\nfor n = 980, 1030 do local x = string.rep('x', n)\n"
          "  if string.format(x .. '%d|%s;', -123456789, 'ab\\0c') ~= x .. '-123456789|ab;' then bad = bad + 1 end end\n"

@@ -229,6 +229,28 @@ TEST_F(LpoolTest, AStateRunsOnThePoolAndGivesEverythingBack)
     lua_close(L);
 }
 
+TEST_F(LpoolTest, ClosingAStateWithLiveStringsOfEverySizeGivesEverythingBack)
+{
+    // Closing leaves the small strings to the pool's release and frees the
+    // others itself: large ones from the backing allocator, medium and huge
+    // ones, some collected before and some alive at the close.
+    lua_State *L = lua_newstate(pool_alloc, &pool);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    const char *script = "local keep = {}\n"
+                         "for i, n in ipairs({10, 900, 1100, 30000, 70000, 5000000}) do\n"
+                         "  keep[i] = string.rep('s', n) .. i\n"
+                         "  local dropped = string.rep('d', n) .. i\n"
+                         "end\n"
+                         "collectgarbage()\n"
+                         "for i = 1, 5000 do keep[#keep + 1] = 'small' .. i end\n"
+                         "return #keep";
+    ASSERT_EQ(luaL_loadstring(L, script), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_tonumber(L, -1), 5006.0);
+    lua_close(L);
+}
+
 TEST_F(LpoolTest, OpeningAStateFailsCleanlyAtEveryRefusal)
 {
     for (size_t n = 1; n <= 3; n++) {

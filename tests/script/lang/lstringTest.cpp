@@ -45,6 +45,24 @@ TEST(LstringHashTest, ShortStringsHashEveryByteLongOnesASample)
     EXPECT_NE(str_hash(s.data(), 32), h);
 }
 
+// The hash decides where strings land, and so the order in which a table's
+// string keys are visited: every length must give the value of the one
+// formula, byte by byte from the last, whatever shortcut computes it.
+TEST(LstringHashTest, HashIsTheByteByByteFormulaAtEveryLength)
+{
+    std::mt19937 random(7);
+    for (size_t n = 0; n <= 70; n++) {
+        std::string s(n, '\0');
+        for (char &c : s)
+            c = static_cast<char>(random());
+        lu_int32 h = static_cast<lu_int32>(n);
+        size_t step = (n >> 5) + 1;
+        for (size_t i = n; i >= step; i -= step)
+            h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
+        EXPECT_EQ(str_hash(s.data(), n), h) << "length " << n;
+    }
+}
+
 TEST_F(LstringTest, EqualBytesGiveTheSameObject)
 {
     StringObject *a = str_new(L, "door");
