@@ -291,8 +291,8 @@
 #                 camera follows the mouse, 1920 pixels of motion turn it some
 #                 degrees; Escape, RESUME as soon as it is drawn, and the same
 #                 motion a moment after the panel has gone (from RESUME, far
-#                 past where a free pointer leaves the window) turns it about
-#                 as much; at 60 frames a second and at 4.
+#                 past where a free pointer leaves the window) turns it at
+#                 least half as much; at 60 frames a second and at 4.
 #   camera-walk-back the player walks back toward the camera ("s") from the
 #                 nano's and the keypad's checkpoints ("-Place") and from the
 #                 act's start toward the front wall, at 4, 8 and 60 frames a
@@ -2199,7 +2199,11 @@ resume-look)
         [ "$status" -eq 0 ] || fail "at $rate frames a second, exit status $status"
         echo "at $rate frames a second, 1920 pixels turned the camera $before degrees, $after right after RESUME"
         [ "$before" -ge 90 ] || fail "at $rate frames a second, 1920 pixels turned the camera only $before degrees"
-        [ $((after * 3)) -ge $((before * 2)) ] || fail "at $rate frames a second, right after RESUME 1920 pixels" \
+        # A pointer left free by RESUME stops at the window's edge, 734 pixels
+        # on: 40 % of the turn. On a loaded machine the clock's frames grow
+        # long and the camera's turn speed caps each frame's share of a
+        # motion, so two fault-free turns can differ by a third.
+        [ $((after * 2)) -ge "$before" ] || fail "at $rate frames a second, right after RESUME 1920 pixels" \
             "turned the camera $after degrees, $before before the pause"
     done
     ;;
