@@ -90,7 +90,17 @@ void OvSgActorNode::ComputeDisplacement()
 
 void OvSgActorNode::ApplyDisplacement()
 {
-    m_vPrevPosition = Flat(GetModelWorldMatrix().GetTranslation());
+    // Where the actor stands now, from its local matrix: the world copy read
+    // here may still hold the place before the last frame's move (this
+    // frame's world pass has not run yet), while the physics step starts the
+    // body from the refreshed one. The correction after the step measures
+    // from this place, so a stale one would hand the last frame's move back
+    // as a correction, every frame the body touches a wall, and the actor
+    // would slide along it faster and faster.
+    OvSgTransformNode* pTransform = GetTransformNode();
+    m_vPrevPosition = Flat(pTransform ? TransformPoint(pTransform->GetLocalMatrix()->GetTranslation(),
+                                                       pTransform->GetParentSpaceMatrix())
+                                      : GetModelWorldMatrix().GetTranslation());
     if (m_Physics.IsCollisionActive())
     {
         // The physics step moves the actor through MoveBy.
@@ -105,7 +115,7 @@ void OvSgActorNode::ApplyDisplacement()
     CarryWithGround();
     m_fLastAccel = SafeLength(m_vFrameDisplacement) - SafeLength(m_vLastDelta);
     m_vLastDelta = Flat(m_vFrameDisplacement);
-    if (OvSgTransformNode* pTransform = GetTransformNode())
+    if (pTransform)
     {
         OvMatrix44* pLocal = pTransform->GetLocalMatrixForWrite();
         pLocal->SetTranslation(pLocal->GetTranslation() + m_vFrameDisplacement);

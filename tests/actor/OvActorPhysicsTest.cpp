@@ -1,7 +1,9 @@
 // The actor's collision body and its push-out, through the real physics manager.
+#include <algorithm>
 #include <cmath>
 
 #include "OvActorPhysicsTestFixture.h"
+#include "core/OvFrameBufferIndex.h"
 #include "physics/OvCollShapeBox.h"
 #include "physics/OvCollShapeCylinder.h"
 #include "physics/OvPhysicsDebugDrawSink.h"
@@ -337,6 +339,44 @@ TEST_F(OvActorBodyTest, OppositePushesCancelAndPushesOneWayKeepTheLargest)
     EndFrame();
     Frame();
     EXPECT_NEAR(Position().x, -(0.375f - 0.25f), 0.01f) << "the deeper wall alone, not the sum";
+}
+
+// As the game runs a frame: the motion before the world pass, the physics
+// step after it, and the frame's buffers flipped at its end, so the motion
+// reads a world copy that does not hold the last frame's move.
+TEST_F(OvActorBodyTest, AWalkPressedAlongAWallNeverMovesFasterThanItsSpeed)
+{
+    const OvVector3 along = OvVector3(0.3f, 0.0f, 1.0f) * (1.0f / std::sqrt(1.09f));
+    for (const float fDt : {1.0f / 60.0f, 0.12f})
+    {
+        SCOPED_TRACE(fDt);
+        m_App.m_fFrameTime = fDt;
+        m_pActor->m_Physics.ReleaseBody();
+        m_pPhysics->m_fAccumulator = 0.0f;
+        OvNavMeshBodyNode* pWall = AddNavMesh(WallFacingMinusZ(1.0f, 0x100));
+        Place(OvVector3(), along);
+        EndFrame();
+        float fMostStep = 0.0f;
+        // Two seconds: 1.7 m along the wall, short of its end.
+        for (int i = 0; i < int(2.0f / fDt); ++i)
+        {
+            const OvVector3 before = LocalPosition();
+            Walker(m_pActor, 3.0f);
+            PhysicsUpdate(m_pActor);
+            Motion(m_pActor);
+            m_pLevel->RefreshWorldMatricesTree(1, 0);
+            PhysicsFrame();
+            OvFlipFrameBufferIndex();
+            OvVector3 step = LocalPosition() - before;
+            step.w = 0.0f;
+            fMostStep = std::max(fMostStep, step.Length());
+            ASSERT_LT(LocalPosition().z, 1.0f - 0.2f) << "frame " << i << ": into the wall";
+        }
+        EXPECT_LE(fMostStep, 3.0f * fDt * 1.01f) << "faster than the walk";
+        EXPECT_GT(LocalPosition().x, 0.5f) << "it slides along the wall";
+        OvResetFrameBufferIndex();
+        m_pPhysics->RemoveObject(pWall);
+    }
 }
 
 TEST_F(OvActorBodyTest, ResponseOffReportsContactsAndPushesNothing)
