@@ -301,6 +301,11 @@ void OvAdventureGameManager::UpdateFollowCamera()
     if (pController->GetTarget() != pTransform)
         pController->SetTarget(pTransform);
     const bool bBlending = pController->m_iPoiState != OV_POI_OFF;
+    // The body put back after a fall, restored or moved without a snap: the
+    // camera goes behind it at its height, as after a cut-scene, instead of
+    // looking up at it from where it stood before.
+    if (pController->m_bFollowedJumped && !bBlending)
+        SnapCamera(1);
     // A screen in front (a game, the pause screen, ...) owns the pointer:
     // moving it there never turns the room's camera.
     const bool bScreenInFront = IsScreenInFront();

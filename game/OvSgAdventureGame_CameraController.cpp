@@ -264,7 +264,7 @@ void OvSgAdventureGame_CameraController::SetCamera(OvSgCameraNode* pCamera)
 void OvSgAdventureGame_CameraController::SetTarget(OvSgTransformNode* pTarget)
 {
     if (pTarget != m_pTarget)
-        m_bFollowedSeen = 0;
+        m_bFollowedSeen = m_bFollowedJumped = 0;
     HoldCounted(m_pTarget, pTarget);
 }
 
@@ -300,7 +300,7 @@ int OvSgAdventureGame_CameraController::Reset(OvMessage* pMessage)
     m_pPoiPositionNode.Clear();
     m_bClimbedOverCover = 0;
     m_bSwingingRoundCover = 0;
-    m_bFollowedSeen = 0;
+    m_bFollowedSeen = m_bFollowedJumped = 0;
     return OvSgNode::Reset(pMessage);
 }
 
@@ -316,8 +316,9 @@ void OvSgAdventureGame_CameraController::SnapSprings()
     m_MinElevationSpring.Snap(ElevationMin);
     m_MaxElevationSpring.Snap(ElevationMax);
     // A snap follows a jump of the followed node (a placement, a restore),
-    // which is no motion to carry the camera by.
-    m_bFollowedSeen = 0;
+    // which is no motion to carry the camera by, and puts the camera where
+    // the jump asked it to be.
+    m_bFollowedSeen = m_bFollowedJumped = 0;
 }
 
 void OvSgAdventureGame_CameraController::SetFollowDistance(float fDistance, int32_t bSnap,
@@ -427,10 +428,16 @@ void OvSgAdventureGame_CameraController::Orbit(float fDt)
     OvVector3 m = m_bFollowedSeen ? now - m_vFollowedLast : OvVector3();
     m_vFollowedLast = now;
     // A jump no walk makes in one frame (a teleport without a snap) is no
-    // motion to carry the camera by either: it stays and turns to the node.
+    // motion to carry the camera by either: it stays, and the manager is told
+    // to put it behind the node, where it would otherwise be left looking up
+    // from wherever the jump began (held at its lowest elevation after a
+    // fall's put-back, which no height correction lifts while the player stands).
     const float fJump = std::max(kJumpLength, kJumpSpeed * fDt);
     if (m.LengthSquared() > fJump * fJump)
+    {
         m = OvVector3();
+        m_bFollowedJumped = 1;
+    }
     m_bFollowedSeen = 1;
     if (m_uiFlags & OV_CAMCTRL_NO_FOLLOW_ROTATE)
     {

@@ -215,6 +215,10 @@ public:
     // after a new node, a snap or a reset.
     OvVector3 m_vFollowedLast;
     uint32_t m_bFollowedSeen = 0;
+    // Set when the followed node moved further in a frame than any walk goes
+    // (a put-back after a fall, a restore, a teleport without a snap); the
+    // manager puts the camera behind it then, and a snap clears it.
+    uint32_t m_bFollowedJumped = 0;
 
     // --- The steps of Update (public for the tests) -------------------------------------------
     void SpringPass(float fDt);

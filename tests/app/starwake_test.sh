@@ -393,6 +393,12 @@
 #                 picture shows the entries' words without the whole panel
 #                 under them (the panel fading, or black on the way to the
 #                 menu), at 60 and at 4 frames a second.
+#   camera-put-back the player put beyond the room's left side ("-PlaceAt"
+#                 after the act's opening) falls until the fall puts it back
+#                 where it stood, at 16 and at 120 ms a frame: "-Report"
+#                 every 0.25 s finds the camera back at its standing height
+#                 (within 0.3 m of where it stood before) and at least 2.5 m
+#                 from the player within 3 s of the put-back, and still there.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -3043,6 +3049,37 @@ pause-words)
         -Frames 700
     check "QUIT TO MENU at 4 frames a second" 56 80 1 -FrameMs 250 -Hold 30 "$esc*2" -ScreenshotAt 48 "$tmp/open.png" \
         -Drag 49 236,257 -Drag 54 912,475 -Frames 80
+    ;;
+camera-put-back)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    window_size 320 180
+    # Frame length in ms, the first frame after the act's opening letterbox,
+    # and the frames of 0.25 s.
+    for rate in "16 360 16" "120 100 2"; do
+        set -- $rate
+        ms=$1 at=$2 quarter=$3
+        reports=""
+        for i in $(seq 0 32); do reports="$reports -Report $((at + i * quarter))"; done
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -FrameMs "$ms" -Place 2.5 2.5 0 -PlaceAt $((at + 1)) 12 2.5 0 \
+            $reports -Frames $((at + 32 * quarter)) >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        # Per report: the player's x y z, the camera's x y z.
+        grep -a '^Player: \|^Camera: ' "$tmp/out" |
+            awk '/^Player: / { p = $2 " " $3 " " $4 } /^Camera: / { print p, $2, $3, $4 }' >"$tmp/camera"
+        where="at $ms ms a frame (player x y z, camera x y z: $(tr '\n' ',' <"$tmp/camera"))"
+        [ "$(wc -l <"$tmp/camera")" -eq 33 ] || fail "no reports $where"
+        # The first report stands before the fall: its heights are the floor's
+        # and the camera's standing height. The put-back is the first report
+        # back at the start after one below the floor; twelve reports (3 s)
+        # later and on, the camera stands at its height behind the player.
+        awk 'NR == 1 { floor = $2; h = $5; next }
+             $2 < floor - 3 { fell = 1 }
+             fell && !back && $1 < 3 && $2 > floor - 0.05 { back = NR }
+             back && NR >= back + 11 { d = sqrt(($4 - $1) ^ 2 + ($6 - $3) ^ 2); if ($5 - h > 0.3 || h - $5 > 0.3 || d < 2.5) bad = NR }
+             END { exit !(back && back + 11 <= NR && !bad) }' "$tmp/camera" ||
+            fail "the camera is not back at its height behind the player 3 s after the put-back $where"
+    done
     ;;
 *)
     echo "unknown case $case_name"

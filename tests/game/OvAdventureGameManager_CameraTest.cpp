@@ -219,6 +219,53 @@ TEST_F(ActorCameraTest, SnapCameraPlacesTheCameraBehindTheActorAtOnceOnlyWhenAsk
     ExpectNear(m_pDefaultCamera->GetLocalMatrix()->GetTranslation(), point, 1e-4f);
 }
 
+// A body put back after a fall (or restored) jumps further in a frame than
+// any walk: the camera goes behind it at its height, where it used to stay
+// below, looking up from the floor at its lowest elevation. A walk's step is
+// no jump and keeps the camera where it is.
+TEST_F(ActorCameraTest, ABodyPutBackTakesTheCameraBehindItAtItsHeight)
+{
+    CameraActor actor(*m_pManager);
+    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
+    m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    m_Recorder.m_fDelta = 1.0f / 60.0f;
+    OvSgAdventureGame_CameraController& r = Camera();
+    auto frame = [&] {
+        m_pManager->UpdateFollowCamera();
+        r.Update();
+    };
+    auto place = [&](float x, float y, float z) {
+        OvMatrix44 world;
+        world.SetRow(3, OvVector3(x, y, z));
+        actor.Place(world);
+    };
+    frame();
+    // Fallen 10 m below the floor; the camera followed it down.
+    for (int i = 1; i <= 20; ++i)
+    {
+        place(0, -0.5f * float(i), 0.1f * float(i));
+        frame();
+    }
+    // A step of a walk: the camera is not put behind the body.
+    const OvVector3 walked = r.m_PositionSpring.m_vValue;
+    place(0, -10.0f, 2.05f);
+    frame();
+    EXPECT_EQ(r.m_bFollowedJumped, 0u);
+    EXPECT_LT((r.m_PositionSpring.m_vValue - walked).Length(), 0.2f);
+
+    // Put back on the floor 2 m away, facing +z: one frame later the camera
+    // stands 3 m behind the look point, raised by the pitch.
+    place(0, 0, 0);
+    frame();
+    frame();
+    OvVector3 v(0.0f, std::sin(3.0f * 0.17453292f), -3.0f);
+    v.Normalise();
+    ExpectNear(r.m_PositionSpring.m_vValue, OvVector3(0, 1.75f, 0) + v * 3.0f, 0.05f);
+    EXPECT_EQ(r.m_bFollowedJumped, 0u);
+}
+
 TEST_F(ActorCameraTest, TheFollowDistanceAndInputFollowTheActorAndTheAct)
 {
     CameraActor actor(*m_pManager);
