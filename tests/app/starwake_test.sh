@@ -399,6 +399,17 @@
 #                 every 0.25 s finds the camera back at its standing height
 #                 (within 0.3 m of where it stood before) and at least 2.5 m
 #                 from the player within 3 s of the put-back, and still there.
+#   walk-front-edge placed at x 2.5 and at x -2, z -0.5, "s" held to the
+#                 room's open front and then "w" held 8 s (game time) while
+#                 the camera stands where it swung: between any two reports a
+#                 quarter second apart the body moves at most 0.85 m (the walk
+#                 is 3 m/s), its feet stay on the floor and it stays inside the
+#                 room. At 60 frames a second and at 120 ms a frame.
+#   walk-walls    "w" held 8 s along each side wall, pressed into it, and on
+#                 into the front right corner and the corner of the left wall
+#                 and the ledge, and along the open front into its two
+#                 corners: the same bounds, at 60 frames a second and at 120
+#                 ms a frame.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -3079,6 +3090,74 @@ camera-put-back)
              back && NR >= back + 11 { d = sqrt(($4 - $1) ^ 2 + ($6 - $3) ^ 2); if ($5 - h > 0.3 || h - $5 > 0.3 || d < 2.5) bad = NR }
              END { exit !(back && back + 11 <= NR && !bad) }' "$tmp/camera" ||
             fail "the camera is not back at its height behind the player 3 s after the put-back $where"
+    done
+    ;;
+walk-front-edge | walk-walls)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    window_size 320 180
+    # Walks: "x z heading first_key seconds_of_it seconds_standing", then
+    # "w" held 8 s. The front edge: "s" for 1.5 s to the edge, seven seconds
+    # standing while the camera settles, then "w". The walls: pressed 20
+    # degrees into a side wall (heading 0 faces the back wall, 90 the right
+    # one at x -8) towards the front, on into the front right corner and into
+    # the corner of the left wall and the ledge's back; and along the open
+    # front into its two corners. (The back corners are the foes' ground.)
+    if [ "$case_name" = walk-front-edge ]; then
+        walks="2.5 -0.5 0 s 1.5 7,-2 -0.5 0 s 1.5 7"
+    else
+        walks="-7.5 12 160 - 0 0,7.5 9 -160 - 0 0,-6 -0.5 110 - 0 0,5.5 -0.5 -110 - 0 0"
+    fi
+    for ms in 0 120; do
+        # Game time a frame: the clock takes at most 0.08 s of a frame.
+        if [ "$ms" = 0 ]; then rate="" step=0.0166667; else rate="-FrameMs $ms" step=0.08; fi
+        frames() { echo "$1 $step" | awk '{ printf "%d", $1 / $2 + 0.5 }'; }
+        quarter=$(frames 0.25)
+        at=30 args="" n=0
+        IFS=,
+        for walk in $walks; do
+            IFS=' '
+            set -- $walk
+            args="$args -PlaceAt $at $1 $2 $3"
+            at=$((at + 3))
+            if [ "$4" != - ]; then
+                args="$args -Hold $at $4*$(frames "$5")"
+                at=$((at + $(frames "$5") + $(frames "$6")))
+            fi
+            hold=$(frames 8)
+            args="$args -Hold $at w*$hold"
+            # A report as "w" goes down and every quarter second after.
+            r=$at
+            while [ "$r" -le $((at + hold)) ]; do
+                args="$args -Report $r"
+                r=$((r + quarter))
+                n=$((n + 1))
+            done
+            at=$((at + hold + 10))
+            # A line between the walks' reports: the next walk's first report
+            # is no step from this one's last.
+            args="$args -Report $((at - 5))"
+            n=$((n + 1))
+            IFS=,
+        done
+        IFS=' '
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $rate $args -Frames "$at" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -a '^Player: ' "$tmp/out" >"$tmp/places"
+        [ "$(wc -l <"$tmp/places")" -eq "$n" ] || fail "at $ms ms a frame: $n reports expected"
+        # Per walk: the reports from "w" going down to its end, then the
+        # line between the walks (skipped).
+        per=$(( $(frames 8) / quarter + 2 ))
+        awk -v per="$per" -v ms="$ms" '
+            { i = (NR - 1) % per; x = $2; y = $3; z = $4 }
+            i == per - 1 { next }
+            y < -2.05 || y > -1.95 { printf "at %s ms a frame, report %d: the feet left the floor: %s\n", ms, NR, $0; bad = 1 }
+            x < -7.8 || x > 7.8 || z < -1.8 || z > 17.8 { printf "at %s ms a frame, report %d: out of the room: %s\n", ms, NR, $0; bad = 1 }
+            i > 0 { d = sqrt((x - px) ^ 2 + (z - pz) ^ 2); if (d > most) most = d
+                    if (d > 0.85) { printf "at %s ms a frame, report %d: %.2f m in a quarter second: %s\n", ms, NR, d, $0; bad = 1 } }
+            { px = x; pz = z }
+            END { printf "at %s ms a frame the most in a quarter second: %.2f m\n", ms, most; exit bad }' "$tmp/places" ||
+            fail "$case_name: $(tr '\n' ' ' <"$tmp/places")"
     done
     ;;
 *)
