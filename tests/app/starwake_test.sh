@@ -1658,12 +1658,14 @@ camera-walk-back)
                  exit !($4 - h < 0.3 && h - $4 < 0.3 && d > 2.5) }' "$tmp/camera" ||
                 fail "$where, 10 s standing: the camera is not back at its height and distance" \
                     "(player x z, camera x y z: $(tr '\n' ' ' <"$tmp/camera"))"
+            # Fifteen points along the top row, most of them dark: lightning
+            # or the rain may cross a few.
             dark=0
-            for x in 280 320 360; do
-                at=$("$pixel" "$tmp/shot.png" $x 6) || fail "$where: no picture"
+            for x in $(seq 40 40 600); do
+                at=$("$pixel" "$tmp/shot.png" "$x" 6) || fail "$where: no picture"
                 echo "$at" | awk '{ exit !(NF == 3 && $1 + $2 + $3 < 150) }' && dark=$((dark + 1))
             done
-            [ $dark -ge 2 ] || fail "$where: the picture's top is not the dark beyond the room: it looks down"
+            [ $dark -ge 10 ] || fail "$where: the picture's top is not the dark beyond the room: it looks down"
         done
     done
     ;;
