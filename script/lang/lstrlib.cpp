@@ -5,6 +5,7 @@
 // Script errors long-jump over these functions: nothing here holds an object
 // with a destructor across a call that can raise. A match state lives on the
 // C stack of the function that searches.
+#include <bit>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -367,6 +368,23 @@ ptrdiff_t RunOf(const char *s, ptrdiff_t n, InClass in)
     return i;
 }
 
+static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+
+// The high bit of each of the eight bytes at u that is a decimal digit.
+inline std::uint64_t DigitBytes(const unsigned char *u)
+{
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t x;
+    std::memcpy(&x, u, sizeof(x));
+    // Per byte, on its low seven bits (no carry leaves a byte): at least
+    // '0', and at least '9' + 1; a byte with its high bit set is no digit.
+    std::uint64_t atLeast0 = (x & LOW7) + 0x5050505050505050u;
+    std::uint64_t above9 = (x & LOW7) + 0x4646464646464646u;
+    return atLeast0 & ~above9 & ~x & HIGH_BITS;
+}
+
 // The length of the run of bytes at s (n at most) that match the escaped
 // item %cl, as MatchClass decides. The class is looked at once, not once per
 // byte.
@@ -374,10 +392,15 @@ ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
 {
     bool want = (cl & 0x20) != 0; // a capital complements
     if ((cl | 0x20) == 'd') {
-        // The commonest class, the same in every locale: a plain loop each
-        // way, as numbers are found and skipped over a byte at a time.
+        // The commonest class, the same in every locale: numbers are found
+        // and skipped over eight bytes at a time, the rest a byte at a time.
         const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
         const unsigned char *end = u + n;
+        for (; end - u >= 8; u += 8) {
+            std::uint64_t stop = DigitBytes(u) ^ (want ? HIGH_BITS : 0);
+            if (stop != 0)
+                return u - reinterpret_cast<const unsigned char *>(s) + (__builtin_ctzll(stop) >> 3);
+        }
         if (want)
             while (u < end && static_cast<unsigned>(*u - '0') < 10u)
                 u++;

@@ -659,10 +659,19 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
         return n;
     lua_assert(n <= L->top - L->base);
     // The function may have set a return hook.
-    if (L->hookmask & LUA_MASKRET)
+    if (L->hookmask & LUA_MASKRET) {
         luaD_poscall(L, L->top - n);
-    else
+    } else if (n == 1 && nresults == 1) {
+        // One result wanted and given, the commonest call: luaD_endframe
+        // without its loops.
+        CallRecord *ci = L->ci--;
+        setobjs2s(L, ci->func, L->top - 1);
+        L->top = ci->func + 1;
+        L->base = L->ci->base;
+        L->savedpc = L->ci->savedpc;
+    } else {
         luaD_endframe(L, L->top - n);
+    }
     return n;
 }
 

@@ -327,6 +327,29 @@ TEST_F(StringLibTest, SingleItemRunsMatchAsTheMatcherDoes)
               "same");
 }
 
+// Digit runs are measured a word at a time: every byte value, at every
+// place in and across the first words, must end a run of digits (or of
+// other bytes) exactly where a byte-by-byte look would; bytes with the high
+// bit set alike ("\xB0" is '0' with that bit).
+TEST_F(StringLibTest, DigitRunsEndAtTheFirstByteOfTheOtherKind)
+{
+    ASSERT_EQ(Run("local bad = ''\n"
+                  "for c = 0, 255 do\n"
+                  "  local digit = c >= 48 and c <= 57\n"
+                  "  for k = 0, 19 do\n"
+                  "    local s = ('5'):rep(k) .. string.char(c) .. ('7'):rep(20 - k)\n"
+                  "    local t = ('x'):rep(k) .. string.char(c) .. ('y'):rep(20 - k) .. '1'\n"
+                  "    local ok = #s:match('^%d*') == (digit and 21 or k)\n"
+                  "      and #t:match('^%D*') == (digit and k or 21)\n"
+                  "      and t:find('%d') == (digit and k + 1 or 22)\n"
+                  "      and select(2, s:find('%d+')) == (digit and 21 or (k > 0 and k or 21))\n"
+                  "    if not ok then bad = bad .. c .. '@' .. k .. ' ' end\n"
+                  "  end\n"
+                  "end\n"
+                  "return bad == '' and 'same' or bad"),
+              "same");
+}
+
 // Results that fit the buffer's array are built there in doubling pieces;
 // longer ones go through the buffer: the bytes are the same either side of
 // the boundary, zero bytes included.
