@@ -661,9 +661,9 @@ static inline __attribute__((always_inline)) int call_native(lua_State *L, StkId
     // The function may have set a return hook.
     if (L->hookmask & LUA_MASKRET) {
         luaD_poscall(L, L->top - n);
-    } else if (n == 1 && nresults == 1) {
-        // One result wanted and given, the commonest call: luaD_endframe
-        // without its loops.
+    } else if (n == 1 && (nresults == 1 || nresults == LUA_MULTRET)) {
+        // One result given where one or all are wanted, the commonest call:
+        // luaD_endframe without its loops.
         CallRecord *ci = L->ci--;
         setobjs2s(L, ci->func, L->top - 1);
         L->top = ci->func + 1;
