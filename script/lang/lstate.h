@@ -43,7 +43,7 @@ struct RecoveryRecord; // ldo.cpp: the innermost protected run
 // Until then its bit is set, the slot and control byte are 0 and the pending
 // list has them; whatever walks the slots writes the pending ones first
 // (str_write_pending).
-constexpr int STRING_PENDING = 8;
+constexpr int STRING_PENDING = 8; // a power of 2: the list wraps with a mask
 struct StringTable {
     std::uint64_t *slots; // 2 * size of them, in one block with the control bytes
     lu_byte *ctrl;        // one per slot, right after the slots

@@ -45,7 +45,7 @@ static std::uint64_t make_slot(StringObject *ts, lu_int32 k)
 }
 
 // The home slot (under mask) of the string in slot j.
-static size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t j, size_t mask)
+[[gnu::always_inline]] static inline size_t slot_home(const std::uint64_t *slots, const lu_byte *ctrl, size_t j, size_t mask)
 {
     if (mask < STRING_SLOT_HASH_LIMIT)
         return str_slot_hash_bits(slots[j], ctrl[j]) & mask;
@@ -87,7 +87,7 @@ static void write_oldest_pending(StringTable *tb)
     int at = tb->pendingfirst;
     tb->slots[tb->pendingat[at]] = tb->pendingslot[at];
     tb->ctrl[tb->pendingat[at]] = tb->pendingctrl[at];
-    tb->pendingfirst = (at + 1) % STRING_PENDING;
+    tb->pendingfirst = (at + 1) & (STRING_PENDING - 1);
     tb->npending--;
 }
 
@@ -101,7 +101,7 @@ void str_write_pending_slots(StringTable *tb)
 static int pending_entry(const StringTable *tb, size_t i)
 {
     for (int k = 0; k < tb->npending; k++) {
-        int at = (tb->pendingfirst + k) % STRING_PENDING;
+        int at = (tb->pendingfirst + k) & (STRING_PENDING - 1);
         if (tb->pendingat[at] == i)
             return at;
     }
@@ -291,7 +291,7 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h, siz
     __builtin_prefetch(&tb->slots[i], 1);
     if (tb->npending == STRING_PENDING)
         write_oldest_pending(tb);
-    int at = (tb->pendingfirst + tb->npending) % STRING_PENDING;
+    int at = (tb->pendingfirst + tb->npending) & (STRING_PENDING - 1);
     tb->pendingat[at] = i;
     tb->pendingslot[at] = slot;
     tb->pendingctrl[at] = str_ctrl_byte(key);
