@@ -7,7 +7,8 @@
 #include "script/lang/lpool.h"
 #include "script/lang/lstate.h"
 
-lu_int32 str_hash(const char *s, size_t l)
+// str_hash, inlined where a string is interned.
+[[gnu::always_inline]] static inline lu_int32 hash_bytes(const char *s, size_t l)
 {
     lu_int32 h = static_cast<lu_int32>(l);
     auto mix = [&h](char c) { h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(c)); };
@@ -30,6 +31,11 @@ lu_int32 str_hash(const char *s, size_t l)
     for (size_t i = l; i >= step; i -= step)
         mix(s[i - 1]);
     return h;
+}
+
+lu_int32 str_hash(const char *s, size_t l)
+{
+    return hash_bytes(s, l);
 }
 
 // The slot of ts, whose table key is k, or 0 when its address does not fit
@@ -240,17 +246,22 @@ void str_remove_slot(lua_State *L, size_t i)
 // tell most strangers apart without a look at the string. The collector's
 // string sweep, which frees many of them, defers the growth while the table
 // stays at most seven eighths full.
-static void grow_for_one(lua_State *L)
+[[gnu::noinline]] static void grow_table(lua_State *L)
+{
+    StringTable *tb = &G(L)->strt;
+    if (tb->size <= MAX_INT / 2)
+        str_resize(L, tb->size * 2);
+    else if (tb->nuse + 1 >= 2 * static_cast<lu_int32>(tb->size))
+        mem_too_big(L); // no empty slot would be left
+}
+
+[[gnu::always_inline]] static inline void grow_for_one(lua_State *L)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
     if (tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 2 * 3 &&
-        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 4 * 7)) {
-        if (tb->size <= MAX_INT / 2)
-            str_resize(L, tb->size * 2);
-        else if (tb->nuse + 1 >= 2 * static_cast<lu_int32>(tb->size))
-            mem_too_big(L); // no empty slot would be left
-    }
+        (g->gcstate != GCSsweepstring || tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 4 * 7))
+        grow_table(L);
 }
 
 // A string object for l bytes, not yet in the table; its bytes are the caller's.
@@ -270,7 +281,8 @@ constexpr size_t NO_SLOT = ~static_cast<size_t>(0);
 // Enters ts, whose bytes hash to h and are in no other string, into the
 // table: at the empty slot where the lookup of h stopped, when that lookup
 // saw the table as it is, else at the first empty slot of its probe run.
-static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h, size_t empty)
+[[gnu::always_inline]] static inline StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h,
+                                                               size_t empty)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -302,7 +314,8 @@ static StringObject *link_string(lua_State *L, StringObject *ts, lu_int32 h, siz
     return ts;
 }
 
-static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h, size_t empty)
+[[gnu::always_inline]] static inline StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int32 h,
+                                                              size_t empty)
 {
     int size = G(L)->strt.size;
     grow_for_one(L);
@@ -313,14 +326,11 @@ static StringObject *new_string(lua_State *L, const char *str, size_t l, lu_int3
     return link_string(L, ts, h, empty);
 }
 
-StringObject *str_new(lua_State *L, const char *str, size_t l)
-{
-    return str_new_hashed(L, str, l, str_hash(str, l));
-}
 
 // The interned string with these bytes, or null and the empty slot where
 // the probe stopped.
-static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h, size_t *empty)
+[[gnu::always_inline]] static inline StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int32 h,
+                                                               size_t *empty)
 {
     GlobalState *g = G(L);
     StringTable *tb = &g->strt;
@@ -357,11 +367,24 @@ static StringObject *find_string(lua_State *L, const char *str, size_t l, lu_int
     return nullptr;
 }
 
-StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
+// The lookup and the making of a new string are inlined here, in the two
+// ways in: every string a script makes passes through them, and the calls
+// between them cost as much as a short string's probe.
+[[gnu::always_inline]] static inline StringObject *intern(lua_State *L, const char *str, size_t l, lu_int32 h)
 {
     size_t empty;
     StringObject *ts = find_string(L, str, l, h, &empty);
     return ts != nullptr ? ts : new_string(L, str, l, h, empty);
+}
+
+StringObject *str_new(lua_State *L, const char *str, size_t l)
+{
+    return intern(L, str, l, hash_bytes(str, l));
+}
+
+StringObject *str_new_hashed(lua_State *L, const char *str, size_t l, lu_int32 h)
+{
+    return intern(L, str, l, h);
 }
 
 char *str_reserve(lua_State *L, size_t l)
@@ -374,7 +397,7 @@ StringObject *str_intern_reserved(lua_State *L, char *bytes)
 {
     StringObject *ts = reinterpret_cast<StringObject *>(bytes) - 1;
     size_t l = ts->length;
-    lu_int32 h = str_hash(bytes, l);
+    lu_int32 h = hash_bytes(bytes, l);
     size_t empty;
     StringObject *old = find_string(L, bytes, l, h, &empty);
     if (old != nullptr) {
