@@ -385,30 +385,35 @@ inline std::uint64_t DigitBytes(const unsigned char *u)
     return atLeast0 & ~above9 & ~x & HIGH_BITS;
 }
 
+// The length of the run of bytes at s (n at most) that are digits (want) or
+// are not. The commonest class, the same in every locale: numbers are found
+// and skipped over eight bytes at a time, the rest a byte at a time.
+[[gnu::always_inline]] inline ptrdiff_t DigitRun(const char *s, ptrdiff_t n, bool want)
+{
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+    const unsigned char *end = u + n;
+    for (; end - u >= 8; u += 8) {
+        std::uint64_t stop = DigitBytes(u) ^ (want ? HIGH_BITS : 0);
+        if (stop != 0)
+            return u - reinterpret_cast<const unsigned char *>(s) + (__builtin_ctzll(stop) >> 3);
+    }
+    if (want)
+        while (u < end && static_cast<unsigned>(*u - '0') < 10u)
+            u++;
+    else
+        while (u < end && static_cast<unsigned>(*u - '0') >= 10u)
+            u++;
+    return u - reinterpret_cast<const unsigned char *>(s);
+}
+
 // The length of the run of bytes at s (n at most) that match the escaped
 // item %cl, as MatchClass decides. The class is looked at once, not once per
 // byte.
 ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
 {
     bool want = (cl & 0x20) != 0; // a capital complements
-    if ((cl | 0x20) == 'd') {
-        // The commonest class, the same in every locale: numbers are found
-        // and skipped over eight bytes at a time, the rest a byte at a time.
-        const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
-        const unsigned char *end = u + n;
-        for (; end - u >= 8; u += 8) {
-            std::uint64_t stop = DigitBytes(u) ^ (want ? HIGH_BITS : 0);
-            if (stop != 0)
-                return u - reinterpret_cast<const unsigned char *>(s) + (__builtin_ctzll(stop) >> 3);
-        }
-        if (want)
-            while (u < end && static_cast<unsigned>(*u - '0') < 10u)
-                u++;
-        else
-            while (u < end && static_cast<unsigned>(*u - '0') >= 10u)
-                u++;
-        return u - reinterpret_cast<const unsigned char *>(s);
-    }
+    if ((cl | 0x20) == 'd')
+        return DigitRun(s, n, want);
     switch (cl | 0x20) {
     case 'a': return RunOf(s, n, [want](int c) { return (std::isalpha(c) != 0) == want; });
     case 'c': return RunOf(s, n, [want](int c) { return (std::iscntrl(c) != 0) == want; });
@@ -451,7 +456,10 @@ ptrdiff_t ItemRun(const char *s, ptrdiff_t n, const char *p, const char *ep)
 {
     switch (*p) {
     case '.': return n;
-    case ESCAPE: return ClassRun(s, n, static_cast<unsigned char>(*(p + 1)));
+    case ESCAPE:
+        if ((p[1] | 0x20) == 'd')
+            return DigitRun(s, n, p[1] == 'd');
+        return ClassRun(s, n, static_cast<unsigned char>(*(p + 1)));
     case '[': return SetRun(s, n, p, ep - 1, true);
     default: {
         char c = *p;
@@ -783,7 +791,10 @@ const char *NextCandidate(const MatchState *ms, const FirstItem &f, const char *
         skip = byteAt(static_cast<unsigned char>(*f.p));
     } else {
         int cl = static_cast<unsigned char>(f.p[1]);
-        skip = IsClassLetter(cl) ? ClassRun(s, n, cl ^ 0x20) /* the run of the complement */ : byteAt(cl);
+        if ((cl | 0x20) == 'd')
+            skip = DigitRun(s, n, cl != 'd'); // the run of the complement
+        else
+            skip = IsClassLetter(cl) ? ClassRun(s, n, cl ^ 0x20) /* the run of the complement */ : byteAt(cl);
     }
     return skip < n ? s + skip : nullptr;
 }
