@@ -407,13 +407,12 @@ inline std::uint64_t DigitBytes(const unsigned char *u)
 }
 
 // The length of the run of bytes at s (n at most) that match the escaped
-// item %cl, as MatchClass decides. The class is looked at once, not once per
-// byte.
+// item %cl, as MatchClass decides, for any class but the digits (DigitRun).
+// The class is looked at once, not once per byte.
 ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
 {
+    lua_assert((cl | 0x20) != 'd');
     bool want = (cl & 0x20) != 0; // a capital complements
-    if ((cl | 0x20) == 'd')
-        return DigitRun(s, n, want);
     switch (cl | 0x20) {
     case 'a': return RunOf(s, n, [want](int c) { return (std::isalpha(c) != 0) == want; });
     case 'c': return RunOf(s, n, [want](int c) { return (std::iscntrl(c) != 0) == want; });
