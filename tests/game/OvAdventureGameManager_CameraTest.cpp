@@ -440,6 +440,76 @@ TEST_F(ActorCameraTest, NoSwingRoundCoverWhileThePlayerTurnsTheCameraNorHalfASec
     pPhysics->m_World.RemoveObject(&cover);
 }
 
+// The swing round cover is handed to the controller as its own share of the
+// turn, which the walk turns back by. The walk's axes are set again (what the
+// camera swung is taken into them) when the player turns the camera and when
+// a walk ends, a screen in front ending it too; a swing while the player
+// stands stays out of the next walk. Only the followed actor's walk turns.
+TEST_F(ActorCameraTest, TheSwingIsKeptOutOfTheWalkUntilTheWalkEndsOrThePlayerTurns)
+{
+    OvCollisionCache::Install();
+    auto pPhysics = std::make_unique<OvPhysicsManager>();
+    pPhysics->m_uiExtFlags |= Bnf_Static;
+    CameraActor actor(*m_pManager);
+    CameraActor other(*m_pManager);
+    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
+    m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    Camera().Update();   // makes the probe ray
+    ASSERT_NE(Camera().GetCollisionRay(), nullptr);
+    // The wall behind the player of the test above: a swing starts at once.
+    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 1.5f, 0.05f));
+    pShape->SetCollisionGroup(1);
+    OvCollisionObject cover;
+    cover.SetShape(pShape);
+    OvMatrix44 at;
+    at.SetRow(3, OvVector3(0, 1.5f, -1.5f));
+    cover.SetTransform(at, true);
+    pPhysics->m_World.AddObject(&cover);
+    m_Recorder.m_fDelta = 0.125f;
+    m_pManager->UpdateFollowCamera();
+    EXPECT_GT(std::fabs(Camera().m_fSwingBearingTarget), 0.1f);
+    EXPECT_EQ(Camera().m_fSwingBearingTarget, Camera().m_fBearingTarget);
+    pPhysics->m_World.RemoveObject(&cover);
+
+    // What the swing has turned the camera by (0.3 rad) and what is still on
+    // its way to it (0.2): each frame's walk, look input and screen.
+    ShownPause pause;
+    pause.m_uiExtFlags |= Bnf_Static;
+    OvNodeBase* const pSavedPause = g_pPauseManagerSlot;
+    g_pPauseManagerSlot = &pause;
+    const struct Frame
+    {
+        const char* pcName;
+        bool bWalking, bLook, bPause, bAxesSet;
+    } frames[] = {
+        {"standing", false, false, false, false},
+        {"a walk starts", true, false, false, false},
+        {"walking", true, false, false, false},
+        {"the walk ends", false, false, false, true},
+        {"walking again", true, false, false, false},
+        {"the player turns the camera", true, true, false, true},
+        {"a screen in front", true, false, true, true},
+        {"walking after the screen", true, false, false, false},
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.pcName);
+        Camera().m_fSwingTurnTarget = 0.5f;
+        Camera().m_SwingTurnSpring.m_fValue = 0.3f;
+        actor.m_pActor->m_vMoveDirection = f.bWalking ? OvVector3(0, 0, 1) : OvVector3();
+        actor.m_pActor->m_ControlInput.look[0] = f.bLook ? 0.05f : 0.0f;
+        pause.m_bShown = f.bPause;
+        m_pManager->UpdateFollowCamera();
+        EXPECT_NEAR(m_pManager->GetWalkAxesTurn(actor.m_pActor), f.bAxesSet ? 0.0f : 0.3f, kTolerance);
+        EXPECT_NEAR(Camera().m_fSwingTurnTarget, f.bAxesSet ? 0.2f : 0.5f, kTolerance);
+    }
+    EXPECT_EQ(m_pManager->GetWalkAxesTurn(other.m_pActor), 0.0f) << "an actor the camera does not follow";
+    EXPECT_EQ(m_pManager->GetWalkAxesTurn(nullptr), 0.0f);
+    g_pPauseManagerSlot = pSavedPause;
+}
+
 TEST_F(ActorCameraTest, LockingBlendsToTheLocatorsUntilFreed)
 {
     CameraActor actor(*m_pManager);
