@@ -505,6 +505,7 @@ TEST_F(ActorCameraTest, TheSwingIsKeptOutOfTheWalkUntilTheWalkEndsOrThePlayerTur
         actor.m_pActor->m_ControlInput.look[0] = f.bLook ? 0.05f : 0.0f;
         pause.m_bShown = f.bPause;
         m_pManager->UpdateFollowCamera();
+        EXPECT_EQ(Camera().m_fSwingBearingTarget, 0.0f) << "nothing in the way: no swing";
         EXPECT_NEAR(m_pManager->GetWalkAxesTurn(actor.m_pActor), f.bAxesSet ? 0.0f : 0.3f, kTolerance);
         EXPECT_NEAR(Camera().m_fSwingTurnTarget, f.bAxesSet ? 0.2f : 0.5f, kTolerance);
     }
