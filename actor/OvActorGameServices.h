@@ -43,6 +43,11 @@ public:
     virtual void SetCameraTargetActor(OvSgActorNode* pActor) {}
     virtual void SetPlayerActor(OvSgActorNode* pActor) {}
     virtual OvSgActorNode* GetCameraTargetActor() { return nullptr; }
+    // The bearing (rad, about the up axis, x toward z) the follow camera has
+    // swung round cover since the walk's axes were set, when the camera
+    // follows the actor: the keys walk by the camera, and the walk turns back
+    // by this to go where it was pressed. 0 otherwise.
+    virtual float GetWalkAxesTurn(OvSgActorNode* pActor) { return 0.0f; }
     // Interactables.
     virtual bool IsInteractables2dMode() { return false; }
     virtual bool IsInteractablesHighlighting() { return false; }

@@ -173,6 +173,13 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
     const float fDelta = pActor->GetDeltaTime();
     if (iTop != OV_ACTOR_ACTION_RESTING && iTop != OV_ACTOR_ACTION_DEATH && m.LengthSquared() > kMoveThreshold)
     {
+        // The keys walk by the camera's axes; what the camera swung round
+        // cover since the walk's axes were set is turned back out.
+        if (const float fTurn = rGame.GetWalkAxesTurn(pActor); fTurn != 0.0f)
+        {
+            const float fCos = std::cos(fTurn), fSin = std::sin(fTurn);
+            m = OvVector3(m.x * fCos + m.z * fSin, 0.0f, m.z * fCos - m.x * fSin);
+        }
         pActor->m_fNoMoveInputTime = 0.0f;
         pActor->m_fMoveInputTime += fDelta;
         pActor->TargetSpeedMps = GetFrameTime() > kLengthEpsilon ? input.Length() * pActor->MaxSpeedMps : 0.0f;

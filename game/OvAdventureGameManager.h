@@ -280,6 +280,7 @@ public:
     // The actor the camera follows (no reference), or null to let it go.
     void SetCameraTargetActor(OvSgActorNode* pActor) override;
     OvSgActorNode* GetCameraTargetActor() override { return m_pCameraTargetActor; }
+    float GetWalkAxesTurn(OvSgActorNode* pActor) override;
     void LockActorCamera();
     void FreeActorCamera();
 

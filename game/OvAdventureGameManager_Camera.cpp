@@ -104,10 +104,10 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 // cover hiding only the knees, such as a wall the camera looks over, starts no
 // swing); only where no bearing does better and the cover holds it in at the
 // head does it climb, and once its height sees the head and chest again it
-// sinks back, also while the player stands, so no top view is held. No swing
-// while the player walks away from the camera: the walk soon leaves the cover
-// behind, and the keys walk by the camera's bearing, so a swing would bend the
-// walk (a player stepping away from a wall at its back would veer along it).
+// sinks back, also while the player stands, so no top view is held. The swing
+// is kept out of the walk (the controller counts it, and the walk turns back
+// by it). No swing while the player walks away from the camera: the walk soon
+// leaves the cover behind, and the view would swing off the way it heads.
 // Nor while the player turns the camera (and for a moment after): the swing
 // would add to or take from the turn, so the same mouse motion turned the
 // camera a little or a lot by where the player stood.
@@ -157,6 +157,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
         {
             const float fStep = std::min(kSwingDegPerSecond * kDegToRad * dt, std::fabs(fBest));
             rController.m_fBearingTarget += fBest > 0.0f ? fStep : -fStep;
+            rController.m_fSwingBearingTarget += fBest > 0.0f ? fStep : -fStep;
             return true;
         }
         if (fHeld < kHeldCloseShare)
@@ -283,6 +284,12 @@ void OvAdventureGameManager::FreeActorCamera()
     pController->m_bFollowTarget = 1;
 }
 
+float OvAdventureGameManager::GetWalkAxesTurn(OvSgActorNode* pActor)
+{
+    OvSgAdventureGame_CameraController* pController = m_pCameraController;
+    return pController && pActor && pActor == m_pCameraTargetActor ? pController->GetWalkAxesTurn() : 0.0f;
+}
+
 void OvAdventureGameManager::UpdateFollowCamera()
 {
     OvSgAdventureGame_CameraController* pController = m_pCameraController;
@@ -323,10 +330,21 @@ void OvAdventureGameManager::UpdateFollowCamera()
             bScreenInFront ? 0.0f : pActor->m_ControlInput.look[0] * pController->UserInputMulX;
         pController->m_fElevationTarget =
             bScreenInFront ? 0.0f : pActor->m_ControlInput.look[1] * pController->UserInputMulY;
+        pController->m_fSwingBearingTarget = 0.0f;
     }
     const bool bLookInput = !bScreenInFront && !bBlending &&
                             (pActor->m_ControlInput.look[0] != 0.0f || pActor->m_ControlInput.look[1] != 0.0f);
     pController->m_fSinceLookInput = bLookInput ? 0.0f : pController->m_fSinceLookInput + Engine().GetFrameDelta();
+    // The walk keeps the bearing the player last walked by or turned the
+    // camera to, whatever the swing round cover did since: a swing during a
+    // walk bends it no more, and one while the player stands (as a game's
+    // panel closes by a pillar) leaves the next press walking the way it would
+    // have gone before the swing, into the box just left. A screen in front
+    // stands the actor, which ends its walk.
+    const bool bWalking = !bScreenInFront && pActor->m_vMoveDirection.LengthSquared() > 0.0f;
+    if (bLookInput || (pController->m_bWalkAxesWalking && !bWalking))
+        pController->SetWalkAxes(false);
+    pController->m_bWalkAxesWalking = bWalking ? 1 : 0;
 
     OvSgActorNode* pPlayer = m_pPlayerActor;
     float fDistance = m_fCameraDistanceNear;

@@ -148,6 +148,17 @@ void StepSpring(T& rValue, T& rVelocity, const T& target, uint32_t bCritical, fl
     rVelocity += ((target - rValue) * fStrength - rVelocity * rfDamping) * h;
     rValue += rVelocity * h;
 }
+
+// Steps a spring with another's strength and damping: a share of what the
+// other carries, which moves as that share would within it.
+template <class Spring>
+void StepLike(OvSpring& rSpring, const Spring& like, float fTarget, float fDt, bool bLerp)
+{
+    rSpring.m_fStrength = like.m_fStrength;
+    rSpring.m_fDamping = like.m_fDamping;
+    rSpring.m_bCriticalDamping = like.m_bCriticalDamping;
+    rSpring.Step(fTarget, fDt, bLerp);
+}
 }  // namespace
 
 void OvSpring::Step(float fTarget, float fDt, bool bLerp)
@@ -300,6 +311,7 @@ int OvSgAdventureGame_CameraController::Reset(OvMessage* pMessage)
     m_pPoiPositionNode.Clear();
     m_bClimbedOverCover = 0;
     m_bSwingingRoundCover = 0;
+    m_bWalkAxesWalking = 0;
     m_bFollowedSeen = m_bFollowedJumped = 0;
     return OvSgNode::Reset(pMessage);
 }
@@ -313,12 +325,22 @@ void OvSgAdventureGame_CameraController::SnapSprings()
     m_ActualDistanceSpring.Snap(m_DistanceSpring.m_fValue);
     m_ElevationSpring.Snap(m_fElevationTarget);
     m_BearingSpring.Snap(m_fBearingTarget);
+    m_SwingBearingSpring.Snap(m_fSwingBearingTarget);
+    SetWalkAxes(true);
     m_MinElevationSpring.Snap(ElevationMin);
     m_MaxElevationSpring.Snap(ElevationMax);
     // A snap follows a jump of the followed node (a placement, a restore),
     // which is no motion to carry the camera by, and puts the camera where
     // the jump asked it to be.
     m_bFollowedSeen = m_bFollowedJumped = 0;
+}
+
+void OvSgAdventureGame_CameraController::SetWalkAxes(bool bForget)
+{
+    m_fSwingTurnTarget = bForget ? 0.0f : m_fSwingTurnTarget - m_SwingTurnSpring.m_fValue;
+    m_SwingTurnSpring.m_fValue = 0.0f;
+    if (bForget)
+        m_SwingTurnSpring.m_fVelocity = 0.0f;
 }
 
 void OvSgAdventureGame_CameraController::SetFollowDistance(float fDistance, int32_t bSnap,
@@ -375,9 +397,11 @@ void OvSgAdventureGame_CameraController::SetPOIShot(float fTimer, int32_t iPhase
 
 void OvSgAdventureGame_CameraController::ZeroPOIMotion()
 {
-    m_fBearingTarget = m_fElevationTarget = 0.0f;
+    m_fBearingTarget = m_fElevationTarget = m_fSwingBearingTarget = 0.0f;
     m_BearingSpring.Snap(0.0f);
+    m_SwingBearingSpring.Snap(0.0f);
     m_ElevationSpring.Snap(0.0f);
+    SetWalkAxes(true);
 }
 
 // --- Update ----------------------------------------------------------------------------------
@@ -394,6 +418,8 @@ void OvSgAdventureGame_CameraController::SpringPass(float fDt)
     m_MinElevationSpring.Step(ElevationMin, fDt, false);
     m_MaxElevationSpring.Step(ElevationMax, fDt, false);
     m_BearingSpring.Step(m_fBearingTarget, fDt, bLerp);
+    StepLike(m_SwingBearingSpring, m_BearingSpring, m_fSwingBearingTarget, fDt, bLerp);
+    StepLike(m_SwingTurnSpring, m_PositionSpring, m_fSwingTurnTarget, fDt, bLerp);
     m_ElevationSpring.Step(m_fElevationTarget, fDt, bLerp);
     m_DistanceSpring.Step(TargetDistance, fDt, bLerp);
     float& rfDistance = m_DistanceSpring.m_fValue;
@@ -413,7 +439,11 @@ void OvSgAdventureGame_CameraController::Orbit(float fDt)
     const float fElevationLimit = ElevationSpeedLimit * kDegToRad * fDt;
     const float fBearingLimit = BearingSpeedLimit * kDegToRad * fDt;
     const float phi = std::clamp(m_ElevationSpring.m_fValue, -fElevationLimit, fElevationLimit);
-    const float theta = std::clamp(m_BearingSpring.m_fValue, -fBearingLimit, fBearingLimit);
+    const float fBearing = m_BearingSpring.m_fValue;
+    const float theta = std::clamp(fBearing, -fBearingLimit, fBearingLimit);
+    // The swing's share of the turn, cut by the speed limit as the whole is.
+    const float fPassed = std::fabs(fBearing) > fBearingLimit ? fBearingLimit / std::fabs(fBearing) : 1.0f;
+    m_fSwingTurnTarget += m_SwingBearingSpring.m_fValue * fPassed;
     const OvVector3 direction = d * (std::cos(theta) * std::cos(phi)) - s * (std::sin(theta) * std::cos(phi)) +
                                 s.Cross(d) * std::sin(phi);
     m_vPositionTarget = L + direction * m_DistanceSpring.m_fValue;
@@ -515,7 +545,10 @@ void OvSgAdventureGame_CameraController::NormalUpdate(float fDt)
     if (m_uiFlags & OV_CAMCTRL_FORCE_LOOKAT)
         m_LookAtSpring.m_vValue = m_vLookAtTarget;
     if (m_uiFlags & OV_CAMCTRL_FORCE_POSITION)
+    {
         m_PositionSpring.m_vValue = m_vPositionTarget;
+        m_SwingTurnSpring.Snap(m_fSwingTurnTarget);
+    }
     if (!(m_uiFlags & OV_CAMCTRL_NO_COLLISION))
         CollisionProbes();
     if (m_uiFlags & OV_CAMCTRL_NO_APPLY_DISTANCE)

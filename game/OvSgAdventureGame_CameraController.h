@@ -137,6 +137,14 @@ public:
     // limits to "ElevationMin" and "ElevationMax"); the followed node's next
     // move from where it stands now is not carried as motion.
     void SnapSprings();
+    // The bearing (rad, the sense the bearing input turns) the camera has
+    // swung round cover since the walk's axes were last set: a walk turns
+    // back by it to keep the bearing the player walked by before the swing.
+    float GetWalkAxesTurn() const { return m_SwingTurnSpring.m_fValue; }
+    // The walk's axes from now on are the camera's as it stands: a swing
+    // still on its way to the camera stays kept out. With bForget the swing
+    // is forgotten whole (the camera was placed anew).
+    void SetWalkAxes(bool bForget);
     // The target look point L and the current look point C.
     OvVector3 TargetLookPoint() const { return m_vLookAtTarget + m_vLookAtOffsetTarget; }
     OvVector3 CurrentLookPoint() const { return m_LookAtSpring.m_vValue + m_LookAtOffsetSpring.m_vValue; }
@@ -211,6 +219,19 @@ public:
     uint32_t m_bSwingingRoundCover = 0;
     // Seconds since the player last turned the camera (the manager's count).
     float m_fSinceLookInput = 1000.0f;
+    // The swing round cover is kept out of the walk: the keys walk by the
+    // camera's bearing, so a swing would bend a walk (along a box, past its
+    // corner) that the player pressed straight. The manager hands in the
+    // swing's share of the bearing target each frame; it passes through a
+    // spring like the bearing's into the turn of the position target, and
+    // through one like the position's into the turn of the camera itself:
+    // the bearing the walk's axes turn back by.
+    float m_fSwingBearingTarget = 0.0f;         // rad per frame, part of m_fBearingTarget
+    OvSpring m_SwingBearingSpring;
+    float m_fSwingTurnTarget = 0.0f;            // rad the position target has swung
+    OvSpring m_SwingTurnSpring;                 // value: rad the camera has swung
+    // Set while the followed actor walks (the manager's record, for the walk's end).
+    uint32_t m_bWalkAxesWalking = 0;
     // Where the followed node stood at the last orbit, for its motion; unset
     // after a new node, a snap or a reset.
     OvVector3 m_vFollowedLast;

@@ -287,6 +287,41 @@ TEST_F(OvActorPlayerControlTest, TheMoveInputBecomesTheTargetSpeedAndFacing)
     }
 }
 
+// The keys walk by the camera's axes; a swing of the camera round cover is
+// turned back out of the walk, so the walk goes where it was pressed.
+TEST_F(OvActorPlayerControlTest, TheWalkTurnsBackByTheCamerasSwingRoundCover)
+{
+    Control();
+    m_pActor->MaxSpeedMps = 4.0f;
+    m_App.m_fFrameTime = 0.25f;
+    const struct Case
+    {
+        float fTurn, fMoveX, fMoveZ, fWalkX, fWalkZ;
+    } cases[] = {
+        // The camera swung 90 degrees x toward z: its forward +z was +x before.
+        {1.5707964f, 0.0f, 1.0f, 1.0f, 0.0f},
+        {-1.5707964f, 0.0f, 1.0f, -1.0f, 0.0f},
+        {0.5235988f, 0.6f, 0.8f, 0.6f * 0.8660254f + 0.8f * 0.5f, 0.8f * 0.8660254f - 0.6f * 0.5f},
+        {0.0f, 0.6f, 0.8f, 0.6f, 0.8f},
+    };
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(t.fTurn);
+        m_Services.m_fWalkAxesTurn = t.fTurn;
+        Input().move[0] = t.fMoveX;
+        Input().move[2] = t.fMoveZ;
+        m_pActor->UpdateStateMachines();
+        EXPECT_NEAR(m_pActor->m_vMoveDirection.x, t.fWalkX, 1e-5f);
+        EXPECT_NEAR(m_pActor->m_vMoveDirection.z, t.fWalkZ, 1e-5f);
+        EXPECT_NEAR(m_pActor->m_vDesiredFacing.x, t.fWalkX, 1e-5f);
+        EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, 4.0f);
+    }
+    // Standing, nothing turns.
+    Input().move[0] = Input().move[2] = 0.0f;
+    m_pActor->UpdateStateMachines();
+    EXPECT_EQ(m_pActor->m_vMoveDirection.LengthSquared(), 0.0f);
+}
+
 TEST_F(OvActorPlayerControlTest, WithTheClimbPromptUpTheButtonClimbsInsteadOfInteracting)
 {
     OvNavTestMesh wall;

@@ -93,6 +93,7 @@ public:
     int32_t GetShownLine() override { return m_iShownLine; }
     bool IsPlayerAlive() override { return m_bPlayerAlive; }
     bool CanPlayAmbientDialogue() override { return m_bAmbient; }
+    float GetWalkAxesTurn(OvSgActorNode*) override { return m_fWalkAxesTurn; }
     // Every candidate's focus point is the origin.
     bool GetFocusPoint(OvNodeBase*, OvVector3* pPoint) override
     {
@@ -105,6 +106,7 @@ public:
     bool m_bPause = false, m_bChoice = false, m_bMiniGame = false, m_bClimbIcon = false, m_bLineFinished = false;
     bool m_bPlayerAlive = true, m_bAmbient = true;
     int32_t m_iShownLine = -1;   // the line on screen
+    float m_fWalkAxesTurn = 0.0f;   // rad the camera swung round cover
     ActorInputSnapshot m_PauseInput{};
 };
 

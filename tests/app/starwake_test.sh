@@ -410,6 +410,13 @@
 #                 and the ledge, and along the open front into its two
 #                 corners: the same bounds, at 60 frames a second and at 120
 #                 ms a frame.
+#   nano-again    the player put by the gold pillar after the act's opening
+#                 ("-PlaceAt -3.2 13 90") walks into the nano's box; its
+#                 intro's OK, two turns of the catalyst ring bring a catalyst
+#                 onto the bomb and the fail card comes up; its OK closes it,
+#                 and the camera swings round the pillar behind the player
+#                 while it stands; then "w" held 3 s opens the nano again.
+#                 At 60 frames a second and at 120 ms a frame.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -3092,6 +3099,31 @@ camera-put-back)
              back && NR >= back + 11 { d = sqrt(($4 - $1) ^ 2 + ($6 - $3) ^ 2); if ($5 - h > 0.3 || h - $5 > 0.3 || d < 2.5) bad = NR }
              END { exit !(back && back + 11 <= NR && !bad) }' "$tmp/camera" ||
             fail "the camera is not back at its height behind the player 3 s after the put-back $where"
+    done
+    ;;
+nano-again)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    window_size 1280 720
+    # Per rate: the frame length in ms, the first frame after the act's
+    # opening, the frames of 1 s, 2.5 s and 3 s, the frames from the intro's
+    # OK to the first turn and between the turns (the rings turn by the
+    # frame, so the turns meet the bomb at the same frames at either rate),
+    # and from the second turn to the fail card's OK.
+    for rate in "16 361 60 150 180 60 120" "120 101 9 21 25 60 60"; do
+        set -- $rate
+        ms=$1 at=$2 second=$3 walk=$4 held=$5 turn=$6 blown=$7
+        ok=$((at + 200 * second / 60))
+        card=$((ok + 2 * turn + blown))
+        end=$((card + second + held))
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed -FrameMs "$ms" -PlaceAt "$at" -3.2 13 90 -Hold $((at + 3)) "w*$walk" \
+            -Drag "$ok" 912,480 -Drag $((ok + turn)) 944,177 -Drag $((ok + 2 * turn)) 944,177 \
+            -Report $((card - 2)) -Drag "$card" 912,474 -Report $((card + second)) -Hold $((card + second)) "w*$held" \
+            -Report "$end" -Frames "$end" >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        games=$(grep -a '^MiniGame: ' "$tmp/out" | awk '{ print $2 }' | tr '\n' ' ')
+        [ "$games" = "NANO none NANO " ] ||
+            fail "at $ms ms a frame, lost, closed and walked into again, the nano gave: $games ($(grep -a '^Player: \|^Camera: ' "$tmp/out" | tr '\n' ' '))"
     done
     ;;
 walk-front-edge | walk-walls)

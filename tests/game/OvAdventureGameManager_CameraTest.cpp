@@ -85,6 +85,43 @@ struct ShownPause : OvNodeBase, OvAdventureGamePause
     bool m_bShown = false;
 };
 
+// The player the camera follows 3 m behind, with a wall 1.5 m behind it,
+// between it and the camera: it hides the whole body, which shows from 45
+// degrees round.
+struct CoveredPlayer
+{
+    explicit CoveredPlayer(OvAdventureGameManager& rManager) : m_Actor(rManager)
+    {
+        OvCollisionCache::Install();
+        m_pPhysics = std::make_unique<OvPhysicsManager>();
+        m_pPhysics->m_uiExtFlags |= Bnf_Static;
+        m_Actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
+        rManager.SetPlayer(m_Actor.m_pActor);
+        rManager.SetCameraTargetActor(m_Actor.m_pActor);
+        rManager.m_bCameraHeightCorrection = 0;
+        rManager.m_pCameraController->Update();   // makes the probe ray
+        auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 1.5f, 0.05f));
+        pShape->SetCollisionGroup(1);
+        m_Cover.SetShape(pShape);
+        OvMatrix44 at;
+        at.SetRow(3, OvVector3(0, 1.5f, -1.5f));
+        m_Cover.SetTransform(at, true);
+        m_pPhysics->m_World.AddObject(&m_Cover);
+    }
+    ~CoveredPlayer() { TakeCoverAway(); }
+    void TakeCoverAway()
+    {
+        if (m_bCovered)
+            m_pPhysics->m_World.RemoveObject(&m_Cover);
+        m_bCovered = false;
+    }
+
+    std::unique_ptr<OvPhysicsManager> m_pPhysics;   // made after the collision cache, gone after the actor
+    CameraActor m_Actor;
+    OvCollisionObject m_Cover;
+    bool m_bCovered = true;
+};
+
 class ActorCameraTest : public AdventureGameTest
 {
 protected:
@@ -394,26 +431,9 @@ TEST_F(ActorCameraTest, ThePauseScreenHoldsTheMouseLookUntilItHasGoneAndNoLonger
 // camera a little in one place and a lot in another.
 TEST_F(ActorCameraTest, NoSwingRoundCoverWhileThePlayerTurnsTheCameraNorHalfASecondAfter)
 {
-    OvCollisionCache::Install();
-    auto pPhysics = std::make_unique<OvPhysicsManager>();
-    pPhysics->m_uiExtFlags |= Bnf_Static;
-    CameraActor actor(*m_pManager);
-    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
-    m_pManager->SetPlayer(actor.m_pActor);
-    m_pManager->SetCameraTargetActor(actor.m_pActor);
-    m_pManager->m_bCameraHeightCorrection = 0;
-    Camera().Update();   // makes the probe ray
+    CoveredPlayer covered(*m_pManager);
+    CameraActor& actor = covered.m_Actor;
     ASSERT_NE(Camera().GetCollisionRay(), nullptr);
-    // A wall 1.5 m behind the player, between it and the camera 3 m behind:
-    // it hides the whole body, which shows from 45 degrees round.
-    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 1.5f, 0.05f));
-    pShape->SetCollisionGroup(1);
-    OvCollisionObject cover;
-    cover.SetShape(pShape);
-    OvMatrix44 at;
-    at.SetRow(3, OvVector3(0, 1.5f, -1.5f));
-    cover.SetTransform(at, true);
-    pPhysics->m_World.AddObject(&cover);
     m_Recorder.m_fDelta = 0.125f;
     const float fTurn = 0.05f * 0.05f;   // a 1-pixel-a-frame turn, times "UserInputMulX"
 
@@ -437,7 +457,61 @@ TEST_F(ActorCameraTest, NoSwingRoundCoverWhileThePlayerTurnsTheCameraNorHalfASec
         else
             EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, f.fLook == 0.0f ? 0.0f : fTurn) << "only the player's turn";
     }
-    pPhysics->m_World.RemoveObject(&cover);
+}
+
+// The swing round cover is handed to the controller as its own share of the
+// turn, which the walk turns back by. The walk's axes are set again (what the
+// camera swung is taken into them) when the player turns the camera and when
+// a walk ends, a screen in front ending it too; a swing while the player
+// stands stays out of the next walk. Only the followed actor's walk turns.
+TEST_F(ActorCameraTest, TheSwingIsKeptOutOfTheWalkUntilTheWalkEndsOrThePlayerTurns)
+{
+    auto pCovered = std::make_unique<CoveredPlayer>(*m_pManager);
+    CameraActor& actor = pCovered->m_Actor;
+    CameraActor other(*m_pManager);
+    ASSERT_NE(Camera().GetCollisionRay(), nullptr);
+    m_Recorder.m_fDelta = 0.125f;
+    m_pManager->UpdateFollowCamera();
+    EXPECT_GT(std::fabs(Camera().m_fSwingBearingTarget), 0.1f);
+    EXPECT_EQ(Camera().m_fSwingBearingTarget, Camera().m_fBearingTarget);
+    pCovered->TakeCoverAway();
+
+    // What the swing has turned the camera by (0.3 rad) and what is still on
+    // its way to it (0.2): each frame's walk, look input and screen.
+    ShownPause pause;
+    pause.m_uiExtFlags |= Bnf_Static;
+    OvNodeBase* const pSavedPause = g_pPauseManagerSlot;
+    g_pPauseManagerSlot = &pause;
+    const struct Frame
+    {
+        const char* pcName;
+        bool bWalking, bLook, bPause, bAxesSet;
+    } frames[] = {
+        {"standing", false, false, false, false},
+        {"a walk starts", true, false, false, false},
+        {"walking", true, false, false, false},
+        {"the walk ends", false, false, false, true},
+        {"walking again", true, false, false, false},
+        {"the player turns the camera", true, true, false, true},
+        {"a screen in front", true, false, true, true},
+        {"walking after the screen", true, false, false, false},
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.pcName);
+        Camera().m_fSwingTurnTarget = 0.5f;
+        Camera().m_SwingTurnSpring.m_fValue = 0.3f;
+        actor.m_pActor->m_vMoveDirection = f.bWalking ? OvVector3(0, 0, 1) : OvVector3();
+        actor.m_pActor->m_ControlInput.look[0] = f.bLook ? 0.05f : 0.0f;
+        pause.m_bShown = f.bPause;
+        m_pManager->UpdateFollowCamera();
+        EXPECT_EQ(Camera().m_fSwingBearingTarget, 0.0f) << "nothing in the way: no swing";
+        EXPECT_NEAR(m_pManager->GetWalkAxesTurn(actor.m_pActor), f.bAxesSet ? 0.0f : 0.3f, kTolerance);
+        EXPECT_NEAR(Camera().m_fSwingTurnTarget, f.bAxesSet ? 0.2f : 0.5f, kTolerance);
+    }
+    EXPECT_EQ(m_pManager->GetWalkAxesTurn(other.m_pActor), 0.0f) << "an actor the camera does not follow";
+    EXPECT_EQ(m_pManager->GetWalkAxesTurn(nullptr), 0.0f);
+    g_pPauseManagerSlot = pSavedPause;
 }
 
 TEST_F(ActorCameraTest, LockingBlendsToTheLocatorsUntilFreed)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -309,6 +310,67 @@ TEST_F(CameraControllerTest, TheOrbitTurnsAtMostAtItsSpeedLimits)
         EXPECT_NEAR(AngleBetween(before, c().m_vPositionTarget), t.fExpectedTurn, 1e-4f);
         EXPECT_NEAR(c().m_vPositionTarget.Length(), 3.0f, kTolerance);
     }
+}
+
+// The swing round cover is counted apart from the player's own turning, as
+// far as it has reached the camera through the springs: the camera's bearing
+// less that count (the bearing a walk goes by) stays where it stood before the
+// swing, frame by frame, while a turn by the player moves it, at 60 frames a
+// second and at 120 ms a frame. A new start of the walk's axes keeps out only
+// the swing not yet at the camera, and a snap forgets the swing.
+TEST_F(CameraControllerTest, TheSwingRoundCoverTurnsNoWalkAndThePlayersTurnDoes)
+{
+    m_pController->SetTarget(m_pTarget);
+    m_pController->m_bFollowTarget = 1;
+    c().m_uiFlags = kStill;
+    PlaceTarget(OvVector3(), OvVector3());
+    const OvVector3 L(0, 1.75f, 0);
+    auto bearing = [&L](const OvVector3& point) { return std::atan2(point.z - L.z, point.x - L.x); };
+    auto wrapped = [](float a) { return std::remainder(a, 2.0f * 3.14159265f); };
+    constexpr float kSwingRate = 3.14159265f;   // 180 degrees a second
+    for (const float fDt : {1.0f / 60.0f, 0.12f})
+        for (const bool bSwing : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(fDt) + (bSwing ? " s a frame, the swing" : " s a frame, the player's turn"));
+            c().m_vLookAtTarget = L;
+            c().m_vPositionTarget = L + OvVector3(0, 0.5f, -3.0f);
+            c().TargetDistance = 3.0f;
+            c().m_fBearingTarget = c().m_fSwingBearingTarget = 0.0f;
+            c().SnapSprings();
+            const float fWalkBearing = bearing(Position());
+            EXPECT_EQ(c().GetWalkAxesTurn(), 0.0f);
+            // Half a second of turning, then two seconds for the springs to settle.
+            const int iTurning = int(0.5f / fDt + 0.5f), iFrames = int(2.5f / fDt + 0.5f);
+            float fWorst = 0.0f;
+            for (int i = 0; i < iFrames; ++i)
+            {
+                c().m_fBearingTarget = i < iTurning ? kSwingRate * fDt : 0.0f;
+                c().m_fSwingBearingTarget = bSwing ? c().m_fBearingTarget : 0.0f;
+                c().NormalUpdate(fDt);
+                const float fWalk = bearing(Position()) - c().GetWalkAxesTurn();
+                fWorst = std::max(fWorst, std::fabs(wrapped(fWalk - fWalkBearing)));
+            }
+            const float fCameraTurn = wrapped(bearing(Position()) - fWalkBearing);
+            EXPECT_GT(std::fabs(fCameraTurn), 1.3f) << "the camera turned about 90 degrees";
+            if (bSwing)
+            {
+                EXPECT_LT(fWorst, 0.03f) << "the walk's bearing moved with the swing (rad)";
+                EXPECT_NEAR(c().GetWalkAxesTurn(), fCameraTurn, 0.01f);
+            }
+            else
+                EXPECT_EQ(c().GetWalkAxesTurn(), 0.0f);
+        }
+
+    // The walk's axes set again in mid-swing: what has reached the camera
+    // is taken into them, what is still on its way stays out.
+    c().m_fSwingTurnTarget = 0.5f;
+    c().m_SwingTurnSpring.m_fValue = 0.2f;
+    c().SetWalkAxes(false);
+    EXPECT_EQ(c().GetWalkAxesTurn(), 0.0f);
+    EXPECT_NEAR(c().m_fSwingTurnTarget, 0.3f, kTolerance);
+    c().SnapSprings();
+    EXPECT_EQ(c().m_fSwingTurnTarget, 0.0f);
+    EXPECT_EQ(c().GetWalkAxesTurn(), 0.0f);
 }
 
 TEST_F(CameraControllerTest, TheFollowedNodesMotionCarriesThePositionTargetUnlessItCrossesTheView)
