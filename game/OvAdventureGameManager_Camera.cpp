@@ -99,12 +99,14 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 }
 
 // Keeps the player's body in view when cover (a pillar, a wall behind the
-// player) hides the head or chest from the camera: the camera swings round the
-// cover to the nearest bearing at its own height that sees the whole body (low
-// cover hiding only the knees, such as a wall the camera looks over, starts no
-// swing); only where no bearing does better and the cover holds it in at the
-// head does it climb, and once its height sees the head and chest again it
-// sinks back, also while the player stands, so no top view is held. No swing
+// player) hides part of it from the camera: the camera swings round the cover
+// to the nearest bearing at its own height that sees the whole body. Low cover
+// hiding only the knees (a wall the camera looks over, the ledge the player
+// just stepped off) starts a swing only while the player stands: a walk soon
+// leaves it behind, but standing nothing else would ever show the legs. Only
+// where no bearing does better and the cover holds the camera in at the head
+// does it climb, and once its height sees the head and chest again it sinks
+// back, also while the player stands, so no top view is held. No swing
 // while the player walks away from the camera: the walk soon leaves the cover
 // behind, and the keys walk by the camera's bearing, so a swing would bend the
 // walk (a player stepping away from a wall at its back would veer along it).
@@ -132,10 +134,11 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     auto cameraAt = [&](float a) {
         return L + ((d * std::cos(a) - s * std::sin(a)) * fFlat + OvVector3(0.0f, fRise, 0.0f)) * D;
     };
+    const bool bStanding = walk.LengthSquared() <= 0.0f;
     int iUpper = 0;
     const int iHere = BodySeenFrom(rController, feet, L, cameraAt(0.0f), &iUpper);
     const float fHeld = toCamera.Length() / D;
-    if (iHere == kWholeBody || (iUpper == kUpperBody && !rController.m_bSwingingRoundCover))
+    if (iHere == kWholeBody || (iUpper == kUpperBody && !bStanding && !rController.m_bSwingingRoundCover))
         rController.m_bSwingingRoundCover = 0;
     else
     {
