@@ -36,6 +36,7 @@ constexpr float kSwingDegPerSecond = 180.0f;   // bearing speed of the swing rou
 constexpr float kAwayFromCamera = 0.5f;        // cosine: a walk within 60 degrees of the camera's forward
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kTurnedByPlayerSeconds = 0.5f;   // after the last look input, before a swing round cover
+constexpr float kStoodBeforeLowSwing = 1.0f;     // s standing before cover hiding only the knees swings the camera
 
 OvSgCameraNode* DefaultCamera()
 {
@@ -102,8 +103,10 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 // player) hides part of it from the camera: the camera swings round the cover
 // to the nearest bearing at its own height that sees the whole body. Low cover
 // hiding only the knees (a wall the camera looks over, the ledge the player
-// just stepped off) starts a swing only while the player stands: a walk soon
-// leaves it behind, but standing nothing else would ever show the legs. Only
+// just stepped off) starts a swing only once the player has stood a moment: a
+// walk soon leaves it behind, and a short stop between two presses keeps the
+// bearing the next press walks by, but standing nothing else would ever show
+// the legs. Only
 // where no bearing does better and the cover holds the camera in at the head
 // does it climb, and once its height sees the head and chest again it sinks
 // back, also while the player stands, so no top view is held. No swing
@@ -115,7 +118,7 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 // camera a little or a lot by where the player stood.
 // True while it steers (the height correction then waits).
 bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, float dt,
-                    float fCameraPitch, const OvVector3& walk, bool bTurnedByPlayer)
+                    float fCameraPitch, const OvVector3& walk, bool bTurnedByPlayer, bool bStood)
 {
     const OvVector3 L = rController.TargetLookPoint();
     const float D = rController.TargetDistance;
@@ -134,11 +137,10 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     auto cameraAt = [&](float a) {
         return L + ((d * std::cos(a) - s * std::sin(a)) * fFlat + OvVector3(0.0f, fRise, 0.0f)) * D;
     };
-    const bool bStanding = walk.LengthSquared() <= 0.0f;
     int iUpper = 0;
     const int iHere = BodySeenFrom(rController, feet, L, cameraAt(0.0f), &iUpper);
     const float fHeld = toCamera.Length() / D;
-    if (iHere == kWholeBody || (iUpper == kUpperBody && !bStanding && !rController.m_bSwingingRoundCover))
+    if (iHere == kWholeBody || (iUpper == kUpperBody && !bStood && !rController.m_bSwingingRoundCover))
         rController.m_bSwingingRoundCover = 0;
     else
     {
@@ -340,10 +342,12 @@ void OvAdventureGameManager::UpdateFollowCamera()
     }
     pController->SetFollowDistance(fDistance, 0, 0, 0);
 
+    const OvVector3 walk = pPlayer ? pPlayer->m_vMoveDirection : OvVector3();
+    pController->m_fStoodFor = walk.LengthSquared() > 0.0f ? 0.0f : pController->m_fStoodFor + Engine().GetFrameDelta();
     if (!bBlending && KeepBodyInView(*pController, pTransform->WorldMatrix().GetTranslation(),
-                                     Engine().GetFrameDelta(), m_fCameraPitch,
-                                     pPlayer ? pPlayer->m_vMoveDirection : OvVector3(),
-                                     pController->m_fSinceLookInput < kTurnedByPlayerSeconds))
+                                     Engine().GetFrameDelta(), m_fCameraPitch, walk,
+                                     pController->m_fSinceLookInput < kTurnedByPlayerSeconds,
+                                     pController->m_fStoodFor >= kStoodBeforeLowSwing))
         return;
 
     // While the player walks, the camera drifts back to its height above the actor.

@@ -211,6 +211,9 @@ public:
     uint32_t m_bSwingingRoundCover = 0;
     // Seconds since the player last turned the camera (the manager's count).
     float m_fSinceLookInput = 1000.0f;
+    // Seconds the player has stood without a walk key since a walk or a snap
+    // (the manager's count).
+    float m_fStoodFor = 0.0f;
     // Where the followed node stood at the last orbit, for its motion; unset
     // after a new node, a snap or a reset.
     OvVector3 m_vFollowedLast;

@@ -441,10 +441,10 @@ TEST_F(ActorCameraTest, NoSwingRoundCoverWhileThePlayerTurnsTheCameraNorHalfASec
 }
 
 // Low cover hiding only the knees (the ledge the player stepped off) swings
-// the camera round it while the player stands, where nothing else would ever
-// show the legs; a walk across the view soon leaves it behind, so no swing
-// bends it.
-TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyWhileThePlayerStands)
+// the camera round it once the player has stood a second, where nothing else
+// would ever show the legs; a walk across the view soon leaves it behind, and
+// a short stop keeps the bearing the next press walks by.
+TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyOnceThePlayerHasStoodASecond)
 {
     OvCollisionCache::Install();
     auto pPhysics = std::make_unique<OvPhysicsManager>();
@@ -477,7 +477,14 @@ TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyWhileThePlayer
     const Frame frames[] = {
         {"walking across the view", OvVector3(1, 0, 0), false},
         {"still walking", OvVector3(1, 0, 0), false},
-        {"standing", OvVector3(), true},
+        {"stood 0.125 s", OvVector3(), false},
+        {"stood 0.25 s", OvVector3(), false},
+        {"stood 0.375 s", OvVector3(), false},
+        {"stood 0.5 s", OvVector3(), false},
+        {"stood 0.625 s", OvVector3(), false},
+        {"stood 0.75 s", OvVector3(), false},
+        {"stood 0.875 s", OvVector3(), false},
+        {"stood 1 s", OvVector3(), true},
     };
     for (const Frame& f : frames)
     {
