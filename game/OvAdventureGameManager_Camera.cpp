@@ -106,13 +106,13 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 // just stepped off) starts a swing only once the player has stood a moment: a
 // walk soon leaves it behind, and a short stop between two presses keeps the
 // bearing the next press walks by, but standing nothing else would ever show
-// the legs. Only
-// where no bearing does better and the cover holds the camera in at the head
-// does it climb, and once its height sees the head and chest again it sinks
-// back, also while the player stands, so no top view is held. No swing
-// while the player walks away from the camera: the walk soon leaves the cover
-// behind, and the keys walk by the camera's bearing, so a swing would bend the
-// walk (a player stepping away from a wall at its back would veer along it).
+// the legs. Only where no bearing does better and the cover holds the camera
+// in at the head does it climb, and once its height sees the head and chest
+// again it sinks back, also while the player stands, so no top view is held.
+// No swing while the player walks away from the camera: the walk soon leaves
+// the cover behind, and the keys walk by the camera's bearing, so a swing would
+// bend the walk (a player stepping away from a wall at its back would veer
+// along it).
 // Nor while the player turns the camera (and for a moment after): the swing
 // would add to or take from the turn, so the same mouse motion turned the
 // camera a little or a lot by where the player stood.
