@@ -36,6 +36,7 @@ constexpr float kSwingDegPerSecond = 180.0f;   // bearing speed of the swing rou
 constexpr float kAwayFromCamera = 0.5f;        // cosine: a walk within 60 degrees of the camera's forward
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kTurnedByPlayerSeconds = 0.5f;   // after the last look input, before a swing round cover
+constexpr float kStoodBeforeLowSwing = 1.0f;     // s standing before cover hiding only the knees swings the camera
 
 OvSgCameraNode* DefaultCamera()
 {
@@ -99,21 +100,25 @@ int BodySeenFrom(OvSgAdventureGame_CameraController& rController, const OvVector
 }
 
 // Keeps the player's body in view when cover (a pillar, a wall behind the
-// player) hides the head or chest from the camera: the camera swings round the
-// cover to the nearest bearing at its own height that sees the whole body (low
-// cover hiding only the knees, such as a wall the camera looks over, starts no
-// swing); only where no bearing does better and the cover holds it in at the
-// head does it climb, and once its height sees the head and chest again it
-// sinks back, also while the player stands, so no top view is held. The swing
-// is kept out of the walk (the controller counts it, and the walk turns back
-// by it). No swing while the player walks away from the camera: the walk soon
-// leaves the cover behind, and the view would swing off the way it heads.
+// player) hides part of it from the camera: the camera swings round the cover
+// to the nearest bearing at its own height that sees the whole body. Low cover
+// hiding only the knees (a wall the camera looks over, the ledge the player
+// just stepped off) starts a swing only once the player has stood a moment: a
+// walk soon leaves it behind, and a short stop between two presses keeps the
+// bearing the next press walks by, but standing nothing else would ever show
+// the legs. Only where no bearing does better and the cover holds the camera
+// in at the head does it climb, and once its height sees the head and chest
+// again it sinks back, also while the player stands, so no top view is held.
+// The swing is kept out of the walk (the controller counts it, and the walk
+// turns back by it). No swing while the player walks away from the camera:
+// the walk soon leaves the cover behind, and the view would swing off the way
+// it heads.
 // Nor while the player turns the camera (and for a moment after): the swing
 // would add to or take from the turn, so the same mouse motion turned the
 // camera a little or a lot by where the player stood.
 // True while it steers (the height correction then waits).
 bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVector3& feet, float dt,
-                    float fCameraPitch, const OvVector3& walk, bool bTurnedByPlayer)
+                    float fCameraPitch, const OvVector3& walk, bool bTurnedByPlayer, bool bStood)
 {
     const OvVector3 L = rController.TargetLookPoint();
     const float D = rController.TargetDistance;
@@ -135,7 +140,7 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     int iUpper = 0;
     const int iHere = BodySeenFrom(rController, feet, L, cameraAt(0.0f), &iUpper);
     const float fHeld = toCamera.Length() / D;
-    if (iHere == kWholeBody || (iUpper == kUpperBody && !rController.m_bSwingingRoundCover))
+    if (iHere == kWholeBody || (iUpper == kUpperBody && !bStood && !rController.m_bSwingingRoundCover))
         rController.m_bSwingingRoundCover = 0;
     else
     {
@@ -355,10 +360,12 @@ void OvAdventureGameManager::UpdateFollowCamera()
     }
     pController->SetFollowDistance(fDistance, 0, 0, 0);
 
+    const OvVector3 walk = pPlayer ? pPlayer->m_vMoveDirection : OvVector3();
+    pController->m_fStoodFor = walk.LengthSquared() > 0.0f ? 0.0f : pController->m_fStoodFor + Engine().GetFrameDelta();
     if (!bBlending && KeepBodyInView(*pController, pTransform->WorldMatrix().GetTranslation(),
-                                     Engine().GetFrameDelta(), m_fCameraPitch,
-                                     pPlayer ? pPlayer->m_vMoveDirection : OvVector3(),
-                                     pController->m_fSinceLookInput < kTurnedByPlayerSeconds))
+                                     Engine().GetFrameDelta(), m_fCameraPitch, walk,
+                                     pController->m_fSinceLookInput < kTurnedByPlayerSeconds,
+                                     pController->m_fStoodFor >= kStoodBeforeLowSwing))
         return;
 
     // While the player walks, the camera drifts back to its height above the actor.

@@ -331,8 +331,9 @@ void OvSgAdventureGame_CameraController::SnapSprings()
     m_MaxElevationSpring.Snap(ElevationMax);
     // A snap follows a jump of the followed node (a placement, a restore),
     // which is no motion to carry the camera by, and puts the camera where
-    // the jump asked it to be.
+    // the jump asked it to be; the player's standing counts from there.
     m_bFollowedSeen = m_bFollowedJumped = 0;
+    m_fStoodFor = 0.0f;
 }
 
 void OvSgAdventureGame_CameraController::SetWalkAxes(bool bForget)

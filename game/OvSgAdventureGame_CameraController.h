@@ -232,6 +232,9 @@ public:
     OvSpring m_SwingTurnSpring;                 // value: rad the camera has swung
     // Set while the followed actor walks (the manager's record, for the walk's end).
     uint32_t m_bWalkAxesWalking = 0;
+    // Seconds the player has stood without a walk key since a walk or a snap
+    // (the manager's count).
+    float m_fStoodFor = 0.0f;
     // Where the followed node stood at the last orbit, for its motion; unset
     // after a new node, a snap or a reset.
     OvVector3 m_vFollowedLast;

@@ -417,6 +417,15 @@
 #                 and the camera swings round the pillar behind the player
 #                 while it stands; then "w" held 3 s opens the nano again.
 #                 At 60 frames a second and at 120 ms a frame.
+#   camera-ledge  the player climbs the ledge, is put on its top 0.2 m from
+#                 its face toward the room, facing the room with the camera
+#                 behind (beyond the left wall, looking over it), and walks
+#                 off the face with "w" held 0.6 s, then stands: from 3 s of
+#                 game time after the key on, every "-Report" (a quarter second
+#                 apart) finds the lines from the camera to the player's chest
+#                 and knees clear of the ledge and the left wall (the ledge hid
+#                 the knees for good). At 60 frames a second and at 120 ms a
+#                 frame.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -3192,6 +3201,73 @@ walk-front-edge | walk-walls)
             { px = x; pz = z }
             END { printf "at %s ms a frame the most in a quarter second: %.2f m\n", ms, most; exit bad }' "$tmp/places" ||
             fail "$case_name: $(tr '\n' ' ' <"$tmp/places")"
+    done
+    ;;
+camera-ledge)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    window_size 320 180
+    for ms in 16 120; do
+        # Game time a frame: the clock takes at most 0.08 s of a frame.
+        if [ "$ms" = 16 ]; then rate="" step=0.0166667; else rate="-FrameMs 120" step=0.08; fi
+        frames() { echo "$1 $step" | awk '{ printf "%d", $1 / $2 + 0.5 }'; }
+        # Put 1.5 m before the ledge's face (x 6.8), "w" 3 s into it and "q"
+        # climbs it (as climb-ledge); 2 s on, put on the top at x 7, facing
+        # the room (heading 90 faces -x), the camera snapped behind; 1.5 s on,
+        # "w" 0.6 s walks off the face.
+        climb=$(frames 3.5)
+        top=$((climb + $(frames 3) + 7 + $(frames 2)))
+        walk=$((top + $(frames 1.5)))
+        let_go=$((walk + $(frames 0.6)))
+        quarter=$(frames 0.25)
+        end=$((let_go + $(frames 6)))
+        reports="-Report $((top + 2))"
+        for f in $(seq "$let_go" "$quarter" "$end"); do reports="$reports -Report $f"; done
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $rate -Place 5.3 1.0 -90 -Hold "$climb" "w*$(frames 3) .*4 q*2" \
+            -PlaceAt "$top" 7.0 1.0 90 -Hold "$walk" "w*$(frames 0.6)" $reports -Frames "$end" \
+            >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        # Per report: the seconds after the key, the player's x y z, the camera's x y z.
+        grep -a '^Player: \|^Camera: ' "$tmp/out" | awk -v at="$let_go" -v q="$quarter" -v step="$step" '
+            /^Player: / { p = $2 " " $3 " " $4 }
+            /^Camera: / { printf "%.2f %s %s %s %s\n", n ? (n - 1) * q * step : -1, p, $2, $3, $4; n++ }' >"$tmp/camera"
+        where="at $ms ms a frame (s, player x y z, camera x y z: $(tr '\n' ',' <"$tmp/camera"))"
+        [ "$(wc -l <"$tmp/camera")" -ge 20 ] || fail "no reports $where"
+        head -n 1 "$tmp/camera" | awk '{ exit !($3 > -1.05 && $3 < -0.95) }' ||
+            fail "the player was not put on the ledge's top $where"
+        # A line from the camera to a point meets a box (the slab test).
+        awk '
+            function meets(c, p, lo, hi,   t0, t1, i, u, v, w) {
+                t0 = 0; t1 = 1
+                for (i = 1; i <= 3; i++) {
+                    if (p[i] == c[i]) { if (c[i] < lo[i] || c[i] > hi[i]) return 0; continue }
+                    u = (lo[i] - c[i]) / (p[i] - c[i]); v = (hi[i] - c[i]) / (p[i] - c[i])
+                    if (u > v) { w = u; u = v; v = w }
+                    if (u > t0) t0 = u
+                    if (v < t1) t1 = v
+                    if (t0 > t1) return 0
+                }
+                return 1
+            }
+            # The ledge, and the left wall (x 8, 1.5 m high).
+            function hidden(c, p) {
+                split("6.8 -2 0.1", lo); split("8 -1 1.9", hi)
+                if (meets(c, p, lo, hi)) return 1
+                split("8 -2 -2", lo); split("8.3 -0.5 18", hi)
+                return meets(c, p, lo, hi)
+            }
+            NR == 1 || $1 < 3 { next }
+            {
+                c[1] = $5; c[2] = $6; c[3] = $7
+                if ($3 > -1.95 || $2 > 6.8) { printf "at %.2f s the player is not on the floor before the ledge\n", $1; bad = 1 }
+                # The knees and the chest: a quarter and 0.65 of the 1.8 m body.
+                for (h = 0.45; h < 1.2; h += 0.72) {
+                    p[1] = $2; p[2] = $3 + h; p[3] = $4
+                    if (hidden(c, p)) { printf "at %.2f s the %s are hidden\n", $1, h < 1 ? "knees" : "chest"; bad = 1 }
+                }
+            }
+            END { exit bad }' "$tmp/camera" >"$tmp/why" ||
+            fail "the ledge hides the player after walking off it $where: $(head -n 3 "$tmp/why" | tr '\n' ' ')"
     done
     ;;
 *)

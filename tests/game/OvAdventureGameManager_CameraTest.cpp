@@ -514,6 +514,65 @@ TEST_F(ActorCameraTest, TheSwingIsKeptOutOfTheWalkUntilTheWalkEndsOrThePlayerTur
     g_pPauseManagerSlot = pSavedPause;
 }
 
+// Low cover hiding only the knees (the ledge the player stepped off) swings
+// the camera round it once the player has stood a second, where nothing else
+// would ever show the legs; a walk across the view soon leaves it behind, and
+// a short stop keeps the bearing the next press walks by.
+TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyOnceThePlayerHasStoodASecond)
+{
+    OvCollisionCache::Install();
+    auto pPhysics = std::make_unique<OvPhysicsManager>();
+    pPhysics->m_uiExtFlags |= Bnf_Static;
+    CameraActor actor(*m_pManager);
+    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
+    m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->SetCameraTargetActor(actor.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    Camera().Update();   // makes the probe ray
+    ASSERT_NE(Camera().GetCollisionRay(), nullptr);
+    // A block 1.3 m high a metre behind the player: the lines from the camera
+    // 3 m behind pass over it at about 1.6 m to the chest and 1 m to the knees.
+    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 0.65f, 0.05f));
+    pShape->SetCollisionGroup(1);
+    OvCollisionObject cover;
+    cover.SetShape(pShape);
+    OvMatrix44 at;
+    at.SetRow(3, OvVector3(0, 0.65f, -1.0f));
+    cover.SetTransform(at, true);
+    pPhysics->m_World.AddObject(&cover);
+    m_Recorder.m_fDelta = 0.125f;
+
+    struct Frame
+    {
+        const char* pcName;
+        OvVector3 walk;
+        bool bSwing;
+    };
+    const Frame frames[] = {
+        {"walking across the view", OvVector3(1, 0, 0), false},
+        {"still walking", OvVector3(1, 0, 0), false},
+        {"stood 0.125 s", OvVector3(), false},
+        {"stood 0.25 s", OvVector3(), false},
+        {"stood 0.375 s", OvVector3(), false},
+        {"stood 0.5 s", OvVector3(), false},
+        {"stood 0.625 s", OvVector3(), false},
+        {"stood 0.75 s", OvVector3(), false},
+        {"stood 0.875 s", OvVector3(), false},
+        {"stood 1 s", OvVector3(), true},
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.pcName);
+        actor.m_pActor->m_vMoveDirection = f.walk;
+        m_pManager->UpdateFollowCamera();
+        if (f.bSwing)
+            EXPECT_GT(std::fabs(Camera().m_fBearingTarget), 0.1f) << "a swing round the block";
+        else
+            EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, 0.0f) << "no swing";
+    }
+    pPhysics->m_World.RemoveObject(&cover);
+}
+
 TEST_F(ActorCameraTest, LockingBlendsToTheLocatorsUntilFreed)
 {
     CameraActor actor(*m_pManager);

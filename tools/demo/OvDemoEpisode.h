@@ -90,9 +90,14 @@ inline constexpr float kDemoLedgeCentre[2] = {kDemoRoomMax[0] - kDemoLedgeHalf[0
 inline constexpr float kDemoLedgeHeight = 1.0f;
 // The surface flag of a face an actor can climb.
 inline constexpr uint32_t kDemoClimbableSurface = 0x400u;
+// The surface flag of a face the follow camera's rays stop at (a face with no
+// material stops every ray): the camera's probes, and its test of how much of
+// the player shows, pass through a face without it.
+inline constexpr uint32_t kDemoCameraSurface = 0x1000u;
 // The navigation mesh the player walks on: the floor with holes under the
 // pillars, and upright faces at the room's sides and the pillars' sides that
-// stop it; the ledge's top stands in it, its upright faces climbable.
+// stop it; the ledge's top stands in it, its upright faces climbable and solid
+// to the camera.
 inline constexpr const char* kDemoNavMeshName = "Demo_NavMesh";
 // The wheel: an entity of two crossed bars facing the camera, turned once round
 // about the axis towards it every kDemoWheelSeconds by the channel of an animator at

@@ -530,8 +530,9 @@ OvPackNavMeshInput DemoNavMesh()
                           {kDemoTerminalHalf, kDemoTerminalHalf}, 2.0f * kDemoTerminalHalf, false});
     solids.push_back({{kDemoLedgeCentre[0], kDemoLedgeCentre[1]}, {kDemoLedgeHalf[0], kDemoLedgeHalf[1]},
                       kDemoLedgeHeight, true});
-    // The one material: the climbable surface, on the walkable solids' sides.
-    nav.m_Mesh.m_Materials = {{"Demo_Surface_Climbable", kDemoClimbableSurface, 0}};
+    // The one material: the climbable surface, on the walkable solids' sides;
+    // they hide what stands behind them from the camera as every other face does.
+    nav.m_Mesh.m_Materials = {{"Demo_Surface_Climbable", kDemoClimbableSurface | kDemoCameraSurface, 0}};
     // Cells split at every solid's edge, so each solid covers whole cells.
     std::vector<float> xs = {kDemoRoomMin[0], kDemoRoomMax[0]}, zs = {kDemoRoomMin[1], kDemoRoomMax[1]};
     for (const Solid& solid : solids)
