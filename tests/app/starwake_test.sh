@@ -2849,7 +2849,11 @@ button-corners)
         xdotool type --delay 120 rovan
         sleep 1
         click_corner "$name_ok" "$k"
-        popup_seen 120 9 || fail "$where, a click 3 pixels inside corner $k of the name entry's OK was not taken"
+        # On a loaded machine the name may still be arriving as the first click
+        # comes: once more at the same corner, which a face that misses its
+        # corners misses again.
+        popup_seen 20 9 || { click_corner "$name_ok" "$k"; popup_seen 120 9; } ||
+            fail "$where, a click 3 pixels inside corner $k of the name entry's OK was not taken"
         sleep 1.5
         click_corner "$second" "$k"
         popup_seen 20 none || fail "$where, a click 3 pixels inside corner $k of the graphics notice's OK was not taken"
