@@ -1,5 +1,6 @@
 #include "actor/OvActorState_Behaviour_HUMANCONTROL.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "actor/ActorStateMachine.h"
@@ -30,6 +31,23 @@ bool TurningOnTheSpot(const OvSgActorNode* pActor)
 {
     const auto* pMoving = dynamic_cast<const OvActorState_Action_MOVING*>(pActor->m_ActionMachine.GetTop());
     return pMoving && pMoving->m_uiTurnVariant != 0;
+}
+
+// The share of the walk's speed the body may take while it still turns to the
+// walk's direction: none while it faces more than 90 degrees away, all once
+// it faces the way. A walk that starts backwards turns first instead of
+// running out sideways in an arc, as it did once the walk started quickly.
+// Only where the facing turns by itself (a climb or a step owns the rotation).
+float FacingShare(OvSgActorNode* pActor, const OvVector3& move)
+{
+    const int32_t iTop = pActor->m_ActionMachine.GetTopId();
+    if (iTop != OV_ACTOR_ACTION_MOVING && iTop != OV_ACTOR_ACTION_STEALTH)
+        return 1.0f;
+    const OvVector3 f = pActor->GetModelWorldMatrix().GetRow(2);
+    const float fLength = std::sqrt(f.x * f.x + f.z * f.z);
+    if (fLength <= kLengthEpsilon)
+        return 1.0f;
+    return std::clamp((f.x * move.x + f.z * move.z) / fLength, 0.0f, 1.0f);
 }
 }  // namespace
 
@@ -182,7 +200,8 @@ void OvActorState_Behaviour_HUMANCONTROL::Update()
         }
         pActor->m_fNoMoveInputTime = 0.0f;
         pActor->m_fMoveInputTime += fDelta;
-        pActor->TargetSpeedMps = GetFrameTime() > kLengthEpsilon ? input.Length() * pActor->MaxSpeedMps : 0.0f;
+        pActor->TargetSpeedMps =
+            GetFrameTime() > kLengthEpsilon ? input.Length() * pActor->MaxSpeedMps * FacingShare(pActor, m) : 0.0f;
         m.w = 0.0f;
         pActor->m_vDesiredFacing = pActor->m_vMoveDirection = m;
     }

@@ -50,6 +50,21 @@ OvAnimControllerState* FirstStateWithTable(OvSgAnimControllerNode* pController)
     return nullptr;
 }
 
+// The critically damped spring's exact step over the whole frame: a step
+// integrated by parts and limited to 1 / damping dropped the rest of a long
+// frame, so a stiff spring (a quick start) slowed with the frame rate.
+void StepCriticalSpring(float& rfValue, float& rfRate, float fTarget, float w, float dt)
+{
+    const float e = rfValue - fTarget;
+    const float a = rfRate + w * e;
+    const float fDecay = std::exp(-w * dt);
+    rfValue = fTarget + (e + a * dt) * fDecay;
+    rfRate = (rfRate - w * a * dt) * fDecay;
+    // A speed that was not a number starts again from rest, not for good.
+    if (!std::isfinite(rfRate))
+        rfRate = 0.0f;
+}
+
 float ClampDepth(float fDepth)
 {
     if (!(fDepth >= 0.0f))
@@ -115,17 +130,16 @@ void OvSgActorNode::UpdateSpeed()
         else
             k = m_fDecelerationOverride >= 0.0f ? m_fDecelerationOverride : (pDef ? pDef->DecellerationStrength : 0.0f);
         m_fSpeedStiffness = k;
-        float dt = GetClockDeltaTime();
-        bool bIntegrate = true;
+        const float dt = GetClockDeltaTime();
         if (m_bSpeedCriticallyDamped)
         {
-            m_fSpeedDamping = 2.0f * std::sqrt(k);
+            const float w = std::sqrt(k);
+            m_fSpeedDamping = 2.0f * w;
             // Also false for a negative strength's NaN, which would stick in the rate.
-            bIntegrate = m_fSpeedDamping >= kLengthEpsilon;
-            if (bIntegrate)
-                dt = std::min(dt, 1.0f / m_fSpeedDamping);
+            if (m_fSpeedDamping >= kLengthEpsilon)
+                StepCriticalSpring(c, m_fSpeedRate, t, w, dt);
         }
-        if (bIntegrate)
+        else
         {
             m_fSpeedRate = ((t - c) * k - m_fSpeedRate * m_fSpeedDamping) * dt + m_fSpeedRate;
             c += m_fSpeedRate * dt;

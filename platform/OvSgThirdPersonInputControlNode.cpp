@@ -262,6 +262,8 @@ void OvSgThirdPersonInputControlNode::UpdateMovement()
     float k = 0.0f;
     float fInX = 0.0f;
     float fInZ = 0.0f;
+    float fKeyX = 0.0f;
+    float fKeyZ = 0.0f;
     for (const auto& block : pDefinition->bindings)
     {
         for (uint32_t e = OvDefThirdPersonInputControlNode::kMoveFirst; e < OvDefThirdPersonInputControlNode::kLookFirst;
@@ -276,10 +278,11 @@ void OvSgThirdPersonInputControlNode::UpdateMovement()
             {
                 if (vx * vx + vy * vy > 0.001f)
                     k = 1.0f;
-                vx *= keyRamp * m_fKeyDirectionMul;
-                vy *= keyRamp * m_fKeyDirectionMul;
+                fKeyX += vx;
+                fKeyZ += vy;
+                continue;
             }
-            else if (b.device == kDevicePad)
+            if (b.device == kDevicePad)
             {
                 PadDeadZone(vx, vy);
                 vx *= m_fGamePadDirectionMul;
@@ -289,6 +292,14 @@ void OvSgThirdPersonInputControlNode::UpdateMovement()
             fInZ += vy;
         }
     }
+    // The keys fade in and out by game time, a tenth of the way each 1/60 s,
+    // and the frame a key goes down already moves: counted per frame after
+    // use, a slow machine's walk started several times slower and a short
+    // press at a few frames a second did not move at all.
+    const float fShare = 1.0f - std::pow(0.9f, GetDeltaTime() * 60.0f);
+    keyRamp = std::fmin(std::fmax(keyRamp + (k - keyRamp) * fShare, 0.0f), 1.0f);
+    fInX += fKeyX * keyRamp * m_fKeyDirectionMul;
+    fInZ += fKeyZ * keyRamp * m_fKeyDirectionMul;
 
     if (fInX * fInX + fInZ * fInZ > 1.0000001e-6f)
     {
@@ -334,6 +345,4 @@ void OvSgThirdPersonInputControlNode::UpdateMovement()
         if (fInX * fInX + fInZ * fInZ > 1.0f)
             Normalise3(inputState.inputMove);
     }
-    float fRamp = keyRamp + (k - keyRamp) * 0.1f;
-    keyRamp = std::fmin(std::fmax(fRamp, 0.0f), 1.0f);
 }

@@ -37,24 +37,27 @@ TEST_F(OvActorMotionTest, EqualSpeedsLeaveSpeedAndRateAloneWithoutClamping)
     EXPECT_EQ(m_pActor->m_fSpeedRate, 0.7f);
 }
 
-TEST_F(OvActorMotionTest, TheSpringIsCriticallyDampedAndItsStepLimitedToOneOverTheDamping)
+TEST_F(OvActorMotionTest, TheCriticallyDampedSpringStepsTheWholeFrameAtAnyFrameRate)
 {
-    struct Case
-    {
-        float dt, fStep;   // the frame time and the step the spring takes
-    } cases[] = {{1.0f / 30.0f, 1.0f / 30.0f}, {0.5f, 1.0f / 6.3245554f}};
-    for (const Case& c : cases)
+    // w = sqrt(10): from rest towards 1 the response is 1 - (1 + w t) e^(-w t),
+    // whatever the frame time; a long frame once covered only 1 / damping of it.
+    const float w = std::sqrt(10.0f);
+    for (const float dt : {1.0f / 30.0f, 0.12f, 0.5f})
     {
         m_pActor->CurrentSpeedMps = m_pActor->m_fSpeedRate = 0.0f;
         m_pActor->TargetSpeedMps = 1.0f;
         m_pActor->m_fAccelerationOverride = 10.0f;
-        Step(c.dt);
+        Step(dt);
         EXPECT_EQ(m_pActor->m_fSpeedStiffness, 10.0f);
-        EXPECT_NEAR(m_pActor->m_fSpeedDamping, 6.3245554f, 1e-6f);
-        const float fRate = 10.0f * c.fStep;
-        EXPECT_NEAR(m_pActor->m_fSpeedRate, fRate, 1e-5f) << c.dt;
-        EXPECT_NEAR(m_pActor->CurrentSpeedMps, fRate * c.fStep, 1e-5f) << c.dt;
+        EXPECT_NEAR(m_pActor->m_fSpeedDamping, 2.0f * w, 1e-6f);
+        EXPECT_NEAR(m_pActor->CurrentSpeedMps, 1.0f - (1.0f + w * dt) * std::exp(-w * dt), 1e-5f) << dt;
+        EXPECT_NEAR(m_pActor->m_fSpeedRate, w * w * dt * std::exp(-w * dt), 1e-4f) << dt;
     }
+    // One 0.5 s frame lands where thirty of 1/60 s do.
+    m_pActor->CurrentSpeedMps = m_pActor->m_fSpeedRate = 0.0f;
+    for (int i = 0; i < 30; ++i)
+        Step(1.0f / 60.0f);
+    EXPECT_NEAR(m_pActor->CurrentSpeedMps, 1.0f - (1.0f + w * 0.5f) * std::exp(-w * 0.5f), 1e-4f);
 }
 
 TEST_F(OvActorMotionTest, AtSmallStepsTheSpeedFollowsTheCriticallyDampedResponse)
@@ -92,6 +95,9 @@ TEST_F(OvActorMotionTest, TheSpeedIsLimitedByBothMaximaAndNeverNegative)
     m_pActor->TargetSpeedMps = 1.0f;
     Step(0.1f);
     EXPECT_EQ(m_pActor->CurrentSpeedMps, 0.0f);
+    // The not-a-number does not stick in the rate: the next steps move again.
+    Step(0.1f);
+    EXPECT_GT(m_pActor->CurrentSpeedMps, 0.0f);
 }
 
 TEST_F(OvActorMotionTest, OverridesReplaceTheDefinitionsStrengthsAndZeroOnlyClamps)

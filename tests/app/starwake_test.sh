@@ -426,6 +426,14 @@
 #                 and knees clear of the ledge and the left wall (the ledge hid
 #                 the knees for good). At 60 frames a second and at 120 ms a
 #                 frame.
+#   walk-start    from standing, facing the way: "w" held carries the body at
+#                 least 0.15 m in its first 0.25 s, 0.6 m in 0.5 s and 2 m in
+#                 1 s (the docs' figures: 0.25, 0.9 and 2.4 m), it walks at
+#                 least 2.6 m/s over the quarter second after 0.5 s and never
+#                 faster than the walk; a 0.25 s tap moves it at least 0.3 m;
+#                 "s" held 1 s turns the body and walks it back along its
+#                 line (at least 0.8 m, at most 0.2 m aside). At 60
+#                 frames a second and at 120 ms a frame.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -3272,6 +3280,56 @@ camera-ledge)
             }
             END { exit bad }' "$tmp/camera" >"$tmp/why" ||
             fail "the ledge hides the player after walking off it $where: $(head -n 3 "$tmp/why" | tr '\n' ' ')"
+    done
+    ;;
+walk-start)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    window_size 320 180
+    for ms in 0 120; do
+        # Game time a frame: the clock takes at most 0.08 s of a frame.
+        if [ "$ms" = 0 ]; then rate="" step=0.0166667; else rate="-FrameMs $ms" step=0.08; fi
+        frames() { echo "$1 $step" | awk '{ printf "%d", $1 / $2 + 0.5 }'; }
+        # "w" held 1.25 s with reports as it goes down and every quarter
+        # second; a 0.25 s tap, reported as it goes down and 2 s later; "s"
+        # held 1 s, reported the same way. Each from standing 1 s at its place.
+        at=$(frames 1) walk=$(frames 1.25) tap=$(frames 0.25) back=$(frames 1)
+        # Facing the right wall (x -8) from the room's middle: nothing in the way.
+        w=$((at + $(frames 1))) args="-PlaceAt $at 0 4 90"
+        args="$args -Hold $w w*$walk"
+        for q in 0 0.25 0.5 0.75 1; do args="$args -Report $((w + $(frames $q)))"; done
+        t=$((w + walk + $(frames 2)))
+        args="$args -PlaceAt $t 0 4 90 -Hold $((t + $(frames 1))) w*$tap"
+        t=$((t + $(frames 1)))
+        args="$args -Report $t -Report $((t + $(frames 2)))"
+        s=$((t + $(frames 2) + 5))
+        args="$args -PlaceAt $s 0 4 90 -Hold $((s + $(frames 1))) s*$back"
+        s=$((s + $(frames 1)))
+        args="$args -Report $s -Report $((s + back))"
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $rate $args -Frames $((s + back + 2)) >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        grep -a '^Player: ' "$tmp/out" | awk '{ print $2, $4 }' >"$tmp/places"
+        [ "$(wc -l <"$tmp/places")" -eq 9 ] || fail "at $ms ms a frame: nine reports expected"
+        awk -v ms="$ms" -v step="$step" -v f25="$(frames 0.25)" -v f50="$(frames 0.5)" -v f75="$(frames 0.75)" \
+            -v f100="$(frames 1)" '
+            { x[NR] = $1; z[NR] = $2 }
+            function d(a, b) { return sqrt((x[b] - x[a]) ^ 2 + (z[b] - z[a]) ^ 2) }
+            function need(what, got, least) {
+                if (got < least) { printf "at %s ms a frame: %s %.3f m, under %.2f\n", ms, what, got, least; bad = 1 } }
+            END {
+                printf "at %s ms a frame: %.3f m after %.2f s, %.3f after %.2f, %.3f after %.2f; %.3f m from %.2f to %.2f s; tap %.3f m; back %.3f m, %.3f aside\n",
+                    ms, d(1, 2), f25 * step, d(1, 3), f50 * step, d(1, 5), f100 * step, d(3, 4), f50 * step, f75 * step,
+                    d(6, 7), x[9] - x[8], z[9] - z[8]
+                need("after 0.25 s", d(1, 2), 0.15)
+                need("after 0.5 s", d(1, 3), 0.6)
+                need("after 1 s", d(1, 5), 2.0)
+                need("from 0.5 to 0.75 s", d(3, 4) / ((f75 - f50) * step) * 0.25, 0.65)
+                need("after a 0.25 s tap", d(6, 7), 0.3)
+                need("back by s", x[9] - x[8], 0.8)
+                for (i = 1; i < 5; i++) if (d(i, i + 1) > 3.05 * (i == 4 ? f100 - f75 : f25) * step) {
+                    printf "at %s ms a frame: faster than the walk between reports %d and %d\n", ms, i, i + 1; bad = 1 }
+                if (z[9] - z[8] > 0.2 || z[8] - z[9] > 0.2) { printf "at %s ms a frame: s went %.3f m aside\n", ms, z[9] - z[8]; bad = 1 }
+                exit bad }' "$tmp/places" || fail "walk-start: $(tr '\n' ' ' <"$tmp/places")"
     done
     ;;
 *)

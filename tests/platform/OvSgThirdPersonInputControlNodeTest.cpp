@@ -81,6 +81,13 @@ public:
     float m_fHorizFov = 0.0f;
 };
 
+// The application with a clock's frame time the test sets.
+struct FrameTimeApp : OvApp
+{
+    float GetFrameTime() const override { return m_fFrameTime; }
+    float m_fFrameTime = 1.0f / 60.0f;
+};
+
 class ThirdPersonTest : public ::testing::Test
 {
 protected:
@@ -138,7 +145,7 @@ protected:
         return m_pNode->inputState;
     }
 
-    OvApp m_App;
+    FrameTimeApp m_App;
     FakeCameras m_Cameras;
     hid_test::TestBackend m_Backend;
     std::unique_ptr<OvInputManager> m_pInput;
@@ -153,11 +160,12 @@ TEST_F(ThirdPersonTest, KeysRampInOverFramesAndReachFullLength)
 {
     Key(true, 'w');
     Key(true, 0xF700);   // Up Arrow
-    const float afRamp[] = {0.0f, 0.1f, 0.19f, 0.271f, 0.3439f, 0.40951f, 0.468559f, 0.5217031f};
+    // At 1/60 s a frame; the frame a key goes down already moves.
+    const float afRamp[] = {0.1f, 0.19f, 0.271f, 0.3439f, 0.40951f, 0.468559f, 0.5217031f, 0.5695328f};
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_NEAR(m_pNode->keyRamp, afRamp[i], 1e-5f) << i;
         const ThirdPersonInputState& s = Frame();
+        EXPECT_NEAR(m_pNode->keyRamp, afRamp[i], 1e-5f) << i;
         const float fExpected = std::fmin(2.0f * afRamp[i], 1.0f);
         EXPECT_NEAR(s.inputMove[2], fExpected, 1e-5f) << i;
         EXPECT_NEAR(s.move[2], fExpected, 1e-5f) << i;   // identity camera: forward is +z
@@ -166,14 +174,25 @@ TEST_F(ThirdPersonTest, KeysRampInOverFramesAndReachFullLength)
     Key(false, 'w');
     Key(false, 0xF700);
     Key(true, 0xF702);   // Left Arrow alone: +x
-    const float fRamp = m_pNode->keyRamp;
     const ThirdPersonInputState& s = Frame();
-    EXPECT_NEAR(s.inputMove[0], fRamp, 1e-5f);
+    EXPECT_NEAR(s.inputMove[0], m_pNode->keyRamp, 1e-5f);
     EXPECT_EQ(s.inputMove[2], 0.0f);
     Key(false, 0xF702);
     const float fHeldRamp = m_pNode->keyRamp;
     Frame();
     EXPECT_NEAR(m_pNode->keyRamp, fHeldRamp * 0.9f, 1e-5f);   // fades out the same way
+}
+
+TEST_F(ThirdPersonTest, KeysRampByGameTimeWhateverTheFrameRate)
+{
+    // One 120 ms frame ramps as far as 7.2 frames of 1/60 s; a paused clock not at all.
+    Key(true, 'w');
+    m_App.m_fFrameTime = 0.12f;
+    EXPECT_NEAR(Frame().inputMove[2], 1.0f - std::pow(0.9f, 7.2f), 1e-5f);
+    m_App.m_fFrameTime = 0.0f;
+    const float fRamp = m_pNode->keyRamp;
+    Frame();
+    EXPECT_EQ(m_pNode->keyRamp, fRamp);
 }
 
 TEST_F(ThirdPersonTest, PadSticksHaveADeadZoneAndPointerModeSilencesThem)

@@ -377,6 +377,13 @@ void AddPlayer(OvImageWriter& rWriter, const OvLevelImageBuilder& level)
     actor.m_Attributes = {OvPackAttribute::Int("m_ActorType", 0),                 // HumanControlled
                           OvPackAttribute::Int("StartUp_Behaviour", 0, 6),        // HUMANCONTROL
                           OvPackAttribute::Float("MaxSpeedMps", kDemoPlayerMaxSpeed),
+                          // A walk that answers the keys: at walking speed about 0.4 s after
+                          // the press, stopped within about 0.4 m of the release.
+                          OvPackAttribute::Float("AccellerationStrength", kDemoPlayerAccelerationStrength),
+                          OvPackAttribute::Float("DecellerationStrength", kDemoPlayerDecelerationStrength),
+                          // Turned to a new way quickly, so a walk that starts backwards
+                          // turns before it runs out sideways.
+                          OvPackAttribute::Float("TurnSpeed", kDemoPlayerTurnSpeed),
                           OvPackAttribute::Int("TurnOnSpotAnimsEnabled", 0),      // it has no animations
                           OvPackAttribute::Int("AutoTraverseActionsEnabled", 1),  // it climbs the ledge
                           OvPackAttribute::Int("RecieveActorCollision", 1)};      // the foes' bodies stop it
