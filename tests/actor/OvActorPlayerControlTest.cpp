@@ -252,6 +252,24 @@ TEST_F(OvActorPlayerControlTest, StealthPostureSwapsOnlyOnASteadyController)
     EXPECT_EQ(Actions().GetTopId(), OV_ACTOR_ACTION_MOVE_TO_STEALTH);
 }
 
+TEST_F(OvActorPlayerControlTest, AWalkTakesSpeedAsTheBodyTurnsToItsWay)
+{
+    // The body faces +z. A walk more than 90 degrees away turns it on the spot first.
+    Control();
+    m_pActor->MaxSpeedMps = 3.0f;
+    struct Case
+    {
+        float x, z, fSpeed;
+    } cases[] = {{0, 1, 3}, {0.6f, 0.8f, 2.4f}, {1, 0, 0}, {-0.6f, -0.8f, 0}, {0, -1, 0}};
+    for (const Case& c : cases)
+    {
+        Input().move[0] = c.x;
+        Input().move[2] = c.z;
+        m_pActor->UpdateStateMachines();
+        EXPECT_NEAR(m_pActor->TargetSpeedMps, c.fSpeed, 1e-5f) << c.x << ", " << c.z;
+    }
+}
+
 TEST_F(OvActorPlayerControlTest, TheMoveInputBecomesTheTargetSpeedAndFacing)
 {
     Control();
@@ -260,7 +278,8 @@ TEST_F(OvActorPlayerControlTest, TheMoveInputBecomesTheTargetSpeedAndFacing)
     Input().move[0] = 0.3f;
     Input().move[2] = 0.4f;
     m_pActor->UpdateStateMachines();
-    EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, 2.0f);
+    // The body faces +z: the walk takes 0.8 of its 2 m/s until the body faces (0.6, 0.8).
+    EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, 1.6f);
     EXPECT_FLOAT_EQ(m_pActor->m_vDesiredFacing.x, 0.6f);
     EXPECT_FLOAT_EQ(m_pActor->m_vMoveDirection.z, 0.8f);
     EXPECT_EQ(m_pActor->m_fMoveInputTime, 0.25f);
