@@ -333,7 +333,8 @@ TEST_F(OvActorPlayerControlTest, TheWalkTurnsBackByTheCamerasSwingRoundCover)
         EXPECT_NEAR(m_pActor->m_vMoveDirection.x, t.fWalkX, 1e-5f);
         EXPECT_NEAR(m_pActor->m_vMoveDirection.z, t.fWalkZ, 1e-5f);
         EXPECT_NEAR(m_pActor->m_vDesiredFacing.x, t.fWalkX, 1e-5f);
-        EXPECT_FLOAT_EQ(m_pActor->TargetSpeedMps, 4.0f);
+        // The body still faces +z: the speed is the turned walk's share along it.
+        EXPECT_NEAR(m_pActor->TargetSpeedMps, 4.0f * std::max(t.fWalkZ, 0.0f), 1e-4f);
     }
     // Standing, nothing turns.
     Input().move[0] = Input().move[2] = 0.0f;

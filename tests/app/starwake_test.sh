@@ -502,7 +502,7 @@ play_to_circuit_checkpoint() {
     esc=$(printf '\033')
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
         -Hold 1240 "a*60 .*10 $esc*2 .*40 $esc*2" -Drag 1450 "224,206 728,380" -Drag 1700 "296,183" \
-        -Hold 2040 "a*60 .*32 d*185 w*225" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
+        -Hold 2040 "a*60 .*32 d*160 w*225" -Drag 2430 "730,380" -Drag 2490 "${blue#>} ${red#>}" -Drag 2600 "730,380" \
         -Hold 2650 "$esc*2" -Drag 2730 "195,239 728,380" \
         "$@" -Frames 3000 >"$tmp/out" 2>"$tmp/err"
 }
@@ -1105,7 +1105,7 @@ game-hold)
     # closed on the way) into the circuit's terminal; its intro panel stands
     # from frame 820 to 890, when its OK is pressed; the board is solved at 960
     # and its result closed at 1070.
-    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*175 w*235" -Drag 900 "730,380" \
+    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*118 w*235" -Drag 900 "730,380" \
         -Drag 960 "${blue#>} ${red#>}" -Drag 1070 "730,380" -ScreenshotAt 820 "$tmp/held-a.png" \
         -ScreenshotAt 890 "$tmp/held-b.png" -ScreenshotAt 1120 "$tmp/after-a.png" -ScreenshotAt 1140 "$tmp/after-b.png" \
         -Report 1145 -Frames 1150 >"$tmp/out" 2>"$tmp/err"

@@ -57,8 +57,15 @@ protected:
         OpenInput();
         if (HasFatalFailure())
             return nullptr;
-        for (int i = 0; i < 30; ++i)
+        // The act's opening letterbox runs out first: its end puts the camera
+        // behind the player, which would turn a walk held at that moment.
+        bool bOpening = false;
+        for (int i = 0; i < 30 || (i < 600 && (!bOpening || m_pAdventure->m_bInCutScene)); ++i)
+        {
             MiniGameFrame();
+            bOpening = bOpening || m_pAdventure->m_bInCutScene;
+        }
+        EXPECT_FALSE(m_pAdventure->m_bInCutScene) << "the act's opening never ended";
         EXPECT_FALSE(pGames->IsRunning()) << "a game started before the player came";
         return pGames;
     }
@@ -426,10 +433,12 @@ protected:
             const OvVector3 at = PlayerAt();
             return std::hypot(at.x - before.x, at.z - before.z);
         };
-        // Back the way it came; where something stands behind it, aside.
+        // Back the way it came; where something stands behind it, aside. Only
+        // a metre: further on another terminal may stand in the way (the
+        // panel's stands 4 m behind the lights').
         for (uint32_t uiKey : {uint32_t('s'), uint32_t('a'), uint32_t('d')})
         {
-            for (int i = 0; i < 4 && !bReopened; ++i)
+            for (int i = 0; i < 4 && !bReopened && away() <= 1.0f; ++i)
                 bReopened = Step(uiKey);
             if (bReopened || away() > 1.0f)
                 break;

@@ -28,7 +28,9 @@ protected:
             return;
         for (int i = 0; i < 60; ++i)
             Frame();
-        FindWalkWay(m_pPlayer, 0.0f, 4.0f, m_fWalkX, m_fWalkZ);
+        // Well clear of the Skarnmite, which a walk from the room's middle
+        // passed close enough to wake.
+        FindWalkWay(m_pPlayer, 4.5f, 1.0f, m_fWalkX, m_fWalkZ);
         if (HasFatalFailure())
             return;
         m_fFrameSeconds = GetParam();

@@ -166,7 +166,7 @@ inline constexpr float kDemoPlayerHeight = 1.8f;
 inline constexpr float kDemoPlayerMaxSpeed = 3.0f;
 inline constexpr float kDemoPlayerAccelerationStrength = 900.0f;   // the speed spring's stiffness
 inline constexpr float kDemoPlayerDecelerationStrength = 225.0f;
-inline constexpr float kDemoPlayerTurnSpeed = 10.0f;
+inline constexpr float kDemoPlayerTurnSpeed = 6.0f;
 // The HUD: the HUD package (tools/pack/OvUiHudPackage.h) at its place in
 // "Data/Common/VelaTool/HUD/HUD", and a small box one metre in front of the
 // player's start carrying an interactable of Interact_Type 1 ("EXAMINE"), so the
