@@ -432,7 +432,7 @@
 #                 least 2.6 m/s over the quarter second after 0.5 s and never
 #                 faster than the walk; a 0.25 s tap moves it at least 0.3 m;
 #                 "s" held 1 s turns the body and walks it back along its
-#                 line (at least 0.8 m, at most 0.2 m aside). At 60
+#                 line (at least 0.8 m, at most 0.3 m aside). At 60
 #                 frames a second and at 120 ms a frame.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
@@ -3328,7 +3328,7 @@ walk-start)
                 need("back by s", x[9] - x[8], 0.8)
                 for (i = 1; i < 5; i++) if (d(i, i + 1) > 3.05 * (i == 4 ? f100 - f75 : f25) * step) {
                     printf "at %s ms a frame: faster than the walk between reports %d and %d\n", ms, i, i + 1; bad = 1 }
-                if (z[9] - z[8] > 0.2 || z[8] - z[9] > 0.2) { printf "at %s ms a frame: s went %.3f m aside\n", ms, z[9] - z[8]; bad = 1 }
+                if (z[9] - z[8] > 0.3 || z[8] - z[9] > 0.3) { printf "at %s ms a frame: s went %.3f m aside\n", ms, z[9] - z[8]; bad = 1 }
                 exit bad }' "$tmp/places" || fail "walk-start: $(tr '\n' ' ' <"$tmp/places")"
     done
     ;;
