@@ -2156,12 +2156,12 @@ skarnmite-seen)
     # It crouches at x -1, z 5, facing the front. The player starts 2.45 m
     # from it on the line through 1.5 m before it, heading 50 degrees to its
     # left: the follow camera behind the player then shows it right of the
-    # body, not behind it. "w" held a second walks the player up; it stands
-    # by frame 640.
+    # body, not behind it. "w" held half a second walks the player up; it
+    # stands by frame 500.
     # It notices the player as the walk ends and rears; once its guard delay
     # has run out it attacks, which (no trigger here) does nothing more: it
     # stays reared while the player still stands there.
-    "$starwake" -Episode 1 -windowed -Place -1.92 2.73 -50 -Hold 450 "w*60" -Report 640 \
+    "$starwake" -Episode 1 -windowed -Place -1.92 2.73 -50 -Hold 450 "w*30" -Report 640 \
         -ScreenshotAt 440 "$tmp/calm.png" -ScreenshotAt 600 "$tmp/reared.png" -ScreenshotAt 700 "$tmp/settled.png" \
         -Frames 705 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
@@ -2441,11 +2441,11 @@ skarnmite-stand)
     # It crouches at x -1, z 5, facing the front. The player walks from the
     # act's start toward it and stands 1.75 m before it, 30 degrees off its
     # front: the follow camera behind the player shows it left of the body.
-    # Twenty pictures 0.5 s apart, from a second after the walk, over 10 s.
+    # Twenty pictures 0.5 s apart, from 2.5 s after the walk, over 10 s.
     shots=""
     for f in $(seq 660 30 1230); do shots="$shots -ScreenshotAt $f $tmp/stand-$f.png"; done
     # shellcheck disable=SC2086
-    "$starwake" -Episode 1 -windowed -Place 2.5 2.5 69.4 -Hold 450 "w*88" -Report 660 -Report 1230 $shots \
+    "$starwake" -Episode 1 -windowed -Place 2.5 2.5 69.4 -Hold 450 "w*62" -Report 660 -Report 1230 $shots \
         -Frames 1231 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     grep '^Player: ' "$tmp/out" | awk '{ dx = $2 + 1; dz = $4 - 5; d = sqrt(dx * dx + dz * dz)
