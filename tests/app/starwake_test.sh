@@ -2979,7 +2979,7 @@ beacon-held-win)
     # the right of it, where it ends on the result panel's OK (912, 480),
     # held there 300 frames through the lock and the win, then let go.
     left=$(arc 350 480 30 180 "$(awk -v a="$amp" 'BEGIN { print 180 - 360 * a }')")
-    from=$(awk -v f="$freq" 'BEGIN { a = 270 + 360 * f; print (a >= 360 ? a - 360 : a) }')
+    from=$(awk -v f="$freq" 'BEGIN { print 270 + 360 * f }')
     out=$(for r in 30 60 90 120 150 180; do arc 706 480 $r "$from" "$from"; printf '>'; done)
     hold=$(awk 'BEGIN { for (i = 0; i < 300; i++) printf ">912,480" }')
     reports=""
@@ -3012,10 +3012,10 @@ beacon-pause-scope)
     # Walked into the beacon's terminal once the act has faded in from black
     # (1 s), OK on its intro card; Escape once the scope is in play, two
     # pictures well after the pause screen is up. Right of the panel and of
-    # the traces (x 760 to 930, y 210 to 360) the scope's screen shows its
-    # dark face (its colour read left of the traces in play) but for the
-    # danger lines; right of the panel (x 660 on) the two pictures are the
-    # same.
+    # the traces, left of the signal meter (x 760 to 900, y 210 to 360), the
+    # scope's screen shows its dark face (its colour read left of the traces
+    # in play) but for the danger lines; right of the panel (x 660 on) the two
+    # pictures are the same.
     for rate in 60 4; do
         if [ $rate = 60 ]; then
             timing="-Place -3.3 5.0 90 -Hold 60 w*150 -Drag 200 912,480 -ScreenshotAt 300 $tmp/play.png -Hold 320 $esc*2"
@@ -3032,10 +3032,10 @@ beacon-pause-scope)
             fail "$rate frames a second: in play the scope's screen reads $face, not its dark face"
         for shot in paused-a paused-b; do
             # shellcheck disable=SC2086
-            near=$("$pixel" -near "$tmp/$shot.png" $face 12 760 210 170 150 | cut -d' ' -f1) ||
+            near=$("$pixel" -near "$tmp/$shot.png" $face 12 760 210 140 150 | cut -d' ' -f1) ||
                 fail "the screenshot was not read"
-            [ "$near" -ge 23500 ] ||
-                fail "$rate frames a second, $shot: only $near of 25500 pixels of the scope right of its traces are its colour ($face): the room shows through"
+            [ "$near" -ge 19000 ] ||
+                fail "$rate frames a second, $shot: only $near of 21000 pixels of the scope right of its traces are its colour ($face): the room shows through"
         done
         changed=$("$pixel" -changed "$tmp/paused-a.png" "$tmp/paused-b.png") || fail "the screenshots were not read"
         box=$(echo "$changed" | cut -d' ' -f2-)
