@@ -2962,10 +2962,12 @@ beacon-held-win)
             }
             printf "%s%d,%d", sep, cx - r * sin(b * 3.14159265 / 180) + 0.5, cy - r * cos(b * 3.14159265 / 180) + 0.5 }'
     }
-    walk_in='-Place -3.3 5.0 90 -Hold 60 w*150 -Drag 200 912,480'
-    # Walked into the terminal once the act has faded in from black (frame 60),
-    # OK on the intro card. The target, as the script drew it (the draw
-    # follows the frame the game opens on).
+    # Walked into the terminal once the act has faded in from black (from
+    # frame 75), OK on the intro card.
+    walk_in='-Place -3.3 5.0 90 -Hold 75 w*150 -Drag 200 912,480'
+    # The target, as the script drew it: the draw follows the frame the game
+    # opens on, and this one needs no slider and lines the phases up soon
+    # (won by frame 425).
     # shellcheck disable=SC2086
     "$starwake" -Episode 1 -windowed $walk_in -Report 300 -Frames 300 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
