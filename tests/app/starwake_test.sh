@@ -2724,15 +2724,13 @@ walk-past-*)
     # A small window: the walks' frames draw quickly.
     window_size 320 180
     for ms in 16 250; do
-        # Frames of s seconds, and of a walk of d metres: at 3 m/s after 0.6 s
-        # getting going; at four frames a second the keys' ramp takes frames,
-        # not seconds: twenty frames go 1.85 m with the coasting after them,
-        # each frame more 0.17 m.
-        frames() { echo "$1 $ms" | awk '{ f = $1 * 1000 / $2; print (f == int(f)) ? f : int(f) + 1 }'; }
-        if [ "$ms" = 250 ]; then ramp=20 stop=20; else ramp=$(frames 0.6) stop=$(frames 0.8); fi
-        walking() {
-            echo "$1" | awk -v ms="$ms" -v ramp="$ramp" '{ print int(ms == 250 ? ($1 > 1.85 ? ($1 - 1.85) / 0.17 : 0) : $1 / 3 * 1000 / ms) + 1 + ramp }'
-        }
+        # Frames of s seconds of game time (the clock takes at most 0.08 s of a
+        # frame), and of a walk of d metres: "w" held t seconds from standing
+        # goes 3t - 0.2 m with the coasting after the release (at both rates).
+        step=$(echo "$ms" | awk '{ print ($1 > 80 ? 80 : $1) / 1000 }')
+        frames() { echo "$1 $step" | awk '{ f = $1 / $2; print (f == int(f)) ? f : int(f) + 1 }'; }
+        stop=$(frames 0.8)
+        walking() { echo "$1 $step" | awk '{ print int(($1 + 0.2) / 3 / $2) + 1 }'; }
         at=30 args="" n=0
         IFS=,
         for walk in $walks; do
@@ -2763,7 +2761,7 @@ walk-past-*)
             esac
         fi
         push=$((at + 3 + stop))
-        hold=$((ramp + $(frames 1)))
+        hold=$(frames 1.6)
         end=$((push + hold + stop))
         # shellcheck disable=SC2086
         "$starwake" -Episode 1 -windowed -FrameMs $ms $args -PlaceAt $at $x $z $heading -Report $push \
@@ -2964,8 +2962,12 @@ beacon-held-win)
             }
             printf "%s%d,%d", sep, cx - r * sin(b * 3.14159265 / 180) + 0.5, cy - r * cos(b * 3.14159265 / 180) + 0.5 }'
     }
-    walk_in='-Place -3.3 5.0 90 -Hold 4 w*150 -Drag 200 912,480'
-    # The target, as the script drew it.
+    # Walked into the terminal once the act has faded in from black (from
+    # frame 75), OK on the intro card.
+    walk_in='-Place -3.3 5.0 90 -Hold 75 w*150 -Drag 200 912,480'
+    # The target, as the script drew it: the draw follows the frame the game
+    # opens on, and this one needs no slider and lines the phases up soon
+    # (won by frame 425).
     # shellcheck disable=SC2086
     "$starwake" -Episode 1 -windowed $walk_in -Report 300 -Frames 300 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
@@ -2979,7 +2981,7 @@ beacon-held-win)
     # the right of it, where it ends on the result panel's OK (912, 480),
     # held there 300 frames through the lock and the win, then let go.
     left=$(arc 350 480 30 180 "$(awk -v a="$amp" 'BEGIN { print 180 - 360 * a }')")
-    from=$(awk -v f="$freq" 'BEGIN { a = 270 + 360 * f; print (a >= 360 ? a - 360 : a) }')
+    from=$(awk -v f="$freq" 'BEGIN { print 270 + 360 * f }')
     out=$(for r in 30 60 90 120 150 180; do arc 706 480 $r "$from" "$from"; printf '>'; done)
     hold=$(awk 'BEGIN { for (i = 0; i < 300; i++) printf ">912,480" }')
     reports=""
@@ -3009,18 +3011,19 @@ beacon-pause-scope)
     pixel=$3
     esc=$(printf '\033')
     window_size 1280 720
-    # Walked into the beacon's terminal, OK on its intro card; Escape once the
-    # scope is in play, two pictures well after the pause screen is up. Right
-    # of the panel and of the traces (x 760 to 930, y 210 to 360) the scope's
-    # screen shows its dark face (its colour read left of the traces in play)
-    # but for the danger lines; right of the panel (x 660 on) the two
+    # Walked into the beacon's terminal once the act has faded in from black
+    # (1 s), OK on its intro card; Escape once the scope is in play, two
+    # pictures well after the pause screen is up. Right of the panel and of
+    # the traces, left of the signal meter (x 760 to 900, y 210 to 360), the
+    # scope's screen shows its dark face (its colour read left of the traces
+    # in play) but for the danger lines; right of the panel (x 660 on) the two
     # pictures are the same.
     for rate in 60 4; do
         if [ $rate = 60 ]; then
-            timing="-Place -3.3 5.0 90 -Hold 4 w*150 -Drag 200 912,480 -ScreenshotAt 300 $tmp/play.png -Hold 320 $esc*2"
+            timing="-Place -3.3 5.0 90 -Hold 60 w*150 -Drag 200 912,480 -ScreenshotAt 300 $tmp/play.png -Hold 320 $esc*2"
             timing="$timing -ScreenshotAt 420 $tmp/paused-a.png -ScreenshotAt 480 $tmp/paused-b.png -Frames 480"
         else
-            timing="-FrameMs 250 -Place -3.3 5.0 90 -Hold 2 w*24 -Drag 40 912,480 -ScreenshotAt 60 $tmp/play.png"
+            timing="-FrameMs 250 -Place -3.3 5.0 90 -Hold 12 w*24 -Drag 40 912,480 -ScreenshotAt 60 $tmp/play.png"
             timing="$timing -Hold 62 $esc*2 -ScreenshotAt 80 $tmp/paused-a.png -ScreenshotAt 90 $tmp/paused-b.png -Frames 90"
         fi
         # shellcheck disable=SC2086
@@ -3031,10 +3034,10 @@ beacon-pause-scope)
             fail "$rate frames a second: in play the scope's screen reads $face, not its dark face"
         for shot in paused-a paused-b; do
             # shellcheck disable=SC2086
-            near=$("$pixel" -near "$tmp/$shot.png" $face 12 760 210 170 150 | cut -d' ' -f1) ||
+            near=$("$pixel" -near "$tmp/$shot.png" $face 12 760 210 140 150 | cut -d' ' -f1) ||
                 fail "the screenshot was not read"
-            [ "$near" -ge 23500 ] ||
-                fail "$rate frames a second, $shot: only $near of 25500 pixels of the scope right of its traces are its colour ($face): the room shows through"
+            [ "$near" -ge 19000 ] ||
+                fail "$rate frames a second, $shot: only $near of 21000 pixels of the scope right of its traces are its colour ($face): the room shows through"
         done
         changed=$("$pixel" -changed "$tmp/paused-a.png" "$tmp/paused-b.png") || fail "the screenshots were not read"
         box=$(echo "$changed" | cut -d' ' -f2-)
