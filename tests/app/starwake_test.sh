@@ -497,8 +497,8 @@ circuit_wires() {
 # taken, the act quit and started again, the circuit solved (its checkpoint)
 # and EXIT GAME; further switches (a report) follow. The walk right turns the
 # camera after the player (across the view it follows), which leaves "w"
-# leading to the circuit's terminal (at the walk's speed "d" held 170 to 180
-# frames does: fewer pass above the box, more below it).
+# leading to the circuit's terminal ("d" held 170 to 180 frames does: after
+# fewer "w" passes the box on its far side, after more on the room's front).
 play_to_circuit_checkpoint() {
     esc=$(printf '\033')
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
