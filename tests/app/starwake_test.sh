@@ -497,7 +497,8 @@ circuit_wires() {
 # taken, the act quit and started again, the circuit solved (its checkpoint)
 # and EXIT GAME; further switches (a report) follow. The walk right turns the
 # camera after the player (across the view it follows), which leaves "w"
-# leading to the circuit's terminal.
+# leading to the circuit's terminal ("d" held 170 to 180 frames does: after
+# fewer "w" passes the box on its far side, after more on the room's front).
 play_to_circuit_checkpoint() {
     esc=$(printf '\033')
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
@@ -1104,8 +1105,8 @@ game-hold)
     # The continue run's walk from the act's first frame (the card's pop-up
     # closed on the way) into the circuit's terminal; its intro panel stands
     # from frame 820 to 890, when its OK is pressed; the board is solved at 960
-    # and its result closed at 1070.
-    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*118 w*235" -Drag 900 "730,380" \
+    # and its result closed at 1070. "d" held 124 to 136 frames leads into it.
+    "$starwake" -Episode 1 -windowed -Hold 330 "a*60 .*10 $esc*2 .*40 d*130 w*235" -Drag 900 "730,380" \
         -Drag 960 "${blue#>} ${red#>}" -Drag 1070 "730,380" -ScreenshotAt 820 "$tmp/held-a.png" \
         -ScreenshotAt 890 "$tmp/held-b.png" -ScreenshotAt 1120 "$tmp/after-a.png" -ScreenshotAt 1140 "$tmp/after-b.png" \
         -Report 1145 -Frames 1150 >"$tmp/out" 2>"$tmp/err"
@@ -2376,9 +2377,9 @@ intro-after-quit)
     # 206) and YES; the episode row starts the act again, and the continue
     # run's walk (the card gone) leads into the same terminal.
     "$starwake" -windowed -Type 520 "$(printf 'rovan\r')" -ClickTap -Click 900 "296,183" \
-        -Hold 1240 "a*60 .*10 $esc*2 .*40 d*175 w*235" -Drag 1810 "730,380" -Report 1700 \
+        -Hold 1240 "a*60 .*10 $esc*2 .*40 d*130 w*235" -Drag 1810 "730,380" -Report 1700 \
         -Hold 1900 "$esc*2" -Drag 1980 "224,206 728,380" -Drag 2250 "296,183" \
-        -Hold 2590 "a*60 .*32 d*185 w*225" -ScreenshotAt 3000 "$tmp/again.png" -Report 3000 \
+        -Hold 2590 "a*60 .*32 d*175 w*225" -ScreenshotAt 3000 "$tmp/again.png" -Report 3000 \
         -Frames 3000 >"$tmp/out" 2>"$tmp/err"
     expect_status $? 0
     [ "$(grep -c '^MiniGame: CIRCUIT$' "$tmp/out")" -eq 2 ] ||
