@@ -909,6 +909,28 @@ int str_match(lua_State *L)
     return FindAux(L, false);
 }
 
+// One step of gmatch with the pattern "%" cl "+", a class repeated ("%d+",
+// "%a+", "%S+"), the commonest walk: the plan a search reads from the
+// pattern is known, and the next run of the class is the match, found with
+// two runs over the bytes and no matcher state.
+int ClassWalkStep(lua_State *L, TaggedValue *up, const char *s, size_t ls, ptrdiff_t start, int cl)
+{
+    if (start > static_cast<ptrdiff_t>(ls))
+        return 0;
+    const char *end = s + ls;
+    const char *src = s + start;
+    bool digits = (cl | 0x20) == 'd';
+    // The run of the complement (a capital letter complements), then the
+    // match, at least one byte.
+    src += digits ? DigitRun(src, end - src, cl != 'd') : ClassRun(src, end - src, cl ^ 0x20);
+    if (src == end)
+        return 0;
+    ptrdiff_t n = digits ? DigitRun(src, end - src, cl == 'd') : ClassRun(src, end - src, cl);
+    setnvalue(&up[2], static_cast<lua_Number>(static_cast<lua_Integer>(src + n - s)));
+    lua_pushlstring(L, src, static_cast<size_t>(n));
+    return 1;
+}
+
 // The iterator gmatch returns. Its upvalues: the subject, the pattern, and
 // where the next search starts.
 int gmatch_aux(lua_State *L)
@@ -917,23 +939,27 @@ int gmatch_aux(lua_State *L)
     const char *s;
     size_t ls = 0;
     const char *p;
+    size_t lp = 0;
     ptrdiff_t start;
     if (ttisstring(&up[0]) && ttisstring(&up[1]) && ttisnumber(&up[2])) {
         // As gmatch made them: read in place, without the interface's checks.
         s = svalue(&up[0]);
         ls = tsvalue(&up[0])->length;
         p = svalue(&up[1]);
+        lp = tsvalue(&up[1])->length;
         start = lua_number2int(nvalue(&up[2]));
     } else {
         // lua_setupvalue may have put anything there.
         s = lua_tolstring(L, lua_upvalueindex(1), &ls);
-        p = lua_tostring(L, lua_upvalueindex(2));
+        p = lua_tolstring(L, lua_upvalueindex(2), &lp);
         start = static_cast<ptrdiff_t>(lua_tointeger(L, lua_upvalueindex(3)));
     }
-    MatchState ms;
-    InitMatch(&ms, L, s, ls, p);
     if (start < 0)
         start = 0;
+    if (p != nullptr && lp == 3 && p[0] == ESCAPE && p[2] == '+' && IsClassLetter(static_cast<unsigned char>(p[1])))
+        return ClassWalkStep(L, up, s, ls, start, static_cast<unsigned char>(p[1]));
+    MatchState ms;
+    InitMatch(&ms, L, s, ls, p);
     SearchPlan plan = ReadSearchPlan(&ms, p, s + start > ms.srcEnd);
     for (const char *src = s + start; src <= ms.srcEnd; src++) {
         src = NextCandidate(&ms, plan.first, src);
