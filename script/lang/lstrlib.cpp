@@ -427,6 +427,13 @@ ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
     }
 }
 
+// The length of the run of bytes at s (n at most) that match the escaped
+// class %cl, digits included (a capital complements).
+inline ptrdiff_t EscapedClassRun(const char *s, ptrdiff_t n, int cl)
+{
+    return (cl | 0x20) == 'd' ? DigitRun(s, n, cl == 'd') : ClassRun(s, n, cl);
+}
+
 // The length of the run of bytes at s (n at most) whose membership of the
 // set p..ec (p at its '[', ec at its ']') is want. Each byte value is looked
 // up in the set once, however often it comes.
@@ -455,10 +462,7 @@ ptrdiff_t ItemRun(const char *s, ptrdiff_t n, const char *p, const char *ep)
 {
     switch (*p) {
     case '.': return n;
-    case ESCAPE:
-        if ((p[1] | 0x20) == 'd')
-            return DigitRun(s, n, p[1] == 'd');
-        return ClassRun(s, n, static_cast<unsigned char>(*(p + 1)));
+    case ESCAPE: return EscapedClassRun(s, n, static_cast<unsigned char>(p[1]));
     case '[': return SetRun(s, n, p, ep - 1, true);
     default: {
         char c = *p;
@@ -790,10 +794,8 @@ const char *NextCandidate(const MatchState *ms, const FirstItem &f, const char *
         skip = byteAt(static_cast<unsigned char>(*f.p));
     } else {
         int cl = static_cast<unsigned char>(f.p[1]);
-        if ((cl | 0x20) == 'd')
-            skip = DigitRun(s, n, cl != 'd'); // the run of the complement
-        else
-            skip = IsClassLetter(cl) ? ClassRun(s, n, cl ^ 0x20) /* the run of the complement */ : byteAt(cl);
+        // A class: the run of its complement; any other escaped byte stands for itself.
+        skip = IsClassLetter(cl) ? EscapedClassRun(s, n, cl ^ 0x20) : byteAt(cl);
     }
     return skip < n ? s + skip : nullptr;
 }
@@ -919,13 +921,12 @@ int ClassWalkStep(lua_State *L, TaggedValue *up, const char *s, size_t ls, ptrdi
         return 0;
     const char *end = s + ls;
     const char *src = s + start;
-    bool digits = (cl | 0x20) == 'd';
     // The run of the complement (a capital letter complements), then the
     // match, at least one byte.
-    src += digits ? DigitRun(src, end - src, cl != 'd') : ClassRun(src, end - src, cl ^ 0x20);
+    src += EscapedClassRun(src, end - src, cl ^ 0x20);
     if (src == end)
         return 0;
-    ptrdiff_t n = digits ? DigitRun(src, end - src, cl == 'd') : ClassRun(src, end - src, cl);
+    ptrdiff_t n = EscapedClassRun(src, end - src, cl);
     setnvalue(&up[2], static_cast<lua_Number>(static_cast<lua_Integer>(src + n - s)));
     lua_pushlstring(L, src, static_cast<size_t>(n));
     return 1;
