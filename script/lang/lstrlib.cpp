@@ -427,6 +427,13 @@ ptrdiff_t ClassRun(const char *s, ptrdiff_t n, int cl)
     }
 }
 
+// The length of the run of bytes at s (n at most) that match the escaped
+// class %cl, digits included (a capital complements).
+inline ptrdiff_t EscapedClassRun(const char *s, ptrdiff_t n, int cl)
+{
+    return (cl | 0x20) == 'd' ? DigitRun(s, n, cl == 'd') : ClassRun(s, n, cl);
+}
+
 // The length of the run of bytes at s (n at most) whose membership of the
 // set p..ec (p at its '[', ec at its ']') is want. Each byte value is looked
 // up in the set once, however often it comes.
@@ -455,10 +462,7 @@ ptrdiff_t ItemRun(const char *s, ptrdiff_t n, const char *p, const char *ep)
 {
     switch (*p) {
     case '.': return n;
-    case ESCAPE:
-        if ((p[1] | 0x20) == 'd')
-            return DigitRun(s, n, p[1] == 'd');
-        return ClassRun(s, n, static_cast<unsigned char>(*(p + 1)));
+    case ESCAPE: return EscapedClassRun(s, n, static_cast<unsigned char>(p[1]));
     case '[': return SetRun(s, n, p, ep - 1, true);
     default: {
         char c = *p;
@@ -790,10 +794,8 @@ const char *NextCandidate(const MatchState *ms, const FirstItem &f, const char *
         skip = byteAt(static_cast<unsigned char>(*f.p));
     } else {
         int cl = static_cast<unsigned char>(f.p[1]);
-        if ((cl | 0x20) == 'd')
-            skip = DigitRun(s, n, cl != 'd'); // the run of the complement
-        else
-            skip = IsClassLetter(cl) ? ClassRun(s, n, cl ^ 0x20) /* the run of the complement */ : byteAt(cl);
+        // A class: the run of its complement; any other escaped byte stands for itself.
+        skip = IsClassLetter(cl) ? EscapedClassRun(s, n, cl ^ 0x20) : byteAt(cl);
     }
     return skip < n ? s + skip : nullptr;
 }
@@ -909,6 +911,27 @@ int str_match(lua_State *L)
     return FindAux(L, false);
 }
 
+// One step of gmatch with the pattern "%" cl "+", a class repeated ("%d+",
+// "%a+", "%S+"), the commonest walk: the plan a search reads from the
+// pattern is known, and the next run of the class is the match, found with
+// two runs over the bytes and no matcher state.
+int ClassWalkStep(lua_State *L, TaggedValue *up, const char *s, size_t ls, ptrdiff_t start, int cl)
+{
+    if (start > static_cast<ptrdiff_t>(ls))
+        return 0;
+    const char *end = s + ls;
+    const char *src = s + start;
+    // The run of the complement (a capital letter complements), then the
+    // match, at least one byte.
+    src += EscapedClassRun(src, end - src, cl ^ 0x20);
+    if (src == end)
+        return 0;
+    ptrdiff_t n = EscapedClassRun(src, end - src, cl);
+    setnvalue(&up[2], static_cast<lua_Number>(static_cast<lua_Integer>(src + n - s)));
+    lua_pushlstring(L, src, static_cast<size_t>(n));
+    return 1;
+}
+
 // The iterator gmatch returns. Its upvalues: the subject, the pattern, and
 // where the next search starts.
 int gmatch_aux(lua_State *L)
@@ -917,23 +940,27 @@ int gmatch_aux(lua_State *L)
     const char *s;
     size_t ls = 0;
     const char *p;
+    size_t lp = 0;
     ptrdiff_t start;
     if (ttisstring(&up[0]) && ttisstring(&up[1]) && ttisnumber(&up[2])) {
         // As gmatch made them: read in place, without the interface's checks.
         s = svalue(&up[0]);
         ls = tsvalue(&up[0])->length;
         p = svalue(&up[1]);
+        lp = tsvalue(&up[1])->length;
         start = lua_number2int(nvalue(&up[2]));
     } else {
         // lua_setupvalue may have put anything there.
         s = lua_tolstring(L, lua_upvalueindex(1), &ls);
-        p = lua_tostring(L, lua_upvalueindex(2));
+        p = lua_tolstring(L, lua_upvalueindex(2), &lp);
         start = static_cast<ptrdiff_t>(lua_tointeger(L, lua_upvalueindex(3)));
     }
-    MatchState ms;
-    InitMatch(&ms, L, s, ls, p);
     if (start < 0)
         start = 0;
+    if (p != nullptr && lp == 3 && p[0] == ESCAPE && p[2] == '+' && IsClassLetter(static_cast<unsigned char>(p[1])))
+        return ClassWalkStep(L, up, s, ls, start, static_cast<unsigned char>(p[1]));
+    MatchState ms;
+    InitMatch(&ms, L, s, ls, p);
     SearchPlan plan = ReadSearchPlan(&ms, p, s + start > ms.srcEnd);
     for (const char *src = s + start; src <= ms.srcEnd; src++) {
         src = NextCandidate(&ms, plan.first, src);

@@ -132,6 +132,10 @@ private:
         }
         if (eMode == Mode::Reset)
         {
+            // Reset only once the client has sent: a reset before the client's
+            // connect has seen the handshake makes the connect fail instead.
+            pollfd entry{iSocket, POLLIN, 0};
+            poll(&entry, 1, 2000);
             linger hard{1, 0};
             setsockopt(iSocket, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
             close(iSocket);

@@ -303,9 +303,10 @@ TEST_F(StringLibTest, SearchesFindWhatAnAttemptAtEveryByteFinds)
 // start positions, anchors, counts, zero bytes and sets.
 TEST_F(StringLibTest, SingleItemRunsMatchAsTheMatcherDoes)
 {
-    ASSERT_EQ(Run("local subjects = {'12ab,345 x6789,,0', '7', '', 'abc', ',,', 'x\\0\\0y  z9', 'aXbXXc-]-'}\n"
+    ASSERT_EQ(Run("local subjects = {'12ab,345 x6789,,0', '7', '', 'abc', ',,', 'x\\0\\0y  z9', 'aXbXXc-]-', "
+                  "'Fe0_\\t\\1!zZ'}\n"
                   "local items = {'%d', '%D', '%a', '%s', '%S', '%z', 'x', ',', '[^,]', '[%d]', '[b-z]', '[%]%-]', "
-                  "'%-', '%.'}\n"
+                  "'%-', '%.', '%w', '%W', '%x', '%l', '%U', '%p', '%c', '%A'}\n"
                   "local function two(a, b) return tostring(a) .. ',' .. tostring(b) end\n"
                   "local bad = ''\n"
                   "for _, s in ipairs(subjects) do for _, item in ipairs(items) do\n"
