@@ -130,9 +130,14 @@ bool KeepBodyInView(OvSgAdventureGame_CameraController& rController, const OvVec
     d = d * (1.0f / fAcross);
     const bool bWalkingAway = walk.x * d.x + walk.z * d.z < -kAwayFromCamera;
     const OvVector3 s = OvVector3(0.0f, 1.0f, 0.0f).Cross(d);
-    // The camera's point at its own height and the full distance, the bearing
-    // turned by a (the sense the bearing input turns it).
-    const float fRise = std::clamp(std::sin(D * fCameraPitch) / D, -1.0f, 1.0f);
+    // The camera's point at the full distance, the bearing turned by a (the
+    // sense the bearing input turns it), at the lower of its own height and
+    // the one it stands at: a camera climbed over cover sinks back to its own,
+    // but one left below it stays there while the player stands (a step down
+    // off the ledge lowers it 0.4 m), and low cover hid the knees from it that
+    // its own height sees over.
+    const float fOwnRise = std::clamp(std::sin(D * fCameraPitch) / D, -1.0f, 1.0f);
+    const float fRise = std::min(fOwnRise, toCamera.y / toCamera.Length());
     const float fFlat = std::sqrt(1.0f - fRise * fRise);
     auto cameraAt = [&](float a) {
         return L + ((d * std::cos(a) - s * std::sin(a)) * fFlat + OvVector3(0.0f, fRise, 0.0f)) * D;
