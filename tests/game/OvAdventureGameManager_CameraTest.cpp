@@ -573,6 +573,69 @@ TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyOnceThePlayerH
     pPhysics->m_World.RemoveObject(&cover);
 }
 
+// The knees are looked for from where the camera stands when that is below
+// its own height (a step down off the ledge leaves it there while the player
+// stands): a block 0.98 m high a metre behind the player is seen over from
+// the camera's own height, but hides the knees from 0.4 m lower, and with
+// nothing in the way the low camera stays put.
+TEST_F(ActorCameraTest, CoverIsLookedForFromTheCamerasHeightWhenItStandsBelowItsOwn)
+{
+    OvCollisionCache::Install();
+    auto pPhysics = std::make_unique<OvPhysicsManager>();
+    pPhysics->m_uiExtFlags |= Bnf_Static;
+    CameraActor actor(*m_pManager);
+    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
+    m_pManager->SetPlayer(actor.m_pActor);
+    m_pManager->m_bCameraHeightCorrection = 0;
+    m_Recorder.m_fDelta = 0.125f;
+    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 0.49f, 0.05f));
+    pShape->SetCollisionGroup(1);
+    OvCollisionObject cover;
+    cover.SetShape(pShape);
+    OvMatrix44 at;
+    at.SetRow(3, OvVector3(0, 0.49f, -1.0f));
+    cover.SetTransform(at, true);
+
+    struct Case
+    {
+        const char* pcName;
+        float fBelow;   // m the camera stands below its own height
+        bool bCover;
+        bool bSwing;
+    };
+    const Case cases[] = {
+        {"at its own height, over the block", 0.0f, true, false},
+        {"0.4 m below, the block hides the knees", 0.4f, true, true},
+        {"0.4 m below, nothing in the way", 0.4f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcName);
+        m_pManager->SetCameraTargetActor(nullptr);
+        m_pManager->SetCameraTargetActor(actor.m_pActor);
+        Camera().Update();   // makes the probe ray
+        ASSERT_NE(Camera().GetCollisionRay(), nullptr);
+        if (c.bCover)
+            pPhysics->m_World.AddObject(&cover);
+        const OvVector3 L = Camera().TargetLookPoint();
+        const OvVector3 toCamera = Camera().m_vPositionTarget - L;
+        const float fRise = toCamera.y - c.fBelow;
+        const OvVector3 back = OvVector3(toCamera.x, 0.0f, toCamera.z) * (1.0f / std::hypot(toCamera.x, toCamera.z));
+        Camera().m_vPositionTarget =
+            L + back * std::sqrt(toCamera.LengthSquared() - fRise * fRise) + OvVector3(0.0f, fRise, 0.0f);
+        Camera().m_PositionSpring.Snap(Camera().m_vPositionTarget);
+        actor.m_pActor->m_vMoveDirection = OvVector3();
+        for (int i = 0; i < 9; ++i)   // stood 1.125 s
+            m_pManager->UpdateFollowCamera();
+        if (c.bSwing)
+            EXPECT_GT(std::fabs(Camera().m_fBearingTarget), 0.1f) << "a swing round the block";
+        else
+            EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, 0.0f) << "no swing";
+        if (c.bCover)
+            pPhysics->m_World.RemoveObject(&cover);
+    }
+}
+
 TEST_F(ActorCameraTest, LockingBlendsToTheLocatorsUntilFreed)
 {
     CameraActor actor(*m_pManager);
