@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/OvAdventureGameCameraHooks.h"
+#include "runtime/OvClockManagerBase.h"
 #include "tools/demo/OvDemoEpisode.h"
 
 class OvDemoTerminalCameraRunTest : public OvDemoGamesRunTest
@@ -195,7 +196,10 @@ TEST_F(OvDemoTerminalCameraRunTest, ThePlayerStaysInViewWalkingUpToEachTerminalA
 // Beside the gold pillar at the nano terminal a player looking round turns
 // the camera through the pillar, which holds it in at the player's head: the
 // camera climbs to look down over the pillar, so the player is out of view
-// for a second at most, at 4 frames a second as at 60 (it was for seconds).
+// for a second of game time at most, at 4 frames a second as at 60 (it was for
+// seconds). The game's clock gives a slow frame at most its cap of game time,
+// as it does here: a longer one (0.25 s) stepped a quick walk 0.75 m into the
+// pillar and overshot its turn, which the game never does.
 TEST_F(OvDemoTerminalCameraRunTest, LookingRoundBesideThePillarAtTheNanoTerminalLosesThePlayerForASecondAtMost)
 {
     ASSERT_NE(LoadActWithGames(), nullptr);
@@ -206,15 +210,15 @@ TEST_F(OvDemoTerminalCameraRunTest, LookingRoundBesideThePillarAtTheNanoTerminal
             for (const uint32_t uiKey : {uint32_t('d'), uint32_t('a')})
             {
                 Put(0.0f, at[0], at[1]);
-                m_fFrameSeconds = fFrameSeconds;
+                m_fFrameSeconds = std::min(fFrameSeconds, OV_CLOCK_MAX_SAMPLE);
                 Key(true, uiKey);
                 float fOut = 0.0f, fLongest = 0.0f;
                 std::string why;
-                for (int i = 0; i < int(std::lround(6.0f / fFrameSeconds)); ++i)
+                for (int i = 0; i < int(std::lround(6.0f / m_fFrameSeconds)); ++i)
                 {
                     MiniGameFrame();
                     const std::string now = WhyNotInView();
-                    fOut = now.empty() ? 0.0f : fOut + fFrameSeconds;
+                    fOut = now.empty() ? 0.0f : fOut + m_fFrameSeconds;
                     if (fOut > fLongest)
                         why = now;
                     fLongest = std::max(fLongest, fOut);
