@@ -340,7 +340,7 @@ void OvAdventureGame_OverlayManager::Fade(bool bOn)
         return;
     }
     m_Overlays.m_bFadeRequested = 1;
-    if (m_Overlays.m_bFadeShown || m_Overlays.m_bTitleShown || IsUiMenuScreenOpen())
+    if (m_Overlays.m_bFadeShown || m_Overlays.m_bTitleShown || IsUiMenuScreenOpen() || OvIsMiniGameRunning())
         return;
     m_Overlays.m_bFadeShown = 1;
     Scenes().PlayObjectLabels(kFade, kAnimEnd, kAnimStart, kEased, true);

@@ -5,6 +5,7 @@
 #include "core/OvStringIdHash.h"
 #include "game/OvAdventureGameHud.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameMiniGames.h"
 #include "game/OvSgPropNode.h"
 #include "game/hud/OvAdventureGame_HudManager.h"
 #include "platform/OvInputManager.h"
@@ -458,7 +459,7 @@ void OvAdventureGame_Overlays::CutLetterBox(bool bOn)
     if (bOn)
     {
         m_bLetterBoxRequested = 1;
-        if (m_bLetterBoxShown || m_bTitleShown || IsUiMenuScreenOpen())
+        if (m_bLetterBoxShown || m_bTitleShown || IsUiMenuScreenOpen() || OvIsMiniGameRunning())
             return;
         DropObjectiveNotice();
         m_bLetterBoxShown = 1;
@@ -479,7 +480,7 @@ void OvAdventureGame_Overlays::CutFade(bool bOn)
     if (bOn)
     {
         m_bFadeRequested = 1;
-        if (m_bFadeShown || m_bTitleShown || IsUiMenuScreenOpen())
+        if (m_bFadeShown || m_bTitleShown || IsUiMenuScreenOpen() || OvIsMiniGameRunning())
             return;
         m_bFadeShown = 1;
         JumpTo(kFade, kAnimStart, false);
@@ -492,10 +493,8 @@ void OvAdventureGame_Overlays::CutFade(bool bOn)
     JumpTo(kFade, kAnimEnd, false);
 }
 
-void OvAdventureGame_Overlays::ShowTitles()
+void OvAdventureGame_Overlays::PutCoverAside()
 {
-    if (m_bTitleShown)
-        return;
     if (m_bFadeShown)
     {
         CutFade(false);
@@ -506,6 +505,13 @@ void OvAdventureGame_Overlays::ShowTitles()
         CutLetterBox(false);
         m_bLetterBoxRequested = 1;
     }
+}
+
+void OvAdventureGame_Overlays::ShowTitles()
+{
+    if (m_bTitleShown)
+        return;
+    PutCoverAside();
     StopAllMenuSounds();
     m_bTitleShown = 1;
     PlayMenuSound(kMenuSoundTitle);
@@ -826,7 +832,13 @@ void OvAdventureGame_Overlays::Update()
     if (m_bTitleShown && Scenes().IsObjectAnimationDone(kTempTitle))
         HideTitle();
 
-    if (!m_bTitleShown && !IsUiMenuScreenOpen())
+    // A terminal's game opened under the fade or between the bars (the act's
+    // opening, whose script waits while the game holds the world) shows over
+    // the room as always; the cover comes back once the game has gone, and the
+    // opening goes on from there.
+    if (OvIsMiniGameRunning())
+        PutCoverAside();
+    else if (!m_bTitleShown && !IsUiMenuScreenOpen())
     {
         if (m_bLetterBoxRequested && !m_bLetterBoxShown)
         {

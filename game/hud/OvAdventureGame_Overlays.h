@@ -149,4 +149,7 @@ private:
     void FinishClose(uint32_t uiFrame, int32_t& rbOpen, int32_t& rbCloseRequested, bool bReleaseModal);
     void UpdateVehicleButtons();
     bool ClockFrozen() const;
+    // The fade and the bars cut away, each still requested: the update cuts them
+    // back in once nothing stands in front of the room.
+    void PutCoverAside();
 };

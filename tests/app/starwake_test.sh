@@ -434,6 +434,14 @@
 #                 "s" held 1 s turns the body and walks it back along its
 #                 line (at least 0.8 m, at most 0.3 m aside). At 60
 #                 frames a second and at 120 ms a frame.
+#   opening-terminal the ring of lights walked into from the act's start
+#                 while the opening's black still stands (its game up before
+#                 the fade's first second is over): the intro panel shows over
+#                 the room, not over black (third argument: the PNG pixel
+#                 reader; the room beside the panel on both sides). At 60
+#                 frames a second and at 120 ms a frame; at 60 also a lost
+#                 round closed by its OK: the opening goes on and ends with the
+#                 objective notice.
 # Usage: starwake_test.sh <case> <starwake> [<ovdemo> | <png pixel reader (hud)>] [<word lister (ocr)>]
 set -u
 case_name=$1
@@ -3149,6 +3157,41 @@ nano-again)
         games=$(grep -a '^MiniGame: ' "$tmp/out" | awk '{ print $2 }' | tr '\n' ' ')
         [ "$games" = "NANO none NANO " ] ||
             fail "at $ms ms a frame, lost, closed and walked into again, the nano gave: $games ($(grep -a '^Player: \|^Camera: ' "$tmp/out" | tr '\n' ' '))"
+    done
+    ;;
+opening-terminal)
+    [ -n "${DISPLAY:-}" ] || fail "needs an X display (run under xvfb-run)"
+    pixel=$3
+    window_size 1280 720
+    # Per rate: the frame length in ms (0: 1/60 s), the last frame inside the
+    # opening's black second (the clock takes at most 0.08 s of a frame) and
+    # the frame of the picture, the intro panel up.
+    for rate in "0 55 150" "120 11 30"; do
+        set -- $rate
+        ms=$1 black=$2 shot=$3
+        args=""
+        [ "$ms" = 0 ] || args="-FrameMs $ms"
+        # At 60 frames a second the round is lost as in walk-past-lights: OK on
+        # the intro at 200, STOP missed at 222, the result panel's OK at 320.
+        [ "$ms" != 0 ] || args="-Drag 200 912,480 -Drag 222 628,592 -Drag 320 880,440 -Report 400 -Report 700"
+        # shellcheck disable=SC2086
+        "$starwake" -Episode 1 -windowed $args -Place -3.0 8.8 0 -Hold 2 "w*150" -Report "$black" \
+            -ScreenshotAt "$shot" "$tmp/panel.png" -Frames $((ms == 0 ? 700 : shot)) >"$tmp/out" 2>"$tmp/err"
+        expect_status $? 0
+        games=$(grep -a '^MiniGame: ' "$tmp/out" | awk '{ print $2 }' | tr '\n' ' ')
+        case "$games" in
+        LIGHTS*) ;;
+        *) fail "at $ms ms a frame the lights were not open within the opening's black second: $games" ;;
+        esac
+        for at in "100 650" "1180 650"; do
+            rgb=$("$pixel" "$tmp/panel.png" $at) || fail "the screenshot was not read"
+            echo "$rgb" | awk '{ exit !(NF == 3 && $1 + $2 + $3 > 90) }' ||
+                fail "at $ms ms a frame, beside the lights' intro panel at $at: $rgb, black, not the room"
+        done
+        [ "$ms" = 0 ] || continue
+        [ "$games" = "LIGHTS none none " ] || fail "lost and closed, the lights gave: $games"
+        grep -a '^Hud: drawn' "$tmp/out" | tail -n 1 | grep -q 'notice 1' ||
+            fail "the opening did not go on after the game: no objective notice ($(grep -a '^Hud: drawn' "$tmp/out" | tr '\n' ' '))"
     done
     ;;
 walk-front-edge | walk-walls)

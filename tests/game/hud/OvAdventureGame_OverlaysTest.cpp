@@ -10,6 +10,7 @@
 
 #include "OvOverlayTestFixture.h"
 #include "game/OvAdventureGameManager.h"
+#include "game/OvAdventureGameMiniGames.h"
 #include "game/OvAdventureGameProfileServices.h"
 #include "game/ProfileTree.h"
 #include "script/LuaBoundObject.h"
@@ -266,6 +267,48 @@ TEST_F(OverlayTest, TitlesCutTheFadeAndBarsAwayAndBackAndRunTheCallbackOnce)
     ASSERT_TRUE(FramesUntilDone("POPUP\\TEMPTITLE"));
     Frame(2);
     EXPECT_EQ(g_PropRecords.size(), 1u) << "a later card without a new callback runs nothing";
+}
+
+// A terminal's game as the overlay sees it: running or not.
+class FakeMiniGames : public OvNodeBase, public OvAdventureGameMiniGames
+{
+public:
+    bool IsRunning() const override { return m_bRunning; }
+    bool IsShowingResult() const override { return false; }
+    std::string GetMiniGameName() const override { return ""; }
+    void SetMiniGameName(const std::string&) override {}
+    void ResetMiniGames() override {}
+    bool m_bRunning = false;
+};
+
+TEST_F(OverlayTest, AGameOpenedUnderTheFadeAndBarsShowsOverTheRoomAndTheCoverComesBackAfterIt)
+{
+    FakeMiniGames games;
+    games.m_uiExtFlags |= Bnf_Static;
+    Overlay().CutFade(true);
+    Overlay().CutLetterBox(true);
+    ASSERT_EQ(Overlay().m_bFadeShown, 1);
+    ASSERT_EQ(Overlay().m_bLetterBoxShown, 1);
+    OvNodeBase* pSavedSlot = g_pMiniGameManagerSlot;
+    g_pMiniGameManagerSlot = &games;
+
+    games.m_bRunning = true;
+    Frame();
+    EXPECT_EQ(Overlay().m_bFadeShown, 0);
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
+    EXPECT_EQ(FrameOf("POPUP\\FADE"), OV_POPUP_FADE_CLEAR);
+    m_pOverlay->Fade(true);
+    Overlay().CutLetterBox(true);
+    Frame();
+    EXPECT_EQ(Overlay().m_bFadeShown, 0) << "nothing covers the game";
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 0);
+
+    games.m_bRunning = false;
+    Frame();
+    EXPECT_EQ(Overlay().m_bFadeShown, 1);
+    EXPECT_EQ(Overlay().m_bLetterBoxShown, 1);
+    EXPECT_EQ(FrameOf("POPUP\\FADE"), OV_POPUP_FADE_DARK) << "cut back on";
+    g_pMiniGameManagerSlot = pSavedSlot;
 }
 
 TEST_F(OverlayTest, ScriptLetterBoxCutsInAtTheNextUpdateAndAnimatesOut)
