@@ -85,12 +85,14 @@ struct ShownPause : OvNodeBase, OvAdventureGamePause
     bool m_bShown = false;
 };
 
-// The player the camera follows 3 m behind, with a wall 1.5 m behind it,
-// between it and the camera: it hides the whole body, which shows from 45
-// degrees round.
+// The player the camera follows 3 m behind, with a block 1.2 m wide between
+// it and the camera, standing on the floor: by default a wall 3 m high 1.5 m
+// behind the player, which hides the whole body (it shows from 45 degrees
+// round); a lower one hides only the knees.
 struct CoveredPlayer
 {
-    explicit CoveredPlayer(OvAdventureGameManager& rManager) : m_Actor(rManager)
+    explicit CoveredPlayer(OvAdventureGameManager& rManager, float fHalfHeight = 1.5f, float fBehind = 1.5f)
+        : m_Actor(rManager)
     {
         OvCollisionCache::Install();
         m_pPhysics = std::make_unique<OvPhysicsManager>();
@@ -100,21 +102,26 @@ struct CoveredPlayer
         rManager.SetCameraTargetActor(m_Actor.m_pActor);
         rManager.m_bCameraHeightCorrection = 0;
         rManager.m_pCameraController->Update();   // makes the probe ray
-        auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 1.5f, 0.05f));
+        auto* pShape = new OvCollShapeBox(OvVector3(0.6f, fHalfHeight, 0.05f));
         pShape->SetCollisionGroup(1);
         m_Cover.SetShape(pShape);
         OvMatrix44 at;
-        at.SetRow(3, OvVector3(0, 1.5f, -1.5f));
+        at.SetRow(3, OvVector3(0, fHalfHeight, -fBehind));
         m_Cover.SetTransform(at, true);
         m_pPhysics->m_World.AddObject(&m_Cover);
     }
     ~CoveredPlayer() { TakeCoverAway(); }
-    void TakeCoverAway()
+    void SetCovered(bool bCovered)
     {
-        if (m_bCovered)
+        if (bCovered == m_bCovered)
+            return;
+        if (bCovered)
+            m_pPhysics->m_World.AddObject(&m_Cover);
+        else
             m_pPhysics->m_World.RemoveObject(&m_Cover);
-        m_bCovered = false;
+        m_bCovered = bCovered;
     }
+    void TakeCoverAway() { SetCovered(false); }
 
     std::unique_ptr<OvPhysicsManager> m_pPhysics;   // made after the collision cache, gone after the actor
     CameraActor m_Actor;
@@ -520,26 +527,11 @@ TEST_F(ActorCameraTest, TheSwingIsKeptOutOfTheWalkUntilTheWalkEndsOrThePlayerTur
 // a short stop keeps the bearing the next press walks by.
 TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyOnceThePlayerHasStoodASecond)
 {
-    OvCollisionCache::Install();
-    auto pPhysics = std::make_unique<OvPhysicsManager>();
-    pPhysics->m_uiExtFlags |= Bnf_Static;
-    CameraActor actor(*m_pManager);
-    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
-    m_pManager->SetPlayer(actor.m_pActor);
-    m_pManager->SetCameraTargetActor(actor.m_pActor);
-    m_pManager->m_bCameraHeightCorrection = 0;
-    Camera().Update();   // makes the probe ray
-    ASSERT_NE(Camera().GetCollisionRay(), nullptr);
     // A block 1.3 m high a metre behind the player: the lines from the camera
     // 3 m behind pass over it at about 1.6 m to the chest and 1 m to the knees.
-    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 0.65f, 0.05f));
-    pShape->SetCollisionGroup(1);
-    OvCollisionObject cover;
-    cover.SetShape(pShape);
-    OvMatrix44 at;
-    at.SetRow(3, OvVector3(0, 0.65f, -1.0f));
-    cover.SetTransform(at, true);
-    pPhysics->m_World.AddObject(&cover);
+    CoveredPlayer covered(*m_pManager, 0.65f, 1.0f);
+    CameraActor& actor = covered.m_Actor;
+    ASSERT_NE(Camera().GetCollisionRay(), nullptr);
     m_Recorder.m_fDelta = 0.125f;
 
     struct Frame
@@ -570,7 +562,6 @@ TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyOnceThePlayerH
         else
             EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, 0.0f) << "no swing";
     }
-    pPhysics->m_World.RemoveObject(&cover);
 }
 
 // The knees are looked for from where the camera stands when that is below
@@ -580,21 +571,9 @@ TEST_F(ActorCameraTest, CoverHidingOnlyTheKneesSwingsTheCameraOnlyOnceThePlayerH
 // nothing in the way the low camera stays put.
 TEST_F(ActorCameraTest, CoverIsLookedForFromTheCamerasHeightWhenItStandsBelowItsOwn)
 {
-    OvCollisionCache::Install();
-    auto pPhysics = std::make_unique<OvPhysicsManager>();
-    pPhysics->m_uiExtFlags |= Bnf_Static;
-    CameraActor actor(*m_pManager);
-    actor.m_pActor->CamLookat = OvVector3(0, 1.75f, 0);
-    m_pManager->SetPlayer(actor.m_pActor);
-    m_pManager->m_bCameraHeightCorrection = 0;
+    CoveredPlayer covered(*m_pManager, 0.49f, 1.0f);
+    CameraActor& actor = covered.m_Actor;
     m_Recorder.m_fDelta = 0.125f;
-    auto* pShape = new OvCollShapeBox(OvVector3(0.6f, 0.49f, 0.05f));
-    pShape->SetCollisionGroup(1);
-    OvCollisionObject cover;
-    cover.SetShape(pShape);
-    OvMatrix44 at;
-    at.SetRow(3, OvVector3(0, 0.49f, -1.0f));
-    cover.SetTransform(at, true);
 
     struct Case
     {
@@ -611,12 +590,12 @@ TEST_F(ActorCameraTest, CoverIsLookedForFromTheCamerasHeightWhenItStandsBelowIts
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pcName);
+        covered.TakeCoverAway();   // the camera placed first as if nothing were there
         m_pManager->SetCameraTargetActor(nullptr);
         m_pManager->SetCameraTargetActor(actor.m_pActor);
         Camera().Update();   // makes the probe ray
         ASSERT_NE(Camera().GetCollisionRay(), nullptr);
-        if (c.bCover)
-            pPhysics->m_World.AddObject(&cover);
+        covered.SetCovered(c.bCover);
         const OvVector3 L = Camera().TargetLookPoint();
         const OvVector3 toCamera = Camera().m_vPositionTarget - L;
         const float fRise = toCamera.y - c.fBelow;
@@ -631,8 +610,6 @@ TEST_F(ActorCameraTest, CoverIsLookedForFromTheCamerasHeightWhenItStandsBelowIts
             EXPECT_GT(std::fabs(Camera().m_fBearingTarget), 0.1f) << "a swing round the block";
         else
             EXPECT_FLOAT_EQ(Camera().m_fBearingTarget, 0.0f) << "no swing";
-        if (c.bCover)
-            pPhysics->m_World.RemoveObject(&cover);
     }
 }
 
