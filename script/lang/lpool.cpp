@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -83,6 +84,68 @@ void *carve(char *&bump, size_t size)
     return b;
 }
 
+// The newest slab's unused rest, too small for the block wanted, goes to the
+// free lists of the classes it still fits, largest pieces first; the small
+// blocks are then carved from [from, to).
+void bump_into(BlockPool *pool, char *from, char *to)
+{
+    while (static_cast<size_t>(pool->bumpEnd - pool->bump) >= POOL_GRAIN) {
+        size_t rest = static_cast<size_t>(pool->bumpEnd - pool->bump);
+        size_t piece = rest < POOL_MAX_BLOCK ? rest - rest % POOL_GRAIN : POOL_MAX_BLOCK;
+        char *b = pool->bump;
+        pool->bump += piece;
+        POOL_UNPOISON(b, piece);
+        give_block(pool, b, size_class(piece));
+    }
+    pool->bump = from;
+    pool->bumpEnd = to;
+}
+
+inline size_t medium_size(size_t cls) { return POOL_MEDIUM_BLOCK << cls; }
+
+// Where the backing's block of a huge block starts (the word before it).
+char *huge_raw(void *block)
+{
+    char *raw;
+    std::memcpy(&raw, static_cast<char *>(block) - sizeof(char *), sizeof(char *));
+    return raw;
+}
+
+// Memory the pool has and nothing uses, made the small blocks' new slab:
+// the kept huge block, else the largest freed medium block. Answers whether
+// there was any. The huge block joins the slab list whole (its backing
+// block), to go back at the release; a medium block stays part of its
+// medium slab. Either stays poisoned until carved.
+bool reuse_for_slab(BlockPool *pool)
+{
+    if (pool->spare != nullptr) {
+        char *block = static_cast<char *>(pool->spare);
+        char *raw = huge_raw(block);
+        char *end = block + pool->spareSize;
+        size_t rawSize = pool->spareSize + HUGE_PAGE;
+        pool->spare = nullptr;
+        pool->spareSize = 0;
+        POOL_UNPOISON(raw, rawSize);
+        link_slab(pool, raw, rawSize);
+        // The slab's header may take the first bytes of a block that started
+        // right after the backing's own start.
+        char *from = block < raw + SLAB_HEADER ? raw + SLAB_HEADER : block;
+        bump_into(pool, from, end);
+        return true;
+    }
+    for (size_t cls = POOL_MEDIUM_CLASSES; cls-- > 0;) {
+        char *block = static_cast<char *>(pool->mediumLists[cls]);
+        if (block == nullptr)
+            continue;
+        POOL_UNPOISON(block, sizeof(void *));
+        std::memcpy(&pool->mediumLists[cls], block, sizeof(void *));
+        POOL_POISON(block, sizeof(void *));
+        bump_into(pool, block, block + medium_size(cls));
+        return true;
+    }
+    return false;
+}
+
 void *take_block(BlockPool *pool, size_t cls)
 {
     size_t size = (cls + 1) * POOL_GRAIN;
@@ -95,7 +158,7 @@ void *take_block(BlockPool *pool, size_t cls)
         __builtin_prefetch(pool->freeLists[cls], 1);
         return block;
     }
-    if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size) {
+    if (static_cast<size_t>(pool->bumpEnd - pool->bump) < size && !reuse_for_slab(pool)) {
         size_t usable = pool->nextSlabSize;
         // A big slab is asked for with a huge page to spare, and carved from
         // its first huge-page boundary on: all of what is carved then lies in
@@ -109,21 +172,11 @@ void *take_block(BlockPool *pool, size_t cls)
         if (usable < POOL_MAX_SLAB)
             pool->nextSlabSize = usable * 2;
         pool_advise_huge(slab, slabSize); // the big slabs' objects are reached at random too
-        // The old slab's unused rest is too small for this class; give it to
-        // the free lists of the classes it still fits, largest pieces first.
-        while (static_cast<size_t>(pool->bumpEnd - pool->bump) >= POOL_GRAIN) {
-            size_t rest = static_cast<size_t>(pool->bumpEnd - pool->bump);
-            size_t piece = rest < POOL_MAX_BLOCK ? rest - rest % POOL_GRAIN : POOL_MAX_BLOCK;
-            char *b = pool->bump;
-            pool->bump += piece;
-            POOL_UNPOISON(b, piece);
-            give_block(pool, b, size_class(piece));
-        }
         link_slab(pool, slab, slabSize);
-        pool->bump = slab + SLAB_HEADER;
+        char *from = slab + SLAB_HEADER;
         if (slabSize != usable)
-            pool->bump = huge_page_from(pool->bump);
-        pool->bumpEnd = pool->bump + usable - SLAB_HEADER;
+            from = huge_page_from(from);
+        bump_into(pool, from, from + usable - SLAB_HEADER);
     }
     return carve(pool->bump, size);
 }
@@ -145,11 +198,24 @@ void *take_huge(BlockPool *pool, size_t size)
     return block;
 }
 
+void give_huge_back(BlockPool *pool, void *block, size_t size)
+{
+    pool->backing(pool->backingUd, huge_raw(block), size + HUGE_PAGE, 0);
+}
+
+// A freed huge block is kept for the next slab (the larger of it and the one
+// kept already, up to POOL_SPARE_LIMIT); the other goes back.
 void give_huge(BlockPool *pool, void *block, size_t size)
 {
-    char *raw;
-    std::memcpy(&raw, static_cast<char *>(block) - sizeof(char *), sizeof(char *));
-    pool->backing(pool->backingUd, raw, size + HUGE_PAGE, 0);
+    if (size <= POOL_SPARE_LIMIT && size > pool->spareSize) {
+        std::swap(block, pool->spare);
+        std::swap(size, pool->spareSize);
+        POOL_POISON(pool->spare, pool->spareSize);
+        if (block == nullptr)
+            return;
+        POOL_UNPOISON(block, size); // the one kept before
+    }
+    give_huge_back(pool, block, size);
 }
 
 inline bool is_medium(size_t size) { return size >= POOL_MEDIUM_BLOCK && size < POOL_HUGE_BLOCK; }
@@ -160,8 +226,6 @@ inline size_t medium_class(size_t size)
 {
     return static_cast<size_t>(std::bit_width((size - 1) / POOL_MEDIUM_BLOCK));
 }
-inline size_t medium_size(size_t cls) { return POOL_MEDIUM_BLOCK << cls; }
-
 void give_medium(BlockPool *pool, void *block, size_t cls)
 {
     std::memcpy(block, &pool->mediumLists[cls], sizeof(void *));
@@ -303,6 +367,12 @@ void *pool_alloc(void *ud, void *block, size_t osize, size_t nsize)
 
 void pool_release(BlockPool *pool)
 {
+    if (pool->spare != nullptr) {
+        POOL_UNPOISON(pool->spare, pool->spareSize);
+        give_huge_back(pool, pool->spare, pool->spareSize);
+        pool->spare = nullptr;
+        pool->spareSize = 0;
+    }
     while (pool->slabs != nullptr) {
         char *slab = static_cast<char *>(pool->slabs);
         size_t slabSize;

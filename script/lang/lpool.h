@@ -11,7 +11,12 @@
 // POOL_HUGE_BLOCK bytes and more) start on a huge-page boundary.
 // Slabs go back only when the pool is released, so the backing allocator sees
 // a state's small objects as the slabs that hold them; they grow with the
-// state. Every block is aligned
+// state. When the small blocks need a new slab, memory the pool already has
+// and nothing uses serves first: a freed medium block (the largest), or the
+// last freed huge block, which the pool keeps for this (one, of up to
+// POOL_SPARE_LIMIT bytes): a growing array or string table leaves its old
+// blocks behind, and fresh memory costs a fault and a clearing on its first
+// touch. Every block is aligned
 // to 16 bytes when the backing allocator's blocks are.
 //
 // Use: lua_newstate(pool_alloc, &pool), and release the pool (or destroy it)
@@ -49,6 +54,9 @@ inline constexpr size_t POOL_HUGE_BLOCK = 2 * POOL_HUGE_PAGE;
 inline constexpr size_t POOL_MEDIUM_BLOCK = 64 * 1024;
 inline constexpr size_t POOL_MEDIUM_CLASSES = 7; // 64 KB, 128 KB, ... 4 MB
 static_assert(POOL_MEDIUM_BLOCK << (POOL_MEDIUM_CLASSES - 1) == POOL_HUGE_BLOCK);
+// The largest freed huge block kept to become a slab; a bigger one goes back
+// at once.
+inline constexpr size_t POOL_SPARE_LIMIT = 2 * POOL_MAX_SLAB;
 
 struct BlockPool {
     BlockPool(lua_Alloc backing, void *backingUd) : backing(backing), backingUd(backingUd) {}
@@ -69,6 +77,8 @@ struct BlockPool {
     char *mediumBump = nullptr; // the unused rest of the newest medium slab
     char *mediumEnd = nullptr;
     size_t nextMediumSlabSize = POOL_HUGE_PAGE; // doubles up to POOL_MAX_SLAB
+    void *spare = nullptr; // a freed huge block kept for the next slab, or null
+    size_t spareSize = 0;
 };
 
 // The lua_Alloc of a pool: ud is the BlockPool.

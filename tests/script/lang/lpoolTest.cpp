@@ -196,6 +196,78 @@ TEST_F(LpoolTest, MediumBlocksComeInPowerOfTwoClassesFromHugePageSlabsAndAreReus
     EXPECT_EQ(Alloc(big, POOL_HUGE_PAGE, POOL_MEDIUM_BLOCK + 1), big);
 }
 
+// The backing block that holds p, or null.
+const std::pair<void *const, size_t> *BackingBlockOf(const CountingAllocator &backing, const void *p)
+{
+    for (const auto &block : backing.live) {
+        const char *begin = static_cast<const char *>(block.first);
+        if (p >= begin && p < begin + block.second)
+            return &block;
+    }
+    return nullptr;
+}
+
+TEST_F(LpoolTest, TheSmallBlocksNextSlabIsAFreedHugeBlockWhenThePoolKeepsOne)
+{
+    // The first slab, then two huge blocks and one above the limit.
+    std::vector<char *> small{static_cast<char *>(Alloc(nullptr, 0, POOL_MAX_BLOCK))};
+    void *first = Alloc(nullptr, 0, POOL_HUGE_BLOCK);
+    void *second = Alloc(nullptr, 0, 2 * POOL_HUGE_BLOCK);
+    void *over = Alloc(nullptr, 0, POOL_SPARE_LIMIT + POOL_GRAIN);
+    ASSERT_TRUE(small[0] != nullptr && first != nullptr && second != nullptr && over != nullptr);
+    const size_t slabs = backing.live.size() - 3;
+    // Freed, a huge block is kept; of two the bigger, and one above the
+    // limit goes back at once.
+    Alloc(first, POOL_HUGE_BLOCK, 0);
+    EXPECT_EQ(backing.live.size(), slabs + 3);
+    Alloc(second, 2 * POOL_HUGE_BLOCK, 0);
+    Alloc(over, POOL_SPARE_LIMIT + POOL_GRAIN, 0);
+    EXPECT_EQ(backing.live.size(), slabs + 1);
+    const auto *kept = BackingBlockOf(backing, second);
+    ASSERT_NE(kept, nullptr);
+    // Small blocks fill the first slab, then the kept block, whole and
+    // without a new request to the backing; only then comes a new slab.
+    const size_t inKept = 2 * POOL_HUGE_BLOCK / POOL_MAX_BLOCK;
+    while (BackingBlockOf(backing, small.back()) != kept) {
+        small.push_back(static_cast<char *>(Alloc(nullptr, 0, POOL_MAX_BLOCK)));
+        ASSERT_NE(small.back(), nullptr);
+        ASSERT_LT(small.size(), 1000u);
+    }
+    for (size_t n = 1; n < inKept; n++) {
+        small.push_back(static_cast<char *>(Alloc(nullptr, 0, POOL_MAX_BLOCK)));
+        ASSERT_EQ(BackingBlockOf(backing, small.back()), kept) << n;
+    }
+    EXPECT_EQ(backing.live.size(), slabs + 1);
+    small.push_back(static_cast<char *>(Alloc(nullptr, 0, POOL_MAX_BLOCK)));
+    EXPECT_EQ(backing.live.size(), slabs + 2);
+    std::sort(small.begin(), small.end());
+    for (size_t i = 1; i < small.size(); i++)
+        ASSERT_GE(small[i] - small[i - 1], static_cast<ptrdiff_t>(POOL_MAX_BLOCK));
+    for (char *p : small)
+        std::memset(p, 1, POOL_MAX_BLOCK); // usable whole
+}
+
+TEST_F(LpoolTest, TheSmallBlocksNextSlabIsTheLargestFreedMediumBlock)
+{
+    char *small = static_cast<char *>(Alloc(nullptr, 0, POOL_MAX_BLOCK));
+    char *little = static_cast<char *>(Alloc(nullptr, 0, POOL_MEDIUM_BLOCK));
+    char *large = static_cast<char *>(Alloc(nullptr, 0, 4 * POOL_MEDIUM_BLOCK));
+    ASSERT_TRUE(small != nullptr && little != nullptr && large != nullptr);
+    Alloc(little, POOL_MEDIUM_BLOCK, 0);
+    Alloc(large, 4 * POOL_MEDIUM_BLOCK, 0);
+    const size_t blocks = backing.live.size();
+    // The first slab's blocks, then the larger medium block's.
+    char *next = small;
+    while (next >= small && next < small + POOL_SLAB_SIZE) {
+        next = static_cast<char *>(Alloc(nullptr, 0, POOL_MAX_BLOCK));
+        ASSERT_NE(next, nullptr);
+    }
+    EXPECT_EQ(next, large);
+    EXPECT_EQ(backing.live.size(), blocks);
+    // The smaller one still serves its own class.
+    EXPECT_EQ(Alloc(nullptr, 0, POOL_MEDIUM_BLOCK), little);
+}
+
 TEST_F(LpoolTest, ARefusedSlabOrLargeBlockLeavesTheOldBlockAsItWas)
 {
     char *p = static_cast<char *>(Alloc(nullptr, 0, 100));
