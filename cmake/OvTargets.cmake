@@ -11,6 +11,42 @@ function(ov_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# ov_link_libraries_in(<program> <libraries...>)
+#   Links the folder libraries' own object files (not their shared libraries)
+#   and the C++ runtime into a command-line program that starts a process per
+#   script: loading and relocating the shared libraries at each start costs
+#   milliseconds, as much as a short script's run. Every object file comes in,
+#   as from a shared library, so every class record still registers itself.
+#   The libraries must be given with all of their folder dependencies; their
+#   other dependencies are linked as usual. Sanitizer and fuzzing builds link
+#   the shared libraries.
+function(ov_link_libraries_in program)
+  if(OV_SANITIZE OR OV_FUZZ)
+    target_link_libraries(${program} PRIVATE ${ARGN})
+    return()
+  endif()
+  set(ipo OFF)
+  foreach(lib IN LISTS ARGN)
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${lib}>)
+    target_include_directories(${program} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${program} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep AND NOT dep IN_LIST ARGN)
+        target_link_libraries(${program} PRIVATE ${dep})
+      endif()
+    endforeach()
+    # Objects built for link-time optimisation need it at the program's link too.
+    get_target_property(lib_ipo ${lib} INTERPROCEDURAL_OPTIMIZATION_RELEASE)
+    if(lib_ipo)
+      set(ipo ON)
+    endif()
+  endforeach()
+  set_target_properties(${program} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE ${ipo}
+                                              INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO ${ipo})
+  target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
+endfunction()
+
 # Registers each GoogleTest program's tests when CTest runs (cmake/OvTestDiscovery.cmake),
 # so listing happens under the same headless display as the run.
 set(OV_TEST_DISCOVERY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OvTestDiscovery.cmake)
