@@ -264,8 +264,80 @@ TEST_F(LpoolTest, TheSmallBlocksNextSlabIsTheLargestFreedMediumBlock)
     }
     EXPECT_EQ(next, large);
     EXPECT_EQ(backing.live.size(), blocks);
+    // It has left its class: the next block of the class lies elsewhere.
+    char *other = static_cast<char *>(Alloc(nullptr, 0, 4 * POOL_MEDIUM_BLOCK));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other + 4 * POOL_MEDIUM_BLOCK <= large || other >= large + 4 * POOL_MEDIUM_BLOCK);
     // The smaller one still serves its own class.
     EXPECT_EQ(Alloc(nullptr, 0, POOL_MEDIUM_BLOCK), little);
+}
+
+TEST_F(LpoolTest, BlocksOfEveryKindMadeResizedAndFreedAtRandomKeepTheirBytes)
+{
+    // Small, large, medium and huge blocks in turn, so that freed medium and
+    // huge blocks become slabs while others live: each block holds its own
+    // byte throughout, which an overlap would change.
+    struct Block {
+        unsigned char *p;
+        size_t size;
+        unsigned char tag;
+    };
+    // Mostly small blocks, whose slabs run out again and again.
+    const size_t small[] = {24, 200, POOL_MAX_BLOCK - 15};
+    const size_t big[] = {3000, POOL_MEDIUM_BLOCK, 5 * POOL_MEDIUM_BLOCK, POOL_HUGE_PAGE + 100, POOL_HUGE_BLOCK};
+    std::vector<Block> live;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto pickSize = [&]() {
+        size_t base = next(10) < 8 ? small[next(3)] : big[next(5)];
+        return base + next(16);
+    };
+    auto intact = [](const Block &b) {
+        // The first and last bytes and a few between: enough for an overlap.
+        for (size_t at : {size_t(0), b.size / 3, b.size / 2, b.size - 1})
+            if (b.p[at] != b.tag)
+                return false;
+        return true;
+    };
+    for (int step = 0; step < 4000; step++) {
+        std::uint32_t what = next(10);
+        if (what < 6 || live.empty()) {
+            size_t size = pickSize();
+            Block b{static_cast<unsigned char *>(Alloc(nullptr, 0, size)), size, static_cast<unsigned char>(step)};
+            ASSERT_NE(b.p, nullptr);
+            std::memset(b.p, b.tag, size);
+            live.push_back(b);
+        } else {
+            size_t i = next(static_cast<std::uint32_t>(live.size()));
+            Block &b = live[i];
+            ASSERT_TRUE(intact(b)) << "step " << step << ", block of " << b.size;
+            if (what < 8) {
+                Alloc(b.p, b.size, 0);
+                live.erase(live.begin() + static_cast<ptrdiff_t>(i));
+            } else {
+                size_t size = pickSize();
+                b.p = static_cast<unsigned char *>(Alloc(b.p, b.size, size));
+                ASSERT_NE(b.p, nullptr);
+                std::memset(b.p, b.tag, size); // what was kept is checked by the resize tests
+                b.size = size;
+            }
+        }
+        // Few huge blocks at a time: free one when there are more.
+        size_t huge = std::count_if(live.begin(), live.end(), [](const Block &b) { return b.size >= POOL_HUGE_BLOCK; });
+        if (huge > 2) {
+            auto it = std::find_if(live.begin(), live.end(), [](const Block &b) { return b.size >= POOL_HUGE_BLOCK; });
+            ASSERT_TRUE(intact(*it));
+            Alloc(it->p, it->size, 0);
+            live.erase(it);
+        }
+    }
+    for (const Block &b : live) {
+        EXPECT_TRUE(intact(b)) << b.size;
+        Alloc(b.p, b.size, 0);
+    }
 }
 
 TEST_F(LpoolTest, ARefusedSlabOrLargeBlockLeavesTheOldBlockAsItWas)
